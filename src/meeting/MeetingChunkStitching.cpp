@@ -142,7 +142,7 @@ bool seamWordsMatch(const QString& a, const QString& b)
     return left.startsWith(right) || right.startsWith(left);
 }
 
-MeetingChunkResult trimmingSeamOverlap(const MeetingChunkResult& left, const MeetingChunkResult& next)
+qsizetype seamOverlapWords(const MeetingChunkResult& left, const MeetingChunkResult& next)
 {
     QStringList leftWords;
     for (const RecordingSegment& segment : left.segments)
@@ -152,21 +152,26 @@ MeetingChunkResult trimmingSeamOverlap(const MeetingChunkResult& left, const Mee
         rightWords += wordsOf(segment.text);
     const qsizetype tailStart = std::max<qsizetype>(0, leftWords.size() - 10);
     const qsizetype limit = std::min<qsizetype>({rightWords.size(), 10, leftWords.size() - tailStart});
-    qsizetype overlap = 0;
-    for (qsizetype k = limit; k >= 2 && overlap == 0; --k) {
+    for (qsizetype k = limit; k >= 2; --k) {
         bool all = true;
         for (qsizetype i = 0; i < k && all; ++i)
             all = seamWordsMatch(leftWords[leftWords.size() - k + i], rightWords[i]);
         if (all)
-            overlap = k;
+            return k;
     }
-    if (overlap == 0 && !left.segments.empty()) {
+    if (!left.segments.empty()) {
         const RecordingSegment& last = left.segments.back();
         const float nextStart = float(double(next.nominalRange.lower) / double(kMeetingSampleRate));
         if (wordsOf(last.text).size() == 1 && (last.start + last.end) / 2 >= nextStart && !leftWords.isEmpty() &&
             !rightWords.isEmpty() && seamWordsMatch(leftWords.last(), rightWords.first()))
-            overlap = 1;
+            return 1;
     }
+    return 0;
+}
+
+MeetingChunkResult trimmingSeamOverlap(const MeetingChunkResult& left, const MeetingChunkResult& next)
+{
+    const qsizetype overlap = seamOverlapWords(left, next);
     if (overlap == 0)
         return left;
 
@@ -188,6 +193,32 @@ MeetingChunkResult trimmingSeamOverlap(const MeetingChunkResult& left, const Mee
         remaining -= m;
         if (m == 0)
             break;
+    }
+    trimmed.text = joinedTrimmedTexts(trimmed.segments);
+    return trimmed;
+}
+
+MeetingChunkResult trimmingRepeatedStart(const MeetingChunkResult& left, const MeetingChunkResult& next)
+{
+    qsizetype remaining = seamOverlapWords(left, next);
+    if (remaining == 0)
+        return next;
+    MeetingChunkResult trimmed = next;
+    while (remaining > 0 && !trimmed.segments.empty()) {
+        RecordingSegment& segment = trimmed.segments.front();
+        const QStringList words = wordsOf(segment.text);
+        const qsizetype m = std::min<qsizetype>(remaining, words.size());
+        if (m < words.size()) {
+            segment.text = words.sliced(m).join(u' ');
+            if (segment.words && qsizetype(segment.words->size()) > m)
+                segment.words->erase(segment.words->begin(), segment.words->begin() + m);
+            else
+                segment.words.reset();
+        } else {
+            // A blank segment before the repeated words goes with them.
+            trimmed.segments.erase(trimmed.segments.begin());
+        }
+        remaining -= m;
     }
     trimmed.text = joinedTrimmedTexts(trimmed.segments);
     return trimmed;

@@ -42,6 +42,15 @@ bool seamWordsMatch(const QString& a, const QString& b);
 /// nominal range). Times never change.
 MeetingChunkResult trimmingSeamOverlap(const MeetingChunkResult& left, const MeetingChunkResult& next);
 
+/// How many words at the end of `left` `next` repeats at its start, counted
+/// as trimmingSeamOverlap counts them.
+qsizetype seamOverlapWords(const MeetingChunkResult& left, const MeetingChunkResult& next);
+
+/// `next` without the words at its start that `left` ends with: the same seam
+/// cut on the later side, where the earlier text is already kept as it is.
+/// Times never change.
+MeetingChunkResult trimmingRepeatedStart(const MeetingChunkResult& left, const MeetingChunkResult& next);
+
 /// The result with its first letter fitted to the character before it (the
 /// last character of the preceding chunk's text), capitalisation off.
 MeetingChunkResult continuingCapitalization(const MeetingChunkResult& result, const QString& after,

@@ -66,4 +66,9 @@ void MeetingTranscriberLiveAdapter::cancel()
     m_transcriber->cancel();
 }
 
+std::optional<qint64> MeetingTranscriberLiveAdapter::firstUntranscribedSample() const
+{
+    return m_transcriber->firstUntranscribedSample();
+}
+
 } // namespace velm

@@ -51,6 +51,9 @@ public:
     /// Transcribes the rest of the recording and answers the final transcript.
     virtual QCoro::Task<Final> finish() { co_return Final{}; }
     virtual void cancel() {}
+    /// Where the earliest chunk still without text begins (meeting samples);
+    /// none when every chunk cut so far has its text.
+    virtual std::optional<qint64> firstUntranscribedSample() const { return std::nullopt; }
 };
 
 /// The meeting transcriber behind that interface.
@@ -68,6 +71,7 @@ public:
     void updateMode(Mode mode, std::optional<Model> model) override;
     QCoro::Task<Final> finish() override;
     void cancel() override;
+    std::optional<qint64> firstUntranscribedSample() const override;
 
     const std::shared_ptr<MeetingTranscriber>& transcriber() const { return m_transcriber; }
 

@@ -319,7 +319,7 @@ private:
     // Transcript (MeetingManagerTranscript.cpp).
     void applyLiveTranscriptUpdate(MeetingLiveTranscriptPort::Update update);
     void setTranscriptLanguageSpans(std::vector<LanguageSpan> spans);
-    void persistTranscriptCheckpoint();
+    void persistTranscriptCheckpoint(std::optional<double> untranscribedFrom);
 
     Dependencies m_deps;
     /// Shared with the capture handlers, which run on foreign threads.

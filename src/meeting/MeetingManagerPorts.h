@@ -119,6 +119,9 @@ public:
         std::vector<LanguageSpan> languageSpans;
         /// The words heard but not yet confirmed; none when there are none.
         std::optional<RecordingSegment> hypothesis;
+        /// Where audio still waiting for its text begins (meeting seconds),
+        /// while text after it is here already; none when nothing waits.
+        std::optional<double> untranscribedFrom;
     };
     struct Final {
         QString text;

@@ -3,6 +3,7 @@
 #include "meeting/MeetingManager.h"
 
 #include "history/RecordingSession.h"
+#include "meeting/MeetingChunkStitching.h"
 #include "meeting/speakers/MeetingSpeakerNaming.h"
 
 #include <set>
@@ -15,7 +16,7 @@ void MeetingManager::applyLiveTranscriptUpdate(MeetingLiveTranscriptPort::Update
         setTranscriptLanguageSpans(std::move(update.languageSpans));
     setLiveTranscript(std::move(update.text), std::move(update.segments));
     setHypothesisSegment(m_state == State::recording ? std::move(update.hypothesis) : std::nullopt);
-    persistTranscriptCheckpoint();
+    persistTranscriptCheckpoint(update.untranscribedFrom);
 }
 
 void MeetingManager::setTranscriptLanguageSpans(std::vector<LanguageSpan> spans)
@@ -37,7 +38,7 @@ MeetingManager::StoredAttribution MeetingManager::storedTranscriptAttribution()
     return stored;
 }
 
-void MeetingManager::persistTranscriptCheckpoint()
+void MeetingManager::persistTranscriptCheckpoint(std::optional<double> untranscribedFrom)
 {
     if (!m_session || m_state != State::recording)
         return;
@@ -45,12 +46,21 @@ void MeetingManager::persistTranscriptCheckpoint()
     if (now - m_lastCheckpointAt < kCheckpointIntervalSeconds)
         return;
     StoredAttribution stored = storedTranscriptAttribution();
+    QString text = m_liveTranscript;
+    if (untranscribedFrom) {
+        // Text past audio still waiting for its own stays out: a recovery
+        // goes on from the stored end, and would pass over that audio.
+        const float until = float(*untranscribedFrom);
+        std::erase_if(stored.segments,
+                      [until](const RecordingSegment& segment) { return (segment.start + segment.end) / 2 >= until; });
+        text = MeetingChunkStitching::joinedTrimmedTexts(stored.segments);
+    }
     // Speakers are not required: without speaker labelling a crash would
     // otherwise lose the whole transcript.
     if (stored.segments.empty())
         return;
     m_lastCheckpointAt = now;
-    m_session->saveResult(m_liveTranscript, std::move(stored.segments), std::move(stored.speakers), std::nullopt);
+    m_session->saveResult(text, std::move(stored.segments), std::move(stored.speakers), std::nullopt);
 }
 
 void MeetingManager::renameSpeaker(qint64 mint, const QString& name)

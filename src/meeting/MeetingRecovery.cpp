@@ -4,6 +4,7 @@
 #include "audio/RecordingAudioFormat.h"
 #include "history/RecordingMetadataWriter.h"
 #include "history/RecordingSession.h"
+#include "meeting/MeetingChunkStitching.h"
 #include "meeting/MeetingManagerPorts.h"
 #include "meeting/MeetingTranscriberPorts.h"
 #include "util/Logger.h"
@@ -17,6 +18,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace velm {
@@ -84,30 +86,23 @@ double transcribedUntil(const RecordingMetadata& metadata)
 
 } // namespace
 
-void appendRecoveredTail(RecordingMetadata& metadata, const QString& text, std::vector<RecordingSegment> segments,
-                         double offsetSeconds)
+void appendRecoveredTail(RecordingMetadata& metadata, const MeetingChunkResult& tail)
 {
-    const QString tail = text.trimmed();
-    if (tail.isEmpty())
+    // The stored transcript as the chunk before the tail: a sentence both
+    // hold at the seam (heard again in the tail's lead-in, or said just as
+    // the transcript was stored) is kept once, as it is stored.
+    const SampleRange before{0, tail.nominalRange.lower};
+    const MeetingChunkResult stored{before, before, metadata.rawResult, metadata.segments};
+    const MeetingChunkResult added = MeetingChunkStitching::trimmingRepeatedStart(stored, tail);
+    const QString text = added.text.trimmed();
+    if (text.isEmpty())
         return;
-    auto joined = [&tail](const QString& before) {
-        return before.trimmed().isEmpty() ? tail : before.trimmed() + QLatin1Char(' ') + tail;
+    auto joined = [&text](const QString& existing) {
+        return existing.trimmed().isEmpty() ? text : existing.trimmed() + QLatin1Char(' ') + text;
     };
     metadata.rawResult = joined(metadata.rawResult);
     metadata.result = joined(metadata.result);
-    const float offset = float(offsetSeconds);
-    if (segments.empty())
-        segments.push_back(RecordingSegment{tail, 0, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
-    for (RecordingSegment& segment : segments) {
-        segment.start += offset;
-        segment.end += offset;
-        if (segment.words)
-            for (RecordingWordTiming& word : *segment.words) {
-                word.start += offset;
-                word.end += offset;
-            }
-        metadata.segments.push_back(std::move(segment));
-    }
+    metadata.segments.insert(metadata.segments.end(), added.segments.begin(), added.segments.end());
 }
 
 MeetingRecovery::MeetingRecovery(Dependencies dependencies, QObject* parent)
@@ -161,12 +156,14 @@ QCoro::Task<bool> MeetingRecovery::recoverFolder(QString folderPath)
                    .arg(from, 0, 'f', 1)
                    .arg(double(contents.metadata->duration) / 1000.0, 0, 'f', 1));
 
-    QString tailText;
+    std::optional<MeetingChunkResult> tail;
     std::optional<QString> tailFailure;
-    std::vector<RecordingSegment> tailSegments;
     if (audioSeconds - from >= kMinimumTailSeconds) {
+        const qint64 end = qint64(contents.samples.size());
+        const SampleRange nominal{std::min(end, qint64(std::llround(from * kSampleRate))), end};
+        const SampleRange audio{std::max<qint64>(0, nominal.lower - kTailPreRollSamples), end};
         MeetingTranscriptionRequest request;
-        request.samples.assign(contents.samples.begin() + qsizetype(from * kSampleRate), contents.samples.end());
+        request.samples.assign(contents.samples.begin() + audio.lower, contents.samples.end());
         request.mode = m_deps.modes.ensureMeetingMode();
         request.model = m_deps.modes.voiceModel(request.mode.voiceModelID);
         request.label = QStringLiteral("meeting-chunk");
@@ -176,12 +173,15 @@ QCoro::Task<bool> MeetingRecovery::recoverFolder(QString folderPath)
             VoiceModelStageOutput output = co_await std::move(transcribing);
             if (!self)
                 co_return false;
-            tailText = output.text;
-            tailSegments.assign(output.segments.begin(), output.segments.end());
+            // Times within the upload onto the meeting's, what lies in the
+            // lead-in left to the stored transcript.
+            tail = MeetingChunkStitching::makeChunkResult(
+                output.text, std::vector<RecordingSegment>(output.segments.begin(), output.segments.end()), nominal,
+                audio, kSampleRate);
             logMessage(QStringLiteral("[MeetingRecovery] %1: tail of %2 s transcribed, %3 characters")
                            .arg(folderName)
                            .arg(audioSeconds - from, 0, 'f', 1)
-                           .arg(tailText.size()));
+                           .arg(tail->text.size()));
         } catch (const std::exception& error) {
             if (!self)
                 co_return false;
@@ -194,10 +194,11 @@ QCoro::Task<bool> MeetingRecovery::recoverFolder(QString folderPath)
     }
 
     const qint64 duration = qint64(audioSeconds * 1000.0);
-    auto change = [duration, from, tailText, tailSegments](RecordingMetadata& metadata) {
+    auto change = [duration, tail](RecordingMetadata& metadata) {
         if (duration > 0)
             metadata.duration = duration;
-        appendRecoveredTail(metadata, tailText, tailSegments, from);
+        if (tail)
+            appendRecoveredTail(metadata, *tail);
         metadata.endedUnexpectedly = true;
     };
     auto updating = m_deps.updateMetadata(folderPath, change);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/RecordingMetadata.h"
+#include "meeting/MeetingChunkPlanning.h"
 #include "meeting/RecoveringMeetings.h"
 
 #include <QCoroTask>
@@ -39,6 +40,11 @@ public:
 
     /// A tail shorter than this is not worth a transcription.
     static constexpr double kMinimumTailSeconds = 0.5;
+    /// The tail goes to the voice model with this much of the audio before
+    /// it, as a chunk of the running meeting does: a word cut at the tail's
+    /// start is heard whole, and what the stored transcript already holds is
+    /// left out again at the seam.
+    static constexpr qint64 kTailPreRollSamples = 16000;
 
     explicit MeetingRecovery(Dependencies dependencies, QObject* parent = nullptr);
 
@@ -66,9 +72,9 @@ private:
     RecoveringMeetings m_published;
 };
 
-/// The text and segments of a transcribed tail appended to a meeting's
-/// stored transcript: segment times move by `offsetSeconds`.
-void appendRecoveredTail(RecordingMetadata& metadata, const QString& text, std::vector<RecordingSegment> segments,
-                         double offsetSeconds);
+/// A transcribed tail, on the meeting's timeline, appended to a meeting's
+/// stored transcript, less the words at its start that the stored
+/// transcript ends with (the seam of two chunks).
+void appendRecoveredTail(RecordingMetadata& metadata, const MeetingChunkResult& tail);
 
 } // namespace velm

@@ -9,6 +9,7 @@
 #include "util/OneShotEvent.h"
 #include "util/SerialExecutor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace velm {
@@ -80,6 +81,26 @@ int MeetingTranscriber::inFlightLimit() const
 MeetingChunkConfig MeetingTranscriber::planningConfig() const
 {
     return m_config.withCap(m_currentCapSeconds.value_or(5.0));
+}
+
+std::optional<qint64> MeetingTranscriber::firstUntranscribedSample() const
+{
+    std::optional<qint64> first;
+    const auto consider = [&first](qint64 start) { first = first ? std::min(*first, start) : start; };
+    for (const auto& [ticket, work] : m_pendingChunks)
+        consider(work.plan.nominalRange.lower);
+    for (const ChunkWork& work : m_failedChunks)
+        consider(work.plan.nominalRange.lower);
+    for (qint64 start : m_runningChunkStarts)
+        consider(start);
+    return first;
+}
+
+void MeetingTranscriber::settleChunkAt(qint64 nominalStart)
+{
+    const auto found = std::find(m_runningChunkStarts.begin(), m_runningChunkStarts.end(), nominalStart);
+    if (found != m_runningChunkStarts.end())
+        m_runningChunkStarts.erase(found);
 }
 
 std::vector<std::pair<MeetingChunkPlan, int>> MeetingTranscriber::failedChunkPlans() const
@@ -364,6 +385,7 @@ QCoro::Task<> MeetingTranscriber::runChunk(int ticket)
     if (auto task = m_chunkTasks.find(ticket); task != m_chunkTasks.end())
         stop = task->second.stop.get_token();
     ++m_runningChunks;
+    m_runningChunkStarts.push_back(work.plan.nominalRange.lower);
     bool failed = false;
     try {
         auto transcribing = transcribeChunk(work.plan, work.samples, stop);
@@ -373,6 +395,8 @@ QCoro::Task<> MeetingTranscriber::runChunk(int ticket)
         if (!m_cancelled)
             chunkFailed(work, error);
     }
+    // Settled already when its text came; a failed chunk waits in the failed list.
+    settleChunkAt(work.plan.nominalRange.lower);
     if (!failed) {
         m_consecutiveFailures = 0;
         m_backoffUntil.reset();

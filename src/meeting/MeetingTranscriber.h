@@ -136,6 +136,12 @@ public:
     bool isFinishing() const { return m_finishing; }
     bool isCancelled() const { return m_cancelled; }
     std::vector<std::pair<MeetingChunkPlan, int>> failedChunkPlans() const;
+    /// Where the earliest chunk whose text is still to come begins (queued,
+    /// being transcribed, or failed and waiting for a retry), while text of
+    /// later chunks may be in the transcript already; none when every chunk
+    /// cut so far has its text. What is stored while the meeting records
+    /// ends there, so a meeting cut off now is transcribed again from there.
+    std::optional<qint64> firstUntranscribedSample() const;
     const StreamingWindowPolicy::Config& streamingConfig() const { return m_streamingConfig; }
     const LocalAgreementBuffer& agreement() const { return m_agreement; }
     const StreamingLanguageSwitch& languageSwitch() const { return m_languageSwitch; }
@@ -195,6 +201,10 @@ private:
     QStringList chunkVocabulary() const;
     QCoro::Task<VoiceModelStageOutput> callVoiceModel(MeetingTranscriptionRequest request);
     StitchedTranscript publishTranscript();
+    /// What a checkpoint stores of `whole`: the results before the first
+    /// chunk still without text.
+    StitchedTranscript storedTranscript(const StitchedTranscript& whole) const;
+    void settleChunkAt(qint64 nominalStart);
     void deliverTranscript(const StitchedTranscript& transcript);
     void deliverLanguageSpans();
     void pruneChunkAudio();
@@ -296,6 +306,7 @@ private:
     qint64 m_waitUntilHead = 0;
     int m_inFlightChunks = 0;
     int m_runningChunks = 0;
+    std::vector<qint64> m_runningChunkStarts; ///< nominal starts of the chunks being transcribed
     std::vector<ChunkWork> m_failedChunks;
     std::map<int, ChunkWork> m_pendingChunks;
     int m_nextChunkTicket = 0;

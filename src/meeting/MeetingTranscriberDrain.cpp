@@ -182,12 +182,19 @@ QCoro::Task<> MeetingTranscriber::drain(bool waitForQueued)
         std::vector<ChunkWork> failed = std::move(m_failedChunks);
         m_failedChunks.clear();
         sortByStartSample(failed, [](const ChunkWork& w) { return w.plan.nominalRange.lower; });
+        // Out of the failed list, still without text: what is stored meanwhile
+        // ends before them, as it did while they waited there.
+        for (const ChunkWork& work : failed)
+            m_runningChunkStarts.push_back(work.plan.nominalRange.lower);
         for (ChunkWork& work : failed) {
-            if (m_cancelled)
+            if (m_cancelled) {
+                settleChunkAt(work.plan.nominalRange.lower);
                 continue;
+            }
             if (stopFailures > 1 || deadlinePassed()) {
                 markLost(work.plan.nominalRange.lower, work.plan.nominalRange.upper, giveUpReason);
                 lostSamples += work.plan.nominalRange.length();
+                settleChunkAt(work.plan.nominalRange.lower);
                 continue;
             }
             try {
@@ -203,6 +210,8 @@ QCoro::Task<> MeetingTranscriber::drain(bool waitForQueued)
                 lostSamples += work.plan.nominalRange.length();
                 ++stopFailures;
             }
+            // Settled when its text came; here when it brought none or failed.
+            settleChunkAt(work.plan.nominalRange.lower);
         }
         trimBuffer();
     }

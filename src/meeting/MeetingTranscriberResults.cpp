@@ -127,6 +127,8 @@ QCoro::Task<> MeetingTranscriber::transcribeChunk(MeetingChunkPlan plan, std::op
     trimBuffer();
     if (result.text.isEmpty())
         co_return;
+    // Its text is here: from now on a checkpoint may store it.
+    settleChunkAt(plan.nominalRange.lower);
     insertResult(std::move(result));
     deliverTranscript(publishTranscript());
 }
@@ -147,7 +149,8 @@ MeetingTranscriber::StitchedTranscript MeetingTranscriber::publishTranscript()
         if (m_finishing || m_draining || now - m_lastPersistedAt >= kSaveIntervalSeconds) {
             m_lastPersistedAt = now;
             m_resultsUnsaved = false;
-            m_session.saveResult(transcript.text, transcript.segments, {}, m_computeMs);
+            const StitchedTranscript stored = storedTranscript(transcript);
+            m_session.saveResult(stored.text, stored.segments, {}, m_computeMs);
         } else {
             m_resultsUnsaved = true;
             scheduleCheckpoint();
@@ -186,11 +189,28 @@ QCoro::Task<> MeetingTranscriber::saveCheckpointLater(std::weak_ptr<MeetingTrans
         self->scheduleCheckpoint();
         co_return;
     }
-    const StitchedTranscript transcript = MeetingChunkStitching::stitchedTranscript(self->m_results, self->tagger());
+    const StitchedTranscript transcript = self->storedTranscript(
+        MeetingChunkStitching::stitchedTranscript(self->m_results, self->tagger()));
     // Its own mark: the next result is saved on the usual interval.
     self->m_lastCheckpointAt = now;
     self->m_resultsUnsaved = false;
     self->m_session.saveResult(transcript.text, transcript.segments, {}, self->m_computeMs);
+}
+
+MeetingTranscriber::StitchedTranscript MeetingTranscriber::storedTranscript(const StitchedTranscript& whole) const
+{
+    // A later chunk's text stored before an earlier one's would hide the
+    // earlier audio from a recovery, which goes on from the stored end.
+    const std::optional<qint64> until = firstUntranscribedSample();
+    if (!until)
+        return whole;
+    std::vector<MeetingChunkResult> before;
+    for (const MeetingChunkResult& result : m_results)
+        if (result.nominalRange.lower < *until)
+            before.push_back(result);
+    if (before.size() == m_results.size())
+        return whole;
+    return MeetingChunkStitching::stitchedTranscript(std::move(before), tagger());
 }
 
 void MeetingTranscriber::deliverTranscript(const StitchedTranscript& transcript)

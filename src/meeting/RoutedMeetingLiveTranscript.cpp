@@ -71,8 +71,12 @@ void RoutedMeetingLiveTranscript::publish()
 {
     if (!m_running || !m_onUpdate)
         return;
+    std::optional<double> untranscribedFrom;
+    if (const auto& transcriber = m_routes->transcriber())
+        if (const std::optional<qint64> sample = transcriber->firstUntranscribedSample())
+            untranscribedFrom = double(*sample) / double(kMeetingSampleRate);
     m_onUpdate({m_routes->liveTranscript(), m_routes->transcriptSegments(), m_routes->transcriptLanguageSpans(),
-                m_routes->hypothesisSegment()});
+                m_routes->hypothesisSegment(), untranscribedFrom});
 }
 
 void RoutedMeetingLiveTranscript::append(const std::vector<float>& mix, qint64 from, qint64 to)

@@ -143,10 +143,37 @@ protected:
         speakers->setProcessEnvironment(desktop.environment());
         speakers->setStandardOutputFile(QProcess::nullDevice());
         speakers->setStandardErrorFile(QDir(desktop.root()).filePath(QStringLiteral("paplay.log")));
+        // The call plays with a call's short buffer: with none, the null sink
+        // runs up to 2 s ahead of its clock, and the voice would leave the
+        // "loudspeaker" long after the echo the microphone track holds.
+        ASSERT_TRUE(startInOwnGroup(*speakers, QStringLiteral("paplay"),
+                                    {QStringLiteral("--device=speakers"), QStringLiteral("--client-name=Call"),
+                                     QStringLiteral("--latency-msec=30"), speakerFile}));
+        // The echo follows the voice into the microphone, so the microphone
+        // track starts once the call plays.
+        ASSERT_TRUE(waitUntil([&] { return callIsPlaying() || speakers->state() == QProcess::NotRunning; }, 15000));
+        ASSERT_TRUE(callIsPlaying()) << "the call never played: " << readText(QStringLiteral("paplay.log"));
         desktop.microphone().play(script.microphoneTrack(kTrackSeconds, 0.08, 0.3));
-        ASSERT_TRUE(
-            startInOwnGroup(*speakers, QStringLiteral("paplay"),
-                            {QStringLiteral("--device=speakers"), QStringLiteral("--client-name=Call"), speakerFile}));
+    }
+
+    /// Whether the sound server plays the call's stream (uncorked).
+    bool callIsPlaying() const
+    {
+        QByteArray output;
+        if (desktop.run(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")}, &output,
+                        3000) != 0)
+            return false;
+        for (const QByteArray& block : output.split('#')) {
+            if (block.contains("application.name = \"Call\"") && block.contains("Corked: no"))
+                return true;
+        }
+        return false;
+    }
+
+    std::string readText(const QString& name) const
+    {
+        QFile file(QDir(desktop.root()).filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
     }
 
     /// Waits (with the event loop turning) until the meeting is `seconds` long.

@@ -119,6 +119,19 @@ TEST(MeetingSeamTest, OneWordOverlapOnlyAsAWholeLastSegmentInTheNextRange)
     EXPECT_EQ(trimmingSeamOverlap(notWhole, right).text, "I say yes");
 }
 
+TEST(MeetingSeamTest, TheLaterSideLosesTheSameWordsWhenTheEarlierIsKept)
+{
+    const auto left = result(0, 80000, 0, 96000, {seg("we should meet on Tuesday", 0.5f, 5.5f)});
+    const auto right =
+        result(80000, 160000, 64000, 176000, {seg("meet on", 4.4f, 5.0f), seg("Tuesday at noon", 5.0f, 7.0f)});
+    EXPECT_EQ(seamOverlapWords(left, right), 3);
+    const auto trimmed = trimmingRepeatedStart(left, right);
+    EXPECT_EQ(trimmed.text, "at noon");
+    ASSERT_EQ(trimmed.segments.size(), 1u);
+    EXPECT_FLOAT_EQ(trimmed.segments[0].start, 5.0f) << "times never change";
+    EXPECT_EQ(left.text + " " + trimmed.text, stitchedTranscript({left, right}, NoNames()).text);
+}
+
 TEST(MeetingSeamTest, ChunksWithoutOverlappingAudioAreNeverTrimmed)
 {
     const auto left = result(0, 80000, 0, 80000, {seg("see you on Tuesday", 1, 4)});

@@ -37,8 +37,10 @@ public:
         co_return answer;
     }
     void cancel() override { ++cancels; }
+    std::optional<qint64> firstUntranscribedSample() const override { return untranscribedFrom; }
 
     TranscriptUpdate onTranscript;
+    std::optional<qint64> untranscribedFrom;
     HypothesisUpdate onHypothesis;
     LanguageSpanHandler onSpans;
     std::vector<SampleRange> external;
@@ -291,6 +293,37 @@ TEST_F(MeetingManagerLiveTest, CheckpointsEveryTenSecondsWithOrWithoutSpeakers)
     say(QStringLiteral("Late."));
     ASSERT_TRUE(waitForIdle());
     EXPECT_EQ(storedMetadata(session).result, "One. Two. Three.");
+}
+
+// A chunk from 5 s on is still being transcribed when the text of a later one
+// comes: the checkpoint stops at 5 s, so a meeting cut off then is
+// transcribed again from there; once that chunk has its text, all is stored.
+TEST_F(MeetingManagerLiveTest, ACheckpointStopsWhereAudioStillWaitsForItsText)
+{
+    useRoutes();
+    ASSERT_TRUE(start());
+    ASSERT_EQ(transcribers.size(), 1u);
+    ScriptedTranscriber& transcriber = *transcribers[0];
+    const auto session = manager().session();
+    const std::vector<RecordingSegment> segments{segmentAt(QStringLiteral("One."), 0.5f, 1.5f),
+                                                 segmentAt(QStringLiteral("Two."), 4.8f, 5.8f),
+                                                 segmentAt(QStringLiteral("Three."), 10.0f, 11.0f)};
+    transcriber.untranscribedFrom = 5 * 16000;
+    transcriber.onTranscript(QStringLiteral("One. Two. Three."), segments);
+    EXPECT_EQ(manager().liveTranscript(), "One. Two. Three.") << "the window shows all it has";
+    RecordingMetadata stored = storedMetadata(session);
+    EXPECT_EQ(stored.result, "One.") << "a segment mostly past 5 s waits too";
+    ASSERT_EQ(stored.segments.size(), 1u);
+
+    m_scheduler.advance(10);
+    transcriber.untranscribedFrom.reset();
+    transcriber.onTranscript(QStringLiteral("One. Two. Three."), segments);
+    stored = storedMetadata(session);
+    EXPECT_EQ(stored.result, "One. Two. Three.");
+    EXPECT_EQ(stored.segments.size(), 3u);
+    transcriber.final = {QStringLiteral("One. Two. Three."), segments, {}, 0};
+    manager().stopMeeting();
+    ASSERT_TRUE(waitForIdle());
 }
 
 TEST_F(MeetingManagerLiveTest, WatchdogRestartsSilentSystemCaptureWhilePlaybackLasts)

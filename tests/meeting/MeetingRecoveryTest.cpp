@@ -188,10 +188,11 @@ TEST_F(MeetingRecoveryTest, KilledMeetingGetsItsLengthItsTailAndTheMarkAtTheNext
     ASSERT_EQ(after.segments.size(), 3u);
     EXPECT_EQ(after.segments[2].text, "So we cut travel by a tenth.");
     EXPECT_GE(after.segments[2].start, 29.8f) << "on the meeting's timeline";
-    // Only the tail went to the voice model: a 16-bit WAV of about ten seconds.
+    // Only the tail went to the voice model, with the second before it: a
+    // 16-bit WAV of about eleven seconds.
     ASSERT_EQ(m_server.requestCount(), 1);
     const double sentSeconds = double(m_server.requests().first().body.size()) / (2.0 * kRate);
-    EXPECT_NEAR(sentSeconds, audio - 29.8, 0.5);
+    EXPECT_NEAR(sentSeconds, audio - 29.8 + double(MeetingRecovery::kTailPreRollSamples) / kRate, 0.5);
     // Every other field as the checkpoint left it.
     EXPECT_EQ(after.title, before.title);
     EXPECT_EQ(after.modeName, before.modeName);
@@ -207,6 +208,33 @@ TEST_F(MeetingRecoveryTest, KilledMeetingGetsItsLengthItsTailAndTheMarkAtTheNext
     EXPECT_EQ(published, expected);
     EXPECT_FALSE(recovering.state(QFileInfo(folder).fileName()).has_value());
     EXPECT_TRUE(MeetingRecovery::unfinishedMeetingFolders(m_recordings).isEmpty());
+}
+
+// The voice model hears the tail with the second before it, and hears the
+// stored transcript's last sentence once more at the tail's start (it was
+// said again, or it echoed): what it heard in the lead-in and the repeat
+// stay out, the new sentence goes in once, on the meeting's timeline.
+TEST_F(MeetingRecoveryTest, TailHeardWithItsLeadInAddsEachSentenceOnce)
+{
+    const QString folder = killedMeetingFolder(m_recordings);
+    ASSERT_FALSE(folder.isEmpty());
+    m_server.setHandler([](const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::json(
+            R"({"text":"plan. Travel is over plan. So we cut travel by a tenth.","segments":[)"
+            R"({"start":0.1,"end":0.9,"text":"plan."},)"
+            R"({"start":1.1,"end":2.4,"text":"Travel is over plan."},)"
+            R"({"start":3.0,"end":5.5,"text":"So we cut travel by a tenth."}]})");
+    });
+    MeetingRecovery recovery(dependencies());
+    ASSERT_TRUE(recover(recovery, MeetingRecovery::unfinishedMeetingFolders(m_recordings)));
+    const RecordingMetadata after = RecordingMetadataWriter::read(folder);
+    EXPECT_EQ(after.result, "We open the budget. Travel is over plan. So we cut travel by a tenth.");
+    EXPECT_EQ(after.rawResult, after.result);
+    ASSERT_EQ(after.segments.size(), 3u);
+    EXPECT_EQ(after.segments[2].text, "So we cut travel by a tenth.");
+    const float uploadStart = 29.8f - float(MeetingRecovery::kTailPreRollSamples) / float(kRate);
+    EXPECT_NEAR(after.segments[2].start, uploadStart + 3.0f, 0.01f);
+    EXPECT_NEAR(after.segments[2].end, uploadStart + 5.5f, 0.01f);
 }
 
 TEST_F(MeetingRecoveryTest, TailThatCannotBeTranscribedStillGetsTheLengthAndTheMarkOnce)
@@ -231,22 +259,78 @@ TEST_F(MeetingRecoveryTest, TailThatCannotBeTranscribedStillGetsTheLengthAndTheM
     EXPECT_TRUE(recovery.recoveringMeetings().transcribingFolders().isEmpty());
 }
 
-TEST(MeetingRecoveredTailTest, SegmentsAndWordsMoveOntoTheMeetingTimeline)
+RecordingSegment segment(const char* text, float start, float end)
+{
+    return {QString::fromUtf8(text), start, end, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+}
+
+// The stored transcript ends with "Travel is over plan." at 29.8 s; the tail
+// runs from there. Whatever the tail repeats at its start is the stored
+// transcript's, heard again: it is kept once, as it was stored.
+TEST(MeetingRecoveredTailTest, AppendsOnlyWhatTheStoredTranscriptDoesNotEndWith)
+{
+    struct Case {
+        const char* name;
+        std::vector<RecordingSegment> tail;
+        QString expected;
+        std::size_t addedSegments;
+    };
+    const std::vector<Case> cases{
+        {"new words only", {segment("So we cut travel.", 30.5f, 32.0f)},
+         "We open the budget. Travel is over plan. So we cut travel.", 1},
+        {"the last sentence again, then new words",
+         {segment("Travel is over plan.", 30.0f, 31.5f), segment("So we cut travel.", 32.0f, 33.0f)},
+         "We open the budget. Travel is over plan. So we cut travel.", 1},
+        {"the last words again inside a longer segment", {segment("over plan. So we cut travel.", 29.9f, 32.0f)},
+         "We open the budget. Travel is over plan. So we cut travel.", 1},
+        {"nothing but the repeat", {segment("Travel is over plan.", 30.0f, 31.5f)},
+         "We open the budget. Travel is over plan.", 0},
+        {"the same words far from the seam are said again",
+         {segment("So we cut travel.", 30.5f, 32.0f), segment("Travel is over plan.", 33.0f, 34.0f)},
+         "We open the budget. Travel is over plan. So we cut travel. Travel is over plan.", 2},
+    };
+    for (const Case& c : cases) {
+        RecordingMetadata metadata;
+        metadata.rawResult = metadata.result = QStringLiteral("We open the budget. Travel is over plan.");
+        metadata.segments = {segment("We open the budget.", 0.5f, 14.0f), segment("Travel is over plan.", 14.5f, 29.8f)};
+        const qint64 from = qint64(29.8 * kRate);
+        MeetingChunkResult tail{{from, 40 * kRate}, {from - kRate, 40 * kRate}, QString(), c.tail};
+        for (const RecordingSegment& piece : c.tail)
+            tail.text += (tail.text.isEmpty() ? QString() : QStringLiteral(" ")) + piece.text;
+        appendRecoveredTail(metadata, tail);
+        EXPECT_EQ(metadata.rawResult, c.expected) << c.name;
+        EXPECT_EQ(metadata.result, c.expected) << c.name;
+        EXPECT_EQ(metadata.segments.size(), 2 + c.addedSegments) << c.name;
+        if (metadata.segments.size() > 2) {
+            EXPECT_EQ(metadata.segments[2].text, QStringLiteral("So we cut travel.")) << c.name;
+        }
+    }
+}
+
+TEST(MeetingRecoveredTailTest, TheFirstSegmentLosesTheRepeatedWordsWithTheirTimings)
 {
     RecordingMetadata metadata;
-    appendRecoveredTail(metadata, QStringLiteral("  late words "),
-                        {{QStringLiteral("late words"), 0.5f, 2.0f, std::nullopt, std::nullopt,
-                          std::vector<RecordingWordTiming>{{QStringLiteral("late"), 0.5f, 1.0f}}, std::nullopt}},
-                        30);
-    EXPECT_EQ(metadata.result, "late words");
-    ASSERT_EQ(metadata.segments.size(), 1u);
-    EXPECT_FLOAT_EQ(metadata.segments[0].start, 30.5f);
-    EXPECT_FLOAT_EQ(metadata.segments[0].end, 32.0f);
-    EXPECT_FLOAT_EQ((*metadata.segments[0].words)[0].end, 31.0f);
-    // Text without segments still gets one, so the transcript view shows it.
-    appendRecoveredTail(metadata, QStringLiteral("more"), {}, 40);
-    EXPECT_EQ(metadata.result, "late words more");
-    EXPECT_FLOAT_EQ(metadata.segments.back().start, 40.0f);
+    metadata.rawResult = metadata.result = QStringLiteral("Travel is over plan.");
+    metadata.segments = {segment("Travel is over plan.", 25.0f, 29.8f)};
+    RecordingSegment first = segment("over plan. So we", 29.5f, 31.0f);
+    first.words = std::vector<RecordingWordTiming>{{QStringLiteral("over"), 29.5f, 29.7f},
+                                                   {QStringLiteral("plan."), 29.7f, 29.9f},
+                                                   {QStringLiteral("So"), 30.2f, 30.4f},
+                                                   {QStringLiteral("we"), 30.4f, 31.0f}};
+    const qint64 from = qint64(29.8 * kRate);
+    appendRecoveredTail(metadata, {{from, 35 * kRate}, {from - kRate, 35 * kRate}, first.text, {first}});
+    EXPECT_EQ(metadata.result, "Travel is over plan. So we");
+    ASSERT_EQ(metadata.segments.size(), 2u);
+    EXPECT_EQ(metadata.segments[1].text, "So we");
+    ASSERT_TRUE(metadata.segments[1].words.has_value());
+    ASSERT_EQ(metadata.segments[1].words->size(), 2u);
+    EXPECT_EQ(metadata.segments[1].words->front().text, "So");
+    // Into an empty transcript the tail goes whole.
+    RecordingMetadata empty;
+    appendRecoveredTail(empty, {{0, 5 * kRate}, {0, 5 * kRate}, QStringLiteral("late words"),
+                                {segment("late words", 0.5f, 2.0f)}});
+    EXPECT_EQ(empty.result, "late words");
+    ASSERT_EQ(empty.segments.size(), 1u);
 }
 
 } // namespace

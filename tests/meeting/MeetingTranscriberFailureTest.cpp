@@ -81,6 +81,35 @@ TEST_F(MeetingTranscriberFailureTest, LiveFailuresBackOffExponentiallyAndASucces
     transcriber->cancel();
 }
 
+// The first chunk fails until it waits for the stop, the later ones get their
+// text: the live transcript shows it, but nothing after the first chunk is
+// stored while it waits, so a meeting cut off now is transcribed again from
+// its start instead of from the end of the later text.
+TEST_F(MeetingTranscriberFailureTest, TextAfterAChunkStillWithoutItsOwnIsNotStored)
+{
+    record(30);
+    ScriptedMeetingVoiceModel model(clock, [](const MeetingTranscriptionRequest& request, int call) {
+        return call < 3 ? failure() : heard(request, QStringLiteral("part %1").arg(call));
+    });
+    auto transcriber = makeTranscriber(plain(), model);
+    QString live;
+    transcriber->setOnTranscriptUpdate([&live](QString text, std::vector<RecordingSegment>) { live = text; });
+    transcriber->start();
+    ASSERT_TRUE(clock.runUntil([&] { return live.contains(QStringLiteral("part 4")); }, 800, 1.0));
+    EXPECT_EQ(transcriber->firstUntranscribedSample(), std::optional<qint64>(0));
+    const auto stored = [&] {
+        session->waitForWrites();
+        return RecordingMetadataWriter::read(*session->folderPath());
+    };
+    EXPECT_FALSE(stored().rawResult.contains(QStringLiteral("part"))) << stored().rawResult.toStdString();
+    // Nor by the checkpoint that comes without a further result.
+    const double later = clock.now() + MeetingTranscriber::kSaveIntervalSeconds + 1;
+    clock.runUntil([&] { return clock.now() >= later; }, 2 * MeetingTranscriber::kSaveIntervalSeconds, 1.0);
+    EXPECT_FALSE(stored().rawResult.contains(QStringLiteral("part"))) << stored().rawResult.toStdString();
+    EXPECT_TRUE(stored().segments.empty());
+    transcriber->cancel();
+}
+
 TEST_F(MeetingTranscriberFailureTest, WhileBackingOffTheSchedulerOnlyReads)
 {
     writeAudio(tone(8));
