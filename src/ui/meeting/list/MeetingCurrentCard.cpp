@@ -103,7 +103,6 @@ QRectF MeetingCurrentCard::lineRect() const
 void MeetingCurrentCard::resizeEvent(QResizeEvent* event)
 {
     MeetingListCard::resizeEvent(event);
-    m_lineWidth = std::max<qreal>(0, lineRect().width());
     placeChildren();
 }
 
@@ -119,9 +118,17 @@ void MeetingCurrentCard::placeChildren()
                   centreY - MeetingLivePulse::kSize / 2);
 }
 
+qreal MeetingCurrentCard::lineWidth() const
+{
+    // Until the card has a size of its own the width is unknown (0).
+    if (width() <= 2 * (kPaddingX + kShadowMargin))
+        return 0;
+    return lineRect().width();
+}
+
 QString MeetingCurrentCard::shownLine() const
 {
-    return MeetingLatestLine::fitLatestLine(m_model.latestLine.value_or(QString()), m_model.speaker, 2, m_lineWidth);
+    return MeetingLatestLine::fitLatestLine(m_model.latestLine.value_or(QString()), m_model.speaker, 2, lineWidth());
 }
 
 void MeetingCurrentCard::paintEvent(QPaintEvent*)

@@ -27,7 +27,7 @@ public:
     const MeetingCurrentCardModel& model() const { return m_model; }
 
     /// The width the latest line is fitted to; 0 until the card is laid out.
-    qreal lineWidth() const { return m_lineWidth; }
+    qreal lineWidth() const;
     /// What the second row shows after the speaker label.
     QString shownLine() const;
     /// The slot the border glow is placed in.
@@ -52,7 +52,6 @@ private:
     void refreshAccessibleName();
 
     MeetingCurrentCardModel m_model;
-    qreal m_lineWidth = 0;
     MeetingLivePulse* m_pulse;
     QWidget* m_glowSlot;
     int m_paintCount = 0;

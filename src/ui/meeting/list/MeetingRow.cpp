@@ -161,12 +161,12 @@ void MeetingRow::paintEvent(QPaintEvent*)
 
     // The title, one line, its matches marked.
     const qreal titleWidth = std::max<qreal>(0, width - timeWidth - 12);
-    const QString shown = title.elidedText(shownTitle(), Qt::ElideRight, titleWidth);
-    QTextLayout titleLayout(shown, titleFont);
-    QList<QTextLayout::FormatRange> titleFormats = SearchHighlighter::highlightFormats(shown, m_searchText);
+    const QString titleText = title.elidedText(shownTitle(), Qt::ElideRight, titleWidth);
+    QTextLayout titleLayout(titleText, titleFont);
+    QList<QTextLayout::FormatRange> titleFormats = SearchHighlighter::highlightFormats(titleText, m_searchText);
     QTextCharFormat ink;
     ink.setForeground(MeetingStyle::color(MeetingStyle::Color::primaryText, colors));
-    titleFormats.prepend({0, int(shown.size()), ink});
+    titleFormats.prepend({0, int(titleText.size()), ink});
     titleLayout.setFormats(titleFormats);
     meetingRowLayOut(titleLayout, titleWidth + 1, 1);
     titleLayout.draw(&painter, QPointF(left, top));

@@ -29,6 +29,9 @@ struct MeetingsListPorts {
     /// The meeting settings sheet's content, opened scrolled to its agents
     /// section when asked; none: no gear.
     std::function<QWidget*(QWidget* parent, bool scrollToAgents)> makeSettingsSheet;
+    /// Whether something asked for the sheet at its agents section; asking
+    /// takes the request (it is answered once).
+    std::function<bool()> takePendingAgentSettings;
 };
 
 } // namespace velm

@@ -1,6 +1,5 @@
 #include "ui/meeting/list/MeetingsListView.h"
 
-#include "dictation/ApplicationState.h"
 #include "history/HistoryManager.h"
 #include "ui/kit/DelayScheduler.h"
 #include "ui/kit/ExpandingSearchField.h"
@@ -21,6 +20,7 @@
 #include "util/NotificationNames.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -107,9 +107,6 @@ MeetingsListView::MeetingsListView(Dependencies dependencies, QWidget* parent)
 
     m_deps.bus.addObserver(QString(notifications::settingsTabReselected), &m_observerContext,
                            [this](const Notification&) { closeMeetingSettings(); });
-    if (m_deps.state)
-        connect(m_deps.state, &ApplicationState::pendingMeetingAgentSettingsChanged, this,
-                &MeetingsListView::takePendingAgentsRequest);
 
     refreshCard();
     refreshList();
@@ -203,6 +200,8 @@ void MeetingsListView::refreshList()
 
 void MeetingsListView::revealRows()
 {
+    if (!m_body)
+        return;
     const QWidget* viewport = m_scroll->viewport();
     const int bottom = m_body->mapFrom(viewport, QPoint(0, viewport->height())).y();
     m_body->revealTo(bottom, viewport->height());
@@ -216,7 +215,7 @@ void MeetingsListView::refreshSuggestions()
 
 void MeetingsListView::placePopup()
 {
-    if (!m_popup->isVisible())
+    if (!m_popup || !m_search || !m_popup->isVisible())
         return;
     // Under the header, its trailing edge lined up with the search field's
     // (the gear and its spacing are the 46 points it keeps from the bar's end).
@@ -257,9 +256,8 @@ void MeetingsListView::hideEvent(QHideEvent* event)
 
 void MeetingsListView::takePendingAgentsRequest()
 {
-    if (!m_deps.state || !m_onScreen || !m_deps.state->pendingMeetingAgentSettings())
+    if (!m_onScreen || !m_deps.ports.takePendingAgentSettings || !m_deps.ports.takePendingAgentSettings())
         return;
-    m_deps.state->setPendingMeetingAgentSettings(false);
     QTimer::singleShot(0, this, [this] { openMeetingSettings(true); });
 }
 

@@ -7,7 +7,6 @@
 
 namespace velm {
 
-class ApplicationState;
 class DelayScheduler;
 class ExpandingSearchField;
 class GlassIconButton;
@@ -47,8 +46,6 @@ public:
         MeetingsListLiveSource& live;
         MeetingsListPorts ports;
         const MeetingTemplateManager* templates = nullptr;
-        /// Carries a request from elsewhere to open the sheet at its agents.
-        ApplicationState* state = nullptr;
         /// The search's wait; Qt's timers when null.
         DelayScheduler* delays = nullptr;
     };
@@ -81,6 +78,9 @@ public:
 
     /// Opens the meeting settings sheet (the gear, "Set up meetings").
     void openMeetingSettings(bool scrollToAgents = false);
+    /// Takes a request from elsewhere to show the sheet at its agents: on the
+    /// next turn while the page shows, else when it next comes on screen.
+    void takePendingAgentsRequest();
     void closeMeetingSettings();
 
 protected:
@@ -95,21 +95,20 @@ private:
     void refreshSuggestions();
     void revealRows();
     void placePopup();
-    void takePendingAgentsRequest();
     MeetingRow* makeRow(const Recording& recording, QWidget* parent);
 
     Dependencies m_deps;
-    MeetingsListLiveState* m_live;
-    MeetingsListController* m_controller;
-    SettingsScrollView* m_scroll;
-    QWidget* m_cardSlot;
-    MeetingsListBody* m_body;
-    TopBar* m_topBar;
-    GlassIconButton* m_newRecording;
-    GlassIconButton* m_setUp;
-    ExpandingSearchField* m_search;
+    MeetingsListLiveState* m_live = nullptr;
+    MeetingsListController* m_controller = nullptr;
+    SettingsScrollView* m_scroll = nullptr;
+    QWidget* m_cardSlot = nullptr;
+    MeetingsListBody* m_body = nullptr;
+    TopBar* m_topBar = nullptr;
+    GlassIconButton* m_newRecording = nullptr;
+    GlassIconButton* m_setUp = nullptr;
+    ExpandingSearchField* m_search = nullptr;
     GlassIconButton* m_gear = nullptr;
-    MeetingSuggestionPopup* m_popup;
+    MeetingSuggestionPopup* m_popup = nullptr;
     MeetingCurrentCard* m_card = nullptr;
     MeetingsEmptyState* m_empty = nullptr;
     SideSheet* m_sheet = nullptr;

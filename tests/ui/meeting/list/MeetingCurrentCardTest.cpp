@@ -108,6 +108,8 @@ TEST_F(MeetingCurrentCardTest, KeepsTwoLinesOfRoomWithoutATranscriptAndFitsToIts
     for (int i = 0; i < 80; ++i)
         words << QStringLiteral("tail%1").arg(i);
     MeetingCurrentCard card(model(words.join(QLatin1Char(' '))), false);
+    card.resize(0, 0);
+    EXPECT_EQ(card.lineWidth(), 0);
     EXPECT_EQ(card.shownLine(), words.join(QLatin1Char(' '))) << "the whole line before the width is known";
     card.resize(420, card.heightForWidth(420));
     EXPECT_GT(card.lineWidth(), 0);
@@ -133,7 +135,7 @@ TEST_F(MeetingCurrentCardTest, ThePulseRunsForEverWhileShownAndIsAbsentWithReduc
     EXPECT_FALSE(ring->isPulsing());
 }
 
-TEST_F(MeetingCurrentCardTest, OnlyTheLightAppearanceHasAShadowAndItGrowsOnHover)
+TEST_F(MeetingCurrentCardTest, OnlyTheLightAppearanceHasTheListShadowAndItGrowsOnHover)
 {
     // Pixels just below the card's shape, where only the shadow paints.
     const auto shadowBelow = [](bool dark, bool hovered) {
@@ -150,10 +152,11 @@ TEST_F(MeetingCurrentCardTest, OnlyTheLightAppearanceHasAShadowAndItGrowsOnHover
             alpha += qAlpha(image.pixel(shape.center().x(), shape.bottom() + dy));
         return alpha;
     };
-    EXPECT_EQ(shadowBelow(true, false), 0);
-    EXPECT_EQ(shadowBelow(true, true), 0);
+    // Dark: only the kit card's own rim, the same hovered or not.
+    EXPECT_EQ(shadowBelow(true, false), shadowBelow(true, true));
     const int rest = shadowBelow(false, false);
     EXPECT_GT(rest, 0);
+    EXPECT_NE(rest, shadowBelow(true, false));
     EXPECT_GT(shadowBelow(false, true), rest);
     // Drawn once per size and hover step, then reused.
     const int made = MeetingListCard::shadowPicturesMade();

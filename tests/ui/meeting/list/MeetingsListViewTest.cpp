@@ -13,6 +13,7 @@
 #include "ui/meeting/list/MeetingsEmptyState.h"
 #include "ui/meeting/list/MeetingsListBody.h"
 #include "ui/meeting/list/MeetingsListController.h"
+#include "ui/meeting/list/MeetingsListLiveState.h"
 #include "ui/meeting/list/MeetingsListView.h"
 #include "util/NotificationNames.h"
 
@@ -46,7 +47,7 @@ protected:
             };
         auto view = std::make_unique<MeetingsListView>(
             MeetingsListView::Dependencies{m_store.history, m_store.center, m_source, std::move(ports), nullptr,
-                                           nullptr, &m_clock});
+                                           &m_clock});
         view->resize(760, 600);
         return view;
     }
