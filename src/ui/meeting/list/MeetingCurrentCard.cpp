@@ -64,9 +64,10 @@ void MeetingCurrentCard::setModel(const MeetingCurrentCardModel& model)
 {
     if (model == m_model)
         return;
-    const bool titleChanged = model.title != m_model.title;
+    const bool told = model.title != m_model.title || model.latestLine != m_model.latestLine ||
+                      model.speaker != m_model.speaker;
     m_model = model;
-    if (titleChanged)
+    if (told)
         refreshAccessibleName();
     update();
 }
@@ -74,6 +75,9 @@ void MeetingCurrentCard::setModel(const MeetingCurrentCardModel& model)
 void MeetingCurrentCard::refreshAccessibleName()
 {
     setAccessibleName(QCoreApplication::translate("MeetingCurrentCard", "Meeting happening now: %1").arg(m_model.title));
+    // The latest words, as the second row shows them before fitting.
+    const QString prefix = MeetingLatestLine::speakerPrefix(m_model.speaker);
+    setAccessibleDescription(prefix + m_model.latestLine.value_or(QString()));
 }
 
 int MeetingCurrentCard::headerHeight() const

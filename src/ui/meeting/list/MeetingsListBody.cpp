@@ -50,6 +50,7 @@ QWidget* MeetingsListBody::makeItem(const Item& item)
         // The rows' own margins make up the section's 8 points of spacing.
         row->setContentsMargins(4 + 6, 4, 0, 4);
         auto* label = new SectionLabel(relativeDayLabel(QDateTime(item.date, QTime(12, 0))), header);
+        label->setAccessibleName(label->text());
         row->addWidget(label);
         row->addStretch(1);
         return header;

@@ -38,7 +38,7 @@ MeetingsListController::MeetingsListController(Dependencies dependencies, QObjec
     : QObject(parent), m_deps(std::move(dependencies))
 {
     m_deps.bus.addObserver(QString(notifications::recordingDeleted), &m_observerContext,
-                           [this](const Notification&) { reloadAfterDeletion(); });
+                           [this](const Notification&) { reloadKeepingFilters(); });
 }
 
 MeetingsListController::~MeetingsListController()
@@ -85,7 +85,7 @@ void MeetingsListController::reload()
     QCoro::connect(m_deps.history.setMeetingFilters(meetingsListFilters(m_searchText)), this, [] {});
 }
 
-void MeetingsListController::reloadAfterDeletion()
+void MeetingsListController::reloadKeepingFilters()
 {
     RecordingFilters filters = m_deps.history.currentMeetingFilters();
     filters.searchText = m_searchText;

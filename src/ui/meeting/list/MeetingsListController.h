@@ -53,6 +53,9 @@ public:
 
     /// The first page for the current search text (the page came on screen).
     void reload();
+    /// The first page again with the filters in force and the current text
+    /// (after a deletion, or once a meeting being processed is saved).
+    void reloadKeepingFilters();
     /// The next page when `recording` is the last one loaded.
     void loadMoreIfLast(const QUuid& recordingID);
 
@@ -68,7 +71,6 @@ signals:
 
 private:
     void runSearch(const QString& text, quint64 generation);
-    void reloadAfterDeletion();
 
     Dependencies m_deps;
     QString m_searchText;

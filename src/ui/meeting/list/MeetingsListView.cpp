@@ -62,9 +62,11 @@ MeetingsListView::MeetingsListView(Dependencies dependencies, QWidget* parent)
     m_newRecording = new GlassIconButton(QStringLiteral("plus"), tr("New recording"),
                                          GlassIconButton::LabelEdge::leading, trailing);
     m_newRecording->setToolTip(tr("Start a meeting"));
+    m_newRecording->circle()->setAccessibleName(tr("New recording"));
     m_setUp = new GlassIconButton(QStringLiteral("wrench.and.screwdriver"), tr("Set up meetings"),
                                   GlassIconButton::LabelEdge::leading, trailing);
     m_setUp->setToolTip(tr("Choose the models meetings run on"));
+    m_setUp->circle()->setAccessibleName(tr("Set up meetings"));
     m_search = new ExpandingSearchField(tr("Search meetings"), kSearchWidth, trailing);
     m_search->lineEdit()->setAccessibleName(tr("Search meetings"));
     row->addWidget(m_newRecording);
@@ -73,7 +75,7 @@ MeetingsListView::MeetingsListView(Dependencies dependencies, QWidget* parent)
     if (m_deps.ports.makeSettingsSheet) {
         m_gear = new GlassIconButton(QStringLiteral("gear"), tr("Meeting settings"), GlassIconButton::LabelEdge::none,
                                      trailing);
-        m_gear->setAccessibleName(tr("Meeting settings"));
+        m_gear->circle()->setAccessibleName(tr("Meeting settings"));
         row->addWidget(m_gear);
         connect(m_gear, &GlassIconButton::clicked, this, [this] { openMeetingSettings(); });
     }
@@ -97,8 +99,13 @@ MeetingsListView::MeetingsListView(Dependencies dependencies, QWidget* parent)
     connect(m_live, &MeetingsListLiveState::currentCardChanged, this, &MeetingsListView::refreshCard);
     connect(m_live, &MeetingsListLiveState::stateChanged, this, [this](MeetingsListLiveSource::State state) {
         refreshPrimary();
-        if (state == MeetingsListLiveSource::State::idle && m_onScreen && m_deps.ports.preloadIfVisible)
+        if (state != MeetingsListLiveSource::State::idle || !m_onScreen)
+            return;
+        if (m_deps.ports.preloadIfVisible)
             m_deps.ports.preloadIfVisible();
+        // The meeting just finished was left out while it was processed, and
+        // its save may have been heard then: the first page is read again.
+        m_controller->reloadKeepingFilters();
     });
     connect(&m_deps.history, &HistoryManager::meetingRecordingsChanged, this, &MeetingsListView::refreshList);
     connect(m_controller, &MeetingsListController::appliedSearchTextChanged, this, &MeetingsListView::refreshList);
