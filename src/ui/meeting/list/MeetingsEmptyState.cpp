@@ -71,7 +71,8 @@ MeetingsEmptyState::MeetingsEmptyState(std::optional<QString> searchText, bool n
     setObjectName(QStringLiteral("MeetingsEmptyState"));
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 72, 0, 40);
-    stack->setSpacing(6);
+    // The 6 points between the pieces are the top of each piece's holder.
+    stack->setSpacing(0);
     m_illustrationSlot = new QWidget(this);
     m_illustrationSlot->setFixedSize(kIllustrationWidth, kIllustrationHeight + 14);
     m_illustrationSlot->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -99,7 +100,7 @@ MeetingsEmptyState::MeetingsEmptyState(std::optional<QString> searchText, bool n
     m_title->setFont(meetingsEmptyFont(QFont::Medium));
     m_title->setAlignment(Qt::AlignHCenter);
     m_title->setWordWrap(true);
-    stack->addWidget(m_title, 0, Qt::AlignHCenter);
+    stack->addWidget(hold(m_title, 480), 0, Qt::AlignHCenter);
     m_subtitle = new QLabel(subtitle, this);
     m_subtitle->setObjectName(QStringLiteral("MeetingsEmptyStateSubtitle"));
     m_subtitle->setTextFormat(Qt::PlainText);
@@ -108,7 +109,7 @@ MeetingsEmptyState::MeetingsEmptyState(std::optional<QString> searchText, bool n
     m_subtitle->setWordWrap(true);
     m_subtitle->setMaximumWidth(300);
     m_subtitle->setForegroundRole(QPalette::PlaceholderText);
-    stack->addWidget(m_subtitle, 0, Qt::AlignHCenter);
+    stack->addWidget(hold(m_subtitle, 300), 0, Qt::AlignHCenter);
 
     std::function<void()> run;
     if (m_variant == Variant::noResults) {
@@ -117,16 +118,16 @@ MeetingsEmptyState::MeetingsEmptyState(std::optional<QString> searchText, bool n
         link->setCursor(Qt::PointingHandCursor);
         link->setFont(meetingsEmptyFont(QFont::Normal));
         link->setStyleSheet(QStringLiteral("QPushButton { border: none; color: palette(link); padding: 0px; }"));
-        stack->addSpacing(4 - stack->spacing());
+        // 4 points above it: less than a holder's 6 (the link rises 2 points more).
         m_action = link;
         run = std::move(actions.clearSearch);
     } else if (m_variant == Variant::needsSetup) {
         m_action = new PageActionButton(tr("Set up"), std::nullopt, this);
-        stack->addSpacing(10 - stack->spacing());
+        stack->addSpacing(10 - 6);
         run = std::move(actions.setUp);
     } else {
         m_action = new PageActionButton(tr("New recording"), QStringLiteral("plus"), this);
-        stack->addSpacing(10 - stack->spacing());
+        stack->addSpacing(10 - 6);
         run = std::move(actions.newRecording);
     }
     m_action->setObjectName(QStringLiteral("MeetingsEmptyStateAction"));
@@ -134,7 +135,7 @@ MeetingsEmptyState::MeetingsEmptyState(std::optional<QString> searchText, bool n
         if (run)
             run();
     });
-    stack->addWidget(m_action, 0, Qt::AlignHCenter);
+    stack->addWidget(hold(m_action, 480), 0, Qt::AlignHCenter);
     stack->addStretch(1);
 
     m_pieces = {m_title, m_subtitle, m_action};
@@ -148,6 +149,17 @@ MeetingsEmptyState::MeetingsEmptyState(std::optional<QString> searchText, bool n
     m_entrance->setDuration(kDelaysMs.back() + kEntranceMs);
     connect(m_entrance, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { applyEntrance(value.toInt()); });
+}
+
+QWidget* MeetingsEmptyState::hold(QWidget* piece, int maximumWidth)
+{
+    auto* holder = new QWidget(this);
+    piece->setParent(holder);
+    const int width = std::min(maximumWidth, piece->sizeHint().width());
+    const int height = piece->hasHeightForWidth() ? piece->heightForWidth(width) : piece->sizeHint().height();
+    piece->setGeometry(0, 6, width, height);
+    holder->setFixedSize(width, height + 6);
+    return holder;
 }
 
 qreal MeetingsEmptyState::pieceProgress(int index, int elapsedMs)
@@ -176,11 +188,8 @@ void MeetingsEmptyState::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // Played once, the first time the view is shown.
-    if (m_elapsedMs == 0 && m_entrance->state() != QAbstractAnimation::Running) {
-        for (std::size_t i = 0; i < m_pieces.size(); ++i)
-            m_restingY[i] = m_pieces[i]->y();
+    if (m_elapsedMs == 0 && m_entrance->state() != QAbstractAnimation::Running)
         m_entrance->start();
-    }
 }
 
 void MeetingsEmptyState::applyEntrance(int elapsedMs)
@@ -190,8 +199,7 @@ void MeetingsEmptyState::applyEntrance(int elapsedMs)
         const qreal progress = pieceProgress(int(i) + 1, elapsedMs);
         m_effects[i]->setOpacity(progress);
         // 6 points low at the start; the layout's place at the end.
-        if (m_restingY[i] != 0)
-            m_pieces[i]->move(m_pieces[i]->x(), m_restingY[i] + qRound(6 * (1 - progress)));
+        m_pieces[i]->move(0, qRound(6 * (1 - progress)));
     }
     update(illustrationRect().adjusted(-2, -32, 2, 24).toAlignedRect());
 }

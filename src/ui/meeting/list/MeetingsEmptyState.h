@@ -58,6 +58,7 @@ protected:
 
 private:
     void applyEntrance(int elapsedMs);
+    QWidget* hold(QWidget* piece, int maximumWidth);
     QRectF illustrationRect() const;
 
     Variant m_variant;
@@ -65,8 +66,9 @@ private:
     QLabel* m_subtitle;
     QAbstractButton* m_action;
     std::array<QGraphicsOpacityEffect*, 3> m_effects{};
+    /// Each piece sits in a holder the layout places, 6 points taller than
+    /// it: the piece rises through those 6 points as it comes in.
     std::array<QWidget*, 3> m_pieces{};
-    std::array<int, 3> m_restingY{};
     QVariantAnimation* m_entrance;
     int m_elapsedMs = 0;
     QWidget* m_illustrationSlot;

@@ -51,6 +51,8 @@ QWidget* MeetingsListBody::makeItem(const Item& item)
         row->setContentsMargins(4 + 6, 4, 0, 4);
         auto* label = new SectionLabel(relativeDayLabel(QDateTime(item.date, QTime(12, 0))), header);
         label->setAccessibleName(label->text());
+        // Room for the rounding of its measured width, so the day is never cut.
+        label->setMinimumWidth(label->sizeHint().width() + 2);
         row->addWidget(label);
         row->addStretch(1);
         return header;
