@@ -67,6 +67,7 @@ void MeetingCurrentCard::setModel(const MeetingCurrentCardModel& model)
     const bool told = model.title != m_model.title || model.latestLine != m_model.latestLine ||
                       model.speaker != m_model.speaker;
     m_model = model;
+    m_fitted.reset();
     if (told)
         refreshAccessibleName();
     update();
@@ -132,7 +133,12 @@ qreal MeetingCurrentCard::lineWidth() const
 
 QString MeetingCurrentCard::shownLine() const
 {
-    return MeetingLatestLine::fitLatestLine(m_model.latestLine.value_or(QString()), m_model.speaker, 2, lineWidth());
+    // Fitting lays the text out several times: once per model and width.
+    const qreal width = lineWidth();
+    if (!m_fitted || m_fitted->first != width)
+        m_fitted.emplace(width, MeetingLatestLine::fitLatestLine(m_model.latestLine.value_or(QString()),
+                                                                  m_model.speaker, 2, width));
+    return m_fitted->second;
 }
 
 void MeetingCurrentCard::paintEvent(QPaintEvent*)

@@ -3,6 +3,9 @@
 #include "ui/meeting/list/MeetingCurrentCardModel.h"
 #include "ui/meeting/list/MeetingListCard.h"
 
+#include <optional>
+#include <utility>
+
 namespace velm {
 
 class MeetingLivePulse;
@@ -55,6 +58,8 @@ private:
     MeetingLivePulse* m_pulse;
     QWidget* m_glowSlot;
     int m_paintCount = 0;
+    /// The fitted line for the width it was fitted to; a new model or width refits.
+    mutable std::optional<std::pair<qreal, QString>> m_fitted;
 };
 
 } // namespace velm

@@ -20,12 +20,20 @@ namespace {
 
 int g_meetingCardShadowPictures = 0;
 
-/// The light shadow for a card size at a hover step (0…10), as a picture
-/// with the margin around the card.
-const QPixmap& meetingCardShadowPicture(QSize cardSize, int step, qreal ratio)
+/// The card as painted at rest or part-way hovered (step 0…10): in the light
+/// appearance its shadow, then the kit's card background. Made once per
+/// size, appearance and step: the background's rim is a thin antialiased
+/// stroke along a curved outline, the costliest part of a card's paint, and
+/// a live card repaints several times a second.
+const QPixmap& meetingCardPicture(QSize cardSize, ColorScheme scheme, int step, qreal ratio)
 {
-    static QCache<QString, QPixmap> pictures(64);
-    const QString key = QStringLiteral("%1x%2-%3-%4").arg(cardSize.width()).arg(cardSize.height()).arg(step).arg(ratio);
+    static QCache<QString, QPixmap> pictures(96);
+    const QString key = QStringLiteral("%1x%2-%3-%4-%5")
+                            .arg(cardSize.width())
+                            .arg(cardSize.height())
+                            .arg(scheme == ColorScheme::dark ? 1 : 0)
+                            .arg(step)
+                            .arg(ratio);
     if (QPixmap* found = pictures.object(key))
         return *found;
     const int margin = MeetingListCard::kShadowMargin;
@@ -36,10 +44,10 @@ const QPixmap& meetingCardShadowPicture(QSize cardSize, int step, qreal ratio)
         QPainter painter(picture);
         painter.setRenderHint(QPainter::Antialiasing);
         const qreal t = step / 10.0;
-        const qreal radius = 2 + 4 * t;
-        const QPointF offset(0, 1 + t);
-        paintSoftShadow(painter, QRectF(QPointF(margin, margin), QSizeF(cardSize)), MeetingListCard::kCornerRadius,
-                        radius, offset, blackAt(0.05));
+        const QRectF card(QPointF(margin, margin), QSizeF(cardSize));
+        if (scheme == ColorScheme::light)
+            paintSoftShadow(painter, card, MeetingListCard::kCornerRadius, 2 + 4 * t, QPointF(0, 1 + t), blackAt(0.05));
+        CardBackground{MeetingListCard::kCornerRadius}.paint(painter, card, scheme, t);
     }
     ++g_meetingCardShadowPictures;
     pictures.insert(key, picture);
@@ -87,13 +95,9 @@ int MeetingListCard::shadowPicturesMade()
 void MeetingListCard::paintCard(QPainter& painter) const
 {
     const QRect card = cardRect();
-    const ColorScheme colors = scheme();
-    if (colors == ColorScheme::light) {
-        const int step = qBound(0, qRound(m_hoverAmount * 10), 10);
-        const QPixmap& shadow = meetingCardShadowPicture(card.size(), step, painter.device()->devicePixelRatioF());
-        painter.drawPixmap(card.topLeft() - QPoint(kShadowMargin, kShadowMargin), shadow);
-    }
-    CardBackground{kCornerRadius}.paint(painter, QRectF(card), colors, m_hoverAmount);
+    const int step = qBound(0, qRound(m_hoverAmount * 10), 10);
+    const QPixmap& picture = meetingCardPicture(card.size(), scheme(), step, painter.device()->devicePixelRatioF());
+    painter.drawPixmap(card.topLeft() - QPoint(kShadowMargin, kShadowMargin), picture);
 }
 
 void MeetingListCard::setHovered(bool hovered)

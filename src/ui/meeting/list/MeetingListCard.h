@@ -15,8 +15,9 @@ namespace velm {
 /// background at corner radius 18 with its hover highlight, and in the light
 /// appearance a faint shadow (black 0.05) that grows from radius 2, 1 point
 /// down, to radius 6, 2 points down, while hovered; the hover change runs
-/// 0.1 s on the reveal curve. The shadow is drawn once per size into a
-/// picture and stamped afterwards. The card is `cardRect()`, inset from the
+/// 0.1 s on the reveal curve. Shadow and background are drawn once per size,
+/// appearance and hover step (tenths) into a picture and stamped afterwards
+/// (the background's thin rim is the costliest part of a paint). The card is `cardRect()`, inset from the
 /// widget by `kShadowMargin` so the shadow has room. A click runs the
 /// action; without one the card takes no clicks and keeps the arrow cursor.
 /// Main thread only.
@@ -40,7 +41,7 @@ public:
     void setHoveredForPreview(bool hovered);
     QRect cardRect() const;
 
-    /// Pictures of the shadow made so far, over all cards (tests).
+    /// Pictures of the card made so far, over all cards (tests).
     static int shadowPicturesMade();
 
 signals:

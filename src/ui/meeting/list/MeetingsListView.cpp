@@ -146,12 +146,15 @@ MeetingRow* MeetingsListView::makeRow(const Recording& recording, QWidget* paren
 void MeetingsListView::refreshCard()
 {
     const std::optional<MeetingCurrentCardModel>& model = m_live->currentCard();
+    if (model && m_card) {
+        // New words on the card: the card alone repaints.
+        m_card->setModel(*model);
+        return;
+    }
     if (!model) {
         delete m_card;
         m_card = nullptr;
         m_cardSlot->hide();
-    } else if (m_card) {
-        m_card->setModel(*model);
     } else {
         m_card = new MeetingCurrentCard(*model, m_reduceMotion, m_cardSlot);
         if (m_deps.ports.openLiveMeeting)
