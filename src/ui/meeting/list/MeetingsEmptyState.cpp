@@ -8,7 +8,6 @@
 #include "ui/kit/TimingCurves.h"
 
 #include <QApplication>
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -57,6 +56,33 @@ void paintMeetingsEmptyCard(QPainter& painter, const QRectF& rect, int depth, bo
 
 } // namespace
 
+MeetingsEntranceEffect::MeetingsEntranceEffect(QObject* parent) : QGraphicsEffect(parent) {}
+
+void MeetingsEntranceEffect::setProgress(qreal progress)
+{
+    if (qFuzzyCompare(progress, m_progress))
+        return;
+    m_progress = progress;
+    update();
+}
+
+QRectF MeetingsEntranceEffect::boundingRectFor(const QRectF& rect) const
+{
+    return rect.adjusted(0, 0, 0, kRise);
+}
+
+void MeetingsEntranceEffect::draw(QPainter* painter)
+{
+    if (m_progress <= 0)
+        return;
+    QPoint offset;
+    const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset);
+    painter->save();
+    painter->setOpacity(painter->opacity() * m_progress);
+    painter->drawPixmap(offset + QPointF(0, kRise * (1 - m_progress)), picture);
+    painter->restore();
+}
+
 MeetingsEmptyState::Variant MeetingsEmptyState::variantFor(const std::optional<QString>& searchText, bool needsSetup)
 {
     if (searchText)
@@ -71,8 +97,7 @@ MeetingsEmptyState::MeetingsEmptyState(std::optional<QString> searchText, bool n
     setObjectName(QStringLiteral("MeetingsEmptyState"));
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 72, 0, 40);
-    // The 6 points between the pieces are the top of each piece's holder.
-    stack->setSpacing(0);
+    stack->setSpacing(6);
     m_illustrationSlot = new QWidget(this);
     m_illustrationSlot->setFixedSize(kIllustrationWidth, kIllustrationHeight + 14);
     m_illustrationSlot->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -100,16 +125,22 @@ MeetingsEmptyState::MeetingsEmptyState(std::optional<QString> searchText, bool n
     m_title->setFont(meetingsEmptyFont(QFont::Medium));
     m_title->setAlignment(Qt::AlignHCenter);
     m_title->setWordWrap(true);
-    stack->addWidget(hold(m_title, 480), 0, Qt::AlignHCenter);
+    // A wrapping label's own hint is narrow: the title takes its text's width.
+    m_title->setFixedWidth(std::min(480, m_title->fontMetrics().horizontalAdvance(title) + 2));
+    m_title->setFixedHeight(m_title->heightForWidth(m_title->width()));
+    stack->addWidget(m_title, 0, Qt::AlignHCenter);
     m_subtitle = new QLabel(subtitle, this);
     m_subtitle->setObjectName(QStringLiteral("MeetingsEmptyStateSubtitle"));
     m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->setFont(meetingsEmptyFont(QFont::Normal));
     m_subtitle->setAlignment(Qt::AlignHCenter);
     m_subtitle->setWordWrap(true);
-    m_subtitle->setMaximumWidth(300);
+    // At most 300 points wide; an aligned item gets its hint's height, so
+    // the wrapped height is fixed here.
+    m_subtitle->setFixedWidth(std::min(300, m_subtitle->fontMetrics().horizontalAdvance(subtitle) + 2));
+    m_subtitle->setFixedHeight(m_subtitle->heightForWidth(m_subtitle->width()));
     m_subtitle->setForegroundRole(QPalette::PlaceholderText);
-    stack->addWidget(hold(m_subtitle, 300), 0, Qt::AlignHCenter);
+    stack->addWidget(m_subtitle, 0, Qt::AlignHCenter);
 
     std::function<void()> run;
     if (m_variant == Variant::noResults) {
@@ -118,7 +149,7 @@ MeetingsEmptyState::MeetingsEmptyState(std::optional<QString> searchText, bool n
         link->setCursor(Qt::PointingHandCursor);
         link->setFont(meetingsEmptyFont(QFont::Normal));
         link->setStyleSheet(QStringLiteral("QPushButton { border: none; color: palette(link); padding: 0px; }"));
-        // 4 points above it: less than a holder's 6 (the link rises 2 points more).
+        stack->addSpacing(4 - 6);
         m_action = link;
         run = std::move(actions.clearSearch);
     } else if (m_variant == Variant::needsSetup) {
@@ -135,13 +166,12 @@ MeetingsEmptyState::MeetingsEmptyState(std::optional<QString> searchText, bool n
         if (run)
             run();
     });
-    stack->addWidget(hold(m_action, 480), 0, Qt::AlignHCenter);
+    stack->addWidget(m_action, 0, Qt::AlignHCenter);
     stack->addStretch(1);
 
     m_pieces = {m_title, m_subtitle, m_action};
     for (std::size_t i = 0; i < m_pieces.size(); ++i) {
-        m_effects[i] = new QGraphicsOpacityEffect(m_pieces[i]);
-        m_effects[i]->setOpacity(0);
+        m_effects[i] = new MeetingsEntranceEffect(m_pieces[i]);
         m_pieces[i]->setGraphicsEffect(m_effects[i]);
     }
     m_entrance->setStartValue(0);
@@ -149,17 +179,6 @@ MeetingsEmptyState::MeetingsEmptyState(std::optional<QString> searchText, bool n
     m_entrance->setDuration(kDelaysMs.back() + kEntranceMs);
     connect(m_entrance, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { applyEntrance(value.toInt()); });
-}
-
-QWidget* MeetingsEmptyState::hold(QWidget* piece, int maximumWidth)
-{
-    auto* holder = new QWidget(this);
-    piece->setParent(holder);
-    const int width = std::min(maximumWidth, piece->sizeHint().width());
-    const int height = piece->hasHeightForWidth() ? piece->heightForWidth(width) : piece->sizeHint().height();
-    piece->setGeometry(0, 6, width, height);
-    holder->setFixedSize(width, height + 6);
-    return holder;
 }
 
 qreal MeetingsEmptyState::pieceProgress(int index, int elapsedMs)
@@ -197,9 +216,14 @@ void MeetingsEmptyState::applyEntrance(int elapsedMs)
     m_elapsedMs = elapsedMs;
     for (std::size_t i = 0; i < m_pieces.size(); ++i) {
         const qreal progress = pieceProgress(int(i) + 1, elapsedMs);
-        m_effects[i]->setOpacity(progress);
-        // 6 points low at the start; the layout's place at the end.
-        m_pieces[i]->move(0, qRound(6 * (1 - progress)));
+        if (progress >= 1 && m_effects[i]) {
+            // Fully in: the effect goes, so the piece paints (and renders into
+            // pictures) as a plain widget.
+            m_pieces[i]->setGraphicsEffect(nullptr);
+            m_effects[i] = nullptr;
+        } else if (m_effects[i]) {
+            m_effects[i]->setProgress(progress);
+        }
     }
     update(illustrationRect().adjusted(-2, -32, 2, 24).toAlignedRect());
 }

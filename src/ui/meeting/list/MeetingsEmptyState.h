@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QGraphicsEffect>
 #include <QWidget>
 
 #include <array>
@@ -7,11 +8,28 @@
 #include <optional>
 
 class QAbstractButton;
-class QGraphicsOpacityEffect;
 class QLabel;
 class QVariantAnimation;
 
 namespace velm {
+
+/// One piece of the empty state coming in: drawn at `progress` opacity and
+/// 6 points low at 0, rising into place at 1. Removed once the piece is in.
+class MeetingsEntranceEffect : public QGraphicsEffect {
+    Q_OBJECT
+public:
+    static constexpr qreal kRise = 6;
+    explicit MeetingsEntranceEffect(QObject* parent = nullptr);
+    void setProgress(qreal progress);
+    qreal progress() const { return m_progress; }
+    QRectF boundingRectFor(const QRectF& rect) const override;
+
+protected:
+    void draw(QPainter* painter) override;
+
+private:
+    qreal m_progress = 0;
+};
 
 /// What the meetings list shows when it has nothing to list: a small stack
 /// of note cards, a title, a subtitle and one action, for a search that
@@ -58,16 +76,13 @@ protected:
 
 private:
     void applyEntrance(int elapsedMs);
-    QWidget* hold(QWidget* piece, int maximumWidth);
     QRectF illustrationRect() const;
 
     Variant m_variant;
     QLabel* m_title;
     QLabel* m_subtitle;
     QAbstractButton* m_action;
-    std::array<QGraphicsOpacityEffect*, 3> m_effects{};
-    /// Each piece sits in a holder the layout places, 6 points taller than
-    /// it: the piece rises through those 6 points as it comes in.
+    std::array<MeetingsEntranceEffect*, 3> m_effects{};
     std::array<QWidget*, 3> m_pieces{};
     QVariantAnimation* m_entrance;
     int m_elapsedMs = 0;
