@@ -15,10 +15,12 @@
 #include "ui/meeting/list/MeetingsListController.h"
 #include "ui/meeting/list/MeetingsListLiveState.h"
 #include "ui/meeting/list/MeetingsListView.h"
+#include "ui/settings/SettingsScrollView.h"
 #include "util/NotificationNames.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 
 #include <memory>
 
@@ -93,6 +95,34 @@ TEST_F(MeetingsListViewTest, ShowsTheMeetingsInDaySectionsWithTheirTitlesAndPrev
     // Rows open nothing until the review window exists: no hand cursor.
     EXPECT_FALSE(rows[0]->hasAction());
     EXPECT_EQ(rows[0]->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(MeetingsListViewTest, MakesRowsAsTheyComeIntoViewAndAsksForTheNextPageAtTheLast)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = 0; i < 130; ++i)
+        m_store.addMeeting(now.addSecs(-60 * (i + 1)),
+                           [i](RecordingMetadata& m) { m.title = QStringLiteral("Meeting number %1").arg(i); });
+    auto view = makeView();
+    view->show();
+    ASSERT_TRUE(test::waitUntil([&] { return !view->body()->rows().isEmpty() && !m_store.history.isBusy(); }));
+    EXPECT_EQ(m_store.history.meetingRecordings().size(), HistoryManager::kInitialPageLimit);
+    EXPECT_LT(view->body()->rows().size(), 40) << "only what the screen shows, and a screen more";
+    // Scrolling on until the last loaded row shows brings the next page.
+    QScrollBar* bar = view->scrollView()->verticalScrollBar();
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            bar->setValue(bar->maximum());
+            return m_store.history.meetingRecordings().size() == 130 && !m_store.history.meetingHasMore();
+        },
+        20000));
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            bar->setValue(bar->maximum());
+            return view->body()->rows().size() == 130;
+        },
+        20000));
+    EXPECT_EQ(view->body()->rows().last()->shownTitle(), QStringLiteral("Meeting number 129"));
 }
 
 TEST_F(MeetingsListViewTest, TellsThePreloaderWhileShownAndAgainWhenTheMeetingIsOver)
