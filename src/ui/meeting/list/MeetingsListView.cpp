@@ -5,6 +5,7 @@
 #include "ui/kit/ExpandingSearchField.h"
 #include "ui/kit/GlassIconButton.h"
 #include "ui/kit/SideSheet.h"
+#include "ui/meeting/list/MeetingCardTransition.h"
 #include "ui/meeting/list/MeetingCurrentCard.h"
 #include "ui/meeting/list/MeetingRow.h"
 #include "ui/meeting/list/MeetingSearchSuggestions.h"
@@ -24,6 +25,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace velm {
 
@@ -152,15 +155,30 @@ void MeetingsListView::refreshCard()
         return;
     }
     if (!model) {
-        delete m_card;
-        m_card = nullptr;
-        m_cardSlot->hide();
+        MeetingCurrentCard* leaving = std::exchange(m_card, nullptr);
+        if (!leaving) {
+            m_cardSlot->hide();
+        } else if (m_reduceMotion || !isVisible()) {
+            delete leaving;
+            m_cardSlot->hide();
+        } else {
+            // It moves up and fades, then goes; a new card may come meanwhile.
+            leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
+            auto* transition = new MeetingCardTransition(MeetingCardTransition::Kind::removal, leaving);
+            connect(transition, &MeetingCardTransition::finished, leaving, [this, leaving] {
+                leaving->deleteLater();
+                if (!m_card)
+                    m_cardSlot->hide();
+            });
+        }
     } else {
         m_card = new MeetingCurrentCard(*model, m_reduceMotion, m_cardSlot);
         if (m_deps.ports.openLiveMeeting)
             m_card->setAction(m_deps.ports.openLiveMeeting);
         m_cardSlot->layout()->addWidget(m_card);
         m_cardSlot->show();
+        if (!m_reduceMotion && isVisible())
+            new MeetingCardTransition(MeetingCardTransition::Kind::insertion, m_card);
     }
     refreshPrimary();
 }

@@ -7,6 +7,7 @@
 #include "ui/kit/ExpandingSearchField.h"
 #include "ui/kit/GlassIconButton.h"
 #include "ui/kit/SideSheet.h"
+#include "ui/meeting/list/MeetingCardTransition.h"
 #include "ui/meeting/list/MeetingCurrentCard.h"
 #include "ui/meeting/list/MeetingRow.h"
 #include "ui/meeting/list/MeetingSuggestionPopup.h"
@@ -153,7 +154,11 @@ TEST_F(MeetingsListViewTest, TheLiveCardComesAndGoesAndItsUpdatesRepaintNoRow)
     m_source.title = QStringLiteral("Standup");
     m_source.startedAt = QDateTime::currentDateTimeUtc();
     m_source.announce();
-    ASSERT_TRUE(test::waitUntil([&] { return view->currentCard() && view->currentCard()->paintCount() > 0; }));
+    ASSERT_TRUE(test::waitUntil([&] { return view->currentCard() != nullptr; }));
+    // It comes in through its transition, which goes once it has run.
+    EXPECT_NE(qobject_cast<MeetingCardTransition*>(view->currentCard()->graphicsEffect()), nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return view->currentCard()->graphicsEffect() == nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return view->currentCard()->paintCount() > 0; }));
     EXPECT_FALSE(view->newRecordingButton()->isVisibleTo(view.get())) << "no new meeting while one records";
     EXPECT_FALSE(view->currentCard()->hasAction()) << "no live window to open yet";
     // Let the rows settle, then count their paints while the transcript flows.
@@ -174,6 +179,8 @@ TEST_F(MeetingsListViewTest, TheLiveCardComesAndGoesAndItsUpdatesRepaintNoRow)
     m_source.currentState = State::processing;
     m_source.announce();
     ASSERT_TRUE(test::waitUntil([&] { return view->currentCard() == nullptr; }));
+    // The card that went leaves the page once its transition has run.
+    EXPECT_TRUE(test::waitUntil([&] { return view->findChildren<MeetingCurrentCard*>().isEmpty(); }));
 }
 
 TEST_F(MeetingsListViewTest, TheEmptyStateWaitsForTheFirstPageAndFollowsTheSetUp)
