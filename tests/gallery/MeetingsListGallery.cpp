@@ -113,6 +113,8 @@ struct MeetingsWorld {
         view->resize(640, 520);
         view->show();
         waitForMeetings([&] { return history->meetingRecordingsLoaded() && !history->isBusy(); });
+        // The card's entrance has run.
+        waitForMeetings([&] { return !view->currentCard() || !view->currentCard()->graphicsEffect(); });
         QTest::qWait(60);
         return view;
     }
