@@ -108,8 +108,8 @@ protected:
         accessibility =
             std::make_unique<AtspiClient>(desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
         ASSERT_TRUE(accessibility->isConnected()) << "no accessibility bus on the test desktop";
-        ASSERT_TRUE(waitUntil([&] { return (application = accessibility->application(app->processId())).has_value(); },
-                              20000))
+        ASSERT_TRUE(
+            waitUntil([&] { return (application = accessibility->application(app->processId())).has_value(); }, 20000))
             << "the application never appeared on the accessibility bus";
     }
 
@@ -224,8 +224,8 @@ TEST_F(MeetingsListEndToEndTest, NewRecordingShowsTheLiveCardAndTheStoppedMeetin
     ASSERT_TRUE(accessibility->doAction(*start, accessibility->actionNames(*start).first()));
 
     const auto card = [&] {
-        return shownWhere([](const QString& name) { return name.startsWith(QStringLiteral("Meeting happening now: ")); },
-                          false, 0);
+        return shownWhere(
+            [](const QString& name) { return name.startsWith(QStringLiteral("Meeting happening now: ")); }, false, 0);
     };
     ASSERT_TRUE(waitUntil([&] { return card().has_value(); }, 20000)) << "no live card\n" << diagnosis();
     EXPECT_FALSE(isShown(QStringLiteral("New recording"))) << "no second meeting while one records";

@@ -76,8 +76,10 @@ struct MeetingsWorld {
             const char* notes;
             const char* transcript;
         } meetings[] = {
-            {"Budget planning for the next quarter", 3600, "# Notes\nWe keep the budget flat and move two people to the "
-                                                            "mobile app.", ""},
+            {"Budget planning for the next quarter", 3600,
+             "# Notes\nWe keep the budget flat and move two people to the "
+             "mobile app.",
+             ""},
             {nullptr, 7200, "", "Thanks everyone for joining, let's start with the roadmap."},
             {"Hiring loop debrief", 86400 + 600, "", "The candidate did well on the design exercise."},
         };
@@ -175,8 +177,8 @@ void shootMeetingsList(const Shooter& shoot, ColorScheme scheme)
         auto page = world.page(scheme);
         page->searchField()->expand();
         page->searchField()->lineEdit()->setText(QStringLiteral("the"));
-        auto searching = world.history->setMeetingFilters({.kind = QStringLiteral("meeting"),
-                                                            .searchText = QStringLiteral("the")});
+        auto searching =
+            world.history->setMeetingFilters({.kind = QStringLiteral("meeting"), .searchText = QStringLiteral("the")});
         waitForMeetings([&] { return searching.isReady() && !world.history->isBusy(); });
         QTest::qWait(60);
         shoot(QStringLiteral("meetings-list"), QStringLiteral("rows-highlighted"), *page);

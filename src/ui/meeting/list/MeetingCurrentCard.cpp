@@ -64,8 +64,8 @@ void MeetingCurrentCard::setModel(const MeetingCurrentCardModel& model)
 {
     if (model == m_model)
         return;
-    const bool told = model.title != m_model.title || model.latestLine != m_model.latestLine ||
-                      model.speaker != m_model.speaker;
+    const bool told =
+        model.title != m_model.title || model.latestLine != m_model.latestLine || model.speaker != m_model.speaker;
     m_model = model;
     m_fitted.reset();
     if (told)
@@ -75,7 +75,8 @@ void MeetingCurrentCard::setModel(const MeetingCurrentCardModel& model)
 
 void MeetingCurrentCard::refreshAccessibleName()
 {
-    setAccessibleName(QCoreApplication::translate("MeetingCurrentCard", "Meeting happening now: %1").arg(m_model.title));
+    setAccessibleName(
+        QCoreApplication::translate("MeetingCurrentCard", "Meeting happening now: %1").arg(m_model.title));
     // The latest words, as the second row shows them before fitting.
     const QString prefix = MeetingLatestLine::speakerPrefix(m_model.speaker);
     setAccessibleDescription(prefix + m_model.latestLine.value_or(QString()));
@@ -119,7 +120,8 @@ void MeetingCurrentCard::placeChildren()
     const int labelWidth = int(std::ceil(live.horizontalAdvance(meetingCardLiveLabel())));
     const int right = card.right() + 1 - kPaddingX;
     const int centreY = card.top() + kPaddingY + headerHeight() / 2;
-    m_pulse->move(right - labelWidth - 6 - MeetingLivePulse::kSize + (MeetingLivePulse::kSize - MeetingLivePulse::kDot) / 2,
+    m_pulse->move(right - labelWidth - 6 - MeetingLivePulse::kSize +
+                      (MeetingLivePulse::kSize - MeetingLivePulse::kDot) / 2,
                   centreY - MeetingLivePulse::kSize / 2);
 }
 
@@ -136,8 +138,8 @@ QString MeetingCurrentCard::shownLine() const
     // Fitting lays the text out several times: once per model and width.
     const qreal width = lineWidth();
     if (!m_fitted || m_fitted->first != width)
-        m_fitted.emplace(width, MeetingLatestLine::fitLatestLine(m_model.latestLine.value_or(QString()),
-                                                                  m_model.speaker, 2, width));
+        m_fitted.emplace(
+            width, MeetingLatestLine::fitLatestLine(m_model.latestLine.value_or(QString()), m_model.speaker, 2, width));
     return m_fitted->second;
 }
 

@@ -134,7 +134,8 @@ void MeetingListCard::mouseReleaseEvent(QMouseEvent* event)
 
 void MeetingListCard::keyPressEvent(QKeyEvent* event)
 {
-    if (m_action && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    if (m_action &&
+        (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         activate();
         return;
     }

@@ -8,8 +8,7 @@
 
 namespace velm {
 
-MeetingLivePulseRing::MeetingLivePulseRing(QWidget* parent)
-    : QWidget(parent), m_animation(new QVariantAnimation(this))
+MeetingLivePulseRing::MeetingLivePulseRing(QWidget* parent) : QWidget(parent), m_animation(new QVariantAnimation(this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(MeetingLivePulse::kSize, MeetingLivePulse::kSize);

@@ -13,8 +13,7 @@ MeetingManagerListSource::MeetingManagerListSource(MeetingManager& manager, QObj
     connect(&manager, &MeetingManager::liveTitleChanged, this, &MeetingsListLiveSource::changed);
     connect(&manager, &MeetingManager::hypothesisSegmentChanged, this, &MeetingsListLiveSource::changed);
     connect(&manager, &MeetingManager::transcriptSegmentsChanged, this, &MeetingsListLiveSource::changed);
-    connect(&manager, &MeetingManager::transcriptAttributionRevisionChanged, this,
-            &MeetingsListLiveSource::changed);
+    connect(&manager, &MeetingManager::transcriptAttributionRevisionChanged, this, &MeetingsListLiveSource::changed);
 }
 
 MeetingsListLiveSource::State MeetingManagerListSource::state() const

@@ -28,7 +28,7 @@ QFont meetingRowFont(int pixels, QFont::Weight weight)
     return font;
 }
 
-QString trimmedOfBlanks(const QString& line)
+QString meetingRowTrimmed(const QString& line)
 {
     qsizetype start = 0;
     qsizetype end = line.size();
@@ -93,7 +93,7 @@ QString MeetingRow::previewLine(const Recording& recording)
     const QString& source =
         metadata.llmResult && !metadata.llmResult->isEmpty() ? *metadata.llmResult : metadata.result;
     for (const QString& raw : source.split(QLatin1Char('\n'))) {
-        const QString line = trimmedOfBlanks(raw);
+        const QString line = meetingRowTrimmed(raw);
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1String("- [")))
             continue;
         return line;

@@ -3,7 +3,8 @@
 namespace velm {
 
 MeetingsListLiveState::MeetingsListLiveState(MeetingsListLiveSource& source, Clock now, QObject* parent)
-    : QObject(parent), m_source(&source), m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
+    : QObject(parent), m_source(&source),
+      m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
 {
     m_state = source.state();
     m_currentCard = MeetingCurrentCardModel::make(source, m_now());

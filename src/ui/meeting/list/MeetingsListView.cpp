@@ -62,8 +62,8 @@ MeetingsListView::MeetingsListView(Dependencies dependencies, QWidget* parent)
     auto* row = new QHBoxLayout(trailing);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    m_newRecording = new GlassIconButton(QStringLiteral("plus"), tr("New recording"),
-                                         GlassIconButton::LabelEdge::leading, trailing);
+    m_newRecording =
+        new GlassIconButton(QStringLiteral("plus"), tr("New recording"), GlassIconButton::LabelEdge::leading, trailing);
     m_newRecording->setToolTip(tr("Start a meeting"));
     m_newRecording->circle()->setAccessibleName(tr("New recording"));
     m_setUp = new GlassIconButton(QStringLiteral("wrench.and.screwdriver"), tr("Set up meetings"),

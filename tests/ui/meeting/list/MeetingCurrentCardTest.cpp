@@ -50,7 +50,8 @@ TEST_F(MeetingLatestLineTest, ALongLineKeepsTheShortestTailThatFits)
     for (int i = 0; i < 60; ++i)
         words << QStringLiteral("word%1").arg(i);
     const QString line = words.join(QStringLiteral("  ")); // double spaces: rejoined with single ones
-    for (const std::optional<QString>& speaker : {std::optional<QString>(), std::optional(QStringLiteral("Speaker 2"))}) {
+    for (const std::optional<QString>& speaker :
+         {std::optional<QString>(), std::optional(QStringLiteral("Speaker 2"))}) {
         for (const qreal width : {160.0, 260.0, 480.0}) {
             const QString fitted = fitLatestLine(line, speaker, 2, width);
             ASSERT_FALSE(fitted.isEmpty());

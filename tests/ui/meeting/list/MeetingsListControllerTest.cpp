@@ -32,16 +32,16 @@ TEST(MeetingSearchSuggestionsTest, OffersCompletionsForTheWordBeingTyped)
         {"date:", {"today", "yesterday", "7d", "30d"}},
         {"standup date:", {"today", "yesterday", "7d", "30d"}},
         {"on:yes", {"yesterday"}},
-        {"date:YESTERDAY", {}},  // complete already, in any letter case
-        {"date:today ", {}},     // the word is finished
+        {"date:YESTERDAY", {}}, // complete already, in any letter case
+        {"date:today ", {}},    // the word is finished
         {"duration:>1", {">15m", ">1h"}},
         {"length:<", {"<15m", "<30m"}},
         {"after:", {"2026-03-11", "2026-03-01", "2026-02-18"}},
         {"before:2026-03-0", {"2026-03-01"}},
-        {"speaker:", {}},        // a key without completions
+        {"speaker:", {}}, // a key without completions
         {"unknown:x", {}},
-        {"duration", {}},        // no colon
-        {"\"date:", {}},         // inside an open quote
+        {"duration", {}}, // no colon
+        {"\"date:", {}},  // inside an open quote
         {"", {}},
     };
     for (const auto& c : cases)
@@ -121,13 +121,10 @@ TEST_F(MeetingsListControllerTest, DurationFiltersNarrowAndBadInputNeverBreaksTh
         QString text;
         int rows;
     } cases[] = {
-        {QStringLiteral("duration:>30m"), 1},
-        {QStringLiteral("duration:<30m"), 1},
+        {QStringLiteral("duration:>30m"), 1},       {QStringLiteral("duration:<30m"), 1},
         {QStringLiteral("duration:>abc"), -1}, // not a duration: searched as words, or left out
-        {QStringLiteral("\"unbalanced quote"), -1},
-        {QStringLiteral("nokey:value"), -1},
-        {QString(1000, QLatin1Char('x')), -1},
-        {QStringLiteral("'; DROP TABLE recordings; --"), -1},
+        {QStringLiteral("\"unbalanced quote"), -1}, {QStringLiteral("nokey:value"), -1},
+        {QString(1000, QLatin1Char('x')), -1},      {QStringLiteral("'; DROP TABLE recordings; --"), -1},
     };
     for (const auto& c : cases) {
         m_controller.setSearchText(c.text);
@@ -213,7 +210,11 @@ TEST(MeetingsEmptyStateTest, TheVariantFollowsTheSearchFirstThenTheSetUp)
         const char* title;
         const char* action;
     } cases[] = {
-        {QStringLiteral("budget"), true, Variant::noResults, "No results for \u201c" "budget" "\u201d", "Clear search"},
+        {QStringLiteral("budget"), true, Variant::noResults,
+         "No results for \u201c"
+         "budget"
+         "\u201d",
+         "Clear search"},
         {QString(), false, Variant::noResults, "No results for \u201c\u201d", "Clear search"},
         {std::nullopt, true, Variant::needsSetup, "Set up meetings", "Set up"},
         {std::nullopt, false, Variant::noMeetings, "Your meetings will show up here", "New recording"},
@@ -222,8 +223,7 @@ TEST(MeetingsEmptyStateTest, TheVariantFollowsTheSearchFirstThenTheSetUp)
         int cleared = 0;
         int setUp = 0;
         int recorded = 0;
-        MeetingsEmptyState state(c.search, c.needsSetup,
-                                 {[&] { ++cleared; }, [&] { ++recorded; }, [&] { ++setUp; }});
+        MeetingsEmptyState state(c.search, c.needsSetup, {[&] { ++cleared; }, [&] { ++recorded; }, [&] { ++setUp; }});
         EXPECT_EQ(state.variant(), c.variant);
         EXPECT_EQ(state.title()->text(), QString::fromUtf8(c.title));
         EXPECT_EQ(state.action()->text(), QString::fromUtf8(c.action));

@@ -74,13 +74,17 @@ public:
 class MeetingsListHistory {
 public:
     MeetingsListHistory() { EXPECT_TRUE(database.open()); }
-    ~MeetingsListHistory() { EXPECT_TRUE(waitUntil([this] { return !history.isBusy(); }, 20000)); }
+    ~MeetingsListHistory()
+    {
+        EXPECT_TRUE(waitUntil([this] { return !history.isBusy(); }, 20000));
+    }
 
     /// A meeting folder with its meta.json and row, at `when` (local time).
     RecordingTable addMeeting(const QDateTime& when, const std::function<void(RecordingMetadata&)>& adjust = {})
     {
-        const QString folder = QDir(recordings).filePath(QString::number(when.toSecsSinceEpoch()) + QLatin1Char('-') +
-                                                         QString::number(++m_count));
+        const QString folder =
+            QDir(recordings)
+                .filePath(QString::number(when.toSecsSinceEpoch()) + QLatin1Char('-') + QString::number(++m_count));
         QDir().mkpath(folder);
         RecordingMetadata metadata;
         metadata.datetime = formatRecordingDate(when);

@@ -48,16 +48,16 @@ protected:
                 content->setObjectName(QStringLiteral("SheetContent"));
                 return content;
             };
-        auto view = std::make_unique<MeetingsListView>(
-            MeetingsListView::Dependencies{m_store.history, m_store.center, m_source, std::move(ports), nullptr,
-                                           &m_clock});
+        auto view = std::make_unique<MeetingsListView>(MeetingsListView::Dependencies{
+            m_store.history, m_store.center, m_source, std::move(ports), nullptr, &m_clock});
         view->resize(760, 600);
         return view;
     }
     void addFixtures()
     {
         const QDateTime now = QDateTime::currentDateTime();
-        m_store.addMeeting(now.addSecs(-600), [](RecordingMetadata& m) { m.title = QStringLiteral("Budget planning"); });
+        m_store.addMeeting(now.addSecs(-600),
+                           [](RecordingMetadata& m) { m.title = QStringLiteral("Budget planning"); });
         m_store.addMeeting(now.addDays(-1), [](RecordingMetadata& m) {
             m.title = QStringLiteral("Hiring loop");
             m.llmResult = QStringLiteral("# Notes\nWe hire two people.");
@@ -197,9 +197,8 @@ TEST_F(MeetingsListViewTest, TheEmptyStateWaitsForTheFirstPageAndFollowsTheSetUp
     // A search that finds nothing.
     view->searchField()->setText(QStringLiteral("nothing like this"));
     m_clock.advance(0.3);
-    ASSERT_TRUE(test::waitUntil([&] {
-        return view->emptyState() && view->emptyState()->variant() == MeetingsEmptyState::Variant::noResults;
-    }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return view->emptyState() && view->emptyState()->variant() == MeetingsEmptyState::Variant::noResults; }));
     EXPECT_TRUE(view->emptyState()->title()->text().contains(QStringLiteral("nothing like this")));
     view->emptyState()->action()->click();
     EXPECT_EQ(view->searchField()->text(), QString());
@@ -223,7 +222,8 @@ TEST_F(MeetingsListViewTest, TypingAKeyShowsItsCompletionsAndChoosingOneSearches
     EXPECT_EQ(view->searchField()->text(), QStringLiteral("duration:>15m "));
     EXPECT_FALSE(view->suggestionPopup()->isVisible());
     m_clock.advance(0.3);
-    ASSERT_TRUE(test::waitUntil([&] { return view->controller().appliedSearchText() == QStringLiteral("duration:>15m "); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return view->controller().appliedSearchText() == QStringLiteral("duration:>15m "); }));
     EXPECT_TRUE(test::waitUntil([&] { return view->body()->rows().size() == 3; })) << "all fixtures last 20 minutes";
 }
 

@@ -177,9 +177,8 @@ int main(int argc, char** argv)
         const int paints = MeetingRow::paintCount();
         timer.restart();
         delays.runDue();
-        if (!spinUntil([&] {
-                return page->controller().appliedSearchText() == text && MeetingRow::paintCount() > paints;
-            })) {
+        if (!spinUntil(
+                [&] { return page->controller().appliedSearchText() == text && MeetingRow::paintCount() > paints; })) {
             std::fprintf(stderr, "the search for %s never showed its rows\n", qPrintable(text));
             return 1;
         }
