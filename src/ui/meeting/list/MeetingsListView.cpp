@@ -5,6 +5,7 @@
 #include "ui/kit/ExpandingSearchField.h"
 #include "ui/kit/GlassIconButton.h"
 #include "ui/kit/SideSheet.h"
+#include "ui/kit/TimingCurves.h"
 #include "ui/meeting/list/MeetingCardTransition.h"
 #include "ui/meeting/list/MeetingCurrentCard.h"
 #include "ui/meeting/list/MeetingRow.h"
@@ -25,6 +26,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <utility>
 
@@ -165,11 +167,8 @@ void MeetingsListView::refreshCard()
             // It moves up and fades, then goes; a new card may come meanwhile.
             leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
             auto* transition = new MeetingCardTransition(MeetingCardTransition::Kind::removal, leaving);
-            connect(transition, &MeetingCardTransition::finished, leaving, [this, leaving] {
-                leaving->deleteLater();
-                if (!m_card)
-                    m_cardSlot->hide();
-            });
+            connect(transition, &MeetingCardTransition::finished, leaving, [leaving] { leaving->deleteLater(); });
+            moveCardSlot(false);
         }
     } else {
         m_card = new MeetingCurrentCard(*model, m_reduceMotion, m_cardSlot);
@@ -177,10 +176,38 @@ void MeetingsListView::refreshCard()
             m_card->setAction(m_deps.ports.openLiveMeeting);
         m_cardSlot->layout()->addWidget(m_card);
         m_cardSlot->show();
-        if (!m_reduceMotion && isVisible())
+        if (!m_reduceMotion && isVisible()) {
             new MeetingCardTransition(MeetingCardTransition::Kind::insertion, m_card);
+            moveCardSlot(true);
+        }
     }
     refreshPrimary();
+}
+
+void MeetingsListView::moveCardSlot(bool opening)
+{
+    // The rows below make room for the card, or close up after it, over
+    // 0.3 s on (0.45, 0, 0.25, 1).
+    if (!m_cardSlotMotion) {
+        m_cardSlotMotion = new QVariantAnimation(this);
+        m_cardSlotMotion->setDuration(kCardSlotMs);
+        m_cardSlotMotion->setEasingCurve(TimingCurves::cubic(0.45, 0, 0.25, 1));
+        connect(m_cardSlotMotion, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant& value) { m_cardSlot->setMaximumHeight(value.toInt()); });
+        connect(m_cardSlotMotion, &QVariantAnimation::finished, this, [this] {
+            m_cardSlot->setMaximumHeight(QWIDGETSIZE_MAX);
+            if (!m_card)
+                m_cardSlot->hide();
+        });
+    }
+    const int full = m_card ? m_card->heightForWidth(m_cardSlot->width()) : m_cardSlot->height();
+    const int from = m_cardSlotMotion->state() == QAbstractAnimation::Running ? m_cardSlot->maximumHeight()
+                                                                              : (opening ? 0 : m_cardSlot->height());
+    m_cardSlotMotion->stop();
+    m_cardSlotMotion->setStartValue(from);
+    m_cardSlotMotion->setEndValue(opening ? full : 0);
+    m_cardSlot->setMaximumHeight(from);
+    m_cardSlotMotion->start();
 }
 
 void MeetingsListView::refreshPrimary()

@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+class QVariantAnimation;
+
 namespace velm {
 
 class DelayScheduler;
@@ -39,6 +41,7 @@ class MeetingsListView : public SettingsPage {
 public:
     static constexpr int kSheetWidth = 420;
     static constexpr int kSearchWidth = 220;
+    static constexpr int kCardSlotMs = 300;
 
     struct Dependencies {
         HistoryManager& history;
@@ -90,6 +93,7 @@ protected:
 
 private:
     void refreshCard();
+    void moveCardSlot(bool opening);
     void refreshList();
     void refreshPrimary();
     void refreshSuggestions();
@@ -110,6 +114,7 @@ private:
     GlassIconButton* m_gear = nullptr;
     MeetingSuggestionPopup* m_popup = nullptr;
     MeetingCurrentCard* m_card = nullptr;
+    QVariantAnimation* m_cardSlotMotion = nullptr;
     MeetingsEmptyState* m_empty = nullptr;
     SideSheet* m_sheet = nullptr;
     bool m_sheetScrollsToAgents = false;
