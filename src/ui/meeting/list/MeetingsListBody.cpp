@@ -64,7 +64,7 @@ void MeetingsListBody::revealTo(int bottom, int screen)
 {
     m_revealBottom = bottom;
     m_revealScreen = screen;
-    const int reach = bottom + std::max(screen, 200);
+    const int reach = bottom + std::max(screen / 2, 200);
     // The bottom of what is made, from the heights the items asked for when
     // they were made (the layout places them later).
     int madeBottom = 0;

@@ -15,7 +15,7 @@ class MeetingRow;
 
 /// The day sections of the meetings list: a day label, then one row per
 /// meeting of that day. Rows are made lazily: only as far as the visible
-/// part reaches, plus one more screen, and more as the list scrolls. A new
+/// part reaches, plus half a screen, and more as the list scrolls. A new
 /// set of groups that continues the one shown (the next page) keeps the
 /// rows already made. Main thread only.
 class MeetingsListBody : public QWidget {
@@ -31,7 +31,7 @@ public:
     /// new highlight), else rows that still fit are kept.
     void setGroups(const QList<RecordingDateGroup>& groups, bool rebuild);
     /// Makes rows until they reach `bottom` (the body's own coordinates) and
-    /// a screen further.
+    /// half a screen further.
     void revealTo(int bottom, int screen);
 
     int itemCount() const { return int(m_items.size()); }
