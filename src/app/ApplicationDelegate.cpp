@@ -19,6 +19,7 @@
 #include "app/MeetingNotesServices.h"
 #include "app/MeetingServices.h"
 #include "app/MeetingShareServices.h"
+#include "app/MeetingViewsWiring.h"
 #include "app/ModeServices.h"
 #include "app/PasteFailureNotice.h"
 #include "app/ShellServices.h"
@@ -146,6 +147,10 @@ void ApplicationDelegate::buildDictation()
         core.folders.applicationSupportFolder() + QLatin1Char('/') + MeetingDetectionWiring::kHoldRecordFile,
         [&status = m_input->accessibilityStatus] { return status.isEnabled().value_or(false); },
         m_meetings->names.get()});
+    // The views that need the meeting group are wired once it exists.
+    m_meetingViews = std::make_unique<MeetingViewsWiring>(MeetingViewsWiring::Dependencies{
+        m_views->settings->controller(), *m_history->history, core.bus, *m_meetings->manager, *m_modes->modes,
+        *core.state, m_diarization->preloader.get(), m_meetingNotes->templates.get()});
     // An application coming to the front re-evaluates the speaker roster's polling.
     MeetingSpeakerMonitor* speakerMonitor = &m_meetingDetection->speakerMonitor();
     connect(m_input->accessibility.get(), &AxManager::activeApplicationChanged, speakerMonitor,

@@ -20,6 +20,7 @@ struct InputServices;
 struct LanguageModelServices;
 struct LaunchContext;
 class MeetingDetectionWiring;
+class MeetingViewsWiring;
 struct MeetingNotesServices;
 struct MeetingShareServices;
 struct MeetingServices;
@@ -99,6 +100,8 @@ private:
     std::unique_ptr<DiarizationServices> m_diarization;
     std::unique_ptr<MeetingServices> m_meetings;
     std::unique_ptr<MeetingDetectionWiring> m_meetingDetection;
+    /// The Meetings page and what it needs of the meeting group; goes before it.
+    std::unique_ptr<MeetingViewsWiring> m_meetingViews;
     std::unique_ptr<CommandServices> m_commands;
     std::unique_ptr<ShutdownParticipant> m_quitParticipant;
     /// The meeting windows' models store their waiting edits at quit.

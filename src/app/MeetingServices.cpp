@@ -250,8 +250,13 @@ MeetingServices::MeetingServices(CoreServices& core, CloudServices& cloud, ModeS
         const RecordingMetadata described = makeMetadata(mode, models);
         session.updateMetadata([described](RecordingMetadata& metadata) {
             const QString datetime = metadata.datetime;
+            // The session made it a meeting: described from the mode alone it
+            // would be stored as a dictation, listed in History and never
+            // among the meetings.
+            const std::optional<RecordingKind> kind = metadata.kind;
             metadata = described;
             metadata.datetime = datetime;
+            metadata.kind = kind;
         });
     };
     manager = std::make_unique<MeetingManager>(std::move(dependencies));

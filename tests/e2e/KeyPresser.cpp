@@ -62,6 +62,8 @@ bool KeyPresser::type(const QString& text)
         {QLatin1Char('-'), {QStringLiteral("minus")}},
         {QLatin1Char('_'), {QStringLiteral("Shift_L"), QStringLiteral("minus")}},
         {QLatin1Char(':'), {QStringLiteral("Shift_L"), QStringLiteral("semicolon")}},
+        {QLatin1Char('>'), {QStringLiteral("Shift_L"), QStringLiteral("period")}},
+        {QLatin1Char('<'), {QStringLiteral("Shift_L"), QStringLiteral("comma")}},
     };
     for (const QChar character : text) {
         QStringList keys = punctuation.value(character);

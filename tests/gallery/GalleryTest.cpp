@@ -286,3 +286,20 @@ TEST_F(GalleryTest, TheMeetingPlaybackPillAndLevelIndicatorArePictured)
     EXPECT_NE(find(*dark, "meeting-mini-waveform", "microphone")->image,
               find(*dark, "meeting-mini-waveform", "muted")->image);
 }
+
+TEST_F(GalleryTest, TheMeetingsPageIsPicturedInItsStates)
+{
+    for (const auto* shots : {light, dark}) {
+        for (const char* state : {"live-card", "live-card-hovered", "row-hovered", "rows-highlighted", "suggestions"})
+            EXPECT_TRUE(find(*shots, "meetings-list", state)) << state;
+        for (const char* state : {"no-meetings", "needs-setup", "no-results"})
+            EXPECT_TRUE(find(*shots, "meetings-empty", state)) << state;
+    }
+    // Hover, the popup and each empty state change the picture.
+    for (const char* state : {"live-card-hovered", "row-hovered", "suggestions"})
+        EXPECT_NE(find(*light, "meetings-list", state)->image, find(*light, "meetings-list", "live-card")->image)
+            << state;
+    EXPECT_NE(find(*light, "meetings-empty", "no-results")->image,
+              find(*light, "meetings-empty", "no-meetings")->image);
+    EXPECT_NE(find(*dark, "meetings-empty", "needs-setup")->image, find(*dark, "meetings-empty", "no-meetings")->image);
+}

@@ -22,6 +22,7 @@
 #include "PickersGallery.h"
 #include "MeetingPlaybackGallery.h"
 #include "MeetingToolbarGallery.h"
+#include "MeetingsListGallery.h"
 #include "PillGallery.h"
 #include "PracticeGallery.h"
 #include "RecordingDetailsGallery.h"
@@ -690,6 +691,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootRecorderPill(shoot, scheme);
     shootMeetingPlayback(shoot, scheme);
     shootMeetingToolbar(shoot, scheme);
+    shootMeetingsList(shoot, scheme);
     shootUsageStatistics(shoot, scheme);
     shootHistory(shoot, scheme);
     shootRecordingDetails(shoot, scheme);

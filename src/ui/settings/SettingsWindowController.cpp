@@ -47,6 +47,11 @@ SettingsView* SettingsWindowController::existingView() const
     return m_view.data();
 }
 
+void SettingsWindowController::addPage(SettingsViewTab tab, SettingsPageBuilder::Factory factory)
+{
+    m_dependencies.pages.add(tab, std::move(factory));
+}
+
 SettingsPage* SettingsWindowController::buildPage(QWidget* parent) const
 {
     SettingsPage* page = m_dependencies.pages.build(m_selectedTabID, parent);

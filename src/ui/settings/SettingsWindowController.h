@@ -49,6 +49,10 @@ public:
     SettingsView* existingView() const;
     /// A new page for the selected identifier.
     SettingsPage* buildPage(QWidget* parent) const;
+    /// Adds (or replaces) a page's factory after the window's controller is
+    /// made: areas built later than the window (the meetings) add theirs so.
+    /// The page shown now is not rebuilt.
+    void addPage(SettingsViewTab tab, SettingsPageBuilder::Factory factory);
 
     WhatsNewStore& whatsNew() const { return m_dependencies.whatsNew; }
     DelayScheduler& scheduler() const;

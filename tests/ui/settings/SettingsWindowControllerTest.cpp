@@ -176,6 +176,12 @@ TEST(SettingsWindowController, ThePageBuilderShowsEachPageAndStartsItAfreshOnRet
     emit view->page()->tabRequested(SettingsViewTab::history);
     EXPECT_EQ(window.controller->selectedTabID(), "history");
     EXPECT_EQ(window.navigation.currentTab(), "history");
+
+    // An area built after the window adds its page later: the next visit shows it.
+    window.controller->addPage(SettingsViewTab::meetings,
+                               [&applied](QWidget* parent) { return new CountingPage(parent, &applied); });
+    window.controller->selectTab(SettingsViewTab::meetings);
+    EXPECT_NE(dynamic_cast<CountingPage*>(view->page()), nullptr);
 }
 
 TEST(SettingsWindowController, OnlyAStoredBooleanCollapsesTheSidebar)

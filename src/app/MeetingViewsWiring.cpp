@@ -1,0 +1,106 @@
+#include "app/MeetingViewsWiring.h"
+
+#include "dictation/ApplicationState.h"
+#include "history/HistoryManager.h"
+#include "history/RecordingSession.h"
+#include "meeting/MeetingDiarizerPreloader.h"
+#include "meeting/MeetingManager.h"
+#include "modes/ModeManager.h"
+#include "ui/meeting/list/MeetingManagerListSource.h"
+#include "ui/meeting/list/MeetingsListView.h"
+#include "ui/settings/SettingsWindowController.h"
+#include "util/Logger.h"
+
+#include <QPointer>
+
+namespace velm {
+
+MeetingViewsWiring::MeetingViewsWiring(Dependencies dependencies)
+    : m_deps(dependencies), m_source(std::make_unique<MeetingManagerListSource>(dependencies.manager))
+{
+    // The meeting being recorded or processed is not listed among the saved ones.
+    m_deps.history.setMeetingInProgressFolder(
+        [manager = &m_deps.manager, alive = std::weak_ptr<bool>(m_alive)]() -> std::optional<QString> {
+            if (alive.expired())
+                return std::nullopt;
+            const std::shared_ptr<RecordingSession> session = manager->session();
+            return session ? session->folderPath() : std::nullopt;
+        });
+
+    std::weak_ptr<bool> alive = m_alive;
+    m_deps.settings.addPage(SettingsViewTab::meetings, [this, alive](QWidget* parent) -> SettingsPage* {
+        if (alive.expired())
+            return nullptr;
+        auto* page = new MeetingsListView(
+            MeetingsListView::Dependencies{m_deps.history, m_deps.bus, *m_source, ports(), m_deps.templates, nullptr},
+            parent);
+        // A request made while the page shows opens the sheet at once.
+        QObject::connect(&m_deps.state, &ApplicationState::pendingMeetingAgentSettingsChanged, page,
+                         [page] { page->takePendingAgentsRequest(); });
+        return page;
+    });
+}
+
+MeetingViewsWiring::~MeetingViewsWiring()
+{
+    m_deps.history.setMeetingInProgressFolder({});
+}
+
+void MeetingViewsWiring::setSettingsSheetFactory(SettingsSheetFactory factory)
+{
+    m_sheet = std::move(factory);
+}
+
+MeetingsListPorts MeetingViewsWiring::ports() const
+{
+    MeetingsListPorts ports;
+    std::weak_ptr<bool> alive = m_alive;
+    MeetingManager* manager = &m_deps.manager;
+    // Until the meeting windows exist, "New recording" starts the meeting
+    // through the controller as the tray does (the recorder pill shows it);
+    // the card and the rows open nothing.
+    ports.newRecording = [manager, alive] {
+        if (alive.expired())
+            return;
+        auto starting = manager->startMeeting();
+        Q_UNUSED(starting);
+    };
+    ModeManager* modes = &m_deps.modes;
+    ports.meetingModelsNeedSetup = [modes, alive] {
+        return !alive.expired() && modes->meetingModelsNeedSetup(modes->ensureSystemMode(ModeType::meeting));
+    };
+    if (MeetingDiarizerPreloader* preloader = m_deps.preloader) {
+        ports.setScreenVisible = [preloader, alive, told = m_toldUnavailable](bool visible) {
+            if (alive.expired())
+                return;
+            // Where speaker separation cannot run nothing loads; the reason is told once.
+            if (visible && !*told) {
+                if (const auto reason = preloader->unavailableReason()) {
+                    *told = true;
+                    logMessage("Meeting speaker separation is not available:", *reason);
+                }
+            }
+            preloader->setScreenVisible(visible);
+        };
+        ports.preloadIfVisible = [preloader, alive] {
+            if (!alive.expired())
+                preloader->preloadIfVisible();
+        };
+    }
+    if (m_sheet) {
+        ports.makeSettingsSheet = [sheet = m_sheet, alive](QWidget* parent, bool scrollToAgents) -> QWidget* {
+            return alive.expired() ? nullptr : sheet(parent, scrollToAgents);
+        };
+        // Only a page with a sheet can answer a request for its agents section.
+        ApplicationState* state = &m_deps.state;
+        ports.takePendingAgentSettings = [state, alive] {
+            if (alive.expired() || !state->pendingMeetingAgentSettings())
+                return false;
+            state->setPendingMeetingAgentSettings(false);
+            return true;
+        };
+    }
+    return ports;
+}
+
+} // namespace velm

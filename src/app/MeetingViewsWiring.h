@@ -1,0 +1,60 @@
+#pragma once
+
+#include "ui/meeting/list/MeetingsListPorts.h"
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace velm {
+
+class ApplicationState;
+class HistoryManager;
+class MeetingDiarizerPreloader;
+class MeetingManager;
+class MeetingManagerListSource;
+class MeetingTemplateManager;
+class ModeManager;
+class NotificationCenter;
+class SettingsWindowController;
+
+/// The meeting views that need the meeting group: the settings window's
+/// Meetings page, handed to the window's page builder from here, and the
+/// history's provider of the meeting being recorded (left out of the list).
+/// Built after the meeting group; every port it hands out does nothing once
+/// it is gone. Main thread only.
+class MeetingViewsWiring {
+public:
+    struct Dependencies {
+        SettingsWindowController& settings;
+        HistoryManager& history;
+        NotificationCenter& bus;
+        MeetingManager& manager;
+        ModeManager& modes;
+        ApplicationState& state;
+        MeetingDiarizerPreloader* preloader = nullptr;
+        const MeetingTemplateManager* templates = nullptr;
+    };
+    using SettingsSheetFactory = std::function<QWidget*(QWidget* parent, bool scrollToAgents)>;
+
+    explicit MeetingViewsWiring(Dependencies dependencies);
+    ~MeetingViewsWiring();
+    MeetingViewsWiring(const MeetingViewsWiring&) = delete;
+    MeetingViewsWiring& operator=(const MeetingViewsWiring&) = delete;
+
+    /// The meeting settings sheet's content; none hides the Meetings page's gear.
+    void setSettingsSheetFactory(SettingsSheetFactory factory);
+    /// What the Meetings page is given (tests of the wiring).
+    MeetingsListPorts ports() const;
+
+private:
+    Dependencies m_deps;
+    std::unique_ptr<MeetingManagerListSource> m_source;
+    SettingsSheetFactory m_sheet;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    /// The preloader's unavailable reason was told (once per run).
+    std::shared_ptr<bool> m_toldUnavailable = std::make_shared<bool>(false);
+};
+
+} // namespace velm

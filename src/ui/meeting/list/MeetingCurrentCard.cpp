@@ -1,0 +1,220 @@
+#include "ui/meeting/list/MeetingCurrentCard.h"
+
+#include "ui/kit/KitAccessibility.h"
+#include "ui/kit/SpeakerColorPalette.h"
+#include "ui/meeting/MeetingStyle.h"
+#include "ui/meeting/list/MeetingLatestLine.h"
+#include "ui/meeting/list/MeetingLivePulse.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace velm {
+
+namespace {
+
+QFont meetingCardTitleFont()
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(13);
+    font.setWeight(QFont::Medium);
+    return font;
+}
+
+QFont meetingCardLiveLabelFont()
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(11);
+    font.setWeight(QFont::Medium);
+    return font;
+}
+
+QString meetingCardLiveLabel()
+{
+    return QCoreApplication::translate("MeetingCurrentCard", "Happening now");
+}
+
+} // namespace
+
+MeetingCurrentCard::MeetingCurrentCard(MeetingCurrentCardModel model, bool reduceMotion, QWidget* parent)
+    : MeetingListCard(parent), m_model(std::move(model)), m_pulse(new MeetingLivePulse(reduceMotion, this)),
+      m_glowSlot(new QWidget(this))
+{
+    static const bool registered = [] {
+        KitAccessibility::install();
+        KitAccessibility::registerInterface("velm::MeetingCurrentCard", &makeMeetingListCardAccessible);
+        return true;
+    }();
+    Q_UNUSED(registered);
+    setObjectName(QStringLiteral("MeetingCurrentCard"));
+    KitAccessibility::setDecorative(m_pulse);
+    KitAccessibility::setDecorative(m_glowSlot);
+    m_glowSlot->setObjectName(QStringLiteral("MeetingCurrentCardGlowSlot"));
+    m_glowSlot->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_glowSlot->setAttribute(Qt::WA_NoSystemBackground);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    refreshAccessibleName();
+}
+
+void MeetingCurrentCard::setModel(const MeetingCurrentCardModel& model)
+{
+    if (model == m_model)
+        return;
+    const bool told =
+        model.title != m_model.title || model.latestLine != m_model.latestLine || model.speaker != m_model.speaker;
+    m_model = model;
+    m_fitted.reset();
+    if (told)
+        refreshAccessibleName();
+    update();
+}
+
+void MeetingCurrentCard::refreshAccessibleName()
+{
+    setAccessibleName(
+        QCoreApplication::translate("MeetingCurrentCard", "Meeting happening now: %1").arg(m_model.title));
+    // The latest words, as the second row shows them before fitting.
+    const QString prefix = MeetingLatestLine::speakerPrefix(m_model.speaker);
+    setAccessibleDescription(prefix + m_model.latestLine.value_or(QString()));
+}
+
+int MeetingCurrentCard::headerHeight() const
+{
+    const QFontMetricsF title(meetingCardTitleFont());
+    return std::max<int>(int(std::ceil(title.height())), MeetingLivePulse::kSize);
+}
+
+int MeetingCurrentCard::heightForWidth(int) const
+{
+    const int content = headerHeight() + kRowSpacing + int(2 * MeetingLatestLine::lineHeight());
+    return content + 2 * kPaddingY + kShadowMargin + kShadowMargin / 3;
+}
+
+QSize MeetingCurrentCard::sizeHint() const
+{
+    return QSize(400, heightForWidth(400));
+}
+
+QRectF MeetingCurrentCard::lineRect() const
+{
+    const QRect card = cardRect();
+    const qreal top = card.top() + kPaddingY + headerHeight() + kRowSpacing;
+    return QRectF(card.left() + kPaddingX, top, card.width() - 2 * kPaddingX, 2 * MeetingLatestLine::lineHeight());
+}
+
+void MeetingCurrentCard::resizeEvent(QResizeEvent* event)
+{
+    MeetingListCard::resizeEvent(event);
+    placeChildren();
+}
+
+void MeetingCurrentCard::placeChildren()
+{
+    const QRect card = cardRect();
+    m_glowSlot->setGeometry(card);
+    const QFontMetricsF live(meetingCardLiveLabelFont());
+    const int labelWidth = int(std::ceil(live.horizontalAdvance(meetingCardLiveLabel())));
+    const int right = card.right() + 1 - kPaddingX;
+    const int centreY = card.top() + kPaddingY + headerHeight() / 2;
+    m_pulse->move(right - labelWidth - 6 - MeetingLivePulse::kSize +
+                      (MeetingLivePulse::kSize - MeetingLivePulse::kDot) / 2,
+                  centreY - MeetingLivePulse::kSize / 2);
+}
+
+qreal MeetingCurrentCard::lineWidth() const
+{
+    // Until the card has a size of its own the width is unknown (0).
+    if (width() <= 2 * (kPaddingX + kShadowMargin))
+        return 0;
+    return lineRect().width();
+}
+
+QString MeetingCurrentCard::shownLine() const
+{
+    // Fitting lays the text out several times: once per model and width.
+    const qreal width = lineWidth();
+    if (!m_fitted || m_fitted->first != width)
+        m_fitted.emplace(
+            width, MeetingLatestLine::fitLatestLine(m_model.latestLine.value_or(QString()), m_model.speaker, 2, width));
+    return m_fitted->second;
+}
+
+void MeetingCurrentCard::paintEvent(QPaintEvent*)
+{
+    ++m_paintCount;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    paintCard(painter);
+    const ColorScheme colors = scheme();
+    const QRect card = cardRect();
+    const QColor primary = MeetingStyle::color(MeetingStyle::Color::primaryText, colors);
+    const QColor secondary = secondaryTextColor().resolved(colors);
+    const QColor accent = MeetingStyle::color(MeetingStyle::Color::liveAccent, colors);
+
+    // Header: the title, then "Happening now" with the dot, kept whole.
+    const QFont liveFont = meetingCardLiveLabelFont();
+    const QFontMetricsF live(liveFont);
+    const qreal labelWidth = std::ceil(live.horizontalAdvance(meetingCardLiveLabel()));
+    const qreal headerTop = card.top() + kPaddingY;
+    const qreal headerHeightPx = headerHeight();
+    const qreal right = card.right() + 1 - kPaddingX;
+    painter.setFont(liveFont);
+    painter.setPen(accent);
+    painter.drawText(QRectF(right - labelWidth, headerTop, labelWidth, headerHeightPx),
+                     Qt::AlignVCenter | Qt::AlignLeft, meetingCardLiveLabel());
+    const QFont titleFont = meetingCardTitleFont();
+    const QFontMetricsF title(titleFont);
+    const qreal titleRight = right - labelWidth - 6 - MeetingLivePulse::kDot - 12;
+    const qreal titleWidth = std::max<qreal>(0, titleRight - (card.left() + kPaddingX));
+    painter.setFont(titleFont);
+    painter.setPen(primary);
+    painter.drawText(QRectF(card.left() + kPaddingX, headerTop, titleWidth, headerHeightPx),
+                     Qt::AlignVCenter | Qt::AlignLeft, title.elidedText(m_model.title, Qt::ElideRight, titleWidth));
+
+    // The latest line: the label in the speaker's colour, two spaces, the
+    // fitted tail in the secondary colour; at most two lines.
+    const QRectF area = lineRect();
+    const QString prefix = MeetingLatestLine::speakerPrefix(m_model.speaker);
+    const QString text = prefix + shownLine();
+    if (text.isEmpty())
+        return;
+    QTextLayout layout(text, MeetingLatestLine::lineFont());
+    QList<QTextLayout::FormatRange> formats;
+    if (!prefix.isEmpty()) {
+        QTextCharFormat speaker;
+        speaker.setFont(MeetingLatestLine::speakerFont());
+        speaker.setForeground(m_model.speakerColor.resolved(colors));
+        formats.append({0, int(m_model.speaker->size()), speaker});
+        QTextCharFormat gap;
+        gap.setForeground(secondary);
+        formats.append({int(m_model.speaker->size()), 2, gap});
+    }
+    QTextCharFormat rest;
+    rest.setForeground(secondary);
+    formats.append({int(prefix.size()), int(text.size() - prefix.size()), rest});
+    layout.setFormats(formats);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    for (int count = 0; count < 2; ++count) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLeadingIncluded(true);
+        line.setLineWidth(area.width());
+        line.setPosition({0, y});
+        y += line.height();
+    }
+    layout.endLayout();
+    painter.setClipRect(area);
+    layout.draw(&painter, area.topLeft());
+}
+
+} // namespace velm

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "ui/meeting/list/MeetingCurrentCardModel.h"
+#include "ui/meeting/list/MeetingListCard.h"
+
+#include <optional>
+#include <utility>
+
+namespace velm {
+
+class MeetingLivePulse;
+
+/// The card on top of the meetings list while a meeting records: its title
+/// and "Happening now" with the live dot, then the latest transcript line
+/// with its speaker, fitted into two lines whose room is kept while the
+/// transcript is empty. Padding 18 at the sides, 16 above and below. A
+/// child slot over the card's shape holds the border glow (`glowSlot`);
+/// it is transparent to the pointer and to accessibility. Main thread only.
+class MeetingCurrentCard : public MeetingListCard {
+    Q_OBJECT
+public:
+    static constexpr int kPaddingX = 18;
+    static constexpr int kPaddingY = 16;
+    static constexpr int kRowSpacing = 6;
+
+    MeetingCurrentCard(MeetingCurrentCardModel model, bool reduceMotion, QWidget* parent = nullptr);
+
+    /// A new value repaints the card alone; the same value does nothing.
+    void setModel(const MeetingCurrentCardModel& model);
+    const MeetingCurrentCardModel& model() const { return m_model; }
+
+    /// The width the latest line is fitted to; 0 until the card is laid out.
+    qreal lineWidth() const;
+    /// What the second row shows after the speaker label.
+    QString shownLine() const;
+    /// The slot the border glow is placed in.
+    QWidget* glowSlot() const { return m_glowSlot; }
+    MeetingLivePulse* pulse() const { return m_pulse; }
+
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+    /// Times the card painted itself (tests, benchmarks).
+    int paintCount() const { return m_paintCount; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QRectF lineRect() const;
+    int headerHeight() const;
+    void placeChildren();
+    void refreshAccessibleName();
+
+    MeetingCurrentCardModel m_model;
+    MeetingLivePulse* m_pulse;
+    QWidget* m_glowSlot;
+    int m_paintCount = 0;
+    /// The fitted line for the width it was fitted to; a new model or width refits.
+    mutable std::optional<std::pair<qreal, QString>> m_fitted;
+};
+
+} // namespace velm

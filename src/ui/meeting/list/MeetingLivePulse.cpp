@@ -1,0 +1,87 @@
+#include "ui/meeting/list/MeetingLivePulse.h"
+
+#include "ui/kit/TimingCurves.h"
+#include "ui/meeting/MeetingStyle.h"
+
+#include <QPainter>
+#include <QVariantAnimation>
+
+namespace velm {
+
+MeetingLivePulseRing::MeetingLivePulseRing(QWidget* parent) : QWidget(parent), m_animation(new QVariantAnimation(this))
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFixedSize(MeetingLivePulse::kSize, MeetingLivePulse::kSize);
+    m_animation->setStartValue(0.0);
+    m_animation->setEndValue(1.0);
+    m_animation->setDuration(kDurationMs);
+    m_animation->setLoopCount(-1);
+    m_animation->setEasingCurve(TimingCurves::easeOut());
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_progress = value.toReal();
+        update();
+    });
+}
+
+bool MeetingLivePulseRing::isPulsing() const
+{
+    return m_animation->state() == QAbstractAnimation::Running;
+}
+
+void MeetingLivePulseRing::setProgressForPreview(qreal progress)
+{
+    m_animation->stop();
+    m_progress = progress;
+    update();
+}
+
+void MeetingLivePulseRing::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_animation->start();
+}
+
+void MeetingLivePulseRing::hideEvent(QHideEvent* event)
+{
+    m_animation->stop();
+    m_progress = -1;
+    QWidget::hideEvent(event);
+}
+
+void MeetingLivePulseRing::paintEvent(QPaintEvent*)
+{
+    if (m_progress < 0)
+        return;
+    const qreal scale = 1 + 2 * m_progress;
+    const qreal opacity = 0.45 * (1 - m_progress);
+    if (opacity <= 0)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(opacity);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(MeetingStyle::color(MeetingStyle::Color::liveAccent, colorSchemeOf(palette())));
+    const qreal radius = MeetingLivePulse::kDot / 2.0 * scale;
+    painter.drawEllipse(QPointF(width() / 2.0, height() / 2.0), radius, radius);
+}
+
+MeetingLivePulse::MeetingLivePulse(bool reduceMotion, QWidget* parent) : QWidget(parent)
+{
+    setFixedSize(kSize, kSize);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (!reduceMotion) {
+        m_ring = new MeetingLivePulseRing(this);
+        m_ring->move(0, 0);
+    }
+}
+
+void MeetingLivePulse::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(MeetingStyle::color(MeetingStyle::Color::liveAccent, colorSchemeOf(palette())));
+    painter.drawEllipse(QPointF(width() / 2.0, height() / 2.0), kDot / 2.0, kDot / 2.0);
+}
+
+} // namespace velm

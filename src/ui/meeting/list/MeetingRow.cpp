@@ -1,0 +1,187 @@
+#include "ui/meeting/list/MeetingRow.h"
+
+#include "history/RecordingMetadata.h"
+#include "ui/history/SearchHighlighter.h"
+#include "ui/kit/KitAccessibility.h"
+#include "ui/kit/KitColors.h"
+#include "ui/kit/SpeakerColorPalette.h"
+#include "ui/meeting/MeetingStyle.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace velm {
+
+namespace {
+
+int g_meetingRowPaints = 0;
+
+QFont meetingRowFont(int pixels, QFont::Weight weight)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    return font;
+}
+
+QString meetingRowTrimmed(const QString& line)
+{
+    qsizetype start = 0;
+    qsizetype end = line.size();
+    const auto blank = [](QChar c) { return c.isSpace() && c != QLatin1Char('\n'); };
+    while (start < end && blank(line[start]))
+        ++start;
+    while (end > start && blank(line[end - 1]))
+        --end;
+    return line.mid(start, end - start);
+}
+
+/// Lays `text` out at `width` with at most `maximumLines` lines; the height used.
+qreal meetingRowLayOut(QTextLayout& layout, qreal width, int maximumLines)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    qreal height = 0;
+    layout.beginLayout();
+    for (int count = 0; count < maximumLines; ++count) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        line.setPosition({0, height});
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
+}
+
+} // namespace
+
+MeetingRow::MeetingRow(Recording recording, QString fallbackTitle, QString searchText, QWidget* parent)
+    : MeetingListCard(parent), m_recording(std::move(recording)), m_fallbackTitle(std::move(fallbackTitle)),
+      m_searchText(std::move(searchText)), m_preview(previewLine(m_recording))
+{
+    static const bool registered = [] {
+        KitAccessibility::install();
+        KitAccessibility::registerInterface("velm::MeetingRow", &makeMeetingListCardAccessible);
+        return true;
+    }();
+    Q_UNUSED(registered);
+    setObjectName(QStringLiteral("MeetingRow"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(shownTitle());
+    setAccessibleDescription(m_preview);
+}
+
+QString MeetingRow::shownTitle() const
+{
+    if (m_recording.metadata && m_recording.metadata->title)
+        return *m_recording.metadata->title;
+    return m_fallbackTitle;
+}
+
+QString MeetingRow::previewLine(const Recording& recording)
+{
+    if (!recording.metadata)
+        return {};
+    const RecordingMetadata& metadata = *recording.metadata;
+    const QString& source =
+        metadata.llmResult && !metadata.llmResult->isEmpty() ? *metadata.llmResult : metadata.result;
+    for (const QString& raw : source.split(QLatin1Char('\n'))) {
+        const QString line = meetingRowTrimmed(raw);
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1String("- [")))
+            continue;
+        return line;
+    }
+    return {};
+}
+
+int MeetingRow::paintCount()
+{
+    return g_meetingRowPaints;
+}
+
+qreal MeetingRow::textWidth(int width) const
+{
+    return std::max(0, width - 2 * kShadowMargin - 2 * kPadding);
+}
+
+int MeetingRow::previewHeight(qreal width) const
+{
+    if (m_preview.isEmpty() || width <= 0)
+        return 0;
+    QTextLayout layout(m_preview, meetingRowFont(13, QFont::Normal));
+    return int(std::ceil(meetingRowLayOut(layout, width, 2)));
+}
+
+int MeetingRow::heightForWidth(int width) const
+{
+    const QFontMetricsF title(meetingRowFont(13, QFont::Medium));
+    int height = int(std::ceil(title.height()));
+    if (!m_preview.isEmpty())
+        height += 2 + previewHeight(textWidth(width));
+    return height + 2 * kPadding + kShadowMargin + kShadowMargin / 3;
+}
+
+QSize MeetingRow::sizeHint() const
+{
+    return QSize(400, heightForWidth(400));
+}
+
+void MeetingRow::paintEvent(QPaintEvent*)
+{
+    ++g_meetingRowPaints;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    paintCard(painter);
+    const ColorScheme colors = scheme();
+    const bool dark = colors == ColorScheme::dark;
+    const QRect card = cardRect();
+    const qreal left = card.left() + kPadding;
+    const qreal width = textWidth(this->width());
+    const qreal top = card.top() + kPadding;
+
+    // The time, kept whole, at the trailing edge.
+    const QFont timeFont = meetingRowFont(11, QFont::Medium);
+    const QFontMetricsF time(timeFont);
+    const QFont titleFont = meetingRowFont(13, QFont::Medium);
+    const QFontMetricsF title(titleFont);
+    const qreal timeWidth = std::ceil(time.horizontalAdvance(m_recording.timeRangeString));
+    painter.setFont(timeFont);
+    painter.setPen(dark ? whiteAt(0.3) : blackAt(0.3));
+    // On the title's baseline.
+    const qreal baseline = top + title.ascent();
+    painter.drawText(QPointF(left + width - timeWidth, baseline), m_recording.timeRangeString);
+
+    // The title, one line, its matches marked.
+    const qreal titleWidth = std::max<qreal>(0, width - timeWidth - 12);
+    const QString titleText = title.elidedText(shownTitle(), Qt::ElideRight, titleWidth);
+    QTextLayout titleLayout(titleText, titleFont);
+    QList<QTextLayout::FormatRange> titleFormats = SearchHighlighter::highlightFormats(titleText, m_searchText);
+    QTextCharFormat ink;
+    ink.setForeground(MeetingStyle::color(MeetingStyle::Color::primaryText, colors));
+    titleFormats.prepend({0, int(titleText.size()), ink});
+    titleLayout.setFormats(titleFormats);
+    meetingRowLayOut(titleLayout, titleWidth + 1, 1);
+    titleLayout.draw(&painter, QPointF(left, top));
+
+    if (!m_preview.isEmpty()) {
+        QTextLayout preview(m_preview, meetingRowFont(13, QFont::Normal));
+        QList<QTextLayout::FormatRange> formats = SearchHighlighter::highlightFormats(m_preview, m_searchText);
+        QTextCharFormat secondary;
+        secondary.setForeground(secondaryTextColor().resolved(colors));
+        formats.prepend({0, int(m_preview.size()), secondary});
+        preview.setFormats(formats);
+        meetingRowLayOut(preview, width, 2);
+        preview.draw(&painter, QPointF(left, top + std::ceil(title.height()) + 2));
+    }
+    emit shown(m_recording.id);
+}
+
+} // namespace velm

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "history/Recording.h"
+#include "ui/meeting/list/MeetingListCard.h"
+
+namespace velm {
+
+/// One saved meeting in the meetings list: its title (or the list's
+/// fallback title) and start time, then a preview line from its notes or
+/// its transcript, the search words marked in both. Padding 16. Main
+/// thread only.
+class MeetingRow : public MeetingListCard {
+    Q_OBJECT
+public:
+    static constexpr int kPadding = 16;
+
+    MeetingRow(Recording recording, QString fallbackTitle, QString searchText, QWidget* parent = nullptr);
+
+    const Recording& recording() const { return m_recording; }
+    /// The stored title when there is one (also an empty one), else the fallback.
+    QString shownTitle() const;
+    const QString& preview() const { return m_preview; }
+    const QString& searchText() const { return m_searchText; }
+
+    /// The first line of the notes, else of the transcript, that holds
+    /// something and is no heading ("#") or checklist item ("- ["), trimmed
+    /// of spaces and tabs; empty when none does. Notes made only of
+    /// headings and checklist items give none, whatever the transcript says.
+    static QString previewLine(const Recording& recording);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+    /// Times any row painted itself (benchmarks: the live card must not
+    /// make the list repaint).
+    static int paintCount();
+
+signals:
+    /// The row was painted: it is on screen.
+    void shown(const QUuid& id);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    qreal textWidth(int width) const;
+    int previewHeight(qreal width) const;
+
+    Recording m_recording;
+    QString m_fallbackTitle;
+    QString m_searchText;
+    QString m_preview;
+};
+
+} // namespace velm

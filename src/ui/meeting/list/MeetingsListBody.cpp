@@ -1,0 +1,103 @@
+#include "ui/meeting/list/MeetingsListBody.h"
+
+#include "ui/dialogs/SectionLabel.h"
+#include "ui/meeting/list/MeetingRow.h"
+#include "util/Formatting.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace velm {
+
+MeetingsListBody::MeetingsListBody(RowFactory factory, QWidget* parent)
+    : QWidget(parent), m_factory(std::move(factory)), m_stack(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("MeetingsListBody"));
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_stack->setSpacing(0);
+}
+
+void MeetingsListBody::setGroups(const QList<RecordingDateGroup>& groups, bool rebuild)
+{
+    QList<Item> items;
+    for (const RecordingDateGroup& group : groups) {
+        items.append(Item{QStringLiteral("day:") + group.date.toString(Qt::ISODate), true, group.date, {}});
+        for (const Recording& recording : group.recordings)
+            items.append(Item{recording.id.toString(), false, group.date, recording});
+    }
+    // Keep the made prefix that the new list repeats (a next page appends).
+    qsizetype kept = rebuild ? 0 : std::min(m_created.size(), items.size());
+    for (qsizetype i = 0; i < kept; ++i) {
+        if (items[i].key != m_items[i].key) {
+            kept = i;
+            break;
+        }
+    }
+    while (m_created.size() > kept) {
+        delete m_created.takeLast();
+        m_heights.removeLast();
+    }
+    m_items = items;
+    revealTo(m_revealBottom, m_revealScreen);
+}
+
+QWidget* MeetingsListBody::makeItem(const Item& item)
+{
+    if (item.header) {
+        auto* header = new QWidget(this);
+        header->setObjectName(QStringLiteral("MeetingsDaySection"));
+        auto* row = new QHBoxLayout(header);
+        // The rows' own margins make up the section's 8 points of spacing.
+        row->setContentsMargins(4 + 6, 4, 0, 4);
+        auto* label = new SectionLabel(relativeDayLabel(QDateTime(item.date, QTime(12, 0))), header);
+        label->setAccessibleName(label->text());
+        // Room for the rounding of its measured width, so the day is never cut.
+        label->setMinimumWidth(label->sizeHint().width() + 2);
+        row->addWidget(label);
+        row->addStretch(1);
+        return header;
+    }
+    return m_factory.make(item.recording, this);
+}
+
+void MeetingsListBody::revealTo(int bottom, int screen)
+{
+    m_revealBottom = bottom;
+    m_revealScreen = screen;
+    const int reach = bottom + std::max(screen / 2, 200);
+    // The bottom of what is made, from the heights the items asked for when
+    // they were made (the layout places them later).
+    int madeBottom = 0;
+    for (const int height : std::as_const(m_heights))
+        madeBottom += height;
+    const int width = std::max(this->width(), 300);
+    while (m_created.size() < m_items.size() && (madeBottom <= reach || m_created.isEmpty())) {
+        QWidget* widget = makeItem(m_items[m_created.size()]);
+        m_stack->addWidget(widget);
+        widget->show();
+        m_created.append(widget);
+        const int height = widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
+        m_heights.append(height);
+        madeBottom += height;
+    }
+}
+
+QList<MeetingRow*> MeetingsListBody::rows() const
+{
+    QList<MeetingRow*> rows;
+    for (QWidget* widget : m_created)
+        if (auto* row = qobject_cast<MeetingRow*>(widget))
+            rows << row;
+    return rows;
+}
+
+QStringList MeetingsListBody::sectionTitles() const
+{
+    QStringList titles;
+    for (QWidget* widget : m_created)
+        if (auto* label = widget->findChild<SectionLabel*>())
+            titles << label->text();
+    return titles;
+}
+
+} // namespace velm

@@ -1,0 +1,265 @@
+// The Meetings page in the real running application, over meetings written
+// into its data folder through the project's own database code before its
+// start: the page is picked in the settings window over the accessibility
+// bus and lists the meetings by day; a duration word completed from the
+// suggestion popup narrows the list; "New recording" starts a meeting whose
+// card shows a sentence spoken into the microphone and answered by the
+// loopback speech server, and after the stop the meeting is a row of today.
+#include "DictationDesktop.h"
+#include "KeyPresser.h"
+#include "MeetingSpeechServer.h"
+#include "MeetingVoices.h"
+#include "ModeFixture.h"
+#include "StatusNotifierWatcher.h"
+#include "VelmorandineProcess.h"
+#include "database/DatabaseManager.h"
+#include "database/DatabaseQueue.h"
+#include "database/RecordingRepository.h"
+#include "history/RecordingMetadata.h"
+#include "history/RecordingMetadataWriter.h"
+#include "support/AtspiClient.h"
+#include "support/EventLoop.h"
+#include "support/PipeSourceFeeder.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace velm;
+using namespace velm::test;
+
+namespace {
+
+const QString kPlaceholder = QStringLiteral("The Meetings page is not part of this version yet.");
+
+struct SeededMeeting {
+    const char* title;
+    qint64 secondsAgo;
+    qint64 minutes;
+};
+const SeededMeeting kMeetings[] = {
+    {"Budget planning", 600, 45},
+    {"Hiring loop", 1200, 10},
+    {"Roadmap review", 86400 + 600, 30},
+};
+
+/// The meetings' folders and rows, written before the application starts.
+QString seedMeetings(const DictationDesktop& desktop)
+{
+    const QString databaseFolder = QDir(desktop.dataHome()).filePath(QStringLiteral("velmorandine/database"));
+    const QString recordings = QDir(userDataFolder(desktop)).filePath(QStringLiteral("recordings"));
+    if (!QDir().mkpath(databaseFolder) || !QDir().mkpath(recordings))
+        return QStringLiteral("cannot make the data folders");
+    DatabaseManager database(QDir(databaseFolder).filePath(QString::fromLatin1(DatabaseManager::kFileName)));
+    if (!database.open())
+        return QStringLiteral("the database did not open: ") + database.openError();
+    RecordingMetadataWriter writer;
+    std::vector<RecordingTable> rows;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const SeededMeeting& seeded : kMeetings) {
+        const QDateTime when = now.addSecs(-seeded.secondsAgo);
+        const QString folder = QDir(recordings).filePath(QString::number(when.toSecsSinceEpoch()));
+        if (!QDir().mkpath(folder))
+            return QStringLiteral("cannot make ") + folder;
+        RecordingMetadata metadata;
+        metadata.datetime = formatRecordingDate(when);
+        metadata.title = QString::fromUtf8(seeded.title);
+        metadata.rawResult = QStringLiteral("We talked about ") + QString::fromUtf8(seeded.title);
+        metadata.result = metadata.rawResult;
+        metadata.duration = seeded.minutes * 60 * 1000;
+        metadata.modeName = QStringLiteral("Meeting");
+        metadata.kind = recordingKindFromText(RecordingKindText::meeting);
+        writer.write(folder, metadata);
+        rows.push_back(metadata.makeTableRow(std::nullopt, QFileInfo(folder).fileName(), false));
+    }
+    const qint64 written = database.queue()->write(
+        [&rows](SqlConnection& db) { return RecordingRepository::upsertRecordings(std::move(rows), db); });
+    return written == qint64(std::size(kMeetings)) ? QString() : QStringLiteral("%1 meetings written").arg(written);
+}
+
+class MeetingsListEndToEndTest : public ::testing::Test {
+protected:
+    /// The desktop, with a tray host when `withTray` (the meeting is stopped
+    /// there); without one the settings window opens at launch.
+    void startApplication(bool withTray)
+    {
+        ASSERT_TRUE(server.listen());
+        if (!withTray)
+            desktop.leaveOutTray();
+        QString error = desktop.start();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        if (withTray) {
+            watcher = std::make_unique<StatusNotifierWatcher>(
+                desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+            ASSERT_TRUE(watcher->isRunning()) << "the status notifier host could not take its name";
+        }
+        error = writeLoopbackMeetingMode(desktop, server.port());
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        error = seedMeetings(desktop);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        app = std::make_unique<VelmorandineProcess>(desktop);
+        ASSERT_TRUE(app->start()) << "velmorandine did not start\n" << app->log().toStdString();
+        if (withTray) {
+            tray = std::make_unique<TrayMenuClient>(*watcher);
+            ASSERT_TRUE(waitUntil([&] { return tray->entry(QStringLiteral("Start Meeting")).has_value(); }, 30000));
+            ASSERT_EQ(app->openWithDesktop(QStringLiteral("velmorandine://settings")), 0) << diagnosis();
+        }
+        accessibility =
+            std::make_unique<AtspiClient>(desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+        ASSERT_TRUE(accessibility->isConnected()) << "no accessibility bus on the test desktop";
+        ASSERT_TRUE(
+            waitUntil([&] { return (application = accessibility->application(app->processId())).has_value(); }, 20000))
+            << "the application never appeared on the accessibility bus";
+    }
+
+    void TearDown() override
+    {
+        if (app)
+            app->stop();
+    }
+
+    std::string diagnosis() const
+    {
+        return ("application log:\n" + (app ? app->log().right(4000) : QString())).toStdString();
+    }
+
+    /// The first showing element whose name `matches` (with an action when asked).
+    std::optional<AtspiNode> shownWhere(const std::function<bool(const QString&)>& matches, bool actionable,
+                                        int timeoutMs = 10000)
+    {
+        std::optional<AtspiNode> found;
+        waitUntil(
+            [&] {
+                found = accessibility->find(*application, [&](const AtspiNode& node) {
+                    return matches(accessibility->name(node)) &&
+                           accessibility->hasState(node, AtspiClient::State::showing) &&
+                           (!actionable || !accessibility->actionNames(node).isEmpty());
+                });
+                return found.has_value();
+            },
+            timeoutMs);
+        return found;
+    }
+    std::optional<AtspiNode> shown(const QString& name, bool actionable = false, int timeoutMs = 10000)
+    {
+        return shownWhere([&](const QString& candidate) { return candidate == name; }, actionable, timeoutMs);
+    }
+    bool isShown(const QString& name) { return shown(name, false, 0).has_value(); }
+    /// The named, described elements on show, a line each (failure messages).
+    QString rowsDescribed()
+    {
+        QString lines;
+        accessibility->find(*application, [&](const AtspiNode& node) {
+            const QString description = accessibility->description(node);
+            if (!(description.isEmpty() && accessibility->name(node).isEmpty()) &&
+                accessibility->hasState(node, AtspiClient::State::showing))
+                lines += accessibility->name(node) + QStringLiteral(" | ") + description + QLatin1Char('\n');
+            return false;
+        });
+        return lines;
+    }
+
+    /// Picks the Meetings page in the sidebar and waits for its first rows.
+    void openMeetingsPage()
+    {
+        const std::optional<AtspiNode> tab = shown(QStringLiteral("Meetings"), true, 30000);
+        ASSERT_TRUE(tab) << "no Meetings entry in a shown settings window\n" << diagnosis();
+        ASSERT_TRUE(accessibility->doAction(*tab, accessibility->actionNames(*tab).first()));
+        ASSERT_TRUE(shown(QStringLiteral("Budget planning"), false, 20000)) << "the meetings were not listed\n"
+                                                                            << diagnosis();
+    }
+
+    MeetingScript script = MeetingScript::alternating(4, 0.5, 2.5);
+    MeetingSpeechServer server{script};
+    DictationDesktop desktop;
+    std::unique_ptr<StatusNotifierWatcher> watcher;
+    std::unique_ptr<TrayMenuClient> tray;
+    std::unique_ptr<VelmorandineProcess> app;
+    std::unique_ptr<AtspiClient> accessibility;
+    std::optional<AtspiNode> application;
+};
+
+} // namespace
+
+TEST_F(MeetingsListEndToEndTest, ListsTheMeetingsByDayAndASuggestedDurationNarrowsThem)
+{
+    startApplication(false);
+    openMeetingsPage();
+    EXPECT_FALSE(isShown(kPlaceholder)) << "the placeholder page is still there";
+    EXPECT_TRUE(isShown(QStringLiteral("Hiring loop")));
+    EXPECT_TRUE(isShown(QStringLiteral("Today")));
+    EXPECT_TRUE(shown(QStringLiteral("Roadmap review"))) << "yesterday's meeting is missing";
+    EXPECT_TRUE(isShown(QStringLiteral("Yesterday")));
+
+    // The search field through its Find shortcut, a duration word typed and
+    // its first completion chosen ("Longer than 15 min").
+    KeyPresser keys(desktop.display());
+    ASSERT_TRUE(keys.isConnected());
+    ASSERT_TRUE(keys.press({QStringLiteral("Control_L"), QStringLiteral("f")}));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto field = shown(QStringLiteral("Search meetings"), false, 0);
+            return field && accessibility->isFocusedTextField(*field);
+        },
+        10000))
+        << "the search field did not take the focus";
+    ASSERT_TRUE(keys.type(QStringLiteral("duration:>1")));
+    const std::optional<AtspiNode> longer = shown(QStringLiteral("Longer than 15 min"), true);
+    ASSERT_TRUE(longer) << "no completion offered for \"duration:>1\"\n" << diagnosis();
+    EXPECT_TRUE(isShown(QStringLiteral("Longer than an hour")));
+    ASSERT_TRUE(accessibility->doAction(*longer, accessibility->actionNames(*longer).first()));
+    EXPECT_TRUE(waitUntil([&] { return !isShown(QStringLiteral("Hiring loop")); }, 10000))
+        << "the ten-minute meeting is still listed";
+    EXPECT_TRUE(isShown(QStringLiteral("Budget planning")));
+    EXPECT_TRUE(shown(QStringLiteral("Roadmap review")));
+}
+
+TEST_F(MeetingsListEndToEndTest, NewRecordingShowsTheLiveCardAndTheStoppedMeetingJoinsToday)
+{
+    startApplication(true);
+    openMeetingsPage();
+    const std::optional<AtspiNode> start = shown(QStringLiteral("New recording"), true);
+    ASSERT_TRUE(start) << "no \"New recording\" in the header\n" << diagnosis();
+    ASSERT_TRUE(accessibility->doAction(*start, accessibility->actionNames(*start).first()));
+
+    const auto card = [&] {
+        return shownWhere(
+            [](const QString& name) { return name.startsWith(QStringLiteral("Meeting happening now: ")); }, false, 0);
+    };
+    ASSERT_TRUE(waitUntil([&] { return card().has_value(); }, 20000)) << "no live card\n" << diagnosis();
+    EXPECT_FALSE(isShown(QStringLiteral("New recording"))) << "no second meeting while one records";
+
+    // The first sentence is the microphone's; its words reach the card.
+    ASSERT_TRUE(waitUntil([&] { return desktop.isCapturing(); }, 15000)) << "nobody records the microphone";
+    desktop.microphone().play(script.microphoneTrack(10, 0.08, 0.0));
+    QString latest;
+    const QString sentence = script.sentences().front().text;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto shownCard = card();
+            latest = shownCard ? accessibility->description(*shownCard) : QString();
+            return latest.contains(sentence);
+        },
+        40000))
+        << "the card's latest line \"" << latest.toStdString() << "\" never showed \"" << sentence.toStdString()
+        << "\"\n"
+        << server.describe().toStdString() << diagnosis();
+
+    ASSERT_TRUE(tray->click(QStringLiteral("Stop Meeting"))) << tray->lastError().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !card().has_value(); }, 20000)) << "the card stayed after the stop";
+    // The finished meeting is listed first, under today: a row whose preview
+    // holds the sentence.
+    const auto recordedRow = [&] {
+        return accessibility->find(*application, [&](const AtspiNode& node) {
+            return accessibility->description(node).contains(sentence) &&
+                   !accessibility->name(node).startsWith(QStringLiteral("Meeting happening now")) &&
+                   accessibility->hasState(node, AtspiClient::State::showing);
+        });
+    };
+    EXPECT_TRUE(waitUntil([&] { return recordedRow().has_value(); }, 90000))
+        << "the recorded meeting never joined the list; rows:\n"
+        << rowsDescribed().toStdString() << diagnosis();
+    EXPECT_TRUE(isShown(QStringLiteral("Today")));
+    EXPECT_TRUE(isShown(QStringLiteral("Budget planning")));
+}

@@ -1,0 +1,249 @@
+// The Meetings page off screen, on a real history and a scripted session
+// controller: day sections, the live card, the header, the sheet and the
+// preloader.
+#include "MeetingsListFixture.h"
+
+#include "../../kit/ManualScheduler.h"
+#include "ui/kit/ExpandingSearchField.h"
+#include "ui/kit/GlassIconButton.h"
+#include "ui/kit/SideSheet.h"
+#include "ui/meeting/list/MeetingCardTransition.h"
+#include "ui/meeting/list/MeetingCurrentCard.h"
+#include "ui/meeting/list/MeetingRow.h"
+#include "ui/meeting/list/MeetingSuggestionPopup.h"
+#include "ui/meeting/list/MeetingsEmptyState.h"
+#include "ui/meeting/list/MeetingsListBody.h"
+#include "ui/meeting/list/MeetingsListController.h"
+#include "ui/meeting/list/MeetingsListLiveState.h"
+#include "ui/meeting/list/MeetingsListView.h"
+#include "ui/settings/SettingsScrollView.h"
+#include "util/NotificationNames.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+
+#include <memory>
+
+namespace velm {
+namespace {
+
+using State = MeetingsListLiveSource::State;
+
+class MeetingsListViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::pinMeetingsListTestFont(); }
+
+    std::unique_ptr<MeetingsListView> makeView(bool withSheet = true)
+    {
+        MeetingsListPorts ports;
+        ports.setScreenVisible = [this](bool visible) { m_visibility << visible; };
+        ports.preloadIfVisible = [this] { ++m_preloads; };
+        ports.meetingModelsNeedSetup = [this] { return m_needsSetup; };
+        ports.newRecording = [this] { ++m_newRecordings; };
+        if (withSheet)
+            ports.makeSettingsSheet = [this](QWidget*, bool scrollToAgents) {
+                m_sheetScrolls << scrollToAgents;
+                auto* content = new QLabel(QStringLiteral("meeting settings"));
+                content->setObjectName(QStringLiteral("SheetContent"));
+                return content;
+            };
+        auto view = std::make_unique<MeetingsListView>(MeetingsListView::Dependencies{
+            m_store.history, m_store.center, m_source, std::move(ports), nullptr, &m_clock});
+        view->resize(760, 600);
+        return view;
+    }
+    void addFixtures()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        m_store.addMeeting(now.addSecs(-600),
+                           [](RecordingMetadata& m) { m.title = QStringLiteral("Budget planning"); });
+        m_store.addMeeting(now.addDays(-1), [](RecordingMetadata& m) {
+            m.title = QStringLiteral("Hiring loop");
+            m.llmResult = QStringLiteral("# Notes\nWe hire two people.");
+        });
+        m_store.addMeeting(now.addDays(-9));
+    }
+
+    test::MeetingsListHistory m_store;
+    test::ScriptedMeetingsListSource m_source;
+    test::ManualScheduler m_clock;
+    QList<bool> m_visibility;
+    QList<bool> m_sheetScrolls;
+    int m_preloads = 0;
+    int m_newRecordings = 0;
+    bool m_needsSetup = false;
+};
+
+TEST_F(MeetingsListViewTest, ShowsTheMeetingsInDaySectionsWithTheirTitlesAndPreviews)
+{
+    addFixtures();
+    auto view = makeView();
+    view->show();
+    ASSERT_TRUE(test::waitUntil([&] { return view->body()->rows().size() == 3; }));
+    const QList<MeetingRow*> rows = view->body()->rows();
+    EXPECT_EQ(rows[0]->shownTitle(), QStringLiteral("Budget planning"));
+    EXPECT_EQ(rows[1]->shownTitle(), QStringLiteral("Hiring loop"));
+    EXPECT_EQ(rows[1]->preview(), QStringLiteral("We hire two people."));
+    EXPECT_EQ(rows[2]->shownTitle(), QStringLiteral("Meeting"));
+    const QStringList sections = view->body()->sectionTitles();
+    ASSERT_EQ(sections.size(), 3);
+    EXPECT_EQ(sections[0], QStringLiteral("Today"));
+    EXPECT_EQ(sections[1], QStringLiteral("Yesterday"));
+    EXPECT_EQ(view->emptyState(), nullptr);
+    EXPECT_TRUE(view->newRecordingButton()->isVisibleTo(view.get()));
+    EXPECT_FALSE(view->setUpButton()->isVisibleTo(view.get()));
+    // Rows open nothing until the review window exists: no hand cursor.
+    EXPECT_FALSE(rows[0]->hasAction());
+    EXPECT_EQ(rows[0]->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(MeetingsListViewTest, MakesRowsAsTheyComeIntoViewAndAsksForTheNextPageAtTheLast)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = 0; i < 130; ++i)
+        m_store.addMeeting(now.addSecs(-60 * (i + 1)),
+                           [i](RecordingMetadata& m) { m.title = QStringLiteral("Meeting number %1").arg(i); });
+    auto view = makeView();
+    view->show();
+    ASSERT_TRUE(test::waitUntil([&] { return !view->body()->rows().isEmpty() && !m_store.history.isBusy(); }));
+    EXPECT_EQ(m_store.history.meetingRecordings().size(), HistoryManager::kInitialPageLimit);
+    EXPECT_LT(view->body()->rows().size(), 40) << "only what the screen shows, and a screen more";
+    // Scrolling on until the last loaded row shows brings the next page.
+    QScrollBar* bar = view->scrollView()->verticalScrollBar();
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            bar->setValue(bar->maximum());
+            return m_store.history.meetingRecordings().size() == 130 && !m_store.history.meetingHasMore();
+        },
+        20000));
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            bar->setValue(bar->maximum());
+            return view->body()->rows().size() == 130;
+        },
+        20000));
+    EXPECT_EQ(view->body()->rows().last()->shownTitle(), QStringLiteral("Meeting number 129"));
+}
+
+TEST_F(MeetingsListViewTest, TellsThePreloaderWhileShownAndAgainWhenTheMeetingIsOver)
+{
+    auto view = makeView();
+    view->show();
+    EXPECT_EQ(m_visibility, QList<bool>{true});
+    m_source.currentState = State::processing;
+    m_source.announce();
+    ASSERT_TRUE(test::waitUntil([&] { return view->liveState().state() == State::processing; }));
+    EXPECT_EQ(m_preloads, 0);
+    m_source.currentState = State::idle;
+    m_source.announce();
+    ASSERT_TRUE(test::waitUntil([&] { return m_preloads == 1; }));
+    view->hide();
+    EXPECT_EQ(m_visibility, (QList<bool>{true, false}));
+}
+
+TEST_F(MeetingsListViewTest, TheLiveCardComesAndGoesAndItsUpdatesRepaintNoRow)
+{
+    addFixtures();
+    auto view = makeView();
+    view->show();
+    ASSERT_TRUE(test::waitUntil([&] { return view->body()->rows().size() == 3; }));
+    EXPECT_EQ(view->currentCard(), nullptr);
+
+    m_source.currentState = State::recording;
+    m_source.title = QStringLiteral("Standup");
+    m_source.startedAt = QDateTime::currentDateTimeUtc();
+    m_source.announce();
+    ASSERT_TRUE(test::waitUntil([&] { return view->currentCard() != nullptr; }));
+    // It comes in through its transition, which goes once it has run.
+    EXPECT_NE(qobject_cast<MeetingCardTransition*>(view->currentCard()->graphicsEffect()), nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return view->currentCard()->graphicsEffect() == nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return view->currentCard()->paintCount() > 0; }));
+    EXPECT_FALSE(view->newRecordingButton()->isVisibleTo(view.get())) << "no new meeting while one records";
+    EXPECT_FALSE(view->currentCard()->hasAction()) << "no live window to open yet";
+    // Let the rows settle, then count their paints while the transcript flows.
+    ASSERT_TRUE(test::waitUntil([&] { return MeetingRow::paintCount() > 0; }));
+    QCoreApplication::processEvents();
+    const int rowPaints = MeetingRow::paintCount();
+    const int cardPaints = view->currentCard()->paintCount();
+    for (int i = 0; i < 20; ++i) {
+        m_source.say(QStringLiteral("Line number %1 of the standup.").arg(i));
+        m_source.announce();
+    }
+    ASSERT_TRUE(test::waitUntil([&] {
+        return view->currentCard()->model().latestLine == QStringLiteral("Line number 19 of the standup.") &&
+               view->currentCard()->paintCount() > cardPaints;
+    }));
+    EXPECT_EQ(MeetingRow::paintCount(), rowPaints);
+
+    m_source.currentState = State::processing;
+    m_source.announce();
+    ASSERT_TRUE(test::waitUntil([&] { return view->currentCard() == nullptr; }));
+    // The card that went leaves the page once its transition has run.
+    EXPECT_TRUE(test::waitUntil([&] { return view->findChildren<MeetingCurrentCard*>().isEmpty(); }));
+}
+
+TEST_F(MeetingsListViewTest, TheEmptyStateWaitsForTheFirstPageAndFollowsTheSetUp)
+{
+    m_needsSetup = true;
+    auto view = makeView();
+    EXPECT_EQ(view->emptyState(), nullptr) << "blank until the first load is done";
+    view->show();
+    ASSERT_TRUE(test::waitUntil([&] { return view->emptyState() != nullptr; }));
+    EXPECT_EQ(view->emptyState()->variant(), MeetingsEmptyState::Variant::needsSetup);
+    EXPECT_FALSE(view->newRecordingButton()->isVisibleTo(view.get()));
+    EXPECT_FALSE(view->setUpButton()->isVisibleTo(view.get())) << "the header's button waits for meetings";
+
+    // A search that finds nothing.
+    view->searchField()->setText(QStringLiteral("nothing like this"));
+    m_clock.advance(0.3);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return view->emptyState() && view->emptyState()->variant() == MeetingsEmptyState::Variant::noResults; }));
+    EXPECT_TRUE(view->emptyState()->title()->text().contains(QStringLiteral("nothing like this")));
+    view->emptyState()->action()->click();
+    EXPECT_EQ(view->searchField()->text(), QString());
+    ASSERT_TRUE(test::waitUntil([&] {
+        return view->emptyState() && view->emptyState()->variant() == MeetingsEmptyState::Variant::needsSetup;
+    }));
+}
+
+TEST_F(MeetingsListViewTest, TypingAKeyShowsItsCompletionsAndChoosingOneSearches)
+{
+    addFixtures();
+    auto view = makeView();
+    view->show();
+    ASSERT_TRUE(test::waitUntil([&] { return view->body()->rows().size() == 3; }));
+    view->searchField()->expand();
+    view->searchField()->lineEdit()->setText(QStringLiteral("duration:>1"));
+    ASSERT_TRUE(view->suggestionPopup()->isVisible());
+    ASSERT_EQ(view->suggestionPopup()->rows().size(), 2);
+    EXPECT_EQ(view->suggestionPopup()->parentWidget(), view.get());
+    view->suggestionPopup()->rows().first()->click();
+    EXPECT_EQ(view->searchField()->text(), QStringLiteral("duration:>15m "));
+    EXPECT_FALSE(view->suggestionPopup()->isVisible());
+    m_clock.advance(0.3);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return view->controller().appliedSearchText() == QStringLiteral("duration:>15m "); }));
+    EXPECT_TRUE(test::waitUntil([&] { return view->body()->rows().size() == 3; })) << "all fixtures last 20 minutes";
+}
+
+TEST_F(MeetingsListViewTest, TheGearOpensTheSheetAndReselectingTheTabClosesIt)
+{
+    auto view = makeView();
+    view->show();
+    ASSERT_NE(view->gearButton(), nullptr);
+    view->gearButton()->circle()->click();
+    ASSERT_TRUE(view->isSheetShown());
+    auto* content = view->findChild<QLabel*>(QStringLiteral("SheetContent"));
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->width(), MeetingsListView::kSheetWidth);
+    EXPECT_EQ(m_sheetScrolls, QList<bool>{false});
+    m_store.center.post(QString(notifications::settingsTabReselected), QStringLiteral("meetings"));
+    EXPECT_TRUE(test::waitUntil([&] { return !view->isSheetShown(); }));
+
+    auto bare = makeView(false);
+    EXPECT_EQ(bare->gearButton(), nullptr);
+}
+
+} // namespace
+} // namespace velm
