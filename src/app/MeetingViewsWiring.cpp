@@ -1,11 +1,24 @@
 #include "app/MeetingViewsWiring.h"
 
+#include "app/CloudServices.h"
+#include "catalog/ModelManager.h"
+#include "cloud/Vault.h"
 #include "dictation/ApplicationState.h"
 #include "history/HistoryManager.h"
 #include "history/RecordingSession.h"
 #include "meeting/MeetingDiarizerPreloader.h"
 #include "meeting/MeetingManager.h"
 #include "modes/ModeManager.h"
+#include "modes/ProductAccountModels.h"
+#include "modes/SettingsManager.h"
+#include "ui/kit/DelayScheduler.h"
+#include "ui/meeting/settings/MeetingManagerVoiceModelSwitch.h"
+#include "ui/meeting/settings/MeetingSettingsSheetFactory.h"
+#include "ui/modelpickers/ModelPickerSource.h"
+#include "ui/modelpickers/TierModelDownloads.h"
+#include "ui/modes/TierModelLookup.h"
+#include "ui/motion/ReducedMotion.h"
+#include "util/AppFolders.h"
 #include "ui/meeting/list/MeetingManagerListSource.h"
 #include "ui/meeting/list/MeetingsListView.h"
 #include "ui/settings/SettingsWindowController.h"
@@ -39,6 +52,38 @@ MeetingViewsWiring::MeetingViewsWiring(Dependencies dependencies)
                          [page] { page->takePendingAgentsRequest(); });
         return page;
     });
+    makeSettingsSheet();
+}
+
+void MeetingViewsWiring::makeSettingsSheet()
+{
+    if (!m_deps.models || !m_deps.folders || !m_deps.vault || !m_deps.settingsStore || !m_deps.defaults)
+        return;
+    ModelManager& models = *m_deps.models;
+    const Vault& vault = *m_deps.vault;
+    m_voiceModelSwitch = std::make_unique<MeetingManagerVoiceModelSwitch>(m_deps.manager);
+    m_tierLookup = std::make_unique<ModelManagerTierLookup>(models, m_deps.folders->applicationSupportFolder());
+    m_tierDownloads = std::make_unique<ModelManagerTierDownloads>(models);
+    m_pickerSource = std::make_unique<ModelManagerPickerSource>(models);
+    MeetingSettingsSheetFactory::Services services{
+        m_deps.modes,     *m_tierLookup, *m_tierDownloads,         *m_pickerSource,
+        *m_deps.settingsStore, m_deps.bus, *m_deps.defaults, *m_voiceModelSwitch,
+        DelayScheduler::qtTimers()};
+    services.policy = &vault;
+    services.tierAllowed = [&vault](ProcessingTier tier) { return processingTierAllowedByOrganization(tier, &vault); };
+    // The service's own models answer only with an account key: without
+    // one they are not offered.
+    services.accountKeyStored = [&vault] { return productAccountStored(vault); };
+    services.voiceModels = [&models, &vault] {
+        return ProductAccountModels::offered(ModelManager::featuredVoiceModels(models.visibleVoiceModels()),
+                                             productAccountStored(vault));
+    };
+    services.languageModels = [&models, &vault] {
+        return ProductAccountModels::offered(models.languageModelsFeaturedFirst(), productAccountStored(vault));
+    };
+    services.reduceMotion = [] { return ReducedMotion::shared().isOn(); };
+    m_sheetFactory = std::make_unique<MeetingSettingsSheetFactory>(std::move(services));
+    setSettingsSheetFactory(m_sheetFactory->function());
 }
 
 MeetingViewsWiring::~MeetingViewsWiring()

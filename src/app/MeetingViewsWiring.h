@@ -9,8 +9,18 @@ class QWidget;
 
 namespace velm {
 
+class AppFolders;
 class ApplicationState;
 class HistoryManager;
+class MeetingManagerVoiceModelSwitch;
+class MeetingSettingsSheetFactory;
+class ModelManager;
+class ModelManagerPickerSource;
+class ModelManagerTierDownloads;
+class ModelManagerTierLookup;
+class SettingsManager;
+class UserDefaults;
+class Vault;
 class MeetingDiarizerPreloader;
 class MeetingManager;
 class MeetingManagerListSource;
@@ -35,6 +45,13 @@ public:
         ApplicationState& state;
         MeetingDiarizerPreloader* preloader = nullptr;
         const MeetingTemplateManager* templates = nullptr;
+        /// What the meeting settings sheet edits the meeting mode's models
+        /// with; without the catalogue the Meetings page has no gear.
+        ModelManager* models = nullptr;
+        const AppFolders* folders = nullptr;
+        const Vault* vault = nullptr;
+        SettingsManager* settingsStore = nullptr;
+        UserDefaults* defaults = nullptr;
     };
     using SettingsSheetFactory = std::function<QWidget*(QWidget* parent, bool scrollToAgents)>;
 
@@ -43,14 +60,24 @@ public:
     MeetingViewsWiring(const MeetingViewsWiring&) = delete;
     MeetingViewsWiring& operator=(const MeetingViewsWiring&) = delete;
 
-    /// The meeting settings sheet's content; none hides the Meetings page's gear.
+    /// The meeting settings sheet's content; none hides the Meetings page's
+    /// gear. Made from the dependencies when they name the catalogue.
     void setSettingsSheetFactory(SettingsSheetFactory factory);
     /// What the Meetings page is given (tests of the wiring).
     MeetingsListPorts ports() const;
 
 private:
+    void makeSettingsSheet();
+
     Dependencies m_deps;
     std::unique_ptr<MeetingManagerListSource> m_source;
+    // The sheet's services live as long as the application, so that a tier
+    // download started in a sheet that has closed still saves its result.
+    std::unique_ptr<MeetingManagerVoiceModelSwitch> m_voiceModelSwitch;
+    std::unique_ptr<ModelManagerTierLookup> m_tierLookup;
+    std::unique_ptr<ModelManagerTierDownloads> m_tierDownloads;
+    std::unique_ptr<ModelManagerPickerSource> m_pickerSource;
+    std::unique_ptr<MeetingSettingsSheetFactory> m_sheetFactory;
     SettingsSheetFactory m_sheet;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     /// The preloader's unavailable reason was told (once per run).
