@@ -49,6 +49,8 @@ public:
     Levels levels() const override;
     void expandMeetingWindowFromPill() override;
     void clearApplicationToRestore() override;
+    // Nothing to make ready while there is no meeting window.
+    void armMeetingGenie(bool) override {}
 
 private:
     QPointer<MeetingManager> m_manager;
