@@ -21,6 +21,7 @@
 #include "PickersGallery.h"
 #include "MeetingPlaybackGallery.h"
 #include "MeetingToolbarGallery.h"
+#include "MeetingWindowGallery.h"
 #include "PillGallery.h"
 #include "PracticeGallery.h"
 #include "RecordingDetailsGallery.h"
@@ -687,6 +688,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootRecorderPill(shoot, scheme);
     shootMeetingPlayback(shoot, scheme);
     shootMeetingToolbar(shoot, scheme);
+    shootMeetingWindow(shoot, scheme);
     shootUsageStatistics(shoot, scheme);
     shootHistory(shoot, scheme);
     shootRecordingDetails(shoot, scheme);
