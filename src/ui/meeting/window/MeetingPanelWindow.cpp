@@ -6,8 +6,10 @@
 #include "ui/meeting/window/MeetingWindowDelegate.h"
 #include "ui/meeting/window/MeetingWindowEdgeGrip.h"
 #include "ui/meeting/window/MeetingWindowPlacement.h"
+#include "ui/windows/NormalWindow.h"
 #include "util/UserDefaults.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
@@ -153,6 +155,14 @@ void MeetingPanelWindow::present()
     show();
     raise();
     activateWindow();
+    // The user asked for the window (a click on the pill, a menu, a toast):
+    // asked as a pager would, which focus-stealing prevention lets through.
+    requestActivation(*this);
+    // A window hidden while it had the focus, where the window manager left
+    // the focus on it, comes back with the focus but no activation event:
+    // the widgets are told themselves.
+    if (windowHandle() && QGuiApplication::focusWindow() == windowHandle() && !isActiveWindow())
+        QApplication::setActiveWindow(this);
 }
 
 void MeetingPanelWindow::deminiaturize()
@@ -160,6 +170,7 @@ void MeetingPanelWindow::deminiaturize()
     showNormal();
     raise();
     activateWindow();
+    requestActivation(*this);
 }
 
 void MeetingPanelWindow::closeDirectly()
