@@ -16,7 +16,7 @@ qint64 centreDistance(const QRect& a, const QRect& b)
     return qint64(delta.x()) * delta.x() + qint64(delta.y()) * delta.y();
 }
 
-qsizetype screenFor(const QRect& frame, const QList<ScreenArea>& screens)
+qsizetype screenIndexFor(const QRect& frame, const QList<ScreenArea>& screens)
 {
     qint64 bestArea = 0;
     qsizetype best = -1;
@@ -80,7 +80,7 @@ QRect fitOnScreens(QRect frame, const QList<ScreenArea>& screens, QSize minimum)
 {
     if (screens.isEmpty())
         return frame;
-    const QRect visible = screens[screenFor(frame, screens)].visibleFrame;
+    const QRect visible = screens[screenIndexFor(frame, screens)].visibleFrame;
     // A frame from a larger screen shrinks to this one, never below the
     // window's minimum.
     frame.setWidth(std::max(minimum.width(), std::min(frame.width(), visible.width())));
