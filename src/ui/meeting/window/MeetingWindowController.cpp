@@ -50,9 +50,11 @@ void MeetingWindowController::showMeetingWindow(bool fresh)
     if (!m_window) {
         if (!m_deps.makeViewModel || !m_deps.makeWindow)
             return;
-        m_viewModel = m_deps.makeViewModel();
-        if (m_deps.makeBridge)
-            m_bridge = m_deps.makeBridge(*m_viewModel);
+        if (!m_viewModel) {
+            m_viewModel = m_deps.makeViewModel();
+            if (m_deps.makeBridge)
+                m_bridge = m_deps.makeBridge(*m_viewModel);
+        }
         m_window = m_deps.makeWindow(*m_viewModel, *this);
         if (!m_window)
             return;

@@ -1,5 +1,7 @@
 #include "ui/meeting/window/MotionGenieTransition.h"
 
+#include "ui/kit/CompositorStatus.h"
+#include "ui/motion/GenieGlRenderer.h"
 #include "ui/motion/GeniePrepared.h"
 #include "ui/motion/GenieTransition.h"
 
@@ -61,6 +63,11 @@ void finishLater(QWidget* window, std::function<void()> nearEnd, std::function<v
 }
 
 } // namespace
+
+std::function<bool()> MotionGenieTransition::whenComposited(CompositorStatus& compositor)
+{
+    return [&compositor] { return compositor.isComposited() && GenieGlSupport::shared().available; };
+}
 
 bool MotionGenieTransition::isRunning() const
 {

@@ -90,7 +90,7 @@ TEST_F(X11MeetingPanelWindowTest, TheWindowManagersMinimiseAndRestoreReachTheCon
 TEST_F(X11MeetingPanelWindowTest, WithoutACompositorTheWindowHidesIntoThePillAndComesBack)
 {
     StandingPill pill;
-    MotionGenieTransition transition([this] { return m_compositor.isComposited(); });
+    MotionGenieTransition transition(MotionGenieTransition::whenComposited(m_compositor));
     MeetingWindowGenie genie({*m_controller, transition, pill, MeetingTiming::system()});
     m_session.current = State::recording;
     m_controller->showMeetingWindow(false);
