@@ -154,15 +154,23 @@ void MeetingPanelWindow::present()
         showNormal();
     show();
     raise();
-    activateWindow();
-    // The user asked for the window (a click on the pill, a menu, a toast):
-    // asked as a pager would, which focus-stealing prevention lets through.
-    requestActivation(*this);
+    // A meeting started from a detection toast must not take the keyboard
+    // from the call the user is in.
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+        activateWindow();
     // A window hidden while it had the focus, where the window manager left
     // the focus on it, comes back with the focus but no activation event:
     // the widgets are told themselves.
     if (windowHandle() && QGuiApplication::focusWindow() == windowHandle() && !isActiveWindow())
         QApplication::setActiveWindow(this);
+}
+
+void MeetingPanelWindow::activate()
+{
+    present();
+    activateWindow();
+    // Asked as a pager would, which focus-stealing prevention lets through.
+    requestActivation(*this);
 }
 
 void MeetingPanelWindow::deminiaturize()

@@ -60,6 +60,7 @@ public:
     // MeetingWindowSurface
     QWidget* widget() override { return this; }
     void present() override;
+    void activate() override;
     bool isShown() const override { return isVisible() && !isMinimized(); }
     bool isKeyWindow() const override { return isActiveWindow(); }
     void miniaturize() override { showMinimized(); }

@@ -48,7 +48,7 @@ void MeetingReviewWindowController::cancelLoad()
 void MeetingReviewWindowController::showReview(const Recording& recording)
 {
     if (m_currentRecordingID == recording.id && m_window) {
-        m_window->present();
+        m_window->activate();
         m_window->clearFocus();
         return;
     }
@@ -89,7 +89,7 @@ QCoro::Task<void> MeetingReviewWindowController::load(Recording recording, int g
     }
     model->loadReviewRecording(recording);
     if (m_window)
-        m_window->present();
+        m_window->activate();
 
     const QString audioPath = QDir(recording.folderPath).filePath(QStringLiteral("output.ogg"));
     if (const auto cached = MeetingPreparedAudio::cachedWaveform(audioPath))

@@ -253,7 +253,7 @@ void MeetingWindowGenie::expandMeetingWindowFromPill()
         setGenieArmed(false);
         controller.showMeetingWindow(false);
         if (controller.window())
-            controller.window()->present();
+            controller.window()->activate();
         return;
     }
     const auto fallBack = [&] {
@@ -278,7 +278,7 @@ void MeetingWindowGenie::expandMeetingWindowFromPill()
                                         self->setGenieArmed(false);
                                     }};
     if (m_deps.transition.expand(window->widget(), std::move(run))) {
-        window->present();
+        window->activate();
         setWindowTransitioning(true);
         return;
     }

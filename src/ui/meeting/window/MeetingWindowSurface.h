@@ -11,8 +11,13 @@ public:
     virtual ~MeetingWindowSurface() = default;
     /// The top-level widget (the genie snapshots and moves it).
     virtual QWidget* widget() = 0;
-    /// Shows it, brings it to the front and asks for the keyboard focus.
+    /// Shows it and brings it to the front; it takes the keyboard only when
+    /// this application is the active one.
     virtual void present() = 0;
+    /// Shows it in front with the keyboard focus, whichever application is
+    /// active: the user asked for it from outside (the recorder pill, the
+    /// meetings list).
+    virtual void activate() = 0;
     virtual bool isShown() const = 0;
     /// It is the active window.
     virtual bool isKeyWindow() const = 0;

@@ -128,7 +128,7 @@ TEST_F(MeetingReviewWindowControllerTest, AMeetingShowsItsWholeMetadataThenGetsT
     MeetingPreparedAudio::storeWaveform({0.2, 0.9, 0.4}, audioOf(planning.folderPath));
     m_controller->showReview(planning);
     ASSERT_TRUE(shows("Planning")) << "the meta.json's title, not the list's";
-    EXPECT_GE(m_window->presents, 1);
+    EXPECT_GE(m_window->activations, 1) << "the meetings list asked for it";
     EXPECT_EQ(shownModel().session().waveform, (std::vector<double>{0.2, 0.9, 0.4})) << "the cached bars at once";
     EXPECT_DOUBLE_EQ(shownModel().session().duration, 60) << "with the saved meeting's length";
     EXPECT_TRUE(shownModel().preparingPlayback());
@@ -194,10 +194,10 @@ TEST_F(MeetingReviewWindowControllerTest, TheShownMeetingIsOnlyBroughtForwardUnt
     release(planning.folderPath);
     ASSERT_TRUE(test::waitUntil([&] { return !m_controller->isLoading(); }));
     MeetingPlaybackEngine* player = m_controller->playback();
-    const int presents = m_window->presents;
+    const int activations = m_window->activations;
 
     m_controller->showReview(planning);
-    EXPECT_EQ(m_window->presents, presents + 1);
+    EXPECT_EQ(m_window->activations, activations + 1);
     EXPECT_EQ(m_controller->playback(), player) << "nothing reloads";
     EXPECT_EQ(m_preparations, 1);
 

@@ -135,6 +135,7 @@ TEST_F(MeetingWindowControllerTest, ShowingAgainKeepsTheWindowAndOnlyFreshStarts
     EXPECT_TRUE(controller().isWindowVisible());
     EXPECT_TRUE(controller().isWindowFocused());
     EXPECT_EQ(first->focusClears, 1) << "no field holds the keyboard when it first shows";
+    EXPECT_EQ(first->activations, 0) << "shown in front, the keyboard left where it is";
     EXPECT_EQ(m_controls.starts, 0);
 
     ASSERT_TRUE(first->userClose());

@@ -76,6 +76,11 @@ public:
         minimized = false;
         key = keyOnPresent;
     }
+    void activate() override
+    {
+        ++activations;
+        present();
+    }
     bool isShown() const override { return shown && !minimized; }
     bool isKeyWindow() const override { return key; }
     void miniaturize() override
@@ -115,6 +120,7 @@ public:
     bool key = false;
     bool minimized = false;
     int presents = 0;
+    int activations = 0;
     int miniaturizes = 0;
     int deminiaturizes = 0;
     int closes = 0;

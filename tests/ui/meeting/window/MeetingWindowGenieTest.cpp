@@ -263,13 +263,13 @@ TEST_F(MeetingWindowGenieTest, HoveringThePillPrimesTheRestoreAndTheClickUsesThe
     EXPECT_EQ(prepared->cancels, 1);
     ASSERT_EQ(m_transition.expandPrepared.size(), 2u);
 
-    const int presents = m_window->presents;
+    const int activations = m_window->activations;
     m_genie->expandMeetingWindowFromPill();
     ASSERT_EQ(m_transition.expands, 1);
     EXPECT_EQ(m_transition.lastRun.prepared, m_transition.expandPrepared.back());
     EXPECT_EQ(m_transition.lastRun.geometry.pillRect, m_pill.rect);
     EXPECT_TRUE(m_controller->isWindowVisible());
-    EXPECT_EQ(m_window->presents, presents + 1) << "activated and made key";
+    EXPECT_EQ(m_window->activations, activations + 1) << "activated and made key";
     EXPECT_TRUE(model().windowTransitioning());
     m_clock.advance(0.9);
     EXPECT_EQ(m_transition.expandPrepared.size(), 2u) << "the re-prime stopped";
