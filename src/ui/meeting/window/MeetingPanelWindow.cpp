@@ -59,14 +59,13 @@ MeetingPanelWindow::MeetingPanelWindow(Options options, QWidget* parent)
     // window is opaque (the meeting surface under the tint) and cut to its
     // rounded outline. With one, the surface backs the tint enough that the
     // desktop behind never makes the notes hard to read.
-    m_shape = new GlassWindowShape(*this,
-                                   {[this] { return outline(); },
-                                    [this] {
-                                        return MeetingStyle::color(MeetingStyle::Color::surface,
-                                                                   colorSchemeOf(palette()));
-                                    },
-                                    0.85, {}},
-                                   m_options.compositor);
+    m_shape = new GlassWindowShape(
+        *this,
+        {[this] { return outline(); },
+         [this] { return MeetingStyle::color(MeetingStyle::Color::surface, colorSchemeOf(palette())); },
+         0.85,
+         {}},
+        m_options.compositor);
     for (std::size_t i = 0; i < kGripEdges.size(); ++i)
         m_grips[i] = new MeetingWindowEdgeGrip(kGripEdges[i], this);
     placeInitially();
@@ -138,9 +137,10 @@ void MeetingPanelWindow::layOutChrome()
     const int w = width();
     const int h = height();
     const std::array<QRect, 8> frames{
-        QRect(0, t, t, h - 2 * t),     QRect(w - t, t, t, h - 2 * t), QRect(t, 0, w - 2 * t, t),
-        QRect(t, h - t, w - 2 * t, t), QRect(0, 0, t, t),             QRect(w - t, 0, t, t),
-        QRect(0, h - t, t, t),         QRect(w - t, h - t, t, t),
+        QRect(0, t, t, h - 2 * t), QRect(w - t, t, t, h - 2 * t),
+        QRect(t, 0, w - 2 * t, t), QRect(t, h - t, w - 2 * t, t),
+        QRect(0, 0, t, t),         QRect(w - t, 0, t, t),
+        QRect(0, h - t, t, t),     QRect(w - t, h - t, t, t),
     };
     for (std::size_t i = 0; i < m_grips.size(); ++i) {
         m_grips[i]->setGeometry(frames[i]);

@@ -39,11 +39,11 @@ bool MeetingWindowController::isApplicationActive() const
 void MeetingWindowController::showMeetingWindow(bool fresh)
 {
     if (!m_discardObserver) {
-        m_discardObserver = m_deps.bus.addObserver(QString(notifications::meetingDiscarded), this,
-                                                   [this](const Notification&) {
-                                                       if (m_window)
-                                                           m_window->closeDirectly();
-                                                   });
+        m_discardObserver =
+            m_deps.bus.addObserver(QString(notifications::meetingDiscarded), this, [this](const Notification&) {
+                if (m_window)
+                    m_window->closeDirectly();
+            });
     }
     if (!m_applicationToRestore)
         rememberFrontmostApplication();
@@ -94,7 +94,8 @@ bool MeetingWindowController::isEditingPrivateNotes() const
 
 void MeetingWindowController::rememberFrontmostApplication()
 {
-    std::optional<RunningApplication> front = m_deps.frontmost ? m_deps.frontmost->frontmostApplication() : std::nullopt;
+    std::optional<RunningApplication> front =
+        m_deps.frontmost ? m_deps.frontmost->frontmostApplication() : std::nullopt;
     if (front && front->processIdentifier == m_deps.ownProcess)
         front.reset();
     m_applicationToRestore = std::move(front);

@@ -168,8 +168,7 @@ void MeetingWindowGenie::attemptCollapse(MeetingWindowSurface* window, PreparedH
     if (m_deps.pill.isReady()) {
         const QRectF pillRect = m_deps.pill.anchorRect();
         m_collapseInProgress = false;
-        const auto& shadow =
-            window->isKeyWindow() ? genie::GenieShadow::keyWindow : genie::GenieShadow::inactiveWindow;
+        const auto& shadow = window->isKeyWindow() ? genie::GenieShadow::keyWindow : genie::GenieShadow::inactiveWindow;
         QPointer self(this);
         MeetingGenieTransition::Run run{geometry(pillRect, shadow), prepared,
                                         [self] {

@@ -234,10 +234,12 @@ TEST_F(MeetingReviewWindowControllerTest, ADeletionClosesTheWindowOnlyForTheShow
     const QUuid other = QUuid::createUuid();
     const Case cases[] = {
         {"its identifier", false, [](const QUuid& id) { return QVariant::fromValue(id); }, true},
-        {"a list holding it", false, [&](const QUuid& id) { return QVariant::fromValue(QList<QUuid>{other, id}); },
+        {"a list holding it", false,
+         [&](const QUuid& id) {
+             return QVariant::fromValue(QList<QUuid>{other, id});
+         },
          true},
-        {"another identifier, its folder gone", true, [&](const QUuid&) { return QVariant::fromValue(other); },
-         false},
+        {"another identifier, its folder gone", true, [&](const QUuid&) { return QVariant::fromValue(other); }, false},
         {"no object", false, [](const QUuid&) { return QVariant(); }, false},
         {"no object, its folder gone", true, [](const QUuid&) { return QVariant(); }, true},
     };

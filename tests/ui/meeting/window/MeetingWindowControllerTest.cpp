@@ -39,9 +39,9 @@ protected:
             deps.ownProcess = kOwnProcess;
             deps.makeViewModel = [this] {
                 ++m_modelsMade;
-                return std::make_unique<MeetingViewModel>(
-                    true, false, MeetingTiming{m_clock, [this] { return m_clock.now(); }},
-                    MeetingViewModelServices{nullptr, nullptr, &m_controls});
+                return std::make_unique<MeetingViewModel>(true, false,
+                                                          MeetingTiming{m_clock, [this] { return m_clock.now(); }},
+                                                          MeetingViewModelServices{nullptr, nullptr, &m_controls});
             };
             deps.makeWindow = [this](MeetingViewModel&, MeetingWindowDelegate& delegate) {
                 auto window = std::make_unique<test::FakeMeetingWindow>(delegate);
@@ -222,7 +222,10 @@ TEST_F(MeetingWindowControllerTest, ADeletionClosesTheWindowShowingThatMeeting)
     const QUuid other = QUuid::createUuid();
     const Case cases[] = {
         {"its identifier", false, [](const QUuid& id) { return QVariant::fromValue(id); }, true},
-        {"a list holding it", false, [&](const QUuid& id) { return QVariant::fromValue(QList<QUuid>{other, id}); },
+        {"a list holding it", false,
+         [&](const QUuid& id) {
+             return QVariant::fromValue(QList<QUuid>{other, id});
+         },
          true},
         {"another identifier", false, [&](const QUuid&) { return QVariant::fromValue(other); }, false},
         {"another identifier, its folder gone", true, [&](const QUuid&) { return QVariant::fromValue(other); }, true},

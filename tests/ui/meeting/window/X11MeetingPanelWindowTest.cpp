@@ -42,8 +42,7 @@ protected:
             GTEST_SKIP() << "needs an X11 display with a window manager";
         MeetingWindowController::Dependencies deps{m_session, m_bus};
         deps.makeViewModel = [] {
-            return std::make_unique<MeetingViewModel>(true, false, MeetingTiming::system(),
-                                                      MeetingViewModelServices{});
+            return std::make_unique<MeetingViewModel>(true, false, MeetingTiming::system(), MeetingViewModelServices{});
         };
         deps.makeWindow = [this](MeetingViewModel&, MeetingWindowDelegate& delegate) {
             MeetingPanelWindow::Options options;
