@@ -55,6 +55,7 @@ MeetingPanelWindow::MeetingPanelWindow(Options options, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose, false);
     setMinimumSize(kMinimumSize);
     resize(kDefaultSize);
+    setWindowTitle(m_options.title);
     // The see-through corners need a compositing manager; without one the
     // window is opaque (the meeting surface under the tint) and cut to its
     // rounded outline. With one, the surface backs the tint enough that the

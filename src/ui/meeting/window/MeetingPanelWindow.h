@@ -33,6 +33,8 @@ public:
     struct Options {
         /// The frame is saved under "windowFrames/<name>"; empty: not saved.
         QString autosaveName;
+        /// What the window manager's lists and the accessibility tree call it.
+        QString title;
         UserDefaults* defaults = nullptr;
         /// Null: the shared status.
         CompositorStatus* compositor = nullptr;

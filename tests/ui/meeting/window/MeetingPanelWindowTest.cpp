@@ -50,6 +50,7 @@ protected:
         m_compositor = std::make_unique<CompositorStatus>(std::unique_ptr<CompositorWatch>(m_watch));
         MeetingPanelWindow::Options options;
         options.autosaveName = QStringLiteral("MeetingWindow");
+        options.title = QStringLiteral("Meeting");
         options.defaults = &m_defaults;
         options.compositor = m_compositor.get();
         options.screens = [] { return kScreens; };
@@ -86,6 +87,9 @@ TEST_F(MeetingPanelWindowTest, ANewWindowIsCentredOnTheScreenUnderThePointer)
     }
     auto window = makeWindow({0, 0});
     EXPECT_EQ(window->minimumSize(), QSize(440, 420));
+    EXPECT_EQ(window->windowTitle(), "Meeting");
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_FALSE(window->testAttribute(Qt::WA_DeleteOnClose));
 }
 
 TEST_F(MeetingPanelWindowTest, ASavedFrameComesBackFittedToTheScreens)
