@@ -14,9 +14,15 @@
 
 #include "MeetingWindowFakes.h"
 #include "support/EventLoop.h"
+#include "support/SkipOrFail.h"
 #include "util/NotificationCenter.h"
 
 #include <QGuiApplication>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +30,28 @@ namespace velm {
 namespace {
 
 using State = MeetingLiveSource::State;
+
+/// The window manager has announced itself on the root window (the test
+/// program may start before it has).
+bool windowManagerRunning()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
+    const char* name = "_NET_SUPPORTING_WM_CHECK";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+    if (!atom)
+        return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    std::free(atom);
+    const bool found = reply && xcb_get_property_value_length(reply) > 0;
+    std::free(reply);
+    return found;
+}
 
 class StandingPill final : public MeetingGeniePill {
 public:
@@ -40,6 +68,8 @@ protected:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs an X11 display with a window manager";
+        if (!test::waitUntil(windowManagerRunning))
+            SKIP_OR_FAIL_UNDER_CI("no window manager on this display");
         MeetingWindowController::Dependencies deps{m_session, m_bus};
         deps.makeViewModel = [] {
             return std::make_unique<MeetingViewModel>(true, false, MeetingTiming::system(), MeetingViewModelServices{});
