@@ -5,6 +5,7 @@
 
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/window/MeetingGeniePill.h"
+#include "ui/meeting/window/MeetingMinimizeButton.h"
 #include "ui/meeting/window/MeetingWindowController.h"
 #include "ui/meeting/window/MotionGenieTransition.h"
 
@@ -14,7 +15,10 @@
 #include "support/LogCapture.h"
 #include "util/NotificationCenter.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEnterEvent>
+#include <QPalette>
 
 #include <gtest/gtest.h>
 
@@ -342,6 +346,52 @@ TEST(MotionGenieTransitionTest, WithoutTheWarpTheWindowSimplyHidesAndShows)
     ASSERT_TRUE(plain.expand(&window, std::move(expand)));
     EXPECT_TRUE(window.isVisible());
     ASSERT_TRUE(test::waitUntil([&] { return expanded; }));
+}
+
+} // namespace
+} // namespace velm
+
+namespace velm {
+namespace {
+
+TEST_F(MeetingWindowGenieTest, TheMinimiseButtonArmsWhileHoveredAndFoldsTheWindowIntoThePill)
+{
+    QWidget toolbar;
+    toolbar.setPalette(QPalette(QColor(240, 240, 240)));
+    MeetingMinimizeButton button(m_genie.get(), m_window, true, &toolbar);
+    EXPECT_EQ(button.accessibleName(), "Minimize");
+    EXPECT_EQ(button.size(), QSize(14, 14));
+    EXPECT_EQ(button.circleColor(), QColor(210, 210, 210)) << "grey while its window is inactive";
+    EXPECT_FALSE(button.showsGlyph());
+
+    QEnterEvent enter(QPointF(7, 7), QPointF(7, 7), QPointF(7, 7));
+    QCoreApplication::sendEvent(&button, &enter);
+    EXPECT_TRUE(button.isHovered());
+    EXPECT_TRUE(model().genieArmed());
+    EXPECT_EQ(m_transition.collapsePrepared.size(), 1u);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&button, &leave);
+    EXPECT_FALSE(model().genieArmed());
+    EXPECT_EQ(m_transition.collapsePrepared.front()->cancels, 1);
+
+    toolbar.show();
+    QApplication::setActiveWindow(&toolbar);
+    ASSERT_TRUE(test::waitUntil([&] { return button.isWindowActive(); }));
+    EXPECT_EQ(button.circleColor(), QColor(250, 200, 0));
+    EXPECT_FALSE(button.showsGlyph()) << "the minus only under the pointer";
+    QCoreApplication::sendEvent(&button, &enter);
+    EXPECT_TRUE(button.showsGlyph());
+    QCoreApplication::sendEvent(&button, &leave);
+
+    button.click();
+    EXPECT_TRUE(m_genie->isCollapseInProgress());
+    EXPECT_EQ(m_pill.broughtForward, 1);
+
+    // The tour's button: no hovering, no clicks.
+    MeetingMinimizeButton passive(m_genie.get(), m_window, false, &toolbar);
+    EXPECT_TRUE(passive.testAttribute(Qt::WA_TransparentForMouseEvents));
+    QCoreApplication::sendEvent(&passive, &enter);
+    EXPECT_FALSE(passive.isHovered());
 }
 
 } // namespace
