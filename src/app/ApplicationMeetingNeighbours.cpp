@@ -1,5 +1,7 @@
 #include "app/ApplicationMeetingNeighbours.h"
 
+#include "ui/meeting/window/MeetingWindowController.h"
+#include "ui/meeting/window/MeetingWindowGenie.h"
 #include "util/Logger.h"
 
 namespace velm {
@@ -28,6 +30,37 @@ void ApplicationMeetingPillSource::attach(MeetingManager& manager, ApplicationMe
     connect(&neighbours, &ApplicationMeetingNeighbours::pillWaveformChanged, this, &MeetingPillSource::levelsChanged);
     emit stateChanged();
     emit recordingStartedAtChanged();
+}
+
+void ApplicationMeetingPillSource::attachWindow(MeetingWindowController& window, MeetingWindowGenie& genie)
+{
+    m_window = &window;
+    m_genie = &genie;
+    for (auto signal : {&MeetingWindowController::windowVisibleChanged, &MeetingWindowController::windowFocusedChanged,
+                        &MeetingWindowController::modalPresentedChanged})
+        connect(&window, signal, this, &MeetingPillSource::windowChanged);
+    emit windowChanged();
+}
+
+bool ApplicationMeetingPillSource::isWindowVisible() const
+{
+    return m_window && m_window->isWindowVisible();
+}
+
+bool ApplicationMeetingPillSource::isWindowFocused() const
+{
+    return m_window && m_window->isWindowFocused();
+}
+
+bool ApplicationMeetingPillSource::isModalPresented() const
+{
+    return m_window && m_window->isModalPresented();
+}
+
+void ApplicationMeetingPillSource::armMeetingGenie(bool hovering)
+{
+    if (m_genie)
+        m_genie->armMeetingGenie(hovering);
 }
 
 MeetingPillSource::State ApplicationMeetingPillSource::state() const
@@ -65,12 +98,20 @@ MeetingPillSource::Levels ApplicationMeetingPillSource::levels() const
 
 void ApplicationMeetingPillSource::expandMeetingWindowFromPill()
 {
+    if (m_genie) {
+        m_genie->expandMeetingWindowFromPill();
+        return;
+    }
     if (!std::exchange(m_toldNoWindow, true))
         logMessage(QStringLiteral("[MeetingPill] no meeting window to bring back"));
 }
 
 void ApplicationMeetingPillSource::clearApplicationToRestore()
 {
+    if (m_window) {
+        m_window->clearApplicationToRestore();
+        return;
+    }
     if (!std::exchange(m_toldNoWindow, true))
         logMessage(QStringLiteral("[MeetingPill] no meeting window to bring back"));
 }

@@ -10,6 +10,9 @@
 
 namespace velm {
 
+class MeetingWindowController;
+class MeetingWindowGenie;
+
 /// What the meeting controller tells the rest of the application: the
 /// pill's level bars for now; the meeting window's calls stay empty until
 /// there is a meeting window. Main thread only.
@@ -30,29 +33,34 @@ private:
 };
 
 /// The recorder pill's view of the meeting controller: its state and start,
-/// whether the meeting is thrown away, and the level bars. No meeting until
-/// `attach`; either side may go first at shutdown. Main thread only.
+/// whether the meeting is thrown away, and the level bars; and of the live
+/// meeting window once `attachWindow` gave it: whether it is up, and its
+/// minimise into the pill. No meeting until `attach`; either side may go
+/// first at shutdown. Main thread only.
 class ApplicationMeetingPillSource final : public MeetingPillSource {
     Q_OBJECT
 public:
     using MeetingPillSource::MeetingPillSource;
 
     void attach(MeetingManager& manager, ApplicationMeetingNeighbours& neighbours);
+    void attachWindow(MeetingWindowController& window, MeetingWindowGenie& genie);
 
     State state() const override;
     std::optional<QDateTime> recordingStartedAt() const override;
     bool discardOnFinish() const override;
-    // There is no meeting window yet: never shown, focused or covered.
-    bool isWindowVisible() const override { return false; }
-    bool isWindowFocused() const override { return false; }
-    bool isModalPresented() const override { return false; }
+    bool isWindowVisible() const override;
+    bool isWindowFocused() const override;
+    bool isModalPresented() const override;
     Levels levels() const override;
     void expandMeetingWindowFromPill() override;
     void clearApplicationToRestore() override;
+    void armMeetingGenie(bool hovering) override;
 
 private:
     QPointer<MeetingManager> m_manager;
     QPointer<ApplicationMeetingNeighbours> m_neighbours;
+    QPointer<MeetingWindowController> m_window;
+    QPointer<MeetingWindowGenie> m_genie;
     bool m_toldNoWindow = false;
 };
 

@@ -1,8 +1,16 @@
 // The recorder pill's meeting source on the meeting controller with fake
-// capture: state, start time, the discard flag and the level bars.
+// capture: state, start time, the discard flag and the level bars; and the
+// live meeting window's flags and its return out of the pill.
 #include "app/ApplicationMeetingNeighbours.h"
 
 #include "../meeting/MeetingManagerFixture.h"
+#include "../ui/meeting/window/MeetingWindowFakes.h"
+#include "ui/meeting/MeetingViewModel.h"
+#include "ui/meeting/window/MeetingGeniePill.h"
+#include "ui/meeting/window/MeetingWindowController.h"
+#include "ui/meeting/window/MeetingWindowGenie.h"
+#include "ui/meeting/window/MotionGenieTransition.h"
+#include "util/NotificationCenter.h"
 
 #include <QSignalSpy>
 
@@ -76,6 +84,70 @@ TEST_F(MeetingPillSourceTest, ADiscardedMeetingIsFlaggedWhenItStops)
     EXPECT_TRUE(flaggedAtProcessing);
     ASSERT_TRUE(waitForIdle());
     EXPECT_FALSE(m_source.discardOnFinish());
+}
+
+} // namespace
+} // namespace velm
+
+namespace velm {
+namespace {
+
+class AbsentPill final : public MeetingGeniePill {
+public:
+    bool isReady() const override { return false; }
+    QRectF anchorRect() const override { return {}; }
+    void bringForward() override {}
+    void pulseEntrance() override {}
+};
+
+// The pill reads the live window's flags and hands its requests to the
+// window's controller and its minimise.
+TEST(ApplicationMeetingPillSourceWindowTest, FollowsTheMeetingWindowAndBringsItBack)
+{
+    NotificationCenter bus;
+    test::ScriptedMeetingSession session;
+    test::FakeMeetingWindow* window = nullptr;
+    MeetingWindowController::Dependencies deps{session, bus};
+    test::ScriptedFrontmost frontmost;
+    frontmost.front = RunningApplication{.processIdentifier = 77, .localizedName = "Editor"};
+    deps.frontmost = &frontmost;
+    deps.makeViewModel = [] {
+        return std::make_unique<MeetingViewModel>(true, false, MeetingTiming::system(), MeetingViewModelServices{});
+    };
+    deps.makeWindow = [&](MeetingViewModel&, MeetingWindowDelegate& delegate) {
+        auto made = std::make_unique<test::FakeMeetingWindow>(delegate);
+        window = made.get();
+        return made;
+    };
+    MeetingWindowController controller(deps);
+    MotionGenieTransition plain([] { return false; });
+    AbsentPill pill;
+    MeetingWindowGenie genie({controller, plain, pill, MeetingTiming::system()});
+    ApplicationMeetingPillSource source;
+    source.attachWindow(controller, genie);
+    QSignalSpy changes(&source, &MeetingPillSource::windowChanged);
+
+    controller.showMeetingWindow(false);
+    EXPECT_TRUE(source.isWindowVisible());
+    EXPECT_TRUE(source.isWindowFocused());
+    controller.setModalPresented(true);
+    EXPECT_TRUE(source.isModalPresented());
+    EXPECT_GE(changes.size(), 3);
+
+    session.current = MeetingLiveSource::State::recording;
+    window->miniaturize();
+    EXPECT_FALSE(source.isWindowVisible());
+    source.armMeetingGenie(true);
+    EXPECT_TRUE(controller.viewModel()->genieArmed());
+    source.armMeetingGenie(false);
+    EXPECT_FALSE(controller.viewModel()->genieArmed());
+    source.expandMeetingWindowFromPill();
+    EXPECT_TRUE(source.isWindowVisible()) << "the pill brought the window back";
+    EXPECT_EQ(window->deminiaturizes, 1);
+
+    ASSERT_TRUE(controller.applicationToRestore());
+    source.clearApplicationToRestore();
+    EXPECT_FALSE(controller.applicationToRestore());
 }
 
 } // namespace

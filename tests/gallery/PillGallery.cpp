@@ -50,6 +50,7 @@ public:
     const MeetingPillWaveform* waveform = nullptr;
     void expandMeetingWindowFromPill() override {}
     void clearApplicationToRestore() override {}
+    void armMeetingGenie(bool) override {}
 };
 
 std::vector<int> voiceLevels()

@@ -23,6 +23,7 @@
 #include "MeetingPlaybackGallery.h"
 #include "MeetingToolbarGallery.h"
 #include "MeetingsListGallery.h"
+#include "MeetingWindowGallery.h"
 #include "PillGallery.h"
 #include "PracticeGallery.h"
 #include "RecordingDetailsGallery.h"
@@ -692,6 +693,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootMeetingPlayback(shoot, scheme);
     shootMeetingToolbar(shoot, scheme);
     shootMeetingsList(shoot, scheme);
+    shootMeetingWindow(shoot, scheme);
     shootUsageStatistics(shoot, scheme);
     shootHistory(shoot, scheme);
     shootRecordingDetails(shoot, scheme);

@@ -145,8 +145,10 @@ void DynamicRecorder::hide()
     m_wantsShown = false;
     if (m_auxPanel)
         m_auxPanel->dismiss();
-    if (m_panel)
+    if (m_panel) {
         m_panel->hide();
+        m_model->disappear();
+    }
 }
 
 void DynamicRecorder::applySnapPoint(const SnapPoint& point)

@@ -37,6 +37,10 @@ public:
     virtual void expandMeetingWindowFromPill() = 0;
     /// Forgets the application to bring back after the window's genie.
     virtual void clearApplicationToRestore() = 0;
+    /// The pointer rests on the pill during a meeting (true), or left it or
+    /// the pill went away (false): the hidden window's restore is made
+    /// ready ahead of a click, or no longer.
+    virtual void armMeetingGenie(bool hovering) = 0;
 
 signals:
     void stateChanged();
@@ -60,6 +64,7 @@ public:
     Levels levels() const override { return {}; }
     void expandMeetingWindowFromPill() override {}
     void clearApplicationToRestore() override {}
+    void armMeetingGenie(bool) override {}
 };
 
 /// The input-device menu the silent-microphone warning opens.

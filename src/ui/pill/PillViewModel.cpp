@@ -7,6 +7,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 namespace velm {
 
 namespace {
@@ -46,6 +48,13 @@ PillViewModel::PillViewModel(Dependencies dependencies, QObject* parent)
     for (auto signal : {&MeetingPillSource::stateChanged, &MeetingPillSource::windowChanged,
                         &MeetingPillSource::recordingStartedAtChanged})
         connect(&m_meeting, signal, this, &PillViewModel::settle);
+    m_meetingRunning = m_meeting.state() != MeetingPillSource::State::idle;
+    connect(&m_meeting, &MeetingPillSource::stateChanged, this, [this] {
+        const bool running = m_meeting.state() != MeetingPillSource::State::idle;
+        // A meeting that ended leaves no window to bring back out of the pill.
+        if (std::exchange(m_meetingRunning, running) && !running)
+            m_meeting.armMeetingGenie(false);
+    });
     connect(&m_meeting, &MeetingPillSource::recordingStartedAtChanged, this, [this] {
         if (isVisibleMeetingChrome)
             refreshMeetingTimer();
@@ -165,6 +174,11 @@ void PillViewModel::setMeetingPillEntrancePulse(qint64 pulse)
     settle();
 }
 
+void PillViewModel::disappear()
+{
+    m_meeting.armMeetingGenie(false);
+}
+
 void PillViewModel::appear()
 {
     reactToRecordingState();
@@ -249,6 +263,10 @@ void PillViewModel::setHovering(bool entered)
 {
     if (pillSize().isEmpty())
         return;
+    if (!entered)
+        m_meeting.armMeetingGenie(false);
+    else if (!isPressing && !isDragging)
+        m_meeting.armMeetingGenie(m_meeting.state() != MeetingPillSource::State::idle);
     if (!entered) {
         // A pointer that leaves before the pending hover steps have run
         // must not leave the waveform wide or the controls revealed.
@@ -419,6 +437,7 @@ void PillViewModel::reactToDisplayState()
 
 void PillViewModel::dragStarted()
 {
+    m_meeting.armMeetingGenie(false);
     if (m_state.isModeChangeShown())
         m_bus.postOnMain(QString(notifications::setModeChangeShown), false);
     m_hint->fadeOut(0.15);
@@ -429,6 +448,8 @@ void PillViewModel::dragStarted()
 
 void PillViewModel::dragEnded()
 {
+    if (m_meeting.state() != MeetingPillSource::State::idle && isHoveringWindow)
+        m_meeting.armMeetingGenie(true);
     isDraggingIcon = false;
     after(0.3, [this] { isDragging = false; });
     settle();

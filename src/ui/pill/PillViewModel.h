@@ -105,6 +105,8 @@ public:
 
     /// The appear reaction: the current state, settled without animation.
     void appear();
+    /// The pill went off screen: nothing is armed under a pointer that is gone.
+    void disappear();
     /// The pointer entered or left the capsule.
     void setHovering(bool entered);
 
@@ -139,6 +141,7 @@ private:
 
     RecorderPillState& m_state;
     MeetingPillSource& m_meeting;
+    bool m_meetingRunning = false;
     NotificationCenter& m_bus;
     DelayScheduler& m_scheduler;
     std::unique_ptr<PillHint> m_hint;

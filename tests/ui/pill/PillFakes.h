@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <vector>
+
 namespace velm::test {
 
 /// A meeting the test drives by hand.
@@ -29,6 +31,9 @@ public:
     Levels levels() const override { return meetingLevels; }
     void expandMeetingWindowFromPill() override { ++expansions; }
     void clearApplicationToRestore() override { ++restoresCleared; }
+    void armMeetingGenie(bool hovering) override { arming.push_back(hovering); }
+    /// Every arm (true) and disarm (false), in order.
+    std::vector<bool> arming;
 
     void setState(State state)
     {

@@ -374,3 +374,42 @@ TEST_F(PillModelFixture, MeetingTimerTicksEverySecondAndWidensAtTenMinutesAndAtA
     time.advance(10);
     EXPECT_EQ(repaints, 0);
 }
+
+TEST_F(PillModelFixture, ThePointerOnThePillArmsTheMeetingWindowsRestoreDuringAMeeting)
+{
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        std::vector<bool> arming;
+    };
+    const std::vector<Step> steps = {
+        {"entering without a meeting disarms", [this] { model.setHovering(true); }, {false}},
+        {"leaving", [this] { model.setHovering(false); }, {false}},
+        {"entering during a meeting arms",
+         [this] {
+             meeting.setState(MeetingPillSource::State::recording);
+             model.setHovering(true);
+         },
+         {true}},
+        {"a drag disarms", [this] { bus.post(QStringLiteral("DynamicRecorderPanelDidStartDragging")); }, {false}},
+        {"entering while pressed arms nothing",
+         [this] {
+             bus.post(QStringLiteral("DynamicRecorderPanelPressBegan"));
+             model.setHovering(true);
+         },
+         {}},
+        {"a drag ending under the pointer arms again",
+         [this] {
+             bus.post(QStringLiteral("DynamicRecorderPanelPressEnded"));
+             bus.post(QStringLiteral("DynamicRecorderPanelDidEndDragging"));
+         },
+         {true}},
+        {"the meeting ending disarms", [this] { meeting.setState(MeetingPillSource::State::idle); }, {false}},
+        {"the pill going away disarms", [this] { model.disappear(); }, {false}},
+    };
+    for (const Step& step : steps) {
+        meeting.arming.clear();
+        step.act();
+        EXPECT_EQ(meeting.arming, step.arming) << step.name;
+    }
+}

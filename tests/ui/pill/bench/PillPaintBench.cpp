@@ -44,6 +44,7 @@ public:
     Levels levels() const override { return {}; }
     void expandMeetingWindowFromPill() override {}
     void clearApplicationToRestore() override {}
+    void armMeetingGenie(bool) override {}
 };
 
 double threadCpuMs()

@@ -1,0 +1,216 @@
+#include "ui/meeting/window/MeetingReviewWindowController.h"
+
+#include "meeting/session/MeetingPlaybackEngine.h"
+#include "ui/meeting/MeetingViewModel.h"
+#include "ui/meeting/window/MeetingRecordingDeletion.h"
+#include "ui/meeting/window/MeetingWindowSurface.h"
+#include "util/NotificationCenter.h"
+#include "util/NotificationNames.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace velm {
+
+namespace {
+
+void removePrepared(const std::optional<MeetingPreparedAudio>& prepared)
+{
+    if (prepared)
+        MeetingPreparedAudio::removeFile(prepared->path);
+}
+
+} // namespace
+
+MeetingReviewWindowController::MeetingReviewWindowController(Dependencies dependencies, QObject* parent)
+    : QObject(parent), m_deps(std::move(dependencies))
+{
+    m_deps.bus.addObserver(QString(notifications::recordingDeleted), this,
+                           [this](const Notification& note) { recordingDeleted(note.object); });
+}
+
+MeetingReviewWindowController::~MeetingReviewWindowController()
+{
+    cancelLoad();
+    m_window.reset();
+}
+
+void MeetingReviewWindowController::cancelLoad()
+{
+    ++m_generation;
+    if (m_loadStop)
+        m_loadStop->request_stop();
+    m_loadStop.reset();
+    m_loading = false;
+}
+
+void MeetingReviewWindowController::showReview(const Recording& recording)
+{
+    if (m_currentRecordingID == recording.id && m_window) {
+        m_window->activate();
+        m_window->clearFocus();
+        return;
+    }
+    cancelLoad();
+    detachPlayers();
+    m_currentRecordingID = recording.id;
+    m_currentFolderPath = recording.folderPath;
+    if (!m_viewModel) {
+        if (!m_deps.makeViewModel || !m_deps.makeWindow)
+            return;
+        m_viewModel = m_deps.makeViewModel();
+        m_viewModel->setShowSpeakers(false);
+        m_window = m_deps.makeWindow(*m_viewModel, *this);
+    }
+    m_viewModel->resetTranscriptTools();
+    m_viewModel->beginPreparingPlayback();
+    if (m_window)
+        m_window->clearFocus();
+    m_loading = true;
+    auto loading = load(recording, m_generation);
+    QCoro::connect(std::move(loading), this, [] {});
+}
+
+bool MeetingReviewWindowController::isCurrent(int generation, const MeetingViewModel* model) const
+{
+    return generation == m_generation && m_viewModel.get() == model;
+}
+
+QCoro::Task<void> MeetingReviewWindowController::load(Recording recording, int generation)
+{
+    QPointer self(this);
+    MeetingViewModel* model = m_viewModel.get();
+    if (!recording.fullMetadataLoaded && m_deps.loadMetadata) {
+        auto reading = m_deps.loadMetadata(recording);
+        recording = co_await reading;
+        if (!self || !self->isCurrent(generation, model))
+            co_return;
+    }
+    model->loadReviewRecording(recording);
+    if (m_window)
+        m_window->activate();
+
+    const QString audioPath = QDir(recording.folderPath).filePath(QStringLiteral("output.ogg"));
+    if (const auto cached = MeetingPreparedAudio::cachedWaveform(audioPath))
+        model->applyPreparedAudio(model->session().duration, *cached);
+
+    std::optional<MeetingPreparedAudio> prepared;
+    if (m_deps.prepareAudio && QFileInfo(audioPath).isFile()) {
+        m_loadStop = std::make_shared<std::stop_source>();
+        auto preparing = m_deps.prepareAudio(audioPath, m_loadStop->get_token());
+        prepared = co_await preparing;
+    }
+    if (!self || !self->isCurrent(generation, model)) {
+        // Another meeting was opened or the window closed meanwhile.
+        removePrepared(prepared);
+        co_return;
+    }
+    m_loadStop.reset();
+    if (prepared)
+        installPlayers(*prepared);
+    model->finishPreparingPlayback();
+    m_loading = false;
+    emit loadFinished();
+}
+
+void MeetingReviewWindowController::installPlayers(const MeetingPreparedAudio& prepared)
+{
+    m_playback = m_deps.makeEngine ? m_deps.makeEngine(prepared, true) : nullptr;
+    if (!m_playback) {
+        MeetingPreparedAudio::removeFile(prepared.path);
+        return;
+    }
+    MeetingViewModel& model = *m_viewModel;
+    model.applyPreparedAudio(prepared.duration, prepared.waveform);
+    QPointer self(this);
+    model.livePlay = [self](double seconds) {
+        if (self && self->m_playback)
+            self->m_playback->play(seconds);
+    };
+    model.liveSeek = model.livePlay;
+    model.livePause = [self] {
+        if (self && self->m_playback)
+            self->m_playback->pause();
+    };
+    model.liveSetRate = [self](float rate) {
+        if (self && self->m_playback)
+            self->m_playback->setRate(rate);
+    };
+    model.livePlaybackState = [self]() -> MeetingViewModel::PlayerState {
+        if (!self || !self->m_playback)
+            return {};
+        const auto state = self->m_playback->playbackState();
+        return {state.position, state.playing};
+    };
+    m_playback->setRate(float(playbackRate(model.speed())));
+    m_samplePlayback = m_deps.makeEngine(prepared, false);
+    if (!m_samplePlayback)
+        return;
+    model.samplePlay = [self](double seconds) {
+        if (self && self->m_samplePlayback)
+            self->m_samplePlayback->play(seconds);
+    };
+    model.samplePause = [self] {
+        if (self && self->m_samplePlayback)
+            self->m_samplePlayback->pause();
+    };
+    model.samplePlaybackState = [self]() -> MeetingViewModel::PlayerState {
+        if (!self || !self->m_samplePlayback)
+            return {};
+        const auto state = self->m_samplePlayback->playbackState();
+        return {state.position, state.playing};
+    };
+}
+
+void MeetingReviewWindowController::detachPlayers()
+{
+    if (m_viewModel) {
+        m_viewModel->stopSpeakerSample();
+        m_viewModel->samplePlay = nullptr;
+        m_viewModel->samplePause = nullptr;
+        m_viewModel->samplePlaybackState = nullptr;
+    }
+    m_samplePlayback.reset();
+    if (m_playback)
+        m_playback->pause();
+    m_playback.reset();
+}
+
+void MeetingReviewWindowController::windowWillClose()
+{
+    if (m_viewModel) {
+        auto flushing = m_viewModel->flushSummaryWrites();
+        QCoro::connect(std::move(flushing), this, [] {});
+    }
+    cancelLoad();
+    detachPlayers();
+    if (m_viewModel) {
+        if (m_viewModel->isPlaying())
+            m_viewModel->syncPlayhead(false, m_viewModel->timing().now());
+        m_viewModel->pausePlayback();
+        m_viewModel->resetTranscriptTools();
+        m_viewModel->livePlay = nullptr;
+        m_viewModel->livePause = nullptr;
+        m_viewModel->liveSeek = nullptr;
+        m_viewModel->liveSetRate = nullptr;
+        m_viewModel->livePlaybackState = nullptr;
+    }
+    m_currentRecordingID.reset();
+    m_currentFolderPath.reset();
+}
+
+void MeetingReviewWindowController::recordingDeleted(const QVariant& object)
+{
+    if (!m_currentRecordingID)
+        return;
+    bool affected = false;
+    if (const auto ids = deletedRecordingIDs(object))
+        affected = ids->contains(*m_currentRecordingID);
+    else
+        affected = m_currentFolderPath && !m_currentFolderPath->isEmpty() && !QFileInfo::exists(*m_currentFolderPath);
+    if (affected && m_window)
+        m_window->closeDirectly();
+}
+
+} // namespace velm

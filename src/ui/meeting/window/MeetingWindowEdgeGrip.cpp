@@ -1,0 +1,40 @@
+#include "ui/meeting/window/MeetingWindowEdgeGrip.h"
+
+#include <QMouseEvent>
+#include <QWindow>
+
+namespace velm {
+
+namespace {
+
+Qt::CursorShape cursorFor(Qt::Edges edges)
+{
+    const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
+    const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
+    if (horizontal && vertical) {
+        const bool falling = edges == (Qt::TopEdge | Qt::LeftEdge) || edges == (Qt::BottomEdge | Qt::RightEdge);
+        return falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
+    }
+    return horizontal ? Qt::SizeHorCursor : Qt::SizeVerCursor;
+}
+
+} // namespace
+
+MeetingWindowEdgeGrip::MeetingWindowEdgeGrip(Qt::Edges edges, QWidget* window) : QWidget(window), m_edges(edges)
+{
+    setCursor(cursorFor(edges));
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void MeetingWindowEdgeGrip::mousePressEvent(QMouseEvent* event)
+{
+    QWindow* handle = window()->windowHandle();
+    if (event->button() == Qt::LeftButton && handle && handle->startSystemResize(m_edges)) {
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+} // namespace velm

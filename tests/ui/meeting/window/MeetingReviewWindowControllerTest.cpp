@@ -1,0 +1,262 @@
+// The review window of saved meetings with a preparation the test holds
+// back: what is shown before and after the audio is ready, players
+// attached, late results thrown away with their files, and closes on deletion.
+#include "ui/meeting/window/MeetingReviewWindowController.h"
+
+#include "audio/OpusOggStreamEncoder.h"
+#include "meeting/session/MeetingPlaybackEngine.h"
+#include "platform/fake/ScriptedStreamingPlayback.h"
+
+#include "../MeetingViewModelFixture.h"
+#include "MeetingWindowFakes.h"
+#include "support/LogCapture.h"
+#include "util/NotificationNames.h"
+#include "util/OneShotEvent.h"
+
+#include <QFile>
+
+#include <cmath>
+#include <map>
+
+namespace velm {
+namespace {
+
+class MeetingReviewWindowControllerTest : public test::MeetingViewModelFixture {
+protected:
+    void SetUp() override
+    {
+        MeetingViewModelFixture::SetUp();
+        Logger::shared().setSinks({m_log});
+        QDir().mkpath(m_prepared);
+        MeetingReviewWindowController::Dependencies deps{m_center};
+        deps.loadMetadata = [this](Recording recording) { return m_history.loadFullMetadata(std::move(recording)); };
+        deps.prepareAudio = [this](QString path, std::stop_token stop) { return prepare(path, stop); };
+        deps.makeEngine = [](const MeetingPreparedAudio& prepared, bool owns) {
+            return MeetingPlaybackEngine::create(prepared, owns, std::make_unique<ScriptedStreamingPlayback>());
+        };
+        deps.makeViewModel = [this] {
+            return std::make_unique<MeetingViewModel>(false, false, manualTiming(),
+                                                      MeetingViewModelServices{&m_history, &m_center});
+        };
+        deps.makeWindow = [this](MeetingViewModel&, MeetingWindowDelegate& delegate) {
+            ++m_windowsMade;
+            auto window = std::make_unique<test::FakeMeetingWindow>(delegate);
+            m_window = window.get();
+            return window;
+        };
+        m_controller = std::make_unique<MeetingReviewWindowController>(deps);
+    }
+    void TearDown() override
+    {
+        for (auto& [path, gate] : m_gates)
+            gate->set();
+        m_controller.reset();
+        Logger::shared().setSinks({});
+        MeetingViewModelFixture::TearDown();
+    }
+
+    /// Decodes at once (so the prepared file exists), then waits for the test.
+    QCoro::Task<std::optional<MeetingPreparedAudio>> prepare(QString path, std::stop_token stop)
+    {
+        ++m_preparations;
+        m_stops[path] = stop;
+        auto& gate = m_gates[path];
+        gate = std::make_unique<OneShotEvent>();
+        OneShotEvent* waitFor = gate.get();
+        std::optional<MeetingPreparedAudio> audio;
+        try {
+            audio = MeetingPreparedAudio::decode(path, m_prepared);
+        } catch (const std::exception&) {
+            co_return std::nullopt;
+        }
+        m_preparedFiles[path] = audio->path;
+        auto waiting = waitFor->wait();
+        co_await waiting;
+        co_return audio; // even when asked to stop: a result that arrives anyway
+    }
+    void release(const QString& folder) { m_gates.at(audioOf(folder))->set(); }
+    static QString audioOf(const QString& folder) { return QDir(folder).filePath("output.ogg"); }
+
+    /// A saved meeting with 2 s of tone as its audio; the entry as the
+    /// meetings list holds it (without its whole meta.json).
+    Recording savedMeeting(const QString& name, const QString& title, bool withAudio = true)
+    {
+        const QString folder = QDir(m_recordings).filePath(name);
+        QDir().mkpath(folder);
+        RecordingMetadata metadata = meetingMetadata();
+        metadata.title = title;
+        m_writer.write(folder, metadata);
+        if (withAudio) {
+            std::vector<float> tone(2 * 16000);
+            for (std::size_t i = 0; i < tone.size(); ++i)
+                tone[i] = 0.3f * float(std::sin(2 * M_PI * 220.0 * double(i) / 16000.0));
+            OpusOggStreamEncoder encoder(16000, audioOf(folder));
+            encoder.append(tone);
+            encoder.finish();
+        }
+        Recording entry = Recording::fromFolder(folder);
+        auto partial = std::make_shared<RecordingMetadata>();
+        partial->kind = RecordingKind::meeting;
+        partial->title = QStringLiteral("As listed");
+        partial->duration = metadata.duration;
+        entry.metadata = partial;
+        entry.fullMetadataLoaded = false;
+        return entry;
+    }
+    MeetingViewModel& shownModel() { return *m_controller->viewModel(); }
+    bool shows(const QString& title)
+    {
+        return test::waitUntil([&] {
+            return m_controller->viewModel() && shownModel().reviewRecording() && shownModel().session().name == title;
+        });
+    }
+
+    std::shared_ptr<test::CapturedLogLines> m_log = std::make_shared<test::CapturedLogLines>();
+    QString m_prepared = m_dir.filePath("playback");
+    std::map<QString, std::unique_ptr<OneShotEvent>> m_gates;
+    std::map<QString, std::stop_token> m_stops;
+    std::map<QString, QString> m_preparedFiles;
+    int m_preparations = 0;
+    int m_windowsMade = 0;
+    test::FakeMeetingWindow* m_window = nullptr;
+    std::unique_ptr<MeetingReviewWindowController> m_controller;
+};
+
+TEST_F(MeetingReviewWindowControllerTest, AMeetingShowsItsWholeMetadataThenGetsTwoPlayers)
+{
+    const Recording planning = savedMeeting("1714554000", "Planning");
+    MeetingPreparedAudio::storeWaveform({0.2, 0.9, 0.4}, audioOf(planning.folderPath));
+    m_controller->showReview(planning);
+    ASSERT_TRUE(shows("Planning")) << "the meta.json's title, not the list's";
+    EXPECT_GE(m_window->activations, 1) << "the meetings list asked for it";
+    EXPECT_EQ(shownModel().session().waveform, (std::vector<double>{0.2, 0.9, 0.4})) << "the cached bars at once";
+    EXPECT_DOUBLE_EQ(shownModel().session().duration, 60) << "with the saved meeting's length";
+    EXPECT_TRUE(shownModel().preparingPlayback());
+    EXPECT_FALSE(m_controller->playback());
+    shownModel().cycleSpeed(); // chosen while the audio is not ready
+
+    release(planning.folderPath);
+    ASSERT_TRUE(test::waitUntil([&] { return !m_controller->isLoading(); }));
+    ASSERT_TRUE(m_controller->playback());
+    ASSERT_TRUE(m_controller->samplePlayback());
+    EXPECT_FALSE(shownModel().preparingPlayback());
+    EXPECT_FALSE(shownModel().playbackUnavailable());
+    EXPECT_NEAR(shownModel().session().duration, 2, 0.1) << "the prepared length replaces it";
+    ASSERT_TRUE(shownModel().livePlay && shownModel().livePlaybackState && shownModel().samplePlay);
+    shownModel().livePlay(0.5);
+    EXPECT_TRUE(m_controller->playback()->playbackRequested());
+}
+
+TEST_F(MeetingReviewWindowControllerTest, AResultForAMeetingNoLongerShownIsThrownAwayWithItsFile)
+{
+    const Recording first = savedMeeting("1714554000", "First");
+    const Recording second = savedMeeting("1714557600", "Second");
+    m_controller->showReview(first);
+    ASSERT_TRUE(shows("First"));
+    ASSERT_TRUE(test::waitUntil([&] { return m_preparedFiles.count(audioOf(first.folderPath)) == 1; }));
+    m_controller->showReview(second);
+    ASSERT_TRUE(shows("Second"));
+    EXPECT_TRUE(m_stops.at(audioOf(first.folderPath)).stop_requested()) << "the first preparation is told to stop";
+
+    const QString stale = m_preparedFiles.at(audioOf(first.folderPath));
+    ASSERT_TRUE(QFile::exists(stale));
+    release(first.folderPath);
+    ASSERT_TRUE(test::waitUntil([&] { return !QFile::exists(stale); }));
+    EXPECT_FALSE(m_controller->playback()) << "nothing of the first meeting is attached";
+    EXPECT_EQ(shownModel().session().name, "Second");
+    EXPECT_TRUE(m_controller->isLoading());
+
+    release(second.folderPath);
+    ASSERT_TRUE(test::waitUntil([&] { return !m_controller->isLoading(); }));
+    EXPECT_TRUE(m_controller->playback());
+    EXPECT_EQ(m_windowsMade, 1) << "one review window, reused";
+}
+
+TEST_F(MeetingReviewWindowControllerTest, ClosingWhileTheAudioIsPreparedLeavesNoFileAndNoPlayer)
+{
+    const Recording planning = savedMeeting("1714554000", "Planning");
+    m_controller->showReview(planning);
+    ASSERT_TRUE(test::waitUntil([&] { return m_preparedFiles.count(audioOf(planning.folderPath)) == 1; }));
+    m_window->userClose();
+    EXPECT_FALSE(m_controller->currentRecordingID());
+    const QString file = m_preparedFiles.at(audioOf(planning.folderPath));
+    release(planning.folderPath);
+    ASSERT_TRUE(test::waitUntil([&] { return !QFile::exists(file); }));
+    EXPECT_FALSE(m_controller->playback());
+    EXPECT_FALSE(shownModel().livePlay);
+}
+
+TEST_F(MeetingReviewWindowControllerTest, TheShownMeetingIsOnlyBroughtForwardUntilTheWindowCloses)
+{
+    const Recording planning = savedMeeting("1714554000", "Planning");
+    m_controller->showReview(planning);
+    ASSERT_TRUE(shows("Planning"));
+    release(planning.folderPath);
+    ASSERT_TRUE(test::waitUntil([&] { return !m_controller->isLoading(); }));
+    MeetingPlaybackEngine* player = m_controller->playback();
+    const int activations = m_window->activations;
+
+    m_controller->showReview(planning);
+    EXPECT_EQ(m_window->activations, activations + 1);
+    EXPECT_EQ(m_controller->playback(), player) << "nothing reloads";
+    EXPECT_EQ(m_preparations, 1);
+
+    m_window->userClose();
+    EXPECT_FALSE(m_controller->playback());
+    m_controller->showReview(planning);
+    ASSERT_TRUE(test::waitUntil([&] { return m_preparations == 2; })) << "a closed window loads afresh";
+}
+
+TEST_F(MeetingReviewWindowControllerTest, ABadMetaFileShowsTheListEntryAndNoAudioMeansNoPlayback)
+{
+    Recording broken = savedMeeting("1714554000", "Planning", false);
+    QFile meta(broken.metaPath);
+    ASSERT_TRUE(meta.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    meta.write("{ not json");
+    meta.close();
+    m_controller->showReview(broken);
+    ASSERT_TRUE(shows("As listed"));
+    ASSERT_TRUE(test::waitUntil([&] { return !m_controller->isLoading(); }));
+    EXPECT_EQ(m_log->count("meta.json"), 1) << m_log->lines().join('\n').toStdString();
+    EXPECT_EQ(m_preparations, 0);
+    EXPECT_FALSE(m_controller->playback());
+    EXPECT_TRUE(shownModel().playbackUnavailable());
+}
+
+TEST_F(MeetingReviewWindowControllerTest, ADeletionClosesTheWindowOnlyForTheShownMeeting)
+{
+    struct Case {
+        const char* name;
+        bool folderGone;
+        std::function<QVariant(const QUuid& shown)> object;
+        bool closes;
+    };
+    const QUuid other = QUuid::createUuid();
+    const Case cases[] = {
+        {"its identifier", false, [](const QUuid& id) { return QVariant::fromValue(id); }, true},
+        {"a list holding it", false,
+         [&](const QUuid& id) {
+             return QVariant::fromValue(QList<QUuid>{other, id});
+         },
+         true},
+        {"another identifier, its folder gone", true, [&](const QUuid&) { return QVariant::fromValue(other); }, false},
+        {"no object", false, [](const QUuid&) { return QVariant(); }, false},
+        {"no object, its folder gone", true, [](const QUuid&) { return QVariant(); }, true},
+    };
+    int name = 1714554000;
+    for (const Case& c : cases) {
+        const Recording shown = savedMeeting(QString::number(name++), "Planning", false);
+        m_controller->showReview(shown);
+        ASSERT_TRUE(test::waitUntil([&] { return !m_controller->isLoading(); })) << c.name;
+        const int closes = m_window->closes;
+        if (c.folderGone)
+            QDir(shown.folderPath).removeRecursively();
+        m_center.post(QString(notifications::recordingDeleted), c.object(shown.id));
+        EXPECT_EQ(m_window->closes - closes, c.closes ? 1 : 0) << c.name;
+        if (!c.closes)
+            m_window->userClose();
+    }
+}
+
+} // namespace
+} // namespace velm

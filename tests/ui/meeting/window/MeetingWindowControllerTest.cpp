@@ -1,0 +1,312 @@
+// The live meeting window's controller through its window-delegate side:
+// when the window may close, the published flags, the discard and deletion
+// closes, and the keyboard focus handed back.
+#include "ui/meeting/window/MeetingWindowController.h"
+
+#include "ui/meeting/MeetingViewModel.h"
+
+#include "../../kit/ManualScheduler.h"
+#include "MeetingWindowFakes.h"
+#include "support/EventLoop.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+#include "util/NotificationCenter.h"
+#include "util/NotificationNames.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace velm {
+namespace {
+
+using State = MeetingLiveSource::State;
+
+class MeetingWindowControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override { Logger::shared().setSinks({m_log}); }
+    void TearDown() override { Logger::shared().setSinks({}); }
+
+    MeetingWindowController& controller()
+    {
+        if (!m_controller) {
+            MeetingWindowController::Dependencies deps{m_session, m_bus};
+            deps.frontmost = &m_frontmost;
+            deps.activation = &m_activation;
+            deps.canActivateOthers = m_canActivateOthers;
+            deps.isApplicationActive = [this] { return m_active; };
+            deps.ownProcess = kOwnProcess;
+            deps.makeViewModel = [this] {
+                ++m_modelsMade;
+                return std::make_unique<MeetingViewModel>(true, false,
+                                                          MeetingTiming{m_clock, [this] { return m_clock.now(); }},
+                                                          MeetingViewModelServices{nullptr, nullptr, &m_controls});
+            };
+            deps.makeWindow = [this](MeetingViewModel&, MeetingWindowDelegate& delegate) {
+                auto window = std::make_unique<test::FakeMeetingWindow>(delegate);
+                m_window = window.get();
+                return window;
+            };
+            m_controller = std::make_unique<MeetingWindowController>(deps);
+        }
+        return *m_controller;
+    }
+    MeetingViewModel& model() { return *controller().viewModel(); }
+    /// A saved meeting shown in the live window, its folder on disk.
+    Recording showSavedMeeting()
+    {
+        QDir().mkpath(m_folder);
+        Recording recording;
+        recording.id = QUuid::createUuid();
+        recording.folderPath = m_folder;
+        model().setReviewRecording(recording);
+        return recording;
+    }
+
+    static constexpr qint32 kOwnProcess = 4242;
+    std::shared_ptr<test::CapturedLogLines> m_log = std::make_shared<test::CapturedLogLines>();
+    test::TempDir m_dir;
+    QString m_folder = m_dir.filePath("recordings/1714554000");
+    test::ManualScheduler m_clock;
+    NotificationCenter m_bus;
+    test::ScriptedMeetingSession m_session;
+    test::CountingLiveControls m_controls;
+    test::ScriptedFrontmost m_frontmost;
+    test::RecordingActivation m_activation;
+    bool m_active = true;
+    bool m_canActivateOthers = true;
+    int m_modelsMade = 0;
+    test::FakeMeetingWindow* m_window = nullptr;
+    std::unique_ptr<MeetingWindowController> m_controller;
+};
+
+TEST_F(MeetingWindowControllerTest, CloseRulesFollowTheMeetingAndTheWindowsPhase)
+{
+    struct Case {
+        const char* name;
+        State state;
+        MeetingPhase phase;
+        int confirmationRequests;
+        bool closes;
+        bool minimises;
+        bool resets;
+    };
+    const Case cases[] = {
+        {"recording: asks to stop", State::recording, MeetingPhase::recording, 1, false, false, false},
+        {"recording, window shows notes: minimises", State::recording, MeetingPhase::review, 0, false, true, false},
+        {"recording, window idle: minimises", State::recording, MeetingPhase::idle, 0, false, true, false},
+        {"processing: nothing", State::processing, MeetingPhase::recording, 0, false, false, false},
+        {"processing, window shows notes: nothing", State::processing, MeetingPhase::review, 0, false, false, false},
+        {"idle, notes shown: closes and resets", State::idle, MeetingPhase::review, 0, true, false, true},
+        {"idle, idle window: closes", State::idle, MeetingPhase::idle, 0, true, false, true},
+    };
+    for (const Case& c : cases) {
+        m_controller.reset();
+        m_session.current = State::idle;
+        controller().showMeetingWindow(false);
+        m_session.current = c.state;
+        model().setPhase(c.phase);
+        model().setMeetingName(QStringLiteral("Weekly"));
+        const int before = model().stopConfirmationRequest();
+
+        EXPECT_EQ(m_window->userClose(), c.closes) << c.name;
+        EXPECT_EQ(model().stopConfirmationRequest() - before, c.confirmationRequests) << c.name;
+        EXPECT_EQ(m_window->miniaturizes, c.minimises ? 1 : 0) << c.name;
+        EXPECT_EQ(model().session().name.isEmpty(), c.resets) << c.name;
+        EXPECT_EQ(controller().isWindowVisible(), !c.closes && !c.minimises) << c.name;
+    }
+    // Each press while recording asks once more.
+    m_controller.reset();
+    controller().showMeetingWindow(false);
+    m_session.current = State::recording;
+    model().setPhase(MeetingPhase::recording);
+    for (int press = 1; press <= 3; ++press) {
+        EXPECT_FALSE(m_window->userClose());
+        EXPECT_EQ(model().stopConfirmationRequest(), press);
+    }
+}
+
+TEST_F(MeetingWindowControllerTest, ShowingAgainKeepsTheWindowAndOnlyFreshStartsAMeeting)
+{
+    controller().showMeetingWindow(false);
+    test::FakeMeetingWindow* first = m_window;
+    MeetingViewModel* firstModel = &model();
+    EXPECT_TRUE(controller().isWindowVisible());
+    EXPECT_TRUE(controller().isWindowFocused());
+    EXPECT_EQ(first->focusClears, 1) << "no field holds the keyboard when it first shows";
+    EXPECT_EQ(first->activations, 0) << "shown in front, the keyboard left where it is";
+    EXPECT_EQ(m_controls.starts, 0);
+
+    ASSERT_TRUE(first->userClose());
+    EXPECT_FALSE(controller().isWindowVisible());
+    controller().showMeetingWindow(true);
+    EXPECT_EQ(m_window, first);
+    EXPECT_EQ(&model(), firstModel);
+    EXPECT_EQ(m_modelsMade, 1);
+    ASSERT_TRUE(test::waitUntil([&] { return m_controls.starts == 1; }));
+
+    // Fresh while a meeting records or is processed starts nothing.
+    for (const State state : {State::recording, State::processing}) {
+        m_session.current = state;
+        model().setPhase(MeetingPhase::recording);
+        controller().showMeetingWindow(true);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_controls.starts, 1);
+        EXPECT_EQ(model().phase(), MeetingPhase::recording);
+    }
+    // Fresh after a finished meeting: reset first, then a new one.
+    m_session.current = State::idle;
+    model().setPhase(MeetingPhase::review);
+    model().setMeetingName(QStringLiteral("Finished"));
+    controller().showMeetingWindow(true);
+    ASSERT_TRUE(test::waitUntil([&] { return m_controls.starts == 2; }));
+    EXPECT_TRUE(model().session().name.isEmpty());
+}
+
+TEST_F(MeetingWindowControllerTest, FlagsFollowTheWindowAndItsDialogues)
+{
+    controller().showMeetingWindow(false);
+    MeetingWindowController& c = controller();
+    c.windowDidResignKey();
+    EXPECT_FALSE(c.isWindowFocused());
+    c.windowDidBecomeKey();
+    EXPECT_TRUE(c.isWindowFocused());
+
+    c.setModalPresented(true);
+    EXPECT_TRUE(c.isModalPresented());
+    c.windowDidResignKey();
+    c.setModalPresented(false);
+    EXPECT_FALSE(c.isModalPresented());
+    EXPECT_TRUE(c.isWindowFocused()) << "the window has the keyboard again once the dialogue is gone";
+
+    m_window->miniaturize();
+    EXPECT_FALSE(c.isWindowVisible());
+    EXPECT_FALSE(c.isWindowFocused());
+    m_window->key = true;
+    m_window->deminiaturize();
+    EXPECT_TRUE(c.isWindowVisible());
+    EXPECT_TRUE(c.isWindowFocused());
+
+    c.setModalPresented(true);
+    m_session.current = State::idle;
+    ASSERT_TRUE(m_window->userClose());
+    EXPECT_FALSE(c.isWindowVisible());
+    EXPECT_FALSE(c.isWindowFocused());
+    EXPECT_FALSE(c.isModalPresented());
+}
+
+TEST_F(MeetingWindowControllerTest, ADiscardedMeetingClosesTheWindowWhileItIsOpenOnly)
+{
+    controller().showMeetingWindow(false);
+    m_session.current = State::recording;
+    model().setPhase(MeetingPhase::recording);
+    m_bus.post(QString(notifications::meetingDiscarded));
+    EXPECT_EQ(m_window->closes, 1) << "closed even though a meeting is still under way";
+    EXPECT_FALSE(controller().isWindowVisible());
+    m_bus.post(QString(notifications::meetingDiscarded));
+    EXPECT_EQ(m_window->closes, 1) << "a closed window hears no more discards";
+    controller().showMeetingWindow(false);
+    m_bus.post(QString(notifications::meetingDiscarded));
+    EXPECT_EQ(m_window->closes, 2);
+}
+
+TEST_F(MeetingWindowControllerTest, ADeletionClosesTheWindowShowingThatMeeting)
+{
+    struct Case {
+        const char* name;
+        bool folderGone;
+        std::function<QVariant(const QUuid& shown)> object;
+        bool closes;
+    };
+    const QUuid other = QUuid::createUuid();
+    const Case cases[] = {
+        {"its identifier", false, [](const QUuid& id) { return QVariant::fromValue(id); }, true},
+        {"a list holding it", false,
+         [&](const QUuid& id) {
+             return QVariant::fromValue(QList<QUuid>{other, id});
+         },
+         true},
+        {"another identifier", false, [&](const QUuid&) { return QVariant::fromValue(other); }, false},
+        {"another identifier, its folder gone", true, [&](const QUuid&) { return QVariant::fromValue(other); }, true},
+        {"no object", false, [](const QUuid&) { return QVariant(); }, false},
+        {"no object, its folder gone", true, [](const QUuid&) { return QVariant(); }, true},
+    };
+    for (const Case& c : cases) {
+        m_controller.reset();
+        controller().showMeetingWindow(false);
+        const Recording shown = showSavedMeeting();
+        if (c.folderGone)
+            QDir(m_folder).removeRecursively();
+        m_bus.post(QString(notifications::recordingDeleted), c.object(shown.id));
+        EXPECT_EQ(m_window->closes, c.closes ? 1 : 0) << c.name;
+    }
+    // Nothing saved shown: a deletion never closes the live window.
+    m_controller.reset();
+    controller().showMeetingWindow(false);
+    QDir(m_folder).removeRecursively();
+    m_bus.post(QString(notifications::recordingDeleted));
+    EXPECT_EQ(m_window->closes, 0);
+}
+
+TEST_F(MeetingWindowControllerTest, TheFocusGoesBackToTheApplicationTheUserCameFrom)
+{
+    const RunningApplication editor{.processIdentifier = 77, .windowIdentifier = 0x1200007, .localizedName = "Editor"};
+    m_frontmost.front = editor;
+    controller().showMeetingWindow(false);
+    ASSERT_TRUE(controller().applicationToRestore());
+    m_session.current = State::idle;
+    ASSERT_TRUE(m_window->userClose());
+    EXPECT_FALSE(controller().applicationToRestore()) << "forgotten as it is handed back";
+    ASSERT_TRUE(test::waitUntil([&] { return m_activation.activated.size() == 1; }));
+    EXPECT_EQ(m_activation.activated.first(), editor);
+
+    // Closed while another application is active: the record is dropped.
+    controller().showMeetingWindow(false);
+    m_active = false;
+    ASSERT_TRUE(m_window->userClose());
+    EXPECT_FALSE(controller().applicationToRestore());
+
+    // This application in front: nothing recorded, nothing handed back.
+    m_active = true;
+    m_frontmost.front = RunningApplication{.processIdentifier = kOwnProcess, .localizedName = "Velmorandine"};
+    controller().showMeetingWindow(false);
+    EXPECT_FALSE(controller().applicationToRestore());
+    m_window->miniaturize();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_activation.activated.size(), 1);
+}
+
+TEST_F(MeetingWindowControllerTest, WhereNoApplicationMayActivateAnotherTheHandBackIsLogged)
+{
+    m_canActivateOthers = false;
+    m_frontmost.front = RunningApplication{.processIdentifier = 77, .localizedName = "Editor"};
+    controller().showMeetingWindow(false);
+    m_window->miniaturize();
+    controller().showMeetingWindow(false);
+    m_window->miniaturize();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_activation.activated.isEmpty());
+    EXPECT_EQ(m_log->count("keyboard focus is not handed back"), 1) << "said once";
+}
+
+TEST_F(MeetingWindowControllerTest, TypingInThePrivateNotesCountsForFiveSeconds)
+{
+    controller().showMeetingWindow(false);
+    EXPECT_FALSE(controller().isEditingPrivateNotes());
+    model().setPrivateNotes(QStringLiteral("ask about the budget"));
+    m_clock.advance(4.9);
+    EXPECT_TRUE(controller().isEditingPrivateNotes());
+    m_clock.advance(0.1);
+    EXPECT_FALSE(controller().isEditingPrivateNotes());
+
+    model().setPrivateNotes(QStringLiteral("ask about the budget twice"));
+    model().setLocked(true);
+    EXPECT_FALSE(controller().isEditingPrivateNotes()) << "locked notes";
+    model().setLocked(false);
+    showSavedMeeting();
+    EXPECT_FALSE(controller().isEditingPrivateNotes()) << "a saved meeting";
+}
+
+} // namespace
+} // namespace velm

@@ -1,0 +1,142 @@
+// The meeting window under a real X server and window manager: the
+// delegate hears focus, minimising and restoring as the window manager
+// reports them, and a minimise into a pill without the warp hides and
+// shows the window.
+#include "ui/meeting/window/MeetingPanelWindow.h"
+
+#include "ui/kit/CompositorStatus.h"
+#include "ui/kit/SettableCompositorWatch.h"
+#include "ui/meeting/MeetingViewModel.h"
+#include "ui/meeting/window/MeetingGeniePill.h"
+#include "ui/meeting/window/MeetingWindowController.h"
+#include "ui/meeting/window/MeetingWindowGenie.h"
+#include "ui/meeting/window/MotionGenieTransition.h"
+
+#include "MeetingWindowFakes.h"
+#include "support/EventLoop.h"
+#include "support/SkipOrFail.h"
+#include "util/NotificationCenter.h"
+
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+namespace velm {
+namespace {
+
+using State = MeetingLiveSource::State;
+
+/// The window manager has announced itself on the root window (the test
+/// program may start before it has).
+bool windowManagerRunning()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
+    const char* name = "_NET_SUPPORTING_WM_CHECK";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+    if (!atom)
+        return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    std::free(atom);
+    const bool found = reply && xcb_get_property_value_length(reply) > 0;
+    std::free(reply);
+    return found;
+}
+
+class StandingPill final : public MeetingGeniePill {
+public:
+    bool isReady() const override { return true; }
+    QRectF anchorRect() const override { return {600, 10, 90, 36}; }
+    void bringForward() override {}
+    void pulseEntrance() override { ++pulses; }
+    int pulses = 0;
+};
+
+class X11MeetingPanelWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X11 display with a window manager";
+        if (!test::waitUntil(windowManagerRunning))
+            SKIP_OR_FAIL_UNDER_CI("no window manager on this display");
+        MeetingWindowController::Dependencies deps{m_session, m_bus};
+        deps.makeViewModel = [] {
+            return std::make_unique<MeetingViewModel>(true, false, MeetingTiming::system(), MeetingViewModelServices{});
+        };
+        deps.makeWindow = [this](MeetingViewModel&, MeetingWindowDelegate& delegate) {
+            MeetingPanelWindow::Options options;
+            options.compositor = &m_compositor;
+            auto window = std::make_unique<MeetingPanelWindow>(options);
+            window->setDelegate(&delegate);
+            m_window = window.get();
+            return window;
+        };
+        m_controller = std::make_unique<MeetingWindowController>(deps);
+    }
+
+    CompositorStatus m_compositor{std::make_unique<SettableCompositorWatch>(false)};
+    NotificationCenter m_bus;
+    test::ScriptedMeetingSession m_session;
+    MeetingPanelWindow* m_window = nullptr;
+    std::unique_ptr<MeetingWindowController> m_controller;
+};
+
+TEST_F(X11MeetingPanelWindowTest, TheWindowManagersMinimiseAndRestoreReachTheController)
+{
+    m_controller->showMeetingWindow(false);
+    ASSERT_TRUE(test::waitUntil([&] { return m_window->isActiveWindow(); }));
+    EXPECT_TRUE(m_controller->isWindowVisible());
+    ASSERT_TRUE(test::waitUntil([&] { return m_controller->isWindowFocused(); }));
+
+    // Recording, with the window showing the notes: close minimises.
+    m_session.current = State::recording;
+    EXPECT_FALSE(m_window->close());
+    ASSERT_TRUE(test::waitUntil([&] { return m_window->isMinimized(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !m_controller->isWindowVisible(); }));
+    EXPECT_FALSE(m_controller->isWindowFocused());
+
+    m_window->deminiaturize();
+    ASSERT_TRUE(test::waitUntil([&] { return m_controller->isWindowVisible(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return m_controller->isWindowFocused(); }));
+
+    m_session.current = State::idle;
+    EXPECT_TRUE(m_window->close());
+    EXPECT_FALSE(m_window->isVisible());
+    EXPECT_FALSE(m_controller->isWindowVisible());
+}
+
+TEST_F(X11MeetingPanelWindowTest, WithoutACompositorTheWindowHidesIntoThePillAndComesBack)
+{
+    StandingPill pill;
+    MotionGenieTransition transition(MotionGenieTransition::whenComposited(m_compositor));
+    MeetingWindowGenie genie({*m_controller, transition, pill, MeetingTiming::system()});
+    m_session.current = State::recording;
+    m_controller->showMeetingWindow(false);
+    ASSERT_TRUE(test::waitUntil([&] { return m_window->isActiveWindow(); }));
+
+    genie.collapseMeetingWindowIntoPill(m_window);
+    ASSERT_TRUE(test::waitUntil([&] { return !m_window->isVisible() && !m_controller->isWindowVisible(); }));
+    EXPECT_FALSE(m_window->isMinimized()) << "in the pill, not minimised";
+    ASSERT_TRUE(test::waitUntil([&] { return !m_controller->viewModel()->windowTransitioning(); }));
+    EXPECT_EQ(pill.pulses, 1);
+
+    genie.expandMeetingWindowFromPill();
+    ASSERT_TRUE(test::waitUntil([&] { return m_window->isVisible(); }));
+    EXPECT_TRUE(m_controller->isWindowVisible());
+    ASSERT_TRUE(test::waitUntil([&] { return m_window->isActiveWindow(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !m_controller->viewModel()->windowTransitioning(); }));
+}
+
+} // namespace
+} // namespace velm

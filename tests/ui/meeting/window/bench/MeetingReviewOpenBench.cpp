@@ -1,0 +1,147 @@
+// Opening a saved 60-minute meeting in the review window, timed from the
+// call to the moment its transcript and notes are in the window's model
+// (meta.json read off the main thread; the audio goes on in the background).
+// The content views' first paint comes on top. Run by hand:
+//   QT_QPA_PLATFORM=offscreen build/tests/ui/meeting/velm_meeting_review_open_bench
+#include "support/BenchFigure.h"
+
+#include "database/DatabaseManager.h"
+#include "database/RecordingRepository.h"
+#include "history/HistoryManager.h"
+#include "history/RecordingMetadata.h"
+#include "history/RecordingMetadataWriter.h"
+#include "ui/meeting/MeetingViewModel.h"
+#include "ui/meeting/window/MeetingReviewWindowController.h"
+#include "ui/meeting/window/MeetingWindowSurface.h"
+#include "util/NotificationCenter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace velm;
+
+namespace {
+
+class BenchWindow final : public MeetingWindowSurface {
+public:
+    explicit BenchWindow(MeetingWindowDelegate& delegate) : m_delegate(delegate) {}
+    QWidget* widget() override { return &m_widget; }
+    void present() override { shown = true; }
+    void activate() override { shown = true; }
+    bool isShown() const override { return shown; }
+    bool isKeyWindow() const override { return shown; }
+    void miniaturize() override {}
+    bool isMiniaturized() const override { return false; }
+    void deminiaturize() override {}
+    void closeDirectly() override
+    {
+        m_delegate.windowWillClose();
+        shown = false;
+    }
+    void clearFocus() override {}
+    bool shown = false;
+
+private:
+    MeetingWindowDelegate& m_delegate;
+    QWidget m_widget;
+};
+
+/// An hour of talk: a segment every 4 s with its word timings, three
+/// speakers, and a page of notes.
+RecordingMetadata hourLongMeeting()
+{
+    RecordingMetadata metadata;
+    metadata.datetime = formatRecordingDate(QDateTime(QDate(2026, 5, 1), QTime(9, 0), QTimeZone::utc()));
+    metadata.kind = RecordingKind::meeting;
+    metadata.duration = 3600 * 1000;
+    metadata.title = QStringLiteral("Quarterly planning");
+    QString notes;
+    for (int line = 0; line < 60; ++line)
+        notes += QStringLiteral("- Point %1 about the budget, the road map and who follows up\n").arg(line);
+    metadata.llmResult = notes;
+    const QStringList words =
+        QStringLiteral("we should look at the numbers for the next quarter before friday").split(' ');
+    for (int i = 0; i < 900; ++i) {
+        RecordingSegment segment;
+        segment.start = float(i * 4);
+        segment.end = float(i * 4 + 3.8);
+        segment.speaker = i % 3;
+        std::vector<RecordingWordTiming> timings;
+        for (int w = 0; w < words.size(); ++w)
+            timings.push_back({words[w], segment.start + 0.3f * float(w), segment.start + 0.3f * float(w) + 0.25f});
+        segment.text = words.join(' ');
+        segment.words = timings;
+        metadata.segments.push_back(segment);
+    }
+    metadata.speakers = {{.name = "Ann", .number = 0}, {.name = "Bob", .number = 1}, {.name = "Cleo", .number = 2}};
+    return metadata;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString recordings = dir.filePath(QStringLiteral("recordings"));
+    const QString folder = QDir(recordings).filePath(QStringLiteral("1777626000"));
+    QDir().mkpath(folder);
+    DatabaseManager database(dir.filePath(QStringLiteral("db/velmorandine.sqlite")));
+    if (!database.open()) {
+        std::fprintf(stderr, "cannot open the database\n");
+        return 1;
+    }
+    NotificationCenter center;
+    RecordingRepository repository(database, &center);
+    RecordingMetadataWriter writer;
+    HistoryManager history(repository, center, writer, recordings);
+    writer.write(folder, hourLongMeeting());
+
+    BenchWindow* window = nullptr;
+    MeetingReviewWindowController::Dependencies deps{center};
+    deps.loadMetadata = [&](Recording recording) { return history.loadFullMetadata(std::move(recording)); };
+    deps.makeViewModel = [&] {
+        return std::make_unique<MeetingViewModel>(false, false, MeetingTiming::system(),
+                                                  MeetingViewModelServices{&history, &center});
+    };
+    deps.makeWindow = [&](MeetingViewModel&, MeetingWindowDelegate& delegate) {
+        auto made = std::make_unique<BenchWindow>(delegate);
+        window = made.get();
+        return made;
+    };
+    MeetingReviewWindowController controller(deps);
+
+    std::vector<double> times;
+    for (int run = 0; run < 7; ++run) {
+        // As the meetings list holds it: without its transcript.
+        Recording entry = Recording::fromFolder(folder);
+        entry.metadata = std::make_shared<RecordingMetadata>();
+        entry.fullMetadataLoaded = false;
+        QElapsedTimer timer;
+        timer.start();
+        controller.showReview(entry);
+        const auto shown = [&] {
+            const MeetingViewModel* model = controller.viewModel();
+            return model && model->reviewRecording() && model->reviewRecording()->id == entry.id &&
+                   !model->session().segments.empty();
+        };
+        while (!shown())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        times.push_back(timer.nsecsElapsed() / 1e6);
+        window->closeDirectly();
+        QCoreApplication::processEvents();
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("opening a 60-minute meeting (%zu segments): best %.1f ms, median %.1f ms\n",
+                controller.viewModel()->session().segments.size(), times.front(), times[times.size() / 2]);
+    bench::benchAtMost("meeting-review-open-60min-median", times[times.size() / 2], "ms", 300);
+    return 0;
+}
