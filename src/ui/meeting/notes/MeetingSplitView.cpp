@@ -267,10 +267,14 @@ void MeetingSplitView::placeMain()
             m_notes = new MeetingPrivateNotesPane(m_model, m_bus, values, m_main);
             m_notes->setAccessibleName(tr("Private notes"));
             m_notes->setCursorExclusion([this](QPoint inWindow) { return isCursorExcluded(inWindow); });
-            // The keyboard's way through the body: the title, the notes, then the panel.
-            QWidget* notesEdit = &m_notes->notesEditor().editor().textEdit();
-            QWidget::setTabOrder(m_notes->titleField().editor(), notesEdit);
-            QWidget::setTabOrder(notesEdit, &m_panel->transcriptView());
+            // The keyboard's way through the body: the title, the notes, then
+            // the panel; another meeting's notes may come in another text edit.
+            const auto chainNotes = [this](QWidget* notesEdit) {
+                QWidget::setTabOrder(m_notes->titleField().editor(), notesEdit);
+                QWidget::setTabOrder(notesEdit, &m_panel->transcriptView());
+            };
+            chainNotes(&m_notes->notesEditor().editor().textEdit());
+            connect(&m_notes->notesEditor(), &MeetingNotesEditor::textEditChanged, this, chainNotes);
             // Made while the summary is written: it is veiled from the start.
             if (m_layout.summaryBusy)
                 m_notes->hide();
