@@ -2,6 +2,8 @@
 
 #include "ui/aurora/AuroraProcessing.h"
 #include "ui/kit/CursorRegion.h"
+#include "ui/kit/ExpandingSearchField.h"
+#include "ui/text/PlainInputField.h"
 #include "ui/kit/SideSheet.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
 #include "ui/markdown/MarkdownTextEdit.h"
@@ -12,6 +14,8 @@
 #include "ui/meeting/notes/MeetingTitleField.h"
 #include "ui/meeting/notes/MeetingTranscriptPanel.h"
 #include "ui/meeting/transcript/MeetingSpeakerLabeller.h"
+#include "ui/meeting/MeetingPlaybackPosition.h"
+#include "ui/meeting/transcript/TranscriptToolsView.h"
 #include "ui/meeting/transcript/TranscriptView.h"
 #include "ui/motion/MotionClock.h"
 
@@ -273,6 +277,21 @@ TEST_F(MeetingSplitViewTest, TheTranscriptShowsTheModelAndSendsItsIntentsBack)
     model.commitSeek(12);
     EXPECT_DOUBLE_EQ(transcript.input().playhead, 12);
     EXPECT_EQ(transcript.input().seekPulse, model.seekPulse());
+    model.playbackPosition().setPlayhead(13.5); // playing on
+    EXPECT_DOUBLE_EQ(transcript.input().playhead, 13.5);
+
+    // The window's request to close the search (Escape) clears the query, takes
+    // the focus from the field and collapses it.
+    ExpandingSearchField& field = *transcript.toolsView()->searchField();
+    ASSERT_TRUE(test::waitUntil([&] { return field.isVisible(); }));
+    field.setFocused(true);
+    ASSERT_TRUE(test::waitUntil([&] { return field.lineEdit()->hasFocus(); }));
+    model.setTranscriptSearchCloseRequest(model.transcriptSearchCloseRequest() + 1);
+    EXPECT_TRUE(model.transcriptSearchText().isEmpty());
+    EXPECT_FALSE(model.transcriptSearchOpen());
+    EXPECT_TRUE(transcript.input().searchText.isEmpty());
+    EXPECT_TRUE(test::waitUntil([&] { return !field.lineEdit()->hasFocus() && !field.isExpanded(); }));
+    model.setTranscriptSearchText(u"start"_qs);
 
     // View to model.
     emit transcript.searchTextEdited(u"Ann"_qs);
