@@ -43,12 +43,7 @@ protected:
         const qreal dpr = p.device()->devicePixelRatioF();
         const QSize pixels(std::max(1, int(std::lround(area.width() * dpr * scale))),
                            std::max(1, int(std::lround(area.height() * dpr * scale))));
-        AuroraModel model(0);
-        model.apply(config, true, 0);
-        AuroraUniforms u{};
-        for (double t = 1.0 / 60; t <= 2.5 + 1e-9; t += 1.0 / 60)
-            u = model.advance(t, float(pixels.width()), float(pixels.height()));
-        const QImage frame = AuroraCpuRenderer::render(u, pixels, nullptr, m_mask);
+        const QImage frame = fixedAuroraFrame(m_mask, config, pixels, 2.5);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(area, frame);
         if (m_mask == AuroraMask::border) {
@@ -67,7 +62,48 @@ private:
     AuroraMask m_mask;
 };
 
+/// The processing glow's configuration for the widget's appearance, drawn
+/// as it was a fixed time in.
+class FixedProcessingGlow : public QWidget {
+public:
+    FixedProcessingGlow(QWidget* parent, double seconds) : QWidget(parent), m_seconds(seconds)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
+        const qreal dpr = p.device()->devicePixelRatioF();
+        const QSize pixels(std::max(1, int(std::lround(width() * dpr * AuroraProcessing::kRenderScale))),
+                           std::max(1, int(std::lround(height() * dpr * AuroraProcessing::kRenderScale))));
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(rect()), fixedAuroraFrame(AuroraMask::bottomEdge, AuroraProcessing::auroraConfig(!dark),
+                                                     pixels, m_seconds));
+    }
+
+private:
+    double m_seconds;
+};
+
 } // namespace
+
+QImage fixedAuroraFrame(AuroraMask mask, const AuroraConfig& config, QSize pixels, double seconds)
+{
+    AuroraModel model(0);
+    model.apply(config, true, 0);
+    AuroraUniforms u{};
+    for (double t = 1.0 / 60; t <= seconds + 1e-9; t += 1.0 / 60)
+        u = model.advance(t, float(pixels.width()), float(pixels.height()));
+    return AuroraCpuRenderer::render(u, pixels, nullptr, mask);
+}
+
+QWidget* makeFixedProcessingGlow(QWidget* parent, double seconds)
+{
+    return new FixedProcessingGlow(parent, seconds);
+}
 
 void shootAurora(const Shooter& shoot, ColorScheme)
 {

@@ -1,6 +1,8 @@
 // The meeting window's notes panes in the gallery.
 #include "MeetingNotesGallery.h"
 
+#include "AuroraGallery.h"
+
 #include "../ui/meeting/notes/MeetingDetailsServices.h"
 #include "database/DatabaseManager.h"
 #include "database/RecordingRepository.h"
@@ -192,6 +194,27 @@ void shootMeetingNotes(const Shooter& shoot, ColorScheme scheme)
             shoot(QStringLiteral("meeting-split"), QStringLiteral("%1-info").arg(width), view);
             view.hide();
         }
+    }
+    {
+        // A reviewed meeting while its notes are written: the glow over the
+        // body, frozen 2.5 s in (the live one draws on its own clock).
+        SavedMeetingStage stage;
+        MeetingViewModel model(false, false, stillTiming(),
+                               MeetingViewModelServices{&stage.history, &stage.center, nullptr});
+        model.loadReviewRecording(stage.meeting());
+        model.setContentMode(MeetingContentMode::summary);
+        model.setSummaryStatus(SummaryStatus::processing);
+        model.setShowAurora(true);
+        MeetingSplitOptions options;
+        options.reduceMotion = true;
+        MeetingSplitView view(model, bus, stage.details.dependencies(), options);
+        view.setGlowFactory([](QWidget* parent) { return makeFixedProcessingGlow(parent, 2.5); });
+        view.setPalette(palette);
+        view.resize(732, 560);
+        view.show();
+        QCoreApplication::processEvents();
+        shoot(QStringLiteral("meeting-split"), QStringLiteral("review-glow"), view);
+        view.hide();
     }
 }
 

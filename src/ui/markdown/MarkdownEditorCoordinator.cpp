@@ -452,6 +452,20 @@ void MarkdownEditorCoordinator::forgetDocument(const QString& documentId)
     undoContentSnapshots.remove(documentId);
 }
 
+void MarkdownEditorCoordinator::forgetHistory(const QString& documentId)
+{
+    const auto it = m_parked.find(documentId);
+    if (it == m_parked.end() || !it->second.edit.get()) {
+        forgetDocument(documentId);
+        return;
+    }
+    if (documentId == kDefaultDocumentKey) {
+        return;
+    }
+    m_undoStacks.erase(documentId);
+    undoContentSnapshots.remove(documentId);
+}
+
 QList<QString> MarkdownEditorCoordinator::rememberedDocuments() const
 {
     QSet<QString> keys(undoContentSnapshots.keyBegin(), undoContentSnapshots.keyEnd());

@@ -83,6 +83,9 @@ public:
     bool clearUndoIfContentChanged(const QString& documentId, const QString& text);
     /// Forgets the history and text of a document (not the default one).
     void forgetDocument(const QString& documentId);
+    /// Forgets the history of a document left; its kept text edit, when it
+    /// has one, stays (those are bounded by the kept number).
+    void forgetHistory(const QString& documentId);
     QList<QString> rememberedDocuments() const;
     QHash<QString, double> scrollOffsets;
     QHash<QString, QString> undoContentSnapshots;

@@ -627,7 +627,7 @@ void MarkdownEditorWidget::applyInputs(const MarkdownEditorInputs& inputs)
         }
         for (const QString& id : c.rememberedDocuments()) {
             if (!keep(id) && id != MarkdownEditorCoordinator::kDefaultDocumentKey) {
-                c.forgetDocument(id);
+                c.forgetHistory(id);
             }
         }
     }

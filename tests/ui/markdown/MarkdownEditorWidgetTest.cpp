@@ -362,6 +362,38 @@ TEST_F(MarkdownEditorWidgetTest, KeptLayoutsShowADocumentLeftAsItWasLaidOut)
     ASSERT_EQ(int(w.container()->findChildren<MarkdownTextEdit*>(Qt::FindDirectChildrenOnly).size()), 3);
 }
 
+TEST_F(MarkdownEditorWidgetTest, KeptLayoutsOutliveTheHistoryOfDocumentsNotRetained)
+{
+    // An owner that keeps only the shown document's history (its scroll
+    // offset and undo) still gets the documents left back in their edits.
+    kept = 2;
+    const auto only = [this](const QString& text, const QString& id) {
+        MarkdownEditorInputs in = inputs(text, id);
+        in.retainedScrollDocumentIds = QSet<QString>{id};
+        return in;
+    };
+    auto widget = make(u"- alpha"_s);
+    MarkdownEditorWidget& w = *widget;
+    MarkdownEditorCoordinator& c = w.coordinator();
+    w.applyInputs(only(u"- alpha"_s, u"a"_s));
+    MarkdownTextEdit* first = &w.textEdit();
+    placeCaret(w, 7);
+    QTest::keyClick(first, Qt::Key_X);
+    ASSERT_EQ(w.inputs().text, u"- alphax"_s);
+    const QString stored = w.inputs().text;
+
+    w.applyInputs(only(u"beta"_s, u"b"_s));
+    w.applyInputs(only(u"beta"_s, u"b"_s)); // the owner's next pass forgets a's history
+    EXPECT_EQ(c.undoStack(u"a"_s), nullptr);
+    EXPECT_TRUE(c.hasParkedDocument(u"a"_s));
+
+    const int formatting = c.fullFormattingCount();
+    w.applyInputs(only(stored, u"a"_s));
+    EXPECT_EQ(&w.textEdit(), first);
+    EXPECT_EQ(c.fullFormattingCount(), formatting);
+    EXPECT_FALSE(c.undoStackForCurrentDocument().canUndo());
+}
+
 TEST_F(MarkdownEditorWidgetTest, PendingReplacementIsAppliedOnceAndAcknowledged)
 {
     auto widget = make(u"See [[Pl]] now"_s);

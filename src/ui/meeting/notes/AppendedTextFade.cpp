@@ -2,6 +2,7 @@
 #include "ui/motion/MotionClock.h"
 
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
 
@@ -48,7 +49,9 @@ void AppendedTextFade::fadeIn(int start, int length)
 {
     if (length <= 0 || start < 0)
         return;
-    m_fading.push_back({start, length, m_clock()});
+    if (!m_edit)
+        return;
+    m_fading.push_back({m_edit->document(), start, length, m_clock()});
     setAlpha(0, m_fading.back());
     if (!m_timer.isActive())
         m_timer.start();
@@ -59,6 +62,22 @@ void AppendedTextFade::reapply()
     const double now = m_clock();
     for (const Entry& e : m_fading)
         setAlpha(alphaAt((now - e.began) / kDuration), e);
+}
+
+void AppendedTextFade::settle()
+{
+    for (const Entry& e : m_fading)
+        clearFormats(e);
+    m_fading.clear();
+    m_timer.stop();
+}
+
+void AppendedTextFade::setTextEdit(QTextEdit& edit)
+{
+    if (m_edit == &edit)
+        return;
+    settle();
+    m_edit = &edit;
 }
 
 void AppendedTextFade::tick()
@@ -82,9 +101,10 @@ void AppendedTextFade::tick()
 
 void AppendedTextFade::setAlpha(double alpha, const Entry& entry)
 {
-    if (!m_edit)
+    // A range of a document no longer shown is left to `settle`.
+    if (!m_edit || !entry.document || entry.document != m_edit->document())
         return;
-    QTextDocument* doc = m_edit->document();
+    QTextDocument* doc = entry.document;
     const int end = entry.start + entry.length;
     // A range beyond the text is skipped but keeps its time.
     if (end > doc->characterCount())
@@ -119,16 +139,20 @@ void AppendedTextFade::setAlpha(double alpha, const Entry& entry)
 
 void AppendedTextFade::clearFormats(const Entry& entry)
 {
-    if (!m_edit)
+    QTextDocument* doc = entry.document;
+    if (!doc)
         return;
-    QTextDocument* doc = m_edit->document();
-    const int end = entry.start + entry.length;
+    const int end = std::min(entry.start + entry.length, doc->characterCount());
     for (QTextBlock block = doc->findBlock(entry.start); block.isValid() && block.position() < end;
          block = block.next()) {
         QTextLayout* layout = block.layout();
-        layout->setFormats(othersThan(layout->formats(), entry.start - block.position(), end - block.position()));
+        const QList<QTextLayout::FormatRange> kept =
+            othersThan(layout->formats(), entry.start - block.position(), entry.start + entry.length - block.position());
+        if (kept.size() != layout->formats().size())
+            layout->setFormats(kept);
     }
-    m_edit->viewport()->update();
+    if (m_edit && m_edit->document() == doc)
+        m_edit->viewport()->update();
 }
 
 } // namespace velm

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+class QTextDocument;
 class QTextEdit;
 
 namespace velm {
@@ -30,6 +31,11 @@ public:
     void fadeIn(int start, int length);
     /// Every fading range gets its current alpha again (after edits re-laid it out).
     void reapply();
+    /// Ends every fade at once: its text is drawn as it is, in whichever
+    /// document it was faded in (a document left keeps its layouts).
+    void settle();
+    /// Fades the text of `edit` from now on; the fades under way settle.
+    void setTextEdit(QTextEdit& edit);
     /// One timer step; ranges whose time is up lose their formats.
     void tick();
 
@@ -39,6 +45,7 @@ public:
 
 private:
     struct Entry {
+        QPointer<QTextDocument> document;
         int start = 0;
         int length = 0;
         double began = 0;

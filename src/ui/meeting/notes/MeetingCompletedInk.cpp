@@ -32,12 +32,16 @@ void MeetingCompletedInk::applyToBlock(const QTextBlock& block, const QColor& in
     QTextLayout* layout = block.layout();
     if (!layout)
         return;
+    const QList<QTextLayout::FormatRange> current = layout->formats();
     QList<QTextLayout::FormatRange> formats;
-    for (const QTextLayout::FormatRange& r : layout->formats()) {
-        if (!r.format.boolProperty(kInkProperty))
+    QList<QTextLayout::FormatRange> inked;
+    for (const QTextLayout::FormatRange& r : current) {
+        if (r.format.boolProperty(kInkProperty))
+            inked.push_back(r);
+        else
             formats.push_back(r);
     }
-    const qsizetype others = formats.size();
+    QList<QTextLayout::FormatRange> wanted;
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
         const QTextCharFormat format = fragment.charFormat();
@@ -45,19 +49,22 @@ void MeetingCompletedInk::applyToBlock(const QTextBlock& block, const QColor& in
             continue;
         const QBrush brush = format.foreground();
         const bool hidden = brush.style() != Qt::NoBrush && brush.color().alpha() == 0;
-        const bool inked = brush.style() != Qt::NoBrush && brush.color() == ink;
-        if (hidden || inked)
+        const bool alreadyInk = brush.style() != Qt::NoBrush && brush.color() == ink;
+        if (hidden || alreadyInk)
             continue;
         QTextLayout::FormatRange range;
         range.start = fragment.position() - block.position();
         range.length = fragment.length();
         range.format.setForeground(ink);
         range.format.setProperty(kInkProperty, true);
-        formats.push_back(range);
+        wanted.push_back(range);
     }
-    // Unchanged blocks keep their layout as it is.
-    if (formats.size() == others && others == layout->formats().size())
+    // Setting formats lays the paragraph out again: blocks already inked as
+    // wanted (a document shown again, the paragraphs an edit left alone) keep
+    // their layout.
+    if (wanted == inked)
         return;
+    formats.append(wanted);
     layout->setFormats(formats);
 }
 

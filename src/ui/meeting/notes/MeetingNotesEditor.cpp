@@ -1,5 +1,6 @@
 #include "ui/meeting/notes/MeetingNotesEditor.h"
 
+#include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
 #include "ui/markdown/MarkdownTextEdit.h"
 #include "ui/meeting/MeetingStyle.h"
@@ -39,6 +40,7 @@ MarkdownEditorInputs markdownInputs(const MeetingNotesEditorInputs& in, const Me
     out.placeholder = in.placeholder;
     out.commandBus = &bus;
     out.retainedScrollDocumentIds = QSet<QString>{in.documentId};
+    out.keptDocumentLayouts = MeetingNotesEditor::kKeptDocumentLayouts;
     if (in.isCursorExcluded) {
         // The editor asks in global coordinates; the owner knows its window.
         out.isCursorExcluded = [predicate = in.isCursorExcluded, owner](QPoint global) {
@@ -60,11 +62,17 @@ MeetingNotesEditor::MeetingNotesEditor(const MeetingNotesEditorInputs& inputs, v
     m_editor = new MarkdownEditorWidget(markdownInputs(m_inputs, m_scope, m_bus, this), this);
     layout->addWidget(m_editor);
     m_fade = new AppendedTextFade(m_editor->textEdit(), std::move(clock));
-    m_checkboxCursor = new MeetingTaskCheckboxCursor(m_editor->textEdit(), m_editor->coordinator());
+    m_checkboxCursor = new MeetingTaskCheckboxCursor(m_editor->textEdit(), m_editor->coordinator(), this);
     m_fade->setParent(this);
     m_knownText = m_editor->textEdit().toPlainText();
-    connect(&m_editor->textEdit(), &QTextEdit::textChanged, this, &MeetingNotesEditor::trackAppendedText);
+    m_editConnection =
+        connect(&m_editor->textEdit(), &QTextEdit::textChanged, this, &MeetingNotesEditor::trackAppendedText);
     bindDocument();
+    connect(m_editor, &MarkdownEditorWidget::textEditChanged, this, &MeetingNotesEditor::followTextEdit);
+    // The shown text edit may get another document (also without a switch
+    // of text edits); the ink follows it.
+    connect(&m_editor->coordinator(), &MarkdownEditorCoordinator::documentReplaced, this,
+            &MeetingNotesEditor::bindDocument);
     connect(m_editor, &MarkdownEditorWidget::storedTextChanged, this, [this](const QString& stored) {
         m_inputs.text = stored;
         emit textChanged(stored);
@@ -77,20 +85,41 @@ MeetingNotesEditor::~MeetingNotesEditor()
     if (m_filtering)
         qApp->removeEventFilter(this);
     // The editor may still signal while it is torn down; our members go first.
-    disconnect(&m_editor->textEdit(), nullptr, this, nullptr);
+    disconnect(m_editConnection);
     disconnect(m_editor, nullptr, this, nullptr);
+    disconnect(&m_editor->coordinator(), nullptr, this, nullptr);
     if (m_inkedDocument)
         disconnect(m_inkedDocument, nullptr, this, nullptr);
+    delete m_checkboxCursor;
     delete m_fade;
     delete m_editor;
 }
 
 void MeetingNotesEditor::applyInputs(const MeetingNotesEditorInputs& inputs)
 {
+    const bool switching = inputs.documentId != m_inputs.documentId;
     m_inputs = inputs;
+    m_switchingDocument = switching;
     m_editor->applyInputs(markdownInputs(m_inputs, m_scope, m_bus, this));
+    m_switchingDocument = false;
+    if (switching)
+        m_knownText = m_editor->textEdit().toPlainText();
     bindDocument();
     performFocusRequest();
+}
+
+void MeetingNotesEditor::followTextEdit(MarkdownTextEdit* edit)
+{
+    if (!edit)
+        return;
+    // The edit left holds a document kept for later; nothing of ours acts on it.
+    disconnect(m_editConnection);
+    m_editConnection = connect(edit, &QTextEdit::textChanged, this, &MeetingNotesEditor::trackAppendedText);
+    m_fade->setTextEdit(*edit);
+    m_checkboxCursor->setTextEdit(*edit);
+    m_knownText = edit->toPlainText();
+    bindDocument();
+    emit textEditChanged(edit);
 }
 
 QColor MeetingNotesEditor::completedInk() const
@@ -120,7 +149,8 @@ void MeetingNotesEditor::trackAppendedText()
     bindDocument(); // a document switch brings another document
     const QString text = m_editor->textEdit().toPlainText();
     m_fade->reapply();
-    if (m_inputs.fadesAppendedText && text.size() > m_knownText.size() && text.startsWith(m_knownText))
+    if (m_inputs.fadesAppendedText && !m_switchingDocument && text.size() > m_knownText.size() &&
+        text.startsWith(m_knownText))
         m_fade->fadeIn(int(m_knownText.size()), int(text.size() - m_knownText.size()));
     m_knownText = text;
 }

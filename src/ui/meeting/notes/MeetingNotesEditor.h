@@ -19,6 +19,7 @@
 namespace velm {
 
 class MarkdownEditorWidget;
+class MarkdownTextEdit;
 class MeetingTaskCheckboxCursor;
 
 /// What the owner of a notes editor hands it on every update.
@@ -71,8 +72,15 @@ public:
     /// window's own key handling.
     static bool isNotesEditorFocused();
 
+    /// How many notes left keep their laid-out text, so that going back to
+    /// one of them (another meeting's) is quick.
+    static constexpr int kKeptDocumentLayouts = 3;
+
 signals:
     void textChanged(const QString& text);
+    /// Another text edit shows the notes from now on (after a document
+    /// switch); the owner's tab order and focus links follow it.
+    void textEditChanged(velm::MarkdownTextEdit* edit);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -91,6 +99,8 @@ private:
     void trackAppendedText();
     QColor completedInk() const;
     void bindDocument();
+    /// The fade, the task boxes and the edit watch move to `edit`.
+    void followTextEdit(MarkdownTextEdit* edit);
 
     MeetingNotesEditorInputs m_inputs;
     velmomarkdown::CommandBus& m_bus;
@@ -100,8 +110,11 @@ private:
     MeetingTaskCheckboxCursor* m_checkboxCursor = nullptr;
     QString m_knownText;
     QPointer<QTextDocument> m_inkedDocument;
+    QMetaObject::Connection m_editConnection;
     int m_lastFocusToken = 0;
     bool m_filtering = false;
+    /// While another document comes in: its text is not "appended".
+    bool m_switchingDocument = false;
 };
 
 } // namespace velm

@@ -1,5 +1,6 @@
 #include "ui/meeting/notes/MeetingSplitView.h"
 
+#include "ui/aurora/AuroraProcessing.h"
 #include "ui/kit/BlurFadeEffect.h"
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/CursorRegion.h"
@@ -267,10 +268,14 @@ void MeetingSplitView::placeMain()
             m_notes = new MeetingPrivateNotesPane(m_model, m_bus, values, m_main);
             m_notes->setAccessibleName(tr("Private notes"));
             m_notes->setCursorExclusion([this](QPoint inWindow) { return isCursorExcluded(inWindow); });
-            // The keyboard's way through the body: the title, the notes, then the panel.
-            QWidget* notesEdit = &m_notes->notesEditor().editor().textEdit();
-            QWidget::setTabOrder(m_notes->titleField().editor(), notesEdit);
-            QWidget::setTabOrder(notesEdit, &m_panel->transcriptView());
+            // The keyboard's way through the body: the title, the notes, then
+            // the panel; another meeting's notes may come in another text edit.
+            const auto chainNotes = [this](QWidget* notesEdit) {
+                QWidget::setTabOrder(m_notes->titleField().editor(), notesEdit);
+                QWidget::setTabOrder(notesEdit, &m_panel->transcriptView());
+            };
+            chainNotes(&m_notes->notesEditor().editor().textEdit());
+            connect(&m_notes->notesEditor(), &MeetingNotesEditor::textEditChanged, this, chainNotes);
             // Made while the summary is written: it is veiled from the start.
             if (m_layout.summaryBusy)
                 m_notes->hide();
@@ -462,9 +467,16 @@ void MeetingSplitView::slideInline(double target)
 
 void MeetingSplitView::placeGlow()
 {
-    if (m_layout.showGlow && !m_glow && m_glowFactory) {
-        m_glow = m_glowFactory(this);
+    if (m_layout.showGlow && !m_glow) {
+        if (m_glowFactory) {
+            m_glow = m_glowFactory(this);
+        } else {
+            auto* aurora = new AuroraProcessing(this);
+            aurora->setUnderlay(m_options.glowUnderlay);
+            m_glow = aurora;
+        }
         if (m_glow) {
+            bindGlow();
             // Every hit passes through to the panes, also over the glow's
             // own children (a renderer may draw in a child surface, made now
             // or later).
@@ -476,6 +488,21 @@ void MeetingSplitView::placeGlow()
         return;
     m_glow->setGeometry(rect());
     m_glow->setVisible(m_layout.showGlow);
+}
+
+void MeetingSplitView::bindGlow()
+{
+    auto* aurora = qobject_cast<AuroraView*>(m_glow.data());
+    if (!aurora)
+        return;
+    // Still while the window moves or resizes; the bloom plays as the notes land.
+    const auto follow = [this, aurora] {
+        aurora->setPaused(m_model.windowTransitioning());
+        aurora->setCompleting(m_model.auroraCompleting());
+    };
+    connect(&m_model, &MeetingViewModel::windowTransitioningChanged, aurora, follow);
+    connect(&m_model, &MeetingViewModel::auroraCompletingChanged, aurora, follow);
+    follow();
 }
 
 void MeetingSplitView::makeInert(QWidget* widget)

@@ -4,6 +4,7 @@
 #include "ui/meeting/notes/MeetingPillMotion.h"
 #include "ui/meeting/notes/MeetingSplitLayout.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -42,6 +43,10 @@ struct MeetingSplitOptions {
     bool readOnly = false;
     /// Times the side sheet's delayed teardown (none: Qt's timers).
     DelayScheduler* scheduler = nullptr;
+    /// The window's tint under the body, laid under the processing glow's
+    /// OpenGL picture. Transparent: the panes beneath show through it (the
+    /// summary lands under the glow as it blooms away).
+    QColor glowUnderlay = Qt::transparent;
 };
 
 /// The meeting window's body below its toolbar: the main pane (the private
@@ -54,8 +59,9 @@ struct MeetingSplitOptions {
 class MeetingSplitView : public QWidget {
     Q_OBJECT
 public:
-    /// Makes the processing glow, parented to the given widget; the glow
-    /// renderer lives in its own library, which the window's owner links.
+    /// Makes the processing glow, parented to the given widget. Without one
+    /// the glow is an `AuroraProcessing`; a glow that is an `AuroraView` is
+    /// paused while the window moves and completes with the model.
     using GlowFactory = std::function<QWidget*(QWidget* parent)>;
 
     /// `bus` carries the notes editors' commands and must outlive the view;
@@ -118,6 +124,7 @@ private:
     void slideInline(double target);
     void stopInlineSlide();
     void placeGlow();
+    void bindGlow();
     void placePill();
     void applyPillLook();
     void fadeNotesForBusy(bool busy, bool animate);

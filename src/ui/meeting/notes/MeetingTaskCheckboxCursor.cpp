@@ -10,19 +10,35 @@
 
 namespace velm {
 
-MeetingTaskCheckboxCursor::MeetingTaskCheckboxCursor(MarkdownTextEdit& edit, MarkdownEditorCoordinator& coordinator)
-    : QObject(&edit)
-    , m_edit(edit)
+MeetingTaskCheckboxCursor::MeetingTaskCheckboxCursor(MarkdownTextEdit& edit, MarkdownEditorCoordinator& coordinator,
+                                                     QObject* parent)
+    : QObject(parent)
     , m_coordinator(coordinator)
 {
+    setTextEdit(edit);
+}
+
+MeetingTaskCheckboxCursor::~MeetingTaskCheckboxCursor()
+{
+    if (m_edit)
+        m_edit->viewport()->removeEventFilter(this);
+}
+
+void MeetingTaskCheckboxCursor::setTextEdit(MarkdownTextEdit& edit)
+{
+    if (m_edit == &edit)
+        return;
+    if (m_edit)
+        m_edit->viewport()->removeEventFilter(this);
+    m_edit = &edit;
     edit.viewport()->installEventFilter(this);
 }
 
 std::optional<int> MeetingTaskCheckboxCursor::boxAt(const QPointF& point) const
 {
-    if (m_edit.isReadOnly())
+    if (!m_edit || m_edit->isReadOnly())
         return std::nullopt;
-    const auto& boxes = m_edit.checkboxInteraction().boxes;
+    const auto& boxes = m_edit->checkboxInteraction().boxes;
     for (auto it = boxes.constBegin(); it != boxes.constEnd(); ++it) {
         if (it.value().adjusted(-kMargin, -kMargin, kMargin, kMargin).contains(point))
             return it.key();
@@ -32,8 +48,9 @@ std::optional<int> MeetingTaskCheckboxCursor::boxAt(const QPointF& point) const
 
 bool MeetingTaskCheckboxCursor::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_edit.viewport() || m_forwarding)
+    if (!m_edit || watched != m_edit->viewport() || m_forwarding)
         return false;
+    MarkdownTextEdit& edit = *m_edit;
     if (event->type() == QEvent::MouseMove) {
         // The editor sets its own cursor first; the boxes' cursor wins after.
         auto* move = static_cast<QMouseEvent*>(event);
@@ -41,28 +58,28 @@ bool MeetingTaskCheckboxCursor::eventFilter(QObject* watched, QEvent* event)
         QCoreApplication::sendEvent(watched, event);
         m_forwarding = false;
         if (boxAt(move->position()))
-            m_edit.viewport()->setCursor(Qt::PointingHandCursor);
-        else if (m_edit.isReadOnly() && m_edit.taskBoxAt(move->position()) &&
-                 m_edit.anchorAt(move->position().toPoint()).isEmpty())
-            m_edit.viewport()->setCursor(Qt::ArrowCursor);
+            edit.viewport()->setCursor(Qt::PointingHandCursor);
+        else if (edit.isReadOnly() && edit.taskBoxAt(move->position()) &&
+                 edit.anchorAt(move->position().toPoint()).isEmpty())
+            edit.viewport()->setCursor(Qt::ArrowCursor);
         return true;
     }
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
         auto* press = static_cast<QMouseEvent*>(event);
         if (press->button() != Qt::LeftButton)
             return false;
-        if (m_edit.isReadOnly())
-            return m_edit.taskBoxAt(press->position()).has_value(); // inert, and no caret either
+        if (edit.isReadOnly())
+            return edit.taskBoxAt(press->position()).has_value(); // inert, and no caret either
         const auto line = boxAt(press->position());
         if (!line)
             return false;
         if (event->type() == QEvent::MouseButtonPress) {
             static const QRegularExpression box(QStringLiteral("^\\s*(?:[-*+]|\\d+[.)])\\s+\\[([ xX])\\]"));
-            const QRegularExpressionMatch match = box.match(m_edit.document()->findBlock(*line).text());
+            const QRegularExpressionMatch match = box.match(edit.document()->findBlock(*line).text());
             const bool checked = match.hasMatch() && match.captured(1) != u" "_qs;
-            m_edit.checkboxInteraction().beginToggleAnimation(*line, !checked);
+            edit.checkboxInteraction().beginToggleAnimation(*line, !checked);
             m_coordinator.toggleTask(*line);
-            m_edit.viewport()->setCursor(Qt::PointingHandCursor);
+            edit.viewport()->setCursor(Qt::PointingHandCursor);
         }
         return true; // a second click on a box toggles nothing more and selects no word
     }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
 
 #include <optional>
 
@@ -19,8 +20,14 @@ class MarkdownTextEdit;
 class MeetingTaskCheckboxCursor : public QObject {
     Q_OBJECT
 public:
-    /// Installs itself on `edit`'s viewport; both must outlive it.
-    MeetingTaskCheckboxCursor(MarkdownTextEdit& edit, MarkdownEditorCoordinator& coordinator);
+    /// Installs itself on `edit`'s viewport; `coordinator` must outlive it.
+    MeetingTaskCheckboxCursor(MarkdownTextEdit& edit, MarkdownEditorCoordinator& coordinator,
+                              QObject* parent = nullptr);
+    ~MeetingTaskCheckboxCursor() override;
+
+    /// Watches `edit` from now on (the editor shows its document in another
+    /// text edit) and lets go of the previous one.
+    void setTextEdit(MarkdownTextEdit& edit);
 
     /// The line start of the box under `point` (viewport coordinates), none
     /// outside every box or while the editor is read-only.
@@ -32,7 +39,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    MarkdownTextEdit& m_edit;
+    QPointer<MarkdownTextEdit> m_edit;
     MarkdownEditorCoordinator& m_coordinator;
     bool m_forwarding = false;
 };

@@ -113,8 +113,11 @@ MeetingTranscriptPanel::MeetingTranscriptPanel(MeetingViewModel& model,
                         &MeetingViewModel::seekPulseChanged, &MeetingViewModel::transcriptSearchTextChanged,
                         &MeetingViewModel::transcriptSearchOpenChanged})
         connect(&model, signal, this, &MeetingTranscriptPanel::feedTranscript);
+    // The playhead moves many times a second while playing: only it is handed on.
     connect(&model.playbackPosition(), &MeetingPlaybackPosition::playheadChanged, this,
-            &MeetingTranscriptPanel::feedTranscript);
+            [this] { m_transcript->setPlayhead(m_model.playbackPosition().playhead()); });
+    connect(&model, &MeetingViewModel::transcriptSearchCloseRequestChanged, m_transcript,
+            &TranscriptView::closeSearch);
     for (auto signal :
          {&MeetingViewModel::phaseChanged, &MeetingViewModel::sessionChanged, &MeetingViewModel::speakerNamesChanged,
           &MeetingViewModel::speakerSampleRangeChanged, &MeetingViewModel::samplePlayheadChanged})

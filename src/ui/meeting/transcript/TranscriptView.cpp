@@ -223,25 +223,7 @@ void TranscriptView::setInput(TranscriptViewInput input)
     m_wasAtBottom = wasAtBottom;
     settle();
 
-    // Playback: the list follows the playing block, and a seek brings the
-    // reader back to it.
-    const std::optional<qint64> playing = activePlaybackSegmentID();
-    const bool seeked = old.seekPulse != m_input.seekPulse && queryText().isEmpty();
-    if (seeked)
-        m_following = true;
-    if (playing && (seeked || (playing != m_followedPlaybackID && m_input.isPlaying && m_following &&
-                               queryText().isEmpty())))
-        centreRow(*playing);
-    // A block that stops being the played one fades its tint out; the new
-    // one shows its tint at once.
-    if (m_followedPlaybackID && m_followedPlaybackID != playing && !m_reduceMotion) {
-        m_tintFadingID = m_followedPlaybackID;
-        m_tintFadeStart = now();
-    }
-    if (playing && m_tintFadingID == playing)
-        m_tintFadingID.reset();
-    m_followedPlaybackID = playing;
-    trackUpcoming();
+    followPlayback(old.seekPulse != m_input.seekPulse && queryText().isEmpty());
     // A rename shows until the meeting's name for the block changes.
     for (auto it = m_naming.begin(); it != m_naming.end(); ++it) {
         const TranscriptLine* line = visibleLine(it.key());
@@ -266,6 +248,56 @@ void TranscriptView::setInput(TranscriptViewInput input)
     startTickerIfNeeded();
     viewport()->update();
     m_accessibleRows.changed();
+}
+
+void TranscriptView::followPlayback(bool seeked)
+{
+    // Playback: the list follows the playing block, and a seek brings the
+    // reader back to it.
+    const std::optional<qint64> playing = activePlaybackSegmentID();
+    if (seeked)
+        m_following = true;
+    if (playing && (seeked || (playing != m_followedPlaybackID && m_input.isPlaying && m_following &&
+                               queryText().isEmpty())))
+        centreRow(*playing);
+    // A block that stops being the played one fades its tint out; the new
+    // one shows its tint at once.
+    if (m_followedPlaybackID && m_followedPlaybackID != playing && !m_reduceMotion) {
+        m_tintFadingID = m_followedPlaybackID;
+        m_tintFadeStart = now();
+    }
+    if (playing && m_tintFadingID == playing)
+        m_tintFadingID.reset();
+    m_followedPlaybackID = playing;
+    trackUpcoming();
+}
+
+void TranscriptView::setPlayhead(double seconds)
+{
+    if (seconds == m_input.playhead)
+        return;
+    m_input.playhead = seconds;
+    if (activePlaybackSegmentID() != m_followedPlaybackID) {
+        followPlayback(false);
+        // Another block plays: the tints, the dimming and the scroll place change.
+        updateScrollToBottom();
+        placeOverlays();
+        startTickerIfNeeded();
+        viewport()->update();
+        m_accessibleRows.changed();
+        return;
+    }
+    // Within the played block only its spoken words move on.
+    if (m_input.isPlaying && m_followedPlaybackID) {
+        const QRect row = rowRect(*m_followedPlaybackID);
+        if (!row.isEmpty())
+            viewport()->update(row);
+    }
+}
+
+void TranscriptView::closeSearch()
+{
+    m_tools->closeSearch();
 }
 
 void TranscriptView::applySegments()

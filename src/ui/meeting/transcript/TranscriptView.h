@@ -50,6 +50,12 @@ public:
 
     void setInput(TranscriptViewInput input);
     const TranscriptViewInput& input() const { return m_input; }
+    /// Only the playhead moved (30 times a second while playing): what
+    /// follows it is brought up to date, nothing else is looked at again.
+    void setPlayhead(double seconds);
+    /// The model asks for the search to close: the query is cleared and
+    /// the field loses the focus.
+    void closeSearch();
     /// Follows the desktop's preference until set here.
     void setReduceMotion(bool on);
     /// The scroll-to-bottom button's action.
@@ -245,6 +251,8 @@ private:
     bool m_upcomingPrimed = false;          ///< A transcript has been shown.
     QHash<qint64, double> m_upcomingChanges; ///< When a block's dimming last changed.
     void trackUpcoming();
+    /// The list follows the played block; `seeked`: a seek brings the reader back to it.
+    void followPlayback(bool seeked);
     double m_tintFadeStart = -1;
     QTextEdit* m_overlay = nullptr;
     std::optional<qint64> m_overlayRowID;

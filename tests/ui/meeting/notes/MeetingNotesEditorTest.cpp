@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTest>
@@ -28,6 +30,47 @@ MeetingNotesEditorInputs notes(const QString& text, const QString& id)
     in.text = text;
     in.documentId = id;
     return in;
+}
+
+/// Whether `word` is drawn in `ink`: by a layout format (ours), or by the
+/// editor's own character format.
+bool drawnIn(QTextDocument& doc, const QString& word, const QColor& ink)
+{
+    const int at = int(doc.toPlainText().indexOf(word)) + 1;
+    const QTextBlock block = doc.findBlock(at);
+    for (const QTextLayout::FormatRange& r : block.layout()->formats()) {
+        if (at - block.position() >= r.start && at - block.position() < r.start + r.length &&
+            r.format.foreground().color() == ink)
+            return true;
+    }
+    QTextCursor c(&doc);
+    c.setPosition(at);
+    return c.charFormat().fontStrikeOut() && c.charFormat().foreground().color() == ink;
+}
+
+/// Characters drawn part-transparent by layout formats (a fade under way),
+/// leaving out those in the completed ink (a translucent colour of its own).
+int fadedCharacters(QTextDocument& doc)
+{
+    const MeetingColorPair& ink = MeetingStyle::color(MeetingStyle::Color::completedTaskInk);
+    int count = 0;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        for (const QTextLayout::FormatRange& r : block.layout()->formats()) {
+            const QColor colour = r.format.foreground().color();
+            if (r.format.hasProperty(QTextFormat::ForegroundBrush) && colour.alphaF() < 0.999 &&
+                colour != ink.light && colour != ink.dark)
+                count += r.length;
+        }
+    }
+    return count;
+}
+
+void sendMouse(QWidget* viewport, QEvent::Type type, QPointF at)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    QMouseEvent event(type, at, viewport->mapToGlobal(at), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &event);
 }
 
 void selectAll(MeetingNotesEditor& e)
@@ -221,19 +264,8 @@ TEST(MeetingNotesEditor, DoneTasksAndStruckTextAreDrawnInCompletedInk)
     in.text = u"- [ ] open\n- [x] shipped"_s;
     editor.applyInputs(in);
     const QColor ink = MeetingStyle::color(MeetingStyle::Color::completedTaskInk).light;
-    // Drawn in the ink: by our layout format, or by the editor's own format.
     const auto inkAt = [&editor, &ink](const QString& word) {
-        QTextDocument& doc = *editor.editor().textEdit().document();
-        const int at = int(doc.toPlainText().indexOf(word)) + 1;
-        const QTextBlock block = doc.findBlock(at);
-        for (const QTextLayout::FormatRange& r : block.layout()->formats()) {
-            if (at - block.position() >= r.start && at - block.position() < r.start + r.length &&
-                r.format.foreground().color() == ink)
-                return true;
-        }
-        QTextCursor c(&doc);
-        c.setPosition(at);
-        return c.charFormat().fontStrikeOut() && c.charFormat().foreground().color() == ink;
+        return drawnIn(*editor.editor().textEdit().document(), word, ink);
     };
     EXPECT_TRUE(inkAt(u"shipped"_s));
     EXPECT_FALSE(inkAt(u"open"_s));
@@ -243,4 +275,84 @@ TEST(MeetingNotesEditor, DoneTasksAndStruckTextAreDrawnInCompletedInk)
     editor.applyInputs(in);
     EXPECT_TRUE(inkAt(u"gone"_s));
     EXPECT_FALSE(inkAt(u"kept"_s));
+}
+
+TEST(MeetingNotesEditor, ADocumentSwitchMovesFadeTaskBoxesAndInkToTheTextEditShown)
+{
+    velmomarkdown::LocalCommandBus bus;
+    double now = 0;
+    const QColor ink = MeetingStyle::color(MeetingStyle::Color::completedTaskInk).light;
+    const QString first = u"- [ ] parked task\nplain words that run on for a while\nand a few more of them"_s;
+    MeetingNotesEditorInputs in = notes(first, u"a"_s);
+    in.fadesAppendedText = true;
+    MeetingNotesEditor editor(in, bus, nullptr, [&now] { return now; });
+    editor.resize(500, 300);
+    editor.show();
+    QPointer<MarkdownTextEdit> parked = &editor.editor().textEdit();
+    ASSERT_TRUE(test::waitUntil([&] { return parked->checkboxInteraction().boxes.contains(0); }));
+    const QPointF parkedBeside = parked->checkboxInteraction().boxes.value(0).topLeft() - QPointF(3, 3);
+    QList<MarkdownTextEdit*> shownEdits;
+    QObject::connect(&editor, &MeetingNotesEditor::textEditChanged, &editor,
+                     [&shownEdits](MarkdownTextEdit* edit) { shownEdits.push_back(edit); });
+
+    // Another meeting's notes come in their own text edit; the first one's is kept.
+    in.documentId = u"b"_s;
+    in.text = u"- [ ] open\n- [x] done"_s;
+    editor.applyInputs(in);
+    MarkdownTextEdit& shown = editor.editor().textEdit();
+    ASSERT_TRUE(parked);
+    ASSERT_NE(&shown, parked.data());
+    EXPECT_EQ(shownEdits, QList<MarkdownTextEdit*>{&shown});
+    EXPECT_EQ(editor.appendedTextFade().fadingCount(), 0); // a document coming in is not appended text
+    EXPECT_TRUE(drawnIn(*shown.document(), u"done"_s, ink));
+    EXPECT_FALSE(drawnIn(*shown.document(), u"open"_s, ink));
+
+    // Text streamed onto the end fades in the shown document only.
+    in.text += u"\nstreamed in"_s;
+    editor.applyInputs(in);
+    EXPECT_EQ(editor.appendedTextFade().fadingCount(), 1);
+    EXPECT_GT(fadedCharacters(*shown.document()), 0);
+    EXPECT_EQ(fadedCharacters(*parked->document()), 0);
+
+    // The pointing hand and the click just beside a box work on the shown edit.
+    ASSERT_TRUE(test::waitUntil([&] { return shown.checkboxInteraction().boxes.contains(0); }));
+    const QPointF beside = shown.checkboxInteraction().boxes.value(0).topLeft() - QPointF(3, 3);
+    sendMouse(shown.viewport(), QEvent::MouseMove, beside);
+    EXPECT_EQ(shown.viewport()->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(shown.viewport(), Qt::LeftButton, {}, beside.toPoint());
+    EXPECT_TRUE(test::waitUntil([&] { return editor.inputs().text.startsWith(u"- [x] open"_s); }));
+    EXPECT_EQ(editor.editor().coordinator().undoStackForCurrentDocument().count(), 1);
+
+    // A click beside the kept edit's box reaches nothing of ours: neither document changes.
+    const QString shownText = editor.inputs().text;
+    sendMouse(parked->viewport(), QEvent::MouseButtonPress, parkedBeside);
+    sendMouse(parked->viewport(), QEvent::MouseButtonRelease, parkedBeside);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor.inputs().text, shownText);
+    EXPECT_EQ(parked->toPlainText(), first);
+
+    // Back to the first notes, in their kept edit: the fade left behind settles
+    // (its text fully drawn), and the first notes fade, ink and toggle again.
+    in.documentId = u"a"_s;
+    in.text = first;
+    editor.applyInputs(in);
+    ASSERT_EQ(&editor.editor().textEdit(), parked.data());
+    EXPECT_EQ(shownEdits.size(), 2);
+    EXPECT_EQ(editor.appendedTextFade().fadingCount(), 0);
+    EXPECT_EQ(fadedCharacters(*shown.document()), 0);
+
+    in.text = first + u"\n~~gone~~"_s;
+    editor.applyInputs(in);
+    EXPECT_EQ(editor.appendedTextFade().fadingCount(), 1);
+    EXPECT_GT(fadedCharacters(*parked->document()), 0);
+    EXPECT_EQ(fadedCharacters(*shown.document()), 0);
+    EXPECT_TRUE(drawnIn(*parked->document(), u"gone"_s, ink));
+    now = AppendedTextFade::kDuration;
+    editor.appendedTextFade().tick();
+    EXPECT_EQ(fadedCharacters(*parked->document()), 0);
+
+    ASSERT_TRUE(test::waitUntil([&] { return parked->checkboxInteraction().boxes.contains(0); }));
+    QTest::mouseClick(parked->viewport(), Qt::LeftButton, {}, parkedBeside.toPoint());
+    EXPECT_TRUE(test::waitUntil([&] { return editor.inputs().text.startsWith(u"- [x] parked task"_s); }));
+    EXPECT_TRUE(shown.toPlainText().startsWith(u"- [x] open"_s));
 }

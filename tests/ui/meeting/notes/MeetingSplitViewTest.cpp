@@ -1,6 +1,9 @@
 #include "ui/meeting/notes/MeetingSplitView.h"
 
+#include "ui/aurora/AuroraProcessing.h"
 #include "ui/kit/CursorRegion.h"
+#include "ui/kit/ExpandingSearchField.h"
+#include "ui/text/PlainInputField.h"
 #include "ui/kit/SideSheet.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
 #include "ui/markdown/MarkdownTextEdit.h"
@@ -11,6 +14,8 @@
 #include "ui/meeting/notes/MeetingTitleField.h"
 #include "ui/meeting/notes/MeetingTranscriptPanel.h"
 #include "ui/meeting/transcript/MeetingSpeakerLabeller.h"
+#include "ui/meeting/MeetingPlaybackPosition.h"
+#include "ui/meeting/transcript/TranscriptToolsView.h"
 #include "ui/meeting/transcript/TranscriptView.h"
 #include "ui/motion/MotionClock.h"
 
@@ -31,17 +36,20 @@ namespace {
 /// the real recording-information services.
 class MeetingSplitViewTest : public test::MeetingViewModelFixture {
 protected:
-    MeetingSplitView& show(MeetingViewModel& model, int width, bool reduceMotion = true)
+    /// `standInGlow`: a plain widget for the glow, counted; else the view's own.
+    MeetingSplitView& show(MeetingViewModel& model, int width, bool reduceMotion = true, bool standInGlow = true)
     {
         MeetingSplitOptions options;
         options.reduceMotion = reduceMotion;
         m_view = std::make_unique<MeetingSplitView>(model, m_bus, m_details.dependencies(), options);
-        m_view->setGlowFactory([this](QWidget* parent) {
-            ++m_glowsMade;
-            auto* glow = new QWidget(parent);
-            glow->setObjectName(QStringLiteral("glow"));
-            return glow;
-        });
+        if (standInGlow) {
+            m_view->setGlowFactory([this](QWidget* parent) {
+                ++m_glowsMade;
+                auto* glow = new QWidget(parent);
+                glow->setObjectName(QStringLiteral("glow"));
+                return glow;
+            });
+        }
         m_view->resize(width, 560);
         m_view->show();
         m_view->activateWindow();
@@ -269,6 +277,21 @@ TEST_F(MeetingSplitViewTest, TheTranscriptShowsTheModelAndSendsItsIntentsBack)
     model.commitSeek(12);
     EXPECT_DOUBLE_EQ(transcript.input().playhead, 12);
     EXPECT_EQ(transcript.input().seekPulse, model.seekPulse());
+    model.playbackPosition().setPlayhead(13.5); // playing on
+    EXPECT_DOUBLE_EQ(transcript.input().playhead, 13.5);
+
+    // The window's request to close the search (Escape) clears the query, takes
+    // the focus from the field and collapses it.
+    ExpandingSearchField& field = *transcript.toolsView()->searchField();
+    ASSERT_TRUE(test::waitUntil([&] { return field.isVisible(); }));
+    field.setFocused(true);
+    ASSERT_TRUE(test::waitUntil([&] { return field.lineEdit()->hasFocus(); }));
+    model.setTranscriptSearchCloseRequest(model.transcriptSearchCloseRequest() + 1);
+    EXPECT_TRUE(model.transcriptSearchText().isEmpty());
+    EXPECT_FALSE(model.transcriptSearchOpen());
+    EXPECT_TRUE(transcript.input().searchText.isEmpty());
+    EXPECT_TRUE(test::waitUntil([&] { return !field.lineEdit()->hasFocus() && !field.isExpanded(); }));
+    model.setTranscriptSearchText(u"start"_qs);
 
     // View to model.
     emit transcript.searchTextEdited(u"Ann"_qs);
@@ -351,6 +374,53 @@ TEST_F(MeetingSplitViewTest, TheGlowShowsOnlyInReviewWhileRequested)
     EXPECT_EQ(m_glowsMade, 1); // kept, not made again
     model.setPhase(MeetingPhase::idle);
     EXPECT_FALSE(view.showsGlow());
+}
+
+TEST_F(MeetingSplitViewTest, TheOwnGlowIsTheProcessingAuroraFollowingTheModelAndStillWhileHidden)
+{
+    auto& model = makeModel(true);
+    model.setPhase(MeetingPhase::recording);
+    model.setShowAurora(true);
+    auto& view = show(model, 800, true, false);
+    EXPECT_EQ(view.glow(), nullptr);
+
+    model.setPhase(MeetingPhase::review);
+    auto* glow = qobject_cast<AuroraProcessing*>(view.glow());
+    ASSERT_NE(glow, nullptr);
+    EXPECT_FALSE(glow->usesOpenGl()) << "no OpenGL widget off screen";
+    EXPECT_EQ(glow->mask(), AuroraMask::bottomEdge);
+    EXPECT_EQ(glow->geometry(), view.rect());
+    ASSERT_TRUE(test::waitUntil([&] { return glow->framesDrawn() > 2; }, 10000));
+
+    // The bloom and the pause follow the model.
+    model.setAuroraCompleting(true);
+    EXPECT_TRUE(glow->isCompleting());
+    model.setAuroraCompleting(false);
+    EXPECT_FALSE(glow->isCompleting());
+    model.setWindowTransitioning(true);
+    EXPECT_TRUE(glow->isPaused());
+    EXPECT_FALSE(glow->isRunning());
+    model.setWindowTransitioning(false);
+    EXPECT_FALSE(glow->isPaused());
+    ASSERT_TRUE(test::waitUntil([&] { return glow->isRunning(); }));
+
+    // Out of review it is hidden and draws nothing, while a glow still in
+    // view draws on.
+    model.setPhase(MeetingPhase::idle);
+    EXPECT_FALSE(view.showsGlow());
+    ASSERT_TRUE(test::waitUntil([&] { return !glow->isRunning(); }));
+    const int hiddenAt = glow->framesDrawn();
+    QWidget other;
+    other.resize(120, 80);
+    auto* witness = new AuroraProcessing(&other, AuroraView::Backend::processor);
+    witness->setGeometry(other.rect());
+    other.show();
+    ASSERT_TRUE(test::waitUntil([&] { return witness->framesDrawn() > 6; }, 10000));
+    EXPECT_EQ(glow->framesDrawn(), hiddenAt) << "no frames while hidden";
+
+    model.setPhase(MeetingPhase::review);
+    EXPECT_EQ(view.glow(), glow) << "kept, not made again";
+    EXPECT_TRUE(test::waitUntil([&] { return glow->framesDrawn() > hiddenAt; }, 10000));
 }
 
 TEST_F(MeetingSplitViewTest, MainPaneFollowsPhaseAndModeAndThePrivateNotesFadeWhileBusy)

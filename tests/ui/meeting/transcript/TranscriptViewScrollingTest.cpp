@@ -186,3 +186,54 @@ TEST(TranscriptViewScrolling, PlaybackCentresThePlayingBlockWhileFollowing)
     EXPECT_TRUE(f.view->isFollowing());
     EXPECT_TRUE(centred(31));
 }
+
+TEST(TranscriptViewScrolling, APlayheadAloneShowsWhatAWholeInputShows)
+{
+    // One list handed only the playhead, one handed every step whole.
+    TranscriptViewFixture whole;
+    TranscriptViewFixture alone;
+    std::vector<MeetingTranscriptSegment> segments = TranscriptViewFixture::blocks(40);
+    for (MeetingTranscriptSegment& segment : segments)
+        segment.timedWords = velm::testing::evenTimings(segment.text, segment.start, 0.3);
+    auto input = TranscriptViewFixture::review(segments);
+    input.isPlaying = true;
+    input.playhead = 5 * 20 + 1; // block 21
+    whole.view->setInput(input);
+    alone.view->setInput(input);
+
+    const auto sameView = [&](const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(bar(*alone.view).value(), bar(*whole.view).value());
+        EXPECT_EQ(alone.view->isFollowing(), whole.view->isFollowing());
+        EXPECT_EQ(alone.view->input().playhead, whole.view->input().playhead);
+        for (const qint64 id : {1, 21, 22, 23, 36}) {
+            const TranscriptRowLook a = alone.view->lookOf(id);
+            const TranscriptRowLook w = whole.view->lookOf(id);
+            EXPECT_EQ(a.playing, w.playing) << id;
+            EXPECT_EQ(a.tint, w.tint) << id;
+            EXPECT_EQ(a.runs, w.runs) << id;
+            EXPECT_EQ(a.textColor, w.textColor) << id;
+        }
+        EXPECT_EQ(alone.view->accessibleRows(), whole.view->accessibleRows());
+    };
+    const auto step = [&](double playhead) {
+        input.playhead = playhead;
+        whole.view->setInput(input);
+        alone.view->setPlayhead(playhead);
+    };
+    step(5 * 20 + 2.5);
+    sameView("a later word of the same block");
+    EXPECT_FALSE(alone.view->lookOf(21).runs.isEmpty());
+    step(5 * 21 + 1);
+    sameView("the next block");
+    EXPECT_TRUE(alone.view->lookOf(22).playing);
+    wheel(*whole.view, 120);
+    wheel(*alone.view, 120);
+    step(5 * 22 + 1);
+    sameView("scrolled away: the list stays");
+    step(5 * 35 + 1);
+    sameView("far on");
+    step(3);
+    sameView("back to the start");
+    EXPECT_TRUE(alone.view->lookOf(1).playing);
+}

@@ -1,7 +1,9 @@
 // Typing into the private notes of a reviewed meeting while its notes stream
 // in beside them: one keystroke from the key event to the painted frame of
 // the whole meeting body (the summary's reveal ticks run between keystrokes
-// and are timed apart). Run by hand or through scripts/bench:
+// and are timed apart). Then a switch between two 5,000-line notes in one
+// notes editor, as when another meeting opens in the window, from the new
+// inputs to the painted frame. Run by hand or through scripts/bench:
 //   QT_QPA_PLATFORM=offscreen build/tests/ui/meeting/notes/bench/velm_meeting_notes_typing_bench
 #include "support/BenchFigure.h"
 
@@ -19,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QScrollArea>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -50,6 +53,29 @@ QString streamedNotes(int lines)
             text += QStringLiteral("## Topic %1\n\n").arg(i / 8 + 1);
         text += i % 3 == 0 ? QStringLiteral("- [ ] Follow up on item %1 with **Ann** by Friday\n").arg(i)
                            : QStringLiteral("- Point %1: the launch moves to *June*, budget stays as planned\n").arg(i);
+    }
+    return text;
+}
+
+/// Meeting notes of `lines` lines, told apart by `flavour`.
+QString longNotes(int lines, const QString& flavour)
+{
+    QString text;
+    for (int i = 0; i < lines; ++i) {
+        switch (i % 6) {
+        case 0:
+            text += QStringLiteral("## %1 topic %2\n").arg(flavour).arg(i / 6);
+            break;
+        case 1:
+            text += QStringLiteral("- [ ] Follow up with **Ann** on the %1 budget\n").arg(flavour);
+            break;
+        case 2:
+            text += QStringLiteral("- [x] ~~Send the %1 agenda~~ done\n").arg(flavour);
+            break;
+        default:
+            text += QStringLiteral("- Point %1: the launch moves to *June* (%2)\n").arg(i).arg(flavour);
+            break;
+        }
     }
     return text;
 }
@@ -133,5 +159,36 @@ int main(int argc, char** argv)
     bench::benchBelow("meeting-notes-keystroke-while-streaming", median(keystrokes), "ms", 8);
     bench::benchFigure("meeting-notes-keystroke-while-streaming-p90", percentile(keystrokes, 0.9), "ms");
     bench::benchFigure("meeting-summary-reveal-tick", median(ticks), "ms");
+
+    // Two long notes shown in turn by one notes editor, in a scrolling pane.
+    MeetingNotesEditorInputs a;
+    a.text = longNotes(5000, QStringLiteral("alpha"));
+    a.documentId = QStringLiteral("meeting-private-notes-A");
+    a.fontSize = 13;
+    MeetingNotesEditorInputs b = a;
+    b.text = longNotes(5000, QStringLiteral("beta"));
+    b.documentId = QStringLiteral("meeting-private-notes-B");
+    QScrollArea notesPane;
+    notesPane.setWidgetResizable(true);
+    auto* notes = new MeetingNotesEditor(a, bus);
+    notesPane.setWidget(notes);
+    notesPane.resize(700, 640);
+    notesPane.show();
+    QApplication::processEvents();
+    notes->applyInputs(b); // both laid out once
+    QApplication::processEvents();
+    std::vector<double> switches;
+    for (int i = 0; i < 10; ++i) {
+        MeetingNotesEditorInputs& next = i % 2 == 0 ? a : b;
+        timer.restart();
+        notes->applyInputs(next);
+        QApplication::processEvents();
+        switches.push_back(timer.nsecsElapsed() / 1e6);
+        // The owner's next pass echoes the stored text back.
+        next.text = notes->inputs().text;
+    }
+    std::printf("switch between two 5,000-line notes, median of %zu: %.2f ms (slowest %.2f ms)\n", switches.size(),
+                median(switches), percentile(switches, 1.0));
+    bench::benchBelow("meeting-notes-document-switch-5000-lines", median(switches), "ms", 50);
     return 0;
 }

@@ -1,8 +1,14 @@
 // The transcript list on a 2,000-block meeting of 90 minutes, offscreen:
-// first layout, scrolling by a page, a live update every 200 ms and the
+// first layout, scrolling by a page, a live update every 200 ms, a step of
+// the playhead during playback (through the meeting window's panel) and the
 // list's memory.
 
+#include "ui/meeting/MeetingPlaybackPosition.h"
+#include "ui/meeting/MeetingViewModel.h"
+#include "ui/meeting/notes/MeetingTranscriptPanel.h"
 #include "ui/meeting/transcript/TranscriptView.h"
+
+#include "../../../kit/ManualScheduler.h"
 
 #include "support/BenchFigure.h"
 
@@ -163,6 +169,43 @@ int main(int argc, char** argv)
     std::printf("rows told to a screen reader per frame: %.2f ms mean (%zu changes over %d updates)\n",
                 totalTold / kUpdates, changes, kUpdates);
     bench::benchFigure("transcript-accessible-frame", totalTold / kUpdates, "ms");
+
+    // Playback in review: the playhead moves 30 times a second and the
+    // panel hands each step to the list, which repaints what changed.
+    {
+        test::ManualScheduler clock;
+        MeetingViewModel model(false, false, MeetingTiming{clock, [&clock] { return clock.now(); }});
+        MeetingSession session = model.session();
+        session.segments = segments;
+        session.duration = kMeetingSeconds;
+        model.setSession(session);
+        model.setPhase(MeetingPhase::review);
+        MeetingTranscriptPanel panel(model, std::nullopt);
+        panel.transcriptView().setReduceMotion(true);
+        panel.resize(360, 800);
+        model.setIsPlaying(true);
+        model.playbackPosition().setPlayhead(kMeetingSeconds / 2);
+        QImage panelFrame(panel.transcriptView().viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        render(panel.transcriptView(), panelFrame);
+        std::vector<double> handed;
+        std::vector<double> steps;
+        for (int i = 1; i <= 300; ++i) {
+            timer.restart();
+            model.playbackPosition().setPlayhead(kMeetingSeconds / 2 + i / 30.0);
+            handed.push_back(double(timer.nsecsElapsed()) / 1e6);
+            render(panel.transcriptView(), panelFrame);
+            steps.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        std::sort(handed.begin(), handed.end());
+        std::sort(steps.begin(), steps.end());
+        const double medianHanded = handed[handed.size() / 2];
+        const double medianStep = steps[steps.size() / 2];
+        std::printf("playhead step during playback: %.3f ms median to hand it to the list, %.3f ms with the frame "
+                    "(%.3f ms worst)\n",
+                    medianHanded, medianStep, steps.back());
+        bench::benchFigure("transcript-playhead-step-handed", medianHanded, "ms");
+        bench::benchFigure("transcript-playhead-step", medianStep, "ms");
+    }
 
     const double memory = residentMegabytes() - before;
     std::printf("memory of the list: %.1f MB\n", memory);
