@@ -45,7 +45,8 @@ MeetingViewsWiring::MeetingViewsWiring(Dependencies dependencies)
         if (alive.expired())
             return nullptr;
         auto* page = new MeetingsListView(
-            MeetingsListView::Dependencies{m_deps.history, m_deps.bus, *m_source, ports(), m_deps.templates, nullptr},
+            MeetingsListView::Dependencies{m_deps.history, m_deps.bus, *m_source, ports(), m_deps.templates, nullptr,
+                                          m_deps.recovering},
             parent);
         // A request made while the page shows opens the sheet at once.
         QObject::connect(&m_deps.state, &ApplicationState::pendingMeetingAgentSettingsChanged, page,

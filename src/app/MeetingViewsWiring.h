@@ -25,6 +25,7 @@ class MeetingDiarizerPreloader;
 class MeetingManager;
 class MeetingManagerListSource;
 class MeetingTemplateManager;
+class RecoveringMeetings;
 class ModeManager;
 class NotificationCenter;
 class SettingsWindowController;
@@ -52,6 +53,8 @@ public:
         const Vault* vault = nullptr;
         SettingsManager* settingsStore = nullptr;
         UserDefaults* defaults = nullptr;
+        /// Meetings cut off by a crash whose recovery runs (their rows say so).
+        const RecoveringMeetings* recovering = nullptr;
     };
     using SettingsSheetFactory = std::function<QWidget*(QWidget* parent, bool scrollToAgents)>;
 

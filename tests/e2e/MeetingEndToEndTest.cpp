@@ -327,7 +327,7 @@ TEST_F(MeetingEndToEndTest, KeepsAudioAndCheckpointedTranscriptThroughACrash)
         << folder->metaText.left(3000).toStdString() << "\n"
         << diagnosis();
 
-    // The next launch lists the meeting in the history.
+    // The next launch lists the meeting on the Meetings page.
     if (speakers)
         endGroup(*speakers, 500);
     const qint64 relaunchedNs = monotonicNs();
@@ -341,38 +341,35 @@ TEST_F(MeetingEndToEndTest, KeepsAudioAndCheckpointedTranscriptThroughACrash)
     ASSERT_TRUE(
         waitUntil([&] { return (application = accessibility.application(app->processId())).has_value(); }, 20000))
         << "the application never appeared on the accessibility bus";
+    // A meeting's row is named by its title and tells the rest in its description.
     const auto showing = [&](const std::function<bool(const QString&)>& matches) {
         return accessibility.find(*application, [&](const AtspiNode& node) {
-            return matches(accessibility.name(node)) && accessibility.hasState(node, AtspiClient::State::showing);
+            return matches(accessibility.description(node)) &&
+                   accessibility.hasState(node, AtspiClient::State::showing);
         });
     };
-    std::optional<AtspiNode> seeAll;
+    std::optional<AtspiNode> meetingsTab;
     ASSERT_TRUE(waitUntil(
         [&] {
-            seeAll = showing([](const QString& name) { return name == QStringLiteral("See all"); });
-            return seeAll.has_value();
+            meetingsTab = accessibility.find(*application, [&](const AtspiNode& node) {
+                return accessibility.name(node) == QStringLiteral("Meetings") &&
+                       accessibility.hasState(node, AtspiClient::State::showing) &&
+                       !accessibility.actionNames(node).isEmpty();
+            });
+            return meetingsTab.has_value();
         },
         20000))
-        << "no \"See all\" on the home page\n"
+        << "no Meetings entry in the settings window\n"
         << diagnosis();
-    ASSERT_TRUE(accessibility.doAction(*seeAll, QStringLiteral("Press")));
-    QString count;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            const auto list = showing([](const QString& name) { return name.endsWith(QStringLiteral(" Recordings")); });
-            count = list ? accessibility.name(*list) : QString();
-            return count == QStringLiteral("1 Recordings");
-        },
-        20000))
-        << "the history does not list the meeting; it reads \"" << count.toStdString() << "\"";
+    ASSERT_TRUE(accessibility.doAction(*meetingsTab, accessibility.actionNames(*meetingsTab).first()));
     const QString transcribing = QStringLiteral("Ended unexpectedly · Transcribing the last part…");
     EXPECT_TRUE(waitUntil(
         [&] {
             return server.isHoldingAnAnswer() &&
-                   showing([&](const QString& name) { return name.startsWith(transcribing); }).has_value();
+                   showing([&](const QString& text) { return text.startsWith(transcribing); }).has_value();
         },
         45000))
-        << "the history row does not say that the meeting's last part is being transcribed (an upload "
+        << "the meeting's row does not say that its last part is being transcribed (an upload "
         << (server.isHoldingAnAnswer() ? "is" : "is not") << " waiting)\n"
         << diagnosis();
     server.releaseHeldAnswer();
@@ -402,7 +399,7 @@ TEST_F(MeetingEndToEndTest, KeepsAudioAndCheckpointedTranscriptThroughACrash)
                 .has_value();
         },
         20000))
-        << "the history row does not say that the meeting ended unexpectedly, or still says its last part runs";
+        << "the meeting's row does not say that it ended unexpectedly, or still says its last part runs";
     // The untranscribed tail went to the speech server, and everything it
     // heard, before the crash and in the tail, is kept in order. (Whether it
     // recognises a sentence from the Opus file is the stand-in server's

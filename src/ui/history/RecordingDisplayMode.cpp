@@ -104,9 +104,8 @@ QString noVoiceText()
     return QCoreApplication::translate("HistoryListViewItem", "No voice found in recording");
 }
 
-QString rowPreviewText(const Recording& recording, const std::optional<RecoveringMeetings::State>& recovery)
+QStringList recoveryMarks(const Recording& recording, const std::optional<RecoveringMeetings::State>& recovery)
 {
-    const QString text = shownText(recording);
     QStringList parts;
     // The mark is written with the tail; while the tail runs, the recovery
     // already knows the meeting was cut off.
@@ -116,6 +115,13 @@ QString rowPreviewText(const Recording& recording, const std::optional<Recoverin
         parts << (recovery->tail == RecoveringMeetings::Tail::Transcribing
                       ? QCoreApplication::translate("HistoryListViewItem", "Transcribing the last part…")
                       : QCoreApplication::translate("HistoryListViewItem", "Last part not transcribed"));
+    return parts;
+}
+
+QString rowPreviewText(const Recording& recording, const std::optional<RecoveringMeetings::State>& recovery)
+{
+    const QString text = shownText(recording);
+    QStringList parts = recoveryMarks(recording, recovery);
     parts << (text.isEmpty() ? noVoiceText() : text);
     return parts.join(QStringLiteral(" · "));
 }

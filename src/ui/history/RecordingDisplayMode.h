@@ -4,6 +4,8 @@
 #include "history/Recording.h"
 #include "meeting/RecoveringMeetings.h"
 
+#include <QStringList>
+
 #include <QString>
 
 #include <optional>
@@ -32,6 +34,10 @@ QString speakerTranscriptText(const Recording& recording, const std::vector<Hist
 /// a speaker.
 std::optional<QString> transcriptSpeakerLabel(std::optional<qint64> speaker, const Recording& recording,
                                               const QList<qint64>& allSpeakerNumbers);
+
+/// "Ended unexpectedly" for a meeting cut off by a crash, then, while its
+/// recovery runs, how its last part fares; empty for any other recording.
+QStringList recoveryMarks(const Recording& recording, const std::optional<RecoveringMeetings::State>& recovery);
 
 /// The text a row shows: the model's result, else the transcription; empty
 /// when the recording has neither (the row then shows a placeholder that is

@@ -1,5 +1,11 @@
 #include "ui/meeting/list/MeetingRow.h"
 
+#include "meeting/RecoveringMeetings.h"
+#include "ui/history/RecordingDisplayMode.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
 #include "history/RecordingMetadata.h"
 #include "ui/history/SearchHighlighter.h"
 #include "ui/kit/KitAccessibility.h"
@@ -62,10 +68,16 @@ qreal meetingRowLayOut(QTextLayout& layout, qreal width, int maximumLines)
 
 } // namespace
 
-MeetingRow::MeetingRow(Recording recording, QString fallbackTitle, QString searchText, QWidget* parent)
+MeetingRow::MeetingRow(Recording recording, QString fallbackTitle, QString searchText, QWidget* parent,
+                       const RecoveringMeetings* recovering)
     : MeetingListCard(parent), m_recording(std::move(recording)), m_fallbackTitle(std::move(fallbackTitle)),
-      m_searchText(std::move(searchText)), m_preview(previewLine(m_recording))
+      m_searchText(std::move(searchText)), m_recovering(recovering)
 {
+    if (m_recording.metadata && recoveryStateOf(m_recording, recovering))
+        m_recording.metadata->endedUnexpectedly = true;
+    m_preview = shownPreview();
+    if (recovering)
+        connect(recovering, &RecoveringMeetings::changed, this, &MeetingRow::recoveryChanged);
     static const bool registered = [] {
         KitAccessibility::install();
         KitAccessibility::registerInterface("velm::MeetingRow", &makeMeetingListCardAccessible);
@@ -76,6 +88,29 @@ MeetingRow::MeetingRow(Recording recording, QString fallbackTitle, QString searc
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(shownTitle());
     setAccessibleDescription(m_preview);
+}
+
+QString MeetingRow::shownPreview() const
+{
+    // The history's marks for a meeting cut off by a crash, then the meeting's own line.
+    QStringList parts = recoveryMarks(m_recording, recoveryStateOf(m_recording, m_recovering.data()));
+    if (const QString line = previewLine(m_recording); !line.isEmpty())
+        parts << line;
+    return parts.join(QStringLiteral(" · "));
+}
+
+void MeetingRow::recoveryChanged(const QString& folderName)
+{
+    if (m_recording.folderPath.isEmpty() || QFileInfo(m_recording.folderPath).fileName() != folderName)
+        return;
+    // A recovery always marks its meeting as cut off; this copy learns it
+    // now rather than when the list is next read.
+    if (m_recording.metadata && recoveryStateOf(m_recording, m_recovering.data()))
+        m_recording.metadata->endedUnexpectedly = true;
+    m_preview = shownPreview();
+    setAccessibleDescription(m_preview);
+    updateGeometry();
+    update();
 }
 
 QString MeetingRow::shownTitle() const

@@ -3,18 +3,26 @@
 #include "history/Recording.h"
 #include "ui/meeting/list/MeetingListCard.h"
 
+#include <QPointer>
+
+class QString;
+
 namespace velm {
+
+class RecoveringMeetings;
 
 /// One saved meeting in the meetings list: its title (or the list's
 /// fallback title) and start time, then a preview line from its notes or
-/// its transcript, the search words marked in both. Padding 16. Main
-/// thread only.
+/// its transcript, the search words marked in both. A meeting cut off by
+/// a crash leads its preview with "Ended unexpectedly" and, while the
+/// recovery runs, how its last part fares. Padding 16. Main thread only.
 class MeetingRow : public MeetingListCard {
     Q_OBJECT
 public:
     static constexpr int kPadding = 16;
 
-    MeetingRow(Recording recording, QString fallbackTitle, QString searchText, QWidget* parent = nullptr);
+    MeetingRow(Recording recording, QString fallbackTitle, QString searchText, QWidget* parent = nullptr,
+               const RecoveringMeetings* recovering = nullptr);
 
     const Recording& recording() const { return m_recording; }
     /// The stored title when there is one (also an empty one), else the fallback.
@@ -45,12 +53,15 @@ protected:
 
 private:
     qreal textWidth(int width) const;
+    QString shownPreview() const;
+    void recoveryChanged(const QString& folderName);
     int previewHeight(qreal width) const;
 
     Recording m_recording;
     QString m_fallbackTitle;
     QString m_searchText;
     QString m_preview;
+    QPointer<const RecoveringMeetings> m_recovering;
 };
 
 } // namespace velm

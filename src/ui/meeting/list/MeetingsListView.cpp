@@ -1,5 +1,7 @@
 #include "ui/meeting/list/MeetingsListView.h"
 
+#include "meeting/RecoveringMeetings.h"
+
 #include "history/HistoryManager.h"
 #include "ui/kit/DelayScheduler.h"
 #include "ui/kit/ExpandingSearchField.h"
@@ -113,6 +115,14 @@ MeetingsListView::MeetingsListView(Dependencies dependencies, QWidget* parent)
         m_controller->reloadKeepingFilters();
     });
     connect(&m_deps.history, &HistoryManager::meetingRecordingsChanged, this, &MeetingsListView::refreshList);
+    if (const RecoveringMeetings* recovering = m_deps.recovering) {
+        // A recovery that ends has rewritten its meeting (length, text, the
+        // cut-off mark): the rows are read again.
+        connect(recovering, &RecoveringMeetings::changed, this, [this, recovering](const QString& folderName) {
+            if (!recovering->state(folderName))
+                m_controller->reloadKeepingFilters();
+        });
+    }
     connect(m_controller, &MeetingsListController::appliedSearchTextChanged, this, &MeetingsListView::refreshList);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &MeetingsListView::revealRows);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &MeetingsListView::revealRows);
@@ -138,7 +148,8 @@ QString MeetingsListView::title() const
 
 MeetingRow* MeetingsListView::makeRow(const Recording& recording, QWidget* parent)
 {
-    auto* row = new MeetingRow(recording, m_controller->fallbackTitle(recording), m_bodyHighlight, parent);
+    auto* row =
+        new MeetingRow(recording, m_controller->fallbackTitle(recording), m_bodyHighlight, parent, m_deps.recovering);
     if (m_deps.ports.showReview)
         row->setAction([show = m_deps.ports.showReview, recording] { show(recording); });
     // Paging waits for the paint to end: the next page changes the body.

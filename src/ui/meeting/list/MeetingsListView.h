@@ -9,6 +9,8 @@ class QVariantAnimation;
 
 namespace velm {
 
+class RecoveringMeetings;
+
 class DelayScheduler;
 class ExpandingSearchField;
 class GlassIconButton;
@@ -51,6 +53,8 @@ public:
         const MeetingTemplateManager* templates = nullptr;
         /// The search's wait; Qt's timers when null.
         DelayScheduler* delays = nullptr;
+        /// Meetings cut off by a crash whose recovery runs; none when null.
+        const RecoveringMeetings* recovering = nullptr;
     };
 
     explicit MeetingsListView(Dependencies dependencies, QWidget* parent = nullptr);

@@ -3,6 +3,7 @@
 #include "MeetingsListFixture.h"
 
 #include "../../kit/ManualScheduler.h"
+#include "meeting/RecoveringMeetings.h"
 #include "ui/meeting/list/MeetingRow.h"
 #include "ui/meeting/list/MeetingSearchSuggestions.h"
 #include "ui/meeting/list/MeetingsEmptyState.h"
@@ -238,6 +239,35 @@ TEST(MeetingsEmptyStateTest, TheVariantFollowsTheSearchFirstThenTheSetUp)
     EXPECT_GT(MeetingsEmptyState::pieceProgress(0, 100), 0);
     EXPECT_EQ(MeetingsEmptyState::pieceProgress(3, 150), 0);
     EXPECT_EQ(MeetingsEmptyState::pieceProgress(3, 180 + 260), 1);
+}
+
+TEST(MeetingRowPreviewTest, ACutOffMeetingSaysHowItsRecoveryGoesAndStaysMarkedAfterIt)
+{
+    Recording recording;
+    recording.folderPath = QStringLiteral("/recordings/1700000000");
+    recording.metadata = std::make_shared<RecordingMetadata>();
+    recording.metadata->result = QStringLiteral("We agreed on March.");
+    RecoveringMeetings recovering;
+    recovering.setTranscribing(QStringLiteral("1700000000"));
+    MeetingRow row(recording, QStringLiteral("Meeting"), QString(), nullptr, &recovering);
+    EXPECT_EQ(row.accessibleDescription(),
+              QStringLiteral("Ended unexpectedly · Transcribing the last part… · We agreed on March."));
+    recovering.setNotTranscribed(QStringLiteral("1700000000"), QStringLiteral("offline"));
+    EXPECT_EQ(row.accessibleDescription(),
+              QStringLiteral("Ended unexpectedly · Last part not transcribed · We agreed on March."));
+    // Another folder's recovery leaves the row as it is.
+    recovering.setTranscribing(QStringLiteral("1800000000"));
+    EXPECT_EQ(row.preview(), QStringLiteral("Ended unexpectedly · Last part not transcribed · We agreed on March."));
+    // Recovered: the mark stays, as the recovery writes it into the meeting.
+    recovering.clear(QStringLiteral("1700000000"));
+    EXPECT_EQ(row.accessibleDescription(), QStringLiteral("Ended unexpectedly · We agreed on March."));
+    // A meeting never cut off has only its line.
+    Recording plain = recording;
+    plain.metadata = std::make_shared<RecordingMetadata>(*recording.metadata);
+    plain.metadata->endedUnexpectedly.reset();
+    plain.folderPath = QStringLiteral("/recordings/1900000000");
+    EXPECT_EQ(MeetingRow(plain, QStringLiteral("Meeting"), QString(), nullptr, &recovering).preview(),
+              QStringLiteral("We agreed on March."));
 }
 
 } // namespace
