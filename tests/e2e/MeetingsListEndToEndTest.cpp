@@ -356,11 +356,13 @@ TEST_F(MeetingsListEndToEndTest, NewRecordingShowsTheLiveCardAndTheStoppedMeetin
 
     ASSERT_TRUE(tray->click(QStringLiteral("Stop Meeting"))) << tray->lastError().toStdString();
     EXPECT_TRUE(waitUntil([&] { return !card().has_value(); }, 20000)) << "the card stayed after the stop";
-    // The finished meeting is listed first, under today: a row whose preview
-    // holds the sentence.
+    // The finished meeting is listed first, under today: a row that holds
+    // the sentence in its preview, or in its title once the notes (a line
+    // saying too little was said to summarise) have taken the preview.
     const auto recordedRow = [&] {
         return accessibility->find(*application, [&](const AtspiNode& node) {
-            return accessibility->description(node).contains(sentence) &&
+            return (accessibility->description(node).contains(sentence) ||
+                    accessibility->name(node).contains(sentence)) &&
                    !accessibility->name(node).startsWith(QStringLiteral("Meeting happening now")) &&
                    accessibility->hasState(node, AtspiClient::State::showing);
         });
