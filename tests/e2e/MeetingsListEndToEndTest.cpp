@@ -304,8 +304,9 @@ TEST_F(MeetingsListEndToEndTest, TheGearsSheetWritesTheCaptureLanguageAndTheVoic
     // meeting mode names models of its own.
     const std::optional<AtspiNode> custom = shown(QStringLiteral("Custom models"), true);
     ASSERT_TRUE(custom) << "no \"Custom models\" in the sheet\n" << diagnosis();
-    if (!shown(QStringLiteral("Voice"), true, 0))
+    if (!shown(QStringLiteral("Voice"), true, 0)) {
         ASSERT_TRUE(accessibility->doAction(*custom, accessibility->actionNames(*custom).first()));
+    }
     ASSERT_TRUE(shown(QStringLiteral("Voice"), true)) << "the custom models did not open; shown:\n"
                                                       << rowsDescribed().toStdString() << diagnosis();
     EXPECT_TRUE(choose(QStringLiteral("Voice"), QStringLiteral("Second speech server")));
