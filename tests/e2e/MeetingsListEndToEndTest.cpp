@@ -2,7 +2,9 @@
 // into its data folder through the project's own database code before its
 // start: the page is picked in the settings window over the accessibility
 // bus and lists the meetings by day; a duration word completed from the
-// suggestion popup narrows the list; "New recording" starts a meeting whose
+// suggestion popup narrows the list; the gear's sheet writes the capture
+// language and the voice model picked in it into the meeting mode's file;
+// "New recording" starts a meeting whose
 // card shows a sentence spoken into the microphone and answered by the
 // loopback speech server, and after the stop the meeting is a row of today.
 #include "DictationDesktop.h"
@@ -12,6 +14,7 @@
 #include "ModeFixture.h"
 #include "StatusNotifierWatcher.h"
 #include "VelmorandineProcess.h"
+#include "WindowWatcher.h"
 #include "database/DatabaseManager.h"
 #include "database/DatabaseQueue.h"
 #include "database/RecordingRepository.h"
@@ -22,7 +25,10 @@
 #include "support/PipeSourceFeeder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +84,27 @@ QString seedMeetings(const DictationDesktop& desktop)
     return written == qint64(std::size(kMeetings)) ? QString() : QStringLiteral("%1 meetings written").arg(written);
 }
 
+/// A second speech server of the user's own, described by hand, for the
+/// meeting's voice picker to offer.
+QString writeSecondSpeechServer(const DictationDesktop& desktop, quint16 port)
+{
+    const QJsonObject model{
+        {QStringLiteral("id"), QStringLiteral("E2E-SECOND")},
+        {QStringLiteral("name"), QStringLiteral("Second speech server")},
+        {QStringLiteral("providerID"), QStringLiteral("custom")},
+        {QStringLiteral("modelID"), QStringLiteral("whisper-1")},
+        {QStringLiteral("APIKey"), QString()},
+        {QStringLiteral("APIKeyEncrypted"), false},
+        {QStringLiteral("hostScheme"), QStringLiteral("http")},
+        {QStringLiteral("hostURL"), QStringLiteral("127.0.0.1")},
+        {QStringLiteral("hostPort"), int(port)},
+    };
+    QFile file(QDir(userDataFolder(desktop)).filePath(QStringLiteral("models/E2E-SECOND.json")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(model).toJson()) < 0)
+        return QStringLiteral("could not write ") + file.fileName();
+    return {};
+}
+
 class MeetingsListEndToEndTest : public ::testing::Test {
 protected:
     /// The desktop, with a tray host when `withTray` (the meeting is stopped
@@ -95,6 +122,8 @@ protected:
             ASSERT_TRUE(watcher->isRunning()) << "the status notifier host could not take its name";
         }
         error = writeLoopbackMeetingMode(desktop, server.port());
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        error = writeSecondSpeechServer(desktop, server.port());
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         error = seedMeetings(desktop);
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
@@ -160,6 +189,42 @@ protected:
         return lines;
     }
 
+    /// The meeting mode's file as the application last wrote it.
+    QJsonObject meetingModeFile() const
+    {
+        QFile file(QDir(userDataFolder(desktop)).filePath(QStringLiteral("modes/system-meeting.json")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+    std::string meetingModeText() const
+    {
+        return QJsonDocument(meetingModeFile()).toJson(QJsonDocument::Compact).toStdString();
+    }
+
+    /// Chooses the option named `option` of the shown picker named `picker`
+    /// through its listed items, as a screen reader does.
+    ::testing::AssertionResult choose(const QString& picker, const QString& option)
+    {
+        const std::optional<AtspiNode> button = shown(picker, true);
+        if (!button)
+            return ::testing::AssertionFailure() << "no shown picker \"" << picker.toStdString() << "\"";
+        QStringList offered;
+        const std::optional<AtspiNode> item = accessibility->find(*button, [&](const AtspiNode& node) {
+            if (node == *button || accessibility->actionNames(node).isEmpty())
+                return false;
+            offered << accessibility->name(node);
+            return accessibility->name(node) == option;
+        });
+        if (!item)
+            return ::testing::AssertionFailure() << "\"" << picker.toStdString() << "\" offers no \""
+                                                 << option.toStdString() << "\" among: "
+                                                 << offered.join(QStringLiteral(", ")).toStdString();
+        if (!accessibility->doAction(*item, accessibility->actionNames(*item).first()))
+            return ::testing::AssertionFailure() << "the option's press failed";
+        return ::testing::AssertionSuccess();
+    }
+
     /// Picks the Meetings page in the sidebar and waits for its first rows.
     void openMeetingsPage()
     {
@@ -215,6 +280,50 @@ TEST_F(MeetingsListEndToEndTest, ListsTheMeetingsByDayAndASuggestedDurationNarro
     EXPECT_TRUE(shown(QStringLiteral("Roadmap review")));
 }
 
+TEST_F(MeetingsListEndToEndTest, TheGearsSheetWritesTheCaptureLanguageAndTheVoiceModelIntoTheMeetingMode)
+{
+    startApplication(false);
+    openMeetingsPage();
+    ASSERT_EQ(meetingModeFile().value(QStringLiteral("language")).toString(), QStringLiteral("en"));
+
+    const std::optional<AtspiNode> gear = shown(QStringLiteral("Meeting settings"), true);
+    ASSERT_TRUE(gear) << "no gear in the Meetings page's header\n" << diagnosis();
+    ASSERT_TRUE(accessibility->doAction(*gear, accessibility->actionNames(*gear).first()));
+    if (!shown(QStringLiteral("Language"), true, 20000))
+        WindowWatcher(desktop, QStringLiteral("Settings")).grabAndKeep(QStringLiteral("meetings-sheet.png"));
+    ASSERT_TRUE(shown(QStringLiteral("Language"), true, 0)) << "the gear opened no sheet; shown:\n"
+                                                         << rowsDescribed().toStdString() << diagnosis();
+
+    EXPECT_TRUE(choose(QStringLiteral("Language"), QStringLiteral("German")));
+    EXPECT_TRUE(waitUntil(
+        [&] { return meetingModeFile().value(QStringLiteral("language")).toString() == QStringLiteral("de"); }, 10000))
+        << "the meeting mode never held the language: " << meetingModeText() << "\n"
+        << diagnosis();
+
+    // The voice picker lies under "Custom models", open already when the
+    // meeting mode names models of its own.
+    const std::optional<AtspiNode> custom = shown(QStringLiteral("Custom models"), true);
+    ASSERT_TRUE(custom) << "no \"Custom models\" in the sheet\n" << diagnosis();
+    if (!shown(QStringLiteral("Voice"), true, 0)) {
+        ASSERT_TRUE(accessibility->doAction(*custom, accessibility->actionNames(*custom).first()));
+    }
+    ASSERT_TRUE(shown(QStringLiteral("Voice"), true)) << "the custom models did not open; shown:\n"
+                                                      << rowsDescribed().toStdString() << diagnosis();
+    EXPECT_TRUE(choose(QStringLiteral("Voice"), QStringLiteral("Second speech server")));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return meetingModeFile().value(QStringLiteral("voiceModelID")).toString() == QStringLiteral("E2E-SECOND");
+        },
+        10000))
+        << "the meeting mode never held the voice model: " << meetingModeText() << "\n"
+        << diagnosis();
+    // The other choices are kept as they were.
+    const QJsonObject mode = meetingModeFile();
+    EXPECT_EQ(mode.value(QStringLiteral("language")).toString(), QStringLiteral("de"));
+    EXPECT_EQ(mode.value(QStringLiteral("languageModelID")).toString(), QStringLiteral("E2E-CHAT"));
+    EXPECT_EQ(mode.value(QStringLiteral("type")).toString(), QStringLiteral("meeting"));
+}
+
 TEST_F(MeetingsListEndToEndTest, NewRecordingShowsTheLiveCardAndTheStoppedMeetingJoinsToday)
 {
     startApplication(true);
@@ -248,11 +357,13 @@ TEST_F(MeetingsListEndToEndTest, NewRecordingShowsTheLiveCardAndTheStoppedMeetin
 
     ASSERT_TRUE(tray->click(QStringLiteral("Stop Meeting"))) << tray->lastError().toStdString();
     EXPECT_TRUE(waitUntil([&] { return !card().has_value(); }, 20000)) << "the card stayed after the stop";
-    // The finished meeting is listed first, under today: a row whose preview
-    // holds the sentence.
+    // The finished meeting is listed first, under today: a row that holds
+    // the sentence in its preview, or in its title once the notes (a line
+    // saying too little was said to summarise) have taken the preview.
     const auto recordedRow = [&] {
         return accessibility->find(*application, [&](const AtspiNode& node) {
-            return accessibility->description(node).contains(sentence) &&
+            return (accessibility->description(node).contains(sentence) ||
+                    accessibility->name(node).contains(sentence)) &&
                    !accessibility->name(node).startsWith(QStringLiteral("Meeting happening now")) &&
                    accessibility->hasState(node, AtspiClient::State::showing);
         });

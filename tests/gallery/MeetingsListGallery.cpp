@@ -17,11 +17,13 @@
 #include "ui/meeting/list/MeetingsListController.h"
 #include "ui/meeting/list/MeetingsListLiveSource.h"
 #include "ui/meeting/list/MeetingsListView.h"
+#include "ui/motion/MotionClock.h"
 #include "util/NotificationCenter.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -144,6 +146,10 @@ void stillPulses(QWidget& page)
 
 void shootMeetingsList(const Shooter& shoot, ColorScheme scheme)
 {
+    // The live card's border glow drifts with the motion clock: held still,
+    // every picture shows the same light.
+    setMotionClockForTesting([] { return 1000.0; });
+    const auto restoreClock = qScopeGuard([] { setMotionClockForTesting({}); });
     {
         MeetingsWorld world(true);
         auto page = world.page(scheme);

@@ -1,5 +1,6 @@
 #include "ui/meeting/list/MeetingCurrentCard.h"
 
+#include "ui/aurora/AuroraView.h"
 #include "ui/kit/KitAccessibility.h"
 #include "ui/kit/SpeakerColorPalette.h"
 #include "ui/meeting/MeetingStyle.h"
@@ -42,7 +43,8 @@ QString meetingCardLiveLabel()
 
 MeetingCurrentCard::MeetingCurrentCard(MeetingCurrentCardModel model, bool reduceMotion, QWidget* parent)
     : MeetingListCard(parent), m_model(std::move(model)), m_pulse(new MeetingLivePulse(reduceMotion, this)),
-      m_glowSlot(new QWidget(this))
+      m_glowSlot(new QWidget(this)),
+      m_glow(new AuroraView(m_glowSlot, AuroraView::Backend::processor, AuroraMask::border))
 {
     static const bool registered = [] {
         KitAccessibility::install();
@@ -56,8 +58,46 @@ MeetingCurrentCard::MeetingCurrentCard(MeetingCurrentCardModel model, bool reduc
     m_glowSlot->setObjectName(QStringLiteral("MeetingCurrentCardGlowSlot"));
     m_glowSlot->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_glowSlot->setAttribute(Qt::WA_NoSystemBackground);
+    m_glow->setObjectName(QStringLiteral("MeetingCurrentCardGlow"));
+    KitAccessibility::setDecorative(m_glow);
+    m_glow->setUsesCustomPalette(true);
+    m_glow->setConfig(glowConfig(scheme()));
+    // The view also stands still while the system asks for less motion; the
+    // list's own choice at the card's making counts as well.
+    m_glow->setPaused(reduceMotion);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     refreshAccessibleName();
+}
+
+AuroraConfig MeetingCurrentCard::glowConfig(ColorScheme scheme)
+{
+    const bool dark = scheme == ColorScheme::dark;
+    AuroraConfig config;
+    config.scale = 0.68f;
+    config.speed = 1.0f;
+    config.warp = 1.35f;
+    config.edge0 = 1.0f;
+    config.edge1 = 0.81f;
+    config.baseLum = 0.026f;
+    config.glowLum = 0.893f;
+    config.octaves = 3;
+    config.tint = 1.0f;
+    config.alpha = dark ? 0.85f : 0.70f;
+    config.colorScale = 1.9f;
+    config.paletteInner = dark ? AuroraRgb{0.55f, 0.82f, 1.0f} : AuroraRgb{0.16f, 0.55f, 0.95f};
+    config.paletteMid = dark ? AuroraRgb{0.06f, 0.72f, 0.98f} : AuroraRgb{0.02f, 0.59f, 0.84f};
+    config.paletteOuter = config.paletteMid;
+    return config;
+}
+
+void MeetingCurrentCard::changeEvent(QEvent* event)
+{
+    MeetingListCard::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        const AuroraConfig config = glowConfig(scheme());
+        if (!(config == m_glow->config()))
+            m_glow->setConfig(config);
+    }
 }
 
 void MeetingCurrentCard::setModel(const MeetingCurrentCardModel& model)
@@ -116,6 +156,10 @@ void MeetingCurrentCard::placeChildren()
 {
     const QRect card = cardRect();
     m_glowSlot->setGeometry(card);
+    // One point inside the card's outline, so the light never spills over
+    // its rim; the corner follows the card's.
+    m_glow->setGeometry(m_glowSlot->rect().adjusted(1, 1, -1, -1));
+    m_glow->setBorderShape(kCornerRadius - 1, kGlowReach * card.height());
     const QFontMetricsF live(meetingCardLiveLabelFont());
     const int labelWidth = int(std::ceil(live.horizontalAdvance(meetingCardLiveLabel())));
     const int right = card.right() + 1 - kPaddingX;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/aurora/AuroraConfig.h"
 #include "ui/meeting/list/MeetingCurrentCardModel.h"
 #include "ui/meeting/list/MeetingListCard.h"
 
@@ -8,14 +9,18 @@
 
 namespace velm {
 
+class AuroraView;
 class MeetingLivePulse;
 
 /// The card on top of the meetings list while a meeting records: its title
 /// and "Happening now" with the live dot, then the latest transcript line
 /// with its speaker, fitted into two lines whose room is kept while the
 /// transcript is empty. Padding 18 at the sides, 16 above and below. A
-/// child slot over the card's shape holds the border glow (`glowSlot`);
-/// it is transparent to the pointer and to accessibility. Main thread only.
+/// child slot over the card's shape holds the border glow (`glowSlot`),
+/// lit along the card's outline and clear over its content; it is
+/// transparent to the pointer and to accessibility. The glow stands still
+/// with reduced motion and draws nothing while the card is hidden. Main
+/// thread only.
 class MeetingCurrentCard : public MeetingListCard {
     Q_OBJECT
 public:
@@ -35,6 +40,12 @@ public:
     QString shownLine() const;
     /// The slot the border glow is placed in.
     QWidget* glowSlot() const { return m_glowSlot; }
+    AuroraView* glow() const { return m_glow; }
+    /// The glow's light for an appearance: a blue drift, a little stronger
+    /// in the dark. Its shape follows the card (`AuroraView::setBorderShape`).
+    static AuroraConfig glowConfig(ColorScheme scheme);
+    /// How far in from the outline the light reaches, as a share of the card's height.
+    static constexpr qreal kGlowReach = 0.25;
     MeetingLivePulse* pulse() const { return m_pulse; }
 
     QSize sizeHint() const override;
@@ -47,6 +58,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QRectF lineRect() const;
@@ -57,6 +69,7 @@ private:
     MeetingCurrentCardModel m_model;
     MeetingLivePulse* m_pulse;
     QWidget* m_glowSlot;
+    AuroraView* m_glow;
     int m_paintCount = 0;
     /// The fitted line for the width it was fitted to; a new model or width refits.
     mutable std::optional<std::pair<qreal, QString>> m_fitted;

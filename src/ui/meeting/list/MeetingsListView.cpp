@@ -348,6 +348,9 @@ void MeetingsListView::openMeetingSettings(bool scrollToAgents)
             if (!presented)
                 m_sheetScrollsToAgents = false;
         });
+        // Made on the first opening, after the page is on screen: a child
+        // made then stays hidden until shown (closed, it draws nothing).
+        m_sheet->show();
     }
     m_sheet->setPresented(true, !m_reduceMotion);
 }

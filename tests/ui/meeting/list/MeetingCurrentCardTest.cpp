@@ -1,18 +1,22 @@
 // The current-meeting card: the latest line fitted into two lines with the
-// bundled test font, its height, its pulse and its shadow.
+// bundled test font, its height, its pulse, its shadow and its border glow.
 #include "MeetingsListFixture.h"
+#include "ui/aurora/AuroraFrames.h"
 
+#include "ui/aurora/AuroraView.h"
 #include "ui/meeting/list/MeetingCurrentCard.h"
 #include "ui/meeting/list/MeetingLatestLine.h"
 #include "ui/meeting/list/MeetingLivePulse.h"
 
 #include <QPainter>
+#include <QTest>
 #include <QVariantAnimation>
 
 namespace velm {
 namespace {
 
 using namespace MeetingLatestLine;
+using test::meanAlpha;
 
 class MeetingLatestLineTest : public ::testing::Test {
 protected:
@@ -176,6 +180,91 @@ TEST_F(MeetingCurrentCardTest, TheSameModelDoesNotRepaint)
     card.setModel(model(QStringLiteral("Hello, all")));
     ASSERT_TRUE(test::waitUntil([&] { return card.paintCount() > painted; }));
     EXPECT_EQ(card.model().latestLine, QStringLiteral("Hello, all"));
+}
+
+
+TEST_F(MeetingCurrentCardTest, TheBorderGlowIsLitAlongTheOutlineClearInTheMiddleAndStillWhileHidden)
+{
+    // The light per appearance: stronger in the dark, in blues either way.
+    for (const bool dark : {false, true}) {
+        MeetingCurrentCard card(model(QStringLiteral("Hello")), false);
+        card.setPalette(palette(dark));
+        const AuroraConfig config = card.glow()->config();
+        EXPECT_FLOAT_EQ(config.alpha, dark ? 0.85f : 0.70f) << dark;
+        EXPECT_GT(config.paletteInner[2], config.paletteInner[0]) << dark;
+        EXPECT_TRUE(card.glow()->usesCustomPalette());
+    }
+
+    MeetingCurrentCard card(model(QStringLiteral("We ship on Friday.")), false);
+    card.setPalette(palette(true));
+    AuroraView* glow = card.glow();
+    ASSERT_EQ(glow->mask(), AuroraMask::border);
+    EXPECT_EQ(glow->parentWidget(), card.glowSlot());
+    EXPECT_TRUE(glow->testAttribute(Qt::WA_TransparentForMouseEvents));
+    card.resize(420, card.heightForWidth(420));
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    // The glow follows the card's shape, one point inside its outline.
+    const QRect shape = card.cardRect();
+    EXPECT_EQ(glow->mapTo(&card, glow->rect().topLeft()), shape.topLeft() + QPoint(1, 1));
+    EXPECT_EQ(glow->size(), shape.size() - QSize(2, 2));
+    EXPECT_FLOAT_EQ(glow->preparedConfig().pillCorner, float(MeetingListCard::kCornerRadius - 1) / glow->height());
+    card.resize(600, card.heightForWidth(600));
+    EXPECT_EQ(glow->size(), card.cardRect().size() - QSize(2, 2)) << "a wider card, a wider glow";
+
+    ASSERT_TRUE(test::waitUntil([&] { return glow->isRunning() && glow->framesDrawn() >= 3; }));
+    const QImage frame = glow->processorFrame();
+    ASSERT_EQ(frame.size(), glow->size());
+    const int w = frame.width(), h = frame.height();
+    EXPECT_LT(meanAlpha(frame, QRect(w / 4, h / 3, w / 2, h / 3)), 1.0) << "nothing over the card's words";
+    for (const QRect edge : {QRect(24, 0, w - 48, 3), QRect(24, h - 3, w - 48, 3), QRect(0, 24, 3, h - 48),
+                             QRect(w - 3, 24, 3, h - 48)})
+        EXPECT_GT(meanAlpha(frame, edge), 20) << edge.x() << "," << edge.y();
+
+    // On the card as drawn: the middle shows the card alone, the rim is lit.
+    const QImage lit = card.grab().toImage();
+    glow->hide();
+    const QImage plain = card.grab().toImage();
+    glow->show();
+    const QRect middle(shape.left() + shape.width() / 4, shape.top() + shape.height() / 3, shape.width() / 2,
+                       shape.height() / 3);
+    const QRect rim(shape.left() + 24, shape.top() + 1, shape.width() - 48, 3);
+    const auto difference = [&](QRect area) {
+        double sum = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QRgb a = lit.pixel(x, y), b = plain.pixel(x, y);
+                sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+            }
+        return sum / (double(area.width()) * area.height());
+    };
+    EXPECT_LT(difference(middle), 1.0);
+    EXPECT_GT(difference(rim), 30.0);
+
+    // Hidden, it draws nothing while other glows go on drawing.
+    card.hide();
+    EXPECT_FALSE(glow->isRunning());
+    const int drawn = glow->framesDrawn();
+    AuroraView probe(nullptr, AuroraView::Backend::processor, AuroraMask::border);
+    probe.resize(200, 80);
+    probe.show();
+    ASSERT_TRUE(test::waitUntil([&] { return probe.framesDrawn() >= 3; }));
+    EXPECT_EQ(glow->framesDrawn(), drawn);
+    card.show();
+    EXPECT_TRUE(test::waitUntil([&] { return glow->framesDrawn() > drawn; })) << "shown again, it drifts again";
+}
+
+TEST_F(MeetingCurrentCardTest, WithReducedMotionTheGlowStandsStill)
+{
+    MeetingCurrentCard card(model(QStringLiteral("Hello")), true);
+    card.resize(420, card.heightForWidth(420));
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    EXPECT_TRUE(card.glow()->isPaused());
+    EXPECT_FALSE(card.glow()->isRunning());
+    // Still there: a picture of the border, drawn once.
+    const QImage shown = card.glow()->grab().toImage();
+    EXPECT_GT(meanAlpha(shown, QRect(24, 0, shown.width() - 48, 3)), 20);
 }
 
 } // namespace

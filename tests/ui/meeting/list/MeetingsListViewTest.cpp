@@ -237,6 +237,7 @@ TEST_F(MeetingsListViewTest, TheGearOpensTheSheetAndReselectingTheTabClosesIt)
     auto* content = view->findChild<QLabel*>(QStringLiteral("SheetContent"));
     ASSERT_NE(content, nullptr);
     EXPECT_EQ(content->width(), MeetingsListView::kSheetWidth);
+    EXPECT_TRUE(test::waitUntil([&] { return content->isVisible(); })) << "the sheet is on screen";
     EXPECT_EQ(m_sheetScrolls, QList<bool>{false});
     m_store.center.post(QString(notifications::settingsTabReselected), QStringLiteral("meetings"));
     EXPECT_TRUE(test::waitUntil([&] { return !view->isSheetShown(); }));
