@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QTextBlock>
 
+using namespace Qt::StringLiterals;
+
 namespace velm {
 
 MeetingTaskCheckboxCursor::MeetingTaskCheckboxCursor(MarkdownTextEdit& edit, MarkdownEditorCoordinator& coordinator)
@@ -59,7 +61,7 @@ bool MeetingTaskCheckboxCursor::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::MouseButtonPress) {
             static const QRegularExpression box(QStringLiteral("^\\s*(?:[-*+]|\\d+[.)])\\s+\\[([ xX])\\]"));
             const QRegularExpressionMatch match = box.match(m_edit.document()->findBlock(*line).text());
-            const bool checked = match.hasMatch() && match.captured(1) != u" "_qs;
+            const bool checked = match.hasMatch() && match.captured(1) != u" "_s;
             m_edit.checkboxInteraction().beginToggleAnimation(*line, !checked);
             m_coordinator.toggleTask(*line);
             m_edit.viewport()->setCursor(Qt::PointingHandCursor);
