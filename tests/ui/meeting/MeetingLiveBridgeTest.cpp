@@ -5,6 +5,7 @@
 #include "ui/meeting/MeetingLiveSource.h"
 #include "ui/meeting/MeetingWaveformState.h"
 #include "util/OneShotEvent.h"
+#include "util/UtcZone.h"
 
 #include <QFile>
 
@@ -345,7 +346,7 @@ TEST_F(MeetingLiveBridgeTest, ANewBridgeTakesTheControllersCurrentState)
     m_source.paused = true;
     m_source.muted = true;
     m_source.realtime = true;
-    m_source.startedAt = QDateTime(QDate(2026, 12, 27), QTime(9, 0), Qt::UTC);
+    m_source.startedAt = QDateTime(QDate(2026, 12, 27), QTime(9, 0), utcZone());
     m_source.blocks = {block("said before the window opened", 0)};
     MeetingLiveBridge::Services services;
     services.history = &m_history;
