@@ -14,6 +14,7 @@
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
 #include "util/NotificationCenter.h"
+#include "support/ActiveWindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -375,7 +376,7 @@ TEST_F(MeetingWindowGenieTest, TheMinimiseButtonArmsWhileHoveredAndFoldsTheWindo
     EXPECT_EQ(m_transition.collapsePrepared.front()->cancels, 1);
 
     toolbar.show();
-    QApplication::setActiveWindow(&toolbar);
+    ASSERT_TRUE(test::activateWindow(toolbar));
     ASSERT_TRUE(test::waitUntil([&] { return button.isWindowActive(); }));
     EXPECT_EQ(button.circleColor(), QColor(250, 200, 0));
     EXPECT_FALSE(button.showsGlyph()) << "the minus only under the pointer";
