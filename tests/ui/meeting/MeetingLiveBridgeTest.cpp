@@ -318,7 +318,7 @@ TEST_F(MeetingLiveBridgeTest, ClosingTheWindowDuringProcessingStopsThePreparatio
     services.prepareAudio = [&](QString, std::stop_token stop) -> QCoro::Task<std::optional<MeetingPreparedAudio>> {
         seenStop = stop;
         QFile file(preparedFile); // the decoded file appears as it is written
-        file.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << file.errorString().toStdString();
         file.close();
         auto waiting = decoded.wait();
         co_await waiting;
