@@ -11,10 +11,10 @@
 
 #include "../../kit/ManualScheduler.h"
 #include "MeetingWindowFakes.h"
+#include "support/ActiveWindow.h"
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
 #include "util/NotificationCenter.h"
-#include "support/ActiveWindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -378,6 +378,10 @@ TEST_F(MeetingWindowGenieTest, TheMinimiseButtonArmsWhileHoveredAndFoldsTheWindo
     toolbar.show();
     ASSERT_TRUE(test::activateWindow(toolbar));
     ASSERT_TRUE(test::waitUntil([&] { return button.isWindowActive(); }));
+    // Showing the toolbar may hover it for real where the pointer rests: the
+    // test's own events decide the hover from here on.
+    QCoreApplication::sendEvent(&button, &leave);
+    ASSERT_FALSE(button.isHovered());
     EXPECT_EQ(button.circleColor(), QColor(250, 200, 0));
     EXPECT_FALSE(button.showsGlyph()) << "the minus only under the pointer";
     QCoreApplication::sendEvent(&button, &enter);
