@@ -26,6 +26,7 @@
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
 #include "util/UserDefaults.h"
+#include "support/ActiveWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -349,7 +350,7 @@ TEST_F(ApplicationRootTest, EverySettingsPageIsWalkedByTabInReadingOrder)
         << "no settings window";
     SettingsSidebar* sidebar = view->window()->findChild<SettingsSidebar*>();
     ASSERT_TRUE(sidebar);
-    QApplication::setActiveWindow(view->window());
+    ASSERT_TRUE(test::activateWindow(*view->window()));
     // The stops of the page met from `start` on, until the focus is back in the sidebar.
     const auto walk = [&](QWidget* start, bool forward) {
         QList<QWidget*> stops;

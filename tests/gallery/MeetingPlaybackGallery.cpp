@@ -7,6 +7,7 @@
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/MiniWaveform.h"
 #include "ui/meeting/PlaybackPill.h"
+#include "util/UtcZone.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -94,7 +95,7 @@ void shootMeetingPlayback(const Shooter& shoot, ColorScheme scheme)
     } channels[] = {{"microphone", 0.3f, 0, false}, {"system", 0, 0.3f, false}, {"muted", 0.3f, 0.3f, true}};
     for (const auto& channel : channels) {
         MeetingPillWaveform levels;
-        const QDateTime start = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+        const QDateTime start = QDateTime::fromMSecsSinceEpoch(0, utcZone());
         for (int step = 0; step < 8; ++step) {
             const float swing = 0.6f + 0.4f * float(std::abs(std::sin(step * 1.3)));
             levels.update(channel.mic * swing, channel.system * swing, start.addMSecs(step * 100));

@@ -11,6 +11,7 @@
 #include "ui/meeting/toolbar/MeetingTemplateButton.h"
 #include "ui/meeting/toolbar/MeetingToolbar.h"
 #include "ui/pickers/PickerDragState.h"
+#include "util/UtcZone.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -40,7 +41,7 @@ Recording savedMeeting()
 
 void shootMeetingToolbar(const Shooter& shoot, ColorScheme scheme)
 {
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, utcZone());
     MeetingPillWaveform levels;
     for (int step = 0; step < 8; ++step)
         levels.update(0.3f * float(0.6 + 0.4 * std::abs(std::sin(step * 1.3))), 0.1f, now.addMSecs(step * 100));

@@ -190,7 +190,7 @@ void toggleTaskAtCaret(MarkdownEditorCoordinator& editor)
     const TextRange line = utf16::lineRangeAt(text, location);
     static const QRegularExpression task(QStringLiteral("^([ \\t]*)([-•*+]|\\d+\\.)([ \\t]+)(\\[[ xX]\\])(?=[ \\t])"),
                                          QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch match = task.match(QStringView(text).mid(line.location, line.length));
+    const QRegularExpressionMatch match = task.match(text.mid(line.location, line.length));
     if (!match.hasMatch() || match.capturedLength(4) == 0) {
         return;
     }

@@ -1664,7 +1664,7 @@ void MarkdownEditorCoordinator::toggleTask(int lineStart)
         return;
     }
     const TextRange line = utf16::lineRangeAt(m_shadowText, lineStart);
-    const QRegularExpressionMatch match = box.match(QStringView(m_shadowText).mid(line.location, line.length));
+    const QRegularExpressionMatch match = box.match(m_shadowText.mid(line.location, line.length));
     if (!match.hasMatch()) {
         return;
     }

@@ -33,6 +33,8 @@ namespace velm {
 
 class MarkdownTextEdit;
 class MentionCompletionController;
+// The signals carry the text edit: their generated code needs the whole type.
+Q_MOC_INCLUDE("ui/markdown/MarkdownTextEdit.h")
 
 /// One text's tokens, split once by the kinds the editing passes ask for.
 struct ParsedMarkdown {

@@ -20,6 +20,8 @@ class MarkdownFindController;
 class MarkdownSpellMarker;
 class ScrollingHeaderController;
 class MarkdownTextEdit;
+// The signals carry the text edit: their generated code needs the whole type.
+Q_MOC_INCLUDE("ui/markdown/MarkdownTextEdit.h")
 
 /// The embeddable Markdown editor: a clamped scroll area holding a container
 /// with the optional header above the text. The owner hands its inputs as

@@ -14,6 +14,7 @@
 #include "ui/kit/KitFocusRing.h"
 #include "ui/kit/ManualScheduler.h"
 #include "util/Formatting.h"
+#include "support/ActiveWindow.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -418,7 +419,7 @@ protected:
                                           {m_history, m_playback, m_clipboard, m_clock}});
         page->resize(700, height);
         page->show();
-        QApplication::setActiveWindow(page.get());
+        EXPECT_TRUE(test::activateWindow(*page));
         return page;
     }
     static QString focusName()
@@ -551,7 +552,7 @@ TEST_F(HistoryKeyboardTest, RowsOutsideTheListAreTabStopsThatSpaceAndReturnPress
     }
     home.resize(520, 300);
     home.show();
-    QApplication::setActiveWindow(&home);
+    ASSERT_TRUE(test::activateWindow(home));
     const QList<QWidget*> chain = test::tabChain(&home);
     ASSERT_EQ(chain.size(), 2) << "the rows are not Tab stops";
     chain[0]->setFocus(Qt::TabFocusReason);

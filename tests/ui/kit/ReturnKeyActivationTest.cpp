@@ -1,6 +1,7 @@
 #include "ui/kit/ReturnKeyActivation.h"
 
 #include "support/EventLoop.h"
+#include "support/ActiveWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,7 +36,7 @@ FocusedButton focusedIn(std::unique_ptr<QWidget> window, QAbstractButton* button
     auto* layout = new QVBoxLayout(window.get());
     layout->addWidget(button);
     window->show();
-    QApplication::setActiveWindow(window.get());
+    EXPECT_TRUE(test::activateWindow(*window));
     button->setFocus(Qt::TabFocusReason);
     return {std::move(window), button};
 }

@@ -2,6 +2,7 @@
 #include "ui/markdown/MarkdownTextEdit.h"
 
 #include "support/EventLoop.h"
+#include "support/ActiveWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ TEST(MarkdownCaret, TheEditorDrawsItsOwnCaret)
     MarkdownEditorWidget widget(in);
     widget.resize(400, 200);
     widget.show();
-    QApplication::setActiveWindow(&widget);
+    ASSERT_TRUE(test::activateWindow(widget));
     MarkdownTextEdit& edit = widget.textEdit();
     edit.setFocus();
     ASSERT_TRUE(test::waitUntil([&] { return edit.hasFocus(); }));

@@ -5,6 +5,7 @@
 #include "ui/meeting/MeetingLiveSource.h"
 #include "ui/meeting/MeetingWaveformState.h"
 #include "util/OneShotEvent.h"
+#include "util/UtcZone.h"
 
 #include <QFile>
 
@@ -317,7 +318,7 @@ TEST_F(MeetingLiveBridgeTest, ClosingTheWindowDuringProcessingStopsThePreparatio
     services.prepareAudio = [&](QString, std::stop_token stop) -> QCoro::Task<std::optional<MeetingPreparedAudio>> {
         seenStop = stop;
         QFile file(preparedFile); // the decoded file appears as it is written
-        file.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << file.errorString().toStdString();
         file.close();
         auto waiting = decoded.wait();
         co_await waiting;
@@ -345,7 +346,7 @@ TEST_F(MeetingLiveBridgeTest, ANewBridgeTakesTheControllersCurrentState)
     m_source.paused = true;
     m_source.muted = true;
     m_source.realtime = true;
-    m_source.startedAt = QDateTime(QDate(2026, 12, 27), QTime(9, 0), Qt::UTC);
+    m_source.startedAt = QDateTime(QDate(2026, 12, 27), QTime(9, 0), utcZone());
     m_source.blocks = {block("said before the window opened", 0)};
     MeetingLiveBridge::Services services;
     services.history = &m_history;

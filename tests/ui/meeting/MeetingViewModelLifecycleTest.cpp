@@ -1,6 +1,7 @@
 #include "MeetingViewModelFixture.h"
 
 #include "ui/meeting/MeetingPlaybackPosition.h"
+#include "support/ActiveWindow.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -93,7 +94,7 @@ TEST_F(MeetingViewModelLifecycleTest, ReviewLoadEndsTextEditingInTheActiveWindow
     QWidget window;
     auto* editor = new QLineEdit(&window);
     window.show();
-    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(test::activateWindow(window));
     editor->setFocus();
     ASSERT_TRUE(waitUntil([&] { return editor->hasFocus(); }));
 

@@ -10,6 +10,7 @@
 #include "support/TaskOutcome.h"
 #include "util/UserDefaults.h"
 #include "util/http/HttpClient.h"
+#include "util/UtcZone.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,7 +33,7 @@ protected:
             base.chop(1);
         m_defaults.setValue(QString::fromLatin1(APIManager::kBaseURLKey), base);
         ASSERT_TRUE(waitForValue(m_vault.setString(QStringLiteral("account-key"), VaultItemKind::accountKey)));
-        m_service.setClock([] { return QDateTime(QDate(2026, 12, 19), QTime(12, 0), Qt::UTC); });
+        m_service.setClock([] { return QDateTime(QDate(2026, 12, 19), QTime(12, 0), utcZone()); });
 
         auto metadata = meetingMetadata();
         metadata.summaryShare =

@@ -7,6 +7,7 @@
 #include "ui/meeting/PlaybackPill.h"
 #include "ui/meeting/PlaybackPillButton.h"
 #include "ui/meeting/ScrubberWaveform.h"
+#include "util/UtcZone.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -229,7 +230,7 @@ TEST_F(PlaybackPillTest, ThePresentedMeetingsMiniWaveformPlaysItsScript)
 TEST_F(PlaybackPillTest, TheMiniWaveformDimsAndFlattensWhileMuted)
 {
     MeetingPillWaveform levels;
-    const QDateTime start = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(0, utcZone());
     for (int step = 0; step < 8; ++step)
         levels.update(0.3f, 0.3f, start.addMSecs(step * 100));
     auto& model = makeModel(true);

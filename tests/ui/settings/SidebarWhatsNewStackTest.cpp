@@ -4,6 +4,7 @@
 
 #include "support/EventLoop.h"
 #include "ui/kit/KitFocusRing.h"
+#include "support/ActiveWindow.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -119,7 +120,7 @@ TEST(SidebarWhatsNewStack, TheKeyboardStopsAtTheCardThenItsCloseMarkAndPressesEa
     for (QWidget* widget : {static_cast<QWidget*>(before), static_cast<QWidget*>(stack), static_cast<QWidget*>(after)})
         layout->addWidget(widget);
     sidebar.show();
-    QApplication::setActiveWindow(&sidebar);
+    ASSERT_TRUE(test::activateWindow(sidebar));
     const QList<WhatsNewItem> items = stack->items();
     ASSERT_FALSE(items.isEmpty());
     KitFocusRing* ring = KitFocusRing::of(stack);

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QTextBlock>
 
+using namespace Qt::StringLiterals;
+
 namespace velm {
 
 MeetingTaskCheckboxCursor::MeetingTaskCheckboxCursor(MarkdownTextEdit& edit, MarkdownEditorCoordinator& coordinator,
@@ -76,7 +78,7 @@ bool MeetingTaskCheckboxCursor::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::MouseButtonPress) {
             static const QRegularExpression box(QStringLiteral("^\\s*(?:[-*+]|\\d+[.)])\\s+\\[([ xX])\\]"));
             const QRegularExpressionMatch match = box.match(edit.document()->findBlock(*line).text());
-            const bool checked = match.hasMatch() && match.captured(1) != u" "_qs;
+            const bool checked = match.hasMatch() && match.captured(1) != u" "_s;
             edit.checkboxInteraction().beginToggleAnimation(*line, !checked);
             m_coordinator.toggleTask(*line);
             edit.viewport()->setCursor(Qt::PointingHandCursor);

@@ -161,9 +161,15 @@ void MeetingPanelWindow::present()
         activateWindow();
     // A window hidden while it had the focus, where the window manager left
     // the focus on it, comes back with the focus but no activation event:
-    // the widgets are told themselves.
-    if (windowHandle() && QGuiApplication::focusWindow() == windowHandle() && !isActiveWindow())
+    // the widgets are told themselves. Newer Qt deprecates the setter in
+    // favour of activateWindow(), but that only asks the window manager, which
+    // sends nothing for a window it already focuses: the setter stays.
+    if (windowHandle() && QGuiApplication::focusWindow() == windowHandle() && !isActiveWindow()) {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
         QApplication::setActiveWindow(this);
+        QT_WARNING_POP
+    }
 }
 
 void MeetingPanelWindow::activate()

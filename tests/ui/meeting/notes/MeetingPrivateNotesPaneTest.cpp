@@ -12,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace velm;
 
 namespace {
@@ -52,18 +54,18 @@ TEST_F(MeetingPrivateNotesPaneTest, TypedTitleAndNotesReachTheModelAndModelChang
 {
     auto& model = makeModel(true);
     auto& pane = show(model);
-    EXPECT_EQ(pane.meetingKey(), u"live"_qs);
-    EXPECT_EQ(pane.notesEditor().inputs().documentId, u"meeting-private-notes-live"_qs);
+    EXPECT_EQ(pane.meetingKey(), u"live"_s);
+    EXPECT_EQ(pane.notesEditor().inputs().documentId, u"meeting-private-notes-live"_s);
     EXPECT_DOUBLE_EQ(pane.titleField().inputs().fontSize, 19.5);
 
     focus(notesEdit());
-    QTest::keyClicks(&notesEdit(), u"ask Bob"_qs);
-    EXPECT_TRUE(test::waitUntil([&] { return model.session().privateNotes == u"ask Bob"_qs; }));
+    QTest::keyClicks(&notesEdit(), u"ask Bob"_s);
+    EXPECT_TRUE(test::waitUntil([&] { return model.session().privateNotes == u"ask Bob"_s; }));
     ASSERT_TRUE(model.privateNotesEditedAt.has_value());
 
     focus(*pane.titleField().editor());
-    QTest::keyClicks(pane.titleField().editor(), u"Sync"_qs);
-    EXPECT_TRUE(test::waitUntil([&] { return model.session().name == u"Sync"_qs; }));
+    QTest::keyClicks(pane.titleField().editor(), u"Sync"_s);
+    EXPECT_TRUE(test::waitUntil([&] { return model.session().name == u"Sync"_s; }));
     // Return hands the focus to the notes through the model's token.
     const int token = model.privateNotesFocusToken();
     QTest::keyClick(pane.titleField().editor(), Qt::Key_Return);
@@ -71,11 +73,11 @@ TEST_F(MeetingPrivateNotesPaneTest, TypedTitleAndNotesReachTheModelAndModelChang
     EXPECT_TRUE(test::waitUntil([&] { return notesEdit().hasFocus(); }));
 
     auto session = model.session();
-    session.privateNotes = u"from elsewhere"_qs;
-    session.name = u"Renamed"_qs;
+    session.privateNotes = u"from elsewhere"_s;
+    session.name = u"Renamed"_s;
     model.setSession(session);
     EXPECT_TRUE(test::waitUntil([&] {
-        return notesEdit().toPlainText() == u"from elsewhere"_qs && pane.titleField().text() == u"Renamed"_qs;
+        return notesEdit().toPlainText() == u"from elsewhere"_s && pane.titleField().text() == u"Renamed"_s;
     }));
 }
 
@@ -142,7 +144,7 @@ TEST_F(MeetingPrivateNotesPaneTest, AReviewedMeetingOpensItsOwnNotesDocument)
     auto& pane = show(model);
     const QString key = model.reviewRecording()->id.toString(QUuid::WithoutBraces).toUpper();
     EXPECT_EQ(pane.meetingKey(), key);
-    EXPECT_EQ(pane.notesEditor().inputs().documentId, u"meeting-private-notes-"_qs + key);
+    EXPECT_EQ(pane.notesEditor().inputs().documentId, u"meeting-private-notes-"_s + key);
     EXPECT_EQ(pane.titleField().inputs().identity, key);
-    EXPECT_EQ(pane.titleField().text(), u"Planning"_qs);
+    EXPECT_EQ(pane.titleField().text(), u"Planning"_s);
 }

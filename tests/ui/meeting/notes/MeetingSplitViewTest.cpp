@@ -28,6 +28,8 @@
 #include <QApplication>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace velm;
 
 namespace {
@@ -270,9 +272,9 @@ TEST_F(MeetingSplitViewTest, TheTranscriptShowsTheModelAndSendsItsIntentsBack)
     TranscriptView& transcript = view.transcriptPanel().transcriptView();
 
     // Model to view.
-    model.setTranscriptSearchText(u"start"_qs);
+    model.setTranscriptSearchText(u"start"_s);
     model.setTranscriptSearchOpen(true);
-    EXPECT_EQ(transcript.input().searchText, u"start"_qs);
+    EXPECT_EQ(transcript.input().searchText, u"start"_s);
     EXPECT_TRUE(transcript.input().searchOpen);
     model.commitSeek(12);
     EXPECT_DOUBLE_EQ(transcript.input().playhead, 12);
@@ -294,15 +296,15 @@ TEST_F(MeetingSplitViewTest, TheTranscriptShowsTheModelAndSendsItsIntentsBack)
     model.setTranscriptSearchText(u"start"_qs);
 
     // View to model.
-    emit transcript.searchTextEdited(u"Ann"_qs);
-    EXPECT_EQ(model.transcriptSearchText(), u"Ann"_qs);
+    emit transcript.searchTextEdited(u"Ann"_s);
+    EXPECT_EQ(model.transcriptSearchText(), u"Ann"_s);
     emit transcript.searchOpenChanged(false);
     EXPECT_FALSE(model.transcriptSearchOpen());
     emit transcript.searchResultCountChanged(2);
     EXPECT_EQ(model.transcriptSearchResultCount(), 2);
-    emit transcript.renameRequested(1, u"Robert"_qs);
-    EXPECT_EQ(model.speakerNames().value(1), u"Robert"_qs);
-    EXPECT_EQ(transcript.input().speakerNames.value(1), u"Robert"_qs);
+    emit transcript.renameRequested(1, u"Robert"_s);
+    EXPECT_EQ(model.speakerNames().value(1), u"Robert"_s);
+    EXPECT_EQ(transcript.input().speakerNames.value(1), u"Robert"_s);
     int relabels = 0;
     QObject::connect(&view, &MeetingSplitView::relabelAllRequested, [&] { ++relabels; });
     emit transcript.relabelAllRequested();
@@ -571,16 +573,16 @@ TEST_F(MeetingSplitViewTest, PanesAreReachableOverAccessibilityByName)
     model.setShowSpeakers(true);
     auto& view = show(model, 900);
     QStringList names = shownNames(QAccessible::queryAccessibleInterface(&view));
-    EXPECT_TRUE(names.contains(u"Private notes"_qs)) << names.join(u", "_qs).toStdString();
-    EXPECT_TRUE(names.contains(u"Transcript panel"_qs));
-    EXPECT_TRUE(names.contains(u"Transcript"_qs));
-    EXPECT_FALSE(names.contains(u"Speakers"_qs)); // the hidden labeller is not offered
+    EXPECT_TRUE(names.contains(u"Private notes"_s)) << names.join(u", "_s).toStdString();
+    EXPECT_TRUE(names.contains(u"Transcript panel"_s));
+    EXPECT_TRUE(names.contains(u"Transcript"_s));
+    EXPECT_FALSE(names.contains(u"Speakers"_s)); // the hidden labeller is not offered
 
     model.setPhase(MeetingPhase::review);
     model.setContentMode(MeetingContentMode::summary);
     model.setSummaryStatus(SummaryStatus::ready);
     names = shownNames(QAccessible::queryAccessibleInterface(&view));
-    EXPECT_TRUE(names.contains(u"Summary"_qs));
-    EXPECT_TRUE(names.contains(u"Playback"_qs));
-    EXPECT_FALSE(names.contains(u"Private notes"_qs));
+    EXPECT_TRUE(names.contains(u"Summary"_s));
+    EXPECT_TRUE(names.contains(u"Playback"_s));
+    EXPECT_FALSE(names.contains(u"Private notes"_s));
 }

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace velm;
 
 namespace {
@@ -51,11 +53,11 @@ TEST_F(MeetingSummaryPaneTest, PlaceholderOnlyWhileLockedWithoutNotesAndNotStrea
         bool streaming;
         bool placeholder;
     } cases[] = {
-        {u""_qs, true, false, true},
-        {u"  \n\n "_qs, true, false, true}, // blank lines count as nothing
-        {u""_qs, true, true, false},        // streaming starts: the column shows
-        {u""_qs, false, false, false},
-        {u"- point"_qs, true, false, false},
+        {u""_s, true, false, true},
+        {u"  \n\n "_s, true, false, true}, // blank lines count as nothing
+        {u""_s, true, true, false},        // streaming starts: the column shows
+        {u""_s, false, false, false},
+        {u"- point"_s, true, false, false},
     };
     for (const auto& c : cases) {
         setBody(model, c.body);
@@ -69,11 +71,11 @@ TEST_F(MeetingSummaryPaneTest, SectionsFollowTheModelAndLockedEmptyPrivateNotesA
 {
     auto& model = makeModel();
     auto& pane = show(model);
-    setBody(model, u"- point"_qs);
-    EXPECT_TRUE(test::waitUntil([&] { return pane.summaryEditor().inputs().text == u"- point"_qs; }));
-    EXPECT_EQ(pane.summaryEditor().inputs().documentId, u"meeting-summary-body-live"_qs);
-    EXPECT_EQ(pane.privateNotesEditor().inputs().documentId, u"meeting-summary-private-notes-live"_qs);
-    EXPECT_EQ(pane.privateNotesTitle().text(), u"Private Notes"_qs);
+    setBody(model, u"- point"_s);
+    EXPECT_TRUE(test::waitUntil([&] { return pane.summaryEditor().inputs().text == u"- point"_s; }));
+    EXPECT_EQ(pane.summaryEditor().inputs().documentId, u"meeting-summary-body-live"_s);
+    EXPECT_EQ(pane.privateNotesEditor().inputs().documentId, u"meeting-summary-private-notes-live"_s);
+    EXPECT_EQ(pane.privateNotesTitle().text(), u"Private Notes"_s);
     EXPECT_FALSE(pane.privateNotesTitle().inputs().isEditable);
     EXPECT_TRUE(pane.showsPrivateNotes());
 
@@ -81,7 +83,7 @@ TEST_F(MeetingSummaryPaneTest, SectionsFollowTheModelAndLockedEmptyPrivateNotesA
     EXPECT_FALSE(pane.showsPrivateNotes());
     EXPECT_FALSE(pane.summaryEditor().inputs().editable);
     EXPECT_FALSE(pane.titleField().inputs().isEditable);
-    setBody(model, u"- point"_qs, u"mine"_qs);
+    setBody(model, u"- point"_s, u"mine"_s);
     EXPECT_TRUE(pane.showsPrivateNotes()); // shown, read-only
     EXPECT_FALSE(pane.privateNotesEditor().inputs().editable);
 
@@ -99,15 +101,15 @@ TEST_F(MeetingSummaryPaneTest, EditsGoBackThroughTheModel)
     auto& body = pane.summaryEditor().editor().textEdit();
     body.setFocus(Qt::OtherFocusReason);
     ASSERT_TRUE(test::waitUntil([&] { return body.hasFocus(); }));
-    QTest::keyClicks(&body, u"done"_qs);
-    EXPECT_TRUE(test::waitUntil([&] { return model.session().summaryBody == u"done"_qs; }));
+    QTest::keyClicks(&body, u"done"_s);
+    EXPECT_TRUE(test::waitUntil([&] { return model.session().summaryBody == u"done"_s; }));
 
     // Private notes edited here keep the time they were last taken.
     auto& notes = pane.privateNotesEditor().editor().textEdit();
     notes.setFocus(Qt::OtherFocusReason);
     ASSERT_TRUE(test::waitUntil([&] { return notes.hasFocus(); }));
-    QTest::keyClicks(&notes, u"later"_qs);
-    EXPECT_TRUE(test::waitUntil([&] { return model.session().privateNotes == u"later"_qs; }));
+    QTest::keyClicks(&notes, u"later"_s);
+    EXPECT_TRUE(test::waitUntil([&] { return model.session().privateNotes == u"later"_s; }));
     EXPECT_FALSE(model.privateNotesEditedAt.has_value());
 }
 

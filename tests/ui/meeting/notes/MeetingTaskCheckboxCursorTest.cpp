@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace velm;
 
 namespace {
@@ -23,8 +25,8 @@ struct TaskEditor {
     explicit TaskEditor(bool readOnly)
     {
         MeetingNotesEditorInputs in;
-        in.text = u"- [ ] Book the venue"_qs;
-        in.documentId = u"tasks"_qs;
+        in.text = u"- [ ] Book the venue"_s;
+        in.documentId = u"tasks"_s;
         in.readOnly = readOnly;
         editor = std::make_unique<MeetingNotesEditor>(in, bus);
         editor->resize(400, 200);
@@ -57,7 +59,7 @@ TEST(MeetingTaskCheckboxCursor, AClickOnOrJustBesideABoxTogglesItOnceWithOneUndo
         EXPECT_EQ(w.edit().viewport()->cursor().shape(), Qt::PointingHandCursor);
         QTest::mouseClick(w.edit().viewport(), Qt::LeftButton, {}, at.toPoint());
         checked = !checked;
-        EXPECT_TRUE(test::waitUntil([&] { return w.text().contains(checked ? u"[x]"_qs : u"[ ]"_qs); }));
+        EXPECT_TRUE(test::waitUntil([&] { return w.text().contains(checked ? u"[x]"_s : u"[ ]"_s); }));
         EXPECT_EQ(w.undoSteps(), ++steps);
     }
     // Well away from the box the text cursor is back and nothing toggles.
@@ -77,6 +79,6 @@ TEST(MeetingTaskCheckboxCursor, ReadOnlyBoxesAreInert)
     EXPECT_EQ(w.edit().viewport()->cursor().shape(), Qt::ArrowCursor);
     QTest::mouseClick(w.edit().viewport(), Qt::LeftButton, {}, w.box().center().toPoint());
     QCoreApplication::processEvents();
-    EXPECT_EQ(w.text(), u"- [ ] Book the venue"_qs);
+    EXPECT_EQ(w.text(), u"- [ ] Book the venue"_s);
     EXPECT_EQ(w.undoSteps(), 0);
 }

@@ -1,4 +1,5 @@
 #include "ui/meeting/toolbar/MeetingToolbarStatus.h"
+#include "util/UtcZone.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ using Style = MeetingToolbarStatus::Style;
 
 TEST(MeetingToolbarStatusTest, LiveTimerCountsFromTheStartOnTheGivenClock)
 {
-    const QDateTime start = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, utcZone());
     const struct {
         qint64 elapsedMs;
         const char* text;

@@ -8,6 +8,7 @@
 #include "util/NotificationNames.h"
 
 #include "../MeetingViewModelFixture.h"
+#include "util/UtcZone.h"
 
 #include <QCloseEvent>
 #include <QMessageBox>
@@ -70,7 +71,7 @@ protected:
 
     QList<bool> modal;
     RecordingClipboard clipboard;
-    QDateTime wallClock = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
+    QDateTime wallClock = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, utcZone());
 };
 
 TEST_F(MeetingToolbarWidgetTest, ChildrenShownPerPhase)

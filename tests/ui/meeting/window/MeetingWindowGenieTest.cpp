@@ -11,6 +11,7 @@
 
 #include "../../kit/ManualScheduler.h"
 #include "MeetingWindowFakes.h"
+#include "support/ActiveWindow.h"
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
 #include "util/NotificationCenter.h"
@@ -375,8 +376,12 @@ TEST_F(MeetingWindowGenieTest, TheMinimiseButtonArmsWhileHoveredAndFoldsTheWindo
     EXPECT_EQ(m_transition.collapsePrepared.front()->cancels, 1);
 
     toolbar.show();
-    QApplication::setActiveWindow(&toolbar);
+    ASSERT_TRUE(test::activateWindow(toolbar));
     ASSERT_TRUE(test::waitUntil([&] { return button.isWindowActive(); }));
+    // Showing the toolbar may hover it for real where the pointer rests: the
+    // test's own events decide the hover from here on.
+    QCoreApplication::sendEvent(&button, &leave);
+    ASSERT_FALSE(button.isHovered());
     EXPECT_EQ(button.circleColor(), QColor(250, 200, 0));
     EXPECT_FALSE(button.showsGlyph()) << "the minus only under the pointer";
     QCoreApplication::sendEvent(&button, &enter);

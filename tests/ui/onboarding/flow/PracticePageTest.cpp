@@ -21,6 +21,7 @@
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
 #include "util/UserDefaults.h"
+#include "support/ActiveWindow.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -66,12 +67,7 @@ struct PracticePageTest : ::testing::Test {
         auto page = std::make_unique<DictationPage>(services, [this] { ++completed; });
         page->resize(480, 600);
         page->show();
-#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-        page->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(page.get()));
-#else
-        QApplication::setActiveWindow(page.get());
-#endif
+        EXPECT_TRUE(test::activateWindow(*page));
         spinFor(10);
         return page;
     }

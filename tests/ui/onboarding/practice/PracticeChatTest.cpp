@@ -8,6 +8,7 @@
 
 #include "ManualAnimationDriver.h"
 #include "ManualScheduler.h"
+#include "support/ActiveWindow.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -99,12 +100,7 @@ protected:
         chat.setDictationKeyName(QStringLiteral("Right Super"));
         chat.resize(420, OnboardingDictationChatWindow::kCardHeight);
         chat.show();
-#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-        chat.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&chat));
-#else
-        QApplication::setActiveWindow(&chat);
-#endif
+        EXPECT_TRUE(test::activateWindow(chat));
         clock.advance(0);
     }
 
@@ -169,12 +165,7 @@ TEST_F(PracticeChatTest, TabLeavesTheFieldWithItsTextUntouched)
     chat.move(0, 40);
     after->move(0, 60 + OnboardingDictationChatWindow::kCardHeight);
     window.show();
-#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-#else
-    QApplication::setActiveWindow(&window);
-#endif
+    ASSERT_TRUE(test::activateWindow(window));
     field().setFocus(Qt::TabFocusReason);
     QTest::keyClicks(&field(), QStringLiteral("hello"));
     QTest::keyClick(&field(), Qt::Key_Tab);
