@@ -293,7 +293,7 @@ TEST_F(MeetingSplitViewTest, TheTranscriptShowsTheModelAndSendsItsIntentsBack)
     EXPECT_FALSE(model.transcriptSearchOpen());
     EXPECT_TRUE(transcript.input().searchText.isEmpty());
     EXPECT_TRUE(test::waitUntil([&] { return !field.lineEdit()->hasFocus() && !field.isExpanded(); }));
-    model.setTranscriptSearchText(u"start"_qs);
+    model.setTranscriptSearchText(u"start"_s);
 
     // View to model.
     emit transcript.searchTextEdited(u"Ann"_s);
