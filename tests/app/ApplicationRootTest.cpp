@@ -16,6 +16,7 @@
 #include "audio/RecordingState.h"
 #include "catalog/EngineSupport.h"
 #include "ui/announcements/OnboardingToastOverlay.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/settings/SettingsPage.h"
 #include "ui/settings/SettingsSidebar.h"
 #include "ui/settings/SettingsView.h"
@@ -37,6 +38,11 @@
 #include <QTimer>
 #include <QTest>
 #include <QAccessible>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +54,31 @@ namespace {
 
 using test::TempDir;
 using test::waitUntil;
+
+/// Whether a keyboard user sees where `widget`, just reached by Tab, is: a
+/// painted control's ring is shown round it where it now is (a page that
+/// scrolled moved it); any other control looks different with the focus
+/// than without it. Text inputs (a blinking caret) and lists (their current
+/// row) count as shown.
+bool showsKeyboardFocus(QWidget* widget)
+{
+    if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
+        qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget) ||
+        qobject_cast<const QAbstractItemView*>(widget))
+        return true;
+    QWidget* window = widget->window();
+    const QRect place(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    if (const KitFocusRing* ring = KitFocusRing::of(widget))
+        return ring->isVisible() && QRect(ring->mapTo(window, QPoint(0, 0)), ring->size()).contains(place);
+    const QRect around = place.adjusted(-6, -6, 6, 6);
+    const QImage focused = window->grab().toImage().copy(around);
+    widget->clearFocus();
+    QApplication::processEvents();
+    const QImage unfocused = window->grab().toImage().copy(around);
+    widget->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    return focused != unfocused;
+}
 
 class ApplicationRootTest : public ::testing::Test {
 protected:
@@ -337,6 +368,7 @@ TEST_F(ApplicationRootTest, EverySettingsPageIsWalkedByTabInReadingOrder)
         {"Home", "home", "home"},
         {"History", "history", nullptr},
         {"Transcribe", "modes", "modes"},
+        {"Meetings", "meetings", "meetings"},
         {"Configuration", "configuration", "configuration"},
         {"Advanced", "advConfiguration", nullptr},
         {"Sound", "audio", "audio"},
@@ -351,6 +383,9 @@ TEST_F(ApplicationRootTest, EverySettingsPageIsWalkedByTabInReadingOrder)
     SettingsSidebar* sidebar = view->window()->findChild<SettingsSidebar*>();
     ASSERT_TRUE(sidebar);
     ASSERT_TRUE(test::activateWindow(*view->window()));
+    // Stops whose focus the user cannot see: a painted control without its
+    // ring, or with the ring hidden.
+    QStringList unseen;
     // The stops of the page met from `start` on, until the focus is back in the sidebar.
     const auto walk = [&](QWidget* start, bool forward) {
         QList<QWidget*> stops;
@@ -369,6 +404,10 @@ TEST_F(ApplicationRootTest, EverySettingsPageIsWalkedByTabInReadingOrder)
                 continue; // a stop inside a painted control (a card and its close mark)
             if (stops.contains(focus))
                 break;
+            QApplication::processEvents();
+            if (forward && !showsKeyboardFocus(focus))
+                unseen << test::describeWidget(focus) +
+                              (focus->visibleRegion().isEmpty() ? QStringLiteral(" (out of view)") : QString());
             stops << focus;
         }
         return stops;
@@ -407,6 +446,8 @@ TEST_F(ApplicationRootTest, EverySettingsPageIsWalkedByTabInReadingOrder)
         for (QWidget* stop : backward)
             back << test::describeWidget(stop);
         EXPECT_EQ(back, there) << "Shift+Tab goes another way";
+        EXPECT_TRUE(unseen.isEmpty()) << "stops without a visible focus: " << unseen.join(QStringLiteral(", ")).toStdString();
+        unseen.clear();
     }
 }
 

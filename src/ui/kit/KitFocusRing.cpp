@@ -95,10 +95,28 @@ void KitFocusRing::follow()
     QWidget* target = host();
     if (parentWidget() != target)
         setParent(target);
+    watchAncestors(target);
     const QRect frame = target == m_control ? m_control->rect()
                                             : QRect(m_control->mapTo(target, QPoint(0, 0)), m_control->size());
     setGeometry(frame.adjusted(-kOutset, -kOutset, kOutset, kOutset));
     raise();
+}
+
+void KitFocusRing::watchAncestors(QWidget* target)
+{
+    // A scrolling page moves the control's ancestors, never the control:
+    // the ring follows their moves too.
+    QList<QPointer<QWidget>> chain;
+    for (QWidget* up = m_control->parentWidget(); up && up != target; up = up->parentWidget())
+        chain << up;
+    if (chain == m_ancestors)
+        return;
+    for (const QPointer<QWidget>& old : std::as_const(m_ancestors))
+        if (old)
+            old->removeEventFilter(this);
+    for (QWidget* up : std::as_const(chain))
+        up->installEventFilter(this);
+    m_ancestors = chain;
 }
 
 void KitFocusRing::showRing(bool shown)
@@ -113,8 +131,11 @@ void KitFocusRing::showRing(bool shown)
 
 bool KitFocusRing::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_control)
+    if (watched != m_control) {
+        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible())
+            follow();
         return false;
+    }
     switch (event->type()) {
     case QEvent::FocusIn: {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMargins>
 #include <QPainterPath>
 #include <QPointer>
@@ -47,10 +48,12 @@ private:
     QWidget* host() const;
     void follow();
     void showRing(bool shown);
+    void watchAncestors(QWidget* target);
 
     QPointer<QWidget> m_control;
     std::optional<qreal> m_radius;
     QMargins m_inset;
+    QList<QPointer<QWidget>> m_ancestors;
 };
 
 } // namespace velm
