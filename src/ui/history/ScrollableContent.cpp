@@ -122,9 +122,12 @@ void ScrollableContent::focusInEvent(QFocusEvent* event)
     const bool forward = event->reason() == Qt::TabFocusReason;
     if (!forward && event->reason() != Qt::BacktabFocusReason)
         return;
-    // Coming in by Tab: the first row in view; by Shift+Tab: the last.
+    // Coming in by Tab: the first row in view; by Shift+Tab: the last. An
+    // empty list is no stop: the focus moves on.
     const int top = verticalScrollBar()->value();
-    focusRow(m_column->rowNear(forward ? top : top + viewport()->height(), forward), forward);
+    if (!focusRow(m_column->rowNear(forward ? top : top + viewport()->height(), forward), forward) &&
+        builtRows().isEmpty())
+        leave(forward);
 }
 
 void ScrollableContent::keyPressEvent(QKeyEvent* event)

@@ -1,6 +1,7 @@
 #include "ui/settings/SettingsScrollView.h"
 
 #include "ui/kit/KitAccessibility.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/settings/SettingsPage.h"
 #include "ui/settings/TopEdgeTint.h"
 
@@ -14,8 +15,10 @@ namespace velm {
 
 namespace {
 
+constexpr qreal kFocusRadius = 10;
+
 /// The page's scrolling pane as a reader sees it: a pane named after its
-/// page, which keeps the focus so the keyboard can scroll it.
+/// page, which takes the focus while it scrolls so the keyboard can scroll it.
 class SettingsScrollViewAccessible final : public QAccessibleWidget {
 public:
     explicit SettingsScrollViewAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Pane) {}
@@ -73,6 +76,13 @@ SettingsScrollView::SettingsScrollView(Padding padding, bool scrollsUnderTopBar,
     row->addWidget(m_columnWidget, 1000, Qt::AlignTop);
     row->addStretch(1);
     setWidget(holder);
+
+    // The pane takes Tab only while it has something to scroll, so the
+    // keyboard can scroll it; then its ring shows inside its edges.
+    KitFocusRing::attach(this, kFocusRadius)->setShape(QMargins(3, 3, 3, 3), kFocusRadius);
+    setFocusPolicy(Qt::ClickFocus);
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this](int, int maximum) { setFocusPolicy(maximum > 0 ? Qt::StrongFocus : Qt::ClickFocus); });
 
     if (scrollsUnderTopBar) {
         m_band = new TopEdgeTintBand(false, this);
