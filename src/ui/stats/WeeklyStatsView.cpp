@@ -1,6 +1,7 @@
 #include "ui/stats/WeeklyStatsView.h"
 
 #include "ui/kit/ColorScheme.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/pickers/PickerRows.h"
 #include "ui/pickers/VelmoPicker.h"
@@ -34,6 +35,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFixedSize(int(size) + 6, int(size) + 6);
         setFocusPolicy(Qt::TabFocus);
+        KitFocusRing::attach(this);
     }
 
 protected:
@@ -211,6 +213,9 @@ void WeeklyStatsView::rebuildCards()
             tr("Time saved by speaking instead of typing. Click the gear to test your typing speed."));
     }
     m_share->setVisible(m_model.showsShareButton());
+    // Cards made after the page would come last in the Tab order; the gear
+    // follows the header instead, where it is read.
+    QWidget::setTabOrder(m_share, m_gear);
 }
 
 void WeeklyStatsView::paintEvent(QPaintEvent*)
