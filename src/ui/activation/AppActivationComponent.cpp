@@ -8,6 +8,7 @@
 #include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/FlowLayout.h"
 #include "ui/kit/KitColors.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/PanelStyle.h"
 #include "ui/panel/Panel.h"
 
@@ -122,6 +123,7 @@ AppActivationComponent::AppActivationComponent(Dependencies dependencies, QStrin
     chipColumn->addWidget(flowHost);
     m_clearAll = new QPushButton(tr("Clear all"), m_chipBox);
     m_clearAll->setFlat(true);
+    KitFocusRing::attach(m_clearAll, 4);
     m_clearAll->setForegroundRole(QPalette::PlaceholderText);
     m_clearAll->setAccessibleName(tr("Clear all"));
     QFont small = m_clearAll->font();

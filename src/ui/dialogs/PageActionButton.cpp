@@ -3,6 +3,7 @@
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/KitColors.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/kit/TimingCurves.h"
 
@@ -30,6 +31,7 @@ PageActionButton::PageActionButton(const QString& title, std::optional<QString> 
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    KitFocusRing::attach(this, kCornerRadius);
     m_hoverAnimation->setDuration(kHoverMs);
     m_hoverAnimation->setEasingCurve(TimingCurves::revealEaseOut());
     connect(m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {

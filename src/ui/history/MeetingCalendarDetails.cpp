@@ -3,6 +3,7 @@
 #include "ui/history/AnimatedCopyButton.h"
 #include "ui/kit/CardBackground.h"
 #include "ui/kit/KitColors.h"
+#include "ui/kit/KitFocusRing.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -64,6 +65,7 @@ MeetingCalendarDetails::MeetingCalendarDetails(PasteClipboard& clipboard, std::o
     if (m_showsOpen) {
         auto* open = new QPushButton(QCoreApplication::translate("MeetingCalendarDetails", "Open in Calendar"), this);
         open->setFlat(true);
+        KitFocusRing::attach(open, 4);
         open->setCursor(Qt::PointingHandCursor);
         connect(open, &QPushButton::clicked, this, [opener, id = *eventID] { opener->open(id); });
         column->addWidget(open, 0, Qt::AlignLeft);

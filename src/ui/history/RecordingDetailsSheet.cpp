@@ -10,6 +10,7 @@
 #include "ui/history/ReportIssueForm.h"
 #include "ui/kit/CardBackground.h"
 #include "ui/kit/KitColors.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SideSheet.h"
 #include "ui/kit/SymbolIcons.h"
 #include "util/HexColor.h"
@@ -116,6 +117,7 @@ RecordingDetailsSheet::RecordingDetailsSheet(Dependencies dependencies, Recordin
         bar->setSpacing(0);
         auto* back = new QPushButton(this);
         back->setFlat(true);
+        KitFocusRing::attach(back, 4);
         back->setFixedSize(44, 44);
         back->setCursor(Qt::PointingHandCursor);
         back->setIcon(QIcon(QPixmap::fromImage(SymbolIcons::image(
@@ -286,6 +288,7 @@ QWidget* RecordingDetailsSheet::buildDetails()
         promptColumn->addWidget(m_prompt);
         m_promptToggle = new QPushButton(card);
         m_promptToggle->setFlat(true);
+        KitFocusRing::attach(m_promptToggle, 4);
         m_promptToggle->setCursor(Qt::PointingHandCursor);
         QPalette link = m_promptToggle->palette();
         link.setColor(QPalette::ButtonText, colorFromHex(u"0A82FF"));

@@ -57,6 +57,7 @@ void InfoButton::open()
     if (m_action) {
         auto* link = new QPushButton(m_action->title, popover);
         link->setFlat(true);
+        KitFocusRing::attach(link, 4);
         link->setCursor(Qt::PointingHandCursor);
         link->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); border: none; text-align: left; }"));
         const std::function<void()> perform = m_action->perform;

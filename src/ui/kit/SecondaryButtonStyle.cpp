@@ -2,6 +2,7 @@
 
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/ContinuousRoundedRect.h"
+#include "ui/kit/KitFocusRing.h"
 
 #include <QAbstractButton>
 #include <QPainter>
@@ -26,6 +27,8 @@ SecondaryButtonStyle* SecondaryButtonStyle::apply(QAbstractButton* button, bool 
     auto* style = new SecondaryButtonStyle(isDisabled);
     style->setParent(button);
     button->setStyle(style);
+    KitFocusRing::attach(button, kCornerRadius)
+        ->setShape(QMargins(kOuterPadding, kOuterPadding, kOuterPadding, kOuterPadding), kCornerRadius);
     return style;
 }
 

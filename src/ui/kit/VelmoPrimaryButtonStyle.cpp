@@ -1,6 +1,7 @@
 #include "ui/kit/VelmoPrimaryButtonStyle.h"
 
 #include "ui/kit/ContinuousRoundedRect.h"
+#include "ui/kit/KitFocusRing.h"
 
 #include <QAbstractButton>
 #include <QPainter>
@@ -17,6 +18,7 @@ VelmoPrimaryButtonStyle* VelmoPrimaryButtonStyle::apply(QAbstractButton* button,
     auto* style = new VelmoPrimaryButtonStyle(color);
     style->setParent(button);
     button->setStyle(style);
+    KitFocusRing::attach(button, kCornerRadius);
     return style;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/KitColors.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/models/ModelLibraryStyle.h"
 
 #include <QEvent>
@@ -120,6 +121,7 @@ CustomModelDetailsPanel::CustomModelDetailsPanel(const Model& model, std::functi
     m_edit = new QPushButton(tr("Edit"), this);
     m_edit->setObjectName(QStringLiteral("customModelEdit"));
     m_edit->setFlat(true);
+    KitFocusRing::attach(m_edit, 4);
     m_edit->setFont(library::font(font(), 14, QFont::Medium));
     m_edit->setMinimumHeight(38);
     m_edit->setEnabled(!model.isOrgModel);

@@ -6,6 +6,7 @@
 #include "ui/kit/FavoriteStarButton.h"
 #include "ui/kit/HoverTooltip.h"
 #include "ui/kit/KitAccessibility.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/KitItemAccessible.h"
 #include "ui/kit/KitColors.h"
 #include "ui/kit/SymbolIcons.h"
@@ -547,6 +548,7 @@ OlderModelsDisclosure::OlderModelsDisclosure(QWidget* parent) : QAbstractButton(
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFixedHeight(sizeHint().height());
     setCursor(Qt::PointingHandCursor);
+    KitFocusRing::attach(this, 6);
 }
 
 void OlderModelsDisclosure::setExpanded(bool expanded)

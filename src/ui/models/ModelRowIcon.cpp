@@ -1,6 +1,7 @@
 #include "ui/models/ModelRowIcon.h"
 
 #include "ui/kit/BackdropBlur.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/PaintTargetScale.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/kit/TimingCurves.h"
@@ -75,6 +76,7 @@ ModelRowIcon::ModelRowIcon(QWidget* parent) : QAbstractButton(parent), m_animati
 {
     setFixedSize(kSize, kSize);
     setCursor(Qt::PointingHandCursor);
+    KitFocusRing::attach(this);
     m_animation->setDuration(kSwapMilliseconds);
     m_animation->setEasingCurve(TimingCurves::revealEaseOut());
     m_animation->setStartValue(0.0);

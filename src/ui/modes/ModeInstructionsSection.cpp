@@ -1,6 +1,7 @@
 #include "ui/modes/ModeInstructionsSection.h"
 
 #include "ui/kit/InfoButton.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/modes/ContextCheckbox.h"
 #include "ui/modes/ModeEditorSession.h"
@@ -40,6 +41,7 @@ public:
     explicit DeleteExampleButton(QWidget* parent) : QPushButton(parent)
     {
         setFlat(true);
+        KitFocusRing::attach(this, 4);
         setFixedSize(16, 16);
         setCursor(Qt::PointingHandCursor);
         setToolTip(tr("Delete this example"));
@@ -152,6 +154,7 @@ ModeInstructionsSection::ModeInstructionsSection(ModeEditorSession& editor, QWid
     m_addExample = new QPushButton(tr("Add example"), this);
     m_addExample->setObjectName(QStringLiteral("AddExampleButton"));
     m_addExample->setFlat(true);
+    KitFocusRing::attach(m_addExample, 4);
     m_addExample->setCursor(Qt::PointingHandCursor);
     QFont small = m_addExample->font();
     small.setPixelSize(13);

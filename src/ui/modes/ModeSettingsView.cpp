@@ -3,6 +3,7 @@
 #include "modes/ModeManager.h"
 #include "ui/kit/InfoButton.h"
 #include "ui/kit/InlineTextField.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/kit/TimingCurves.h"
 #include "ui/modelpickers/VelmoPresetPicker.h"
@@ -47,6 +48,7 @@ public:
         setText(text);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
+        KitFocusRing::attach(this, 8);
         QFont medium = font();
         medium.setWeight(QFont::Medium);
         setFont(medium);
@@ -203,6 +205,7 @@ QWidget* ModeSettingsView::buildHeader()
     back->setObjectName(QStringLiteral("ModeEditorBack"));
     back->setAccessibleName(tr("Back"));
     back->setFlat(true);
+    KitFocusRing::attach(back, 4);
     back->setFixedHeight(28);
     connect(back, &QPushButton::clicked, this, [this] {
         if (m_options.onBack)
@@ -383,6 +386,7 @@ QWidget* ModeSettingsView::buildAdvancedRow(QWidget* parent)
     if (m_options.presentation == Presentation::dictation && m_options.onAddMode) {
         m_addMode = new QPushButton(tr("Add another mode"), row);
         m_addMode->setFlat(true);
+        KitFocusRing::attach(m_addMode, 4);
         m_addMode->setCursor(Qt::PointingHandCursor);
         connect(m_addMode, &QPushButton::clicked, this, [this] { m_options.onAddMode(); });
         line->addWidget(m_addMode);
@@ -442,6 +446,7 @@ QWidget* ModeSettingsView::buildDeleteCard(QWidget* parent)
     auto* button = new QPushButton(row);
     button->setObjectName(QStringLiteral("ModeDeleteButton"));
     button->setFlat(true);
+    KitFocusRing::attach(button, 4);
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedSize(22, 22);
     const QImage trash = SymbolIcons::image(QStringLiteral("trash"), 16, QColor(255, 59, 48), 2);

@@ -2,6 +2,7 @@
 
 #include "ui/kit/AccessibleAnnouncement.h"
 #include "ui/kit/AccessibleAnnouncer.h"
+#include "ui/kit/KitFocusRing.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -38,6 +39,7 @@ RecordingFailureView::RecordingFailureView(QWidget* parent)
     m_text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     row->addWidget(m_text, 1);
     m_dismiss->setFlat(true);
+    KitFocusRing::attach(m_dismiss, 4);
     m_dismiss->setAccessibleName(tr("Dismiss"));
     row->addWidget(m_dismiss, 0, Qt::AlignVCenter);
     connect(m_dismiss, &QPushButton::clicked, this, &RecordingFailureView::dismissRequested);

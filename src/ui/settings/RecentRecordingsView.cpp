@@ -3,6 +3,7 @@
 #include "history/HistoryManager.h"
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/KitColors.h"
+#include "ui/kit/KitFocusRing.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
 
@@ -36,6 +37,7 @@ RecentRecordingsView::RecentRecordingsView(HistoryManager& history, Notification
     header->addStretch(1);
     auto* seeAll = new QPushButton(tr("See all"), this);
     seeAll->setFlat(true);
+    KitFocusRing::attach(seeAll, 4);
     seeAll->setCursor(Qt::PointingHandCursor);
     QFont small = seeAll->font();
     small.setPixelSize(11);

@@ -3,6 +3,7 @@
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/KitColors.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/kit/TimingCurves.h"
 
@@ -80,6 +81,8 @@ SelectionTile::SelectionTile(const QString& title, QSizeF box, qreal cornerRadiu
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The ring goes round the preview box, above the caption.
+    KitFocusRing::attach(this, cornerRadius)->setShape(QMargins(0, 0, 0, kTitleGap + 14), cornerRadius);
 }
 
 void SelectionTile::setSelected(bool selected)

@@ -4,6 +4,7 @@
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/DelayScheduler.h"
 #include "ui/kit/KitColors.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/VelmoPrimaryButtonStyle.h"
 #include "ui/text/PlainInputField.h"
 #include "ui/text/ResizingTextView.h"
@@ -69,6 +70,7 @@ ReplacementEditView::ReplacementEditView(Dependencies dependencies, Replacement 
     if (m_isEditing) {
         m_delete = new QPushButton(tr("Delete"));
         m_delete->setFlat(true);
+        KitFocusRing::attach(m_delete, 4);
         m_delete->setCursor(Qt::PointingHandCursor);
         m_delete->setStyleSheet(QStringLiteral("QPushButton { color: #FF3B30; border: none; font-size: 13pt; "
                                                "margin-right: 24px; }"));
@@ -133,6 +135,7 @@ ReplacementEditView::ReplacementEditView(Dependencies dependencies, Replacement 
     VelmoPrimaryButtonStyle::apply(m_save);
     auto* cancelButton = new QPushButton(tr("Cancel"), this);
     cancelButton->setFlat(true);
+    KitFocusRing::attach(cancelButton, 4);
     cancelButton->setObjectName(QStringLiteral("secondaryText"));
     cancelButton->setFixedHeight(28);
     auto* footer = new QVBoxLayout;

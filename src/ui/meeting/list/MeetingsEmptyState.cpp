@@ -3,6 +3,7 @@
 #include "ui/dialogs/PageActionButton.h"
 #include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/KitColors.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SpeakerColorPalette.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/kit/TimingCurves.h"
@@ -146,6 +147,7 @@ MeetingsEmptyState::MeetingsEmptyState(std::optional<QString> searchText, bool n
     if (m_variant == Variant::noResults) {
         auto* link = new QPushButton(tr("Clear search"), this);
         link->setFlat(true);
+        KitFocusRing::attach(link, 4);
         link->setCursor(Qt::PointingHandCursor);
         link->setFont(meetingsEmptyFont(QFont::Normal));
         link->setStyleSheet(QStringLiteral("QPushButton { border: none; color: palette(link); padding: 0px; }"));

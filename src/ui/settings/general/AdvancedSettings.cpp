@@ -2,6 +2,7 @@
 
 #include "ui/kit/FolderSelectionView.h"
 #include "ui/kit/InfoButton.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/TabOrder.h"
 #include "ui/kit/SFCircleProgress.h"
 #include "ui/kit/VelmoToggleSwitch.h"
@@ -331,6 +332,7 @@ void AdvancedSettings::buildFolder(QWidget* column)
     syncLine->addWidget(m_fileSyncToggle);
     m_addEmail = new QPushButton(tr("Add email to enable"), m_fileSyncControl);
     m_addEmail->setFlat(true);
+    KitFocusRing::attach(m_addEmail, 4);
     QFont font = m_addEmail->font();
     font.setPixelSize(12);
     m_addEmail->setFont(font);

@@ -2,6 +2,7 @@
 
 #include "audio/SoundEffectManager.h"
 #include "ui/kit/InfoButton.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/kit/VelmoSegmentedPicker.h"
 #include "ui/kit/VelmoToggleSwitch.h"
@@ -38,6 +39,7 @@ public:
         setAccessibleName(help);
         setCursor(Qt::PointingHandCursor);
         setFixedSize(18, 18);
+        KitFocusRing::attach(this);
     }
 
 protected:

@@ -4,6 +4,7 @@
 #include "ui/content/AgentLogo.h"
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/KitColors.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/MeetingModalCloseButton.h"
 
 #include <QEvent>
@@ -129,6 +130,7 @@ void GrokBotChooserCard::follow()
         auto* button = new QPushButton(this);
         button->setObjectName(QStringLiteral("GrokBotRow"));
         button->setFlat(true);
+        KitFocusRing::attach(button, 4);
         button->setFixedHeight(28);
         button->setCheckable(true);
         m_list->addWidget(button);

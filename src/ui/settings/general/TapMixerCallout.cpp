@@ -1,6 +1,7 @@
 #include "ui/settings/general/TapMixerCallout.h"
 
 #include "ui/kit/InfoButton.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SecondaryButtonStyle.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/settings/general/ProgressSpinner.h"
@@ -41,6 +42,7 @@ QPushButton* learnMoreLink(const QUrl& url, QWidget* parent)
 {
     auto* link = new QPushButton(TapMixerCallout::tr("Learn more"), parent);
     link->setFlat(true);
+    KitFocusRing::attach(link, 4);
     link->setCursor(Qt::PointingHandCursor);
     QFont font = link->font();
     font.setPixelSize(12);
