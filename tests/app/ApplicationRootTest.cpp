@@ -396,8 +396,11 @@ TEST_F(ApplicationRootTest, EverySettingsPageIsWalkedByTabInReadingOrder)
             if (!focus)
                 break;
             if (sidebar->isAncestorOf(focus)) {
-                if (stops.isEmpty())
+                if (stops.isEmpty()) {
+                    if (forward && !showsKeyboardFocus(focus))
+                        unseen << test::describeWidget(focus);
                     continue; // the rest of the sidebar first
+                }
                 break;
             }
             if (!stops.isEmpty() && stops.last() == focus)

@@ -3,6 +3,7 @@
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/KitColors.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SymbolIcons.h"
 
 #include <QLinearGradient>
@@ -18,6 +19,7 @@ SidebarRow::SidebarRow(const SettingsSidebarEntry& entry, QWidget* parent) : QAb
     setCheckable(false);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    KitFocusRing::attach(this, kBackgroundRadius);
 }
 
 void SidebarRow::setLit(bool lit)
