@@ -2,6 +2,7 @@
 
 #include "ui/kit/DelayScheduler.h"
 #include "ui/kit/KitColors.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/PanelStyle.h"
 #include "ui/kit/TimingCurves.h"
 #include "ui/motion/ReducedMotion.h"
@@ -9,6 +10,7 @@
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -54,6 +56,12 @@ protected:
 private:
     bool m_frosted;
 };
+
+bool takesTab(const QWidget* widget)
+{
+    return widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
+           !widget->focusProxy();
+}
 
 } // namespace
 
@@ -139,9 +147,14 @@ void SideSheet::setPresented(bool presented, bool animate)
         mountContent();
         m_panel->show();
         m_panel->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        show(); // a sheet made after its page was shown starts hidden
         raise();
         animateTo(1, animate);
+        if (!m_frosted)
+            takeFocus();
     } else {
+        if (!m_frosted)
+            returnFocus();
         m_panel->setAttribute(Qt::WA_TransparentForMouseEvents, true);
         animateTo(0, animate);
         std::weak_ptr<bool> alive = m_alive;
@@ -155,6 +168,59 @@ void SideSheet::setPresented(bool presented, bool animate)
         });
     }
     emit presentedChanged(presented);
+}
+
+QList<QWidget*> SideSheet::panelStops() const
+{
+    // In the window's focus chain from the panel on: content reparented into
+    // the panel may sit anywhere in it.
+    QList<QWidget*> stops;
+    for (QWidget* w = m_panel->nextInFocusChain(); w && w != m_panel; w = w->nextInFocusChain())
+        if (m_panel->isAncestorOf(w) && takesTab(w) && !stops.contains(w))
+            stops << w;
+    return stops;
+}
+
+void SideSheet::takeFocus()
+{
+    // The page stays dimmed and untouchable under a plain sheet, so the
+    // keyboard goes into the sheet, and comes back where it was afterwards.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && m_panel->isAncestorOf(focus))
+        return;
+    m_returnFocus = focus && focus->window() == window() ? focus : nullptr;
+    const KitFocusRing* ring = focus ? KitFocusRing::of(focus) : nullptr;
+    m_returnByKeyboard = ring && ring->isShown();
+    const QList<QWidget*> stops = panelStops();
+    if (!stops.isEmpty())
+        stops.constFirst()->setFocus(m_returnByKeyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
+    else
+        m_panel->setFocus(Qt::OtherFocusReason);
+}
+
+void SideSheet::returnFocus()
+{
+    QWidget* focus = QApplication::focusWidget();
+    const bool inside = !focus || m_panel->isAncestorOf(focus) || focus == m_panel;
+    if (inside && m_returnFocus && m_returnFocus->isVisible() && m_returnFocus->isEnabled())
+        m_returnFocus->setFocus(m_returnByKeyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
+    m_returnFocus.clear();
+}
+
+bool SideSheet::focusNextPrevChild(bool next)
+{
+    // While a plain sheet is open Tab goes round its panel only.
+    QWidget* focus = QApplication::focusWidget();
+    if (!m_presented || m_frosted || !focus || !(m_panel->isAncestorOf(focus) || focus == m_panel))
+        return QWidget::focusNextPrevChild(next);
+    const QList<QWidget*> stops = panelStops();
+    if (stops.isEmpty())
+        return true;
+    const qsizetype at = stops.indexOf(focus);
+    const qsizetype count = stops.size();
+    const qsizetype to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void SideSheet::animateTo(qreal target, bool animate)

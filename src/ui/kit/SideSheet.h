@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -17,7 +18,8 @@ class DelayScheduler;
 /// attached to, covering exactly that page's area. Plain sheets dim the page
 /// to 0.6 and close on a click outside the panel; frosted ones leave the page
 /// usable. Escape and the content's dismiss action (dismissEnclosing) close
-/// it. The content stays mounted while the sheet slides out and is dropped
+/// it. A plain sheet takes the keyboard while open (Tab goes round its
+/// panel) and gives it back to where it was when it closes. The content stays mounted while the sheet slides out and is dropped
 /// 0.25 s (frosted 0.2 s) after closing unless it was opened again. Main
 /// thread only.
 class SideSheet : public QWidget {
@@ -56,12 +58,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     void mountContent();
     void layoutPanel();
     void animateTo(qreal target, bool animate);
+    QList<QWidget*> panelStops() const;
+    void takeFocus();
+    void returnFocus();
 
     QPointer<QWidget> m_page;
     ContentFactory m_factory;
@@ -73,6 +79,8 @@ private:
     bool m_presented = false;
     qreal m_amount = 0;
     QVariantAnimation* m_animation = nullptr;
+    QPointer<QWidget> m_returnFocus;
+    bool m_returnByKeyboard = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -143,6 +143,8 @@ CustomModelFormView::CustomModelFormView(Dependencies dependencies, std::optiona
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    // Its fields take Tab and scroll themselves into view; the pane is no stop.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 12, 0, 12);

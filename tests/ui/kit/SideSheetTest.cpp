@@ -1,12 +1,16 @@
 #include "ManualScheduler.h"
 
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SideSheet.h"
 
 #include "support/EventLoop.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -125,4 +129,53 @@ TEST_F(SideSheetTest, FrostedSheetLetsThePageBeClicked)
     frosted.setPresented(false, false);
     time.advance(0.2);
     EXPECT_FALSE(frosted.content()) << "frosted content goes after 0.2 s";
+}
+
+// A keyboard user opens a plain sheet from a page button: the focus goes
+// into the sheet (its ring shown, as the opening was by keyboard), Tab goes
+// round the sheet's buttons and never behind it, and closing gives the focus
+// back to the page button.
+TEST_F(SideSheetTest, PlainSheetTakesTheKeyboardAndGivesItBack)
+{
+    auto* opener = new QPushButton("Settings", &page);
+    auto* behind = new QPushButton("Behind", &page);
+    KitFocusRing::attach(opener);
+    QPointer<QPushButton> first, second;
+    auto* keyed = new SideSheet(
+        &page,
+        [&] {
+            auto* content = new QWidget;
+            content->setFixedWidth(300);
+            auto* column = new QVBoxLayout(content);
+            column->addWidget(first = new QPushButton("Back"));
+            column->addWidget(second = new QPushButton("Language"));
+            for (QPushButton* button : {first.data(), second.data()})
+                button->setFocusPolicy(Qt::TabFocus);
+            return content;
+        },
+        false, &time);
+    opener->show();
+    behind->show();
+    opener->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(KitFocusRing::of(opener)->isShown());
+
+    keyed->setPresented(true, false);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(QApplication::focusWidget(), first.data());
+    QList<QWidget*> visited;
+    for (int step = 0; step < 4; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget();
+    }
+    EXPECT_EQ(visited, (QList<QWidget*>{second, first, second, first})) << "Tab left the sheet";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), second.data());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(keyed->isPresented());
+    EXPECT_EQ(QApplication::focusWidget(), opener);
+    EXPECT_TRUE(KitFocusRing::of(opener)->isShown()) << "the ring comes back with the keyboard focus";
+    time.advance(SideSheet::kPlainDuration); // the content slid out and went
+    QTest::keyClick(opener, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), behind) << "the page's own order again once closed";
 }

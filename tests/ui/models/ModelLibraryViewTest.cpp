@@ -634,7 +634,7 @@ TEST_F(ModelLibraryViewTest, TabWalksTheCustomModelFormInReadingOrderAndOnOutOfI
     view->activateWindow();
     provider->setFocus(Qt::TabFocusReason);
     // What a keyboard user meets, Tab after Tab: an address of one's own
-    // has no model picker; past Save the focus leaves the form.
+    // has no model picker.
     const QStringList expected{"Provider", "Name", "Provider name", "Model ID", "API URL", "API Key", "Save"};
     // The fields hand the focus on from the event loop: each key waits for it.
     const auto press = [](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -648,8 +648,9 @@ TEST_F(ModelLibraryViewTest, TabWalksTheCustomModelFormInReadingOrderAndOnOutOfI
         forward << nameOf(QApplication::focusWidget());
     }
     EXPECT_EQ(forward.mid(0, expected.size()), expected);
-    EXPECT_FALSE(form->isAncestorOf(QApplication::focusWidget())) << "Tab went round the form: "
-                                                                  << forward.join(" → ").toStdString();
+    // The sheet keeps the keyboard while it covers the page: past Save the
+    // focus goes round to the first field, never to the dimmed page.
+    EXPECT_EQ(forward.value(expected.size()), "Provider") << "Tab left the sheet: " << forward.join(" → ").toStdString();
 
     // And back with Shift+Tab from the first field to the picker.
     form->field(CustomModelFormView::Field::name)->input()->setFocus(Qt::TabFocusReason);
