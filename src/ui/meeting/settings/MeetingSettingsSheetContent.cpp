@@ -4,6 +4,7 @@
 #include "ui/kit/DelayScheduler.h"
 #include "ui/kit/GlassIconButton.h"
 #include "ui/kit/InfoButton.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SideSheet.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/kit/TimingCurves.h"
@@ -52,6 +53,7 @@ public:
         setChecked(open);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
+        KitFocusRing::attach(this, 6);
         m_animation = new QVariantAnimation(this);
         m_animation->setDuration(int(MeetingSettingsSheetContent::kDisclosureDuration * 1000));
         m_animation->setEasingCurve(TimingCurves::revealEaseOut());
@@ -165,6 +167,8 @@ MeetingSettingsSheetContent::MeetingSettingsSheetContent(Dependencies dependenci
     m_scroll->setWidgetResizable(true);
     m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
+    // The rows take Tab and scroll themselves into view; the pane is no stop.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
 
     auto* column = new QWidget;
     column->setObjectName(QStringLiteral("MeetingSettingsColumn"));
@@ -213,6 +217,13 @@ MeetingSettingsSheetContent::MeetingSettingsSheetContent(Dependencies dependenci
     header->addWidget(m_title);
     header->addStretch(1);
     header->addSpacing(44);
+    // Made last so it lies over the column, the header is still read first:
+    // the column, taken out and put back, goes to the Tab chain's end and
+    // back under the header.
+    m_scroll->setParent(nullptr);
+    m_scroll->setParent(this);
+    m_scroll->lower();
+    m_scroll->show();
     m_titleFade = new QVariantAnimation(this);
     m_titleFade->setDuration(int(kTitleFadeDuration * 1000));
     m_titleFade->setEasingCurve(TimingCurves::easeOut());
@@ -335,6 +346,9 @@ QWidget* MeetingSettingsSheetContent::settingRow(const QString& title, const QSt
     label->addWidget(help);
     line->addLayout(label);
     line->addStretch(1);
+    // Made before its row, the control would come before the row's help in
+    // the Tab order: taken out and put back, it joins the chain's end.
+    control->setParent(nullptr);
     control->setParent(row);
     line->addWidget(control);
     return row;

@@ -1,7 +1,10 @@
 #include "MeetingSettingsSheetFixture.h"
 
+#include "support/ActiveWindow.h"
 #include "support/EventLoop.h"
+#include "support/ReadingOrder.h"
 #include "ui/kit/GlassIconButton.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SideSheet.h"
 #include "ui/kit/VelmoSegmentedPicker.h"
 #include "ui/modelpickers/ProcessingSwitch.h"
@@ -353,6 +356,43 @@ TEST_F(MeetingSettingsSheetTest, UnreadableAndUnknownStoredValuesFallBackWithout
     files.failWrites = false;
     sheet->languageModelPicker()->setSelection(QStringLiteral("tiny-aya-global-q4_k_m"));
     EXPECT_FALSE(sheet->saveErrorLabel()->isVisible());
+}
+
+// Walked with Tab as a keyboard user meets it in its sheet: Back first, then
+// each row's help before its control, in reading order, each stop showing
+// its ring, the scrolling pane no stop of its own.
+TEST_F(MeetingSettingsSheetTest, TabWalksTheSheetInReadingOrderWithItsRings)
+{
+    start();
+    QWidget page;
+    page.resize(900, 640);
+    SideSheet side(&page, [this] { return factory->create(nullptr, false); });
+    page.show();
+    ASSERT_TRUE(activateWindow(page));
+    side.setPresented(true, false);
+    ASSERT_TRUE(waitUntil([&] { return side.content() != nullptr; }));
+    auto* sheet = qobject_cast<MeetingSettingsSheetContent*>(side.content());
+    ASSERT_NE(sheet, nullptr);
+    QApplication::processEvents();
+    QList<QWidget*> stops{QApplication::focusWidget()};
+    QStringList names{describeWidget(stops.first())};
+    for (int step = 0; step < 12; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || stops.contains(focus))
+            break;
+        stops << focus;
+        names << describeWidget(focus);
+        const KitFocusRing* ring = KitFocusRing::of(focus);
+        EXPECT_TRUE(ring && ring->isShown()) << "no ring on " << names.constLast().toStdString();
+    }
+    ASSERT_GE(stops.size(), 5) << names.join(", ").toStdString();
+    EXPECT_EQ(stops[0], sheet->backButton()->circle()) << names.join(", ").toStdString();
+    EXPECT_EQ(stops[1]->accessibleName(), "Language help") << names.join(", ").toStdString();
+    EXPECT_NE(stops[2]->accessibleName().indexOf("Language"), -1) << names.join(", ").toStdString();
+    EXPECT_FALSE(stops.contains(sheet->scrollArea()));
+    const QStringList breaks = readingOrderBreaks(stops);
+    EXPECT_TRUE(breaks.isEmpty()) << breaks.join('\n').toStdString();
 }
 
 } // namespace
