@@ -53,31 +53,31 @@ QPainterPath paperShape(const QRectF& rect, qreal radius)
     return continuousRoundedRect(rect, radius);
 }
 
-/// The blurred silhouette of the paper, kept for the last few looks.
-QImage shadowImage(QSizeF size, qreal radius, qreal cornerRadius, const QColor& color, qreal ratio)
+/// The blurred silhouette of the paper at its resting size, opaque in
+/// `rgb`; drawn scaled and faded to the face's look. Radii are kept to the
+/// half point, so a lift or a bounce blurs a handful of pictures, not one a frame.
+QImage shadowImage(qreal radius, bool square, QRgb rgb, qreal ratio, qreal* margin)
 {
-    static QCache<QString, QImage> cache(8);
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(radius)
-                            .arg(cornerRadius)
-                            .arg(color.name(QColor::HexArgb))
-                            .arg(ratio);
+    static QCache<QString, QImage> cache(24);
+    const qreal kept = std::round(radius * 2) / 2;
+    *margin = 2 * kept + 1;
+    const QString key = QStringLiteral("%1|%2|%3|%4").arg(kept).arg(square).arg(rgb).arg(ratio);
     if (QImage* found = cache.object(key))
         return *found;
-    const qreal margin = 2 * radius + 1;
-    const QSize pixels((size.width() + 2 * margin) * ratio + 0.5, (size.height() + 2 * margin) * ratio + 0.5);
+    const QSizeF size(NoteCardFace::kWidth, NoteCardFace::kHeight);
+    const QSize pixels(int(std::ceil((size.width() + 2 * *margin) * ratio)),
+                       int(std::ceil((size.height() + 2 * *margin) * ratio)));
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
         p.scale(ratio, ratio);
-        p.fillPath(paperShape(QRectF(QPointF(margin, margin), size), cornerRadius), color);
+        p.fillPath(paperShape(QRectF(QPointF(*margin, *margin), size), square ? 0 : NoteCardFace::kCornerRadius),
+                   QColor::fromRgb(rgb));
     }
     // A shadow's radius reads as twice the blur's standard deviation.
-    image = gaussianBlurred(image, radius * ratio / 2);
+    image = gaussianBlurred(image, kept * ratio / 2);
     image.setDevicePixelRatio(ratio);
     cache.insert(key, new QImage(image));
     return image;
@@ -286,9 +286,14 @@ void NoteCardFace::paint(QPainter& painter, ColorScheme scheme) const
     const qreal radius = squareCorners ? 0 : kCornerRadius * scale;
     if (shadowColor.alpha() > 0 && shadowRadius > 0) {
         const qreal ratio = std::max<qreal>(1, paintTargetScale(painter));
-        const QImage shadow = shadowImage(paper.size(), shadowRadius, radius, shadowColor, ratio);
-        const qreal margin = 2 * shadowRadius + 1;
-        painter.drawImage(QPointF(-margin, -margin + shadowY), shadow);
+        qreal margin = 0;
+        const QImage shadow = shadowImage(shadowRadius, squareCorners, shadowColor.rgb(), ratio, &margin);
+        painter.save();
+        painter.setOpacity(painter.opacity() * shadowColor.alphaF());
+        painter.translate(0, shadowY);
+        painter.scale(scale, scale);
+        painter.drawImage(QPointF(-margin, -margin), shadow);
+        painter.restore();
     }
     const QPainterPath shape = paperShape(paper, radius);
     painter.fillPath(shape, color(Ink::paperFill, scheme));

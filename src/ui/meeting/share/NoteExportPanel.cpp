@@ -107,6 +107,8 @@ NoteExportPanel::NoteExportPanel(Services services, QWidget* parent)
     m_errorLabel->setWordWrap(true);
     m_errorLabel->hide();
     m_layout->addWidget(m_errorLabel);
+    // The rows keep their own heights; room to spare goes below them.
+    m_layout->addStretch(1);
 
     updateTexts();
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -132,19 +134,21 @@ void NoteExportPanel::setNote(const QString& title, const QString& markdown, con
 
 void NoteExportPanel::setLinkSection(QWidget* section)
 {
-    delete m_linkSection.data();
+    delete m_linkHolder.data(); // with the section it holds
     m_linkSection = section;
-    if (section)
-        m_layout->insertWidget(3, padded(section, 24, this));
+    if (section) {
+        m_linkHolder = padded(section, 24, this);
+        m_layout->insertWidget(3, m_linkHolder);
+    }
 }
 
 void NoteExportPanel::setDestinationRow(QWidget* row)
 {
-    delete m_destinationRow.data();
+    delete m_rowHolder.data();
     m_destinationRow = row;
     if (row) {
-        const int at = m_linkSection ? 4 : 3;
-        m_layout->insertWidget(at, padded(row, 24, this));
+        m_rowHolder = padded(row, 24, this);
+        m_layout->insertWidget(m_linkHolder ? 4 : 3, m_rowHolder);
         row->setEnabled(!m_openingApp);
     }
 }

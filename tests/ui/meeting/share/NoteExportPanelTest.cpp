@@ -199,6 +199,13 @@ TEST(NoteExportPanelTest, TheSlotsSitUnderTheCaptionAndTheRowIsDisabledWhileOpen
     auto top = [&](QWidget* w) { return w->mapTo(f.panel, QPoint(0, 0)).y(); };
     EXPECT_LT(top(f.panel->card()), top(link));
     EXPECT_LT(top(link), top(row));
+    // A new link section replaces the old one in its place.
+    QPointer<QLabel> oldLink = link;
+    link = new QLabel(QStringLiteral("link 2"));
+    f.panel->setLinkSection(link);
+    EXPECT_TRUE(oldLink.isNull());
+    QTRY_VERIFY(link->isVisible());
+    EXPECT_LT(top(link), top(row));
     f.panel->setOpeningApp(true);
     EXPECT_FALSE(row->isEnabled());
     f.panel->setOpeningApp(false);
