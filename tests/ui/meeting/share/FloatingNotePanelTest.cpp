@@ -246,3 +246,41 @@ TEST(FloatingNotePanelTest, LongAndRightToLeftNamesAreElidedInTheCaption)
 
 } // namespace
 } // namespace velm
+
+namespace velm {
+namespace {
+
+/// Counts the resizes a window gets until it is gone.
+class ResizeCounter : public QObject {
+public:
+    int resizes = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            ++resizes;
+        return false;
+    }
+};
+
+TEST(FloatingNotePanelTest, DismissalShrinksTheWindowUnlessMotionIsReduced)
+{
+    for (const bool reduced : {false, true}) {
+        Fixture f;
+        f.reduceMotion = reduced;
+        f.show(QStringLiteral("Slack"), false);
+        QPointer<FloatingNotePanel> panel = f.controller->panel();
+        ResizeCounter counter;
+        panel->installEventFilter(&counter);
+        f.controller->dismiss();
+        QTRY_VERIFY(!panel);
+        if (reduced)
+            EXPECT_EQ(counter.resizes, 0);
+        else
+            EXPECT_GT(counter.resizes, 0);
+    }
+}
+
+} // namespace
+} // namespace velm
