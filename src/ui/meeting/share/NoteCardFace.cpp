@@ -17,7 +17,6 @@ namespace velm {
 
 namespace {
 
-
 // Preview sizes, in points at scale 1 (the whole block is scaled).
 constexpr qreal kHeadingSize = 5.5;
 constexpr qreal kBodySize = 5;
@@ -106,8 +105,8 @@ RowLayout layoutRow(const NoteCardLine& line)
     case K::task: {
         const qreal marker = line.kind == K::bullet ? kDotSide : kBoxSide;
         const qreal markerTop = line.kind == K::bullet ? 2 : 1.2;
-        row.lines = NoteCardLineWrap::lines(line.text, 2, kBodySize,
-                                            NoteCardFace::kContentWidth - marker - kMarkerSpacing);
+        row.lines =
+            NoteCardLineWrap::lines(line.text, 2, kBodySize, NoteCardFace::kContentWidth - marker - kMarkerSpacing);
         row.height = std::max(row.lines.size() * NoteCardLineWrap::lineHeight(kBodySize), markerTop + marker);
         break;
     }
@@ -237,8 +236,8 @@ void paintCopied(QPainter& p, const NoteCardFace& face, ColorScheme scheme)
             QFontMetricsF(reference).elidedText(*face.copiedFilename, Qt::ElideMiddle, available * factor);
         QColor faded = ink;
         faded.setAlphaF(ink.alphaF() * 0.65f);
-        drawText(p, name, QPointF((size.width() - NoteCardLineWrap::width(name, 10 * s, QFont::Medium)) / 2, y),
-                 10 * s, QFont::Medium, faded);
+        drawText(p, name, QPointF((size.width() - NoteCardLineWrap::width(name, 10 * s, QFont::Medium)) / 2, y), 10 * s,
+                 QFont::Medium, faded);
     }
 }
 
@@ -250,18 +249,12 @@ QColor NoteCardFace::color(Ink ink, ColorScheme scheme)
     auto black = [](float alpha) { return QColor::fromRgbF(0, 0, 0, alpha); };
     auto white = [](float alpha) { return QColor::fromRgbF(1, 1, 1, alpha); };
     switch (ink) {
-    case Ink::paperFill:
-        return dark ? QColor(28, 29, 31) : QColor(Qt::white);
-    case Ink::paperInk:
-        return dark ? white(1) : black(1);
-    case Ink::paperMutedInk:
-        return dark ? white(0.55f) : black(0.5f);
-    case Ink::paperBodyInk:
-        return dark ? white(0.72f) : black(0.7f);
-    case Ink::paperHeadingInk:
-        return dark ? white(0.9f) : black(0.85f);
-    case Ink::paperHairline:
-        return dark ? white(0.12f) : black(0.08f);
+    case Ink::paperFill: return dark ? QColor(28, 29, 31) : QColor(Qt::white);
+    case Ink::paperInk: return dark ? white(1) : black(1);
+    case Ink::paperMutedInk: return dark ? white(0.55f) : black(0.5f);
+    case Ink::paperBodyInk: return dark ? white(0.72f) : black(0.7f);
+    case Ink::paperHeadingInk: return dark ? white(0.9f) : black(0.85f);
+    case Ink::paperHairline: return dark ? white(0.12f) : black(0.08f);
     }
     return {};
 }

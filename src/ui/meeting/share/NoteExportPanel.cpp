@@ -52,9 +52,7 @@ QWidget* padded(QWidget* content, int top, QWidget* parent)
 } // namespace
 
 NoteExportPanel::NoteExportPanel(Services services, QWidget* parent)
-    : QWidget(parent)
-    , m_services(std::move(services))
-    , m_layout(new QVBoxLayout(this))
+    : QWidget(parent), m_services(std::move(services)), m_layout(new QVBoxLayout(this))
 {
     if (!m_services.scheduler)
         m_services.scheduler = &DelayScheduler::qtTimers();
@@ -75,8 +73,8 @@ NoteExportPanel::NoteExportPanel(Services services, QWidget* parent)
     m_source->setPaper([this](double scale) { return paperImage(scale); });
     m_source->setToolTip(m_card->toolTip());
     KitAccessibility::setDecorative(m_source);
-    auto* copyFile = new QAction(QIcon(QPixmap::fromImage(SymbolIcons::image(QStringLiteral("doc.on.doc"), 16,
-                                                                                 palette().color(QPalette::WindowText), 2))),
+    auto* copyFile = new QAction(QIcon(QPixmap::fromImage(SymbolIcons::image(
+                                     QStringLiteral("doc.on.doc"), 16, palette().color(QPalette::WindowText), 2))),
                                  tr("Copy file"), m_source);
     connect(copyFile, &QAction::triggered, this, [this] { copyNoteFile(true); });
     m_source->addAction(copyFile);
@@ -234,8 +232,8 @@ void NoteExportPanel::popOutNote()
 
 QImage NoteExportPanel::paperImage(qreal scale)
 {
-    const NoteCardBitmapKey key{m_note.title, m_note.markdown, m_note.subtitle, 0,
-                                colorSchemeOf(palette()) == ColorScheme::dark, scale};
+    const NoteCardBitmapKey key{
+        m_note.title, m_note.markdown, m_note.subtitle, 0, colorSchemeOf(palette()) == ColorScheme::dark, scale};
     return m_services.bitmaps ? m_services.bitmaps->image(key) : NoteCardBitmapCache::render(key);
 }
 

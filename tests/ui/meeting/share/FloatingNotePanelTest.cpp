@@ -1,5 +1,5 @@
-#include "ui/kit/ManualScheduler.h"
 #include "ui/meeting/share/FloatingNotePanel.h"
+#include "ui/kit/ManualScheduler.h"
 #include "ui/meeting/share/FloatingNotePanelController.h"
 #include "ui/meeting/share/FloatingNotePlacement.h"
 #include "ui/meeting/share/NoteCardBitmapCache.h"
@@ -81,7 +81,8 @@ struct Fixture {
     }
     void show(const QString& name, bool onlyIfHidden, std::optional<QRectF> anchor = std::nullopt)
     {
-        controller->show(note, name, anchor, [this] { ++drops; }, onlyIfHidden, MeetingNoteTransferStyle::file);
+        controller->show(
+            note, name, anchor, [this] { ++drops; }, onlyIfHidden, MeetingNoteTransferStyle::file);
     }
 
     QWidget host;
@@ -145,7 +146,7 @@ TEST(FloatingNotePanelTest, OnlyIfHiddenKeepsAVisiblePanelElseItIsReplaced)
     ASSERT_TRUE(f.controller->panel());
     EXPECT_NE(f.controller->panel(), first.data());
     EXPECT_EQ(f.controller->panel()->chromeOpacity(), 0);
-    QTRY_VERIFY(!first); // the earlier window is gone
+    QTRY_VERIFY(!first);                // the earlier window is gone
     EXPECT_TRUE(f.controller->panel()); // and its late close left the new one
 }
 

@@ -1,9 +1,9 @@
+#include "ui/meeting/share/NoteExportPanel.h"
 #include "ui/kit/ManualScheduler.h"
 #include "ui/meeting/share/FloatingNotePanel.h"
 #include "ui/meeting/share/FloatingNotePanelController.h"
 #include "ui/meeting/share/NoteCardBitmapCache.h"
 #include "ui/meeting/share/NoteCardView.h"
-#include "ui/meeting/share/NoteExportPanel.h"
 
 #include "platform/fake/InMemoryPasteboard.h"
 
@@ -133,7 +133,8 @@ TEST(NoteExportPanelTest, LeavingTheApplicationPopsTheNoteOutUnlessTheLinkWasCop
     EXPECT_EQ(popped->destinationName(), QStringLiteral("any app"));
     EXPECT_EQ(popped->chromeOpacity(), 0.55); // revealed at once
     const QRectF card = *f.panel->cardScreenRect();
-    EXPECT_EQ(popped->geometry(), FloatingNotePlacement::frame(card, {{QRect(0, 0, 1440, 900), QRect(0, 25, 1440, 875)}}));
+    EXPECT_EQ(popped->geometry(),
+              FloatingNotePlacement::frame(card, {{QRect(0, 0, 1440, 900), QRect(0, 25, 1440, 875)}}));
     EXPECT_NEAR(QRectF(popped->geometry()).center().x(), card.center().x(), 1);
     EXPECT_NEAR(popped->geometry().bottom() + 1, card.bottom() + 12, 1);
 

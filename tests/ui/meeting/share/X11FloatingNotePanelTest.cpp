@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -105,6 +106,33 @@ TEST(X11FloatingNotePanel, FloatsAboveOnEveryWorkspaceWithoutTakingTheFocus)
     EXPECT_EQ(controller.panel(), panel);
     EXPECT_FALSE(panel->isActiveWindow());
     EXPECT_EQ(panel->geometry().size(), QSize(224, 240));
+
+    // Dragging the caption moves the window through the window manager.
+    const QPoint start = panel->mapToGlobal(panel->captionFrame().center());
+    const QPoint before = panel->frameGeometry().topLeft();
+    auto fake = [&](uint8_t type, uint8_t detail, QPoint at) {
+        xcb_test_fake_input(connection(), type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? root() : XCB_NONE,
+                            int16_t(at.x()), int16_t(at.y()), 0);
+        xcb_flush(connection());
+    };
+    fake(XCB_MOTION_NOTIFY, 0, start);
+    ASSERT_TRUE(test::waitUntil([&] { return panel->underMouse(); }));
+    fake(XCB_BUTTON_PRESS, 1, start);
+    // Step the pointer until the manager has taken the move and follows it
+    // (read from the server: Qt hears of the new place only afterwards).
+    int step = 0;
+    const bool moved = test::waitUntil([&] {
+        step = std::min(step + 4, 80);
+        fake(XCB_MOTION_NOTIFY, 0, start + QPoint(step, step / 2));
+        auto* reply = xcb_translate_coordinates_reply(
+            connection(), xcb_translate_coordinates(connection(), id, root(), 0, 0), nullptr);
+        const int x = reply ? reply->dst_x : -1;
+        std::free(reply);
+        return x >= before.x() + 40;
+    });
+    fake(XCB_BUTTON_RELEASE, 1, start + QPoint(step, step / 2));
+    EXPECT_TRUE(moved) << "from " << before.x();
+    EXPECT_EQ(controller.panel(), panel);
 }
 
 } // namespace

@@ -22,13 +22,13 @@ QString longNote()
 {
     QString markdown = QStringLiteral("# Weekly planning\n");
     for (int i = 0; i < 10000; ++i)
-        markdown += i % 3 ? QStringLiteral("- [ ] Follow up on item %1 with the team\n").arg(i)
-                          : QStringLiteral("## Topic %1\nA paragraph about the topic that wraps onto a second line.\n").arg(i);
+        markdown +=
+            i % 3 ? QStringLiteral("- [ ] Follow up on item %1 with the team\n").arg(i)
+                  : QStringLiteral("## Topic %1\nA paragraph about the topic that wraps onto a second line.\n").arg(i);
     return markdown;
 }
 
-template <typename F>
-double medianMilliseconds(int runs, F&& work)
+template <typename F> double medianMilliseconds(int runs, F&& work)
 {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
@@ -53,8 +53,8 @@ int main(int argc, char** argv)
 
     // A new key every run, as a changed note or appearance gives: a full render.
     const double bitmap = medianMilliseconds(40, [&](int i) {
-        velm::NoteCardBitmapCache::render({title + QString::number(i), markdown, QStringLiteral("6 people"), 0,
-                                           i % 2 == 1, 2});
+        velm::NoteCardBitmapCache::render(
+            {title + QString::number(i), markdown, QStringLiteral("6 people"), 0, i % 2 == 1, 2});
     });
     std::printf("paper bitmap at 2x, 10,000-line note: %.2f ms\n", bitmap);
     velm::bench::printBenchLine("note-card-bitmap-2x", bitmap, "ms", "<", 10);
