@@ -7,6 +7,7 @@
 
 #include "platform/fake/InMemoryPasteboard.h"
 
+#include <QAction>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
@@ -211,6 +212,11 @@ TEST(NoteExportPanelTest, TheSlotsSitUnderTheCaptionAndTheRowIsDisabledWhileOpen
     EXPECT_FALSE(row->isEnabled());
     f.panel->setOpeningApp(false);
     EXPECT_TRUE(row->isEnabled());
+    // The card's context menu copies the file too.
+    const QList<QAction*> menu = f.panel->dragSource()->actions();
+    ASSERT_EQ(menu.size(), 1);
+    EXPECT_EQ(menu.front()->text(), QStringLiteral("Copy file"));
+    EXPECT_EQ(f.panel->dragSource()->contextMenuPolicy(), Qt::ActionsContextMenu);
     EXPECT_EQ(f.panel->card()->accessibleActionNames(), QStringList{QStringLiteral("Copy Markdown file")});
     f.panel->card()->runAccessibleAction(QStringLiteral("Copy Markdown file"));
     EXPECT_TRUE(f.panel->isCopyConfirmationActive());
