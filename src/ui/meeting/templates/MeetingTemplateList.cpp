@@ -113,8 +113,10 @@ void MeetingTemplateList::rebuild(const Sections& sections)
     m_rows.clear();
     for (QWidget* piece : std::as_const(m_pieces)) {
         m_layout->removeWidget(piece);
-        if (!qobject_cast<MeetingTemplateRow*>(piece))
+        if (!qobject_cast<MeetingTemplateRow*>(piece)) {
+            piece->hide();
             piece->deleteLater();
+        }
     }
     m_pieces.clear();
     m_order.clear();
@@ -131,6 +133,7 @@ void MeetingTemplateList::rebuild(const Sections& sections)
             MeetingTemplateRow* row = previous.take(id);
             // A template moving between built-in and custom needs a row of the other kind.
             if (row && row->kind() != kind) {
+                row->hide();
                 row->deleteLater();
                 row = nullptr;
             }
@@ -166,8 +169,10 @@ void MeetingTemplateList::rebuild(const Sections& sections)
         place(header(tr("Suggested templates"), 0));
         addRows(MeetingTemplateRow::Kind::suggestion, sections.suggestions);
     }
-    for (MeetingTemplateRow* stale : std::as_const(previous))
+    for (MeetingTemplateRow* stale : std::as_const(previous)) {
+        stale->hide();
         stale->deleteLater();
+    }
 }
 
 void MeetingTemplateList::setSelection(const QString& selectedKey, const std::optional<QString>& previewedKey)
