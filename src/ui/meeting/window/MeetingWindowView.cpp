@@ -18,9 +18,11 @@
 #include "velmomarkdown/MarkdownEditorBus.h"
 
 #include <QApplication>
+#include <QHideEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace velm {
