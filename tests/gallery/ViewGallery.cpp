@@ -34,6 +34,7 @@
 #include "StatsGallery.h"
 #include "TranscribeGallery.h"
 #include "MeetingSettingsGallery.h"
+#include "MeetingTemplatesGallery.h"
 #include "VocabularyGallery.h"
 
 #include "platform/fake/ScriptedMotionPreference.h"
@@ -700,6 +701,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootModels(shoot, scheme);
     shootTranscribe(shoot, scheme);
     shootMeetingSettings(shoot, scheme);
+    shootMeetingTemplates(shoot, scheme);
     shootModes(shoot, scheme);
     shootActivation(shoot, scheme);
     shootMarkdownEditor(shoot, scheme);
