@@ -329,6 +329,26 @@ void MeetingTemplateDetailPane::refresh()
     placeOverlays();
 }
 
+void MeetingTemplateDetailPane::setVisibleHeight(int height)
+{
+    if (height == m_visibleHeight)
+        return;
+    m_visibleHeight = height;
+    limitPromptHeights();
+}
+
+void MeetingTemplateDetailPane::limitPromptHeights()
+{
+    if (m_visibleHeight <= 0)
+        return;
+    for (MultilineTextField* field : {m_prompt, m_previewPrompt}) {
+        const int top = field->mapTo(this, QPoint(0, 0)).y();
+        const int limit = std::max(field->metrics().minHeight, m_visibleHeight - top);
+        if (field->maximumHeight() != limit)
+            field->setMaximumHeight(limit);
+    }
+}
+
 bool MeetingTemplateDetailPane::eventFilter(QObject* watched, QEvent* event)
 {
     if ((watched == m_prompt || watched == m_previewPrompt) &&
@@ -339,6 +359,7 @@ bool MeetingTemplateDetailPane::eventFilter(QObject* watched, QEvent* event)
 
 void MeetingTemplateDetailPane::placeOverlays()
 {
+    limitPromptHeights();
     const QRect promptRect = m_prompt->rect();
     auto bottomLeft = [&](QWidget* button) {
         const QSize size = button->sizeHint();

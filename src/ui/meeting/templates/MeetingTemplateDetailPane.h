@@ -28,6 +28,9 @@ public:
 
     /// Shows what the editor's selection and preview ask for now.
     void refresh();
+    /// The height the pane is seen in: a long prompt grows no further than
+    /// that, so the buttons laid over its bottom stay in sight.
+    void setVisibleHeight(int height);
 
     Content content() const { return m_content; }
     QLabel* emptyText() const { return m_emptyText; }
@@ -54,10 +57,12 @@ private:
     /// gets fresh ones, so an edit never lands on the next template.
     void rebuildHeader(const QString& key);
     void placeOverlays();
+    void limitPromptHeights();
 
     MeetingTemplatesEditor& m_editor;
     Content m_content = Content::empty;
     bool m_syncing = false;
+    int m_visibleHeight = 0;
     QString m_headerKey;
 
     QWidget* m_emptyPlate;

@@ -48,6 +48,8 @@ MeetingTemplatesEditor::MeetingTemplatesEditor(Dependencies deps, Options option
     m_detail = new MeetingTemplateDetailPane(*this, right);
     m_detail->setAutoFillBackground(false);
     right->setWidget(m_detail);
+    right->viewport()->installEventFilter(this);
+    m_detailViewport = right->viewport();
     m_columns->addWidget(right, 1);
 
     connect(m_list, &MeetingTemplateList::templateClicked, this, &MeetingTemplatesEditor::selectTemplate);
@@ -132,6 +134,13 @@ QList<MeetingTemplate> MeetingTemplatesEditor::availableSuggestions() const
     for (const MeetingTemplate& stored : m_deps.templates.templates())
         names << stored.name;
     return MeetingTemplateSuggestionService::visibleSuggestions(usable, customKeys, names);
+}
+
+bool MeetingTemplatesEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_detailViewport && event->type() == QEvent::Resize)
+        m_detail->setVisibleHeight(m_detailViewport->height());
+    return QWidget::eventFilter(watched, event);
 }
 
 void MeetingTemplatesEditor::showEvent(QShowEvent* event)

@@ -106,6 +106,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setPreviewedKey(std::optional<QString> key);
@@ -123,6 +124,7 @@ private:
     MeetingTemplateList* m_list;
     MeetingTemplateActionButton* m_new;
     MeetingTemplateDetailPane* m_detail;
+    QWidget* m_detailViewport;
 };
 
 } // namespace velm
