@@ -51,9 +51,11 @@ struct TemplatesStage {
         write(QStringLiteral("standup"), QJsonObject{{"key", "standup"}, {"name", "Standup"},
                                                      {"iconName", "megaphone.fill"},
                                                      {"prompt", "Yesterday, today, blockers."}, {"isStarred", false}});
-        QFile cache(dir.filePath(QStringLiteral("meeting-template-suggestions.json")));
-        if (cache.open(QIODevice::WriteOnly))
-            cache.write(kSuggestions);
+        {
+            QFile cache(dir.filePath(QStringLiteral("meeting-template-suggestions.json")));
+            if (cache.open(QIODevice::WriteOnly))
+                cache.write(kSuggestions);
+        }
         store = std::make_unique<MeetingTemplateManager>(folder());
         suggestions = std::make_unique<MeetingTemplateSuggestionService>(
             api, account, vault, [this] { return dir.filePath(QStringLiteral("meeting-template-suggestions.json")); });
