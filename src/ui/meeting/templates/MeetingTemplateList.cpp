@@ -60,6 +60,10 @@ QLabel* MeetingTemplateList::header(const QString& text, int extraTop)
     pal.setColor(QPalette::WindowText, MeetingTemplatesStyle::secondary(palette()));
     label->setPalette(pal);
     label->setContentsMargins(8, 8 + extraTop, 8, 4);
+    // The compact column is narrower than "Suggested templates": the header
+    // wraps rather than widening the list past its column.
+    label->setWordWrap(true);
+    label->setMinimumWidth(0);
     label->setAccessibleName(text);
     return label;
 }
