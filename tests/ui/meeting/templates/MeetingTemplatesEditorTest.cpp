@@ -212,6 +212,10 @@ TEST_F(MeetingTemplatesEditorTest, RowsAndFieldsHaveAccessibleNames)
     QTest::mouseClick(templateRow("retro"), Qt::LeftButton);
     EXPECT_EQ(accessibleName(pane().deleteButton()), "Delete this template");
     EXPECT_TRUE(templateRow("retro")->accessibleDescription().startsWith("Selected"));
+    // Rows act on Space, as buttons do.
+    templateRow("default")->setFocus();
+    QTest::keyClick(templateRow("default"), Qt::Key_Space);
+    EXPECT_EQ(editor->selectedKey(), "default");
     QTest::mouseClick(suggestionRow("interview"), Qt::LeftButton);
     EXPECT_EQ(accessibleName(pane().addButton()), "Add to my templates");
     EXPECT_EQ(accessibleName(pane().previewPrompt()->editor()), "Suggested prompt");
