@@ -466,6 +466,10 @@ TEST_F(MeetingWindowViewTest, TheLockFollowsTheVaultsPolicyWhenTheAccountChanges
     view.refreshOrganizationPolicy();
     EXPECT_FALSE(view.meetingsAllowed());
     EXPECT_TRUE(view.organizationLock().isVisible());
+    EXPECT_FALSE(view.splitView().isEnabled());
+    // The window can still be closed: the lock leaves the toolbar's strip.
+    EXPECT_GE(view.organizationLock().geometry().top(), view.dragArea().geometry().bottom());
+    EXPECT_TRUE(view.toolbar().isEnabled());
     EXPECT_FALSE(model.isPlaying());
     EXPECT_FALSE(model.showingTemplatesEditor());
     EXPECT_FALSE(model.shareDraft());
