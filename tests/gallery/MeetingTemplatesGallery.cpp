@@ -9,11 +9,11 @@
 #include "platform/fake/InMemorySecureStore.h"
 #include "ui/dialogs/WarningModalOverlay.h"
 #include "ui/dialogs/WarningState.h"
+#include "ui/kit/SymbolIcons.h"
 #include "ui/meeting/templates/MeetingTemplateDetailPane.h"
 #include "ui/meeting/templates/MeetingTemplateList.h"
 #include "ui/meeting/templates/MeetingTemplatesEditor.h"
 #include "ui/modes/ModeSettingsView.h"
-#include "ui/kit/SymbolIcons.h"
 #include "ui/pickers/VelmoGridPicker.h"
 #include "util/UserDefaults.h"
 #include "util/http/HttpClient.h"
@@ -40,17 +40,23 @@ struct TemplatesStage {
     TemplatesStage()
     {
         QDir().mkpath(folder());
-        write(QStringLiteral("retro"), QJsonObject{{"key", "retro"}, {"name", "Sprint retro"},
-                                                   {"iconName", "sailboat.fill"},
-                                                   {"prompt", "What went well, what did not, and what we change next sprint.\n\nKeep each point to one line and name an owner for every change."},
-                                                   {"isStarred", true}});
-        write(QStringLiteral("one-on-one"), QJsonObject{{"key", "one-on-one"}, {"name", "1:1 notes"},
+        write(QStringLiteral("retro"),
+              QJsonObject{{"key", "retro"},
+                          {"name", "Sprint retro"},
+                          {"iconName", "sailboat.fill"},
+                          {"prompt", "What went well, what did not, and what we change next sprint.\n\nKeep each point "
+                                     "to one line and name an owner for every change."},
+                          {"isStarred", true}});
+        write(QStringLiteral("one-on-one"), QJsonObject{{"key", "one-on-one"},
+                                                        {"name", "1:1 notes"},
                                                         {"iconName", "text.bubble.fill"},
                                                         {"prompt", "Topics, feedback and follow-ups."},
                                                         {"isStarred", true}});
-        write(QStringLiteral("standup"), QJsonObject{{"key", "standup"}, {"name", "Standup"},
+        write(QStringLiteral("standup"), QJsonObject{{"key", "standup"},
+                                                     {"name", "Standup"},
                                                      {"iconName", "megaphone.fill"},
-                                                     {"prompt", "Yesterday, today, blockers."}, {"isStarred", false}});
+                                                     {"prompt", "Yesterday, today, blockers."},
+                                                     {"isStarred", false}});
         {
             QFile cache(dir.filePath(QStringLiteral("meeting-template-suggestions.json")));
             if (cache.open(QIODevice::WriteOnly))
@@ -80,8 +86,7 @@ struct TemplatesStage {
 };
 
 /// Runs the event loop until `done` holds, for at most two seconds.
-template <typename Condition>
-void settle(Condition done)
+template <typename Condition> void settle(Condition done)
 {
     QDeadlineTimer deadline(2000);
     while (!done() && !deadline.hasExpired())

@@ -25,7 +25,11 @@ public:
     void setSymbolOnly(bool symbolOnly);
     /// Content centred instead of leading.
     void setCentred(bool centred);
-    void setFixedPlateHeight(int height) { m_height = height; updateGeometry(); }
+    void setFixedPlateHeight(int height)
+    {
+        m_height = height;
+        updateGeometry();
+    }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -123,7 +123,8 @@ QWidget* MeetingTemplateDetailPane::buildEditorPage()
     m_description->setObjectName(QStringLiteral("MeetingTemplateDescription"));
     textStack->addWidget(m_description);
     m_caption = secondaryLabel(11, texts);
-    //: Context: meetings.settings.main; Caption above the summary template prompt box. The prompt is model-facing and may stay in English.
+    //: Context: meetings.settings.main; Caption above the summary template prompt box. The prompt is model-facing and
+    //: may stay in English.
     m_caption->setText(tr("This is the instruction sent to the AI. Unless it names a language, the summary is written "
                           "in the language spoken in the meeting."));
     textStack->addWidget(m_caption);
@@ -144,9 +145,9 @@ QWidget* MeetingTemplateDetailPane::buildEditorPage()
     });
     stack->addWidget(m_prompt);
 
-    m_reset = new MeetingTemplateActionButton(MeetingTemplateActionButton::Look::outline,
-                                              QStringLiteral("arrow.counterclockwise"), tr("Reset to default"),
-                                              m_prompt);
+    m_reset =
+        new MeetingTemplateActionButton(MeetingTemplateActionButton::Look::outline,
+                                        QStringLiteral("arrow.counterclockwise"), tr("Reset to default"), m_prompt);
     m_reset->setObjectName(QStringLiteral("MeetingTemplateReset"));
     m_reset->setToolTip(tr("Restore the shipped name, icon and prompt"));
     connect(m_reset, &QAbstractButton::clicked, this, [this] { m_editor.resetToDefault(m_editor.selectedKey()); });

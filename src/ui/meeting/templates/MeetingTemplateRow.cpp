@@ -131,8 +131,7 @@ void MeetingTemplateRow::paintEvent(QPaintEvent*)
     const int nameLeft = kPadding + kIconFrame + kGap;
     const bool starSpace = m_kind == Kind::custom && m_hovered;
     const int nameRight = width() - kPadding - (starSpace ? kStarBox + kGap : 0);
-    const QFont nameFont =
-        MeetingTemplatesStyle::font(font(), 12, m_selected ? QFont::DemiBold : QFont::Normal);
+    const QFont nameFont = MeetingTemplatesStyle::font(font(), 12, m_selected ? QFont::DemiBold : QFont::Normal);
     painter.setFont(nameFont);
     painter.setPen(ink);
     const QRect nameRect(nameLeft, 0, std::max(0, nameRight - nameLeft), height());

@@ -272,17 +272,15 @@ void MeetingTemplatesEditor::confirmDelete(const MeetingTemplate& meetingTemplat
     const QString shown = MeetingTemplate::localizedName(meetingTemplate.name, meetingTemplate.key);
     const WarningConfig config = WarningConfig::make(
         tr("Delete \"%1\"?").arg(shown), tr("Meetings already summarized with it keep their summaries."),
-        IconSpec::sfSymbol(QStringLiteral("trash.fill"), WarningColor::fixed(QColor(Qt::red))),
-        tr("Delete template"), PrimaryButtonRole::destructive, "Cancel", ButtonLayout::vertical,
-        ContentAlignment::leading);
+        IconSpec::sfSymbol(QStringLiteral("trash.fill"), WarningColor::fixed(QColor(Qt::red))), tr("Delete template"),
+        PrimaryButtonRole::destructive, "Cancel", ButtonLayout::vertical, ContentAlignment::leading);
     QPointer<MeetingTemplatesEditor> self(this);
-    m_deps.warnings.present(
-        config, false,
-        [self, meetingTemplate] {
-            if (self)
-                self->deleteConfirmed(meetingTemplate);
-        },
-        {});
+    m_deps.warnings.present(config, false,
+                            [self, meetingTemplate] {
+                                if (self)
+                                    self->deleteConfirmed(meetingTemplate);
+                            },
+                            {});
 }
 
 void MeetingTemplatesEditor::deleteConfirmed(const MeetingTemplate& meetingTemplate)

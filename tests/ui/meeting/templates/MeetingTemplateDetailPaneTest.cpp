@@ -66,7 +66,8 @@ protected:
             QFile file(path);
             EXPECT_TRUE(file.open(QIODevice::ReadOnly));
             bytes << QFileInfo(path).fileName() + u' ' +
-                         QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
+                         QString::fromLatin1(
+                             QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
         }
         bytes.sort();
         return bytes;
@@ -293,13 +294,16 @@ TEST_F(MeetingTemplateDetailPaneTest, PreviewFallsBackWhenTheSuggestionLeaves)
 TEST_F(MeetingTemplateDetailPaneTest, StrangeTemplatesShowAsPlainTextAndStayUntouched)
 {
     const QString longPrompt = QString(QStringLiteral("Line of the prompt.\n")).repeated(6000);
-    writeTemplate("markup", QJsonObject{{"key", "markup"}, {"name", "<b>Bold</b> &amp; <i>x</i>"},
-                                        {"iconName", "no.such.symbol"}, {"prompt", longPrompt},
-                                        {"isStarred", true}, {"extra", "kept"}});
+    writeTemplate("markup", QJsonObject{{"key", "markup"},
+                                        {"name", "<b>Bold</b> &amp; <i>x</i>"},
+                                        {"iconName", "no.such.symbol"},
+                                        {"prompt", longPrompt},
+                                        {"isStarred", true},
+                                        {"extra", "kept"}});
     writeTemplate("blank", QJsonObject{{"key", "blank"}, {"name", ""}, {"prompt", "p\r\nq"}, {"isStarred", true}});
     // Sync may bring a file whose key is no safe file name.
-    writeTemplate("escape", QJsonObject{{"key", "../escape"}, {"name", "Escape"}, {"prompt", "Stored"},
-                                        {"isStarred", true}});
+    writeTemplate("escape",
+                  QJsonObject{{"key", "../escape"}, {"name", "Escape"}, {"prompt", "Stored"}, {"isStarred", true}});
     const QStringList before = folderBytes();
     open(applying());
     ASSERT_TRUE(templateRow("markup") && templateRow("blank") && templateRow("../escape"));

@@ -44,17 +44,25 @@ protected:
     }
 
     QString folder() const { return dir.filePath(QStringLiteral("templates")); }
-    QString templateFile(const QString& key) const { return QStringLiteral("templates/") + key + QStringLiteral(".json"); }
+    QString templateFile(const QString& key) const
+    {
+        return QStringLiteral("templates/") + key + QStringLiteral(".json");
+    }
 
     /// A template file written as another program (or sync) would.
     void writeTemplate(const QString& fileStem, const QJsonObject& object)
     {
         dir.write(templateFile(fileStem), QJsonDocument(object).toJson(QJsonDocument::Indented));
     }
-    void writeCustom(const QString& key, const QString& name, bool starred, const QString& prompt = QStringLiteral("Notes"))
+    void writeCustom(const QString& key, const QString& name, bool starred,
+                     const QString& prompt = QStringLiteral("Notes"))
     {
-        writeTemplate(key, QJsonObject{{"key", key}, {"name", name}, {"iconName", "briefcase.fill"},
-                                       {"prompt", prompt}, {"isStarred", starred}, {"version", 1}});
+        writeTemplate(key, QJsonObject{{"key", key},
+                                       {"name", name},
+                                       {"iconName", "briefcase.fill"},
+                                       {"prompt", prompt},
+                                       {"isStarred", starred},
+                                       {"version", 1}});
     }
     /// Suggestions the service shows at once, as if fetched at the last launch.
     void cacheSuggestions(const QByteArray& document)
@@ -80,8 +88,9 @@ protected:
         if (!store)
             store = std::make_unique<MeetingTemplateManager>(folder(), remover);
         if (!suggestions) {
-            suggestions = std::make_unique<MeetingTemplateSuggestionService>(
-                api, account, vault, [this] { return dir.filePath(QStringLiteral("meeting-template-suggestions.json")); });
+            suggestions = std::make_unique<MeetingTemplateSuggestionService>(api, account, vault, [this] {
+                return dir.filePath(QStringLiteral("meeting-template-suggestions.json"));
+            });
             suggestions->setClock([this] { return now; });
         }
         editor = std::make_unique<MeetingTemplatesEditor>(
