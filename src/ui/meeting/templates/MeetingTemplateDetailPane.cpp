@@ -302,7 +302,7 @@ void MeetingTemplateDetailPane::refresh()
         const QString description = MeetingTemplate::localizedDescription(selected->description);
         m_description->setText(description);
         m_description->setVisible(!description.isEmpty());
-        m_prompt->setText(selected->prompt);
+        showPrompt(*m_prompt, m_shownPrompt, selected->key, selected->prompt);
 
         const bool builtIn = MeetingTemplate::builtInKeys().contains(selected->key);
         m_reset->setVisible(builtIn && MeetingTemplatesEditor::differsFromShipped(*selected));
@@ -324,10 +324,21 @@ void MeetingTemplateDetailPane::refresh()
         const QString description = MeetingTemplate::localizedDescription(suggestion->description);
         m_previewDescription->setText(description);
         m_previewDescription->setVisible(!description.isEmpty());
-        m_previewPrompt->setText(suggestion->prompt);
+        showPrompt(*m_previewPrompt, m_shownSuggestion, suggestion->key, suggestion->prompt);
     }
     m_syncing = false;
     placeOverlays();
+}
+
+void MeetingTemplateDetailPane::showPrompt(MultilineTextField& field, ShownPrompt& shown, const QString& key,
+                                           const QString& prompt)
+{
+    // An edit the store refused leaves the field unlike what it was given:
+    // then the stored prompt is shown again.
+    if (key == shown.key && prompt == shown.stored && field.text() == shown.shown)
+        return;
+    field.setText(prompt);
+    shown = {key, prompt, field.text()};
 }
 
 void MeetingTemplateDetailPane::setVisibleHeight(int height)

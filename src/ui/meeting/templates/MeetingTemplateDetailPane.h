@@ -59,10 +59,22 @@ private:
     void placeOverlays();
     void limitPromptHeights();
 
+    /// What a prompt field was last given, so that a redraw that brings
+    /// nothing new leaves its caret and scroll alone (the field's own
+    /// comparison fails for text it stores differently, such as CR LF).
+    struct ShownPrompt {
+        QString key;
+        QString stored;
+        QString shown;
+    };
+    static void showPrompt(MultilineTextField& field, ShownPrompt& shown, const QString& key, const QString& prompt);
+
     MeetingTemplatesEditor& m_editor;
     Content m_content = Content::empty;
     bool m_syncing = false;
     int m_visibleHeight = 0;
+    ShownPrompt m_shownPrompt;
+    ShownPrompt m_shownSuggestion;
     QString m_headerKey;
 
     QWidget* m_emptyPlate;

@@ -324,11 +324,23 @@ TEST_F(MeetingTemplateDetailPaneTest, StrangeTemplatesShowAsPlainTextAndStayUnto
     reshow();
     EXPECT_EQ(folderBytes(), before);
 
+    // A redraw from elsewhere leaves the caret where the user put it, also in
+    // a prompt stored with Windows line ends.
+    QTest::mouseClick(templateRow("blank"), Qt::LeftButton);
+    QPlainTextEdit* edit = pane().promptField()->editor();
+    QTextCursor caret = edit->textCursor();
+    caret.setPosition(1);
+    edit->setTextCursor(caret);
+    store->toggleStar(QStringLiteral("markup"));
+    store->toggleStar(QStringLiteral("markup"));
+    EXPECT_EQ(edit->textCursor().position(), 1);
+    const QStringList afterStars = folderBytes();
+
     // A key the store refuses: the edit is not written and the stored prompt shows again.
     QTest::mouseClick(templateRow("../escape"), Qt::LeftButton);
     typeIntoPrompt(QStringLiteral("x"));
     EXPECT_EQ(pane().promptField()->text(), "Stored");
     EXPECT_EQ(store->templateForKey(QStringLiteral("../escape"))->prompt, "Stored");
-    EXPECT_EQ(folderBytes(), before);
+    EXPECT_EQ(folderBytes(), afterStars);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("escape.json"))));
 }
