@@ -7,6 +7,8 @@
 #include "ui/dialogs/WarningModalView.h"
 #include "ui/kit/InlineTextField.h"
 #include "ui/meeting/templates/MeetingTemplateActionButton.h"
+#include "ui/modes/ModeSettingsView.h"
+#include "ui/panel/Panel.h"
 #include "ui/pickers/VelmoGridPicker.h"
 #include "ui/settings/MultilineTextField.h"
 #include "ui/text/PlainInputField.h"
@@ -117,7 +119,15 @@ TEST_F(MeetingTemplateDetailPaneTest, EditsReachTheFileAndApplyHandsOverTheStore
     editor->writeName(QStringLiteral("   "));
     EXPECT_EQ(dir.read(templateFile("retro")), before);
 
-    pane().iconPicker()->setSelection(QStringLiteral("bolt.fill"));
+    // The icon grid: a click on a cell picks the icon and closes the grid.
+    VelmoGridPicker* picker = pane().iconPicker();
+    QTest::mouseClick(picker, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return picker->panel() && picker->panel()->isVisible(); }));
+    auto* grid = qobject_cast<GridPickerPanelView*>(picker->panel()->content());
+    ASSERT_TRUE(grid);
+    const int bolt = int(ModeSettingsView::iconOptions().indexOf(QStringLiteral("bolt.fill")));
+    QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cellRect(bolt).center().toPoint());
+    ASSERT_TRUE(waitUntil([&] { return !picker->isPanelActive(); }));
     EXPECT_EQ(fileTemplate("retro")->iconName, "bolt.fill");
 
     QTest::mouseClick(apply, Qt::LeftButton);
