@@ -24,6 +24,7 @@
 #include "MeetingPlaybackGallery.h"
 #include "MeetingToolbarGallery.h"
 #include "MeetingsListGallery.h"
+#include "MeetingWindowContentGallery.h"
 #include "MeetingWindowGallery.h"
 #include "PillGallery.h"
 #include "PracticeGallery.h"
@@ -35,6 +36,7 @@
 #include "StatsGallery.h"
 #include "TranscribeGallery.h"
 #include "MeetingSettingsGallery.h"
+#include "MeetingTemplatesGallery.h"
 #include "VocabularyGallery.h"
 
 #include "platform/fake/ScriptedMotionPreference.h"
@@ -696,12 +698,14 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootMeetingsList(shoot, scheme);
     shootMeetingWindow(shoot, scheme);
     shootNoteCard(shoot, scheme);
+    shootMeetingWindowContent(shoot, scheme);
     shootUsageStatistics(shoot, scheme);
     shootHistory(shoot, scheme);
     shootRecordingDetails(shoot, scheme);
     shootModels(shoot, scheme);
     shootTranscribe(shoot, scheme);
     shootMeetingSettings(shoot, scheme);
+    shootMeetingTemplates(shoot, scheme);
     shootModes(shoot, scheme);
     shootActivation(shoot, scheme);
     shootMarkdownEditor(shoot, scheme);
