@@ -4,11 +4,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <unicode/uversion.h>
+
 #include <memory>
 
-namespace icu {
+U_NAMESPACE_BEGIN
 class Locale;
-}
+U_NAMESPACE_END
 
 namespace velm {
 

@@ -166,15 +166,15 @@ void MockCalendarWindow::paint(QPainter& painter, const MockCalendarContent& con
 
     // Date header: "October 12," bold with the year light, then the weekday.
     {
-        const QFont big = font(33, QFont::Bold);
-        const QFont light = font(33, QFont::Light);
+        const QFont big = TourSceneInk::font(33, QFont::Bold);
+        const QFont light = TourSceneInk::font(33, QFont::Light);
         const QRectF line = at(15, 8, 530 - 15, 40);
         const qreal baseline = 8 + ascentOf(big, device);
         drawRuns(painter, line, baseline,
                  {{dates.monthAndDay(day) + QLatin1Char(','), big, primary(scheme)},
                   {QLatin1Char(' ') + dates.year(day), light, primary(scheme)}},
                  at.rtl);
-        const QFont weekday = font(19, QFont::Light);
+        const QFont weekday = TourSceneInk::font(19, QFont::Light);
         const qreal second = 8 + QFontMetricsF(big, device).height() + 2 + ascentOf(weekday, device);
         drawRuns(painter, line, second, {{dates.weekday(day), weekday, primary(scheme)}}, at.rtl);
     }
@@ -182,7 +182,7 @@ void MockCalendarWindow::paint(QPainter& painter, const MockCalendarContent& con
     // All-day row.
     hairline(painter, at(14, 80, 478, 0.5), primary(scheme, 0.1 / 0.85));
     {
-        const QFont label = font(10.5);
+        const QFont label = TourSceneInk::font(10.5);
         painter.setFont(label);
         painter.setPen(secondary(scheme));
         painter.drawText(at(16, 84, 200, 16), at.leading() | Qt::AlignTop,
@@ -203,8 +203,8 @@ void MockCalendarWindow::paint(QPainter& painter, const MockCalendarContent& con
             first = rest;
             rest.clear();
         }
-        const QFont big = font(13);
-        const QFont small = font(9);
+        const QFont big = TourSceneInk::font(13);
+        const QFont small = TourSceneInk::font(9);
         QList<TextRun> runs{{first, big, secondary(scheme)}};
         if (!rest.isEmpty())
             runs << TextRun{QLatin1Char(' ') + rest, small, secondary(scheme)};
@@ -235,12 +235,12 @@ void MockCalendarWindow::paint(QPainter& painter, const MockCalendarContent& con
         const QStringList letters = dates.narrowWeekdays();
         const qreal left = 567;
         const qreal top = 16;
-        painter.setFont(font(10, QFont::DemiBold));
+        painter.setFont(TourSceneInk::font(10, QFont::DemiBold));
         painter.setPen(secondary(scheme));
         for (int c = 0; c < 7; ++c)
             painter.drawText(at(left + 28 * c, top, 28, 18), Qt::AlignCenter, letters.value(c));
-        const QFont bold = font(10.5, QFont::Bold);
-        const QFont medium = font(10.5, QFont::Medium);
+        const QFont bold = TourSceneInk::font(10.5, QFont::Bold);
+        const QFont medium = TourSceneInk::font(10.5, QFont::Medium);
         for (int r = 0; r < 6; ++r) {
             for (int c = 0; c < 7; ++c) {
                 const QDate date = gridStart.addDays(r * 7 + c);
@@ -266,9 +266,9 @@ void MockCalendarWindow::paint(QPainter& painter, const MockCalendarContent& con
         const qreal left = 560;
         const qreal width = 361;
         qreal y = 160;
-        const QFont title = font(16, QFont::DemiBold);
-        const QFont body = font(12.5);
-        const QFont bodyMedium = font(12.5, QFont::Medium);
+        const QFont title = TourSceneInk::font(16, QFont::DemiBold);
+        const QFont body = TourSceneInk::font(12.5);
+        const QFont bodyMedium = TourSceneInk::font(12.5, QFont::Medium);
         const QFontMetricsF titleMetrics(title, device);
         const QFontMetricsF bodyMetrics(body, device);
         painter.setFont(title);
@@ -309,7 +309,7 @@ void MockCalendarWindow::paint(QPainter& painter, const MockCalendarContent& con
         painter.setPen(Qt::NoPen);
         painter.setBrush(colors.eventRed);
         painter.drawRoundedRect(block, 4, 4);
-        const QFont name = font(12, QFont::DemiBold);
+        const QFont name = TourSceneInk::font(12, QFont::DemiBold);
         painter.setFont(name);
         painter.setPen(Qt::white);
         const QRectF text = block.adjusted(at.rtl ? 0 : 9, 2, at.rtl ? -9 : 0, 0);
