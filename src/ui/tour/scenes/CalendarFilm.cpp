@@ -83,8 +83,9 @@ CalendarFilm::CalendarFilm(DesktopAppWindowContent sample, TourFrameClock* clock
         updateClockHold(t);
         update();
     });
+    // A change of the setting plays the film again from the calendar.
     connect(&ReducedMotion::shared(), &ReducedMotion::changed, this, [this] {
-        if (m_playing)
+        if (isVisible() && !m_heldAt)
             start();
     });
 }
@@ -190,6 +191,7 @@ void CalendarFilm::enterStep(int index)
     const double t = now();
     if (m_motion.reduceMotion) {
         // The cut to the end: no zoom, popover, switch or blur.
+        m_motion.phase = CalendarFilmPhase::filled;
         m_appWindow->setFilled(true);
         setPhase(CalendarFilmPhase::filled);
         m_playing = false;
