@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -260,8 +261,12 @@ MeetingCalendarDetailsLines CalendarFilm::restingCardLines() const
 
 void CalendarFilm::paintEvent(QPaintEvent*)
 {
-    const QImage frame = renderFrame(now(), devicePixelRatioF());
     QPainter painter(this);
+    // The device painted into: a screen, or the image of a grab.
+    const qreal ratio = painter.paintEngine() && painter.paintEngine()->paintDevice()
+                            ? painter.paintEngine()->paintDevice()->devicePixelRatioF()
+                            : devicePixelRatioF();
+    const QImage frame = renderFrame(now(), ratio);
     painter.drawImage(QPointF(0, 0), frame);
 }
 

@@ -5,6 +5,7 @@
 #include "ui/tour/scenes/CalendarFilmMotion.h"
 #include "ui/tour/scenes/DesktopAppWindow.h"
 #include "ui/tour/scenes/EventPopover.h"
+#include "ui/tour/scenes/TourFrameClock.h"
 
 #include <QImage>
 #include <QPointer>
@@ -17,7 +18,6 @@
 namespace velm {
 
 class MockCalendarDates;
-class TourFrameClock;
 
 /// The tour's calendar film: a miniature desktop with the drawn calendar
 /// zooms into the sample event, the event's popover opens, the desktop

@@ -78,9 +78,11 @@ void DesktopAppWindow::setFilmLayout(const CalendarFilmLayout& layout)
     resize(windowSize().toSize());
     const QRectF panel = panelRect();
     const qreal padding = CalendarFilmLayout::kPanelPadding;
-    m_card->setGeometry(QRectF(panel.left() + padding, panel.top() + padding, panel.width() - 2 * padding,
-                               panel.height() - 2 * padding)
-                            .toRect());
+    // The card keeps its own height at the top of the panel.
+    const int cardWidth = int(panel.width() - 2 * padding);
+    const int cardHeight = m_card->hasHeightForWidth() ? m_card->heightForWidth(cardWidth) : m_card->sizeHint().height();
+    m_card->setGeometry(int(panel.left() + padding), int(panel.top() + padding), cardWidth,
+                        std::min(cardHeight, int(panel.height() - 2 * padding)));
     const QSize buttons = m_buttons->sizeHint();
     m_buttons->setGeometry(14, (32 - buttons.height()) / 2, buttons.width(), buttons.height());
     m_cache = {};

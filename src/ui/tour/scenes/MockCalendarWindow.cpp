@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
@@ -127,12 +128,16 @@ void MockCalendarWindow::changeEvent(QEvent* event)
 
 void MockCalendarWindow::paintEvent(QPaintEvent*)
 {
-    const qreal scale = width() / kWidth * devicePixelRatioF();
+    QPainter painter(this);
+    // The device painted into: a screen, or the image of a grab.
+    const qreal ratio = painter.paintEngine() && painter.paintEngine()->paintDevice()
+                            ? painter.paintEngine()->paintDevice()->devicePixelRatioF()
+                            : devicePixelRatioF();
+    const qreal scale = width() / kWidth * ratio;
     if (m_cache.isNull() || m_cache.width() != qRound(kWidth * scale))
         m_cache = render(m_content, *m_dates, colorSchemeOf(palette()), scale);
-    QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    m_cache.setDevicePixelRatio(devicePixelRatioF());
+    m_cache.setDevicePixelRatio(ratio);
     painter.drawImage(QPointF(0, 0), m_cache);
 }
 
