@@ -309,18 +309,32 @@ QImage CalendarFilm::renderFrame(double t, qreal ratio)
 
 void CalendarFilm::paintWallpaper(QPainter& painter, const QRectF& rect, ColorScheme scheme)
 {
-    // Our own wallpaper: a calm wash of the palette's blues.
-    QLinearGradient wash(rect.topLeft(), rect.bottomRight());
-    if (scheme == ColorScheme::dark) {
-        wash.setColorAt(0, QColor(0x1B, 0x22, 0x33));
-        wash.setColorAt(0.55, QColor(0x27, 0x31, 0x4A));
-        wash.setColorAt(1, QColor(0x33, 0x2A, 0x45));
-    } else {
-        wash.setColorAt(0, QColor(0xC9, 0xD8, 0xEE));
-        wash.setColorAt(0.55, QColor(0xDE, 0xE6, 0xF4));
-        wash.setColorAt(1, QColor(0xE9, 0xDE, 0xF0));
+    // Our own wallpaper: a calm wash of the palette's blues, drawn once for
+    // the widest desktop and reused.
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const CalendarFilmLayout layout = filmLayout();
+    const QSizeF widest(layout.width + layout.windowOverhang + CalendarFilmLayout::kSpaceGap,
+                        CalendarFilmLayout::kViewportHeight);
+    const QSize pixels = (widest * ratio).toSize();
+    if (m_wallpaper.size() != pixels || m_wallpaperScheme != scheme) {
+        m_wallpaperScheme = scheme;
+        m_wallpaper = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_wallpaper.setDevicePixelRatio(ratio);
+        QPainter wallpaper(&m_wallpaper);
+        const QRectF area(QPointF(), widest);
+        QLinearGradient wash(area.topLeft(), area.bottomRight());
+        if (scheme == ColorScheme::dark) {
+            wash.setColorAt(0, QColor(0x1B, 0x22, 0x33));
+            wash.setColorAt(0.55, QColor(0x27, 0x31, 0x4A));
+            wash.setColorAt(1, QColor(0x33, 0x2A, 0x45));
+        } else {
+            wash.setColorAt(0, QColor(0xC9, 0xD8, 0xEE));
+            wash.setColorAt(0.55, QColor(0xDE, 0xE6, 0xF4));
+            wash.setColorAt(1, QColor(0xE9, 0xDE, 0xF0));
+        }
+        wallpaper.fillRect(area, wash);
     }
-    painter.fillRect(rect, wash);
+    painter.drawImage(rect.topLeft(), m_wallpaper, QRectF(QPointF(), rect.size() * ratio));
 }
 
 void CalendarFilm::ensureCalendarCache(qreal ratio, ColorScheme scheme)
@@ -346,6 +360,10 @@ void CalendarFilm::ensureCalendarCache(qreal ratio, ColorScheme scheme)
         painter.drawImage(QPointF(0, 0), window);
     }
     m_calendarImage = rounded;
+    m_zoomedDesktop = {};
+    m_popoverAtRest = {};
+    m_calendarImageAtRest = rounded.scaled((layout.calendarFrame.size() * ratio).toSize(), Qt::IgnoreAspectRatio,
+                                           Qt::SmoothTransformation);
     m_calendarShadow = roundedShadow(layout.calendarFrame.size(), 10, 0.35, ratio, 12);
     m_calendarScheme = scheme;
     m_calendarRatio = ratio;
@@ -364,18 +382,35 @@ void CalendarFilm::paintDesktops(QPainter& painter, double t, ColorScheme scheme
     const qreal calendarDesktopWidth = layout.zoomedCalendarMaxX + 40;
     if (offset < calendarDesktopWidth) {
         ensureCalendarCache(ratio, scheme);
-        painter.save();
-        painter.translate(-offset, 0);
-        painter.setClipRect(QRectF(0, 0, calendarDesktopWidth, height), Qt::IntersectClip);
-        paintWallpaper(painter, QRectF(0, 0, layout.width, height), scheme);
-        const qreal zoom = 1 + m_motion.zoomProgress(t) * (CalendarFilmLayout::kZoomScale - 1);
-        const QPointF anchor = layout.anchorPoint();
-        painter.translate(anchor);
-        painter.scale(zoom, zoom);
-        painter.translate(-anchor);
-        painter.drawImage(layout.calendarFrame.topLeft() + QPointF(-12, -12 + 6), m_calendarShadow);
-        painter.drawImage(layout.calendarFrame, m_calendarImage);
-        painter.restore();
+        const qreal zoomProgress = m_motion.zoomProgress(t);
+        auto paintCalendarDesktop = [&](QPainter& target, qreal z) {
+            target.save();
+            target.setClipRect(QRectF(0, 0, calendarDesktopWidth, height), Qt::IntersectClip);
+            paintWallpaper(target, QRectF(0, 0, layout.width, height), scheme);
+            const qreal zoom = 1 + z * (CalendarFilmLayout::kZoomScale - 1);
+            const QPointF anchor = layout.anchorPoint();
+            target.translate(anchor);
+            target.scale(zoom, zoom);
+            target.translate(-anchor);
+            target.drawImage(layout.calendarFrame.topLeft() + QPointF(-12, -12 + 6), m_calendarShadow);
+            target.drawImage(layout.calendarFrame, z > 0 ? m_calendarImage : m_calendarImageAtRest);
+            target.restore();
+        };
+        if (!m_motion.reduceMotion && (zoomProgress >= 1 || m_motion.isAtLeast(CalendarFilmPhase::opened))) {
+            // Fully zoomed from here on: one picture of the whole desktop, slid.
+            if (m_zoomedDesktop.isNull()) {
+                m_zoomedDesktop = sceneImage(QSizeF(calendarDesktopWidth, height), ratio);
+                QPainter desktop(&m_zoomedDesktop);
+                desktop.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+                paintCalendarDesktop(desktop, 1);
+            }
+            painter.drawImage(QPointF(-offset, 0), m_zoomedDesktop);
+        } else {
+            painter.save();
+            painter.translate(-offset, 0);
+            paintCalendarDesktop(painter, zoomProgress);
+            painter.restore();
+        }
     }
 
     // The app desktop, waiting beyond the zoomed calendar's right edge.
@@ -442,23 +477,46 @@ void CalendarFilm::paintPopover(QPainter& painter, double t, ColorScheme scheme)
     const double blur = m_motion.switchBlur(t);
     const qreal ratio = painter.device()->devicePixelRatioF();
     const QPointF tip = EventPopoverHandOff::arrowTip(layout.popoverFrame);
+    // Until the switch starts the popover does not change: drawn once, then
+    // only scaled and faded.
+    const bool atRest = handOff->progress <= 0;
+    const QRectF restBounds = handOff->card.adjusted(-30, -30, 30, 40);
+    if (atRest && (m_popoverAtRest.isNull() || m_popoverScheme != scheme ||
+                   !qFuzzyCompare(m_popoverAtRest.devicePixelRatio(), ratio))) {
+        m_popoverAtRest = sceneImage(restBounds.size(), ratio);
+        m_popoverScheme = scheme;
+        QPainter rest(&m_popoverAtRest);
+        rest.translate(-restBounds.topLeft());
+        EventPopover::paint(rest, *handOff, text, scheme);
+    }
     auto draw = [&](QPainter& target) {
         target.save();
         target.setOpacity(target.opacity() * opacity);
         target.translate(tip);
         target.scale(popScale, popScale);
         target.translate(-tip);
-        EventPopover::paint(target, *handOff, text, scheme);
+        if (atRest)
+            target.drawImage(restBounds.topLeft(), m_popoverAtRest);
+        else
+            EventPopover::paint(target, *handOff, text, scheme);
         target.restore();
     };
     if (blur > 0.5) {
-        QImage layer = sceneImage(QSizeF(layout.width, CalendarFilmLayout::kViewportHeight), ratio);
+        // Blurred in a layer over the popover's own bounds, widened by the blur.
+        const QRectF lines(handOff->title, handOff->names + QPointF(300, 40));
+        const QRectF bounds = handOff->card.united(lines)
+                                  .adjusted(-40, -40, 40, 40)
+                                  .intersected(QRectF(0, 0, layout.width, CalendarFilmLayout::kViewportHeight));
+        if (bounds.isEmpty())
+            return;
+        QImage layer = sceneImage(bounds.size(), ratio);
         {
             QPainter layerPainter(&layer);
+            layerPainter.translate(-bounds.topLeft());
             draw(layerPainter);
         }
         FrameBlur::motionBlur(layer, blur, ratio);
-        painter.drawImage(QPointF(0, 0), layer);
+        painter.drawImage(bounds.topLeft(), layer);
     } else {
         draw(painter);
     }

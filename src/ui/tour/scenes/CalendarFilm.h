@@ -80,7 +80,7 @@ private:
     void paintTopBar(QPainter& painter, ColorScheme scheme);
     void paintPopover(QPainter& painter, double t, ColorScheme scheme);
     void ensureCalendarCache(qreal ratio, ColorScheme scheme);
-    static void paintWallpaper(QPainter& painter, const QRectF& rect, ColorScheme scheme);
+    void paintWallpaper(QPainter& painter, const QRectF& rect, ColorScheme scheme);
 
     QPointer<TourFrameClock> m_clock;
     DesktopAppWindowContent m_sample;
@@ -93,7 +93,13 @@ private:
     int m_nextStep = 0;
     QTimer m_stepTimer;
 
-    QImage m_calendarImage;
+    QImage m_calendarImage;       ///< At the resolution of the full zoom.
+    QImage m_calendarImageAtRest; ///< At the resolution of no zoom.
+    QImage m_zoomedDesktop; ///< The calendar desktop at the full zoom.
+    QImage m_popoverAtRest; ///< The popover before the switch.
+    ColorScheme m_popoverScheme = ColorScheme::light;
+    QImage m_wallpaper;
+    ColorScheme m_wallpaperScheme = ColorScheme::light;
     QImage m_calendarShadow;
     ColorScheme m_calendarScheme = ColorScheme::light;
     qreal m_calendarRatio = 0;

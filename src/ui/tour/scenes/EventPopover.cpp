@@ -80,7 +80,8 @@ void paintShadow(QPainter& painter, const QPainterPath& outline, qreal opacity)
 {
     if (opacity <= 0)
         return;
-    const qreal dpr = painter.device()->devicePixelRatioF();
+    // Drawn at half the resolution: a soft shadow loses nothing by it.
+    const qreal dpr = painter.device()->devicePixelRatioF() / 2;
     const qreal margin = 20;
     const QRectF bounds = outline.boundingRect().adjusted(-margin, -margin, margin, margin);
     QImage image((bounds.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
@@ -93,12 +94,12 @@ void paintShadow(QPainter& painter, const QPainterPath& outline, qreal opacity)
         shadow.fillPath(outline, QColor::fromRgbF(0, 0, 0, float(0.3 * opacity)));
     }
     const int radius = std::max(1, qRound(4 * dpr));
+    image.setDevicePixelRatio(1);
     for (int pass = 0; pass < 2; ++pass) {
         FrameBlur::horizontal(image, radius);
         FrameBlur::vertical(image, radius);
     }
-    image.setDevicePixelRatio(dpr);
-    painter.drawImage(bounds.topLeft() + QPointF(0, 6), image);
+    painter.drawImage(QRectF(bounds.topLeft() + QPointF(0, 6), bounds.size()), image);
 }
 
 } // namespace
