@@ -5,6 +5,8 @@
 #include "ui/tour/scenes/CalendarFilm.h"
 #include "ui/tour/scenes/MockCalendarWindow.h"
 
+#include <QLabel>
+#include <QPixmap>
 #include <QTest>
 
 namespace velm::gallery {
@@ -39,8 +41,21 @@ DesktopAppWindowContent sample()
 
 } // namespace
 
-void shootTourFilm(const TourFilmShootFunction& shoot, ColorScheme)
+void shootTourFilm(const TourFilmShootFunction& shoot, ColorScheme scheme)
 {
+    {
+        // The second desktop's window as a whole, its sidebar included (the
+        // film shows that only while the desktops slide).
+        DesktopAppWindow window(sample());
+        window.setFilmLayout(CalendarFilmLayout::forWidth(640));
+        window.setProperty(OnboardingStepEntrance::kDurationScaleProperty, 0.0); // arrived at once
+        window.setFilled(true);
+        QImage picture = window.render(2, scheme);
+        QLabel frame;
+        frame.setPixmap(QPixmap::fromImage(picture));
+        frame.resize(window.windowSize().toSize());
+        shoot("tour-desktop-app-window", "filled", frame);
+    }
     {
         CalendarFilm film(sample());
         film.setLocaleName(QStringLiteral("en_US"));

@@ -137,9 +137,17 @@ void paint(QPainter& painter, const EventPopoverHandOff& h, const EventPopoverTe
         painter.setPen(secondary(scheme));
         painter.drawText(QPointF(13, 33 + metrics.ascent()), QStringLiteral("Zoom"));
         painter.fillRect(QRectF(0, 56, c.width(), 0.5), primary(scheme, 0.12 / 0.85));
+        // The desktop's font may run wider than the line has room for: the
+        // line then steps down in size rather than lose its end time.
+        QFont timeFont = small;
+        qreal size = 12;
+        while (size > 9 && QFontMetricsF(timeFont, painter.device()).horizontalAdvance(text.timeLine) > c.width() - 20) {
+            size -= 0.5;
+            timeFont = font(size);
+        }
+        painter.setFont(timeFont);
         painter.setPen(primary(scheme));
-        painter.drawText(QPointF(13, 64 + metrics.ascent()),
-                         metrics.elidedText(text.timeLine, Qt::ElideRight, c.width() - 26));
+        painter.drawText(QPointF(13, 64 + metrics.ascent()), text.timeLine);
         painter.fillRect(QRectF(0, 86, c.width(), 0.5), primary(scheme, 0.12 / 0.85));
         const qreal footerHeight = std::max<qreal>(0, c.height() - 86.5);
         if (footerHeight > 0) {
