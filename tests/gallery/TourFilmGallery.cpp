@@ -60,15 +60,16 @@ void shootTourFilm(const TourFilmShootFunction& shoot, ColorScheme scheme)
         CalendarFilm film(sample());
         film.setLocaleName(QStringLiteral("en_US"));
         film.resize(640, 266);
-        const std::pair<const char*, double> times[] = {
-            {"at-0.2s", 0.2}, {"at-1.19s", 1.19}, {"at-1.4s", 1.4}, {"opened", 2.2}, {"at-2.95s", 2.95}, {"after-switch", 3.4}};
+        const std::pair<const char*, double> times[] = {{"at-0.2s", 0.2}, {"at-1.19s", 1.19}, {"at-1.4s", 1.4},
+                                                        {"opened", 2.2},  {"at-2.95s", 2.95}, {"after-switch", 3.4}};
         for (const auto& [state, seconds] : times) {
             film.holdAt(seconds);
             shoot("tour-calendar-film", QString::fromLatin1(state), film);
         }
     }
     for (const char* locale : {"en_US", "en_GB", "de_DE"}) {
-        MockCalendarWindow window({QStringLiteral("Friday lunch"), {QStringLiteral("Maren"), QStringLiteral("Tobin")},
+        MockCalendarWindow window({QStringLiteral("Friday lunch"),
+                                   {QStringLiteral("Maren"), QStringLiteral("Tobin")},
                                    MockCalendarWindow::sampleDay()});
         window.setLocaleName(QString::fromLatin1(locale));
         window.resize(608, window.heightForWidth(608));

@@ -298,9 +298,8 @@ QImage CalendarFilm::renderFrame(double t, qreal ratio)
         paintTopBar(painter, scheme);
         paintPopover(painter, t, scheme);
         painter.setClipping(false);
-        painter.setPen(QPen(scheme == ColorScheme::dark ? QColor::fromRgbF(1, 1, 1, 0.14f)
-                                                        : QColor::fromRgbF(0, 0, 0, 0.12f),
-                            1));
+        painter.setPen(
+            QPen(scheme == ColorScheme::dark ? QColor::fromRgbF(1, 1, 1, 0.14f) : QColor::fromRgbF(0, 0, 0, 0.12f), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(QPointF(), size).adjusted(0.5, 0.5, -0.5, -0.5), kFrameRadius, kFrameRadius);
     }
@@ -362,8 +361,8 @@ void CalendarFilm::ensureCalendarCache(qreal ratio, ColorScheme scheme)
     m_calendarImage = rounded;
     m_zoomedDesktop = {};
     m_popoverAtRest = {};
-    m_calendarImageAtRest = rounded.scaled((layout.calendarFrame.size() * ratio).toSize(), Qt::IgnoreAspectRatio,
-                                           Qt::SmoothTransformation);
+    m_calendarImageAtRest =
+        rounded.scaled((layout.calendarFrame.size() * ratio).toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     m_calendarShadow = roundedShadow(layout.calendarFrame.size(), 10, 0.35, ratio, 12);
     m_calendarScheme = scheme;
     m_calendarRatio = ratio;
@@ -449,8 +448,7 @@ void CalendarFilm::paintPopover(QPainter& painter, double t, ColorScheme scheme)
 {
     if (m_motion.reduceMotion)
         return;
-    const bool visible =
-        m_motion.isAtLeast(CalendarFilmPhase::opened) && m_motion.phase != CalendarFilmPhase::filled;
+    const bool visible = m_motion.isAtLeast(CalendarFilmPhase::opened) && m_motion.phase != CalendarFilmPhase::filled;
     if (!visible)
         return;
     const MeetingCalendarDetailsLines targets = restingCardLines();

@@ -95,8 +95,8 @@ private:
 
     QImage m_calendarImage;       ///< At the resolution of the full zoom.
     QImage m_calendarImageAtRest; ///< At the resolution of no zoom.
-    QImage m_zoomedDesktop; ///< The calendar desktop at the full zoom.
-    QImage m_popoverAtRest; ///< The popover before the switch.
+    QImage m_zoomedDesktop;       ///< The calendar desktop at the full zoom.
+    QImage m_popoverAtRest;       ///< The popover before the switch.
     ColorScheme m_popoverScheme = ColorScheme::light;
     QImage m_wallpaper;
     ColorScheme m_wallpaperScheme = ColorScheme::light;

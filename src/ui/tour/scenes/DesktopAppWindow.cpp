@@ -80,7 +80,8 @@ void DesktopAppWindow::setFilmLayout(const CalendarFilmLayout& layout)
     const qreal padding = CalendarFilmLayout::kPanelPadding;
     // The card keeps its own height at the top of the panel.
     const int cardWidth = int(panel.width() - 2 * padding);
-    const int cardHeight = m_card->hasHeightForWidth() ? m_card->heightForWidth(cardWidth) : m_card->sizeHint().height();
+    const int cardHeight =
+        m_card->hasHeightForWidth() ? m_card->heightForWidth(cardWidth) : m_card->sizeHint().height();
     m_card->setGeometry(int(panel.left() + padding), int(panel.top() + padding), cardWidth,
                         std::min(cardHeight, int(panel.height() - 2 * padding)));
     const QSize buttons = m_buttons->sizeHint();
@@ -165,8 +166,8 @@ void DesktopAppWindow::paintWindow(QPainter& painter, ColorScheme scheme)
 
     // Notes panel with the calendar card.
     const QRectF panel = panelRect();
-    painter.fillRect(panel, scheme == ColorScheme::dark ? QColor::fromRgbF(0, 0, 0, 0.1f)
-                                                        : QColor::fromRgbF(1, 1, 1, 0.45f));
+    painter.fillRect(panel,
+                     scheme == ColorScheme::dark ? QColor::fromRgbF(0, 0, 0, 0.1f) : QColor::fromRgbF(1, 1, 1, 0.45f));
     painter.fillRect(QRectF(panel.left(), panel.top(), 1, panel.height()), separator(scheme));
     QPalette palette = m_card->palette();
     if (colorSchemeOf(palette) != scheme) {

@@ -71,7 +71,8 @@ QColor solidFill(ColorScheme scheme)
 
 QColor tint(ColorScheme scheme, qreal dark, qreal light)
 {
-    return scheme == ColorScheme::dark ? QColor::fromRgbF(1, 1, 1, float(dark)) : QColor::fromRgbF(0, 0, 0, float(light));
+    return scheme == ColorScheme::dark ? QColor::fromRgbF(1, 1, 1, float(dark))
+                                       : QColor::fromRgbF(0, 0, 0, float(light));
 }
 
 /// The soft shadow under the solid fill: the outline filled in black,
@@ -141,7 +142,8 @@ void paint(QPainter& painter, const EventPopoverHandOff& h, const EventPopoverTe
         // line then steps down in size rather than lose its end time.
         QFont timeFont = small;
         qreal size = 12;
-        while (size > 9 && QFontMetricsF(timeFont, painter.device()).horizontalAdvance(text.timeLine) > c.width() - 20) {
+        while (size > 9 &&
+               QFontMetricsF(timeFont, painter.device()).horizontalAdvance(text.timeLine) > c.width() - 20) {
             size -= 0.5;
             timeFont = font(size);
         }
@@ -156,8 +158,8 @@ void paint(QPainter& painter, const EventPopoverHandOff& h, const EventPopoverTe
             footer.moveTo(0, 86.5);
             footer.lineTo(c.width(), 86.5);
             footer.lineTo(c.width(), 86.5 + footerHeight - radius);
-            footer.arcTo(QRectF(c.width() - 2 * radius, 86.5 + footerHeight - 2 * radius, 2 * radius, 2 * radius),
-                         0, -90);
+            footer.arcTo(QRectF(c.width() - 2 * radius, 86.5 + footerHeight - 2 * radius, 2 * radius, 2 * radius), 0,
+                         -90);
             footer.lineTo(radius, 86.5 + footerHeight);
             footer.arcTo(QRectF(0, 86.5 + footerHeight - 2 * radius, 2 * radius, 2 * radius), 270, -90);
             footer.closeSubpath();

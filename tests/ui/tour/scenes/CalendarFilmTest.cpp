@@ -1,9 +1,9 @@
+#include "ui/tour/scenes/CalendarFilm.h"
 #include "platform/fake/ScriptedMotionPreference.h"
 #include "support/EventLoop.h"
 #include "ui/history/MeetingCalendarDetails.h"
 #include "ui/motion/ReducedMotion.h"
 #include "ui/onboarding/kit/OnboardingStepEntrance.h"
-#include "ui/tour/scenes/CalendarFilm.h"
 #include "ui/tour/scenes/MockCalendarWindow.h"
 #include "ui/tour/scenes/TourFrameClock.h"
 

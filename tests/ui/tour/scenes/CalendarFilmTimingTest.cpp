@@ -47,7 +47,8 @@ TEST(CalendarFilmLayout, TheZoomedEventIsCentredAt112ForAnyWidth)
         EXPECT_NEAR(layout.zoomed(event, 1).y(), 112, 1e-9);
         EXPECT_NEAR(layout.zoomed(event, 0).y(), event.y(), 1e-9);
         // The popover hangs 12 below the zoomed event and 6 right of its edge.
-        const QPointF eventBottomLeft = layout.calendarFrame.topLeft() + MockCalendarWindow::eventRect().bottomLeft() * k;
+        const QPointF eventBottomLeft =
+            layout.calendarFrame.topLeft() + MockCalendarWindow::eventRect().bottomLeft() * k;
         const QPointF zoomedCorner = layout.zoomed(eventBottomLeft, 1);
         EXPECT_NEAR(layout.popoverFrame.x(), zoomedCorner.x() + 6, 1e-9);
         EXPECT_NEAR(layout.popoverFrame.y(), zoomedCorner.y() + 12, 1e-9);

@@ -10,7 +10,8 @@ namespace {
 
 MockCalendarContent sampleContent()
 {
-    return {QStringLiteral("Friday lunch"), {QStringLiteral("Maren"), QStringLiteral("Tobin")},
+    return {QStringLiteral("Friday lunch"),
+            {QStringLiteral("Maren"), QStringLiteral("Tobin")},
             MockCalendarWindow::sampleDay()};
 }
 
@@ -44,8 +45,8 @@ TEST(MockCalendarDates, FormatsTheSampleDayInTheLocalesOwnForms)
         ASSERT_EQ(dates.narrowWeekdays().size(), 7);
         EXPECT_EQ(dates.narrowWeekdays().first(), QString::fromUtf8(c.firstLetter));
     }
-    EXPECT_EQ(MockCalendarDates(QStringLiteral("en_US")).narrowList({QStringLiteral("Ana"), QStringLiteral("Ben"),
-                                                                      QStringLiteral("Cy")}),
+    EXPECT_EQ(MockCalendarDates(QStringLiteral("en_US"))
+                  .narrowList({QStringLiteral("Ana"), QStringLiteral("Ben"), QStringLiteral("Cy")}),
               QStringLiteral("Ana, Ben, Cy"));
 }
 
