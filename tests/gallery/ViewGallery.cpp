@@ -1,9 +1,9 @@
 #include "ViewGallery.h"
 
 #include "ActivationGallery.h"
-#include "AgentAppsGallery.h"
 #include "AnnouncementsGallery.h"
 #include "AuroraGallery.h"
+#include "PaperDragGallery.h"
 #include "ChatSurfaceGallery.h"
 #include "ConfigurationGallery.h"
 #include "ContentViewsGallery.h"
@@ -12,29 +12,29 @@
 #include "HistoryGallery.h"
 #include "MarkdownEditorGallery.h"
 #include "MarkdownGallery.h"
-#include "MeetingNotesGallery.h"
-#include "MeetingPlaybackGallery.h"
-#include "MeetingSettingsGallery.h"
 #include "MeetingToastsGallery.h"
-#include "MeetingToolbarGallery.h"
+#include "MeetingNotesGallery.h"
 #include "MeetingTranscriptGallery.h"
-#include "MeetingWindowGallery.h"
-#include "MeetingsListGallery.h"
 #include "ModelPickersGallery.h"
 #include "ModelsGallery.h"
 #include "ModesGallery.h"
 #include "OnboardingFlowGallery.h"
-#include "PaperDragGallery.h"
 #include "PickersGallery.h"
+#include "MeetingPlaybackGallery.h"
+#include "MeetingToolbarGallery.h"
+#include "MeetingsListGallery.h"
+#include "MeetingWindowGallery.h"
 #include "PillGallery.h"
 #include "PracticeGallery.h"
 #include "RecordingDetailsGallery.h"
+#include "TourFilmGallery.h"
 #include "RecordingGallery.h"
 #include "SettingsGallery.h"
+#include "AgentAppsGallery.h"
 #include "SoundAdvancedGallery.h"
 #include "StatsGallery.h"
-#include "TourFilmGallery.h"
 #include "TranscribeGallery.h"
+#include "MeetingSettingsGallery.h"
 #include "VocabularyGallery.h"
 
 #include "platform/fake/ScriptedMotionPreference.h"
@@ -588,8 +588,8 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
         auto* star = new FavoriteStarButton(&host);
         auto* search = new ExpandingSearchField(QStringLiteral("Search"), 160, &host);
         const std::pair<const char*, QWidget*> controls[] = {
-            {"toggle", toggle},    {"segmented-picker", segments}, {"glass-icon-button", glass->circle()},
-            {"info-button", info}, {"favorite-star", star},        {"search-field", search}};
+            {"toggle", toggle}, {"segmented-picker", segments}, {"glass-icon-button", glass->circle()},
+            {"info-button", info}, {"favorite-star", star}, {"search-field", search}};
         for (QWidget* control : std::initializer_list<QWidget*>{toggle, segments, glass, info, star, search})
             row->addWidget(control, 0, Qt::AlignVCenter);
         host.adjustSize();
