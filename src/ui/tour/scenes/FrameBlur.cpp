@@ -2,6 +2,8 @@
 
 #include <QtMath>
 
+#include <algorithm>
+
 #include <vector>
 
 namespace velm::FrameBlur {
@@ -35,7 +37,10 @@ void boxLine(quint32* line, int count, int stride, int radius, std::vector<quint
         a += p >> 24;
     }
     for (int i = 0; i < count; ++i) {
-        const auto average = [reciprocal](quint32 sum) { return quint32((quint64(sum) * reciprocal) >> 32); };
+        // Rounded, not truncated: passes would otherwise darken the frame.
+        const auto average = [reciprocal, window](quint32 sum) {
+            return std::min<quint32>(255, quint32((quint64(sum + window / 2) * reciprocal) >> 32));
+        };
         line[qptrdiff(i) * stride] = average(b) | (average(g) << 8) | (average(r) << 16) | (average(a) << 24);
         const quint32 in = source[i + window];
         const quint32 out = source[i];
