@@ -230,6 +230,7 @@ void MeetingCalendarDetails::setArrival(qreal arrival)
         return;
     m_arrival = arrival;
     update();
+    emit arrivalChanged(arrival);
 }
 
 MeetingCalendarDetailsLines MeetingCalendarDetails::lines() const

@@ -77,6 +77,8 @@ CalendarFilm::CalendarFilm(DesktopAppWindowContent sample, TourFrameClock* clock
     setFixedHeight(int(CalendarFilmLayout::kViewportHeight));
     m_appWindow = new DesktopAppWindow(m_sample, this);
     m_appWindow->hide();
+    // The card arrives inside the film's picture: each step of it is a frame.
+    connect(m_appWindow->card(), &MeetingCalendarDetails::arrivalChanged, this, [this] { update(); });
     m_stepTimer.setSingleShot(true);
     m_stepTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_stepTimer, &QTimer::timeout, this, [this] { enterStep(m_nextStep); });
@@ -200,8 +202,10 @@ void CalendarFilm::enterStep(int index)
         return;
     }
     m_motion.enterStep(index, t);
-    if (m_motion.phase == CalendarFilmPhase::opened)
+    if (m_motion.phase == CalendarFilmPhase::opened) {
         m_openedAt = t;
+        prepareSwitch();
+    }
     if (m_motion.phase == CalendarFilmPhase::filled)
         m_appWindow->setFilled(true);
     updateClockHold(t);
@@ -209,6 +213,17 @@ void CalendarFilm::enterStep(int index)
     setPhase(m_motion.phase);
     update();
     scheduleStep(index + 1);
+}
+
+void CalendarFilm::prepareSwitch()
+{
+    // The app window's picture and shadow are made while the popover rests,
+    // so the switch's first frames do not wait for them.
+    const qreal ratio = devicePixelRatioF();
+    const ColorScheme scheme = colorSchemeOf(palette());
+    (void)m_appWindow->render(ratio, scheme);
+    if (m_windowShadow.isNull() || !qFuzzyCompare(m_windowShadow.devicePixelRatio(), ratio))
+        m_windowShadow = roundedShadow(m_appWindow->windowSize(), 10, 0.35, ratio, 12);
 }
 
 void CalendarFilm::setPhase(CalendarFilmPhase phase)
@@ -241,6 +256,8 @@ void CalendarFilm::holdAt(double elapsed)
     if (m_motion.isAtLeast(CalendarFilmPhase::opened) && !m_motion.reduceMotion)
         m_openedAt = CalendarFilmMotion::stepTimes(scale)[1];
     m_appWindow->setFilled(m_motion.phase == CalendarFilmPhase::filled);
+    if (m_motion.isAtLeast(CalendarFilmPhase::opened))
+        prepareSwitch();
     if (m_appWindow->isFilled() && m_appWindow->card()->arrival() < 1) {
         // A held picture shows the arrival done.
         m_appWindow->card()->setRevealed(false);

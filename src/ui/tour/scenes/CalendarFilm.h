@@ -71,6 +71,7 @@ private:
     void scheduleStep(int index);
     void enterStep(int index);
     void setPhase(CalendarFilmPhase phase);
+    void prepareSwitch();
     void updateClockHold(double now);
     double now() const;
     double durationScale() const;

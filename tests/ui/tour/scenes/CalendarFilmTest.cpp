@@ -64,6 +64,35 @@ TEST(CalendarFilm, PlaysItsPhasesInOrderAndStopsTheClockAtTheEnd)
     EXPECT_EQ(scene.film->clock().frameCount(), framesAtRest);
 }
 
+/// Counts the paints a widget receives.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+TEST(CalendarFilm, RedrawsWhileTheCardsTimeArrives)
+{
+    FilmOnScreen scene(1);
+    scene.film->holdAt(3.2); // the switch nearly done
+    scene.holder.show();
+    PaintCounter counter;
+    scene.film->installEventFilter(&counter);
+    MeetingCalendarDetails* card = scene.film->appWindow().card();
+    int paintsAtArrival = -1;
+    QObject::connect(card, &MeetingCalendarDetails::arrivalChanged, &counter, [&](qreal arrival) {
+        if (arrival >= 1)
+            paintsAtArrival = counter.paints;
+    });
+    card->setHandedOver(true);
+    card->setRevealed(true);
+    ASSERT_TRUE(test::waitUntil([&] { return paintsAtArrival >= 0 && counter.paints > paintsAtArrival; }));
+}
+
 TEST(CalendarFilm, WithReducedMotionItCutsFromTheCalendarToTheEnd)
 {
     ScriptedMotionPreference still(false);
