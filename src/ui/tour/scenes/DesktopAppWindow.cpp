@@ -47,16 +47,28 @@ QList<DesktopAppWindow::NavigationRow> DesktopAppWindow::navigationRows()
 {
     const QColor blue(0x00, 0x7A, 0xFF);
     const QColor graphite(0x4A, 0x4A, 0x4A);
-    auto tr = [](const char* text) { return QCoreApplication::translate("DesktopAppWindow", text); };
-    return {
-        {tr("Home"), QStringLiteral("house.fill"), QColor(0xFF, 0x81, 0x48), QColor(0xFF, 0x65, 0x1D), false},
-        {tr("Meetings"), QStringLiteral("text.page.fill"), blue, blue, true},
-        {tr("Transcribe"), QStringLiteral("quote.bubble.fill"), blue, blue, false},
-        {tr("Vocabulary"), QStringLiteral("book.closed.fill"), blue, blue, false},
-        {tr("Configuration"), QStringLiteral("gear"), graphite, graphite, false},
-        {tr("Sound"), QStringLiteral("speaker.wave.2.fill"), graphite, graphite, false},
-        {tr("Models library"), QStringLiteral("book.fill"), graphite, graphite, false},
+    struct Row {
+        const char* label;
+        const char* symbol;
+        QColor light;
+        QColor dark;
+        bool selected;
     };
+    const Row rows[] = {
+        {QT_TRANSLATE_NOOP("DesktopAppWindow", "Home"), "house.fill", QColor(0xFF, 0x81, 0x48),
+         QColor(0xFF, 0x65, 0x1D), false},
+        {QT_TRANSLATE_NOOP("DesktopAppWindow", "Meetings"), "text.page.fill", blue, blue, true},
+        {QT_TRANSLATE_NOOP("DesktopAppWindow", "Transcribe"), "quote.bubble.fill", blue, blue, false},
+        {QT_TRANSLATE_NOOP("DesktopAppWindow", "Vocabulary"), "book.closed.fill", blue, blue, false},
+        {QT_TRANSLATE_NOOP("DesktopAppWindow", "Configuration"), "gear", graphite, graphite, false},
+        {QT_TRANSLATE_NOOP("DesktopAppWindow", "Sound"), "speaker.wave.2.fill", graphite, graphite, false},
+        {QT_TRANSLATE_NOOP("DesktopAppWindow", "Models library"), "book.fill", graphite, graphite, false},
+    };
+    QList<NavigationRow> list;
+    for (const Row& row : rows)
+        list.append({QCoreApplication::translate("DesktopAppWindow", row.label), QString::fromLatin1(row.symbol),
+                     row.light, row.dark, row.selected});
+    return list;
 }
 
 DesktopAppWindow::DesktopAppWindow(DesktopAppWindowContent content, QWidget* parent)
