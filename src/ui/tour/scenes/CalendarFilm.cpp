@@ -176,7 +176,8 @@ void CalendarFilm::stop()
 {
     m_playing = false;
     m_stepTimer.stop();
-    m_clock->release(this);
+    if (m_clock)
+        m_clock->release(this);
 }
 
 void CalendarFilm::scheduleStep(int index)
