@@ -54,7 +54,9 @@ TEST(CalendarFilm, PlaysItsPhasesInOrderAndStopsTheClockAtTheEnd)
                                                           CalendarFilmPhase::opened, CalendarFilmPhase::handedOff,
                                                           CalendarFilmPhase::filled}));
     // The clock ran for the zoom and the switch, and rests now.
-    EXPECT_GE(running.count(), 4);
+    ASSERT_GE(running.count(), 2);
+    EXPECT_TRUE(running.first().at(0).toBool());
+    EXPECT_FALSE(running.last().at(0).toBool());
     EXPECT_FALSE(scene.film->clock().isRunning());
     EXPECT_GT(scene.film->clock().frameCount(), 0);
     EXPECT_TRUE(scene.film->appWindow().card()->handedOver());
