@@ -139,6 +139,16 @@ QImage DesktopAppWindow::render(qreal ratio, ColorScheme scheme)
     if (!m_cache.isNull() && m_cacheScheme == scheme && qFuzzyCompare(m_cacheRatio, ratio) &&
         qFuzzyCompare(m_cacheArrival + 2, m_card->arrival() + 2))
         return m_cache;
+    if (colorSchemeOf(palette()) != scheme) {
+        // The card and the window buttons read the appearance from their
+        // palette: give them the scene's.
+        QPalette sceneColors = palette();
+        sceneColors.setColor(QPalette::Window,
+                             scheme == ColorScheme::dark ? QColor(30, 30, 30) : QColor(246, 246, 246));
+        sceneColors.setColor(QPalette::WindowText,
+                             scheme == ColorScheme::dark ? QColor(235, 235, 235) : QColor(20, 20, 20));
+        setPalette(sceneColors);
+    }
     const QSizeF size = windowSize();
     QImage image((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDotsPerMeterX(3780);
@@ -181,12 +191,6 @@ void DesktopAppWindow::paintWindow(QPainter& painter, ColorScheme scheme)
     painter.fillRect(panel,
                      scheme == ColorScheme::dark ? QColor::fromRgbF(0, 0, 0, 0.1f) : QColor::fromRgbF(1, 1, 1, 0.45f));
     painter.fillRect(QRectF(panel.left(), panel.top(), 1, panel.height()), separator(scheme));
-    QPalette palette = m_card->palette();
-    if (colorSchemeOf(palette) != scheme) {
-        // The card reads its appearance from its palette: give it the scene's.
-        palette.setColor(QPalette::Window, scheme == ColorScheme::dark ? QColor(30, 30, 30) : QColor(246, 246, 246));
-        m_card->setPalette(palette);
-    }
     m_card->render(&painter, m_card->pos(), QRegion(), QWidget::DrawChildren);
 
     // Title bar: the application's icon and name, 16 right of the panel's edge.
