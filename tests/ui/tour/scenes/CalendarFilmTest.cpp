@@ -154,6 +154,14 @@ TEST(CalendarFilm, TheZoomedEventSitsAtY112AndItsPopoverNeedsTheCardsLines)
     EXPECT_EQ(scene.film->phase(), CalendarFilmPhase::opened);
     EXPECT_NE(scene.film->renderFrame(2.2, 1).pixelColor(inside.toPoint()), zoomed.pixelColor(inside.toPoint()));
 
+    // The popover fades in over 0.2 s from the moment it opens (1.65 s).
+    scene.film->holdAt(1.65);
+    const QColor opening = scene.film->renderFrame(1.68, 1).pixelColor(inside.toPoint());
+    const QColor open = scene.film->renderFrame(2.0, 1).pixelColor(inside.toPoint());
+    EXPECT_NE(opening, open);
+    EXPECT_NE(opening, zoomed.pixelColor(inside.toPoint()));
+    EXPECT_EQ(open, scene.film->renderFrame(2.2, 1).pixelColor(inside.toPoint()));
+
     // A card without names publishes two lines only: no popover is drawn.
     DesktopAppWindowContent nameless = test::tourSceneSample();
     nameless.speakerNames.clear();
