@@ -47,8 +47,8 @@ DemoRecordingPill::DemoRecordingPill(TourFrameClock& frames, DelayScheduler& del
             restart();
     });
     connect(&frames, &TourFrameClock::frame, this, &DemoRecordingPill::frame);
-    refreshClock();
-    refreshLevels();
+    // The first levels and clock text come when the pill is shown: a step of
+    // the script taken now would be lost before anyone sees it.
 }
 
 DemoRecordingPill::~DemoRecordingPill()

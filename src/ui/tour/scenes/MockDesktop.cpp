@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace velm {
 
 namespace {
@@ -219,6 +221,11 @@ void MockDesktop::paintForeground(QPainter& painter) const
     const qreal half = kBorderWidth / 2;
     painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), kCornerRadius - half));
     painter.restore();
+}
+
+void MockDesktop::keepForegroundOnTop()
+{
+    m_overlay->raise();
 }
 
 void MockDesktop::paintEvent(QPaintEvent*)

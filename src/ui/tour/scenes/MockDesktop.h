@@ -69,6 +69,8 @@ public:
     QSize sizeHint() const override { return {640, kHeight}; }
 
 protected:
+    /// Raises the top bar and border over children added since.
+    void keepForegroundOnTop();
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

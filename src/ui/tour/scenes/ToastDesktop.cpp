@@ -4,8 +4,10 @@
 #include "ui/meetingtoasts/MeetingToastModel.h"
 #include "ui/meetingtoasts/MeetingToastPresenterView.h"
 #include "ui/motion/ReducedMotion.h"
+#include "ui/tour/scenes/ToastDesktopAccessible.h"
 #include "ui/onboarding/kit/OnboardingStepEntrance.h"
 
+#include <QAccessible>
 #include <QHideEvent>
 #include <QShowEvent>
 
@@ -19,13 +21,14 @@ ToastDesktop::ToastDesktop(MeetingToastModel& toast, bool animateEntrance, doubl
     setAccessibleName(label);
     setDesktopSize({1440, 900});
     setMenuBarHeight(24);
-    // The presenter fills a content layer of its own; the card blends with
-    // the drawn desktop inside the tour window (plain alpha painting), not
-    // with what lies behind the window.
-    auto* layer = new QWidget;
-    layer->setAttribute(Qt::WA_TranslucentBackground);
-    m_presenter->setParent(layer);
-    setContent(layer);
+    KitAccessibility::registerInterface("velm::ToastDesktop",
+                                        [](QObject* object) -> QAccessibleInterface* {
+                                            return new ToastDesktopAccessible(static_cast<QWidget*>(object));
+                                        });
+    // The card blends with the drawn desktop inside the tour window (plain
+    // alpha painting), not with what lies behind the window.
+    m_presenter->setParent(this);
+    keepForegroundOnTop();
     toastVisibilityChanged(toast.isVisible());
     connect(&toast, &MeetingToastModel::visibleChanged, this, &ToastDesktop::toastVisibilityChanged);
     connect(&ReducedMotion::shared(), &ReducedMotion::changed, this, [this] {
@@ -58,8 +61,13 @@ void ToastDesktop::placePresenter()
 
 void ToastDesktop::toastVisibilityChanged(bool visible)
 {
+    // Hidden, its place passes clicks to the desktop; the accessible tree
+    // lists it only while visible (ToastDesktopAccessible).
     m_presenter->setAttribute(Qt::WA_TransparentForMouseEvents, !visible);
-    KitAccessibility::setDecorative(m_presenter, !visible);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void ToastDesktop::cancelEntrance()
