@@ -5,6 +5,7 @@
 #include "ui/kit/KitAccessibility.h"
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/notes/MeetingTranscriptPanel.h"
+#include "ui/meeting/window/MeetingWindowView.h"
 #include "ui/motion/ReducedMotion.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
 #include "ui/tour/scenes/DemoRecordingPill.h"
@@ -16,6 +17,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLinearGradient>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
@@ -97,6 +99,8 @@ ProductSurface::ProductSurface(MeetingViewModel& model, ProductSurfacePlayback& 
     KitAccessibility::registerInterface("velm::ProductSurface", [](QObject* object) -> QAccessibleInterface* {
         return new ProductSurfaceAccessible(static_cast<QWidget*>(object));
     });
+    if (!m_makeWindow)
+        m_makeWindow = meetingWindow();
     m_reducedMotion = ReducedMotion::shared().isOn();
     connect(&ReducedMotion::shared(), &ReducedMotion::changed, this, [this](bool on) {
         if (on == m_reducedMotion)
@@ -119,6 +123,16 @@ ProductSurface::ProductSurface(MeetingViewModel& model, ProductSurfacePlayback& 
 ProductSurface::~ProductSurface()
 {
     delete m_pill; // it may live in the parent
+}
+
+ProductSurface::WindowFactory ProductSurface::meetingWindow()
+{
+    return meetingWindow(MeetingWindowViewDependencies{});
+}
+
+ProductSurface::WindowFactory ProductSurface::meetingWindow(const MeetingWindowViewDependencies& dependencies)
+{
+    return [dependencies](MeetingViewModel& model) -> QWidget* { return new MeetingWindowView(model, dependencies); };
 }
 
 bool ProductSurface::isFullWindowStep(TourStep step)

@@ -14,6 +14,7 @@ namespace velm {
 class DemoRecordingPill;
 class MeetingTranscriptPanel;
 class MeetingViewModel;
+struct MeetingWindowViewDependencies;
 class OnboardingKnobs;
 class ProductSurfacePlayback;
 class ProductSurfaceShield;
@@ -50,7 +51,12 @@ public:
     using WindowFactory = std::function<QWidget*(MeetingViewModel&)>;
     using WallClock = std::function<QDateTime()>;
 
-    /// `makeWindow` builds the whole meeting window content on the model.
+    /// The real meeting window content on the model, made with `dependencies`.
+    static WindowFactory meetingWindow();
+    static WindowFactory meetingWindow(const MeetingWindowViewDependencies& dependencies);
+
+    /// `makeWindow` builds the whole meeting window content on the model;
+    /// empty, the real one without further services.
     ProductSurface(MeetingViewModel& model, ProductSurfacePlayback& playback, WindowFactory makeWindow,
                    TourFrameClock& frames, DelayScheduler& delays, WallClock now, QWidget* parent = nullptr);
     ~ProductSurface() override;

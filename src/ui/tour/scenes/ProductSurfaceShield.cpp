@@ -98,12 +98,31 @@ bool ProductSurfaceShield::eventFilter(QObject* watched, QEvent* event)
         if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
             makePassive(child);
     }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    switch (event->type()) {
+    case QEvent::Polish:
+    case QEvent::Show:
+    case QEvent::ReadOnlyChange:
+    case QEvent::EnabledChange:
+        // The window's own code may make a text editable again (its notes
+        // come back once a card over them goes): passive again at once.
+        if (widget && !m_passivating) {
+            m_passivating = true;
+            makePassive(widget);
+            m_passivating = false;
+        }
+        break;
+    case QEvent::FocusIn:
+        // In every step: focus that got in anyway goes back out.
+        ++m_eaten;
+        if (widget)
+            widget->clearFocus();
+        return true;
+    default:
+        break;
+    }
     if (m_raised && isShielded(event->type())) {
         ++m_eaten;
-        if (event->type() == QEvent::FocusIn) {
-            if (auto* widget = qobject_cast<QWidget*>(watched))
-                widget->clearFocus();
-        }
         event->accept();
         return true;
     }

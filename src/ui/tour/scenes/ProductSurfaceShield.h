@@ -35,6 +35,7 @@ private:
     QPointer<QWidget> m_root;
     bool m_raised = true;
     int m_eaten = 0;
+    bool m_passivating = false;
 };
 
 } // namespace velm

@@ -3,6 +3,7 @@
 #include "platform/fake/ScriptedMotionPreference.h"
 #include "ui/meeting/MeetingTiming.h"
 #include "ui/meeting/MeetingViewModel.h"
+#include "ui/meeting/window/MeetingWindowView.h"
 #include "ui/meetingtoasts/ManualClock.h"
 #include "ui/motion/ReducedMotion.h"
 #include "ui/tour/scenes/DemoRecordingPill.h"
@@ -10,9 +11,13 @@
 #include "ui/tour/scenes/ProductSurfaceShield.h"
 #include "ui/tour/scenes/TourFrameClock.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -256,6 +261,64 @@ TEST_F(SurfaceFixture, RecordStepShowsThePillBelowTheDemo)
     EXPECT_NEAR(pill->geometry().center().x(), area.center().x(), 1);
     surface->setStep(TourStep::notes);
     EXPECT_FALSE(pill->isVisible());
+}
+
+TEST(ProductSurfaceRealWindow, HostsTheMeetingWindowShieldedInTheNotesStep)
+{
+    test::ManualClock clock;
+    TourFrameClock frames;
+    ScriptedMotionPreference motion{true};
+    ReducedMotion::shared().setSource(&motion);
+    RecordingPlayback playback;
+    MeetingViewModel model{false, true, MeetingTiming{clock, [&clock] { return clock.elapsed(); }}};
+    model.setPhase(MeetingPhase::review);
+    TourContent tour;
+    tour.setProperty(ProductSurface::kTourContentProperty, true);
+    tour.resize(800, 700);
+    auto* surface = new ProductSurface(model, playback, {}, frames, clock, [&clock] { return clock.now(); }, &tour);
+    surface->setGeometry(20, 100, 640, 380);
+    surface->setStep(TourStep::notes);
+    tour.show();
+    auto* window = qobject_cast<MeetingWindowView*>(surface->hostedView());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->size(), QSize(732, 500));
+    EXPECT_TRUE(window->isReadOnly());
+
+    // No control or text of the real window keeps the focus or lets text
+    // be selected (the window's own key sink may hold it; its keys are
+    // eaten in this step).
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+                             qobject_cast<QTextEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget);
+        if (!widget->isVisible() || !control)
+            continue;
+        widget->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::processEvents(); // the window's activation gives its focus child the focus
+        EXPECT_FALSE(widget->hasFocus()) << widget->metaObject()->className();
+        if (auto* text = qobject_cast<QPlainTextEdit*>(widget)) {
+            EXPECT_EQ(text->textInteractionFlags(), Qt::NoTextInteraction);
+        }
+        if (auto* text = qobject_cast<QTextEdit*>(widget)) {
+            EXPECT_EQ(text->textInteractionFlags(), Qt::NoTextInteraction);
+        }
+    }
+
+    // A click on the window's first control reaches it only in the summary step.
+    QAbstractButton* control = nullptr;
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+        if (button->isVisible() && button->isEnabled() && !control)
+            control = button;
+    ASSERT_NE(control, nullptr);
+    QSignalSpy pressed(control, &QAbstractButton::pressed);
+    QTest::mousePress(control, Qt::LeftButton);
+    QTest::mouseRelease(control, Qt::LeftButton);
+    EXPECT_EQ(pressed.count(), 0);
+    surface->setStep(TourStep::summary);
+    EXPECT_EQ(surface->hostedView(), window); // the same window, not rebuilt
+    QTest::mousePress(control, Qt::LeftButton);
+    EXPECT_EQ(pressed.count(), 1);
+    QTest::mouseRelease(control, Qt::LeftButton);
+    ReducedMotion::shared().setSource(nullptr);
 }
 
 } // namespace
