@@ -3,6 +3,7 @@
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/KitAccessibility.h"
+#include "ui/meeting/MeetingStyle.h"
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/notes/MeetingTranscriptPanel.h"
 #include "ui/meeting/window/MeetingWindowView.h"
@@ -68,17 +69,23 @@ private:
     QGradientStops m_stops;
 };
 
-/// The transcript alone, on the meeting window's background.
-class TranscriptBackdrop : public QWidget {
+/// The opaque ground under the hosted view, which fills it: the meeting
+/// window's background under the transcript alone, the window's own
+/// surface (which its panel would otherwise draw) under the whole window.
+class Backdrop : public QWidget {
 public:
-    explicit TranscriptBackdrop(QWidget* parent = nullptr) : QWidget(parent) {}
+    explicit Backdrop(bool transcriptOnly) : m_transcriptOnly(transcriptOnly) {}
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
-        painter.fillRect(rect(), dark ? QColor::fromRgbF(0.12f, 0.12f, 0.12f) : QColor(Qt::white));
+        const ColorScheme scheme = colorSchemeOf(palette());
+        if (m_transcriptOnly)
+            painter.fillRect(rect(), scheme == ColorScheme::dark ? QColor::fromRgbF(0.12f, 0.12f, 0.12f)
+                                                                 : QColor(Qt::white));
+        else
+            painter.fillRect(rect(), MeetingStyle::color(MeetingStyle::Color::surface, scheme));
     }
 
     void resizeEvent(QResizeEvent*) override
@@ -86,6 +93,9 @@ protected:
         for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             child->setGeometry(rect());
     }
+
+private:
+    bool m_transcriptOnly;
 };
 
 } // namespace
@@ -133,6 +143,13 @@ ProductSurface::WindowFactory ProductSurface::meetingWindow()
 ProductSurface::WindowFactory ProductSurface::meetingWindow(const MeetingWindowViewDependencies& dependencies)
 {
     return [dependencies](MeetingViewModel& model) -> QWidget* { return new MeetingWindowView(model, dependencies); };
+}
+
+QWidget* ProductSurface::hostedView() const
+{
+    if (m_transcript)
+        return m_transcript;
+    return m_window;
 }
 
 bool ProductSurface::isFullWindowStep(TourStep step)
@@ -235,19 +252,23 @@ void ProductSurface::rebuildContent()
 {
     delete m_content;
     m_transcript.clear();
+    m_window.clear();
     m_contentIsTranscript = showsTranscriptOnly();
     QWidget* content = nullptr;
     if (m_contentIsTranscript) {
-        auto* backdrop = new TranscriptBackdrop;
+        auto* backdrop = new Backdrop(true);
         m_transcript = new MeetingTranscriptPanel(m_model, std::nullopt, backdrop);
         m_transcript->setReadOnly(true);
         m_transcript->setReduceMotion(m_reducedMotion);
         content = backdrop;
-    } else if (m_makeWindow) {
-        content = m_makeWindow(m_model);
+    } else {
+        auto* backdrop = new Backdrop(false);
+        if (QWidget* window = m_makeWindow ? m_makeWindow(m_model) : nullptr) {
+            window->setParent(backdrop);
+            m_window = window;
+        }
+        content = backdrop;
     }
-    if (!content)
-        content = new QWidget;
     ++m_buildCount;
     m_content = content;
     content->setParent(m_host);

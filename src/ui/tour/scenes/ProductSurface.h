@@ -92,7 +92,7 @@ public:
     /// The label assistive technologies read for the current step and model.
     QString label() const;
     /// The hosted view: the transcript panel or the meeting window.
-    QWidget* hostedView() const { return m_content; }
+    QWidget* hostedView() const;
     QWidget& host() const { return *m_host; }
     DemoRecordingPill* pill() const { return m_pill; }
     const ProductSurfaceShield& shield() const { return *m_shield; }
@@ -135,6 +135,7 @@ private:
     QWidget* m_host;
     QPointer<QWidget> m_content;
     QPointer<MeetingTranscriptPanel> m_transcript;
+    QPointer<QWidget> m_window;
     ProductSurfaceShield* m_shield;
     QWidget* m_fade;
     QPointer<DemoRecordingPill> m_pill;
