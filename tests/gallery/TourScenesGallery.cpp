@@ -99,12 +99,12 @@ void shootTourScenes(const ShootFunction& shoot, ColorScheme scheme)
     {
         MeetingToastState detected;
         detected.source = QStringLiteral("Zoom");
-        DetectionScene scene(std::make_unique<MeetingToastModel>(detected, [] {}), true, 0.8,
-                             stillEnvironment(still));
+        DetectionScene scene(std::make_unique<MeetingToastModel>(detected, [] {}), true, 0.8, stillEnvironment(still));
         shootToastScene(shoot, scene, QStringLiteral("tour-detection-scene"));
     }
     {
-        EndScene scene(EndScene::makeEndedToast([] {}, kNow), true, [] {}, stillEnvironment(still));
+        EndScene scene(
+            EndScene::makeEndedToast([] {}, kNow), true, [] {}, stillEnvironment(still));
         shootToastScene(shoot, scene, QStringLiteral("tour-end-scene"));
     }
 
@@ -124,7 +124,8 @@ void shootTourScenes(const ShootFunction& shoot, ColorScheme scheme)
         frameTime += 3;
         frames.deliverFrame();
     };
-    for (const auto& [seconds, state] : {std::pair{599, "9-59"}, std::pair{3599, "59-59"}, std::pair{3600, "1-00-00"}}) {
+    for (const auto& [seconds, state] :
+         {std::pair{599, "9-59"}, std::pair{3599, "59-59"}, std::pair{3600, "1-00-00"}}) {
         DemoRecordingPill pill(frames, ticks, [] { return kNow; });
         pill.setStartedAt(kNow.addSecs(-seconds));
         pill.setSpeaking(true);
@@ -145,7 +146,8 @@ void shootTourScenes(const ShootFunction& shoot, ColorScheme scheme)
         tour.setPalette(paletteFor(scheme));
         tour.setAutoFillBackground(true);
         tour.resize(700, 520);
-        auto* surface = new ProductSurface(model, playback, {}, frames, ticks, [] { return kNow; }, &tour);
+        auto* surface = new ProductSurface(
+            model, playback, {}, frames, ticks, [] { return kNow; }, &tour);
         surface->setGeometry(20, 80, 660, 360);
         surface->setStep(TourStep::record);
         tour.show();

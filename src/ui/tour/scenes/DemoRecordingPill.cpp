@@ -142,8 +142,7 @@ void DemoRecordingPill::tickClock()
 
 void DemoRecordingPill::refreshLevels()
 {
-    std::tie(m_microphone, m_system) =
-        m_sampleLevels.levels(m_speakerIndex, isMoving(), m_speaking, m_frames.now());
+    std::tie(m_microphone, m_system) = m_sampleLevels.levels(m_speakerIndex, isMoving(), m_speaking, m_frames.now());
     update();
 }
 
@@ -181,7 +180,9 @@ void DemoRecordingPill::frame(double now)
         const double t = now - *m_revealStart;
         const auto reveal = [&](double delay) {
             const double local = t - delay * scale;
-            return local <= 0 ? 0.0 : local >= spring.settlingDuration() ? 1.0 : std::clamp(spring.value(local), 0.0, 1.0);
+            return local <= 0                           ? 0.0
+                   : local >= spring.settlingDuration() ? 1.0
+                                                        : std::clamp(spring.value(local), 0.0, 1.0);
         };
         m_waveformReveal = std::max(m_waveformReveal, reveal(kWaveformDelay));
         m_timerReveal = std::max(m_timerReveal, reveal(kTimerDelay));

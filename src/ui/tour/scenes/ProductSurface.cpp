@@ -82,8 +82,8 @@ protected:
         QPainter painter(this);
         const ColorScheme scheme = colorSchemeOf(palette());
         if (m_transcriptOnly)
-            painter.fillRect(rect(), scheme == ColorScheme::dark ? QColor::fromRgbF(0.12f, 0.12f, 0.12f)
-                                                                 : QColor(Qt::white));
+            painter.fillRect(rect(),
+                             scheme == ColorScheme::dark ? QColor::fromRgbF(0.12f, 0.12f, 0.12f) : QColor(Qt::white));
         else
             painter.fillRect(rect(), MeetingStyle::color(MeetingStyle::Color::surface, scheme));
     }
@@ -284,8 +284,8 @@ void ProductSurface::relayout()
     const QSize native = nativeSize();
     // Top-leading in the whole-window steps (a narrow demo shows the left
     // part of the window), centred otherwise.
-    const QPoint origin = full ? QPoint(0, 0)
-                               : QPoint((area.width() - native.width()) / 2, (height - native.height()) / 2);
+    const QPoint origin =
+        full ? QPoint(0, 0) : QPoint((area.width() - native.width()) / 2, (height - native.height()) / 2);
     m_host->setGeometry(QRect(origin, native));
     if (m_content)
         m_content->setGeometry(m_host->rect());
@@ -401,6 +401,11 @@ void ProductSurface::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         m_fade->update();
+    if (event->type() == QEvent::ParentChange && m_pill) {
+        // The pill hangs below the demo, in the demo's parent.
+        m_pill->setParent(parentWidget() ? parentWidget() : this);
+        refreshPill();
+    }
 }
 
 bool ProductSurface::eventFilter(QObject* watched, QEvent* event)

@@ -41,10 +41,8 @@ bool ProductSurfaceShield::isShielded(int type)
     case QEvent::TouchEnd:
     case QEvent::DragEnter:
     case QEvent::DragMove:
-    case QEvent::Drop:
-        return true;
-    default:
-        return false;
+    case QEvent::Drop: return true;
+    default: return false;
     }
 }
 
@@ -118,8 +116,7 @@ bool ProductSurfaceShield::eventFilter(QObject* watched, QEvent* event)
         if (widget)
             widget->clearFocus();
         return true;
-    default:
-        break;
+    default: break;
     }
     if (m_raised && isShielded(event->type())) {
         ++m_eaten;

@@ -4,8 +4,8 @@
 #include "ui/meetingtoasts/MeetingToastModel.h"
 #include "ui/meetingtoasts/MeetingToastPresenterView.h"
 #include "ui/motion/ReducedMotion.h"
-#include "ui/tour/scenes/ToastDesktopAccessible.h"
 #include "ui/onboarding/kit/OnboardingStepEntrance.h"
+#include "ui/tour/scenes/ToastDesktopAccessible.h"
 
 #include <QAccessible>
 #include <QHideEvent>
@@ -21,10 +21,9 @@ ToastDesktop::ToastDesktop(MeetingToastModel& toast, bool animateEntrance, doubl
     setAccessibleName(label);
     setDesktopSize({1440, 900});
     setMenuBarHeight(24);
-    KitAccessibility::registerInterface("velm::ToastDesktop",
-                                        [](QObject* object) -> QAccessibleInterface* {
-                                            return new ToastDesktopAccessible(static_cast<QWidget*>(object));
-                                        });
+    KitAccessibility::registerInterface("velm::ToastDesktop", [](QObject* object) -> QAccessibleInterface* {
+        return new ToastDesktopAccessible(static_cast<QWidget*>(object));
+    });
     // The card blends with the drawn desktop inside the tour window (plain
     // alpha painting), not with what lies behind the window.
     m_presenter->setParent(this);

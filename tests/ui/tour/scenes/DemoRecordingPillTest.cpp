@@ -80,8 +80,8 @@ TEST_F(PillFixture, WidthFollowsTheClocksText)
         const char* text;
         qreal width;
     };
-    for (const Case& c : {Case{599, "9:59", 90}, Case{3599, "59:59", 98}, Case{3600, "1:00:00", 111},
-                          Case{-30, "0:00", 90}}) {
+    for (const Case& c :
+         {Case{599, "9:59", 90}, Case{3599, "59:59", 98}, Case{3600, "1:00:00", 111}, Case{-30, "0:00", 90}}) {
         SCOPED_TRACE(c.text);
         auto pill = makePill();
         pill->setStartedAt(clock.now().addSecs(-c.secondsAgo));
@@ -153,7 +153,7 @@ TEST_F(PillFixture, LevelsFollowTheScriptOnTheSpeakersChannel)
     // system channel, while the microphone decays.
     pill->setSpeakerIndex(1);
     clock.advance(DemoRecordingPill::kLevelInterval);
-    EXPECT_EQ(pill->systemLevels().front(), 4);  // half way to the script's 8
+    EXPECT_EQ(pill->systemLevels().front(), 4);      // half way to the script's 8
     EXPECT_EQ(pill->microphoneLevels().front(), 14); // 26 pulled 45 % to 0
 }
 

@@ -17,10 +17,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -149,7 +149,7 @@ TEST_F(SurfaceFixture, WholeWindowStepsHostTheWindowAtItsNativeSizeTopLeading)
     const QRegion mask = surface->host().mask();
     EXPECT_TRUE(mask.contains(QPoint(100, 100)));
     EXPECT_FALSE(mask.contains(QPoint(700, 100))); // beyond the demo's 640
-    EXPECT_FALSE(mask.contains(QPoint(1, 1)));      // the rounded corner
+    EXPECT_FALSE(mask.contains(QPoint(1, 1)));     // the rounded corner
     ASSERT_EQ(surface->fadeStops().size(), 26);
     EXPECT_NEAR(surface->fadeStops()[24].first, 0.844, 1e-9);
 
@@ -167,8 +167,8 @@ TEST_F(SurfaceFixture, ClicksReachTheWindowOnlyWhereTheTourLetsTheUserTryIt)
         bool reaches;
     };
     tour.show();
-    for (const Case& c : {Case{TourStep::notes, false}, Case{TourStep::summary, true},
-                          Case{TourStep::templates, true}, Case{TourStep::notes, false}}) {
+    for (const Case& c : {Case{TourStep::notes, false}, Case{TourStep::summary, true}, Case{TourStep::templates, true},
+                          Case{TourStep::notes, false}}) {
         SCOPED_TRACE(int(c.step));
         surface->setStep(c.step);
         ASSERT_TRUE(window.button);
@@ -275,7 +275,8 @@ TEST(ProductSurfaceRealWindow, HostsTheMeetingWindowShieldedInTheNotesStep)
     TourContent tour;
     tour.setProperty(ProductSurface::kTourContentProperty, true);
     tour.resize(800, 700);
-    auto* surface = new ProductSurface(model, playback, {}, frames, clock, [&clock] { return clock.now(); }, &tour);
+    auto* surface = new ProductSurface(
+        model, playback, {}, frames, clock, [&clock] { return clock.now(); }, &tour);
     surface->setGeometry(20, 100, 640, 380);
     surface->setStep(TourStep::notes);
     tour.show();

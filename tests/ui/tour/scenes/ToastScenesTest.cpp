@@ -117,8 +117,8 @@ TEST_F(ToastScenes, ToastSitsAtTheDrawnDesktopsTopRightAndTakesClicksOnlyWhileVi
         scene.presenter().card().parentWidget()->mapTo(&scene, QPoint()));
     // The presenter keeps the card 52 points in from its box's right edge,
     // which overhangs the frame by 44.
-    EXPECT_EQ(card.right() + 1, 640 + 44 - MeetingToastPresenterView::kOuterPadding -
-                                    MeetingToastPresenterView::kHoverPadding);
+    EXPECT_EQ(card.right() + 1,
+              640 + 44 - MeetingToastPresenterView::kOuterPadding - MeetingToastPresenterView::kHoverPadding);
     EXPECT_GT(card.top(), 24); // below the top bar
     EXPECT_LT(card.bottom(), MockDesktop::kHeight);
 
@@ -148,7 +148,8 @@ TEST_F(ToastScenes, ToastSitsAtTheDrawnDesktopsTopRightAndTakesClicksOnlyWhileVi
 TEST_F(ToastScenes, EndSceneCountdownEndsTheStepOnceAtItsDeadline)
 {
     int ends = 0;
-    EndScene scene(EndScene::makeEndedToast([] {}, clock.now()), true, [&ends] { ++ends; }, environment());
+    EndScene scene(
+        EndScene::makeEndedToast([] {}, clock.now()), true, [&ends] { ++ends; }, environment());
     scene.resize(640, MockDesktop::kHeight);
     EXPECT_EQ(scene.toast().state().title, QStringLiteral("Friday lunch"));
     EXPECT_EQ(scene.accessibleName(), QStringLiteral("Meeting ended preview"));
@@ -167,7 +168,8 @@ TEST_F(ToastScenes, EndSceneCountdownEndsTheStepOnceAtItsDeadline)
 TEST_F(ToastScenes, KeepRecordingPushesTheEndFifteenSecondsOn)
 {
     int ends = 0;
-    EndScene scene(EndScene::makeEndedToast([] {}, clock.now()), true, [&ends] { ++ends; }, environment());
+    EndScene scene(
+        EndScene::makeEndedToast([] {}, clock.now()), true, [&ends] { ++ends; }, environment());
     scene.resize(640, MockDesktop::kHeight);
     scene.show();
     clock.advance(10);
@@ -183,7 +185,8 @@ TEST_F(ToastScenes, EndSceneNeverEndsTheStepOnceHiddenAndEndsAtOnceWhenLate)
 {
     int ends = 0;
     {
-        EndScene scene(EndScene::makeEndedToast([] {}, clock.now()), true, [&ends] { ++ends; }, environment());
+        EndScene scene(
+            EndScene::makeEndedToast([] {}, clock.now()), true, [&ends] { ++ends; }, environment());
         scene.resize(640, MockDesktop::kHeight);
         scene.show();
         clock.advance(5);
@@ -195,15 +198,16 @@ TEST_F(ToastScenes, EndSceneNeverEndsTheStepOnceHiddenAndEndsAtOnceWhenLate)
     EXPECT_EQ(ends, 0);
 
     // A deadline already past when the scene shows.
-    EndScene late(EndScene::makeEndedToast([] {}, clock.now().addSecs(-20)), true, [&ends] { ++ends; },
-                  environment());
+    EndScene late(
+        EndScene::makeEndedToast([] {}, clock.now().addSecs(-20)), true, [&ends] { ++ends; }, environment());
     late.resize(640, MockDesktop::kHeight);
     late.show();
     EXPECT_EQ(ends, 1);
 
     // A toast no longer in the ended state leaves the countdown idle.
     auto detected = detectedToast();
-    EndScene other(std::move(detected), true, [&ends] { ++ends; }, environment());
+    EndScene other(
+        std::move(detected), true, [&ends] { ++ends; }, environment());
     other.resize(640, MockDesktop::kHeight);
     other.show();
     clock.advance(30);
