@@ -401,11 +401,18 @@ void ProductSurface::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         m_fade->update();
+
+}
+
+bool ProductSurface::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
     if (event->type() == QEvent::ParentChange && m_pill) {
         // The pill hangs below the demo, in the demo's parent.
         m_pill->setParent(parentWidget() ? parentWidget() : this);
         refreshPill();
     }
+    return handled;
 }
 
 bool ProductSurface::eventFilter(QObject* watched, QEvent* event)

@@ -252,7 +252,7 @@ TEST_F(SurfaceFixture, RecordStepShowsThePillBelowTheDemo)
     playback.speaking = true;
     surface->setStep(TourStep::record);
     tour.show();
-    DemoRecordingPill* pill = surface->pill();
+    QPointer<DemoRecordingPill> pill = surface->pill();
     ASSERT_NE(pill, nullptr);
     EXPECT_TRUE(pill->isVisible());
     EXPECT_TRUE(pill->testAttribute(Qt::WA_TransparentForMouseEvents));
@@ -261,6 +261,20 @@ TEST_F(SurfaceFixture, RecordStepShowsThePillBelowTheDemo)
     EXPECT_NEAR(pill->geometry().center().x(), area.center().x(), 1);
     surface->setStep(TourStep::notes);
     EXPECT_FALSE(pill->isVisible());
+
+    // Moved into another tour page, the pill goes along.
+    TourContent other;
+    other.resize(800, 700);
+    surface->setStep(TourStep::record);
+    surface->setParent(&other);
+    surface->setGeometry(0, 0, 640, 380);
+    other.show();
+    surface->show();
+    EXPECT_EQ(pill->parentWidget(), &other);
+    EXPECT_EQ(pill->geometry().bottom() + 1, 380 + ProductSurface::kPillDrop);
+    delete surface; // takes its pill along
+    EXPECT_FALSE(pill);
+    surface = nullptr;
 }
 
 TEST(ProductSurfaceRealWindow, HostsTheMeetingWindowShieldedInTheNotesStep)
