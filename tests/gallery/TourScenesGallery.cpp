@@ -19,6 +19,7 @@
 #include "ui/tour/scenes/TourFrameClock.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTimeZone>
 
 namespace velm::gallery {
@@ -145,10 +146,11 @@ void shootTourScenes(const ShootFunction& shoot, ColorScheme scheme)
         tour.setProperty(ProductSurface::kTourContentProperty, true);
         tour.setPalette(paletteFor(scheme));
         tour.setAutoFillBackground(true);
-        tour.resize(700, 520);
+        tour.resize(800, 640);
         auto* surface = new ProductSurface(
             model, playback, {}, frames, ticks, [] { return kNow; }, &tour);
-        surface->setGeometry(20, 80, 660, 360);
+        // Down to 600 points below the tour's top: the window ends inside the demo.
+        surface->setGeometry(20, 80, 760, 520);
         surface->setStep(TourStep::record);
         tour.show();
         run();
@@ -161,6 +163,14 @@ void shootTourScenes(const ShootFunction& shoot, ColorScheme scheme)
         surface->setStep(TourStep::summary);
         QApplication::processEvents();
         shoot(QStringLiteral("tour-product-surface"), QStringLiteral("summary"), tour);
+        for (QLabel* label : tour.findChildren<QLabel*>()) {
+            if (label->text() != QStringLiteral("0:00"))
+                continue;
+            QString chain;
+            for (QWidget* w = label; w && w != &tour; w = w->parentWidget())
+                chain += QStringLiteral(" < %1 %2,%3 %4x%5 vis%6").arg(QString::fromLatin1(w->metaObject()->className())).arg(w->x()).arg(w->y()).arg(w->width()).arg(w->height()).arg(w->isVisible());
+            qWarning("DBG %s", qPrintable(chain));
+        }
     }
     ReducedMotion::shared().setSource(nullptr);
 }
