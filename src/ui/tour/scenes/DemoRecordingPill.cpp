@@ -174,6 +174,8 @@ void DemoRecordingPill::setExtraWidth(qreal extra)
 
 void DemoRecordingPill::frame(double now)
 {
+    if (!m_revealStart && !m_widthStart)
+        return; // another scene's frame
     const double scale = std::max(0.01, OnboardingStepEntrance::durationScale(this));
     if (m_revealStart) {
         const springs::SpringCurve spring(kRevealResponse * scale, 1);

@@ -8,6 +8,7 @@
 #include "ui/meetingtoasts/MeetingToastPresenterView.h"
 #include "ui/meetingtoasts/MeetingToastView.h"
 #include "ui/motion/ReducedMotion.h"
+#include "ui/onboarding/kit/OnboardingStepEntrance.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -67,6 +68,21 @@ TEST_F(ToastScenes, EntranceWaitsForItsDelayUnlessMotionIsReduced)
         EXPECT_TRUE(toast.isVisible());
         EXPECT_FALSE(scene.isEntrancePending());
     }
+}
+
+TEST_F(ToastScenes, EntranceDelayFollowsTheTourDurationScale)
+{
+    // As in the warm-up, which runs its scene four times as fast.
+    QWidget warmUp;
+    warmUp.setProperty(OnboardingStepEntrance::kDurationScaleProperty, 0.25);
+    MeetingToastModel toast(MeetingToastState{}, [] {});
+    auto* scene = new ToastDesktop(toast, true, 0.8, QStringLiteral("Preview"), environment(), &warmUp);
+    scene->resize(640, MockDesktop::kHeight);
+    warmUp.show();
+    clock.advance(0.19);
+    EXPECT_FALSE(toast.isVisible());
+    clock.advance(0.02);
+    EXPECT_TRUE(toast.isVisible());
 }
 
 TEST_F(ToastScenes, LeavingTheSceneHidesTheToastAndDropsAPendingEntrance)
