@@ -28,6 +28,7 @@
 #include "PillGallery.h"
 #include "PracticeGallery.h"
 #include "RecordingDetailsGallery.h"
+#include "TourFilmGallery.h"
 #include "RecordingGallery.h"
 #include "SettingsGallery.h"
 #include "AgentAppsGallery.h"
@@ -701,6 +702,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootUsageStatistics(shoot, scheme);
     shootHistory(shoot, scheme);
     shootRecordingDetails(shoot, scheme);
+    shootTourFilm(shoot, scheme);
     shootModels(shoot, scheme);
     shootTranscribe(shoot, scheme);
     shootMeetingSettings(shoot, scheme);

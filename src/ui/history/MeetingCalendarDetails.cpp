@@ -10,13 +10,13 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QPainterPath>
-#include <QVariantAnimation>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace velm {
 
@@ -230,6 +230,7 @@ void MeetingCalendarDetails::setArrival(qreal arrival)
         return;
     m_arrival = arrival;
     update();
+    emit arrivalChanged(arrival);
 }
 
 MeetingCalendarDetailsLines MeetingCalendarDetails::lines() const

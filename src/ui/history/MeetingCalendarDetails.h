@@ -81,6 +81,9 @@ public:
 signals:
     /// The lines moved (the card was laid out anew) or changed state.
     void linesChanged();
+    /// The arriving lines moved on (0 to 1); a caller that draws the card
+    /// into a picture of its own redraws then.
+    void arrivalChanged(qreal arrival);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

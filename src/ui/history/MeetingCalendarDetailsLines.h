@@ -20,12 +20,9 @@ struct MeetingCalendarDetailsLines {
     std::optional<QRectF> line(Line which) const
     {
         switch (which) {
-        case Line::card:
-            return card;
-        case Line::title:
-            return title;
-        case Line::names:
-            return names;
+        case Line::card: return card;
+        case Line::title: return title;
+        case Line::names: return names;
         }
         return std::nullopt;
     }

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -76,6 +77,8 @@ CalendarFilm::CalendarFilm(DesktopAppWindowContent sample, TourFrameClock* clock
     setFixedHeight(int(CalendarFilmLayout::kViewportHeight));
     m_appWindow = new DesktopAppWindow(m_sample, this);
     m_appWindow->hide();
+    // The card arrives inside the film's picture: each step of it is a frame.
+    connect(m_appWindow->card(), &MeetingCalendarDetails::arrivalChanged, this, [this] { update(); });
     m_stepTimer.setSingleShot(true);
     m_stepTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_stepTimer, &QTimer::timeout, this, [this] { enterStep(m_nextStep); });
@@ -83,8 +86,9 @@ CalendarFilm::CalendarFilm(DesktopAppWindowContent sample, TourFrameClock* clock
         updateClockHold(t);
         update();
     });
+    // A change of the setting plays the film again from the calendar.
     connect(&ReducedMotion::shared(), &ReducedMotion::changed, this, [this] {
-        if (m_playing)
+        if (isVisible() && !m_heldAt)
             start();
     });
 }
@@ -172,7 +176,8 @@ void CalendarFilm::stop()
 {
     m_playing = false;
     m_stepTimer.stop();
-    m_clock->release(this);
+    if (m_clock)
+        m_clock->release(this);
 }
 
 void CalendarFilm::scheduleStep(int index)
@@ -190,6 +195,7 @@ void CalendarFilm::enterStep(int index)
     const double t = now();
     if (m_motion.reduceMotion) {
         // The cut to the end: no zoom, popover, switch or blur.
+        m_motion.phase = CalendarFilmPhase::filled;
         m_appWindow->setFilled(true);
         setPhase(CalendarFilmPhase::filled);
         m_playing = false;
@@ -197,8 +203,10 @@ void CalendarFilm::enterStep(int index)
         return;
     }
     m_motion.enterStep(index, t);
-    if (m_motion.phase == CalendarFilmPhase::opened)
+    if (m_motion.phase == CalendarFilmPhase::opened) {
         m_openedAt = t;
+        prepareSwitch();
+    }
     if (m_motion.phase == CalendarFilmPhase::filled)
         m_appWindow->setFilled(true);
     updateClockHold(t);
@@ -206,6 +214,17 @@ void CalendarFilm::enterStep(int index)
     setPhase(m_motion.phase);
     update();
     scheduleStep(index + 1);
+}
+
+void CalendarFilm::prepareSwitch()
+{
+    // The app window's picture and shadow are made while the popover rests,
+    // so the switch's first frames do not wait for them.
+    const qreal ratio = devicePixelRatioF();
+    const ColorScheme scheme = colorSchemeOf(palette());
+    (void)m_appWindow->render(ratio, scheme);
+    if (m_windowShadow.isNull() || !qFuzzyCompare(m_windowShadow.devicePixelRatio(), ratio))
+        m_windowShadow = roundedShadow(m_appWindow->windowSize(), 10, 0.35, ratio, 12);
 }
 
 void CalendarFilm::setPhase(CalendarFilmPhase phase)
@@ -238,6 +257,8 @@ void CalendarFilm::holdAt(double elapsed)
     if (m_motion.isAtLeast(CalendarFilmPhase::opened) && !m_motion.reduceMotion)
         m_openedAt = CalendarFilmMotion::stepTimes(scale)[1];
     m_appWindow->setFilled(m_motion.phase == CalendarFilmPhase::filled);
+    if (m_motion.isAtLeast(CalendarFilmPhase::opened))
+        prepareSwitch();
     if (m_appWindow->isFilled() && m_appWindow->card()->arrival() < 1) {
         // A held picture shows the arrival done.
         m_appWindow->card()->setRevealed(false);
@@ -258,8 +279,12 @@ MeetingCalendarDetailsLines CalendarFilm::restingCardLines() const
 
 void CalendarFilm::paintEvent(QPaintEvent*)
 {
-    const QImage frame = renderFrame(now(), devicePixelRatioF());
     QPainter painter(this);
+    // The device painted into: a screen, or the image of a grab.
+    const qreal ratio = painter.paintEngine() && painter.paintEngine()->paintDevice()
+                            ? painter.paintEngine()->paintDevice()->devicePixelRatioF()
+                            : devicePixelRatioF();
+    const QImage frame = renderFrame(now(), ratio);
     painter.drawImage(QPointF(0, 0), frame);
 }
 
@@ -291,9 +316,8 @@ QImage CalendarFilm::renderFrame(double t, qreal ratio)
         paintTopBar(painter, scheme);
         paintPopover(painter, t, scheme);
         painter.setClipping(false);
-        painter.setPen(QPen(scheme == ColorScheme::dark ? QColor::fromRgbF(1, 1, 1, 0.14f)
-                                                        : QColor::fromRgbF(0, 0, 0, 0.12f),
-                            1));
+        painter.setPen(
+            QPen(scheme == ColorScheme::dark ? QColor::fromRgbF(1, 1, 1, 0.14f) : QColor::fromRgbF(0, 0, 0, 0.12f), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(QPointF(), size).adjusted(0.5, 0.5, -0.5, -0.5), kFrameRadius, kFrameRadius);
     }
@@ -302,18 +326,32 @@ QImage CalendarFilm::renderFrame(double t, qreal ratio)
 
 void CalendarFilm::paintWallpaper(QPainter& painter, const QRectF& rect, ColorScheme scheme)
 {
-    // Our own wallpaper: a calm wash of the palette's blues.
-    QLinearGradient wash(rect.topLeft(), rect.bottomRight());
-    if (scheme == ColorScheme::dark) {
-        wash.setColorAt(0, QColor(0x1B, 0x22, 0x33));
-        wash.setColorAt(0.55, QColor(0x27, 0x31, 0x4A));
-        wash.setColorAt(1, QColor(0x33, 0x2A, 0x45));
-    } else {
-        wash.setColorAt(0, QColor(0xC9, 0xD8, 0xEE));
-        wash.setColorAt(0.55, QColor(0xDE, 0xE6, 0xF4));
-        wash.setColorAt(1, QColor(0xE9, 0xDE, 0xF0));
+    // Our own wallpaper: a calm wash of the palette's blues, drawn once for
+    // the widest desktop and reused.
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const CalendarFilmLayout layout = filmLayout();
+    const QSizeF widest(layout.width + layout.windowOverhang + CalendarFilmLayout::kSpaceGap,
+                        CalendarFilmLayout::kViewportHeight);
+    const QSize pixels = (widest * ratio).toSize();
+    if (m_wallpaper.size() != pixels || m_wallpaperScheme != scheme) {
+        m_wallpaperScheme = scheme;
+        m_wallpaper = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_wallpaper.setDevicePixelRatio(ratio);
+        QPainter wallpaper(&m_wallpaper);
+        const QRectF area(QPointF(), widest);
+        QLinearGradient wash(area.topLeft(), area.bottomRight());
+        if (scheme == ColorScheme::dark) {
+            wash.setColorAt(0, QColor(0x1B, 0x22, 0x33));
+            wash.setColorAt(0.55, QColor(0x27, 0x31, 0x4A));
+            wash.setColorAt(1, QColor(0x33, 0x2A, 0x45));
+        } else {
+            wash.setColorAt(0, QColor(0xC9, 0xD8, 0xEE));
+            wash.setColorAt(0.55, QColor(0xDE, 0xE6, 0xF4));
+            wash.setColorAt(1, QColor(0xE9, 0xDE, 0xF0));
+        }
+        wallpaper.fillRect(area, wash);
     }
-    painter.fillRect(rect, wash);
+    painter.drawImage(rect.topLeft(), m_wallpaper, QRectF(QPointF(), rect.size() * ratio));
 }
 
 void CalendarFilm::ensureCalendarCache(qreal ratio, ColorScheme scheme)
@@ -339,6 +377,10 @@ void CalendarFilm::ensureCalendarCache(qreal ratio, ColorScheme scheme)
         painter.drawImage(QPointF(0, 0), window);
     }
     m_calendarImage = rounded;
+    m_zoomedDesktop = {};
+    m_popoverAtRest = {};
+    m_calendarImageAtRest =
+        rounded.scaled((layout.calendarFrame.size() * ratio).toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     m_calendarShadow = roundedShadow(layout.calendarFrame.size(), 10, 0.35, ratio, 12);
     m_calendarScheme = scheme;
     m_calendarRatio = ratio;
@@ -357,18 +399,35 @@ void CalendarFilm::paintDesktops(QPainter& painter, double t, ColorScheme scheme
     const qreal calendarDesktopWidth = layout.zoomedCalendarMaxX + 40;
     if (offset < calendarDesktopWidth) {
         ensureCalendarCache(ratio, scheme);
-        painter.save();
-        painter.translate(-offset, 0);
-        painter.setClipRect(QRectF(0, 0, calendarDesktopWidth, height), Qt::IntersectClip);
-        paintWallpaper(painter, QRectF(0, 0, layout.width, height), scheme);
-        const qreal zoom = 1 + m_motion.zoomProgress(t) * (CalendarFilmLayout::kZoomScale - 1);
-        const QPointF anchor = layout.anchorPoint();
-        painter.translate(anchor);
-        painter.scale(zoom, zoom);
-        painter.translate(-anchor);
-        painter.drawImage(layout.calendarFrame.topLeft() + QPointF(-12, -12 + 6), m_calendarShadow);
-        painter.drawImage(layout.calendarFrame, m_calendarImage);
-        painter.restore();
+        const qreal zoomProgress = m_motion.zoomProgress(t);
+        auto paintCalendarDesktop = [&](QPainter& target, qreal z) {
+            target.save();
+            target.setClipRect(QRectF(0, 0, calendarDesktopWidth, height), Qt::IntersectClip);
+            paintWallpaper(target, QRectF(0, 0, layout.width, height), scheme);
+            const qreal zoom = 1 + z * (CalendarFilmLayout::kZoomScale - 1);
+            const QPointF anchor = layout.anchorPoint();
+            target.translate(anchor);
+            target.scale(zoom, zoom);
+            target.translate(-anchor);
+            target.drawImage(layout.calendarFrame.topLeft() + QPointF(-12, -12 + 6), m_calendarShadow);
+            target.drawImage(layout.calendarFrame, z > 0 ? m_calendarImage : m_calendarImageAtRest);
+            target.restore();
+        };
+        if (!m_motion.reduceMotion && (zoomProgress >= 1 || m_motion.isAtLeast(CalendarFilmPhase::opened))) {
+            // Fully zoomed from here on: one picture of the whole desktop, slid.
+            if (m_zoomedDesktop.isNull()) {
+                m_zoomedDesktop = sceneImage(QSizeF(calendarDesktopWidth, height), ratio);
+                QPainter desktop(&m_zoomedDesktop);
+                desktop.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+                paintCalendarDesktop(desktop, 1);
+            }
+            painter.drawImage(QPointF(-offset, 0), m_zoomedDesktop);
+        } else {
+            painter.save();
+            painter.translate(-offset, 0);
+            paintCalendarDesktop(painter, zoomProgress);
+            painter.restore();
+        }
     }
 
     // The app desktop, waiting beyond the zoomed calendar's right edge.
@@ -407,8 +466,7 @@ void CalendarFilm::paintPopover(QPainter& painter, double t, ColorScheme scheme)
 {
     if (m_motion.reduceMotion)
         return;
-    const bool visible =
-        m_motion.isAtLeast(CalendarFilmPhase::opened) && m_motion.phase != CalendarFilmPhase::filled;
+    const bool visible = m_motion.isAtLeast(CalendarFilmPhase::opened) && m_motion.phase != CalendarFilmPhase::filled;
     if (!visible)
         return;
     const MeetingCalendarDetailsLines targets = restingCardLines();
@@ -435,23 +493,46 @@ void CalendarFilm::paintPopover(QPainter& painter, double t, ColorScheme scheme)
     const double blur = m_motion.switchBlur(t);
     const qreal ratio = painter.device()->devicePixelRatioF();
     const QPointF tip = EventPopoverHandOff::arrowTip(layout.popoverFrame);
+    // Until the switch starts the popover does not change: drawn once, then
+    // only scaled and faded.
+    const bool atRest = handOff->progress <= 0;
+    const QRectF restBounds = handOff->card.adjusted(-30, -30, 30, 40);
+    if (atRest && (m_popoverAtRest.isNull() || m_popoverScheme != scheme ||
+                   !qFuzzyCompare(m_popoverAtRest.devicePixelRatio(), ratio))) {
+        m_popoverAtRest = sceneImage(restBounds.size(), ratio);
+        m_popoverScheme = scheme;
+        QPainter rest(&m_popoverAtRest);
+        rest.translate(-restBounds.topLeft());
+        EventPopover::paint(rest, *handOff, text, scheme);
+    }
     auto draw = [&](QPainter& target) {
         target.save();
         target.setOpacity(target.opacity() * opacity);
         target.translate(tip);
         target.scale(popScale, popScale);
         target.translate(-tip);
-        EventPopover::paint(target, *handOff, text, scheme);
+        if (atRest)
+            target.drawImage(restBounds.topLeft(), m_popoverAtRest);
+        else
+            EventPopover::paint(target, *handOff, text, scheme);
         target.restore();
     };
     if (blur > 0.5) {
-        QImage layer = sceneImage(QSizeF(layout.width, CalendarFilmLayout::kViewportHeight), ratio);
+        // Blurred in a layer over the popover's own bounds, widened by the blur.
+        const QRectF lines(handOff->title, handOff->names + QPointF(300, 40));
+        const QRectF bounds = handOff->card.united(lines)
+                                  .adjusted(-40, -40, 40, 40)
+                                  .intersected(QRectF(0, 0, layout.width, CalendarFilmLayout::kViewportHeight));
+        if (bounds.isEmpty())
+            return;
+        QImage layer = sceneImage(bounds.size(), ratio);
         {
             QPainter layerPainter(&layer);
+            layerPainter.translate(-bounds.topLeft());
             draw(layerPainter);
         }
         FrameBlur::motionBlur(layer, blur, ratio);
-        painter.drawImage(QPointF(0, 0), layer);
+        painter.drawImage(bounds.topLeft(), layer);
     } else {
         draw(painter);
     }

@@ -5,6 +5,7 @@
 #include "ui/tour/scenes/CalendarFilmMotion.h"
 #include "ui/tour/scenes/DesktopAppWindow.h"
 #include "ui/tour/scenes/EventPopover.h"
+#include "ui/tour/scenes/TourFrameClock.h"
 
 #include <QImage>
 #include <QPointer>
@@ -17,7 +18,6 @@
 namespace velm {
 
 class MockCalendarDates;
-class TourFrameClock;
 
 /// The tour's calendar film: a miniature desktop with the drawn calendar
 /// zooms into the sample event, the event's popover opens, the desktop
@@ -71,6 +71,7 @@ private:
     void scheduleStep(int index);
     void enterStep(int index);
     void setPhase(CalendarFilmPhase phase);
+    void prepareSwitch();
     void updateClockHold(double now);
     double now() const;
     double durationScale() const;
@@ -80,7 +81,7 @@ private:
     void paintTopBar(QPainter& painter, ColorScheme scheme);
     void paintPopover(QPainter& painter, double t, ColorScheme scheme);
     void ensureCalendarCache(qreal ratio, ColorScheme scheme);
-    static void paintWallpaper(QPainter& painter, const QRectF& rect, ColorScheme scheme);
+    void paintWallpaper(QPainter& painter, const QRectF& rect, ColorScheme scheme);
 
     QPointer<TourFrameClock> m_clock;
     DesktopAppWindowContent m_sample;
@@ -93,7 +94,13 @@ private:
     int m_nextStep = 0;
     QTimer m_stepTimer;
 
-    QImage m_calendarImage;
+    QImage m_calendarImage;       ///< At the resolution of the full zoom.
+    QImage m_calendarImageAtRest; ///< At the resolution of no zoom.
+    QImage m_zoomedDesktop;       ///< The calendar desktop at the full zoom.
+    QImage m_popoverAtRest;       ///< The popover before the switch.
+    ColorScheme m_popoverScheme = ColorScheme::light;
+    QImage m_wallpaper;
+    ColorScheme m_wallpaperScheme = ColorScheme::light;
     QImage m_calendarShadow;
     ColorScheme m_calendarScheme = ColorScheme::light;
     qreal m_calendarRatio = 0;

@@ -20,8 +20,8 @@ CalendarFilmLayout CalendarFilmLayout::forWidth(qreal width)
     const qreal ax = layout.calendarFrame.left() + wc * kZoomAnchorX;
     const qreal ay = layout.calendarFrame.top() + g;
     layout.spaceFrame = QRectF(0, kMenuBarHeight + 8, width - 22, kViewportHeight - kMenuBarHeight - 8);
-    layout.panelFrame = QRectF(layout.spaceFrame.right() - 300, layout.spaceFrame.top() + 26, 300,
-                               layout.spaceFrame.height() - 26);
+    layout.panelFrame =
+        QRectF(layout.spaceFrame.right() - 300, layout.spaceFrame.top() + 26, 300, layout.spaceFrame.height() - 26);
     const qreal k = wc / MockCalendarWindow::kWidth;
     const QRectF event = MockCalendarWindow::eventRect();
     layout.popoverFrame = QRectF(ax + (event.left() * k - wc * kZoomAnchorX) * s + 6,

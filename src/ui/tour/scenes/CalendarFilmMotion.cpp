@@ -50,8 +50,7 @@ void CalendarFilmMotion::enterStep(int index, double now)
         switchedAt = kDistantPast;
         clockRunning = false;
         break;
-    case CalendarFilmPhase::calendar:
-        break;
+    case CalendarFilmPhase::calendar: break;
     }
 }
 

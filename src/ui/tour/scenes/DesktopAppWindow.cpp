@@ -47,16 +47,28 @@ QList<DesktopAppWindow::NavigationRow> DesktopAppWindow::navigationRows()
 {
     const QColor blue(0x00, 0x7A, 0xFF);
     const QColor graphite(0x4A, 0x4A, 0x4A);
-    auto tr = [](const char* text) { return QCoreApplication::translate("DesktopAppWindow", text); };
-    return {
-        {tr("Home"), QStringLiteral("house.fill"), QColor(0xFF, 0x81, 0x48), QColor(0xFF, 0x65, 0x1D), false},
-        {tr("Meetings"), QStringLiteral("text.page.fill"), blue, blue, true},
-        {tr("Transcribe"), QStringLiteral("quote.bubble.fill"), blue, blue, false},
-        {tr("Vocabulary"), QStringLiteral("book.closed.fill"), blue, blue, false},
-        {tr("Configuration"), QStringLiteral("gear"), graphite, graphite, false},
-        {tr("Sound"), QStringLiteral("speaker.wave.2.fill"), graphite, graphite, false},
-        {tr("Models library"), QStringLiteral("book.fill"), graphite, graphite, false},
+    struct Row {
+        const char* label;
+        const char* symbol;
+        QColor light;
+        QColor dark;
+        bool selected;
     };
+    const Row rows[] = {
+        {QT_TRANSLATE_NOOP("DesktopAppWindow", "Home"), "house.fill", QColor(0xFF, 0x81, 0x48),
+         QColor(0xFF, 0x65, 0x1D), false},
+        {QT_TRANSLATE_NOOP("DesktopAppWindow", "Meetings"), "text.page.fill", blue, blue, true},
+        {QT_TRANSLATE_NOOP("DesktopAppWindow", "Transcribe"), "quote.bubble.fill", blue, blue, false},
+        {QT_TRANSLATE_NOOP("DesktopAppWindow", "Vocabulary"), "book.closed.fill", blue, blue, false},
+        {QT_TRANSLATE_NOOP("DesktopAppWindow", "Configuration"), "gear", graphite, graphite, false},
+        {QT_TRANSLATE_NOOP("DesktopAppWindow", "Sound"), "speaker.wave.2.fill", graphite, graphite, false},
+        {QT_TRANSLATE_NOOP("DesktopAppWindow", "Models library"), "book.fill", graphite, graphite, false},
+    };
+    QList<NavigationRow> list;
+    for (const Row& row : rows)
+        list.append({QCoreApplication::translate("DesktopAppWindow", row.label), QString::fromLatin1(row.symbol),
+                     row.light, row.dark, row.selected});
+    return list;
 }
 
 DesktopAppWindow::DesktopAppWindow(DesktopAppWindowContent content, QWidget* parent)
@@ -78,9 +90,12 @@ void DesktopAppWindow::setFilmLayout(const CalendarFilmLayout& layout)
     resize(windowSize().toSize());
     const QRectF panel = panelRect();
     const qreal padding = CalendarFilmLayout::kPanelPadding;
-    m_card->setGeometry(QRectF(panel.left() + padding, panel.top() + padding, panel.width() - 2 * padding,
-                               panel.height() - 2 * padding)
-                            .toRect());
+    // The card keeps its own height at the top of the panel.
+    const int cardWidth = int(panel.width() - 2 * padding);
+    const int cardHeight =
+        m_card->hasHeightForWidth() ? m_card->heightForWidth(cardWidth) : m_card->sizeHint().height();
+    m_card->setGeometry(int(panel.left() + padding), int(panel.top() + padding), cardWidth,
+                        std::min(cardHeight, int(panel.height() - 2 * padding)));
     const QSize buttons = m_buttons->sizeHint();
     m_buttons->setGeometry(14, (32 - buttons.height()) / 2, buttons.width(), buttons.height());
     m_cache = {};
@@ -163,8 +178,8 @@ void DesktopAppWindow::paintWindow(QPainter& painter, ColorScheme scheme)
 
     // Notes panel with the calendar card.
     const QRectF panel = panelRect();
-    painter.fillRect(panel, scheme == ColorScheme::dark ? QColor::fromRgbF(0, 0, 0, 0.1f)
-                                                        : QColor::fromRgbF(1, 1, 1, 0.45f));
+    painter.fillRect(panel,
+                     scheme == ColorScheme::dark ? QColor::fromRgbF(0, 0, 0, 0.1f) : QColor::fromRgbF(1, 1, 1, 0.45f));
     painter.fillRect(QRectF(panel.left(), panel.top(), 1, panel.height()), separator(scheme));
     QPalette palette = m_card->palette();
     if (colorSchemeOf(palette) != scheme) {

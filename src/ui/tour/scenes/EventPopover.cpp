@@ -71,7 +71,8 @@ QColor solidFill(ColorScheme scheme)
 
 QColor tint(ColorScheme scheme, qreal dark, qreal light)
 {
-    return scheme == ColorScheme::dark ? QColor::fromRgbF(1, 1, 1, float(dark)) : QColor::fromRgbF(0, 0, 0, float(light));
+    return scheme == ColorScheme::dark ? QColor::fromRgbF(1, 1, 1, float(dark))
+                                       : QColor::fromRgbF(0, 0, 0, float(light));
 }
 
 /// The soft shadow under the solid fill: the outline filled in black,
@@ -80,7 +81,8 @@ void paintShadow(QPainter& painter, const QPainterPath& outline, qreal opacity)
 {
     if (opacity <= 0)
         return;
-    const qreal dpr = painter.device()->devicePixelRatioF();
+    // Drawn at half the resolution: a soft shadow loses nothing by it.
+    const qreal dpr = painter.device()->devicePixelRatioF() / 2;
     const qreal margin = 20;
     const QRectF bounds = outline.boundingRect().adjusted(-margin, -margin, margin, margin);
     QImage image((bounds.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
@@ -93,12 +95,12 @@ void paintShadow(QPainter& painter, const QPainterPath& outline, qreal opacity)
         shadow.fillPath(outline, QColor::fromRgbF(0, 0, 0, float(0.3 * opacity)));
     }
     const int radius = std::max(1, qRound(4 * dpr));
+    image.setDevicePixelRatio(1);
     for (int pass = 0; pass < 2; ++pass) {
         FrameBlur::horizontal(image, radius);
         FrameBlur::vertical(image, radius);
     }
-    image.setDevicePixelRatio(dpr);
-    painter.drawImage(bounds.topLeft() + QPointF(0, 6), image);
+    painter.drawImage(QRectF(bounds.topLeft() + QPointF(0, 6), bounds.size()), image);
 }
 
 } // namespace
@@ -136,9 +138,18 @@ void paint(QPainter& painter, const EventPopoverHandOff& h, const EventPopoverTe
         painter.setPen(secondary(scheme));
         painter.drawText(QPointF(13, 33 + metrics.ascent()), QStringLiteral("Zoom"));
         painter.fillRect(QRectF(0, 56, c.width(), 0.5), primary(scheme, 0.12 / 0.85));
+        // The desktop's font may run wider than the line has room for: the
+        // line then steps down in size rather than lose its end time.
+        QFont timeFont = small;
+        qreal size = 12;
+        while (size > 9 &&
+               QFontMetricsF(timeFont, painter.device()).horizontalAdvance(text.timeLine) > c.width() - 20) {
+            size -= 0.5;
+            timeFont = font(size);
+        }
+        painter.setFont(timeFont);
         painter.setPen(primary(scheme));
-        painter.drawText(QPointF(13, 64 + metrics.ascent()),
-                         metrics.elidedText(text.timeLine, Qt::ElideRight, c.width() - 26));
+        painter.drawText(QPointF(13, 64 + metrics.ascent()), text.timeLine);
         painter.fillRect(QRectF(0, 86, c.width(), 0.5), primary(scheme, 0.12 / 0.85));
         const qreal footerHeight = std::max<qreal>(0, c.height() - 86.5);
         if (footerHeight > 0) {
@@ -147,8 +158,8 @@ void paint(QPainter& painter, const EventPopoverHandOff& h, const EventPopoverTe
             footer.moveTo(0, 86.5);
             footer.lineTo(c.width(), 86.5);
             footer.lineTo(c.width(), 86.5 + footerHeight - radius);
-            footer.arcTo(QRectF(c.width() - 2 * radius, 86.5 + footerHeight - 2 * radius, 2 * radius, 2 * radius),
-                         0, -90);
+            footer.arcTo(QRectF(c.width() - 2 * radius, 86.5 + footerHeight - 2 * radius, 2 * radius, 2 * radius), 0,
+                         -90);
             footer.lineTo(radius, 86.5 + footerHeight);
             footer.arcTo(QRectF(0, 86.5 + footerHeight - 2 * radius, 2 * radius, 2 * radius), 270, -90);
             footer.closeSubpath();

@@ -32,9 +32,9 @@ struct EventPopoverShape {
 /// fly to the card's lines, taking their size. Scene coordinates.
 struct EventPopoverHandOff {
     qreal progress = 0;
-    QRectF card;      ///< The popover's body.
-    QPointF title;    ///< The title's top-left corner.
-    QPointF names;    ///< The names' top-left corner.
+    QRectF card;   ///< The popover's body.
+    QPointF title; ///< The title's top-left corner.
+    QPointF names; ///< The names' top-left corner.
     qreal titleScale = 1;
     qreal titleOpacity = 1;
     qreal namesScale = 1;

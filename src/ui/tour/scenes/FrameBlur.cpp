@@ -2,6 +2,8 @@
 
 #include <QtMath>
 
+#include <algorithm>
+
 #include <vector>
 
 namespace velm::FrameBlur {
@@ -9,28 +11,43 @@ namespace velm::FrameBlur {
 namespace {
 
 /// One box pass over `count` pixels spaced `stride` apart; the edge pixels
-/// extend beyond the ends so the borders keep their weight.
+/// extend beyond the ends so the borders keep their weight. The line is
+/// copied once into `scratch` with `radius` pixels of edge on either side,
+/// so the running sums need no bounds checks.
 void boxLine(quint32* line, int count, int stride, int radius, std::vector<quint32>& scratch)
 {
-    scratch.resize(size_t(count));
+    const int padded = count + 2 * radius + 1;
+    scratch.resize(size_t(padded));
+    quint32* source = scratch.data();
+    for (int i = 0; i < radius; ++i)
+        source[i] = line[0];
     for (int i = 0; i < count; ++i)
-        scratch[size_t(i)] = line[qptrdiff(i) * stride];
-    const int window = 2 * radius + 1;
-    quint32 sum[4] = {0, 0, 0, 0};
-    auto add = [&sum](quint32 pixel, int sign) {
-        for (int c = 0; c < 4; ++c)
-            sum[c] = quint32(qint64(sum[c]) + sign * qint64((pixel >> (8 * c)) & 0xff));
-    };
-    auto at = [&scratch, count](int i) { return scratch[size_t(std::clamp(i, 0, count - 1))]; };
-    for (int i = -radius; i <= radius; ++i)
-        add(at(i), 1);
+        source[radius + i] = line[qptrdiff(i) * stride];
+    for (int i = radius + count; i < padded; ++i)
+        source[i] = line[qptrdiff(count - 1) * stride];
+    const quint32 window = quint32(2 * radius + 1);
+    // Fixed-point reciprocal of the window, so each pixel costs no division.
+    const quint64 reciprocal = (quint64(1) << 32) / window + 1;
+    quint32 b = 0, g = 0, r = 0, a = 0;
+    for (int i = 0; i < int(window); ++i) {
+        const quint32 p = source[i];
+        b += p & 0xff;
+        g += (p >> 8) & 0xff;
+        r += (p >> 16) & 0xff;
+        a += p >> 24;
+    }
     for (int i = 0; i < count; ++i) {
-        quint32 out = 0;
-        for (int c = 0; c < 4; ++c)
-            out |= quint32((sum[c] + quint32(window / 2)) / quint32(window)) << (8 * c);
-        line[qptrdiff(i) * stride] = out;
-        add(at(i + radius + 1), 1);
-        add(at(i - radius), -1);
+        // Rounded, not truncated: passes would otherwise darken the frame.
+        const auto average = [reciprocal, window](quint32 sum) {
+            return std::min<quint32>(255, quint32((quint64(sum + window / 2) * reciprocal) >> 32));
+        };
+        line[qptrdiff(i) * stride] = average(b) | (average(g) << 8) | (average(r) << 16) | (average(a) << 24);
+        const quint32 in = source[i + window];
+        const quint32 out = source[i];
+        b += (in & 0xff) - (out & 0xff);
+        g += ((in >> 8) & 0xff) - ((out >> 8) & 0xff);
+        r += ((in >> 16) & 0xff) - ((out >> 16) & 0xff);
+        a += (in >> 24) - (out >> 24);
     }
 }
 

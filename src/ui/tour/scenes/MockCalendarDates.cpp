@@ -73,17 +73,24 @@ bool MockCalendarDates::isRightToLeft() const
 
 QString MockCalendarDates::formatSkeleton(const char* skeleton, const QDateTime& date) const
 {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(*m_locale, status));
-    if (U_FAILURE(status) || !generator)
-        return {};
-    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
-    icu::SimpleDateFormat formatter(pattern, *m_locale, status);
-    if (U_FAILURE(status))
+    auto found = m_formats.find(skeleton);
+    if (found == m_formats.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::DateTimePatternGenerator> generator(
+            icu::DateTimePatternGenerator::createInstance(*m_locale, status));
+        std::unique_ptr<icu::SimpleDateFormat> formatter;
+        if (U_SUCCESS(status) && generator) {
+            const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
+            formatter = std::make_unique<icu::SimpleDateFormat>(pattern, *m_locale, status);
+            if (U_FAILURE(status))
+                formatter.reset();
+        }
+        found = m_formats.emplace(skeleton, std::move(formatter)).first;
+    }
+    if (!found->second)
         return {};
     icu::UnicodeString text;
-    formatter.format(udate(date), text);
+    found->second->format(udate(date), text);
     return fromIcu(text);
 }
 

@@ -6,10 +6,13 @@
 
 #include <unicode/uversion.h>
 
+#include <map>
 #include <memory>
+#include <string>
 
 U_NAMESPACE_BEGIN
 class Locale;
+class SimpleDateFormat;
 U_NAMESPACE_END
 
 namespace velm {
@@ -58,6 +61,8 @@ private:
     QString formatSkeleton(const char* skeleton, const QDateTime& date) const;
 
     std::unique_ptr<icu::Locale> m_locale;
+    /// One formatter per skeleton, made on first use.
+    mutable std::map<std::string, std::unique_ptr<icu::SimpleDateFormat>> m_formats;
 };
 
 } // namespace velm

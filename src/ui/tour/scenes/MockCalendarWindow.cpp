@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
@@ -127,12 +128,16 @@ void MockCalendarWindow::changeEvent(QEvent* event)
 
 void MockCalendarWindow::paintEvent(QPaintEvent*)
 {
-    const qreal scale = width() / kWidth * devicePixelRatioF();
+    QPainter painter(this);
+    // The device painted into: a screen, or the image of a grab.
+    const qreal ratio = painter.paintEngine() && painter.paintEngine()->paintDevice()
+                            ? painter.paintEngine()->paintDevice()->devicePixelRatioF()
+                            : devicePixelRatioF();
+    const qreal scale = width() / kWidth * ratio;
     if (m_cache.isNull() || m_cache.width() != qRound(kWidth * scale))
         m_cache = render(m_content, *m_dates, colorSchemeOf(palette()), scale);
-    QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    m_cache.setDevicePixelRatio(devicePixelRatioF());
+    m_cache.setDevicePixelRatio(ratio);
     painter.drawImage(QPointF(0, 0), m_cache);
 }
 
@@ -255,8 +260,7 @@ void MockCalendarWindow::paint(QPainter& painter, const MockCalendarContent& con
                 }
                 painter.setFont(selected ? bold : medium);
                 painter.setPen(ink);
-                painter.drawText(cell, Qt::AlignCenter,
-                                 dates.dayNumber(QDateTime(date, QTime(12, 0), Qt::LocalTime)));
+                painter.drawText(cell, Qt::AlignCenter, dates.dayNumber(QDateTime(date, QTime(12, 0), Qt::LocalTime)));
             }
         }
     }
@@ -278,8 +282,7 @@ void MockCalendarWindow::paint(QPainter& painter, const MockCalendarContent& con
         y += titleMetrics.height() + 6;
         painter.setFont(body);
         painter.setPen(secondary(scheme));
-        painter.drawText(at(left, y, width, bodyMetrics.height()), at.leading() | Qt::AlignTop,
-                         QStringLiteral("Zoom"));
+        painter.drawText(at(left, y, width, bodyMetrics.height()), at.leading() | Qt::AlignTop, QStringLiteral("Zoom"));
         y += bodyMetrics.height() + 24;
         const QString range = timeRange(dates);
         const qreal rangeWidth = bodyMetrics.horizontalAdvance(range);
@@ -288,17 +291,17 @@ void MockCalendarWindow::paint(QPainter& painter, const MockCalendarContent& con
                          at.trailing() | Qt::AlignTop, range);
         painter.setFont(bodyMedium);
         const qreal dateRoom = std::max<qreal>(0, width - rangeWidth - 8);
-        painter.drawText(at(left, y, dateRoom, bodyMetrics.height()), at.leading() | Qt::AlignTop,
-                         QFontMetricsF(bodyMedium, device)
-                             .elidedText(dates.weekdayMonthAndDay(day), Qt::ElideRight, dateRoom));
+        painter.drawText(
+            at(left, y, dateRoom, bodyMetrics.height()), at.leading() | Qt::AlignTop,
+            QFontMetricsF(bodyMedium, device).elidedText(dates.weekdayMonthAndDay(day), Qt::ElideRight, dateRoom));
         y += bodyMetrics.height() + 14;
         hairline(painter, at(left, y, width, 0.5), primary(scheme, 0.12 / 0.85));
         y += 0.5 + 12;
         painter.setFont(body);
         painter.drawText(at(left, y, width, bodyMetrics.height() * 3), at.leading() | Qt::AlignTop | Qt::TextWordWrap,
                          dates.narrowList(content.attendees));
-        const QRectF names = bodyMetrics.boundingRect(QRectF(0, 0, width, 1000), Qt::TextWordWrap,
-                                                      dates.narrowList(content.attendees));
+        const QRectF names =
+            bodyMetrics.boundingRect(QRectF(0, 0, width, 1000), Qt::TextWordWrap, dates.narrowList(content.attendees));
         y += std::max(bodyMetrics.height(), names.height()) + 12;
         hairline(painter, at(left, y, width, 0.5), primary(scheme, 0.12 / 0.85));
     }
