@@ -35,6 +35,7 @@
 #include "AgentAppsGallery.h"
 #include "SoundAdvancedGallery.h"
 #include "StatsGallery.h"
+#include "TourScenesGallery.h"
 #include "TranscribeGallery.h"
 #include "MeetingSettingsGallery.h"
 #include "MeetingTemplatesGallery.h"
@@ -680,6 +681,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootPickers(shoot, scheme);
     shootModelPickers(shoot, scheme);
     shootMeetingToasts(shoot, scheme);
+    shootTourScenes(shoot, scheme);
     shootMeetingTranscript(shoot, scheme);
     shootMeetingNotes(shoot, scheme);
     shootAnnouncements(shoot, scheme);
