@@ -119,6 +119,8 @@ const QHash<QString, QString>& table()
         {QStringLiteral("minus.circle"), QStringLiteral("outline-circle-minus")},
         {QStringLiteral("plus.circle"), QStringLiteral("outline-circle-plus")},
         {QStringLiteral("doc.on.doc"), QStringLiteral("outline-copy")},
+        // The note card's copied face.
+        {QStringLiteral("doc.on.clipboard.fill"), QStringLiteral("filled-clipboard")},
         // The Meetings page's set-up button.
         {QStringLiteral("wrench.and.screwdriver"), QStringLiteral("outline-tool")},
         // The meeting toolbar.
