@@ -3,6 +3,7 @@
 #include "meeting/share/MeetingNoteExport.h"
 #include "ui/kit/DelayScheduler.h"
 #include "ui/meeting/paper/MeetingNoteDragSource.h"
+#include "ui/meeting/share/FloatingNotePanel.h"
 #include "ui/meeting/share/FloatingNotePlacement.h"
 
 #include <QObject>
@@ -16,7 +17,6 @@ class QVariantAnimation;
 
 namespace velm {
 
-class FloatingNotePanel;
 class NoteCardBitmapCache;
 class WindowCompositing;
 

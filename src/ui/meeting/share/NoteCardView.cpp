@@ -1,7 +1,9 @@
 #include "ui/meeting/share/NoteCardView.h"
 
+#include "ui/kit/KitAccessibility.h"
 #include "ui/motion/SpringAnimation.h"
 
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QPainter>
 
@@ -26,6 +28,27 @@ NoteCardView::Look mix(const NoteCardView::Look& a, const NoteCardView::Look& b,
             mix(a.shadowY, b.shadowY, t)};
 }
 
+/// The card as one element: its name, and the actions its owner offers.
+class NoteCardAccessible : public QAccessibleWidget {
+public:
+    explicit NoteCardAccessible(NoteCardView* card)
+        : QAccessibleWidget(card, QAccessible::Graphic)
+    {
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && card()->accessibleName().isEmpty())
+            return card()->title();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return card()->accessibleActionNames(); }
+    void doAction(const QString& name) override { card()->runAccessibleAction(name); }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    NoteCardView* card() const { return static_cast<NoteCardView*>(widget()); }
+};
+
 } // namespace
 
 NoteCardView::Look NoteCardView::lookFor(bool bouncing, bool lifted, bool castsShadow, const QColor& primary)
@@ -46,6 +69,14 @@ NoteCardView::NoteCardView(QWidget* parent, DelayScheduler& scheduler)
     , m_bounceIn(new SpringAnimation(0.34, 0.6, this))
     , m_bounceOut(new SpringAnimation(0.4, 0.7, this))
 {
+    static const bool registered = [] {
+        KitAccessibility::install();
+        KitAccessibility::registerInterface(staticMetaObject.className(), [](QObject* object) {
+            return static_cast<QAccessibleInterface*>(new NoteCardAccessible(static_cast<NoteCardView*>(object)));
+        });
+        return true;
+    }();
+    Q_UNUSED(registered);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
     for (SpringAnimation* spring : {m_liftSpring, m_bounceIn, m_bounceOut})
@@ -66,6 +97,29 @@ NoteCardView::~NoteCardView()
 {
     if (m_bounceEnd)
         m_bounceEnd->cancel();
+}
+
+void NoteCardView::addAccessibleAction(const QString& name, std::function<void()> run)
+{
+    m_actions.append({name, std::move(run)});
+}
+
+QStringList NoteCardView::accessibleActionNames() const
+{
+    QStringList names;
+    for (const auto& action : m_actions)
+        names.append(action.first);
+    return names;
+}
+
+void NoteCardView::runAccessibleAction(const QString& name)
+{
+    for (const auto& action : m_actions) {
+        if (action.first == name && action.second) {
+            action.second();
+            return;
+        }
+    }
 }
 
 QSize NoteCardView::sizeHint() const

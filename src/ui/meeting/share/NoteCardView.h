@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -60,6 +61,12 @@ public:
     NoteCardFace face() const;
     ColorScheme colorScheme() const;
 
+    /// An action assistive technologies offer on the card ("Copy Markdown
+    /// file"); the card itself is one element named by accessibleName.
+    void addAccessibleAction(const QString& name, std::function<void()> run);
+    QStringList accessibleActionNames() const;
+    void runAccessibleAction(const QString& name);
+
     QSize sizeHint() const override;
 
 protected:
@@ -82,6 +89,7 @@ private:
     bool m_squareCorners = false;
     qreal m_trailingInset = 0;
 
+    QList<std::pair<QString, std::function<void()>>> m_actions;
     bool m_bouncing = false;
     std::shared_ptr<DelayScheduler::Handle> m_bounceEnd;
     qreal m_lift = 0;   ///< 0 at rest, 1 lifted
