@@ -269,6 +269,11 @@ void ShareDestinationRow::openDestination(const MeetingNoteDestination& destinat
     });
 }
 
+ShareAppSearch* ShareDestinationRow::appSearch() const
+{
+    return m_search.data();
+}
+
 void ShareDestinationRow::openSearch()
 {
     if (m_search)

@@ -72,7 +72,7 @@ public:
     std::optional<QString> dropTarget() const { return m_dropTarget; }
     QList<NoteAppButton*> destinationButtons() const;
     NoteAppButton& moreButton() const { return *m_more; }
-    ShareAppSearch* appSearch() const { return m_search; }
+    ShareAppSearch* appSearch() const;
     /// The ids the search leaves out: the slots' and the frequent destination's.
     QSet<QString> excludedIds() const;
     /// The context-menu rows of a slot: text and whether it can be chosen.
