@@ -21,6 +21,7 @@
 #include "OnboardingFlowGallery.h"
 #include "PickersGallery.h"
 #include "MeetingPlaybackGallery.h"
+#include "MeetingShareSheetGallery.h"
 #include "MeetingToolbarGallery.h"
 #include "MeetingsListGallery.h"
 #include "MeetingWindowGallery.h"
@@ -692,6 +693,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootRecorderPill(shoot, scheme);
     shootMeetingPlayback(shoot, scheme);
     shootMeetingToolbar(shoot, scheme);
+    shootMeetingShareSheet(shoot, scheme);
     shootMeetingsList(shoot, scheme);
     shootMeetingWindow(shoot, scheme);
     shootUsageStatistics(shoot, scheme);

@@ -99,9 +99,19 @@ MeetingShareSheet::MeetingShareSheet(Dependencies dependencies, QWidget* parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->setAutoFillBackground(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    // The card's fill is painted by the sheet, under its rounded clip: the
+    // scroll area draws no background of its own. Only the window role is
+    // set, so every other role still follows the sheet.
+    for (QWidget* layer : {static_cast<QWidget*>(m_scroll), m_scroll->viewport()}) {
+        QPalette clear;
+        clear.setColor(QPalette::Window, Qt::transparent);
+        layer->setPalette(clear);
+        layer->setAutoFillBackground(false);
+    }
+    syncContentPalette();
     m_scroll->setWidget(m_content);
+    // setWidget() turns the content's own fill on; the sheet paints the card.
+    m_content->setAutoFillBackground(false);
 
     ShareLinkSegment& link = m_section->linkSegment();
     connect(&link, &QAbstractButton::clicked, this, [this] { m_controller->copyShareLink(); });
@@ -146,6 +156,22 @@ std::optional<QString> MeetingShareSheet::cardSubtitle() const
     return ShareSheetRules::cardSubtitle(m_controller->draft().recording);
 }
 
+void MeetingShareSheet::syncContentPalette()
+{
+    // The content tells light from dark by the window colour: the sheet's,
+    // not the see-through one of the scroll area around it.
+    QPalette content;
+    content.setColor(QPalette::Window, palette().color(QPalette::Window));
+    m_content->setPalette(content);
+}
+
+void MeetingShareSheet::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        syncContentPalette();
+    QWidget::changeEvent(event);
+}
+
 void MeetingShareSheet::refresh()
 {
     const ShareSheetSnapshot state = snapshot();
@@ -166,6 +192,22 @@ void MeetingShareSheet::refresh()
     m_section->setError(m_controller->errorText());
     m_close->setEnabled(!state.isCopying);
     updateGeometry();
+    QTimer::singleShot(0, this, &MeetingShareSheet::fitToContent);
+}
+
+void MeetingShareSheet::fitToContent()
+{
+    // Laid out by hand over the meeting window: keep to the content's
+    // height (an error line comes and goes) within 40 points of the window.
+    QWidget* host = parentWidget();
+    if (!host || host->layout() || !isVisible())
+        return;
+    const QSize hint = sizeHint();
+    const QSize room(std::max(0, host->width() - 40), std::max(0, host->height() - 40));
+    const QSize fitted(std::min(hint.width(), room.width()), std::min(hint.height(), room.height()));
+    if (fitted == size())
+        return;
+    setGeometry(QRect(QPoint((host->width() - fitted.width()) / 2, (host->height() - fitted.height()) / 2), fitted));
 }
 
 void MeetingShareSheet::revealFrame(const QDateTime& at)

@@ -86,9 +86,12 @@ protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void refresh();
+    void syncContentPalette();
+    void fitToContent();
     void placeChildren();
     void revealFrame(const QDateTime& at);
 

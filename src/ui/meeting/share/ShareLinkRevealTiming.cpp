@@ -65,11 +65,17 @@ QLinearGradient revealWipeMask(bool incoming, double head, double width)
     const QColor clear(0, 0, 0, 0);
     const QColor a = incoming ? shown : clear;
     const QColor b = incoming ? clear : shown;
+    // Two stops at one position would replace each other: the wipe's edge is
+    // kept a hair inside the track, so a head past its end shows A all over.
+    constexpr double hair = 0.0001;
+    const double edgeStart = std::min(stops.fullyShown, 1.0 - hair);
+    const double edgeEnd = std::clamp(stops.hidden, edgeStart + hair, 1.0);
     QLinearGradient gradient(0, 0, std::max(width, 1.0), 0);
     gradient.setColorAt(0, a);
-    gradient.setColorAt(stops.fullyShown, a);
-    gradient.setColorAt(stops.hidden, b);
-    gradient.setColorAt(1, b);
+    gradient.setColorAt(edgeStart, a);
+    gradient.setColorAt(edgeEnd, b);
+    if (edgeEnd < 1)
+        gradient.setColorAt(1, b);
     return gradient;
 }
 

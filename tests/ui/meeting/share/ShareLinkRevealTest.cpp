@@ -2,6 +2,9 @@
 
 #include "ui/meeting/share/ShareLinkRevealTiming.h"
 
+#include <QImage>
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -98,6 +101,16 @@ TEST(ShareLinkReveal, MasksAreComplementsAndSurviveAZeroTrack)
     for (qsizetype i = 0; i < incoming.stops().size(); ++i) {
         EXPECT_DOUBLE_EQ(incoming.stops()[i].first, outgoing.stops()[i].first);
         EXPECT_EQ(incoming.stops()[i].second.alpha() + outgoing.stops()[i].second.alpha(), 255);
+    }
+    // A head past the track's end: the old label is gone everywhere, the address shows everywhere.
+    for (const bool incoming : {false, true}) {
+        QImage picture(200, 1, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.fillRect(QRectF(0, 0, 200, 1), revealWipeMask(incoming, 300, 200));
+        painter.end();
+        for (const int x : {0, 100, 199})
+            EXPECT_EQ(qAlpha(picture.pixel(x, 0)), incoming ? 255 : 0) << incoming << " at " << x;
     }
     const ShareRevealMaskStops zero = revealWipeMaskStops(10, 0);
     EXPECT_DOUBLE_EQ(zero.fullyShown, 0);
