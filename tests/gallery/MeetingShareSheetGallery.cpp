@@ -252,7 +252,8 @@ void shootMeetingShareSheet(const Shooter& shoot, ColorScheme scheme)
     QMenu menu;
     for (const auto& [text, enabled] : destinations.slotMenuRows(2))
         menu.addAction(text)->setEnabled(enabled);
-    menu.adjustSize();
+    menu.popup(QPoint(0, 0));
+    settle();
     shoot(QStringLiteral("meeting-share-destinations"), QStringLiteral("slot-menu-not-installed"), menu);
 }
 

@@ -49,16 +49,13 @@ QIcon tinted(const QString& symbol, const QColor& color)
 ShareAppSearch::ShareAppSearch(ActivationAppSource& source, const MeetingNoteApps& destinations,
                                QSet<QString> excludedIds, QWidget* parent)
     : QWidget(parent, Qt::Popup), m_source(source), m_destinations(destinations),
-      m_excluded(std::move(excludedIds)), m_field(new QLineEdit), m_clear(new QToolButton),
+      m_excluded(std::move(excludedIds)), m_glass(new QLabel), m_field(new QLineEdit), m_clear(new QToolButton),
       m_results(new QStackedWidget), m_progress(new QProgressBar), m_empty(new QLabel), m_list(new QListView),
       m_model(new ShareAppSearchModel(this))
 {
     setObjectName(QStringLiteral("MeetingShareAppSearch"));
     setAccessibleName(tr("Search apps"));
     setFixedSize(kWidth, kHeight);
-    const ColorScheme scheme = colorSchemeOf(palette());
-    const QColor secondary = MeetingStyle::color(MeetingStyle::Color::secondaryText, scheme);
-    const QColor tertiary = MeetingStyle::color(MeetingStyle::Color::tertiaryText, scheme);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(10, 10, 10, 10);
@@ -69,10 +66,7 @@ ShareAppSearch::ShareAppSearch(ActivationAppSource& source, const MeetingNoteApp
     auto* row = new QHBoxLayout(fieldRow);
     row->setContentsMargins(10, 0, 10, 0);
     row->setSpacing(7);
-    auto* glass = new QLabel;
-    glass->setPixmap(QPixmap::fromImage(SymbolIcons::image(QStringLiteral("magnifyingglass"), 14, secondary,
-                                                           devicePixelRatioF())));
-    row->addWidget(glass);
+    row->addWidget(m_glass);
     m_field->setFrame(false);
     m_field->setPlaceholderText(tr("Search apps"));
     m_field->setAccessibleName(tr("Search apps"));
@@ -81,7 +75,6 @@ ShareAppSearch::ShareAppSearch(ActivationAppSource& source, const MeetingNoteApp
     fieldPalette.setColor(QPalette::Base, Qt::transparent);
     m_field->setPalette(fieldPalette);
     row->addWidget(m_field, 1);
-    m_clear->setIcon(tinted(QStringLiteral("xmark.circle.fill"), tertiary));
     static_cast<QToolButton*>(m_clear)->setAutoRaise(true);
     m_clear->setAccessibleName(tr("Clear search"));
     m_clear->setCursor(Qt::ArrowCursor);
@@ -102,9 +95,6 @@ ShareAppSearch::ShareAppSearch(ActivationAppSource& source, const MeetingNoteApp
     small.setPixelSize(12);
     m_empty->setFont(small);
     m_empty->setAlignment(Qt::AlignCenter);
-    QPalette emptyPalette = m_empty->palette();
-    emptyPalette.setColor(QPalette::WindowText, secondary);
-    m_empty->setPalette(emptyPalette);
     m_results->addWidget(m_empty);
 
     m_list->setModel(m_model);
@@ -130,7 +120,28 @@ ShareAppSearch::ShareAppSearch(ActivationAppSource& source, const MeetingNoteApp
             emit selected(m_model->apps().at(index.row()));
     });
     connect(&m_source, &ActivationAppSource::appsChanged, this, &ShareAppSearch::load);
+    tintSymbols();
     refilter();
+}
+
+void ShareAppSearch::tintSymbols()
+{
+    const ColorScheme scheme = colorSchemeOf(palette());
+    const QColor secondary = MeetingStyle::color(MeetingStyle::Color::secondaryText, scheme);
+    const QColor tertiary = MeetingStyle::color(MeetingStyle::Color::tertiaryText, scheme);
+    m_glass->setPixmap(QPixmap::fromImage(
+        SymbolIcons::image(QStringLiteral("magnifyingglass"), 14, secondary, devicePixelRatioF())));
+    m_clear->setIcon(tinted(QStringLiteral("xmark.circle.fill"), tertiary));
+    QPalette emptyPalette;
+    emptyPalette.setColor(QPalette::WindowText, secondary);
+    m_empty->setPalette(emptyPalette);
+}
+
+void ShareAppSearch::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        tintSymbols();
+    QWidget::changeEvent(event);
 }
 
 ShareAppSearch::~ShareAppSearch() = default;

@@ -57,8 +57,10 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void tintSymbols();
     void load();
     void refilter();
 
@@ -66,6 +68,7 @@ private:
     const MeetingNoteApps& m_destinations;
     QSet<QString> m_excluded;
     QList<ActivationApp> m_apps;
+    QLabel* m_glass;
     QLineEdit* m_field;
     QAbstractButton* m_clear;
     QStackedWidget* m_results;

@@ -1,5 +1,6 @@
 #include "ui/meeting/share/ShareAppSearchModel.h"
 
+#include "ui/content/InstalledAppIconIndex.h"
 #include "ui/meeting/share/NoteAppIcon.h"
 
 namespace velm {
@@ -27,8 +28,11 @@ QVariant ShareAppSearchModel::data(const QModelIndex& index, int role) const
         return app.displayName.isEmpty() ? app.name : app.displayName;
     case Qt::DecorationRole: {
         auto found = m_icons.find(app.desktopFilePath);
-        if (found == m_icons.end())
-            found = m_icons.insert(app.desktopFilePath, NoteAppIcon::entryIcon(app.desktopFilePath));
+        if (found == m_icons.end()) {
+            QIcon icon = NoteAppIcon::entryIcon(app.desktopFilePath);
+            // An entry without a readable icon gets the generic application icon.
+            found = m_icons.insert(app.desktopFilePath, icon.isNull() ? InstalledAppIconIndex::genericIcon() : icon);
+        }
         return *found;
     }
     default:
