@@ -12,6 +12,7 @@
 #include "ui/meeting/share/ShareLinkSegment.h"
 #include "ui/panel/PanelEnvironment.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -259,6 +260,9 @@ void MeetingShareSheet::showEvent(QShowEvent* event)
         auto loading = m_controller->loadPolicy();
         Q_UNUSED(loading);
     }
+    // Return reaches the link button, the sheet's default action.
+    if (!isAncestorOf(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason);
     ++m_warmUps;
     // After the first frame, so the sheet shows before the compiler runs.
     QTimer::singleShot(0, this, [this] { m_warmPaper(); });
