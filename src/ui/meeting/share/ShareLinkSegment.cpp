@@ -73,6 +73,8 @@ void ShareLinkSegment::setState(const ShareSheetSnapshot& state, std::optional<S
     setAccessibleName(ShareSheetRules::linkAccessibleName(state));
     // The band and the wipe show the resting glyph; the address's own glyph comes after.
     m_glyph->setSymbol(m_reveal ? QStringLiteral("link") : ShareSheetRules::linkSymbol(state), reduceMotion);
+    // The target text may change (prefix to address): the labels are drawn again.
+    m_layers.clear();
     m_clock.setRunning(m_reveal.has_value());
     update();
 }
@@ -172,6 +174,17 @@ QImage ShareLinkSegment::layer(const QSizeF& size, qreal scale, bool incoming)
     return image;
 }
 
+const QImage& ShareLinkSegment::cachedLayer(const QSizeF& size, qreal scale, bool incoming)
+{
+    const QString key = QString::number(incoming) + QLatin1Char('|') + QString::number(size.width()) +
+                        QLatin1Char('x') + QString::number(size.height()) + QLatin1Char('|') +
+                        QString::number(scale, 'f', 3) + QLatin1Char('|') +
+                        QString::number(palette().color(QPalette::Window).rgba(), 16);
+    if (const auto found = m_layers.constFind(key); found != m_layers.constEnd())
+        return *found;
+    return *m_layers.insert(key, layer(size, scale, incoming));
+}
+
 void ShareLinkSegment::paintReveal(QPainter& painter, const QDateTime& at)
 {
     const QRectF area = labelArea();
@@ -180,7 +193,7 @@ void ShareLinkSegment::paintReveal(QPainter& painter, const QDateTime& at)
     const qreal scale = paintTargetScale(painter);
     const double head = m_reveal->bandPosition(at, m_prefixWidth, area.width());
     for (const bool incoming : {false, true}) {
-        QImage picture = layer(area.size(), scale, incoming);
+        QImage picture = cachedLayer(area.size(), scale, incoming).copy();
         QPainter mask(&picture);
         mask.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         mask.fillRect(QRectF(QPointF(0, 0), area.size()), revealWipeMask(incoming, head, area.width()));

@@ -62,6 +62,8 @@ private:
     void paintReveal(QPainter& painter, const QDateTime& at);
     void paintBand(QPainter& painter, const QDateTime& at);
     QImage layer(const QSizeF& size, qreal scale, bool incoming);
+    /// The unmasked label picture, drawn once per reveal, size and ratio.
+    const QImage& cachedLayer(const QSizeF& size, qreal scale, bool incoming);
     const QImage& bandPicture(qreal scale);
 
     ShareFrameClock& m_clock;
@@ -72,6 +74,7 @@ private:
     qreal m_prefixWidth = 0;
     ShareGlyphSwap* m_glyph;
     QHash<QString, QImage> m_bands;
+    QHash<QString, QImage> m_layers;
 };
 
 } // namespace velm
