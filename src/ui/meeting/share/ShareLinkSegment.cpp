@@ -41,10 +41,14 @@ ShareLinkSegment::ShareLinkSegment(ShareFrameClock& clock, const QString& shareP
     setMinimumWidth(48);
     connect(m_glyph, &ShareGlyphSwap::changed, this, qOverload<>(&QWidget::update));
     connect(&m_clock, &ShareFrameClock::tick, this, [this] {
-        if (!m_reveal)
-            return;
+        if (m_fading && double(m_fading->second.msecsTo(m_clock.now())) / 1000.0 >= kCancelFadeSeconds) {
+            m_fading.reset();
+            if (!m_reveal)
+                m_clock.setRunning(false);
+        }
         update();
-        emit revealFrame(m_clock.now());
+        if (m_reveal)
+            emit revealFrame(m_clock.now());
     });
 }
 
@@ -64,7 +68,13 @@ void ShareLinkSegment::setState(const ShareSheetSnapshot& state, std::optional<S
                                 bool reduceMotion)
 {
     m_state = state;
-    m_reveal = reduceMotion ? std::nullopt : std::move(reveal);
+    std::optional<ShareLinkRevealTiming> next = reduceMotion ? std::nullopt : std::move(reveal);
+    // Gone before its link was copied: the band and the wipe fade out.
+    if (m_reveal && !m_reveal->resolvedAt && !next && !reduceMotion)
+        m_fading = std::pair{*m_reveal, m_clock.now()};
+    else if (next)
+        m_fading.reset();
+    m_reveal = std::move(next);
     m_reduceMotion = reduceMotion;
     m_prefixWidth = QFontMetricsF(labelFont(font())).horizontalAdvance(m_sharePrefix);
     setShape(showsAccessPill() ? SharePillSegment::trailing : SharePillSegment::whole);
@@ -75,7 +85,7 @@ void ShareLinkSegment::setState(const ShareSheetSnapshot& state, std::optional<S
     m_glyph->setSymbol(m_reveal ? QStringLiteral("link") : ShareSheetRules::linkSymbol(state), reduceMotion);
     // The target text may change (prefix to address): the labels are drawn again.
     m_layers.clear();
-    m_clock.setRunning(m_reveal.has_value());
+    m_clock.setRunning(m_reveal.has_value() || m_fading.has_value());
     update();
 }
 
@@ -142,6 +152,23 @@ void ShareLinkSegment::paintFace(QPainter& painter)
         paintAddress(painter, labelArea(), label);
     else
         paintResting(painter, labelArea(), label, QString());
+    if (m_fading) {
+        // The cancelled reveal over the resting label, easing out.
+        const QDateTime at = m_clock.now();
+        const double t = std::clamp(double(m_fading->second.msecsTo(at)) / 1000.0 / kCancelFadeSeconds, 0.0, 1.0);
+        const double remaining = std::pow(1.0 - t, 2);
+        if (remaining <= 0)
+            return;
+        const std::optional<ShareLinkRevealTiming> keep = std::move(m_reveal);
+        m_reveal = m_fading->first;
+        painter.save();
+        painter.setOpacity(remaining);
+        const QDateTime frozen = m_fading->second;
+        paintReveal(painter, frozen, true);
+        paintBand(painter, frozen);
+        painter.restore();
+        m_reveal = keep;
+    }
 }
 
 QImage ShareLinkSegment::layer(const QSizeF& size, qreal scale, bool incoming)
@@ -185,7 +212,7 @@ const QImage& ShareLinkSegment::cachedLayer(const QSizeF& size, qreal scale, boo
     return *m_layers.insert(key, layer(size, scale, incoming));
 }
 
-void ShareLinkSegment::paintReveal(QPainter& painter, const QDateTime& at)
+void ShareLinkSegment::paintReveal(QPainter& painter, const QDateTime& at, bool incomingOnly)
 {
     const QRectF area = labelArea();
     if (area.width() <= 0)
@@ -193,6 +220,8 @@ void ShareLinkSegment::paintReveal(QPainter& painter, const QDateTime& at)
     const qreal scale = paintTargetScale(painter);
     const double head = m_reveal->bandPosition(at, m_prefixWidth, area.width());
     for (const bool incoming : {false, true}) {
+        if (incomingOnly && !incoming)
+            continue;
         QImage picture = cachedLayer(area.size(), scale, incoming).copy();
         QPainter mask(&picture);
         mask.setCompositionMode(QPainter::CompositionMode_DestinationIn);

@@ -34,6 +34,9 @@ public:
     void setState(const ShareSheetSnapshot& state, std::optional<ShareLinkRevealTiming> reveal, bool reduceMotion);
     const ShareSheetSnapshot& state() const { return m_state; }
     const std::optional<ShareLinkRevealTiming>& reveal() const { return m_reveal; }
+    /// A reveal cancelled by a failure fades its band and wipe out over 0.2 s.
+    bool isFadingOut() const { return m_fading.has_value(); }
+    static constexpr double kCancelFadeSeconds = 0.2;
     bool showsAccessPill() const;
     ShareGlyphSwap& glyph() const { return *m_glyph; }
     QString sharePrefix() const { return m_sharePrefix; }
@@ -59,7 +62,7 @@ private:
     QColor restingColor() const;
     void paintResting(QPainter& painter, const QRectF& area, const QString& text, const QString& symbol);
     void paintAddress(QPainter& painter, const QRectF& area, const QString& text);
-    void paintReveal(QPainter& painter, const QDateTime& at);
+    void paintReveal(QPainter& painter, const QDateTime& at, bool incomingOnly = false);
     void paintBand(QPainter& painter, const QDateTime& at);
     QImage layer(const QSizeF& size, qreal scale, bool incoming);
     /// The unmasked label picture, drawn once per reveal, size and ratio.
@@ -70,6 +73,8 @@ private:
     QString m_sharePrefix;
     ShareSheetSnapshot m_state;
     std::optional<ShareLinkRevealTiming> m_reveal;
+    /// The cancelled reveal and when its fade began.
+    std::optional<std::pair<ShareLinkRevealTiming, QDateTime>> m_fading;
     bool m_reduceMotion = false;
     qreal m_prefixWidth = 0;
     ShareGlyphSwap* m_glyph;

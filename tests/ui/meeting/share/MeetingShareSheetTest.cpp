@@ -89,6 +89,28 @@ TEST_F(MeetingShareSheetTest, CreatingALinkSweepsItInAndEndsOnTheCheckmark)
     ASSERT_EQ(services.store.stored.size(), 1u);
 }
 
+TEST_F(MeetingShareSheetTest, AFailedCreateFadesTheBandOutAndShowsTheError)
+{
+    services.client.holdCreate = true;
+    services.client.failCreate = true;
+    auto sheet = makeSheet();
+    sheet->show();
+    QTRY_VERIFY(link(*sheet).isEnabled());
+    QTest::mouseClick(&link(*sheet), Qt::LeftButton, {}, link(*sheet).rect().center());
+    ASSERT_TRUE(link(*sheet).reveal().has_value());
+    services.client.release();
+    QTRY_VERIFY(!link(*sheet).reveal().has_value());
+    EXPECT_TRUE(link(*sheet).isFadingOut());
+    EXPECT_TRUE(sheet->frameClock().isRunning());
+    EXPECT_EQ(ShareSheetRules::linkLabel(link(*sheet).state()), QStringLiteral("Click to create link"));
+    EXPECT_TRUE(sheet->linkSection().errorLine().isVisible());
+    // Within 0.2 s on the reveal's clock the fade has ended and the clock stops.
+    services.now = services.now.addMSecs(200);
+    QTRY_VERIFY(!link(*sheet).isFadingOut());
+    QTRY_VERIFY(!sheet->frameClock().isRunning());
+    EXPECT_TRUE(link(*sheet).isEnabled());
+}
+
 TEST_F(MeetingShareSheetTest, ReducedMotionSaysCreatingLinkWithoutBandOrSwap)
 {
     services.client.holdCreate = true;

@@ -39,6 +39,7 @@ public:
     bool account = true;
     bool holdCreate = false;
     bool failPolicy = false;
+    bool failCreate = false;
     MeetingSharePolicy policy = sharePolicy(MeetingSharePolicy::Policy::publicAccess, true);
     int requests = 0;
     int creates = 0;
@@ -53,6 +54,8 @@ public:
         ++creates;
         if (holdCreate)
             co_await qCoro(this, &SheetShareClient::released);
+        if (failCreate)
+            throw MeetingShareError::rejected(500);
         co_return shareLink();
     }
     QCoro::Task<std::optional<MeetingShareAccess>> updateShare(MeetingShareLink, MeetingShareContent,
