@@ -137,7 +137,7 @@ ShareSheetSnapshot MeetingShareSheet::snapshot() const
     ShareSheetSnapshot state;
     state.policy = c.policy();
     const auto link = c.link();
-    state.liveLink = !c.linkAddress().isEmpty() && link && !isShareExpired(*link, QDateTime::currentDateTimeUtc());
+    state.liveLink = link && !isShareExpired(*link, m_clock->now());
     state.linkAddress = c.linkAddress();
     state.isCopying = c.isCopying();
     state.copied = c.copied();

@@ -14,6 +14,7 @@
 #include "ui/meeting/share/ShareLinkSegment.h"
 #include "ui/meeting/toolbar/MeetingShareButton.h"
 #include "ui/meeting/toolbar/MeetingToolbar.h"
+#include "ui/meeting/window/MeetingModalBackdrop.h"
 #include "ui/meeting/window/MeetingWindowView.h"
 #include "platform/ApplicationLauncher.h"
 
@@ -87,6 +88,14 @@ TEST_F(MeetingShareCardFactoryTest, ShareInTheMeetingWindowOpensTheSheetAroundTh
     // The policy arrives and the link row offers a link; it fits the window.
     QTRY_VERIFY(sheet->linkSection().linkSegment().isEnabled());
     EXPECT_LE(sheet->height(), view.height() - 40);
+
+    // While the note panel holds the sheet open (its app search), a click beside the card does nothing.
+    panel->setShowingAppSearch(true);
+    EXPECT_TRUE(sheet->property(MeetingShareLayer::kOutsideDismissalSuspended).toBool());
+    emit view.shareLayer().backdrop()->clicked();
+    EXPECT_TRUE(model.shareDraft().has_value());
+    panel->setShowingAppSearch(false);
+    EXPECT_FALSE(sheet->property(MeetingShareLayer::kOutsideDismissalSuspended).toBool());
 
     // The sheet's close button drops the draft.
     sheet->closeButton().click();
