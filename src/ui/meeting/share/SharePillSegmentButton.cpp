@@ -3,6 +3,7 @@
 #include "ui/kit/ColorScheme.h"
 #include "ui/meeting/share/ShareHoverFill.h"
 
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -69,7 +70,7 @@ void SharePillSegmentButton::paintEvent(QPaintEvent*)
     QColor fill = dark ? QColor(Qt::white) : QColor(Qt::black);
     fill.setAlphaF(float(m_hover->fillAlpha()));
     painter.fillPath(path, fill);
-    if (hasFocus() && focusPolicy() != Qt::NoFocus) {
+    if (hasFocus() && m_keyboardFocus) {
         QColor ring = palette().color(QPalette::Highlight);
         painter.setPen(QPen(ring, 2));
         painter.drawPath(sharePillSegmentPath(QRectF(rect()).adjusted(1, 1, -1, -1), m_shape));
@@ -78,6 +79,14 @@ void SharePillSegmentButton::paintEvent(QPaintEvent*)
     painter.setClipPath(path);
     paintFace(painter);
     painter.restore();
+}
+
+void SharePillSegmentButton::focusInEvent(QFocusEvent* event)
+{
+    // The ring is for the keyboard, not for a click.
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
+                      event->reason() == Qt::ShortcutFocusReason;
+    QAbstractButton::focusInEvent(event);
 }
 
 void SharePillSegmentButton::paintFace(QPainter&) {}

@@ -35,8 +35,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
+    bool m_keyboardFocus = false;
     SharePillSegment m_shape;
     ShareHoverFill* m_hover;
 };
