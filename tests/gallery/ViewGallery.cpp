@@ -13,6 +13,7 @@
 #include "MarkdownEditorGallery.h"
 #include "MarkdownGallery.h"
 #include "MeetingToastsGallery.h"
+#include "NoteCardGallery.h"
 #include "MeetingNotesGallery.h"
 #include "MeetingTranscriptGallery.h"
 #include "ModelPickersGallery.h"
@@ -696,6 +697,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootMeetingShareSheet(shoot, scheme);
     shootMeetingsList(shoot, scheme);
     shootMeetingWindow(shoot, scheme);
+    shootNoteCard(shoot, scheme);
     shootUsageStatistics(shoot, scheme);
     shootHistory(shoot, scheme);
     shootRecordingDetails(shoot, scheme);

@@ -27,9 +27,7 @@ public:
     static constexpr int kSide = 20;
     static constexpr int kHitOutset = 6;
 
-    explicit CloseButton(QWidget* parent)
-        : QAbstractButton(parent)
-        , m_unhover(new QVariantAnimation(this))
+    explicit CloseButton(QWidget* parent) : QAbstractButton(parent), m_unhover(new QVariantAnimation(this))
     {
         setFixedSize(kSide + 2 * kHitOutset, kSide + 2 * kHitOutset);
         setFocusPolicy(Qt::NoFocus); // the window takes no focus; Escape closes
@@ -102,9 +100,7 @@ class FloatingNotePanel::Caption : public QWidget {
 public:
     static constexpr qreal kFontSize = 10;
 
-    Caption(QString text, QWidget* parent)
-        : QWidget(parent)
-        , m_text(std::move(text))
+    Caption(QString text, QWidget* parent) : QWidget(parent), m_text(std::move(text))
     {
         setCursor(Qt::ArrowCursor);
         KitAccessibility::setDecorative(this);
@@ -149,8 +145,7 @@ protected:
 
         const QFont reference = NoteCardLineWrap::font(QFont::Medium);
         const qreal factor = kFontSize / NoteCardLineWrap::kReferenceSize;
-        const QString shown =
-            QFontMetricsF(reference).elidedText(m_text, Qt::ElideRight, (width() - 16) / factor);
+        const QString shown = QFontMetricsF(reference).elidedText(m_text, Qt::ElideRight, (width() - 16) / factor);
         const qreal textWidth = NoteCardLineWrap::width(shown, kFontSize, QFont::Medium);
         p.translate((width() - textWidth) / 2, 4);
         p.scale(factor, factor);
@@ -174,11 +169,9 @@ private:
 };
 
 FloatingNotePanel::FloatingNotePanel(Setup setup)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
-    , m_destinationName(setup.destinationName)
-    , m_note(setup.note)
-    , m_bitmaps(setup.bitmaps)
-    , m_compositing(setup.compositing)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
+      m_destinationName(setup.destinationName), m_note(setup.note), m_bitmaps(setup.bitmaps),
+      m_compositing(setup.compositing)
 {
     KitAccessibility::install();
     setObjectName(QStringLiteral("MeetingNoteDragPanel"));
@@ -271,8 +264,12 @@ void FloatingNotePanel::updateShape()
 
 QImage FloatingNotePanel::paperImage(qreal scale) const
 {
-    NoteCardBitmapKey key{m_note.title, m_note.markdown, m_note.subtitle, kTitleTrailingInset,
-                          colorSchemeOf(palette()) == ColorScheme::dark, scale};
+    NoteCardBitmapKey key{m_note.title,
+                          m_note.markdown,
+                          m_note.subtitle,
+                          kTitleTrailingInset,
+                          colorSchemeOf(palette()) == ColorScheme::dark,
+                          scale};
     return m_bitmaps ? m_bitmaps->image(key) : NoteCardBitmapCache::render(key);
 }
 

@@ -13,8 +13,7 @@
 namespace velm {
 
 FloatingNotePanelController::FloatingNotePanelController(Services services, QObject* parent)
-    : QObject(parent)
-    , m_services(std::move(services))
+    : QObject(parent), m_services(std::move(services))
 {
     if (!m_services.scheduler)
         m_services.scheduler = &DelayScheduler::qtTimers();
@@ -34,9 +33,8 @@ FloatingNotePanelController::~FloatingNotePanelController()
 }
 
 void FloatingNotePanelController::show(const MeetingNoteExport& note, const QString& destinationName,
-                                       const std::optional<QRectF>& anchorFrame,
-                                       std::function<void()> onDropAccepted, bool onlyIfHidden,
-                                       MeetingNoteTransferStyle transferStyle)
+                                       const std::optional<QRectF>& anchorFrame, std::function<void()> onDropAccepted,
+                                       bool onlyIfHidden, MeetingNoteTransferStyle transferStyle)
 {
     if (onlyIfHidden && m_panel && m_panel->isVisible())
         return;

@@ -51,9 +51,8 @@ public:
     /// card's rectangle on screen (Qt coordinates), when it is in a visible
     /// window. `onDropAccepted` runs when another application takes the
     /// note from the panel.
-    void show(const MeetingNoteExport& note, const QString& destinationName,
-              const std::optional<QRectF>& anchorFrame, std::function<void()> onDropAccepted, bool onlyIfHidden,
-              MeetingNoteTransferStyle transferStyle);
+    void show(const MeetingNoteExport& note, const QString& destinationName, const std::optional<QRectF>& anchorFrame,
+              std::function<void()> onDropAccepted, bool onlyIfHidden, MeetingNoteTransferStyle transferStyle);
     /// Fades the close button and caption in, once per panel.
     void reveal();
     /// Fades the panel out (and shrinks it by 3 points a side unless motion

@@ -11,9 +11,7 @@
 
 namespace velm {
 
-NoteAppButton::NoteAppButton(QWidget* parent)
-    : QAbstractButton(parent)
-    , m_press(new QVariantAnimation(this))
+NoteAppButton::NoteAppButton(QWidget* parent) : QAbstractButton(parent), m_press(new QVariantAnimation(this))
 {
     KitAccessibility::install();
     setFixedSize(sizeHint());
@@ -44,6 +42,14 @@ void NoteAppButton::setSymbol(const QString& symbolName)
     update();
 }
 
+void NoteAppButton::setDropHighlighted(bool highlighted)
+{
+    if (m_dropHighlighted == highlighted)
+        return;
+    m_dropHighlighted = highlighted;
+    update();
+}
+
 qreal NoteAppButton::circleAlpha() const
 {
     const qreal rest = m_hovering ? kHoverAlpha : kRestAlpha;
@@ -68,6 +74,16 @@ void NoteAppButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     const QRectF bounds = QRectF(rect());
+    if (m_dropHighlighted) {
+        // Behind the button, unscaled by its press.
+        QColor fill = palette().color(QPalette::Highlight);
+        QColor line = fill;
+        fill.setAlphaF(0.15f);
+        line.setAlphaF(0.6f);
+        painter.setPen(QPen(line, 1));
+        painter.setBrush(fill);
+        painter.drawEllipse(bounds.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
     const qreal scale = 1 - (1 - kPressedScale) * m_pressProgress;
     painter.translate(bounds.center());
     painter.scale(scale, scale);

@@ -31,6 +31,10 @@ public:
     void setDestination(const MeetingNoteDestination& destination);
     /// Shows a symbol ("magnifyingglass") in the secondary ink instead.
     void setSymbol(const QString& symbolName);
+    /// The note being dragged is over this button: an accent circle (15 %,
+    /// with a 1-point 60 % line inside its edge) lies behind it.
+    void setDropHighlighted(bool highlighted);
+    bool isDropHighlighted() const { return m_dropHighlighted; }
 
     const NoteAppIcon& appIcon() const { return m_icon; }
     QString symbol() const { return m_symbol; }
@@ -54,6 +58,7 @@ private:
     NoteAppIcon m_icon;
     QString m_symbol;
     bool m_hovering = false;
+    bool m_dropHighlighted = false;
     qreal m_pressProgress = 0;
     QVariantAnimation* m_press;
 };

@@ -19,8 +19,7 @@ constexpr qreal kTileCornerFraction = 0.225;
 
 } // namespace
 
-NoteAppIcon::NoteAppIcon(const MeetingNoteDestination& destination)
-    : m_scale(scaleFor(destination))
+NoteAppIcon::NoteAppIcon(const MeetingNoteDestination& destination) : m_scale(scaleFor(destination))
 {
     if (destination.applicationPath)
         m_entryIcon = entryIcon(*destination.applicationPath);

@@ -17,7 +17,6 @@ namespace velm {
 
 namespace {
 
-
 // Preview sizes, in points at scale 1 (the whole block is scaled).
 constexpr qreal kHeadingSize = 5.5;
 constexpr qreal kBodySize = 5;
@@ -53,31 +52,31 @@ QPainterPath paperShape(const QRectF& rect, qreal radius)
     return continuousRoundedRect(rect, radius);
 }
 
-/// The blurred silhouette of the paper, kept for the last few looks.
-QImage shadowImage(QSizeF size, qreal radius, qreal cornerRadius, const QColor& color, qreal ratio)
+/// The blurred silhouette of the paper at its resting size, opaque in
+/// `rgb`; drawn scaled and faded to the face's look. Radii are kept to the
+/// half point, so a lift or a bounce blurs a handful of pictures, not one a frame.
+QImage shadowImage(qreal radius, bool square, QRgb rgb, qreal ratio, qreal* margin)
 {
-    static QCache<QString, QImage> cache(8);
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(radius)
-                            .arg(cornerRadius)
-                            .arg(color.name(QColor::HexArgb))
-                            .arg(ratio);
+    static QCache<QString, QImage> cache(24);
+    const qreal kept = std::round(radius * 2) / 2;
+    *margin = 2 * kept + 1;
+    const QString key = QStringLiteral("%1|%2|%3|%4").arg(kept).arg(square).arg(rgb).arg(ratio);
     if (QImage* found = cache.object(key))
         return *found;
-    const qreal margin = 2 * radius + 1;
-    const QSize pixels((size.width() + 2 * margin) * ratio + 0.5, (size.height() + 2 * margin) * ratio + 0.5);
+    const QSizeF size(NoteCardFace::kWidth, NoteCardFace::kHeight);
+    const QSize pixels(int(std::ceil((size.width() + 2 * *margin) * ratio)),
+                       int(std::ceil((size.height() + 2 * *margin) * ratio)));
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
         p.scale(ratio, ratio);
-        p.fillPath(paperShape(QRectF(QPointF(margin, margin), size), cornerRadius), color);
+        p.fillPath(paperShape(QRectF(QPointF(*margin, *margin), size), square ? 0 : NoteCardFace::kCornerRadius),
+                   QColor::fromRgb(rgb));
     }
     // A shadow's radius reads as twice the blur's standard deviation.
-    image = gaussianBlurred(image, radius * ratio / 2);
+    image = gaussianBlurred(image, kept * ratio / 2);
     image.setDevicePixelRatio(ratio);
     cache.insert(key, new QImage(image));
     return image;
@@ -106,8 +105,8 @@ RowLayout layoutRow(const NoteCardLine& line)
     case K::task: {
         const qreal marker = line.kind == K::bullet ? kDotSide : kBoxSide;
         const qreal markerTop = line.kind == K::bullet ? 2 : 1.2;
-        row.lines = NoteCardLineWrap::lines(line.text, 2, kBodySize,
-                                            NoteCardFace::kContentWidth - marker - kMarkerSpacing);
+        row.lines =
+            NoteCardLineWrap::lines(line.text, 2, kBodySize, NoteCardFace::kContentWidth - marker - kMarkerSpacing);
         row.height = std::max(row.lines.size() * NoteCardLineWrap::lineHeight(kBodySize), markerTop + marker);
         break;
     }
@@ -237,8 +236,8 @@ void paintCopied(QPainter& p, const NoteCardFace& face, ColorScheme scheme)
             QFontMetricsF(reference).elidedText(*face.copiedFilename, Qt::ElideMiddle, available * factor);
         QColor faded = ink;
         faded.setAlphaF(ink.alphaF() * 0.65f);
-        drawText(p, name, QPointF((size.width() - NoteCardLineWrap::width(name, 10 * s, QFont::Medium)) / 2, y),
-                 10 * s, QFont::Medium, faded);
+        drawText(p, name, QPointF((size.width() - NoteCardLineWrap::width(name, 10 * s, QFont::Medium)) / 2, y), 10 * s,
+                 QFont::Medium, faded);
     }
 }
 
@@ -250,18 +249,12 @@ QColor NoteCardFace::color(Ink ink, ColorScheme scheme)
     auto black = [](float alpha) { return QColor::fromRgbF(0, 0, 0, alpha); };
     auto white = [](float alpha) { return QColor::fromRgbF(1, 1, 1, alpha); };
     switch (ink) {
-    case Ink::paperFill:
-        return dark ? QColor(28, 29, 31) : QColor(Qt::white);
-    case Ink::paperInk:
-        return dark ? white(1) : black(1);
-    case Ink::paperMutedInk:
-        return dark ? white(0.55f) : black(0.5f);
-    case Ink::paperBodyInk:
-        return dark ? white(0.72f) : black(0.7f);
-    case Ink::paperHeadingInk:
-        return dark ? white(0.9f) : black(0.85f);
-    case Ink::paperHairline:
-        return dark ? white(0.12f) : black(0.08f);
+    case Ink::paperFill: return dark ? QColor(28, 29, 31) : QColor(Qt::white);
+    case Ink::paperInk: return dark ? white(1) : black(1);
+    case Ink::paperMutedInk: return dark ? white(0.55f) : black(0.5f);
+    case Ink::paperBodyInk: return dark ? white(0.72f) : black(0.7f);
+    case Ink::paperHeadingInk: return dark ? white(0.9f) : black(0.85f);
+    case Ink::paperHairline: return dark ? white(0.12f) : black(0.08f);
     }
     return {};
 }
@@ -286,9 +279,14 @@ void NoteCardFace::paint(QPainter& painter, ColorScheme scheme) const
     const qreal radius = squareCorners ? 0 : kCornerRadius * scale;
     if (shadowColor.alpha() > 0 && shadowRadius > 0) {
         const qreal ratio = std::max<qreal>(1, paintTargetScale(painter));
-        const QImage shadow = shadowImage(paper.size(), shadowRadius, radius, shadowColor, ratio);
-        const qreal margin = 2 * shadowRadius + 1;
-        painter.drawImage(QPointF(-margin, -margin + shadowY), shadow);
+        qreal margin = 0;
+        const QImage shadow = shadowImage(shadowRadius, squareCorners, shadowColor.rgb(), ratio, &margin);
+        painter.save();
+        painter.setOpacity(painter.opacity() * shadowColor.alphaF());
+        painter.translate(0, shadowY);
+        painter.scale(scale, scale);
+        painter.drawImage(QPointF(-margin, -margin), shadow);
+        painter.restore();
     }
     const QPainterPath shape = paperShape(paper, radius);
     painter.fillPath(shape, color(Ink::paperFill, scheme));

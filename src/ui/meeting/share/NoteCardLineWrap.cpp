@@ -123,8 +123,8 @@ QStringList lines(const QString& text, int maxLines, qreal fontSize, qreal width
         while (b > a && isSpace(line.at(b - 1)))
             --b;
         line = line.mid(a, b - a);
-        const bool moreFollows = start + length < text.size() &&
-                                 !QStringView(text).mid(start + length).trimmed().isEmpty();
+        const bool moreFollows =
+            start + length < text.size() && !QStringView(text).mid(start + length).trimmed().isEmpty();
         if (i == maxLines - 1 && moreFollows) {
             const QString ellipsis(QChar(0x2026));
             for (;;) {

@@ -26,8 +26,7 @@ constexpr qreal kReferenceSize = 100;
 /// `width` points in the regular font at `fontSize`; each line trimmed.
 /// When text is left over, the last line ends with an ellipsis, shortened
 /// one grapheme at a time until it fits. Never empty: at least one line.
-QStringList lines(const QString& text, int maxLines, qreal fontSize, qreal width,
-                  QFont::Weight weight = QFont::Normal);
+QStringList lines(const QString& text, int maxLines, qreal fontSize, qreal width, QFont::Weight weight = QFont::Normal);
 
 /// The width of `text` in the font at `fontSize`, in points.
 qreal width(const QString& text, qreal fontSize, QFont::Weight weight = QFont::Normal);

@@ -19,7 +19,8 @@ qreal mix(qreal a, qreal b, qreal t)
 QColor mix(const QColor& a, const QColor& b, qreal t)
 {
     return QColor::fromRgbF(float(mix(a.redF(), b.redF(), t)), float(mix(a.greenF(), b.greenF(), t)),
-                            float(mix(a.blueF(), b.blueF(), t)), float(std::clamp(mix(a.alphaF(), b.alphaF(), t), 0.0, 1.0)));
+                            float(mix(a.blueF(), b.blueF(), t)),
+                            float(std::clamp(mix(a.alphaF(), b.alphaF(), t), 0.0, 1.0)));
 }
 
 NoteCardView::Look mix(const NoteCardView::Look& a, const NoteCardView::Look& b, qreal t)
@@ -31,10 +32,7 @@ NoteCardView::Look mix(const NoteCardView::Look& a, const NoteCardView::Look& b,
 /// The card as one element: its name, and the actions its owner offers.
 class NoteCardAccessible : public QAccessibleWidget {
 public:
-    explicit NoteCardAccessible(NoteCardView* card)
-        : QAccessibleWidget(card, QAccessible::Graphic)
-    {
-    }
+    explicit NoteCardAccessible(NoteCardView* card) : QAccessibleWidget(card, QAccessible::Graphic) {}
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name && card()->accessibleName().isEmpty())
@@ -63,11 +61,8 @@ NoteCardView::Look NoteCardView::lookFor(bool bouncing, bool lifted, bool castsS
 }
 
 NoteCardView::NoteCardView(QWidget* parent, DelayScheduler& scheduler)
-    : QWidget(parent)
-    , m_scheduler(scheduler)
-    , m_liftSpring(new SpringAnimation(0.3, 0.8, this))
-    , m_bounceIn(new SpringAnimation(0.34, 0.6, this))
-    , m_bounceOut(new SpringAnimation(0.4, 0.7, this))
+    : QWidget(parent), m_scheduler(scheduler), m_liftSpring(new SpringAnimation(0.3, 0.8, this)),
+      m_bounceIn(new SpringAnimation(0.34, 0.6, this)), m_bounceOut(new SpringAnimation(0.4, 0.7, this))
 {
     static const bool registered = [] {
         KitAccessibility::install();

@@ -52,9 +52,7 @@ QWidget* padded(QWidget* content, int top, QWidget* parent)
 } // namespace
 
 NoteExportPanel::NoteExportPanel(Services services, QWidget* parent)
-    : QWidget(parent)
-    , m_services(std::move(services))
-    , m_layout(new QVBoxLayout(this))
+    : QWidget(parent), m_services(std::move(services)), m_layout(new QVBoxLayout(this))
 {
     if (!m_services.scheduler)
         m_services.scheduler = &DelayScheduler::qtTimers();
@@ -75,8 +73,8 @@ NoteExportPanel::NoteExportPanel(Services services, QWidget* parent)
     m_source->setPaper([this](double scale) { return paperImage(scale); });
     m_source->setToolTip(m_card->toolTip());
     KitAccessibility::setDecorative(m_source);
-    auto* copyFile = new QAction(QIcon(QPixmap::fromImage(SymbolIcons::image(QStringLiteral("doc.on.doc"), 16,
-                                                                                 palette().color(QPalette::WindowText), 2))),
+    auto* copyFile = new QAction(QIcon(QPixmap::fromImage(SymbolIcons::image(
+                                     QStringLiteral("doc.on.doc"), 16, palette().color(QPalette::WindowText), 2))),
                                  tr("Copy file"), m_source);
     connect(copyFile, &QAction::triggered, this, [this] { copyNoteFile(true); });
     m_source->addAction(copyFile);
@@ -107,6 +105,8 @@ NoteExportPanel::NoteExportPanel(Services services, QWidget* parent)
     m_errorLabel->setWordWrap(true);
     m_errorLabel->hide();
     m_layout->addWidget(m_errorLabel);
+    // The rows keep their own heights; room to spare goes below them.
+    m_layout->addStretch(1);
 
     updateTexts();
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -132,19 +132,21 @@ void NoteExportPanel::setNote(const QString& title, const QString& markdown, con
 
 void NoteExportPanel::setLinkSection(QWidget* section)
 {
-    delete m_linkSection.data();
+    delete m_linkHolder.data(); // with the section it holds
     m_linkSection = section;
-    if (section)
-        m_layout->insertWidget(3, padded(section, 24, this));
+    if (section) {
+        m_linkHolder = padded(section, 24, this);
+        m_layout->insertWidget(3, m_linkHolder);
+    }
 }
 
 void NoteExportPanel::setDestinationRow(QWidget* row)
 {
-    delete m_destinationRow.data();
+    delete m_rowHolder.data();
     m_destinationRow = row;
     if (row) {
-        const int at = m_linkSection ? 4 : 3;
-        m_layout->insertWidget(at, padded(row, 24, this));
+        m_rowHolder = padded(row, 24, this);
+        m_layout->insertWidget(m_linkHolder ? 4 : 3, m_rowHolder);
         row->setEnabled(!m_openingApp);
     }
 }
@@ -230,8 +232,8 @@ void NoteExportPanel::popOutNote()
 
 QImage NoteExportPanel::paperImage(qreal scale)
 {
-    const NoteCardBitmapKey key{m_note.title, m_note.markdown, m_note.subtitle, 0,
-                                colorSchemeOf(palette()) == ColorScheme::dark, scale};
+    const NoteCardBitmapKey key{
+        m_note.title, m_note.markdown, m_note.subtitle, 0, colorSchemeOf(palette()) == ColorScheme::dark, scale};
     return m_services.bitmaps ? m_services.bitmaps->image(key) : NoteCardBitmapCache::render(key);
 }
 

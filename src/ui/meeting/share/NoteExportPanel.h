@@ -115,6 +115,8 @@ private:
     QLabel* m_caption;
     QPointer<QWidget> m_linkSection;
     QPointer<QWidget> m_destinationRow;
+    QPointer<QWidget> m_linkHolder;
+    QPointer<QWidget> m_rowHolder;
     QLabel* m_errorLabel;
 
     std::optional<QString> m_error;

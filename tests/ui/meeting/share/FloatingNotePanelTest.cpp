@@ -1,5 +1,5 @@
-#include "ui/kit/ManualScheduler.h"
 #include "ui/meeting/share/FloatingNotePanel.h"
+#include "ui/kit/ManualScheduler.h"
 #include "ui/meeting/share/FloatingNotePanelController.h"
 #include "ui/meeting/share/FloatingNotePlacement.h"
 #include "ui/meeting/share/NoteCardBitmapCache.h"
@@ -81,7 +81,8 @@ struct Fixture {
     }
     void show(const QString& name, bool onlyIfHidden, std::optional<QRectF> anchor = std::nullopt)
     {
-        controller->show(note, name, anchor, [this] { ++drops; }, onlyIfHidden, MeetingNoteTransferStyle::file);
+        controller->show(
+            note, name, anchor, [this] { ++drops; }, onlyIfHidden, MeetingNoteTransferStyle::file);
     }
 
     QWidget host;
@@ -145,7 +146,7 @@ TEST(FloatingNotePanelTest, OnlyIfHiddenKeepsAVisiblePanelElseItIsReplaced)
     ASSERT_TRUE(f.controller->panel());
     EXPECT_NE(f.controller->panel(), first.data());
     EXPECT_EQ(f.controller->panel()->chromeOpacity(), 0);
-    QTRY_VERIFY(!first); // the earlier window is gone
+    QTRY_VERIFY(!first);                // the earlier window is gone
     EXPECT_TRUE(f.controller->panel()); // and its late close left the new one
 }
 
@@ -242,6 +243,44 @@ TEST(FloatingNotePanelTest, LongAndRightToLeftNamesAreElidedInTheCaption)
     FloatingNotePanel* panel = f.controller->panel();
     EXPECT_LE(panel->captionFrame().width(), panel->cardFrame().width() - 16);
     EXPECT_GE(panel->captionFrame().left(), panel->cardFrame().left());
+}
+
+} // namespace
+} // namespace velm
+
+namespace velm {
+namespace {
+
+/// Counts the resizes a window gets until it is gone.
+class ResizeCounter : public QObject {
+public:
+    int resizes = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            ++resizes;
+        return false;
+    }
+};
+
+TEST(FloatingNotePanelTest, DismissalShrinksTheWindowUnlessMotionIsReduced)
+{
+    for (const bool reduced : {false, true}) {
+        Fixture f;
+        f.reduceMotion = reduced;
+        f.show(QStringLiteral("Slack"), false);
+        QPointer<FloatingNotePanel> panel = f.controller->panel();
+        ResizeCounter counter;
+        panel->installEventFilter(&counter);
+        f.controller->dismiss();
+        QTRY_VERIFY(!panel);
+        if (reduced)
+            EXPECT_EQ(counter.resizes, 0);
+        else
+            EXPECT_GT(counter.resizes, 0);
+    }
 }
 
 } // namespace

@@ -86,6 +86,23 @@ TEST(NoteAppButtonTest, CircleDarkensOnHoverAndPressAndTheButtonShrinksWhilePres
     EXPECT_NEAR(grey(probe), expected(NoteAppButton::kHoverAlpha), 1.5);
 }
 
+TEST(NoteAppButtonTest, ADropTargetShowsTheAccentCircle)
+{
+    NoteAppButton button;
+    QPalette palette;
+    palette.setColor(QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::Highlight, QColor(0, 0, 255));
+    button.setPalette(palette);
+    button.setSymbol(QStringLiteral("magnifyingglass"));
+    const QColor rest = renderOnWhite(button).pixelColor(8, 24);
+    button.setDropHighlighted(true);
+    const QImage highlighted = renderOnWhite(button);
+    EXPECT_GT(highlighted.pixelColor(8, 24).blue(), highlighted.pixelColor(8, 24).red() + 20);
+    EXPECT_LT(highlighted.pixelColor(0, 24).red(), 200); // the 60 % line at the edge
+    button.setDropHighlighted(false);
+    EXPECT_EQ(renderOnWhite(button).pixelColor(8, 24), rest);
+}
+
 TEST(NoteAppButtonTest, TheCornersOfTheSquareTakeNoClicks)
 {
     NoteAppButton button;

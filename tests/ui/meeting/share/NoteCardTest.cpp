@@ -23,8 +23,10 @@ TEST(NoteCardPreviewTest, MarkdownLinesBecomePreviewLines)
         QList<NoteCardLine> expected;
     } cases[] = {
         {"# weekly SYNC\n## Action items", {{K::heading, "Action items"}}},
-        {"- [ ] Send deck\n* [x] Book room\n+ [X] Call Ana", {{K::task, "Send deck"}, {K::task, "Book room"}, {K::task, "Call Ana"}}},
-        {"1. First\n2) Second\n-dash\n- real", {{K::bullet, "First"}, {K::paragraph, "2) Second"}, {K::paragraph, "-dash"}, {K::bullet, "real"}}},
+        {"- [ ] Send deck\n* [x] Book room\n+ [X] Call Ana",
+         {{K::task, "Send deck"}, {K::task, "Book room"}, {K::task, "Call Ana"}}},
+        {"1. First\n2) Second\n-dash\n- real",
+         {{K::bullet, "First"}, {K::paragraph, "2) Second"}, {K::paragraph, "-dash"}, {K::bullet, "real"}}},
         {"before\n```cpp\n# not a heading\n```\nafter", {{K::paragraph, "before"}, {K::paragraph, "after"}}},
         {"open\n```\nhidden\n# hidden", {{K::paragraph, "open"}}},
         {"\n   \n\t\nx", {{K::paragraph, "x"}}},
@@ -116,7 +118,7 @@ TEST(NoteCardFaceTest, LooksFollowTheTable)
         bool bouncing, lifted, casts;
         L look;
     } cases[] = {
-        {true, true, false, {1.045, bounce, 10, 2}},  {false, true, true, {1.03, black14, 12, 5}},
+        {true, true, false, {1.045, bounce, 10, 2}}, {false, true, true, {1.03, black14, 12, 5}},
         {false, false, true, {1.0, black8, 4, 1.5}}, {false, true, false, {1.03, none, 12, 5}},
         {false, false, false, {1.0, none, 4, 1.5}},
     };
@@ -141,9 +143,9 @@ TEST(NoteCardFaceTest, SquareCornersHaveNoHairlineAndNoShadowWithoutOne)
     face.title = QStringLiteral("Standup");
     face.squareCorners = true;
     const QImage square = faceOnTransparent(face, ColorScheme::light);
-    EXPECT_EQ(square.pixelColor(20, 20), QColor(Qt::white));       // a square corner
-    EXPECT_EQ(square.pixelColor(20, 108), QColor(Qt::white));      // the left edge: no hairline
-    EXPECT_EQ(square.pixelColor(19, 108).alpha(), 0);              // no shadow
+    EXPECT_EQ(square.pixelColor(20, 20), QColor(Qt::white));  // a square corner
+    EXPECT_EQ(square.pixelColor(20, 108), QColor(Qt::white)); // the left edge: no hairline
+    EXPECT_EQ(square.pixelColor(19, 108).alpha(), 0);         // no shadow
     EXPECT_EQ(square.pixelColor(20 + 65, 20 + 177).alpha(), 0);
 
     face.squareCorners = false;

@@ -1,12 +1,13 @@
+#include "ui/meeting/share/NoteExportPanel.h"
 #include "ui/kit/ManualScheduler.h"
 #include "ui/meeting/share/FloatingNotePanel.h"
 #include "ui/meeting/share/FloatingNotePanelController.h"
 #include "ui/meeting/share/NoteCardBitmapCache.h"
 #include "ui/meeting/share/NoteCardView.h"
-#include "ui/meeting/share/NoteExportPanel.h"
 
 #include "platform/fake/InMemoryPasteboard.h"
 
+#include <QAction>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
@@ -133,7 +134,8 @@ TEST(NoteExportPanelTest, LeavingTheApplicationPopsTheNoteOutUnlessTheLinkWasCop
     EXPECT_EQ(popped->destinationName(), QStringLiteral("any app"));
     EXPECT_EQ(popped->chromeOpacity(), 0.55); // revealed at once
     const QRectF card = *f.panel->cardScreenRect();
-    EXPECT_EQ(popped->geometry(), FloatingNotePlacement::frame(card, {{QRect(0, 0, 1440, 900), QRect(0, 25, 1440, 875)}}));
+    EXPECT_EQ(popped->geometry(),
+              FloatingNotePlacement::frame(card, {{QRect(0, 0, 1440, 900), QRect(0, 25, 1440, 875)}}));
     EXPECT_NEAR(QRectF(popped->geometry()).center().x(), card.center().x(), 1);
     EXPECT_NEAR(popped->geometry().bottom() + 1, card.bottom() + 12, 1);
 
@@ -199,10 +201,22 @@ TEST(NoteExportPanelTest, TheSlotsSitUnderTheCaptionAndTheRowIsDisabledWhileOpen
     auto top = [&](QWidget* w) { return w->mapTo(f.panel, QPoint(0, 0)).y(); };
     EXPECT_LT(top(f.panel->card()), top(link));
     EXPECT_LT(top(link), top(row));
+    // A new link section replaces the old one in its place.
+    QPointer<QLabel> oldLink = link;
+    link = new QLabel(QStringLiteral("link 2"));
+    f.panel->setLinkSection(link);
+    EXPECT_TRUE(oldLink.isNull());
+    QTRY_VERIFY(link->isVisible());
+    EXPECT_LT(top(link), top(row));
     f.panel->setOpeningApp(true);
     EXPECT_FALSE(row->isEnabled());
     f.panel->setOpeningApp(false);
     EXPECT_TRUE(row->isEnabled());
+    // The card's context menu copies the file too.
+    const QList<QAction*> menu = f.panel->dragSource()->actions();
+    ASSERT_EQ(menu.size(), 1);
+    EXPECT_EQ(menu.front()->text(), QStringLiteral("Copy file"));
+    EXPECT_EQ(f.panel->dragSource()->contextMenuPolicy(), Qt::ActionsContextMenu);
     EXPECT_EQ(f.panel->card()->accessibleActionNames(), QStringList{QStringLiteral("Copy Markdown file")});
     f.panel->card()->runAccessibleAction(QStringLiteral("Copy Markdown file"));
     EXPECT_TRUE(f.panel->isCopyConfirmationActive());
