@@ -25,6 +25,7 @@
 #include "MeetingShareSheetGallery.h"
 #include "MeetingToolbarGallery.h"
 #include "MeetingsListGallery.h"
+#include "MeetingWindowContentGallery.h"
 #include "MeetingWindowGallery.h"
 #include "PillGallery.h"
 #include "PracticeGallery.h"
@@ -698,6 +699,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootMeetingsList(shoot, scheme);
     shootMeetingWindow(shoot, scheme);
     shootNoteCard(shoot, scheme);
+    shootMeetingWindowContent(shoot, scheme);
     shootUsageStatistics(shoot, scheme);
     shootHistory(shoot, scheme);
     shootRecordingDetails(shoot, scheme);

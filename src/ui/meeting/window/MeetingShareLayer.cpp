@@ -51,6 +51,7 @@ void MeetingShareLayer::sync(bool allowed)
     raise();
     m_backdrop->setGeometry(rect());
     m_backdrop->show();
+    m_anchor = MeetingShareLaunch::anchor(QRectF(mapToGlobal(QPoint(0, 0)), size()), m_launchFrame);
     if (!m_card)
         return;
     const QRect target = cardRect();
@@ -60,8 +61,7 @@ void MeetingShareLayer::sync(bool allowed)
     if (ReducedMotion::shared().isOn())
         return;
     // In from the opening control: a short travel and a fade.
-    const QPointF anchor = MeetingShareLaunch::anchor(QRectF(mapToGlobal(QPoint(0, 0)), size()), m_launchFrame);
-    const QPointF offset = MeetingShareLaunch::offset(anchor);
+    const QPointF offset = MeetingShareLaunch::offset(m_anchor);
     auto* fade = new QGraphicsOpacityEffect(m_card);
     fade->setOpacity(0);
     m_card->setGraphicsEffect(fade);

@@ -45,6 +45,8 @@ public:
     QWidget* card() const { return m_card; }
     MeetingModalBackdrop* backdrop() const { return m_backdrop; }
     bool isShowingCard() const { return m_card != nullptr; }
+    /// Where the card on screen grew from, as a unit point of the card.
+    QPointF launchAnchor() const { return m_anchor; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -60,6 +62,7 @@ private:
     QPointer<QWidget> m_card;
     std::optional<QUuid> m_cardDraft;
     QRectF m_launchFrame;
+    QPointF m_anchor{0.5, 0};
     QPointer<QVariantAnimation> m_entrance;
 };
 

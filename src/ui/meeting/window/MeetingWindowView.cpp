@@ -18,9 +18,11 @@
 #include "velmomarkdown/MarkdownEditorBus.h"
 
 #include <QApplication>
+#include <QHideEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace velm {
@@ -218,8 +220,7 @@ void MeetingWindowView::syncLayers()
 {
     syncShare();
     m_split->setReadOnly(isReadOnly());
-    m_split->setEnabled(m_model.phase() != MeetingPhase::idle);
-    m_column->setEnabled(m_allowed);
+    m_split->setEnabled(m_model.phase() != MeetingPhase::idle && m_allowed);
     m_templates->sync(m_allowed);
     m_share->sync(m_allowed);
     m_lock->setVisible(!m_allowed);
@@ -230,11 +231,14 @@ void MeetingWindowView::layOutLayers()
 {
     const QRect all = rect();
     m_column->setGeometry(all);
-    for (QWidget* layer :
-         {static_cast<QWidget*>(m_templates), static_cast<QWidget*>(m_share), static_cast<QWidget*>(m_lock)}) {
+    for (QWidget* layer : {static_cast<QWidget*>(m_templates), static_cast<QWidget*>(m_share)}) {
         layer->setGeometry(all);
         layer->raise();
     }
+    // The lock leaves the toolbar's strip: a frameless window must keep its
+    // close and minimise buttons (and a recording its End) under it.
+    m_lock->setGeometry(all.adjusted(0, m_dragArea->minimumHeight(), 0, 0));
+    m_lock->raise();
     if (m_warning)
         m_warning->raise();
 }

@@ -7,6 +7,7 @@
 #include "ui/meeting/window/MeetingShareLayer.h"
 #include "ui/meeting/window/MeetingTemplatesModal.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -15,7 +16,6 @@
 #include <optional>
 
 class QLabel;
-class QMessageBox;
 
 namespace velmomarkdown {
 class LocalCommandBus;

@@ -368,6 +368,26 @@ TEST_F(MeetingWindowViewTest, TheShareCardIsFreshPerDraftAndTheBackdropRespectsT
     EXPECT_EQ(m_cardsMade, 3);
 }
 
+TEST_F(MeetingWindowViewTest, TheShareButtonOpensTheCardFromWhereItIs)
+{
+    MeetingViewModel& model = reviewModel();
+    model.setSummaryStatus(SummaryStatus::ready);
+    MeetingWindowView& view = showInWindow(model, dependencies());
+    m_window->resize(900, 640);
+    MeetingShareButton* share = view.toolbar().shareButton();
+    ASSERT_TRUE(waitUntil([&] { return share->isVisible() && share->isEnabled(); }));
+    share->click();
+    ASSERT_TRUE(model.shareDraft());
+    ASSERT_TRUE(view.shareLayer().isShowingCard());
+    // The button sits top right, above and right of the card's middle.
+    EXPECT_GT(view.shareLayer().launchAnchor().x(), 0.5);
+    EXPECT_LT(view.shareLayer().launchAnchor().y(), 0);
+    // A draft made elsewhere grows from the top centre.
+    model.setShareDraft(std::nullopt);
+    model.setShareDraft(draftFor(model));
+    EXPECT_EQ(view.shareLayer().launchAnchor(), QPointF(0.5, 0));
+}
+
 TEST(MeetingShareLaunch, TheCardGrowsFromTheControlThatOpenedIt)
 {
     struct Case {
@@ -446,6 +466,10 @@ TEST_F(MeetingWindowViewTest, TheLockFollowsTheVaultsPolicyWhenTheAccountChanges
     view.refreshOrganizationPolicy();
     EXPECT_FALSE(view.meetingsAllowed());
     EXPECT_TRUE(view.organizationLock().isVisible());
+    EXPECT_FALSE(view.splitView().isEnabled());
+    // The window can still be closed: the lock leaves the toolbar's strip.
+    EXPECT_GE(view.organizationLock().geometry().top(), view.dragArea().geometry().bottom());
+    EXPECT_TRUE(view.toolbar().isEnabled());
     EXPECT_FALSE(model.isPlaying());
     EXPECT_FALSE(model.showingTemplatesEditor());
     EXPECT_FALSE(model.shareDraft());
