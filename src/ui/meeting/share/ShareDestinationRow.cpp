@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMimeData>
-#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -67,7 +66,7 @@ void ShareDestinationRow::setDraggingNote(bool dragging)
     m_dragging = dragging;
     if (!dragging && m_dropTarget) {
         m_dropTarget.reset();
-        update();
+        showDropTarget();
     }
 }
 
@@ -160,7 +159,7 @@ void ShareDestinationRow::rebuildButtons()
         add(m_deps.apps.destination(m_selections.at(slot)), slot, false);
     for (const MeetingNoteDestination& destination : std::as_const(m_frequent))
         add(destination, 0, true);
-    update();
+    showDropTarget();
 }
 
 QList<NoteAppButton*> ShareDestinationRow::destinationButtons() const
@@ -330,7 +329,7 @@ bool ShareDestinationRow::eventFilter(QObject* watched, QEvent* event)
             drag->acceptProposedAction();
             if (m_dropTarget != entry->destination.id) {
                 m_dropTarget = entry->destination.id;
-                update();
+                showDropTarget();
             }
         } else {
             drag->ignore();
@@ -340,14 +339,14 @@ bool ShareDestinationRow::eventFilter(QObject* watched, QEvent* event)
     case QEvent::DragLeave:
         if (m_dropTarget == entry->destination.id) {
             m_dropTarget.reset();
-            update();
+            showDropTarget();
         }
         return true;
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
         if (m_dropTarget == entry->destination.id) {
             m_dropTarget.reset();
-            update();
+            showDropTarget();
         }
         if (!m_dragging || m_opening || !carriesANote(drop->mimeData())) {
             drop->setDropAction(Qt::IgnoreAction);
@@ -370,25 +369,10 @@ bool ShareDestinationRow::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
-void ShareDestinationRow::paintEvent(QPaintEvent*)
+void ShareDestinationRow::showDropTarget()
 {
-    if (!m_dropTarget)
-        return;
-    for (const Button& entry : std::as_const(m_buttons)) {
-        if (entry.destination.id != *m_dropTarget)
-            continue;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QColor accent = palette().color(QPalette::Highlight);
-        QColor fill = accent;
-        fill.setAlphaF(0.15f);
-        QColor border = accent;
-        border.setAlphaF(0.6f);
-        const QRectF circle = QRectF(entry.button->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setBrush(fill);
-        painter.setPen(QPen(border, 1));
-        painter.drawEllipse(circle);
-    }
+    for (const Button& entry : std::as_const(m_buttons))
+        entry.button->setDropHighlighted(m_dropTarget && entry.destination.id == *m_dropTarget);
 }
 
 } // namespace velm

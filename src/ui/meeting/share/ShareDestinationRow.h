@@ -91,7 +91,6 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     struct Button {
@@ -101,6 +100,7 @@ private:
         bool isFrequent = false;
     };
     void fillSelections();
+    void showDropTarget();
     void rebuildButtons();
     void showSlotMenu(int slotIndex, const QPoint& global);
     const Button* buttonFor(QObject* widget) const;

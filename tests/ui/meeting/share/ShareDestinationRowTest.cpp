@@ -188,13 +188,18 @@ TEST_F(ShareDestinationTest, OnlyThePanelsOwnDragIsTakenByAButton)
     bool accepted = true;
     dropOn(slackButton, false, foreign, &accepted);
     EXPECT_FALSE(accepted);
+    EXPECT_FALSE(slackButton->isDropHighlighted());
     EXPECT_FALSE(row.openingApp());
     EXPECT_FALSE(row.dropTarget().has_value());
 
     QMimeData own;
     own.setData(QString::fromLatin1(MeetingNoteDragData::kNoteType), MeetingNoteDragData::kMarker);
     row.setDraggingNote(true);
+    QDragEnterEvent over(QPoint(24, 24), Qt::CopyAction, &own, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(slackButton, &over);
+    EXPECT_TRUE(slackButton->isDropHighlighted());
     dropOn(slackButton, true, own, &accepted);
+    EXPECT_FALSE(slackButton->isDropHighlighted());
     EXPECT_TRUE(accepted);
     EXPECT_TRUE(row.openingApp());
     // A second drop while opening is refused.
