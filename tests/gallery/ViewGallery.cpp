@@ -22,6 +22,7 @@
 #include "OnboardingFlowGallery.h"
 #include "PickersGallery.h"
 #include "MeetingPlaybackGallery.h"
+#include "MeetingShareSheetGallery.h"
 #include "MeetingToolbarGallery.h"
 #include "MeetingsListGallery.h"
 #include "MeetingWindowContentGallery.h"
@@ -698,6 +699,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootRecorderPill(shoot, scheme);
     shootMeetingPlayback(shoot, scheme);
     shootMeetingToolbar(shoot, scheme);
+    shootMeetingShareSheet(shoot, scheme);
     shootMeetingsList(shoot, scheme);
     shootMeetingWindow(shoot, scheme);
     shootNoteCard(shoot, scheme);

@@ -145,6 +145,9 @@ const QHash<QString, QString>& table()
         {QStringLiteral("chevron.up"), QStringLiteral("outline-chevron-up")},
         {QStringLiteral("building.2"), QStringLiteral("outline-building")},
         {QStringLiteral("globe.americas.fill"), QStringLiteral("outline-world")},
+        // The share sheet's access and link segments.
+        {QStringLiteral("globe"), QStringLiteral("outline-world")},
+        {QStringLiteral("link"), QStringLiteral("outline-link")},
         {QStringLiteral("translate"), QStringLiteral("outline-language")},
         {QStringLiteral("character.book.closed.fill"), QStringLiteral("filled-book")},
         // The model picker's row accessories and its favourites header.
