@@ -11,6 +11,7 @@
 #include "util/UserDefaults.h"
 
 #include <QCoroTask>
+#include <QCoroTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -144,6 +145,10 @@ void MeetingsConfigurationView::turnCalendarOn()
 {
     ++m_asking;
     [](QPointer<MeetingsConfigurationView> self, CalendarServiceSource& source) -> QCoro::Task<void> {
+        // The request runs after the switch's change has been handled, as
+        // its own task, however quickly the service answers.
+        auto turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_await turn;
         auto opening = source.openCalendarService();
         CalendarService* calendar = co_await opening;
         bool granted = false;

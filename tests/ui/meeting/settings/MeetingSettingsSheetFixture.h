@@ -41,8 +41,7 @@ protected:
             writeRawMeetingFile();
         else
             writeMode(meeting);
-        factory = std::make_unique<MeetingSettingsSheetFactory>(
-            MeetingSettingsSheetFactory::Services{modes(),
+        MeetingSettingsSheetFactory::Services services{modes(),
                                                   lookup,
                                                   downloads,
                                                   pickerSource,
@@ -57,7 +56,10 @@ protected:
                                                   [this] { return lookup.voices; },
                                                   [this] { return lookup.languages; },
                                                   {},
-                                                  nullptr});
+                                                  nullptr};
+        services.calendar = calendar;
+        services.agents = agents;
+        factory = std::make_unique<MeetingSettingsSheetFactory>(std::move(services));
     }
 
     std::unique_ptr<MeetingSettingsSheetContent> open(bool scrollToAgents = false, int height = 640)
@@ -90,6 +92,9 @@ protected:
     ManualScheduler delays;
     Mode meeting;
     QByteArray rawMeetingFile;
+    /// The cards' services; none: the sheet keeps their places empty.
+    CalendarServiceSource* calendar = nullptr;
+    AgentMCPManager* agents = nullptr;
     std::unique_ptr<MeetingSettingsSheetFactory> factory;
 };
 
