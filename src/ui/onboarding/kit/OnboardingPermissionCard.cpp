@@ -23,6 +23,7 @@ namespace velm {
 namespace {
 
 constexpr qreal kSealSize = 15;
+constexpr int kStatusMaximumWidth = 150;
 
 /// The seal of a granted row, scaled and faded by the card's seal amount.
 class PermissionSeal : public QWidget {
@@ -203,6 +204,10 @@ void OnboardingPermissionCard::rebuildTrailing(bool animateSeal)
         f.setPixelSize(11);
         label->setFont(f);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        // A long status wraps at the side rather than running into the detail.
+        label->setWordWrap(true);
+        label->setMaximumWidth(kStatusMaximumWidth);
+        label->setMinimumWidth(std::min(kStatusMaximumWidth, label->fontMetrics().horizontalAdvance(*m_row.status) + 1));
         QColor secondary = palette().color(QPalette::WindowText);
         secondary.setAlphaF(0.5f);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(secondary.name(QColor::HexArgb)));
