@@ -24,6 +24,7 @@ namespace {
 
 constexpr qreal kSealSize = 15;
 constexpr int kStatusMaximumWidth = 150;
+constexpr int kStatusMinimumWidth = 110;
 
 /// The seal of a granted row, scaled and faded by the card's seal amount.
 class PermissionSeal : public QWidget {
@@ -205,9 +206,11 @@ void OnboardingPermissionCard::rebuildTrailing(bool animateSeal)
         label->setFont(f);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         // A long status wraps at the side rather than running into the detail.
-        label->setWordWrap(true);
-        label->setMaximumWidth(kStatusMaximumWidth);
-        label->setMinimumWidth(std::min(kStatusMaximumWidth, label->fontMetrics().horizontalAdvance(*m_row.status) + 1));
+        if (label->fontMetrics().horizontalAdvance(*m_row.status) > kStatusMaximumWidth) {
+            label->setWordWrap(true);
+            label->setMaximumWidth(kStatusMaximumWidth);
+            label->setMinimumWidth(kStatusMinimumWidth);
+        }
         QColor secondary = palette().color(QPalette::WindowText);
         secondary.setAlphaF(0.5f);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(secondary.name(QColor::HexArgb)));
