@@ -68,7 +68,9 @@ void shootNotifications(const Shooter& shoot, const QString& mode, const QString
             qWarning("meeting settings cards gallery: the calendar did not answer in time");
     }
     fit(holder);
-    const QString modeName = mode == u"prompt" ? QStringLiteral("notify") : mode == u"autoStart" ? QStringLiteral("auto") : mode;
+    const QString modeName = mode == u"prompt"      ? QStringLiteral("notify")
+                             : mode == u"autoStart" ? QStringLiteral("auto")
+                                                    : mode;
     shoot(QStringLiteral("meetings-configuration"), modeName + QStringLiteral("-calendar-") + calendar, holder);
     service.stop();
 }

@@ -70,10 +70,10 @@ MeetingsConfigurationView::MeetingsConfigurationView(Dependencies dependencies, 
     rows->addWidget(new ConfigurationDivider(card));
 
     const CalendarService* calendar = m_deps.calendar.calendarService();
-    m_toggle = new ConfigurationToggle(calendar ? calendar->isSwitchedOn()
-                                                : m_deps.defaults.boolValue(QString::fromLatin1(
-                                                      CalendarService::kEnabledKey)),
-                                       card);
+    m_toggle =
+        new ConfigurationToggle(calendar ? calendar->isSwitchedOn()
+                                         : m_deps.defaults.boolValue(QString::fromLatin1(CalendarService::kEnabledKey)),
+                                card);
     m_toggle->setObjectName(QStringLiteral("MeetingsCalendarToggle"));
     m_toggle->setAccessibleName(tr("Calendar integration"));
     connect(m_toggle, &ConfigurationToggle::toggled, this, &MeetingsConfigurationView::calendarToggled);

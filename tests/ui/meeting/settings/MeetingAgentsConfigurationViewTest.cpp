@@ -1,12 +1,12 @@
 // The Agents card of the meeting settings sheet: the agent panel inside it,
 // and the setup prompt its button puts on the clipboard, with the check
 // mark timed on a manual clock.
+#include "ui/meeting/settings/MeetingAgentsConfigurationView.h"
 #include "agent/AgentCLIInstaller.h"
 #include "agent/AgentMCPManager.h"
 #include "support/EventLoop.h"
 #include "support/TempDir.h"
 #include "ui/kit/ManualScheduler.h"
-#include "ui/meeting/settings/MeetingAgentsConfigurationView.h"
 #include "ui/settings/SettingsCard.h"
 #include "ui/settings/general/MeetingAgentPanel.h"
 #include "util/UserDefaults.h"
@@ -14,9 +14,9 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
-#include <QLabel>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMimeData>
 #include <QTest>
 
@@ -32,8 +32,7 @@ struct AgentsRig {
     explicit AgentsRig(const std::optional<QString>& installCommand = std::nullopt)
     {
         if (installCommand)
-            defaults.setValue(QString::fromLatin1(MeetingAgentsConfigurationView::kInstallCommandKey),
-                              *installCommand);
+            defaults.setValue(QString::fromLatin1(MeetingAgentsConfigurationView::kInstallCommandKey), *installCommand);
         AgentMCPManager::Options options;
         QProcessEnvironment environment;
         environment.insert(QStringLiteral("HOME"), home.path());
@@ -81,9 +80,10 @@ TEST(MeetingAgentsConfigurationView, CopiesThePlainTextSetupPrompt)
         EXPECT_GT(prompt.size(), 3000);
         EXPECT_TRUE(prompt.startsWith(QStringLiteral("Help me set up Velmorandine meetings with you")));
         for (const char* fixed :
-             {"\"Velmorandine Meetings\"", "First, choose the access method you can actually use:",
-              "CLI setup (only for access to my computer):", "Save reusable instructions for the access method you chose:",
-              "Meeting guidance to save:", "`velmorandine --help`", "`velmorandine meetings --help`",
+             {"\"Velmorandine Meetings\"",
+              "First, choose the access method you can actually use:", "CLI setup (only for access to my computer):",
+              "Save reusable instructions for the access method you chose:", "Meeting guidance to save:",
+              "`velmorandine --help`", "`velmorandine meetings --help`",
               "`velmorandine meetings search \"<query>\" --json`", "`velmorandine meetings read <meeting-id> --json`",
               "`--transcript`", "`mcp`", "~/.local/bin", "/usr/local/bin"})
             EXPECT_TRUE(prompt.contains(QLatin1String(fixed))) << fixed;

@@ -42,21 +42,21 @@ protected:
         else
             writeMode(meeting);
         MeetingSettingsSheetFactory::Services services{modes(),
-                                                  lookup,
-                                                  downloads,
-                                                  pickerSource,
-                                                  settings(),
-                                                  notifications,
-                                                  defaults,
-                                                  live,
-                                                  delays,
-                                                  nullptr,
-                                                  {},
-                                                  {},
-                                                  [this] { return lookup.voices; },
-                                                  [this] { return lookup.languages; },
-                                                  {},
-                                                  nullptr};
+                                                       lookup,
+                                                       downloads,
+                                                       pickerSource,
+                                                       settings(),
+                                                       notifications,
+                                                       defaults,
+                                                       live,
+                                                       delays,
+                                                       nullptr,
+                                                       {},
+                                                       {},
+                                                       [this] { return lookup.voices; },
+                                                       [this] { return lookup.languages; },
+                                                       {},
+                                                       nullptr};
         services.calendar = calendar;
         services.agents = agents;
         factory = std::make_unique<MeetingSettingsSheetFactory>(std::move(services));

@@ -6,18 +6,18 @@
 #include "cloud/CalendarServiceSource.h"
 #include "platform/linux/UnavailableCalendarStore.h"
 #include "support/EventLoop.h"
-#include "ui/meeting/settings/MeetingAgentsConfigurationView.h"
-#include "ui/meeting/settings/MeetingsConfigurationView.h"
-#include "ui/settings/ConfigurationToggle.h"
 #include "ui/kit/GlassIconButton.h"
 #include "ui/kit/SideSheet.h"
 #include "ui/kit/VelmoSegmentedPicker.h"
+#include "ui/meeting/settings/MeetingAgentsConfigurationView.h"
+#include "ui/meeting/settings/MeetingsConfigurationView.h"
 #include "ui/modelpickers/ProcessingSwitch.h"
 #include "ui/modelpickers/ProcessingTierSelector.h"
 #include "ui/modelpickers/VelmoModelPicker.h"
 #include "ui/modes/DictationSettingsSectionView.h"
 #include "ui/modes/ModeEditorSession.h"
 #include "ui/pickers/VelmoPicker.h"
+#include "ui/settings/ConfigurationToggle.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,6 +1,7 @@
 // The Notifications card of the meeting settings sheet on a real settings
 // file and the real calendar service over a temporary .ics folder, a store
 // that finds no calendar, and one whose answer the test gives.
+#include "ui/meeting/settings/MeetingsConfigurationView.h"
 #include "cloud/CalendarService.h"
 #include "cloud/CalendarServiceSource.h"
 #include "meeting/detection/MeetingDetectionService.h"
@@ -10,7 +11,6 @@
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "ui/kit/VelmoSegmentedPicker.h"
-#include "ui/meeting/settings/MeetingsConfigurationView.h"
 #include "ui/settings/ConfigurationToggle.h"
 #include "util/UserDefaults.h"
 
@@ -87,7 +87,8 @@ struct CardRig {
         CalendarService::Dependencies dependencies{*store, *defaults};
         dependencies.openCalendarSettings = [this] { ++settingsOpened; };
         service = std::make_unique<CalendarService>(dependencies);
-        source = std::make_unique<ExistingCalendarServiceSource>(*service, folder.filePath(QStringLiteral("calendars")));
+        source =
+            std::make_unique<ExistingCalendarServiceSource>(*service, folder.filePath(QStringLiteral("calendars")));
         view = std::make_unique<MeetingsConfigurationView>(MeetingsConfigurationView::Dependencies{*defaults, *source});
         view->resize(420, view->sizeHint().height());
         view->show();
@@ -107,7 +108,10 @@ struct CardRig {
         return reader.contains(key) ? reader.value(key) : QVariant();
     }
     void flip(bool on) { view->calendarToggle()->setValue(on); }
-    bool waitForRequest() { return test::waitUntil([&] { return !view->isAskingCalendar(); }); }
+    bool waitForRequest()
+    {
+        return test::waitUntil([&] { return !view->isAskingCalendar(); });
+    }
 
     test::TempDir folder;
     std::unique_ptr<UserDefaults> defaults;
@@ -227,7 +231,6 @@ TEST(MeetingsConfigurationView, CalendarWithoutAStoreIsRefusedHonestlyAndTheSwit
     EXPECT_TRUE(line.contains(QStringLiteral("Evolution Data Server")));
     EXPECT_TRUE(line.contains(rig.folder.filePath(QStringLiteral("calendars"))));
     EXPECT_FALSE(line.contains(QStringLiteral("System Settings")));
-
 }
 
 TEST(MeetingsConfigurationView, StartsFromTheStoredSwitch)

@@ -1,6 +1,7 @@
 // The meetings tour's calendar connection and its row, on the real calendar
 // service over a scripted store, a temporary .ics folder and a store that
 // finds no calendar, with the watch on a manual clock.
+#include "ui/tour/flow/MeetingsCalendarConnection.h"
 #include "cloud/CalendarService.h"
 #include "cloud/CalendarServiceSource.h"
 #include "meeting/detection/MeetingDetectionService.h"
@@ -11,7 +12,6 @@
 #include "support/TempDir.h"
 #include "ui/kit/ManualScheduler.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
-#include "ui/tour/flow/MeetingsCalendarConnection.h"
 #include "ui/tour/flow/MeetingsCalendarPrompt.h"
 #include "util/UserDefaults.h"
 
@@ -132,12 +132,10 @@ TEST(MeetingsCalendarConnection, RequestsGoThroughTheCalendarService)
         SCOPED_TRACE(c.name);
         ConnectionRig rig(scriptedStore(c.status, c.grants));
         QList<QString> changes;
-        QObject::connect(rig.connection.get(), &MeetingsCalendarConnection::connectedChanged, [&](bool on) {
-            changes << QStringLiteral("connected=%1").arg(on);
-        });
-        QObject::connect(rig.connection.get(), &MeetingsCalendarConnection::requestedChanged, [&](bool on) {
-            changes << QStringLiteral("requested=%1").arg(on);
-        });
+        QObject::connect(rig.connection.get(), &MeetingsCalendarConnection::connectedChanged,
+                         [&](bool on) { changes << QStringLiteral("connected=%1").arg(on); });
+        QObject::connect(rig.connection.get(), &MeetingsCalendarConnection::requestedChanged,
+                         [&](bool on) { changes << QStringLiteral("requested=%1").arg(on); });
         rig.connection->request();
         ASSERT_TRUE(rig.waitForAnswer());
         EXPECT_EQ(rig.connection->isConnected(), c.connected);

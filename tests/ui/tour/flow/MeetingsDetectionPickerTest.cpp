@@ -1,9 +1,9 @@
 // The meetings tour's detection picker on a real settings file with meeting
 // detection's registered default.
+#include "ui/tour/flow/MeetingsDetectionPicker.h"
 #include "meeting/detection/MeetingDetectionService.h"
 #include "support/EventLoop.h"
 #include "support/TempDir.h"
-#include "ui/tour/flow/MeetingsDetectionPicker.h"
 #include "util/UserDefaults.h"
 
 #include <QAbstractButton>
@@ -37,7 +37,10 @@ struct PickerRig {
         UserDefaults reader(std::make_unique<SettingsFileDefaultsBackend>(file()));
         return reader.contains(kModeKey) ? reader.value(kModeKey) : QVariant();
     }
-    bool settle() { return test::waitUntil([&] { return !picker->isMoving(); }); }
+    bool settle()
+    {
+        return test::waitUntil([&] { return !picker->isMoving(); });
+    }
 
     test::TempDir folder;
     std::unique_ptr<UserDefaults> defaults;
@@ -52,9 +55,12 @@ TEST(MeetingsDetectionPicker, ShowsTheStoredModeAndOffForAnythingElse)
         int shown;
     };
     const Case cases[] = {
-        {"nothing stored", std::nullopt, 0}, {"off", QStringLiteral("off"), 0},
-        {"prompt", QStringLiteral("prompt"), 1}, {"autoStart", QStringLiteral("autoStart"), 2},
-        {"empty", QString(), 0}, {"unknown", QStringLiteral("auto"), 0},
+        {"nothing stored", std::nullopt, 0},
+        {"off", QStringLiteral("off"), 0},
+        {"prompt", QStringLiteral("prompt"), 1},
+        {"autoStart", QStringLiteral("autoStart"), 2},
+        {"empty", QString(), 0},
+        {"unknown", QStringLiteral("auto"), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
