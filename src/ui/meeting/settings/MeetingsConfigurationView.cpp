@@ -6,6 +6,7 @@
 #include "meeting/detection/MeetingDetectionTypes.h"
 #include "ui/kit/InfoButton.h"
 #include "ui/kit/VelmoSegmentedPicker.h"
+#include "ui/kit/VelmoToggleSwitch.h"
 #include "ui/settings/ConfigurationToggle.h"
 #include "util/Logger.h"
 #include "util/UserDefaults.h"
@@ -76,6 +77,8 @@ MeetingsConfigurationView::MeetingsConfigurationView(Dependencies dependencies, 
                                 card);
     m_toggle->setObjectName(QStringLiteral("MeetingsCalendarToggle"));
     m_toggle->setAccessibleName(tr("Calendar integration"));
+    // The switch inside is what assistive technologies press.
+    m_toggle->toggleSwitch()->setAccessibleName(tr("Calendar integration"));
     connect(m_toggle, &ConfigurationToggle::toggled, this, &MeetingsConfigurationView::calendarToggled);
     rows->addWidget(configurationRow(tr("Calendar integration"), calendarHelp(), m_toggle, card));
 
