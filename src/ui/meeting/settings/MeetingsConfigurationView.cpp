@@ -153,7 +153,8 @@ void MeetingsConfigurationView::turnCalendarOn()
         auto turn = QCoro::sleepFor(std::chrono::milliseconds(0));
         co_await turn;
         auto opening = source.openCalendarService();
-        CalendarService* calendar = co_await opening;
+        // The service may end (the application quits) while it is asked.
+        QPointer<CalendarService> calendar = co_await opening;
         bool granted = false;
         if (calendar) {
             auto enabling = calendar->enable();
