@@ -38,8 +38,10 @@
 #include "StatsGallery.h"
 #include "TourScenesGallery.h"
 #include "TranscribeGallery.h"
+#include "MeetingSettingsCardsGallery.h"
 #include "MeetingSettingsGallery.h"
 #include "MeetingTemplatesGallery.h"
+#include "MeetingsTourFlowGallery.h"
 #include "VocabularyGallery.h"
 
 #include "platform/fake/ScriptedMotionPreference.h"
@@ -712,6 +714,8 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootTranscribe(shoot, scheme);
     shootMeetingSettings(shoot, scheme);
     shootMeetingTemplates(shoot, scheme);
+    shootMeetingSettingsCards(shoot, scheme);
+    shootMeetingsTourFlow(shoot, scheme);
     shootModes(shoot, scheme);
     shootActivation(shoot, scheme);
     shootMarkdownEditor(shoot, scheme);
