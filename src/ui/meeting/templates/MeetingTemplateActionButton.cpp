@@ -14,7 +14,7 @@ namespace {
 
 constexpr qreal kRadius = 6;
 constexpr int kSidePadding = 9;
-constexpr int kGap = 4;
+constexpr int kSymbolCaptionGap = 4;
 
 } // namespace
 
@@ -59,7 +59,7 @@ QSize MeetingTemplateActionButton::sizeHint() const
         return QSize(24, 24);
     int width = 2 * kSidePadding + symbolSize();
     if (!m_symbolOnly && !text().isEmpty())
-        width += kGap + QFontMetrics(captionFont()).horizontalAdvance(text());
+        width += kSymbolCaptionGap + QFontMetrics(captionFont()).horizontalAdvance(text());
     return QSize(width, m_height);
 }
 
@@ -133,14 +133,14 @@ void MeetingTemplateActionButton::paintEvent(QPaintEvent*)
     const bool withCaption = !m_symbolOnly && !text().isEmpty() && m_look != Look::trash;
     const QFont caption = captionFont();
     const int captionWidth = withCaption ? QFontMetrics(caption).horizontalAdvance(text()) : 0;
-    const int contentWidth = symbol + (withCaption ? kGap + captionWidth : 0);
+    const int contentWidth = symbol + (withCaption ? kSymbolCaptionGap + captionWidth : 0);
     const qreal left = (m_centred || !withCaption) ? (width() - contentWidth) / 2.0 : 8.0;
     const QRectF symbolRect(left, (height() - symbol) / 2.0, symbol, symbol);
     SymbolIcons::paint(painter, symbolRect, m_symbol, ink);
     if (withCaption) {
         painter.setFont(caption);
         painter.setPen(ink);
-        const QRectF captionRect(symbolRect.right() + kGap, 0, captionWidth + 1, height());
+        const QRectF captionRect(symbolRect.right() + kSymbolCaptionGap, 0, captionWidth + 1, height());
         painter.drawText(captionRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/DelayScheduler.h"
+#include "ui/tour/scenes/DemoRecordingPill.h"
 #include "ui/tour/scenes/TourStep.h"
 
 #include <QGradientStops>
@@ -11,7 +12,6 @@
 
 namespace velm {
 
-class DemoRecordingPill;
 class MeetingTranscriptPanel;
 class MeetingViewModel;
 struct MeetingWindowViewDependencies;

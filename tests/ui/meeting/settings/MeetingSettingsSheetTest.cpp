@@ -401,6 +401,8 @@ TEST_F(MeetingSettingsSheetTest, TabWalksTheSheetInReadingOrderWithItsRings)
     EXPECT_FALSE(stops.contains(sheet->scrollArea()));
     const QStringList breaks = readingOrderBreaks(stops);
     EXPECT_TRUE(breaks.isEmpty()) << breaks.join('\n').toStdString();
+}
+
 TEST_F(MeetingSettingsSheetTest, TheTwoPlacesHoldTheNotificationsAndAgentsCardsWhenTheirServicesAreGiven)
 {
     UnavailableCalendarStore store;
