@@ -5,6 +5,8 @@
 #include "ui/dialogs/WarningModalOverlay.h"
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/CursorRegion.h"
+#include "ui/kit/KitAccessibility.h"
+#include "ui/kit/KitContainerAccessible.h"
 #include "ui/kit/WindowDragArea.h"
 #include "ui/meeting/MeetingStyle.h"
 #include "ui/meeting/MeetingViewModel.h"
@@ -52,6 +54,14 @@ MeetingWindowView::MeetingWindowView(MeetingViewModel& model, Dependencies depen
     : QWidget(parent), m_model(model), m_deps(std::move(dependencies)),
       m_bus(std::make_unique<velmomarkdown::LocalCommandBus>()), m_modalZone(std::make_shared<CursorExclusionZone>())
 {
+    static const bool registered = [] {
+        // A container whose list leaves out what the share card or the lock covers.
+        KitAccessibility::registerInterface(staticMetaObject.className(), [](QObject* object) -> QAccessibleInterface* {
+            return new KitContainerAccessible(static_cast<QWidget*>(object));
+        });
+        return true;
+    }();
+    Q_UNUSED(registered);
     setAccessibleName(tr("Meeting"));
     m_covered = new MeetingCoveredTexts(*this);
     m_allowed = readPolicy();
@@ -229,7 +239,20 @@ void MeetingWindowView::syncLayers()
     m_templates->sync(m_allowed);
     m_share->sync(m_allowed);
     m_lock->setVisible(!m_allowed);
+    syncAccessibleCover();
     layOutLayers();
+}
+
+void MeetingWindowView::syncAccessibleCover()
+{
+    // Under the share card or the lock the meeting is not read: the column
+    // and the templates layer leave the window's accessible children.
+    const bool covered = m_shareShown || !m_allowed;
+    if (covered == KitAccessibility::isDecorative(m_column))
+        return;
+    KitAccessibility::setDecorative(m_column, covered);
+    KitAccessibility::setDecorative(m_templates, covered);
+    KitAccessibility::notify(this, QAccessible::ObjectReorder);
 }
 
 void MeetingWindowView::layOutLayers()

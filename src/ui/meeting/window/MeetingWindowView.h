@@ -129,6 +129,7 @@ private:
     bool readPolicy() const;
     void policyChanged(bool allowed);
     void syncLayers();
+    void syncAccessibleCover();
     void syncShare();
     void syncErrorLine();
     void syncMergeDialogue();

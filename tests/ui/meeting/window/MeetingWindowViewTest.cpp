@@ -27,6 +27,7 @@
 #include "ui/meeting/window/MeetingWindowKeys.h"
 #include "util/UserDefaults.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -125,6 +126,19 @@ protected:
     bool m_editorCreates = false;
     MeetingTemplatesModal::Apply m_apply;
 };
+
+/// Whether a screen reader walking the window's content reaches `inside`.
+bool readsInto(QWidget& view, const QWidget* inside)
+{
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(&view);
+    for (int i = 0; node && i < node->childCount(); ++i) {
+        QAccessibleInterface* child = node->child(i);
+        auto* widget = child ? qobject_cast<QWidget*>(child->object()) : nullptr;
+        if (widget && (widget == inside || widget->isAncestorOf(inside)))
+            return true;
+    }
+    return false;
+}
 
 TEST_F(MeetingWindowViewTest, TheColumnCarriesTheToolbarTheErrorLineAndTheSplitWithTheMinimiseInItsSlot)
 {
@@ -318,9 +332,11 @@ TEST_F(MeetingWindowViewTest, TheNotesFreezeUnderTheShareCardAndComeBackAtOnceWh
     ASSERT_FALSE(body.isReadOnly());
     ASSERT_FALSE(title.isReadOnly());
 
+    ASSERT_TRUE(readsInto(view, &body));
     model.setShareDraft(draftFor(model));
     EXPECT_TRUE(view.shareLayer().isShowingCard());
     EXPECT_TRUE(view.isReadOnlyForModal());
+    EXPECT_FALSE(readsInto(view, &body)) << "the meeting under the share card is still read";
     for (QWidget* text : {static_cast<QWidget*>(&body), static_cast<QWidget*>(&title)}) {
         const auto* edit = qobject_cast<QTextEdit*>(text);
         const auto* plain = qobject_cast<QPlainTextEdit*>(text);
@@ -332,6 +348,7 @@ TEST_F(MeetingWindowViewTest, TheNotesFreezeUnderTheShareCardAndComeBackAtOnceWh
     // with no other update of the editors.
     m_closeCard();
     EXPECT_FALSE(view.shareLayer().isShowingCard());
+    EXPECT_TRUE(readsInto(view, &body));
     EXPECT_FALSE(body.isReadOnly());
     EXPECT_TRUE(body.textInteractionFlags() & Qt::TextEditable);
     EXPECT_FALSE(title.isReadOnly());
@@ -486,6 +503,7 @@ TEST_F(MeetingWindowViewTest, TheLockFollowsTheVaultsPolicyWhenTheAccountChanges
     EXPECT_FALSE(view.meetingsAllowed());
     EXPECT_TRUE(view.organizationLock().isVisible());
     EXPECT_FALSE(view.splitView().isEnabled());
+    EXPECT_FALSE(readsInto(view, &view.splitView())) << "the meeting under the lock is still read";
     // The window can still be closed: the lock leaves the toolbar's strip.
     EXPECT_GE(view.organizationLock().geometry().top(), view.dragArea().geometry().bottom());
     EXPECT_TRUE(view.toolbar().isEnabled());
@@ -500,6 +518,7 @@ TEST_F(MeetingWindowViewTest, TheLockFollowsTheVaultsPolicyWhenTheAccountChanges
     view.refreshOrganizationPolicy();
     EXPECT_TRUE(view.meetingsAllowed());
     EXPECT_FALSE(view.organizationLock().isVisible());
+    EXPECT_TRUE(readsInto(view, &view.splitView()));
 
     // After a restart, a kept policy that cannot be read keeps the lock on
     // from the first look.
