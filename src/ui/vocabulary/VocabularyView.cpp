@@ -25,6 +25,7 @@
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QFontMetrics>
 #include <QFutureWatcher>
@@ -673,8 +674,11 @@ void VocabularyView::showEvent(QShowEvent* event)
     m_sessionOrder = VocabularyRows::ids(m_storeRows);
     dismissSatisfiedToasts();
     QPointer<VocabularyView> self(this);
-    m_scheduler.schedule(kFirstFocusDelay, [self] {
-        if (self)
+    QPointer<QWidget> before = QApplication::focusWidget();
+    m_scheduler.schedule(kFirstFocusDelay, [self, before] {
+        // Someone who has moved on by keyboard meanwhile keeps their place.
+        QWidget* now = QApplication::focusWidget();
+        if (self && (!now || now == before.data()))
             self->focusAddField();
     });
 }

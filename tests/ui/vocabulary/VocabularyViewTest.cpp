@@ -1,6 +1,7 @@
 #include "VocabularyFixture.h"
 
 #include "modes/Mode.h"
+#include "ui/kit/GlassIconButton.h"
 #include "ui/kit/SideSheet.h"
 #include "ui/settings/SettingsScrollView.h"
 #include "ui/text/HighlightedText.h"
@@ -141,6 +142,19 @@ TEST_F(VocabularyPage, CtrlReturnOpensTheFieldThenStoresTheReplacement)
     EXPECT_EQ(stored.with, "by the way");
     EXPECT_EQ(visibleIDs(page()).first(), stored.id);
     EXPECT_TRUE(waitUntil([&] { return page().addField()->hasFocus(); }));
+}
+
+// The page hands the focus to its field a moment after it appears; someone
+// who has already moved on by keyboard keeps their place.
+TEST_F(VocabularyPage, TheFirstFocusLeavesAPlaceTheKeyboardReachedMeanwhile)
+{
+    page().show();
+    page().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page()));
+    page().importButton()->circle()->setFocus(Qt::TabFocusReason);
+    time.advance(VocabularyView::kFirstFocusDelay);
+    EXPECT_EQ(QApplication::focusWidget(), page().importButton()->circle());
+    EXPECT_FALSE(page().addField()->hasFocus());
 }
 
 TEST_F(VocabularyPage, EscapeAndReturnWithTheReplacementFieldOpen)
