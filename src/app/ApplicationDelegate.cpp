@@ -200,6 +200,7 @@ void ApplicationDelegate::buildMeetingWindows()
     windows.regeneration = m_meetingNotes->regeneration.get();
     windows.templates = m_meetingNotes->templates.get();
     windows.pill = &m_views->recorderPill->recorder();
+    windows.clipboard = m_input->clipboard.get();
     m_meetingWindows = std::make_unique<MeetingWindowsWiring>(std::move(windows));
     MeetingWindowsWiring* made = m_meetingWindows.get();
     // The recorder pill follows the live window once it is made.

@@ -18,10 +18,14 @@
 #include "ui/meeting/window/MeetingWindowController.h"
 #include "ui/meeting/window/MeetingWindowGenie.h"
 #include "ui/meeting/window/MotionGenieTransition.h"
+#include "ui/meeting/notes/MeetingSplitView.h"
+#include "ui/meeting/toolbar/MeetingToolbar.h"
 #include "util/SerialExecutor.h"
+#include "velmomarkdown/MarkdownEditorBus.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QVBoxLayout>
 
 namespace velm {
 
@@ -113,14 +117,54 @@ std::unique_ptr<MeetingWindowSurface> MeetingWindowsWiring::makeSurface(Kind kin
         window->setDelegate(&delegate);
         surface = std::move(window);
     }
-    if (!surface || !m_deps.makeContent)
+    if (!surface)
         return surface;
     MeetingWindowGenie* genie = kind == Kind::live ? m_genie.get() : nullptr;
-    if (QWidget* content = m_deps.makeContent(kind, model, *surface, genie)) {
+    QWidget* content = m_deps.makeContent ? m_deps.makeContent(kind, model, *surface, genie)
+                                          : makeContent(kind, model, *surface);
+    if (content) {
         if (auto* panel = dynamic_cast<MeetingPanelWindow*>(surface.get()))
             panel->setContent(content);
     }
     return surface;
+}
+
+MeetingToolbarPorts MeetingWindowsWiring::toolbarPorts(Kind kind)
+{
+    MeetingToolbarPorts ports;
+    if (kind == Kind::live) {
+        ports.setModalPresented = [this](bool presented) {
+            if (m_live)
+                m_live->setModalPresented(presented);
+        };
+        MeetingManager* manager = &m_deps.manager;
+        ports.stopLiveMeeting = [manager] { manager->stopMeeting(); };
+        ports.discardLiveMeeting = [manager] { manager->discardMeeting(); };
+    }
+    ports.now = [] { return QDateTime::currentDateTimeUtc(); };
+    if (HistoryManager* history = m_deps.history) {
+        ports.deleteRecording = [history](const Recording& recording) {
+            auto deleting = history->deleteRecording(recording);
+            Q_UNUSED(deleting);
+        };
+    }
+    ports.clipboard = m_deps.clipboard;
+    return ports;
+}
+
+QWidget* MeetingWindowsWiring::makeContent(Kind kind, MeetingViewModel& model, MeetingWindowSurface&)
+{
+    std::unique_ptr<velmomarkdown::LocalCommandBus>& commands =
+        kind == Kind::live ? m_liveCommands : m_reviewCommands;
+    if (!commands)
+        commands = std::make_unique<velmomarkdown::LocalCommandBus>();
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(new MeetingToolbar(model, toolbarPorts(kind), m_deps.templates));
+    layout->addWidget(new MeetingSplitView(model, *commands), 1);
+    return column;
 }
 
 MeetingWindowController& MeetingWindowsWiring::live()

@@ -10,6 +10,10 @@
 
 class QWidget;
 
+namespace velmomarkdown {
+class LocalCommandBus;
+}
+
 namespace velm {
 
 class ApplicationActivation;
@@ -32,6 +36,8 @@ class MeetingWindowGenie;
 class MeetingWindowSurface;
 class MotionGenieTransition;
 class NotificationCenter;
+class PasteClipboard;
+struct MeetingToolbarPorts;
 class UserDefaults;
 
 /// The two meeting windows of the running application: the live window of
@@ -70,8 +76,11 @@ public:
         /// The recorder pill the live window folds into; none: it minimises
         /// the window system's way.
         DynamicRecorder* pill = nullptr;
+        /// Where the toolbar's copy actions write; none: nothing is copied.
+        PasteClipboard* clipboard = nullptr;
         /// Empty: the meeting panel window with `makeContent`'s content.
         MakeSurface makeSurface;
+        /// Empty: the meeting window's own content.
         MakeContent makeContent;
     };
 
@@ -104,6 +113,9 @@ private:
     std::unique_ptr<MeetingViewModel> makeViewModel(Kind kind);
     std::unique_ptr<MeetingWindowSurface> makeSurface(Kind kind, MeetingViewModel& model,
                                                       MeetingWindowDelegate& delegate);
+    /// What a window's toolbar asks of its controller and the services.
+    MeetingToolbarPorts toolbarPorts(Kind kind);
+    QWidget* makeContent(Kind kind, MeetingViewModel& model, MeetingWindowSurface& surface);
 
     Dependencies m_deps;
     std::unique_ptr<MeetingLiveSource> m_source;
@@ -113,6 +125,9 @@ private:
     std::unique_ptr<MeetingWindowController> m_live;
     std::unique_ptr<MeetingWindowGenie> m_genie;
     std::unique_ptr<MeetingReviewWindowController> m_review;
+    /// The notes editors' commands, one bus per window.
+    std::unique_ptr<velmomarkdown::LocalCommandBus> m_liveCommands;
+    std::unique_ptr<velmomarkdown::LocalCommandBus> m_reviewCommands;
 };
 
 } // namespace velm
