@@ -23,6 +23,7 @@
 #include "MeetingPlaybackGallery.h"
 #include "MeetingToolbarGallery.h"
 #include "MeetingsListGallery.h"
+#include "MeetingWindowContentGallery.h"
 #include "MeetingWindowGallery.h"
 #include "PillGallery.h"
 #include "PracticeGallery.h"
@@ -694,6 +695,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootMeetingToolbar(shoot, scheme);
     shootMeetingsList(shoot, scheme);
     shootMeetingWindow(shoot, scheme);
+    shootMeetingWindowContent(shoot, scheme);
     shootUsageStatistics(shoot, scheme);
     shootHistory(shoot, scheme);
     shootRecordingDetails(shoot, scheme);

@@ -253,6 +253,15 @@ void MeetingSplitView::relayout()
     m_sheet->raise();
 }
 
+void MeetingSplitView::setReadOnly(bool readOnly)
+{
+    if (readOnly == m_options.readOnly)
+        return;
+    m_options.readOnly = readOnly;
+    m_panel->setReadOnly(readOnly);
+    relayout();
+}
+
 void MeetingSplitView::placeMain()
 {
     const int mainWidth = int(std::lround(std::max(1.0, m_layout.mainWidth)));
