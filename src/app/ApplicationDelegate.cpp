@@ -201,6 +201,9 @@ void ApplicationDelegate::buildMeetingWindows()
     windows.templates = m_meetingNotes->templates.get();
     windows.pill = &m_views->recorderPill->recorder();
     windows.clipboard = m_input->clipboard.get();
+    windows.vault = m_cloud->vault.get();
+    windows.account = m_cloud->account.get();
+    windows.levels = &m_meetings->neighbours->pillWaveform();
     m_meetingWindows = std::make_unique<MeetingWindowsWiring>(std::move(windows));
     MeetingWindowsWiring* made = m_meetingWindows.get();
     // The recorder pill follows the live window once it is made.

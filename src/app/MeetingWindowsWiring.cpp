@@ -18,14 +18,11 @@
 #include "ui/meeting/window/MeetingWindowController.h"
 #include "ui/meeting/window/MeetingWindowGenie.h"
 #include "ui/meeting/window/MotionGenieTransition.h"
-#include "ui/meeting/notes/MeetingSplitView.h"
-#include "ui/meeting/toolbar/MeetingToolbar.h"
+#include "ui/meeting/window/MeetingWindowView.h"
 #include "util/SerialExecutor.h"
-#include "velmomarkdown/MarkdownEditorBus.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QVBoxLayout>
 
 namespace velm {
 
@@ -105,28 +102,25 @@ std::unique_ptr<MeetingViewModel> MeetingWindowsWiring::makeViewModel(Kind kind)
 std::unique_ptr<MeetingWindowSurface> MeetingWindowsWiring::makeSurface(Kind kind, MeetingViewModel& model,
                                                                         MeetingWindowDelegate& delegate)
 {
-    std::unique_ptr<MeetingWindowSurface> surface;
-    if (m_deps.makeSurface) {
-        surface = m_deps.makeSurface(kind, model, delegate);
-    } else {
-        MeetingPanelWindow::Options options;
-        options.autosaveName = QString::fromLatin1(kind == Kind::live ? kLiveFrameName : kReviewFrameName);
-        options.title = kind == Kind::live ? tr("Meeting") : tr("Meeting notes");
-        options.defaults = m_deps.defaults;
-        auto window = std::make_unique<MeetingPanelWindow>(std::move(options));
-        window->setDelegate(&delegate);
-        surface = std::move(window);
-    }
-    if (!surface)
-        return surface;
-    MeetingWindowGenie* genie = kind == Kind::live ? m_genie.get() : nullptr;
-    QWidget* content = m_deps.makeContent ? m_deps.makeContent(kind, model, *surface, genie)
-                                          : makeContent(kind, model, *surface);
-    if (content) {
-        if (auto* panel = dynamic_cast<MeetingPanelWindow*>(surface.get()))
-            panel->setContent(content);
-    }
-    return surface;
+    if (m_deps.makeSurface)
+        return m_deps.makeSurface(kind, model, delegate);
+    MeetingPanelWindow::Options options;
+    options.autosaveName = QString::fromLatin1(kind == Kind::live ? kLiveFrameName : kReviewFrameName);
+    options.title = kind == Kind::live ? tr("Meeting") : tr("Meeting notes");
+    options.defaults = m_deps.defaults;
+    return MeetingWindowView::makeWindow(model, delegate, std::move(options), [this, kind](MeetingPanelWindow& window) {
+        MeetingWindowView::Dependencies content;
+        content.toolbar = toolbarPorts(kind);
+        content.templates = m_deps.templates;
+        content.vault = m_deps.vault;
+        content.account = m_deps.account;
+        if (kind == Kind::live) {
+            content.levels = m_deps.levels;
+            content.genie = m_genie.get();
+        }
+        content.window = &window;
+        return content;
+    });
 }
 
 MeetingToolbarPorts MeetingWindowsWiring::toolbarPorts(Kind kind)
@@ -150,21 +144,6 @@ MeetingToolbarPorts MeetingWindowsWiring::toolbarPorts(Kind kind)
     }
     ports.clipboard = m_deps.clipboard;
     return ports;
-}
-
-QWidget* MeetingWindowsWiring::makeContent(Kind kind, MeetingViewModel& model, MeetingWindowSurface&)
-{
-    std::unique_ptr<velmomarkdown::LocalCommandBus>& commands =
-        kind == Kind::live ? m_liveCommands : m_reviewCommands;
-    if (!commands)
-        commands = std::make_unique<velmomarkdown::LocalCommandBus>();
-    auto* column = new QWidget;
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(new MeetingToolbar(model, toolbarPorts(kind), m_deps.templates));
-    layout->addWidget(new MeetingSplitView(model, *commands), 1);
-    return column;
 }
 
 MeetingWindowController& MeetingWindowsWiring::live()

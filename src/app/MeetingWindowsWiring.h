@@ -10,13 +10,12 @@
 
 class QWidget;
 
-namespace velmomarkdown {
-class LocalCommandBus;
-}
-
 namespace velm {
 
+class AccountManager;
 class ApplicationActivation;
+class MeetingPillWaveform;
+class Vault;
 class DynamicRecorder;
 class DynamicRecorderGeniePill;
 class FrontmostApplicationSource;
@@ -52,9 +51,6 @@ public:
     enum class Kind { live, review };
     using MakeSurface =
         std::function<std::unique_ptr<MeetingWindowSurface>(Kind, MeetingViewModel&, MeetingWindowDelegate&)>;
-    /// The content a meeting window shows; may give none.
-    using MakeContent =
-        std::function<QWidget*(Kind, MeetingViewModel&, MeetingWindowSurface&, MeetingWindowGenie* genie)>;
 
     static constexpr auto kLiveFrameName = "MeetingWindow";
     static constexpr auto kReviewFrameName = "MeetingReviewWindow";
@@ -78,10 +74,14 @@ public:
         DynamicRecorder* pill = nullptr;
         /// Where the toolbar's copy actions write; none: nothing is copied.
         PasteClipboard* clipboard = nullptr;
-        /// Empty: the meeting panel window with `makeContent`'s content.
+        /// The organisation's policy (its lock on meetings) and the account
+        /// whose changes make it read again; none: meetings are allowed.
+        const Vault* vault = nullptr;
+        AccountManager* account = nullptr;
+        /// The live levels the toolbar's small waveform shows.
+        const MeetingPillWaveform* levels = nullptr;
+        /// Empty: the meeting panel window with the meeting window's content.
         MakeSurface makeSurface;
-        /// Empty: the meeting window's own content.
-        MakeContent makeContent;
     };
 
     explicit MeetingWindowsWiring(Dependencies dependencies, QObject* parent = nullptr);
@@ -115,7 +115,6 @@ private:
                                                       MeetingWindowDelegate& delegate);
     /// What a window's toolbar asks of its controller and the services.
     MeetingToolbarPorts toolbarPorts(Kind kind);
-    QWidget* makeContent(Kind kind, MeetingViewModel& model, MeetingWindowSurface& surface);
 
     Dependencies m_deps;
     std::unique_ptr<MeetingLiveSource> m_source;
@@ -125,9 +124,6 @@ private:
     std::unique_ptr<MeetingWindowController> m_live;
     std::unique_ptr<MeetingWindowGenie> m_genie;
     std::unique_ptr<MeetingReviewWindowController> m_review;
-    /// The notes editors' commands, one bus per window.
-    std::unique_ptr<velmomarkdown::LocalCommandBus> m_liveCommands;
-    std::unique_ptr<velmomarkdown::LocalCommandBus> m_reviewCommands;
 };
 
 } // namespace velm

@@ -38,7 +38,19 @@ protected:
     void TearDown() override
     {
         m_windows.reset();
+        // A finished meeting's last writes (the window's notes among them)
+        // land before the database goes.
+        for (const auto& session : m_sessions)
+            session->waitForWrites();
         MeetingManagerTest::TearDown();
+    }
+    /// The meeting being recorded, kept until its writes are done.
+    std::shared_ptr<RecordingSession> keepSession()
+    {
+        auto session = manager().session();
+        if (session)
+            m_sessions.push_back(session);
+        return session;
     }
 
     /// The live window is up, showing `error` as its start error.
@@ -76,13 +88,14 @@ protected:
     MeetingViewsQuitParticipant m_quit;
     std::unique_ptr<MeetingWindowsWiring> m_windows;
     test::FakeMeetingWindow* m_window = nullptr;
+    std::vector<std::shared_ptr<RecordingSession>> m_sessions;
 };
 
 TEST_F(MeetingWindowSeamsTest, AudioThatCannotBeWrittenShowsTheLiveWindowWithTheReason)
 {
     ASSERT_TRUE(start());
     EXPECT_FALSE(m_windows->hasLive()) << "a meeting started elsewhere opens no window by itself";
-    const auto session = manager().session();
+    const auto session = keepSession();
     // The recording folder vanishes before output.ogg is first written.
     session->waitForWrites();
     ASSERT_TRUE(QDir(*session->folderPath()).removeRecursively());
@@ -129,7 +142,7 @@ TEST_F(MeetingWindowSeamsTest, NewRecordingShowsTheLiveWindowAndStartsTheMeeting
         << manager().statusMessage().toStdString();
     EXPECT_TRUE(showsLiveWindowWithError(std::nullopt));
     // Asked again while it records: the same window, no second meeting.
-    const auto session = manager().session();
+    const auto session = keepSession();
     m_windows->showMeetingWindow(true);
     EXPECT_EQ(manager().session(), session);
     EXPECT_EQ(m_window->presents, 2);
@@ -148,6 +161,7 @@ TEST_F(MeetingWindowSeamsTest, LeavingTheRecordingDismissesThePromptToast)
     MeetingToastSlots toasts;
     m_appNeighbours.attachPromptToast(&toasts.prompt());
     ASSERT_TRUE(start());
+    keepSession();
     toasts.prompt().showStarted(QStringLiteral("Zoom"), std::nullopt, {});
     ASSERT_TRUE(test::waitUntil([&] { return toasts.prompt().isPresenting(); }, 5000));
     deliverSecond();
