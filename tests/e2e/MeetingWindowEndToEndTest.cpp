@@ -96,6 +96,17 @@ protected:
             .toStdString();
     }
 
+    /// The application's log lines that hold any of `needles`.
+    std::string linesOfLog(const QStringList& needles) const
+    {
+        QString lines;
+        for (const QString& line : (app ? app->log() : QString()).split(QLatin1Char('\n'))) {
+            if (std::any_of(needles.begin(), needles.end(), [&](const QString& n) { return line.contains(n); }))
+                lines += line + QLatin1Char('\n');
+        }
+        return lines.toStdString();
+    }
+
     std::optional<AtspiNode> live() const { return road->window(kLive); }
     /// The live window offers End: its meeting records.
     bool recording() const
@@ -174,11 +185,16 @@ protected:
         QString lines;
         AtspiClient& a = road->accessibility();
         a.find(node, [&](const AtspiNode& inside) {
-            lines += QStringLiteral("%1 role %2%3 %4\n")
+            const QRect area = a.screenExtents(inside);
+            lines += QStringLiteral("%1 role %2%3 %4,%5 %6x%7 [%8]\n")
                          .arg(a.name(inside))
                          .arg(a.role(inside))
                          .arg(a.hasState(inside, AtspiClient::State::focused) ? QStringLiteral(" focused") : QString())
-                         .arg(a.screenExtents(inside).isEmpty() ? QStringLiteral("-") : QStringLiteral("placed"));
+                         .arg(area.x())
+                         .arg(area.y())
+                         .arg(area.width())
+                         .arg(area.height())
+                         .arg(a.actionNames(inside).join(QLatin1Char(',')));
             return false;
         });
         return lines;
@@ -337,8 +353,16 @@ TEST_F(MeetingWindowEndToEndTest, TheWindowFoldsIntoThePillAndKeepsItsFrameOverA
     ASSERT_TRUE(pill.waitViewable(true, 10000)) << "the pill did not stand in for the window\n" << diagnosis();
     const auto pillNode = road->window(kPillTitle);
     ASSERT_TRUE(pillNode) << "the pill is not on the accessibility bus";
-    ASSERT_TRUE(road->click(*pillNode));
-    ASSERT_TRUE(liveWindow.waitViewable(true, 10000)) << "the pill did not bring the window back\n" << diagnosis();
+    // The capsule lies along the edge of the pill's window that is snapped
+    // to the screen's edge (the rest of the window is its shadow and room).
+    const QRect pillArea = road->accessibility().screenExtents(*pillNode);
+    ASSERT_FALSE(pillArea.isEmpty());
+    const int capsuleY = pillArea.top() <= 0 ? pillArea.top() + 14 : pillArea.bottom() - 14;
+    ASSERT_TRUE(road->keys().click(QPoint(pillArea.center().x(), capsuleY)));
+    ASSERT_TRUE(liveWindow.waitViewable(true, 10000))
+        << "the pill did not bring the window back\n"
+        << linesOfLog({QStringLiteral("Genie"), QStringLiteral("Pill"), QStringLiteral("MeetingWindow")})
+        << described(*pillNode).toStdString() << diagnosis();
 
     // The user moves and sizes the window; the next run puts it back there.
     QByteArray output;
