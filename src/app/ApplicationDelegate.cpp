@@ -5,6 +5,7 @@
 #include "app/AgentComposerWiring.h"
 #include "app/ApplicationEntry.h"
 #include "app/ApplicationLifecycle.h"
+#include "app/ApplicationWindows.h"
 #include "app/AudioServices.h"
 #include "app/CloudServices.h"
 #include "app/CommandServices.h"
@@ -19,18 +20,12 @@
 #include "app/MeetingNotesServices.h"
 #include "app/MeetingServices.h"
 #include "app/MeetingShareServices.h"
+#include "app/MeetingToastSlots.h"
 #include "app/MeetingViewsWiring.h"
 #include "app/MeetingWindowsWiring.h"
-#include "app/MeetingToastSlots.h"
-#include "app/RecorderPillWiring.h"
-#include "app/ApplicationWindows.h"
-#include "meeting/MeetingManager.h"
-#include "platform/linux/X11ApplicationActivation.h"
-#include "shell/StatusItemManager.h"
-#include "ui/meeting/window/MeetingWindowController.h"
-#include "ui/meetingtoasts/MeetingToastWindowController.h"
 #include "app/ModeServices.h"
 #include "app/PasteFailureNotice.h"
+#include "app/RecorderPillWiring.h"
 #include "app/ShellServices.h"
 #include "app/ShutdownParticipant.h"
 #include "app/SingleInstance.h"
@@ -38,9 +33,15 @@
 #include "app/ViewServices.h"
 #include "dictation/DictationEngine.h"
 #include "meeting/BatchDiarizer.h"
+#include "meeting/MeetingManager.h"
 #include "meeting/MeetingRecovery.h"
 #include "meeting/speakers/MeetingSpeakerMonitor.h"
+#include "modes/ModeManager.h"
+#include "platform/linux/X11ApplicationActivation.h"
+#include "shell/StatusItemManager.h"
 #include "ui/meeting/MeetingViewsQuitParticipant.h"
+#include "ui/meeting/window/MeetingWindowController.h"
+#include "ui/meetingtoasts/MeetingToastWindowController.h"
 
 #include <QPointer>
 
@@ -204,6 +205,10 @@ void ApplicationDelegate::buildMeetingWindows()
     windows.vault = m_cloud->vault.get();
     windows.account = m_cloud->account.get();
     windows.levels = &m_meetings->neighbours->pillWaveform();
+    windows.hasSummaryMode = [&modes = *m_modes->modes] {
+        const Mode meeting = modes.ensureSystemMode(ModeType::meeting);
+        return meeting.type != ModeType::voice && !meeting.languageModelID.isEmpty();
+    };
     m_meetingWindows = std::make_unique<MeetingWindowsWiring>(std::move(windows));
     MeetingWindowsWiring* made = m_meetingWindows.get();
     // The recorder pill follows the live window once it is made.
@@ -213,7 +218,8 @@ void ApplicationDelegate::buildMeetingWindows()
     });
     m_meetings->neighbours->attachWindows(made);
     m_meetings->neighbours->attachPromptToast(&m_shell->meetingToasts->prompt());
-    m_views->windows->setMeetingWindowVisible([made] { return made->isLiveWindowVisible(); });
+    m_views->windows->setMeetingWindowVisible(
+        [windows = QPointer<MeetingWindowsWiring>(made)] { return windows && windows->isLiveWindowVisible(); });
 }
 
 } // namespace velm

@@ -136,6 +136,7 @@ MeetingToolbarPorts MeetingWindowsWiring::toolbarPorts(Kind kind)
         ports.discardLiveMeeting = [manager] { manager->discardMeeting(); };
     }
     ports.now = [] { return QDateTime::currentDateTimeUtc(); };
+    ports.hasSummaryMode = m_deps.hasSummaryMode;
     if (HistoryManager* history = m_deps.history) {
         ports.deleteRecording = [history](const Recording& recording) {
             auto deleting = history->deleteRecording(recording);

@@ -80,6 +80,9 @@ public:
         AccountManager* account = nullptr;
         /// The live levels the toolbar's small waveform shows.
         const MeetingPillWaveform* levels = nullptr;
+        /// The meeting mode writes notes with a language model (the
+        /// toolbar then offers the template menu of a finished meeting).
+        std::function<bool()> hasSummaryMode;
         /// Empty: the meeting panel window with the meeting window's content.
         MakeSurface makeSurface;
     };

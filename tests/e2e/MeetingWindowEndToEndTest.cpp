@@ -335,6 +335,21 @@ TEST_F(MeetingWindowEndToEndTest, TheWindowFollowsAMeetingFromNewRecordingToItsR
         15000))
         << "the playback position did not advance (" << before << " -> " << now << ")\n"
         << diagnosis();
+
+    // An edit still waiting for its pause when the application quits is stored.
+    const auto reviewSummary = road->shown(QStringLiteral("Summary"), false, 10000, road->window(kReview));
+    ASSERT_TRUE(reviewSummary);
+    const auto reviewField = clickIntoField(*reviewSummary);
+    ASSERT_TRUE(reviewField) << "the review window's notes did not take the keyboard";
+    ASSERT_TRUE(road->keys().press({QStringLiteral("Control_L"), QStringLiteral("End")}));
+    const QString atQuit = QStringLiteral(" Noted at quit.");
+    ASSERT_TRUE(road->keys().type(atQuit));
+    ASSERT_TRUE(waitUntil([&] { return road->accessibility().text(*reviewField).contains(atQuit.trimmed()); }, 10000));
+    EXPECT_EQ(app->stop(), 0) << "the application did not quit cleanly\n" << diagnosis();
+    meta = meetingMeta();
+    EXPECT_TRUE(meta.value(QStringLiteral("llmResult")).toString().contains(atQuit.trimmed()))
+        << "the edit made just before quitting was lost: "
+        << meta.value(QStringLiteral("llmResult")).toString().toStdString();
 }
 
 TEST_F(MeetingWindowEndToEndTest, TheWindowFoldsIntoThePillAndKeepsItsFrameOverARestart)
