@@ -35,6 +35,7 @@
 #include "StatsGallery.h"
 #include "TranscribeGallery.h"
 #include "MeetingSettingsGallery.h"
+#include "MeetingTemplatesGallery.h"
 #include "VocabularyGallery.h"
 
 #include "platform/fake/ScriptedMotionPreference.h"
@@ -702,6 +703,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootModels(shoot, scheme);
     shootTranscribe(shoot, scheme);
     shootMeetingSettings(shoot, scheme);
+    shootMeetingTemplates(shoot, scheme);
     shootModes(shoot, scheme);
     shootActivation(shoot, scheme);
     shootMarkdownEditor(shoot, scheme);

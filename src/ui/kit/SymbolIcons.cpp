@@ -150,6 +150,26 @@ const QHash<QString, QString>& table()
         {QStringLiteral("stop.circle"), QStringLiteral("outline-circle-stop")},
         {QStringLiteral("checkmark.icloud.fill"), QStringLiteral("outline-cloud-check")},
         {QStringLiteral("books.vertical.fill"), QStringLiteral("outline-books")},
+        // The icon choices of the mode and template editors.
+        {QStringLiteral("text.book.closed.fill"), QStringLiteral("filled-book")},
+        {QStringLiteral("graduationcap.fill"), QStringLiteral("filled-school")},
+        {QStringLiteral("theatermasks.fill"), QStringLiteral("outline-masks-theater")},
+        {QStringLiteral("film"), QStringLiteral("outline-movie")},
+        {QStringLiteral("stethoscope"), QStringLiteral("outline-stethoscope")},
+        {QStringLiteral("scroll.fill"), QStringLiteral("outline-script")},
+        {QStringLiteral("music.note.list"), QStringLiteral("outline-playlist")},
+        {QStringLiteral("face.smiling"), QStringLiteral("outline-mood-smile")},
+        {QStringLiteral("text.bubble.fill"), QStringLiteral("filled-message")},
+        {QStringLiteral("heart.rectangle.fill"), QStringLiteral("filled-heart")},
+        {QStringLiteral("frying.pan.fill"), QStringLiteral("outline-cooker")},
+        {QStringLiteral("pencil.and.outline"), QStringLiteral("outline-pencil")},
+        {QStringLiteral("sailboat.fill"), QStringLiteral("outline-sailboat")},
+        {QStringLiteral("eyeglasses"), QStringLiteral("outline-eyeglass")},
+        {QStringLiteral("megaphone.fill"), QStringLiteral("outline-speakerphone")},
+        {QStringLiteral("briefcase.fill"), QStringLiteral("filled-briefcase")},
+        {QStringLiteral("triangle.fill"), QStringLiteral("filled-triangle")},
+        {QStringLiteral("diamond.fill"), QStringLiteral("filled-diamond")},
+        {QStringLiteral("hexagon.fill"), QStringLiteral("filled-hexagon")},
     };
     return names;
 }

@@ -35,6 +35,8 @@ MultilineTextField::MultilineTextField(const QString& placeholder, Metrics metri
     m_placeholder = new QLabel(placeholder, this);
     m_placeholder->setTextFormat(Qt::PlainText);
     m_placeholder->setFont(font);
+    // A long placeholder wraps inside the frame instead of running past it.
+    m_placeholder->setWordWrap(true);
     // Clicks on the placeholder reach the editor beneath.
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
 
@@ -110,8 +112,8 @@ void MultilineTextField::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     m_editor->setGeometry(kPadding, kPadding, width() - 2 * kPadding,
                           std::max(0, height() - 2 * kPadding - m_metrics.bottomInset));
-    m_placeholder->adjustSize();
-    m_placeholder->move(11, 7);
+    const int placeholderWidth = std::max(0, width() - 11 - 2 * kPadding);
+    m_placeholder->setGeometry(11, 7, placeholderWidth, m_placeholder->heightForWidth(placeholderWidth));
 }
 
 void MultilineTextField::changeEvent(QEvent* event)

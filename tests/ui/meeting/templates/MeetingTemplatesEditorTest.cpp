@@ -1,0 +1,222 @@
+// The templates list, the selection and the layout of the templates editor,
+// on a real template store in a temporary folder.
+#include "MeetingTemplatesEditorFixture.h"
+
+#include "ui/kit/FavoriteStarButton.h"
+#include "ui/kit/InlineTextField.h"
+#include "ui/meeting/templates/MeetingTemplateActionButton.h"
+#include "ui/pickers/VelmoGridPicker.h"
+#include "ui/settings/MultilineTextField.h"
+
+#include <QAccessible>
+#include <QEnterEvent>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace velm;
+using namespace velm::test;
+
+namespace {
+
+class MeetingTemplatesEditorTest : public MeetingTemplatesEditorFixture {
+protected:
+    void hover(QWidget& widget, bool inside)
+    {
+        if (inside) {
+            QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+            QApplication::sendEvent(&widget, &enter);
+        } else {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(&widget, &leave);
+        }
+    }
+    static QString accessibleName(QWidget* widget)
+    {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        return face ? face->text(QAccessible::Name) : QString();
+    }
+};
+
+const QByteArray kSuggestions = R"({"templates":[
+  {"key":"board","name":"Board meeting","prompt":"Decisions and owners"},
+  {"key":"retro-copy","name":"RETRO!","prompt":"Same name as a stored one"},
+  {"key":"standup","name":"Daily","prompt":"Same key as a custom one"},
+  {"key":"board-2","name":"board  meeting","prompt":"Same name as an earlier suggestion"},
+  {"key":"nameless","name":"   ","prompt":"No name to show"},
+  {"key":"promptless","name":"Promptless","prompt":" \n "},
+  {"key":"interview","name":"Interview","prompt":"Questions and answers"}]})";
+
+} // namespace
+
+TEST_F(MeetingTemplatesEditorTest, ListsSectionsInOrderAndMovesRowsWithTheirStars)
+{
+    writeCustom("retro", "Retro", true);
+    writeCustom("standup", "Standup", false);
+    cacheSuggestions(kSuggestions);
+    open();
+
+    EXPECT_EQ(shownRows(), (QStringList{"b:Summary", "c:Retro", "c:Standup", "s:Board meeting", "s:Interview"}));
+    EXPECT_EQ(list().headers(), (QStringList{"My templates", "All templates", "Suggested templates"}));
+    EXPECT_EQ(editor->selectedKey(), "default");
+    EXPECT_EQ(selectedRows(), QStringList{"default"});
+
+    // The built-in row has no star at all; a custom row shows its star while hovered.
+    MeetingTemplateRow* builtIn = templateRow("default");
+    ASSERT_TRUE(builtIn);
+    EXPECT_EQ(builtIn->star(), nullptr);
+    MeetingTemplateRow* retro = templateRow("retro");
+    ASSERT_TRUE(retro && retro->star());
+    EXPECT_FALSE(retro->star()->isVisibleTo(retro));
+    hover(*retro, true);
+    EXPECT_TRUE(retro->star()->isVisibleTo(retro));
+    EXPECT_TRUE(retro->star()->isFavorite());
+    EXPECT_EQ(retro->star()->toolTip(), "Remove from the summary dropdown");
+
+    // Unstarring the last starred template takes "My templates" away and writes the file.
+    QTest::mouseClick(retro->star(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return list().headers() == QStringList{"All templates", "Suggested templates"}; }));
+    EXPECT_EQ(shownRows(), (QStringList{"b:Summary", "c:Retro", "c:Standup", "s:Board meeting", "s:Interview"}));
+    ASSERT_TRUE(fileTemplate("retro"));
+    EXPECT_FALSE(fileTemplate("retro")->isStarred);
+
+    MeetingTemplateRow* standup = templateRow("standup");
+    hover(*standup, true);
+    EXPECT_EQ(standup->star()->toolTip(), "Show in the summary dropdown");
+    QTest::mouseClick(standup->star(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return list().headers().startsWith("My templates"); }));
+    EXPECT_EQ(shownRows().mid(0, 3), (QStringList{"b:Summary", "c:Standup", "c:Retro"}));
+    EXPECT_TRUE(fileTemplate("standup")->isStarred);
+}
+
+TEST_F(MeetingTemplatesEditorTest, SuggestionSectionFollowsWhatIsStillFree)
+{
+    cacheSuggestions(R"({"templates":[{"key":"board","name":"Board meeting","prompt":"Decisions"}]})");
+    open();
+    ASSERT_EQ(list().headers(), QStringList{"Suggested templates"});
+
+    // Once a stored template takes the name, the separator and header go too.
+    MeetingTemplate taken;
+    taken.key = QStringLiteral("mine");
+    taken.name = QStringLiteral("Board-Meeting");
+    taken.prompt = QStringLiteral("Mine");
+    store->save(taken);
+    EXPECT_EQ(list().headers(), QStringList{"My templates"});
+    for (QWidget* separator : list().findChildren<QWidget*>(QStringLiteral("MeetingTemplateSeparator")))
+        EXPECT_FALSE(separator->isVisibleTo(&list()));
+}
+
+TEST_F(MeetingTemplatesEditorTest, NewTemplatesGetFreeKeysAndAreSelectedAtOnce)
+{
+    cacheSuggestions(kSuggestions);
+    open();
+    QTest::mouseClick(suggestionRow("board"), Qt::LeftButton);
+    ASSERT_EQ(pane().content(), MeetingTemplateDetailPane::Content::preview);
+
+    QTest::mouseClick(editor->newTemplateButton(), Qt::LeftButton);
+    EXPECT_EQ(editor->selectedKey(), "new-template");
+    EXPECT_FALSE(editor->previewedSuggestionKey());
+    EXPECT_EQ(pane().content(), MeetingTemplateDetailPane::Content::editor);
+    EXPECT_EQ(selectedRows(), QStringList{"new-template"});
+
+    QTest::mouseClick(editor->newTemplateButton(), Qt::LeftButton);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^new-template-[A-Z]{4}$")).match(editor->selectedKey()).hasMatch())
+        << editor->selectedKey().toStdString();
+    for (const QString& key : {QStringLiteral("new-template"), editor->selectedKey()}) {
+        SCOPED_TRACE(key.toStdString());
+        const std::optional<MeetingTemplate> stored = fileTemplate(key);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->name, "New template");
+        EXPECT_EQ(stored->iconName, "doc.text");
+        EXPECT_TRUE(stored->prompt.isEmpty());
+        EXPECT_TRUE(stored->isStarred);
+        EXPECT_FALSE(stored->hasPromptOverride);
+    }
+    EXPECT_EQ(list().headers().first(), "My templates");
+    EXPECT_EQ(shownRows().mid(0, 3), (QStringList{"b:Summary", "c:New template", "c:New template"}));
+    // Blank prompts keep new templates out of the summary menu.
+    EXPECT_TRUE(store->starredTemplates().isEmpty());
+}
+
+TEST_F(MeetingTemplatesEditorTest, CreateOnAppearMakesOneTemplatePerShowing)
+{
+    MeetingTemplatesEditor::Options options;
+    options.createOnAppear = true;
+    open(options);
+    EXPECT_EQ(editor->selectedKey(), "new-template");
+    EXPECT_EQ(store->customTemplates().size(), 1);
+    reshow();
+    EXPECT_EQ(store->customTemplates().size(), 2);
+    EXPECT_NE(editor->selectedKey(), "new-template");
+    EXPECT_EQ(selectedRows(), QStringList{editor->selectedKey()});
+}
+
+TEST_F(MeetingTemplatesEditorTest, SelectionIsMendedOnlyWhenShown)
+{
+    writeCustom("retro", "Retro", true);
+    MeetingTemplatesEditor::Options options;
+    options.selectedKey = QStringLiteral("gone");
+    open(options);
+    EXPECT_EQ(editor->selectedKey(), "default");
+
+    QTest::mouseClick(templateRow("retro"), Qt::LeftButton);
+    ASSERT_EQ(editor->selectedKey(), "retro");
+    // Deleted elsewhere: nothing is selected and the pane says what templates are for.
+    store->deleteTemplate(QStringLiteral("retro"));
+    EXPECT_EQ(editor->selectedKey(), "retro");
+    EXPECT_TRUE(selectedRows().isEmpty());
+    EXPECT_EQ(pane().content(), MeetingTemplateDetailPane::Content::empty);
+    EXPECT_TRUE(pane().emptyText()->isVisibleTo(&pane()));
+    EXPECT_FALSE(pane().promptField()->isVisibleTo(&pane()));
+    EXPECT_TRUE(pane().emptyText()->text().startsWith("Every meeting gets a summary automatically."));
+
+    reshow();
+    EXPECT_EQ(editor->selectedKey(), "default");
+    EXPECT_EQ(pane().content(), MeetingTemplateDetailPane::Content::editor);
+}
+
+TEST_F(MeetingTemplatesEditorTest, CompactLayoutNarrowsTheListAndShortensNewTemplate)
+{
+    open();
+    const QSize wide = editor->newTemplateButton()->sizeHint();
+    EXPECT_EQ(editor->newTemplateButton()->parentWidget()->width(), MeetingTemplatesEditor::kListWidth);
+    editor->setCompact(true);
+    QApplication::processEvents();
+    EXPECT_EQ(editor->newTemplateButton()->parentWidget()->width(), MeetingTemplatesEditor::kCompactListWidth);
+    EXPECT_LT(editor->newTemplateButton()->sizeHint().width(), wide.width());
+    EXPECT_LE(editor->newTemplateButton()->sizeHint().width(), MeetingTemplatesEditor::kCompactListWidth);
+    // The detail keeps the rest of the width.
+    EXPECT_GT(pane().width(), editor->width() - MeetingTemplatesEditor::kListWidth - 14 - 8 - 20);
+
+    MeetingTemplatesEditor::Options compact;
+    compact.compact = true;
+    open(compact);
+    EXPECT_EQ(editor->newTemplateButton()->parentWidget()->width(), MeetingTemplatesEditor::kCompactListWidth);
+}
+
+TEST_F(MeetingTemplatesEditorTest, RowsAndFieldsHaveAccessibleNames)
+{
+    writeCustom("retro", "Retro", false);
+    cacheSuggestions(kSuggestions);
+    MeetingTemplatesEditor::Options options;
+    options.onApply = [](const MeetingTemplate&) {};
+    open(options);
+    EXPECT_EQ(accessibleName(templateRow("default")), "Summary");
+    EXPECT_EQ(accessibleName(templateRow("retro")), "Retro");
+    EXPECT_EQ(accessibleName(suggestionRow("interview")), "Interview");
+    EXPECT_EQ(accessibleName(editor->newTemplateButton()), "New template");
+    EXPECT_EQ(accessibleName(pane().iconPicker()), "Template icon");
+    EXPECT_EQ(accessibleName(pane().nameField()), "Template name");
+    EXPECT_EQ(accessibleName(pane().promptField()->editor()), "Template prompt");
+    EXPECT_EQ(accessibleName(pane().applyButton()), "Apply template");
+    QTest::mouseClick(templateRow("retro"), Qt::LeftButton);
+    EXPECT_EQ(accessibleName(pane().deleteButton()), "Delete this template");
+    EXPECT_TRUE(templateRow("retro")->accessibleDescription().startsWith("Selected"));
+    // Rows act on Space, as buttons do.
+    templateRow("default")->setFocus();
+    QTest::keyClick(templateRow("default"), Qt::Key_Space);
+    EXPECT_EQ(editor->selectedKey(), "default");
+    QTest::mouseClick(suggestionRow("interview"), Qt::LeftButton);
+    EXPECT_EQ(accessibleName(pane().addButton()), "Add to my templates");
+    EXPECT_EQ(accessibleName(pane().previewPrompt()->editor()), "Suggested prompt");
+}
