@@ -7,6 +7,7 @@
 #include "app/ApplicationLifecycle.h"
 #include "app/ApplicationWindows.h"
 #include "app/AudioServices.h"
+#include "app/CloudCalendarSource.h"
 #include "app/CloudServices.h"
 #include "app/CommandServices.h"
 #include "app/CoreServices.h"
@@ -167,7 +168,8 @@ void ApplicationDelegate::buildDictation()
         m_views->settings->controller(), *m_history->history, core.bus, *m_meetings->manager, *m_modes->modes,
         *core.state, m_diarization->preloader.get(), m_meetingNotes->templates.get(), m_modes->models.get(),
         &core.folders, m_cloud->vault.get(), m_modes->settings.get(), &core.defaults,
-        &m_meetings->recovery->recoveringMeetings(), m_meetingWindows.get()});
+        &m_meetings->recovery->recoveringMeetings(), m_meetingWindows.get(), m_cloud->calendarSource.get(),
+        m_views->agentConnections.get()});
     // An application coming to the front re-evaluates the speaker roster's polling.
     MeetingSpeakerMonitor* speakerMonitor = &m_meetingDetection->speakerMonitor();
     connect(m_input->accessibility.get(), &AxManager::activeApplicationChanged, speakerMonitor,

@@ -9,7 +9,9 @@ class QWidget;
 
 namespace velm {
 
+class AgentMCPManager;
 class AppFolders;
+class CalendarServiceSource;
 class ApplicationState;
 class HistoryManager;
 class MeetingManagerVoiceModelSwitch;
@@ -61,6 +63,10 @@ public:
         /// rows open; null: "New recording" starts the meeting without a
         /// window, and the card and the rows open nothing.
         MeetingWindowsWiring* windows = nullptr;
+        /// The settings sheet's Notifications and Agents cards; each shows
+        /// only with its service.
+        CalendarServiceSource* calendar = nullptr;
+        AgentMCPManager* agents = nullptr;
     };
     using SettingsSheetFactory = std::function<QWidget*(QWidget* parent, bool scrollToAgents)>;
 

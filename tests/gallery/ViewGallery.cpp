@@ -34,8 +34,10 @@
 #include "SoundAdvancedGallery.h"
 #include "StatsGallery.h"
 #include "TranscribeGallery.h"
+#include "MeetingSettingsCardsGallery.h"
 #include "MeetingSettingsGallery.h"
 #include "MeetingTemplatesGallery.h"
+#include "MeetingsTourFlowGallery.h"
 #include "VocabularyGallery.h"
 
 #include "platform/fake/ScriptedMotionPreference.h"
@@ -704,6 +706,8 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootTranscribe(shoot, scheme);
     shootMeetingSettings(shoot, scheme);
     shootMeetingTemplates(shoot, scheme);
+    shootMeetingSettingsCards(shoot, scheme);
+    shootMeetingsTourFlow(shoot, scheme);
     shootModes(shoot, scheme);
     shootActivation(shoot, scheme);
     shootMarkdownEditor(shoot, scheme);
