@@ -202,6 +202,7 @@ void ApplicationDelegate::buildMeetingWindows()
     windows.share = m_meetingShare->service.get();
     windows.regeneration = m_meetingNotes->regeneration.get();
     windows.templates = m_meetingNotes->templates.get();
+    windows.suggestions = m_meetingNotes->suggestions.get();
     windows.pill = &m_views->recorderPill->recorder();
     windows.clipboard = m_input->clipboard.get();
     windows.vault = m_cloud->vault.get();

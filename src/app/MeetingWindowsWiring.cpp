@@ -12,6 +12,7 @@
 #include "ui/meeting/MeetingManagerLiveSource.h"
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/MeetingViewsQuitParticipant.h"
+#include "ui/meeting/templates/MeetingTemplatesEditorFactory.h"
 #include "ui/meeting/window/DynamicRecorderGeniePill.h"
 #include "ui/meeting/window/MeetingPanelWindow.h"
 #include "ui/meeting/window/MeetingReviewWindowController.h"
@@ -66,6 +67,9 @@ MeetingWindowsWiring::MeetingWindowsWiring(Dependencies dependencies, QObject* p
       m_source(std::make_unique<MeetingManagerLiveSource>(m_deps.manager)),
       m_controls(std::make_unique<MeetingManagerLiveControls>(m_deps.manager))
 {
+    if (m_deps.templates && m_deps.suggestions)
+        m_templatesEditor = std::make_unique<MeetingTemplatesEditorFactory>(
+            MeetingTemplatesEditorFactory::Services{*m_deps.templates, *m_deps.suggestions});
 }
 
 MeetingWindowsWiring::~MeetingWindowsWiring()
@@ -112,6 +116,8 @@ std::unique_ptr<MeetingWindowSurface> MeetingWindowsWiring::makeSurface(Kind kin
         MeetingWindowView::Dependencies content;
         content.toolbar = toolbarPorts(kind);
         content.templates = m_deps.templates;
+        if (m_templatesEditor)
+            content.makeTemplatesEditor = m_templatesEditor->maker();
         content.vault = m_deps.vault;
         content.account = m_deps.account;
         if (kind == Kind::live) {

@@ -27,6 +27,8 @@ class MeetingNotesRegeneration;
 class MeetingReviewWindowController;
 class MeetingShareService;
 class MeetingTemplateManager;
+class MeetingTemplateSuggestionService;
+class MeetingTemplatesEditorFactory;
 class MeetingViewModel;
 class MeetingViewsQuitParticipant;
 class MeetingWindowController;
@@ -69,6 +71,10 @@ public:
         MeetingShareService* share = nullptr;
         MeetingNotesRegeneration* regeneration = nullptr;
         MeetingTemplateManager* templates = nullptr;
+        /// With the template store, the windows' "Summary Templates" modal
+        /// edits the templates (the template menu then offers "All
+        /// templates" and "New template"); none: the menu lists them only.
+        MeetingTemplateSuggestionService* suggestions = nullptr;
         /// The recorder pill the live window folds into; none: it minimises
         /// the window system's way.
         DynamicRecorder* pill = nullptr;
@@ -127,6 +133,8 @@ private:
     std::unique_ptr<MeetingWindowController> m_live;
     std::unique_ptr<MeetingWindowGenie> m_genie;
     std::unique_ptr<MeetingReviewWindowController> m_review;
+    /// Shared by both windows' editors; made with the wiring.
+    std::unique_ptr<MeetingTemplatesEditorFactory> m_templatesEditor;
 };
 
 } // namespace velm
