@@ -164,9 +164,8 @@ TEST_F(MeetingNotificationsEndToEndTest, TheSheetsChoiceIsStoredAndDetectionFoll
     const auto gear = road->shown(QStringLiteral("Meeting settings"), true, 20000);
     ASSERT_TRUE(gear) << "no gear in the Meetings page's header\n" << road->shownElements().toStdString();
     ASSERT_TRUE(road->press(*gear));
-    ASSERT_TRUE(segment(QStringLiteral("Notify"), 20000))
-        << "the gear's sheet has no recording suggestion; shown:\n"
-        << road->shownElements().toStdString() << diagnosis();
+    ASSERT_TRUE(segment(QStringLiteral("Notify"), 20000)) << "the gear's sheet has no recording suggestion; shown:\n"
+                                                          << road->shownElements().toStdString() << diagnosis();
 
     // Off: the call records and nothing notices it.
     choose(QStringLiteral("Off"), QStringLiteral("off"));
@@ -175,9 +174,9 @@ TEST_F(MeetingNotificationsEndToEndTest, TheSheetsChoiceIsStoredAndDetectionFoll
 
     // Notify: the call that goes on brings the suggestion, and only that.
     // Lines are stamped on the monotonic clock as the test reads them.
-    const qint64 chosenAt = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                std::chrono::steady_clock::now().time_since_epoch())
-                                .count();
+    const qint64 chosenAt =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     choose(QStringLiteral("Notify"), QStringLiteral("prompt"));
     std::optional<AtspiNode> toast;
     ASSERT_TRUE(waitUntil([&] { return (toast = detectedToast()).has_value(); }, 30000))
