@@ -13,6 +13,7 @@
 #include "MarkdownEditorGallery.h"
 #include "MarkdownGallery.h"
 #include "MeetingToastsGallery.h"
+#include "NoteCardGallery.h"
 #include "MeetingNotesGallery.h"
 #include "MeetingTranscriptGallery.h"
 #include "ModelPickersGallery.h"
@@ -21,6 +22,7 @@
 #include "OnboardingFlowGallery.h"
 #include "PickersGallery.h"
 #include "MeetingPlaybackGallery.h"
+#include "MeetingShareSheetGallery.h"
 #include "MeetingToolbarGallery.h"
 #include "MeetingsListGallery.h"
 #include "MeetingWindowContentGallery.h"
@@ -696,8 +698,10 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootRecorderPill(shoot, scheme);
     shootMeetingPlayback(shoot, scheme);
     shootMeetingToolbar(shoot, scheme);
+    shootMeetingShareSheet(shoot, scheme);
     shootMeetingsList(shoot, scheme);
     shootMeetingWindow(shoot, scheme);
+    shootNoteCard(shoot, scheme);
     shootMeetingWindowContent(shoot, scheme);
     shootUsageStatistics(shoot, scheme);
     shootHistory(shoot, scheme);

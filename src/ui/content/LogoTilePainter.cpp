@@ -184,6 +184,23 @@ QImage renderProviderTile(const ProviderTile& tile, ColorScheme scheme, qreal si
     return image;
 }
 
+QImage renderBrandTile(const BrandTile& tile, ColorScheme scheme, qreal side, qreal scale)
+{
+    const int pixels = std::max(1, int(std::ceil(side * scale)));
+    QImage image = newLayer(pixels, scale);
+    const ProviderLogoStyle style = ProviderLogoTable::brandStyle(tile.imageName);
+    const QRectF square(0, 0, side, side);
+    QPainter p(&image);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    p.fillPath(continuousRoundedRect(square, tile.cornerRadius), style.brandColor.resolved(scheme));
+    const qreal glyphSide = std::max<qreal>(0, tile.scale) * side;
+    if (glyphSide > 0) {
+        const QImage glyph = glyphImage(style.imageName, glyphSide, style.glyphColor.resolved(scheme), scheme, scale);
+        p.drawImage(QRectF((side - glyphSide) / 2, (side - glyphSide) / 2, glyphSide, glyphSide), glyph);
+    }
+    return image;
+}
+
 void paintK4Mark(QPainter& p, const QRectF& frame)
 {
     // Our own mark: a K and a 4 of even strokes, filling the mark's frame.
@@ -278,6 +295,18 @@ void paint(QPainter& painter, const QRectF& offered, const K4Tile& tile)
         QStringLiteral("k4|%1|%2|%3|%4")
             .arg(number(tile.cornerRadius), QString::number(tile.isLocked), number(square.width()), number(scale));
     drawCached(painter, square, key, [&] { return renderK4Tile(tile, square.width(), scale); });
+}
+
+void paint(QPainter& painter, const QRectF& offered, const BrandTile& tile, ColorScheme scheme)
+{
+    const QRectF square = tileSquare(offered);
+    if (square.width() <= 0)
+        return;
+    const qreal scale = paintTargetScale(painter);
+    const QString key = QStringLiteral("b|%1|%2|%3|%4|%5|%6")
+                            .arg(tile.imageName, number(tile.cornerRadius), number(tile.scale), number(square.width()),
+                                 number(scale), scheme == ColorScheme::dark ? QStringLiteral("d") : QStringLiteral("l"));
+    drawCached(painter, square, key, [&] { return renderBrandTile(tile, scheme, square.width(), scale); });
 }
 
 QPainterPath progressWedge(const QRectF& rect, qreal progress)

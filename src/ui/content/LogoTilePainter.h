@@ -33,11 +33,20 @@ struct K4Tile {
     bool isLocked = false;
 };
 
+/// A brand's tile by asset name (ProviderLogoTable::brandStyle), as the
+/// note destinations show the applications they open.
+struct BrandTile {
+    QString imageName;
+    qreal cornerRadius = 0;
+    qreal scale = 0.62; ///< glyph edge over tile side
+};
+
 /// The square a tile takes in `offered`: the shorter side, centred.
 QRectF tileSquare(const QRectF& offered);
 
 void paint(QPainter& painter, const QRectF& offered, const ProviderTile& tile, ColorScheme scheme);
 void paint(QPainter& painter, const QRectF& offered, const K4Tile& tile);
+void paint(QPainter& painter, const QRectF& offered, const BrandTile& tile, ColorScheme scheme);
 
 /// The pie wedge of a download: from 12 o'clock clockwise to `progress`
 /// of the full turn, reaching the corners of `rect`.

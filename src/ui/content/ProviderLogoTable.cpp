@@ -95,6 +95,35 @@ QString imageName(const IntelligenceProvider& provider)
     return style(provider).imageName;
 }
 
+ProviderLogoStyle brandStyle(const QString& assetName)
+{
+    // The applications a meeting note is sent to. A brand without a glyph
+    // in the vetted set shows its first letter on the brand's colour.
+    struct Brand {
+        const char* asset;
+        AppearanceColor glyph;
+        AppearanceColor brand;
+    };
+    const auto white = AppearanceColor::fixed("#FFFFFF");
+    const auto black = AppearanceColor::fixed("#000000");
+    static const QList<Brand> brands{
+        {"shareSlack", white, AppearanceColor::fixed("#4A154B")},
+        {"shareTeams", white, AppearanceColor::fixed("#5059C9")},
+        {"shareChatGPT", white, AppearanceColor::fixed("#000000")},
+        {"shareClaude", white, AppearanceColor::fixed("#D97757")},
+        {"shareObsidian", white, AppearanceColor::fixed("#7C3AED")},
+        {"shareNotion", black, AppearanceColor::fixed("#FFFFFF")},
+        {"shareNotes", black, AppearanceColor::fixed("#FFD52E")},
+        {"shareMail", white, AppearanceColor::fixed("#1E88E5")},
+        {"shareGmail", white, AppearanceColor::fixed("#FFFFFF")},
+    };
+    for (const Brand& brand : brands) {
+        if (assetName == QLatin1String(brand.asset))
+            return {assetName, brand.glyph, brand.brand, false};
+    }
+    return {assetName, white, AppearanceColor::fixed("#8E8E93"), false};
+}
+
 Glyph glyph(const QString& imageName)
 {
     // Asset name → the set's file. Where the set has no glyph the tile
@@ -119,10 +148,20 @@ Glyph glyph(const QString& imageName)
         {QStringLiteral("providerQwen"), {"qwen", {}}},
         {QStringLiteral("providerCohere"), {nullptr, AppearanceColor::fixed("#39594D")}},
         {QStringLiteral("providerMicrosoft"), {nullptr, AppearanceColor::pair("#292929", "#FFFFFF")}},
+        {QStringLiteral("shareClaude"), {"claude", {}}},
+        {QStringLiteral("shareObsidian"), {"obsidian", {}}},
+        {QStringLiteral("shareNotion"), {"notion", {}}},
+        {QStringLiteral("shareGmail"), {"gmail", AppearanceColor::fixed("#EA4335")}},
     };
     Glyph glyph;
-    static const QLatin1StringView prefix("provider");
-    const QString rest = imageName.startsWith(prefix) ? imageName.mid(prefix.size()) : imageName;
+    static const QLatin1StringView prefixes[] = {QLatin1StringView("provider"), QLatin1StringView("share")};
+    QString rest = imageName;
+    for (const QLatin1StringView prefix : prefixes) {
+        if (imageName.startsWith(prefix)) {
+            rest = imageName.mid(prefix.size());
+            break;
+        }
+    }
     glyph.letter = rest.isEmpty() ? QChar(u'?') : rest.at(0).toUpper();
     if (auto found = files.constFind(imageName); found != files.constEnd()) {
         if (found->file)

@@ -43,6 +43,11 @@ ProviderLogoStyle style(const IntelligenceProvider& provider);
 /// "providerOpenAI", though its tile draws a symbol.
 QString imageName(const IntelligenceProvider& provider);
 
+/// The tile of a note destination's brand, by its asset name
+/// ("shareSlack", "shareNotion" ...). A name the table does not know gets
+/// a neutral grey tile with the name's first letter.
+ProviderLogoStyle brandStyle(const QString& assetName);
+
 /// Where an asset's glyph comes from: a vetted SVG, or else a letter.
 struct Glyph {
     QString resource;                        ///< ":/velm/logos/..."; empty for a lettered glyph

@@ -123,6 +123,8 @@ const QHash<QString, QString>& table()
         {QStringLiteral("minus.circle"), QStringLiteral("outline-circle-minus")},
         {QStringLiteral("plus.circle"), QStringLiteral("outline-circle-plus")},
         {QStringLiteral("doc.on.doc"), QStringLiteral("outline-copy")},
+        // The note card's copied face.
+        {QStringLiteral("doc.on.clipboard.fill"), QStringLiteral("filled-clipboard")},
         // The Meetings page's set-up button.
         {QStringLiteral("wrench.and.screwdriver"), QStringLiteral("outline-tool")},
         // The meeting toolbar.
@@ -147,6 +149,9 @@ const QHash<QString, QString>& table()
         {QStringLiteral("chevron.up"), QStringLiteral("outline-chevron-up")},
         {QStringLiteral("building.2"), QStringLiteral("outline-building")},
         {QStringLiteral("globe.americas.fill"), QStringLiteral("outline-world")},
+        // The share sheet's access and link segments.
+        {QStringLiteral("globe"), QStringLiteral("outline-world")},
+        {QStringLiteral("link"), QStringLiteral("outline-link")},
         {QStringLiteral("translate"), QStringLiteral("outline-language")},
         {QStringLiteral("character.book.closed.fill"), QStringLiteral("filled-book")},
         // The model picker's row accessories and its favourites header.

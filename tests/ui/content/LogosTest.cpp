@@ -9,6 +9,7 @@
 #include "util/NotificationNames.h"
 #include "util/UserDefaults.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
@@ -273,4 +274,46 @@ TEST(Logos, PreferenceFollowsTheApplicationBusAndDefaults)
     NotificationCenter::defaultCenter().post(QString(notifications::appThemeDidChange));
     EXPECT_EQ(logo.appTheme(), AppTheme::dark);
     UserDefaults::setStandard(nullptr);
+}
+
+TEST(Logos, NoteDestinationBrandsHaveTilesAndUnknownNamesALetter)
+{
+    const struct {
+        const char* asset;
+        QColor brand;
+        bool hasSvg;
+        QChar letter;
+    } cases[] = {
+        {"shareSlack", QColor(0x4A, 0x15, 0x4B), false, u'S'},
+        {"shareTeams", QColor(0x50, 0x59, 0xC9), false, u'T'},
+        {"shareObsidian", QColor(0x7C, 0x3A, 0xED), true, u'O'},
+        {"shareNotion", QColor(Qt::white), true, u'N'},
+        {"shareGmail", QColor(Qt::white), true, u'G'},
+        {"shareZettel", QColor(0x8E, 0x8E, 0x93), false, u'Z'},
+    };
+    for (const auto& c : cases) {
+        const QString asset = QString::fromLatin1(c.asset);
+        EXPECT_EQ(ProviderLogoTable::brandStyle(asset).brandColor.resolved(ColorScheme::light), c.brand) << c.asset;
+        const ProviderLogoTable::Glyph glyph = ProviderLogoTable::glyph(asset);
+        EXPECT_EQ(!glyph.resource.isEmpty(), c.hasSvg) << c.asset;
+        if (c.hasSvg) {
+            EXPECT_TRUE(QFile::exists(glyph.resource)) << c.asset;
+        }
+        EXPECT_EQ(glyph.letter, c.letter) << c.asset;
+    }
+
+    // The tile is drawn at the size it is given, brand colour at the edge.
+    QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        LogoTilePainter::paint(painter, QRectF(0, 0, 40, 40), LogoTilePainter::BrandTile{QStringLiteral("shareSlack"), 0},
+                               ColorScheme::light);
+    }
+    EXPECT_EQ(image.pixelColor(1, 1), QColor(0x4A, 0x15, 0x4B));
+    int letterPixels = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            letterPixels += image.pixelColor(x, y) != QColor(0x4A, 0x15, 0x4B);
+    EXPECT_GT(letterPixels, 40); // the white S
 }

@@ -1,0 +1,88 @@
+#include "ui/meeting/share/NoteCardPreview.h"
+
+#include <QRegularExpression>
+
+namespace velm::NoteCardPreview {
+
+namespace {
+
+bool isLineBreak(QChar c)
+{
+    // Every newline character splits: LF, CR, and the vertical tab, form
+    // feed, next line and the Unicode line and paragraph separators.
+    const char16_t u = c.unicode();
+    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+bool isHorizontalSpace(QChar c)
+{
+    return c == u'\t' || (c.category() == QChar::Separator_Space);
+}
+
+QStringView trimmedHorizontally(QStringView text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isHorizontalSpace(text.at(start)))
+        ++start;
+    while (end > start && isHorizontalSpace(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
+bool equalsTitle(QStringView text, const QString& title)
+{
+    return text.compare(title, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+QList<NoteCardLine> lines(const QString& markdown, const QString& title)
+{
+    static const QRegularExpression task(QStringLiteral("^[-*+]\\s+\\[[ xX]\\]\\s+"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression bullet(QStringLiteral("^([-*+]|\\d+\\.)\\s+"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
+    QList<NoteCardLine> result;
+    bool inFence = false;
+    qsizetype position = 0;
+    const qsizetype size = markdown.size();
+    // The text is walked line by line and the walk stops at the cap, so a
+    // very long note costs no more than the lines the card can show.
+    while (position < size && result.size() < kMaximumLines) {
+        qsizetype end = position;
+        while (end < size && !isLineBreak(markdown.at(end)))
+            ++end;
+        const QStringView line = trimmedHorizontally(QStringView(markdown).mid(position, end - position));
+        position = end + 1;
+
+        if (line.startsWith(u"```")) {
+            inFence = !inFence;
+            continue;
+        }
+        if (inFence || line.isEmpty())
+            continue;
+        if (line.startsWith(u'#')) {
+            qsizetype hashes = 0;
+            while (hashes < line.size() && line.at(hashes) == u'#')
+                ++hashes;
+            const QStringView text = trimmedHorizontally(line.mid(hashes));
+            if (!equalsTitle(text, title))
+                result.append({NoteCardLine::Kind::heading, text.toString()});
+            continue;
+        }
+        if (const auto match = task.match(line); match.hasMatch()) {
+            result.append({NoteCardLine::Kind::task, line.mid(match.capturedEnd()).toString()});
+            continue;
+        }
+        if (const auto match = bullet.match(line); match.hasMatch()) {
+            result.append({NoteCardLine::Kind::bullet, line.mid(match.capturedEnd()).toString()});
+            continue;
+        }
+        if (!equalsTitle(line, title))
+            result.append({NoteCardLine::Kind::paragraph, line.toString()});
+    }
+    return result;
+}
+
+} // namespace velm::NoteCardPreview

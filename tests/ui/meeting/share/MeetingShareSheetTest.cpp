@@ -1,0 +1,191 @@
+#include "ShareSheetTestSupport.h"
+
+#include "ui/kit/MeetingModalCloseButton.h"
+#include "ui/meeting/share/MeetingShareSheet.h"
+#include "ui/meeting/share/ShareAccessSegment.h"
+#include "ui/meeting/share/ShareFrameClock.h"
+#include "ui/meeting/share/ShareGlyphSwap.h"
+#include "ui/meeting/share/ShareLinkSection.h"
+#include "ui/meeting/share/ShareLinkSegment.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace velm::test {
+namespace {
+
+class MeetingShareSheetTest : public ::testing::Test {
+protected:
+    std::unique_ptr<MeetingShareSheet> makeSheet(std::optional<MeetingShareLink> existing = std::nullopt,
+                                                 bool reduceMotion = false)
+    {
+        MeetingShareSheet::Dependencies deps;
+        deps.controller = services.controller(std::move(existing), reduceMotion);
+        deps.dismiss = [this] { ++dismissals; };
+        deps.warmPaper = [this] { ++warmUps; };
+        deps.now = [this] { return services.now; };
+        deps.reduceMotion = reduceMotion;
+        auto sheet = std::make_unique<MeetingShareSheet>(std::move(deps));
+        sheet->resize(sheet->sizeHint());
+        return sheet;
+    }
+    static ShareLinkSegment& link(MeetingShareSheet& sheet) { return sheet.linkSection().linkSegment(); }
+    static ShareAccessSegment& access(MeetingShareSheet& sheet) { return sheet.linkSection().accessSegment(); }
+
+    SheetServices services;
+    int dismissals = 0;
+    int warmUps = 0;
+};
+
+TEST_F(MeetingShareSheetTest, WithoutAnAccountTheRowSaysSoAndNothingIsSent)
+{
+    services.client.account = false;
+    auto sheet = makeSheet();
+    sheet->show();
+    QTRY_COMPARE(ShareSheetRules::linkLabel(link(*sheet).state()), ShareLinkController::signInMessage());
+    EXPECT_FALSE(link(*sheet).isEnabled());
+    EXPECT_FALSE(access(*sheet).isVisible());
+    QTest::mouseClick(&link(*sheet), Qt::LeftButton, {}, link(*sheet).rect().center());
+    QTest::keyClick(sheet.get(), Qt::Key_Return);
+    EXPECT_EQ(services.client.requests, 0);
+    EXPECT_EQ(services.client.creates, 0);
+    EXPECT_TRUE(services.pasteboard.text().isEmpty());
+}
+
+TEST_F(MeetingShareSheetTest, CreatingALinkSweepsItInAndEndsOnTheCheckmark)
+{
+    services.client.holdCreate = true;
+    auto sheet = makeSheet();
+    sheet->show();
+    QTRY_VERIFY(access(*sheet).isVisible());
+    EXPECT_TRUE(link(*sheet).isEnabled());
+    EXPECT_FALSE(sheet->frameClock().isRunning());
+
+    QTest::mouseClick(&link(*sheet), Qt::LeftButton, {}, link(*sheet).rect().center());
+    ASSERT_TRUE(link(*sheet).reveal().has_value());
+    EXPECT_TRUE(sheet->frameClock().isRunning());
+    EXPECT_FALSE(link(*sheet).isEnabled());
+    EXPECT_FALSE(access(*sheet).isEnabled());
+    EXPECT_FALSE(sheet->closeButton().isEnabled());
+    // Return while busy asks for nothing more.
+    QTest::keyClick(sheet.get(), Qt::Key_Return);
+    EXPECT_EQ(services.client.creates, 1);
+
+    services.now = kShareNow.addMSecs(800);
+    services.client.release();
+    QTRY_VERIFY(link(*sheet).reveal() && link(*sheet).reveal()->resolvedAt);
+    EXPECT_EQ(services.pasteboard.text(), shareLink().url);
+    // The final run ends 1.4 s after the copy, on the reveal's own clock.
+    services.now = kShareNow.addMSecs(800 + 1400);
+    QTRY_VERIFY(!link(*sheet).reveal());
+    EXPECT_FALSE(sheet->frameClock().isRunning());
+    EXPECT_EQ(ShareSheetRules::linkLabel(link(*sheet).state()), QStringLiteral("app.velmorandine.example/share/6f1c2a3b"));
+    EXPECT_EQ(link(*sheet).glyph().symbol(), QStringLiteral("checkmark"));
+    EXPECT_EQ(link(*sheet).accessibleName(), QStringLiteral("Link copied"));
+    ASSERT_EQ(services.store.stored.size(), 1u);
+}
+
+TEST_F(MeetingShareSheetTest, AFailedCreateFadesTheBandOutAndShowsTheError)
+{
+    services.client.holdCreate = true;
+    services.client.failCreate = true;
+    auto sheet = makeSheet();
+    sheet->show();
+    QTRY_VERIFY(link(*sheet).isEnabled());
+    QTest::mouseClick(&link(*sheet), Qt::LeftButton, {}, link(*sheet).rect().center());
+    ASSERT_TRUE(link(*sheet).reveal().has_value());
+    services.client.release();
+    QTRY_VERIFY(!link(*sheet).reveal().has_value());
+    EXPECT_TRUE(link(*sheet).isFadingOut());
+    EXPECT_TRUE(sheet->frameClock().isRunning());
+    EXPECT_EQ(ShareSheetRules::linkLabel(link(*sheet).state()), QStringLiteral("Click to create link"));
+    EXPECT_TRUE(sheet->linkSection().errorLine().isVisible());
+    // Within 0.2 s on the reveal's clock the fade has ended and the clock stops.
+    services.now = services.now.addMSecs(200);
+    QTRY_VERIFY(!link(*sheet).isFadingOut());
+    QTRY_VERIFY(!sheet->frameClock().isRunning());
+    EXPECT_TRUE(link(*sheet).isEnabled());
+}
+
+TEST_F(MeetingShareSheetTest, ReducedMotionSaysCreatingLinkWithoutBandOrSwap)
+{
+    services.client.holdCreate = true;
+    auto sheet = makeSheet(std::nullopt, true);
+    sheet->show();
+    QTRY_VERIFY(link(*sheet).isEnabled());
+    QTest::mouseClick(&link(*sheet), Qt::LeftButton, {}, link(*sheet).rect().center());
+    EXPECT_FALSE(link(*sheet).reveal().has_value());
+    EXPECT_FALSE(sheet->frameClock().isRunning());
+    EXPECT_EQ(ShareSheetRules::linkLabel(link(*sheet).state()), QStringLiteral("Creating link…"));
+    services.client.release();
+    QTRY_COMPARE(link(*sheet).glyph().symbol(), QStringLiteral("checkmark"));
+    EXPECT_FALSE(link(*sheet).glyph().isSwapping());
+}
+
+TEST_F(MeetingShareSheetTest, AChosenAccessGoesToTheServer)
+{
+    auto sheet = makeSheet(shareLink());
+    sheet->show();
+    QTRY_VERIFY(access(*sheet).isVisible());
+    EXPECT_EQ(access(*sheet).shownAccess(), MeetingShareAccess::publicAccess);
+    const int before = services.client.requests;
+    access(*sheet).choose(QVariant::fromValue(MeetingShareAccess::authenticated));
+    QTRY_COMPARE(sheet->controller().access(), MeetingShareAccess::authenticated);
+    QTRY_VERIFY(!sheet->controller().isCopying());
+    EXPECT_EQ(services.client.requests, before + 1);
+    EXPECT_EQ(access(*sheet).shownAccess(), MeetingShareAccess::authenticated);
+    EXPECT_EQ(access(*sheet).accessibleName(), QStringLiteral("Who can view: Everyone at Acme"));
+}
+
+TEST_F(MeetingShareSheetTest, PolicyFailureShowsTheErrorLineAndLeavesALiveLinkCopyable)
+{
+    services.client.failPolicy = true;
+    auto sheet = makeSheet(shareLink());
+    sheet->show();
+    QTRY_VERIFY(sheet->linkSection().errorLine().isVisible());
+    EXPECT_EQ(sheet->linkSection().errorLine().text(),
+              QStringLiteral("Couldn't check sharing permissions. Reopen Share to try again."));
+    EXPECT_FALSE(access(*sheet).isVisible());
+    ASSERT_TRUE(link(*sheet).isEnabled());
+    const int before = services.client.requests;
+    QTest::keyClick(sheet.get(), Qt::Key_Return);
+    EXPECT_EQ(services.pasteboard.text(), shareLink().url);
+    EXPECT_EQ(services.client.requests, before);
+}
+
+TEST_F(MeetingShareSheetTest, EachShowingWarmsThePaperOnce)
+{
+    auto sheet = makeSheet();
+    sheet->show();
+    QTRY_COMPARE(warmUps, 1);
+    sheet->hide();
+    sheet->show();
+    QTRY_COMPARE(warmUps, 2);
+}
+
+TEST_F(MeetingShareSheetTest, ATooShortWindowScrollsTheSheet)
+{
+    auto sheet = makeSheet();
+    const QSize ideal = sheet->sizeHint();
+    sheet->resize(ideal.width(), 120);
+    sheet->show();
+    QTRY_VERIFY(sheet->scrollArea().verticalScrollBar()->maximum() > 0);
+    sheet->resize(ideal);
+    QTRY_COMPARE(sheet->scrollArea().verticalScrollBar()->maximum(), 0);
+}
+
+TEST_F(MeetingShareSheetTest, CloseButtonDismisses)
+{
+    auto sheet = makeSheet();
+    sheet->show();
+    QTest::mouseClick(&sheet->closeButton(), Qt::LeftButton);
+    EXPECT_EQ(dismissals, 1);
+    EXPECT_EQ(sheet->closeButton().accessibleName(), QStringLiteral("Close share dialog"));
+}
+
+} // namespace
+} // namespace velm::test
