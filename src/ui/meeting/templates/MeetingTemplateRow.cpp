@@ -13,7 +13,7 @@ namespace velm {
 namespace {
 
 constexpr int kPadding = 8;
-constexpr int kGap = 7;
+constexpr int kRowGap = 7;
 constexpr int kIconFrame = 18;
 constexpr int kStarBox = 20;
 
@@ -128,9 +128,9 @@ void MeetingTemplateRow::paintEvent(QPaintEvent*)
     const QRectF iconRect(kPadding + (kIconFrame - 12) / 2.0, (height() - 12) / 2.0, 12, 12);
     SymbolIcons::paint(painter, iconRect, MeetingTemplatesStyle::displayedIcon(m_icon), ink);
 
-    const int nameLeft = kPadding + kIconFrame + kGap;
+    const int nameLeft = kPadding + kIconFrame + kRowGap;
     const bool starSpace = m_kind == Kind::custom && m_hovered;
-    const int nameRight = width() - kPadding - (starSpace ? kStarBox + kGap : 0);
+    const int nameRight = width() - kPadding - (starSpace ? kStarBox + kRowGap : 0);
     const QFont nameFont = MeetingTemplatesStyle::font(font(), 12, m_selected ? QFont::DemiBold : QFont::Normal);
     painter.setFont(nameFont);
     painter.setPen(ink);
