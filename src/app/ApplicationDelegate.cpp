@@ -21,9 +21,11 @@
 #include "app/MeetingNotesServices.h"
 #include "app/MeetingServices.h"
 #include "app/MeetingShareServices.h"
+#include "app/MeetingShareSheetWiring.h"
 #include "app/MeetingToastSlots.h"
 #include "app/MeetingViewsWiring.h"
 #include "app/MeetingWindowsWiring.h"
+#include "app/ModeActivationWiring.h"
 #include "app/ModeServices.h"
 #include "app/PasteFailureNotice.h"
 #include "app/RecorderPillWiring.h"
@@ -203,6 +205,9 @@ void ApplicationDelegate::buildMeetingWindows()
     windows.regeneration = m_meetingNotes->regeneration.get();
     windows.templates = m_meetingNotes->templates.get();
     windows.suggestions = m_meetingNotes->suggestions.get();
+    m_meetingShareSheet = std::make_unique<MeetingShareSheetWiring>(MeetingShareSheetWiring::Dependencies{
+        *m_meetingShare, m_input->pasteboard, &m_views->modeActivation->appSource(), m_history->database.get()});
+    windows.makeShareCard = m_meetingShareSheet->cardFactory();
     windows.pill = &m_views->recorderPill->recorder();
     windows.clipboard = m_input->clipboard.get();
     windows.vault = m_cloud->vault.get();

@@ -24,6 +24,7 @@ class MeetingViewsWiring;
 class MeetingWindowsWiring;
 struct MeetingNotesServices;
 struct MeetingShareServices;
+class MeetingShareSheetWiring;
 struct MeetingServices;
 struct ModeServices;
 struct ShellServices;
@@ -100,6 +101,7 @@ private:
     std::unique_ptr<DictationServices> m_dictation;
     std::unique_ptr<MeetingNotesServices> m_meetingNotes;
     std::unique_ptr<MeetingShareServices> m_meetingShare;
+    std::unique_ptr<MeetingShareSheetWiring> m_meetingShareSheet;
     std::unique_ptr<DiarizationServices> m_diarization;
     std::unique_ptr<MeetingServices> m_meetings;
     /// The live and review meeting windows; they go before the meeting group.

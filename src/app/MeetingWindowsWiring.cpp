@@ -118,6 +118,7 @@ std::unique_ptr<MeetingWindowSurface> MeetingWindowsWiring::makeSurface(Kind kin
         content.templates = m_deps.templates;
         if (m_templatesEditor)
             content.makeTemplatesEditor = m_templatesEditor->maker();
+        content.makeShareCard = m_deps.makeShareCard;
         content.vault = m_deps.vault;
         content.account = m_deps.account;
         if (kind == Kind::live) {

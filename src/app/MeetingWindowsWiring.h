@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/Recording.h"
+#include "ui/meeting/window/MeetingShareLayer.h"
 
 #include <QObject>
 
@@ -75,6 +76,8 @@ public:
         /// edits the templates (the template menu then offers "All
         /// templates" and "New template"); none: the menu lists them only.
         MeetingTemplateSuggestionService* suggestions = nullptr;
+        /// The share sheet behind the toolbar's Share button; empty: no Share button.
+        MeetingShareLayer::CardFactory makeShareCard;
         /// The recorder pill the live window folds into; none: it minimises
         /// the window system's way.
         DynamicRecorder* pill = nullptr;
