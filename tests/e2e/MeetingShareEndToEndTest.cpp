@@ -12,6 +12,7 @@
 #include "ModeFixture.h"
 #include "ProcessGroup.h"
 #include "VelmorandineProcess.h"
+#include "WindowWatcher.h"
 #include "support/EventLoop.h"
 #include "support/LoopbackHttpServer.h"
 
@@ -368,4 +369,103 @@ TEST_F(MeetingShareEndToEndTest, WithoutAnAccountTheSheetAsksForOneAndSendsNothi
         << road->shownElements(sheet).toStdString();
     EXPECT_TRUE(says(10000)) << "the sheet stopped saying a link needs an account";
     EXPECT_TRUE(server.shareRequests().isEmpty()) << "the share server was asked:\n" << server.describe().toStdString();
+}
+
+TEST_F(MeetingShareEndToEndTest, ADestinationPopsTheNoteOutAndItsDragDeliversTheMarkdownFile)
+{
+    // The destination: an application registered by its desktop entry under a known app's name.
+    const QString report = QDir(desktop.root()).filePath(QStringLiteral("drops.txt"));
+    const QString applications = QDir(desktop.dataHome()).filePath(QStringLiteral("applications"));
+    ASSERT_TRUE(QDir().mkpath(applications));
+    QFile entry(QDir(applications).filePath(QStringLiteral("slack.desktop")));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Slack\nExec=%1 %2\n")
+                    .arg(QStringLiteral(VELM_E2E_DROP_APP), report)
+                    .toUtf8());
+    entry.close();
+    const auto reported = [&] {
+        QFile file(report);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    start(false);
+    openShareSheet();
+    const auto slack = road->shown(QStringLiteral("Open Slack with a draggable note"), true, 10000, sheet);
+    ASSERT_TRUE(slack) << "the sheet offers no Slack; shown:\n" << road->shownElements(sheet).toStdString();
+    ASSERT_TRUE(road->press(*slack));
+
+    // The application opens, and the note floats in a panel of its own.
+    const WindowWatcher dropWindow(desktop, QStringLiteral("Note drop"));
+    ASSERT_TRUE(dropWindow.waitViewable(true, 20000)) << "the destination never opened\n" << diagnosis();
+    AtspiClient& a = road->accessibility();
+    const QString cardName = kTitle + QStringLiteral(", draggable note");
+    std::optional<AtspiNode> floating;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            floating.reset();
+            for (const AtspiNode& window : a.children(*road->application())) {
+                if (a.name(window) == kReview || !a.hasState(window, AtspiClient::State::showing))
+                    continue;
+                floating = a.find(window, [&](const AtspiNode& node) {
+                    return a.name(node) == cardName && a.hasState(node, AtspiClient::State::showing);
+                });
+                if (floating)
+                    return true;
+            }
+            return false;
+        },
+        15000))
+        << "no floating note panel appeared; shown:\n"
+        << road->shownElements().toStdString() << diagnosis();
+
+    // The destination's window goes where the panel is not.
+    QByteArray output;
+    ASSERT_EQ(desktop.run(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")}, &output, 5000), 0);
+    const QStringList screen = QString::fromUtf8(output).simplified().split(QLatin1Char(' '));
+    ASSERT_EQ(screen.size(), 2) << output.toStdString();
+    const QRect card = a.screenExtents(*floating);
+    ASSERT_FALSE(card.isEmpty());
+    const int screenWidth = screen.at(0).toInt(), screenHeight = screen.at(1).toInt();
+    const QPoint corner(card.center().x() < screenWidth / 2 ? screenWidth - 400 : 20,
+                        card.center().y() < screenHeight / 2 ? screenHeight - 340 : 20);
+    ASSERT_EQ(desktop.run(QStringLiteral("xdotool"),
+                          {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Note drop$"),
+                           QStringLiteral("windowmove"), QString::number(corner.x()), QString::number(corner.y())},
+                          &output, 10000),
+              0)
+        << output.toStdString();
+    const QPoint target = corner + QPoint(180, 170);
+
+    // The card, pressed and dragged over the window, drops there.
+    const QPoint from = card.center();
+    ASSERT_TRUE(road->keys().moveTo(from));
+    ASSERT_TRUE(road->keys().button(1, true));
+    int step = 0, wiggles = 0;
+    constexpr int kSteps = 40;
+    const bool entered = waitUntil(
+        [&] {
+            // Each look moves the pointer on; over the window it keeps moving a
+            // pixel either way, so the drag keeps hearing of it.
+            step = std::min(step + 1, kSteps);
+            const QPoint wiggle(step == kSteps ? (++wiggles % 2) : 0, 0);
+            const QPoint at = from + (target - from) * step / kSteps + wiggle;
+            road->keys().moveTo(at);
+            return reported().contains("enter");
+        },
+        20000);
+    road->keys().button(1, false);
+    ASSERT_TRUE(entered) << "the drag never came over the destination's window\n" << diagnosis();
+    ASSERT_TRUE(waitUntil([&] { return reported().contains("file "); }, 15000))
+        << "the destination received no file: " << reported().toStdString() << "\n"
+        << diagnosis();
+    QString received, name;
+    for (const QByteArray& line : reported().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 3 && parts.at(0) == "file") {
+            name = QString::fromUtf8(QByteArray::fromBase64(parts.at(1)));
+            received = QString::fromUtf8(QByteArray::fromBase64(parts.at(2)));
+        }
+    }
+    EXPECT_TRUE(name.endsWith(QStringLiteral(".md"))) << name.toStdString();
+    EXPECT_TRUE(received.contains(QStringLiteral("The budget closes on Friday."))) << received.toStdString();
 }
