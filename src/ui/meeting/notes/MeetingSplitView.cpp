@@ -425,6 +425,10 @@ void MeetingSplitView::setInlineAmount(double amount)
     const bool dark = shadowDark(palette());
     m_panelShadow->cast(host, 0, {{blackAt((dark ? 0.35 : 0.12) * amount), 24, QPointF(-10, 0)}});
     auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_inlineHost->graphicsEffect());
+    // In place, the panel covers what lies under it: its live updates do
+    // not repaint the shadow and the notes beneath.
+    m_inlineHost->setAttribute(Qt::WA_OpaquePaintEvent,
+                               amount >= 1 && m_inlineHost->palette().color(QPalette::Window).alpha() == 255);
     if (amount >= 1) {
         if (fade)
             m_inlineHost->setGraphicsEffect(nullptr);

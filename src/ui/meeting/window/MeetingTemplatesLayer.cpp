@@ -1,8 +1,13 @@
 #include "ui/meeting/window/MeetingTemplatesLayer.h"
 
+#include "ui/kit/TimingCurves.h"
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/notes/MeetingSoftShadow.h"
 #include "ui/meeting/window/MeetingModalBackdrop.h"
+#include "ui/motion/ReducedMotion.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QVariantAnimation>
 
 namespace velm {
 
@@ -44,6 +49,22 @@ void MeetingTemplatesLayer::sync(bool allowed)
     raise();
     place();
     m_modal->show();
+    if (ReducedMotion::shared().isOn())
+        return;
+    // It fades in on the meeting window's disclosure curve.
+    auto* fade = new QGraphicsOpacityEffect(m_modal);
+    fade->setOpacity(0);
+    m_modal->setGraphicsEffect(fade);
+    auto* entrance = new QVariantAnimation(m_modal);
+    entrance->setDuration(kEntranceMs);
+    entrance->setEasingCurve(TimingCurves::cubic(0.215, 0.61, 0.355, 1));
+    entrance->setStartValue(0.0);
+    entrance->setEndValue(1.0);
+    connect(entrance, &QVariantAnimation::valueChanged, fade,
+            [fade](const QVariant& value) { fade->setOpacity(value.toDouble()); });
+    MeetingTemplatesModal* modal = m_modal;
+    connect(entrance, &QVariantAnimation::finished, modal, [modal] { modal->setGraphicsEffect(nullptr); });
+    entrance->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void MeetingTemplatesLayer::place()

@@ -21,6 +21,8 @@ class MeetingViewModel;
 class MeetingTemplatesLayer final : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kEntranceMs = 220;
+
     MeetingTemplatesLayer(MeetingViewModel& model, MeetingTemplatesModal::EditorFactory makeEditor,
                           std::shared_ptr<CursorExclusionZone> zone, QWidget* parent = nullptr);
 

@@ -83,7 +83,7 @@ struct Stage {
     }
 
     /// One throttled update: the transcript as the live bridge hands it
-    /// over, laid out and painted.
+    /// over, laid out, and what it changed painted.
     void update(const std::vector<MeetingTranscriptSegment>& segments)
     {
         MeetingSession session = model.session();
@@ -91,7 +91,6 @@ struct Stage {
         model.setSession(std::move(session));
         model.setRevealedSegments(int(segments.size()));
         QCoreApplication::processEvents();
-        window->repaint();
     }
 };
 
@@ -131,8 +130,8 @@ int main(int argc, char** argv)
 
     {
         // Two hours: a new block every 4 s, one update a second (the bridge
-        // passes at most five; one a second keeps the run short), a paint
-        // with each.
+        // passes at most five; one a second keeps the run short), painted
+        // as they come.
         Stage stage;
         const double atStart = residentMiB();
         std::vector<MeetingTranscriptSegment> segments;
