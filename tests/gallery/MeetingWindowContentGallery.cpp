@@ -16,6 +16,7 @@
 #include "ui/kit/DelayScheduler.h"
 #include "ui/kit/SettableCompositorWatch.h"
 #include "ui/meeting/MeetingViewModel.h"
+#include "ui/meeting/window/MeetingTemplatesLayer.h"
 #include "ui/meeting/window/MeetingWindowDelegate.h"
 #include "ui/meeting/window/MeetingWindowView.h"
 #include "util/UserDefaults.h"
@@ -212,8 +213,10 @@ void shootCovers(const Shooter& shoot, ColorScheme scheme)
         model->setContentMode(MeetingContentMode::summary);
         auto window = stage.window(*model, stage.dependencies(), scheme);
         model->setShowingTemplatesEditor(true);
-        QCoreApplication::processEvents();
-        shoot(QStringLiteral("meeting-window"), QStringLiteral("templates-modal"), *window);
+        // Once it has faded in.
+        MeetingTemplatesModal* modal = contentOf(*window).templatesLayer().modal();
+        if (modal && QTest::qWaitFor([&] { return !modal->graphicsEffect(); }, 2000))
+            shoot(QStringLiteral("meeting-window"), QStringLiteral("templates-modal"), *window);
     }
     {
         Stage stage;

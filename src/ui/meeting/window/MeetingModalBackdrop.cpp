@@ -1,5 +1,6 @@
 #include "ui/meeting/window/MeetingModalBackdrop.h"
 
+#include "ui/kit/BackdropBlur.h"
 #include "ui/kit/CursorRegion.h"
 
 #include <QMouseEvent>
@@ -7,21 +8,52 @@
 
 namespace velm {
 
+namespace {
+
+/// The fade and the veil, drawn over the blurred picture.
+class BackdropVeil final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QColor fade = palette().window().color();
+        fade.setAlphaF(float(1 - MeetingModalBackdrop::kMeetingOpacity));
+        painter.fillRect(rect(), fade);
+        painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, float(MeetingModalBackdrop::kVeilOpacity)));
+    }
+};
+
+} // namespace
+
 MeetingModalBackdrop::MeetingModalBackdrop(std::shared_ptr<CursorExclusionZone> zone, QWidget* parent)
     : QWidget(parent), m_zone(std::move(zone)),
       m_region(new CursorRegion(this, QCursor(Qt::ArrowCursor),
                                 m_zone ? CursorExclusionZone::feeding(m_zone) : std::function<void(QRectF)>{}))
 {
     setAttribute(Qt::WA_NoMousePropagation);
+    m_blur = new BackdropBlur(this);
+    m_blur->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_blur->hide();
+    m_veil = new BackdropVeil(this);
+    m_veil->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void MeetingModalBackdrop::paintEvent(QPaintEvent*)
+void MeetingModalBackdrop::setBlurSource(QWidget* source)
 {
-    QPainter painter(this);
-    QColor fade = palette().window().color();
-    fade.setAlphaF(float(1 - kMeetingOpacity));
-    painter.fillRect(rect(), fade);
-    painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, float(kVeilOpacity)));
+    m_blur->setBackdropSource(source);
+    m_blur->setRadius(source ? kBlurRadius : 0);
+    m_blur->setVisible(source != nullptr);
+    m_veil->raise();
+}
+
+void MeetingModalBackdrop::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_blur->setGeometry(rect());
+    m_veil->setGeometry(rect());
 }
 
 void MeetingModalBackdrop::mousePressEvent(QMouseEvent* event)

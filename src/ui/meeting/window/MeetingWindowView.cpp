@@ -11,6 +11,7 @@
 #include "ui/meeting/notes/MeetingCoveredTexts.h"
 #include "ui/meeting/toolbar/MeetingToolbar.h"
 #include "ui/meeting/window/MeetingMinimizeButton.h"
+#include "ui/meeting/window/MeetingModalBackdrop.h"
 #include "ui/meeting/window/MeetingOrganizationLock.h"
 #include "ui/meeting/window/MeetingTemplatesLayer.h"
 #include "ui/meeting/window/MeetingWindowKeys.h"
@@ -114,6 +115,10 @@ MeetingWindowView::MeetingWindowView(MeetingViewModel& model, Dependencies depen
     connect(&model, &MeetingViewModel::pendingSpeakerMergeChanged, this, &MeetingWindowView::syncMergeDialogue);
     if (m_deps.account)
         connect(m_deps.account, &AccountManager::accountChanged, this, &MeetingWindowView::refreshOrganizationPolicy);
+
+    // The meeting shows softly blurred under either card.
+    m_templates->backdrop()->setBlurSource(m_column);
+    m_share->backdrop()->setBlurSource(m_column);
 
     syncErrorLine();
     syncLayers();

@@ -346,6 +346,25 @@ TEST_F(MeetingWindowViewTest, TheNotesFreezeUnderTheShareCardAndComeBackAtOnceWh
     EXPECT_TRUE(body.textInteractionFlags() & Qt::TextSelectableByMouse);
 }
 
+TEST(MeetingCoveredTexts, ATextThatComesWhileCoveredIsFrozenAndOneOutsideFindsNoRegistry)
+{
+    QWidget host;
+    MeetingCoveredTexts covers(host);
+    QWidget inner(&host);
+    QWidget text(&inner);
+    QWidget stray;
+    QList<bool> calls;
+    covers.setCovered(true);
+    EXPECT_TRUE(MeetingCoveredTexts::enrol(text, [&](bool covered) { calls << covered; }));
+    // Once only, however often it is shown.
+    EXPECT_TRUE(MeetingCoveredTexts::enrol(text, [&](bool covered) { calls << covered; }));
+    EXPECT_FALSE(MeetingCoveredTexts::enrol(stray, [&](bool) { ADD_FAILURE(); }));
+    EXPECT_EQ(calls, QList<bool>{true});
+    covers.setCovered(false);
+    EXPECT_EQ(calls, (QList<bool>{true, false}));
+    EXPECT_EQ(covers.count(), 1);
+}
+
 TEST_F(MeetingWindowViewTest, TheShareCardIsFreshPerDraftAndTheBackdropRespectsTheCardsGuard)
 {
     MeetingViewModel& model = reviewModel();
