@@ -3,7 +3,8 @@
 // start: the page is picked in the settings window over the accessibility
 // bus and lists the meetings by day; a duration word completed from the
 // suggestion popup narrows the list; the gear's sheet writes the capture
-// language and the voice model picked in it into the meeting mode's file;
+// language and the voice model picked in it into the meeting mode's file,
+// and its Notifications card the detection mode into the settings file;
 // "New recording" starts a meeting in the meeting window whose
 // card shows a sentence spoken into the microphone and answered by the
 // loopback speech server, and after End the meeting is a row of today.
@@ -29,6 +30,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -308,6 +310,34 @@ TEST_F(MeetingsListEndToEndTest, TheGearsSheetWritesTheCaptureLanguageAndTheVoic
     EXPECT_EQ(mode.value(QStringLiteral("language")).toString(), QStringLiteral("de"));
     EXPECT_EQ(mode.value(QStringLiteral("languageModelID")).toString(), QStringLiteral("E2E-CHAT"));
     EXPECT_EQ(mode.value(QStringLiteral("type")).toString(), QStringLiteral("meeting"));
+}
+
+TEST_F(MeetingsListEndToEndTest, TheGearsSheetStoresTheDetectionModePickedInItsNotificationsCard)
+{
+    startApplication();
+    openMeetingsPage();
+    const std::optional<AtspiNode> gear = shown(QStringLiteral("Meeting settings"), true);
+    ASSERT_TRUE(gear) << "no gear in the Meetings page's header\n" << diagnosis();
+    ASSERT_TRUE(accessibility->doAction(*gear, accessibility->actionNames(*gear).first()));
+    ASSERT_TRUE(shown(QStringLiteral("Recording suggestion"), false, 20000))
+        << "the sheet has no Notifications card; shown:\n"
+        << rowsDescribed().toStdString() << diagnosis();
+    EXPECT_TRUE(shown(QStringLiteral("Calendar integration"), true));
+    EXPECT_TRUE(shown(QStringLiteral("Copy setup prompt"), true));
+
+    const auto storedMode = [&] {
+        QSettings settings(QDir(desktop.configHome()).filePath(QStringLiteral("velmorandine/velmorandine.ini")),
+                           QSettings::IniFormat);
+        return settings.value(QStringLiteral("meetingDetectionMode")).toString();
+    };
+    for (const auto& [segment, stored] : {std::pair{"Notify", "prompt"}, std::pair{"Off", "off"}}) {
+        const std::optional<AtspiNode> choice = shown(QLatin1String(segment), true);
+        ASSERT_TRUE(choice) << "no \"" << segment << "\" segment; shown:\n" << rowsDescribed().toStdString();
+        ASSERT_TRUE(accessibility->doAction(*choice, accessibility->actionNames(*choice).first()));
+        EXPECT_TRUE(waitUntil([&] { return storedMode() == QLatin1String(stored); }, 10000))
+            << segment << ": the settings file holds \"" << storedMode().toStdString() << "\"\n"
+            << diagnosis();
+    }
 }
 
 TEST_F(MeetingsListEndToEndTest, NewRecordingShowsTheLiveCardAndTheStoppedMeetingJoinsToday)

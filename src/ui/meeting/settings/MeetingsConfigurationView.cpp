@@ -6,6 +6,7 @@
 #include "meeting/detection/MeetingDetectionTypes.h"
 #include "ui/kit/InfoButton.h"
 #include "ui/kit/VelmoSegmentedPicker.h"
+#include "ui/kit/VelmoToggleSwitch.h"
 #include "ui/settings/ConfigurationToggle.h"
 #include "util/Logger.h"
 #include "util/UserDefaults.h"
@@ -76,6 +77,8 @@ MeetingsConfigurationView::MeetingsConfigurationView(Dependencies dependencies, 
                                 card);
     m_toggle->setObjectName(QStringLiteral("MeetingsCalendarToggle"));
     m_toggle->setAccessibleName(tr("Calendar integration"));
+    // The switch inside is what assistive technologies press.
+    m_toggle->toggleSwitch()->setAccessibleName(tr("Calendar integration"));
     connect(m_toggle, &ConfigurationToggle::toggled, this, &MeetingsConfigurationView::calendarToggled);
     rows->addWidget(configurationRow(tr("Calendar integration"), calendarHelp(), m_toggle, card));
 
@@ -150,7 +153,8 @@ void MeetingsConfigurationView::turnCalendarOn()
         auto turn = QCoro::sleepFor(std::chrono::milliseconds(0));
         co_await turn;
         auto opening = source.openCalendarService();
-        CalendarService* calendar = co_await opening;
+        // The service may end (the application quits) while it is asked.
+        QPointer<CalendarService> calendar = co_await opening;
         bool granted = false;
         if (calendar) {
             auto enabling = calendar->enable();

@@ -11,6 +11,7 @@
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "ui/kit/VelmoSegmentedPicker.h"
+#include "ui/kit/VelmoToggleSwitch.h"
 #include "ui/settings/ConfigurationToggle.h"
 #include "util/UserDefaults.h"
 
@@ -179,7 +180,10 @@ TEST(MeetingsConfigurationView, StoresEveryChoiceAtOnceAndFollowsOtherWriters)
     ASSERT_EQ(accessible->childCount(), 3);
     EXPECT_EQ(accessible->child(1)->text(QAccessible::Name), QStringLiteral("Notify"));
     EXPECT_TRUE(accessible->child(1)->state().selected);
-    EXPECT_EQ(rig.view->calendarToggle()->accessibleName(), QStringLiteral("Calendar integration"));
+    QAccessibleInterface* calendarSwitch =
+        QAccessible::queryAccessibleInterface(rig.view->calendarToggle()->toggleSwitch());
+    ASSERT_NE(calendarSwitch, nullptr);
+    EXPECT_EQ(calendarSwitch->text(QAccessible::Name), QStringLiteral("Calendar integration"));
 }
 
 TEST(MeetingsConfigurationView, CalendarOverAnIcsFolderTurnsOnAndOff)
