@@ -43,13 +43,8 @@ MeetingShareSheetWiring::MeetingShareSheetWiring(Dependencies dependencies)
             return names;
         };
     }
-    services.category = [catalogue = dependencies.share.appInfo.get()](const QString& name) -> std::optional<QString> {
-        const QString lowerName = name.toLower();
-        const AppInfoManager::Apps apps = catalogue->loadMergedApps();
-        for (auto it = apps.cbegin(); it != apps.cend(); ++it)
-            if (it.key().toLower() == lowerName || it.value().name.toLower() == lowerName)
-                return it.value().category;
-        return std::nullopt;
+    services.category = [&share = dependencies.share](const QString& lowerName) {
+        return share.catalogueCategory(lowerName);
     };
     m_cards = std::make_unique<MeetingShareCardFactory>(std::move(services));
 }
