@@ -5,6 +5,7 @@
 #include "app/AgentComposerWiring.h"
 #include "app/ApplicationEntry.h"
 #include "app/ApplicationLifecycle.h"
+#include "app/ApplicationWindows.h"
 #include "app/AudioServices.h"
 #include "app/CloudCalendarSource.h"
 #include "app/CloudServices.h"
@@ -20,9 +21,14 @@
 #include "app/MeetingNotesServices.h"
 #include "app/MeetingServices.h"
 #include "app/MeetingShareServices.h"
+#include "app/MeetingShareSheetWiring.h"
+#include "app/MeetingToastSlots.h"
 #include "app/MeetingViewsWiring.h"
+#include "app/MeetingWindowsWiring.h"
+#include "app/ModeActivationWiring.h"
 #include "app/ModeServices.h"
 #include "app/PasteFailureNotice.h"
+#include "app/RecorderPillWiring.h"
 #include "app/ShellServices.h"
 #include "app/ShutdownParticipant.h"
 #include "app/SingleInstance.h"
@@ -30,9 +36,15 @@
 #include "app/ViewServices.h"
 #include "dictation/DictationEngine.h"
 #include "meeting/BatchDiarizer.h"
+#include "meeting/MeetingManager.h"
 #include "meeting/MeetingRecovery.h"
 #include "meeting/speakers/MeetingSpeakerMonitor.h"
+#include "modes/ModeManager.h"
+#include "platform/linux/X11ApplicationActivation.h"
+#include "shell/StatusItemManager.h"
 #include "ui/meeting/MeetingViewsQuitParticipant.h"
+#include "ui/meeting/window/MeetingWindowController.h"
+#include "ui/meetingtoasts/MeetingToastWindowController.h"
 
 #include <QPointer>
 
@@ -136,8 +148,13 @@ void ApplicationDelegate::buildDictation()
     m_meetings = std::make_unique<MeetingServices>(core, *m_cloud, *m_modes, *m_history, *m_audio, *m_dictation->stage,
                                                    m_meetingNotes->notes.get(), m_diarization.get(),
                                                    &m_views->desktopNotifications);
-    m_meetings->connectTray(*m_shell->tray, *m_shell->menuModel, [&shell = *m_shell] { shell.refreshMenus(); });
+    // The tray's image shows a meeting that records.
+    connect(m_meetings->manager.get(), &MeetingManager::stateChanged, m_shell->tray.get(),
+            [&tray = *m_shell->tray](MeetingManager::State state) {
+                tray.setMeetingRecording(state == MeetingManager::State::recording);
+            });
     m_views->recorderPill->useMeeting(*m_meetings->manager, *m_meetings->neighbours);
+    buildMeetingWindows();
     m_views->useRecoveringMeetings(m_meetings->recovery->recoveringMeetings());
     // A meeting that records keeps the application folder where it is.
     m_views->soundAdvanced->setMeetingRecording(
@@ -147,13 +164,14 @@ void ApplicationDelegate::buildDictation()
         *m_cloud, m_views->desktopNotifications,
         core.folders.applicationSupportFolder() + QLatin1Char('/') + MeetingDetectionWiring::kHoldRecordFile,
         [&status = m_input->accessibilityStatus] { return status.isEnabled().value_or(false); },
-        m_meetings->names.get()});
+        m_meetings->names.get(), m_meetingWindows.get()});
     // The views that need the meeting group are wired once it exists.
     m_meetingViews = std::make_unique<MeetingViewsWiring>(MeetingViewsWiring::Dependencies{
         m_views->settings->controller(), *m_history->history, core.bus, *m_meetings->manager, *m_modes->modes,
         *core.state, m_diarization->preloader.get(), m_meetingNotes->templates.get(), m_modes->models.get(),
         &core.folders, m_cloud->vault.get(), m_modes->settings.get(), &core.defaults,
-        &m_meetings->recovery->recoveringMeetings(), m_cloud->calendarSource.get(), m_views->agentConnections.get()});
+        &m_meetings->recovery->recoveringMeetings(), m_meetingWindows.get(), m_cloud->calendarSource.get(),
+        m_views->agentConnections.get()});
     // An application coming to the front re-evaluates the speaker roster's polling.
     MeetingSpeakerMonitor* speakerMonitor = &m_meetingDetection->speakerMonitor();
     connect(m_input->accessibility.get(), &AxManager::activeApplicationChanged, speakerMonitor,
@@ -174,6 +192,42 @@ void ApplicationDelegate::buildDictation()
         if (engine.currentState() == RecordingState::recording && modes.activeMode().contextFromClipboard)
             state.setActiveClipboardContent(clipboard.recentString(3));
     };
+}
+
+void ApplicationDelegate::buildMeetingWindows()
+{
+    MeetingWindowsWiring::Dependencies windows{*m_meetings->manager, m_core->bus, *m_meetingViewsQuit};
+    windows.history = m_history->history.get();
+    windows.defaults = &m_core->defaults;
+    windows.frontmost = &m_input->frontmost;
+    windows.activation = std::make_shared<X11ApplicationActivation>();
+    windows.share = m_meetingShare->service.get();
+    windows.regeneration = m_meetingNotes->regeneration.get();
+    windows.templates = m_meetingNotes->templates.get();
+    windows.suggestions = m_meetingNotes->suggestions.get();
+    m_meetingShareSheet = std::make_unique<MeetingShareSheetWiring>(MeetingShareSheetWiring::Dependencies{
+        *m_meetingShare, m_input->pasteboard, &m_views->modeActivation->appSource(), m_history->database.get()});
+    windows.makeShareCard = m_meetingShareSheet->cardFactory();
+    windows.pill = &m_views->recorderPill->recorder();
+    windows.clipboard = m_input->clipboard.get();
+    windows.vault = m_cloud->vault.get();
+    windows.account = m_cloud->account.get();
+    windows.levels = &m_meetings->neighbours->pillWaveform();
+    windows.hasSummaryMode = [&modes = *m_modes->modes] {
+        const Mode meeting = modes.ensureSystemMode(ModeType::meeting);
+        return meeting.type != ModeType::voice && !meeting.languageModelID.isEmpty();
+    };
+    m_meetingWindows = std::make_unique<MeetingWindowsWiring>(std::move(windows));
+    MeetingWindowsWiring* made = m_meetingWindows.get();
+    // The recorder pill follows the live window once it is made.
+    connect(made, &MeetingWindowsWiring::liveMade, this, [made, pill = m_views->recorderPill.get()] {
+        if (made->genie())
+            pill->useMeetingWindow(made->live(), *made->genie());
+    });
+    m_meetings->neighbours->attachWindows(made);
+    m_meetings->neighbours->attachPromptToast(&m_shell->meetingToasts->prompt());
+    m_views->windows->setMeetingWindowVisible(
+        [windows = QPointer<MeetingWindowsWiring>(made)] { return windows && windows->isLiveWindowVisible(); });
 }
 
 } // namespace velm

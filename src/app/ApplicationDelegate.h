@@ -21,8 +21,10 @@ struct LanguageModelServices;
 struct LaunchContext;
 class MeetingDetectionWiring;
 class MeetingViewsWiring;
+class MeetingWindowsWiring;
 struct MeetingNotesServices;
 struct MeetingShareServices;
+class MeetingShareSheetWiring;
 struct MeetingServices;
 struct ModeServices;
 struct ShellServices;
@@ -70,6 +72,8 @@ private:
     static QVariantMap registeredDefaults();
     /// The groups built at launch, in the same turn as the shortcut manager.
     void buildDictation();
+    /// The meeting windows, once the meeting group and the views exist.
+    void buildMeetingWindows();
     void registerObservers();
     /// Loads again what a refused data folder kept from loading.
     void reloadAfterDataFolderRecovery();
@@ -97,8 +101,11 @@ private:
     std::unique_ptr<DictationServices> m_dictation;
     std::unique_ptr<MeetingNotesServices> m_meetingNotes;
     std::unique_ptr<MeetingShareServices> m_meetingShare;
+    std::unique_ptr<MeetingShareSheetWiring> m_meetingShareSheet;
     std::unique_ptr<DiarizationServices> m_diarization;
     std::unique_ptr<MeetingServices> m_meetings;
+    /// The live and review meeting windows; they go before the meeting group.
+    std::unique_ptr<MeetingWindowsWiring> m_meetingWindows;
     std::unique_ptr<MeetingDetectionWiring> m_meetingDetection;
     /// The Meetings page and what it needs of the meeting group; goes before it.
     std::unique_ptr<MeetingViewsWiring> m_meetingViews;

@@ -1,8 +1,12 @@
 #include "app/ApplicationMeetingNeighbours.h"
 
+#include "app/MeetingWindowsWiring.h"
 #include "ui/meeting/window/MeetingWindowController.h"
+#include "ui/meetingtoasts/MeetingToastWindowController.h"
 #include "ui/meeting/window/MeetingWindowGenie.h"
 #include "util/Logger.h"
+
+#include <QTimer>
 
 namespace velm {
 
@@ -19,6 +23,37 @@ void ApplicationMeetingNeighbours::resetPillWaveform()
 {
     m_pillWaveform.reset();
     emit pillWaveformChanged();
+}
+
+void ApplicationMeetingNeighbours::attachWindows(MeetingWindowsWiring* windows)
+{
+    m_windows = windows;
+}
+
+void ApplicationMeetingNeighbours::attachPromptToast(MeetingToastWindowController* prompt)
+{
+    m_prompt = prompt;
+}
+
+void ApplicationMeetingNeighbours::dismissMeetingToast()
+{
+    // Queued: the controller calls this in the middle of its state change.
+    QTimer::singleShot(0, this, [prompt = m_prompt] {
+        if (prompt)
+            prompt->dismiss();
+    });
+}
+
+void ApplicationMeetingNeighbours::showMeetingWindow(bool fresh)
+{
+    if (m_windows)
+        m_windows->showMeetingWindow(fresh);
+}
+
+void ApplicationMeetingNeighbours::setStartError(const std::optional<QString>& message)
+{
+    if (m_windows)
+        m_windows->setStartError(message);
 }
 
 void ApplicationMeetingPillSource::attach(MeetingManager& manager, ApplicationMeetingNeighbours& neighbours)

@@ -10,19 +10,30 @@
 
 namespace velm {
 
+class MeetingToastWindowController;
 class MeetingWindowController;
 class MeetingWindowGenie;
+class MeetingWindowsWiring;
 
 /// What the meeting controller tells the rest of the application: the
-/// pill's level bars for now; the meeting window's calls stay empty until
-/// there is a meeting window. Main thread only.
+/// pill's level bars, the live meeting window with the reason a meeting
+/// stopped, and the prompt toast that goes once a meeting stops recording.
+/// Either of the last two may be missing (nothing is shown then).
+/// Main thread only.
 class ApplicationMeetingNeighbours final : public QObject, public MeetingNeighbours {
     Q_OBJECT
 public:
     using QObject::QObject;
 
+    /// The meeting windows and the prompt toast, once they exist.
+    void attachWindows(MeetingWindowsWiring* windows);
+    void attachPromptToast(MeetingToastWindowController* prompt);
+
     void pushPillWaveform(const QDateTime& at, float mic, float system) override;
     void resetPillWaveform() override;
+    void dismissMeetingToast() override;
+    void showMeetingWindow(bool fresh) override;
+    void setStartError(const std::optional<QString>& message) override;
     const MeetingPillWaveform& pillWaveform() const { return m_pillWaveform; }
 
 signals:
@@ -30,6 +41,8 @@ signals:
 
 private:
     MeetingPillWaveform m_pillWaveform;
+    QPointer<MeetingWindowsWiring> m_windows;
+    QPointer<MeetingToastWindowController> m_prompt;
 };
 
 /// The recorder pill's view of the meeting controller: its state and start,

@@ -58,6 +58,7 @@ public:
         std::function<void()> endOnboardingShortcutRehearsal;
         /// The recording window preference (false while the onboarding is up).
         std::function<bool()> recordingViewEnabled;
+        /// The live meeting window is on screen (it counts as an open window).
         std::function<bool()> meetingWindowVisible;
         /// A file picker of a file transcription is open.
         std::function<bool()> openPanelShown;
@@ -66,6 +67,9 @@ public:
     ApplicationWindows(ApplicationState& state, UserDefaults& defaults, NotificationCenter& bus, Views views,
                        Dependencies dependencies, QObject* parent = nullptr);
     ~ApplicationWindows() override;
+
+    /// The meeting windows are made after these windows.
+    void setMeetingWindowVisible(std::function<bool()> visible) { m_dependencies.meetingWindowVisible = std::move(visible); }
 
     // Recording window and chat surface.
     RecordingWindowController& recording() { return *m_recording; }

@@ -1,4 +1,5 @@
 #include "app/MeetingDetectionWiring.h"
+#include "app/MeetingWindowsWiring.h"
 
 #include "app/CloudServices.h"
 #include "app/MeetingToastSlots.h"
@@ -46,9 +47,11 @@ bool sameDetectionToastForm(const MeetingSuggestion& a, const MeetingSuggestion&
 } // namespace
 
 ApplicationMeetingSuggestionPorts::ApplicationMeetingSuggestionPorts(UserDefaults& defaults, MeetingManager& manager,
-                                                                     CloudServices& cloud, MeetingToastSlots& toasts,
-                                                                     DesktopNotifications& notices)
-    : m_defaults(defaults), m_manager(manager), m_cloud(cloud), m_toasts(toasts), m_notices(notices)
+                                                                     const std::unique_ptr<CalendarService>& calendar, MeetingToastSlots& toasts,
+                                                                     DesktopNotifications& notices,
+                                                                     MeetingWindowsWiring* windows)
+    : m_defaults(defaults), m_manager(manager), m_calendar(calendar), m_toasts(toasts), m_notices(notices),
+      m_windows(windows)
 {
 }
 
@@ -111,9 +114,9 @@ std::optional<CalendarEvent> ApplicationMeetingSuggestionPorts::currentEvent()
     // is read only while the user has its signal on: its store answers
     // synchronously, and a calendar server that hangs would hold the main
     // thread (and the suggestion) for as long.
-    if (!m_cloud.calendar || !m_cloud.calendar->isPolling())
+    if (!m_calendar || !m_calendar->isPolling())
         return std::nullopt;
-    return m_cloud.calendar->meetingEvent(QDateTime::currentDateTimeUtc());
+    return m_calendar->meetingEvent(QDateTime::currentDateTimeUtc());
 }
 
 bool ApplicationMeetingSuggestionPorts::isToastOnScreen() const
@@ -128,14 +131,17 @@ void ApplicationMeetingSuggestionPorts::showStartedToast(const QString& source, 
 
 void ApplicationMeetingSuggestionPorts::showStartFailedToast(const QString& message, double seconds)
 {
-    DesktopNotifications* notices = &m_notices;
-    m_toasts.prompt().showStartFailed(message, seconds, [notices, message] {
-        notices->show({QCoreApplication::translate("MeetingDetection", "The meeting did not start"), message, {}});
-    });
+    // "Open" shows the live window with the reason.
+    m_toasts.prompt().showStartFailed(message, seconds, [this, message] { showMeetingWindow(message); });
 }
 
 void ApplicationMeetingSuggestionPorts::showMeetingWindow(const std::optional<QString>& startError)
 {
+    if (m_windows) {
+        m_windows->showMeetingWindow(false);
+        m_windows->setStartError(startError);
+        return;
+    }
     // The reason a start failed must reach the user; without a meeting window
     // a desktop notice carries it.
     if (startError)
@@ -206,8 +212,8 @@ MeetingDetectionWiring::MeetingDetectionWiring(Dependencies dependencies, QObjec
     // a bus connection of that thread's own.
     m_elements = std::make_unique<AtspiApplicationElements>();
     m_presence = std::make_unique<AccessibilityCallPresenceReader>(*m_elements, *m_attribution, m_holds.get());
-    m_ports = std::make_unique<ApplicationMeetingSuggestionPorts>(m_deps.defaults, m_deps.manager, m_deps.cloud,
-                                                                  m_deps.toasts, m_deps.notices);
+    m_ports = std::make_unique<ApplicationMeetingSuggestionPorts>(
+        m_deps.defaults, m_deps.manager, m_deps.cloud.calendar, m_deps.toasts, m_deps.notices, m_deps.windows);
 
     MeetingDetectionService::Dependencies service;
     service.defaults = &m_deps.defaults;

@@ -13,6 +13,8 @@
 namespace velm {
 
 class AudioClients;
+class CalendarService;
+class MeetingWindowsWiring;
 class CalendarMeetingNames;
 class MeetingSpeakerMonitor;
 class MeetingSpeakerPlatform;
@@ -30,13 +32,15 @@ class UserDefaults;
 struct CloudServices;
 
 /// Meeting detection as its suggestions see the rest of the application:
-/// the meeting controller, the calendar, the prompt toast slot, and a
-/// desktop notice where a meeting window would show a start error (this
-/// build has no meeting window). Main thread only.
+/// the meeting controller, the calendar, the prompt toast slot and the live
+/// meeting window, which shows why a start failed (a desktop notice does
+/// where no window is given). Main thread only.
 class ApplicationMeetingSuggestionPorts final : public MeetingSuggestionPorts {
 public:
-    ApplicationMeetingSuggestionPorts(UserDefaults& defaults, MeetingManager& manager, CloudServices& cloud,
-                                      MeetingToastSlots& toasts, DesktopNotifications& notices);
+    /// `calendar` is read when asked: it appears once its backend answered.
+    ApplicationMeetingSuggestionPorts(UserDefaults& defaults, MeetingManager& manager,
+                                      const std::unique_ptr<CalendarService>& calendar, MeetingToastSlots& toasts,
+                                      DesktopNotifications& notices, MeetingWindowsWiring* windows = nullptr);
 
     MeetingDetectionMode mode() const override;
     MeetingState meetingState() const override;
@@ -56,9 +60,10 @@ public:
 private:
     UserDefaults& m_defaults;
     MeetingManager& m_manager;
-    CloudServices& m_cloud;
+    const std::unique_ptr<CalendarService>& m_calendar;
     MeetingToastSlots& m_toasts;
     DesktopNotifications& m_notices;
+    MeetingWindowsWiring* m_windows;
 };
 
 /// The detection service as the meeting toasts drive it. A toast carries
@@ -119,6 +124,8 @@ public:
         std::function<bool()> isAccessibilityTrusted;
         /// Gets the call roster's names ahead of the calendar's; may be null.
         CalendarMeetingNames* meetingNames = nullptr;
+        /// Where a started or failed meeting is shown; null: a desktop notice tells a failure.
+        MeetingWindowsWiring* windows = nullptr;
     };
 
     explicit MeetingDetectionWiring(Dependencies dependencies, QObject* parent = nullptr);

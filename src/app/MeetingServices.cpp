@@ -22,8 +22,6 @@
 #include "modes/ModeManager.h"
 #include "platform/linux/PulseAudioClients.h"
 #include "shell/ScreenWakeManager.h"
-#include "shell/StatusItemManager.h"
-#include "shell/StatusMenuModel.h"
 #include "util/SerialExecutor.h"
 
 #include <QCoreApplication>
@@ -142,24 +140,9 @@ QCoro::Task<std::optional<MeetingCalendarEvent>> CalendarServiceMeetingCalendar:
     co_return event;
 }
 
-bool MeetingManagerShellState::isMeetingRecording() const
-{
-    return m_manager.state() == MeetingManager::State::recording;
-}
-
-bool MeetingManagerShellState::canStartMeeting() const
-{
-    return m_manager.state() == MeetingManager::State::idle && !m_manager.isAuthorizingStart();
-}
-
-QString MeetingManagerShellState::meetingStatusMessage() const
-{
-    return m_manager.statusMessage();
-}
-
 bool MeetingManagerShellState::isRecording() const
 {
-    return isMeetingRecording();
+    return m_manager.state() == MeetingManager::State::recording;
 }
 
 std::optional<QDateTime> MeetingManagerShellState::recordingStartedAt() const
@@ -275,36 +258,6 @@ MeetingServices::MeetingServices(CoreServices& core, CloudServices& cloud, ModeS
     Q_UNUSED(recovering);
 }
 
-MeetingServices::~MeetingServices()
-{
-    if (m_menu)
-        m_menu->setMeeting(nullptr);
-    if (m_tray) {
-        m_tray->onStartMeeting = {};
-        m_tray->onStopMeeting = {};
-    }
-}
-
-void MeetingServices::connectTray(StatusItemManager& tray, StatusMenuModel& menu, std::function<void()> refreshMenus)
-{
-    m_tray = &tray;
-    m_menu = &menu;
-    menu.setMeeting(shellState.get());
-    MeetingManager* controller = manager.get();
-    tray.onStartMeeting = [controller] {
-        auto starting = controller->startMeeting();
-        Q_UNUSED(starting);
-    };
-    tray.onStopMeeting = [controller] { controller->stopMeeting(); };
-    QObject::connect(controller, &MeetingManager::stateChanged, controller,
-                     [refreshMenus, &tray](MeetingManager::State state) {
-                         tray.setMeetingRecording(state == MeetingManager::State::recording);
-                         refreshMenus();
-                     });
-    QObject::connect(controller, &MeetingManager::isAuthorizingStartChanged, controller,
-                     [refreshMenus] { refreshMenus(); });
-    QObject::connect(controller, &MeetingManager::statusMessageChanged, controller, [refreshMenus] { refreshMenus(); });
-    refreshMenus();
-}
+MeetingServices::~MeetingServices() = default;
 
 } // namespace velm

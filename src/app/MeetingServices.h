@@ -8,7 +8,6 @@
 #include "meeting/RoutedMeetingLiveTranscript.h"
 #include "processing/ProcessingQueue.h"
 #include "shell/MeetingPromptPorts.h"
-#include "shell/StatusMenuSources.h"
 
 #include <memory>
 #include <mutex>
@@ -25,8 +24,6 @@ class SafeAudioManager;
 class ScreenAudioHub;
 class ScreenWakeManager;
 class SerialExecutor;
-class StatusItemManager;
-class StatusMenuModel;
 class VoiceModelStage;
 struct AudioServices;
 struct CloudServices;
@@ -108,13 +105,10 @@ private:
     std::unique_ptr<SerialExecutor> m_executor;
 };
 
-/// The controller as the tray menu and the end reminder see it.
-class MeetingManagerShellState final : public StatusMenuMeeting, public MeetingRecordingState {
+/// The controller as the end reminder and the application-folder move see it.
+class MeetingManagerShellState final : public MeetingRecordingState {
 public:
     explicit MeetingManagerShellState(MeetingManager& manager) : m_manager(manager) {}
-    bool isMeetingRecording() const override;
-    bool canStartMeeting() const override;
-    QString meetingStatusMessage() const override;
     bool isRecording() const override;
     std::optional<QDateTime> recordingStartedAt() const override;
     std::optional<QString> sessionTitle() const override;
@@ -151,10 +145,6 @@ struct MeetingServices {
     MeetingServices(const MeetingServices&) = delete;
     MeetingServices& operator=(const MeetingServices&) = delete;
 
-    /// "Start Meeting" and "Stop Meeting" in the tray, with the controller's
-    /// status line; the menu is rebuilt through `refreshMenus` on each change.
-    void connectTray(StatusItemManager& tray, StatusMenuModel& menu, std::function<void()> refreshMenus);
-
     std::unique_ptr<ModeManagerMeetingModes> modes;
     std::unique_ptr<SafeAudioMeetingMicrophone> microphone;
     std::unique_ptr<DeviceManagerMeetingDevices> devices;
@@ -173,11 +163,6 @@ struct MeetingServices {
     std::unique_ptr<MeetingManager> manager;
     std::unique_ptr<MeetingManagerShellState> shellState;
     std::unique_ptr<MeetingRecovery> recovery;
-
-private:
-    // The tray outlives this group: its meeting items are taken back first.
-    StatusItemManager* m_tray = nullptr;
-    StatusMenuModel* m_menu = nullptr;
 };
 
 } // namespace velm

@@ -16,13 +16,16 @@ MeetingShareServices::MeetingShareServices(CoreServices& core, CloudServices& cl
       destinations(std::make_unique<MeetingNoteApps>(applications, DesktopFileApplications::defaultSearchFolders(),
                                                      launcher, &desktopWindows, &activation))
 {
-    destinations->setCatalogueCategory([catalogue = appInfo.get()](const QString& lowerName) -> std::optional<QString> {
-        const AppInfoManager::Apps apps = catalogue->loadMergedApps();
-        for (auto it = apps.cbegin(); it != apps.cend(); ++it)
-            if (it.key().toLower() == lowerName || it.value().name.toLower() == lowerName)
-                return it.value().category;
-        return std::nullopt;
-    });
+    destinations->setCatalogueCategory([this](const QString& lowerName) { return catalogueCategory(lowerName); });
+}
+
+std::optional<QString> MeetingShareServices::catalogueCategory(const QString& lowerName) const
+{
+    const AppInfoManager::Apps apps = appInfo->loadMergedApps();
+    for (auto it = apps.cbegin(); it != apps.cend(); ++it)
+        if (it.key().toLower() == lowerName || it.value().name.toLower() == lowerName)
+            return it.value().category;
+    return std::nullopt;
 }
 
 MeetingShareServices::~MeetingShareServices() = default;

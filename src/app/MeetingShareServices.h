@@ -9,6 +9,7 @@
 #include "platform/linux/X11ApplicationActivation.h"
 
 #include <memory>
+#include <optional>
 
 namespace velm {
 
@@ -38,6 +39,9 @@ struct MeetingShareServices {
     /// Read from its files only, for the categories of other applications.
     std::unique_ptr<AppInfoManager> appInfo;
     std::unique_ptr<MeetingNoteApps> destinations;
+
+    /// The app-info catalogue's category of an application by its lower-cased name.
+    std::optional<QString> catalogueCategory(const QString& lowerName) const;
 };
 
 } // namespace velm

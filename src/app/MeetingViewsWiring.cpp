@@ -1,6 +1,7 @@
 #include "app/MeetingViewsWiring.h"
 
 #include "app/CloudServices.h"
+#include "app/MeetingWindowsWiring.h"
 #include "catalog/ModelManager.h"
 #include "cloud/Vault.h"
 #include "dictation/ApplicationState.h"
@@ -104,15 +105,28 @@ MeetingsListPorts MeetingViewsWiring::ports() const
     MeetingsListPorts ports;
     std::weak_ptr<bool> alive = m_alive;
     MeetingManager* manager = &m_deps.manager;
-    // Until the meeting windows exist, "New recording" starts the meeting
-    // through the controller as the tray does (the recorder pill shows it);
-    // the card and the rows open nothing.
-    ports.newRecording = [manager, alive] {
-        if (alive.expired())
-            return;
-        auto starting = manager->startMeeting();
-        Q_UNUSED(starting);
-    };
+    if (MeetingWindowsWiring* windows = m_deps.windows) {
+        QPointer<MeetingWindowsWiring> live(windows);
+        ports.newRecording = [live] {
+            if (live)
+                live->showMeetingWindow(true);
+        };
+        ports.openLiveMeeting = [live] {
+            if (live)
+                live->showMeetingWindow(false);
+        };
+        ports.showReview = [live](const Recording& recording) {
+            if (live)
+                live->showReview(recording);
+        };
+    } else {
+        ports.newRecording = [manager, alive] {
+            if (alive.expired())
+                return;
+            auto starting = manager->startMeeting();
+            Q_UNUSED(starting);
+        };
+    }
     ModeManager* modes = &m_deps.modes;
     ports.meetingModelsNeedSetup = [modes, alive] {
         return !alive.expired() && modes->meetingModelsNeedSetup(modes->ensureSystemMode(ModeType::meeting));

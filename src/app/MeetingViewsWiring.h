@@ -26,6 +26,7 @@ class Vault;
 class MeetingDiarizerPreloader;
 class MeetingManager;
 class MeetingManagerListSource;
+class MeetingWindowsWiring;
 class MeetingTemplateManager;
 class RecoveringMeetings;
 class ModeManager;
@@ -33,8 +34,9 @@ class NotificationCenter;
 class SettingsWindowController;
 
 /// The meeting views that need the meeting group: the settings window's
-/// Meetings page, handed to the window's page builder from here, and the
-/// history's provider of the meeting being recorded (left out of the list).
+/// Meetings page, handed to the window's page builder from here, with the
+/// meeting windows it opens, and the history's provider of the meeting
+/// being recorded (left out of the list).
 /// Built after the meeting group; every port it hands out does nothing once
 /// it is gone. Main thread only.
 class MeetingViewsWiring {
@@ -57,6 +59,10 @@ public:
         UserDefaults* defaults = nullptr;
         /// Meetings cut off by a crash whose recovery runs (their rows say so).
         const RecoveringMeetings* recovering = nullptr;
+        /// The live and review windows the card, "New recording" and the
+        /// rows open; null: "New recording" starts the meeting without a
+        /// window, and the card and the rows open nothing.
+        MeetingWindowsWiring* windows = nullptr;
         /// The settings sheet's Notifications and Agents cards; each shows
         /// only with its service.
         CalendarServiceSource* calendar = nullptr;

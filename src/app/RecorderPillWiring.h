@@ -55,6 +55,11 @@ public:
     {
         m_meeting.attach(manager, neighbours);
     }
+    /// The live meeting window the pill follows and brings back, once made.
+    void useMeetingWindow(MeetingWindowController& window, MeetingWindowGenie& genie)
+    {
+        m_meeting.attachWindow(window, genie);
+    }
 
 private:
     void mirrorState();

@@ -98,14 +98,6 @@ void StatusItemManager::perform(const StatusMenuItem& item)
         m_deps.devices.selectDevice(chosen);
         break;
     }
-    case StatusMenuAction::startMeeting:
-        if (onStartMeeting)
-            onStartMeeting();
-        break;
-    case StatusMenuAction::stopMeeting:
-        if (onStopMeeting)
-            onStopMeeting();
-        break;
     case StatusMenuAction::checkForUpdates:
         if (onCheckForUpdates)
             onCheckForUpdates();

@@ -51,8 +51,6 @@ public:
     /// Called when the user picks a mode; the application makes it active and rebuilds.
     std::function<void(const Mode&)> onSelectMode;
     std::function<void()> onCheckForUpdates;
-    std::function<void()> onStartMeeting;
-    std::function<void()> onStopMeeting;
     std::function<void()> onQuit;
 
     /// Rebuilds the menu and fixes what a click does until the next rebuild.

@@ -10,8 +10,6 @@ namespace velm {
 enum class StatusMenuAction {
     none,
     toggleRecord,
-    startMeeting,
-    stopMeeting,
     transcribeFromFile,
     showHistory,
     showSettings,

@@ -40,7 +40,6 @@ QList<StatusMenuItem> StatusMenuModel::menuItems() const
                         tr("status.menu.recordingToggle", "Toggle Recording",
                            "State-independent action that starts or stops the current recording."),
                         StatusMenuAction::toggleRecord);
-    items << meetingMenuItems();
     items << actionItem(QStringLiteral("status.menu.fileTranscription"),
                         tr("status.menu.fileTranscription", "Transcribe File...",
                            "Opens a file picker for audio or video transcription."),
@@ -68,31 +67,6 @@ QList<StatusMenuItem> StatusMenuModel::menuItems() const
     items << actionItem(QStringLiteral("status.menu.quit"),
                         tr("status.menu.global", "Quit", "Terminates the application."), StatusMenuAction::quit,
                         QStringLiteral("Ctrl+Q"));
-    return items;
-}
-
-QList<StatusMenuItem> StatusMenuModel::meetingMenuItems() const
-{
-    QList<StatusMenuItem> items;
-    if (!m_meeting)
-        return items;
-    if (m_meeting->isMeetingRecording()) {
-        items << actionItem(QStringLiteral("status.menu.stopMeeting"),
-                            tr("status.menu.meeting", "Stop Meeting", "Stops the meeting being recorded."),
-                            StatusMenuAction::stopMeeting);
-    } else {
-        StatusMenuItem start = actionItem(QStringLiteral("status.menu.startMeeting"),
-                                          tr("status.menu.meeting", "Start Meeting", "Starts recording a meeting."),
-                                          StatusMenuAction::startMeeting);
-        start.enabled = m_meeting->canStartMeeting();
-        items << start;
-    }
-    const QString message = m_meeting->meetingStatusMessage();
-    if (!message.isEmpty()) {
-        StatusMenuItem line = actionItem(QStringLiteral("status.menu.meetingStatus"), message, StatusMenuAction::none);
-        line.enabled = false;
-        items << line;
-    }
     return items;
 }
 

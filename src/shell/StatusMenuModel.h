@@ -7,7 +7,6 @@
 namespace velm {
 
 class StatusMenuAudioDevices;
-class StatusMenuMeeting;
 class StatusMenuModes;
 struct Mode;
 
@@ -21,9 +20,6 @@ public:
     QList<StatusMenuItem> menuItems() const;
     StatusMenuItem inputDeviceMenuItem() const;
     StatusMenuItem modeMenuItem() const;
-    /// Adds the meeting items; none: the menu has none.
-    void setMeeting(StatusMenuMeeting* meeting) { m_meeting = meeting; }
-    QList<StatusMenuItem> meetingMenuItems() const;
 
     /// A mode's symbol: its own icon name, else its type's.
     static QString modeSymbolName(const Mode& mode);
@@ -33,7 +29,6 @@ private:
     StatusMenuAudioDevices& m_devices;
     QString m_version;
     std::optional<StatusMenuItem> m_checkForUpdatesItem;
-    StatusMenuMeeting* m_meeting = nullptr;
 };
 
 } // namespace velm

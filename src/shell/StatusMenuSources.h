@@ -37,19 +37,6 @@ public:
     virtual void selectDevice(const std::optional<VLAudioDevice>& device) = 0;
 };
 
-/// The meeting recorder as the tray menu shows it: a start item while none
-/// records, a stop item while one does, and the last start or capture
-/// problem as a line of its own. Main thread only.
-class StatusMenuMeeting {
-public:
-    virtual ~StatusMenuMeeting() = default;
-    virtual bool isMeetingRecording() const = 0;
-    /// False while a meeting starts or finishes.
-    virtual bool canStartMeeting() const = 0;
-    /// Empty: nothing to tell.
-    virtual QString meetingStatusMessage() const = 0;
-};
-
 /// The mode manager's modes and active mode.
 class ModeManagerMenuModes final : public StatusMenuModes {
 public:

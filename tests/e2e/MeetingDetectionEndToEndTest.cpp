@@ -11,7 +11,6 @@
 #include "MeetingVoices.h"
 #include "ModeFixture.h"
 #include "ProcessGroup.h"
-#include "StatusNotifierWatcher.h"
 #include "VelmorandineProcess.h"
 #include "support/AtspiClient.h"
 #include "support/EventLoop.h"
@@ -31,8 +30,6 @@ using namespace velm::test;
 
 namespace {
 
-const QString kStart = QStringLiteral("Start Meeting");
-const QString kStop = QStringLiteral("Stop Meeting");
 const QString kReminderHeading = QStringLiteral("Meeting ending in");
 
 class MeetingDetectionEndToEndTest : public ::testing::Test {
@@ -40,11 +37,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.listen());
+        desktop.leaveOutTray();
         QString error = desktop.start();
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-        watcher = std::make_unique<StatusNotifierWatcher>(
-            desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
-        ASSERT_TRUE(watcher->isRunning()) << "the status notifier host could not take its name";
         error = writeLoopbackMeetingMode(desktop, server.port());
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         // As the README tells users to turn detection on.
@@ -61,10 +56,6 @@ protected:
 
         app = std::make_unique<VelmorandineProcess>(desktop);
         ASSERT_TRUE(app->start()) << "velmorandine did not start\n" << app->log().toStdString();
-        tray = std::make_unique<TrayMenuClient>(*watcher);
-        ASSERT_TRUE(waitUntil([&] { return tray->entry(kStart).has_value(); }, 30000))
-            << "the tray never offered \"Start Meeting\"\n"
-            << diagnosis();
         ASSERT_TRUE(waitUntil([&] { return logged(QStringLiteral("[MeetingDetection] browsers: ")); }, 10000))
             << "meeting detection never started listening\n"
             << diagnosis();
@@ -115,6 +106,16 @@ protected:
         return count;
     }
     bool logged(const QString& text) const { return logCount(text) > 0; }
+    /// The meeting controller's state, as its lifecycle lines tell it.
+    bool recording() const
+    {
+        return logCount(QStringLiteral("[MeetingLifecycle] idle -> recording")) >
+               logCount(QStringLiteral("[MeetingLifecycle] recording -> "));
+    }
+    bool backToIdle() const
+    {
+        return logged(QStringLiteral("[MeetingLifecycle] processing -> idle")) && !recording();
+    }
 
     std::string diagnosis() const
     {
@@ -125,8 +126,6 @@ protected:
     MeetingScript script = MeetingScript::alternating(8, 2.0, 3.4);
     MeetingSpeechServer server{script};
     DictationDesktop desktop;
-    std::unique_ptr<StatusNotifierWatcher> watcher;
-    std::unique_ptr<TrayMenuClient> tray;
     std::unique_ptr<VelmorandineProcess> app;
     std::unique_ptr<QProcess> call;
 
@@ -139,7 +138,7 @@ private:
 TEST_F(MeetingDetectionEndToEndTest, ACallStartsTheMeetingAndLeavingItEndsItThroughTheReminder)
 {
     joinCall();
-    ASSERT_TRUE(waitUntil([&] { return tray->entry(kStop).has_value(); }, 20000))
+    ASSERT_TRUE(waitUntil([&] { return recording(); }, 20000))
         << "the call did not start a meeting\n"
         << diagnosis();
     EXPECT_TRUE(logged(QStringLiteral("[MeetingDetection] auto-starting us.zoom.xos"))) << diagnosis();
@@ -149,7 +148,7 @@ TEST_F(MeetingDetectionEndToEndTest, ACallStartsTheMeetingAndLeavingItEndsItThro
     waitUntil([] { return false; }, 4000);
     ASSERT_TRUE(app->isRunning()) << diagnosis();
     EXPECT_EQ(logCount(QStringLiteral("[MeetingDetection] presenting stop prompt")), 0) << diagnosis();
-    ASSERT_TRUE(tray->entry(kStop).has_value()) << "the meeting stopped on its own\n" << diagnosis();
+    ASSERT_TRUE(recording()) << "the meeting stopped on its own\n" << diagnosis();
 
     // The user leaves the call: the call window's "Leave" button, pressed
     // through its accessibility tree; its recording child ends with it.
@@ -187,7 +186,7 @@ TEST_F(MeetingDetectionEndToEndTest, ACallStartsTheMeetingAndLeavingItEndsItThro
         << diagnosis();
 
     // Nobody keeps the recording: the reminder's countdown ends the meeting.
-    ASSERT_TRUE(waitUntil([&] { return tray->entry(kStart).has_value(); }, 60000))
+    ASSERT_TRUE(waitUntil([&] { return backToIdle(); }, 60000))
         << "the end reminder did not end the meeting\n"
         << diagnosis();
     std::optional<RecordingFolder> folder;

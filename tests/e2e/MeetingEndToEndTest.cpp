@@ -1,17 +1,19 @@
-// A meeting recorded from the tray with the real application: a panel's
-// status notifier host on the session bus, the tray menu clicked through its
-// D-Bus menu, one voice in the microphone with the other's echo, the other
-// voice played by another program, and a speech server that hears which
-// sentences each upload holds. What the user keeps is checked on disk: the
-// audio, meta.json and the database with its full-text index.
+// A meeting recorded with the real application as a user records it: "New
+// recording" clicked on the Meetings page, the live meeting window, End and
+// its confirmation; one voice in the microphone with the other's echo, the
+// other voice played by another program, a speech server that hears which
+// sentences each upload holds and a chat server that writes the notes. What
+// the user keeps is checked on disk: the audio, meta.json and the database
+// with its full-text index.
 #include "DictationDesktop.h"
 #include "DictationEvidence.h"
+#include "MeetingNotesServer.h"
 #include "MeetingSpeechServer.h"
 #include "MeetingVoices.h"
+#include "MeetingWindowRoad.h"
 #include "ModeFixture.h"
 #include "ProcessGroup.h"
 #include "SpeechEndpoint.h"
-#include "StatusNotifierWatcher.h"
 #include "VelmorandineProcess.h"
 #include "support/AtspiClient.h"
 #include "support/EventLoop.h"
@@ -34,8 +36,6 @@ using namespace velm::test;
 namespace {
 
 constexpr qint64 kSecondNs = 1'000'000'000;
-const QString kStart = QStringLiteral("Start Meeting");
-const QString kStop = QStringLiteral("Stop Meeting");
 
 /// The raw transcript of every database row, by folder name.
 QMap<QString, QString> transcriptsInDatabase(const QString& databasePath, QString* error)
@@ -91,13 +91,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.listen());
+        ASSERT_TRUE(notes.listen());
+        desktop.leaveOutTray();
         QString error = desktop.start();
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-        watcher = std::make_unique<StatusNotifierWatcher>(
-            desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
-        ASSERT_TRUE(watcher->isRunning()) << "the status notifier host could not take its name";
-        tray = std::make_unique<TrayMenuClient>(*watcher);
-        error = writeLoopbackMeetingMode(desktop, server.port());
+        error = writeLoopbackMeetingMode(desktop, server.port(), notes.port());
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         launch();
     }
@@ -114,22 +112,31 @@ protected:
     {
         app = std::make_unique<VelmorandineProcess>(desktop);
         ASSERT_TRUE(app->start()) << "velmorandine did not start\n" << app->log().toStdString();
-        tray = std::make_unique<TrayMenuClient>(*watcher);
-        ASSERT_TRUE(waitUntil([&] { return tray->entry(kStart).has_value(); }, 30000))
-            << "the tray never offered \"Start Meeting\": " << tray->lastError().toStdString() << "\n"
-            << diagnosis();
+        road = std::make_unique<MeetingWindowRoad>(desktop, *app);
+        const QString error = road->connect(30000);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << diagnosis();
     }
 
-    /// Starts a meeting from the tray and begins the conversation: the
-    /// local voice and the echo into the microphone, the remote voice from
-    /// another program into the speakers.
+    /// The live window offers End: the meeting records.
+    bool endOffered()
+    {
+        const auto live = road->window(QString::fromLatin1(MeetingWindowRoad::kLiveWindowTitle));
+        return live && road->shown(QStringLiteral("End recording"), true, 0, live).has_value();
+    }
+
+    /// Starts a meeting with "New recording" on the Meetings page and begins
+    /// the conversation: the local voice and the echo into the microphone,
+    /// the remote voice from another program into the speakers.
     void startMeetingAndTalk()
     {
+        QString error = road->openMeetingsPage();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << diagnosis();
         startClickedNs = monotonicNs();
-        ASSERT_TRUE(tray->click(kStart)) << tray->lastError().toStdString();
-        ASSERT_TRUE(waitUntil([&] { return tray->entry(kStop).has_value(); }, 15000))
-            << "the meeting never started recording\n"
-            << diagnosis();
+        error = road->clickNewRecording();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << diagnosis();
+        ASSERT_TRUE(waitUntil([&] { return endOffered(); }, 15000))
+            << "the meeting window never showed the meeting recording\n"
+            << road->shownElements().toStdString() << diagnosis();
         // Recording began between the click and now.
         recordingSinceNs = monotonicNs();
         ASSERT_TRUE(waitUntil([&] { return desktop.isCapturing(); }, 10000)) << "nobody records the microphone";
@@ -222,7 +229,8 @@ protected:
 
     std::string diagnosis() const
     {
-        return ("answers:\n" + server.describe() + "application log:\n" + (app ? app->log().right(4000) : QString()))
+        return ("answers:\n" + server.describe() + "notes:\n" + notes.describe() + "application log:\n" +
+                (app ? app->log().right(4000) : QString()))
             .toStdString();
     }
 
@@ -240,10 +248,10 @@ protected:
     // Sixteen sentences, one every 3.4 s from 2 s: the last ends near 54.6 s.
     MeetingScript script = MeetingScript::alternating(16, 2.0, 3.4);
     MeetingSpeechServer server{script};
+    MeetingNotesServer notes{QStringLiteral("# Zephyrine launch\nThe release ships on Friday.\n")};
     DictationDesktop desktop;
-    std::unique_ptr<StatusNotifierWatcher> watcher;
-    std::unique_ptr<TrayMenuClient> tray;
     std::unique_ptr<VelmorandineProcess> app;
+    std::unique_ptr<MeetingWindowRoad> road;
     std::unique_ptr<QProcess> speakers;
     qint64 startClickedNs = 0;
     qint64 recordingSinceNs = 0;
@@ -251,12 +259,15 @@ protected:
 
 } // namespace
 
-TEST_F(MeetingEndToEndTest, RecordsAMeetingFromTheTray)
+TEST_F(MeetingEndToEndTest, RecordsAMeetingFromTheMeetingsPageToItsEnd)
 {
     startMeetingAndTalk();
     recordFor(60);
     const qint64 stopClickedNs = monotonicNs();
-    ASSERT_TRUE(tray->click(kStop)) << tray->lastError().toStdString() << "\n" << diagnosis();
+    const QString ending = road->endMeeting();
+    ASSERT_TRUE(ending.isEmpty()) << ending.toStdString() << "\n" << diagnosis();
+    // The window stops offering End once the meeting stopped.
+    ASSERT_TRUE(waitUntil([&] { return !endOffered(); }, 15000)) << "the meeting never stopped\n" << diagnosis();
     const qint64 stoppedNs = monotonicNs();
 
     const QStringList texts = script.texts();
@@ -264,7 +275,7 @@ TEST_F(MeetingEndToEndTest, RecordsAMeetingFromTheTray)
     ASSERT_TRUE(waitUntil(
         [&] {
             folder = meetingFolder();
-            return folder && orderProblem(metaTranscript(*folder), texts).isEmpty() && tray->entry(kStart).has_value();
+            return folder && orderProblem(metaTranscript(*folder), texts).isEmpty();
         },
         60000))
         << "the meeting did not finish with every sentence in meta.json: "
@@ -272,8 +283,9 @@ TEST_F(MeetingEndToEndTest, RecordsAMeetingFromTheTray)
         << (folder ? folder->metaText.left(3000).toStdString() : std::string()) << "\n"
         << diagnosis();
 
-    // The meeting lasted at least from when the menu showed it recording to
-    // the stop click, at most from the start click to the click's answer.
+    // The meeting lasted at least from when the window showed it recording
+    // to the End click, at most from the start click to the window showing
+    // it stopped.
     const double shortest = double(stopClickedNs - recordingSinceNs) / double(kSecondNs);
     const double longest = double(stoppedNs - startClickedNs) / double(kSecondNs);
     const double decoded = decodedSeconds(folder->path);

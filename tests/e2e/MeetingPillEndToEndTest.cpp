@@ -1,14 +1,14 @@
 // The recorder pill in its meeting form with the real application: a meeting
-// started from the tray while a text program has the focus brings up the
-// pill with its running timer; its bars follow speech in the microphone
-// (green) and then speech another program plays (blue); the stop takes it
+// started with "New recording", the user back in a text program, brings up
+// the pill with its running timer; its bars follow speech in the microphone
+// (green) and then speech another program plays (blue); the end takes it
 // away.
 #include "DictationDesktop.h"
 #include "MeetingSpeechServer.h"
 #include "MeetingVoices.h"
 #include "ModeFixture.h"
 #include "ProcessGroup.h"
-#include "StatusNotifierWatcher.h"
+#include "MeetingWindowRoad.h"
 #include "TextFieldApp.h"
 #include "VelmorandineProcess.h"
 #include "WindowWatcher.h"
@@ -24,8 +24,6 @@ using namespace velm::test;
 
 namespace {
 
-const QString kStart = QStringLiteral("Start Meeting");
-const QString kStop = QStringLiteral("Stop Meeting");
 const QString kPillTitle = QStringLiteral("MiniRecorderWindow");
 
 enum class Channel { microphone, call };
@@ -50,18 +48,16 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.listen());
+        desktop.leaveOutTray();
         QString error = desktop.start();
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-        watcher = std::make_unique<StatusNotifierWatcher>(
-            desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
-        ASSERT_TRUE(watcher->isRunning()) << "the status notifier host could not take its name";
         error = writeLoopbackMeetingMode(desktop, server.port());
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         app = std::make_unique<VelmorandineProcess>(desktop);
         ASSERT_TRUE(app->start()) << "velmorandine did not start\n" << app->log().toStdString();
-        tray = std::make_unique<TrayMenuClient>(*watcher);
-        ASSERT_TRUE(waitUntil([&] { return tray->entry(kStart).has_value(); }, 30000))
-            << "the tray never offered \"Start Meeting\": " << tray->lastError().toStdString();
+        road = std::make_unique<MeetingWindowRoad>(desktop, *app);
+        error = road->openMeetingsPage();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << diagnosis();
         ASSERT_TRUE(field.start(desktop)) << "the text program did not get the focus";
     }
 
@@ -83,9 +79,8 @@ protected:
     MeetingSpeechServer server{script};
     DictationDesktop desktop;
     TextFieldApp field;
-    std::unique_ptr<StatusNotifierWatcher> watcher;
-    std::unique_ptr<TrayMenuClient> tray;
     std::unique_ptr<VelmorandineProcess> app;
+    std::unique_ptr<MeetingWindowRoad> road;
     std::unique_ptr<QProcess> speakers;
 };
 
@@ -94,10 +89,14 @@ protected:
 TEST_F(MeetingPillEndToEndTest, ThePillShowsTheMeetingItsTimerAndBothChannels)
 {
     const WindowWatcher pill(desktop, kPillTitle);
-    ASSERT_TRUE(tray->click(kStart)) << tray->lastError().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return tray->entry(kStop).has_value(); }, 15000))
+    QString error = road->clickNewRecording();
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << diagnosis();
+    const auto live = road->window(QString::fromLatin1(MeetingWindowRoad::kLiveWindowTitle));
+    ASSERT_TRUE(live && road->shown(QStringLiteral("End recording"), true, 15000, live))
         << "the meeting never started recording\n"
         << diagnosis();
+    // Back in the text program, the pill stands for the meeting.
+    ASSERT_TRUE(field.focus()) << "the text program did not take the focus back";
     ASSERT_TRUE(pill.waitViewable(true, 15000)) << "the pill did not come up for the meeting\n" << diagnosis();
 
     // The timer runs: the picture changes while nothing is said.
@@ -143,6 +142,7 @@ TEST_F(MeetingPillEndToEndTest, ThePillShowsTheMeetingItsTimerAndBothChannels)
         << "the call bars did not follow the other program's speech (" << heard << " bar pixels, " << quietCall
         << " in silence)";
 
-    ASSERT_TRUE(tray->click(kStop)) << tray->lastError().toStdString();
+    error = road->endMeeting();
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << diagnosis();
     EXPECT_TRUE(pill.waitViewable(false, 60000)) << "the pill stayed after the meeting\n" << diagnosis();
 }

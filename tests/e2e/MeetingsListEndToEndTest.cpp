@@ -5,15 +5,15 @@
 // suggestion popup narrows the list; the gear's sheet writes the capture
 // language and the voice model picked in it into the meeting mode's file,
 // and its Notifications card the detection mode into the settings file;
-// "New recording" starts a meeting whose
+// "New recording" starts a meeting in the meeting window whose
 // card shows a sentence spoken into the microphone and answered by the
-// loopback speech server, and after the stop the meeting is a row of today.
+// loopback speech server, and after End the meeting is a row of today.
 #include "DictationDesktop.h"
 #include "KeyPresser.h"
 #include "MeetingSpeechServer.h"
 #include "MeetingVoices.h"
+#include "MeetingWindowRoad.h"
 #include "ModeFixture.h"
-#include "StatusNotifierWatcher.h"
 #include "VelmorandineProcess.h"
 #include "WindowWatcher.h"
 #include "database/DatabaseManager.h"
@@ -109,20 +109,13 @@ QString writeSecondSpeechServer(const DictationDesktop& desktop, quint16 port)
 
 class MeetingsListEndToEndTest : public ::testing::Test {
 protected:
-    /// The desktop, with a tray host when `withTray` (the meeting is stopped
-    /// there); without one the settings window opens at launch.
-    void startApplication(bool withTray)
+    /// The desktop without a tray host: the settings window opens at launch.
+    void startApplication()
     {
         ASSERT_TRUE(server.listen());
-        if (!withTray)
-            desktop.leaveOutTray();
+        desktop.leaveOutTray();
         QString error = desktop.start();
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-        if (withTray) {
-            watcher = std::make_unique<StatusNotifierWatcher>(
-                desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
-            ASSERT_TRUE(watcher->isRunning()) << "the status notifier host could not take its name";
-        }
         error = writeLoopbackMeetingMode(desktop, server.port());
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         error = writeSecondSpeechServer(desktop, server.port());
@@ -131,11 +124,6 @@ protected:
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         app = std::make_unique<VelmorandineProcess>(desktop);
         ASSERT_TRUE(app->start()) << "velmorandine did not start\n" << app->log().toStdString();
-        if (withTray) {
-            tray = std::make_unique<TrayMenuClient>(*watcher);
-            ASSERT_TRUE(waitUntil([&] { return tray->entry(QStringLiteral("Start Meeting")).has_value(); }, 30000));
-            ASSERT_EQ(app->openWithDesktop(QStringLiteral("velmorandine://settings")), 0) << diagnosis();
-        }
         accessibility =
             std::make_unique<AtspiClient>(desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
         ASSERT_TRUE(accessibility->isConnected()) << "no accessibility bus on the test desktop";
@@ -240,8 +228,6 @@ protected:
     MeetingScript script = MeetingScript::alternating(4, 0.5, 2.5);
     MeetingSpeechServer server{script};
     DictationDesktop desktop;
-    std::unique_ptr<StatusNotifierWatcher> watcher;
-    std::unique_ptr<TrayMenuClient> tray;
     std::unique_ptr<VelmorandineProcess> app;
     std::unique_ptr<AtspiClient> accessibility;
     std::optional<AtspiNode> application;
@@ -251,7 +237,7 @@ protected:
 
 TEST_F(MeetingsListEndToEndTest, ListsTheMeetingsByDayAndASuggestedDurationNarrowsThem)
 {
-    startApplication(false);
+    startApplication();
     openMeetingsPage();
     EXPECT_FALSE(isShown(kPlaceholder)) << "the placeholder page is still there";
     EXPECT_TRUE(isShown(QStringLiteral("Hiring loop")));
@@ -284,7 +270,7 @@ TEST_F(MeetingsListEndToEndTest, ListsTheMeetingsByDayAndASuggestedDurationNarro
 
 TEST_F(MeetingsListEndToEndTest, TheGearsSheetWritesTheCaptureLanguageAndTheVoiceModelIntoTheMeetingMode)
 {
-    startApplication(false);
+    startApplication();
     openMeetingsPage();
     ASSERT_EQ(meetingModeFile().value(QStringLiteral("language")).toString(), QStringLiteral("en"));
 
@@ -328,7 +314,7 @@ TEST_F(MeetingsListEndToEndTest, TheGearsSheetWritesTheCaptureLanguageAndTheVoic
 
 TEST_F(MeetingsListEndToEndTest, TheGearsSheetStoresTheDetectionModePickedInItsNotificationsCard)
 {
-    startApplication(false);
+    startApplication();
     openMeetingsPage();
     const std::optional<AtspiNode> gear = shown(QStringLiteral("Meeting settings"), true);
     ASSERT_TRUE(gear) << "no gear in the Meetings page's header\n" << diagnosis();
@@ -356,7 +342,7 @@ TEST_F(MeetingsListEndToEndTest, TheGearsSheetStoresTheDetectionModePickedInItsN
 
 TEST_F(MeetingsListEndToEndTest, NewRecordingShowsTheLiveCardAndTheStoppedMeetingJoinsToday)
 {
-    startApplication(true);
+    startApplication();
     openMeetingsPage();
     const std::optional<AtspiNode> start = shown(QStringLiteral("New recording"), true);
     ASSERT_TRUE(start) << "no \"New recording\" in the header\n" << diagnosis();
@@ -385,8 +371,11 @@ TEST_F(MeetingsListEndToEndTest, NewRecordingShowsTheLiveCardAndTheStoppedMeetin
         << "\"\n"
         << server.describe().toStdString() << diagnosis();
 
-    ASSERT_TRUE(tray->click(QStringLiteral("Stop Meeting"))) << tray->lastError().toStdString();
-    EXPECT_TRUE(waitUntil([&] { return !card().has_value(); }, 20000)) << "the card stayed after the stop";
+    MeetingWindowRoad road(desktop, *app);
+    ASSERT_EQ(road.connect(), QString());
+    const QString ending = road.endMeeting();
+    ASSERT_TRUE(ending.isEmpty()) << ending.toStdString() << "\n" << diagnosis();
+    EXPECT_TRUE(waitUntil([&] { return !card().has_value(); }, 20000)) << "the card stayed after the end";
     // The finished meeting is listed first, under today: a row that holds
     // the sentence in its preview, or in its title once the notes (a line
     // saying too little was said to summarise) have taken the preview.

@@ -203,53 +203,6 @@ TEST(StatusMenu, CommandsPostTheirNotificationsAndModesGoToTheHandler)
     EXPECT_EQ(picked, QStringList{"mail"});
 }
 
-namespace {
-struct FakeMeeting final : StatusMenuMeeting {
-    bool recording = false;
-    bool canStart = true;
-    QString message;
-    bool isMeetingRecording() const override { return recording; }
-    bool canStartMeeting() const override { return canStart; }
-    QString meetingStatusMessage() const override { return message; }
-};
-} // namespace
-
-TEST(StatusMenu, MeetingItemsFollowTheRecorderAndShowItsProblem)
-{
-    Fixture f;
-    FakeMeeting meeting;
-    f.model.setMeeting(&meeting);
-    int starts = 0;
-    int stops = 0;
-    f.manager.onStartMeeting = [&] { ++starts; };
-    f.manager.onStopMeeting = [&] { ++stops; };
-
-    f.manager.rebuildMenu();
-    ASSERT_EQ(
-        identifiers(f.view.menu).mid(0, 3),
-        (QStringList{"status.menu.recordingToggle", "status.menu.startMeeting", "status.menu.fileTranscription"}));
-    EXPECT_EQ(f.view.menu[1].title, "Start Meeting");
-    EXPECT_TRUE(f.view.menu[1].enabled);
-    f.manager.perform(f.view.menu[1]);
-
-    meeting.message = QStringLiteral("No microphone available.");
-    meeting.canStart = false;
-    f.manager.rebuildMenu();
-    EXPECT_FALSE(f.view.menu[1].enabled);
-    EXPECT_EQ(f.view.menu[2].title, "No microphone available.");
-    EXPECT_FALSE(f.view.menu[2].enabled);
-    f.manager.perform(f.view.menu[2]);
-
-    meeting.recording = true;
-    meeting.message.clear();
-    f.manager.rebuildMenu();
-    EXPECT_EQ(f.view.menu[1].title, "Stop Meeting");
-    EXPECT_EQ(f.view.menu[2].identifier, "status.menu.fileTranscription");
-    f.manager.perform(f.view.menu[1]);
-    EXPECT_EQ(starts, 1);
-    EXPECT_EQ(stops, 1);
-}
-
 TEST(StatusMenu, ClicksToggleRecordingOnlyWhenSetAndControlClickOpensTheMenu)
 {
     Fixture f;

@@ -41,20 +41,14 @@ public:
 
 class NoDevices final : public StatusMenuAudioDevices {
 public:
-    QString selectedDeviceDisplayName() const override { return QStringLiteral("Built-in microphone"); }
+    QString selectedDeviceDisplayName() const override { return name; }
+    QString name = QStringLiteral("Built-in microphone");
     std::vector<VLAudioDevice> audioInputDevices() const override { return {}; }
     QString selectedDeviceID() const override { return {}; }
     std::optional<VLAudioDevice> defaultAudioInputDevice() const override { return std::nullopt; }
     QString systemDefaultChoiceLabel() const override { return QStringLiteral("System default"); }
     QString audioDeviceSymbolName(const VLAudioDevice&) const override { return QStringLiteral("mic"); }
     void selectDevice(const std::optional<VLAudioDevice>&) override {}
-};
-
-struct Meeting final : StatusMenuMeeting {
-    bool canStart = true;
-    bool isMeetingRecording() const override { return false; }
-    bool canStartMeeting() const override { return canStart; }
-    QString meetingStatusMessage() const override { return {}; }
 };
 
 /// The watcher answers on a thread of its own: the tray icon asks it,
@@ -156,13 +150,10 @@ TEST(X11TrayMenu, ThePanelReadsTheMenuWithItsLabelsStatesAndShortcuts)
 
     OneMode modes;
     NoDevices devices;
-    Meeting meeting;
-    meeting.canStart = false; // a meeting is finishing
     UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
     NotificationCenter notifications;
     QtStatusTrayView view;
     StatusMenuModel model{modes, devices, QStringLiteral("1.2.3"), std::nullopt};
-    model.setMeeting(&meeting);
     StatusItemManager manager{{model, modes, devices, defaults, notifications, view}};
     manager.rebuildMenu();
     EXPECT_TRUE(view.isHostAvailable());
@@ -187,16 +178,16 @@ TEST(X11TrayMenu, ThePanelReadsTheMenuWithItsLabelsStatesAndShortcuts)
     for (const auto& entry : entries)
         labels << entry.label;
     SCOPED_TRACE(labels.join(QStringLiteral(" | ")).toStdString());
-    for (const char* label : {"Toggle Recording", "Start Meeting", "Transcribe File...", "History...", "Settings...",
-                              "Version 1.2.3", "Quit"})
+    for (const char* label : {"Toggle Recording", "Transcribe File...", "History...", "Settings...", "Version 1.2.3",
+                              "Quit"})
         EXPECT_TRUE(find(entries, QString::fromLatin1(label))) << "no entry " << label;
+    // Meetings start and end in the meeting window, never in the tray.
+    for (const char* label : {"Start Meeting", "Stop Meeting"})
+        EXPECT_FALSE(find(entries, QString::fromLatin1(label))) << "the tray offers " << label;
     for (const char* label : {"Toggle Recording", "History...", "Settings...", "Quit"})
         if (const auto* entry = find(entries, QString::fromLatin1(label))) {
             EXPECT_TRUE(entry->enabled) << label;
         }
-    if (const auto* start = find(entries, QStringLiteral("Start Meeting"))) {
-        EXPECT_FALSE(start->enabled) << "Start Meeting while a meeting finishes";
-    }
     if (const auto* version = find(entries, QStringLiteral("Version 1.2.3"))) {
         EXPECT_FALSE(version->enabled);
     }
@@ -217,14 +208,13 @@ TEST(X11TrayMenu, ThePanelReadsTheMenuWithItsLabelsStatesAndShortcuts)
     }
 
     // A change of state reaches the panel with the next layout it reads.
-    meeting.canStart = true;
+    devices.name = QStringLiteral("USB headset");
     manager.rebuildMenu();
     ASSERT_TRUE(test::waitUntil(
         [&] {
             watcher.run([&](test::TrayMenuClient& menu) { entries = menu.entries(); });
-            const auto* start = find(entries, QStringLiteral("Start Meeting"));
-            return start && start->enabled;
+            return find(entries, QStringLiteral("USB headset")) != nullptr;
         },
         10000))
-        << "Start Meeting stayed disabled";
+        << "the new microphone never reached the panel";
 }

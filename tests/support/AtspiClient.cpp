@@ -197,6 +197,14 @@ bool AtspiClient::isFocusedTextField(const AtspiNode& node) const
     return (nodeRole == kTextRole || nodeRole == kEntryRole) && hasState(node, State::focused);
 }
 
+std::optional<double> AtspiClient::currentValue(const AtspiNode& node) const
+{
+    const QVariant value = property(node, QStringLiteral("org.a11y.atspi.Value"), QStringLiteral("CurrentValue"));
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    return value.isValid() && ok ? std::optional(number) : std::nullopt;
+}
+
 QRect AtspiClient::screenExtents(const AtspiNode& node) const
 {
     const QDBusMessage reply =

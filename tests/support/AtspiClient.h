@@ -58,6 +58,9 @@ public:
     bool doAction(const AtspiNode& node, const QString& action) const;
     /// Whether the node is a text field (text or entry role) holding the focus.
     bool isFocusedTextField(const AtspiNode& node) const;
+    /// The current value of a node with the Value interface (a slider, a
+    /// position); none without one.
+    std::optional<double> currentValue(const AtspiNode& node) const;
     /// The element's rectangle in screen coordinates; empty when unknown.
     QRect screenExtents(const AtspiNode& node) const;
 

@@ -175,7 +175,9 @@ void MeetingNoteDragSource::startDrag(QPointF at, QPointF globalAt)
     m_flow->begin(std::move(ghost));
     m_watch->start();
     const Qt::DropAction action = m_services.runDrag(*drag);
-    drag->deleteLater();
+    // Qt deletes the drag itself once the drop is finished. On X11 the
+    // target reads the note after exec() has returned here, so deleting it
+    // now would leave the other application an empty drop.
     m_flow->sessionEnded(action == Qt::CopyAction);
     if (!m_flow->needsTicks())
         m_watch->stop();

@@ -1,18 +1,18 @@
-// Meetings started from the tray on the end-to-end desktop: the time from
-// the "Start Meeting" click (sent through the tray's D-Bus menu, as a panel
-// sends it) to the menu offering "Stop Meeting", which it does once the
-// controller is recording; and the application's CPU during a meeting, with
-// only the microphone talking and with the other side playing through the
-// speakers, against the same stretch idle. The menu is read as fast as the
-// bus answers, so each start figure is at most one round trip late.
-// Run by hand: velm_meeting_tray_bench [meetings] (20 by default)
+// Meetings started from the Meetings page on the end-to-end desktop: the
+// time from the pointer's click on "New recording" to the meeting window
+// offering End, which it does once the controller is recording; and the
+// application's CPU during a meeting, with only the microphone talking and
+// with the other side playing through the speakers, against the same
+// stretch idle. The window is read over the accessibility bus as fast as it
+// answers, so each start figure is at most one round trip late.
+// Run by hand: velm_meeting_start_bench [meetings] (20 by default)
 #include "DictationDesktop.h"
 #include "MeetingSpeechServer.h"
 #include "MeetingVoices.h"
 #include "ModeFixture.h"
 #include "ProcessGroup.h"
 #include "SpeechEndpoint.h"
-#include "StatusNotifierWatcher.h"
+#include "MeetingWindowRoad.h"
 #include "VelmorandineProcess.h"
 #include "support/EventLoop.h"
 #include "support/PipeSourceFeeder.h"
@@ -31,8 +31,32 @@ using namespace velm::test;
 
 namespace {
 
-const QString kStart = QStringLiteral("Start Meeting");
-const QString kStop = QStringLiteral("Stop Meeting");
+/// The live window offers End: its meeting records.
+bool recording(MeetingWindowRoad& road)
+{
+    const auto live = road.window(QString::fromLatin1(MeetingWindowRoad::kLiveWindowTitle));
+    return live && road.shown(QStringLiteral("End recording"), true, 0, live).has_value();
+}
+
+/// Clicks "New recording" and waits until the meeting records.
+QString startMeeting(MeetingWindowRoad& road)
+{
+    const QString error = road.clickNewRecording();
+    if (!error.isEmpty())
+        return error;
+    return waitUntil([&] { return recording(road); }, 15000) ? QString()
+                                                             : QStringLiteral("the meeting never recorded");
+}
+
+/// Ends the meeting and waits until a new one can start.
+QString endMeeting(MeetingWindowRoad& road)
+{
+    const QString error = road.endMeeting();
+    if (!error.isEmpty())
+        return error;
+    return road.shown(QStringLiteral("New recording"), true, 60000) ? QString()
+                                                                     : QStringLiteral("the meeting never finished");
+}
 
 double percentile(std::vector<double> values, double fraction)
 {
@@ -75,18 +99,16 @@ int main(int argc, char** argv)
     const MeetingScript script = MeetingScript::alternating(18, 1.0, 3.4);
     MeetingSpeechServer server(script);
     DictationDesktop desktop;
+    desktop.leaveOutTray();
     QString error = server.listen() ? desktop.start() : QStringLiteral("the speech server could not listen");
-    StatusNotifierWatcher watcher(desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
-    if (error.isEmpty() && !watcher.isRunning())
-        error = QStringLiteral("the status notifier host could not take its name");
     if (error.isEmpty())
         error = writeLoopbackMeetingMode(desktop, server.port());
     VelmorandineProcess app(desktop);
     if (error.isEmpty() && !app.start())
         error = QStringLiteral("velmorandine did not start");
-    TrayMenuClient tray(watcher);
-    if (error.isEmpty() && !waitUntil([&] { return tray.entry(kStart).has_value(); }, 30000))
-        error = QStringLiteral("the tray never offered \"Start Meeting\": ") + tray.lastError();
+    MeetingWindowRoad road(desktop, app);
+    if (error.isEmpty())
+        error = road.openMeetingsPage();
     if (!error.isEmpty()) {
         std::fprintf(stderr, "set-up failed: %s\n", qPrintable(error));
         return 1;
@@ -96,21 +118,22 @@ int main(int argc, char** argv)
     std::vector<double> toRecording;
     for (int index = 0; index < meetings; ++index) {
         const qint64 clickedNs = monotonicNs();
-        if (!tray.click(kStart) || !waitUntil([&] { return tray.entry(kStop).has_value(); }, 15000)) {
-            std::fprintf(stderr, "meeting %d did not start: %s\n", index + 1, qPrintable(tray.lastError()));
+        if (const QString problem = startMeeting(road); !problem.isEmpty()) {
+            std::fprintf(stderr, "meeting %d did not start: %s\n", index + 1, qPrintable(problem));
             return 1;
         }
         toRecording.push_back(double(monotonicNs() - clickedNs) / 1e6);
         spinFor(1000);
-        if (!tray.click(kStop) || !waitUntil([&] { return tray.entry(kStart).has_value(); }, 60000)) {
-            std::fprintf(stderr, "meeting %d did not stop: %s\n", index + 1, qPrintable(tray.lastError()));
+        if (const QString problem = endMeeting(road); !problem.isEmpty()) {
+            std::fprintf(stderr, "meeting %d did not stop: %s\n", index + 1, qPrintable(problem));
             return 1;
         }
     }
-    std::printf("tray click to recording over %d meetings: median %.0f ms, 90th percentile %.0f ms, most %.0f ms\n",
+    std::printf("New recording click to recording over %d meetings: median %.0f ms, 90th percentile %.0f ms, most "
+                "%.0f ms\n",
                 meetings, percentile(toRecording, 0.5), percentile(toRecording, 0.9), percentile(toRecording, 1.0));
-    velm::bench::benchFigure("tray-click-to-recording-median", percentile(toRecording, 0.5), "ms");
-    velm::bench::benchFigure("tray-click-to-recording-p90", percentile(toRecording, 0.9), "ms");
+    velm::bench::benchFigure("new-recording-click-to-recording-median", percentile(toRecording, 0.5), "ms");
+    velm::bench::benchFigure("new-recording-click-to-recording-p90", percentile(toRecording, 0.9), "ms");
 
     // CPU: idle, then a meeting with the microphone alone, then one where the
     // other side also plays through the speakers.
@@ -120,8 +143,8 @@ int main(int argc, char** argv)
     double alone = 0;
     double withCall = 0;
     for (const bool call : {false, true}) {
-        if (!tray.click(kStart) || !waitUntil([&] { return tray.entry(kStop).has_value(); }, 15000)) {
-            std::fprintf(stderr, "the CPU meeting did not start\n");
+        if (const QString problem = startMeeting(road); !problem.isEmpty()) {
+            std::fprintf(stderr, "the CPU meeting did not start: %s\n", qPrintable(problem));
             return 1;
         }
         desktop.microphone().play(script.microphoneTrack(kSeconds + 5, 0.08, call ? 0.3 : 0.0));
@@ -137,8 +160,8 @@ int main(int argc, char** argv)
         }
         (call ? withCall : alone) = cpuPercentOver(app.processId(), kSeconds);
         endGroup(speakers, 500);
-        if (!tray.click(kStop) || !waitUntil([&] { return tray.entry(kStart).has_value(); }, 60000)) {
-            std::fprintf(stderr, "the CPU meeting did not stop\n");
+        if (const QString problem = endMeeting(road); !problem.isEmpty()) {
+            std::fprintf(stderr, "the CPU meeting did not stop: %s\n", qPrintable(problem));
             return 1;
         }
     }

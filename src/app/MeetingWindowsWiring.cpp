@@ -1,0 +1,233 @@
+#include "app/MeetingWindowsWiring.h"
+
+#include "app/MeetingManagerLiveControls.h"
+#include "history/HistoryManager.h"
+#include "meeting/MeetingManager.h"
+#include "meeting/notes/MeetingTemplateManager.h"
+#include "meeting/session/MeetingPlaybackEngine.h"
+#include "meeting/session/MeetingPreparedAudio.h"
+#include "platform/linux/PulseStreamingPlayback.h"
+#include "ui/kit/CompositorStatus.h"
+#include "ui/meeting/MeetingLiveBridge.h"
+#include "ui/meeting/MeetingManagerLiveSource.h"
+#include "ui/meeting/MeetingViewModel.h"
+#include "ui/meeting/MeetingViewsQuitParticipant.h"
+#include "ui/meeting/templates/MeetingTemplatesEditorFactory.h"
+#include "ui/meeting/window/DynamicRecorderGeniePill.h"
+#include "ui/meeting/window/MeetingPanelWindow.h"
+#include "ui/meeting/window/MeetingReviewWindowController.h"
+#include "ui/meeting/window/MeetingWindowController.h"
+#include "ui/meeting/window/MeetingWindowGenie.h"
+#include "ui/meeting/window/MeetingWindowView.h"
+#include "ui/meeting/window/MotionGenieTransition.h"
+#include "util/SerialExecutor.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+namespace velm {
+
+namespace {
+
+/// Decodes finished meetings' audio for playback, one at a time, into the
+/// private playback folder. Shared by both windows for the process.
+struct PlaybackPreparation {
+    SerialExecutor executor{QStringLiteral("meetingPlayback")};
+    MeetingPlaybackFolder folder;
+};
+
+std::shared_ptr<PlaybackPreparation> playbackPreparation()
+{
+    static std::weak_ptr<PlaybackPreparation> shared;
+    std::shared_ptr<PlaybackPreparation> preparation = shared.lock();
+    if (!preparation) {
+        preparation = std::make_shared<PlaybackPreparation>();
+        shared = preparation;
+    }
+    return preparation;
+}
+
+auto prepareAudioFunction()
+{
+    return [preparation = playbackPreparation()](QString audioPath, std::stop_token stop) {
+        return MeetingPreparedAudio::prepare(preparation->executor, preparation->folder, std::move(audioPath),
+                                             std::move(stop));
+    };
+}
+
+std::unique_ptr<MeetingPlaybackEngine> makePlaybackEngine(const MeetingPreparedAudio& prepared, bool ownsFile)
+{
+    return MeetingPlaybackEngine::create(prepared, ownsFile, std::make_unique<PulseStreamingPlayback>());
+}
+
+} // namespace
+
+MeetingWindowsWiring::MeetingWindowsWiring(Dependencies dependencies, QObject* parent)
+    : QObject(parent), m_deps(std::move(dependencies)),
+      m_source(std::make_unique<MeetingManagerLiveSource>(m_deps.manager)),
+      m_controls(std::make_unique<MeetingManagerLiveControls>(m_deps.manager))
+{
+    if (m_deps.templates && m_deps.suggestions)
+        m_templatesEditor = std::make_unique<MeetingTemplatesEditorFactory>(
+            MeetingTemplatesEditorFactory::Services{*m_deps.templates, *m_deps.suggestions});
+}
+
+MeetingWindowsWiring::~MeetingWindowsWiring()
+{
+    // The windows go before the controllers they report to, the genie
+    // before the live controller it moves.
+    m_review.reset();
+    m_genie.reset();
+    m_live.reset();
+}
+
+std::unique_ptr<MeetingViewModel> MeetingWindowsWiring::makeViewModel(Kind kind)
+{
+    MeetingViewModelServices services;
+    services.history = m_deps.history;
+    services.notifications = &m_deps.bus;
+    services.share = m_deps.share;
+    services.regeneration = m_deps.regeneration;
+    services.templates = m_deps.templates;
+    if (kind == Kind::live)
+        services.controls = m_controls.get();
+    if (const MeetingTemplateManager* templates = m_deps.templates) {
+        services.templateName = [templates](const QString& key) -> std::optional<QString> {
+            if (const std::optional<MeetingTemplate> found = templates->templateForKey(key))
+                return found->name;
+            return std::nullopt;
+        };
+    }
+    auto model = std::make_unique<MeetingViewModel>(kind == Kind::live, false, MeetingTiming::system(), services);
+    m_deps.quit.addModel(*model);
+    return model;
+}
+
+std::unique_ptr<MeetingWindowSurface> MeetingWindowsWiring::makeSurface(Kind kind, MeetingViewModel& model,
+                                                                        MeetingWindowDelegate& delegate)
+{
+    if (m_deps.makeSurface)
+        return m_deps.makeSurface(kind, model, delegate);
+    MeetingPanelWindow::Options options;
+    options.autosaveName = QString::fromLatin1(kind == Kind::live ? kLiveFrameName : kReviewFrameName);
+    options.title = kind == Kind::live ? tr("Meeting") : tr("Meeting notes");
+    options.defaults = m_deps.defaults;
+    return MeetingWindowView::makeWindow(model, delegate, std::move(options), [this, kind](MeetingPanelWindow& window) {
+        MeetingWindowView::Dependencies content;
+        content.toolbar = toolbarPorts(kind);
+        content.templates = m_deps.templates;
+        if (m_templatesEditor)
+            content.makeTemplatesEditor = m_templatesEditor->maker();
+        content.makeShareCard = m_deps.makeShareCard;
+        content.vault = m_deps.vault;
+        content.account = m_deps.account;
+        if (kind == Kind::live) {
+            content.levels = m_deps.levels;
+            content.genie = m_genie.get();
+        }
+        content.window = &window;
+        return content;
+    });
+}
+
+MeetingToolbarPorts MeetingWindowsWiring::toolbarPorts(Kind kind)
+{
+    MeetingToolbarPorts ports;
+    if (kind == Kind::live) {
+        ports.setModalPresented = [this](bool presented) {
+            if (m_live)
+                m_live->setModalPresented(presented);
+        };
+        MeetingManager* manager = &m_deps.manager;
+        ports.stopLiveMeeting = [manager] { manager->stopMeeting(); };
+        ports.discardLiveMeeting = [manager] { manager->discardMeeting(); };
+    }
+    ports.now = [] { return QDateTime::currentDateTimeUtc(); };
+    ports.hasSummaryMode = m_deps.hasSummaryMode;
+    if (HistoryManager* history = m_deps.history) {
+        ports.deleteRecording = [history](const Recording& recording) {
+            auto deleting = history->deleteRecording(recording);
+            Q_UNUSED(deleting);
+        };
+    }
+    ports.clipboard = m_deps.clipboard;
+    return ports;
+}
+
+MeetingWindowController& MeetingWindowsWiring::live()
+{
+    if (m_live)
+        return *m_live;
+    MeetingWindowController::Dependencies deps{*m_source, m_deps.bus};
+    deps.frontmost = m_deps.frontmost;
+    deps.activation = m_deps.activation.get();
+    // Only an X11 session lets one application hand the focus to another.
+    deps.canActivateOthers = QGuiApplication::platformName() == QLatin1String("xcb");
+    deps.ownProcess = qint32(QCoreApplication::applicationPid());
+    deps.makeViewModel = [this] { return makeViewModel(Kind::live); };
+    deps.makeBridge = [this](MeetingViewModel& model) {
+        MeetingLiveBridge::Services services;
+        services.history = m_deps.history;
+        services.prepareAudio = prepareAudioFunction();
+        services.makeEngine = makePlaybackEngine;
+        services.isWindowVisible = [this] { return m_live && m_live->isWindowVisible(); };
+        services.isWindowFocused = [this] { return m_live && m_live->isWindowFocused(); };
+        return std::make_unique<MeetingLiveBridge>(model, *m_source, MeetingTiming::system(), std::move(services));
+    };
+    deps.makeWindow = [this](MeetingViewModel& model, MeetingWindowDelegate& delegate) {
+        return makeSurface(Kind::live, model, delegate);
+    };
+    m_live = std::make_unique<MeetingWindowController>(std::move(deps));
+    connect(m_live.get(), &MeetingWindowController::windowVisibleChanged, this,
+            &MeetingWindowsWiring::liveWindowVisibleChanged);
+    if (m_deps.pill) {
+        m_transition =
+            std::make_unique<MotionGenieTransition>(MotionGenieTransition::whenComposited(CompositorStatus::shared()));
+        m_geniePill = std::make_unique<DynamicRecorderGeniePill>(*m_deps.pill);
+        m_genie = std::make_unique<MeetingWindowGenie>(
+            MeetingWindowGenie::Dependencies{*m_live, *m_transition, *m_geniePill, MeetingTiming::system()});
+    }
+    emit liveMade();
+    return *m_live;
+}
+
+MeetingReviewWindowController& MeetingWindowsWiring::review()
+{
+    if (m_review)
+        return *m_review;
+    MeetingReviewWindowController::Dependencies deps{m_deps.bus};
+    if (HistoryManager* history = m_deps.history) {
+        deps.loadMetadata = [history](Recording recording) { return history->loadFullMetadata(std::move(recording)); };
+    }
+    deps.prepareAudio = prepareAudioFunction();
+    deps.makeEngine = makePlaybackEngine;
+    deps.makeViewModel = [this] { return makeViewModel(Kind::review); };
+    deps.makeWindow = [this](MeetingViewModel& model, MeetingWindowDelegate& delegate) {
+        return makeSurface(Kind::review, model, delegate);
+    };
+    m_review = std::make_unique<MeetingReviewWindowController>(std::move(deps));
+    return *m_review;
+}
+
+void MeetingWindowsWiring::showMeetingWindow(bool fresh)
+{
+    live().showMeetingWindow(fresh);
+}
+
+void MeetingWindowsWiring::setStartError(const std::optional<QString>& message)
+{
+    if (MeetingViewModel* model = live().viewModel())
+        model->setStartError(message);
+}
+
+void MeetingWindowsWiring::showReview(const Recording& recording)
+{
+    review().showReview(recording);
+}
+
+bool MeetingWindowsWiring::isLiveWindowVisible() const
+{
+    return m_live && m_live->isWindowVisible();
+}
+
+} // namespace velm

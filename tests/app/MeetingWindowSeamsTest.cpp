@@ -1,0 +1,179 @@
+// The meeting windows as the rest of the application reaches them: the
+// meeting controller's neighbours, meeting detection's ports and the
+// Meetings page's "New recording", each on the real meeting controller with
+// fake capture and a window that records what it is asked to do.
+#include "app/ApplicationMeetingNeighbours.h"
+#include "app/MeetingDetectionWiring.h"
+#include "app/MeetingToastSlots.h"
+#include "app/MeetingWindowsWiring.h"
+
+#include "../meeting/MeetingManagerFixture.h"
+#include "../ui/meeting/window/MeetingWindowFakes.h"
+#include "cloud/CalendarService.h"
+#include "meeting/detection/MeetingSuggestions.h"
+#include "ui/meeting/MeetingViewModel.h"
+#include "ui/meeting/MeetingViewsQuitParticipant.h"
+#include "ui/meeting/window/MeetingWindowController.h"
+#include "ui/meetingtoasts/MeetingToastWindowController.h"
+#include "util/UserDefaults.h"
+
+namespace velm {
+namespace {
+
+class MeetingWindowSeamsTest : public MeetingManagerTest {
+protected:
+    void SetUp() override
+    {
+        MeetingManagerTest::SetUp();
+        m_neighbours = &m_appNeighbours;
+        MeetingWindowsWiring::Dependencies deps{manager(), m_center, m_quit};
+        deps.makeSurface = [this](MeetingWindowsWiring::Kind, MeetingViewModel&, MeetingWindowDelegate& delegate) {
+            auto made = std::make_unique<test::FakeMeetingWindow>(delegate);
+            m_window = made.get();
+            return made;
+        };
+        m_windows = std::make_unique<MeetingWindowsWiring>(std::move(deps));
+        m_appNeighbours.attachWindows(m_windows.get());
+    }
+    void TearDown() override
+    {
+        m_windows.reset();
+        // A finished meeting's last writes (the window's notes among them)
+        // land before the database goes.
+        for (const auto& session : m_sessions)
+            session->waitForWrites();
+        MeetingManagerTest::TearDown();
+    }
+    /// The meeting being recorded, kept until its writes are done.
+    std::shared_ptr<RecordingSession> keepSession()
+    {
+        auto session = manager().session();
+        if (session)
+            m_sessions.push_back(session);
+        return session;
+    }
+
+    /// The live window is up, showing `error` as its start error.
+    ::testing::AssertionResult showsLiveWindowWithError(const std::optional<QString>& error)
+    {
+        if (!m_windows->hasLive() || !m_window || !m_window->isShown())
+            return ::testing::AssertionFailure() << "the live window is not shown";
+        if (!m_windows->isLiveWindowVisible())
+            return ::testing::AssertionFailure() << "the live window is not published as visible";
+        const MeetingViewModel* model = m_windows->live().viewModel();
+        if (!model || model->startError() != error)
+            return ::testing::AssertionFailure()
+                   << "the start error is \""
+                   << (model && model->startError() ? model->startError()->toStdString() : std::string("none"))
+                   << "\"";
+        return ::testing::AssertionSuccess();
+    }
+    void deliverSecond()
+    {
+        for (int block = 0; block < 10; ++block) {
+            m_scheduler.advance(0.1);
+            m_microphone.deliver(std::vector<float>(1600, 0.1f));
+        }
+    }
+    bool advanceUntil(const std::function<bool()>& reached)
+    {
+        for (int step = 0; step < 2000 && !reached(); ++step) {
+            m_scheduler.advance(0.01);
+            QCoreApplication::processEvents();
+        }
+        return reached();
+    }
+
+    ApplicationMeetingNeighbours m_appNeighbours;
+    MeetingViewsQuitParticipant m_quit;
+    std::unique_ptr<MeetingWindowsWiring> m_windows;
+    test::FakeMeetingWindow* m_window = nullptr;
+    std::vector<std::shared_ptr<RecordingSession>> m_sessions;
+};
+
+TEST_F(MeetingWindowSeamsTest, AudioThatCannotBeWrittenShowsTheLiveWindowWithTheReason)
+{
+    ASSERT_TRUE(start());
+    EXPECT_FALSE(m_windows->hasLive()) << "a meeting started elsewhere opens no window by itself";
+    const auto session = keepSession();
+    // The recording folder vanishes before output.ogg is first written.
+    session->waitForWrites();
+    ASSERT_TRUE(QDir(*session->folderPath()).removeRecursively());
+    deliverSecond();
+    ASSERT_TRUE(test::waitUntil([&] { return manager().state() != MeetingManager::State::recording; }, 5000));
+    EXPECT_TRUE(showsLiveWindowWithError(manager().statusMessage()));
+    EXPECT_FALSE(manager().statusMessage().isEmpty());
+    ASSERT_TRUE(waitForIdle());
+    // The finished meeting does not take the reason away.
+    EXPECT_TRUE(showsLiveWindowWithError(manager().statusMessage()));
+}
+
+TEST_F(MeetingWindowSeamsTest, AStartFromDetectionThatFailsShowsTheWindowWithTheReason)
+{
+    UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
+    const std::unique_ptr<CalendarService> noCalendar;
+    MeetingToastSlots toasts;
+    ApplicationMeetingSuggestionPorts ports(defaults, manager(), noCalendar, toasts, m_notices, m_windows.get());
+    MeetingSuggestions suggestions({&ports});
+    // The organisation does not allow meetings: the controller refuses and says why.
+    m_policyAllows = false;
+    MeetingDetectionSuggestion suggestion;
+    suggestion.source = MeetingDetectionSuggestion::Source::appAudio;
+    suggestion.suggestedTitle = QStringLiteral("Zoom meeting");
+    bool done = false;
+    bool started = true;
+    [](MeetingSuggestions& suggestions, MeetingDetectionSuggestion suggestion, bool& done,
+       bool& started) -> QCoro::Task<void> {
+        auto starting = suggestions.startMeetingFromSuggestion(std::move(suggestion), false, true);
+        started = co_await std::move(starting);
+        done = true;
+    }(suggestions, suggestion, done, started);
+    ASSERT_TRUE(advanceUntil([&] { return done; }));
+    EXPECT_FALSE(started);
+    ASSERT_FALSE(manager().statusMessage().isEmpty());
+    EXPECT_TRUE(showsLiveWindowWithError(manager().statusMessage()));
+    EXPECT_TRUE(m_notices.shown.empty()) << "the window tells the reason, not a desktop notice";
+}
+
+TEST_F(MeetingWindowSeamsTest, NewRecordingShowsTheLiveWindowAndStartsTheMeeting)
+{
+    m_windows->showMeetingWindow(true);
+    ASSERT_TRUE(advanceUntil([&] { return manager().state() == MeetingManager::State::recording; }))
+        << manager().statusMessage().toStdString();
+    EXPECT_TRUE(showsLiveWindowWithError(std::nullopt));
+    // Asked again while it records: the same window, no second meeting.
+    const auto session = keepSession();
+    m_windows->showMeetingWindow(true);
+    EXPECT_EQ(manager().session(), session);
+    EXPECT_EQ(m_window->presents, 2);
+
+    // Refused: the window says why.
+    manager().stopMeeting();
+    ASSERT_TRUE(waitForIdle());
+    m_policyAllows = false;
+    m_windows->showMeetingWindow(true);
+    ASSERT_TRUE(advanceUntil([&] { return m_windows->live().viewModel()->startError().has_value(); }));
+    EXPECT_TRUE(showsLiveWindowWithError(manager().statusMessage()));
+}
+
+TEST_F(MeetingWindowSeamsTest, LeavingTheRecordingDismissesThePromptToast)
+{
+    MeetingToastSlots toasts;
+    m_appNeighbours.attachPromptToast(&toasts.prompt());
+    ASSERT_TRUE(start());
+    keepSession();
+    toasts.prompt().showStarted(QStringLiteral("Zoom"), std::nullopt, {});
+    ASSERT_TRUE(test::waitUntil([&] { return toasts.prompt().isPresenting(); }, 5000));
+    deliverSecond();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(toasts.prompt().isPresenting()) << "the toast stays while the meeting records";
+
+    m_live.final = {QStringLiteral("Done."), {}};
+    manager().stopMeeting();
+    EXPECT_TRUE(test::waitUntil([&] { return !toasts.prompt().isPresenting(); }, 5000))
+        << "the prompt toast stayed after the meeting stopped recording";
+    ASSERT_TRUE(waitForIdle());
+}
+
+} // namespace
+} // namespace velm

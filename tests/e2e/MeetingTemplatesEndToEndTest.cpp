@@ -1,0 +1,287 @@
+// Summary templates in the real running application: a finished meeting's
+// template menu opens the templates editor on a new template, which the
+// user names and gives a prompt; the saved meeting's review window then
+// offers it in its template menu, and choosing it writes the notes again
+// with it through the loopback chat server, stored in meta.json under the
+// template's name.
+#include "DictationDesktop.h"
+#include "DictationEvidence.h"
+#include "MeetingNotesServer.h"
+#include "MeetingSpeechServer.h"
+#include "MeetingVoices.h"
+#include "MeetingWindowRoad.h"
+#include "ModeFixture.h"
+#include "ProcessGroup.h"
+#include "VelmorandineProcess.h"
+#include "support/EventLoop.h"
+#include "support/PipeSourceFeeder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace velm::test;
+
+namespace {
+
+const QString kLive = QString::fromLatin1(MeetingWindowRoad::kLiveWindowTitle);
+const QString kReview = QString::fromLatin1(MeetingWindowRoad::kReviewWindowTitle);
+const QString kNotesLine = QStringLiteral("The release ships on Friday.");
+const QString kTemplateName = QStringLiteral("Decisions only");
+const QString kTemplatePrompt = QStringLiteral("List every decision with its owner");
+constexpr unsigned kTextRole = 61, kEntryRole = 79;
+
+class MeetingTemplatesEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(speech.listen());
+        ASSERT_TRUE(notes.listen());
+        desktop.leaveOutTray();
+        QString error = desktop.start();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        error = writeLoopbackMeetingMode(desktop, speech.port(), notes.port());
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        app = std::make_unique<VelmorandineProcess>(desktop);
+        ASSERT_TRUE(app->start()) << "velmorandine did not start\n" << app->log().toStdString();
+        road = std::make_unique<MeetingWindowRoad>(desktop, *app);
+        error = road->openMeetingsPage();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << diagnosis();
+    }
+
+    void TearDown() override
+    {
+        if (speakers)
+            endGroup(*speakers, 500);
+        road.reset();
+        if (app)
+            app->stop();
+    }
+
+    std::string diagnosis() const
+    {
+        return ("speech:\n" + speech.describe() + "notes:\n" + notes.describe() + "application log:\n" +
+                (app ? app->log().right(4000) : QString()))
+            .toStdString();
+    }
+
+    /// A meeting recorded from "New recording" to its notes, both sides talking.
+    void recordMeeting()
+    {
+        const QString error = road->clickNewRecording();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << diagnosis();
+        ASSERT_TRUE(waitUntil([&] { return desktop.isCapturing(); }, 20000)) << "nobody records the microphone";
+        const double seconds = 24;
+        const QString speakerFile = QDir(desktop.root()).filePath(QStringLiteral("remote-voice.wav"));
+        QFile file(speakerFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(script.speakerTrackWav(seconds));
+        file.close();
+        speakers = std::make_unique<QProcess>();
+        speakers->setProcessEnvironment(desktop.environment());
+        speakers->setStandardOutputFile(QProcess::nullDevice());
+        ASSERT_TRUE(startInOwnGroup(*speakers, QStringLiteral("paplay"),
+                                    {QStringLiteral("--device=speakers"), QStringLiteral("--client-name=Call"),
+                                     QStringLiteral("--latency-msec=30"), speakerFile}));
+        desktop.microphone().play(script.microphoneTrack(seconds, 0.08, 0.0));
+        const QString sentence = script.sentences().back().text;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto window = road->window(kLive);
+                return window &&
+                       road->shownWhere([&](const QString& name) { return name.contains(sentence); }, false, 0, window);
+            },
+            40000))
+            << "the live transcript never showed \"" << sentence.toStdString() << "\"\n"
+            << diagnosis();
+        const QString ending = road->endMeeting();
+        ASSERT_TRUE(ending.isEmpty()) << ending.toStdString() << "\n" << diagnosis();
+        ASSERT_TRUE(waitUntil(
+            [&] { return textOf(road->window(kLive), QStringLiteral("Summary")).contains(kNotesLine); }, 60000))
+            << "the window never showed the notes\n"
+            << diagnosis();
+    }
+
+    /// The texts of the first showing element named `name` in `window` and inside it.
+    QString textOf(const std::optional<AtspiNode>& window, const QString& name)
+    {
+        const auto node = window ? road->shown(name, false, 0, window) : std::nullopt;
+        if (!node)
+            return {};
+        QString texts;
+        road->accessibility().find(*node, [&](const AtspiNode& inside) {
+            texts += road->accessibility().text(inside) + QLatin1Char('\n');
+            return false;
+        });
+        return texts;
+    }
+
+    /// The text field at or under `node`, clicked with the pointer until it has the keyboard.
+    std::optional<AtspiNode> clickIntoField(const AtspiNode& node)
+    {
+        AtspiClient& a = road->accessibility();
+        if (!road->click(node))
+            return std::nullopt;
+        std::optional<AtspiNode> field;
+        waitUntil(
+            [&] {
+                field = a.isFocusedTextField(node) ? std::optional<AtspiNode>(node) : std::nullopt;
+                if (!field)
+                    field = a.find(node, [&](const AtspiNode& inside) {
+                        const unsigned role = a.role(inside);
+                        return (role == kTextRole || role == kEntryRole) && a.isFocusedTextField(inside);
+                    });
+                return field.has_value();
+            },
+            10000);
+        return field;
+    }
+
+    /// Opens the window's template menu and chooses its row named `row`.
+    ::testing::AssertionResult chooseFromTemplateMenu(const QString& title, const QString& row)
+    {
+        const auto button =
+            road->shownWhere([](const QString& name) { return name.startsWith(QStringLiteral("Change template, ")); },
+                             true, 20000, road->window(title));
+        if (!button)
+            return ::testing::AssertionFailure() << "no template menu in \"" << title.toStdString() << "\"; shown:\n"
+                                                 << road->shownElements(road->window(title)).toStdString();
+        if (!road->press(*button))
+            return ::testing::AssertionFailure() << "the template menu did not open";
+        const auto choice = road->shown(row, true, 10000);
+        if (!choice)
+            return ::testing::AssertionFailure()
+                   << "the template menu offers no \"" << row.toStdString() << "\"; shown:\n"
+                   << road->shownElements().toStdString();
+        if (!road->press(*choice))
+            return ::testing::AssertionFailure() << "\"" << row.toStdString() << "\" did not take its action";
+        return ::testing::AssertionSuccess();
+    }
+
+    /// The meeting's meta.json (the folder that has output.ogg).
+    QJsonObject meetingMeta() const
+    {
+        for (const RecordingFolder& folder : findRecordingFolders(userDataFolder(desktop))) {
+            if (QFileInfo::exists(QDir(folder.path).filePath(QStringLiteral("output.ogg"))))
+                return QJsonDocument::fromJson(folder.metaText.toUtf8()).object();
+        }
+        return {};
+    }
+
+    /// The Meetings page's row whose preview holds `text`.
+    std::optional<AtspiNode> meetingRow(const QString& text, int timeoutMs)
+    {
+        std::optional<AtspiNode> row;
+        AtspiClient& a = road->accessibility();
+        waitUntil(
+            [&] {
+                row = a.find(*road->application(), [&](const AtspiNode& node) {
+                    return a.description(node).contains(text) && a.hasState(node, AtspiClient::State::showing) &&
+                           !a.actionNames(node).isEmpty();
+                });
+                return row.has_value();
+            },
+            timeoutMs);
+        return row;
+    }
+
+    MeetingScript script = MeetingScript::alternating(8, 0.5, 2.5);
+    MeetingSpeechServer speech{script};
+    MeetingNotesServer notes{QStringLiteral("# Zephyrine launch\n") + kNotesLine + QStringLiteral("\n")};
+    DictationDesktop desktop;
+    std::unique_ptr<VelmorandineProcess> app;
+    std::unique_ptr<MeetingWindowRoad> road;
+    std::unique_ptr<QProcess> speakers;
+};
+
+} // namespace
+
+TEST_F(MeetingTemplatesEndToEndTest, ATemplateMadeInTheEditorWritesASavedMeetingsNotesAgain)
+{
+    recordMeeting();
+    const int firstNotes = notes.completions();
+    ASSERT_GE(firstNotes, 1);
+
+    // "New template" opens the editor on a fresh template.
+    ASSERT_TRUE(chooseFromTemplateMenu(kLive, QStringLiteral("New template"))) << diagnosis();
+    const auto modal = road->shown(QStringLiteral("Summary Templates"), false, 10000, road->window(kLive));
+    ASSERT_TRUE(modal) << "no templates editor over the window; shown:\n"
+                       << road->shownElements(road->window(kLive)).toStdString() << diagnosis();
+    const auto name = road->shown(QStringLiteral("Template name"), false, 10000, modal);
+    ASSERT_TRUE(name) << "the editor shows no template name; shown:\n" << road->shownElements(modal).toStdString();
+    const auto nameField = clickIntoField(*name);
+    ASSERT_TRUE(nameField) << "the template name did not take the keyboard";
+    ASSERT_TRUE(road->keys().press({QStringLiteral("Control_L"), QStringLiteral("a")}));
+    ASSERT_TRUE(road->keys().type(kTemplateName));
+    ASSERT_TRUE(road->keys().press({QStringLiteral("Return")}));
+    ASSERT_TRUE(road->shown(kTemplateName, false, 10000, modal))
+        << "the editor never listed the named template; shown:\n"
+        << road->shownElements(modal).toStdString();
+
+    const auto prompt = road->shown(QStringLiteral("Template prompt"), false, 10000, modal);
+    ASSERT_TRUE(prompt) << "the editor shows no prompt";
+    const auto promptField = clickIntoField(*prompt);
+    ASSERT_TRUE(promptField) << "the prompt did not take the keyboard";
+    ASSERT_TRUE(road->keys().type(kTemplatePrompt));
+    ASSERT_TRUE(waitUntil([&] { return road->accessibility().text(*promptField).contains(kTemplatePrompt); }, 10000))
+        << "the prompt holds \"" << road->accessibility().text(*promptField).toStdString() << "\"";
+
+    // Closed, the editor leaves the window; the meeting's window closes too.
+    const auto closeEditor = road->shown(QStringLiteral("Close"), true, 10000, modal);
+    ASSERT_TRUE(closeEditor) << "the editor has no close button";
+    ASSERT_TRUE(road->press(*closeEditor));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !road->shown(QStringLiteral("Summary Templates"), false, 0, road->window(kLive)); }, 10000))
+        << "the editor stayed over the window";
+    const auto closeWindow = road->shown(QStringLiteral("Close"), true, 10000, road->window(kLive));
+    ASSERT_TRUE(closeWindow) << "no close button on the live window";
+    ASSERT_TRUE(road->press(*closeWindow));
+    ASSERT_TRUE(waitUntil([&] { return !road->window(kLive).has_value(); }, 10000)) << "the live window stayed";
+
+    // The saved meeting's review window offers the template; choosing it
+    // writes the notes again with its prompt.
+    const auto row = meetingRow(script.sentences().front().text, 30000);
+    ASSERT_TRUE(row) << "the meeting never joined the Meetings page; shown:\n"
+                     << road->shownElements().toStdString() << diagnosis();
+    ASSERT_TRUE(road->click(*row) || road->press(*row));
+    ASSERT_TRUE(waitUntil([&] { return road->window(kReview).has_value(); }, 20000))
+        << "the row opened no review window\n"
+        << diagnosis();
+    ASSERT_TRUE(
+        waitUntil([&] { return textOf(road->window(kReview), QStringLiteral("Summary")).contains(kNotesLine); }, 20000))
+        << "the review window does not show the notes";
+    ASSERT_TRUE(chooseFromTemplateMenu(kReview, kTemplateName)) << diagnosis();
+
+    QJsonObject meta;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            meta = meetingMeta();
+            return meta.value(QStringLiteral("templateName")).toString() == kTemplateName;
+        },
+        60000))
+        << "meta.json never named the template: " << QJsonDocument(meta).toJson().left(3000).toStdString()
+        << diagnosis();
+    EXPECT_EQ(notes.completions(), firstNotes + 1) << diagnosis();
+    EXPECT_TRUE(notes.lastRequest().contains(kTemplatePrompt.toUtf8()))
+        << "the notes were not asked for with the template's prompt: " << notes.lastRequest().left(2000).toStdString();
+    bool stored = false;
+    for (const QJsonValue& summary : meta.value(QStringLiteral("templateSummaries")).toArray())
+        stored = stored || (summary.toObject().value(QStringLiteral("templateName")).toString() == kTemplateName &&
+                            summary.toObject().value(QStringLiteral("body")).toString().contains(kNotesLine));
+    EXPECT_TRUE(stored) << "the template's notes are not stored: "
+                        << QJsonDocument(meta).toJson().left(3000).toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto button =
+                road->shownWhere([](const QString& n) { return n.startsWith(QStringLiteral("Change template, ")); },
+                                 true, 0, road->window(kReview));
+            return button && road->accessibility().name(*button).contains(kTemplateName);
+        },
+        10000))
+        << "the review window's template menu does not show the template as chosen";
+}

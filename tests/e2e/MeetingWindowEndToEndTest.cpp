@@ -1,0 +1,418 @@
+// The meeting windows in the real running application, driven as a user
+// drives them: "New recording" clicked on the Meetings page opens the live
+// window, which shows the transcript as the loopback speech server answers
+// the microphone's sentences and takes private notes; End, confirmed, turns
+// it into the meeting's notes written by a loopback chat server, which can
+// be edited; closed, the meeting is a row of the Meetings page that opens
+// its review window, whose playback runs. A second meeting's window folds
+// into the recorder pill and comes back out of it, and the window's frame
+// is where the user left it after a restart.
+#include "DictationDesktop.h"
+#include "DictationEvidence.h"
+#include "MeetingNotesServer.h"
+#include "MeetingSpeechServer.h"
+#include "MeetingVoices.h"
+#include "MeetingWindowRoad.h"
+#include "ModeFixture.h"
+#include "ProcessGroup.h"
+#include "VelmorandineProcess.h"
+#include "WindowWatcher.h"
+#include "support/EventLoop.h"
+#include "support/PipeSourceFeeder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace velm::test;
+
+namespace {
+
+const QString kLive = QString::fromLatin1(MeetingWindowRoad::kLiveWindowTitle);
+const QString kReview = QString::fromLatin1(MeetingWindowRoad::kReviewWindowTitle);
+const QString kNotesTitle = QStringLiteral("Zephyrine launch");
+const QString kNotesLine = QStringLiteral("The release ships on Friday.");
+const QString kPillTitle = QStringLiteral("MiniRecorderWindow");
+
+class MeetingWindowEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(speech.listen());
+        ASSERT_TRUE(notes.listen());
+        desktop.leaveOutTray();
+        QString error = desktop.start();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        error = writeLoopbackMeetingMode(desktop, speech.port(), notes.port());
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        launch();
+    }
+
+    void TearDown() override
+    {
+        if (speakers)
+            endGroup(*speakers, 500);
+        if (app)
+            app->stop();
+    }
+
+    /// Both sides talk: the local voice into the microphone, the remote
+    /// voice played by another program into the speakers.
+    void talk(double seconds)
+    {
+        ASSERT_TRUE(waitUntil([&] { return desktop.isCapturing(); }, 15000)) << "nobody records the microphone";
+        const QString speakerFile = QDir(desktop.root()).filePath(QStringLiteral("remote-voice.wav"));
+        QFile file(speakerFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(script.speakerTrackWav(seconds));
+        file.close();
+        speakers = std::make_unique<QProcess>();
+        speakers->setProcessEnvironment(desktop.environment());
+        speakers->setStandardOutputFile(QProcess::nullDevice());
+        ASSERT_TRUE(startInOwnGroup(*speakers, QStringLiteral("paplay"),
+                                    {QStringLiteral("--device=speakers"), QStringLiteral("--client-name=Call"),
+                                     QStringLiteral("--latency-msec=30"), speakerFile}));
+        desktop.microphone().play(script.microphoneTrack(seconds, 0.08, 0.0));
+    }
+
+    void launch()
+    {
+        road.reset();
+        app = std::make_unique<VelmorandineProcess>(desktop);
+        ASSERT_TRUE(app->start()) << "velmorandine did not start\n" << app->log().toStdString();
+        road = std::make_unique<MeetingWindowRoad>(desktop, *app);
+        const QString error = road->openMeetingsPage();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << diagnosis();
+    }
+
+    std::string diagnosis() const
+    {
+        return ("speech:\n" + speech.describe() + "notes:\n" + notes.describe() + "application log:\n" +
+                (app ? app->log().right(4000) : QString()))
+            .toStdString();
+    }
+
+    /// The application's log lines that hold any of `needles`.
+    std::string linesOfLog(const QStringList& needles) const
+    {
+        QString lines;
+        for (const QString& line : (app ? app->log() : QString()).split(QLatin1Char('\n'))) {
+            if (std::any_of(needles.begin(), needles.end(), [&](const QString& n) { return line.contains(n); }))
+                lines += line + QLatin1Char('\n');
+        }
+        return lines.toStdString();
+    }
+
+    std::optional<AtspiNode> live() const { return road->window(kLive); }
+    /// The live window offers End: its meeting records.
+    bool recording() const
+    {
+        const auto window = live();
+        return window && road->shown(QStringLiteral("End recording"), true, 0, window).has_value();
+    }
+    /// Starts a meeting with the pointer on "New recording" and waits until it records.
+    void startMeeting()
+    {
+        const QString error = road->clickNewRecording();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << diagnosis();
+        ASSERT_TRUE(waitUntil([&] { return recording(); }, 20000))
+            << "the live window never showed the meeting recording; shown:\n"
+            << road->shownElements(live()).toStdString() << diagnosis();
+    }
+    /// The texts of the first showing element named `name` in `window` and
+    /// of the elements inside it, a line each.
+    QString textOf(const std::optional<AtspiNode>& window, const QString& name)
+    {
+        const auto node = window ? road->shown(name, false, 0, window) : std::nullopt;
+        if (!node)
+            return {};
+        QString texts;
+        road->accessibility().find(*node, [&](const AtspiNode& inside) {
+            texts += road->accessibility().text(inside) + QLatin1Char('\n');
+            return false;
+        });
+        return texts;
+    }
+
+    /// Clicks the largest text field under (or at) `node` (the body of a
+    /// pane, not its title line) and waits until it has the keyboard.
+    std::optional<AtspiNode> clickIntoField(const AtspiNode& node)
+    {
+        constexpr unsigned kTextRole = 61, kEntryRole = 79;
+        AtspiClient& a = road->accessibility();
+        std::optional<AtspiNode> field;
+        qint64 largest = 0;
+        a.find(node, [&](const AtspiNode& inside) {
+            const unsigned role = a.role(inside);
+            const QRect area = a.screenExtents(inside);
+            if ((role == kTextRole || role == kEntryRole) && qint64(area.width()) * area.height() > largest) {
+                largest = qint64(area.width()) * area.height();
+                field = inside;
+            }
+            return false;
+        });
+        if (!field || !road->click(*field))
+            return std::nullopt;
+        if (!waitUntil([&] { return a.isFocusedTextField(*field); }, 10000))
+            return std::nullopt;
+        return field;
+    }
+
+    /// The Meetings page's row whose preview holds `text`.
+    std::optional<AtspiNode> meetingRow(const QString& text, int timeoutMs)
+    {
+        std::optional<AtspiNode> row;
+        AtspiClient& a = road->accessibility();
+        waitUntil(
+            [&] {
+                row = a.find(*road->application(), [&](const AtspiNode& node) {
+                    return a.description(node).contains(text) && a.hasState(node, AtspiClient::State::showing) &&
+                           !a.actionNames(node).isEmpty();
+                });
+                return row.has_value();
+            },
+            timeoutMs);
+        return row;
+    }
+
+    /// Every element under `node` with its role and whether it has the keyboard.
+    QString described(const AtspiNode& node) const
+    {
+        QString lines;
+        AtspiClient& a = road->accessibility();
+        a.find(node, [&](const AtspiNode& inside) {
+            const QRect area = a.screenExtents(inside);
+            lines += QStringLiteral("%1 role %2%3 %4,%5 %6x%7 [%8]\n")
+                         .arg(a.name(inside))
+                         .arg(a.role(inside))
+                         .arg(a.hasState(inside, AtspiClient::State::focused) ? QStringLiteral(" focused") : QString())
+                         .arg(area.x())
+                         .arg(area.y())
+                         .arg(area.width())
+                         .arg(area.height())
+                         .arg(a.actionNames(inside).join(QLatin1Char(',')));
+            return false;
+        });
+        return lines;
+    }
+
+    /// The meeting's meta.json (the folder that has output.ogg).
+    QJsonObject meetingMeta() const
+    {
+        for (const RecordingFolder& folder : findRecordingFolders(userDataFolder(desktop))) {
+            if (QFileInfo::exists(QDir(folder.path).filePath(QStringLiteral("output.ogg"))))
+                return QJsonDocument::fromJson(folder.metaText.toUtf8()).object();
+        }
+        return {};
+    }
+
+    // Enough words for notes: eight sentences, the last ending near 20 s.
+    MeetingScript script = MeetingScript::alternating(8, 0.5, 2.5);
+    MeetingSpeechServer speech{script};
+    MeetingNotesServer notes{QStringLiteral("# ") + kNotesTitle + QStringLiteral("\n") + kNotesLine +
+                             QStringLiteral("\n")};
+    DictationDesktop desktop;
+    std::unique_ptr<VelmorandineProcess> app;
+    std::unique_ptr<MeetingWindowRoad> road;
+    std::unique_ptr<QProcess> speakers;
+};
+
+} // namespace
+
+TEST_F(MeetingWindowEndToEndTest, TheWindowFollowsAMeetingFromNewRecordingToItsReview)
+{
+    startMeeting();
+
+    // What is said becomes rows of the live transcript.
+    talk(24);
+    const QString sentence = script.sentences().back().text;
+    const auto transcriptRow = [&] {
+        const auto window = live();
+        return window ? road->shownWhere([&](const QString& name) { return name.contains(sentence); }, false, 0,
+                                         window)
+                      : std::nullopt;
+    };
+    ASSERT_TRUE(waitUntil([&] { return transcriptRow().has_value(); }, 40000))
+        << "the live transcript never showed \"" << sentence.toStdString() << "\"; shown:\n"
+        << road->shownElements(live()).toStdString() << diagnosis();
+
+    // Private notes, typed.
+    const auto privateNotes = road->shown(QStringLiteral("Private notes"), false, 10000, live());
+    ASSERT_TRUE(privateNotes) << "no private notes in the live window\n" << road->shownElements(live()).toStdString();
+    // The empty notes show their placeholder where the text goes; the
+    // click there puts the caret into them.
+    const auto placeholder =
+        road->shown(QStringLiteral("A space for private notes about your meeting."), false, 10000, privateNotes);
+    ASSERT_TRUE(placeholder) << "the empty private notes show no placeholder";
+    ASSERT_TRUE(road->click(*placeholder));
+    std::optional<AtspiNode> notesField;
+    waitUntil(
+        [&] {
+            notesField = road->accessibility().find(*privateNotes, [&](const AtspiNode& inside) {
+                return road->accessibility().isFocusedTextField(inside);
+            });
+            return notesField.has_value();
+        },
+        10000);
+    ASSERT_TRUE(notesField) << "the private notes did not take the keyboard; inside:\n"
+                            << described(*privateNotes).toStdString();
+    const QString typed = QStringLiteral("ask about the budget");
+    ASSERT_TRUE(road->keys().type(typed));
+    EXPECT_TRUE(waitUntil([&] { return road->accessibility().text(*notesField).contains(typed); }, 10000))
+        << "the private notes hold \"" << road->accessibility().text(*notesField).toStdString() << "\"";
+
+    // End, confirmed: the notes from the chat server replace the live view.
+    const QString ending = road->endMeeting();
+    ASSERT_TRUE(ending.isEmpty()) << ending.toStdString() << "\n" << diagnosis();
+    ASSERT_TRUE(waitUntil([&] { return textOf(live(), QStringLiteral("Summary")).contains(kNotesLine); }, 60000))
+        << "the window never showed the notes; its summary holds:\n"
+        << textOf(live(), QStringLiteral("Summary")).toStdString() << "\n"
+        << described(*live()).toStdString() << diagnosis();
+    EXPECT_GE(notes.completions(), 1);
+    EXPECT_TRUE(notes.lastRequest().contains(sentence.toUtf8())) << "the notes were not written from the transcript";
+    QJsonObject meta;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            meta = meetingMeta();
+            return meta.value(QStringLiteral("privateNotes")).toString().contains(typed);
+        },
+        15000))
+        << "meta.json lacks the private notes: " << QJsonDocument(meta).toJson().left(1500).toStdString();
+
+    // The notes are the user's to edit: the edit is stored after its pause.
+    const auto summary = road->shown(QStringLiteral("Summary"), false, 0, live());
+    ASSERT_TRUE(summary);
+    ASSERT_TRUE(clickIntoField(*summary)) << "the notes did not take the keyboard";
+    ASSERT_TRUE(road->keys().press({QStringLiteral("Control_L"), QStringLiteral("End")}));
+    const QString added = QStringLiteral(" Agreed by all.");
+    ASSERT_TRUE(road->keys().type(added));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            meta = meetingMeta();
+            return meta.value(QStringLiteral("llmResult")).toString().contains(added.trimmed());
+        },
+        15000))
+        << "the edited notes never reached meta.json: " << QJsonDocument(meta).toJson().left(2000).toStdString();
+
+    // Closed, the meeting is a row of the Meetings page.
+    const auto close = road->shown(QStringLiteral("Close"), true, 10000, live());
+    ASSERT_TRUE(close) << "no close button on the live window";
+    ASSERT_TRUE(road->press(*close));
+    ASSERT_TRUE(waitUntil([&] { return !live().has_value(); }, 10000)) << "the live window stayed";
+    // The row is the one that previews what was said.
+    const auto row = meetingRow(script.sentences().front().text, 30000);
+    ASSERT_TRUE(row) << "the meeting never joined the Meetings page; meta.json's title is \""
+                     << meetingMeta().value(QStringLiteral("title")).toString().toStdString() << "\"; shown:\n"
+                     << road->shownElements().toStdString() << diagnosis();
+
+    // The row opens the review window; its playback runs.
+    ASSERT_TRUE(road->click(*row) || road->press(*row));
+    ASSERT_TRUE(waitUntil([&] { return road->window(kReview).has_value(); }, 20000))
+        << "the row opened no review window\n"
+        << diagnosis();
+    const auto review = road->window(kReview);
+    EXPECT_TRUE(waitUntil([&] { return textOf(road->window(kReview), QStringLiteral("Summary")).contains(kNotesLine); },
+                          20000))
+        << "the review window does not show the notes; shown:\n"
+        << road->shownElements(review).toStdString();
+    const auto play = road->shown(QStringLiteral("Play playback"), true, 30000, review);
+    ASSERT_TRUE(play) << "the review window offers no playback; shown:\n"
+                      << road->shownElements(review).toStdString() << diagnosis();
+    const auto position = road->shown(QStringLiteral("Playback position"), false, 10000, review);
+    ASSERT_TRUE(position) << "no playback position in the review window";
+    const double before = road->accessibility().currentValue(*position).value_or(-1);
+    ASSERT_TRUE(road->press(*play));
+    double now = before;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            now = road->accessibility().currentValue(*position).value_or(-1);
+            return now > before && before >= 0;
+        },
+        15000))
+        << "the playback position did not advance (" << before << " -> " << now << ")\n"
+        << diagnosis();
+
+    // An edit still waiting for its pause when the application quits is stored.
+    const auto reviewSummary = road->shown(QStringLiteral("Summary"), false, 10000, road->window(kReview));
+    ASSERT_TRUE(reviewSummary);
+    const auto reviewField = clickIntoField(*reviewSummary);
+    ASSERT_TRUE(reviewField) << "the review window's notes did not take the keyboard";
+    ASSERT_TRUE(road->keys().press({QStringLiteral("Control_L"), QStringLiteral("End")}));
+    const QString atQuit = QStringLiteral(" Noted at quit.");
+    ASSERT_TRUE(road->keys().type(atQuit));
+    ASSERT_TRUE(waitUntil([&] { return road->accessibility().text(*reviewField).contains(atQuit.trimmed()); }, 10000));
+    EXPECT_EQ(app->stop(), 0) << "the application did not quit cleanly\n" << diagnosis();
+    meta = meetingMeta();
+    EXPECT_TRUE(meta.value(QStringLiteral("llmResult")).toString().contains(atQuit.trimmed()))
+        << "the edit made just before quitting was lost: "
+        << meta.value(QStringLiteral("llmResult")).toString().toStdString();
+}
+
+TEST_F(MeetingWindowEndToEndTest, TheWindowFoldsIntoThePillAndKeepsItsFrameOverARestart)
+{
+    startMeeting();
+    const WindowWatcher liveWindow(desktop, kLive);
+    const WindowWatcher pill(desktop, kPillTitle);
+
+    // Minimise folds the window into the pill; a click on the pill brings
+    // it back (without a compositor the window simply hides and shows).
+    const auto minimise = road->shown(QStringLiteral("Minimize"), true, 10000, live());
+    ASSERT_TRUE(minimise) << "no minimise button on the live window; shown:\n"
+                          << road->shownElements(live()).toStdString();
+    ASSERT_TRUE(road->click(*minimise));
+    ASSERT_TRUE(liveWindow.waitViewable(false, 10000)) << "the live window stayed on screen\n" << diagnosis();
+    ASSERT_TRUE(pill.waitViewable(true, 10000)) << "the pill did not stand in for the window\n" << diagnosis();
+    const auto pillNode = road->window(kPillTitle);
+    ASSERT_TRUE(pillNode) << "the pill is not on the accessibility bus";
+    // The capsule lies along the edge of the pill's window that is snapped
+    // to the screen's edge (the rest of the window is its shadow and room).
+    const QRect pillArea = road->accessibility().screenExtents(*pillNode);
+    ASSERT_FALSE(pillArea.isEmpty());
+    const int capsuleY = pillArea.top() <= 0 ? pillArea.top() + 14 : pillArea.bottom() - 14;
+    ASSERT_TRUE(road->keys().click(QPoint(pillArea.center().x(), capsuleY)));
+    ASSERT_TRUE(liveWindow.waitViewable(true, 10000))
+        << "the pill did not bring the window back\n"
+        << linesOfLog({QStringLiteral("Genie"), QStringLiteral("Pill"), QStringLiteral("MeetingWindow")})
+        << described(*pillNode).toStdString() << diagnosis();
+
+    // The user moves and sizes the window; the next run puts it back there.
+    QByteArray output;
+    ASSERT_EQ(desktop.run(QStringLiteral("xdotool"),
+                          {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Meeting$"),
+                           QStringLiteral("windowmove"), QStringLiteral("40"), QStringLiteral("50"),
+                           QStringLiteral("windowsize"), QStringLiteral("600"), QStringLiteral("520")},
+                          &output, 10000),
+              0)
+        << output.toStdString();
+    QRect moved;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto window = live();
+            moved = window ? road->accessibility().screenExtents(*window) : QRect();
+            return moved.size() == QSize(600, 520);
+        },
+        10000))
+        << "the window did not take its new frame";
+    const QString ending = road->endMeeting();
+    ASSERT_TRUE(ending.isEmpty()) << ending.toStdString() << "\n" << diagnosis();
+    ASSERT_TRUE(waitUntil([&] { return !recording(); }, 15000));
+    app->stop();
+
+    launch();
+    startMeeting();
+    QRect restored;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto window = live();
+            restored = window ? road->accessibility().screenExtents(*window) : QRect();
+            return restored == moved;
+        },
+        10000))
+        << "the window came back at (" << restored.x() << ", " << restored.y() << ") " << restored.width() << " x "
+        << restored.height() << ", not where it was left: (" << moved.x() << ", " << moved.y() << ") "
+        << moved.width() << " x " << moved.height();
+}
