@@ -42,12 +42,8 @@ protected:
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         error = writeLoopbackMeetingMode(desktop, server.port());
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-        // As the README tells users to turn detection on.
-        QFile readme(QStringLiteral(VELM_E2E_README));
-        ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
-        const QByteArray readmeText = readme.readAll();
-        ASSERT_TRUE(readmeText.contains("`meetingDetectionMode=autoStart`") && readmeText.contains("`[General]`"))
-            << "the README no longer tells how to turn meeting detection on";
+        // "Auto" as the Notifications card stores it (picking it there has
+        // its own end-to-end test).
         QSettings defaults(QDir(desktop.configHome()).filePath(QStringLiteral("velmorandine/velmorandine.ini")),
                            QSettings::IniFormat);
         defaults.setValue(QStringLiteral("meetingDetectionMode"), QStringLiteral("autoStart"));
