@@ -17,8 +17,8 @@
 #include "ui/meeting/window/MeetingReviewWindowController.h"
 #include "ui/meeting/window/MeetingWindowController.h"
 #include "ui/meeting/window/MeetingWindowGenie.h"
-#include "ui/meeting/window/MotionGenieTransition.h"
 #include "ui/meeting/window/MeetingWindowView.h"
+#include "ui/meeting/window/MotionGenieTransition.h"
 #include "util/SerialExecutor.h"
 
 #include <QCoreApplication>

@@ -9,10 +9,10 @@
 #include "DictationDesktop.h"
 #include "MeetingSpeechServer.h"
 #include "MeetingVoices.h"
+#include "MeetingWindowRoad.h"
 #include "ModeFixture.h"
 #include "ProcessGroup.h"
 #include "SpeechEndpoint.h"
-#include "MeetingWindowRoad.h"
 #include "VelmorandineProcess.h"
 #include "support/EventLoop.h"
 #include "support/PipeSourceFeeder.h"
@@ -21,11 +21,11 @@
 #include <QDir>
 #include <QFile>
 
+#include "../../support/BenchFigure.h"
 #include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 #include <vector>
-#include "../../support/BenchFigure.h"
 
 using namespace velm::test;
 
@@ -44,18 +44,20 @@ QString startMeeting(MeetingWindowRoad& road)
     const QString error = road.clickNewRecording();
     if (!error.isEmpty())
         return error;
-    return waitUntil([&] { return recording(road); }, 15000) ? QString()
-                                                             : QStringLiteral("the meeting never recorded");
+    return waitUntil([&] { return recording(road); }, 15000) ? QString() : QStringLiteral("the meeting never recorded");
 }
 
-/// Ends the meeting and waits until a new one can start.
+/// Ends the meeting and waits until it is finished: the live window shows
+/// it in review, with its playback.
 QString endMeeting(MeetingWindowRoad& road)
 {
     const QString error = road.endMeeting();
     if (!error.isEmpty())
         return error;
-    return road.shown(QStringLiteral("New recording"), true, 60000) ? QString()
-                                                                     : QStringLiteral("the meeting never finished");
+    const auto live = road.window(QString::fromLatin1(MeetingWindowRoad::kLiveWindowTitle));
+    return live && road.shown(QStringLiteral("Play playback"), true, 60000, live)
+               ? QString()
+               : QStringLiteral("the meeting never finished");
 }
 
 double percentile(std::vector<double> values, double fraction)
