@@ -47,15 +47,24 @@ QString startMeeting(MeetingWindowRoad& road)
     return waitUntil([&] { return recording(road); }, 15000) ? QString() : QStringLiteral("the meeting never recorded");
 }
 
-/// Ends the meeting and waits until it is finished: the live window shows
-/// it in review, with its playback.
-QString endMeeting(MeetingWindowRoad& road)
+/// How many meetings the controller finished so far, as its lifecycle lines tell.
+int finishedMeetings(const VelmorandineProcess& app)
 {
+    const QString line = QStringLiteral("[MeetingLifecycle] processing -> idle");
+    int count = 0;
+    for (std::optional<qint64> at = app.lineArrival(line, 0); at; at = app.lineArrival(line, *at))
+        ++count;
+    return count;
+}
+
+/// Ends the meeting and waits until the controller has finished it.
+QString endMeeting(MeetingWindowRoad& road, const VelmorandineProcess& app)
+{
+    const int before = finishedMeetings(app);
     const QString error = road.endMeeting();
     if (!error.isEmpty())
         return error;
-    const auto live = road.window(QString::fromLatin1(MeetingWindowRoad::kLiveWindowTitle));
-    return live && road.shown(QStringLiteral("Play playback"), true, 60000, live)
+    return waitUntil([&] { return finishedMeetings(app) > before; }, 60000)
                ? QString()
                : QStringLiteral("the meeting never finished");
 }
@@ -126,7 +135,7 @@ int main(int argc, char** argv)
         }
         toRecording.push_back(double(monotonicNs() - clickedNs) / 1e6);
         spinFor(1000);
-        if (const QString problem = endMeeting(road); !problem.isEmpty()) {
+        if (const QString problem = endMeeting(road, app); !problem.isEmpty()) {
             std::fprintf(stderr, "meeting %d did not stop: %s\n", index + 1, qPrintable(problem));
             return 1;
         }
@@ -162,7 +171,7 @@ int main(int argc, char** argv)
         }
         (call ? withCall : alone) = cpuPercentOver(app.processId(), kSeconds);
         endGroup(speakers, 500);
-        if (const QString problem = endMeeting(road); !problem.isEmpty()) {
+        if (const QString problem = endMeeting(road, app); !problem.isEmpty()) {
             std::fprintf(stderr, "the CPU meeting did not stop: %s\n", qPrintable(problem));
             return 1;
         }
