@@ -64,9 +64,14 @@ QString endMeeting(MeetingWindowRoad& road, const VelmorandineProcess& app)
     const QString error = road.endMeeting();
     if (!error.isEmpty())
         return error;
-    return waitUntil([&] { return finishedMeetings(app) > before; }, 60000)
-               ? QString()
-               : QStringLiteral("the meeting never finished");
+    if (!waitUntil([&] { return finishedMeetings(app) > before; }, 60000))
+        return QStringLiteral("the meeting never finished");
+    // The window is closed, so that the next click finds "New recording".
+    const QString title = QString::fromLatin1(MeetingWindowRoad::kLiveWindowTitle);
+    const auto close = road.shown(QStringLiteral("Close"), true, 10000, road.window(title));
+    if (!close || !road.press(*close) || !waitUntil([&] { return !road.window(title).has_value(); }, 10000))
+        return QStringLiteral("the meeting window did not close");
+    return {};
 }
 
 double percentile(std::vector<double> values, double fraction)
