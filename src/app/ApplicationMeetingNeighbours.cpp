@@ -2,8 +2,8 @@
 
 #include "app/MeetingWindowsWiring.h"
 #include "ui/meeting/window/MeetingWindowController.h"
-#include "ui/meetingtoasts/MeetingToastWindowController.h"
 #include "ui/meeting/window/MeetingWindowGenie.h"
+#include "ui/meetingtoasts/MeetingToastWindowController.h"
 #include "util/Logger.h"
 
 #include <QTimer>

@@ -69,7 +69,10 @@ public:
     ~ApplicationWindows() override;
 
     /// The meeting windows are made after these windows.
-    void setMeetingWindowVisible(std::function<bool()> visible) { m_dependencies.meetingWindowVisible = std::move(visible); }
+    void setMeetingWindowVisible(std::function<bool()> visible)
+    {
+        m_dependencies.meetingWindowVisible = std::move(visible);
+    }
 
     // Recording window and chat surface.
     RecordingWindowController& recording() { return *m_recording; }

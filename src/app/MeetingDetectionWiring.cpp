@@ -47,7 +47,8 @@ bool sameDetectionToastForm(const MeetingSuggestion& a, const MeetingSuggestion&
 } // namespace
 
 ApplicationMeetingSuggestionPorts::ApplicationMeetingSuggestionPorts(UserDefaults& defaults, MeetingManager& manager,
-                                                                     const std::unique_ptr<CalendarService>& calendar, MeetingToastSlots& toasts,
+                                                                     const std::unique_ptr<CalendarService>& calendar,
+                                                                     MeetingToastSlots& toasts,
                                                                      DesktopNotifications& notices,
                                                                      MeetingWindowsWiring* windows)
     : m_defaults(defaults), m_manager(manager), m_calendar(calendar), m_toasts(toasts), m_notices(notices),

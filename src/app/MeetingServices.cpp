@@ -1,6 +1,5 @@
 #include "app/MeetingServices.h"
 
-
 #include "app/AudioServices.h"
 #include "app/CloudServices.h"
 #include "app/CoreServices.h"

@@ -13,16 +13,16 @@
 #include "modes/ProductAccountModels.h"
 #include "modes/SettingsManager.h"
 #include "ui/kit/DelayScheduler.h"
+#include "ui/meeting/list/MeetingManagerListSource.h"
+#include "ui/meeting/list/MeetingsListView.h"
 #include "ui/meeting/settings/MeetingManagerVoiceModelSwitch.h"
 #include "ui/meeting/settings/MeetingSettingsSheetFactory.h"
 #include "ui/modelpickers/ModelPickerSource.h"
 #include "ui/modelpickers/TierModelDownloads.h"
 #include "ui/modes/TierModelLookup.h"
 #include "ui/motion/ReducedMotion.h"
-#include "util/AppFolders.h"
-#include "ui/meeting/list/MeetingManagerListSource.h"
-#include "ui/meeting/list/MeetingsListView.h"
 #include "ui/settings/SettingsWindowController.h"
+#include "util/AppFolders.h"
 #include "util/Logger.h"
 
 #include <QPointer>
@@ -45,10 +45,9 @@ MeetingViewsWiring::MeetingViewsWiring(Dependencies dependencies)
     m_deps.settings.addPage(SettingsViewTab::meetings, [this, alive](QWidget* parent) -> SettingsPage* {
         if (alive.expired())
             return nullptr;
-        auto* page = new MeetingsListView(
-            MeetingsListView::Dependencies{m_deps.history, m_deps.bus, *m_source, ports(), m_deps.templates, nullptr,
-                                          m_deps.recovering},
-            parent);
+        auto* page = new MeetingsListView(MeetingsListView::Dependencies{m_deps.history, m_deps.bus, *m_source, ports(),
+                                                                         m_deps.templates, nullptr, m_deps.recovering},
+                                          parent);
         // A request made while the page shows opens the sheet at once.
         QObject::connect(&m_deps.state, &ApplicationState::pendingMeetingAgentSettingsChanged, page,
                          [page] { page->takePendingAgentsRequest(); });
@@ -67,10 +66,9 @@ void MeetingViewsWiring::makeSettingsSheet()
     m_tierLookup = std::make_unique<ModelManagerTierLookup>(models, m_deps.folders->applicationSupportFolder());
     m_tierDownloads = std::make_unique<ModelManagerTierDownloads>(models);
     m_pickerSource = std::make_unique<ModelManagerPickerSource>(models);
-    MeetingSettingsSheetFactory::Services services{
-        m_deps.modes,     *m_tierLookup, *m_tierDownloads,         *m_pickerSource,
-        *m_deps.settingsStore, m_deps.bus, *m_deps.defaults, *m_voiceModelSwitch,
-        DelayScheduler::qtTimers()};
+    MeetingSettingsSheetFactory::Services services{m_deps.modes,     *m_tierLookup,         *m_tierDownloads,
+                                                   *m_pickerSource,  *m_deps.settingsStore, m_deps.bus,
+                                                   *m_deps.defaults, *m_voiceModelSwitch,   DelayScheduler::qtTimers()};
     services.policy = &vault;
     services.tierAllowed = [&vault](ProcessingTier tier) { return processingTierAllowedByOrganization(tier, &vault); };
     // The service's own models answer only with an account key: without

@@ -128,7 +128,8 @@ void StatusItemManager::setMeetingRecording(bool recording)
 
 RecordingState StatusItemManager::shownState() const
 {
-    const bool dictationIdle = m_recordingState == RecordingState::ready || m_recordingState == RecordingState::complete;
+    const bool dictationIdle =
+        m_recordingState == RecordingState::ready || m_recordingState == RecordingState::complete;
     return m_meetingRecording && dictationIdle ? RecordingState::recording : m_recordingState;
 }
 

@@ -64,8 +64,7 @@ protected:
         if (!model || model->startError() != error)
             return ::testing::AssertionFailure()
                    << "the start error is \""
-                   << (model && model->startError() ? model->startError()->toStdString() : std::string("none"))
-                   << "\"";
+                   << (model && model->startError() ? model->startError()->toStdString() : std::string("none")) << "\"";
         return ::testing::AssertionSuccess();
     }
     void deliverSecond()

@@ -108,10 +108,7 @@ protected:
         return logCount(QStringLiteral("[MeetingLifecycle] idle -> recording")) >
                logCount(QStringLiteral("[MeetingLifecycle] recording -> "));
     }
-    bool backToIdle() const
-    {
-        return logged(QStringLiteral("[MeetingLifecycle] processing -> idle")) && !recording();
-    }
+    bool backToIdle() const { return logged(QStringLiteral("[MeetingLifecycle] processing -> idle")) && !recording(); }
 
     std::string diagnosis() const
     {
@@ -134,9 +131,7 @@ private:
 TEST_F(MeetingDetectionEndToEndTest, ACallStartsTheMeetingAndLeavingItEndsItThroughTheReminder)
 {
     joinCall();
-    ASSERT_TRUE(waitUntil([&] { return recording(); }, 20000))
-        << "the call did not start a meeting\n"
-        << diagnosis();
+    ASSERT_TRUE(waitUntil([&] { return recording(); }, 20000)) << "the call did not start a meeting\n" << diagnosis();
     EXPECT_TRUE(logged(QStringLiteral("[MeetingDetection] auto-starting us.zoom.xos"))) << diagnosis();
     EXPECT_EQ(logCount(QStringLiteral("[MeetingDetection] auto-starting ")), 1) << diagnosis();
 
@@ -182,9 +177,8 @@ TEST_F(MeetingDetectionEndToEndTest, ACallStartsTheMeetingAndLeavingItEndsItThro
         << diagnosis();
 
     // Nobody keeps the recording: the reminder's countdown ends the meeting.
-    ASSERT_TRUE(waitUntil([&] { return backToIdle(); }, 60000))
-        << "the end reminder did not end the meeting\n"
-        << diagnosis();
+    ASSERT_TRUE(waitUntil([&] { return backToIdle(); }, 60000)) << "the end reminder did not end the meeting\n"
+                                                                << diagnosis();
     std::optional<RecordingFolder> folder;
     for (const RecordingFolder& candidate : findRecordingFolders(userDataFolder(desktop))) {
         if (QFileInfo::exists(QDir(candidate.path).filePath(QStringLiteral("output.ogg"))))

@@ -25,10 +25,9 @@ LoopbackHttpServer::Response MeetingNotesServer::answer(const LoopbackHttpServer
         {QStringLiteral("id"), QStringLiteral("chatcmpl-loopback-%1").arg(m_completions)},
         {QStringLiteral("object"), QStringLiteral("chat.completion")},
         {QStringLiteral("model"), QStringLiteral("loopback-chat")},
-        {QStringLiteral("choices"),
-         QJsonArray{QJsonObject{{QStringLiteral("index"), 0},
-                                {QStringLiteral("message"), message},
-                                {QStringLiteral("finish_reason"), QStringLiteral("stop")}}}},
+        {QStringLiteral("choices"), QJsonArray{QJsonObject{{QStringLiteral("index"), 0},
+                                                           {QStringLiteral("message"), message},
+                                                           {QStringLiteral("finish_reason"), QStringLiteral("stop")}}}},
     };
     return LoopbackHttpServer::json(QJsonDocument(completion).toJson(QJsonDocument::Compact));
 }

@@ -232,8 +232,7 @@ TEST_F(MeetingWindowEndToEndTest, TheWindowFollowsAMeetingFromNewRecordingToItsR
     const QString sentence = script.sentences().back().text;
     const auto transcriptRow = [&] {
         const auto window = live();
-        return window ? road->shownWhere([&](const QString& name) { return name.contains(sentence); }, false, 0,
-                                         window)
+        return window ? road->shownWhere([&](const QString& name) { return name.contains(sentence); }, false, 0, window)
                       : std::nullopt;
     };
     ASSERT_TRUE(waitUntil([&] { return transcriptRow().has_value(); }, 40000))
@@ -315,8 +314,8 @@ TEST_F(MeetingWindowEndToEndTest, TheWindowFollowsAMeetingFromNewRecordingToItsR
         << "the row opened no review window\n"
         << diagnosis();
     const auto review = road->window(kReview);
-    EXPECT_TRUE(waitUntil([&] { return textOf(road->window(kReview), QStringLiteral("Summary")).contains(kNotesLine); },
-                          20000))
+    EXPECT_TRUE(
+        waitUntil([&] { return textOf(road->window(kReview), QStringLiteral("Summary")).contains(kNotesLine); }, 20000))
         << "the review window does not show the notes; shown:\n"
         << road->shownElements(review).toStdString();
     const auto play = road->shown(QStringLiteral("Play playback"), true, 30000, review);
@@ -413,6 +412,6 @@ TEST_F(MeetingWindowEndToEndTest, TheWindowFoldsIntoThePillAndKeepsItsFrameOverA
         },
         10000))
         << "the window came back at (" << restored.x() << ", " << restored.y() << ") " << restored.width() << " x "
-        << restored.height() << ", not where it was left: (" << moved.x() << ", " << moved.y() << ") "
-        << moved.width() << " x " << moved.height();
+        << restored.height() << ", not where it was left: (" << moved.x() << ", " << moved.y() << ") " << moved.width()
+        << " x " << moved.height();
 }

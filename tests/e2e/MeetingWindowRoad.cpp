@@ -7,9 +7,8 @@
 namespace velm::test {
 
 MeetingWindowRoad::MeetingWindowRoad(const DictationDesktop& desktop, VelmorandineProcess& app)
-    : m_app(app),
-      m_accessibility(
-          std::make_unique<AtspiClient>(desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")))),
+    : m_app(app), m_accessibility(std::make_unique<AtspiClient>(
+                      desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")))),
       m_keys(desktop.display())
 {
 }

@@ -207,9 +207,9 @@ protected:
             return accessibility->name(node) == option;
         });
         if (!item)
-            return ::testing::AssertionFailure() << "\"" << picker.toStdString() << "\" offers no \""
-                                                 << option.toStdString() << "\" among: "
-                                                 << offered.join(QStringLiteral(", ")).toStdString();
+            return ::testing::AssertionFailure()
+                   << "\"" << picker.toStdString() << "\" offers no \"" << option.toStdString()
+                   << "\" among: " << offered.join(QStringLiteral(", ")).toStdString();
         if (!accessibility->doAction(*item, accessibility->actionNames(*item).first()))
             return ::testing::AssertionFailure() << "the option's press failed";
         return ::testing::AssertionSuccess();
@@ -280,7 +280,7 @@ TEST_F(MeetingsListEndToEndTest, TheGearsSheetWritesTheCaptureLanguageAndTheVoic
     if (!shown(QStringLiteral("Language"), true, 20000))
         WindowWatcher(desktop, QStringLiteral("Settings")).grabAndKeep(QStringLiteral("meetings-sheet.png"));
     ASSERT_TRUE(shown(QStringLiteral("Language"), true, 0)) << "the gear opened no sheet; shown:\n"
-                                                         << rowsDescribed().toStdString() << diagnosis();
+                                                            << rowsDescribed().toStdString() << diagnosis();
 
     EXPECT_TRUE(choose(QStringLiteral("Language"), QStringLiteral("German")));
     EXPECT_TRUE(waitUntil(

@@ -178,8 +178,8 @@ TEST(X11TrayMenu, ThePanelReadsTheMenuWithItsLabelsStatesAndShortcuts)
     for (const auto& entry : entries)
         labels << entry.label;
     SCOPED_TRACE(labels.join(QStringLiteral(" | ")).toStdString());
-    for (const char* label : {"Toggle Recording", "Transcribe File...", "History...", "Settings...", "Version 1.2.3",
-                              "Quit"})
+    for (const char* label :
+         {"Toggle Recording", "Transcribe File...", "History...", "Settings...", "Version 1.2.3", "Quit"})
         EXPECT_TRUE(find(entries, QString::fromLatin1(label))) << "no entry " << label;
     // Meetings start and end in the meeting window, never in the tray.
     for (const char* label : {"Start Meeting", "Stop Meeting"})

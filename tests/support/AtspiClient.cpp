@@ -116,8 +116,7 @@ std::optional<AtspiNode> AtspiClient::parent(const AtspiNode& node) const
 
 QString AtspiClient::text(const AtspiNode& node) const
 {
-    const QDBusMessage reply =
-        call(node, QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("GetText"), {0, -1});
+    const QDBusMessage reply = call(node, QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("GetText"), {0, -1});
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
     return reply.arguments().first().toString();

@@ -9,10 +9,10 @@
 #include "DictationDesktop.h"
 #include "MeetingSpeechServer.h"
 #include "MeetingVoices.h"
+#include "MeetingWindowRoad.h"
 #include "ModeFixture.h"
 #include "ProcessGroup.h"
 #include "SpeechEndpoint.h"
-#include "MeetingWindowRoad.h"
 #include "VelmorandineProcess.h"
 #include "support/EventLoop.h"
 #include "support/PipeSourceFeeder.h"
@@ -21,11 +21,11 @@
 #include <QDir>
 #include <QFile>
 
+#include "../../support/BenchFigure.h"
 #include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 #include <vector>
-#include "../../support/BenchFigure.h"
 
 using namespace velm::test;
 
@@ -44,18 +44,34 @@ QString startMeeting(MeetingWindowRoad& road)
     const QString error = road.clickNewRecording();
     if (!error.isEmpty())
         return error;
-    return waitUntil([&] { return recording(road); }, 15000) ? QString()
-                                                             : QStringLiteral("the meeting never recorded");
+    return waitUntil([&] { return recording(road); }, 15000) ? QString() : QStringLiteral("the meeting never recorded");
 }
 
-/// Ends the meeting and waits until a new one can start.
-QString endMeeting(MeetingWindowRoad& road)
+/// How many meetings the controller finished so far, as its lifecycle lines tell.
+int finishedMeetings(const VelmorandineProcess& app)
 {
+    const QString line = QStringLiteral("[MeetingLifecycle] processing -> idle");
+    int count = 0;
+    for (std::optional<qint64> at = app.lineArrival(line, 0); at; at = app.lineArrival(line, *at))
+        ++count;
+    return count;
+}
+
+/// Ends the meeting and waits until the controller has finished it.
+QString endMeeting(MeetingWindowRoad& road, const VelmorandineProcess& app)
+{
+    const int before = finishedMeetings(app);
     const QString error = road.endMeeting();
     if (!error.isEmpty())
         return error;
-    return road.shown(QStringLiteral("New recording"), true, 60000) ? QString()
-                                                                     : QStringLiteral("the meeting never finished");
+    if (!waitUntil([&] { return finishedMeetings(app) > before; }, 60000))
+        return QStringLiteral("the meeting never finished");
+    // The window is closed, so that the next click finds "New recording".
+    const QString title = QString::fromLatin1(MeetingWindowRoad::kLiveWindowTitle);
+    const auto close = road.shown(QStringLiteral("Close"), true, 10000, road.window(title));
+    if (!close || !road.press(*close) || !waitUntil([&] { return !road.window(title).has_value(); }, 10000))
+        return QStringLiteral("the meeting window did not close");
+    return {};
 }
 
 double percentile(std::vector<double> values, double fraction)
@@ -124,7 +140,7 @@ int main(int argc, char** argv)
         }
         toRecording.push_back(double(monotonicNs() - clickedNs) / 1e6);
         spinFor(1000);
-        if (const QString problem = endMeeting(road); !problem.isEmpty()) {
+        if (const QString problem = endMeeting(road, app); !problem.isEmpty()) {
             std::fprintf(stderr, "meeting %d did not stop: %s\n", index + 1, qPrintable(problem));
             return 1;
         }
@@ -160,7 +176,7 @@ int main(int argc, char** argv)
         }
         (call ? withCall : alone) = cpuPercentOver(app.processId(), kSeconds);
         endGroup(speakers, 500);
-        if (const QString problem = endMeeting(road); !problem.isEmpty()) {
+        if (const QString problem = endMeeting(road, app); !problem.isEmpty()) {
             std::fprintf(stderr, "the CPU meeting did not stop: %s\n", qPrintable(problem));
             return 1;
         }
