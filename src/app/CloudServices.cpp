@@ -1,5 +1,6 @@
 #include "app/CloudServices.h"
 
+#include "app/CloudCalendarSource.h"
 #include "app/CoreServices.h"
 #include "app/DebugWindowWiring.h"
 #include "platform/linux/CalendarStoreChoice.h"
@@ -11,14 +12,10 @@
 
 namespace velm {
 
-namespace {
-
 QString icsCalendarFolder(const QString& userDataFolder)
 {
     return userDataFolder + QStringLiteral("/calendars");
 }
-
-} // namespace
 
 HttpHeaders toHttpHeaders(const APIManager::Headers& headers)
 {
@@ -47,6 +44,7 @@ CloudServices::CloudServices(CoreServices& core)
     filesync = std::make_unique<FilesyncManager>(*filesyncService, *account, *vault, core.defaults, core.bus,
                                                  filesyncConflictPrompt,
                                                  [&folders = core.folders] { return folders.userDataFolder(); });
+    calendarSource = std::make_unique<CloudCalendarSource>(*this, core);
 }
 
 CloudServices::~CloudServices()
@@ -114,12 +112,17 @@ void CloudServices::stopCalendar()
     // store it reads go.
     calendar.reset();
     calendarStore.reset();
+    if (calendarSource)
+        calendarSource->serviceSettled(); // a view waiting for the service gets none
 }
 
 void CloudServices::startCalendarService(CoreServices& core, std::unique_ptr<CalendarStore> store)
 {
-    if (m_calendarStopped)
+    if (m_calendarStopped) {
+        if (calendarSource)
+            calendarSource->serviceSettled();
         return; // quitting: the store is released as it arrives
+    }
     calendarStore = std::move(store);
     logMessage("Calendar store:", calendarStore->metaObject()->className());
     // The .ics folder moves with the user data folder; it may have moved
@@ -141,6 +144,7 @@ void CloudServices::startCalendarService(CoreServices& core, std::unique_ptr<Cal
     calendar->start();
     CalendarService* started = calendar.get();
     QObject::connect(account.get(), &AccountManager::accountChanged, started, [started] { started->start(); });
+    calendarSource->serviceSettled();
 }
 
 } // namespace velm

@@ -14,7 +14,11 @@
 
 namespace velm {
 
+class CloudCalendarSource;
 struct CoreServices;
+
+/// The folder of .ics files read when no calendar server answers.
+QString icsCalendarFolder(const QString& userDataFolder);
 
 /// Product API headers in the HTTP layer's form.
 HttpHeaders toHttpHeaders(const APIManager::Headers& headers);
@@ -47,6 +51,10 @@ struct CloudServices {
     /// then the store is released. A store still being opened is dropped
     /// when it arrives. Main thread only.
     void stopCalendar();
+    /// Asks for the calendar store now, once, if it was not asked for; the
+    /// service starts when it answers (unless `owner` is gone by then).
+    void openCalendarStore(CoreServices& core, QObject* owner);
+    bool isCalendarStopped() const { return m_calendarStopped; }
 
     std::unique_ptr<APIManager> api;
     std::unique_ptr<Vault> vault;
@@ -60,9 +68,10 @@ struct CloudServices {
     /// Takes the calendar's nudges (meeting detection); none: nothing is shown.
     std::function<bool(const CalendarEvent&)> calendarNudges;
 
-private:
-    void openCalendarStore(CoreServices& core, QObject* owner);
+    /// Where the views find the calendar service.
+    std::unique_ptr<CloudCalendarSource> calendarSource;
 
+private:
     bool m_calendarStopped = false;
     bool m_calendarStoreRequested = false;
     QMetaObject::Connection m_calendarSwitchObserver;

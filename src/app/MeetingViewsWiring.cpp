@@ -83,6 +83,8 @@ void MeetingViewsWiring::makeSettingsSheet()
         return ProductAccountModels::offered(models.languageModelsFeaturedFirst(), productAccountStored(vault));
     };
     services.reduceMotion = [] { return ReducedMotion::shared().isOn(); };
+    services.calendar = m_deps.calendar;
+    services.agents = m_deps.agents;
     m_sheetFactory = std::make_unique<MeetingSettingsSheetFactory>(std::move(services));
     setSettingsSheetFactory(m_sheetFactory->function());
 }

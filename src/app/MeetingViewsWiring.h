@@ -9,7 +9,9 @@ class QWidget;
 
 namespace velm {
 
+class AgentMCPManager;
 class AppFolders;
+class CalendarServiceSource;
 class ApplicationState;
 class HistoryManager;
 class MeetingManagerVoiceModelSwitch;
@@ -55,6 +57,10 @@ public:
         UserDefaults* defaults = nullptr;
         /// Meetings cut off by a crash whose recovery runs (their rows say so).
         const RecoveringMeetings* recovering = nullptr;
+        /// The settings sheet's Notifications and Agents cards; each shows
+        /// only with its service.
+        CalendarServiceSource* calendar = nullptr;
+        AgentMCPManager* agents = nullptr;
     };
     using SettingsSheetFactory = std::function<QWidget*(QWidget* parent, bool scrollToAgents)>;
 

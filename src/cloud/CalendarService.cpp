@@ -66,6 +66,11 @@ bool CalendarService::hasFullAccess() const
     return m_c.store.authorizationStatus() == CalendarStore::AuthorizationStatus::fullAccess;
 }
 
+bool CalendarService::isSwitchedOn() const
+{
+    return m_c.defaults.boolValue(QString::fromLatin1(kEnabledKey));
+}
+
 void CalendarService::start()
 {
     const bool canView = m_c.organizationAllows();

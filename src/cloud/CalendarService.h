@@ -63,6 +63,12 @@ public:
     std::vector<CalendarEvent> events(const QDateTime& from, const QDateTime& to) const;
 
     bool isPolling() const { return m_pollTimer.isActive(); }
+    /// Whether the store grants full access to events now.
+    bool hasFullAccess() const;
+    /// The calendar signal's switch as stored ("calendarSignalEnabled").
+    bool isSwitchedOn() const;
+    /// Where the switch is stored.
+    UserDefaults& defaults() const { return m_c.defaults; }
     static QString authorizationStatusName(CalendarStore::AuthorizationStatus status);
 
     /// One nudge check; the poll timer and calendar changes run it. The
@@ -76,7 +82,6 @@ private:
     QCoro::Task<std::optional<std::vector<CalendarEvent>>> readEvents(QDateTime from, QDateTime to);
     void startPolling();
     QCoro::Task<bool> requestAccess();
-    bool hasFullAccess() const;
 
     Dependencies m_c;
     QTimer m_pollTimer;

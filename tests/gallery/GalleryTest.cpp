@@ -2,6 +2,9 @@
 
 #include <QDir>
 
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace velm;
@@ -302,4 +305,31 @@ TEST_F(GalleryTest, TheMeetingsPageIsPicturedInItsStates)
     EXPECT_NE(find(*light, "meetings-empty", "no-results")->image,
               find(*light, "meetings-empty", "no-meetings")->image);
     EXPECT_NE(find(*dark, "meetings-empty", "needs-setup")->image, find(*dark, "meetings-empty", "no-meetings")->image);
+}
+
+TEST_F(GalleryTest, TheMeetingSettingsCardsAndTheTourControlsArePicturedInTheirStates)
+{
+    const std::pair<const char*, std::vector<const char*>> pictured[] = {
+        {"meetings-configuration",
+         {"off-calendar-off", "notify-calendar-off", "auto-calendar-off", "notify-calendar-on",
+          "off-calendar-not-found"}},
+        {"meeting-agents-configuration", {"rest", "copied"}},
+        {"meetings-detection-picker", {"off", "notify", "auto-record"}},
+        {"meetings-calendar-row", {"waiting", "refused", "connected"}},
+    };
+    for (const auto* shots : {light, dark}) {
+        for (const auto& [component, states] : pictured) {
+            for (const char* state : states) {
+                const Shot* shot = find(*shots, component, state);
+                ASSERT_TRUE(shot) << component << " " << state;
+                // Each state looks different from the component's first one.
+                if (state != states.front()) {
+                    EXPECT_NE(shot->image, find(*shots, component, states.front())->image) << component << " " << state;
+                }
+            }
+        }
+    }
+    // The refusal line makes the card taller.
+    EXPECT_GT(find(*light, "meetings-configuration", "off-calendar-not-found")->image.height(),
+              find(*light, "meetings-configuration", "off-calendar-off")->image.height());
 }

@@ -33,7 +33,9 @@
 #include "SoundAdvancedGallery.h"
 #include "StatsGallery.h"
 #include "TranscribeGallery.h"
+#include "MeetingSettingsCardsGallery.h"
 #include "MeetingSettingsGallery.h"
+#include "MeetingsTourFlowGallery.h"
 #include "VocabularyGallery.h"
 
 #include "platform/fake/ScriptedMotionPreference.h"
@@ -700,6 +702,8 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootModels(shoot, scheme);
     shootTranscribe(shoot, scheme);
     shootMeetingSettings(shoot, scheme);
+    shootMeetingSettingsCards(shoot, scheme);
+    shootMeetingsTourFlow(shoot, scheme);
     shootModes(shoot, scheme);
     shootActivation(shoot, scheme);
     shootMarkdownEditor(shoot, scheme);

@@ -157,5 +157,47 @@ TEST(MeetingDetectionService, AutoStartsAndRemindsWhenTheCallEnds)
     EXPECT_EQ(rig.seemsOver, 1);
 }
 
+TEST(MeetingDetectionService, HasStoredModeCountsOnlyAStoredChoice)
+{
+    test::TempDir folder;
+    const QString file = folder.path() + QStringLiteral("/velmorandine.conf");
+    const QString key = QString::fromLatin1(MeetingDetectionService::kModeKey);
+    struct Case {
+        const char* name;
+        std::optional<QString> stored;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"nothing stored: the registered off is no choice", std::nullopt, false},
+        {"a stored off", QStringLiteral("off"), true},
+        {"a stored prompt", QStringLiteral("prompt"), true},
+        {"an unknown stored text", QStringLiteral("sometimes"), true},
+        {"an empty stored text", QString(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        {
+            UserDefaults writer(std::make_unique<SettingsFileDefaultsBackend>(file));
+            if (c.stored)
+                writer.setValue(key, *c.stored);
+            writer.sync();
+        }
+        UserDefaults defaults(std::make_unique<SettingsFileDefaultsBackend>(file));
+        MeetingDetectionService::registerModeDefault(defaults);
+        EXPECT_EQ(defaults.stringValue(key), c.stored.value_or(QStringLiteral("off")));
+        EXPECT_EQ(MeetingDetectionService::hasStoredMode(defaults), c.expected);
+    }
+
+    // The service registers "off" itself, and that does not count.
+    ServiceRig rig;
+    EXPECT_EQ(rig.defaults.stringValue(key), QStringLiteral("off"));
+    EXPECT_FALSE(rig.service->hasStoredMode());
+    rig.defaults.setValue(key, QStringLiteral("off"));
+    EXPECT_TRUE(rig.service->hasStoredMode());
+    rig.defaults.remove(key);
+    EXPECT_FALSE(rig.service->hasStoredMode());
+}
+
 } // namespace
 } // namespace velm

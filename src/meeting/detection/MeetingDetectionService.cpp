@@ -55,7 +55,7 @@ QString joinedSorted(const QSet<QString>& values)
 MeetingDetectionService::MeetingDetectionService(Dependencies deps, QObject* parent)
     : QObject(parent), m_deps(std::move(deps)), m_presenceThread(std::make_unique<SerialExecutor>("meetingPresence"))
 {
-    m_deps.defaults->registerDefaults({{QString::fromLatin1(kModeKey), QStringLiteral("off")}});
+    registerModeDefault(*m_deps.defaults);
     m_thread.setObjectName(QStringLiteral("meetingDetection"));
     m_context = new QObject;
     m_context->moveToThread(&m_thread);
@@ -178,6 +178,22 @@ void MeetingDetectionService::runOnDetectionThread(const std::function<void()>& 
 MeetingDetectionMode MeetingDetectionService::detectionMode() const
 {
     return meetingDetectionModeFromString(m_deps.defaults->stringValue(QString::fromLatin1(kModeKey)));
+}
+
+bool MeetingDetectionService::hasStoredMode() const
+{
+    return hasStoredMode(*m_deps.defaults);
+}
+
+bool MeetingDetectionService::hasStoredMode(const UserDefaults& defaults)
+{
+    const QString key = QString::fromLatin1(kModeKey);
+    return defaults.contains(key) && !defaults.value(key).isNull();
+}
+
+void MeetingDetectionService::registerModeDefault(UserDefaults& defaults)
+{
+    defaults.registerDefaults({{QString::fromLatin1(kModeKey), QStringLiteral("off")}});
 }
 
 void MeetingDetectionService::start()

@@ -64,6 +64,13 @@ public:
     std::function<void()> onWithdraw;
 
     MeetingDetectionMode detectionMode() const;
+    /// Whether the user has chosen a mode: a value stored under the key,
+    /// not the registered "off". Main thread or any; no side effects.
+    bool hasStoredMode() const;
+    static bool hasStoredMode(const UserDefaults& defaults);
+    /// Registers "off" as the mode read while nothing is stored (the
+    /// service does it when it is made).
+    static void registerModeDefault(UserDefaults& defaults);
     /// Follows the mode from now on; listens unless it is off.
     void start();
     void stop();

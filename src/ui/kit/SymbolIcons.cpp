@@ -34,6 +34,10 @@ const QHash<QString, QString>& table()
         {QStringLiteral("macwindow"), QStringLiteral("filled-app-window")},
         {QStringLiteral("checkmark.seal.fill"), QStringLiteral("filled-rosette-discount-check")},
         {QStringLiteral("mic.fill"), QStringLiteral("filled-microphone")},
+        // The meetings tour's detection picker and calendar row.
+        {QStringLiteral("bell.fill"), QStringLiteral("filled-bell")},
+        {QStringLiteral("bell.slash.fill"), QStringLiteral("outline-bell-off")},
+        {QStringLiteral("calendar"), QStringLiteral("outline-calendar")},
         // The download prompt and the playback picker.
         {QStringLiteral("checkmark.circle"), QStringLiteral("outline-circle-check")},
         {QStringLiteral("arrow.down.circle.fill"), QStringLiteral("filled-circle-arrow-down")},

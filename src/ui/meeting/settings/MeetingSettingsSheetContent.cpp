@@ -7,7 +7,9 @@
 #include "ui/kit/SideSheet.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/kit/TimingCurves.h"
+#include "ui/meeting/settings/MeetingAgentsConfigurationView.h"
 #include "ui/meeting/settings/MeetingVoiceModelSwitch.h"
+#include "ui/meeting/settings/MeetingsConfigurationView.h"
 #include "ui/modelpickers/ModelPickerSource.h"
 #include "ui/modelpickers/ProcessingSwitch.h"
 #include "ui/modelpickers/ProcessingTierSelector.h"
@@ -175,11 +177,22 @@ MeetingSettingsSheetContent::MeetingSettingsSheetContent(Dependencies dependenci
     rows->addWidget(buildModelsGroup(column));
     m_meetingsSection = new QWidget(column);
     m_meetingsSection->setObjectName(QStringLiteral("MeetingSettingsMeetingsSection"));
-    (new QVBoxLayout(m_meetingsSection))->setContentsMargins(0, 0, 0, 0);
+    auto* meetingsPlace = new QVBoxLayout(m_meetingsSection);
+    meetingsPlace->setContentsMargins(0, 0, 0, 0);
+    if (m_deps.calendar) {
+        m_meetingsCard = new MeetingsConfigurationView({m_deps.defaults, *m_deps.calendar}, m_meetingsSection);
+        meetingsPlace->addWidget(m_meetingsCard);
+    }
     rows->addWidget(m_meetingsSection);
     m_agentsSection = new QWidget(column);
     m_agentsSection->setObjectName(QStringLiteral("MeetingSettingsAgentsSection"));
-    (new QVBoxLayout(m_agentsSection))->setContentsMargins(0, 0, 0, 0);
+    auto* agentsPlace = new QVBoxLayout(m_agentsSection);
+    agentsPlace->setContentsMargins(0, 0, 0, 0);
+    if (m_deps.agents) {
+        m_agentsCard =
+            new MeetingAgentsConfigurationView({*m_deps.agents, m_deps.defaults, m_deps.delays}, m_agentsSection);
+        agentsPlace->addWidget(m_agentsCard);
+    }
     rows->addWidget(m_agentsSection);
     rows->addStretch(1);
     m_scroll->setWidget(column);

@@ -20,8 +20,12 @@ class QVBoxLayout;
 
 namespace velm {
 
+class AgentMCPManager;
+class CalendarServiceSource;
 class DelayScheduler;
 class DictationSettingsFlow;
+class MeetingAgentsConfigurationView;
+class MeetingsConfigurationView;
 class GlassIconButton;
 class MeetingVoiceModelSwitch;
 class ModeEditorSession;
@@ -88,6 +92,10 @@ public:
         bool reduceMotion = false;
         /// Null: the shared one.
         PanelEnvironment* panelEnvironment = nullptr;
+        /// The Notifications card's calendar; null: no Notifications card.
+        CalendarServiceSource* calendar = nullptr;
+        /// The Agents card's agent applications; null: no Agents card.
+        AgentMCPManager* agents = nullptr;
     };
 
     MeetingSettingsSheetContent(Dependencies dependencies, bool scrollsToAgents, QWidget* parent = nullptr);
@@ -118,6 +126,9 @@ public:
     /// The places kept for the meetings section and the agents section.
     QWidget* meetingsSection() const { return m_meetingsSection; }
     QWidget* agentsSection() const { return m_agentsSection; }
+    /// The cards in those places; null when their services were not given.
+    MeetingsConfigurationView* meetingsCard() const { return m_meetingsCard; }
+    MeetingAgentsConfigurationView* agentsCard() const { return m_agentsCard; }
     /// The scroll position that puts the agents section under the header.
     int agentsScrollTarget() const;
 
@@ -175,6 +186,8 @@ private:
     VelmoModelPicker* m_languageModel = nullptr;
     QWidget* m_meetingsSection = nullptr;
     QWidget* m_agentsSection = nullptr;
+    MeetingsConfigurationView* m_meetingsCard = nullptr;
+    MeetingAgentsConfigurationView* m_agentsCard = nullptr;
     QPointer<QVariantAnimation> m_scrollAnimation;
 };
 

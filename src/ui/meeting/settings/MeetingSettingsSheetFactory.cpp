@@ -28,6 +28,8 @@ MeetingSettingsSheetContent* MeetingSettingsSheetFactory::create(QWidget* parent
     deps.languageModels = m_services.languageModels;
     deps.reduceMotion = m_services.reduceMotion && m_services.reduceMotion();
     deps.panelEnvironment = m_services.panelEnvironment;
+    deps.calendar = m_services.calendar;
+    deps.agents = m_services.agents;
     return new MeetingSettingsSheetContent(std::move(deps), scrollToAgents, parent);
 }
 

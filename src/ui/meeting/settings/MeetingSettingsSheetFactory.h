@@ -38,6 +38,8 @@ public:
         std::function<QList<Model>()> languageModels;
         std::function<bool()> reduceMotion;
         PanelEnvironment* panelEnvironment = nullptr;
+        CalendarServiceSource* calendar = nullptr;
+        AgentMCPManager* agents = nullptr;
     };
 
     explicit MeetingSettingsSheetFactory(Services services, QObject* parent = nullptr);

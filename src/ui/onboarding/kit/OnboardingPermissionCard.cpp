@@ -23,6 +23,8 @@ namespace velm {
 namespace {
 
 constexpr qreal kSealSize = 15;
+constexpr int kStatusMaximumWidth = 150;
+constexpr int kStatusMinimumWidth = 110;
 
 /// The seal of a granted row, scaled and faded by the card's seal amount.
 class PermissionSeal : public QWidget {
@@ -203,6 +205,12 @@ void OnboardingPermissionCard::rebuildTrailing(bool animateSeal)
         f.setPixelSize(11);
         label->setFont(f);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        // A long status wraps at the side rather than running into the detail.
+        if (label->fontMetrics().horizontalAdvance(*m_row.status) > kStatusMaximumWidth) {
+            label->setWordWrap(true);
+            label->setMaximumWidth(kStatusMaximumWidth);
+            label->setMinimumWidth(kStatusMinimumWidth);
+        }
         QColor secondary = palette().color(QPalette::WindowText);
         secondary.setAlphaF(0.5f);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(secondary.name(QColor::HexArgb)));

@@ -41,23 +41,25 @@ protected:
             writeRawMeetingFile();
         else
             writeMode(meeting);
-        factory = std::make_unique<MeetingSettingsSheetFactory>(
-            MeetingSettingsSheetFactory::Services{modes(),
-                                                  lookup,
-                                                  downloads,
-                                                  pickerSource,
-                                                  settings(),
-                                                  notifications,
-                                                  defaults,
-                                                  live,
-                                                  delays,
-                                                  nullptr,
-                                                  {},
-                                                  {},
-                                                  [this] { return lookup.voices; },
-                                                  [this] { return lookup.languages; },
-                                                  {},
-                                                  nullptr});
+        MeetingSettingsSheetFactory::Services services{modes(),
+                                                       lookup,
+                                                       downloads,
+                                                       pickerSource,
+                                                       settings(),
+                                                       notifications,
+                                                       defaults,
+                                                       live,
+                                                       delays,
+                                                       nullptr,
+                                                       {},
+                                                       {},
+                                                       [this] { return lookup.voices; },
+                                                       [this] { return lookup.languages; },
+                                                       {},
+                                                       nullptr};
+        services.calendar = calendar;
+        services.agents = agents;
+        factory = std::make_unique<MeetingSettingsSheetFactory>(std::move(services));
     }
 
     std::unique_ptr<MeetingSettingsSheetContent> open(bool scrollToAgents = false, int height = 640)
@@ -90,6 +92,9 @@ protected:
     ManualScheduler delays;
     Mode meeting;
     QByteArray rawMeetingFile;
+    /// The cards' services; none: the sheet keeps their places empty.
+    CalendarServiceSource* calendar = nullptr;
+    AgentMCPManager* agents = nullptr;
     std::unique_ptr<MeetingSettingsSheetFactory> factory;
 };
 

@@ -1,15 +1,23 @@
 #include "MeetingSettingsSheetFixture.h"
 
+#include "agent/AgentCLIInstaller.h"
+#include "agent/AgentMCPManager.h"
+#include "cloud/CalendarService.h"
+#include "cloud/CalendarServiceSource.h"
+#include "platform/linux/UnavailableCalendarStore.h"
 #include "support/EventLoop.h"
 #include "ui/kit/GlassIconButton.h"
 #include "ui/kit/SideSheet.h"
 #include "ui/kit/VelmoSegmentedPicker.h"
+#include "ui/meeting/settings/MeetingAgentsConfigurationView.h"
+#include "ui/meeting/settings/MeetingsConfigurationView.h"
 #include "ui/modelpickers/ProcessingSwitch.h"
 #include "ui/modelpickers/ProcessingTierSelector.h"
 #include "ui/modelpickers/VelmoModelPicker.h"
 #include "ui/modes/DictationSettingsSectionView.h"
 #include "ui/modes/ModeEditorSession.h"
 #include "ui/pickers/VelmoPicker.h"
+#include "ui/settings/ConfigurationToggle.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -353,6 +361,40 @@ TEST_F(MeetingSettingsSheetTest, UnreadableAndUnknownStoredValuesFallBackWithout
     files.failWrites = false;
     sheet->languageModelPicker()->setSelection(QStringLiteral("tiny-aya-global-q4_k_m"));
     EXPECT_FALSE(sheet->saveErrorLabel()->isVisible());
+}
+
+TEST_F(MeetingSettingsSheetTest, TheTwoPlacesHoldTheNotificationsAndAgentsCardsWhenTheirServicesAreGiven)
+{
+    UnavailableCalendarStore store;
+    CalendarService service({store, defaults});
+    ExistingCalendarServiceSource source(service, QStringLiteral("/tmp/calendars"));
+    AgentCLIInstaller installer;
+    AgentMCPManager::Options options;
+    options.hasDesktopEntry = [](const QString&) { return false; };
+    options.cliCandidates = {QStringLiteral("/nonexistent/velmorandine")};
+    AgentMCPManager agentManager(defaults, installer, options);
+    calendar = &source;
+    agents = &agentManager;
+    start();
+    auto sheet = open();
+    ASSERT_NE(sheet->meetingsCard(), nullptr);
+    ASSERT_NE(sheet->agentsCard(), nullptr);
+    EXPECT_TRUE(sheet->meetingsSection()->isAncestorOf(sheet->meetingsCard()));
+    EXPECT_TRUE(sheet->agentsSection()->isAncestorOf(sheet->agentsCard()));
+    // Models, then Notifications, then Agents, down the column.
+    const auto top = [&](QWidget* widget) { return widget->mapTo(sheet.get(), QPoint()).y(); };
+    EXPECT_LT(top(sheet->meetingsCard()), top(sheet->agentsCard()));
+    EXPECT_EQ(sheet->meetingsCard()->detectionPicker()->accessibleName(), QStringLiteral("Recording suggestion"));
+    EXPECT_EQ(sheet->meetingsCard()->calendarToggle()->accessibleName(), QStringLiteral("Calendar integration"));
+    EXPECT_EQ(sheet->agentsCard()->copyButton()->accessibleName(), QStringLiteral("Copy setup prompt"));
+
+    // Without their services the places stay empty.
+    calendar = nullptr;
+    agents = nullptr;
+    start();
+    auto bare = open();
+    EXPECT_EQ(bare->meetingsCard(), nullptr);
+    EXPECT_EQ(bare->agentsCard(), nullptr);
 }
 
 } // namespace
