@@ -23,15 +23,18 @@
 #include "MeetingPlaybackGallery.h"
 #include "MeetingToolbarGallery.h"
 #include "MeetingsListGallery.h"
+#include "MeetingWindowContentGallery.h"
 #include "MeetingWindowGallery.h"
 #include "PillGallery.h"
 #include "PracticeGallery.h"
 #include "RecordingDetailsGallery.h"
+#include "TourFilmGallery.h"
 #include "RecordingGallery.h"
 #include "SettingsGallery.h"
 #include "AgentAppsGallery.h"
 #include "SoundAdvancedGallery.h"
 #include "StatsGallery.h"
+#include "TourScenesGallery.h"
 #include "TranscribeGallery.h"
 #include "MeetingSettingsCardsGallery.h"
 #include "MeetingSettingsGallery.h"
@@ -678,6 +681,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootPickers(shoot, scheme);
     shootModelPickers(shoot, scheme);
     shootMeetingToasts(shoot, scheme);
+    shootTourScenes(shoot, scheme);
     shootMeetingTranscript(shoot, scheme);
     shootMeetingNotes(shoot, scheme);
     shootAnnouncements(shoot, scheme);
@@ -696,9 +700,11 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootMeetingToolbar(shoot, scheme);
     shootMeetingsList(shoot, scheme);
     shootMeetingWindow(shoot, scheme);
+    shootMeetingWindowContent(shoot, scheme);
     shootUsageStatistics(shoot, scheme);
     shootHistory(shoot, scheme);
     shootRecordingDetails(shoot, scheme);
+    shootTourFilm(shoot, scheme);
     shootModels(shoot, scheme);
     shootTranscribe(shoot, scheme);
     shootMeetingSettings(shoot, scheme);

@@ -47,19 +47,24 @@ QString shareErrorDescription(std::exception_ptr error)
 
 QMap<QString, std::pair<QColor, QColor>> MeetingViewModel::speakerMentionColors() const
 {
+    // Read from the last row back, so that the last speaker with a label
+    // decides its colour; each speaker is looked at once (a long meeting has
+    // thousands of rows and a handful of speakers).
     QMap<QString, std::pair<QColor, QColor>> colours;
-    for (const auto& segment : m_session.segments) {
-        if (segment.speaker.index < 0)
+    QList<Speaker> seen;
+    for (auto segment = m_session.segments.crbegin(); segment != m_session.segments.crend(); ++segment) {
+        const Speaker& speaker = segment->speaker;
+        if (speaker.index < 0 || seen.contains(speaker))
             continue;
-        QString label = localizedSpeakerLabel(rawSpeakerName(segment.speaker));
+        seen.append(speaker);
+        QString label = localizedSpeakerLabel(rawSpeakerName(speaker));
         while (!label.isEmpty() && (label.front() == u' ' || label.front() == u'\t'))
             label.remove(0, 1);
         while (!label.isEmpty() && (label.back() == u' ' || label.back() == u'\t'))
             label.chop(1);
-        if (label.isEmpty())
+        if (label.isEmpty() || colours.contains(label))
             continue;
-        const ColorPair pair =
-            SpeakerColorPalette::color(segment.speaker.colorIndex.value_or(int(segment.speaker.index)));
+        const ColorPair pair = SpeakerColorPalette::color(speaker.colorIndex.value_or(int(speaker.index)));
         colours.insert(label, {pair.light, pair.dark});
     }
     return colours;

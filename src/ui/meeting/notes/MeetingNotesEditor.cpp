@@ -1,5 +1,7 @@
 #include "ui/meeting/notes/MeetingNotesEditor.h"
 
+#include "ui/meeting/notes/MeetingCoveredTexts.h"
+
 #include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
 #include "ui/markdown/MarkdownTextEdit.h"
@@ -119,13 +121,17 @@ void MeetingNotesEditor::followTextEdit(MarkdownTextEdit* edit)
     m_checkboxCursor->setTextEdit(*edit);
     m_knownText = edit->toPlainText();
     bindDocument();
+    if (const MeetingCoveredTexts* covers = MeetingCoveredTexts::of(*this); covers && covers->isCovered()) {
+        edit->setReadOnly(true);
+        edit->setTextInteractionFlags(Qt::NoTextInteraction);
+    }
     emit textEditChanged(edit);
 }
 
 QColor MeetingNotesEditor::completedInk() const
 {
-    return MeetingStyle::color(MeetingStyle::Color::completedTaskInk).resolved(m_inputs.dark ? ColorScheme::dark
-                                                                                            : ColorScheme::light);
+    return MeetingStyle::color(MeetingStyle::Color::completedTaskInk)
+        .resolved(m_inputs.dark ? ColorScheme::dark : ColorScheme::light);
 }
 
 void MeetingNotesEditor::bindDocument()
@@ -230,8 +236,7 @@ std::optional<QString> MeetingNotesEditor::commandFor(QObject* watched, const QK
     // (application filters see it again for each parent it propagates to).
     if (watched != &edit || QApplication::focusWidget() != &edit || edit.isReadOnly())
         return std::nullopt;
-    const Qt::KeyboardModifiers held =
-        key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const Qt::KeyboardModifiers held = key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (held != Qt::ControlModifier)
         return std::nullopt;
     const bool shift = key.modifiers().testFlag(Qt::ShiftModifier);
@@ -276,8 +281,7 @@ bool MeetingNotesEditor::eventFilter(QObject* watched, QEvent* event)
             });
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -302,6 +306,17 @@ void MeetingNotesEditor::moveFocusOut(bool forward)
 void MeetingNotesEditor::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // A card over the window freezes the notes; they come back as this
+    // editor's own state says, whatever happened to the text edit meanwhile.
+    MeetingCoveredTexts::enrol(*this, [this](bool covered) {
+        QTextEdit& edit = m_editor->textEdit();
+        if (covered) {
+            edit.setReadOnly(true);
+            edit.setTextInteractionFlags(Qt::NoTextInteraction);
+        } else {
+            m_editor->coordinator().setEditable(m_editor->coordinator().isEditable());
+        }
+    });
     if (!m_filtering) {
         qApp->installEventFilter(this);
         m_filtering = true;

@@ -253,6 +253,15 @@ void MeetingSplitView::relayout()
     m_sheet->raise();
 }
 
+void MeetingSplitView::setReadOnly(bool readOnly)
+{
+    if (readOnly == m_options.readOnly)
+        return;
+    m_options.readOnly = readOnly;
+    m_panel->setReadOnly(readOnly);
+    relayout();
+}
+
 void MeetingSplitView::placeMain()
 {
     const int mainWidth = int(std::lround(std::max(1.0, m_layout.mainWidth)));
@@ -416,6 +425,10 @@ void MeetingSplitView::setInlineAmount(double amount)
     const bool dark = shadowDark(palette());
     m_panelShadow->cast(host, 0, {{blackAt((dark ? 0.35 : 0.12) * amount), 24, QPointF(-10, 0)}});
     auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_inlineHost->graphicsEffect());
+    // In place, the panel covers what lies under it: its live updates do
+    // not repaint the shadow and the notes beneath.
+    m_inlineHost->setAttribute(Qt::WA_OpaquePaintEvent,
+                               amount >= 1 && m_inlineHost->palette().color(QPalette::Window).alpha() == 255);
     if (amount >= 1) {
         if (fade)
             m_inlineHost->setGraphicsEffect(nullptr);

@@ -77,6 +77,10 @@ public:
     /// The frame of a modal covering the window, where the notes show the
     /// arrow cursor; set by the window's owner.
     void setModalCursorZone(std::shared_ptr<CursorExclusionZone> zone);
+    /// The window shows the meeting read-only from now on (idle, the tour,
+    /// meetings turned off, a card over the notes).
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const { return m_options.readOnly; }
 
     const MeetingSplitLayout& currentLayout() const { return m_layout; }
     bool panelInline() const;

@@ -1,5 +1,7 @@
 #include "ui/meeting/notes/MeetingTitleField.h"
 
+#include "ui/meeting/notes/MeetingCoveredTexts.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -59,6 +61,25 @@ bool MeetingTitleField::eventFilter(QObject* watched, QEvent* event)
     if (watched == editor()->viewport() && event->type() == QEvent::MouseButtonPress && m_inputs.onFocus)
         m_inputs.onFocus();
     return ResizingTextView::eventFilter(watched, event);
+}
+
+} // namespace velm
+
+namespace velm {
+
+void MeetingTitleField::showEvent(QShowEvent* event)
+{
+    ResizingTextView::showEvent(event);
+    MeetingCoveredTexts::enrol(*this, [this](bool covered) {
+        if (covered) {
+            editor()->clearFocus();
+            editor()->setReadOnly(true);
+            editor()->setTextInteractionFlags(Qt::NoTextInteraction);
+        } else {
+            // Back to what the last inputs said.
+            setEditable(m_inputs.isEditable && !m_inputs.readOnly);
+        }
+    });
 }
 
 } // namespace velm

@@ -116,8 +116,7 @@ MeetingTranscriptPanel::MeetingTranscriptPanel(MeetingViewModel& model,
     // The playhead moves many times a second while playing: only it is handed on.
     connect(&model.playbackPosition(), &MeetingPlaybackPosition::playheadChanged, this,
             [this] { m_transcript->setPlayhead(m_model.playbackPosition().playhead()); });
-    connect(&model, &MeetingViewModel::transcriptSearchCloseRequestChanged, m_transcript,
-            &TranscriptView::closeSearch);
+    connect(&model, &MeetingViewModel::transcriptSearchCloseRequestChanged, m_transcript, &TranscriptView::closeSearch);
     for (auto signal :
          {&MeetingViewModel::phaseChanged, &MeetingViewModel::sessionChanged, &MeetingViewModel::speakerNamesChanged,
           &MeetingViewModel::speakerSampleRangeChanged, &MeetingViewModel::samplePlayheadChanged})
@@ -126,6 +125,8 @@ MeetingTranscriptPanel::MeetingTranscriptPanel(MeetingViewModel& model,
         // Leaving the labeller ends the excerpt it was playing.
         if (m_model.transcriptPanelTab() != TranscriptPanelTab::speakers)
             m_model.stopSpeakerSample();
+        else if (m_speakersStale)
+            feedSpeakers();
         showPage();
     });
     connect(&model, &MeetingViewModel::reviewRecordingChanged, this, &MeetingTranscriptPanel::showPage);
@@ -211,6 +212,13 @@ void MeetingTranscriptPanel::feedTranscript()
 
 void MeetingTranscriptPanel::feedSpeakers()
 {
+    // The labeller works through every row of the meeting: while its page
+    // is not in view it is brought up to date when the page comes.
+    if (m_fedSpeakers && m_model.transcriptPanelTab() != TranscriptPanelTab::speakers) {
+        m_speakersStale = true;
+        return;
+    }
+    m_speakersStale = false;
     SpeakerLabellerInput input;
     input.phase = m_model.phase();
     input.segments = m_model.session().segments;

@@ -71,6 +71,7 @@ private:
     SpeakerLabellerInput m_speakersInput;
     bool m_fedTranscript = false;
     bool m_fedSpeakers = false;
+    bool m_speakersStale = false;
     bool m_readOnly = false;
     bool m_reduceMotion = false;
 };

@@ -6,18 +6,26 @@
 #include "ui/kit/KitAccessibility.h"
 #include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SymbolIcons.h"
+#include "ui/kit/TimingCurves.h"
 #include "ui/meeting/MeetingStyle.h"
+#include "ui/meeting/toolbar/MeetingEasedValue.h"
 #include "ui/meeting/toolbar/MeetingHoverFade.h"
 #include "ui/meeting/toolbar/MeetingTemplateMenu.h"
 
 #include <QKeyEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace velm {
 
-MeetingTemplateButton::MeetingTemplateButton(QWidget* parent)
-    : QAbstractButton(parent), m_press(new GlassPress(this)), m_hover(new MeetingHoverFade(this))
+MeetingTemplateButton::MeetingTemplateButton(QWidget* parent, std::function<double()> clock)
+    : QAbstractButton(parent), m_press(new GlassPress(this)), m_hover(new MeetingHoverFade(this, clock)),
+      m_emphasis(new MeetingEasedValue(0, kMenuEmphasisMs, TimingCurves::cubic(0.215, 0.61, 0.355, 1), this, clock)),
+      m_opacity(new MeetingEasedValue(1, kBusyFadeMs, TimingCurves::cubic(0.215, 0.61, 0.355, 1), this, clock))
 {
+    connect(m_emphasis, &MeetingEasedValue::changed, this, qOverload<>(&QWidget::update));
+    connect(m_opacity, &MeetingEasedValue::changed, this, qOverload<>(&QWidget::update));
     KitAccessibility::install();
     setFocusPolicy(Qt::TabFocus);
     KitFocusRing::attach(this);
@@ -33,6 +41,7 @@ void MeetingTemplateButton::setTemplate(const QString& icon, const QString& name
     setAccessibleName(MeetingTemplateMenu::accessibleName(name));
     setToolTip(MeetingTemplateMenu::toolTip(name, busy));
     setEnabled(!busy);
+    m_opacity->setTarget(busy ? kBusyOpacity : 1.0);
     update();
 }
 
@@ -41,6 +50,7 @@ void MeetingTemplateButton::setMenuOpen(bool open)
     if (open == m_menuOpen)
         return;
     m_menuOpen = open;
+    m_emphasis->setTarget(open ? 1 : 0);
     update();
     QAccessible::State changed;
     changed.expanded = true;
@@ -51,6 +61,16 @@ void MeetingTemplateButton::setMenuOpen(bool open)
 void MeetingTemplateButton::setHeld(bool held)
 {
     m_press->setPressed(held);
+}
+
+qreal MeetingTemplateButton::menuEmphasis() const
+{
+    return m_emphasis->value();
+}
+
+qreal MeetingTemplateButton::contentOpacity() const
+{
+    return m_opacity->value();
 }
 
 bool MeetingTemplateButton::isHovered() const
@@ -66,9 +86,10 @@ void MeetingTemplateButton::paintEvent(QPaintEvent*)
     const qreal hover = m_hover->value();
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     m_press->begin(painter, box);
-    const GlassCapsule capsule{hover > 0 || m_menuOpen};
-    const qreal enabled = isEnabled() ? 1.0 : 0.45;
-    painter.setOpacity(enabled * (m_menuOpen ? 1.0 : 0.92 + 0.08 * hover));
+    const qreal emphasis = std::max(hover, m_emphasis->value());
+    const GlassCapsule capsule{emphasis > 0};
+    const qreal enabled = m_opacity->value();
+    painter.setOpacity(enabled * (0.92 + 0.08 * emphasis));
     capsule.paint(painter, box, scheme);
     painter.setOpacity(enabled);
     QColor ink = MeetingStyle::color(MeetingStyle::Color::ink, scheme);

@@ -2,9 +2,12 @@
 
 #include <QAbstractButton>
 
+#include <functional>
+
 namespace velm {
 
 class GlassPress;
+class MeetingEasedValue;
 class MeetingHoverFade;
 
 /// The toolbar's template control: a glass capsule with the displayed
@@ -14,7 +17,14 @@ class MeetingHoverFade;
 class MeetingTemplateButton : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit MeetingTemplateButton(QWidget* parent = nullptr);
+    /// The menu's emphasis comes and goes over 0.2 s and the dimming of a
+    /// busy summary over 0.25 s, both on the menu curve.
+    static constexpr int kMenuEmphasisMs = 200;
+    static constexpr int kBusyFadeMs = 250;
+    static constexpr qreal kBusyOpacity = 0.45;
+
+    /// `clock` (seconds) times the animations; none: the motion clock.
+    explicit MeetingTemplateButton(QWidget* parent = nullptr, std::function<double()> clock = {});
 
     /// The displayed template; `busy` while its summary is being generated
     /// (dimmed and disabled).
@@ -25,6 +35,10 @@ public:
     void setHeld(bool held);
     bool isHovered() const;
     const QString& icon() const { return m_icon; }
+    /// 0 … 1: how far the open menu's emphasis is shown now.
+    qreal menuEmphasis() const;
+    /// The button's opacity now: 1, or 0.45 while the summary is busy.
+    qreal contentOpacity() const;
     QSize sizeHint() const override { return {46, 28}; }
 
 protected:
@@ -37,6 +51,8 @@ private:
     QString m_icon = QStringLiteral("doc.text");
     GlassPress* m_press;
     MeetingHoverFade* m_hover;
+    MeetingEasedValue* m_emphasis;
+    MeetingEasedValue* m_opacity;
     bool m_menuOpen = false;
 };
 

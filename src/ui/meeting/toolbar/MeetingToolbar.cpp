@@ -586,6 +586,7 @@ void MeetingToolbar::shareSummary()
     auto draft = MeetingShareDraftBuilder::build(in, now());
     if (!draft)
         return;
+    emit shareLaunched(QRectF(m_share->mapToGlobal(QPoint(0, 0)), m_share->size()));
     m_model.setShareDraft(std::move(draft));
 }
 

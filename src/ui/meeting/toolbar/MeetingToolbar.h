@@ -69,6 +69,8 @@ public:
     MeetingMenuContent* presentationTemplateList() const;
 
     NativeWindowButtons* windowButtons() const { return m_nativeButtons; }
+    /// Where the window puts its own minimise button while a meeting records.
+    QWidget* minimiseSlot() const { return m_minimiseSlot; }
     MeetingCloseButton* closeButton() const { return m_closeButton; }
     GlassIconButton* endButton() const { return m_end; }
     GlassIconButton* pauseButton() const { return m_pause; }
@@ -79,6 +81,11 @@ public:
     GlassIconButton* transcriptButton() const { return m_transcript; }
 
     QSize sizeHint() const override;
+
+signals:
+    /// A share draft is about to be handed to the window, opened from the
+    /// control at `globalFrame` (the card grows from there).
+    void shareLaunched(const QRectF& globalFrame);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

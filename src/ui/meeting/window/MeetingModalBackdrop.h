@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+namespace velm {
+
+class CursorExclusionZone;
+class CursorRegion;
+
+/// What lies between the meeting and a card shown over it: the meeting
+/// faded to 55 % of itself (the window's own colour laid over it) and a
+/// black veil at 12 %. It shows the arrow cursor, reports its frame to the
+/// notes (which then show no text cursor under it) and a click on it asks
+/// to close the card. Main thread only.
+class MeetingModalBackdrop final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr qreal kMeetingOpacity = 0.55;
+    static constexpr qreal kVeilOpacity = 0.12;
+
+    /// `zone` (may be null) receives the frame in window coordinates while shown.
+    MeetingModalBackdrop(std::shared_ptr<CursorExclusionZone> zone, QWidget* parent = nullptr);
+
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    std::shared_ptr<CursorExclusionZone> m_zone;
+    CursorRegion* m_region;
+};
+
+} // namespace velm

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "ui/meeting/window/MeetingTemplatesModal.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+namespace velm {
+
+class CursorExclusionZone;
+class MeetingModalBackdrop;
+class MeetingSoftShadow;
+class MeetingViewModel;
+
+/// The layer of the summary-templates card over the meeting window: a
+/// backdrop (a click closes the card) and the card, sized from the layer and
+/// made afresh at every opening. Applying a template regenerates the
+/// meeting's summary with it, unless the summary is busy. Main thread only.
+class MeetingTemplatesLayer final : public QWidget {
+    Q_OBJECT
+public:
+    MeetingTemplatesLayer(MeetingViewModel& model, MeetingTemplatesModal::EditorFactory makeEditor,
+                          std::shared_ptr<CursorExclusionZone> zone, QWidget* parent = nullptr);
+
+    /// Follows the model's request; `allowed` false shows nothing.
+    void sync(bool allowed);
+    MeetingTemplatesModal* modal() const { return m_modal; }
+    MeetingModalBackdrop* backdrop() const { return m_backdrop; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void place();
+
+    MeetingViewModel& m_model;
+    MeetingTemplatesModal::EditorFactory m_makeEditor;
+    MeetingModalBackdrop* m_backdrop;
+    MeetingSoftShadow* m_shadow;
+    QPointer<MeetingTemplatesModal> m_modal;
+};
+
+} // namespace velm

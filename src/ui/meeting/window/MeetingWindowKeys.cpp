@@ -1,0 +1,158 @@
+#include "ui/meeting/window/MeetingWindowKeys.h"
+
+#include "ui/meeting/MeetingPlaybackPosition.h"
+#include "ui/meeting/MeetingViewModel.h"
+#include "ui/meeting/notes/MeetingNotesEditor.h"
+#include "ui/meeting/transcript/TranscriptView.h"
+#include "ui/meeting/window/MeetingPanelWindow.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace velm {
+
+namespace {
+
+/// The focus is in a transcript row's selectable text.
+bool transcriptTextFocused(QWidget* focus)
+{
+    if (!qobject_cast<QTextEdit*>(focus))
+        return false;
+    for (QWidget* w = focus->parentWidget(); w; w = w->parentWidget()) {
+        if (qobject_cast<TranscriptView*>(w))
+            return true;
+    }
+    return false;
+}
+
+bool editableTextFocused(QWidget* focus)
+{
+    if (auto* edit = qobject_cast<QTextEdit*>(focus))
+        return !edit->isReadOnly();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(focus))
+        return !plain->isReadOnly();
+    if (auto* line = qobject_cast<QLineEdit*>(focus))
+        return !line->isReadOnly();
+    return false;
+}
+
+} // namespace
+
+MeetingWindowKeys::MeetingWindowKeys(QWidget& view, MeetingViewModel& model, std::function<bool()> meetingsAllowed,
+                                     QObject* parent)
+    : QObject(parent), m_view(&view), m_model(model), m_meetingsAllowed(std::move(meetingsAllowed))
+{
+}
+
+MeetingWindowKeys::~MeetingWindowKeys()
+{
+    setWatching(false);
+}
+
+void MeetingWindowKeys::setWatching(bool watching)
+{
+    // The tour's window is shown, never driven by keys.
+    watching = watching && !m_model.isPresentationOnly();
+    if (watching == m_watching)
+        return;
+    m_watching = watching;
+    if (watching)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool MeetingWindowKeys::canScrub() const
+{
+    return m_model.phase() == MeetingPhase::review && m_model.session().duration > 0 && !m_model.playbackUnavailable();
+}
+
+bool MeetingWindowKeys::ownsKeys() const
+{
+    if (!m_view)
+        return false;
+    if (m_meetingsAllowed && !m_meetingsAllowed())
+        return false;
+    if (m_model.shareDraft())
+        return false;
+    // Only the active meeting window's own content: with two meeting
+    // windows open, the other one's keys are not ours.
+    QWidget* active = QApplication::activeWindow();
+    return qobject_cast<MeetingPanelWindow*>(active) && active == m_view->window();
+}
+
+void MeetingWindowKeys::queue(std::function<void()> change)
+{
+    QTimer::singleShot(0, this, std::move(change));
+}
+
+std::optional<std::function<void()>> MeetingWindowKeys::decide(const QKeyEvent& event)
+{
+    constexpr Qt::KeyboardModifiers held = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    if ((event.modifiers() & held) || !ownsKeys())
+        return std::nullopt;
+    const int key = event.key();
+    QWidget* focus = QApplication::focusWidget();
+    if (key == Qt::Key_Escape && m_model.transcriptSearchOpen())
+        return [this] { m_model.setTranscriptSearchCloseRequest(m_model.transcriptSearchCloseRequest() + 1); };
+    if (key == Qt::Key_Escape && focus && (MeetingNotesEditor::isNotesEditorFocused() || transcriptTextFocused(focus)))
+        return [focus = QPointer<QWidget>(focus)] {
+            if (focus)
+                focus->clearFocus();
+        };
+    if (editableTextFocused(focus))
+        return std::nullopt;
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        if (!canScrub())
+            return std::nullopt;
+        const double delta = key == Qt::Key_Left ? -kScrubStep : kScrubStep;
+        // The playhead is read when the change runs, not now.
+        return [this, delta] {
+            queue([this, delta] { m_model.commitSeek(m_model.playbackPosition().playhead() + delta); });
+        };
+    }
+    case Qt::Key_Space:
+        if (!canScrub())
+            return std::nullopt;
+        return [this] { queue([this] { m_model.togglePlayback(); }); };
+    case Qt::Key_Escape:
+        if (m_model.showingTemplatesEditor())
+            return [this] { queue([this] { m_model.setShowingTemplatesEditor(false); }); };
+        if (m_model.showSpeakers())
+            return [this] { queue([this] { m_model.toggleSpeakers(); }); };
+        return std::nullopt;
+    default: return std::nullopt;
+    }
+}
+
+bool MeetingWindowKeys::handle(const QKeyEvent& event)
+{
+    const auto action = decide(event);
+    if (!action)
+        return false;
+    (*action)();
+    return true;
+}
+
+bool MeetingWindowKeys::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!watched->isWidgetType())
+        return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress)
+        return handle(*static_cast<QKeyEvent*>(event));
+    // A key of ours is not taken by a shortcut first (the modal's close
+    // button answers Escape): the press comes to us.
+    if (event->type() == QEvent::ShortcutOverride && decide(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace velm

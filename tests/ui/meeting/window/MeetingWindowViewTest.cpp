@@ -1,0 +1,598 @@
+// The meeting window's content: its layers, the plain keys and their order,
+// the notes frozen under the share card and given back when it goes, the
+// organisation's lock, the templates card and the speaker-merge question.
+#include "ui/meeting/window/MeetingWindowView.h"
+
+#include "../MeetingViewModelFixture.h"
+#include "cloud/Vault.h"
+#include "platform/fake/InMemorySecureStore.h"
+#include "support/ActiveWindow.h"
+#include "support/TaskOutcome.h"
+#include "ui/kit/MeetingModalCloseButton.h"
+#include "ui/kit/WindowDragArea.h"
+#include "ui/markdown/MarkdownEditorWidget.h"
+#include "ui/markdown/MarkdownTextEdit.h"
+#include "ui/meeting/MeetingPlaybackPosition.h"
+#include "ui/meeting/notes/MeetingCoveredTexts.h"
+#include "ui/meeting/notes/MeetingNotesEditor.h"
+#include "ui/meeting/notes/MeetingSummaryPane.h"
+#include "ui/meeting/notes/MeetingTitleField.h"
+#include "ui/meeting/toolbar/MeetingShareButton.h"
+#include "ui/meeting/toolbar/MeetingToolbar.h"
+#include "ui/meeting/window/MeetingModalBackdrop.h"
+#include "ui/meeting/window/MeetingOrganizationLock.h"
+#include "ui/meeting/window/MeetingShareLaunch.h"
+#include "ui/meeting/window/MeetingTemplatesLayer.h"
+#include "ui/meeting/window/MeetingWindowDelegate.h"
+#include "ui/meeting/window/MeetingWindowKeys.h"
+#include "util/UserDefaults.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace velm {
+namespace {
+
+using test::waitUntil;
+
+class QuietDelegate final : public MeetingWindowDelegate {
+public:
+    bool windowShouldClose() override { return true; }
+    void windowDidBecomeKey() override {}
+    void windowDidResignKey() override {}
+    void windowDidMiniaturize() override {}
+    void windowDidDeminiaturize() override {}
+    void windowWillClose() override {}
+};
+
+/// Takes every key press that reaches it.
+class KeyProbe final : public QWidget {
+public:
+    explicit KeyProbe(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+    /// Presses of other keys than the modifiers.
+    int presses = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() != Qt::Key_Shift && event->key() != Qt::Key_Control)
+            ++presses;
+        event->accept();
+    }
+};
+
+MeetingShareDraft draftFor(const MeetingViewModel& model)
+{
+    MeetingShareDraft draft;
+    draft.recording = *model.reviewRecording();
+    draft.title = QStringLiteral("Planning");
+    return draft;
+}
+
+class MeetingWindowViewTest : public test::MeetingViewModelFixture {
+protected:
+    MeetingWindowView::Dependencies dependencies()
+    {
+        MeetingWindowView::Dependencies deps;
+        deps.split.reduceMotion = true;
+        deps.toolbar.setModalPresented = [this](bool presented) { m_modalFlags.append(presented); };
+        deps.makeShareCard = [this](QWidget* parent, MeetingViewModel&, std::function<void()> close) {
+            auto* card = new QWidget(parent);
+            m_closeCard = std::move(close);
+            ++m_cardsMade;
+            return card;
+        };
+        deps.makeTemplatesEditor = [this](QWidget* parent, bool compact, bool createOnAppear,
+                                          MeetingTemplatesModal::Apply apply) {
+            m_editorCompact = compact;
+            m_editorCreates = createOnAppear;
+            m_apply = std::move(apply);
+            return new QWidget(parent);
+        };
+        return deps;
+    }
+    /// The content in a real meeting window, shown and active.
+    MeetingWindowView& showInWindow(MeetingViewModel& model, MeetingWindowView::Dependencies deps)
+    {
+        MeetingPanelWindow::Options options;
+        options.screens = [] { return QList<ScreenArea>{{QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 900)}}; };
+        options.pointer = [] { return QPoint(100, 100); };
+        m_window = MeetingWindowView::makeWindow(model, m_delegate, options,
+                                                 [&deps](MeetingPanelWindow&) { return std::move(deps); });
+        m_window->show();
+        EXPECT_TRUE(test::activateWindow(*m_window));
+        return *qobject_cast<MeetingWindowView*>(m_window->content());
+    }
+    MeetingViewModel& scrubbableReview()
+    {
+        MeetingViewModel& model = reviewModel();
+        model.setPlaybackUnavailable(false);
+        return model;
+    }
+
+    QuietDelegate m_delegate;
+    std::unique_ptr<MeetingPanelWindow> m_window;
+    QList<bool> m_modalFlags;
+    std::function<void()> m_closeCard;
+    int m_cardsMade = 0;
+    bool m_editorCompact = false;
+    bool m_editorCreates = false;
+    MeetingTemplatesModal::Apply m_apply;
+};
+
+TEST_F(MeetingWindowViewTest, TheColumnCarriesTheToolbarTheErrorLineAndTheSplitWithTheMinimiseInItsSlot)
+{
+    MeetingViewModel& model = makeModel(true);
+    MeetingWindowView view(model, dependencies());
+    view.resize(732, 640);
+    view.show();
+    EXPECT_TRUE(view.toolbar().minimiseSlot()->isAncestorOf(view.minimizeButton()));
+    EXPECT_TRUE(view.dragArea().isAncestorOf(&view.toolbar()));
+    EXPECT_FALSE(view.errorLine().isVisible());
+    // Error texts are shown as they are, never read as markup.
+    model.setStartError(QStringLiteral("<b>Microphone</b> busy"));
+    EXPECT_TRUE(view.errorLine().isVisible());
+    EXPECT_EQ(view.errorLine().textFormat(), Qt::PlainText);
+    EXPECT_EQ(view.errorLine().text(), QStringLiteral("<b>Microphone</b> busy"));
+    EXPECT_LT(view.errorLine().geometry().top(), view.splitView().geometry().top());
+    EXPECT_GT(view.errorLine().geometry().top(), view.toolbar().mapTo(&view, QPoint(0, 0)).y());
+    // Idle: nothing to edit yet.
+    EXPECT_TRUE(view.isReadOnly());
+    EXPECT_FALSE(view.splitView().isEnabled());
+    model.setPhase(MeetingPhase::recording);
+    EXPECT_FALSE(view.isReadOnly());
+    EXPECT_TRUE(view.splitView().isEnabled());
+}
+
+TEST_F(MeetingWindowViewTest, WithoutTheirFactoriesTheShareButtonAndTheTemplatesRowsAreNotOffered)
+{
+    MeetingViewModel& model = reviewModel();
+    model.setSummaryStatus(SummaryStatus::ready);
+    MeetingWindowView bare(model, {});
+    bare.resize(900, 640);
+    bare.show();
+    EXPECT_FALSE(bare.toolbar().shareButton()->isVisible());
+    // Asked for anyway: no empty card comes up.
+    model.setShowingTemplatesEditor(true);
+    EXPECT_FALSE(bare.templatesLayer().isVisible());
+    model.setShowingTemplatesEditor(false);
+    bare.hide();
+
+    MeetingWindowView full(model, dependencies());
+    full.resize(900, 640);
+    full.show();
+    EXPECT_TRUE(full.toolbar().shareButton()->isVisible());
+    model.setShowingTemplatesEditor(true);
+    EXPECT_TRUE(full.templatesLayer().isVisible());
+}
+
+TEST_F(MeetingWindowViewTest, KeysActOnlyWhereThePartsSayAndPassOnOtherwise)
+{
+    struct Case {
+        const char* name;
+        std::function<void(MeetingViewModel&)> arrange;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool consumed;
+        std::function<bool(MeetingViewModel&)> effect; ///< Awaited when consumed.
+    };
+    const auto none = Qt::NoModifier;
+    const Case cases[] = {
+        {"space plays a saved meeting",
+         {},
+         Qt::Key_Space,
+         none,
+         true,
+         [](MeetingViewModel& m) { return m.isPlaying(); }},
+        {"right scrubs 5 s on",
+         {},
+         Qt::Key_Right,
+         none,
+         true,
+         [](MeetingViewModel& m) { return m.playbackPosition().playhead() == 5; }},
+        {"left stays at the start", [](MeetingViewModel& m) { m.commitSeek(20); }, Qt::Key_Left, none, true,
+         [](MeetingViewModel& m) { return m.playbackPosition().playhead() == 15; }},
+        {"shift-space passes", {}, Qt::Key_Space, Qt::ShiftModifier, false, {}},
+        {"control-left passes", {}, Qt::Key_Left, Qt::ControlModifier, false, {}},
+        {"space while recording passes",
+         [](MeetingViewModel& m) { m.setPhase(MeetingPhase::recording); },
+         Qt::Key_Space,
+         none,
+         false,
+         {}},
+        {"space without audio passes",
+         [](MeetingViewModel& m) { m.setPlaybackUnavailable(true); },
+         Qt::Key_Space,
+         none,
+         false,
+         {}},
+        {"right with no length passes",
+         [](MeetingViewModel& m) {
+             MeetingSession session = m.session();
+             session.duration = 0;
+             m.setSession(session);
+         },
+         Qt::Key_Right,
+         none,
+         false,
+         {}},
+        {"any key under a share card passes",
+         [](MeetingViewModel& m) { m.setShareDraft(draftFor(m)); },
+         Qt::Key_Space,
+         none,
+         false,
+         {}},
+        {"escape closes the transcript search first",
+         [](MeetingViewModel& m) {
+             m.setShowingTemplatesEditor(true);
+             m.setShowSpeakers(true);
+             m.setTranscriptSearchOpen(true);
+             ASSERT_TRUE(m.transcriptSearchOpen());
+         },
+         Qt::Key_Escape, none, true,
+         [](MeetingViewModel& m) { return m.transcriptSearchCloseRequest() == 1 && m.showingTemplatesEditor(); }},
+        {"escape then closes the templates editor",
+         [](MeetingViewModel& m) {
+             m.setShowingTemplatesEditor(true);
+             m.setShowSpeakers(true);
+         },
+         Qt::Key_Escape, none, true,
+         [](MeetingViewModel& m) { return !m.showingTemplatesEditor() && m.showSpeakers(); }},
+        {"escape then closes the speakers panel", [](MeetingViewModel& m) { m.setShowSpeakers(true); }, Qt::Key_Escape,
+         none, true, [](MeetingViewModel& m) { return !m.showSpeakers(); }},
+        {"escape with nothing open passes", {}, Qt::Key_Escape, none, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeetingViewModel& model = scrubbableReview();
+        MeetingWindowView& view = showInWindow(model, dependencies());
+        auto* probe = new KeyProbe(&view);
+        probe->show();
+        probe->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return probe->hasFocus(); }));
+        if (c.arrange)
+            c.arrange(model);
+        QTest::keyClick(probe, Qt::Key(c.key), c.modifiers);
+        EXPECT_EQ(probe->presses, c.consumed ? 0 : 1);
+        if (c.effect) {
+            EXPECT_TRUE(waitUntil([&] { return c.effect(model); }));
+        }
+        m_window.reset();
+    }
+}
+
+TEST_F(MeetingWindowViewTest, KeysOfAnotherWindowOrUnderTheLockAreNotTheWindows)
+{
+    MeetingViewModel& model = scrubbableReview();
+    MeetingWindowView& view = showInWindow(model, dependencies());
+    QWidget other;
+    other.show();
+    ASSERT_TRUE(test::activateWindow(other));
+    EXPECT_FALSE(view.keys().handle(QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier)));
+    ASSERT_TRUE(test::activateWindow(*m_window));
+    EXPECT_TRUE(view.keys().canScrub());
+    // The tour's window has no keys at all.
+    MeetingViewModel tour(true, true, manualTiming());
+    MeetingWindowView tourView(tour, {});
+    tourView.show();
+    EXPECT_FALSE(tourView.keys().isWatching());
+}
+
+TEST_F(MeetingWindowViewTest, EscapeEndsTheFocusInTheNotes)
+{
+    MeetingViewModel& model = scrubbableReview();
+    model.setContentMode(MeetingContentMode::summary);
+    model.setSummaryStatus(SummaryStatus::ready);
+    MeetingWindowView& view = showInWindow(model, dependencies());
+    ASSERT_TRUE(view.splitView().summaryPane());
+    MarkdownTextEdit& edit = view.splitView().summaryPane()->summaryEditor().editor().textEdit();
+    edit.setFocus();
+    ASSERT_TRUE(waitUntil([&] { return edit.hasFocus(); }));
+    // Space types into the notes rather than playing.
+    QTest::keyClick(&edit, Qt::Key_Space);
+    EXPECT_FALSE(model.isPlaying());
+    QTest::keyClick(&edit, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !edit.hasFocus(); }));
+}
+
+TEST_F(MeetingWindowViewTest, TheNotesFreezeUnderTheShareCardAndComeBackAtOnceWhenItGoes)
+{
+    MeetingViewModel& model = reviewModel();
+    model.setContentMode(MeetingContentMode::summary);
+    model.setSummaryStatus(SummaryStatus::ready);
+    model.setLocked(false);
+    MeetingWindowView view(model, dependencies());
+    view.resize(900, 640);
+    view.show();
+    ASSERT_TRUE(view.splitView().summaryPane());
+    MeetingSummaryPane& pane = *view.splitView().summaryPane();
+    MarkdownTextEdit& body = pane.summaryEditor().editor().textEdit();
+    QPlainTextEdit& title = *pane.titleField().editor();
+    ASSERT_TRUE(waitUntil([&] { return view.coveredTexts().count() >= 2; }));
+    ASSERT_FALSE(body.isReadOnly());
+    ASSERT_FALSE(title.isReadOnly());
+
+    model.setShareDraft(draftFor(model));
+    EXPECT_TRUE(view.shareLayer().isShowingCard());
+    EXPECT_TRUE(view.isReadOnlyForModal());
+    for (QWidget* text : {static_cast<QWidget*>(&body), static_cast<QWidget*>(&title)}) {
+        const auto* edit = qobject_cast<QTextEdit*>(text);
+        const auto* plain = qobject_cast<QPlainTextEdit*>(text);
+        EXPECT_TRUE(edit ? edit->isReadOnly() : plain->isReadOnly());
+        EXPECT_EQ(edit ? edit->textInteractionFlags() : plain->textInteractionFlags(), Qt::NoTextInteraction);
+    }
+
+    // Closed by the card itself: every text is editable and selectable again
+    // with no other update of the editors.
+    m_closeCard();
+    EXPECT_FALSE(view.shareLayer().isShowingCard());
+    EXPECT_FALSE(body.isReadOnly());
+    EXPECT_TRUE(body.textInteractionFlags() & Qt::TextEditable);
+    EXPECT_FALSE(title.isReadOnly());
+    EXPECT_TRUE(title.textInteractionFlags() & Qt::TextSelectableByMouse);
+
+    // A text read-only by its own state stays so after the card.
+    model.setLocked(true);
+    ASSERT_TRUE(waitUntil([&] { return body.isReadOnly(); }));
+    model.setShareDraft(draftFor(model));
+    model.setShareDraft(std::nullopt);
+    EXPECT_TRUE(body.isReadOnly());
+    EXPECT_TRUE(body.textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+TEST_F(MeetingWindowViewTest, TheShareCardIsFreshPerDraftAndTheBackdropRespectsTheCardsGuard)
+{
+    MeetingViewModel& model = reviewModel();
+    MeetingWindowView view(model, dependencies());
+    view.resize(732, 640);
+    view.show();
+    model.setShareDraft(draftFor(model));
+    ASSERT_EQ(m_cardsMade, 1);
+    QWidget* card = view.shareLayer().card();
+    EXPECT_LE(card->width(), 732 - 40);
+    card->setProperty(MeetingShareLayer::kOutsideDismissalSuspended, true);
+    QTest::mouseClick(view.shareLayer().backdrop(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(model.shareDraft());
+    card->setProperty(MeetingShareLayer::kOutsideDismissalSuspended, false);
+    QTest::mouseClick(view.shareLayer().backdrop(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(model.shareDraft());
+    // A new draft, a new card with its own state.
+    model.setShareDraft(draftFor(model));
+    model.setShareDraft(draftFor(model));
+    EXPECT_EQ(m_cardsMade, 3);
+}
+
+TEST_F(MeetingWindowViewTest, TheShareButtonOpensTheCardFromWhereItIs)
+{
+    MeetingViewModel& model = reviewModel();
+    model.setSummaryStatus(SummaryStatus::ready);
+    MeetingWindowView& view = showInWindow(model, dependencies());
+    m_window->resize(900, 640);
+    MeetingShareButton* share = view.toolbar().shareButton();
+    ASSERT_TRUE(waitUntil([&] { return share->isVisible() && share->isEnabled(); }));
+    share->click();
+    ASSERT_TRUE(model.shareDraft());
+    ASSERT_TRUE(view.shareLayer().isShowingCard());
+    // The button sits top right, above and right of the card's middle.
+    EXPECT_GT(view.shareLayer().launchAnchor().x(), 0.5);
+    EXPECT_LT(view.shareLayer().launchAnchor().y(), 0);
+    // A draft made elsewhere grows from the top centre.
+    model.setShareDraft(std::nullopt);
+    model.setShareDraft(draftFor(model));
+    EXPECT_EQ(view.shareLayer().launchAnchor(), QPointF(0.5, 0));
+}
+
+TEST(MeetingShareLaunch, TheCardGrowsFromTheControlThatOpenedIt)
+{
+    struct Case {
+        const char* name;
+        QRectF layer;
+        QRectF launch;
+        QSizeF available;
+        QPointF anchor;
+    };
+    const Case cases[] = {
+        {"no launch frame: the top centre", {0, 0, 732, 640}, {}, {692, 600}, {0.5, 0}},
+        // A 300-point window: the card is 260 wide at (20, 20); a control at
+        // x = 0 lies left of it.
+        {"left of a narrow card",
+         {100, 50, 300, 640},
+         {90, 60, 20, 20},
+         {260, 600},
+         {(100 - 120.0) / 260, (70 - (50 + 34.0)) / 572}},
+        {"a layer smaller than the inset", {0, 0, 30, 20}, {10, 10, 10, 10}, {0, 0}, {15.0 - 15, 15.0 - 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MeetingShareLaunch::availableSize(c.layer.size()), c.available);
+        const QPointF anchor = MeetingShareLaunch::anchor(c.layer, c.launch);
+        EXPECT_NEAR(anchor.x(), c.anchor.x(), 1e-9);
+        EXPECT_NEAR(anchor.y(), c.anchor.y(), 1e-9);
+    }
+    EXPECT_LT(MeetingShareLaunch::offset(MeetingShareLaunch::anchor({100, 50, 300, 640}, {90, 60, 20, 20})).x(), 0);
+    EXPECT_EQ(MeetingShareLaunch::offset({0.5, 0}), QPointF(0, -12));
+}
+
+TEST(MeetingOrganizationLock, APolicyKeptButUnreadableAllowsNothing)
+{
+    OrganizationVaultData forbidding;
+    forbidding.recordSystemAudioEnabled = false;
+    OrganizationVaultData allowing;
+    struct Case {
+        const char* name;
+        std::optional<OrganizationVaultData> policy;
+        bool unreadable;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"no policy", std::nullopt, false, true},
+        {"allowing", allowing, false, true},
+        {"forbidding", forbidding, false, false},
+        {"kept but unreadable", std::nullopt, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MeetingOrganizationLock::allowsMeetings(c.policy, c.unreadable), c.allowed);
+    }
+}
+
+TEST_F(MeetingWindowViewTest, TheLockFollowsTheVaultsPolicyWhenTheAccountChanges)
+{
+    UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
+    InMemorySecureStore store;
+    Vault vault{store, defaults};
+    MeetingViewModel& model = scrubbableReview();
+    MeetingWindowView::Dependencies deps = dependencies();
+    deps.vault = &vault;
+    MeetingWindowView& view = showInWindow(model, std::move(deps));
+    EXPECT_TRUE(view.meetingsAllowed());
+    EXPECT_FALSE(view.organizationLock().isVisible());
+
+    model.setShowingTemplatesEditor(true);
+    model.setShareDraft(draftFor(model));
+    model.startPlayback();
+    OrganizationVaultData policy;
+    policy.organization = {QStringLiteral("org"), QStringLiteral("Acme"), QStringLiteral("acme"), {}};
+    policy.recordSystemAudioEnabled = false;
+    ASSERT_TRUE(test::waitForValue(vault.setOrganizationPolicy(policy)));
+    // Read from the cache only when the account says it changed.
+    EXPECT_TRUE(view.meetingsAllowed());
+    view.refreshOrganizationPolicy();
+    EXPECT_FALSE(view.meetingsAllowed());
+    EXPECT_TRUE(view.organizationLock().isVisible());
+    EXPECT_FALSE(view.splitView().isEnabled());
+    // The window can still be closed: the lock leaves the toolbar's strip.
+    EXPECT_GE(view.organizationLock().geometry().top(), view.dragArea().geometry().bottom());
+    EXPECT_TRUE(view.toolbar().isEnabled());
+    EXPECT_FALSE(model.isPlaying());
+    EXPECT_FALSE(model.showingTemplatesEditor());
+    EXPECT_FALSE(model.shareDraft());
+    EXPECT_TRUE(view.isReadOnly());
+    EXPECT_FALSE(view.keys().handle(QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier)));
+
+    policy.recordSystemAudioEnabled = true;
+    ASSERT_TRUE(test::waitForValue(vault.setOrganizationPolicy(policy)));
+    view.refreshOrganizationPolicy();
+    EXPECT_TRUE(view.meetingsAllowed());
+    EXPECT_FALSE(view.organizationLock().isVisible());
+
+    // After a restart, a kept policy that cannot be read keeps the lock on
+    // from the first look.
+    store.setFailing(true);
+    Vault restarted{store, defaults};
+    ASSERT_TRUE(
+        waitUntil([&, loading = std::make_shared<QCoro::Task<void>>(restarted.load())] { return loading->isReady(); }));
+    ASSERT_TRUE(restarted.organizationPolicyUnreadable());
+    MeetingWindowView::Dependencies locked = dependencies();
+    locked.vault = &restarted;
+    MeetingWindowView lockedView(model, std::move(locked));
+    lockedView.show();
+    EXPECT_FALSE(lockedView.meetingsAllowed());
+    EXPECT_TRUE(lockedView.organizationLock().isVisible());
+}
+
+TEST(MeetingTemplatesModal, TheCardIsSizedFromTheContent)
+{
+    struct Case {
+        QSizeF content;
+        QSizeF card;
+        bool compact;
+    };
+    const Case cases[] = {
+        {{500, 400}, {476, 376}, true},
+        {{1200, 900}, {900, 660}, false},
+        {{300, 280}, {320, 300}, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MeetingTemplatesModal::cardSize(c.content), c.card);
+        EXPECT_EQ(MeetingTemplatesModal::isCompactIn(c.content), c.compact);
+    }
+}
+
+TEST(MeetingTemplatesModal, ApplyingClosesAlsoWithoutAnApplyActionAndCompactChangesTheTexts)
+{
+    MeetingTemplatesModal::Apply editorApply;
+    int closes = 0;
+    const auto factory = [&](QWidget* parent, bool, bool, MeetingTemplatesModal::Apply apply) {
+        editorApply = std::move(apply);
+        return new QWidget(parent);
+    };
+    MeetingTemplatesModal modal(factory, false, false, {}, [&] { ++closes; });
+    editorApply(QStringLiteral("standup"));
+    EXPECT_EQ(closes, 1);
+    modal.closeButton()->click();
+    EXPECT_EQ(closes, 2);
+    MeetingTemplatesModal compact(factory, true, false, {}, [] {});
+    EXPECT_LT(compact.title()->font().pixelSize(), modal.title()->font().pixelSize());
+    EXPECT_EQ(compact.description()->text(), MeetingTemplatesModal::descriptionText(true));
+    EXPECT_NE(modal.description()->text(), compact.description()->text());
+}
+
+TEST_F(MeetingWindowViewTest, TheTemplatesCardRegeneratesUnlessTheSummaryIsBusyAndClosesEitherWay)
+{
+    MeetingViewModel& model = reviewModel();
+    model.setSummaryStatus(SummaryStatus::processing);
+    MeetingWindowView view(model, dependencies());
+    view.resize(500, 420);
+    view.show();
+    model.setTemplatesEditorCreatesNew(true);
+    model.setShowingTemplatesEditor(true);
+    ASSERT_TRUE(view.templatesLayer().modal());
+    EXPECT_TRUE(m_editorCompact);
+    EXPECT_TRUE(m_editorCreates);
+    EXPECT_EQ(view.templatesLayer().modal()->size(), QSize(476, 396));
+    const auto before = model.regenerationID();
+    m_apply(QStringLiteral("standup"));
+    EXPECT_FALSE(model.showingTemplatesEditor());
+    EXPECT_EQ(model.regenerationID(), before);
+    EXPECT_FALSE(view.templatesLayer().isVisible());
+    // The backdrop closes it too.
+    model.setShowingTemplatesEditor(true);
+    QTest::mouseClick(view.templatesLayer().backdrop(), Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_FALSE(model.showingTemplatesEditor());
+}
+
+TEST_F(MeetingWindowViewTest, TheMergeQuestionRaisesTheModalFlagAndMergesOnlyWhenConfirmed)
+{
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "merge" : "cancel");
+        MeetingViewModel& model = reviewModel();
+        MeetingWindowView& view = showInWindow(model, dependencies());
+        m_modalFlags.clear();
+        MeetingSession session = model.session();
+        session.segments = {{1, {0, "Ann", {}, 0}, 0, "hello", {}}, {2, {1, "Bob", {}, 1}, 5, "hi", {}}};
+        model.setSession(session);
+        const Speaker bob = model.session().segments.back().speaker;
+        model.renameSpeaker(bob, QStringLiteral("Ann"));
+        ASSERT_TRUE(model.pendingSpeakerMerge());
+        QMessageBox* box = view.mergeDialogue();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text(), QStringLiteral("Merge with Ann?"));
+        EXPECT_EQ(box->informativeText(), QStringLiteral("Bob and Ann will become one speaker. This can't be undone."));
+        EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(m_modalFlags, QList<bool>{true});
+        QAbstractButton* button = nullptr;
+        for (QAbstractButton* b : box->buttons()) {
+            if (b->text() == (confirm ? QStringLiteral("Merge") : QStringLiteral("Cancel"))) {
+                button = b;
+            }
+        }
+        ASSERT_TRUE(button);
+        button->click();
+        EXPECT_TRUE(waitUntil([&] { return !model.pendingSpeakerMerge() && !view.mergeDialogue(); }));
+        EXPECT_EQ(m_modalFlags, (QList<bool>{true, false}));
+        EXPECT_EQ(model.displayName(model.session().segments.back().speaker),
+                  confirm ? QStringLiteral("Ann") : QStringLiteral("Bob"));
+        m_window.reset();
+        ASSERT_TRUE(writesDone());
+    }
+}
+
+} // namespace
+} // namespace velm

@@ -1,0 +1,340 @@
+#include "ui/tour/scenes/ProductSurface.h"
+
+#include "platform/fake/ScriptedMotionPreference.h"
+#include "ui/meeting/MeetingTiming.h"
+#include "ui/meeting/MeetingViewModel.h"
+#include "ui/meeting/window/MeetingWindowView.h"
+#include "ui/meetingtoasts/ManualClock.h"
+#include "ui/motion/ReducedMotion.h"
+#include "ui/tour/scenes/DemoRecordingPill.h"
+#include "ui/tour/scenes/ProductSurfacePlayback.h"
+#include "ui/tour/scenes/ProductSurfaceShield.h"
+#include "ui/tour/scenes/TourFrameClock.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+#include <vector>
+
+namespace velm {
+namespace {
+
+class RecordingPlayback final : public ProductSurfacePlayback {
+public:
+    std::vector<std::tuple<TourStep, bool, bool>> calls;
+    bool speaking = false;
+    void apply(TourStep step, bool animates, bool reduceMotion) override
+    {
+        calls.emplace_back(step, animates, reduceMotion);
+    }
+    bool isSpeaking() const override { return speaking; }
+};
+
+/// The tour behind the demo: counts the clicks that reach it.
+class TourContent : public QWidget {
+public:
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+/// A stand-in meeting window: a button and a text field.
+struct StandInWindow {
+    QPointer<QPushButton> button;
+    QPointer<QLineEdit> field;
+    int clicks = 0;
+};
+
+struct SurfaceFixture : ::testing::Test {
+    test::ManualClock clock;
+    TourFrameClock frames;
+    ScriptedMotionPreference motion{true};
+    RecordingPlayback playback;
+    MeetingViewModel model{false, true, MeetingTiming{clock, [this] { return clock.elapsed(); }}};
+    StandInWindow window;
+    TourContent tour;
+    ProductSurface* surface = nullptr;
+
+    void SetUp() override
+    {
+        ReducedMotion::shared().setSource(&motion);
+        tour.setProperty(ProductSurface::kTourContentProperty, true);
+        tour.resize(800, 700);
+        surface = new ProductSurface(
+            model, playback,
+            [this](MeetingViewModel&) {
+                auto* content = new QWidget;
+                auto* layout = new QVBoxLayout(content);
+                window.button = new QPushButton(QStringLiteral("Share"), content);
+                window.field = new QLineEdit(QStringLiteral("Friday lunch"), content);
+                layout->addWidget(window.button);
+                layout->addWidget(window.field);
+                layout->addStretch();
+                QObject::connect(window.button, &QPushButton::clicked, [this] { ++window.clicks; });
+                return content;
+            },
+            frames, clock, [this] { return clock.now(); }, &tour);
+        surface->setGeometry(20, 100, 640, 380);
+    }
+    void TearDown() override { ReducedMotion::shared().setSource(nullptr); }
+};
+
+TEST(ProductSurfaceRules, NativeSizeAndFrameHeight)
+{
+    struct Case {
+        TourStep step;
+        QSize area;
+        int top;
+        int frameHeight;
+        QSize native;
+    };
+    for (const Case& c : {
+             Case{TourStep::notes, {640, 380}, 100, 500, {732, 500}},
+             Case{TourStep::summary, {640, 120}, 480, 120, {732, 420}},
+             Case{TourStep::templates, {800, 650}, 0, 650, {732, 650}},
+             Case{TourStep::record, {640, 380}, 100, 380, {640, 380}},
+         }) {
+        SCOPED_TRACE(int(c.step));
+        EXPECT_EQ(ProductSurface::frameHeightFor(c.step, c.area, c.top), c.frameHeight);
+        EXPECT_EQ(ProductSurface::nativeSizeFor(c.step, c.area, c.top), c.native);
+    }
+}
+
+TEST(ProductSurfaceRules, FadeStopsFollowARaisedCosineToTheFadesEnd)
+{
+    struct Case {
+        qreal height;
+        qreal end;
+    };
+    for (const Case& c : {Case{500, 1 - 78.0 / 500}, Case{120, 0.5}}) {
+        SCOPED_TRACE(c.height);
+        const QGradientStops stops = ProductSurface::fadeStops(c.height, 38);
+        ASSERT_EQ(stops.size(), 26);
+        const qreal start = 0.55 * c.end;
+        EXPECT_NEAR(stops.front().first, start, 1e-9);
+        EXPECT_NEAR(stops.front().second.alphaF(), 1, 1e-3);
+        EXPECT_NEAR(stops[12].first, start + 0.5 * (c.end - start), 1e-9);
+        EXPECT_NEAR(stops[12].second.alphaF(), 0.5, 1e-3);
+        EXPECT_NEAR(stops[24].first, c.end, 1e-9);
+        EXPECT_NEAR(stops[24].second.alphaF(), 0, 1e-3);
+        EXPECT_EQ(stops.back().first, 1.0);
+        EXPECT_EQ(stops.back().second.alpha(), 0);
+        for (int i = 1; i < 25; ++i)
+            EXPECT_LE(stops[i].second.alphaF(), stops[i - 1].second.alphaF());
+    }
+    EXPECT_NEAR(1 - 78.0 / 500, 0.844, 1e-9);
+}
+
+TEST_F(SurfaceFixture, WholeWindowStepsHostTheWindowAtItsNativeSizeTopLeading)
+{
+    surface->setStep(TourStep::notes);
+    tour.show();
+    EXPECT_EQ(surface->nativeSize(), QSize(732, 500)); // 100 below the tour's top, 380 high
+    EXPECT_EQ(surface->host().geometry(), QRect(0, 0, 732, 500));
+    EXPECT_EQ(surface->hostedView()->size(), QSize(732, 500));
+    // Cut to the demo's width, with rounded corners.
+    const QRegion mask = surface->host().mask();
+    EXPECT_TRUE(mask.contains(QPoint(100, 100)));
+    EXPECT_FALSE(mask.contains(QPoint(700, 100))); // beyond the demo's 640
+    EXPECT_FALSE(mask.contains(QPoint(1, 1)));     // the rounded corner
+    ASSERT_EQ(surface->fadeStops().size(), 26);
+    EXPECT_NEAR(surface->fadeStops()[24].first, 0.844, 1e-9);
+
+    // The record step: the transcript alone, at the demo's own size.
+    surface->setStep(TourStep::record);
+    EXPECT_EQ(surface->nativeSize(), QSize(640, 380));
+    EXPECT_EQ(surface->host().geometry(), QRect(0, 0, 640, 380));
+    EXPECT_TRUE(surface->fadeStops().isEmpty());
+}
+
+TEST_F(SurfaceFixture, ClicksReachTheWindowOnlyWhereTheTourLetsTheUserTryIt)
+{
+    struct Case {
+        TourStep step;
+        bool reaches;
+    };
+    tour.show();
+    for (const Case& c : {Case{TourStep::notes, false}, Case{TourStep::summary, true}, Case{TourStep::templates, true},
+                          Case{TourStep::notes, false}}) {
+        SCOPED_TRACE(int(c.step));
+        surface->setStep(c.step);
+        ASSERT_TRUE(window.button);
+        const int before = window.clicks;
+        QTest::mouseClick(window.button, Qt::LeftButton);
+        EXPECT_EQ(window.clicks - before, c.reaches ? 1 : 0);
+        QWheelEvent wheel(QPointF(5, 5), window.button->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        const int eaten = surface->shield().eatenCount();
+        QApplication::sendEvent(window.button, &wheel);
+        EXPECT_EQ(surface->shield().eatenCount() > eaten, !c.reaches);
+        // Nothing of it takes the focus or a selection, in any step.
+        EXPECT_EQ(window.button->focusPolicy(), Qt::NoFocus);
+        EXPECT_EQ(window.field->focusPolicy(), Qt::NoFocus);
+        EXPECT_TRUE(window.field->isReadOnly());
+        window.field->setFocus(Qt::OtherFocusReason);
+        EXPECT_FALSE(window.field->hasFocus());
+    }
+    // Clicks inside the shielded window end there: the tour behind gets none.
+    EXPECT_EQ(tour.presses, 0);
+    QTest::mouseClick(&tour, Qt::LeftButton, {}, QPoint(700, 650));
+    EXPECT_EQ(tour.presses, 1);
+}
+
+TEST_F(SurfaceFixture, AccessibleNameFollowsTheStepAndTheModel)
+{
+    struct Case {
+        TourStep step;
+        MeetingPhase phase;
+        SummaryStatus summary;
+        const char* label;
+        int children;
+    };
+    tour.show();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(surface);
+    ASSERT_NE(element, nullptr);
+    for (const Case& c : {
+             Case{TourStep::record, MeetingPhase::review, SummaryStatus::ready,
+                  "Live meeting transcript with recording indicator", 0},
+             Case{TourStep::notes, MeetingPhase::recording, SummaryStatus::processing,
+                  "Meeting recording with private notes and a live transcript", 0},
+             Case{TourStep::summary, MeetingPhase::review, SummaryStatus::processing, "Preparing the meeting summary",
+                  1},
+             Case{TourStep::templates, MeetingPhase::review, SummaryStatus::ready,
+                  "Meeting summary with review controls", 1},
+         }) {
+        SCOPED_TRACE(c.label);
+        model.setPhase(c.phase);
+        model.setSummaryStatus(c.summary);
+        surface->setStep(c.step);
+        EXPECT_EQ(element->text(QAccessible::Name), QString::fromLatin1(c.label));
+        EXPECT_EQ(element->role(), QAccessible::Grouping);
+        EXPECT_EQ(element->childCount(), c.children);
+    }
+}
+
+TEST_F(SurfaceFixture, PlaybackHearsOfShowingStepsAndReducedMotion)
+{
+    surface->setStep(TourStep::notes);
+    EXPECT_TRUE(playback.calls.empty()); // not on screen yet
+    tour.show();
+    ASSERT_EQ(playback.calls.size(), 1u);
+    EXPECT_EQ(playback.calls.back(), std::make_tuple(TourStep::notes, true, false));
+    surface->setStep(TourStep::summary);
+    EXPECT_EQ(playback.calls.back(), std::make_tuple(TourStep::summary, true, false));
+    motion.setAnimationsEnabled(false);
+    ASSERT_EQ(playback.calls.size(), 3u);
+    EXPECT_EQ(playback.calls.back(), std::make_tuple(TourStep::summary, true, true));
+
+    // Moving among the whole-window steps keeps the hosted window.
+    const int builds = surface->buildCount();
+    QWidget* hosted = surface->hostedView();
+    surface->setStep(TourStep::templates);
+    model.setSummaryStatus(SummaryStatus::ready);
+    EXPECT_EQ(surface->buildCount(), builds);
+    EXPECT_EQ(surface->hostedView(), hosted);
+}
+
+TEST_F(SurfaceFixture, RecordStepShowsThePillBelowTheDemo)
+{
+    playback.speaking = true;
+    surface->setStep(TourStep::record);
+    tour.show();
+    QPointer<DemoRecordingPill> pill = surface->pill();
+    ASSERT_NE(pill, nullptr);
+    EXPECT_TRUE(pill->isVisible());
+    EXPECT_TRUE(pill->testAttribute(Qt::WA_TransparentForMouseEvents));
+    const QRect area = surface->geometry();
+    EXPECT_EQ(pill->geometry().bottom() + 1, area.bottom() + 1 + ProductSurface::kPillDrop);
+    EXPECT_NEAR(pill->geometry().center().x(), area.center().x(), 1);
+    surface->setStep(TourStep::notes);
+    EXPECT_FALSE(pill->isVisible());
+
+    // Moved into another tour page, the pill goes along.
+    TourContent other;
+    other.resize(800, 700);
+    surface->setStep(TourStep::record);
+    surface->setParent(&other);
+    surface->setGeometry(0, 0, 640, 380);
+    other.show();
+    surface->show();
+    EXPECT_EQ(pill->parentWidget(), &other);
+    EXPECT_EQ(pill->geometry().bottom() + 1, 380 + ProductSurface::kPillDrop);
+    delete surface; // takes its pill along
+    EXPECT_FALSE(pill);
+    surface = nullptr;
+}
+
+TEST(ProductSurfaceRealWindow, HostsTheMeetingWindowShieldedInTheNotesStep)
+{
+    test::ManualClock clock;
+    TourFrameClock frames;
+    ScriptedMotionPreference motion{true};
+    ReducedMotion::shared().setSource(&motion);
+    RecordingPlayback playback;
+    MeetingViewModel model{false, true, MeetingTiming{clock, [&clock] { return clock.elapsed(); }}};
+    model.setPhase(MeetingPhase::review);
+    TourContent tour;
+    tour.setProperty(ProductSurface::kTourContentProperty, true);
+    tour.resize(800, 700);
+    auto* surface = new ProductSurface(
+        model, playback, {}, frames, clock, [&clock] { return clock.now(); }, &tour);
+    surface->setGeometry(20, 100, 640, 380);
+    surface->setStep(TourStep::notes);
+    tour.show();
+    auto* window = qobject_cast<MeetingWindowView*>(surface->hostedView());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->size(), QSize(732, 500));
+    EXPECT_TRUE(window->isReadOnly());
+
+    // No control or text of the real window keeps the focus or lets text
+    // be selected (the window's own key sink may hold it; its keys are
+    // eaten in this step).
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+                             qobject_cast<QTextEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget);
+        if (!widget->isVisible() || !control)
+            continue;
+        widget->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::processEvents(); // the window's activation gives its focus child the focus
+        EXPECT_FALSE(widget->hasFocus()) << widget->metaObject()->className();
+        if (auto* text = qobject_cast<QPlainTextEdit*>(widget)) {
+            EXPECT_EQ(text->textInteractionFlags(), Qt::NoTextInteraction);
+        }
+        if (auto* text = qobject_cast<QTextEdit*>(widget)) {
+            EXPECT_EQ(text->textInteractionFlags(), Qt::NoTextInteraction);
+        }
+    }
+
+    // A click on the window's first control reaches it only in the summary step.
+    QAbstractButton* control = nullptr;
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+        if (button->isVisible() && button->isEnabled() && !control)
+            control = button;
+    ASSERT_NE(control, nullptr);
+    QSignalSpy pressed(control, &QAbstractButton::pressed);
+    QTest::mousePress(control, Qt::LeftButton);
+    QTest::mouseRelease(control, Qt::LeftButton);
+    EXPECT_EQ(pressed.count(), 0);
+    surface->setStep(TourStep::summary);
+    EXPECT_EQ(surface->hostedView(), window); // the same window, not rebuilt
+    QTest::mousePress(control, Qt::LeftButton);
+    EXPECT_EQ(pressed.count(), 1);
+    QTest::mouseRelease(control, Qt::LeftButton);
+    ReducedMotion::shared().setSource(nullptr);
+}
+
+} // namespace
+} // namespace velm
