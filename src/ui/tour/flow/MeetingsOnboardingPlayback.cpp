@@ -72,7 +72,7 @@ QSet<int> wordEnds(const QString& text)
 } // namespace
 
 MeetingsOnboardingPlayback::MeetingsOnboardingPlayback(Environment environment, QObject* parent)
-    : QObject(parent), m_env(std::move(environment)), m_texts(m_env.language)
+    : ProductSurfacePlayback(parent), m_env(std::move(environment)), m_texts(m_env.language)
 {
     auto now = m_env.now;
     m_vm = new MeetingViewModel(
@@ -111,7 +111,7 @@ void MeetingsOnboardingPlayback::setSpeaking(bool speaking)
     if (m_isSpeaking == speaking)
         return;
     m_isSpeaking = speaking;
-    emit isSpeakingChanged();
+    emit isSpeakingChanged(speaking);
 }
 
 double MeetingsOnboardingPlayback::modelSeconds() const
@@ -218,6 +218,12 @@ void MeetingsOnboardingPlayback::apply(MeetingsOnboardingStep step, bool animate
     default:
         break;
     }
+}
+
+void MeetingsOnboardingPlayback::apply(TourStep step, bool animatesTranscript, bool reduceMotion)
+{
+    // Both enumerations list the steps in the tour's order.
+    apply(static_cast<MeetingsOnboardingStep>(static_cast<int>(step)), animatesTranscript, reduceMotion);
 }
 
 void MeetingsOnboardingPlayback::stop(bool freeze)

@@ -2,6 +2,7 @@
 
 #include "history/Recording.h"
 #include "meeting/session/MeetingSession.h"
+#include "ui/tour/scenes/ProductSurfacePlayback.h"
 #include "ui/tour/flow/MeetingsOnboardingStep.h"
 #include "ui/tour/flow/MeetingsTourTexts.h"
 
@@ -25,7 +26,7 @@ class MeetingViewModel;
 /// picker opened. Nothing is recorded or stored. Its timed steps run on the
 /// given scheduler and simply stop when cancelled, when the playback is
 /// gone or when the model no longer records. Main thread only.
-class MeetingsOnboardingPlayback : public QObject {
+class MeetingsOnboardingPlayback : public ProductSurfacePlayback {
     Q_OBJECT
 public:
     static constexpr double kFrameDelay = 0.9;
@@ -46,7 +47,7 @@ public:
     ~MeetingsOnboardingPlayback() override;
 
     MeetingViewModel& vm() const { return *m_vm; }
-    bool isSpeaking() const { return m_isSpeaking; }
+    bool isSpeaking() const override { return m_isSpeaking; }
     std::optional<MeetingsOnboardingStep> step() const { return m_step; }
     /// Whether a reveal or typing step is waiting on the scheduler.
     bool hasRunningTasks() const;
@@ -54,6 +55,8 @@ public:
 
     /// Puts the model into the state of `step`.
     void apply(MeetingsOnboardingStep step, bool animatesTranscript, bool reduceMotion);
+    /// The same, as the embedded meeting window asks for it.
+    void apply(TourStep step, bool animatesTranscript, bool reduceMotion) override;
     /// Ends all motion; `freeze` keeps the window as it is for a transition.
     void stop(bool freeze);
 
@@ -72,9 +75,6 @@ public:
     static std::vector<std::pair<QString, double>> japaneseRevealChunks(const QString& text, double duration);
     /// Seconds each line takes in the Japanese reveal.
     static const std::vector<double>& japaneseLineDurations();
-
-signals:
-    void isSpeakingChanged();
 
 private:
     struct Task;

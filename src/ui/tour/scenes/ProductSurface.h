@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/DelayScheduler.h"
+#include "ui/tour/scenes/DemoRecordingPill.h"
 #include "ui/tour/scenes/TourStep.h"
 
 #include <QGradientStops>
