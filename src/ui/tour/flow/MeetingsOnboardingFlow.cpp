@@ -118,6 +118,15 @@ void MeetingsOnboardingFlow::openSoundSettings()
     }
 }
 
+void MeetingsOnboardingFlow::requestSystemAudio()
+{
+    if (m_justEnabled)
+        return;
+    // The answer shows through the next polling round.
+    if (!m_env.permission.requestPermission())
+        openSoundSettings();
+}
+
 void MeetingsOnboardingFlow::stopPolling()
 {
     if (m_polling)

@@ -65,6 +65,8 @@ public:
 
     /// Opens the desktop's sound settings; remembers when there are none.
     void openSoundSettings();
+    /// Asks for system audio; where it cannot be asked, opens the sound settings.
+    void requestSystemAudio();
 
     bool isPolling() const { return m_polling != nullptr; }
     void stopPolling();
