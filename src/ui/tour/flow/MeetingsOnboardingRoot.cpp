@@ -130,7 +130,12 @@ bool MeetingsOnboardingRoot::needsCalendarConnection() const
 
 double MeetingsOnboardingRoot::openingDelay() const
 {
-    if (!m_deps.flow.isOpening() || m_deps.reduceMotion)
+    return openingDelayFor(m_deps.flow.isOpening(), m_deps.reduceMotion);
+}
+
+double MeetingsOnboardingRoot::openingDelayFor(bool isOpening, bool reduceMotion)
+{
+    if (!isOpening || reduceMotion)
         return 0.5;
     const int letters = int(MeetingsWordmark::featureName().size());
     return std::max(0, letters - 1) * 0.1 + 0.5 + 0.2 + 0.1;

@@ -64,8 +64,10 @@ public:
     /// The main button's title for the state on screen.
     QString mainTitle() const;
     bool needsCalendarConnection() const;
-    /// Seconds before the detect scene's toast appears.
+    /// Seconds before the detect scene's toast appears: after the wordmark
+    /// on the tour's first showing, else half a second.
     double openingDelay() const;
+    static double openingDelayFor(bool isOpening, bool reduceMotion);
 
     OnboardingContinueButton* mainButton() const { return m_main; }
     OnboardingSecondaryButton* notNowButton() const { return m_notNow; }

@@ -14,6 +14,11 @@
 #include "ui/tour/flow/MeetingsCalendarConnection.h"
 #include "ui/tour/flow/MeetingsDetectionPicker.h"
 #include "ui/tour/flow/MeetingsOnboardingFlow.h"
+#include "ui/tour/flow/MeetingsTourScenes.h"
+#include "ui/tour/scenes/CalendarFilm.h"
+#include "ui/tour/scenes/DetectionScene.h"
+#include "ui/tour/scenes/EndScene.h"
+#include "ui/tour/scenes/ProductSurface.h"
 #include "util/UserDefaults.h"
 
 #include <QLabel>
@@ -27,7 +32,8 @@ namespace {
 using S = MeetingsOnboardingStep;
 
 struct RootRig {
-    explicit RootRig(PermissionStatus audio = PermissionStatus::granted, S start = S::detect)
+    explicit RootRig(PermissionStatus audio = PermissionStatus::granted, S start = S::detect,
+                     MeetingsOnboardingRoot::SceneFactory scenes = {})
     {
         provider.status = audio;
         MeetingDetectionService::registerModeDefault(defaults);
@@ -41,7 +47,8 @@ struct RootRig {
                                                 [] { return QDateTime::currentDateTime(); }, "en"},
             start);
         root = std::make_unique<MeetingsOnboardingRoot>(
-            MeetingsOnboardingRoot::Dependencies{*flow, knobs, defaults, calendar.get(), {}, &clock, true},
+            MeetingsOnboardingRoot::Dependencies{*flow, knobs, defaults, calendar.get(), std::move(scenes), &clock,
+                                                 true},
             [this] { ++closes; });
     }
 
@@ -153,11 +160,46 @@ TEST(MeetingsOnboardingRoot, ARefusedSoundServerSaysNoSettingsProgramWasFound)
     EXPECT_TRUE(rig.root->note()->text().contains(QStringLiteral("No sound settings program")));
 }
 
+TEST(MeetingsOnboardingRoot, EachStepShowsItsScene)
+{
+    test::ManualScheduler sceneClock;
+    MeetingsTourScenes scenes({&sceneClock, [] { return QDateTime::currentDateTime(); }, [] { return true; }});
+    RootRig rig(PermissionStatus::granted, S::detect, scenes.factory());
+    rig.root->show();
+    const auto isScene = [&](S step) {
+        QWidget* scene = rig.root->scene();
+        switch (step) {
+        case S::detect:
+            return qobject_cast<DetectionScene*>(scene) != nullptr;
+        case S::end:
+            return qobject_cast<EndScene*>(scene) != nullptr;
+        case S::calendar:
+            return qobject_cast<CalendarFilm*>(scene) != nullptr;
+        default: {
+            auto* surface = qobject_cast<ProductSurface*>(scene);
+            return surface && int(surface->step()) == int(step);
+        }
+        }
+    };
+    for (const S step : kMeetingsOnboardingSteps) {
+        SCOPED_TRACE(rawValue(step).toStdString());
+        ASSERT_EQ(rig.flow->step(), step);
+        EXPECT_TRUE(isScene(step));
+        if (step == S::calendar)
+            rig.root->pressNotNow();
+        else
+            rig.root->pressMain();
+    }
+    EXPECT_EQ(rig.closes, 1);
+}
+
 TEST(MeetingsOnboardingRoot, TheFirstDetectToastWaitsForTheWordmark)
 {
     RootRig rig;
     // Reduced motion in this rig: the toast comes after half a second.
     EXPECT_DOUBLE_EQ(rig.root->openingDelay(), 0.5);
+    EXPECT_DOUBLE_EQ(MeetingsOnboardingRoot::openingDelayFor(true, false), 1.5); // "meetings": 8 letters
+    EXPECT_DOUBLE_EQ(MeetingsOnboardingRoot::openingDelayFor(false, false), 0.5);
 }
 
 } // namespace
