@@ -39,6 +39,7 @@
 #include "MeetingSettingsCardsGallery.h"
 #include "MeetingSettingsGallery.h"
 #include "MeetingsTourFlowGallery.h"
+#include "MeetingsTourGallery.h"
 #include "VocabularyGallery.h"
 
 #include "platform/fake/ScriptedMotionPreference.h"
@@ -710,6 +711,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootMeetingSettings(shoot, scheme);
     shootMeetingSettingsCards(shoot, scheme);
     shootMeetingsTourFlow(shoot, scheme);
+    shootMeetingsTour(shoot, scheme);
     shootModes(shoot, scheme);
     shootActivation(shoot, scheme);
     shootMarkdownEditor(shoot, scheme);

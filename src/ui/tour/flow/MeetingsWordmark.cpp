@@ -21,7 +21,7 @@ struct MeetingsWordmark::Letter {
     qreal settled = 0; ///< 0 accent … 1 text colour
     bool visible = false;
     std::shared_ptr<DelayScheduler::Handle> timer;
-    QVariantAnimation* animation = nullptr;
+    QPointer<QVariantAnimation> animation;
 };
 
 MeetingsWordmark::MeetingsWordmark(qreal size, bool animates, DelayScheduler* scheduler, Measure measurer,
@@ -75,9 +75,9 @@ QColor MeetingsWordmark::accent(int index)
     return colors[((index % 3) + 3) % 3];
 }
 
-qreal MeetingsWordmark::referenceWidth(const std::vector<qreal>& letterWidths)
+qreal MeetingsWordmark::referenceWidth(const std::vector<qreal>& letterWidths, qreal brandWidth)
 {
-    qreal width = kFeatureX + kOrSpacing + std::accumulate(letterWidths.begin(), letterWidths.end(), 0.0);
+    qreal width = featureX(brandWidth) + kOrSpacing + std::accumulate(letterWidths.begin(), letterWidths.end(), 0.0);
     if (!letterWidths.empty())
         width += kLetterSpacing * qreal(letterWidths.size() - 1);
     return width;
@@ -96,7 +96,7 @@ qreal MeetingsWordmark::hiddenWidth(const std::vector<qreal>& letterWidths, cons
 {
     qreal hidden = 0;
     for (size_t i = 0; i < letterWidths.size(); ++i) {
-        const qreal part = i == 0 ? kOrSpacing + kFeatureX - brandWidth + letterWidths[0]
+        const qreal part = i == 0 ? kOrSpacing + featureX(brandWidth) - brandWidth + letterWidths[0]
                                   : letterWidths[i] + kLetterSpacing;
         hidden += part * (1 - (i < shown.size() ? shown[i] : 0));
     }
@@ -185,6 +185,22 @@ void MeetingsWordmark::setReduceMotion(bool on)
     update();
 }
 
+void MeetingsWordmark::holdWithLetters(int count)
+{
+    m_started = true;
+    for (int i = 0; i < letterCount(); ++i) {
+        auto& letter = *m_letters[size_t(i)];
+        if (letter.timer)
+            letter.timer->cancel();
+        letter.timer.reset();
+        if (letter.animation)
+            letter.animation->stop();
+        letter.visible = i < count;
+        letter.shown = letter.settled = i < count ? 1 : 0;
+    }
+    update();
+}
+
 void MeetingsWordmark::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -259,7 +275,7 @@ void MeetingsWordmark::settle(int index)
 
 QSize MeetingsWordmark::sizeHint() const
 {
-    return {int(std::ceil(referenceWidth(m_letterWidths) * scale())), kFrameHeight};
+    return {int(std::ceil(referenceWidth(m_letterWidths, m_brandWidth) * scale())), kFrameHeight};
 }
 
 void MeetingsWordmark::paintEvent(QPaintEvent*)
@@ -268,7 +284,7 @@ void MeetingsWordmark::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const qreal s = scale();
-    const qreal width = referenceWidth(m_letterWidths);
+    const qreal width = referenceWidth(m_letterWidths, m_brandWidth);
     // The reference frame, scaled about its centre and centred in ours.
     painter.translate(this->width() / 2.0 + offset(), height() / 2.0);
     painter.scale(s, s);
@@ -291,7 +307,7 @@ void MeetingsWordmark::paintEvent(QPaintEvent*)
     painter.setFont(letterFont);
     const QFontMetricsF letterMetrics(letterFont);
     const qreal letterBaseline = (kLineHeight + letterMetrics.ascent() - letterMetrics.descent()) / 2;
-    x = kFeatureX + kOrSpacing;
+    x = featureX(m_brandWidth) + kOrSpacing;
     for (int i = 0; i < letterCount(); ++i) {
         painter.setOpacity(letterOpacity(i));
         painter.setPen(letterColor(i));

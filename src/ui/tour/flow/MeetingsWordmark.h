@@ -30,7 +30,9 @@ public:
     static constexpr qreal kReferenceSize = 40.251;
     static constexpr qreal kOrSpacing = 1.0;
     static constexpr qreal kLineHeight = 70.841;
-    static constexpr qreal kFeatureX = 254.63;
+    /// The feature name starts this far after the brand word's measured
+    /// end (the design's 254.63 assumes a face this desktop may not have).
+    static constexpr qreal kWordGap = 2.0;
     static constexpr qreal kBrandTracking = -0.3;
     static constexpr qreal kLetterSpacing = -0.5;
     static constexpr int kFrameHeight = 34;
@@ -57,7 +59,9 @@ public:
     static QColor accent(int index);
 
     // The layout in reference points, from measured widths.
-    static qreal referenceWidth(const std::vector<qreal>& letterWidths);
+    /// Where the feature name starts, before the word spacing.
+    static qreal featureX(qreal brandWidth) { return brandWidth + kWordGap; }
+    static qreal referenceWidth(const std::vector<qreal>& letterWidths, qreal brandWidth);
     /// The brand word's width: its advances with the tracking, the fifth
     /// character's widened by the word spacing.
     static qreal brandWidth(const std::vector<qreal>& brandAdvances);
@@ -76,6 +80,9 @@ public:
     QColor letterColor(int index) const;
     bool animatesNow() const;
     void setReduceMotion(bool on);
+    /// Holds the reveal with the first `count` letters shown and settled,
+    /// the rest hidden (pictures).
+    void holdWithLetters(int count);
 
     QSize sizeHint() const override;
 

@@ -19,15 +19,18 @@ TEST(MeetingsWordmark, LaysOutFromMeasuredWidths)
     MeetingsWordmark mark(28, true, &clock, &tenEach);
     ASSERT_EQ(mark.letterCount(), 8); // "meetings"
     EXPECT_EQ(mark.letterWidths(), std::vector<qreal>(8, 10.0));
-    EXPECT_NEAR(MeetingsWordmark::referenceWidth(mark.letterWidths()), 254.63 + 1 + 80 - 3.5, 1e-9);
-    EXPECT_NEAR(mark.measuredBrandWidth(), 12 * (10 - 0.3) + 1, 1e-9);
-    EXPECT_EQ(mark.sizeHint(), QSize(int(std::ceil((254.63 + 1 + 80 - 3.5) * 28 / 40.251)), 34));
-    EXPECT_NEAR(MeetingsWordmark::referenceWidth({}), 254.63 + 1, 1e-9);
+    const qreal brand = 12 * (10 - 0.3) + 1; // tracking, and the word spacing after the fifth
+    EXPECT_NEAR(mark.measuredBrandWidth(), brand, 1e-9);
+    const qreal width = brand + MeetingsWordmark::kWordGap + 1 + 80 - 3.5;
+    EXPECT_NEAR(MeetingsWordmark::referenceWidth(mark.letterWidths(), brand), width, 1e-9);
+    EXPECT_EQ(mark.sizeHint(), QSize(int(std::ceil(width * 28 / 40.251)), 34));
+    EXPECT_NEAR(MeetingsWordmark::referenceWidth({}, brand), brand + MeetingsWordmark::kWordGap + 1, 1e-9);
 
-    // Hidden: the word gap and the first letter, then each later letter less the overlap.
-    const qreal brand = mark.measuredBrandWidth();
+    // Hidden: the word gap and the first letter, then each later letter less
+    // the overlap; the brand word alone is then centred.
     const std::vector<qreal> none(8, 0.0);
-    const qreal allHidden = (1 + 254.63 - brand + 10) + 7 * 9.5;
+    const qreal allHidden = (1 + MeetingsWordmark::kWordGap + 10) + 7 * 9.5;
+    EXPECT_NEAR(allHidden, width - brand, 1e-9);
     EXPECT_NEAR(MeetingsWordmark::hiddenWidth(mark.letterWidths(), none, brand), allHidden, 1e-9);
     std::vector<qreal> firstTwo = none;
     firstTwo[0] = firstTwo[1] = 1;
