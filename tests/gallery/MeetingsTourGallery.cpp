@@ -21,7 +21,6 @@
 
 #include <QLabel>
 #include <QTest>
-#include <QTimeZone>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -30,7 +29,11 @@ namespace velm::gallery {
 
 namespace {
 
-const QDateTime kNow(QDate(2026, 10, 12), QTime(10, 26, 36), QTimeZone::utc());
+// The meeting window's timer reads the wall clock.
+QDateTime now()
+{
+    return QDateTime::currentDateTime();
+}
 
 void shootStep(const Shooter& shoot, MeetingsOnboardingStep step, PermissionStatus audio, const QString& state)
 {
@@ -47,9 +50,9 @@ void shootStep(const Shooter& shoot, MeetingsOnboardingStep step, PermissionStat
     ExistingCalendarServiceSource source(service, QString());
     MeetingsCalendarConnection calendar(source, clock);
     OnboardingKnobs knobs;
-    MeetingsTourScenes scenes({&clock, [] { return kNow; }, [] { return true; }});
+    MeetingsTourScenes scenes({&clock, &now, [] { return true; }});
     // Reduced motion for the flow: every step shows its finished state.
-    MeetingsOnboardingFlow flow({clock, permission, [] { return true; }, [] { return kNow; }, "en"},
+    MeetingsOnboardingFlow flow({clock, permission, [] { return true; }, &now, "en"},
                                 MeetingsOnboardingStep::detect);
     if (step != MeetingsOnboardingStep::detect)
         flow.jump(step);

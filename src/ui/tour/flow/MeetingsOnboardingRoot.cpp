@@ -12,6 +12,7 @@
 #include "ui/tour/flow/MeetingsDetectionPicker.h"
 #include "ui/tour/flow/MeetingsOnboardingFlow.h"
 #include "ui/tour/flow/MeetingsWordmark.h"
+#include "ui/tour/scenes/ProductSurface.h"
 
 #include <QCoreApplication>
 #include <QEasingCurve>
@@ -33,6 +34,7 @@ constexpr int kCaptionGap = 24;
 constexpr int kBottomGap = 28;
 constexpr int kBottomSpacing = 16;
 constexpr int kPictureMargin = 8;
+constexpr int kColumnOverhang = 40;
 
 QString tourText(const char* text)
 {
@@ -222,6 +224,13 @@ void MeetingsOnboardingRoot::close()
     m_closed = false;
 }
 
+void MeetingsOnboardingRoot::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The keyboard starts on the main button, which Ctrl+Return also presses.
+    m_main->setFocus(Qt::OtherFocusReason);
+}
+
 void MeetingsOnboardingRoot::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
@@ -372,17 +381,37 @@ void MeetingsOnboardingRoot::layoutChildren()
     const int bottom = h - kPadding - reserve;
     const int content = kCaptionHeight + kCaptionGap + kSceneHeight;
     const int columnTop = top + std::max(0, (bottom - top - content) / 2);
-    m_column->setGeometry(kPadding, columnTop, w - 2 * kPadding, content);
-    if (m_caption)
-        m_caption->setGeometry((m_column->width() - 400) / 2, 0, 400, kCaptionHeight);
+    // The column reaches to the window's right and bottom edges: the wider
+    // meeting scenes pass the right margin and the meeting window reaches
+    // down under the controls.
+    // It also starts a little higher, for a caption that wraps to more lines.
+    m_column->setGeometry(kPadding, columnTop - kColumnOverhang, w - kPadding,
+                          std::max(content, h - columnTop) + kColumnOverhang);
+    const int inner = w - 2 * kPadding;
+    if (m_caption) {
+        // A caption that wraps to more lines grows out of its frame both
+        // ways instead of being cut.
+        const int captionHeight = std::max(kCaptionHeight, m_caption->heightForWidth(400));
+        m_caption->setGeometry((inner - 400) / 2, kColumnOverhang + (kCaptionHeight - captionHeight) / 2, 400,
+                               captionHeight);
+    }
     const int sw = sceneWidth(step);
-    const int trailing = sw > 424 ? -28 : 0;
-    const int sceneX = (m_column->width() - 424) / 2;
-    m_sceneSlot->setGeometry(sceneX, kCaptionHeight + kCaptionGap, sw, kSceneHeight);
-    Q_UNUSED(trailing);
-    if (m_scene)
-        m_scene->setGeometry(0, 0, sw, kSceneHeight);
+    const int slotTop = kColumnOverhang + kCaptionHeight + kCaptionGap;
+    m_sceneSlot->setGeometry((inner - 424) / 2, slotTop, sw, m_column->height() - slotTop);
+    if (m_scene) {
+        int sceneHeight = kSceneHeight;
+        if (qobject_cast<ProductSurface*>(m_scene))
+            sceneHeight = ProductSurface::frameHeightFor(static_cast<TourStep>(static_cast<int>(step)),
+                                                         QSize(sw, kSceneHeight), m_column->y() + slotTop);
+        m_scene->setGeometry(0, 0, sw, std::min(sceneHeight, m_sceneSlot->height()));
+    }
+    // The controls and the header stay in front of the column.
     m_column->raise();
+    for (QWidget* control : {static_cast<QWidget*>(m_picker), static_cast<QWidget*>(m_calendarRow),
+                             static_cast<QWidget*>(m_note), static_cast<QWidget*>(m_main),
+                             static_cast<QWidget*>(m_notNow)})
+        if (control)
+            control->raise();
     m_header->raise();
 }
 
