@@ -113,6 +113,7 @@ MeetingsOnboardingRoot::MeetingsOnboardingRoot(Dependencies dependencies, std::f
     });
     connect(m_outgoingAnimation, &QVariantAnimation::finished, this, [this] {
         m_outgoing = QImage();
+        m_outgoingSmall = QImage();
         update();
     });
 
@@ -273,6 +274,10 @@ void MeetingsOnboardingRoot::rebuildScene()
         m_column->render(&picture, QPoint(kPictureMargin, kPictureMargin), QRegion(),
                          QWidget::DrawChildren);
         m_outgoing = picture;
+        // Blurred frames are drawn from a half-size copy: a quarter of the
+        // pixels to blur, and the blur hides the lost detail.
+        m_outgoingSmall = picture.scaled(picture.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        m_outgoingSmall.setDevicePixelRatio(dpr / 2);
         m_outgoingAt = m_column->pos() - QPoint(kPictureMargin, kPictureMargin);
         m_outgoingDirection = flow.direction();
         m_outgoingProgress = 0;
@@ -423,7 +428,8 @@ void MeetingsOnboardingRoot::paintEvent(QPaintEvent*)
     const bool reduced = m_deps.reduceMotion;
     const OnboardingPose identity{};
     const OnboardingPose active{reduced ? 0 : -24 * m_outgoingDirection, 0, reduced ? 0.0 : 4.0, 0};
-    OnboardingPose::between(identity, active, m_outgoingProgress).paint(painter, m_outgoing, m_outgoingAt);
+    const OnboardingPose pose = OnboardingPose::between(identity, active, m_outgoingProgress);
+    pose.paint(painter, pose.blur > 0.01 ? m_outgoingSmall : m_outgoing, m_outgoingAt);
 }
 
 } // namespace velm

@@ -119,6 +119,7 @@ private:
     OnboardingContinueButton* m_main;
     OnboardingSecondaryButton* m_notNow;
     QImage m_outgoing;
+    QImage m_outgoingSmall;
     QPoint m_outgoingAt;
     qreal m_outgoingDirection = 1;
     qreal m_outgoingProgress = 0;
