@@ -2,16 +2,21 @@
 // the Meetings page's first visit opens it over the settings window,
 // Ctrl+Return walks every step to the end with Auto-record chosen on the way
 // (the choice lands in the settings file), the info button opens it again
-// and Escape closes it, and a later visit leaves it closed.
+// and Escape closes it, a later visit leaves it closed, and a call then
+// starts a meeting by itself, as the choice asks.
 #include "DictationDesktop.h"
 #include "KeyPresser.h"
 #include "ModeFixture.h"
+#include "ProcessGroup.h"
 #include "VelmorandineProcess.h"
 #include "WindowWatcher.h"
 #include "support/AtspiClient.h"
 #include "support/EventLoop.h"
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -56,6 +61,8 @@ protected:
     }
     void TearDown() override
     {
+        if (call)
+            endGroup(*call, 500);
         if (app)
             app->stop();
     }
@@ -97,7 +104,23 @@ protected:
             .has_value();
     }
 
+    /// A call of the detection tests' kind: the call application under a
+    /// Zoom program name, with a recording child.
+    void joinCall()
+    {
+        const QString zoom = QDir(desktop.root()).filePath(QStringLiteral("zoom"));
+        QFile::remove(zoom);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELM_E2E_CALL_APP), zoom));
+        ASSERT_TRUE(QFile::setPermissions(zoom, QFile::permissions(QStringLiteral(VELM_E2E_CALL_APP))));
+        const QString pacat = QStandardPaths::findExecutable(QStringLiteral("pacat"));
+        ASSERT_FALSE(pacat.isEmpty()) << "pacat is not installed";
+        call = std::make_unique<QProcess>();
+        call->setProcessEnvironment(desktop.environment());
+        ASSERT_TRUE(startInOwnGroup(*call, zoom, {pacat, QStringLiteral("--record")}));
+    }
+
     DictationDesktop desktop;
+    std::unique_ptr<QProcess> call;
     std::unique_ptr<VelmorandineProcess> app;
     std::unique_ptr<AtspiClient> accessibility;
     std::optional<AtspiNode> application;
@@ -146,6 +169,14 @@ TEST_F(MeetingsTourEndToEndTest, OpensOnTheFirstVisitAndWalksToTheEndWithTheKeyb
     ASSERT_TRUE(press(QStringLiteral("Meetings"))) << diagnosis();
     ASSERT_TRUE(shownWhere([](const QString& n) { return n == QStringLiteral("How Meetings works"); }, true));
     EXPECT_FALSE(tour.isViewable());
+
+    // Meeting detection follows the choice made in the tour: a call starts a
+    // meeting by itself.
+    joinCall();
+    EXPECT_TRUE(waitUntil(
+        [&] { return app->lineArrival(QStringLiteral("[MeetingDetection] auto-starting "), 0).has_value(); }, 20000))
+        << "the call did not start a meeting\n"
+        << diagnosis();
 }
 
 } // namespace
