@@ -21,7 +21,11 @@
 #include "ui/modelpickers/TierModelDownloads.h"
 #include "ui/modes/TierModelLookup.h"
 #include "ui/motion/ReducedMotion.h"
+#include "ui/onboarding/kit/OnboardingKnobs.h"
+#include "ui/settings/SettingsView.h"
 #include "ui/settings/SettingsWindowController.h"
+#include "ui/tour/flow/MeetingsOnboardingWindowController.h"
+#include "ui/tour/flow/MeetingsTourScenes.h"
 #include "util/AppFolders.h"
 #include "util/Logger.h"
 
@@ -54,6 +58,26 @@ MeetingViewsWiring::MeetingViewsWiring(Dependencies dependencies)
         return page;
     });
     makeSettingsSheet();
+    makeTour();
+}
+
+void MeetingViewsWiring::makeTour()
+{
+    if (!m_deps.defaults || !m_deps.systemAudio)
+        return;
+    m_tourKnobs = std::make_unique<OnboardingKnobs>();
+    MeetingsTourScenes::Environment scenes;
+    scenes.reduceMotion = [] { return ReducedMotion::shared().isOn(); };
+    m_tourScenes = std::make_unique<MeetingsTourScenes>(scenes);
+    SettingsWindowController* settings = &m_deps.settings;
+    m_tour = std::make_unique<MeetingsOnboardingWindowController>(MeetingsOnboardingWindowController::Dependencies{
+        *m_deps.defaults, *m_tourKnobs, *m_deps.systemAudio,
+        [settings]() -> QWidget* {
+            SettingsView* view = settings->existingView();
+            QWidget* window = view ? view->window() : nullptr;
+            return window && window->isVisible() ? window : nullptr;
+        },
+        m_deps.calendar, nullptr, m_tourScenes->factory(), [] { return ReducedMotion::shared().isOn(); }});
 }
 
 void MeetingViewsWiring::makeSettingsSheet()
@@ -145,6 +169,16 @@ MeetingsListPorts MeetingViewsWiring::ports() const
         ports.preloadIfVisible = [preloader, alive] {
             if (!alive.expired())
                 preloader->preloadIfVisible();
+        };
+    }
+    if (MeetingsOnboardingWindowController* tour = m_tour.get()) {
+        ports.showTour = [tour, alive] {
+            if (!alive.expired())
+                tour->show();
+        };
+        ports.showTourIfNeeded = [tour, alive] {
+            if (!alive.expired())
+                tour->showIfNeeded();
         };
     }
     if (m_sheet) {

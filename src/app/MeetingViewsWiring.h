@@ -32,6 +32,10 @@ class RecoveringMeetings;
 class ModeManager;
 class NotificationCenter;
 class SettingsWindowController;
+class MeetingsOnboardingWindowController;
+class OnboardingKnobs;
+class MeetingsTourScenes;
+class SystemAudioPermission;
 
 /// The meeting views that need the meeting group: the settings window's
 /// Meetings page, handed to the window's page builder from here, with the
@@ -67,6 +71,9 @@ public:
         /// only with its service.
         CalendarServiceSource* calendar = nullptr;
         AgentMCPManager* agents = nullptr;
+        /// With the settings file: the meetings tour (its info button and its
+        /// first-visit opening).
+        SystemAudioPermission* systemAudio = nullptr;
     };
     using SettingsSheetFactory = std::function<QWidget*(QWidget* parent, bool scrollToAgents)>;
 
@@ -83,6 +90,7 @@ public:
 
 private:
     void makeSettingsSheet();
+    void makeTour();
 
     Dependencies m_deps;
     std::unique_ptr<MeetingManagerListSource> m_source;
@@ -93,6 +101,9 @@ private:
     std::unique_ptr<ModelManagerTierDownloads> m_tierDownloads;
     std::unique_ptr<ModelManagerPickerSource> m_pickerSource;
     std::unique_ptr<MeetingSettingsSheetFactory> m_sheetFactory;
+    std::unique_ptr<OnboardingKnobs> m_tourKnobs;
+    std::unique_ptr<MeetingsTourScenes> m_tourScenes;
+    std::unique_ptr<MeetingsOnboardingWindowController> m_tour;
     SettingsSheetFactory m_sheet;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     /// The preloader's unavailable reason was told (once per run).

@@ -163,6 +163,11 @@ struct MuffleServices::Parts {
     }
 };
 
+SystemAudioPermission& MuffleServices::systemAudioPermission()
+{
+    return m_parts->permission;
+}
+
 MuffleServices::MuffleServices(UserDefaults& defaults, NotificationCenter& bus, ModeManager& modes,
                                const QString& supportFolder, MediaRemote* media)
     : m_parts(std::make_unique<Parts>())

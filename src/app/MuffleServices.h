@@ -9,6 +9,7 @@ namespace velm {
 class MediaRemote;
 class ModeManager;
 class NotificationCenter;
+class SystemAudioPermission;
 class SystemAudioProcessor;
 class TapMixerMonitor;
 class UserDefaults;
@@ -26,6 +27,8 @@ public:
     MuffleServices& operator=(const MuffleServices&) = delete;
 
     SystemAudioProcessor& processor();
+    /// The system-audio capture permission as the application reads it.
+    SystemAudioPermission& systemAudioPermission();
     /// A denied capture permission: the stored choice becomes "duck". Main thread.
     void demoteMuffleToLower();
     /// Follows the choice from now on. Main thread, once, at launch.

@@ -54,10 +54,12 @@ void SystemAudioPermission::recordPermissionAnswer(bool granted)
     emit effectiveStatusChanged();
 }
 
-void SystemAudioPermission::openPrivacySettings()
+bool SystemAudioPermission::openPrivacySettings()
 {
-    if (!m_provider.openPrivacySettings())
-        logDebug("[SystemAudio] No settings to open for the system-audio permission");
+    if (m_provider.openPrivacySettings())
+        return true;
+    logDebug("[SystemAudio] No settings to open for the system-audio permission");
+    return false;
 }
 
 } // namespace velm

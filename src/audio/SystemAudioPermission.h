@@ -28,8 +28,9 @@ public:
     /// Stores the outcome of the last request.
     void recordPermissionAnswer(bool granted);
 
-    /// Opens the system's place for the permission; nothing when there is none.
-    void openPrivacySettings();
+    /// Opens the system's place for the permission; false (and nothing
+    /// opened) when there is none.
+    bool openPrivacySettings();
 
 signals:
     void effectiveStatusChanged();

@@ -68,6 +68,9 @@ QString writeLoopbackSpeechMode(const DictationDesktop& desktop, quint16 port)
     defaults.setValue(QStringLiteral("apiBaseURL"), QStringLiteral("http://127.0.0.1:9/"));
     defaults.setValue(QStringLiteral("hasLaunchedBefore"), true);
     defaults.setValue(QStringLiteral("completedOnboarding"), true);
+    // The meetings tour opens over the settings window on the Meetings
+    // page's first visit; only the tour's own test wants that.
+    defaults.setValue(QStringLiteral("meetingsOnboardingShown"), true);
     // Push-to-talk on F9 (Mac key code 101), held while speaking.
     defaults.setValue(QStringLiteral("pushToTalkEnabled"), true);
     defaults.setValue(QStringLiteral("KeyboardShortcuts_pushToTalk"),

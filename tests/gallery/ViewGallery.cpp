@@ -42,6 +42,7 @@
 #include "MeetingSettingsGallery.h"
 #include "MeetingTemplatesGallery.h"
 #include "MeetingsTourFlowGallery.h"
+#include "MeetingsTourGallery.h"
 #include "VocabularyGallery.h"
 
 #include "platform/fake/ScriptedMotionPreference.h"
@@ -716,6 +717,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     shootMeetingTemplates(shoot, scheme);
     shootMeetingSettingsCards(shoot, scheme);
     shootMeetingsTourFlow(shoot, scheme);
+    shootMeetingsTour(shoot, scheme);
     shootModes(shoot, scheme);
     shootActivation(shoot, scheme);
     shootMarkdownEditor(shoot, scheme);

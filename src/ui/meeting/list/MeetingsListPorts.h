@@ -32,6 +32,10 @@ struct MeetingsListPorts {
     /// Whether something asked for the sheet at its agents section; asking
     /// takes the request (it is answered once).
     std::function<bool()> takePendingAgentSettings;
+    /// The meetings tour (the info button); none: no info button.
+    std::function<void()> showTour;
+    /// The page came on screen: the tour opens by itself the first time.
+    std::function<void()> showTourIfNeeded;
 };
 
 } // namespace velm

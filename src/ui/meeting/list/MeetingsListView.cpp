@@ -76,6 +76,14 @@ MeetingsListView::MeetingsListView(Dependencies dependencies, QWidget* parent)
     m_setUp->circle()->setAccessibleName(tr("Set up meetings"));
     m_search = new ExpandingSearchField(tr("Search meetings"), kSearchWidth, trailing);
     m_search->lineEdit()->setAccessibleName(tr("Search meetings"));
+    if (m_deps.ports.showTour) {
+        m_tour = new GlassIconButton(QStringLiteral("info.circle"), tr("How Meetings works"),
+                                     GlassIconButton::LabelEdge::none, trailing);
+        m_tour->circle()->setAccessibleName(tr("How Meetings works"));
+        m_tour->setToolTip(tr("How Meetings works"));
+        row->addWidget(m_tour);
+        connect(m_tour, &GlassIconButton::clicked, this, [this] { m_deps.ports.showTour(); });
+    }
     row->addWidget(m_newRecording);
     row->addWidget(m_setUp);
     row->addWidget(m_search);
@@ -306,6 +314,8 @@ void MeetingsListView::showEvent(QShowEvent* event)
     m_onScreen = true;
     if (m_deps.ports.setScreenVisible)
         m_deps.ports.setScreenVisible(true);
+    if (m_deps.ports.showTourIfNeeded)
+        m_deps.ports.showTourIfNeeded();
     m_controller->reload();
     takePendingAgentsRequest();
 }

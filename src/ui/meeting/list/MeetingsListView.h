@@ -74,6 +74,8 @@ public:
     GlassIconButton* setUpButton() const { return m_setUp; }
     /// None without a settings sheet.
     GlassIconButton* gearButton() const { return m_gear; }
+    /// "How Meetings works": opens the tour; null without one.
+    GlassIconButton* tourButton() const { return m_tour; }
     MeetingSuggestionPopup* suggestionPopup() const { return m_popup; }
     MeetingsListBody* body() const { return m_body; }
     /// None while no meeting records.
@@ -114,6 +116,7 @@ private:
     TopBar* m_topBar = nullptr;
     GlassIconButton* m_newRecording = nullptr;
     GlassIconButton* m_setUp = nullptr;
+    GlassIconButton* m_tour = nullptr;
     ExpandingSearchField* m_search = nullptr;
     GlassIconButton* m_gear = nullptr;
     MeetingSuggestionPopup* m_popup = nullptr;

@@ -34,6 +34,9 @@ class MeetingsListViewTest : public ::testing::Test {
 protected:
     void SetUp() override { test::pinMeetingsListTestFont(); }
 
+    int m_tourOpenings = 0;
+    int m_tourVisits = 0;
+
     std::unique_ptr<MeetingsListView> makeView(bool withSheet = true)
     {
         MeetingsListPorts ports;
@@ -41,6 +44,10 @@ protected:
         ports.preloadIfVisible = [this] { ++m_preloads; };
         ports.meetingModelsNeedSetup = [this] { return m_needsSetup; };
         ports.newRecording = [this] { ++m_newRecordings; };
+        if (withSheet) {
+            ports.showTour = [this] { ++m_tourOpenings; };
+            ports.showTourIfNeeded = [this] { ++m_tourVisits; };
+        }
         if (withSheet)
             ports.makeSettingsSheet = [this](QWidget*, bool scrollToAgents) {
                 m_sheetScrolls << scrollToAgents;
@@ -244,6 +251,23 @@ TEST_F(MeetingsListViewTest, TheGearOpensTheSheetAndReselectingTheTabClosesIt)
 
     auto bare = makeView(false);
     EXPECT_EQ(bare->gearButton(), nullptr);
+}
+
+TEST_F(MeetingsListViewTest, TheInfoButtonOpensTheTourAndEachVisitOffersIt)
+{
+    auto view = makeView();
+    view->show();
+    EXPECT_EQ(m_tourVisits, 1);
+    ASSERT_NE(view->tourButton(), nullptr);
+    EXPECT_TRUE(view->tourButton()->isVisible());
+    view->tourButton()->circle()->click();
+    EXPECT_EQ(m_tourOpenings, 1);
+    view->hide();
+    view->show();
+    EXPECT_EQ(m_tourVisits, 2); // the tour itself decides whether it opens
+
+    auto bare = makeView(false);
+    EXPECT_EQ(bare->tourButton(), nullptr);
 }
 
 } // namespace

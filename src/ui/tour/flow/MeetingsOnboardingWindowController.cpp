@@ -1,0 +1,162 @@
+#include "ui/tour/flow/MeetingsOnboardingWindowController.h"
+
+#include "meeting/detection/MeetingDetectionService.h"
+#include "ui/kit/DelayScheduler.h"
+#include "ui/kit/GlassWindowShape.h"
+#include "ui/tour/flow/MeetingsCalendarConnection.h"
+#include "ui/tour/flow/MeetingsOnboardingFlow.h"
+#include "util/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace velm {
+
+MeetingsOnboardingWindowController::MeetingsOnboardingWindowController(Dependencies dependencies, QObject* parent)
+    : QObject(parent), m_deps(std::move(dependencies))
+{
+}
+
+MeetingsOnboardingWindowController::~MeetingsOnboardingWindowController()
+{
+    if (m_window) {
+        m_window->removeEventFilter(this);
+        m_flow->stopPolling();
+        m_flow->playback().stop(false);
+        delete m_window.data();
+    }
+}
+
+void MeetingsOnboardingWindowController::showIfNeeded()
+{
+    if (m_deps.defaults.boolValue(QString::fromLatin1(kShownKey)))
+        return;
+    m_deps.defaults.setValue(QString::fromLatin1(kShownKey), true);
+    QTimer::singleShot(0, this, &MeetingsOnboardingWindowController::show);
+}
+
+QList<ScreenArea> MeetingsOnboardingWindowController::screens() const
+{
+    if (m_deps.screens)
+        return m_deps.screens();
+    QList<ScreenArea> areas;
+    const auto* primary = QGuiApplication::primaryScreen();
+    if (primary)
+        areas.append({primary->geometry(), primary->availableGeometry()});
+    for (const auto* screen : QGuiApplication::screens())
+        if (screen != primary)
+            areas.append({screen->geometry(), screen->availableGeometry()});
+    return areas;
+}
+
+QPoint MeetingsOnboardingWindowController::placement(QSize size, std::optional<QRect> anchor,
+                                                     const QList<ScreenArea>& screens)
+{
+    QRect frame(QPoint(), size);
+    if (anchor)
+        frame.moveCenter(anchor->center());
+    else if (!screens.isEmpty())
+        frame.moveCenter(screens.front().visibleFrame.center());
+    return WindowPlacement::keepOnScreen(frame, screens);
+}
+
+void MeetingsOnboardingWindowController::show()
+{
+    if (m_window) {
+        m_window->raise();
+        m_window->activateWindow();
+        return;
+    }
+    // Someone who never chose gets the suggestion; a choice is never overwritten.
+    if (!MeetingDetectionService::hasStoredMode(m_deps.defaults))
+        m_deps.defaults.setValue(QString::fromLatin1(MeetingDetectionService::kModeKey), QStringLiteral("prompt"));
+
+    QWidget* anchor = m_deps.anchorWindow ? m_deps.anchorWindow() : nullptr;
+    DelayScheduler& delays = m_deps.delays ? *m_deps.delays : DelayScheduler::qtTimers();
+    const bool reduce = m_deps.reduceMotion();
+    m_flow = std::make_unique<MeetingsOnboardingFlow>(
+        MeetingsOnboardingFlow::Environment{delays, m_deps.permission, m_deps.reduceMotion}, MeetingsOnboardingStep::detect);
+    if (m_deps.calendar)
+        m_calendar = std::make_unique<MeetingsCalendarConnection>(*m_deps.calendar, delays);
+
+    auto* window = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    window->setAttribute(Qt::WA_TranslucentBackground);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(QCoreApplication::translate("MeetingsTour", "Meetings"));
+    window->setObjectName(QStringLiteral("meetingsOnboardingWindow"));
+    window->setProperty("meetingsOnboardingWindow", true);
+    window->setFixedSize(kWidth, kHeight);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QPointer<MeetingsOnboardingWindowController> self(this);
+    m_root = new MeetingsOnboardingRoot(
+        {*m_flow, m_deps.knobs, m_deps.defaults, m_calendar.get(), m_deps.makeScene, m_deps.delays, reduce},
+        [self] {
+            if (self)
+                self->closeWindow();
+        },
+        window);
+    layout->addWidget(m_root);
+    GlassWindowShape::Style style;
+    style.shape = [window] { return GlassWindowShape::roundedRect(QRectF(window->rect()), kCornerRadius); };
+    style.compositedBacking = 1;
+    m_shape = new GlassWindowShape(*window, style, m_deps.compositor);
+    window->installEventFilter(this);
+    m_window = window;
+
+    const auto origin =
+        placement(window->size(), anchor ? std::optional<QRect>(anchor->frameGeometry()) : std::nullopt, screens());
+    window->move(origin);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    emit opened();
+}
+
+void MeetingsOnboardingWindowController::closeWindow()
+{
+    if (m_window)
+        m_window->close();
+}
+
+bool MeetingsOnboardingWindowController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window && event->type() == QEvent::Close) {
+        m_window->removeEventFilter(this);
+        tearDown();
+        emit closed();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void MeetingsOnboardingWindowController::tearDown()
+{
+    if (m_flow) {
+        m_flow->stopPolling();
+        m_flow->playback().stop(false);
+    }
+    // The window goes with its own close; the flow it shows, after it.
+    QWidget* window = m_window;
+    m_window = nullptr;
+    m_root = nullptr;
+    m_shape = nullptr;
+    if (window && !window->testAttribute(Qt::WA_DeleteOnClose))
+        window->deleteLater();
+    if (window) {
+        auto* flow = m_flow.release();
+        auto* calendar = m_calendar.release();
+        connect(window, &QObject::destroyed, [flow, calendar] {
+            delete flow;
+            delete calendar;
+        });
+    } else {
+        m_flow.reset();
+        m_calendar.reset();
+    }
+}
+
+} // namespace velm

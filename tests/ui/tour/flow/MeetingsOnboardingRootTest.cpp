@@ -1,0 +1,206 @@
+#include "ui/tour/flow/MeetingsOnboardingRoot.h"
+
+#include "audio/SystemAudioPermission.h"
+#include "cloud/CalendarService.h"
+#include "cloud/CalendarServiceSource.h"
+#include "meeting/detection/MeetingDetectionService.h"
+#include "platform/fake/ScriptedCalendarStore.h"
+#include "platform/fake/ScriptedSystemAudioPermissionProvider.h"
+#include "support/EventLoop.h"
+#include "ui/kit/ManualScheduler.h"
+#include "ui/onboarding/kit/OnboardingContinueButton.h"
+#include "ui/onboarding/kit/OnboardingKnobs.h"
+#include "ui/onboarding/kit/OnboardingSecondaryButton.h"
+#include "ui/tour/flow/MeetingsCalendarConnection.h"
+#include "ui/tour/flow/MeetingsDetectionPicker.h"
+#include "ui/tour/flow/MeetingsOnboardingFlow.h"
+#include "ui/tour/flow/MeetingsTourScenes.h"
+#include "ui/tour/scenes/CalendarFilm.h"
+#include "ui/tour/scenes/DetectionScene.h"
+#include "ui/tour/scenes/EndScene.h"
+#include "ui/tour/scenes/ProductSurface.h"
+#include "util/UserDefaults.h"
+
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace velm {
+namespace {
+
+using S = MeetingsOnboardingStep;
+
+struct RootRig {
+    explicit RootRig(PermissionStatus audio = PermissionStatus::granted, S start = S::detect,
+                     MeetingsOnboardingRoot::SceneFactory scenes = {})
+    {
+        provider.status = audio;
+        MeetingDetectionService::registerModeDefault(defaults);
+        store.status = CalendarStore::AuthorizationStatus::notDetermined;
+        store.grantOnRequest = false;
+        service = std::make_unique<CalendarService>(CalendarService::Dependencies{store, defaults});
+        source = std::make_unique<ExistingCalendarServiceSource>(*service, QStringLiteral("/tmp/calendars"));
+        calendar = std::make_unique<MeetingsCalendarConnection>(*source, clock);
+        flow = std::make_unique<MeetingsOnboardingFlow>(
+            MeetingsOnboardingFlow::Environment{clock, permission, [] { return true; },
+                                                [] { return QDateTime::currentDateTime(); }, "en"},
+            start);
+        root = std::make_unique<MeetingsOnboardingRoot>(
+            MeetingsOnboardingRoot::Dependencies{*flow, knobs, defaults, calendar.get(), std::move(scenes), &clock,
+                                                 true},
+            [this] { ++closes; });
+    }
+
+    test::ManualScheduler clock;
+    ScriptedSystemAudioPermissionProvider provider;
+    SystemAudioPermission permission{provider};
+    UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
+    OnboardingKnobs knobs;
+    ScriptedCalendarStore store;
+    std::unique_ptr<CalendarService> service;
+    std::unique_ptr<ExistingCalendarServiceSource> source;
+    std::unique_ptr<MeetingsCalendarConnection> calendar;
+    std::unique_ptr<MeetingsOnboardingFlow> flow;
+    std::unique_ptr<MeetingsOnboardingRoot> root;
+    int closes = 0;
+};
+
+TEST(MeetingsOnboardingRoot, TheControlsFollowTheStepAndThePermissions)
+{
+    struct Case {
+        S step;
+        PermissionStatus audio;
+        const char* title;
+        bool picker;
+        bool note;
+        bool notNow;
+    };
+    const Case cases[] = {
+        {S::detect, PermissionStatus::granted, "Continue", true, false, false},
+        {S::record, PermissionStatus::unknown, "Enable system audio", false, true, false},
+        {S::record, PermissionStatus::denied, "Open Settings", false, true, false},
+        {S::record, PermissionStatus::granted, "Continue", false, false, false},
+        {S::calendar, PermissionStatus::granted, "Allow", false, false, true},
+        {S::templates, PermissionStatus::granted, "Get started", false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(rawValue(c.step).toStdString() + " " + c.title);
+        RootRig rig(c.audio, c.step);
+        rig.root->show();
+        EXPECT_EQ(rig.root->mainButton()->title(), QString::fromUtf8(c.title));
+        EXPECT_EQ(rig.root->picker()->isVisible(), c.picker);
+        EXPECT_EQ(rig.root->note()->isVisible(), c.note);
+        EXPECT_EQ(rig.root->notNowButton()->isVisible(), c.notNow);
+        EXPECT_EQ(rig.root->captionLabel()->text(), caption(c.step));
+    }
+}
+
+TEST(MeetingsOnboardingRoot, ControlReturnWalksToTheEndAndClosesThere)
+{
+    RootRig rig;
+    rig.root->show();
+    rig.root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rig.root.get()));
+    std::vector<S> seen{rig.flow->step()};
+    for (int i = 0; i < 10 && rig.closes == 0; ++i) {
+        if (rig.flow->step() == S::calendar) {
+            rig.root->pressNotNow(); // no calendar here
+        } else {
+            QTest::keyClick(rig.root.get(), Qt::Key_Return, Qt::ControlModifier);
+        }
+        if (seen.back() != rig.flow->step())
+            seen.push_back(rig.flow->step());
+    }
+    EXPECT_EQ(seen, std::vector<S>(kMeetingsOnboardingSteps.begin(), kMeetingsOnboardingSteps.end()));
+    EXPECT_EQ(rig.closes, 1);
+    EXPECT_FALSE(rig.flow->isPolling());
+}
+
+TEST(MeetingsOnboardingRoot, EscapeClosesAndControlLeftGoesBack)
+{
+    RootRig rig(PermissionStatus::granted, S::notes);
+    rig.root->show();
+    rig.root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rig.root.get()));
+    QTest::keyClick(rig.root.get(), Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(rig.flow->step(), S::record);
+    EXPECT_EQ(rig.flow->direction(), -1.0);
+    QTest::keyClick(rig.root.get(), Qt::Key_Escape);
+    EXPECT_EQ(rig.closes, 1);
+    EXPECT_FALSE(rig.flow->isPolling());
+    EXPECT_FALSE(rig.flow->playback().hasRunningTasks());
+}
+
+TEST(MeetingsOnboardingRoot, TheSceneIsRebuiltOnlyWhenItsKeyOrTheJumpCountChanges)
+{
+    RootRig rig(PermissionStatus::granted, S::summary);
+    rig.root->resize(480, 600);
+    rig.root->show();
+    const int builds = rig.root->sceneBuilds();
+    QWidget* scene = rig.root->scene();
+    rig.flow->advance(); // calendar: another scene
+    EXPECT_EQ(rig.root->sceneBuilds(), builds + 1);
+    EXPECT_FALSE(rig.root->outgoing().isNull()); // the old column slides out as a picture
+    rig.flow->jump(S::summary);
+    rig.flow->advance();
+    rig.flow->advance(); // templates shares summary's scene
+    const int before = rig.root->sceneBuilds();
+    rig.flow->jump(S::summary);
+    EXPECT_EQ(rig.root->sceneBuilds(), before + 1); // a jump always builds afresh
+    EXPECT_NE(rig.root->scene(), scene);
+}
+
+TEST(MeetingsOnboardingRoot, ARefusedSoundServerSaysNoSettingsProgramWasFound)
+{
+    RootRig rig(PermissionStatus::denied, S::record);
+    rig.root->show();
+    rig.root->pressMain();
+    EXPECT_EQ(rig.provider.settingsOpened, 1);
+    EXPECT_TRUE(rig.root->note()->text().contains(QStringLiteral("No sound settings program")));
+}
+
+TEST(MeetingsOnboardingRoot, EachStepShowsItsScene)
+{
+    test::ManualScheduler sceneClock;
+    MeetingsTourScenes scenes({&sceneClock, [] { return QDateTime::currentDateTime(); }, [] { return true; }});
+    RootRig rig(PermissionStatus::granted, S::detect, scenes.factory());
+    rig.root->show();
+    const auto isScene = [&](S step) {
+        QWidget* scene = rig.root->scene();
+        switch (step) {
+        case S::detect:
+            return qobject_cast<DetectionScene*>(scene) != nullptr;
+        case S::end:
+            return qobject_cast<EndScene*>(scene) != nullptr;
+        case S::calendar:
+            return qobject_cast<CalendarFilm*>(scene) != nullptr;
+        default: {
+            auto* surface = qobject_cast<ProductSurface*>(scene);
+            return surface && int(surface->step()) == int(step);
+        }
+        }
+    };
+    for (const S step : kMeetingsOnboardingSteps) {
+        SCOPED_TRACE(rawValue(step).toStdString());
+        ASSERT_EQ(rig.flow->step(), step);
+        EXPECT_TRUE(isScene(step));
+        if (step == S::calendar)
+            rig.root->pressNotNow();
+        else
+            rig.root->pressMain();
+    }
+    EXPECT_EQ(rig.closes, 1);
+}
+
+TEST(MeetingsOnboardingRoot, TheFirstDetectToastWaitsForTheWordmark)
+{
+    RootRig rig;
+    // Reduced motion in this rig: the toast comes after half a second.
+    EXPECT_DOUBLE_EQ(rig.root->openingDelay(), 0.5);
+    EXPECT_DOUBLE_EQ(MeetingsOnboardingRoot::openingDelayFor(true, false), 1.5); // "meetings": 8 letters
+    EXPECT_DOUBLE_EQ(MeetingsOnboardingRoot::openingDelayFor(false, false), 0.5);
+}
+
+} // namespace
+} // namespace velm
