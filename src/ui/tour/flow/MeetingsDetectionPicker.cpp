@@ -126,6 +126,16 @@ MeetingsDetectionPicker::MeetingsDetectionPicker(UserDefaults& defaults, bool re
             segment->setChecked(index == m_current);
             choose(index);
         });
+        // A screen reader's toggle action checks the segment without a
+        // press: it chooses too (and cannot uncheck the chosen one).
+        connect(segment, &QAbstractButton::toggled, this, [this, index, segment](bool on) {
+            if (m_showing)
+                return;
+            if (on && index != m_current)
+                choose(index);
+            else if (!on && index == m_current)
+                segment->setChecked(true);
+        });
         m_segments.append(segment);
     }
 
@@ -221,8 +231,10 @@ void MeetingsDetectionPicker::showStoredMode(bool animate)
     const MeetingDetectionMode stored =
         meetingDetectionModeFromString(m_defaults.stringValue(QString::fromLatin1(MeetingDetectionService::kModeKey)));
     const int index = stored == MeetingDetectionMode::prompt ? 1 : stored == MeetingDetectionMode::autoStart ? 2 : 0;
+    m_showing = true;
     for (int i = 0; i < m_segments.size(); ++i)
         m_segments[i]->setChecked(i == index);
+    m_showing = false;
     const bool changed = index != m_current;
     // Nothing moves for the same mode (the key's observer and the press
     // both come here); a running slide goes on.

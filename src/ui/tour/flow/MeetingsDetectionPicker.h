@@ -70,6 +70,7 @@ private:
     bool m_reduceMotion;
     QList<QAbstractButton*> m_segments;
     int m_current = 0;
+    bool m_showing = false; ///< the stored mode being shown, not chosen
     QRectF m_mark;
     bool m_markPlaced = false;
     qreal m_dot = 0;

@@ -104,6 +104,19 @@ TEST(MeetingsDetectionPicker, AChoiceIsStoredAndTheMarkSlidesUnderIt)
         rig.picker->segment(2)->click();
         EXPECT_TRUE(rig.picker->segment(2)->isChecked());
         EXPECT_EQ(rig.storedInFile().toString(), QStringLiteral("autoStart"));
+        // A screen reader's toggle chooses as a press does, and cannot
+        // uncheck the chosen segment.
+        const auto toggle = [&](int index) {
+            QAccessibleInterface* node = QAccessible::queryAccessibleInterface(rig.picker->segment(index));
+            ASSERT_TRUE(node && node->actionInterface());
+            node->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        };
+        toggle(1);
+        EXPECT_EQ(rig.storedInFile().toString(), QStringLiteral("prompt"));
+        toggle(1);
+        EXPECT_TRUE(rig.picker->segment(1)->isChecked());
+        EXPECT_EQ(rig.storedInFile().toString(), QStringLiteral("prompt"));
+        ASSERT_TRUE(rig.settle());
     }
 }
 
