@@ -106,9 +106,11 @@ protected:
         QApplication::setQuitOnLastWindowClosed(false);
 
         QSettings defaults(m_dir.filePath("config/velmorandine/velmorandine.ini"), QSettings::IniFormat);
-        // Product requests stay on this machine; the onboarding is behind the user.
+        // Product requests stay on this machine; the onboarding and the
+        // meetings tour are behind the user.
         defaults.setValue("apiBaseURL", "http://127.0.0.1:9/");
         defaults.setValue("completedOnboarding", true);
+        defaults.setValue("meetingsOnboardingShown", true);
         defaults.setValue("hasLaunchedBefore", true);
         defaults.sync();
         // The default mode then dictates through the cloud, as in a build

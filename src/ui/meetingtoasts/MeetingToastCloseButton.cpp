@@ -2,6 +2,7 @@
 
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/KitColors.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/kit/TimingCurves.h"
 #include "ui/motion/ReducedMotion.h"
@@ -17,6 +18,7 @@ MeetingToastCloseButton::MeetingToastCloseButton(const QString& help, QWidget* p
 {
     setFixedSize(kHitDiameter, kHitDiameter);
     setCursor(Qt::PointingHandCursor);
+    KitFocusRing::attach(this);
     setToolTip(help);
     setAccessibleName(help.isEmpty() ? QCoreApplication::translate("MeetingToast", "Dismiss") : help);
     m_hoverAnimation->setDuration(150);

@@ -66,6 +66,15 @@ MeetingsListView::MeetingsListView(Dependencies dependencies, QWidget* parent)
     auto* row = new QHBoxLayout(trailing);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
+    // Made in the order they stand, so Tab reads them left to right.
+    if (m_deps.ports.showTour) {
+        m_tour = new GlassIconButton(QStringLiteral("info.circle"), tr("How Meetings works"),
+                                     GlassIconButton::LabelEdge::none, trailing);
+        m_tour->circle()->setAccessibleName(tr("How Meetings works"));
+        m_tour->setToolTip(tr("How Meetings works"));
+        row->addWidget(m_tour);
+        connect(m_tour, &GlassIconButton::clicked, this, [this] { m_deps.ports.showTour(); });
+    }
     m_newRecording =
         new GlassIconButton(QStringLiteral("plus"), tr("New recording"), GlassIconButton::LabelEdge::leading, trailing);
     m_newRecording->setToolTip(tr("Start a meeting"));
@@ -76,14 +85,6 @@ MeetingsListView::MeetingsListView(Dependencies dependencies, QWidget* parent)
     m_setUp->circle()->setAccessibleName(tr("Set up meetings"));
     m_search = new ExpandingSearchField(tr("Search meetings"), kSearchWidth, trailing);
     m_search->lineEdit()->setAccessibleName(tr("Search meetings"));
-    if (m_deps.ports.showTour) {
-        m_tour = new GlassIconButton(QStringLiteral("info.circle"), tr("How Meetings works"),
-                                     GlassIconButton::LabelEdge::none, trailing);
-        m_tour->circle()->setAccessibleName(tr("How Meetings works"));
-        m_tour->setToolTip(tr("How Meetings works"));
-        row->addWidget(m_tour);
-        connect(m_tour, &GlassIconButton::clicked, this, [this] { m_deps.ports.showTour(); });
-    }
     row->addWidget(m_newRecording);
     row->addWidget(m_setUp);
     row->addWidget(m_search);
