@@ -19,6 +19,7 @@
 #include "platform/fake/ScriptedPermissionProbes.h"
 #include "platform/linux/UnavailableFnComboTap.h"
 #include "support/EventLoop.h"
+#include "ui/announcements/FeatureAnnouncementView.h"
 #include "ui/announcements/OnboardingToastOverlay.h"
 #include "ui/aurora/AuroraView.h"
 #include "ui/kit/DelayScheduler.h"
@@ -366,6 +367,22 @@ const ViewCase kAtRest[] = {
      },
      [](QWidget& view, const Rig& rig) {
          return static_cast<OnboardingToastOverlay&>(view).liveCard() != nullptr && rig.scheduler.pending() == 0;
+     }},
+    {"announcement-copy-revealed", false,
+     [](Rig& rig) {
+         // Copy only: a playing video is motion of its own.
+         FeatureAnnouncement record;
+         record.id = QStringLiteral("still");
+         record.title = QStringLiteral("Meet K4, our fastest voice model");
+         record.message = QStringLiteral("Dictate with sharper accuracy and lower latency.");
+         record.buttonTitle = QStringLiteral("Switch to K4");
+         return std::make_unique<FeatureAnnouncementView>(
+             record, [] { return std::optional<FeatureAnnouncement::Confirmation>(); },
+             FeatureAnnouncementView::Setup{QDir(), &rig.scheduler, {}});
+     },
+     [](QWidget& view, const Rig& rig) {
+         // The copy has been revealed after its delay and its fades have ended.
+         return static_cast<FeatureAnnouncementView&>(view).copyVisible() && rig.scheduler.pending() == 0;
      }},
 };
 

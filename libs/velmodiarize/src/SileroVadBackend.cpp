@@ -40,7 +40,9 @@ void convolve(const Eigen::MatrixXf& input, const Eigen::Matrix<float, -1, -1, E
             for (Eigen::Index c = 0; c < channels; ++c)
                 columns(c * 3 + k, t) = input(c, at);
         }
-    output.noalias() = weight * columns;
+    // A handful of columns: a dot product per coefficient beats the general
+    // product, which repacks the whole weight matrix on every call.
+    output.noalias() = weight.lazyProduct(columns);
     output.colwise() += bias;
     output = output.cwiseMax(0.0f);
 }
@@ -81,7 +83,7 @@ float SileroVadBackend::predict(const float* input, std::size_t count, float* st
     for (int f = 0; f < frameCount; ++f)
         m_frames.col(f) = Eigen::Map<const Eigen::VectorXf>(padded + f * kHop, kFilterLength);
 
-    m_spectrum.noalias() = m_stftBasis * m_frames;
+    m_spectrum.noalias() = m_stftBasis.lazyProduct(m_frames);
     m_magnitude =
         (m_spectrum.topRows(kFrequencyBins).array().square() + m_spectrum.bottomRows(kFrequencyBins).array().square())
             .sqrt()

@@ -14,6 +14,8 @@ namespace velm {
 namespace {
 
 const QString kGnomeCopiedFiles = QStringLiteral("x-special/gnome-copied-files");
+// Qt maps a PNG quality of 80 or more (below 90) to deflate level 1.
+constexpr int kPastedPngQuality = 85;
 
 bool hasPlainText(const QMimeData& data)
 {
@@ -107,7 +109,9 @@ std::optional<QByteArray> pastedImageAsPng(const QByteArray& data, const QString
     QByteArray png;
     QBuffer out(&png);
     out.open(QIODevice::WriteOnly);
-    if (!image.save(&out, "PNG"))
+    // The fastest deflate level: a screenshot's flat areas still shrink well,
+    // and the default level takes several times as long on a large one.
+    if (!image.save(&out, "PNG", kPastedPngQuality))
         return std::nullopt;
     return png;
 }

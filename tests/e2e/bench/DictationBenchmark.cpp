@@ -191,13 +191,15 @@ int main(int argc, char** argv)
     }
     std::printf(" text in the field %.1f ms (endpoint's own time included)\n",
                 percentile(latencies, 0.5) + run.endpoint->lastServerMs());
+    if (!stepTimes[1].empty())
+        velm::bench::benchAtMost("stop-to-capture-stopped-median", percentile(stepTimes[1], 0.5), "ms", 10);
     std::printf("fixed delays the application sets on this path: see the notes (restore of the clipboard: 1000 ms, "
                 "after the text is in the field)\n");
     if (launchFinishedNs) {
         std::printf("launch: process start to \"Launch finished\" %.1f ms (as the log line arrived)\n",
                     double(*launchFinishedNs - run.app->startedAtNs()) / 1e6);
-        velm::bench::benchFigure("launch-to-launch-finished", double(*launchFinishedNs - run.app->startedAtNs()) / 1e6,
-                                 "ms");
+        velm::bench::benchAtMost("launch-to-launch-finished", double(*launchFinishedNs - run.app->startedAtNs()) / 1e6,
+                                 "ms", 200);
     }
     std::printf("resident memory: idle after the launch %.1f MB (PSS %.1f MB)\n", double(idleRss) / 1024.0,
                 double(idlePss) / 1024.0);

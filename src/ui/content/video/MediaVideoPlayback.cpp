@@ -1,5 +1,7 @@
 #include "ui/content/video/MediaVideoPlayback.h"
 
+#include "ui/content/video/VideoFrameImage.h"
+
 #include <QDebug>
 #include <QFileInfo>
 #include <QMediaPlayer>
@@ -78,7 +80,7 @@ public:
     QImage currentFrame() const override
     {
         if (m_image.isNull() && m_frame.isValid())
-            m_image = m_frame.toImage();
+            m_image = videoFrameImage(m_frame);
         return m_image;
     }
 
