@@ -17,6 +17,18 @@ MeetingsListBody::MeetingsListBody(RowFactory factory, QWidget* parent)
     m_stack->setSpacing(0);
 }
 
+bool MeetingsListBody::showsTheSame(const Recording& shown, const Recording& loaded)
+{
+    const auto field = [](const Recording& recording, auto member) {
+        return recording.metadata ? std::optional((*recording.metadata).*member) : std::nullopt;
+    };
+    return shown.timeRangeString == loaded.timeRangeString && shown.durationString == loaded.durationString &&
+           field(shown, &RecordingMetadata::title) == field(loaded, &RecordingMetadata::title) &&
+           field(shown, &RecordingMetadata::templateName) == field(loaded, &RecordingMetadata::templateName) &&
+           MeetingRow::previewLine(shown) == MeetingRow::previewLine(loaded) &&
+           field(shown, &RecordingMetadata::endedUnexpectedly) == field(loaded, &RecordingMetadata::endedUnexpectedly);
+}
+
 void MeetingsListBody::setGroups(const QList<RecordingDateGroup>& groups, bool rebuild)
 {
     QList<Item> items;
@@ -25,10 +37,11 @@ void MeetingsListBody::setGroups(const QList<RecordingDateGroup>& groups, bool r
         for (const Recording& recording : group.recordings)
             items.append(Item{recording.id.toString(), false, group.date, recording});
     }
-    // Keep the made prefix that the new list repeats (a next page appends).
+    // Keep the made prefix that the new list repeats (a next page appends);
+    // a meeting whose title, notes or times changed since is made again.
     qsizetype kept = rebuild ? 0 : std::min(m_created.size(), items.size());
     for (qsizetype i = 0; i < kept; ++i) {
-        if (items[i].key != m_items[i].key) {
+        if (items[i].key != m_items[i].key || !showsTheSame(items[i].recording, m_items[i].recording)) {
             kept = i;
             break;
         }

@@ -48,6 +48,8 @@ private:
         Recording recording;
     };
     QWidget* makeItem(const Item& item);
+    /// Whether a row made for `shown` still tells what `loaded` holds.
+    static bool showsTheSame(const Recording& shown, const Recording& loaded);
 
     RowFactory m_factory;
     QVBoxLayout* m_stack;

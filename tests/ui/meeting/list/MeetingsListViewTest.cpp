@@ -105,6 +105,28 @@ TEST_F(MeetingsListViewTest, ShowsTheMeetingsInDaySectionsWithTheirTitlesAndPrev
     EXPECT_EQ(rows[0]->cursor().shape(), Qt::ArrowCursor);
 }
 
+// Notes written after a meeting was listed (their title, their first line)
+// show in its row; the other rows stay as they were made.
+TEST_F(MeetingsListViewTest, AMeetingsLaterTitleAndNotesShowInItsRow)
+{
+    addFixtures();
+    auto view = makeView();
+    view->show();
+    ASSERT_TRUE(test::waitUntil([&] { return view->body()->rows().size() == 3; }));
+    MeetingRow* untouched = view->body()->rows()[1];
+    const Recording first = m_store.history.meetingRecordings().first();
+    auto saving = std::make_shared<QCoro::Task<bool>>(m_store.history.updateMeetingSummary(
+        first, QStringLiteral("Zephyrine launch"), QStringLiteral("# Zephyrine launch\nThe release ships on Friday."),
+        std::nullopt, std::nullopt, std::nullopt));
+    ASSERT_TRUE(test::waitUntil([&] { return saving->isReady(); }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        const QList<MeetingRow*> rows = view->body()->rows();
+        return rows.size() == 3 && rows[0]->shownTitle() == QStringLiteral("Zephyrine launch");
+    })) << "the row kept the title it was made with";
+    EXPECT_EQ(view->body()->rows()[0]->preview(), QStringLiteral("The release ships on Friday."));
+    EXPECT_EQ(view->body()->rows()[1], untouched);
+}
+
 TEST_F(MeetingsListViewTest, MakesRowsAsTheyComeIntoViewAndAsksForTheNextPageAtTheLast)
 {
     const QDateTime now = QDateTime::currentDateTime();
