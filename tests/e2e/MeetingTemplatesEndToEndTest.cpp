@@ -245,7 +245,7 @@ TEST_F(MeetingTemplatesEndToEndTest, ATemplateMadeInTheEditorWritesASavedMeeting
 
     // The saved meeting's review window offers the template; choosing it
     // writes the notes again with its prompt.
-    const auto row = meetingRow(script.sentences().front().text, 30000);
+    const auto row = meetingRow(kNotesLine, 30000);
     ASSERT_TRUE(row) << "the meeting never joined the Meetings page; shown:\n"
                      << road->shownElements().toStdString() << diagnosis();
     ASSERT_TRUE(road->click(*row) || road->press(*row));

@@ -302,8 +302,8 @@ TEST_F(MeetingWindowEndToEndTest, TheWindowFollowsAMeetingFromNewRecordingToItsR
     ASSERT_TRUE(close) << "no close button on the live window";
     ASSERT_TRUE(road->press(*close));
     ASSERT_TRUE(waitUntil([&] { return !live().has_value(); }, 10000)) << "the live window stayed";
-    // The row is the one that previews what was said.
-    const auto row = meetingRow(script.sentences().front().text, 30000);
+    // The row tells the meeting's notes: their first line under their title.
+    const auto row = meetingRow(kNotesLine, 30000);
     ASSERT_TRUE(row) << "the meeting never joined the Meetings page; meta.json's title is \""
                      << meetingMeta().value(QStringLiteral("title")).toString().toStdString() << "\"; shown:\n"
                      << road->shownElements().toStdString() << diagnosis();
