@@ -42,6 +42,7 @@
 #include <QAbstractSpinBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -385,11 +386,20 @@ TEST_F(ApplicationRootTest, EverySettingsPageIsWalkedByTabInReadingOrder)
     SettingsSidebar* sidebar = view->window()->findChild<SettingsSidebar*>();
     ASSERT_TRUE(sidebar);
     ASSERT_TRUE(test::activateWindow(*view->window()));
-    // Stops whose focus the user cannot see: a painted control without its
-    // ring, or with the ring hidden.
-    QStringList unseen;
+    // One walk over a page: its stops, and those whose focus the user cannot
+    // see (a painted control without its ring, or with the ring hidden).
+    struct Walk {
+        QList<QPointer<QWidget>> stops;
+        QStringList described;
+        QStringList unseen;
+        bool intact() const
+        {
+            return std::none_of(stops.begin(), stops.end(), [](const QPointer<QWidget>& stop) { return stop.isNull(); });
+        }
+    };
     // The stops of the page met from `start` on, until the focus is back in the sidebar.
     const auto walk = [&](QWidget* start, bool forward) {
+        Walk result;
         QList<QWidget*> stops;
         start->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         for (int step = 0; step < 200 && QApplication::focusWidget(); ++step) {
@@ -400,7 +410,7 @@ TEST_F(ApplicationRootTest, EverySettingsPageIsWalkedByTabInReadingOrder)
             if (sidebar->isAncestorOf(focus)) {
                 if (stops.isEmpty()) {
                     if (forward && !showsKeyboardFocus(focus))
-                        unseen << test::describeWidget(focus);
+                        result.unseen << test::describeWidget(focus);
                     continue; // the rest of the sidebar first
                 }
                 break;
@@ -411,11 +421,17 @@ TEST_F(ApplicationRootTest, EverySettingsPageIsWalkedByTabInReadingOrder)
                 break;
             QApplication::processEvents();
             if (forward && !showsKeyboardFocus(focus))
-                unseen << test::describeWidget(focus) +
-                              (focus->visibleRegion().isEmpty() ? QStringLiteral(" (out of view)") : QString());
+                result.unseen << test::describeWidget(focus) +
+                                     (focus->visibleRegion().isEmpty() ? QStringLiteral(" (out of view)") : QString());
             stops << focus;
+            result.stops << focus;
+            result.described << test::describeWidget(focus);
         }
-        return stops;
+        if (!forward) {
+            std::reverse(result.stops.begin(), result.stops.end());
+            std::reverse(result.described.begin(), result.described.end());
+        }
+        return result;
     };
     bool first = true;
     for (const Page& page : pages) {
@@ -434,25 +450,34 @@ TEST_F(ApplicationRootTest, EverySettingsPageIsWalkedByTabInReadingOrder)
             [&] { return view->page() && view->page() != before && view->page()->isVisible(); }, 10000))
             << "the page was not shown";
         QApplication::processEvents();
-        const QList<QWidget*> forward = walk(sidebar->rows().last(), true);
-        ASSERT_FALSE(forward.isEmpty()) << "Tab never reaches the page";
-        const QStringList breaks = test::readingOrderBreaks(forward);
+        // A page fills in as its figures and lists come from the workers,
+        // rebuilding cards the walk may be on: on a busy machine that can be
+        // during a walk. The page is judged once a walk there and back meets
+        // the same stops, none of them replaced on the way.
+        Walk forward, backward;
+        bool settled = false;
+        for (int attempt = 0; attempt < 20 && !settled; ++attempt) {
+            forward = walk(sidebar->rows().last(), true);
+            backward = walk(sidebar->rows().first(), false);
+            settled = forward.intact() && backward.intact() && backward.described == forward.described;
+            if (!settled)
+                waitUntil([&] { return false; }, 100);
+        }
+        ASSERT_FALSE(forward.stops.isEmpty()) << "Tab never reaches the page";
+        ASSERT_TRUE(forward.intact()) << "the page kept rebuilding its controls";
+        QList<QWidget*> stops;
+        for (const QPointer<QWidget>& stop : std::as_const(forward.stops))
+            stops << stop.data();
+        const QStringList breaks = test::readingOrderBreaks(stops);
         EXPECT_TRUE(breaks.isEmpty()) << breaks.join(QLatin1Char('\n')).toStdString();
-        for (QWidget* stop : forward) {
+        for (QWidget* stop : std::as_const(stops)) {
             QAccessibleInterface* node = QAccessible::queryAccessibleInterface(stop);
             EXPECT_TRUE(node && !node->text(QAccessible::Name).isEmpty())
                 << "a stop without a name: " << test::describeWidget(stop).toStdString();
         }
-        QList<QWidget*> backward = walk(sidebar->rows().first(), false);
-        std::reverse(backward.begin(), backward.end());
-        QStringList there, back;
-        for (QWidget* stop : forward)
-            there << test::describeWidget(stop);
-        for (QWidget* stop : backward)
-            back << test::describeWidget(stop);
-        EXPECT_EQ(back, there) << "Shift+Tab goes another way";
-        EXPECT_TRUE(unseen.isEmpty()) << "stops without a visible focus: " << unseen.join(QStringLiteral(", ")).toStdString();
-        unseen.clear();
+        EXPECT_EQ(backward.described, forward.described) << "Shift+Tab goes another way";
+        EXPECT_TRUE(forward.unseen.isEmpty())
+            << "stops without a visible focus: " << forward.unseen.join(QStringLiteral(", ")).toStdString();
     }
 }
 

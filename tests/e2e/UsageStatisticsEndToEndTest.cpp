@@ -256,13 +256,12 @@ TEST_F(UsageStatisticsEndToEndTest, TheShareCardIsSavedThroughTheFileDialogAsA10
     ASSERT_TRUE(press(QStringLiteral("Share your stats"))) << "no share button\n" << run.diagnosis();
     ASSERT_TRUE(press(QStringLiteral("Save"))) << "the share sheet has no Save\n" << run.diagnosis();
     // The file dialog's window carries the title "Save" and no action.
-    ASSERT_TRUE(showing(
+    const std::optional<AtspiNode> dialog = showing(
         [&](const AtspiNode& node) {
             return accessibility->name(node) == QStringLiteral("Save") && accessibility->actionNames(node).isEmpty();
         },
-        10000))
-        << "no file dialog\n"
-        << run.diagnosis();
+        10000);
+    ASSERT_TRUE(dialog) << "no file dialog\n" << run.diagnosis();
     // The dialog's file name field takes the focus; on a busy machine that
     // can come well after the dialog shows.
     const auto isFocusedTextField = [&](const AtspiNode& node) { return accessibility->isFocusedTextField(node); };
@@ -274,7 +273,7 @@ TEST_F(UsageStatisticsEndToEndTest, TheShareCardIsSavedThroughTheFileDialogAsA10
               0);
     ASSERT_TRUE(run.keys->press({QStringLiteral("Control_L"), QStringLiteral("a")}));
     ASSERT_TRUE(run.keys->type(target));
-    // Return once the field holds the whole name: with cold disk caches the
+    // Saved once the field holds the whole name: with cold disk caches the
     // dialog looks up every folder typed and falls behind the keys.
     ASSERT_TRUE(showing(
         [&](const AtspiNode& node) { return isFocusedTextField(node) && accessibility->text(node) == target; }, 20000))
@@ -284,7 +283,14 @@ TEST_F(UsageStatisticsEndToEndTest, TheShareCardIsSavedThroughTheFileDialogAsA10
     const QString nameChange = QStringLiteral("object:property-change:accessible-name");
     AtspiEventListener listener(run.desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
     ASSERT_TRUE(listener.listen({nameChange}, {nameChange})) << "no listener on the accessibility bus";
-    ASSERT_TRUE(run.keys->press({QStringLiteral("Return")}));
+    // The dialog's own Save button, not Return: Return goes to the name
+    // field's completion list first, and a list that fell behind the typing
+    // turns it into a folder the dialog then opens instead of saving.
+    const std::optional<AtspiNode> saveButton = accessibility->find(*dialog, [&](const AtspiNode& node) {
+        return accessibility->name(node) == QStringLiteral("Save") && !accessibility->actionNames(node).isEmpty();
+    });
+    ASSERT_TRUE(saveButton) << "the file dialog has no Save button\n" << run.diagnosis();
+    ASSERT_TRUE(accessibility->doAction(*saveButton, QStringLiteral("Press")));
 
     EXPECT_TRUE(waitUntil(
         [&] {
