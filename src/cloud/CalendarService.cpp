@@ -133,7 +133,7 @@ QCoro::Task<bool> CalendarService::requestAccess()
         co_return true;
     if (status == Status::denied || status == Status::restricted) {
         logMessage(QStringLiteral("[Calendar] access ") + authorizationStatusName(status) +
-                   QStringLiteral(" — resetting TCC entry to re-prompt"));
+                   QStringLiteral(" — asking again"));
         m_c.store.resetAuthorization();
     }
     try {

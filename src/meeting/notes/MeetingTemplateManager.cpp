@@ -251,18 +251,18 @@ bool MeetingTemplateManager::isSafeKey(const QString& key)
     return true;
 }
 
-void MeetingTemplateManager::save(const MeetingTemplate& meetingTemplate)
+bool MeetingTemplateManager::save(const MeetingTemplate& meetingTemplate)
 {
     if (!isSafeKey(meetingTemplate.key)) {
         logError(QStringLiteral("Refusing to save a meeting template with an unsafe key"));
-        return;
+        return false;
     }
     try {
         writePrettyJSON(QJsonValue(meetingTemplate.toJson()), filePath(meetingTemplate.key));
     } catch (const std::exception& error) {
         logError(QStringLiteral("Could not save meeting template ") + meetingTemplate.key + QStringLiteral(": ") +
                  QString::fromUtf8(error.what()));
-        return;
+        return false;
     }
     QList<MeetingTemplate> updated = m_templates;
     const auto existing =
@@ -273,6 +273,7 @@ void MeetingTemplateManager::save(const MeetingTemplate& meetingTemplate)
     else
         updated << meetingTemplate;
     publish(std::move(updated));
+    return true;
 }
 
 QString MeetingTemplateManager::uniqueKey(const QString& name) const

@@ -73,8 +73,9 @@ public:
     static bool isSafeKey(const QString& key);
 
     /// Writes the template and replaces the entry of its key, or appends it.
-    /// An unsafe key or a failed write is logged and changes nothing.
-    void save(const MeetingTemplate& meetingTemplate);
+    /// An unsafe key or a failed write is logged, changes nothing and
+    /// returns false.
+    bool save(const MeetingTemplate& meetingTemplate);
     /// A free key made from the name: a slug of its letters and numbers, else
     /// "template-" and four capitals; a taken slug gets "-" and four capitals
     /// until the key is free.

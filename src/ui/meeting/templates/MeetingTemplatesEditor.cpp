@@ -6,6 +6,7 @@
 #include "ui/meeting/templates/MeetingTemplateActionButton.h"
 #include "ui/meeting/templates/MeetingTemplateDetailPane.h"
 #include "ui/meeting/templates/MeetingTemplateList.h"
+#include "util/CriticalAlert.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -170,9 +171,18 @@ void MeetingTemplatesEditor::createTemplate()
     created.version = 1;
     created.isStarred = true;
     created.hasPromptOverride = false;
-    m_deps.templates.save(created);
+    if (!m_deps.templates.save(created)) {
+        tellTemplateNotSaved(QStringLiteral("Could not create the template"));
+        return;
+    }
     setPreviewedKey(std::nullopt);
     setSelectedKey(created.key);
+}
+
+void MeetingTemplatesEditor::tellTemplateNotSaved(const QString& message)
+{
+    showCriticalAlert(message, QStringLiteral("The template file could not be written. Check that the disk is not "
+                                              "full and that the Velmorandine data folder can be written to."));
 }
 
 void MeetingTemplatesEditor::selectTemplate(const QString& key)
@@ -196,7 +206,8 @@ void MeetingTemplatesEditor::saveSelected(const std::function<bool(MeetingTempla
     std::optional<MeetingTemplate> edited = selectedTemplate();
     if (!edited || !change(*edited))
         return;
-    m_deps.templates.save(*edited);
+    if (!m_deps.templates.save(*edited))
+        tellTemplateNotSaved(QStringLiteral("Could not save the template"));
     // A refused or failed write publishes nothing: show the stored values again.
     redraw();
 }

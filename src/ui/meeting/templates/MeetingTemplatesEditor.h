@@ -114,6 +114,8 @@ private:
     void applyLayout();
     /// A copy of the selected template changed by `change`, saved.
     void saveSelected(const std::function<bool(MeetingTemplate&)>& change);
+    /// A write the user can mend (a full disk, a folder they cannot write).
+    static void tellTemplateNotSaved(const QString& message);
 
     Dependencies m_deps;
     Options m_options;

@@ -7,6 +7,7 @@
 #include "ui/meeting/templates/MeetingTemplateActionButton.h"
 #include "ui/pickers/VelmoGridPicker.h"
 #include "ui/settings/MultilineTextField.h"
+#include "util/CriticalAlert.h"
 
 #include <QAccessible>
 #include <QEnterEvent>
@@ -149,6 +150,29 @@ TEST_F(MeetingTemplatesEditorTest, CreateOnAppearMakesOneTemplatePerShowing)
     EXPECT_EQ(store->customTemplates().size(), 2);
     EXPECT_NE(editor->selectedKey(), "new-template");
     EXPECT_EQ(selectedRows(), QStringList{editor->selectedKey()});
+}
+
+TEST_F(MeetingTemplatesEditorTest, ATemplateThatCannotBeWrittenIsToldAndLeavesTheSelectionAsItWas)
+{
+    QStringList alerts;
+    setCriticalAlertPresenter([&](const QString& message, const QString&) { alerts << message; });
+    writeCustom("retro", "Retro", true);
+    open();
+    QTest::mouseClick(templateRow("retro"), Qt::LeftButton);
+    ASSERT_EQ(editor->selectedKey(), "retro");
+    // The folder turns into a file: every write fails, even for root.
+    ASSERT_TRUE(QDir(folder()).removeRecursively());
+    dir.write(QStringLiteral("templates"), "x");
+
+    QTest::mouseClick(editor->newTemplateButton(), Qt::LeftButton);
+    EXPECT_EQ(editor->selectedKey(), "retro") << "a template that was never saved was selected";
+    EXPECT_EQ(pane().content(), MeetingTemplateDetailPane::Content::editor);
+    editor->writePrompt(QStringLiteral("Changed"));
+    EXPECT_EQ(store->templateForKey(QStringLiteral("retro"))->prompt, "Notes");
+    // Alerts show in a later turn of the event loop.
+    EXPECT_TRUE(waitUntil([&] { return alerts.size() >= 2; }));
+    EXPECT_EQ(alerts.join(u'|'), "Could not create the template|Could not save the template");
+    setCriticalAlertPresenter({});
 }
 
 TEST_F(MeetingTemplatesEditorTest, SelectionIsMendedOnlyWhenShown)
