@@ -1,5 +1,6 @@
 #include "ui/meeting/notes/MeetingSummaryPane.h"
 
+#include "ui/history/HistoryScrollBar.h"
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/meeting/MeetingStyle.h"
@@ -118,6 +119,7 @@ MeetingSummaryPane::MeetingSummaryPane(MeetingViewModel& model, velmomarkdown::C
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBar(new HistoryScrollBar(m_scroll));
     auto* content = new QWidget;
     auto* centring = new QHBoxLayout(content);
     centring->setContentsMargins(16, 16, 16, 80);

@@ -1,5 +1,6 @@
 #include "ui/meeting/transcript/TranscriptView.h"
 
+#include "ui/history/HistoryScrollBar.h"
 #include "ui/history/SearchHighlighter.h"
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/GlassIconButton.h"
@@ -51,6 +52,9 @@ TranscriptView::TranscriptView(QWidget* parent) : QAbstractScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Thin and tinted for the palette: the default bar shows a light trough
+    // over the dark window.
+    setVerticalScrollBar(new HistoryScrollBar(this));
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent, false);
     // The list sits on the meeting window's panel, not on a text field.
     viewport()->setBackgroundRole(QPalette::Window);

@@ -69,6 +69,41 @@ private:
     QGradientStops m_stops;
 };
 
+/// The rounded corners, smoothed: a mask cuts whole pixels, so the window's
+/// clip is a pixel wider than its curve and this cover lays the tour's
+/// background over what lies outside the curve, with soft edges. Takes no input.
+class ProductSurfaceCorners : public QWidget {
+public:
+    explicit ProductSurfaceCorners(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground);
+        KitAccessibility::setDecorative(this);
+    }
+
+    void setShape(const QRectF& shape, qreal radius)
+    {
+        m_shape = shape;
+        m_radius = radius;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath outside;
+        outside.addRect(QRectF(rect()).adjusted(-1, -1, 1, 1));
+        outside = outside.subtracted(continuousRoundedRect(m_shape, m_radius));
+        painter.fillPath(outside, parentWidget()->palette().color(QPalette::Window));
+    }
+
+private:
+    QRectF m_shape;
+    qreal m_radius = 0;
+};
+
 /// The opaque ground under the hosted view, which fills it: the meeting
 /// window's background under the transcript alone, the window's own
 /// surface (which its panel would otherwise draw) under the whole window.
@@ -104,7 +139,8 @@ ProductSurface::ProductSurface(MeetingViewModel& model, ProductSurfacePlayback& 
                                TourFrameClock& frames, DelayScheduler& delays, WallClock now, QWidget* parent)
     : QWidget(parent), m_model(model), m_playback(playback), m_makeWindow(std::move(makeWindow)), m_frames(frames),
       m_delays(delays), m_now(std::move(now)), m_host(new QWidget(this)),
-      m_shield(new ProductSurfaceShield(*m_host, this)), m_fade(new ProductSurfaceFade(this))
+      m_shield(new ProductSurfaceShield(*m_host, this)), m_corners(new ProductSurfaceCorners(this)),
+      m_fade(new ProductSurfaceFade(this))
 {
     KitAccessibility::registerInterface("velm::ProductSurface", [](QObject* object) -> QAccessibleInterface* {
         return new ProductSurfaceAccessible(static_cast<QWidget*>(object));
@@ -291,11 +327,18 @@ void ProductSurface::relayout()
         m_content->setGeometry(m_host->rect());
     // The rounded clip, cut again to the outer frame in the whole-window steps.
     const qreal radius = m_step == TourStep::record ? kTranscriptCornerRadius : kWindowCornerRadius;
-    QRegion clip(continuousRoundedRect(QRectF(m_host->rect()), radius).toFillPolygon().toPolygon());
+    QRegion clip(continuousRoundedRect(QRectF(m_host->rect()).adjusted(-1, -1, 1, 1), radius + 1)
+                     .toFillPolygon()
+                     .toPolygon());
+    clip &= QRegion(m_host->rect());
     if (full)
         clip &= QRegion(QRect(QPoint(0, 0), QSize(area.width(), height)).translated(-origin));
     m_host->setMask(clip);
     m_shield->setRaised(!isInteractive());
+    auto* corners = static_cast<ProductSurfaceCorners*>(m_corners);
+    corners->setGeometry(m_host->geometry().intersected(rect()));
+    corners->setShape(QRectF(m_host->geometry()).translated(-corners->pos()), radius);
+    corners->raise();
 
     m_fade->setVisible(full);
     if (full) {

@@ -138,6 +138,7 @@ private:
     QPointer<MeetingTranscriptPanel> m_transcript;
     QPointer<QWidget> m_window;
     ProductSurfaceShield* m_shield;
+    QWidget* m_corners;
     QWidget* m_fade;
     QPointer<DemoRecordingPill> m_pill;
     QPointer<OnboardingKnobs> m_knobs;
