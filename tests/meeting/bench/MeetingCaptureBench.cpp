@@ -74,6 +74,9 @@ private:
 struct Run {
     std::vector<double> flushMs;
     std::vector<double> bufferMs; ///< one 10 ms step's buffers, admitted until the executor is idle
+    /// Only the first two minutes' buffers are kept, so that the memory of a
+    /// long meeting is the capture side's own.
+    static constexpr std::size_t kTimedBuffers = 120 * 100;
     double cpuSeconds = 0;
     double audioSeconds = 0;
     long residentAfterFirstMinuteKb = 0;
@@ -84,6 +87,7 @@ struct Run {
 Run capture(double seconds, bool systemAudio, const QString& oggPath)
 {
     Run run;
+    run.bufferMs.reserve(Run::kTimedBuffers);
     MeetingCapturePipeline pipeline;
     OpusOggStreamEncoder encoder(kRate, oggPath);
     const QDateTime start = QDateTime::currentDateTimeUtc();
@@ -121,7 +125,8 @@ Run capture(double seconds, bool systemAudio, const QString& oggPath)
             system.clear();
         }
         pipeline.waitUntilIdle();
-        run.bufferMs.push_back(double(bufferTimer.nsecsElapsed()) / 1e6);
+        if (run.bufferMs.size() < Run::kTimedBuffers)
+            run.bufferMs.push_back(double(bufferTimer.nsecsElapsed()) / 1e6);
         if ((at + micBuffer) % flushEvery == 0) {
             QElapsedTimer timer;
             timer.start();
