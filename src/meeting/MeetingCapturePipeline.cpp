@@ -14,6 +14,11 @@ namespace velm {
 struct MeetingCapturePipeline::Staging {
     std::vector<float> microphone;
     std::vector<float> system;
+    /// The staged stretch already through the cancellers, from the front:
+    /// the cleaned microphone and the system audio as they will be mixed.
+    /// The cancellers run as buffers arrive, so that a flush only hands on.
+    std::vector<float> cleanedMicrophone;
+    std::vector<float> cleanedSystem;
     bool microphoneAnchored = false;
     bool systemAnchored = false;
     /// Timed buffers: where a capture time lies on the timeline, set by the
@@ -102,6 +107,8 @@ void MeetingCapturePipeline::drain(bool discarding)
         logEchoDelay();
         m_staging->microphone.clear();
         m_staging->system.clear();
+        m_staging->cleanedMicrophone.clear();
+        m_staging->cleanedSystem.clear();
         m_staging->onMix = {};
         m_staging->onSources = {};
     });
@@ -219,6 +226,8 @@ void MeetingCapturePipeline::reset(Options options, MixHandler onMix)
     Staging& staging = *m_staging;
     staging.microphone.clear();
     staging.system.clear();
+    staging.cleanedMicrophone.clear();
+    staging.cleanedSystem.clear();
     staging.onSources = {};
     staging.clock = MeetingAudioClock{};
     staging.clock.sampleRate = kSampleRate;
@@ -257,6 +266,7 @@ void MeetingCapturePipeline::append(std::vector<float> samples, const QDateTime&
             staging.timingAnchor->index + (capturedAt - staging.timingAnchor->capturedAt) * kSampleRate;
         CaptureStreamAligner& aligner = isSystem ? staging.systemAligner : staging.microphoneAligner;
         aligner.append(samples, firstIndex, written + qint64(buffer.size()), buffer);
+        cancelReady();
         return;
     }
     staging.clock.beginEpochIfNeeded(count, arrival);
@@ -270,6 +280,53 @@ void MeetingCapturePipeline::append(std::vector<float> samples, const QDateTime&
         anchored = true;
     }
     buffer.insert(buffer.end(), samples.begin(), samples.end());
+    cancelReady();
+}
+
+qint64 MeetingCapturePipeline::echoLookAhead() const
+{
+    // With a canceller the system audio stays the look-ahead ahead of the
+    // microphone, so that the canceller's reference leads the echo.
+    return m_staging->echoCanceller ? kEchoLookAheadSamples : 0;
+}
+
+void MeetingCapturePipeline::cancelReady()
+{
+    const Staging& staging = *m_staging;
+    if (!staging.echoCanceller && !staging.roomEchoCanceller)
+        return;
+    // Staged samples only grow at the end, so a stretch whose microphone and
+    // reference are both staged is final and can be cleaned now.
+    const qint64 systemReady = qint64(staging.system.size()) - echoLookAhead();
+    cancelUpTo(std::size_t(std::max<qint64>(0, std::min(qint64(staging.microphone.size()), systemReady))));
+}
+
+void MeetingCapturePipeline::cancelUpTo(std::size_t end)
+{
+    Staging& staging = *m_staging;
+    const std::size_t from = staging.cleanedMicrophone.size();
+    if (end <= from)
+        return;
+    const std::size_t count = end - from;
+    const std::span<const float> microphone(staging.microphone.data() + from, count);
+    const std::span<const float> system(staging.system.data() + from, count);
+    if (staging.echoCanceller) {
+        // Past the staged system audio (the final flush's tail) the reference is silence.
+        const std::size_t lookAhead = std::size_t(echoLookAhead());
+        std::vector<float> reference(count, 0.0f);
+        for (std::size_t i = 0; i < count && lookAhead + from + i < staging.system.size(); ++i)
+            reference[i] = staging.system[lookAhead + from + i];
+        const std::vector<float> cleaned = staging.echoCanceller->process(reference, microphone);
+        staging.cleanedMicrophone.insert(staging.cleanedMicrophone.end(), cleaned.begin(), cleaned.end());
+    } else {
+        staging.cleanedMicrophone.insert(staging.cleanedMicrophone.end(), microphone.begin(), microphone.end());
+    }
+    if (staging.roomEchoCanceller) {
+        const std::vector<float> cleaned = staging.roomEchoCanceller->process(microphone, system);
+        staging.cleanedSystem.insert(staging.cleanedSystem.end(), cleaned.begin(), cleaned.end());
+    } else {
+        staging.cleanedSystem.insert(staging.cleanedSystem.end(), system.begin(), system.end());
+    }
 }
 
 void MeetingCapturePipeline::flush(bool final)
@@ -277,9 +334,7 @@ void MeetingCapturePipeline::flush(bool final)
     Staging& staging = *m_staging;
     if (!staging.onMix)
         return;
-    // With a canceller the system audio stays the look-ahead ahead of the
-    // microphone, so that the canceller's reference leads the echo.
-    const qint64 lookAhead = staging.echoCanceller ? kEchoLookAheadSamples : 0;
+    const qint64 lookAhead = echoLookAhead();
     const qint64 bound = final ? 0 : kPeriodicBoundSamples;
     const qint64 lead = qint64(staging.microphone.size()) - (qint64(staging.system.size()) - (final ? 0 : lookAhead));
     if (lead - bound > 0)
@@ -290,20 +345,11 @@ void MeetingCapturePipeline::flush(bool final)
     const std::size_t n = std::size_t(std::max<qint64>(0, std::min(qint64(staging.microphone.size()), systemReady)));
     if (n == 0)
         return;
-    const std::span<const float> microphoneChunk(staging.microphone.data(), n);
-    const std::span<const float> systemChunk(staging.system.data(), n);
-    std::vector<float> cleanMicrophone;
-    if (staging.echoCanceller) {
-        std::vector<float> reference(n, 0.0f);
-        for (std::size_t i = 0; i < n && std::size_t(lookAhead) + i < staging.system.size(); ++i)
-            reference[i] = staging.system[std::size_t(lookAhead) + i];
-        cleanMicrophone = staging.echoCanceller->process(reference, microphoneChunk);
-    } else {
-        cleanMicrophone.assign(microphoneChunk.begin(), microphoneChunk.end());
-    }
-    std::vector<float> systemOutput = staging.roomEchoCanceller
-                                          ? staging.roomEchoCanceller->process(microphoneChunk, systemChunk)
-                                          : std::vector<float>(systemChunk.begin(), systemChunk.end());
+    // Most of it was cleaned as it arrived; what the padding or the final
+    // tail made ready is cleaned now.
+    cancelUpTo(n);
+    const std::vector<float>& cleanMicrophone = staging.cleanedMicrophone;
+    const std::vector<float>& systemOutput = staging.cleanedSystem;
     staging.microphone.erase(staging.microphone.begin(), staging.microphone.begin() + std::ptrdiff_t(n));
     staging.system.erase(staging.system.begin(), staging.system.begin() + std::ptrdiff_t(std::min(n, staging.system.size())));
 
@@ -319,6 +365,8 @@ void MeetingCapturePipeline::flush(bool final)
     if (staging.onSources)
         staging.onSources(cleanMicrophone, systemOutput, startSample, endSample);
     staging.onMix(mixed, startSample, endSample);
+    staging.cleanedMicrophone.clear();
+    staging.cleanedSystem.clear();
 }
 
 void MeetingCapturePipeline::logEchoDelay()

@@ -25,10 +25,11 @@ class SerialExecutor;
 /// Turns the microphone and the system audio of one meeting into one
 /// recording. Buffers arrive on foreign threads and are admitted under the
 /// capture lock onto the capture executor, a serial thread of its own, where
-/// they are placed on the meeting timeline, staged, and flushed: both streams
-/// aligned, the system audio's echo removed from the microphone, the two
-/// mixed within ±1 and handed on in timeline order. The lock is never held
-/// while waiting on the executor. All audio is mono float at 16 kHz.
+/// they are placed on the meeting timeline and staged, and the system audio's
+/// echo is removed from the microphone as soon as both streams hold a stretch;
+/// a flush aligns what is left, mixes the two within ±1 and hands them on in
+/// timeline order. The lock is never held while waiting on the executor. All
+/// audio is mono float at 16 kHz.
 class MeetingCapturePipeline {
 public:
     static constexpr int kSampleRate = 16000;
@@ -136,6 +137,11 @@ private:
     // Capture executor only.
     void reset(Options options, MixHandler onMix);
     void append(std::vector<float> samples, const QDateTime& heardAt, bool isSystem, double capturedAt, double age);
+    qint64 echoLookAhead() const;
+    /// Runs the cancellers over every staged sample whose reference is staged too.
+    void cancelReady();
+    /// Runs the cancellers over the staged samples up to `end` not yet cleaned.
+    void cancelUpTo(std::size_t end);
     void logEchoDelay();
     void flush(bool final);
     void rebase();

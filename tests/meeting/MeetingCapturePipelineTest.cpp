@@ -5,6 +5,7 @@
 
 #include "EchoFixture.h"
 #include "util/UtcZone.h"
+#include "velmoecho/EchoCanceller.h"
 
 #include <gtest/gtest.h>
 
@@ -236,6 +237,92 @@ TEST(MeetingCaptureEcho, TheMixLeavesTheFarEndsEchoFarBelowTheEcho)
     const double reductionDb = 10 * std::log10(echoEnergy / std::max(residualEnergy, 1e-20));
     std::printf("echo below the echo in the meeting mix: %.1f dB\n", reductionDb);
     EXPECT_GE(reductionDb, 20.0);
+}
+
+TEST(MeetingCaptureEcho, CleaningAsBuffersArriveGivesWhatOnePassOverTheWholeCallGives)
+{
+    // Far-end noise, and a microphone that hears the near end and the far end
+    // 50 ms late through the room.
+    constexpr std::size_t kTotal = 6 * 16000;
+    std::mt19937 random(11);
+    std::normal_distribution<float> noise(0.0f, 0.15f);
+    std::vector<float> render(kTotal);
+    std::vector<float> capture(kTotal);
+    for (std::size_t i = 0; i < kTotal; ++i) {
+        render[i] = noise(random);
+        capture[i] = 0.2f * noise(random) + (i >= 800 ? 0.5f * render[i - 800] : 0.0f);
+    }
+    struct Case {
+        const char* name;
+        std::size_t systemLostFrom; ///< system audio from here to systemLostTo never arrives
+        std::size_t systemLostTo;
+    };
+    for (const Case& c : {Case{"both streams steady", 0, 0}, Case{"system audio lost for 1.5 s", 32000, 56000}}) {
+        SCOPED_TRACE(c.name);
+        MixRecorder mixes;
+        std::vector<float> cleaned;
+        std::vector<float> system;
+        MeetingCapturePipeline pipeline;
+        const QDateTime start = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000, utcZone());
+        pipeline.begin(kSession, start, {true, false}, mixes.handler());
+        pipeline.setSourcesHandler([&](const std::vector<float>& microphone, const std::vector<float>& played, qint64,
+                                       qint64) {
+            cleaned.insert(cleaned.end(), microphone.begin(), microphone.end());
+            system.insert(system.end(), played.begin(), played.end());
+        });
+        const int token = pipeline.renewSystemSubscription();
+        std::uniform_int_distribution<int> micSizes(100, 1024);
+        std::uniform_int_distribution<int> systemSizes(300, 900);
+        std::size_t micAt = 0;
+        std::size_t systemAt = 0;
+        std::size_t sinceFlush = 0;
+        std::size_t systemLost = 0;
+        const auto heard = [&start](std::size_t end) { return start.addMSecs(qint64(end) * 1000 / 16000); };
+        while (micAt < kTotal || systemAt < kTotal) {
+            // The first blocks end on whole milliseconds, so both streams anchor at sample 0.
+            if (micAt <= systemAt && micAt < kTotal) {
+                const std::size_t n = std::min<std::size_t>(micAt == 0 ? 512 : std::size_t(micSizes(random)), kTotal - micAt);
+                pipeline.admitMicrophone(kSession, {capture.begin() + std::ptrdiff_t(micAt), capture.begin() + std::ptrdiff_t(micAt + n)},
+                                         heard(micAt + n));
+                micAt += n;
+                sinceFlush += n;
+            } else {
+                const std::size_t n = std::min<std::size_t>(systemAt == 0 ? 800 : std::size_t(systemSizes(random)), kTotal - systemAt);
+                if (systemAt + n <= c.systemLostFrom || systemAt >= c.systemLostTo)
+                    pipeline.admitSystem(kSession, token,
+                                         {render.begin() + std::ptrdiff_t(systemAt), render.begin() + std::ptrdiff_t(systemAt + n)},
+                                         heard(systemAt + n));
+                else
+                    systemLost += n;
+                systemAt += n;
+            }
+            if (sinceFlush >= 8000) {
+                pipeline.flushSoon();
+                sinceFlush = 0;
+            }
+        }
+        pipeline.drain(false);
+
+        // Every sample of the call is written once, the microphone where it was heard.
+        ASSERT_EQ(mixes.samples.size(), kTotal);
+        ASSERT_EQ(cleaned.size(), kTotal);
+        ASSERT_EQ(system.size(), kTotal);
+        // What the system audio lost is silence on the timeline, put in by the flushes.
+        EXPECT_EQ(std::size_t(std::count(system.begin(), system.end(), 0.0f)), systemLost);
+
+        // One canceller over the whole call in one go, its reference the
+        // system audio as written, read the look-ahead ahead.
+        const auto canceller = velmoecho::EchoCanceller::create(16000, MeetingCapturePipeline::kEchoStreamDelayMs);
+        ASSERT_NE(canceller, nullptr);
+        const auto lookAhead = std::size_t(MeetingCapturePipeline::kEchoLookAheadSamples);
+        std::vector<float> reference(kTotal, 0.0f);
+        std::copy(system.begin() + std::ptrdiff_t(lookAhead), system.end(), reference.begin());
+        const std::vector<float> onePass = canceller->process(reference, capture);
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < kTotal; ++i)
+            differing += cleaned[i] != onePass[i] ? 1 : 0;
+        EXPECT_EQ(differing, 0u);
+    }
 }
 
 /// A 440 Hz tone of `count` samples at 0.3, from phase `start`.

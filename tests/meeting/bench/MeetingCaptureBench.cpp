@@ -1,11 +1,11 @@
 // The capture side of a meeting on fakes, as fast as the machine goes:
 // microphone buffers of 10 ms and system-audio buffers of 20 ms admitted
-// with their capture times, a flush every 0.5 s of audio (alignment, echo
-// removal, mix, hand-off), and the mix encoded to Ogg Opus as the session's
-// writer encodes it. Prints the time of one flush, the capture side's CPU
-// as a share of one core with and without system audio, and the resident
-// memory of a long meeting after its first minute and at its end. Run by
-// hand:
+// with their capture times, the echo removed as they arrive, a flush every
+// 0.5 s of audio (alignment, mix, hand-off), and the mix encoded to Ogg Opus
+// as the session's writer encodes it. Prints the time of one flush and of one
+// buffer's work, the capture side's CPU as a share of one core with and
+// without system audio, and the resident memory of a long meeting after its
+// first minute and at its end. Run by hand:
 //   velm_meeting_capture_bench [minutes]
 #include "audio/OpusOggStreamEncoder.h"
 #include "meeting/MeetingCapturePipeline.h"
@@ -73,6 +73,10 @@ private:
 
 struct Run {
     std::vector<double> flushMs;
+    std::vector<double> bufferMs; ///< one 10 ms step's buffers, admitted until the executor is idle
+    /// Only the first two minutes' buffers are kept, so that the memory of a
+    /// long meeting is the capture side's own.
+    static constexpr std::size_t kTimedBuffers = 120 * 100;
     double cpuSeconds = 0;
     double audioSeconds = 0;
     long residentAfterFirstMinuteKb = 0;
@@ -83,6 +87,7 @@ struct Run {
 Run capture(double seconds, bool systemAudio, const QString& oggPath)
 {
     Run run;
+    run.bufferMs.reserve(Run::kTimedBuffers);
     MeetingCapturePipeline pipeline;
     OpusOggStreamEncoder encoder(kRate, oggPath);
     const QDateTime start = QDateTime::currentDateTimeUtc();
@@ -107,6 +112,11 @@ Run capture(double seconds, bool systemAudio, const QString& oggPath)
             sample = near.next() + 0.3f * heard;
         }
         const QDateTime heardAt = start.addMSecs(at * 1000 / kRate);
+        // In a meeting the buffers come 10 ms apart and the executor is done
+        // with each before the next; here they come as fast as they are made,
+        // so each step waits for its work, which is timed on its own.
+        QElapsedTimer bufferTimer;
+        bufferTimer.start();
         pipeline.admitMicrophone(kSession, std::move(microphone), heardAt);
         if (systemAudio && system.size() >= size_t(2 * micBuffer)) {
             pipeline.admitSystem(kSession, pipeline.systemSubscription(), std::exchange(system, {}),
@@ -114,6 +124,9 @@ Run capture(double seconds, bool systemAudio, const QString& oggPath)
         } else if (!systemAudio) {
             system.clear();
         }
+        pipeline.waitUntilIdle();
+        if (run.bufferMs.size() < Run::kTimedBuffers)
+            run.bufferMs.push_back(double(bufferTimer.nsecsElapsed()) / 1e6);
         if ((at + micBuffer) % flushEvery == 0) {
             QElapsedTimer timer;
             timer.start();
@@ -154,13 +167,16 @@ int main(int argc, char** argv)
 
     for (const bool systemAudio : {true, false}) {
         const Run run = capture(120, systemAudio, ogg);
+        const char* with = systemAudio ? "with" : "without";
         std::printf("%s system audio: flush per 0.5 s median %.3f ms, 95th percentile %.3f ms, most %.3f ms; "
+                    "one buffer's work median %.3f ms, most %.3f ms; "
                     "capture side %.2f %% of one core (%.2f s CPU for %.0f s of audio)\n",
-                    systemAudio ? "with" : "without", percentile(run.flushMs, 0.5), percentile(run.flushMs, 0.95),
-                    percentile(run.flushMs, 1.0), 100.0 * run.cpuSeconds / run.audioSeconds, run.cpuSeconds,
-                    run.audioSeconds);
-        velm::bench::benchFigure((std::string(systemAudio ? "with" : "without") + " system audio flush median").c_str(), percentile(run.flushMs, 0.5), "ms");
-        velm::bench::benchFigure((std::string(systemAudio ? "with" : "without") + " system audio capture cpu").c_str(), 100.0 * run.cpuSeconds / run.audioSeconds, "%-core");
+                    with, percentile(run.flushMs, 0.5), percentile(run.flushMs, 0.95), percentile(run.flushMs, 1.0),
+                    percentile(run.bufferMs, 0.5), percentile(run.bufferMs, 1.0),
+                    100.0 * run.cpuSeconds / run.audioSeconds, run.cpuSeconds, run.audioSeconds);
+        velm::bench::benchAtMost((std::string(with) + " system audio flush median").c_str(), percentile(run.flushMs, 0.5), "ms", 2.0);
+        velm::bench::benchFigure((std::string(with) + " system audio buffer median").c_str(), percentile(run.bufferMs, 0.5), "ms");
+        velm::bench::benchBelow((std::string(with) + " system audio capture cpu").c_str(), 100.0 * run.cpuSeconds / run.audioSeconds, "%-core", 5.0);
     }
 
     const Run longRun = capture(minutes * 60.0, true, ogg);
@@ -169,6 +185,6 @@ int main(int argc, char** argv)
                 minutes, double(longRun.residentAfterFirstMinuteKb) / 1024.0, double(longRun.residentAtEndKb) / 1024.0,
                 double(longRun.residentAtEndKb - longRun.residentAfterFirstMinuteKb) / 1024.0,
                 double(QFile(ogg).size()) / 1048576.0);
-    velm::bench::benchFigure("long-meeting-resident-growth", double(longRun.residentAtEndKb - longRun.residentAfterFirstMinuteKb) / 1024.0, "MB");
+    velm::bench::benchBelow("long-meeting-resident-growth", double(longRun.residentAtEndKb - longRun.residentAfterFirstMinuteKb) / 1024.0, "MB", 20.0);
     return 0;
 }
