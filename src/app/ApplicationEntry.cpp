@@ -1,6 +1,7 @@
 #include "app/ApplicationEntry.h"
 
 #include "app/ApplicationLifecycle.h"
+#include "app/DesktopEntryIcon.h"
 #include "app/SingleInstance.h"
 #include "app/UncaughtExceptions.h"
 #include "app/UnixSignalWatcher.h"
@@ -55,6 +56,8 @@ int runApplication(int argc, char** argv, const LaunchSequence& launch)
     QApplication::setApplicationDisplayName(QStringLiteral("Velmorandine"));
     QApplication::setOrganizationDomain(QStringLiteral("velmorandine.com"));
     QApplication::setApplicationVersion(QStringLiteral(VELM_VERSION));
+    // The windows, the window switcher and the meeting toasts show it.
+    QApplication::setWindowIcon(DesktopEntryIcon::windowIcon(QApplication::applicationFilePath()));
     // A tray application: closing its last window leaves it running.
     QApplication::setQuitOnLastWindowClosed(false);
     // Keyboard users press the focused button with Return in every window.

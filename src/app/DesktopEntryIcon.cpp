@@ -35,6 +35,15 @@ QString DesktopEntryIcon::buildTreeIconPath()
     return QStringLiteral(VELM_BUILD_ICON);
 }
 
+QIcon DesktopEntryIcon::windowIcon(const QString& executable)
+{
+    for (const QString& path : {installedIconPath(executable), buildTreeIconPath()}) {
+        if (QFileInfo(path).isFile())
+            return QIcon(path);
+    }
+    return QIcon::fromTheme(QString::fromLatin1(kIconName));
+}
+
 QString DesktopEntryIcon::value(const QString& executable, QStringList dataFolders)
 {
     const QString installed = installedIconPath(executable);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +27,9 @@ public:
     static QString installedIconPath(const QString& executable);
     /// The scalable icon the build puts in the build tree.
     static QString buildTreeIconPath();
+    /// The icon the program's windows and toasts show: the installed file
+    /// beside `executable`, else the build tree's, else the theme's.
+    static QIcon windowIcon(const QString& executable);
 };
 
 } // namespace velm

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -101,6 +102,19 @@ TEST(DesktopEntryIcon, AProgramOfTheBuildTreeGivesTheBuiltIconsPath)
     ASSERT_TRUE(QFileInfo(DesktopEntryIcon::buildTreeIconPath()).isFile()) << "the build made no icon";
     EXPECT_EQ(DesktopEntryIcon::value(VELM_APP_BINARY, {"/usr/share"}), DesktopEntryIcon::buildTreeIconPath());
     EXPECT_TRUE(QFileInfo(DesktopEntryIcon::value(VELM_APP_BINARY)).isAbsolute());
+}
+
+TEST(DesktopEntryIcon, TheWindowIconIsTheProgramsOwnIconDrawn)
+{
+    // The build tree's program: its windows and toasts draw the built icon.
+    const QImage drawn = DesktopEntryIcon::windowIcon(VELM_APP_BINARY).pixmap(48, 48).toImage();
+    ASSERT_FALSE(drawn.isNull()) << "no icon to draw";
+    bool inked = false;
+    for (int y = 0; y < drawn.height() && !inked; ++y) {
+        for (int x = 0; x < drawn.width() && !inked; ++x)
+            inked = qAlpha(drawn.pixel(x, y)) > 0;
+    }
+    EXPECT_TRUE(inked) << "the icon draws nothing";
 }
 
 TEST(DesktopEntryIcon, AProgramPackagedWithoutAnIconBesideItNamesTheThemesIcon)
