@@ -1,5 +1,7 @@
 #include "ui/recording/ClipboardAttachments.h"
 
+#include "ui/recording/PngEncoder.h"
+
 #include "util/Logger.h"
 
 #include <QBuffer>
@@ -7,6 +9,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QMimeData>
+#include <QThreadPool>
 #include <QUrl>
 
 namespace velm {
@@ -14,8 +17,6 @@ namespace velm {
 namespace {
 
 const QString kGnomeCopiedFiles = QStringLiteral("x-special/gnome-copied-files");
-// Qt maps a PNG quality of 80 or more (below 90) to deflate level 1.
-constexpr int kPastedPngQuality = 85;
 
 bool hasPlainText(const QMimeData& data)
 {
@@ -106,14 +107,10 @@ std::optional<QByteArray> pastedImageAsPng(const QByteArray& data, const QString
     // PNG data that decodes is kept as the bytes given.
     if (format == "png")
         return data;
-    QByteArray png;
-    QBuffer out(&png);
-    out.open(QIODevice::WriteOnly);
-    // The fastest deflate level: a screenshot's flat areas still shrink well,
-    // and the default level takes several times as long on a large one.
-    if (!image.save(&out, "PNG", kPastedPngQuality))
-        return std::nullopt;
-    return png;
+    // The fastest deflate level, on every core: a screenshot's flat areas
+    // still shrink well, and one thread at the default level takes seconds
+    // on a large one.
+    return PngEncoder::encode(image, *QThreadPool::globalInstance());
 }
 
 } // namespace velm
