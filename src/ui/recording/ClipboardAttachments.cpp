@@ -80,8 +80,13 @@ ClipboardAttachments ClipboardAttachments::read(const QMimeData& data)
     return result;
 }
 
-std::optional<QByteArray> pastedImageAsPng(const QByteArray& data, const QString& type)
+std::optional<QByteArray> pastedImageAsPng(const QByteArray& data, const QString& type, PastedImageRefusal* refusal)
 {
+    const auto refuse = [refusal](PastedImageRefusal why) {
+        if (refusal)
+            *refusal = why;
+        return std::nullopt;
+    };
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
@@ -91,18 +96,18 @@ std::optional<QByteArray> pastedImageAsPng(const QByteArray& data, const QString
     const QSize size = reader.size();
     if (!size.isValid()) {
         logMessage("[FilePaste] Refused pasted image data that does not decode:", type);
-        return std::nullopt;
+        return refuse(PastedImageRefusal::unreadable);
     }
     if (qint64(size.width()) * size.height() > kMostPastedImagePixels) {
         logMessage(QStringLiteral("[FilePaste] Refused a pasted image of %1 x %2 pixels")
                        .arg(size.width())
                        .arg(size.height()));
-        return std::nullopt;
+        return refuse(PastedImageRefusal::tooLarge);
     }
     const QImage image = reader.read();
     if (image.isNull()) {
         logMessage("[FilePaste] Refused pasted image data that does not decode:", type, reader.errorString());
-        return std::nullopt;
+        return refuse(PastedImageRefusal::unreadable);
     }
     // PNG data that decodes is kept as the bytes given.
     if (format == "png")
@@ -110,7 +115,12 @@ std::optional<QByteArray> pastedImageAsPng(const QByteArray& data, const QString
     // The fastest deflate level, on every core: a screenshot's flat areas
     // still shrink well, and one thread at the default level takes seconds
     // on a large one.
-    return PngEncoder::encode(image, *QThreadPool::globalInstance());
+    std::optional<QByteArray> png = PngEncoder::encode(image, *QThreadPool::globalInstance());
+    if (!png) {
+        logErrorMessage("[FilePaste] A pasted image could not be encoded as PNG");
+        return refuse(PastedImageRefusal::notEncoded);
+    }
+    return png;
 }
 
 } // namespace velm
