@@ -313,10 +313,13 @@ std::optional<QByteArray> PngEncoder::encode(const QImage& image, QThreadPool& p
         work->bands[size_t(i)].firstRow = int(qint64(image.height()) * i / bandCount);
         work->bands[size_t(i)].endRow = int(qint64(image.height()) * (i + 1) / bandCount);
     }
-    // A helper that starts after every band is claimed returns at once, so
-    // the work outlives this call in their hands.
-    for (int i = 1; i < std::min(bandCount, threads + 1); ++i)
-        pool.start([work] { work->work(); });
+    // Only threads free now help: none is queued behind the pool's other
+    // work. A helper that finds every band claimed returns at once; the work
+    // is shared with them, as one may get there after this call has returned.
+    for (int i = 1; i < std::min(bandCount, threads + 1); ++i) {
+        if (!pool.tryStart([work] { work->work(); }))
+            break;
+    }
     work->work();
     {
         std::unique_lock lock(work->mutex);

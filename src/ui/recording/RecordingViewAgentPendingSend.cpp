@@ -1,6 +1,8 @@
 #include "ui/recording/RecordingViewAgentPendingSend.h"
 
 #include "ui/kit/AccessibleAnnouncement.h"
+#include "ui/kit/ColorScheme.h"
+#include "ui/kit/KitColors.h"
 #include "ui/recording/AgentComposerField.h"
 #include "ui/recording/AgentComposerPort.h"
 #include "ui/recording/AgentInlineDictation.h"
@@ -95,10 +97,27 @@ void RecordingViewAgentPendingSend::followAgent()
 
 void RecordingViewAgentPendingSend::showPasteFailure(const QString& message)
 {
+    inkPasteFailure();
     m_pasteFailure->setText(message);
     m_pasteFailure->setAccessibleName(message);
     m_pasteFailure->setVisible(true);
     AccessibleAnnouncement::announce(m_announcer, message);
+}
+
+void RecordingViewAgentPendingSend::inkPasteFailure()
+{
+    // The system's red for errors, apart from the draft and its placeholder.
+    QPalette ink = m_pasteFailure->palette();
+    ink.setColor(QPalette::WindowText,
+                 forScheme(colorSchemeOf(palette()), QColor(255, 59, 48), QColor(255, 69, 58)));
+    m_pasteFailure->setPalette(ink);
+}
+
+void RecordingViewAgentPendingSend::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        inkPasteFailure();
 }
 
 void RecordingViewAgentPendingSend::submit(bool recording)

@@ -66,10 +66,12 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void followAgent();
     void showPasteFailure(const QString& message);
+    void inkPasteFailure();
 
     AgentComposerPort& m_agent;
     RealtimeStreamControl* m_engine;
