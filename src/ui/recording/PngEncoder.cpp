@@ -3,7 +3,6 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImage>
-#include <QRunnable>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include <zlib.h>
@@ -215,7 +215,13 @@ struct PngBandWork {
             const int index = nextBand.fetch_add(1);
             if (index >= int(bands.size()))
                 return;
-            deflateBand(*image, format, bytesPerPixel, index == int(bands.size()) - 1, bands[size_t(index)]);
+            PngBand& band = bands[size_t(index)];
+            try {
+                deflateBand(*image, format, bytesPerPixel, index == int(bands.size()) - 1, band);
+            } catch (const std::bad_alloc&) {
+                // A picture too large for the memory left fails like any other.
+                band.ok = false;
+            }
             std::lock_guard lock(mutex);
             if (++done == int(bands.size()))
                 allDone.notify_all();
