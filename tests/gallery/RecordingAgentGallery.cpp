@@ -3,6 +3,7 @@
 #include "../ui/recording/FakeAgentComposerPort.h"
 #include "RecordingGallery.h"
 #include "ui/kit/DelayScheduler.h"
+#include "ui/recording/ComposerPasteInterceptor.h"
 #include "ui/recording/RecordingView.h"
 #include "ui/recording/RecordingViewAgentPendingSend.h"
 #include "ui/recording/RecordingViewModel.h"
@@ -65,6 +66,17 @@ void shootAgentComposer(const RecordingShootFunction& shoot)
                           QStringLiteral("/home/ana/data/results.csv"), QStringLiteral("/home/ana/build")};
         agent.draft = QStringLiteral("The crash is in the screenshot");
     });
+    shootComposer(
+        shoot, QStringLiteral("agent-paste-failed"),
+        [](test::FakeAgentComposerPort& agent) {
+            agent.attached = {QStringLiteral("/home/ana/src/app/main.cpp")};
+            agent.draft = QStringLiteral("The crash is in the screenshot");
+        },
+        [](RecordingView& view, RecordingViewModel&) {
+            emit view.agentComposer()->pasteInterceptor().pasteFailed(ComposerPasteInterceptor::tr(
+                "The pasted image could not be saved, so it was not attached. Check that there is free space, "
+                "then paste it again."));
+        });
     shootComposer(shoot, QStringLiteral("agent-question-2-of-3"), [](test::FakeAgentComposerPort& agent) {
         agent.questions = threeQuestions();
         agent.questionIndex = 1;

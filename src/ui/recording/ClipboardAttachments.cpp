@@ -1,5 +1,7 @@
 #include "ui/recording/ClipboardAttachments.h"
 
+#include "ui/recording/PngEncoder.h"
+
 #include "util/Logger.h"
 
 #include <QBuffer>
@@ -7,6 +9,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QMimeData>
+#include <QThreadPool>
 #include <QUrl>
 
 namespace velm {
@@ -14,8 +17,6 @@ namespace velm {
 namespace {
 
 const QString kGnomeCopiedFiles = QStringLiteral("x-special/gnome-copied-files");
-// Qt maps a PNG quality of 80 or more (below 90) to deflate level 1.
-constexpr int kPastedPngQuality = 85;
 
 bool hasPlainText(const QMimeData& data)
 {
@@ -79,8 +80,13 @@ ClipboardAttachments ClipboardAttachments::read(const QMimeData& data)
     return result;
 }
 
-std::optional<QByteArray> pastedImageAsPng(const QByteArray& data, const QString& type)
+std::optional<QByteArray> pastedImageAsPng(const QByteArray& data, const QString& type, PastedImageRefusal* refusal)
 {
+    const auto refuse = [refusal](PastedImageRefusal why) {
+        if (refusal)
+            *refusal = why;
+        return std::nullopt;
+    };
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
@@ -90,29 +96,30 @@ std::optional<QByteArray> pastedImageAsPng(const QByteArray& data, const QString
     const QSize size = reader.size();
     if (!size.isValid()) {
         logMessage("[FilePaste] Refused pasted image data that does not decode:", type);
-        return std::nullopt;
+        return refuse(PastedImageRefusal::unreadable);
     }
     if (qint64(size.width()) * size.height() > kMostPastedImagePixels) {
         logMessage(QStringLiteral("[FilePaste] Refused a pasted image of %1 x %2 pixels")
                        .arg(size.width())
                        .arg(size.height()));
-        return std::nullopt;
+        return refuse(PastedImageRefusal::tooLarge);
     }
     const QImage image = reader.read();
     if (image.isNull()) {
         logMessage("[FilePaste] Refused pasted image data that does not decode:", type, reader.errorString());
-        return std::nullopt;
+        return refuse(PastedImageRefusal::unreadable);
     }
     // PNG data that decodes is kept as the bytes given.
     if (format == "png")
         return data;
-    QByteArray png;
-    QBuffer out(&png);
-    out.open(QIODevice::WriteOnly);
-    // The fastest deflate level: a screenshot's flat areas still shrink well,
-    // and the default level takes several times as long on a large one.
-    if (!image.save(&out, "PNG", kPastedPngQuality))
-        return std::nullopt;
+    // The fastest deflate level, on every core: a screenshot's flat areas
+    // still shrink well, and one thread at the default level takes seconds
+    // on a large one.
+    std::optional<QByteArray> png = PngEncoder::encode(image, *QThreadPool::globalInstance());
+    if (!png) {
+        logErrorMessage("[FilePaste] A pasted image could not be encoded as PNG");
+        return refuse(PastedImageRefusal::notEncoded);
+    }
     return png;
 }
 

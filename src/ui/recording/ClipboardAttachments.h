@@ -27,9 +27,14 @@ struct ClipboardAttachments {
     static ClipboardAttachments read(const QMimeData& data);
 };
 
+/// Why pasted image data gave no PNG.
+enum class PastedImageRefusal { unreadable, tooLarge, notEncoded };
+
 /// Decodes pasted image data and encodes it as PNG. None for data that does
-/// not decode or whose pixel count is above `kMostPastedImagePixels`. Any thread.
-std::optional<QByteArray> pastedImageAsPng(const QByteArray& data, const QString& type);
+/// not decode or whose pixel count is above `kMostPastedImagePixels`, and
+/// then `refusal`, when given, says which. Any thread.
+std::optional<QByteArray> pastedImageAsPng(const QByteArray& data, const QString& type,
+                                           PastedImageRefusal* refusal = nullptr);
 
 /// The most pixels a pasted image may have (Qt's own 128 MB image limit at four bytes a pixel).
 inline constexpr qint64 kMostPastedImagePixels = 32LL * 1024 * 1024;

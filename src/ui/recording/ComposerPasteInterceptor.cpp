@@ -1,7 +1,7 @@
 #include "ui/recording/ComposerPasteInterceptor.h"
 
 #include "ui/recording/ClipboardAttachments.h"
-#include "ui/recording/PastedImageFolder.h"
+#include "ui/recording/PastedImageStore.h"
 #include "util/Logger.h"
 
 #include <QClipboard>
@@ -14,9 +14,26 @@
 
 namespace velm {
 
-ComposerPasteInterceptor::ComposerPasteInterceptor(QWidget& field, std::shared_ptr<PastedImageFolder> folder,
+namespace {
+
+/// What the user is told of a pasted image that gives no file: `refusal`
+/// when the image itself was refused, none when it could not be written.
+QString failureMessage(std::optional<PastedImageRefusal> refusal)
+{
+    if (refusal == PastedImageRefusal::unreadable)
+        return ComposerPasteInterceptor::tr("The pasted image could not be read, so it was not attached.");
+    if (refusal == PastedImageRefusal::tooLarge)
+        return ComposerPasteInterceptor::tr("The pasted image is too large to attach.");
+    return ComposerPasteInterceptor::tr(
+        "The pasted image could not be saved, so it was not attached. Check that there is free space, "
+        "then paste it again.");
+}
+
+} // namespace
+
+ComposerPasteInterceptor::ComposerPasteInterceptor(QWidget& field, std::shared_ptr<PastedImageStore> store,
                                                    QObject* parent)
-    : QObject(parent), m_field(field), m_folder(std::move(folder))
+    : QObject(parent), m_field(field), m_store(std::move(store))
 {
     field.installEventFilter(this);
 }
@@ -44,18 +61,28 @@ bool ComposerPasteInterceptor::paste(const QClipboard& clipboard)
     const ClipboardAttachments found = ClipboardAttachments::read(*data);
     if (found.hasImage()) {
         QPointer<ComposerPasteInterceptor> self(this);
-        std::shared_ptr<PastedImageFolder> folder = m_folder;
-        QThreadPool::globalInstance()->start([self, folder, found] {
-            const std::optional<QByteArray> png = pastedImageAsPng(found.imageData, found.imageType);
-            const std::optional<QString> path = png && folder ? folder->save(*png) : std::nullopt;
-            if (!path)
-                return;
+        std::shared_ptr<PastedImageStore> store = m_store;
+        QThreadPool::globalInstance()->start([self, store, found] {
+            PastedImageRefusal refusal = PastedImageRefusal::notEncoded;
+            const std::optional<QByteArray> png = pastedImageAsPng(found.imageData, found.imageType, &refusal);
+            const std::optional<QString> path = png && store ? store->save(*png) : std::nullopt;
+            QString failure;
+            if (!path) {
+                if (png)
+                    logErrorMessage("[FilePaste] A pasted image could not be written");
+                failure = failureMessage(png ? std::nullopt : std::optional(refusal));
+            }
             QMetaObject::invokeMethod(
                 qApp,
-                [self, path = *path] {
-                    logMessage("[FilePaste] Image →", path);
-                    if (self)
-                        emit self->attachmentsPasted({path});
+                [self, path, failure] {
+                    if (!self)
+                        return;
+                    if (!path) {
+                        emit self->pasteFailed(failure);
+                        return;
+                    }
+                    logMessage("[FilePaste] Image →", *path);
+                    emit self->attachmentsPasted({*path});
                 },
                 Qt::QueuedConnection);
         });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/DelayScheduler.h"
+#include "ui/recording/PastedImageStore.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -24,13 +25,13 @@ namespace velm {
 /// attachment is gone (sent, removed or dismissed) and then
 /// `kLifetimeSeconds` more, so the agent can still read it; files of an
 /// earlier run are removed when the folder opens.
-class PastedImageFolder {
+class PastedImageFolder : public PastedImageStore {
 public:
     static constexpr double kLifetimeSeconds = 600;
 
     /// `runtimeFolder` empty: the folder falls back to a private temporary one.
     PastedImageFolder(const QString& runtimeFolder, DelayScheduler& scheduler);
-    ~PastedImageFolder();
+    ~PastedImageFolder() override;
     PastedImageFolder(const PastedImageFolder&) = delete;
     PastedImageFolder& operator=(const PastedImageFolder&) = delete;
 
@@ -41,10 +42,10 @@ public:
     QString path() const { return m_path; }
     /// Writes `png` into a new file named after the time; the file's path,
     /// or none. Any thread.
-    std::optional<QString> save(const QByteArray& png);
+    std::optional<QString> save(const QByteArray& png) override;
     /// The attachments still naming files: every saved file not among them
     /// is removed `kLifetimeSeconds` from now. Main thread.
-    void keepAttached(const QStringList& attachments);
+    void keepAttached(const QStringList& attachments) override;
 
 private:
     bool openPrivateFolder(const QString& folder);

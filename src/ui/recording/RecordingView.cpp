@@ -98,7 +98,7 @@ RecordingView::RecordingView(RecordingViewModel& model, DelayScheduler& schedule
 }
 
 void RecordingView::attachAgentComposer(AgentComposerPort& agent, RealtimeStreamControl* engine,
-                                        std::shared_ptr<PastedImageFolder> pasteFolder)
+                                        std::shared_ptr<PastedImageStore> pasteFolder)
 {
     if (m_agentComposer)
         return;

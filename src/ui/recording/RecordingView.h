@@ -15,7 +15,7 @@ class ControlsOverlayView;
 class DelayScheduler;
 class AgentComposerPort;
 class ModeSwitchView;
-class PastedImageFolder;
+class PastedImageStore;
 class RealtimeStreamControl;
 class RecordingViewAgentPendingSend;
 class RealtimeTranscriptView;
@@ -53,7 +53,7 @@ public:
     /// Builds the agent reply composer, shown while the window answers a
     /// coding agent; `engine` may be null (no dictation into the draft).
     void attachAgentComposer(AgentComposerPort& agent, RealtimeStreamControl* engine,
-                             std::shared_ptr<PastedImageFolder> pasteFolder);
+                             std::shared_ptr<PastedImageStore> pasteFolder);
     /// Null until a composer is attached.
     RecordingViewAgentPendingSend* agentComposer() const { return m_agentComposer; }
     /// The submit key: the composer answers it while it shows.

@@ -1,5 +1,8 @@
 #include "ui/recording/RecordingViewAgentPendingSend.h"
 
+#include "ui/kit/AccessibleAnnouncement.h"
+#include "ui/kit/ColorScheme.h"
+#include "ui/kit/KitColors.h"
 #include "ui/recording/AgentComposerField.h"
 #include "ui/recording/AgentComposerPort.h"
 #include "ui/recording/AgentInlineDictation.h"
@@ -7,19 +10,25 @@
 #include "ui/recording/AgentReplyRules.h"
 #include "ui/recording/AttachmentChipRow.h"
 #include "ui/recording/ComposerPasteInterceptor.h"
-#include "ui/recording/PastedImageFolder.h"
+#include "ui/recording/PastedImageStore.h"
 
+#include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace velm {
 
+namespace {
+constexpr int kPasteFailureInset = 16;
+} // namespace
+
 RecordingViewAgentPendingSend::RecordingViewAgentPendingSend(AgentComposerPort& agent, RealtimeStreamControl* engine,
-                                                             std::shared_ptr<PastedImageFolder> pasteFolder,
+                                                             std::shared_ptr<PastedImageStore> pasteFolder,
                                                              DelayScheduler& scheduler, QWidget* parent)
     : QWidget(parent), m_agent(agent), m_engine(engine), m_pasteFolder(std::move(pasteFolder)),
       m_dictation(std::make_unique<AgentInlineDictation>(m_animation, scheduler)),
       m_composer(new AgentReplyComposer(agent, *m_dictation, engine, this)), m_chips(new AttachmentChipRow(this)),
+      m_pasteFailure(new QLabel(this)), m_announcer(AccessibleAnnouncement::makeAnnouncer(this)),
       m_field(new AgentComposerField(this)), m_paste(new ComposerPasteInterceptor(*m_field, m_pasteFolder, this))
 {
     setObjectName(QStringLiteral("RecordingViewAgentPendingSend"));
@@ -27,9 +36,19 @@ RecordingViewAgentPendingSend::RecordingViewAgentPendingSend(AgentComposerPort& 
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
     stack->addWidget(m_chips);
+    stack->addWidget(m_pasteFailure);
     stack->addWidget(m_field);
     m_field->setFixedHeight(kFieldHeight);
     m_chips->setVisible(false);
+    m_pasteFailure->setObjectName(QStringLiteral("AgentPasteFailure"));
+    m_pasteFailure->setTextFormat(Qt::PlainText);
+    m_pasteFailure->setWordWrap(true);
+    // In line with the chips' and the field's text.
+    m_pasteFailure->setContentsMargins(kPasteFailureInset, 8, kPasteFailureInset, 0);
+    QFont failureFont = m_pasteFailure->font();
+    failureFont.setPixelSize(12);
+    m_pasteFailure->setFont(failureFont);
+    m_pasteFailure->setVisible(false);
 
     connect(m_field, &AgentComposerField::userEdited, m_composer,
             [this](const QString& text, qsizetype caret) { m_composer->userEdited(text, caret); });
@@ -49,8 +68,11 @@ RecordingViewAgentPendingSend::RecordingViewAgentPendingSend(AgentComposerPort& 
         else
             m_field->takeFocusOnActivation();
     });
-    connect(m_paste, &ComposerPasteInterceptor::attachmentsPasted, this,
-            [this](const QStringList& paths) { m_agent.setAttachments(m_agent.attachments() + paths); });
+    connect(m_paste, &ComposerPasteInterceptor::attachmentsPasted, this, [this](const QStringList& paths) {
+        m_pasteFailure->setVisible(false);
+        m_agent.setAttachments(m_agent.attachments() + paths);
+    });
+    connect(m_paste, &ComposerPasteInterceptor::pasteFailed, this, &RecordingViewAgentPendingSend::showPasteFailure);
     connect(m_chips, &AttachmentChipRow::removeRequested, this, [this](const QString& path) {
         QStringList paths = m_agent.attachments();
         paths.removeAll(path);
@@ -73,6 +95,31 @@ void RecordingViewAgentPendingSend::followAgent()
     m_composer->followExternalDraftChange();
 }
 
+void RecordingViewAgentPendingSend::showPasteFailure(const QString& message)
+{
+    inkPasteFailure();
+    m_pasteFailure->setText(message);
+    m_pasteFailure->setAccessibleName(message);
+    m_pasteFailure->setVisible(true);
+    AccessibleAnnouncement::announce(m_announcer, message);
+}
+
+void RecordingViewAgentPendingSend::inkPasteFailure()
+{
+    // The system's red for errors, apart from the draft and its placeholder.
+    QPalette ink = m_pasteFailure->palette();
+    ink.setColor(QPalette::WindowText,
+                 forScheme(colorSchemeOf(palette()), QColor(255, 59, 48), QColor(255, 69, 58)));
+    m_pasteFailure->setPalette(ink);
+}
+
+void RecordingViewAgentPendingSend::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        inkPasteFailure();
+}
+
 void RecordingViewAgentPendingSend::submit(bool recording)
 {
     m_composer->submitOrAdvance(recording);
@@ -92,6 +139,8 @@ void RecordingViewAgentPendingSend::hideEvent(QHideEvent* event)
     if (m_field->hasFocus())
         m_field->clearFocus();
     m_field->restoreDeclinedFocus();
+    // The next request starts without the last one's paste trouble.
+    m_pasteFailure->setVisible(false);
     emit left();
 }
 

@@ -4,10 +4,13 @@
 
 #include <QWidget>
 
+class QLabel;
+
 #include <memory>
 
 namespace velm {
 
+class AccessibleAnnouncer;
 class AgentComposerField;
 class AgentComposerPort;
 class AgentInlineDictation;
@@ -15,12 +18,13 @@ class AgentReplyComposer;
 class AttachmentChipRow;
 class ComposerPasteInterceptor;
 class DelayScheduler;
-class PastedImageFolder;
+class PastedImageStore;
 class RealtimeStreamControl;
 
 /// The recording window's agent reply composer: the draft field, the
-/// attachment chips, and the dictation written into the draft. Shown while
-/// the window answers a coding agent. Main thread only.
+/// attachment chips, a line that tells why a pasted image was not attached,
+/// and the dictation written into the draft. Shown while the window answers
+/// a coding agent. Main thread only.
 class RecordingViewAgentPendingSend : public QWidget {
     Q_OBJECT
 public:
@@ -28,7 +32,7 @@ public:
 
     /// `engine` may be null: no dictation runs into the draft.
     RecordingViewAgentPendingSend(AgentComposerPort& agent, RealtimeStreamControl* engine,
-                                  std::shared_ptr<PastedImageFolder> pasteFolder, DelayScheduler& scheduler,
+                                  std::shared_ptr<PastedImageStore> pasteFolder, DelayScheduler& scheduler,
                                   QWidget* parent = nullptr);
     ~RecordingViewAgentPendingSend() override;
 
@@ -37,6 +41,8 @@ public:
     AgentReplyComposer& composer() const { return *m_composer; }
     AgentInlineDictation& dictation() const { return *m_dictation; }
     ComposerPasteInterceptor& pasteInterceptor() const { return *m_paste; }
+    /// Why the last pasted image was not attached; hidden when nothing failed.
+    QLabel& pasteFailure() const { return *m_pasteFailure; }
 
     /// The submit key, or the bottom bar's Send or Next.
     void submit(bool recording);
@@ -60,17 +66,22 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void followAgent();
+    void showPasteFailure(const QString& message);
+    void inkPasteFailure();
 
     AgentComposerPort& m_agent;
     RealtimeStreamControl* m_engine;
-    std::shared_ptr<PastedImageFolder> m_pasteFolder;
+    std::shared_ptr<PastedImageStore> m_pasteFolder;
     RealtimeTextAnimationHandler m_animation;
     std::unique_ptr<AgentInlineDictation> m_dictation;
     AgentReplyComposer* m_composer;
     AttachmentChipRow* m_chips;
+    QLabel* m_pasteFailure;
+    AccessibleAnnouncer* m_announcer;
     AgentComposerField* m_field;
     ComposerPasteInterceptor* m_paste;
 };

@@ -13,7 +13,9 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
@@ -21,6 +23,8 @@
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace velm {
 namespace {
@@ -32,11 +36,14 @@ struct ViewFixture {
     FakeAgentComposerPort agent;
     test::CountingStreamControl engine;
     test::ManualScheduler scheduler;
-    std::shared_ptr<PastedImageFolder> folder = std::make_shared<PastedImageFolder>(runtime.path(), scheduler);
+    std::shared_ptr<PastedImageStore> folder;
     QWidget window;
-    RecordingViewAgentPendingSend* view = new RecordingViewAgentPendingSend(agent, &engine, folder, scheduler, &window);
+    RecordingViewAgentPendingSend* view;
 
-    ViewFixture()
+    /// `store` null: pasted images go to a real private folder.
+    explicit ViewFixture(std::shared_ptr<PastedImageStore> store = nullptr)
+        : folder(store ? std::move(store) : std::make_shared<PastedImageFolder>(runtime.path(), scheduler)),
+          view(new RecordingViewAgentPendingSend(agent, &engine, folder, scheduler, &window))
     {
         window.resize(429, 200);
         view->setFixedWidth(427);
@@ -139,16 +146,40 @@ TEST(AgentComposerView, ChipsShowAttachmentsAndRemoveEqualPathsTogether)
     EXPECT_EQ(f.agent.attached, QStringList{"/tmp/b.txt"});
 }
 
-QByteArray pngBytes()
+QImage pastedPicture()
 {
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(Qt::blue);
+    QImage image(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 4, y * 5, (x ^ y) & 0xff));
+    return image;
+}
+
+QByteArray encodedPicture(const char* format = "PNG")
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    pastedPicture().save(&buffer, format);
     return bytes;
 }
+
+QByteArray pngBytes()
+{
+    return encodedPicture();
+}
+
+/// A store whose every write fails, as on a full disk.
+class FailingImageStore : public PastedImageStore {
+public:
+    std::optional<QString> save(const QByteArray&) override
+    {
+        ++writes;
+        return std::nullopt;
+    }
+    void keepAttached(const QStringList&) override {}
+    std::atomic<int> writes{0};
+};
 
 TEST(AgentComposerView, PasteAttachesOnlyWhileTheFieldHasTheFocus)
 {
@@ -189,6 +220,68 @@ TEST(AgentComposerView, PasteAttachesOnlyWhileTheFieldHasTheFocus)
     QTest::keyClick(&f.view->field(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_TRUE(f.view->field().toPlainText().endsWith("plain"));
     EXPECT_EQ(f.agent.attached.size(), 2);
+}
+
+TEST(AgentComposerView, APastedTiffBecomesAPngFileOfTheSamePicture)
+{
+    ViewFixture f;
+    f.show();
+    f.view->field().setFocus();
+    auto* data = new QMimeData;
+    data->setData("image/tiff", encodedPicture("TIFF"));
+    QGuiApplication::clipboard()->setMimeData(data);
+    QTest::keyClick(&f.view->field(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(velm::test::waitUntil([&] { return f.agent.attached.size() == 1; }, 10000));
+    const QString path = f.agent.attached.first();
+    EXPECT_TRUE(path.endsWith(".png"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("\x89PNG"));
+    EXPECT_EQ(QImage::fromData(bytes, "PNG").convertToFormat(QImage::Format_RGB32), pastedPicture());
+    EXPECT_TRUE(f.view->pasteFailure().isHidden());
+}
+
+TEST(AgentComposerView, AnImageThatGivesNoFileIsToldAndNothingIsAttached)
+{
+    struct Case {
+        const char* name;
+        const char* type;
+        QByteArray data;
+        const char* told;
+        int writes;
+    };
+    const Case cases[] = {
+        {"write fails", "image/tiff", encodedPicture("TIFF"), "could not be saved", 1},
+        {"PNG write fails", "image/png", encodedPicture("PNG"), "could not be saved", 1},
+        {"not an image", "image/png", "not a picture", "could not be read", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto store = std::make_shared<FailingImageStore>();
+        ViewFixture f(store);
+        f.show();
+        f.view->field().setFocus();
+        auto* data = new QMimeData;
+        data->setData(c.type, c.data);
+        QGuiApplication::clipboard()->setMimeData(data);
+        QTest::keyClick(&f.view->field(), Qt::Key_V, Qt::ControlModifier);
+        QLabel& failure = f.view->pasteFailure();
+        ASSERT_TRUE(velm::test::waitUntil([&] { return failure.isVisible(); }, 10000));
+        EXPECT_TRUE(failure.text().contains(c.told)) << failure.text().toStdString();
+        EXPECT_TRUE(f.agent.attached.isEmpty());
+        EXPECT_EQ(store->writes, c.writes);
+        // Nor does the field take the image's bytes as text.
+        EXPECT_TRUE(f.view->field().toPlainText().isEmpty());
+
+        // A paste that does attach takes the line away.
+        auto* files = new QMimeData;
+        files->setUrls({QUrl::fromLocalFile("/tmp/x/notes.txt")});
+        QGuiApplication::clipboard()->setMimeData(files);
+        QTest::keyClick(&f.view->field(), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(f.agent.attached, QStringList{"/tmp/x/notes.txt"});
+        EXPECT_TRUE(failure.isHidden());
+    }
 }
 
 } // namespace

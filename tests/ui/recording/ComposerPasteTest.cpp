@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <zlib.h>
 
 namespace velm {
 namespace {
@@ -64,14 +65,42 @@ TEST(ClipboardAttachments, DecodesConvertsAndRefusesImages)
         ASSERT_TRUE(converted) << format;
         EXPECT_TRUE(converted->startsWith("\x89PNG")) << format;
     }
+    // The PNG holds the very pixels the TIFF decodes to.
+    QImage picture(300, 200, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgba(x, y, x ^ y, (x + y) & 0xff));
+    QByteArray tiff;
+    QBuffer buffer(&tiff);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "TIFF"));
+    const auto fromTiff = pastedImageAsPng(tiff, "image/tiff");
+    ASSERT_TRUE(fromTiff);
+    EXPECT_EQ(QImage::fromData(*fromTiff, "PNG").convertToFormat(QImage::Format_ARGB32),
+              QImage::fromData(tiff, "TIFF").convertToFormat(QImage::Format_ARGB32));
+
     test::LogCapture log;
-    EXPECT_FALSE(pastedImageAsPng("not a picture", "image/png"));
-    EXPECT_FALSE(pastedImageAsPng(QByteArray("\xff\xd8\xff\xe0 broken", 12), "image/jpeg"));
     // A PNG header claiming 20000 x 20000 pixels is refused before decoding.
     QByteArray huge = png;
     const uchar dims[8] = {0, 0, 0x4e, 0x20, 0, 0, 0x4e, 0x20};
     huge.replace(16, 8, reinterpret_cast<const char*>(dims), 8);
-    EXPECT_FALSE(pastedImageAsPng(huge, "image/png"));
+    // With the header's checksum made right, so that only the size is wrong.
+    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(huge.constData() + 12), 17));
+    const uchar crcBytes[4] = {uchar(crc >> 24), uchar(crc >> 16), uchar(crc >> 8), uchar(crc)};
+    huge.replace(29, 4, reinterpret_cast<const char*>(crcBytes), 4);
+    struct Refused {
+        QByteArray data;
+        const char* type;
+        PastedImageRefusal why;
+    };
+    for (const Refused& refused : {Refused{"not a picture", "image/png", PastedImageRefusal::unreadable},
+                                   Refused{QByteArray("\xff\xd8\xff\xe0 broken", 12), "image/jpeg",
+                                           PastedImageRefusal::unreadable},
+                                   Refused{huge, "image/png", PastedImageRefusal::tooLarge}}) {
+        PastedImageRefusal why = PastedImageRefusal::notEncoded;
+        EXPECT_FALSE(pastedImageAsPng(refused.data, refused.type, &why)) << refused.type;
+        EXPECT_EQ(why, refused.why) << refused.type;
+    }
     EXPECT_GE(log->count("[FilePaste] Refused"), 3);
 }
 

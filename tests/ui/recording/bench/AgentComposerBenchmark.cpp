@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <string>
 #include "../../../support/BenchFigure.h"
 
 using namespace velm;
@@ -130,6 +131,20 @@ int main(int argc, char** argv)
         for (int y = 0; y < 3000; y += 20)
             painter.fillRect(0, y, 4000, 10, QColor::fromHsv((y / 20) % 360, 120, 220));
         painter.end();
+        // The same screen full of text, as a terminal or an editor shows:
+        // far less of it repeats, so it deflates slower.
+        QImage textScreen = screenshot;
+        QPainter text(&textScreen);
+        QFont font = text.font();
+        font.setPixelSize(13);
+        text.setFont(font);
+        text.setPen(Qt::black);
+        for (int y = 0; y < 3000; y += 16)
+            text.drawText(5, y + 13, QStringLiteral("ParserState::advance(%1) keeps its state between chunks; "
+                                                    "see the notes in the header for the rules ")
+                                         .arg(y)
+                                         .repeated(4));
+        text.end();
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
@@ -138,10 +153,15 @@ int main(int argc, char** argv)
         QBuffer tiffBuffer(&tiff);
         tiffBuffer.open(QIODevice::WriteOnly);
         screenshot.save(&tiffBuffer, "TIFF");
+        QByteArray textTiff;
+        QBuffer textBuffer(&textTiff);
+        textBuffer.open(QIODevice::WriteOnly);
+        textScreen.save(&textBuffer, "TIFF");
         QWidget field;
         ComposerPasteInterceptor interceptor(field, folder);
         for (const auto& [name, type, data] : {std::tuple{"paste 4000 x 3000 PNG", "image/png", png},
-                                               std::tuple{"paste 4000 x 3000 TIFF", "image/tiff", tiff}}) {
+                                               std::tuple{"paste 4000 x 3000 TIFF", "image/tiff", tiff},
+                                               std::tuple{"paste 4000 x 3000 TIFF of text", "image/tiff", textTiff}}) {
             std::vector<double> total, mainThread;
             for (int run = 0; run < 5; ++run) {
                 auto* mime = new QMimeData;
@@ -161,7 +181,8 @@ int main(int argc, char** argv)
                 QObject::disconnect(&interceptor, &ComposerPasteInterceptor::attachmentsPasted, &app, nullptr);
             }
             report(name, total, 300);
-            report("  of it on the main thread (CPU)", mainThread, 20);
+            // Named after its paste: scripts/bench keeps figures apart by name.
+            report((std::string(name) + ", of it on the main thread (CPU)").c_str(), mainThread, 20);
         }
     }
     return 0;
