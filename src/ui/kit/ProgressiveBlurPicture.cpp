@@ -6,7 +6,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace velm {
@@ -51,51 +54,175 @@ Plan planFor(qreal radius)
     return plan;
 }
 
+/// Float buffers of planes that are gone, for the next planes: freshly
+/// allocated, buffers this size are memory the system hands over a page at
+/// a time, which cost more than the blur itself.
+struct Spares {
+    std::vector<std::vector<float>> buffers;
+
+    std::vector<float> take(std::size_t size)
+    {
+        auto best = buffers.end();
+        for (auto it = buffers.begin(); it != buffers.end(); ++it) {
+            if (it->capacity() >= size && (best == buffers.end() || it->capacity() < best->capacity()))
+                best = it;
+        }
+        std::vector<float> buffer;
+        if (best != buffers.end()) {
+            buffer = std::move(*best);
+            buffers.erase(best);
+        }
+        buffer.assign(size, 0.f);
+        return buffer;
+    }
+
+    void give(std::vector<float>&& buffer)
+    {
+        if (buffer.capacity() > 0)
+            buffers.push_back(std::move(buffer));
+    }
+};
+
 /// Premultiplied pixels as four floats each, in the image's byte order
-/// (alpha last).
+/// (alpha last); the buffer goes back to its spares with the plane.
 struct Plane {
     int width = 0;
     int height = 0;
     std::vector<float> values;
 
     Plane() = default;
-    Plane(int w, int h) : width(w), height(h), values(std::size_t(w) * std::size_t(h) * 4, 0.f) {}
+    Plane(int w, int h, Spares& spares)
+        : width(w), height(h), values(spares.take(std::size_t(w) * std::size_t(h) * 4)), m_spares(&spares)
+    {
+    }
+    Plane(Plane&& other) noexcept
+        : width(other.width), height(other.height), values(std::move(other.values)),
+          m_spares(std::exchange(other.m_spares, nullptr))
+    {
+    }
+    Plane& operator=(Plane&& other) noexcept
+    {
+        release();
+        width = other.width;
+        height = other.height;
+        values = std::move(other.values);
+        m_spares = std::exchange(other.m_spares, nullptr);
+        return *this;
+    }
+    Plane(const Plane&) = delete;
+    Plane& operator=(const Plane&) = delete;
+    ~Plane() { release(); }
+
     std::size_t span() const { return std::size_t(width) * 4; }
     float* line(int y) { return values.data() + std::size_t(y) * span(); }
     const float* line(int y) const { return values.data() + std::size_t(y) * span(); }
+
+private:
+    void release()
+    {
+        if (m_spares)
+            m_spares->give(std::move(values));
+        m_spares = nullptr;
+    }
+
+    Spares* m_spares = nullptr;
 };
 
-/// The first `rows` rows of `image`, padded by `pad` transparent pixels on
-/// every side and shrunk by `factor` (each pixel the mean of a square).
-Plane shrunk(const QImage& image, int rows, int pad, int factor)
-{
-    const int width = image.width();
-    Plane plane((width + 2 * pad) / factor, (rows + 2 * pad) / factor);
-    // Pixels past the last whole square are left out, as a shrink does.
-    const int used = std::clamp(plane.width * factor - pad, 0, width);
-    std::vector<int> columns(static_cast<std::size_t>(used));
-    for (int x = 0; x < used; ++x)
-        columns[std::size_t(x)] = (x + pad) / factor * 4;
-    for (int y = 0; y < rows; ++y) {
-        const int to = (y + pad) / factor;
-        if (to >= plane.height)
-            break;
-        const auto* source = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-        float* line = plane.line(to);
-        for (int x = 0; x < used; ++x) {
-            float* px = line + columns[std::size_t(x)];
-            const std::uint32_t value = source[x];
-            px[0] += float(value & 0xffu);
-            px[1] += float((value >> 8) & 0xffu);
-            px[2] += float((value >> 16) & 0xffu);
-            px[3] += float(value >> 24);
+/// The image as floats, and shrunk by 2, 4, 8... (each pixel the mean of a
+/// square, transparency beyond the image's edges), each size at the offsets
+/// the layers' paddings put its squares at, made once for all the layers
+/// that use it: a shrunk copy is made from the copy half as shrunk.
+class Pyramid {
+public:
+    Pyramid(const QImage& image, Spares& spares) : m_image(image), m_spares(spares) {}
+
+    /// The image shrunk by `factor`, its squares starting `phase` pixels
+    /// before the image's top left corner (0 <= phase < factor).
+    const Plane& level(int factor, int phase)
+    {
+        for (const Level& known : m_levels)
+            if (known.factor == factor && known.phase == phase)
+                return known.plane;
+        Plane plane;
+        if (factor == 1) {
+            plane = unpacked();
+        } else {
+            const int half = factor / 2;
+            const int parentPhase = phase % half;
+            plane = halved(level(half, parentPhase), (phase - parentPhase) / half);
         }
+        m_levels.push_back({factor, phase, std::move(plane)});
+        return m_levels.back().plane;
     }
-    if (factor > 1) {
-        const float weight = 1.f / float(factor * factor);
-        for (float& value : plane.values)
-            value *= weight;
+
+private:
+    struct Level {
+        int factor;
+        int phase;
+        Plane plane;
+    };
+
+    Plane unpacked() const
+    {
+        Plane plane(m_image.width(), m_image.height(), m_spares);
+        for (int y = 0; y < plane.height; ++y) {
+            const auto* source = reinterpret_cast<const std::uint32_t*>(m_image.constScanLine(y));
+            float* line = plane.line(y);
+            for (int x = 0; x < plane.width; ++x) {
+                const std::uint32_t value = source[x];
+                line[4 * x] = float(value & 0xffu);
+                line[4 * x + 1] = float((value >> 8) & 0xffu);
+                line[4 * x + 2] = float((value >> 16) & 0xffu);
+                line[4 * x + 3] = float(value >> 24);
+            }
+        }
+        return plane;
     }
+
+    /// Each pixel the mean of the parent's pixels 2j - lead and the next,
+    /// across and down.
+    Plane halved(const Plane& parent, int lead)
+    {
+        Plane plane((parent.width + lead + 1) / 2, (parent.height + lead + 1) / 2, m_spares);
+        std::vector<float> zero(parent.span(), 0.f);
+        const auto parentLine = [&](int y) { return y >= 0 && y < parent.height ? parent.line(y) : zero.data(); };
+        for (int y = 0; y < plane.height; ++y) {
+            const float* __restrict upper = parentLine(2 * y - lead);
+            const float* __restrict lower = parentLine(2 * y - lead + 1);
+            float* __restrict line = plane.line(y);
+            for (int x = 0; x < plane.width; ++x) {
+                const int left = 2 * x - lead;
+                const int right = left + 1;
+                float* to = line + 4 * x;
+                for (int c = 0; c < 4; ++c) {
+                    float sum = 0;
+                    if (left >= 0)
+                        sum += upper[4 * left + c] + lower[4 * left + c];
+                    if (right < parent.width)
+                        sum += upper[4 * right + c] + lower[4 * right + c];
+                    to[c] = 0.25f * sum;
+                }
+            }
+        }
+        return plane;
+    }
+
+    const QImage& m_image;
+    Spares& m_spares;
+    std::deque<Level> m_levels; ///< a deque: the planes handed out stay put
+};
+
+/// The first `rows` rows of the image, padded by `pad` transparent pixels
+/// on every side and shrunk by `factor`.
+Plane padded(Pyramid& pyramid, Spares& spares, int rows, int pad, int factor)
+{
+    const int phase = pad % factor;
+    const Plane& level = pyramid.level(factor, phase);
+    const int margin = (pad - phase) / factor;
+    const int used = std::min(level.height, (rows + phase + factor - 1) / factor);
+    Plane plane(level.width + 2 * margin, used + 2 * margin, spares);
+    for (int y = 0; y < used; ++y)
+        std::copy_n(level.line(y), level.span(), plane.line(y + margin) + 4 * margin);
     return plane;
 }
 
@@ -134,29 +261,48 @@ void sweepLines(float* first, int count, std::size_t stride, std::size_t span, f
     }
 }
 
-/// The filter down the columns, then along the rows: the rows a block at a
-/// time, turned on their side so that they too are swept side by side.
+/// One step of the filter on one pixel.
+inline void stepPixel(float* __restrict px, float* __restrict state, float step)
+{
+    state[0] += step * (px[0] - state[0]);
+    state[1] += step * (px[1] - state[1]);
+    state[2] += step * (px[2] - state[2]);
+    state[3] += step * (px[3] - state[3]);
+    px[0] = state[0];
+    px[1] = state[1];
+    px[2] = state[2];
+    px[3] = state[3];
+}
+
+/// Two rounds of the filter along `Rows` rows at once: each row's sweep
+/// waits on its own last step, so several rows keep the processor busy.
+template<int Rows>
+void sweepRows(Plane& plane, int top, float step)
+{
+    float* lines[Rows];
+    for (int r = 0; r < Rows; ++r)
+        lines[r] = plane.line(top + r);
+    for (int round = 0; round < 2; ++round) {
+        float state[Rows][4] = {};
+        for (int x = 0; x < plane.width; ++x)
+            for (int r = 0; r < Rows; ++r)
+                stepPixel(lines[r] + 4 * x, state[r], step);
+        for (int x = plane.width - 2; x >= 0; --x)
+            for (int r = 0; r < Rows; ++r)
+                stepPixel(lines[r] + 4 * x, state[r], step);
+    }
+}
+
+/// The filter down the columns, then along the rows.
 void filter(Plane& plane, float step)
 {
     std::vector<float> state;
     sweepLines(plane.values.data(), plane.height, plane.span(), plane.span(), step, state);
-    constexpr int kBlock = 16;
-    std::vector<float> turned(std::size_t(plane.width) * kBlock * 4);
-    for (int top = 0; top < plane.height; top += kBlock) {
-        const int rows = std::min(kBlock, plane.height - top);
-        const std::size_t span = std::size_t(rows) * 4;
-        for (int r = 0; r < rows; ++r) {
-            const float* line = plane.line(top + r);
-            for (int x = 0; x < plane.width; ++x)
-                std::copy_n(line + 4 * x, 4, turned.data() + std::size_t(x) * span + std::size_t(r) * 4);
-        }
-        sweepLines(turned.data(), plane.width, span, span, step, state);
-        for (int r = 0; r < rows; ++r) {
-            float* line = plane.line(top + r);
-            for (int x = 0; x < plane.width; ++x)
-                std::copy_n(turned.data() + std::size_t(x) * span + std::size_t(r) * 4, 4, line + 4 * x);
-        }
-    }
+    int top = 0;
+    for (; top + 4 <= plane.height; top += 4)
+        sweepRows<4>(plane, top, step);
+    for (; top < plane.height; ++top)
+        sweepRows<1>(plane, top, step);
 }
 
 /// Where image pixel `index` falls on a plane padded by `pad` and shrunk by
@@ -178,15 +324,50 @@ Tap tapFor(int index, int pad, int factor, int size)
     return tap;
 }
 
+/// What the filter's two rounds each way make of one pixel, at distances
+/// 0 to kShortReach along a line; the rest (a thousandth or less for the
+/// steps of unshrunk layers) is left out and the taps scaled to sum to one.
+constexpr int kShortReach = 2;
+
+std::array<float, kShortReach + 1> shortTaps(float step)
+{
+    constexpr int kCentre = 4 * kShortReach;
+    std::vector<float> line(2 * kCentre + 1, 0.f);
+    line[kCentre] = 1;
+    for (int round = 0; round < 2; ++round) {
+        float state = 0;
+        for (float& value : line)
+            value = state += step * (value - state);
+        for (int i = int(line.size()) - 2; i >= 0; --i)
+            line[std::size_t(i)] = state += step * (line[std::size_t(i)] - state);
+    }
+    std::array<float, kShortReach + 1> taps{};
+    float sum = 0;
+    for (int k = 0; k <= kShortReach; ++k) {
+        // The sweeps are not quite even-handed: both sides, averaged.
+        taps[std::size_t(k)] = (line[std::size_t(kCentre + k)] + line[std::size_t(kCentre - k)]) / 2;
+        sum += k == 0 ? taps[0] : 2 * taps[std::size_t(k)];
+    }
+    for (float& tap : taps)
+        tap /= sum;
+    return taps;
+}
+
 /// One layer's blur of the first rows of an image (what lies further down
-/// reaches them only across the padding's distance), read back pixel by
-/// pixel at the image's size.
+/// reaches them only across the padding's distance), read back row by row
+/// at the image's size. An unshrunk layer's filter reaches a pixel or two:
+/// it is applied to each row as it is read, from short taps.
 class BlurredLayer {
 public:
-    BlurredLayer(const QImage& image, const Plan& plan, int rows)
-        : m_plan(plan), m_plane(shrunk(image, std::min(image.height(), rows + plan.pad), plan.pad, plan.factor)),
-          m_between(m_plane.span())
+    BlurredLayer(const QImage& image, Pyramid& pyramid, Spares& spares, const Plan& plan, int rows) : m_image(image), m_plan(plan)
     {
+        if (plan.factor == 1) {
+            m_taps = shortTaps(plan.step);
+            m_between.resize(std::size_t(image.width() + 2 * kShortReach) * 4);
+            return;
+        }
+        m_plane = padded(pyramid, spares, std::min(image.height(), rows + plan.pad), plan.pad, plan.factor);
+        m_between.resize(m_plane.span());
         filter(m_plane, plan.step);
         m_columns.reserve(std::size_t(image.width()));
         for (int x = 0; x < image.width(); ++x)
@@ -196,13 +377,21 @@ public:
     /// Row `y` of the blurred image, four floats a pixel.
     void row(int y, float* __restrict out)
     {
+        if (m_plan.factor == 1) {
+            shortRow(y, out);
+            return;
+        }
         const Tap row = tapFor(y, m_plan.pad, m_plan.factor, m_plane.height);
         const float* __restrict upper = m_plane.line(row.first);
         const float* __restrict lower = m_plane.line(row.second);
         float* __restrict between = m_between.data();
         const float down = row.weight;
-        for (std::size_t i = 0; i < m_plane.span(); ++i)
+        for (std::size_t i = 0; i + 4 <= m_plane.span(); i += 4) {
             between[i] = upper[i] + down * (lower[i] - upper[i]);
+            between[i + 1] = upper[i + 1] + down * (lower[i + 1] - upper[i + 1]);
+            between[i + 2] = upper[i + 2] + down * (lower[i + 2] - upper[i + 2]);
+            between[i + 3] = upper[i + 3] + down * (lower[i + 3] - upper[i + 3]);
+        }
         const Tap* taps = m_columns.data();
         for (std::size_t x = 0; x < m_columns.size(); ++x) {
             const float* a = between + 4 * taps[x].first;
@@ -217,8 +406,41 @@ public:
     }
 
 private:
+    void shortRow(int y, float* __restrict out)
+    {
+        const int width = m_image.width();
+        // Padded by kShortReach transparent pixels each side.
+        float* __restrict between = m_between.data() + 4 * kShortReach;
+        std::fill(m_between.begin(), m_between.end(), 0.f);
+        for (int k = -kShortReach; k <= kShortReach; ++k) {
+            const int from = y + k;
+            if (from < 0 || from >= m_image.height())
+                continue;
+            const float tap = m_taps[std::size_t(std::abs(k))];
+            const auto* source = reinterpret_cast<const std::uint32_t*>(m_image.constScanLine(from));
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t value = source[x];
+                float* to = between + 4 * x;
+                to[0] += tap * float(value & 0xffu);
+                to[1] += tap * float((value >> 8) & 0xffu);
+                to[2] += tap * float((value >> 16) & 0xffu);
+                to[3] += tap * float(value >> 24);
+            }
+        }
+        const float centre = m_taps[0], near = m_taps[1], far = m_taps[2];
+        static_assert(kShortReach == 2);
+        for (int x = 0; x < width; ++x) {
+            const float* at = between + 4 * x;
+            float* to = out + 4 * x;
+            for (int c = 0; c < 4; ++c)
+                to[c] = centre * at[c] + near * (at[c - 4] + at[c + 4]) + far * (at[c - 8] + at[c + 8]);
+        }
+    }
+
+    const QImage& m_image;
     Plan m_plan;
     Plane m_plane;
+    std::array<float, kShortReach + 1> m_taps{};
     std::vector<Tap> m_columns;
     std::vector<float> m_between;
 };
@@ -280,7 +502,9 @@ QImage ProgressiveBlurPicture::blurred(const QImage& image, qreal radius)
     if (image.isNull() || plan.sharp)
         return image;
     const QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    BlurredLayer layer(source, plan, source.height());
+    Spares spares;
+    Pyramid pyramid(source, spares);
+    BlurredLayer layer(source, pyramid, spares, plan, source.height());
     QImage out(source.size(), QImage::Format_ARGB32_Premultiplied);
     out.setDevicePixelRatio(image.devicePixelRatio());
     std::vector<float> row(std::size_t(source.width()) * 4);
@@ -291,7 +515,18 @@ QImage ProgressiveBlurPicture::blurred(const QImage& image, qreal radius)
     return out;
 }
 
-QImage ProgressiveBlurPicture::compose(const QImage& backdrop, qreal maxRadius, int layerCount)
+struct ProgressiveBlurPicture::Workspace {
+    Spares spares;
+};
+
+ProgressiveBlurPicture::ProgressiveBlurPicture(qreal maxRadius, int layerCount)
+    : m_maxRadius(maxRadius), m_layerCount(std::max(layerCount, 1)), m_workspace(std::make_unique<Workspace>())
+{
+}
+
+ProgressiveBlurPicture::~ProgressiveBlurPicture() = default;
+
+QImage ProgressiveBlurPicture::compose(const QImage& backdrop)
 {
     if (backdrop.isNull())
         return backdrop;
@@ -299,13 +534,15 @@ QImage ProgressiveBlurPicture::compose(const QImage& backdrop, qreal maxRadius, 
     const int width = source.width();
     const int height = source.height();
     const qreal dpr = source.devicePixelRatio();
-    const int count = std::max(layerCount, 1);
-    const std::vector<qreal> radii = ProgressiveBlurView::layerRadii(maxRadius, count);
+    const int count = m_layerCount;
+    const std::vector<qreal> radii = ProgressiveBlurView::layerRadii(m_maxRadius, count);
 
     struct Layer {
         std::array<qreal, 3> stops;
         std::optional<BlurredLayer> blurred; ///< none: the backdrop itself
     };
+    Spares& spares = m_workspace->spares;
+    Pyramid pyramid(source, spares);
     std::vector<Layer> layers;
     layers.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i) {
@@ -317,7 +554,7 @@ QImage ProgressiveBlurPicture::compose(const QImage& backdrop, qreal maxRadius, 
         if (rows == 0)
             continue;
         if (const Plan plan = planFor(radii[std::size_t(i)] * dpr); !plan.sharp)
-            layer.blurred.emplace(source, plan, rows);
+            layer.blurred.emplace(source, pyramid, spares, plan, rows);
         layers.push_back(std::move(layer));
     }
 

@@ -1,7 +1,5 @@
 #include "ui/kit/ProgressiveBlurView.h"
 
-#include "ui/kit/ProgressiveBlurPicture.h"
-
 #include <QPainter>
 
 #include <cmath>
@@ -9,7 +7,7 @@
 namespace velm {
 
 ProgressiveBlurView::ProgressiveBlurView(qreal maxRadius, int layerCount, QWidget* parent)
-    : BackdropBlur(parent), m_maxRadius(maxRadius), m_layerCount(std::max(layerCount, 1))
+    : BackdropBlur(parent), m_picture(maxRadius, layerCount)
 {
 }
 
@@ -35,7 +33,7 @@ void ProgressiveBlurView::paintEvent(QPaintEvent*)
         return;
     // Laid out once per picture: a repaint for any other reason reuses it.
     if (m_composedVersion != backdropVersion() || m_composed.size() != behind.size()) {
-        m_composed = ProgressiveBlurPicture::compose(behind, m_maxRadius, m_layerCount);
+        m_composed = m_picture.compose(behind);
         m_composedVersion = backdropVersion();
     }
     QPainter(this).drawImage(QPoint(0, 0), m_composed);
