@@ -14,8 +14,12 @@ QImage gaussianBlurred(const QImage& image, qreal radius)
     if (!(radius > 0) || image.isNull())
         return image;
     // Qt's blur is only reachable as an effect: blur through a one-item scene.
+    // Blurred in device pixels: a pixmap keeps the image's pixel ratio, and
+    // the scene would draw it at half its size on a screen of ratio 2.
+    QImage devicePixels = image;
+    devicePixels.setDevicePixelRatio(1);
     QGraphicsScene scene;
-    auto* item = scene.addPixmap(QPixmap::fromImage(image));
+    auto* item = scene.addPixmap(QPixmap::fromImage(devicePixels));
     auto* blur = new QGraphicsBlurEffect;
     blur->setBlurRadius(radius * 2); // Qt's radius is about twice the Gaussian sigma-based one
     blur->setBlurHints(QGraphicsBlurEffect::QualityHint);
@@ -57,6 +61,10 @@ void BackdropBlur::refreshBackdrop()
     window->render(&behind, QPoint(), QRegion(QRect(origin, size())),
                    QWidget::DrawWindowBackground | QWidget::DrawChildren);
     m_grabbing = false;
+    // Rows arriving below, a repaint or a relayout often leave the strip's
+    // part of the window as it was: the blur already made of it stands.
+    if (behind.devicePixelRatio() == m_behind.devicePixelRatio() && behind == m_behind)
+        return;
     m_behind = behind;
     m_blurredRadius = -1;
     ++m_version;

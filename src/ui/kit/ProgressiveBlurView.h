@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/BackdropBlur.h"
+#include "ui/kit/ProgressiveBlurPicture.h"
 
 #include <array>
 #include <vector>
@@ -27,8 +28,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    qreal m_maxRadius;
-    int m_layerCount;
+    ProgressiveBlurPicture m_picture;
     QImage m_composed; ///< the layers over the last picture, drawn once per picture
     int m_composedVersion = -1;
 };

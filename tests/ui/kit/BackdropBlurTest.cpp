@@ -43,3 +43,36 @@ TEST(BackdropBlur, BlursWhatLiesBehindAndRadiusZeroLeavesItSharp)
     blur->setRadius(qQNaN());
     EXPECT_EQ(blur->radius(), 0);
 }
+
+TEST(BackdropBlur, APictureOfPixelRatioTwoBlursInPlace)
+{
+    // A white square in the lower right quarter of a black picture.
+    QImage image(QSize(100, 60) * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::black);
+    QPainter(&image).fillRect(QRectF(70, 40, 20, 12), Qt::white);
+    const QImage blurred = gaussianBlurred(image, 4);
+    ASSERT_EQ(blurred.size(), image.size());
+    EXPECT_EQ(blurred.devicePixelRatio(), 2);
+    EXPECT_GT(qGray(blurred.pixel(160, 92)), 200) << "the square's middle stays bright";
+    EXPECT_LT(qGray(blurred.pixel(80, 50)), 10) << "no half-size copy in the upper left";
+}
+
+TEST(BackdropBlur, AnUnchangedWindowKeepsItsPictureAndAChangeTakesANewOne)
+{
+    struct Probe : BackdropBlur {
+        using BackdropBlur::BackdropBlur;
+        using BackdropBlur::backdropVersion;
+    };
+    Stripes window;
+    window.resize(200, 100);
+    auto* blur = new Probe(&window);
+    blur->setGeometry(50, 0, 100, 100);
+    blur->refreshBackdrop();
+    const int taken = blur->backdropVersion();
+    blur->refreshBackdrop();
+    EXPECT_EQ(blur->backdropVersion(), taken) << "the same picture again";
+    window.resize(300, 100); // the stripes' edge moves under the blur
+    blur->refreshBackdrop();
+    EXPECT_NE(blur->backdropVersion(), taken);
+}

@@ -1,5 +1,6 @@
 #include "ui/settings/TopBar.h"
 #include "ui/kit/GlassIconButton.h"
+#include "ui/kit/ProgressiveBlurView.h"
 #include "ui/settings/SettingsScrollView.h"
 #include "ui/settings/TopEdgeTint.h"
 
@@ -119,4 +120,37 @@ TEST(TopEdgeTintBand, FadesFromTheTopDownInBothSchemes)
         const qreal top = scheme == ColorScheme::dark ? 0.25 * 0.85 : 0.85;
         EXPECT_NEAR(stops.first().second.alphaF(), top, 0.01);
     }
+}
+
+TEST(TopEdgeTintBand, ItsBlurFollowsScrollingAndStandsWhileRowsArriveOutOfSight)
+{
+    QWidget page;
+    page.resize(600, 400);
+    auto* stack = new QVBoxLayout(&page);
+    stack->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new SettingsScrollView({16, 16, 20, 550}, true, &page);
+    stack->addWidget(scroll);
+    for (int i = 0; i < 40; ++i)
+        scroll->column()->addWidget(new QLabel(QStringLiteral("Row %1 with some words").arg(i)));
+    page.show();
+    QCoreApplication::processEvents();
+    scroll->verticalScrollBar()->setValue(30);
+    QCoreApplication::processEvents();
+    ProgressiveBlurView* blur = scroll->tintBand()->blur();
+    const QImage scrolled = blur->grab().toImage();
+
+    // Rows added at the foot change nothing under the band.
+    for (int i = 0; i < 40; ++i)
+        scroll->column()->addWidget(new QLabel(QStringLiteral("Later row %1").arg(i)));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(scroll->verticalScrollBar()->value(), 30);
+    EXPECT_EQ(blur->grab().toImage(), scrolled);
+
+    // Scrolled on, the band shows the rows now beneath it.
+    scroll->verticalScrollBar()->setValue(47);
+    QCoreApplication::processEvents();
+    EXPECT_NE(blur->grab().toImage(), scrolled);
+    scroll->verticalScrollBar()->setValue(30);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(blur->grab().toImage(), scrolled) << "back where it was, the same blur";
 }
