@@ -296,6 +296,14 @@ private:
     std::vector<SampleRange> m_vadSettledSpeech;
     qint64 m_vadScannedSamples = 0;
     qint64 m_vadLoggedMinute = 0;
+    // The detector reads each sample once, as a stream from m_vadStreamStart:
+    // the window probabilities from m_vadProbabilitiesFrom up to
+    // m_vadStreamFed are kept for the scans that read that stretch again.
+    qint64 m_vadStreamStart = 0;
+    qint64 m_vadStreamFed = 0;
+    bool m_vadStreamRestart = true;
+    qint64 m_vadProbabilitiesFrom = 0;
+    std::vector<float> m_vadProbabilities;
 
     // Scheduling and failures.
     std::shared_ptr<bool> m_pollStopped;
