@@ -3,10 +3,11 @@
 // sigmoid head, for inputs of 64 context samples and one 512-sample window.
 #pragma once
 
+#include "PackedMatrix.h"
 #include "SileroWeights.h"
 #include "VadBackend.h"
 
-#include <Eigen/Core>
+#include <vector>
 
 namespace diarize {
 
@@ -23,19 +24,19 @@ public:
     std::size_t inputLength() const override { return kInputLength; }
 
 private:
-    using Matrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
-    using Vector = Eigen::VectorXf;
+    // One convolution of kernel 3 and padding 1: `input` holds `length` time
+    // steps of `channels` values each; writes the rectified output the same
+    // way and returns its length.
+    int convolve(int layer, const float* input, int length, int channels, float* output);
 
-    Matrix m_stftBasis;
-    Matrix m_convWeight[4];
-    Vector m_convBias[4];
-    Matrix m_lstmWeightIh, m_lstmWeightHh;
-    Vector m_lstmBias;
-    Vector m_headWeight;
+    PackedMatrix m_stft;
+    PackedMatrix m_conv[4];
+    PackedMatrix m_lstm; // input then hidden state in, the four gates out
+    std::vector<float> m_headWeight;
     float m_headBias;
 
     // Scratch kept between calls so a window allocates nothing.
-    Eigen::MatrixXf m_frames, m_spectrum, m_magnitude, m_columns, m_activation[4];
+    std::vector<float> m_frames, m_spectrum, m_columns, m_product, m_activation[2], m_lstmInput, m_gates;
 };
 
 } // namespace diarize
