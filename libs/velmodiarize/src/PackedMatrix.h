@@ -23,8 +23,10 @@ public:
 
     /// out[i * outputStride() + r] = bias[r] + sum over k of W[r][k] *
     /// inputs[i * depth() + k], for i below count (1 to kMostInputs). The
-    /// padding rows of the output hold zeros.
-    void multiply(const float* inputs, int count, float* out) const;
+    /// padding rows of the output hold zeros. With `start` (laid out as the
+    /// output), the sums begin from it instead of the bias: a product split
+    /// over two matrices then adds in the order one matrix would.
+    void multiply(const float* inputs, int count, float* out, const float* start = nullptr) const;
 
 private:
     int m_rows = 0;

@@ -173,20 +173,14 @@ void VadIterator::stream_probabilities(const float* samples, int64_t count, bool
     if (!m_backend)
         throw std::runtime_error("VadIterator: the voice-activity model was released");
     if (restart || !m_streamOpen) {
-        m_streamInput.assign(static_cast<std::size_t>(m_effectiveWindowSize), 0.0f);
+        m_streamContext.assign(kContextSamples, 0.0f);
         m_streamState.assign(kStateLength, 0.0f);
     }
     // Until this call returns, a failure leaves the stream half advanced.
     m_streamOpen = false;
-    for (int64_t j = 0; j < count; j += m_windowSizeSamples) {
-        std::copy_n(samples + j, m_windowSizeSamples, m_streamInput.begin() + kContextSamples);
-        const float probability =
-            m_backend->predict(m_streamInput.data(), m_streamInput.size(), m_streamState.data(), m_streamState.size());
-        *out++ = probability;
-        // As in a query, a window without an answer keeps the context it had.
-        if (!std::isnan(probability))
-            std::copy(m_streamInput.end() - kContextSamples, m_streamInput.end(), m_streamInput.begin());
-    }
+    m_backend->predict_stream(samples, static_cast<std::size_t>(count / m_windowSizeSamples),
+                              static_cast<std::size_t>(m_windowSizeSamples), m_streamContext.data(),
+                              m_streamState.data(), m_streamState.size(), out);
     m_streamOpen = true;
 }
 

@@ -81,8 +81,8 @@ private:
     speech_segment m_current;
     std::vector<float> m_input;
     std::vector<float> m_state;
-    // The stream's own window input (context then window) and network state.
-    std::vector<float> m_streamInput;
+    // The stream's own context samples and network state.
+    std::vector<float> m_streamContext;
     std::vector<float> m_streamState;
     bool m_streamOpen = false;
 };
