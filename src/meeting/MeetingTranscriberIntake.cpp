@@ -214,8 +214,7 @@ QCoro::Task<std::vector<SampleRange>> MeetingTranscriber::speechRanges(qint64 pl
             all.insert(all.end(), outcome.probabilities.begin(), outcome.probabilities.end());
             const std::size_t from = std::min(skip, all.size());
             const std::size_t count = std::min(all.size() - from, std::size_t(windowsInScan));
-            outcome.spans = vad->segmentsOfProbabilities(
-                std::span<const float>(all.data() + from, count), scanSamples);
+            outcome.spans = vad->segmentsOfProbabilities(std::span<const float>(all.data() + from, count), scanSamples);
         } catch (...) {
             outcome.error = std::current_exception();
         }
@@ -278,8 +277,8 @@ QCoro::Task<std::vector<SampleRange>> MeetingTranscriber::speechRanges(qint64 pl
     // it: windows before it are never read again.
     const qint64 nextFirstWindow =
         m_vadStreamStart + (m_vadRescanFrom - m_vadStreamStart + window - 1) / window * window;
-    const qint64 drop = std::clamp<qint64>((nextFirstWindow - m_vadProbabilitiesFrom) / window, 0,
-                                           qint64(m_vadProbabilities.size()));
+    const qint64 drop =
+        std::clamp<qint64>((nextFirstWindow - m_vadProbabilitiesFrom) / window, 0, qint64(m_vadProbabilities.size()));
     m_vadProbabilities.erase(m_vadProbabilities.begin(), m_vadProbabilities.begin() + std::ptrdiff_t(drop));
     m_vadProbabilitiesFrom += drop * window;
     std::vector<SampleRange> result;

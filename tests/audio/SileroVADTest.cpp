@@ -197,8 +197,7 @@ TEST(SileroVADTest, AStreamReadInPiecesFindsWhatFreshScansFind)
         ASSERT_EQ(piece.size(), length / window);
         probabilities.insert(probabilities.end(), piece.begin(), piece.end());
     }
-    EXPECT_EQ(stream->segmentsOfProbabilities(probabilities, qint64(audio.size())),
-              fresh->voiceActivitySegments(audio))
+    EXPECT_EQ(stream->segmentsOfProbabilities(probabilities, qint64(audio.size())), fresh->voiceActivitySegments(audio))
         << "from the start, the stream is one query read in pieces";
 
     struct Case {
@@ -206,9 +205,12 @@ TEST(SileroVADTest, AStreamReadInPiecesFindsWhatFreshScansFind)
         double fromSeconds;
     };
     const std::vector<Case> cases = {
-        {"in the first pause", 0.1},      {"in the pause after the first phrase", 2.8},
-        {"in a later pause", 5.0},        {"in the last pause", 7.9},
-        {"off the window grid", 2.8321},  {"a cut inside speech", 1.0},
+        {"in the first pause", 0.1},
+        {"in the pause after the first phrase", 2.8},
+        {"in a later pause", 5.0},
+        {"in the last pause", 7.9},
+        {"off the window grid", 2.8321},
+        {"a cut inside speech", 1.0},
         {"a cut inside a later phrase", 6.0},
     };
     for (const Case& c : cases) {

@@ -33,8 +33,8 @@ typedef float Lane __attribute__((vector_size(kLane * sizeof(float))));
 // Inputs x Lanes accumulators stay in registers while the depth runs through:
 // each weight vector loaded once serves every input.
 template <int Inputs, int Lanes>
-[[gnu::always_inline]] inline void productBlocks(const float* transposed, const float* bias, const float* start, int paddedRows, int depth,
-                          const float* inputs, float* out, int& row)
+[[gnu::always_inline]] inline void productBlocks(const float* transposed, const float* bias, const float* start,
+                                                 int paddedRows, int depth, const float* inputs, float* out, int& row)
 {
     for (; row + Lanes * kLane <= paddedRows; row += Lanes * kLane) {
         Lane sum[Inputs][Lanes];
@@ -47,28 +47,28 @@ template <int Inputs, int Lanes>
         const float* weights = transposed + row;
         for (int k = 0; k < depth; ++k, weights += paddedRows) {
             Lane w[Lanes];
-    #pragma GCC unroll 16
+#pragma GCC unroll 16
             for (int l = 0; l < Lanes; ++l)
                 w[l] = load(weights + l * kLane);
-    #pragma GCC unroll 16
+#pragma GCC unroll 16
             for (int i = 0; i < Inputs; ++i) {
                 const float x = inputs[i * depth + k];
-        #pragma GCC unroll 16
+#pragma GCC unroll 16
                 for (int l = 0; l < Lanes; ++l)
                     sum[i][l] += w[l] * x;
             }
         }
 #pragma GCC unroll 16
         for (int i = 0; i < Inputs; ++i)
-    #pragma GCC unroll 16
+#pragma GCC unroll 16
             for (int l = 0; l < Lanes; ++l)
                 store(out + i * paddedRows + row + l * kLane, sum[i][l]);
     }
 }
 
 template <int Inputs, int Lanes>
-[[gnu::always_inline]] inline void product(const float* transposed, const float* bias, const float* start, int paddedRows, int depth,
-                    const float* inputs, float* out)
+[[gnu::always_inline]] inline void product(const float* transposed, const float* bias, const float* start,
+                                           int paddedRows, int depth, const float* inputs, float* out)
 {
     int row = 0;
     productBlocks<Inputs, Lanes>(transposed, bias, start, paddedRows, depth, inputs, out, row);
@@ -81,18 +81,10 @@ void multiplyPacked(const float* transposed, const float* bias, const float* sta
 {
     // About eight independent sums in flight hide the latency of the adds.
     switch (count) {
-    case 1:
-        product<1, 8>(transposed, bias, start, paddedRows, depth, inputs, out);
-        break;
-    case 2:
-        product<2, 4>(transposed, bias, start, paddedRows, depth, inputs, out);
-        break;
-    case 3:
-        product<3, 2>(transposed, bias, start, paddedRows, depth, inputs, out);
-        break;
-    default:
-        product<4, 2>(transposed, bias, start, paddedRows, depth, inputs, out);
-        break;
+    case 1: product<1, 8>(transposed, bias, start, paddedRows, depth, inputs, out); break;
+    case 2: product<2, 4>(transposed, bias, start, paddedRows, depth, inputs, out); break;
+    case 3: product<3, 2>(transposed, bias, start, paddedRows, depth, inputs, out); break;
+    default: product<4, 2>(transposed, bias, start, paddedRows, depth, inputs, out); break;
     }
 }
 

@@ -35,8 +35,8 @@ std::vector<float> lstmBias(const SileroWeights& weights)
 {
     std::vector<float> bias(4 * kHidden);
     for (int r = 0; r < 4 * kHidden; ++r)
-        bias[static_cast<std::size_t>(r)] = weights.lstmBiasIh[static_cast<std::size_t>(r)] +
-                                            weights.lstmBiasHh[static_cast<std::size_t>(r)];
+        bias[static_cast<std::size_t>(r)] =
+            weights.lstmBiasIh[static_cast<std::size_t>(r)] + weights.lstmBiasHh[static_cast<std::size_t>(r)];
     return bias;
 }
 
@@ -164,8 +164,8 @@ void SileroVadBackend::run(const float* const* inputs, int count, float* state, 
         for (int f = 0; f < kFrameCount; ++f) {
             const float* spectrum = m_spectrum.data() + (w * kFrameCount + f) * stftStride;
             for (int b = 0; b < kFrequencyBins; ++b)
-                magnitude[f * kFrequencyBins + b] = std::sqrt(spectrum[b] * spectrum[b] +
-                                                              spectrum[kFrequencyBins + b] * spectrum[kFrequencyBins + b]);
+                magnitude[f * kFrequencyBins + b] =
+                    std::sqrt(spectrum[b] * spectrum[b] + spectrum[kFrequencyBins + b] * spectrum[kFrequencyBins + b]);
         }
     }
     int length = kFrameCount;

@@ -46,8 +46,7 @@ private:
     float m_headBias;
 
     // Scratch kept between calls so a window allocates nothing.
-    std::vector<float> m_firstInput, m_frames, m_spectrum, m_columns, m_product, m_activation[2], m_inputGates,
-        m_gates;
+    std::vector<float> m_firstInput, m_frames, m_spectrum, m_columns, m_product, m_activation[2], m_inputGates, m_gates;
 };
 
 } // namespace diarize

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <stdexcept>
 #include <new>
+#include <stdexcept>
 
 using namespace diarize;
 

@@ -71,8 +71,7 @@ diar_timestamp_t* getVoiceActivitySegments(diar_handle* handle, const float* sam
  * out. The stream is apart from the queries above and never changes them. One
  * call at a time per context. Returns false on failure, after which the next
  * call must restart. */
-bool diar_vad_stream_probabilities(diar_handle* handle, const float* samples, int32_t count, int restart,
-                                   float* out);
+bool diar_vad_stream_probabilities(diar_handle* handle, const float* samples, int32_t count, int restart, float* out);
 
 /* Speech segments from count window probabilities by the context's thresholds
  * and durations, as getVoiceActivitySegments finds them from its own;
