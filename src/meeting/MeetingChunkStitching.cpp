@@ -244,22 +244,32 @@ MeetingChunkResult continuingCapitalization(const MeetingChunkResult& result, co
 MeetingStitchedTranscript stitchedTranscript(std::vector<MeetingChunkResult> results, const NameTagger& tagger)
 {
     sortByStartSample(results, [](const MeetingChunkResult& r) { return r.nominalRange.lower; });
-    std::vector<MeetingChunkResult> out;
-    out.reserve(results.size());
-    for (MeetingChunkResult& result : results) {
-        if (!out.empty() && result.audioRange.lower < out.back().audioRange.upper)
-            out.back() = trimmingSeamOverlap(out.back(), result);
-        for (auto it = out.rbegin(); it != out.rend(); ++it) {
-            if (!it->text.isEmpty()) {
-                result = continuingCapitalization(result, it->text.last(1), tagger);
-                break;
-            }
+    Fold fold;
+    fold.stitched.reserve(results.size());
+    for (MeetingChunkResult& result : results)
+        appendToFold(fold, std::move(result), tagger);
+    return transcriptOf(std::move(fold.stitched));
+}
+
+void appendToFold(Fold& fold, MeetingChunkResult result, const NameTagger& tagger)
+{
+    std::vector<MeetingChunkResult>& out = fold.stitched;
+    if (!out.empty() && result.audioRange.lower < out.back().audioRange.upper)
+        out.back() = trimmingSeamOverlap(out.back(), result);
+    for (auto it = out.rbegin(); it != out.rend(); ++it) {
+        if (!it->text.isEmpty()) {
+            result = continuingCapitalization(result, it->text.last(1), tagger);
+            break;
         }
-        out.push_back(std::move(result));
     }
+    out.push_back(std::move(result));
+}
+
+MeetingStitchedTranscript transcriptOf(std::vector<MeetingChunkResult> stitched)
+{
     MeetingStitchedTranscript transcript;
     QStringList texts;
-    for (MeetingChunkResult& result : out) {
+    for (MeetingChunkResult& result : stitched) {
         if (!result.text.isEmpty())
             texts.append(result.text);
         for (RecordingSegment& segment : result.segments)

@@ -138,12 +138,27 @@ void MeetingTranscriber::insertResult(MeetingChunkResult result)
     const qint64 start = result.nominalRange.lower;
     auto position = std::find_if(m_results.begin(), m_results.end(),
                                  [start](const MeetingChunkResult& r) { return r.nominalRange.lower > start; });
+    if (position != m_results.end())
+        resultsRearranged();
     m_results.insert(position, std::move(result));
+}
+
+MeetingTranscriber::StitchedTranscript MeetingTranscriber::stitchedResults()
+{
+    for (; m_stitchedResults < m_results.size(); ++m_stitchedResults)
+        MeetingChunkStitching::appendToFold(m_stitchFold, m_results[m_stitchedResults], tagger());
+    return MeetingChunkStitching::transcriptOf(m_stitchFold.stitched);
+}
+
+void MeetingTranscriber::resultsRearranged()
+{
+    m_stitchFold = {};
+    m_stitchedResults = 0;
 }
 
 MeetingTranscriber::StitchedTranscript MeetingTranscriber::publishTranscript()
 {
-    StitchedTranscript transcript = MeetingChunkStitching::stitchedTranscript(m_results, tagger());
+    StitchedTranscript transcript = stitchedResults();
     if (!m_cancelled) {
         const double now = m_clock.now();
         if (m_finishing || m_draining || now - m_lastPersistedAt >= kSaveIntervalSeconds) {
@@ -189,8 +204,7 @@ QCoro::Task<> MeetingTranscriber::saveCheckpointLater(std::weak_ptr<MeetingTrans
         self->scheduleCheckpoint();
         co_return;
     }
-    const StitchedTranscript transcript = self->storedTranscript(
-        MeetingChunkStitching::stitchedTranscript(self->m_results, self->tagger()));
+    const StitchedTranscript transcript = self->storedTranscript(self->stitchedResults());
     // Its own mark: the next result is saved on the usual interval.
     self->m_lastCheckpointAt = now;
     self->m_resultsUnsaved = false;
