@@ -248,7 +248,7 @@ MeetingStitchedTranscript stitchedTranscript(std::vector<MeetingChunkResult> res
     fold.stitched.reserve(results.size());
     for (MeetingChunkResult& result : results)
         appendToFold(fold, std::move(result), tagger);
-    return transcriptOf(std::move(fold.stitched));
+    return transcriptOf(fold.stitched);
 }
 
 void appendToFold(Fold& fold, MeetingChunkResult result, const NameTagger& tagger)
@@ -265,15 +265,18 @@ void appendToFold(Fold& fold, MeetingChunkResult result, const NameTagger& tagge
     out.push_back(std::move(result));
 }
 
-MeetingStitchedTranscript transcriptOf(std::vector<MeetingChunkResult> stitched)
+MeetingStitchedTranscript transcriptOf(const std::vector<MeetingChunkResult>& stitched)
 {
     MeetingStitchedTranscript transcript;
     QStringList texts;
-    for (MeetingChunkResult& result : stitched) {
+    std::size_t segments = 0;
+    for (const MeetingChunkResult& result : stitched)
+        segments += result.segments.size();
+    transcript.segments.reserve(segments);
+    for (const MeetingChunkResult& result : stitched) {
         if (!result.text.isEmpty())
             texts.append(result.text);
-        for (RecordingSegment& segment : result.segments)
-            transcript.segments.push_back(std::move(segment));
+        transcript.segments.insert(transcript.segments.end(), result.segments.begin(), result.segments.end());
     }
     transcript.text = texts.join(u' ');
     return transcript;

@@ -69,7 +69,7 @@ struct Fold {
 /// Stitches the next result, whose nominal start is not before any so far.
 void appendToFold(Fold& fold, MeetingChunkResult result, const NameTagger& tagger);
 /// The transcript of stitched results: their texts joined, their segments.
-MeetingStitchedTranscript transcriptOf(std::vector<MeetingChunkResult> stitched);
+MeetingStitchedTranscript transcriptOf(const std::vector<MeetingChunkResult>& stitched);
 
 /// A segment for the live hypothesis: the trimmed text over the current
 /// segment's times (or t to t); `current` unchanged for a blank text.

@@ -9,6 +9,7 @@
 #include "util/OneShotEvent.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace velm {
 namespace {
@@ -218,12 +219,13 @@ MeetingTranscriber::StitchedTranscript MeetingTranscriber::storedTranscript(cons
     const std::optional<qint64> until = firstUntranscribedSample();
     if (!until)
         return whole;
-    std::vector<MeetingChunkResult> before;
-    for (const MeetingChunkResult& result : m_results)
-        if (result.nominalRange.lower < *until)
-            before.push_back(result);
-    if (before.size() == m_results.size())
+    // Counted first: a copy of every result on each save only to find that
+    // all of them come before the gap would cost as much as the save.
+    const auto isBefore = [&](const MeetingChunkResult& result) { return result.nominalRange.lower < *until; };
+    if (std::all_of(m_results.begin(), m_results.end(), isBefore))
         return whole;
+    std::vector<MeetingChunkResult> before;
+    std::copy_if(m_results.begin(), m_results.end(), std::back_inserter(before), isBefore);
     return MeetingChunkStitching::stitchedTranscript(std::move(before), tagger());
 }
 
