@@ -22,14 +22,14 @@ std::runtime_error loadFailure(const std::string& path, const std::string& reaso
 void VadBackend::predict_stream(const float* samples, std::size_t count, std::size_t window, float* context,
                                 float* state, std::size_t stateLength, float* out)
 {
-    constexpr std::size_t kContext = 64;
-    std::vector<float> input(kContext + window);
+    constexpr std::size_t kContextLength = 64;
+    std::vector<float> input(kContextLength + window);
     for (std::size_t j = 0; j < count; ++j) {
-        std::copy_n(context, kContext, input.begin());
-        std::copy_n(samples + j * window, window, input.begin() + kContext);
+        std::copy_n(context, kContextLength, input.begin());
+        std::copy_n(samples + j * window, window, input.begin() + kContextLength);
         out[j] = predict(input.data(), input.size(), state, stateLength);
         if (!std::isnan(out[j]))
-            std::copy(input.end() - kContext, input.end(), context);
+            std::copy(input.end() - kContextLength, input.end(), context);
     }
 }
 

@@ -14,8 +14,8 @@ constexpr int kPadding = 64; // reflected at the right end before the transform
 constexpr int kFrequencyBins = kFilterLength / 2 + 1;
 constexpr int kFrameCount = (static_cast<int>(SileroVadBackend::kInputLength) + kPadding - kFilterLength) / kHop + 1;
 constexpr int kStride[4] = {1, 2, 2, 1};
-constexpr int kConvIn[4] = {129, 128, 64, 64};
-constexpr int kConvOut[4] = {128, 64, 64, 128};
+constexpr int kConvChannelsIn[4] = {129, 128, 64, 64};
+constexpr int kConvChannelsOut[4] = {128, 64, 64, 128};
 constexpr int kHidden = 128;
 
 float sigmoid(float x)
@@ -52,7 +52,8 @@ SileroVadBackend::SileroVadBackend(const SileroWeights& weights)
       m_headBias(weights.headBias)
 {
     for (int i = 0; i < 4; ++i)
-        m_conv[i] = PackedMatrix(weights.convWeight[i].data(), kConvOut[i], kConvIn[i] * 3, weights.convBias[i].data());
+        m_conv[i] = PackedMatrix(weights.convWeight[i].data(), kConvChannelsOut[i], kConvChannelsIn[i] * 3,
+                                 weights.convBias[i].data());
     m_firstInput.resize(kInputLength);
     m_frames.resize(kBatch * kFrameCount * kFilterLength);
     m_spectrum.resize(static_cast<std::size_t>(kBatch * kFrameCount * m_stft.outputStride()));
@@ -170,7 +171,8 @@ void SileroVadBackend::run(const float* const* inputs, int count, float* state, 
     }
     int length = kFrameCount;
     for (int i = 0; i < 4; ++i)
-        length = convolve(i, m_activation[i % 2].data(), count, length, kConvIn[i], m_activation[(i + 1) % 2].data());
+        length = convolve(i, m_activation[i % 2].data(), count, length, kConvChannelsIn[i],
+                          m_activation[(i + 1) % 2].data());
 
     // The input's share of the gates for the whole batch; the last block's
     // first step is the cell's input. Then the cell, window by window.
