@@ -77,11 +77,13 @@ std::unique_ptr<SileroVAD> SileroVAD::create(const QString& modelPath, int sampl
     diar_handle* handle = diar_create_context(json.constData());
     if (!handle)
         return nullptr;
-    return std::unique_ptr<SileroVAD>(new SileroVAD(std::move(json), handle, sampleRate));
+    // The library's windows are whole milliseconds of 16 samples.
+    return std::unique_ptr<SileroVAD>(new SileroVAD(std::move(json), handle, sampleRate, windowSizeMs * 16));
 }
 
-SileroVAD::SileroVAD(QByteArray configurationJSON, diar_handle* handle, int sampleRate)
-    : m_configurationJSON(std::move(configurationJSON)), m_contextHandle(handle), m_sampleRate(sampleRate)
+SileroVAD::SileroVAD(QByteArray configurationJSON, diar_handle* handle, int sampleRate, int windowSamples)
+    : m_configurationJSON(std::move(configurationJSON)), m_contextHandle(handle), m_sampleRate(sampleRate),
+      m_windowSamples(windowSamples)
 {
 }
 
@@ -106,6 +108,43 @@ std::vector<SpeechSpan> SileroVAD::voiceActivitySegments(std::span<const float> 
         diar_free_timestamps(spans);
         throw VelmodiarizeError(VelmodiarizeError::Kind::memoryAllocationFailed);
     }
+    std::vector<SpeechSpan> result;
+    result.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        result.push_back({spans[i].start_time, spans[i].end_time});
+    diar_free_timestamps(spans);
+    return result;
+}
+
+std::vector<float> SileroVAD::streamProbabilities(std::span<const float> samples, bool restart)
+{
+    if (!m_contextHandle)
+        throw VelmodiarizeError(VelmodiarizeError::Kind::modelUnavailable);
+    if (samples.size() % std::size_t(m_windowSamples) != 0 ||
+        samples.size() > std::size_t(std::numeric_limits<std::int32_t>::max()))
+        throw VelmodiarizeError(VelmodiarizeError::Kind::invalidAudioData);
+    std::vector<float> probabilities(samples.size() / std::size_t(m_windowSamples));
+    if (!diar_vad_stream_probabilities(m_contextHandle, samples.data(), std::int32_t(samples.size()), restart ? 1 : 0,
+                                       probabilities.data()))
+        throw VelmodiarizeError(VelmodiarizeError::Kind::memoryAllocationFailed);
+    return probabilities;
+}
+
+std::vector<SpeechSpan> SileroVAD::segmentsOfProbabilities(std::span<const float> probabilities,
+                                                           std::int64_t sampleCount)
+{
+    if (probabilities.empty() && sampleCount <= 0)
+        return {};
+    if (!m_contextHandle)
+        throw VelmodiarizeError(VelmodiarizeError::Kind::modelUnavailable);
+    if (sampleCount < std::int64_t(probabilities.size()) * m_windowSamples ||
+        sampleCount > std::numeric_limits<std::int32_t>::max())
+        throw VelmodiarizeError(VelmodiarizeError::Kind::invalidAudioData);
+    std::uint32_t count = 0;
+    diar_timestamp_t* spans = diar_vad_segments_of_probabilities(
+        m_contextHandle, probabilities.data(), std::int32_t(probabilities.size()), std::int32_t(sampleCount), &count);
+    if (!spans)
+        throw VelmodiarizeError(VelmodiarizeError::Kind::memoryAllocationFailed);
     std::vector<SpeechSpan> result;
     result.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i)

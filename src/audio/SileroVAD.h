@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 #include <memory>
 #include <span>
 #include <vector>
@@ -38,6 +40,23 @@ public:
     /// array, invalidAudioData for more samples than one call can pass.
     std::vector<SpeechSpan> voiceActivitySegments(std::span<const float> samples);
 
+    /// The speech probability of each window of a stream that goes on from
+    /// the previous call (the network's state carries over), so audio that
+    /// keeps arriving is read once; `restart` begins a new stream. The samples
+    /// must be a whole number of windows (windowSamples()). Apart from
+    /// voiceActivitySegments, which it never changes. Throws
+    /// VelmodiarizeError: modelUnavailable after release(), invalidAudioData
+    /// for a partial window or too many samples, memoryAllocationFailed when
+    /// the library fails (the next call must restart).
+    std::vector<float> streamProbabilities(std::span<const float> samples, bool restart);
+
+    /// Speech spans from window probabilities, by the rules
+    /// voiceActivitySegments applies to its own; `sampleCount` is the length
+    /// of the audio they cover, where a span still open ends. Sample units
+    /// from the first window's start. Throws VelmodiarizeError as
+    /// voiceActivitySegments does.
+    std::vector<SpeechSpan> segmentsOfProbabilities(std::span<const float> probabilities, std::int64_t sampleCount);
+
     /// The samples of the spans, each widened by the padding on both sides;
     /// overlapping spans give each sample once. Spans with non-finite bounds
     /// are skipped.
@@ -52,14 +71,17 @@ public:
 
     const QByteArray& configurationJSON() const { return m_configurationJSON; }
     int sampleRate() const { return m_sampleRate; }
+    /// Samples per detector window.
+    int windowSamples() const { return m_windowSamples; }
     bool hasContext() const { return m_contextHandle != nullptr; }
 
 private:
-    SileroVAD(QByteArray configurationJSON, diar_handle* handle, int sampleRate);
+    SileroVAD(QByteArray configurationJSON, diar_handle* handle, int sampleRate, int windowSamples);
 
     QByteArray m_configurationJSON;
     diar_handle* m_contextHandle;
     int m_sampleRate;
+    int m_windowSamples;
 };
 
 } // namespace velm

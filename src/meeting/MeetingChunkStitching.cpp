@@ -244,26 +244,39 @@ MeetingChunkResult continuingCapitalization(const MeetingChunkResult& result, co
 MeetingStitchedTranscript stitchedTranscript(std::vector<MeetingChunkResult> results, const NameTagger& tagger)
 {
     sortByStartSample(results, [](const MeetingChunkResult& r) { return r.nominalRange.lower; });
-    std::vector<MeetingChunkResult> out;
-    out.reserve(results.size());
-    for (MeetingChunkResult& result : results) {
-        if (!out.empty() && result.audioRange.lower < out.back().audioRange.upper)
-            out.back() = trimmingSeamOverlap(out.back(), result);
-        for (auto it = out.rbegin(); it != out.rend(); ++it) {
-            if (!it->text.isEmpty()) {
-                result = continuingCapitalization(result, it->text.last(1), tagger);
-                break;
-            }
+    Fold fold;
+    fold.stitched.reserve(results.size());
+    for (MeetingChunkResult& result : results)
+        appendToFold(fold, std::move(result), tagger);
+    return transcriptOf(fold.stitched);
+}
+
+void appendToFold(Fold& fold, MeetingChunkResult result, const NameTagger& tagger)
+{
+    std::vector<MeetingChunkResult>& out = fold.stitched;
+    if (!out.empty() && result.audioRange.lower < out.back().audioRange.upper)
+        out.back() = trimmingSeamOverlap(out.back(), result);
+    for (auto it = out.rbegin(); it != out.rend(); ++it) {
+        if (!it->text.isEmpty()) {
+            result = continuingCapitalization(result, it->text.last(1), tagger);
+            break;
         }
-        out.push_back(std::move(result));
     }
+    out.push_back(std::move(result));
+}
+
+MeetingStitchedTranscript transcriptOf(const std::vector<MeetingChunkResult>& stitched)
+{
     MeetingStitchedTranscript transcript;
     QStringList texts;
-    for (MeetingChunkResult& result : out) {
+    std::size_t segments = 0;
+    for (const MeetingChunkResult& result : stitched)
+        segments += result.segments.size();
+    transcript.segments.reserve(segments);
+    for (const MeetingChunkResult& result : stitched) {
         if (!result.text.isEmpty())
             texts.append(result.text);
-        for (RecordingSegment& segment : result.segments)
-            transcript.segments.push_back(std::move(segment));
+        transcript.segments.insert(transcript.segments.end(), result.segments.begin(), result.segments.end());
     }
     transcript.text = texts.join(u' ');
     return transcript;

@@ -60,6 +60,17 @@ MeetingChunkResult continuingCapitalization(const MeetingChunkResult& result, co
 /// and capitalisation continued across them.
 MeetingStitchedTranscript stitchedTranscript(std::vector<MeetingChunkResult> results, const NameTagger& tagger);
 
+/// stitchedTranscript's work kept between calls for results that come in
+/// order of their nominal start: each is stitched to those before it once,
+/// however often the whole transcript is asked for.
+struct Fold {
+    std::vector<MeetingChunkResult> stitched; ///< the last one still open to the next seam
+};
+/// Stitches the next result, whose nominal start is not before any so far.
+void appendToFold(Fold& fold, MeetingChunkResult result, const NameTagger& tagger);
+/// The transcript of stitched results: their texts joined, their segments.
+MeetingStitchedTranscript transcriptOf(const std::vector<MeetingChunkResult>& stitched);
+
 /// A segment for the live hypothesis: the trimmed text over the current
 /// segment's times (or t to t); `current` unchanged for a blank text.
 std::optional<RecordingSegment> liveTailSegment(const std::optional<RecordingSegment>& current, const QString& text,

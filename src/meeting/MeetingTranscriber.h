@@ -201,6 +201,12 @@ private:
     QStringList chunkVocabulary() const;
     QCoro::Task<VoiceModelStageOutput> callVoiceModel(MeetingTranscriptionRequest request);
     StitchedTranscript publishTranscript();
+    /// The stitched transcript of all results, stitching only those new since
+    /// the last call while results only arrive in order.
+    StitchedTranscript stitchedResults();
+    /// Called after results were changed, removed or placed before others:
+    /// the kept stitching starts over.
+    void resultsRearranged();
     /// What a checkpoint stores of `whole`: the results before the first
     /// chunk still without text.
     StitchedTranscript storedTranscript(const StitchedTranscript& whole) const;
@@ -286,6 +292,8 @@ private:
     qint64 m_transcribedCursor = 0;
     std::vector<SampleRange> m_externallyTranscribed;
     std::vector<MeetingChunkResult> m_results;
+    MeetingChunkStitching::Fold m_stitchFold; // of the first m_stitchedResults results
+    std::size_t m_stitchedResults = 0;
     qint64 m_computeMs = 0;
 
     // Voice activity.
@@ -296,6 +304,14 @@ private:
     std::vector<SampleRange> m_vadSettledSpeech;
     qint64 m_vadScannedSamples = 0;
     qint64 m_vadLoggedMinute = 0;
+    // The detector reads each sample once, as a stream from m_vadStreamStart:
+    // the window probabilities from m_vadProbabilitiesFrom up to
+    // m_vadStreamFed are kept for the scans that read that stretch again.
+    qint64 m_vadStreamStart = 0;
+    qint64 m_vadStreamFed = 0;
+    bool m_vadStreamRestart = true;
+    qint64 m_vadProbabilitiesFrom = 0;
+    std::vector<float> m_vadProbabilities;
 
     // Scheduling and failures.
     std::shared_ptr<bool> m_pollStopped;

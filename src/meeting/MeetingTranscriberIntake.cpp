@@ -28,7 +28,8 @@ struct MeetingReadOutcome {
 };
 
 struct MeetingScanOutcome {
-    std::vector<SpeechSpan> spans;
+    std::vector<float> probabilities; // of the windows fed
+    std::vector<SpeechSpan> spans;    // from the first window of the scan
     std::exception_ptr error;
 };
 
@@ -175,12 +176,45 @@ QCoro::Task<std::vector<SampleRange>> MeetingTranscriber::speechRanges(qint64 pl
         m_vadScanStart = cursor;
         m_vadRescanFrom = cursor;
         m_vadSettledSpeech.clear();
+        // The stream goes on when the new series starts inside what it has
+        // read (a chunk cut past the rescan position); a jump back or past it
+        // begins a new one there.
+        if (cursor < m_vadProbabilitiesFrom || cursor > m_vadStreamFed) {
+            m_vadStreamStart = cursor;
+            m_vadStreamFed = cursor;
+            m_vadStreamRestart = true;
+            m_vadProbabilitiesFrom = cursor;
+            m_vadProbabilities.clear();
+        }
     }
     const qint64 rescanFrom = m_vadRescanFrom;
-    auto scanning = m_executor->run([vad, audio = samples(rescanFrom, scanEnd)]() {
+    // Windows lie on one grid from the stream's start. The scan reads its
+    // stretch from the first window at or after the rescan position, with
+    // the probabilities the stream already has; only audio the detector has
+    // not seen yet goes through the network.
+    const qint64 window = vad->windowSamples();
+    const qint64 gridEnd = m_vadStreamStart + (scanEnd - m_vadStreamStart) / window * window;
+    const qint64 firstWindow = m_vadStreamStart + (rescanFrom - m_vadStreamStart + window - 1) / window * window;
+    const qint64 feedFrom = m_vadStreamFed;
+    const qint64 feedTo = std::max(feedFrom, gridEnd);
+    const qint64 knownFrom = std::min(firstWindow, feedFrom);
+    const std::vector<float> known(
+        m_vadProbabilities.begin() + std::ptrdiff_t((knownFrom - m_vadProbabilitiesFrom) / window),
+        m_vadProbabilities.begin() + std::ptrdiff_t((feedFrom - m_vadProbabilitiesFrom) / window));
+    const qint64 windowsInScan = std::max<qint64>(0, (gridEnd - firstWindow) / window);
+    const qint64 scanSamples = std::max<qint64>(0, scanEnd - firstWindow);
+    auto scanning = m_executor->run([vad, audio = samples(feedFrom, feedTo), restart = m_vadStreamRestart, known,
+                                     skip = std::size_t((firstWindow - knownFrom) / window), windowsInScan,
+                                     scanSamples]() {
         MeetingScanOutcome outcome;
         try {
-            outcome.spans = vad->voiceActivitySegments(audio);
+            if (!audio.empty())
+                outcome.probabilities = vad->streamProbabilities(audio, restart);
+            std::vector<float> all = known;
+            all.insert(all.end(), outcome.probabilities.begin(), outcome.probabilities.end());
+            const std::size_t from = std::min(skip, all.size());
+            const std::size_t count = std::min(all.size() - from, std::size_t(windowsInScan));
+            outcome.spans = vad->segmentsOfProbabilities(std::span<const float>(all.data() + from, count), scanSamples);
         } catch (...) {
             outcome.error = std::current_exception();
         }
@@ -196,15 +230,20 @@ QCoro::Task<std::vector<SampleRange>> MeetingTranscriber::speechRanges(qint64 pl
         } catch (...) {
         }
         logErrorMessage("Meeting chunker VAD failed: " + description);
+        // The stream's state is unknown now: it begins again where it stopped.
+        m_vadStreamRestart = true;
         co_return std::vector<SampleRange>{{cursor, scanEnd}};
     }
+    m_vadProbabilities.insert(m_vadProbabilities.end(), outcome.probabilities.begin(), outcome.probabilities.end());
+    m_vadStreamFed = feedTo;
+    m_vadStreamRestart = false;
     std::vector<SampleRange> fresh;
     for (const SpeechSpan& span : outcome.spans) {
-        const SampleRange run{rescanFrom + qint64(span.start), rescanFrom + qint64(span.end)};
+        const SampleRange run{firstWindow + qint64(span.start), firstWindow + qint64(span.end)};
         if (!run.isEmpty())
             fresh.push_back(run);
     }
-    m_vadScannedSamples += scanEnd - rescanFrom;
+    m_vadScannedSamples += feedTo - feedFrom;
     if (scanEnd / 960000 > m_vadLoggedMinute) {
         m_vadLoggedMinute = scanEnd / 960000;
         logMessage(QString::asprintf("[MeetingTranscriber] VAD scanned %.0fs of audio for %.0fs of meeting (%.1fx)",
@@ -234,6 +273,14 @@ QCoro::Task<std::vector<SampleRange>> MeetingTranscriber::speechRanges(qint64 pl
         m_vadRescanFrom = lastSettledEnd;
     if (!openNearEnd)
         m_vadRescanFrom = std::max(m_vadRescanFrom, settlePoint);
+    // The rescan position only moves on, and a new series starts at or after
+    // it: windows before it are never read again.
+    const qint64 nextFirstWindow =
+        m_vadStreamStart + (m_vadRescanFrom - m_vadStreamStart + window - 1) / window * window;
+    const qint64 drop =
+        std::clamp<qint64>((nextFirstWindow - m_vadProbabilitiesFrom) / window, 0, qint64(m_vadProbabilities.size()));
+    m_vadProbabilities.erase(m_vadProbabilities.begin(), m_vadProbabilities.begin() + std::ptrdiff_t(drop));
+    m_vadProbabilitiesFrom += drop * window;
     std::vector<SampleRange> result;
     for (const SampleRange& run : m_vadSettledSpeech) {
         if (run.upper > m_transcribedCursor && run.upper <= rescanFrom) {

@@ -156,6 +156,7 @@ QCoro::Task<> MeetingTranscriber::revise(MeetingLanguageTracker::Revision revisi
                 m_results.push_back(std::move(result));
         }
         sortByStartSample(m_results, [](const MeetingChunkResult& r) { return r.nominalRange.lower; });
+        resultsRearranged();
     } else {
         logMessage(
             QStringLiteral("[MeetingLanguage] revision of id=%1 heard nothing; keeping its text").arg(revision.id));

@@ -9,6 +9,7 @@
 #include "util/OneShotEvent.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace velm {
 namespace {
@@ -138,12 +139,27 @@ void MeetingTranscriber::insertResult(MeetingChunkResult result)
     const qint64 start = result.nominalRange.lower;
     auto position = std::find_if(m_results.begin(), m_results.end(),
                                  [start](const MeetingChunkResult& r) { return r.nominalRange.lower > start; });
+    if (position != m_results.end())
+        resultsRearranged();
     m_results.insert(position, std::move(result));
+}
+
+MeetingTranscriber::StitchedTranscript MeetingTranscriber::stitchedResults()
+{
+    for (; m_stitchedResults < m_results.size(); ++m_stitchedResults)
+        MeetingChunkStitching::appendToFold(m_stitchFold, m_results[m_stitchedResults], tagger());
+    return MeetingChunkStitching::transcriptOf(m_stitchFold.stitched);
+}
+
+void MeetingTranscriber::resultsRearranged()
+{
+    m_stitchFold = {};
+    m_stitchedResults = 0;
 }
 
 MeetingTranscriber::StitchedTranscript MeetingTranscriber::publishTranscript()
 {
-    StitchedTranscript transcript = MeetingChunkStitching::stitchedTranscript(m_results, tagger());
+    StitchedTranscript transcript = stitchedResults();
     if (!m_cancelled) {
         const double now = m_clock.now();
         if (m_finishing || m_draining || now - m_lastPersistedAt >= kSaveIntervalSeconds) {
@@ -189,8 +205,7 @@ QCoro::Task<> MeetingTranscriber::saveCheckpointLater(std::weak_ptr<MeetingTrans
         self->scheduleCheckpoint();
         co_return;
     }
-    const StitchedTranscript transcript = self->storedTranscript(
-        MeetingChunkStitching::stitchedTranscript(self->m_results, self->tagger()));
+    const StitchedTranscript transcript = self->storedTranscript(self->stitchedResults());
     // Its own mark: the next result is saved on the usual interval.
     self->m_lastCheckpointAt = now;
     self->m_resultsUnsaved = false;
@@ -204,12 +219,13 @@ MeetingTranscriber::StitchedTranscript MeetingTranscriber::storedTranscript(cons
     const std::optional<qint64> until = firstUntranscribedSample();
     if (!until)
         return whole;
-    std::vector<MeetingChunkResult> before;
-    for (const MeetingChunkResult& result : m_results)
-        if (result.nominalRange.lower < *until)
-            before.push_back(result);
-    if (before.size() == m_results.size())
+    // Counted first: a copy of every result on each save only to find that
+    // all of them come before the gap would cost as much as the save.
+    const auto isBefore = [&](const MeetingChunkResult& result) { return result.nominalRange.lower < *until; };
+    if (std::all_of(m_results.begin(), m_results.end(), isBefore))
         return whole;
+    std::vector<MeetingChunkResult> before;
+    std::copy_if(m_results.begin(), m_results.end(), std::back_inserter(before), isBefore);
     return MeetingChunkStitching::stitchedTranscript(std::move(before), tagger());
 }
 

@@ -426,6 +426,8 @@ void MeetingTranscriber::commitStreamingWords(const QList<TimedWord>& words)
         result.segments.push_back(std::move(segment));
     }
     if (m_openStreamingResult && *m_openStreamingResult < int(m_results.size())) {
+        // The open result grows in place.
+        resultsRearranged();
         MeetingChunkResult& open = m_results[std::size_t(*m_openStreamingResult)];
         open.nominalRange.upper = std::max(open.nominalRange.upper, upper);
         open.audioRange.upper = std::max(open.audioRange.upper, upper);
@@ -436,6 +438,8 @@ void MeetingTranscriber::commitStreamingWords(const QList<TimedWord>& words)
     auto position = std::find_if(m_results.begin(), m_results.end(),
                                  [lower](const MeetingChunkResult& r) { return r.nominalRange.lower > lower; });
     const int index = int(position - m_results.begin());
+    if (position != m_results.end())
+        resultsRearranged();
     m_results.insert(position, std::move(result));
     m_openStreamingResult = index;
 }

@@ -169,3 +169,66 @@ TEST(SileroVADTest, ComputeUnitsAndErrors)
     EXPECT_FALSE(VelmodiarizeError(VelmodiarizeError::Kind::modelUnavailable) ==
                  VelmodiarizeError(VelmodiarizeError::Kind::invalidConfig));
 }
+
+TEST(SileroVADTest, AStreamReadInPiecesFindsWhatFreshScansFind)
+{
+    REQUIRE_WEIGHTS(weights);
+    // The meeting transcriber's settings: it scans again from the end of the
+    // last settled run, from a second before the previous end, or from where
+    // a chunk was cut, each time with a fresh detector over the rest; the
+    // stream reads the audio once and answers the same from its probabilities.
+    const auto fresh = SileroVAD::create(weights, 16000, 32, 400, 120, 0.25f);
+    const auto stream = SileroVAD::create(weights, 16000, 32, 400, 120, 0.25f);
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_NE(stream, nullptr);
+    const auto jfk = WavIO::readSamples(QStringLiteral(VELMODIARIZE_TEST_DATA "/engines/jfk.wav"));
+    ASSERT_TRUE(jfk.has_value());
+    const std::vector<float>& audio = *jfk;
+    const std::size_t window = std::size_t(stream->windowSamples());
+    ASSERT_EQ(window, 512u);
+
+    // In pieces of 16 windows, as the recording grows, after a first stream
+    // that is abandoned.
+    ASSERT_EQ(stream->streamProbabilities(std::span(audio).subspan(0, 20 * window), true).size(), 20u);
+    std::vector<float> probabilities;
+    for (std::size_t at = 0; at + window <= audio.size(); at += 16 * window) {
+        const std::size_t length = std::min(16 * window, (audio.size() - at) / window * window);
+        const auto piece = stream->streamProbabilities(std::span(audio).subspan(at, length), at == 0);
+        ASSERT_EQ(piece.size(), length / window);
+        probabilities.insert(probabilities.end(), piece.begin(), piece.end());
+    }
+    EXPECT_EQ(stream->segmentsOfProbabilities(probabilities, qint64(audio.size())), fresh->voiceActivitySegments(audio))
+        << "from the start, the stream is one query read in pieces";
+
+    struct Case {
+        const char* name;
+        double fromSeconds;
+    };
+    const std::vector<Case> cases = {
+        {"in the first pause", 0.1},
+        {"in the pause after the first phrase", 2.8},
+        {"in a later pause", 5.0},
+        {"in the last pause", 7.9},
+        {"off the window grid", 2.8321},
+        {"a cut inside speech", 1.0},
+        {"a cut inside a later phrase", 6.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 from = qint64(c.fromSeconds * 16000);
+        const std::vector<SpeechSpan> expected =
+            fresh->voiceActivitySegments(std::span(audio).subspan(std::size_t(from)));
+        const qint64 first = (from + qint64(window) - 1) / qint64(window);
+        const std::vector<SpeechSpan> found = stream->segmentsOfProbabilities(
+            std::span(probabilities).subspan(std::size_t(first)), qint64(audio.size()) - first * qint64(window));
+        ASSERT_EQ(found.size(), expected.size()) << "the same pauses part the speech";
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            const double start = double(found[i].start) + double(first * qint64(window) - from);
+            const double end = double(found[i].end) + double(first * qint64(window) - from);
+            // The same runs; their bounds move by the grid's offset and by
+            // the few windows a fresh detector takes to settle.
+            EXPECT_NEAR(start, double(expected[i].start), 3.0 * double(window)) << i;
+            EXPECT_NEAR(end, double(expected[i].end), 3.0 * double(window)) << i;
+        }
+    }
+}

@@ -159,6 +159,27 @@ TEST(MeetingSeamTest, CapitalisationContinuesAcrossTheSeam)
     EXPECT_EQ(pronoun.text, "well I think");
 }
 
+TEST(MeetingSeamTest, AFoldGivesAfterEachResultWhatStitchingThemAllGives)
+{
+    // Seams trimmed on both sides, an empty chunk between, capitalisation
+    // carried over it, and a chunk without overlap.
+    const std::vector<MeetingChunkResult> results = {
+        result(0, 80000, 0, 96000, {seg("we should meet on Tuesday", 0.5f, 5.5f)}),
+        result(80000, 160000, 64000, 176000, {seg("on Tuesday at noon.", 4.6f, 7.0f)}),
+        result(160000, 240000, 144000, 256000, {}),
+        result(240000, 320000, 224000, 336000, {seg("And then we left,", 15.5f, 17.0f)}),
+        result(320000, 400000, 320000, 400000, {seg("Then went home", 20.5f, 22.0f)}),
+    };
+    Fold fold;
+    for (std::size_t n = 1; n <= results.size(); ++n) {
+        SCOPED_TRACE(n);
+        appendToFold(fold, results[n - 1], NoNames());
+        const std::vector<MeetingChunkResult> prefix(results.begin(), results.begin() + long(n));
+        EXPECT_EQ(transcriptOf(fold.stitched), stitchedTranscript(prefix, NoNames()));
+    }
+    EXPECT_EQ(transcriptOf(fold.stitched).text, "we should meet on Tuesday at noon. And then we left, then went home");
+}
+
 TEST(MeetingSeamTest, LiveTailSegment)
 {
     EXPECT_EQ(liveTailSegment(std::nullopt, "   ", 3), std::nullopt);

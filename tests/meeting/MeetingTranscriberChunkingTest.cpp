@@ -186,6 +186,8 @@ TEST_F(MeetingTranscriberChunkingTest, CutsAtPausesAndStitchesTheSeamsWithoutDou
             EXPECT_FALSE(cut > start + 0.3f && cut < end - 0.3f) << cut << " inside " << start << "-" << end;
     }
     EXPECT_TRUE(capCut) << "the long sentence has no pause to cut at";
+    EXPECT_LE(transcriber->vadScannedSamples(), transcriber->head())
+        << "the detector reads each sample once, however often the open run is scanned again";
     // What was said never reaches the log.
     for (const QString& words :
          {QStringLiteral("thanks for coming"), QStringLiteral("quarterly numbers"), QStringLiteral("tuesday at noon")})

@@ -2,8 +2,11 @@
 #include "SileroVadBackend.h"
 #include "velmodiarize/velmodiarize.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 namespace diarize {
 
@@ -15,6 +18,20 @@ std::runtime_error loadFailure(const std::string& path, const std::string& reaso
 }
 
 } // namespace
+
+void VadBackend::predict_stream(const float* samples, std::size_t count, std::size_t window, float* context,
+                                float* state, std::size_t stateLength, float* out)
+{
+    constexpr std::size_t kContextLength = 64;
+    std::vector<float> input(kContextLength + window);
+    for (std::size_t j = 0; j < count; ++j) {
+        std::copy_n(context, kContextLength, input.begin());
+        std::copy_n(samples + j * window, window, input.begin() + kContextLength);
+        out[j] = predict(input.data(), input.size(), state, stateLength);
+        if (!std::isnan(out[j]))
+            std::copy(input.end() - kContextLength, input.end(), context);
+    }
+}
 
 std::unique_ptr<VadBackend> make_vad_backend(const std::string& path, ComputeUnits)
 {

@@ -82,27 +82,37 @@ void VadIterator::release_model()
     m_backend.reset();
 }
 
-std::vector<speech_segment> VadIterator::process(const float* samples, int64_t count)
+void VadIterator::resetSegments()
 {
-    std::fill(m_state.begin(), m_state.end(), 0.0f);
     m_triggered = false;
     m_tempEnd = 0;
     m_currentSample = 0;
     m_segments.clear();
     m_current = {};
+}
+
+void VadIterator::closeOpenSegment(int64_t sampleCount)
+{
+    if (m_current.start >= 0) {
+        m_current.end = static_cast<double>(sampleCount);
+        m_segments.push_back(m_current);
+        m_current = {};
+        m_tempEnd = 0;
+        m_triggered = false;
+    }
+}
+
+std::vector<speech_segment> VadIterator::process(const float* samples, int64_t count)
+{
+    std::fill(m_state.begin(), m_state.end(), 0.0f);
+    resetSegments();
     std::fill(m_context.begin(), m_context.end(), 0.0f);
     m_audioLength = count;
 
     if (count > 0) {
         for (int64_t j = 0; j + m_windowSizeSamples <= count; j += m_windowSizeSamples)
             predict(samples + j);
-        if (m_current.start >= 0) {
-            m_current.end = static_cast<double>(count);
-            m_segments.push_back(m_current);
-            m_current = {};
-            m_tempEnd = 0;
-            m_triggered = false;
-        }
+        closeOpenSegment(count);
     }
     return m_segments;
 }
@@ -118,10 +128,18 @@ void VadIterator::predict(const float* window)
     std::copy_n(window, m_windowSizeSamples, m_input.begin() + kContextSamples);
 
     const float probability = m_backend->predict(m_input.data(), m_input.size(), m_state.data(), m_state.size());
+    classify(probability);
+    if (std::isnan(probability))
+        return; // neither speech nor silence, and the context stays as it was
+    std::copy(m_input.end() - kContextSamples, m_input.end(), m_context.begin());
+}
+
+void VadIterator::classify(float probability)
+{
     m_currentSample += static_cast<uint32_t>(m_windowSizeSamples);
 
     if (std::isnan(probability))
-        return; // neither speech nor silence, and the context stays as it was
+        return;
 
     if (probability >= m_threshold) {
         if (m_tempEnd != 0)
@@ -145,7 +163,38 @@ void VadIterator::predict(const float* window)
             m_triggered = false;
         }
     }
-    std::copy(m_input.end() - kContextSamples, m_input.end(), m_context.begin());
+}
+
+void VadIterator::stream_probabilities(const float* samples, int64_t count, bool restart, float* out)
+{
+    if (count < 0 || count % m_windowSizeSamples != 0)
+        throw std::invalid_argument("VadIterator: a stream takes whole windows only");
+    std::lock_guard lock(m_lock);
+    if (!m_backend)
+        throw std::runtime_error("VadIterator: the voice-activity model was released");
+    if (restart || !m_streamOpen) {
+        m_streamContext.assign(kContextSamples, 0.0f);
+        m_streamState.assign(kStateLength, 0.0f);
+    }
+    // Until this call returns, a failure leaves the stream half advanced.
+    m_streamOpen = false;
+    m_backend->predict_stream(samples, static_cast<std::size_t>(count / m_windowSizeSamples),
+                              static_cast<std::size_t>(m_windowSizeSamples), m_streamContext.data(),
+                              m_streamState.data(), m_streamState.size(), out);
+    m_streamOpen = true;
+}
+
+std::vector<speech_segment> VadIterator::segments_of_probabilities(const float* probabilities, int64_t count,
+                                                                   int64_t sampleCount)
+{
+    if (count < 0 || sampleCount / m_windowSizeSamples < count || sampleCount > 0x7fffffff)
+        throw std::invalid_argument("VadIterator: the probabilities cover more audio than given");
+    resetSegments();
+    for (int64_t w = 0; w < count; ++w)
+        classify(probabilities[w]);
+    if (sampleCount > 0)
+        closeOpenSegment(sampleCount);
+    return m_segments;
 }
 
 } // namespace diarize

@@ -35,12 +35,32 @@ public:
     /// One query; resets every per-query field first. One query at a time.
     std::vector<speech_segment> process(const float* samples, int64_t count);
 
+    /// The speech probability of each whole window of a stream that goes on
+    /// from the previous call: the network's state and the context samples
+    /// carry over, so audio that keeps arriving is read once. `restart`
+    /// begins a new stream first. Writes count / window values to `out`.
+    /// Throws std::invalid_argument for a count that is not a whole number of
+    /// windows, std::runtime_error after release_model(); a model failure
+    /// passes through and leaves the stream to be restarted. Its state is
+    /// apart from process()'s, which it never changes.
+    void stream_probabilities(const float* samples, int64_t count, bool restart, float* out);
+
+    /// Speech segments from window probabilities, by the rules process()
+    /// applies to its own: `sampleCount` is the length of the audio they
+    /// cover (at least one window per probability), where a segment still
+    /// open ends. Throws std::invalid_argument for a shorter length.
+    std::vector<speech_segment> segments_of_probabilities(const float* probabilities, int64_t count,
+                                                          int64_t sampleCount);
+
     /// Any thread; waits for the window in progress.
     void release_model();
 
 private:
     void configure(int sampleRate, int windowMs, float threshold, int minSilenceMs, int minSpeechMs);
     void predict(const float* window);
+    void resetSegments();
+    void classify(float probability);
+    void closeOpenSegment(int64_t sampleCount);
     void requireInputLength() const;
 
     std::mutex m_lock;
@@ -61,6 +81,10 @@ private:
     speech_segment m_current;
     std::vector<float> m_input;
     std::vector<float> m_state;
+    // The stream's own context samples and network state.
+    std::vector<float> m_streamContext;
+    std::vector<float> m_streamState;
+    bool m_streamOpen = false;
 };
 
 } // namespace diarize

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <stdexcept>
 
 using namespace diarize;
 
@@ -119,6 +120,63 @@ extern "C" diar_timestamp_t* getVoiceActivitySegments(diar_handle* handle, const
         logError(failure.what());
     } catch (...) {
         logError("Unknown error in getVoiceActivitySegments");
+    }
+    *out_count = 0;
+    return nullptr;
+}
+
+namespace {
+
+VadIterator& vadIteratorOf(diar_handle* handle)
+{
+    DiarContext& context = *handle->context;
+    if (context.configuration.vadOrSeg != "VAD" || !context.vadIterator)
+        throw std::invalid_argument("VAD model not loaded, SEG specified in velmodiarize config");
+    return *context.vadIterator;
+}
+
+} // namespace
+
+extern "C" bool diar_vad_stream_probabilities(diar_handle* handle, const float* samples, int32_t count, int restart,
+                                              float* out)
+{
+    if (!handle || !handle->context || (count > 0 && (!samples || !out)) || count < 0) {
+        logError("Invalid parameters in diar_vad_stream_probabilities");
+        return false;
+    }
+    try {
+        vadIteratorOf(handle).stream_probabilities(samples, count, restart != 0, out);
+        return true;
+    } catch (const std::exception& failure) {
+        logError(failure.what());
+    } catch (...) {
+        logError("Unknown error in diar_vad_stream_probabilities");
+    }
+    return false;
+}
+
+extern "C" diar_timestamp_t* diar_vad_segments_of_probabilities(diar_handle* handle, const float* probabilities,
+                                                                int32_t count, int32_t sample_count,
+                                                                uint32_t* out_count)
+{
+    if (!handle || !handle->context || !out_count || count < 0 || (count > 0 && !probabilities)) {
+        logError("Invalid parameters in diar_vad_segments_of_probabilities");
+        if (out_count)
+            *out_count = 0;
+        return nullptr;
+    }
+    try {
+        const std::vector<speech_segment> segments =
+            vadIteratorOf(handle).segments_of_probabilities(probabilities, count, sample_count);
+        diar_timestamp_t* result = allocateArray<diar_timestamp_t>(segments.size());
+        for (std::size_t i = 0; i < segments.size(); ++i)
+            result[i] = {static_cast<float>(segments[i].start), static_cast<float>(segments[i].end)};
+        *out_count = static_cast<uint32_t>(segments.size());
+        return result;
+    } catch (const std::exception& failure) {
+        logError(failure.what());
+    } catch (...) {
+        logError("Unknown error in diar_vad_segments_of_probabilities");
     }
     *out_count = 0;
     return nullptr;

@@ -113,6 +113,41 @@ TEST(SileroBackendTest, NonFiniteSamplesCountAsSilence)
     EXPECT_THROW(backend->predict(zeros.data(), 575, state.data(), 256), std::runtime_error);
 }
 
+TEST(SileroBackendTest, AStreamInBatchesAnswersAsWindowByWindow)
+{
+    VELMODIARIZE_REQUIRE_WEIGHTS(weights);
+    const std::string jfk = engineDataFile("jfk.wav");
+    ASSERT_FALSE(jfk.empty());
+    const std::vector<float> samples = read_wav_file(jfk);
+    auto single = make_vad_backend(weights, ComputeUnits::CpuAndNeuralEngine);
+    auto streamed = make_vad_backend(weights, ComputeUnits::CpuAndNeuralEngine);
+    const std::size_t windows = samples.size() / 512;
+
+    std::vector<float> expected(windows), state(256, 0.0f), input(576, 0.0f);
+    for (std::size_t j = 0; j < windows; ++j) {
+        std::copy_n(samples.begin() + static_cast<long>(j * 512), 512, input.begin() + 64);
+        expected[j] = single->predict(input.data(), input.size(), state.data(), state.size());
+        std::copy(input.end() - 64, input.end(), input.begin());
+    }
+    // Calls of one window, of a whole batch and of more than two batches,
+    // each ending inside a batch.
+    std::vector<float> found(windows, -1.0f), streamState(256, 0.0f), context(64, 0.0f);
+    std::size_t at = 0;
+    for (std::size_t length : {std::size_t(1), std::size_t(16), std::size_t(37), std::size_t(3)}) {
+        streamed->predict_stream(samples.data() + at * 512, length, 512, context.data(), streamState.data(),
+                                 streamState.size(), found.data() + at);
+        at += length;
+        EXPECT_TRUE(std::equal(context.begin(), context.end(), samples.begin() + static_cast<long>(at * 512 - 64)));
+    }
+    streamed->predict_stream(samples.data() + at * 512, windows - at, 512, context.data(), streamState.data(),
+                             streamState.size(), found.data() + at);
+    EXPECT_EQ(found, expected) << "the same arithmetic, to the bit";
+    EXPECT_EQ(streamState, state);
+    EXPECT_THROW(
+        streamed->predict_stream(samples.data(), 1, 500, context.data(), streamState.data(), 256, found.data()),
+        std::runtime_error);
+}
+
 TEST(SileroBackendTest, RefusesDamagedWeightsFiles)
 {
     VELMODIARIZE_REQUIRE_WEIGHTS(weights);

@@ -29,6 +29,23 @@ std::vector<float> windows(std::initializer_list<std::pair<int, float>> runs)
     return result;
 }
 
+std::vector<std::pair<double, double>> pairs(const std::vector<speech_segment>& segments)
+{
+    std::vector<std::pair<double, double>> result;
+    for (const speech_segment& segment : segments)
+        result.emplace_back(segment.start, segment.end);
+    return result;
+}
+
+/// The same case from its probabilities alone, as a stream's reader finds it.
+std::vector<std::pair<double, double>> fromProbabilities(const Case& c)
+{
+    VadIterator iterator(std::make_unique<ScriptedVadBackend>(std::vector<float>{}), 16000, 32, 0.5f, c.minSilenceMs,
+                         c.minSpeechMs);
+    const int64_t count = std::min<int64_t>(static_cast<int64_t>(c.probabilities.size()), c.sampleCount / kWindow);
+    return pairs(iterator.segments_of_probabilities(c.probabilities.data(), count, c.sampleCount));
+}
+
 std::vector<std::pair<double, double>> run(const Case& c, std::vector<ScriptedVadBackend::Record>* records = nullptr)
 {
     VadIterator iterator(std::make_unique<ScriptedVadBackend>(c.probabilities, records), 16000, 32, 0.5f,
@@ -99,7 +116,48 @@ TEST(VadIteratorTest, TurnsProbabilitiesIntoSegments)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(run(c), c.expected);
+        EXPECT_EQ(fromProbabilities(c), c.expected);
     }
+}
+
+TEST(VadIteratorTest, AStreamCarriesContextAndStateAcrossCallsApartFromQueries)
+{
+    std::vector<ScriptedVadBackend::Record> records;
+    VadIterator iterator(std::make_unique<ScriptedVadBackend>(std::vector<float>{}, &records, 4), 16000, 32, 0.5f, 100,
+                         250);
+    std::vector<float> samples(3 * kWindow);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<float>(i);
+    std::vector<float> out(3, -1.0f);
+    iterator.stream_probabilities(samples.data(), kWindow, true, out.data());
+    iterator.process(samples.data(), kWindow); // a query between the stream's calls
+    iterator.stream_probabilities(samples.data() + kWindow, 2 * kWindow, false, out.data() + 1);
+    ASSERT_EQ(records.size(), 4u);
+    const std::size_t streamed[3] = {0, 2, 3};
+    for (std::size_t w = 0; w < 3; ++w) {
+        const auto& record = records[streamed[w]];
+        for (int k = 0; k < 64; ++k)
+            EXPECT_EQ(record.input[static_cast<std::size_t>(k)],
+                      w == 0 ? 0.0f : samples[w * kWindow - 64 + static_cast<std::size_t>(k)]);
+        EXPECT_EQ(record.input[64], samples[w * kWindow]);
+        EXPECT_EQ(record.state[0], static_cast<float>(w)) << "the stream's own state goes on";
+    }
+    EXPECT_EQ(records[1].state[0], 0.0f) << "the query starts afresh";
+    EXPECT_EQ(out, std::vector<float>(3, 0.0f));
+
+    // A partial window is refused; a failing window (the fifth call) ends the
+    // stream, and the next call starts a new one even without asking.
+    EXPECT_THROW(iterator.stream_probabilities(samples.data(), kWindow + 1, false, out.data()), std::invalid_argument);
+    EXPECT_THROW(iterator.stream_probabilities(samples.data(), kWindow, false, out.data()), std::runtime_error);
+    records.clear();
+    iterator.stream_probabilities(samples.data(), kWindow, false, out.data());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].state[0], 0.0f);
+    EXPECT_EQ(records[0].input[0], 0.0f);
+
+    EXPECT_THROW(iterator.segments_of_probabilities(out.data(), 2, kWindow), std::invalid_argument);
+    iterator.release_model();
+    EXPECT_THROW(iterator.stream_probabilities(samples.data(), kWindow, true, out.data()), std::runtime_error);
 }
 
 TEST(VadIteratorTest, FeedsContextAndStateWindowByWindow)

@@ -137,9 +137,10 @@ public:
         std::printf("transcriber's own real time (decode, speech scan, planning, stitching): %.2f s = %.2f %% of "
                     "the engine's %.0f s\n",
                     ownSeconds, 100.0 * ownSeconds / engineSeconds, engineSeconds);
-        velm::bench::benchFigure("transcriber-own-share-of-engine", 100.0 * ownSeconds / engineSeconds, "%");
-        std::printf("speech scan read %.2f x each sample\n",
-                    double(transcriber->vadScannedSamples()) / double(transcriber->head()));
+        velm::bench::benchAtMost("transcriber-own-share-of-engine", 100.0 * ownSeconds / engineSeconds, "%", 2.0);
+        const double readsPerSample = double(transcriber->vadScannedSamples()) / double(transcriber->head());
+        std::printf("speech scan read %.2f x each sample\n", readsPerSample);
+        velm::bench::benchAtMost("speech-scan-reads-per-sample", readsPerSample, "x", 1.3);
         std::printf("most audio held: %.1f s\n", double(mostBuffered) / 16000.0);
         velm::bench::benchFigure("most-audio-held", double(mostBuffered) / 16000.0, "s");
         const long residentAtEndKb = residentKilobytes();

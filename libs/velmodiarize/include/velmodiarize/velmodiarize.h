@@ -63,6 +63,25 @@ void diar_free_context(diar_handle* handle);
 diar_timestamp_t* getVoiceActivitySegments(diar_handle* handle, const float* samples, int32_t count,
                                            uint32_t* out_count);
 
+/* Speech probability of each window of a stream that goes on from the
+ * previous call on this context (the network's state and context samples
+ * carry over), for audio that arrives piece by piece and should be read once.
+ * count must be a whole number of windows (the configured window size); a
+ * nonzero restart begins a new stream first. Writes count / window values to
+ * out. The stream is apart from the queries above and never changes them. One
+ * call at a time per context. Returns false on failure, after which the next
+ * call must restart. */
+bool diar_vad_stream_probabilities(diar_handle* handle, const float* samples, int32_t count, int restart, float* out);
+
+/* Speech segments from count window probabilities by the context's thresholds
+ * and durations, as getVoiceActivitySegments finds them from its own;
+ * sample_count is the length of the audio they cover (at least count
+ * windows), where a segment still open ends. Positions from the first
+ * window's start. Returns NULL on failure (with *out_count 0); free the array
+ * with diar_free_timestamps. */
+diar_timestamp_t* diar_vad_segments_of_probabilities(diar_handle* handle, const float* probabilities, int32_t count,
+                                                     int32_t sample_count, uint32_t* out_count);
+
 /* Frees an array from getVoiceActivitySegments; NULL is accepted. */
 void diar_free_timestamps(diar_timestamp_t* timestamps);
 
