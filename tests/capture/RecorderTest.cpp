@@ -288,8 +288,7 @@ TEST_F(RecorderFixture, CaptureStoppedIsLoggedOnceWhenTheTapGoesWithoutWaitingFo
 {
     const auto log = std::make_shared<AwaitedLogLines>();
     Logger::shared().setSinks({log});
-    const std::unique_ptr<void, void (*)(void*)> restoreSinks(log.get(),
-                                                              [](void*) { Logger::shared().setSinks({}); });
+    const std::unique_ptr<void, void (*)(void*)> restoreSinks(log.get(), [](void*) { Logger::shared().setSinks({}); });
     const QString stopped = QStringLiteral("Audio session health metrics");
     makeRecorder();
     runToEnd(recorder->startRecording());
