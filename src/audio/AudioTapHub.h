@@ -25,10 +25,11 @@ public:
         return id;
     }
 
-    void remove(const QUuid& id)
+    /// False when `id` was not registered (already removed, or never).
+    bool remove(const QUuid& id)
     {
         std::lock_guard lock(m_lock);
-        m_taps.erase(id);
+        return m_taps.erase(id) > 0;
     }
 
     int count() const

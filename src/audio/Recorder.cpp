@@ -452,10 +452,20 @@ QCoro::Task<void> Recorder::releaseMicrophone()
 
 QCoro::Task<void> Recorder::releaseMicTap(std::optional<QUuid> tap)
 {
+    const auto logHealth = [](SafeAudioManager* engine) {
+        logMessage("Audio session health metrics:", AudioTelemetry::describe(engine->telemetry().metrics()));
+    };
     if (tap) {
         SafeAudioManager* engine = m_deps.engine;
         const QUuid id = *tap;
-        auto removal = m_startQueue->run([engine, id] { engine->detachMicTap(id); });
+        // The dictation's capture ends on the start queue, the moment the tap
+        // goes: the line says so there, not once the main thread, busy with
+        // the views' "processing" updates, gets round to this coroutine.
+        const bool current = m_micTapID == tap;
+        auto removal = m_startQueue->run([engine, id, current, logHealth] {
+            if (engine->detachMicTap(id) && current)
+                logHealth(engine);
+        });
         co_await removal;
         // Stopping the stream takes server round trips the caller need not
         // wait for. It runs on the start queue, so a later start waits for it
@@ -467,7 +477,8 @@ QCoro::Task<void> Recorder::releaseMicTap(std::optional<QUuid> tap)
         // A newer start has raised the gate already and keeps it.
         if (m_deps.sessions && !m_microphoneStart)
             m_deps.sessions->setDictationMicActive(false);
-        logMessage("Audio session health metrics:", AudioTelemetry::describe(m_deps.engine->telemetry().metrics()));
+        if (!tap)
+            logHealth(m_deps.engine);
     }
 }
 

@@ -10,20 +10,27 @@
 
 #include <chrono>
 #include <cmath>
-#include <thread>
 
 namespace velm {
 
 namespace {
 
-constexpr int kDrainTimeoutMs = 300;
-
-/// Counts a block as processed when the scope ends, taps called or not.
+/// Counts a block as processed when the scope ends, taps called or not, and
+/// wakes a stop that waits for it.
+template <typename Notify>
 struct ProcessedMark {
-    ProcessedMark(std::atomic<qint64>& counter, qint64 frames) : counter(counter), frames(frames) {}
-    ~ProcessedMark() { counter.fetch_add(frames); }
+    ProcessedMark(std::atomic<qint64>& counter, qint64 frames, Notify notify)
+        : counter(counter), frames(frames), notify(notify)
+    {
+    }
+    ~ProcessedMark()
+    {
+        counter.fetch_add(frames);
+        notify();
+    }
     std::atomic<qint64>& counter;
     qint64 frames;
+    Notify notify;
 };
 
 AudioError toAudioError(const AudioCaptureStatus& status)
@@ -123,10 +130,10 @@ void SafeAudioManager::removeMicTap(const QUuid& id)
         stopRecording();
 }
 
-void SafeAudioManager::detachMicTap(const QUuid& id)
+bool SafeAudioManager::detachMicTap(const QUuid& id)
 {
     std::lock_guard lock(m_subscriptionLock);
-    detachMicTapLocked(id);
+    return detachMicTapLocked(id);
 }
 
 void SafeAudioManager::stopWhenUnused()
@@ -136,19 +143,38 @@ void SafeAudioManager::stopWhenUnused()
         stopRecording();
 }
 
-void SafeAudioManager::detachMicTapLocked(const QUuid& id)
+bool SafeAudioManager::detachMicTapLocked(const QUuid& id)
 {
     // What the device delivered before this call still reaches the tap, and
     // no call of it runs any more once this returns: a stop loses nothing
     // and its owner may finish its file right after.
-    if (m_state == State::recording) {
-        const qint64 target = m_framesQueued.load();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDrainTimeoutMs);
-        while (m_framesProcessed.load() < target && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    m_micTaps.remove(id);
+    if (m_state == State::recording)
+        waitForProcessing(std::chrono::milliseconds(qint64(m_config.drainTimeout * 1000)));
+    const bool removed = m_micTaps.remove(id);
     { std::lock_guard barrier(m_broadcastMutex); }
+    return removed;
+}
+
+void SafeAudioManager::waitForProcessing(std::chrono::milliseconds timeout)
+{
+    const qint64 target = m_framesQueued.load();
+    // Announced before the count is read: either the processing thread sees
+    // a waiter and wakes it, or this thread sees the count it reached.
+    m_processedWaiters.fetch_add(1);
+    {
+        std::unique_lock lock(m_processedMutex);
+        m_processedChanged.wait_for(lock, timeout, [&] { return m_framesProcessed.load() >= target; });
+    }
+    m_processedWaiters.fetch_sub(1);
+}
+
+void SafeAudioManager::notifyProcessed()
+{
+    if (m_processedWaiters.load() == 0)
+        return;
+    // Taken so that a waiter between its check and its sleep cannot miss this.
+    { std::lock_guard lock(m_processedMutex); }
+    m_processedChanged.notify_all();
 }
 
 bool SafeAudioManager::startRecording(uint32_t deviceID)
@@ -248,6 +274,7 @@ void SafeAudioManager::buildAudioUnit(uint32_t deviceID)
 void SafeAudioManager::resetPipelineLocked()
 {
     m_framesProcessed = m_framesQueued.load();
+    notifyProcessed();
     m_ring.clear();
     m_backpressure.resetCurrent();
     m_resampler.reset(m_inputFormat.sampleRate, kOutputSampleRate);
@@ -311,7 +338,7 @@ void SafeAudioManager::processPending()
         m_backpressure.release(qint64(frames));
         std::lock_guard broadcasting(m_broadcastMutex);
         const qint64 firstFrame = m_framesProcessed.load();
-        const ProcessedMark mark(m_framesProcessed, qint64(frames));
+        const ProcessedMark mark(m_framesProcessed, qint64(frames), [this] { notifyProcessed(); });
         if (m_state.load() != State::recording || m_micTaps.count() == 0)
             continue;
         mixDown(m_scratch.data(), uint32_t(frames), channels, m_channelMode, m_mono);

@@ -11,6 +11,8 @@
 #include <QUuid>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -49,6 +51,8 @@ public:
         double maxCallbackGap = 3.0;      ///< seconds without a block that count as a stall
         double deviceChangeDebounce = 0.3;
         qint64 maxBufferFrames = 160000;  ///< device frames waiting for processing
+        /// Seconds a tap's removal waits at most for the blocks delivered before it.
+        double drainTimeout = 0.3;
     };
     enum class State { idle, starting, recording, stopping, pendingStop };
     using Tap = std::function<void(const SafeAudioBuffer&)>;
@@ -70,7 +74,8 @@ public:
     /// removeMicTap without the stop: what the device delivered reaches the
     /// tap, and the stream keeps running (its output goes nowhere) until
     /// stopWhenUnused(), which the caller runs later off its latency path.
-    void detachMicTap(const QUuid& id);
+    /// False when the tap was not registered any more.
+    bool detachMicTap(const QUuid& id);
     /// Stops capture when no tap is registered. Same threads as registerMicTap.
     void stopWhenUnused();
     /// Moves capture to `deviceID` on the restart thread. Any thread; non-blocking.
@@ -93,7 +98,12 @@ private:
     bool startRecording(uint32_t deviceID);
     void stopRecording();
     /// Lets what the device delivered reach the tap, then removes it. Holds m_subscriptionLock.
-    void detachMicTapLocked(const QUuid& id);
+    bool detachMicTapLocked(const QUuid& id);
+    /// Waits until the processing thread has handled every frame queued so
+    /// far, or `timeout` has passed.
+    void waitForProcessing(std::chrono::milliseconds timeout);
+    /// Processing thread: wakes a waitForProcessing() after frames were handled.
+    void notifyProcessed();
     void stopEngine();
     void prepareAudioUnit(uint32_t deviceID);
     void buildAudioUnit(uint32_t deviceID);
@@ -139,6 +149,11 @@ private:
     std::atomic<double> m_captureRate{0}; ///< m_inputFormat's rate, for the real-time thread.
     std::atomic<qint64> m_framesProcessed{0}; ///< Frames taken out of the ring and handled.
     std::mutex m_broadcastMutex;              ///< Held while a block is handed to the taps.
+    // A stop sleeps on this until the processing thread has caught up; it is
+    // told the moment the last frame is handled instead of looking again later.
+    std::mutex m_processedMutex;
+    std::condition_variable m_processedChanged;
+    std::atomic<int> m_processedWaiters{0};
 
     AudioTapHub<SafeAudioBuffer> m_micTaps;
     std::mutex m_subscriptionLock;

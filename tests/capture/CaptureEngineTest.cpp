@@ -342,7 +342,11 @@ TEST_F(EngineFixture, ASlowTapCannotGrowTheQueueWithoutBound)
 
 TEST_F(EngineFixture, RemovingTheTapWaitsForEveryBlockDeliveredBeforeIt)
 {
-    make();
+    // Long enough that only the processing thread's wake-up can end the
+    // wait in time: a removal that merely looked again later would hang.
+    SafeAudioManager::Config config;
+    config.drainTimeout = 120;
+    make(config);
     // A block that arrives while the start is under way is processed (and
     // usually dropped) too; it must not shorten the wait of the stop.
     backend->deliverOnStart(8000, 0.25f);
@@ -360,9 +364,14 @@ TEST_F(EngineFixture, RemovingTheTapWaitsForEveryBlockDeliveredBeforeIt)
     ASSERT_TRUE(waitUntil([&] { return calls >= 1; }, 3000));
     ASSERT_TRUE(backend->deliverConstant(1600, 0.5f));
     ASSERT_TRUE(backend->deliverConstant(1600, 0.5f));
-    std::thread remover([&] { engine->removeMicTap(tap); });
+    std::atomic<bool> removed{false};
+    std::thread remover([&] {
+        engine->removeMicTap(tap);
+        removed = true;
+    });
     QThread::msleep(30);
     release.set_value();
+    EXPECT_TRUE(waitUntil([&] { return removed.load(); }, 10000));
     remover.join();
     EXPECT_EQ(speech.load(), 3u * 1600u);
     EXPECT_EQ(engine->state(), SafeAudioManager::State::idle);

@@ -7,6 +7,7 @@
 #include "platform/fake/ScriptedAudioCapture.h"
 #include "support/EventLoop.h"
 #include "support/TempDir.h"
+#include "util/Logger.h"
 #include "util/NotificationCenter.h"
 #include "util/UserDefaults.h"
 
@@ -17,6 +18,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <condition_variable>
 
 using namespace velm;
@@ -71,6 +73,36 @@ private:
     mutable std::condition_variable m_changed;
     bool m_closed = false;
     mutable bool m_holding = false;
+};
+
+/// Takes the process's log lines while it lives and lets a thread that runs
+/// no event loop wait for one of them.
+class AwaitedLogLines final : public LogSink {
+public:
+    bool isEnabled(LogLevel) const override { return true; }
+    void write(LogLevel, const QString& line, bool) override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_lines << line;
+        }
+        m_changed.notify_all();
+    }
+    int count(const QString& text) const
+    {
+        std::lock_guard lock(m_mutex);
+        return int(m_lines.filter(text).size());
+    }
+    bool waitFor(const QString& text, std::chrono::milliseconds timeout) const
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, timeout, [&] { return !m_lines.filter(text).isEmpty(); });
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    QStringList m_lines;
 };
 
 struct RecorderFixture : ::testing::Test, RecorderDependencies {
@@ -250,6 +282,29 @@ TEST_F(RecorderFixture, StopHandsTheTailOverBeforeTheStreamStopsAndTheNextStartW
     second->settle();
     expectRamp(WavIO::readSamples(second->wavPath()).value_or(std::vector<float>{}), 4800, 16000);
     EXPECT_EQ(session->writes(), 1);
+}
+
+TEST_F(RecorderFixture, CaptureStoppedIsLoggedOnceWhenTheTapGoesWithoutWaitingForTheMainThread)
+{
+    const auto log = std::make_shared<AwaitedLogLines>();
+    Logger::shared().setSinks({log});
+    const std::unique_ptr<void, void (*)(void*)> restoreSinks(log.get(), [](void*) { Logger::shared().setSinks({}); });
+    const QString stopped = QStringLiteral("Audio session health metrics");
+    makeRecorder();
+    runToEnd(recorder->startRecording());
+    play(4800);
+    auto stop = recorder->stopRecording();
+    // This thread runs no events now, as when the views' updates keep the
+    // main thread busy: the line still comes, and only once the tap is gone.
+    ASSERT_TRUE(log->waitFor(stopped, std::chrono::seconds(10)));
+    EXPECT_EQ(engine->tapCount(), 0);
+    runToEnd(std::move(stop));
+    EXPECT_EQ(log->count(stopped), 1);
+    expectRamp(writtenSamples(), 4800);
+
+    // A stop with no capture running says so too, once.
+    runToEnd(recorder->stopRecording());
+    EXPECT_EQ(log->count(stopped), 2);
 }
 
 TEST_F(RecorderFixture, StopWithoutCaptureOrSessionStillCompletes)
