@@ -55,6 +55,17 @@ std::int64_t clampedPosition(double value)
     return std::int64_t(std::trunc(std::clamp(value, -kLimit, kLimit)));
 }
 
+/// The library's spans as ours; frees them.
+std::vector<SpeechSpan> takeSpans(diar_timestamp_t* spans, std::uint32_t count)
+{
+    std::vector<SpeechSpan> result;
+    result.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        result.push_back({spans[i].start_time, spans[i].end_time});
+    diar_free_timestamps(spans);
+    return result;
+}
+
 } // namespace
 
 QString SileroVAD::modelFileName()
@@ -108,12 +119,7 @@ std::vector<SpeechSpan> SileroVAD::voiceActivitySegments(std::span<const float> 
         diar_free_timestamps(spans);
         throw VelmodiarizeError(VelmodiarizeError::Kind::memoryAllocationFailed);
     }
-    std::vector<SpeechSpan> result;
-    result.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i)
-        result.push_back({spans[i].start_time, spans[i].end_time});
-    diar_free_timestamps(spans);
-    return result;
+    return takeSpans(spans, count);
 }
 
 std::vector<float> SileroVAD::streamProbabilities(std::span<const float> samples, bool restart)
@@ -145,12 +151,7 @@ std::vector<SpeechSpan> SileroVAD::segmentsOfProbabilities(std::span<const float
         m_contextHandle, probabilities.data(), std::int32_t(probabilities.size()), std::int32_t(sampleCount), &count);
     if (!spans)
         throw VelmodiarizeError(VelmodiarizeError::Kind::memoryAllocationFailed);
-    std::vector<SpeechSpan> result;
-    result.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i)
-        result.push_back({spans[i].start_time, spans[i].end_time});
-    diar_free_timestamps(spans);
-    return result;
+    return takeSpans(spans, count);
 }
 
 std::vector<float> SileroVAD::speechSamples(std::span<const float> samples, const std::vector<SpeechSpan>& segments,
