@@ -62,25 +62,25 @@ set(velm_test_options "$<$<CONFIG:RelWithDebInfo>:${VELM_TEST_OPTIMIZATION}>")
 # file includes what it uses.
 option(VELM_UNITY_BUILD "Compile the files of each library in unity batches" ON)
 set(VELM_UNITY_BATCH_SIZE 4 CACHE STRING "Source files per unity batch")
-# The test programs of the views (tests/ui) are batched as well: their files
-# parse the same Widgets, GoogleTest and QCoro headers and instantiate the same
-# GoogleTest templates, which took a quarter of a clean build file by file.
-# A test file costs more than a library file, hence smaller batches, so that
-# touching one test file still rebuilds its program in under 15 s. Their
-# private helpers and fixtures follow the same rule as the libraries': names
-# of their own per test program.
+# The test programs are batched as well: their files parse the same Qt,
+# GoogleTest and QCoro headers and instantiate the same GoogleTest templates,
+# which took over a third of a clean build file by file. A test file costs
+# more than a library file, hence smaller batches, so that touching one test
+# file still rebuilds its program in under 15 s. Their private helpers and
+# fixtures follow the same rule as the libraries': names of their own per
+# test program.
 # -DVELM_UNITY_BATCH_SIZE=0 leaves them in these batches: the single-batch
 # check is the libraries' (their batches change with the optional files
 # found), and a test program's files are the same on every machine.
-option(VELM_UNITY_VIEW_TESTS "Compile the test programs of tests/ui in unity batches" ON)
-set(VELM_UNITY_TEST_BATCH_SIZE 3 CACHE STRING "Source files per unity batch of a view test program")
-# Test programs of these folders still compile file by file: their tests are
-# growing quickly; remove a folder here once its files share a batch cleanly.
-set(VELM_UNITY_VIEW_TESTS_UNBATCHED "markdown|meeting")
+option(VELM_UNITY_TESTS "Compile the test programs in unity batches" ON)
+set(VELM_UNITY_TEST_BATCH_SIZE 3 CACHE STRING "Source files per unity batch of a test program")
+# Test programs (a regular expression of target names) that still compile
+# file by file; empty when every program shares its batches cleanly.
+set(VELM_UNITY_TESTS_UNBATCHED "" CACHE STRING "Test programs compiled file by file (regular expression)")
 
 # velm_unity_target(<target> [<batch size>]): compiles the target in unity
 # batches when VELM_UNITY_BUILD is on (velm_add_library does it for src/*,
-# velm_add_test for tests/ui).
+# velm_test_target for test programs).
 function(velm_unity_target target)
   set(batch ${VELM_UNITY_BATCH_SIZE})
   if(ARGC GREATER 1)
@@ -107,6 +107,34 @@ function(velm_unity_target target)
   endif()
 endfunction()
 
+# velm_unity_test_target(<target>): compiles a test program, or a library
+# only tests use (the gallery, the end-to-end harness, the test support), in
+# the test programs' batches when VELM_UNITY_TESTS is on. Files that cannot
+# share a batch stay out of it, found by what they include: a Q_OBJECT class
+# of their own (the .moc AUTOMOC writes for that file alone), GLib's headers
+# (members named `signals`, which Qt defines as a macro) and Xlib's (macros
+# such as None, Bool and Status that break the Qt headers of later files).
+function(velm_unity_test_target target)
+  if(NOT VELM_UNITY_TESTS)
+    return()
+  endif()
+  velm_unity_target(${target} ${VELM_UNITY_TEST_BATCH_SIZE})
+  get_target_property(dir ${target} SOURCE_DIR)
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\.cpp$")
+      if(NOT IS_ABSOLUTE "${source}")
+        set(source ${dir}/${source})
+      endif()
+      file(STRINGS "${source}" unfit REGEX "^#include (\"[^\"]*\\.moc\"|<(gio|glib|libecal|libsecret|X11)[/.-])")
+      if(unfit)
+        set_source_files_properties(${source} TARGET_DIRECTORY ${target}
+          PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
 # velm_optional_sources(<target> <sources...>): sources only some machines
 # compile (the whisper.cpp shim or its stand-in, one of two webrtc series, the
 # llama.cpp backend). They stay out of the batches, so the batches of the
@@ -117,7 +145,7 @@ function(velm_optional_sources target)
   set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
-# velm_unity_libraries: builds every library (and view test program) compiled
+# velm_unity_libraries: builds every library (and test program) compiled
 # in batches and nothing else; with -DVELM_UNITY_BATCH_SIZE=0 that is the
 # clash check:
 #   cmake -S . -B build-onebatch -G Ninja -DVELM_UNITY_BATCH_SIZE=0
@@ -229,26 +257,9 @@ function(velm_test_target target)
   get_target_property(dir ${target} SOURCE_DIR)
   if(dir MATCHES "^${PROJECT_SOURCE_DIR}/tests/ui(/|$)")
     set_target_properties(${target} PROPERTIES VELM_VIEW_TEST TRUE)
-    if(VELM_UNITY_VIEW_TESTS
-       AND NOT dir MATCHES "^${PROJECT_SOURCE_DIR}/tests/ui/(${VELM_UNITY_VIEW_TESTS_UNBATCHED})(/|$)")
-      velm_unity_target(${target} ${VELM_UNITY_TEST_BATCH_SIZE})
-      # A file with a Q_OBJECT class of its own includes the .moc AUTOMOC
-      # writes for that file alone; as in the libraries, it stays out of the
-      # batches.
-      get_target_property(sources ${target} SOURCES)
-      foreach(source IN LISTS sources)
-        if(source MATCHES "\\.cpp$")
-          if(NOT IS_ABSOLUTE "${source}")
-            set(source ${dir}/${source})
-          endif()
-          file(STRINGS "${source}" moc REGEX "^#include \"[^\"]*\\.moc\"")
-          if(moc)
-            set_source_files_properties(${source} TARGET_DIRECTORY ${target}
-              PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-          endif()
-        endif()
-      endforeach()
-    endif()
+  endif()
+  if(NOT (VELM_UNITY_TESTS_UNBATCHED AND target MATCHES "^(${VELM_UNITY_TESTS_UNBATCHED})$"))
+    velm_unity_test_target(${target})
   endif()
   if(VELM_TEST_OPTIMIZATION)
     target_compile_options(${target} PRIVATE ${velm_test_options})
@@ -365,3 +376,75 @@ function(_velm_apply_pch)
 endfunction()
 
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _velm_apply_pch)
+
+# AUTOMOC runs moc over a target's files that need it, and then compiles its
+# mocs_compilation.cpp with the target's precompiled header, even when no file
+# needs moc: most benchmark programs, many test programs. Loading the header
+# alone costs about half a second of CPU per target, and the moc step a
+# scan of every file. A target none of whose files moc would read gets
+# AUTOMOC switched off. moc reads the files listed in the target and, for
+# each .cpp, the header of the same name beside it (as AUTOMOC does); a file
+# needs it when it holds one of moc's macros or includes a moc output.
+set(VELM_MOC_REGEX "(Q_OBJECT|Q_GADGET|Q_GADGET_EXPORT|Q_NAMESPACE|Q_NAMESPACE_EXPORT|Q_PLUGIN_METADATA|Q_INTERFACES)|#include [\"<]([^\">]*\\.moc|moc_[^\">]*)[\">]")
+function(_velm_needs_moc target out)
+  get_target_property(dir ${target} SOURCE_DIR)
+  get_target_property(sources ${target} SOURCES)
+  set(files "")
+  foreach(source IN LISTS sources)
+    if(source MATCHES "^\\$<" OR NOT source MATCHES "\\.(cpp|cc|cxx|h|hpp|hh|hxx)$")
+      # A generator expression (or a generated file) decides at build time.
+      if(source MATCHES "^\\$<")
+        set(${out} TRUE PARENT_SCOPE)
+        return()
+      endif()
+      continue()
+    endif()
+    if(NOT IS_ABSOLUTE "${source}")
+      set(source ${dir}/${source})
+    endif()
+    if(NOT EXISTS "${source}")
+      # Generated during the build: moc may have to read it.
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    list(APPEND files ${source})
+    if(source MATCHES "^(.*)\\.(cpp|cc|cxx)$")
+      foreach(ext h hpp hh hxx)
+        foreach(suffix "" _p)
+          if(EXISTS "${CMAKE_MATCH_1}${suffix}.${ext}")
+            list(APPEND files "${CMAKE_MATCH_1}${suffix}.${ext}")
+          endif()
+        endforeach()
+      endforeach()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES files)
+  foreach(file IN LISTS files)
+    file(STRINGS "${file}" found REGEX "${VELM_MOC_REGEX}" LIMIT_COUNT 1)
+    if(found)
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
+function(_velm_trim_automoc)
+  _velm_targets_below(${CMAKE_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      continue()
+    endif()
+    get_target_property(automoc ${target} AUTOMOC)
+    if(NOT automoc)
+      continue()
+    endif()
+    _velm_needs_moc(${target} needs)
+    if(NOT needs)
+      set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _velm_trim_automoc)
+

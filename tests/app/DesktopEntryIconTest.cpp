@@ -31,16 +31,16 @@ struct FakeInstall {
     QString share = root.filePath("share");
 };
 
-/// Sets an environment variable for the life of the object.
-class ScopedEnvironment {
+/// Sets one environment variable for the life of the object.
+class ScopedVariable {
 public:
-    ScopedEnvironment(const char* name, const QString& value) : m_name(name)
+    ScopedVariable(const char* name, const QString& value) : m_name(name)
     {
         if (qEnvironmentVariableIsSet(name))
             m_old = qgetenv(name);
         qputenv(name, value.toLocal8Bit());
     }
-    ~ScopedEnvironment()
+    ~ScopedVariable()
     {
         if (m_old)
             qputenv(m_name, *m_old);
@@ -130,7 +130,7 @@ TEST(DesktopEntryIcon, TheWrittenEntriesCarryTheIconAndAreValid)
     TempDir home;
     // The installed program, on a desktop that searches its prefix.
     {
-        const ScopedEnvironment dataDirs("XDG_DATA_DIRS", install.share + ":/usr/share");
+        const ScopedVariable dataDirs("XDG_DATA_DIRS", install.share + ":/usr/share");
         UrlSchemeRegistration handler(home.filePath("installed/applications"), home.filePath("installed/mimeapps.list"),
                                       install.executable);
         ASSERT_TRUE(handler.install());

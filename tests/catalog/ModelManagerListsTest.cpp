@@ -11,7 +11,7 @@ using namespace velm::test;
 
 namespace {
 
-ModelConfiguration configuration(const char* id, const char* modelID)
+ModelConfiguration listedConfiguration(const char* id, const char* modelID)
 {
     ModelConfiguration config;
     config.id = QString::fromLatin1(id);
@@ -111,11 +111,11 @@ TEST_F(ModelManagerLists, ExperimentalEntriesHideAtOnce)
 TEST_F(ModelManagerLists, VisibleLanguageModelsUnderTheCloudPolicy)
 {
     auto manager = makeManager();
-    save(manager, configuration("remote", "gpt-4o"));
-    ModelConfiguration org = configuration("org", "gpt-4o");
+    save(manager, listedConfiguration("remote", "gpt-4o"));
+    ModelConfiguration org = listedConfiguration("org", "gpt-4o");
     org.isOrgModel = true;
     save(manager, org);
-    ModelConfiguration ollamaMixedCase = configuration("ollama-mixed", "llama3");
+    ModelConfiguration ollamaMixedCase = listedConfiguration("ollama-mixed", "llama3");
     ollamaMixedCase.hostURL = QStringLiteral("LocalHost");
     ollamaMixedCase.hostPort = 11434;
     save(manager, ollamaMixedCase);
@@ -127,7 +127,7 @@ TEST_F(ModelManagerLists, VisibleLanguageModelsUnderTheCloudPolicy)
     noPort.id = QStringLiteral("no-port");
     noPort.hostPort = std::nullopt;
     save(manager, noPort);
-    save(manager, configuration("custom-voice", "whisper-1"));
+    save(manager, listedConfiguration("custom-voice", "whisper-1"));
 
     EXPECT_EQ(idsOf(manager->languageModels()).mid(0, 5),
               (QStringList{"no-port", "ollama-mixed", "org", "other-port", "remote"}));
@@ -146,10 +146,10 @@ TEST_F(ModelManagerLists, VisibleLanguageModelsUnderTheCloudPolicy)
 TEST_F(ModelManagerLists, LanguageModelsFeaturedFirst)
 {
     auto manager = makeManager();
-    ModelConfiguration org = configuration("org", "gpt-4o");
+    ModelConfiguration org = listedConfiguration("org", "gpt-4o");
     org.isOrgModel = true;
     save(manager, org);
-    save(manager, configuration("mine", "gpt-4o"));
+    save(manager, listedConfiguration("mine", "gpt-4o"));
     const QStringList ordered = idsOf(manager->languageModelsFeaturedFirst());
     EXPECT_EQ(ordered.mid(0, 4), (QStringList{"kl-4", "tiny-aya-global-q4_k_m", "qwen3.5-2b-q4_k_m", "org"}));
     EXPECT_TRUE(ordered.contains("mine"));
@@ -240,7 +240,7 @@ TEST_F(ModelManagerLists, FileSyncOfTheModelsFolderReloads)
     notifications.addObserver(QString(kCustomModelsUpdatedNotification), nullptr,
                               [&](const Notification&) { ++posted; });
 
-    ModelConfiguration arrived = configuration("synced", "gpt-4o");
+    ModelConfiguration arrived = listedConfiguration("synced", "gpt-4o");
     arrived.APIKey = QString();
     writePrettyJSON(QJsonValue(arrived.toJson()), modelsFolder() + QStringLiteral("/synced.json"));
 

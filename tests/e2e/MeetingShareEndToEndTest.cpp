@@ -40,7 +40,7 @@ using namespace velm::test;
 
 namespace {
 
-const QString kReview = QString::fromLatin1(MeetingWindowRoad::kReviewWindowTitle);
+const QString kShareReview = QString::fromLatin1(MeetingWindowRoad::kReviewWindowTitle);
 const QString kTitle = QStringLiteral("Budget planning");
 const QString kNotes = QStringLiteral("## Decisions\n- The budget closes on Friday.");
 const QString kOrganization = QStringLiteral("Acme");
@@ -247,16 +247,16 @@ protected:
         ASSERT_TRUE(row) << "the meeting is not a row of the Meetings page; shown:\n"
                          << road->shownElements().toStdString() << diagnosis();
         ASSERT_TRUE(road->click(*row) || road->press(*row));
-        ASSERT_TRUE(waitUntil([&] { return road->window(kReview).has_value(); }, 20000))
+        ASSERT_TRUE(waitUntil([&] { return road->window(kShareReview).has_value(); }, 20000))
             << "the row opened no review window\n"
             << diagnosis();
-        const auto share = road->shown(QStringLiteral("Share summary"), true, 20000, road->window(kReview));
+        const auto share = road->shown(QStringLiteral("Share summary"), true, 20000, road->window(kShareReview));
         ASSERT_TRUE(share) << "the review window has no Share button; shown:\n"
-                           << road->shownElements(road->window(kReview)).toStdString() << diagnosis();
+                           << road->shownElements(road->window(kShareReview)).toStdString() << diagnosis();
         ASSERT_TRUE(road->click(*share) || road->press(*share));
-        sheet = road->shown(QStringLiteral("Share"), false, 10000, road->window(kReview));
+        sheet = road->shown(QStringLiteral("Share"), false, 10000, road->window(kShareReview));
         ASSERT_TRUE(sheet) << "Share showed no sheet; shown:\n"
-                           << road->shownElements(road->window(kReview)).toStdString() << diagnosis();
+                           << road->shownElements(road->window(kShareReview)).toStdString() << diagnosis();
     }
 
     /// The sheet's link button, whatever it says.
@@ -404,7 +404,7 @@ TEST_F(MeetingShareEndToEndTest, ADestinationPopsTheNoteOutAndItsDragDeliversThe
         [&] {
             floating.reset();
             for (const AtspiNode& window : a.children(*road->application())) {
-                if (a.name(window) == kReview || !a.hasState(window, AtspiClient::State::showing))
+                if (a.name(window) == kShareReview || !a.hasState(window, AtspiClient::State::showing))
                     continue;
                 floating = a.find(window, [&](const AtspiNode& node) {
                     return a.name(node) == cardName && a.hasState(node, AtspiClient::State::showing);

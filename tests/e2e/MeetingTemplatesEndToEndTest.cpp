@@ -29,9 +29,9 @@ using namespace velm::test;
 
 namespace {
 
-const QString kLive = QString::fromLatin1(MeetingWindowRoad::kLiveWindowTitle);
-const QString kReview = QString::fromLatin1(MeetingWindowRoad::kReviewWindowTitle);
-const QString kNotesLine = QStringLiteral("The release ships on Friday.");
+const QString kTemplatesLive = QString::fromLatin1(MeetingWindowRoad::kLiveWindowTitle);
+const QString kTemplatesReview = QString::fromLatin1(MeetingWindowRoad::kReviewWindowTitle);
+const QString kTemplatesNotesLine = QStringLiteral("The release ships on Friday.");
 const QString kTemplateName = QStringLiteral("Decisions only");
 const QString kTemplatePrompt = QStringLiteral("List every decision with its owner");
 constexpr unsigned kTextRole = 61, kEntryRole = 79;
@@ -92,7 +92,7 @@ protected:
         const QString sentence = script.sentences().back().text;
         ASSERT_TRUE(waitUntil(
             [&] {
-                const auto window = road->window(kLive);
+                const auto window = road->window(kTemplatesLive);
                 return window &&
                        road->shownWhere([&](const QString& name) { return name.contains(sentence); }, false, 0, window);
             },
@@ -102,7 +102,10 @@ protected:
         const QString ending = road->endMeeting();
         ASSERT_TRUE(ending.isEmpty()) << ending.toStdString() << "\n" << diagnosis();
         ASSERT_TRUE(waitUntil(
-            [&] { return textOf(road->window(kLive), QStringLiteral("Summary")).contains(kNotesLine); }, 60000))
+            [&] {
+                return textOf(road->window(kTemplatesLive), QStringLiteral("Summary")).contains(kTemplatesNotesLine);
+            },
+            60000))
             << "the window never showed the notes\n"
             << diagnosis();
     }
@@ -192,7 +195,7 @@ protected:
 
     MeetingScript script = MeetingScript::alternating(8, 0.5, 2.5);
     MeetingSpeechServer speech{script};
-    MeetingNotesServer notes{QStringLiteral("# Zephyrine launch\n") + kNotesLine + QStringLiteral("\n")};
+    MeetingNotesServer notes{QStringLiteral("# Zephyrine launch\n") + kTemplatesNotesLine + QStringLiteral("\n")};
     DictationDesktop desktop;
     std::unique_ptr<VelmorandineProcess> app;
     std::unique_ptr<MeetingWindowRoad> road;
@@ -208,10 +211,10 @@ TEST_F(MeetingTemplatesEndToEndTest, ATemplateMadeInTheEditorWritesASavedMeeting
     ASSERT_GE(firstNotes, 1);
 
     // "New template" opens the editor on a fresh template.
-    ASSERT_TRUE(chooseFromTemplateMenu(kLive, QStringLiteral("New template"))) << diagnosis();
-    const auto modal = road->shown(QStringLiteral("Summary Templates"), false, 10000, road->window(kLive));
+    ASSERT_TRUE(chooseFromTemplateMenu(kTemplatesLive, QStringLiteral("New template"))) << diagnosis();
+    const auto modal = road->shown(QStringLiteral("Summary Templates"), false, 10000, road->window(kTemplatesLive));
     ASSERT_TRUE(modal) << "no templates editor over the window; shown:\n"
-                       << road->shownElements(road->window(kLive)).toStdString() << diagnosis();
+                       << road->shownElements(road->window(kTemplatesLive)).toStdString() << diagnosis();
     const auto name = road->shown(QStringLiteral("Template name"), false, 10000, modal);
     ASSERT_TRUE(name) << "the editor shows no template name; shown:\n" << road->shownElements(modal).toStdString();
     const auto nameField = clickIntoField(*name);
@@ -236,26 +239,29 @@ TEST_F(MeetingTemplatesEndToEndTest, ATemplateMadeInTheEditorWritesASavedMeeting
     ASSERT_TRUE(closeEditor) << "the editor has no close button";
     ASSERT_TRUE(road->press(*closeEditor));
     ASSERT_TRUE(waitUntil(
-        [&] { return !road->shown(QStringLiteral("Summary Templates"), false, 0, road->window(kLive)); }, 10000))
+        [&] { return !road->shown(QStringLiteral("Summary Templates"), false, 0, road->window(kTemplatesLive)); },
+        10000))
         << "the editor stayed over the window";
-    const auto closeWindow = road->shown(QStringLiteral("Close"), true, 10000, road->window(kLive));
+    const auto closeWindow = road->shown(QStringLiteral("Close"), true, 10000, road->window(kTemplatesLive));
     ASSERT_TRUE(closeWindow) << "no close button on the live window";
     ASSERT_TRUE(road->press(*closeWindow));
-    ASSERT_TRUE(waitUntil([&] { return !road->window(kLive).has_value(); }, 10000)) << "the live window stayed";
+    ASSERT_TRUE(waitUntil([&] { return !road->window(kTemplatesLive).has_value(); }, 10000))
+        << "the live window stayed";
 
     // The saved meeting's review window offers the template; choosing it
     // writes the notes again with its prompt.
-    const auto row = meetingRow(kNotesLine, 30000);
+    const auto row = meetingRow(kTemplatesNotesLine, 30000);
     ASSERT_TRUE(row) << "the meeting never joined the Meetings page; shown:\n"
                      << road->shownElements().toStdString() << diagnosis();
     ASSERT_TRUE(road->click(*row) || road->press(*row));
-    ASSERT_TRUE(waitUntil([&] { return road->window(kReview).has_value(); }, 20000))
+    ASSERT_TRUE(waitUntil([&] { return road->window(kTemplatesReview).has_value(); }, 20000))
         << "the row opened no review window\n"
         << diagnosis();
-    ASSERT_TRUE(
-        waitUntil([&] { return textOf(road->window(kReview), QStringLiteral("Summary")).contains(kNotesLine); }, 20000))
+    ASSERT_TRUE(waitUntil(
+        [&] { return textOf(road->window(kTemplatesReview), QStringLiteral("Summary")).contains(kTemplatesNotesLine); },
+        20000))
         << "the review window does not show the notes";
-    ASSERT_TRUE(chooseFromTemplateMenu(kReview, kTemplateName)) << diagnosis();
+    ASSERT_TRUE(chooseFromTemplateMenu(kTemplatesReview, kTemplateName)) << diagnosis();
 
     QJsonObject meta;
     ASSERT_TRUE(waitUntil(
@@ -272,14 +278,14 @@ TEST_F(MeetingTemplatesEndToEndTest, ATemplateMadeInTheEditorWritesASavedMeeting
     bool stored = false;
     for (const QJsonValue& summary : meta.value(QStringLiteral("templateSummaries")).toArray())
         stored = stored || (summary.toObject().value(QStringLiteral("templateName")).toString() == kTemplateName &&
-                            summary.toObject().value(QStringLiteral("body")).toString().contains(kNotesLine));
+                            summary.toObject().value(QStringLiteral("body")).toString().contains(kTemplatesNotesLine));
     EXPECT_TRUE(stored) << "the template's notes are not stored: "
                         << QJsonDocument(meta).toJson().left(3000).toStdString();
     EXPECT_TRUE(waitUntil(
         [&] {
             const auto button =
                 road->shownWhere([](const QString& n) { return n.startsWith(QStringLiteral("Change template, ")); },
-                                 true, 0, road->window(kReview));
+                                 true, 0, road->window(kTemplatesReview));
             return button && road->accessibility().name(*button).contains(kTemplateName);
         },
         10000))

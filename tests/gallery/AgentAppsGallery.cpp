@@ -47,7 +47,7 @@ QWidget* holderFor(QWidget& holder, QWidget* content)
     return content;
 }
 
-void settle(QWidget& holder)
+void settleAgentApps(QWidget& holder)
 {
     holder.resize(480, holder.sizeHint().height());
     holder.show();
@@ -86,12 +86,12 @@ void shootPluginRows(const SoundAdvancedShootFunction& shoot)
     NotificationCenter bus;
     QWidget holder;
     holderFor(holder, new AgentPluginSection(catalog, bus, &holder));
-    settle(holder);
+    settleAgentApps(holder);
     AgentPluginEntry& claude = *catalog.entry(QStringLiteral("claude-code"));
     claude.install();
     waitFor([&] { return !claude.isInstalling(); }, 30000);
     catalog.entry(QStringLiteral("grok"))->install();
-    settle(holder);
+    settleAgentApps(holder);
     shoot(QStringLiteral("agent-plugin-rows"), QStringLiteral("failed-installed-installing-unavailable"), holder);
     catalog.entry(QStringLiteral("grok"))->cancelInstall();
     waitFor([&] { return !catalog.entry(QStringLiteral("grok"))->isInstalling(); }, 30000);
@@ -125,9 +125,9 @@ struct PanelStage {
         controller = std::make_unique<AgentPanelController>(*manager, defaults);
         panel = new MeetingAgentPanel(*controller, &holder);
         holderFor(holder, panel);
-        settle(holder);
+        settleAgentApps(holder);
         waitFor([&] { return manager->hasRefreshed(); }, 30000);
-        settle(holder);
+        settleAgentApps(holder);
     }
     void flip(AgentMCPClient client, bool on)
     {
@@ -146,27 +146,27 @@ void shootAgentPanel(const SoundAdvancedShootFunction& shoot)
         PanelStage stage(true, "while [ ! -e \"$0.go\" ]; do sleep 0.05; done");
         stage.flip(AgentMCPClient::cursor, true);
         waitFor([&] { return stage.controller->busyIndicator().has_value(); }, 5000);
-        settle(stage.holder);
+        settleAgentApps(stage.holder);
         shoot(QStringLiteral("meeting-agent-panel"), QStringLiteral("cursor-connecting"), stage.holder);
         write(stage.root, QStringLiteral("cli/velmorandine.go"), "");
         waitFor([&] { return !stage.manager->busy(); }, 30000);
         stage.flip(AgentMCPClient::claudeDesktop, true);
         waitFor([&] { return !stage.manager->busy() && stage.controller->rowNotice(); }, 30000);
-        settle(stage.holder);
+        settleAgentApps(stage.holder);
         shoot(QStringLiteral("meeting-agent-panel"), QStringLiteral("connected-restart-notice"), stage.holder);
     }
     {
         PanelStage stage(true, "echo 'cursor is not set up' >&2; exit 1");
         stage.flip(AgentMCPClient::cursor, true);
         waitFor([&] { return !stage.manager->busy() && stage.manager->lastOutcome(); }, 30000);
-        settle(stage.holder);
+        settleAgentApps(stage.holder);
         shoot(QStringLiteral("meeting-agent-panel"), QStringLiteral("failed"), stage.holder);
     }
     {
         PanelStage stage(true, {});
         stage.flip(AgentMCPClient::cursor, true);
         waitFor([&] { return !stage.manager->busy() && stage.manager->lastOutcome(); }, 30000);
-        settle(stage.holder);
+        settleAgentApps(stage.holder);
         shoot(QStringLiteral("meeting-agent-panel"), QStringLiteral("not-available-on-linux"), stage.holder);
     }
 }

@@ -56,7 +56,7 @@ template <typename T> void wait(QCoro::Task<T>&& task)
 
 /// The pictures' "now", a fixed moment in the past: the day headings read
 /// the same on any day the gallery runs.
-const QDateTime kNow(QDate(2024, 5, 2), QTime(10, 0), QTimeZone::systemTimeZone());
+const QDateTime kHistoryNow(QDate(2024, 5, 2), QTime(10, 0), QTimeZone::systemTimeZone());
 
 const char* const kTexts[] = {
     "Remind me to send the quarterly numbers to Dana before Friday, and ask whether the forecast for the "
@@ -78,7 +78,7 @@ struct HistoryWorld {
     void addDictation(int index, const QString& text = {})
     {
         // Newest first, seven hours apart, the newest an hour before "now".
-        const QDateTime when = kNow.addSecs(-3600 - qint64(index) * 7 * 3600);
+        const QDateTime when = kHistoryNow.addSecs(-3600 - qint64(index) * 7 * 3600);
         const QString folder = QDir(recordings).filePath(QString::number(when.toSecsSinceEpoch()));
         QDir().mkpath(folder);
         RecordingMetadata metadata;
@@ -95,7 +95,7 @@ struct HistoryWorld {
         HistoryPageController::Dependencies controller{*history, playback, clipboard, bus, delays, {}};
         auto view = std::make_unique<HistoryListView>(
             HistoryListView::Dependencies{controller, {*history, playback, clipboard, delays}});
-        view->list()->setClock([] { return kNow; });
+        view->list()->setClock([] { return kHistoryNow; });
         view->resize(620, 560);
         view->show();
         waitFor([&] { return !view->controller().isSearching(); });

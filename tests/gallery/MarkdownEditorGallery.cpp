@@ -39,15 +39,15 @@ public:
     }
 };
 
-const QString kNote = QStringLiteral(
-    "## Decisions\n"
-    "- Ship the **beta** on Friday with ==release notes==\n"
-    "- [ ] Ann writes the summary\n"
-    "- Review `config.yaml` with @Ann\n"
-    "\n"
-    "> The launch moves only if the tests fail.\n"
-    "\n"
-    "Follow-up in [[Planning|node-1]] and [the tracker](https://example.com).\n");
+const QString kEditorNote =
+    QStringLiteral("## Decisions\n"
+                   "- Ship the **beta** on Friday with ==release notes==\n"
+                   "- [ ] Ann writes the summary\n"
+                   "- Review `config.yaml` with @Ann\n"
+                   "\n"
+                   "> The launch moves only if the tests fail.\n"
+                   "\n"
+                   "Follow-up in [[Planning|node-1]] and [the tracker](https://example.com).\n");
 
 MarkdownEditorInputs baseInputs(ColorScheme scheme, const QString& text)
 {
@@ -117,7 +117,7 @@ void shootMarkdownEditorWidget(const MarkdownShootFunction& shoot, ColorScheme s
     {
         double now = 100;
         setMotionClockForTesting([&now] { return now; });
-        MarkdownEditorInputs in = baseInputs(scheme, kNote);
+        MarkdownEditorInputs in = baseInputs(scheme, kEditorNote);
         in.header = new GalleryHeader(scheme);
         in.headerCollapsedHeight = 44;
         MarkdownEditorWidget widget(in);
@@ -138,7 +138,7 @@ void shootMarkdownEditorWidget(const MarkdownShootFunction& shoot, ColorScheme s
         shoot(u"markdown-editor"_s, u"placeholder"_s, widget);
     }
     {
-        MarkdownEditorWidget widget(baseInputs(scheme, kNote));
+        MarkdownEditorWidget widget(baseInputs(scheme, kEditorNote));
         prepare(widget, scheme, size);
         widget.find().runQuery(u"the"_s, 1);
         shoot(u"markdown-editor"_s, u"find-highlights"_s, widget);
@@ -175,7 +175,7 @@ void shootMarkdownEditorWidget(const MarkdownShootFunction& shoot, ColorScheme s
         shoot(u"markdown-editor"_s, u"spelling-marks"_s, widget);
     }
     {
-        MarkdownEditorInputs in = baseInputs(scheme, kNote);
+        MarkdownEditorInputs in = baseInputs(scheme, kEditorNote);
         in.configuration.rawSourceMode = true;
         MarkdownEditorWidget widget(in);
         prepare(widget, scheme, size);

@@ -29,7 +29,7 @@ namespace velm::gallery {
 
 namespace {
 
-MeetingTiming stillTiming()
+MeetingTiming notesStillTiming()
 {
     return {DelayScheduler::qtTimers(), [] { return 0.0; }};
 }
@@ -93,7 +93,7 @@ void shootMeetingNotes(const Shooter& shoot, ColorScheme scheme)
             bool pulse;
         } states[] = {{"open", false, false}, {"locked", true, false}, {"flash-peak", true, true}};
         for (const auto& state : states) {
-            MeetingViewModel model(true, false, stillTiming());
+            MeetingViewModel model(true, false, notesStillTiming());
             double now = 0;
             MeetingPrivateNotesLayout layout;
             layout.columnWidth = 420;
@@ -125,7 +125,7 @@ void shootMeetingNotes(const Shooter& shoot, ColorScheme scheme)
                       {"streaming", QStringLiteral("## Decisions\n\n- Launch moves to *June 4*"), true, true},
                       {"ready", kSummary, false, false}};
         for (const auto& state : states) {
-            MeetingViewModel model(false, false, stillTiming());
+            MeetingViewModel model(false, false, notesStillTiming());
             double now = 0;
             MeetingSummaryPane pane(model, bus, 420, true, nullptr, [&now] { return now; });
             pane.setPalette(palette);
@@ -176,7 +176,7 @@ void shootMeetingNotes(const Shooter& shoot, ColorScheme scheme)
         // inline from 721 points, in the side sheet below.
         for (const int width : {721, 720}) {
             SavedMeetingStage stage;
-            MeetingViewModel model(false, false, stillTiming(),
+            MeetingViewModel model(false, false, notesStillTiming(),
                                    MeetingViewModelServices{&stage.history, &stage.center, nullptr});
             model.loadReviewRecording(stage.meeting());
             model.setContentMode(MeetingContentMode::summary);
@@ -199,7 +199,7 @@ void shootMeetingNotes(const Shooter& shoot, ColorScheme scheme)
         // A reviewed meeting while its notes are written: the glow over the
         // body, frozen 2.5 s in (the live one draws on its own clock).
         SavedMeetingStage stage;
-        MeetingViewModel model(false, false, stillTiming(),
+        MeetingViewModel model(false, false, notesStillTiming(),
                                MeetingViewModelServices{&stage.history, &stage.center, nullptr});
         model.loadReviewRecording(stage.meeting());
         model.setContentMode(MeetingContentMode::summary);

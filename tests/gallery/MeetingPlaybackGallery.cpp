@@ -48,7 +48,7 @@ std::vector<double> speechBars()
     return bars;
 }
 
-MeetingTiming stillTiming()
+MeetingTiming playbackStillTiming()
 {
     return {DelayScheduler::qtTimers(), [] { return 0.0; }};
 }
@@ -69,7 +69,7 @@ void shootMeetingPlayback(const Shooter& shoot, ColorScheme scheme)
                             {"scrubbing-30", 226, true, true, 0, false}, {"scrubbing-70", 528, true, true, 0, false},
                             {"speed-2x", 221, true, false, 2, false},    {"unavailable", 0, false, false, 0, true}};
     for (const auto& state : states) {
-        MeetingViewModel model(false, false, stillTiming());
+        MeetingViewModel model(false, false, playbackStillTiming());
         model.applyPreparedAudio(754, state.unavailable ? std::vector<double>{} : speechBars());
         for (int i = 0; i < state.speedSteps; ++i)
             model.cycleSpeed();
@@ -100,7 +100,7 @@ void shootMeetingPlayback(const Shooter& shoot, ColorScheme scheme)
             const float swing = 0.6f + 0.4f * float(std::abs(std::sin(step * 1.3)));
             levels.update(channel.mic * swing, channel.system * swing, start.addMSecs(step * 100));
         }
-        MeetingViewModel model(true, false, stillTiming());
+        MeetingViewModel model(true, false, playbackStillTiming());
         model.setMicMuted(channel.muted);
         QWidget host;
         host.setPalette(paletteFor(scheme));

@@ -138,7 +138,7 @@ struct SheetSetup {
     MeetingViewModel model{false, false, MeetingTiming{DelayScheduler::qtTimers(), [] { return 0.0; }}};
 };
 
-void settle()
+void settleShareSheet()
 {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
@@ -192,7 +192,7 @@ void shootMeetingShareSheet(const Shooter& shoot, ColorScheme scheme)
         // Drawn as the active window, whatever the access menu before it left active.
         sheet->activateWindow();
         QApplication::setActiveWindow(sheet.get());
-        settle();
+        settleShareSheet();
         ShareLinkSegment& link = sheet->linkSection().linkSegment();
         if (row.act == Act::copy)
             sheet->controller().copyShareLink();
@@ -214,14 +214,14 @@ void shootMeetingShareSheet(const Shooter& shoot, ColorScheme scheme)
             link.setState(state, timing, false);
             sheet->linkSection().accessSegment().setEnabled(row.act != Act::revealWaiting);
         }
-        settle();
+        settleShareSheet();
         sheet->resize(sheet->sizeHint());
         link.glyph().setProgress(1);
         shoot(QStringLiteral("meeting-share-sheet"), QString::fromLatin1(row.state), *sheet);
         if (row.act == Act::openMenu) {
             ShareAccessSegment& access = sheet->linkSection().accessSegment();
             access.openPanel();
-            settle();
+            settleShareSheet();
             if (Panel* panel = access.panel()) {
                 panel->setPalette(paletteFor(scheme));
                 shoot(QStringLiteral("meeting-share-sheet"), QStringLiteral("access-menu"), *panel);
@@ -237,7 +237,7 @@ void shootMeetingShareSheet(const Shooter& shoot, ColorScheme scheme)
         ShareAppSearch search(desktop.source, *desktop.apps, {QStringLiteral("preset:slack")});
         search.show();
         search.field().setText(QString::fromLatin1(query));
-        settle();
+        settleShareSheet();
         const QString state = QString::fromLatin1(*query ? (QByteArray(query) == "zzz" ? "no-results" : "filtered")
                                                          : "all");
         shoot(QStringLiteral("meeting-share-app-search"), state, search);
@@ -247,13 +247,13 @@ void shootMeetingShareSheet(const Shooter& shoot, ColorScheme scheme)
     ShareDestinationRow destinations({*desktop.apps, desktop.source});
     destinations.setNote({QStringLiteral("Weekly planning"), QStringLiteral("## Notes"), std::nullopt});
     destinations.resize(destinations.sizeHint());
-    settle();
+    settleShareSheet();
     shoot(QStringLiteral("meeting-share-destinations"), QStringLiteral("row"), destinations);
     QMenu menu;
     for (const auto& [text, enabled] : destinations.slotMenuRows(2))
         menu.addAction(text)->setEnabled(enabled);
     menu.popup(QPoint(0, 0));
-    settle();
+    settleShareSheet();
     shoot(QStringLiteral("meeting-share-destinations"), QStringLiteral("slot-menu-not-installed"), menu);
 }
 

@@ -86,7 +86,7 @@ struct TemplatesStage {
 };
 
 /// Runs the event loop until `done` holds, for at most two seconds.
-template <typename Condition> void settle(Condition done)
+template <typename Condition> void settleTemplates(Condition done)
 {
     QDeadlineTimer deadline(2000);
     while (!done() && !deadline.hasExpired())
@@ -94,7 +94,7 @@ template <typename Condition> void settle(Condition done)
 }
 
 template <typename Arrange>
-void shootEditor(const Shooter& shoot, ColorScheme scheme, const QString& state, bool compact, Arrange arrange)
+void shootTemplatesEditor(const Shooter& shoot, ColorScheme scheme, const QString& state, bool compact, Arrange arrange)
 {
     TemplatesStage stage;
     WarningState warnings(nullptr);
@@ -112,7 +112,7 @@ void shootEditor(const Shooter& shoot, ColorScheme scheme, const QString& state,
     QApplication::processEvents();
     arrange(stage, *editor, page);
     QApplication::processEvents();
-    settle([&] { return !warnings.config() || overlay->shownAmount() >= 1; });
+    settleTemplates([&] { return !warnings.config() || overlay->shownAmount() >= 1; });
     shoot(QStringLiteral("meeting-templates-editor"), state, page);
 }
 
@@ -120,64 +120,65 @@ void shootEditor(const Shooter& shoot, ColorScheme scheme, const QString& state,
 
 void shootMeetingTemplates(const Shooter& shoot, ColorScheme scheme)
 {
-    shootEditor(shoot, scheme, QStringLiteral("built-in-changed"), false,
-                [](TemplatesStage& stage, MeetingTemplatesEditor&, QWidget&) {
-                    MeetingTemplate changed = *stage.store->templateForKey(QStringLiteral("default"));
-                    changed.prompt += QStringLiteral("\n\nEnd with a list of decisions.");
-                    changed.hasPromptOverride = true;
-                    stage.store->save(changed);
-                });
-    shootEditor(shoot, scheme, QStringLiteral("custom-selected"), false,
-                [](TemplatesStage&, MeetingTemplatesEditor& editor, QWidget&) {
-                    editor.selectTemplate(QStringLiteral("retro"));
-                });
-    shootEditor(shoot, scheme, QStringLiteral("suggestion-preview"), false,
-                [](TemplatesStage&, MeetingTemplatesEditor& editor, QWidget&) {
-                    editor.previewSuggestion(QStringLiteral("interview"));
-                });
-    shootEditor(shoot, scheme, QStringLiteral("compact"), true,
-                [](TemplatesStage&, MeetingTemplatesEditor& editor, QWidget&) {
-                    editor.selectTemplate(QStringLiteral("retro"));
-                });
-    shootEditor(shoot, scheme, QStringLiteral("icon-grid-open"), false,
-                [](TemplatesStage&, MeetingTemplatesEditor& editor, QWidget& page) {
-                    editor.selectTemplate(QStringLiteral("retro"));
-                    // The grid opens in a panel window of its own; the gallery
-                    // draws the same grid where that panel stands.
-                    VelmoGridPicker* picker = editor.detail()->iconPicker();
-                    VelmoGridPicker::Layout layout;
-                    layout.panelWidth = 196;
-                    layout.panelHeight = 76;
-                    layout.cellSize = 24;
-                    layout.itemSpacing = 0;
-                    QVariantList icons;
-                    for (const QString& icon : ModeSettingsView::iconOptions())
-                        icons.append(icon);
-                    auto* grid = new GridPickerPanelView(
-                        icons, picker->selection(), layout,
-                        [](QPainter& painter, const QRectF& cell, const QVariant& option, const QColor& color) {
-                            SymbolIcons::paint(painter, cell.adjusted(6, 6, -6, -6), option.toString(), color);
-                        },
-                        nullptr, &page);
-                    grid->resize(grid->sizeHint());
-                    const QPoint below = picker->mapTo(&page, QPoint(0, picker->height() + 5));
-                    grid->move(below - (grid->rect().topLeft() + grid->plateRect().topLeft().toPoint()));
-                    grid->setHoveredOption(QStringLiteral("bolt.fill"));
-                    grid->show();
-                    grid->raise();
-                });
-    shootEditor(shoot, scheme, QStringLiteral("delete-confirmation"), false,
-                [](TemplatesStage& stage, MeetingTemplatesEditor& editor, QWidget&) {
-                    editor.selectTemplate(QStringLiteral("retro"));
-                    editor.confirmDelete(*stage.store->templateForKey(QStringLiteral("retro")));
-                });
-    shootEditor(shoot, scheme, QStringLiteral("blank-prompt"), false,
-                [](TemplatesStage&, MeetingTemplatesEditor& editor, QWidget&) { editor.createTemplate(); });
-    shootEditor(shoot, scheme, QStringLiteral("empty-state"), false,
-                [](TemplatesStage& stage, MeetingTemplatesEditor& editor, QWidget&) {
-                    editor.selectTemplate(QStringLiteral("standup"));
-                    stage.store->deleteTemplate(QStringLiteral("standup"));
-                });
+    shootTemplatesEditor(shoot, scheme, QStringLiteral("built-in-changed"), false,
+                         [](TemplatesStage& stage, MeetingTemplatesEditor&, QWidget&) {
+                             MeetingTemplate changed = *stage.store->templateForKey(QStringLiteral("default"));
+                             changed.prompt += QStringLiteral("\n\nEnd with a list of decisions.");
+                             changed.hasPromptOverride = true;
+                             stage.store->save(changed);
+                         });
+    shootTemplatesEditor(shoot, scheme, QStringLiteral("custom-selected"), false,
+                         [](TemplatesStage&, MeetingTemplatesEditor& editor, QWidget&) {
+                             editor.selectTemplate(QStringLiteral("retro"));
+                         });
+    shootTemplatesEditor(shoot, scheme, QStringLiteral("suggestion-preview"), false,
+                         [](TemplatesStage&, MeetingTemplatesEditor& editor, QWidget&) {
+                             editor.previewSuggestion(QStringLiteral("interview"));
+                         });
+    shootTemplatesEditor(shoot, scheme, QStringLiteral("compact"), true,
+                         [](TemplatesStage&, MeetingTemplatesEditor& editor, QWidget&) {
+                             editor.selectTemplate(QStringLiteral("retro"));
+                         });
+    shootTemplatesEditor(
+        shoot, scheme, QStringLiteral("icon-grid-open"), false,
+        [](TemplatesStage&, MeetingTemplatesEditor& editor, QWidget& page) {
+            editor.selectTemplate(QStringLiteral("retro"));
+            // The grid opens in a panel window of its own; the gallery
+            // draws the same grid where that panel stands.
+            VelmoGridPicker* picker = editor.detail()->iconPicker();
+            VelmoGridPicker::Layout layout;
+            layout.panelWidth = 196;
+            layout.panelHeight = 76;
+            layout.cellSize = 24;
+            layout.itemSpacing = 0;
+            QVariantList icons;
+            for (const QString& icon : ModeSettingsView::iconOptions())
+                icons.append(icon);
+            auto* grid = new GridPickerPanelView(
+                icons, picker->selection(), layout,
+                [](QPainter& painter, const QRectF& cell, const QVariant& option, const QColor& color) {
+                    SymbolIcons::paint(painter, cell.adjusted(6, 6, -6, -6), option.toString(), color);
+                },
+                nullptr, &page);
+            grid->resize(grid->sizeHint());
+            const QPoint below = picker->mapTo(&page, QPoint(0, picker->height() + 5));
+            grid->move(below - (grid->rect().topLeft() + grid->plateRect().topLeft().toPoint()));
+            grid->setHoveredOption(QStringLiteral("bolt.fill"));
+            grid->show();
+            grid->raise();
+        });
+    shootTemplatesEditor(shoot, scheme, QStringLiteral("delete-confirmation"), false,
+                         [](TemplatesStage& stage, MeetingTemplatesEditor& editor, QWidget&) {
+                             editor.selectTemplate(QStringLiteral("retro"));
+                             editor.confirmDelete(*stage.store->templateForKey(QStringLiteral("retro")));
+                         });
+    shootTemplatesEditor(shoot, scheme, QStringLiteral("blank-prompt"), false,
+                         [](TemplatesStage&, MeetingTemplatesEditor& editor, QWidget&) { editor.createTemplate(); });
+    shootTemplatesEditor(shoot, scheme, QStringLiteral("empty-state"), false,
+                         [](TemplatesStage& stage, MeetingTemplatesEditor& editor, QWidget&) {
+                             editor.selectTemplate(QStringLiteral("standup"));
+                             stage.store->deleteTemplate(QStringLiteral("standup"));
+                         });
 }
 
 } // namespace velm::gallery

@@ -24,10 +24,10 @@ namespace velm::gallery {
 
 namespace {
 
-const QDateTime kNow(QDate(2026, 12, 17), QTime(10, 0), QTimeZone::utc());
+const QDateTime kToastsNow(QDate(2026, 12, 17), QTime(10, 0), QTimeZone::utc());
 
 /// Time stands still in the pictures.
-class StillScheduler final : public DelayScheduler {
+class ToastsStillScheduler final : public DelayScheduler {
     struct Never : Handle {
         void cancel() override {}
     };
@@ -105,11 +105,11 @@ void shootMeetingToasts(const ShootFunction& shoot, ColorScheme scheme)
     if (previousIcon.isNull())
         QApplication::setWindowIcon(sampleIcon());
     const auto restoreIcon = qScopeGuard([&previousIcon] { QApplication::setWindowIcon(previousIcon); });
-    StillScheduler still;
+    ToastsStillScheduler still;
     Templates templates;
     MeetingToastEnvironment environment;
     environment.scheduler = &still;
-    environment.now = [] { return kNow; };
+    environment.now = [] { return kToastsNow; };
     environment.templates = &templates;
 
     MeetingToastState detected;
@@ -141,7 +141,7 @@ void shootMeetingToasts(const ShootFunction& shoot, ColorScheme scheme)
     MeetingToastState scheduled;
     scheduled.kind = MeetingToastState::Kind::scheduled;
     scheduled.title = QStringLiteral("Design review");
-    scheduled.startsAt = kNow.addSecs(4 * 60 + 10);
+    scheduled.startsAt = kToastsNow.addSecs(4 * 60 + 10);
     scheduled.platform = QStringLiteral("Zoom");
     MeetingToastModel scheduledModel(
         scheduled, [] {}, [] {});
@@ -164,10 +164,10 @@ void shootMeetingToasts(const ShootFunction& shoot, ColorScheme scheme)
     MeetingToastState ended;
     ended.kind = MeetingToastState::Kind::ended;
     ended.title = QStringLiteral("Design review");
-    ended.deadline = kNow.addSecs(15);
+    ended.deadline = kToastsNow.addSecs(15);
     MeetingToastModel endedModel(ended, [] {});
     shootToast(shoot, QStringLiteral("ended-15s"), endedModel, environment, scheme);
-    ended.deadline = kNow;
+    ended.deadline = kToastsNow;
     MeetingToastModel endingModel(ended, [] {});
     shootToast(shoot, QStringLiteral("ended-ending"), endingModel, environment, scheme);
 

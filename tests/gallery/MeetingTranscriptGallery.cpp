@@ -17,8 +17,8 @@ namespace velm::gallery {
 
 namespace {
 
-MeetingTranscriptSegment block(qint64 id, double start, const QString& text, qint64 speaker,
-                               const QString& name = {})
+MeetingTranscriptSegment transcriptBlock(qint64 id, double start, const QString& text, qint64 speaker,
+                                         const QString& name = {})
 {
     MeetingTranscriptSegment segment;
     segment.id = id;
@@ -34,14 +34,16 @@ MeetingTranscriptSegment block(qint64 id, double start, const QString& text, qin
 std::vector<MeetingTranscriptSegment> meeting()
 {
     return {
-        block(1, 4, QStringLiteral("Thanks for joining. Let's go through the release plan first and then the open "
-                                   "questions from last week."),
-              0, QStringLiteral("Ada")),
-        block(2, 19, QStringLiteral("The build is green since Tuesday. Two fixes are still waiting for review."), 1),
-        block(3, 31, QStringLiteral("I can take one of them today, the other one needs Lin."), 2,
-              QStringLiteral("Grace")),
-        block(4, 42, QStringLiteral("Then we ship on Thursday if nothing else comes up."), 0,
-              QStringLiteral("Ada")),
+        transcriptBlock(1, 4,
+                        QStringLiteral("Thanks for joining. Let's go through the release plan first and then the open "
+                                       "questions from last week."),
+                        0, QStringLiteral("Ada")),
+        transcriptBlock(2, 19,
+                        QStringLiteral("The build is green since Tuesday. Two fixes are still waiting for review."), 1),
+        transcriptBlock(3, 31, QStringLiteral("I can take one of them today, the other one needs Lin."), 2,
+                        QStringLiteral("Grace")),
+        transcriptBlock(4, 42, QStringLiteral("Then we ship on Thursday if nothing else comes up."), 0,
+                        QStringLiteral("Ada")),
     };
 }
 
@@ -185,8 +187,8 @@ void shootMeetingTranscript(const ShootFunction& shoot, ColorScheme scheme)
         many.duration = 600;
         const std::vector<MeetingTranscriptSegment> lines = meeting();
         for (int i = 0; i < 12; ++i)
-            many.segments.push_back(
-                block(i + 1, 40.0 * i, lines[size_t(i) % lines.size()].text, i, QStringLiteral("Guest %1").arg(i + 1)));
+            many.segments.push_back(transcriptBlock(i + 1, 40.0 * i, lines[size_t(i) % lines.size()].text, i,
+                                                    QStringLiteral("Guest %1").arg(i + 1)));
         MeetingSpeakerLabeller labeller;
         labeller.setPalette(paletteFor(scheme));
         labeller.setAutoFillBackground(true);

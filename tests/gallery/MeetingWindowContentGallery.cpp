@@ -36,14 +36,14 @@ namespace velm::gallery {
 
 namespace {
 
-MeetingTiming stillTiming()
+MeetingTiming contentStillTiming()
 {
     return {DelayScheduler::qtTimers(), [] { return 0.0; }};
 }
 
 const QDateTime kStarted(QDate(2024, 5, 1), QTime(9, 0), QTimeZone::utc());
 
-const QString kSummary =
+const QString kContentSummary =
     QStringLiteral("## Decisions\n\n- Launch moves to *June 4*\n- Budget stays as planned\n\n## Tasks\n\n"
                    "- [x] Send the draft to legal\n- [ ] Book the venue\n- [x] Share the slides");
 
@@ -58,7 +58,7 @@ public:
 };
 
 /// A saved meeting in a temporary history.
-struct Stage {
+struct ContentStage {
     QTemporaryDir folder;
     DatabaseManager database{QDir(folder.path()).filePath("db/velmorandine.sqlite")};
     NotificationCenter center;
@@ -69,7 +69,7 @@ struct Stage {
     CompositorStatus compositor{std::make_unique<SettableCompositorWatch>(true)};
     NoDelegate delegate;
 
-    Stage() { database.open(); }
+    ContentStage() { database.open(); }
 
     Recording meeting()
     {
@@ -78,7 +78,7 @@ struct Stage {
         metadata.kind = RecordingKind::meeting;
         metadata.duration = 754000;
         metadata.title = QStringLiteral("Weekly planning");
-        metadata.llmResult = kSummary;
+        metadata.llmResult = kContentSummary;
         metadata.segments = {
             {.text = "Shall we start with the launch date?", .start = 0, .end = 4, .speaker = 0},
             {.text = "Legal needs the draft first, so June works.", .start = 5, .end = 9, .speaker = 1},
@@ -93,7 +93,7 @@ struct Stage {
 
     std::unique_ptr<MeetingViewModel> review()
     {
-        auto model = std::make_unique<MeetingViewModel>(false, false, stillTiming(),
+        auto model = std::make_unique<MeetingViewModel>(false, false, contentStillTiming(),
                                                         MeetingViewModelServices{&history, &center, nullptr});
         model->loadReviewRecording(meeting());
         model->setSummaryStatus(SummaryStatus::ready);
@@ -153,16 +153,18 @@ MeetingWindowView& contentOf(MeetingPanelWindow& window)
 void shootLive(const Shooter& shoot, ColorScheme scheme)
 {
     {
-        Stage stage;
-        MeetingViewModel model(true, false, stillTiming(), MeetingViewModelServices{&stage.history, &stage.center});
+        ContentStage stage;
+        MeetingViewModel model(true, false, contentStillTiming(),
+                               MeetingViewModelServices{&stage.history, &stage.center});
         model.setStartError(QStringLiteral("Couldn't start the recording: another application holds the "
                                            "microphone. Close it and try again."));
         auto window = stage.window(model, stage.dependencies(), scheme);
         shoot(QStringLiteral("meeting-window"), QStringLiteral("idle-start-error"), *window);
     }
     {
-        Stage stage;
-        MeetingViewModel model(true, false, stillTiming(), MeetingViewModelServices{&stage.history, &stage.center});
+        ContentStage stage;
+        MeetingViewModel model(true, false, contentStillTiming(),
+                               MeetingViewModelServices{&stage.history, &stage.center});
         model.setPhase(MeetingPhase::recording);
         model.setRecordingStartedAt(kStarted);
         MeetingSession session = model.session();
@@ -181,7 +183,7 @@ void shootLive(const Shooter& shoot, ColorScheme scheme)
 void shootReview(const Shooter& shoot, ColorScheme scheme)
 {
     {
-        Stage stage;
+        ContentStage stage;
         auto model = stage.review();
         model->setContentMode(MeetingContentMode::summary);
         model->setSummaryStatus(SummaryStatus::processing);
@@ -191,7 +193,7 @@ void shootReview(const Shooter& shoot, ColorScheme scheme)
     }
     for (const auto mode : {MeetingContentMode::summary, MeetingContentMode::panes}) {
         for (const int width : {721, 720}) {
-            Stage stage;
+            ContentStage stage;
             auto model = stage.review();
             model->setContentMode(mode);
             model->setShowSpeakers(true);
@@ -208,7 +210,7 @@ void shootReview(const Shooter& shoot, ColorScheme scheme)
 void shootCovers(const Shooter& shoot, ColorScheme scheme)
 {
     {
-        Stage stage;
+        ContentStage stage;
         auto model = stage.review();
         model->setContentMode(MeetingContentMode::summary);
         auto window = stage.window(*model, stage.dependencies(), scheme);
@@ -219,7 +221,7 @@ void shootCovers(const Shooter& shoot, ColorScheme scheme)
             shoot(QStringLiteral("meeting-window"), QStringLiteral("templates-modal"), *window);
     }
     {
-        Stage stage;
+        ContentStage stage;
         UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
         InMemorySecureStore store;
         Vault vault{store, defaults};
@@ -235,7 +237,7 @@ void shootCovers(const Shooter& shoot, ColorScheme scheme)
         shoot(QStringLiteral("meeting-window"), QStringLiteral("organization-lock"), *window);
     }
     {
-        Stage stage;
+        ContentStage stage;
         WarningState warnings(nullptr);
         auto model = stage.review();
         model->setContentMode(MeetingContentMode::summary);
@@ -248,7 +250,7 @@ void shootCovers(const Shooter& shoot, ColorScheme scheme)
             shoot(QStringLiteral("meeting-window"), QStringLiteral("in-window-warning"), *window);
     }
     {
-        Stage stage;
+        ContentStage stage;
         auto model = stage.review();
         auto window = stage.window(*model, stage.dependencies(), scheme);
         model->renameSpeaker(model->session().segments.back().speaker, QStringLiteral("Ann"));

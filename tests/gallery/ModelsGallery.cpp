@@ -40,8 +40,8 @@ namespace {
 
 /// A catalogue, settings and modes on a temporary folder; nothing is
 /// reached over the network (the bases point at a closed loopback port).
-struct Stage {
-    explicit Stage(CustomModelEndpoints::Bases bases = closedBases())
+struct ModelsPageStage {
+    explicit ModelsPageStage(CustomModelEndpoints::Bases bases = closedBases())
         : defaults(std::make_unique<InMemoryDefaultsBackend>()),
           folders(defaults, SystemFolders{temp.filePath("home"), temp.filePath("docs"), temp.filePath("data")}),
           models(ModelManager::Dependencies{defaults,
@@ -144,10 +144,10 @@ void shootRowIcons(const ModelsShootFunction& shoot)
     }
 }
 
-void shootPage(const ModelsShootFunction& shoot)
+void shootModelsPage(const ModelsShootFunction& shoot)
 {
     {
-        Stage stage;
+        ModelsPageStage stage;
         auto view = stage.page();
         shoot("model-library-page", "default", *view);
         view->selectSortColumn(ModelSortColumn::speed);
@@ -156,7 +156,7 @@ void shootPage(const ModelsShootFunction& shoot)
         shoot("model-library-page", "speed-descending", *view);
     }
     {
-        Stage stage;
+        ModelsPageStage stage;
         auto view = stage.page();
         view->setActiveQuickFilters({ModelQuickFilter::voiceModels, ModelQuickFilter::offline});
         // The first provider that still lists models under these filters.
@@ -176,7 +176,7 @@ void shootPage(const ModelsShootFunction& shoot)
         shoot("model-library-page", "chips-and-search", *view);
     }
     {
-        Stage stage;
+        ModelsPageStage stage;
         auto view = stage.page();
         if (const std::optional<Model> local = stage.firstLocal()) {
             stage.models.setDownloadState(local->id, 0.5);
@@ -202,7 +202,7 @@ void shootPage(const ModelsShootFunction& shoot)
     }
 }
 
-void shootPanels(const ModelsShootFunction& shoot)
+void shootModelsPanels(const ModelsShootFunction& shoot)
 {
     {
         QuickFilterPanelContent content(
@@ -251,8 +251,9 @@ void shootForm(const ModelsShootFunction& shoot)
     for (const Layout& layout : layouts) {
         for (const Ending ending : {Ending::failed, Ending::passed, Ending::notSaved}) {
             const bool reachable = ending != Ending::failed;
-            Stage stage(reachable ? CustomModelEndpoints::Bases{vendorBase, vendorBase, vendorBase, vendorBase}
-                                  : Stage::closedBases());
+            ModelsPageStage stage(reachable
+                                      ? CustomModelEndpoints::Bases{vendorBase, vendorBase, vendorBase, vendorBase}
+                                      : ModelsPageStage::closedBases());
             stage.secureStore.setFailing(ending == Ending::notSaved);
             QWidget frame;
             frame.setAutoFillBackground(true);
@@ -291,7 +292,7 @@ void shootForm(const ModelsShootFunction& shoot)
 
 void shootDetails(const ModelsShootFunction& shoot)
 {
-    Stage stage;
+    ModelsPageStage stage;
     for (bool organization : {false, true}) {
         QWidget frame;
         frame.setAutoFillBackground(true);
@@ -336,8 +337,8 @@ void shootModels(const ModelsShootFunction& shoot, ColorScheme)
     const bool whisperWasAvailable = whisperEngineAvailable();
     setWhisperEngineAvailable(true);
     shootRowIcons(shoot);
-    shootPage(shoot);
-    shootPanels(shoot);
+    shootModelsPage(shoot);
+    shootModelsPanels(shoot);
     shootForm(shoot);
     shootDetails(shoot);
     setWhisperEngineAvailable(whisperWasAvailable);

@@ -151,7 +151,7 @@ struct ModesStage {
     OnboardingToastManager toasts{{defaults, bus, toastStore, [this] { return modes->modes(); }, {}}};
 };
 
-void shootEditor(const ModesShootFunction& shoot, ModesStage& stage, const QString& state, bool contextOn)
+void shootModesEditor(const ModesShootFunction& shoot, ModesStage& stage, const QString& state, bool contextOn)
 {
     Mode custom = stage.modes->modes().at(2);
     custom.prompt = QStringLiteral("Turn my lecture into tidy notes with headings and short bullet points.");
@@ -201,8 +201,8 @@ void shootModes(const ModesShootFunction& shoot, ColorScheme scheme)
         QApplication::processEvents();
         shoot(QStringLiteral("modes-list"), QStringLiteral("hint"), *list);
     }
-    shootEditor(shoot, stage, QStringLiteral("custom-context-on"), true);
-    shootEditor(shoot, stage, QStringLiteral("custom-context-off"), false);
+    shootModesEditor(shoot, stage, QStringLiteral("custom-context-on"), true);
+    shootModesEditor(shoot, stage, QStringLiteral("custom-context-off"), false);
 
     QMessageBox alert(QMessageBox::Warning, QStringLiteral("Delete Lecture notes mode"),
                       QStringLiteral("This will permanently delete the Lecture notes mode"));

@@ -76,7 +76,7 @@ QWidget* destinationRow(QWidget* parent)
     return row;
 }
 
-void shootCards(const ShootFunction& shoot)
+void shootNoteCards(const ShootFunction& shoot)
 {
     test::ManualScheduler clock;
     const struct {
@@ -163,7 +163,7 @@ void shootNoteCard(const ShootFunction& shoot, ColorScheme)
     // Springs land at once: the pictures show where the motion ends.
     ScriptedMotionPreference motion(false);
     ReducedMotion::shared().setSource(&motion);
-    shootCards(shoot);
+    shootNoteCards(shoot);
     shootButtons(shoot);
     shootExportPanel(shoot);
     shootFloatingPanel(shoot);

@@ -28,7 +28,7 @@ namespace velm::gallery {
 namespace {
 
 /// A scheduler that never runs: shot panels stay as they are.
-class StillScheduler final : public DelayScheduler {
+class PickersStillScheduler final : public DelayScheduler {
 public:
     std::shared_ptr<Handle> schedule(double, std::function<void()>) override { return nullptr; }
 };
@@ -210,7 +210,7 @@ void shootPickers(const PickerShootFunction& shoot, ColorScheme scheme)
     }
 
     {
-        StillScheduler scheduler;
+        PickersStillScheduler scheduler;
         PanelEnvironment environment(scheduler);
         PickerDragState drag;
         VelmoPickerPanel::Setup setup;

@@ -38,7 +38,7 @@ std::vector<int> speechLevels()
 }
 
 /// Eleven modes: ten with a number key, one past them, one without a symbol.
-std::vector<ModeSwitchRow> galleryModes()
+std::vector<ModeSwitchRow> recordingModes()
 {
     return {
         {"velmo", "Velmo", "sparkles"},
@@ -314,14 +314,14 @@ void shootRecordingWindow(const RecordingShootFunction& shoot, ColorScheme)
     });
 
     shootView(shoot, QStringLiteral("mode-switcher"), [](RecordingViewModel& model) {
-        model.setModeRows(galleryModes(), QStringLiteral("voice"));
+        model.setModeRows(recordingModes(), QStringLiteral("voice"));
         model.setShowModeSwitch(true);
     });
     // The keyboard on the fourth row; a choice of the sixth pending.
     {
         RecordingViewModel model;
         RecordingView view(model);
-        model.setModeRows(galleryModes(), QStringLiteral("voice"));
+        model.setModeRows(recordingModes(), QStringLiteral("voice"));
         model.setShowModeSwitch(true);
         view.show();
         layOut(view);

@@ -48,7 +48,7 @@ namespace velm::gallery {
 namespace {
 
 /// Delays that run only when told (the edge cue and the dismissal).
-class StillScheduler final : public DelayScheduler {
+class SettingsStillScheduler final : public DelayScheduler {
 public:
     struct Item : Handle {
         std::function<void()> work;
@@ -137,7 +137,7 @@ struct SettingsWorld {
     std::unique_ptr<HistoryManager> history = std::make_unique<HistoryManager>(repository, bus, writer, recordings);
     UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
     SettingsNavigation navigation;
-    StillScheduler clock;
+    SettingsStillScheduler clock;
     ScriptedAudioPlayback player;
     RecordingPlaybackManager playback{player};
     UntouchedClipboard clipboard;
@@ -225,7 +225,7 @@ void shootWindow(const SettingsShootFunction& shoot)
     }
 }
 
-void shootWhatsNew(const SettingsShootFunction& shoot)
+void shootSettingsWhatsNew(const SettingsShootFunction& shoot)
 {
     for (const int keep : {3, 1, 0}) {
         SettingsWorld world(0, allWhatsNewIDsBut(keep));
@@ -348,7 +348,7 @@ void shootBuildingBlocks(const SettingsShootFunction& shoot)
 void shootSettings(const SettingsShootFunction& shoot, ColorScheme)
 {
     shootWindow(shoot);
-    shootWhatsNew(shoot);
+    shootSettingsWhatsNew(shoot);
     shootTopBar(shoot);
     shootBuildingBlocks(shoot);
 }

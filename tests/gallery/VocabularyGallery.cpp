@@ -33,8 +33,8 @@ namespace velm::gallery {
 namespace {
 
 /// Settings, toasts and warnings on a temporary folder.
-struct Stage {
-    Stage()
+struct VocabularyStage {
+    VocabularyStage()
         : defaults(std::make_unique<InMemoryDefaultsBackend>()),
           folders(defaults, SystemFolders{temp.filePath("home"), temp.filePath("docs"), temp.filePath("data")}),
           settings({bus, folders}), warnings(nullptr), toastStore(defaults),
@@ -63,7 +63,7 @@ struct Stage {
     OnboardingToastManager toastManager;
 };
 
-void hover(QWidget* widget)
+void hoverVocabulary(QWidget* widget)
 {
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), widget->mapToGlobal(QPointF(5, 5)));
     QApplication::sendEvent(widget, &enter);
@@ -71,15 +71,15 @@ void hover(QWidget* widget)
     widget->update();
 }
 
-void shootPage(const VocabularyShootFunction& shoot)
+void shootVocabularyPage(const VocabularyShootFunction& shoot)
 {
     {
-        Stage stage;
+        VocabularyStage stage;
         stage.settings.saveSettings({}, {}, {}, {});
         auto page = stage.page();
         shoot("vocabulary-page", "empty", *page);
     }
-    Stage stage;
+    VocabularyStage stage;
     stage.settings.saveSettings(
         {"Acme", "Zed", "Kubernetes"},
         {Replacement{"R1", "acme inc", "ACME Inc."}, Replacement{"R2", "sig", "Best regards,\nVelmo"}}, {}, {});
@@ -105,7 +105,7 @@ void shootPage(const VocabularyShootFunction& shoot)
     shoot("vocabulary-page", "editing-word", *page);
 }
 
-void shootSheets(const VocabularyShootFunction& shoot)
+void shootVocabularySheets(const VocabularyShootFunction& shoot)
 {
     {
         ImportCSVSheetContent sheet;
@@ -113,8 +113,8 @@ void shootSheets(const VocabularyShootFunction& shoot)
         sheet.show();
         QTest::qWait(20);
         shoot("import-sheet", "rest", sheet);
-        hover(sheet.dropZone());
-        hover(sheet.exampleLink());
+        hoverVocabulary(sheet.dropZone());
+        hoverVocabulary(sheet.exampleLink());
         shoot("import-sheet", "hovered", sheet);
     }
     {
@@ -128,7 +128,7 @@ void shootSheets(const VocabularyShootFunction& shoot)
         QTest::qWait(20);
         shoot("import-sheet", "drag-over", sheet);
     }
-    Stage stage;
+    VocabularyStage stage;
     stage.settings.saveSettings({}, {Replacement{"R1", "btw", "by the way"}}, {}, {});
     {
         ReplacementEditView editor({stage.settings}, Replacement{"NEW", "btw", ""}, false,
@@ -168,8 +168,8 @@ void shootNotices(const VocabularyShootFunction& shoot)
 
 void shootVocabulary(const VocabularyShootFunction& shoot, ColorScheme)
 {
-    shootPage(shoot);
-    shootSheets(shoot);
+    shootVocabularyPage(shoot);
+    shootVocabularySheets(shoot);
     shootNotices(shoot);
 }
 

@@ -28,7 +28,7 @@ constexpr int kRate = 16000;
 constexpr double kCheckpointSeconds = 30;
 constexpr double kAudioSeconds = 40;
 
-std::vector<float> tone(double seconds, double phase)
+std::vector<float> recoveryTone(double seconds, double phase)
 {
     std::vector<float> samples(std::size_t(seconds * kRate));
     for (std::size_t i = 0; i < samples.size(); ++i)
@@ -53,7 +53,7 @@ TEST(MeetingRecoveryChild, ChildRecordsAMeetingUntilKilled)
     RecordingSession session(options, writer, nullptr, nullptr);
     session.save();
     for (int second = 0; second < int(kCheckpointSeconds); ++second)
-        session.writeMeetingChunk(tone(1, second * kRate));
+        session.writeMeetingChunk(recoveryTone(1, second * kRate));
     session.waitForWrites();
     // The checkpoint as the controller writes it: segments to 30 s.
     std::vector<RecordingSegment> segments = {
@@ -62,7 +62,7 @@ TEST(MeetingRecoveryChild, ChildRecordsAMeetingUntilKilled)
     session.saveResult(QStringLiteral("We open the budget. Travel is over plan."), segments,
                        {RecordingSpeaker{QStringLiteral("Ana"), 1}}, std::nullopt);
     for (int second = int(kCheckpointSeconds); second < int(kAudioSeconds); ++second)
-        session.writeMeetingChunk(tone(1, second * kRate));
+        session.writeMeetingChunk(recoveryTone(1, second * kRate));
     session.waitForWrites();
     QFile ready(QDir(base).filePath("child-ready"));
     ASSERT_TRUE(ready.open(QIODevice::WriteOnly));

@@ -16,21 +16,21 @@ namespace {
 
 using namespace MeetingSpeakerVotes;
 
-const QDateTime kOrigin = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000LL, utcZone());
+const QDateTime kVotesOrigin = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000LL, utcZone());
 
-QDateTime at(double seconds)
+QDateTime votesAt(double seconds)
 {
-    return kOrigin.addMSecs(qint64(std::llround(seconds * 1000.0)));
+    return kVotesOrigin.addMSecs(qint64(std::llround(seconds * 1000.0)));
 }
 
-MeetingSpeakerSpan span(const char* name, double start, double end)
+MeetingSpeakerSpan votesSpan(const char* name, double start, double end)
 {
-    return {QString::fromUtf8(name), at(start), at(end)};
+    return {QString::fromUtf8(name), votesAt(start), votesAt(end)};
 }
 
 Voice voice(qint64 mint, double start, double end, std::optional<QString> stream = std::nullopt)
 {
-    return {mint, at(start), at(end), std::move(stream)};
+    return {mint, votesAt(start), votesAt(end), std::move(stream)};
 }
 
 QList<MeetingParticipant> speaking(std::initializer_list<const char*> names)
@@ -65,39 +65,39 @@ TEST(MeetingSpeakerTimeline, SpansFromRosterPolls)
          {}},
         {"a 0.4 s span is kept",
          {{0.0, speaking({"Ana"})}, {0.4, speaking({"Ana"})}, {0.8, kNobody}},
-         {span("Ana", 0.0, 0.4)},
-         {span("Ana", 0.0, 0.4)}},
+         {votesSpan("Ana", 0.0, 0.4)},
+         {votesSpan("Ana", 0.0, 0.4)}},
         {"two flagged speakers end the open span",
          {{0.0, speaking({"Ana"})}, {1.0, speaking({"Ana"})}, {1.5, speaking({"Ana", "Ben"})}},
-         {span("Ana", 0.0, 1.0)},
-         {span("Ana", 0.0, 1.0)}},
+         {votesSpan("Ana", 0.0, 1.0)},
+         {votesSpan("Ana", 0.0, 1.0)}},
         {"a gap of exactly 1.5 s goes on",
          {{0.0, speaking({"Ana"})}, {1.0, speaking({"Ana"})}, {2.5, speaking({"Ana"})}},
          {},
-         {span("Ana", 0.0, 2.5)}},
+         {votesSpan("Ana", 0.0, 2.5)}},
         {"a longer gap starts a new span",
          {{0.0, speaking({"Ana"})}, {1.0, speaking({"Ana"})}, {2.6, speaking({"Ana"})}, {3.2, speaking({"Ana"})}},
-         {span("Ana", 0.0, 1.0)},
-         {span("Ana", 0.0, 1.0), span("Ana", 2.6, 3.2)}},
+         {votesSpan("Ana", 0.0, 1.0)},
+         {votesSpan("Ana", 0.0, 1.0), votesSpan("Ana", 2.6, 3.2)}},
         {"a change of speaker",
          {{0.0, speaking({"Ana"})}, {1.0, speaking({"Ana"})}, {1.5, speaking({"Ben"})}, {2.0, speaking({"Ben"})}},
-         {span("Ana", 0.0, 1.0)},
-         {span("Ana", 0.0, 1.0), span("Ben", 1.5, 2.0)}},
+         {votesSpan("Ana", 0.0, 1.0)},
+         {votesSpan("Ana", 0.0, 1.0), votesSpan("Ben", 1.5, 2.0)}},
         {"an untrusted poll within the gap changes nothing",
          {{0.0, speaking({"Ana"})}, {1.0, speaking({"Ana"})}, {1.5, speaking({"Ben"}), false}},
          {},
-         {span("Ana", 0.0, 1.0)}},
+         {votesSpan("Ana", 0.0, 1.0)}},
         {"an untrusted poll after the gap ends the span",
          {{0.0, speaking({"Ana"})}, {1.0, speaking({"Ana"})}, {3.0, speaking({"Ana"}), false}},
-         {span("Ana", 0.0, 1.0)},
-         {span("Ana", 0.0, 1.0)}},
+         {votesSpan("Ana", 0.0, 1.0)},
+         {votesSpan("Ana", 0.0, 1.0)}},
         {"an open span of 0.39 s is not yet shown", {{0.0, speaking({"Ana"})}, {0.39, speaking({"Ana"})}}, {}, {}},
     };
     for (const TimelineCase& c : cases) {
         SCOPED_TRACE(c.name);
         MeetingSpeakerTimeline timeline;
         for (const Observation& observation : c.observations)
-            timeline.record(observation.roster, at(observation.at), observation.reliable);
+            timeline.record(observation.roster, votesAt(observation.at), observation.reliable);
         EXPECT_EQ(timeline.spans(), c.spans);
         EXPECT_EQ(timeline.spansIncludingOpen(), c.includingOpen);
     }
@@ -107,18 +107,18 @@ TEST(MeetingSpeakerTimeline, KeepsTheNewest2000Spans)
 {
     MeetingSpeakerTimeline timeline;
     for (int i = 0; i <= 2000; ++i) {
-        timeline.record(speaking({i % 2 ? "Ana" : "Ben"}), at(i), true);
-        timeline.record(speaking({i % 2 ? "Ana" : "Ben"}), at(i + 0.5), true);
+        timeline.record(speaking({i % 2 ? "Ana" : "Ben"}), votesAt(i), true);
+        timeline.record(speaking({i % 2 ? "Ana" : "Ben"}), votesAt(i + 0.5), true);
     }
-    timeline.record(kNobody, at(2001), true);
+    timeline.record(kNobody, votesAt(2001), true);
     ASSERT_EQ(timeline.spans().size(), 2000);
-    EXPECT_EQ(timeline.spans().first(), span("Ana", 1, 1.5));
-    EXPECT_EQ(timeline.spans().last(), span("Ben", 2000, 2000.5));
+    EXPECT_EQ(timeline.spans().first(), votesSpan("Ana", 1, 1.5));
+    EXPECT_EQ(timeline.spans().last(), votesSpan("Ben", 2000, 2000.5));
     // An empty trusted roster with nothing open only moves the last observation.
     MeetingSpeakerTimeline empty;
-    empty.record(kNobody, at(3), true);
+    empty.record(kNobody, votesAt(3), true);
     EXPECT_TRUE(empty.spans().isEmpty());
-    EXPECT_EQ(empty.lastObservation(), at(3));
+    EXPECT_EQ(empty.lastObservation(), votesAt(3));
 }
 
 struct VoteCase {
@@ -131,22 +131,28 @@ struct VoteCase {
 TEST(MeetingSpeakerVotes, Winners)
 {
     const std::vector<VoteCase> cases{
-        {"inside one span", {voice(4, 0, 10)}, {span("Ana", 0, 20)}, {{4, {"Ana", 10, 1}}}},
-        {"share 0.7 loses", {voice(4, 0, 10)}, {span("Ana", 0, 7), span("Ben", 7, 10)}, {}},
-        {"share 0.75 wins", {voice(4, 0, 10)}, {span("Ana", 0, 7.5), span("Ben", 7.5, 10)}, {{4, {"Ana", 7.5, 0.75}}}},
-        {"under one second loses", {voice(4, 0, 0.9)}, {span("Ana", 0, 20)}, {}},
+        {"inside one span", {voice(4, 0, 10)}, {votesSpan("Ana", 0, 20)}, {{4, {"Ana", 10, 1}}}},
+        {"share 0.7 loses", {voice(4, 0, 10)}, {votesSpan("Ana", 0, 7), votesSpan("Ben", 7, 10)}, {}},
+        {"share 0.75 wins",
+         {voice(4, 0, 10)},
+         {votesSpan("Ana", 0, 7.5), votesSpan("Ben", 7.5, 10)},
+         {{4, {"Ana", 7.5, 0.75}}}},
+        {"under one second loses", {voice(4, 0, 0.9)}, {votesSpan("Ana", 0, 20)}, {}},
         {"overlapping stretches count once",
          {voice(4, 0, 10), voice(4, 5, 12)},
-         {span("Ana", 0, 20)},
+         {votesSpan("Ana", 0, 20)},
          {{4, {"Ana", 12, 1}}}},
-        {"touching stretches merge", {voice(4, 0, 5), voice(4, 5, 8)}, {span("Ana", 0, 20)}, {{4, {"Ana", 8, 1}}}},
-        {"a stretch without length is ignored", {voice(4, 3, 3)}, {span("Ana", 0, 20)}, {}},
-        {"spans of one name add up", {voice(4, 0, 10)}, {span("Ana", 0, 4), span("Ana", 6, 10)}, {{4, {"Ana", 8, 1}}}},
-        {"a tie never wins", {voice(4, 0, 10)}, {span("Ana", 0, 10), span("Ben", 0, 10)}, {}},
-        {"a span ending before its start adds nothing", {voice(4, 0, 10)}, {span("Ana", 5, 2)}, {}},
+        {"touching stretches merge", {voice(4, 0, 5), voice(4, 5, 8)}, {votesSpan("Ana", 0, 20)}, {{4, {"Ana", 8, 1}}}},
+        {"a stretch without length is ignored", {voice(4, 3, 3)}, {votesSpan("Ana", 0, 20)}, {}},
+        {"spans of one name add up",
+         {voice(4, 0, 10)},
+         {votesSpan("Ana", 0, 4), votesSpan("Ana", 6, 10)},
+         {{4, {"Ana", 8, 1}}}},
+        {"a tie never wins", {voice(4, 0, 10)}, {votesSpan("Ana", 0, 10), votesSpan("Ben", 0, 10)}, {}},
+        {"a span ending before its start adds nothing", {voice(4, 0, 10)}, {votesSpan("Ana", 5, 2)}, {}},
         {"two voices may win one name",
          {voice(1, 0, 5), voice(2, 6, 9)},
-         {span("Ana", 0, 10)},
+         {votesSpan("Ana", 0, 10)},
          {{1, {"Ana", 5, 1}}, {2, {"Ana", 3, 1}}}},
     };
     for (const VoteCase& c : cases) {

@@ -17,7 +17,7 @@ using test::textSegment;
 using test::wordSegment;
 
 const MeetingTranscriptBlockPolicy::Configuration kConfiguration{3.0f, 10.0f, 40, 30.0f, 90};
-const QString kPlaceholder = kIdentifyingSpeakersLabel;
+const QString kBuilderPlaceholder = kIdentifyingSpeakersLabel;
 
 QStringList speakersOf(const std::vector<AttributedTranscriptSegment>& segments)
 {
@@ -43,18 +43,22 @@ TEST(SpeakerTranscriptBuilderTest, SpeakersForParagraphs)
         QStringList expected;
     };
     const Case cases[] = {
-        {"no turns at all", {textSegment(0, 2, "a"), textSegment(3, 4, "b")}, {}, false, {kPlaceholder, kPlaceholder}},
+        {"no turns at all",
+         {textSegment(0, 2, "a"), textSegment(3, 4, "b")},
+         {},
+         false,
+         {kBuilderPlaceholder, kBuilderPlaceholder}},
         {"recording: too far from any turn, the speaker before",
          {textSegment(0, 2, "a"), textSegment(5, 6, "b")},
          {{0, 2, "A"}},
          false,
          {"A", "A"}},
-        {"recording: nothing heard yet", {textSegment(0, 1, "a")}, {{4, 6, "A"}}, false, {kPlaceholder}},
+        {"recording: nothing heard yet", {textSegment(0, 1, "a")}, {{4, 6, "A"}}, false, {kBuilderPlaceholder}},
         {"final: 6 s after the last turn",
          {textSegment(0, 2, "a"), textSegment(8, 9, "b")},
          {{0, 2, "A"}, {0.5f, 1.5f, "B"}},
          true,
-         {"A", kPlaceholder}},
+         {"A", kBuilderPlaceholder}},
         {"final: 4 s after the last turn, the nearest turn", {textSegment(6, 7, "b")}, {{0, 2, "A"}}, true, {"A"}},
         {"dominant speaker",
          {textSegment(0, 2, "a"), textSegment(2, 4, "b")},
@@ -108,10 +112,11 @@ TEST(SpeakerTranscriptBuilderTest, DisplayBlocksNeverMixSpeakers)
     EXPECT_FLOAT_EQ(blocks[0].end, 1.7f);
     EXPECT_EQ(blocks[0].words.size(), 3u);
 
-    const std::vector<AttributedTranscriptSegment> two{{"A", first.text, 0, 1, *first.words},
-                                                       {"B", second.text, 1.2f, 1.7f, *second.words},
-                                                       {kPlaceholder, "four", 1.8f, 2.0f, {{"four", 1.8f, 2.0f}}}};
-    EXPECT_EQ(speakersOf(B::blocks(two, kConfiguration)), (QStringList{"A", "B", kPlaceholder}));
+    const std::vector<AttributedTranscriptSegment> two{
+        {"A", first.text, 0, 1, *first.words},
+        {"B", second.text, 1.2f, 1.7f, *second.words},
+        {kBuilderPlaceholder, "four", 1.8f, 2.0f, {{"four", 1.8f, 2.0f}}}};
+    EXPECT_EQ(speakersOf(B::blocks(two, kConfiguration)), (QStringList{"A", "B", kBuilderPlaceholder}));
 
     QHash<QString, qint64> numbers;
     EXPECT_EQ(B::numberedSegment(two[1], numbers).speaker, 0);
@@ -133,7 +138,7 @@ TEST(SpeakerTranscriptBuilderTest, AcousticWordBoundaries)
         {"a B turn of 0.8 s over the middle word", {{0.35f, 1.15f, "B"}}, {"A", "B", "A"}},
         {"a B turn of 0.5 s", {{0.5f, 1.0f, "B"}}, {"A"}},
         {"80% B and 15% C", {{0.6f, 1.3f, "B"}, {0.5f, 0.575f, "C"}}, {"A"}},
-        {"a placeholder turn over the word", {{0.35f, 1.15f, "B"}, {0.6f, 0.7f, kPlaceholder}}, {"A"}},
+        {"a placeholder turn over the word", {{0.35f, 1.15f, "B"}, {0.6f, 0.7f, kBuilderPlaceholder}}, {"A"}},
         {"the segment's own speaker", {{0.35f, 1.15f, "A"}}, {"A"}},
     };
     for (const Case& c : cases)
@@ -162,8 +167,8 @@ TEST(SpeakerTranscriptBuilderTest, NativeTurnAttribution)
     EXPECT_TRUE(whole[0].words.empty());
     EXPECT_EQ(whole[0].text, "a b c");
 
-    EXPECT_EQ(speakersOf(B::nativeTurnSegments(segments, {{0, 2, kPlaceholder}})),
-              QStringList{kPlaceholder} << kPlaceholder);
+    EXPECT_EQ(speakersOf(B::nativeTurnSegments(segments, {{0, 2, kBuilderPlaceholder}})),
+              QStringList{kBuilderPlaceholder} << kBuilderPlaceholder);
     EXPECT_EQ(speakersOf(B::nativeTurnSegments(segments, {{0, 0.5f, "A"}, {0.5f, 2, "B"}})),
               (QStringList{"A", "B", "B"}));
 
@@ -182,7 +187,7 @@ TEST(SpeakerTranscriptBuilderTest, FinalAttributionOfTheMeetingTranscript)
                           Case{"Speaker 1", std::nullopt}, Case{"+", std::nullopt}, Case{" 1", std::nullopt},
                           Case{"9223372036854775807", 9223372036854775807LL}, Case{"9223372036854775808", std::nullopt},
                           Case{"-9223372036854775808", std::numeric_limits<qint64>::min()},
-                          Case{QString::fromUtf8("٣"), std::nullopt}, Case{kPlaceholder, std::nullopt}})
+                          Case{QString::fromUtf8("٣"), std::nullopt}, Case{kBuilderPlaceholder, std::nullopt}})
         EXPECT_EQ(speakerNumber(c.label), c.number) << c.label.toStdString();
 
     RecordingSegment spoken = wordSegment(0, {"a", "b", "c", "d"}, 1.0f);

@@ -20,7 +20,7 @@ using Kind = ProcessingStatusLine::Kind;
 
 namespace {
 
-Model localModel(const QString& id)
+Model switchLocalModel(const QString& id)
 {
     Model model;
     model.id = id;
@@ -37,7 +37,7 @@ struct FakeOwner {
         ProcessingTierSelector::Download download;
         download.tier = tier;
         for (const QString& id : tierModels)
-            download.models.append(localModel(id));
+            download.models.append(switchLocalModel(id));
         download.currentModelIDs = [this] { return models; };
         download.apply = [this, tierModels] {
             models = tierModels;

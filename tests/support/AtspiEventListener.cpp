@@ -18,7 +18,7 @@ const QStringList kEventInterfaces = {QStringLiteral("org.a11y.atspi.Event.Objec
                                       QStringLiteral("org.a11y.atspi.Event.Window"),
                                       QStringLiteral("org.a11y.atspi.Event.Focus")};
 
-QString uniqueConnectionName(const char* kind)
+QString uniqueListenerConnectionName(const char* kind)
 {
     static QAtomicInt counter;
     return QStringLiteral("velm-test-atspi-listener-%1-%2").arg(QLatin1String(kind)).arg(counter.fetchAndAddRelaxed(1));
@@ -39,8 +39,8 @@ QString hyphenated(const QString& member)
 } // namespace
 
 AtspiEventListener::AtspiEventListener(const QString& sessionBusAddress, int timeoutMs)
-    : m_sessionAddress(sessionBusAddress), m_sessionName(uniqueConnectionName("session")),
-      m_busName(uniqueConnectionName("bus")), m_timeoutMs(timeoutMs)
+    : m_sessionAddress(sessionBusAddress), m_sessionName(uniqueListenerConnectionName("session")),
+      m_busName(uniqueListenerConnectionName("bus")), m_timeoutMs(timeoutMs)
 {
     QDBusConnection session = QDBusConnection::connectToBus(sessionBusAddress, m_sessionName);
     if (!session.isConnected())

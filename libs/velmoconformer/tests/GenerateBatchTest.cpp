@@ -11,11 +11,11 @@
 
 namespace {
 
-std::string capturedLog;
+std::string batchCapturedLog;
 
-void captureLog(const char* message, void*)
+void captureBatchLog(const char* message, void*)
 {
-    capturedLog += message;
+    batchCapturedLog += message;
 }
 
 struct Request {
@@ -105,8 +105,8 @@ class GenerateBatchTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        capturedLog.clear();
-        cohere_log_set_callback(captureLog, nullptr);
+        batchCapturedLog.clear();
+        cohere_log_set_callback(captureBatchLog, nullptr);
     }
     void TearDown() override { cohere_log_set_callback(nullptr, nullptr); }
 };
@@ -136,7 +136,7 @@ TEST_F(GenerateBatchTest, MatchesTheDoubleReference)
         request.quantised = false;
         request.eosId = 19;
         const Generated out = generate(model, request);
-        ASSERT_EQ(out.result, 0) << c.name << ": " << capturedLog;
+        ASSERT_EQ(out.result, 0) << c.name << ": " << batchCapturedLog;
         ASSERT_EQ(cohere_array_dim(out.tokens.get(), 0), 2);
         ASSERT_EQ(cohere_array_dim(out.tokens.get(), 1), c.maxNewTokens);
         const RefGenerated ref = reference(model, request);
@@ -170,7 +170,7 @@ TEST_F(GenerateBatchTest, QuantisedLinearLayersMatchTheDequantisedReference)
     request.maxNewTokens = 8;
     request.eosId = 19;
     const Generated out = generate(model, request);
-    ASSERT_EQ(out.result, 0) << capturedLog;
+    ASSERT_EQ(out.result, 0) << batchCapturedLog;
     const RefGenerated ref = reference(model, request);
     for (int64_t row = 0; row < 2; ++row)
         EXPECT_EQ(out.row(row), ref.rows[static_cast<size_t>(row)]) << "row " << row;
@@ -179,7 +179,7 @@ TEST_F(GenerateBatchTest, QuantisedLinearLayersMatchTheDequantisedReference)
     // Without its registration a packed weight cannot be used as a float one.
     request.quantised = false;
     EXPECT_EQ(generate(model, request).result, -1);
-    EXPECT_NE(capturedLog.find("uint32"), std::string::npos) << capturedLog;
+    EXPECT_NE(batchCapturedLog.find("uint32"), std::string::npos) << batchCapturedLog;
 }
 
 TEST_F(GenerateBatchTest, TheFirstListingOfAPackedWeightCounts)
@@ -188,7 +188,7 @@ TEST_F(GenerateBatchTest, TheFirstListingOfAPackedWeightCounts)
     model.quantize(model.classifierWeight(), 16, 4);
     Request request;
     const Generated first = generate(model, request);
-    ASSERT_EQ(first.result, 0) << capturedLog;
+    ASSERT_EQ(first.result, 0) << batchCapturedLog;
 
     std::vector<const cohere_array*> arrays = model.quantArrays();
     std::vector<int32_t> params = model.quantParams();
@@ -203,7 +203,7 @@ TEST_F(GenerateBatchTest, TheFirstListingOfAPackedWeightCounts)
                                     request.prompt.data(), 3, request.maxNewTokens, request.eosId, 1, 0, 2, 0, 1, 0, 0,
                                     2, 1, 1, arrays.data(), params.data(), 2),
               0)
-        << capturedLog;
+        << batchCapturedLog;
     const OwnedArray ownedTokens(tokens), ownedCounts(counts);
     for (int64_t i = 0; i < cohere_array_size(tokens); ++i)
         EXPECT_EQ(static_cast<const int32_t*>(cohere_array_data(tokens))[i],
@@ -219,7 +219,7 @@ TEST_F(GenerateBatchTest, RepetitionGuardAndEndTokenEndRows)
 
     forceToken(model, 5); // the same token every step: cut to one copy after eight
     Generated out = generate(model, request);
-    ASSERT_EQ(out.result, 0) << capturedLog;
+    ASSERT_EQ(out.result, 0) << batchCapturedLog;
     for (int64_t row = 0; row < 2; ++row)
         EXPECT_EQ(out.row(row), std::vector<int32_t>{5});
     // The dropped copies stay in the buffer beyond the count; the rest is the end token.
@@ -228,7 +228,7 @@ TEST_F(GenerateBatchTest, RepetitionGuardAndEndTokenEndRows)
 
     forceToken(model, request.eosId); // every row ends at once
     out = generate(model, request);
-    ASSERT_EQ(out.result, 0) << capturedLog;
+    ASSERT_EQ(out.result, 0) << batchCapturedLog;
     EXPECT_EQ(out.count(0), 0);
     EXPECT_EQ(out.count(1), 0);
 }
@@ -240,7 +240,7 @@ TEST_F(GenerateBatchTest, NoTokensWantedStillRunsTheEncoder)
         Request request;
         request.maxNewTokens = maxNewTokens;
         const Generated out = generate(model, request);
-        ASSERT_EQ(out.result, 0) << capturedLog;
+        ASSERT_EQ(out.result, 0) << batchCapturedLog;
         EXPECT_EQ(cohere_array_ndim(out.tokens.get()), 2);
         EXPECT_EQ(cohere_array_dim(out.tokens.get(), 0), 2);
         EXPECT_EQ(cohere_array_dim(out.tokens.get(), 1), 0);
@@ -309,7 +309,7 @@ TEST_F(GenerateBatchTest, BadWeightListsAndArgumentsAreRejected)
          "feature lengths"},
     };
     for (const Case& c : cases) {
-        capturedLog.clear();
+        batchCapturedLog.clear();
         TinyModel model(TinyConfig{});
         std::vector<const cohere_array*> list = model.list();
         uint64_t count = list.size();
@@ -319,8 +319,8 @@ TEST_F(GenerateBatchTest, BadWeightListsAndArgumentsAreRejected)
         const Generated out = generate(model, request, list, count);
         EXPECT_EQ(out.result, -1) << c.name;
         EXPECT_EQ(out.tokens, nullptr) << c.name;
-        EXPECT_EQ(capturedLog.rfind("cohere_generate_batch error: ", 0), 0u) << c.name << ": " << capturedLog;
-        EXPECT_NE(capturedLog.find(c.message), std::string::npos) << c.name << ": " << capturedLog;
+        EXPECT_EQ(batchCapturedLog.rfind("cohere_generate_batch error: ", 0), 0u) << c.name << ": " << batchCapturedLog;
+        EXPECT_NE(batchCapturedLog.find(c.message), std::string::npos) << c.name << ": " << batchCapturedLog;
     }
 }
 
@@ -341,12 +341,12 @@ TEST_F(GenerateBatchTest, EmptyQuantisationHandlesAreRejectedAndExtraWeightsIgno
                                     request.prompt.data(), 3, 4, 0, 1, 0, 2, 0, 1, 0, 0, 2, 1, 1, arrays.data(),
                                     model.quantParams().data(), 1),
               -1);
-    EXPECT_EQ(capturedLog, "cohere_generate_batch error: expected a non-empty cohere_array\n");
+    EXPECT_EQ(batchCapturedLog, "cohere_generate_batch error: expected a non-empty cohere_array\n");
 
     // Arrays after the last one the layout needs are never read.
     std::vector<const cohere_array*> longer = list;
     longer.push_back(nullptr);
-    EXPECT_EQ(generate(model, request, longer, longer.size()).result, 0) << capturedLog;
+    EXPECT_EQ(generate(model, request, longer, longer.size()).result, 0) << batchCapturedLog;
 }
 
 TEST_F(GenerateBatchTest, RowsAttendOnlyToTheirOwnValidFrames)
@@ -373,7 +373,7 @@ TEST_F(GenerateBatchTest, RowsAttendOnlyToTheirOwnValidFrames)
     ASSERT_EQ(cohere_generate_batch(&tokens, &counts, features.get(), lengths.get(), list.data(), list.size(),
                                     request.prompt.data(), 3, 8, 19, 2, 0, 2, 0, 2, 0, 0, 2, 1, 1, nullptr, nullptr, 0),
               0)
-        << capturedLog;
+        << batchCapturedLog;
     const OwnedArray ownedTokens(tokens), ownedCounts(counts);
     ASSERT_EQ(first.result, 0);
     const auto* a = static_cast<const int32_t*>(cohere_array_data(first.tokens.get()));

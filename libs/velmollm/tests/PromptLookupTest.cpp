@@ -16,7 +16,7 @@ protected:
     }
 };
 
-std::vector<Token> tokens(const std::string& text)
+std::vector<Token> lookupTokens(const std::string& text)
 {
     return ScriptedModel::tokensOf(text);
 }
@@ -64,7 +64,7 @@ TEST(PromptLookupIndexTest, WithoutDraftEveryEntryHasAFullContinuation)
 TEST_F(PromptLookup, CopiesADraftInWholeSteps)
 {
     const std::string answer = "the quick brown fox jumps over the lazy dog and keeps running far away";
-    script->next = answerAfterGo(tokens(answer));
+    script->next = answerAfterGo(lookupTokens(answer));
     auto model = load();
     std::string streamed;
     const GenerationResult result = model->generateFromMessages(
@@ -85,7 +85,7 @@ TEST_F(PromptLookup, CopiesADraftInWholeSteps)
 TEST_F(PromptLookup, SameOutputAsTheStandardLoop)
 {
     const std::string answer = "abc abd abe abc abd";
-    script->next = answerAfterGo(tokens(answer));
+    script->next = answerAfterGo(lookupTokens(answer));
     const std::string prompt = "abc abd abe abc<go>";
     const GenerationResult fast = load()->generateWithResult(prompt, {});
     config.pld_enabled = false;
@@ -98,7 +98,7 @@ TEST_F(PromptLookup, SameOutputAsTheStandardLoop)
 TEST_F(PromptLookup, RejectedDraftPositionsAreRemoved)
 {
     // The draft says "hello world", the model answers "hello wide".
-    script->next = answerAfterGo(tokens("hello wide"));
+    script->next = answerAfterGo(lookupTokens("hello wide"));
     auto model = load();
     const GenerationResult result = model->generateFromMessages({{"user", "x<go>"}}, {}, "hello world");
     EXPECT_EQ(result.text, "hello wide");
@@ -127,7 +127,7 @@ TEST_F(PromptLookup, Budget)
 TEST_F(PromptLookup, StopTokenInsideAnAcceptedDraft)
 {
     const Token stop = ScriptedModel::addPiece("<|stop|>");
-    std::vector<Token> answer = tokens("abcdef");
+    std::vector<Token> answer = lookupTokens("abcdef");
     answer.insert(answer.begin() + 3, stop);
     script->next = answerAfterGo(answer);
     config.antiprompts = {"<|stop|>"};
@@ -154,7 +154,7 @@ TEST_F(PromptLookup, MultiTokenStopStringIsRefused)
 TEST_F(PromptLookup, ZeroPatternSizeIsClampedNotACrash)
 {
     config.pld_n_pattern_size = 0;
-    script->next = answerAfterGo(tokens("fine"));
+    script->next = answerAfterGo(lookupTokens("fine"));
     auto model = load();
     ASSERT_TRUE(model);
     EXPECT_EQ(getLastError(), "Invalid pld_n_pattern_size: 0");

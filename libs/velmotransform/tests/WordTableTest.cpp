@@ -7,7 +7,7 @@
 namespace velmotransform {
 namespace {
 
-std::vector<std::pair<int32_t, int32_t>> ranges(const std::vector<PatternMatch>& matches)
+std::vector<std::pair<int32_t, int32_t>> tableRanges(const std::vector<PatternMatch>& matches)
 {
     std::vector<std::pair<int32_t, int32_t>> out;
     for (const PatternMatch& match : matches) {
@@ -35,7 +35,7 @@ TEST(WordTable, findsWhatTheWholeWordPatternFinds)
                              "STRASSE straße", "ＣＯＬＯＵＲ",
                              "colour👍colour",  ""}) {
         const icu::UnicodeString input = fromUtf8(text);
-        EXPECT_EQ(ranges(table.matches(input)), ranges(pattern.matches(input))) << text;
+        EXPECT_EQ(tableRanges(table.matches(input)), tableRanges(pattern.matches(input))) << text;
     }
 }
 
@@ -61,7 +61,7 @@ TEST(CompiledPattern, regionsSeeTheTextAroundThem)
     const icu::UnicodeString text(u"xfive dollars, five dollars");
     // The region starts inside a word: "\b" sees the "x" before it.
     EXPECT_TRUE(pattern.matches(text, {{1, 13}}).empty());
-    EXPECT_EQ(ranges(pattern.matches(text, {{15, 27}})), (std::vector<std::pair<int32_t, int32_t>>{{15, 27}}));
+    EXPECT_EQ(tableRanges(pattern.matches(text, {{15, 27}})), (std::vector<std::pair<int32_t, int32_t>>{{15, 27}}));
     EXPECT_EQ(keywordRuns(text, {u"dollar"}, [](UChar32 c) { return c != u','; }),
               (CompiledPattern::Regions{{0, 13}, {14, 27}}));
 }

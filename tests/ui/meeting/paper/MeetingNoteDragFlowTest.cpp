@@ -28,7 +28,7 @@ struct RecordingGhost final : CardGhost {
     void close() override { log->append(QStringLiteral("close")); }
 };
 
-struct Fixture {
+struct DragFlowFixture {
     double now = 10;
     QStringList owner;
     QStringList ghostLog;
@@ -60,7 +60,7 @@ struct Fixture {
 
 TEST(MeetingNoteDragFlow, StartsAtThreePoints)
 {
-    Fixture f;
+    DragFlowFixture f;
     EXPECT_FALSE(f.flow.shouldStart({12.9, 10})); // no press yet
     f.flow.press({10, 10});
     EXPECT_FALSE(f.flow.shouldStart({12.9, 10}));
@@ -72,7 +72,7 @@ TEST(MeetingNoteDragFlow, StartsAtThreePoints)
 
 TEST(MeetingNoteDragFlow, TellsTheOwnerOfTheDragAfterTheRevealDelay)
 {
-    Fixture f;
+    DragFlowFixture f;
     f.flow.press({10, 10});
     f.flow.begin(std::make_unique<RecordingGhost>(&f.ghostLog));
     f.now += 0.03;
@@ -90,13 +90,13 @@ TEST(MeetingNoteDragFlow, EndsEachWayExactlyOnce)
     // How the drag ends, and what the ghost and the owner see.
     struct Case {
         const char* name;
-        std::function<void(Fixture&)> end;
+        std::function<void(DragFlowFixture&)> end;
         QStringList ghost;
         QStringList owner;
     };
     const Case cases[] = {
         {"accepted drop",
-         [](Fixture& f) {
+         [](DragFlowFixture& f) {
              f.flow.sessionEnded(true);
              f.now += 1;
              f.flow.tick(false);
@@ -104,14 +104,14 @@ TEST(MeetingNoteDragFlow, EndsEachWayExactlyOnce)
          {"vanish"},
          {"accepted", "dragging 0", "press 0", "hover 1"}},
         {"refused drop",
-         [](Fixture& f) {
+         [](DragFlowFixture& f) {
              f.flow.sessionEnded(false);
              f.flow.tick(false);
          },
          {"flyBack 40"},
          {"dragging 0", "press 0", "hover 1"}},
         {"release first, the drop accepted within the grace",
-         [](Fixture& f) {
+         [](DragFlowFixture& f) {
              f.flow.tick(false);
              f.now += 0.1;
              f.flow.tick(false);
@@ -122,7 +122,7 @@ TEST(MeetingNoteDragFlow, EndsEachWayExactlyOnce)
          {"vanish"},
          {"accepted", "dragging 0", "press 0", "hover 1"}},
         {"release without the session ending: flies back after the grace",
-         [](Fixture& f) {
+         [](DragFlowFixture& f) {
              f.flow.tick(false);
              f.now += 0.149;
              f.flow.tick(false);
@@ -134,13 +134,15 @@ TEST(MeetingNoteDragFlow, EndsEachWayExactlyOnce)
          },
          {"flyBack 40"},
          {"accepted", "dragging 0", "press 0", "hover 1"}},
-        {"reduced motion", [](Fixture& f) {
+        {"reduced motion",
+         [](DragFlowFixture& f) {
              f.reduceMotion = true;
              f.flow.sessionEnded(true);
          },
          {"close"},
          {"dragging 0", "press 0", "hover 1", "accepted"}},
-        {"card no longer in a window", [](Fixture& f) {
+        {"card no longer in a window",
+         [](DragFlowFixture& f) {
              f.inWindow = false;
              f.flow.sessionEnded(false);
          },
@@ -149,7 +151,7 @@ TEST(MeetingNoteDragFlow, EndsEachWayExactlyOnce)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f;
+        DragFlowFixture f;
         f.startDrag();
         c.end(f);
         EXPECT_EQ(f.ghostLog.join(" | "), c.ghost.join(" | "));
@@ -166,7 +168,7 @@ TEST(MeetingNoteDragFlow, EndsEachWayExactlyOnce)
 
 TEST(MeetingNoteDragFlow, AStrandedGhostEndsTheDrag)
 {
-    Fixture f;
+    DragFlowFixture f;
     f.startDrag();
     auto stranded = std::move(f.ghost->onStranded);
     stranded();
@@ -180,7 +182,7 @@ TEST(MeetingNoteDragFlow, AStrandedGhostEndsTheDrag)
 
 TEST(MeetingNoteDragFlow, AGhostOfAnEarlierDragCannotEndTheNext)
 {
-    Fixture f;
+    DragFlowFixture f;
     f.startDrag();
     f.flow.sessionEnded(false);
     RecordingGhost* first = f.ghost;
@@ -194,7 +196,7 @@ TEST(MeetingNoteDragFlow, AGhostOfAnEarlierDragCannotEndTheNext)
 
 TEST(MeetingNoteDragFlow, ADragWithoutAGhostEndsWithTheSession)
 {
-    Fixture f;
+    DragFlowFixture f;
     f.flow.press({10, 10});
     f.flow.begin(nullptr);
     f.now += 0.05;

@@ -7,13 +7,13 @@ using namespace velm;
 
 namespace {
 
-struct Fixture {
+struct GhostFixture {
     double now = 50;
     ScriptedPointerQuery pointer;
     PaperGhostMotion ghost{QRectF(400, 300, 200, 120), {0.5, 0.5}, [this] { return now; }, &pointer, 1};
     int completions = 0;
     int strandings = 0;
-    Fixture()
+    GhostFixture()
     {
         pointer.state.primaryDown = true;
         ghost.onStranded = [this] { ++strandings; };
@@ -37,7 +37,7 @@ struct Fixture {
 
 TEST(PaperGhostMotion, WindowIsASquareAroundTheHandThatMovesOnlyNearItsEdge)
 {
-    Fixture f;
+    GhostFixture f;
     EXPECT_EQ(f.ghost.margin(), 278);
     EXPECT_EQ(f.ghost.side(), 1036);
     EXPECT_EQ(f.ghost.windowOrigin(), QPointF(500 - 518, 360 - 518));
@@ -52,7 +52,7 @@ TEST(PaperGhostMotion, WindowIsASquareAroundTheHandThatMovesOnlyNearItsEdge)
 
 TEST(PaperGhostMotion, LiftTurnsTheCardIntoASheet)
 {
-    Fixture f;
+    GhostFixture f;
     EXPECT_EQ(f.ghost.look().cornerRadius, 9);
     EXPECT_EQ(f.ghost.look().shadowOpacity, 0.14);
     f.run(0.2);
@@ -65,7 +65,7 @@ TEST(PaperGhostMotion, LiftTurnsTheCardIntoASheet)
 
 TEST(PaperGhostMotion, StrandedOnlyWithTheButtonUpAndASecondWithoutMoves)
 {
-    Fixture f;
+    GhostFixture f;
     f.run(2);
     EXPECT_EQ(f.strandings, 0);
     f.ghost.move(QRectF(410, 300, 200, 120));
@@ -83,7 +83,7 @@ TEST(PaperGhostMotion, FlyBackLandsOnceOrFinishesAfterTwoSeconds)
 {
     {
         SCOPED_TRACE("lands");
-        Fixture f;
+        GhostFixture f;
         f.run(0.3, {900, 200});
         f.ghost.flyBack(QRectF(100, 100, 100, 60), [&] { ++f.completions; });
         f.ghost.move(QRectF(900, 900, 200, 120)); // ignored while flying
@@ -99,7 +99,7 @@ TEST(PaperGhostMotion, FlyBackLandsOnceOrFinishesAfterTwoSeconds)
     }
     {
         SCOPED_TRACE("fallback");
-        Fixture f;
+        GhostFixture f;
         f.ghost.flyBack(QRectF(100, 100, 200, 120), [&] { ++f.completions; });
         // No refresh at all (the window is hidden, say): the fallback still ends it.
         f.now += 1.99;
@@ -114,7 +114,7 @@ TEST(PaperGhostMotion, FlyBackLandsOnceOrFinishesAfterTwoSeconds)
     }
     {
         SCOPED_TRACE("closed before it landed");
-        Fixture f;
+        GhostFixture f;
         f.ghost.flyBack(QRectF(100, 100, 200, 120), [&] { ++f.completions; });
         f.ghost.close();
         f.now += 2.1;
@@ -125,7 +125,7 @@ TEST(PaperGhostMotion, FlyBackLandsOnceOrFinishesAfterTwoSeconds)
 
 TEST(PaperGhostMotion, VanishEndsAfterAFifthOfASecond)
 {
-    Fixture f;
+    GhostFixture f;
     f.ghost.vanish([&] { ++f.completions; });
     f.ghost.vanish([&] { f.completions += 100; }); // ignored
     f.now += 0.1;

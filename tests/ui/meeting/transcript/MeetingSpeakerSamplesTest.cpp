@@ -12,7 +12,7 @@ using velm::testing::evenTimings;
 
 namespace {
 
-QString words(int count, int from = 0)
+QString sampleWords(int count, int from = 0)
 {
     QStringList list;
     for (int i = 0; i < count; ++i)
@@ -25,12 +25,9 @@ QString words(int count, int from = 0)
 TEST(MeetingSpeakerSamples, OnePerSpeakerLongFirst)
 {
     const std::vector<MeetingTranscriptSegment> segments{
-        block(1, 0, "short one", 1),
-        block(2, 5, words(10), 0),
-        block(3, 10, "   ", 0),       // no words: skipped
-        block(4, 12, words(9), -1),   // unattributed: skipped
-        block(5, 20, words(12), 1),
-        block(6, 30, "tiny", 0),
+        block(1, 0, "short one", 1),      block(2, 5, sampleWords(10), 0), block(3, 10, "   ", 0), // no words: skipped
+        block(4, 12, sampleWords(9), -1), // unattributed: skipped
+        block(5, 20, sampleWords(12), 1), block(6, 30, "tiny", 0),
     };
     const std::vector<MeetingSpeakerSamples> samples = MeetingSpeakerSamples::make(segments, 40);
     ASSERT_EQ(samples.size(), 2u);
@@ -51,8 +48,8 @@ TEST(MeetingSpeakerSamples, OnePerSpeakerLongFirst)
 
 TEST(MeetingSpeakerSamples, LongBlocksAreCutToFortyWords)
 {
-    const QString text = QStringLiteral("  ") + words(50) + QStringLiteral("  ");
-    const QString timedText = words(50);
+    const QString text = QStringLiteral("  ") + sampleWords(50) + QStringLiteral("  ");
+    const QString timedText = sampleWords(50);
     const struct {
         MeetingTranscriptSegment segment;
         double nextStart;
@@ -63,7 +60,7 @@ TEST(MeetingSpeakerSamples, LongBlocksAreCutToFortyWords)
         {block(1, 0, text), 100, "untimed, proportional", 80, 0},
         {block(1, 0, timedText, 0, evenTimings(timedText, 0, 1)), 100, "timed", 40, 40},
         {block(1, 0, timedText, 0, evenTimings(timedText, 0, 1)), 30, "timed, bounded by the next block", 30, 40},
-        {block(1, 0, timedText, 0, evenTimings(words(10), 0, 1)), 100, "timings of other words", 80, 0},
+        {block(1, 0, timedText, 0, evenTimings(sampleWords(10), 0, 1)), 100, "timings of other words", 80, 0},
         {block(1, 50, text), 20, "next block earlier", 50, 0},
     };
     for (const auto& c : cases) {
