@@ -95,36 +95,6 @@ extern "C" void diar_free_context(diar_handle* handle)
     delete handle;
 }
 
-extern "C" diar_timestamp_t* getVoiceActivitySegments(diar_handle* handle, const float* samples, int32_t count,
-                                                      uint32_t* out_count)
-{
-    if (!handle || !handle->context || !samples || !out_count || count <= 0) {
-        logError("Invalid parameters in getVoiceActivitySegments");
-        if (out_count)
-            *out_count = 0;
-        return nullptr;
-    }
-    try {
-        DiarContext& context = *handle->context;
-        if (context.configuration.vadOrSeg != "VAD" || !context.vadIterator)
-            throw std::invalid_argument("VAD model not loaded, SEG specified in velmodiarize config");
-        // The caller's buffer is read in place for the length of the call.
-        const std::vector<speech_segment> segments = context.vadIterator->process(samples, count);
-        diar_timestamp_t* result = allocateArray<diar_timestamp_t>(segments.size());
-        for (std::size_t i = 0; i < segments.size(); ++i)
-            result[i] = {static_cast<float>(segments[i].start), static_cast<float>(segments[i].end)};
-        *out_count = static_cast<uint32_t>(segments.size());
-        logMessage(DIAR_LOG_DEBUG, "VAD found " + std::to_string(segments.size()) + " voice segments");
-        return result;
-    } catch (const std::exception& failure) {
-        logError(failure.what());
-    } catch (...) {
-        logError("Unknown error in getVoiceActivitySegments");
-    }
-    *out_count = 0;
-    return nullptr;
-}
-
 namespace {
 
 VadIterator& vadIteratorOf(diar_handle* handle)
@@ -135,7 +105,41 @@ VadIterator& vadIteratorOf(diar_handle* handle)
     return *context.vadIterator;
 }
 
+/// The segments as the C interface hands them out; sets `count`.
+diar_timestamp_t* timestampsOf(const std::vector<speech_segment>& segments, uint32_t* count)
+{
+    diar_timestamp_t* result = allocateArray<diar_timestamp_t>(segments.size());
+    for (std::size_t i = 0; i < segments.size(); ++i)
+        result[i] = {static_cast<float>(segments[i].start), static_cast<float>(segments[i].end)};
+    *count = static_cast<uint32_t>(segments.size());
+    return result;
+}
+
 } // namespace
+
+extern "C" diar_timestamp_t* getVoiceActivitySegments(diar_handle* handle, const float* samples, int32_t count,
+                                                      uint32_t* out_count)
+{
+    if (!handle || !handle->context || !samples || !out_count || count <= 0) {
+        logError("Invalid parameters in getVoiceActivitySegments");
+        if (out_count)
+            *out_count = 0;
+        return nullptr;
+    }
+    try {
+        // The caller's buffer is read in place for the length of the call.
+        const std::vector<speech_segment> segments = vadIteratorOf(handle).process(samples, count);
+        diar_timestamp_t* result = timestampsOf(segments, out_count);
+        logMessage(DIAR_LOG_DEBUG, "VAD found " + std::to_string(segments.size()) + " voice segments");
+        return result;
+    } catch (const std::exception& failure) {
+        logError(failure.what());
+    } catch (...) {
+        logError("Unknown error in getVoiceActivitySegments");
+    }
+    *out_count = 0;
+    return nullptr;
+}
 
 extern "C" bool diar_vad_stream_probabilities(diar_handle* handle, const float* samples, int32_t count, int restart,
                                               float* out)
@@ -168,11 +172,7 @@ extern "C" diar_timestamp_t* diar_vad_segments_of_probabilities(diar_handle* han
     try {
         const std::vector<speech_segment> segments =
             vadIteratorOf(handle).segments_of_probabilities(probabilities, count, sample_count);
-        diar_timestamp_t* result = allocateArray<diar_timestamp_t>(segments.size());
-        for (std::size_t i = 0; i < segments.size(); ++i)
-            result[i] = {static_cast<float>(segments[i].start), static_cast<float>(segments[i].end)};
-        *out_count = static_cast<uint32_t>(segments.size());
-        return result;
+        return timestampsOf(segments, out_count);
     } catch (const std::exception& failure) {
         logError(failure.what());
     } catch (...) {
