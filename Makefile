@@ -4,19 +4,33 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: run test build install configure deps format clean
+.PHONY: run test build install configure deps format clean app notice-deps
 
-deps:
+# What the program needs to start (and what `make install` copies): the
+# application, brontel and their data, not the tests.
+APP_TARGET := velm_installed_files
+
+# A first run says what it is about to do before the long steps.
+notice-deps:
+	@test -f $(BUILD_DIR)/build.ninja || echo "First run: installing the packages the build needs (scripts/install-deps), then building."
+
+deps: notice-deps
 	@scripts/install-deps
 
 configure: deps
 	@test -f $(BUILD_DIR)/build.ninja || cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)
 
 build: configure
+	@scripts/build-notice $(BUILD_DIR) all $(JOBS) "building the application and its tests"
 	@start=$$(date +%s); cmake --build $(BUILD_DIR) -j $(JOBS); status=$$?; \
 	  echo "build: $$(( $$(date +%s) - start )) s"; exit $$status
 
-run: build
+app: configure
+	@scripts/build-notice $(BUILD_DIR) $(APP_TARGET) $(JOBS) "building the application"
+	@start=$$(date +%s); cmake --build $(BUILD_DIR) -j $(JOBS) --target $(APP_TARGET); status=$$?; \
+	  echo "build: $$(( $$(date +%s) - start )) s"; exit $$status
+
+run: app
 	$(BUILD_DIR)/src/app/velmorandine
 
 test: build
@@ -26,7 +40,7 @@ test: build
 # Builds what the install holds (not the tests) and installs it under
 # $(PREFIX); DESTDIR stages it, as packaging does.
 install: configure
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target velm_installed_files
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(APP_TARGET)
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 format:

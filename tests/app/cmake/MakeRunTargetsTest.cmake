@@ -1,0 +1,32 @@
+# `make run` builds only what the program needs; `make test` builds it all.
+# cmake -DSOURCE_DIR=... -DBUILD_DIR=... -P this file (a configured tree).
+function(build_lines goal out)
+  execute_process(COMMAND make -n -C ${SOURCE_DIR} ${goal} BUILD_DIR=${BUILD_DIR}
+                  OUTPUT_VARIABLE printed ERROR_VARIABLE errors RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "make -n ${goal} failed (${status}): ${errors}")
+  endif()
+  string(REPLACE "\n" ";" lines "${printed}")
+  set(found "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "cmake --build")
+      list(APPEND found "${line}")
+    endif()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+build_lines(run run_builds)
+list(LENGTH run_builds count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "make run should build once, printed ${count} builds: ${run_builds}")
+endif()
+if(NOT run_builds MATCHES "--target (velm_installed_files|\\$\\(APP_TARGET\\))")
+  message(FATAL_ERROR "make run should build the application's targets, printed: ${run_builds}")
+endif()
+
+build_lines(test test_builds)
+if(test_builds MATCHES "--target")
+  message(FATAL_ERROR "make test should build every target, printed: ${test_builds}")
+endif()
+message(STATUS "make run builds velm_installed_files; make test builds all")
