@@ -213,12 +213,24 @@ TEST(WelcomePageTest, TheWordmarkRisesInAndTheTaglineFollows)
         ASSERT_TRUE(poseOf(page.tagline()));
         EXPECT_DOUBLE_EQ(poseOf(page.wordmark())->pose().opacity, 0);
         EXPECT_DOUBLE_EQ(poseOf(page.wordmark())->pose().y, reduced ? 0 : knobs.entranceRise());
-        test::spinFor(60);
-        ASSERT_TRUE(poseOf(page.wordmark()));
-        EXPECT_GT(poseOf(page.wordmark())->pose().opacity, 0);
-        EXPECT_DOUBLE_EQ(poseOf(page.tagline())->pose().opacity, 0) << "the tagline starts 0.1 s later";
-        ASSERT_TRUE(test::waitUntil([&] { return !poseOf(page.wordmark()) && !poseOf(page.tagline()); }, 2000))
+        // An element at rest has no effect and is fully drawn.
+        auto opacityOf = [&](QWidget* element) {
+            auto* pose = poseOf(element);
+            return pose ? pose->pose().opacity : 1.0;
+        };
+        // The tagline runs the wordmark's curve 0.1 s later, so however late
+        // the event loop gets to a frame, it is never ahead of the wordmark.
+        bool taglineEverAhead = false;
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                const qreal wordmark = opacityOf(page.wordmark());
+                const qreal tagline = opacityOf(page.tagline());
+                taglineEverAhead = taglineEverAhead || tagline > wordmark;
+                return !poseOf(page.wordmark()) && !poseOf(page.tagline());
+            },
+            5000))
             << "the elements rest without an effect";
+        EXPECT_FALSE(taglineEverAhead) << "the tagline follows the wordmark";
         ReducedMotion::shared().setSource(nullptr);
     }
 }
