@@ -1,8 +1,8 @@
 #include "app/ConfigurationPageWiring.h"
 
-#include "dictation/ApplicationState.h"
 #include "app/LaunchOnLogin.h"
 #include "cloud/Vault.h"
+#include "dictation/ApplicationState.h"
 #include "input/GlobeKeyActions.h"
 #include "modes/ModeManager.h"
 #include "shell/AutomaticUpdateChecks.h"
@@ -39,6 +39,7 @@ SettingsPageBuilder::Factory configurationPageFactory(ConfigurationPageServices 
         dependencies.isLaunchOnLoginEnabled = [] { return LaunchOnLogin().isEnabled(); };
         dependencies.checkForUpdates = [&updateCheck] { updateCheck.checkForUpdates(); };
         dependencies.setAutomaticUpdateChecks = [&automatic](bool on) { automatic.setEnabled(on); };
+        dependencies.updateFeedConfigured = services.updateFeedConfigured;
 
         auto* page = new ConfigurationView(std::move(dependencies), parent);
         ShortcutsConfigurationView* shortcuts = page->shortcuts();

@@ -28,6 +28,8 @@ struct ConfigurationPageServices {
     const Vault& vault;
     UpdateCheckPresenter& updateCheck;
     AutomaticUpdateChecks& automaticUpdateChecks;
+    /// Whether an update feed is set: without one the page offers no update rows.
+    bool updateFeedConfigured;
 };
 
 /// The factory of the settings window's Configuration page.

@@ -57,7 +57,7 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     pages.add(SettingsViewTab::configuration,
               configurationPageFactory({*core.state, core.defaults, core.bus, *shell.appearance, shortcuts,
                                         *modes.modes, history.retention.get(), *cloud.vault, *shell.updateCheck,
-                                        *shell.automaticUpdateChecks}));
+                                        *shell.automaticUpdateChecks, shell.updater->isFeedConfigured()}));
     HistoryViewFactories historyViews =
         historyViewFactories({*core.state, core.bus, *history.history, *input.clipboard, modes.modes.get(),
                               &core.network, cloud.api->makeURL(QString()), nullptr, modes.models.get()});

@@ -117,7 +117,10 @@ private:
     class Accessible final : public QAccessibleWidget {
     public:
         explicit Accessible(ClickableCard* card) : QAccessibleWidget(card, QAccessible::Button) {}
-        QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+        QStringList actionNames() const override
+        {
+            return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+        }
         void doAction(const QString& action) override
         {
             if (action == pressAction())
@@ -205,28 +208,32 @@ QWidget* ConfigurationView::buildApplicationGroup(QWidget* parent)
     SettingsCard* card = group->card();
     QVBoxLayout* rows = group->rows();
 
-    m_checkForUpdates = new QPushButton(tr("Check for Updates..."));
-    QFont buttonFont = m_checkForUpdates->font();
-    buttonFont.setPixelSize(11);
-    m_checkForUpdates->setFont(buttonFont);
-    SecondaryButtonStyle::apply(m_checkForUpdates);
-    connect(m_checkForUpdates, &QPushButton::clicked, this, [this] {
-        if (m_deps.checkForUpdates)
-            m_deps.checkForUpdates();
-    });
-    rows->addWidget(settingsRow(tr("Update application"), {}, m_checkForUpdates, card));
-    rows->addWidget(new ConfigurationDivider(card));
+    if (m_deps.updateFeedConfigured) {
+        m_checkForUpdates = new QPushButton(tr("Check for Updates..."));
+        QFont buttonFont = m_checkForUpdates->font();
+        buttonFont.setPixelSize(11);
+        m_checkForUpdates->setFont(buttonFont);
+        SecondaryButtonStyle::apply(m_checkForUpdates);
+        connect(m_checkForUpdates, &QPushButton::clicked, this, [this] {
+            if (m_deps.checkForUpdates)
+                m_deps.checkForUpdates();
+        });
+        rows->addWidget(settingsRow(tr("Update application"), {}, m_checkForUpdates, card));
+        rows->addWidget(new ConfigurationDivider(card));
 
-    m_autoUpdates = new ConfigurationToggle(storedSetting::boolOr(m_deps.defaults, kAutomaticUpdateChecksKey, true));
-    connect(m_autoUpdates, &ConfigurationToggle::toggled, this, [this](bool on) {
-        m_deps.defaults.setValue(QLatin1String(kAutomaticUpdateChecksKey), on);
-        if (m_deps.setAutomaticUpdateChecks)
-            m_deps.setAutomaticUpdateChecks(on);
-    });
-    rows->addWidget(settingsRow(tr("Automatically check for updates"),
-                                tr("If enabled, Velmorandine will automatically check for updates every three hours"),
-                                m_autoUpdates, card));
-    rows->addWidget(new ConfigurationDivider(card));
+        m_autoUpdates =
+            new ConfigurationToggle(storedSetting::boolOr(m_deps.defaults, kAutomaticUpdateChecksKey, true));
+        connect(m_autoUpdates, &ConfigurationToggle::toggled, this, [this](bool on) {
+            m_deps.defaults.setValue(QLatin1String(kAutomaticUpdateChecksKey), on);
+            if (m_deps.setAutomaticUpdateChecks)
+                m_deps.setAutomaticUpdateChecks(on);
+        });
+        rows->addWidget(
+            settingsRow(tr("Automatically check for updates"),
+                        tr("If enabled, Velmorandine will automatically check for updates every three hours"),
+                        m_autoUpdates, card));
+        rows->addWidget(new ConfigurationDivider(card));
+    }
 
     m_launchOnLogin = new ConfigurationToggle(storedSetting::boolOr(m_deps.defaults, kLaunchOnLoginKey, false));
     connect(m_launchOnLogin, &ConfigurationToggle::toggled, this, &ConfigurationView::launchOnLoginChanged);

@@ -59,6 +59,9 @@ public:
         // Updates: the check the user asks for, and the automatic checks.
         std::function<void()> checkForUpdates;
         std::function<void(bool)> setAutomaticUpdateChecks;
+        /// Updates come from the package source unless a feed is set; without
+        /// one the update rows are left out (a check could only fail).
+        bool updateFeedConfigured = false;
         /// The microphone button of the top bar; may be empty.
         std::function<QWidget*(QWidget* parent)> microphoneButton;
     };
@@ -72,6 +75,7 @@ public:
     RetentionChoiceModel& retention() { return m_retention; }
     VelmoPicker* retentionPicker() const { return m_retentionPicker; }
     QMessageBox* retentionAlert() const { return m_retentionAlert; }
+    /// Null without an update feed, as the check-for-updates button.
     ConfigurationToggle* automaticUpdatesToggle() const { return m_autoUpdates; }
     ConfigurationToggle* launchOnLoginToggle() const { return m_launchOnLogin; }
     ConfigurationToggle* errorLoggingToggle() const { return m_errorLogging; }

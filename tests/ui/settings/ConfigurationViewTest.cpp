@@ -15,12 +15,12 @@
 #include "support/ReadingOrder.h"
 #include "util/NotificationNames.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QAccessible>
-#include <QAccessibleInterface>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -50,6 +50,7 @@ protected:
         dependencies.isLaunchOnLoginEnabled = [this] { return autostartEntry; };
         dependencies.checkForUpdates = [this] { ++updateChecks; };
         dependencies.setAutomaticUpdateChecks = [this](bool on) { automaticChecks = on; };
+        dependencies.updateFeedConfigured = updateFeedConfigured;
         auto page = std::make_unique<ConfigurationView>(std::move(dependencies));
         page->resize(700, 900);
         page->show();
@@ -65,6 +66,7 @@ protected:
     bool autostartEntry = false;
     int updateChecks = 0;
     bool automaticChecks = true;
+    bool updateFeedConfigured = true;
 };
 
 } // namespace
@@ -140,6 +142,21 @@ TEST_F(ConfigurationPage, ApplicationRowsActAtOnce)
     QTest::mouseClick(page->advancedCard(), Qt::LeftButton, {}, QPoint(20, 10));
     ASSERT_EQ(tabs.size(), 1);
     EXPECT_EQ(tabs.first().first().value<SettingsViewTab>(), SettingsViewTab::advConfiguration);
+}
+
+TEST_F(ConfigurationPage, WithoutAnUpdateFeedNoUpdateRowsAreOffered)
+{
+    updateFeedConfigured = false;
+    auto page = makePage(store.defaults);
+    EXPECT_EQ(page->checkForUpdatesButton(), nullptr);
+    EXPECT_EQ(page->automaticUpdatesToggle(), nullptr);
+    for (const QLabel* label : page->findChildren<QLabel*>()) {
+        EXPECT_NE(label->text(), QStringLiteral("Update application"));
+        EXPECT_NE(label->text(), QStringLiteral("Automatically check for updates"));
+    }
+    for (const QPushButton* button : page->findChildren<QPushButton*>())
+        EXPECT_FALSE(button->text().startsWith(QStringLiteral("Check for Updates")));
+    ASSERT_TRUE(page->launchOnLoginToggle()); // the rows after them stay
 }
 
 TEST_F(ConfigurationPage, ChoicesSurviveTheSettingsFile)
