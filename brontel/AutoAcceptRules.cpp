@@ -62,13 +62,70 @@ bool isWordChar(char c) {
            static_cast<unsigned char>(c) >= 0x80;
 }
 
-// The prefix ends where a word of the target ends: "npm" accepts "npm test",
-// never "npmx" nor "npm-x" (another program); a path accepts what lies inside
-// it. A rule that ends in a separator ("src/", "git ") accepts whatever follows.
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A bare program name ("npm", "git status") accepts what follows a blank:
+// never "npmx", "npm-x" nor "npm/../x" (other programs). A rule that ends in
+// a separator ("git ", "npm run test:") accepts whatever follows.
 bool endsAtWordBoundary(std::string_view rule, std::string_view rest) {
     if (rest.empty() || rule.empty() || !isWordChar(rule.back())) return true;
-    const char next = rest.front();
-    return next == ' ' || next == '\t' || next == '/';
+    return isBlank(rest.front());
+}
+
+// A path rule ("/home/u/proj", "src/") accepts what lies inside that folder.
+bool endsAtPathBoundary(std::string_view rule, std::string_view rest) {
+    if (rest.empty() || rule.empty() || !isWordChar(rule.back())) return true;
+    return rest.front() == '/' || isBlank(rest.front());
+}
+
+bool isSegmentEdge(std::string_view text, std::size_t pos) {
+    return pos >= text.size() || text[pos] == '/' || isBlank(text[pos]);
+}
+
+// Whether ".." stands as a whole path segment anywhere in the text.
+bool hasParentSegment(std::string_view text) {
+    for (std::size_t pos = text.find(".."); pos != std::string_view::npos; pos = text.find("..", pos + 1)) {
+        const bool startsSegment = pos == 0 || text[pos - 1] == '/' || isBlank(text[pos - 1]);
+        if (startsSegment && isSegmentEdge(text, pos + 2)) return true;
+    }
+    return false;
+}
+
+// One spelling per path: runs of "/" become one and "." segments go, a
+// trailing "/" stays. Only for comparison; a target is never rewritten.
+std::string normalizedPath(std::string_view path) {
+    const std::vector<std::string> pieces = text::split(path, '/');
+    std::string out = pieces.front();
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+        const bool last = i + 1 == pieces.size();
+        if (pieces[i].empty() || pieces[i] == ".") {
+            if (last && !out.ends_with('/')) out += '/';
+            continue;
+        }
+        if (!out.ends_with('/')) out += '/';
+        out += pieces[i];
+    }
+    return out;
+}
+
+bool matchesPathGlob(std::string_view pattern, std::string_view target) {
+    // Whatever "**" or "?" would span, a ".." could climb out of the folder.
+    if (hasParentSegment(target)) return false;
+    return globMatch(normalizedPath(pattern), normalizedPath(target));
+}
+
+bool matchesPrefix(const std::string& rule, const std::string& target) {
+    if (rule.find('/') == std::string::npos) {
+        if (!target.starts_with(rule)) return false;
+        const std::string_view rest = std::string_view(target).substr(rule.size());
+        return endsAtWordBoundary(rule, rest) && !chainsAnotherCommand(rest);
+    }
+    if (hasParentSegment(target)) return false;
+    const std::string folder = normalizedPath(rule);
+    const std::string path = normalizedPath(target);
+    if (!path.starts_with(folder)) return false;
+    const std::string_view rest = std::string_view(path).substr(folder.size());
+    return endsAtPathBoundary(folder, rest) && !chainsAnotherCommand(rest);
 }
 
 bool isSchemeChar(char c, bool first) {
@@ -133,10 +190,9 @@ bool matchesAutoAcceptRules(const std::vector<std::string>& rules, const std::st
             const auto host = urlHost(target);
             if (host && *host == std::string_view(rule).substr(7)) return true;
         } else if (rule.starts_with("//")) {
-            if (globMatch(std::string_view(rule).substr(1), target)) return true;
-        } else if (target.starts_with(rule)) {
-            const std::string_view rest = std::string_view(target).substr(rule.size());
-            if (endsAtWordBoundary(rule, rest) && !chainsAnotherCommand(rest)) return true;
+            if (matchesPathGlob(std::string_view(rule).substr(1), target)) return true;
+        } else if (matchesPrefix(rule, target)) {
+            return true;
         }
     }
     return false;

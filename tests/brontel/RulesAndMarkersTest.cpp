@@ -73,6 +73,44 @@ TEST(BrontelRules, PrefixNeverApprovesAChainedOrSubstitutedCommand) {
     EXPECT_FALSE(matchesAutoAcceptRules({"npm test"}, "npm test >> ~/.profile", "Bash"));
 }
 
+TEST(BrontelRules, PathRulesNeverApproveATargetOutsideTheirFolder) {
+    const std::vector<RuleCase> cases = {
+        {{"/home/u/proj"}, "/home/u/proj/../.ssh/authorized_keys", false},
+        {{"/home/u/proj"}, "/home/u/proj/a/../../x", false},
+        {{"/home/u/proj"}, "/home/u/proj/..", false},
+        {{"/home/u/proj"}, "/home/u/proj/src/main.cpp", true},
+        {{"/home/u/proj"}, "/home/u//proj/src/main.cpp", true},      // "//" is one "/"
+        {{"/home/u/proj"}, "/home/u/proj/./src/main.cpp", true},
+        {{"/home/u/proj"}, "/home/u/proj/..x/file", true},           // a name, not a step up
+        {{"/home/u/proj"}, "/home/u/project/x", false},
+        {{"/home/u/proj/"}, "/home/u/proj//x", true},
+        {{"/home/u//proj"}, "/home/u/proj/x", true},
+        {{"src/"}, "src/../../etc/passwd", false},
+        {{"./run.sh"}, "./run.sh --fast", true},
+        {{"./run.sh"}, "./run.sh/../../tmp/payload.sh", false},
+        {{"//home/u/proj/**"}, "/home/u/proj/../../../etc/cron.d/x", false},
+        {{"//home/u/proj/**"}, "/home/u/proj/a/b", true},
+        {{"//home/u/proj/**"}, "//home/u/proj/a", true},
+        {{"//home/u/proj/**"}, "/home/u/proj//a/./b", true},
+        {{"//home/u/proj/**"}, "/home/u/proj/a/../../../root/x", false},
+        {{"//home/u/proj/*"}, "/home/u/proj/..", false},
+        {{"//home/u/proj/?*"}, "/home/u/proj/../x", false},
+        {{"//home/u//proj/**"}, "/home/u/proj/a", true},
+        {{"npm"}, "npm/../../tmp/payload.sh", false},                 // another program
+        {{"npm"}, "npm/x", false},
+        {{"npm"}, "npm", true},
+        {{"npm"}, "npm\ttest", true},
+        {{"npm"}, "npm run ../x", true},                             // arguments of the approved program
+        {{"npm run test:"}, "npm run test:unit", true},
+        {{"git "}, "git status", true},
+        {{"git "}, "git /../x", true},                               // git with an argument
+    };
+    for (const RuleCase& c : cases) {
+        EXPECT_EQ(matchesAutoAcceptRules(c.rules, c.target, "Edit"), c.matches)
+            << "rule=" << c.rules[0] << " target=" << c.target;
+    }
+}
+
 TEST(BrontelRules, UrlHostParsing) {
     EXPECT_EQ(urlHost("https://example.com"), "example.com");
     EXPECT_EQ(urlHost("http://[::1]:8080/x"), "::1");
