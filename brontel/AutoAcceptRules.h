@@ -26,4 +26,4 @@ bool globMatch(std::string_view pattern, std::string_view path);
 // The host of an absolute URL with an authority ("scheme://host..."), if any.
 std::optional<std::string> urlHost(std::string_view url);
 
-}  // namespace brontel
+} // namespace brontel
