@@ -208,7 +208,7 @@ void AgentPluginEntry::install()
 {
     if (m_process || !installAvailable())
         return;
-    m_process = std::make_unique<InstallProcess>();
+    m_process.reset(new InstallProcess());
     InstallProcess& process = *m_process;
     process.setProcessEnvironment(m_setup.environment);
     process.setStandardOutputFile(QProcess::nullDevice());
@@ -258,7 +258,7 @@ void AgentPluginEntry::endOverlongInstall()
 void AgentPluginEntry::finishInstall(int exitCode, bool crashed)
 {
     m_limit->stop();
-    std::unique_ptr<InstallProcess> process = std::move(m_process);
+    OwnedInstallProcess process = std::move(m_process);
     const QByteArray errors = process->readAllStandardError().right(kErrorOutputLimit);
     process.release()->deleteLater();
     if (!crashed && exitCode == 0) {

@@ -2,6 +2,7 @@
 
 #include "agent/AgentPlugin.h"
 #include "agent/AgentPluginDetection.h"
+#include "agent/InstallProcess.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -19,7 +20,6 @@ class QTimer;
 namespace velm {
 
 class HttpClient;
-class InstallProcess;
 class SerialExecutor;
 
 /// How an agent is found and how our hook gets into it.
@@ -107,7 +107,8 @@ private:
     bool m_rescanWanted = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QString m_installError;
-    std::unique_ptr<InstallProcess> m_process;
+    /// An install still running when the entry goes is killed, not waited for.
+    OwnedInstallProcess m_process;
     QTimer* m_limit;
     bool m_timedOut = false;
 };

@@ -621,6 +621,34 @@ TEST(AgentHookInstallFailure, AnInstallThatHangsIsEndedWithEveryProgramItStarted
         10000));
 }
 
+TEST(AgentHookInstallFailure, AnInstallRunningAtQuitIsEndedWithItsGroup)
+{
+    InstallHome home;
+    const QString pidFile = home.root.filePath(QStringLiteral("child.pid"));
+    const QString hanging =
+        home.root.write(QStringLiteral("hang.py"), "import os, subprocess, time\n"
+                                                   "child = subprocess.Popen(['sleep', '600'])\n"
+                                                   "open('" +
+                                                       pidFile.toUtf8() +
+                                                       ".tmp', 'w').write(str(child.pid))\n"
+                                                       "os.rename('" +
+                                                       pidFile.toUtf8() + ".tmp', '" + pidFile.toUtf8() +
+                                                       "')\n"
+                                                       "time.sleep(600)\n");
+    auto catalog = std::make_unique<AgentPluginCatalog>(home.options(hanging));
+    catalog->entry(QStringLiteral("grok"))->install();
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(pidFile); }, 30000));
+    const pid_t child = QString::fromUtf8(home.root.read(QStringLiteral("child.pid"))).toInt();
+    ASSERT_GT(child, 0);
+    catalog.reset(); // the application quits while the install runs
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
+            return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+        },
+        10000));
+}
+
 TEST(AgentHookInstallFailure, AgentsWithoutALinuxPackageOfferNoInstall)
 {
     InstallHome home;
