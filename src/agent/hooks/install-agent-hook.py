@@ -218,16 +218,17 @@ def indent_unit(text):
     return ("\t" if "\n\t" in text else " ") * min(steps)
 
 
-def render(value, indent, unit, multiline):
+def render(value, indent, unit, multiline, newline):
     if not multiline:
         return json.dumps(value, ensure_ascii=False)
-    return json.dumps(value, ensure_ascii=False, indent=unit).replace("\n", "\n" + indent)
+    return json.dumps(value, ensure_ascii=False, indent=unit).replace("\n", newline + indent)
 
 
 def insertion(text, node, entries):
     """An edit adding `entries` (object: (key, value) pairs, array: values)
     at the end of the container `node`, in the container's own layout."""
     unit = indent_unit(text)
+    newline = "\r\n" if "\r\n" in text else "\n"
     children = [value for _, start, value in node.members] if node.kind == "object" else node.items
     first_start = node.members[0][1] if node.kind == "object" and node.members else \
         (children[0].start if children else None)
@@ -241,15 +242,15 @@ def insertion(text, node, entries):
     def entry(item):
         if node.kind == "object":
             key, value = item
-            return json.dumps(key, ensure_ascii=False) + ": " + render(value, indent, unit, multiline)
-        return render(item, indent, unit, multiline)
+            return json.dumps(key, ensure_ascii=False) + ": " + render(value, indent, unit, multiline, newline)
+        return render(item, indent, unit, multiline, newline)
 
     rendered = [entry(item) for item in entries]
     if children:
-        separator = ",\n" + indent if multiline else ", "
+        separator = "," + newline + indent if multiline else ", "
         return (children[-1].end, children[-1].end, separator + separator.join(rendered))
     if multiline:
-        body = "\n" + indent + (",\n" + indent).join(rendered) + "\n" + line_indent(text, node.start)
+        body = newline + indent + ("," + newline + indent).join(rendered) + newline + line_indent(text, node.start)
     else:
         body = ", ".join(rendered)
     return (node.start + 1, node.end - 1, body)
