@@ -54,6 +54,10 @@ def one_line(text):
 
 
 def fail(message):
+    # The page has room for one short line: the home folder as "~".
+    home = os.path.expanduser("~").rstrip("/")
+    if home:
+        message = message.replace(home + "/", "~/")
     print("install-agent-hook: " + one_line(message), file=sys.stderr)
     sys.exit(1)
 
