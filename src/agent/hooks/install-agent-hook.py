@@ -172,6 +172,7 @@ class Reader:
 
     def container(self, depth, kind, close):
         node = Node(kind, self.pos)
+        keys = set()
         self.pos += 1
         self.skip()
         if self.text.startswith(close, self.pos):
@@ -184,8 +185,9 @@ class Reader:
                 if not self.text.startswith('"', key_start):
                     self.refuse("is not valid JSON: a key is not a string", key_start)
                 key = self.string().text
-                if node.member(key) is not None:
+                if key in keys:
                     self.refuse('has the key "%s" twice in one object' % key[:60], key_start)
+                keys.add(key)
                 self.skip()
                 if not self.text.startswith(":", self.pos):
                     self.refuse("is not valid JSON: no ':' after a key", self.pos)
