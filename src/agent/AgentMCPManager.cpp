@@ -34,7 +34,6 @@ constexpr AgentMCPClientInfo kClients[] = {
 };
 
 constexpr qint64 kConfigSizeLimit = qint64(4) << 20;
-constexpr int kCompanionTerminateGraceMs = 3000;
 
 /// Text of a program's output for the user: valid UTF-8 or replaced, cut short.
 QString outputText(const QByteArray& bytes)
@@ -171,29 +170,31 @@ QCoro::Task<std::optional<QString>> AgentMCPManager::locateCLI()
 
 QCoro::Task<std::optional<QString>> AgentMCPManager::lookUpInLoginShell(QString name)
 {
-    QProcess process;
-    process.setProcessEnvironment(m_options.environment);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
+    // Nothing here blocks: a shell slow to start, to answer or to end only
+    // delays this task, never the main thread.
+    OwnedInstallProcess process(new InstallProcess());
+    process->setProcessEnvironment(m_options.environment);
+    process->setStandardErrorFile(QProcess::nullDevice());
     const std::chrono::milliseconds limit = m_options.shellLimit;
     // The name goes to the shell as a positional parameter, never as code.
-    process.start(QStringLiteral("/bin/sh"),
-                  {QStringLiteral("-lc"), QStringLiteral("command -v \"$1\""), QStringLiteral("sh"), name});
-    if (!process.waitForStarted(-1))
-        co_return std::nullopt;
-    auto waiting = qCoro(process).waitForFinished(limit);
-    const bool finished = co_await std::move(waiting);
+    auto starting = process->startWithin(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-lc"), QStringLiteral("command -v \"$1\""), QStringLiteral("sh"), name}, limit);
+    const bool started = co_await std::move(starting);
+    bool finished = false;
+    if (started) {
+        auto waiting = qCoro(*process).waitForFinished(limit);
+        finished = co_await std::move(waiting);
+    }
     if (!finished) {
-        process.kill();
-        process.waitForFinished(1000);
         logError(QStringLiteral("[AgentMCP] login shell took over %1s to find %2, gave up")
                      .arg(double(limit.count()) / 1000.0)
                      .arg(name));
         co_return std::nullopt;
     }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0)
         co_return std::nullopt;
-    const QByteArray output = process.readAllStandardOutput().left(4096);
+    const QByteArray output = process->readAllStandardOutput().left(4096);
     const QString text = QString::fromUtf8(output).trimmed();
     if (text.isEmpty() || text.contains(QChar::ReplacementCharacter) || !text.startsWith(u'/'))
         co_return std::nullopt;
@@ -202,33 +203,33 @@ QCoro::Task<std::optional<QString>> AgentMCPManager::lookUpInLoginShell(QString 
 
 QCoro::Task<std::optional<QString>> AgentMCPManager::runCLI(QString path, QStringList arguments)
 {
-    InstallProcess process;
-    process.setProcessEnvironment(m_options.environment);
-    process.setStandardOutputFile(QProcess::nullDevice());
+    OwnedInstallProcess process(new InstallProcess());
+    process->setProcessEnvironment(m_options.environment);
+    process->setStandardOutputFile(QProcess::nullDevice());
     const std::chrono::milliseconds limit = m_options.commandLimit;
-    process.start(path, arguments);
-    if (!process.waitForStarted(-1))
-        co_return process.errorString();
-    auto waiting = qCoro(process).waitForFinished(limit);
+    const std::chrono::milliseconds grace = m_options.terminateGrace;
+    auto starting = process->startWithin(path, arguments, limit);
+    if (const bool started = co_await std::move(starting); !started)
+        co_return process->errorString();
+    auto waiting = qCoro(*process).waitForFinished(limit);
     const bool finished = co_await std::move(waiting);
     if (!finished) {
         logError(QStringLiteral("[AgentMCP] %1 %2 still running after %3 s, ending it")
                      .arg(QFileInfo(path).fileName(), arguments.join(u' '))
                      .arg(limit.count() / 1000));
-        process.terminateGroup();
-        if (!process.waitForFinished(kCompanionTerminateGraceMs)) {
-            process.killGroup();
-            process.waitForFinished(kCompanionTerminateGraceMs);
-        }
+        process->terminateGroup();
+        auto ending = qCoro(*process).waitForFinished(grace);
+        if (const bool ended = co_await std::move(ending); !ended)
+            process->killGroup(); // and, should it linger still, the disposer lets it go later
         co_return tr("The command-line program did not answer in time.");
     }
-    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+    if (process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0)
         co_return std::nullopt;
-    const QString errors = outputText(process.readAllStandardError());
+    const QString errors = outputText(process->readAllStandardError());
     if (!errors.isEmpty())
         co_return errors;
     co_return QStringLiteral("exit code %1")
-        .arg(process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1);
+        .arg(process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1);
 }
 
 bool AgentMCPManager::configListsServer(AgentMCPClient client) const

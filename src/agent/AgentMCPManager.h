@@ -67,6 +67,9 @@ public:
         QStringList ownPrograms;
         std::chrono::milliseconds shellLimit = std::chrono::seconds(5);
         std::chrono::milliseconds commandLimit = std::chrono::seconds(60);
+        /// After the command limit, how long the program may take to end
+        /// before its group is killed.
+        std::chrono::milliseconds terminateGrace = std::chrono::seconds(3);
         /// Opens a link with its scheme's default handler; GIO when empty.
         std::function<bool(const QUrl& link)> openLink;
         /// Grok Bot's store; GrokBotStore::defaultFolder() when empty.
@@ -76,7 +79,8 @@ public:
     static constexpr auto kStoredClientsKey = "meetingAgentCLIClients";
     static constexpr auto kGrokBotPinnedKey = "meetingGrokBotPinnedID";
 
-    AgentMCPManager(UserDefaults& defaults, AgentCLIInstaller& cliInstaller, Options options, QObject* parent = nullptr);
+    AgentMCPManager(UserDefaults& defaults, AgentCLIInstaller& cliInstaller, Options options,
+                    QObject* parent = nullptr);
     AgentMCPManager(UserDefaults& defaults, AgentCLIInstaller& cliInstaller);
     ~AgentMCPManager() override;
 

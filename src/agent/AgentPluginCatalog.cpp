@@ -2,6 +2,7 @@
 
 #include "agent/InstallProcess.h"
 #include "util/Logger.h"
+#include "util/SerialExecutor.h"
 #include "util/http/HttpClient.h"
 
 #include <QCoreApplication>
@@ -47,6 +48,17 @@ QString scriptComplaint(const QByteArray& output)
     return complaint.left(300);
 }
 
+/// The last line the install printed, when it is not the script's own
+/// ("python3: not found" from the shell).
+QString lastLine(const QByteArray& output)
+{
+    const QStringList lines = QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line)
+        if (const QString trimmed = line->trimmed(); !trimmed.isEmpty())
+            return trimmed.left(300);
+    return {};
+}
+
 } // namespace
 
 AgentPluginEntry::AgentPluginEntry(AgentPluginDefinition definition, const Setup& setup, QObject* parent)
@@ -82,22 +94,61 @@ std::pair<QString, QStringList> AgentPluginEntry::loginShellInvocation(const QSt
     const QString shell = environment.value(QStringLiteral("SHELL"));
     const QString name = QFileInfo(shell).fileName();
     if (name == u"fish")
-        return {shell, {QStringLiteral("-l"), QStringLiteral("-i"), QStringLiteral("-c"), command}};
+        return {shell, {QStringLiteral("-l"), QStringLiteral("-c"), command}};
     static const QStringList shFamily{QStringLiteral("zsh"), QStringLiteral("bash"), QStringLiteral("dash"),
                                       QStringLiteral("sh"), QStringLiteral("ksh")};
     if (shFamily.contains(name))
-        return {shell, {QStringLiteral("-ilc"), command}};
+        return {shell, {QStringLiteral("-lc"), command}};
     // Every Linux system has /bin/sh; zsh is not a given.
-    return {QStringLiteral("/bin/sh"), {QStringLiteral("-ilc"), command}};
+    return {QStringLiteral("/bin/sh"), {QStringLiteral("-lc"), command}};
 }
+
+struct AgentPluginEntry::Detected {
+    bool cli = false;
+    bool plugin = false;
+    std::optional<QString> version;
+};
 
 void AgentPluginEntry::refresh()
 {
-    const AgentPluginDetection detection(m_setup.environment);
-    const bool cli = detection.isCLIInstalled(m_definition.cliBinaryName, m_definition.cliKnownPaths);
-    const bool plugin = m_definition.detectPluginInstalled && m_definition.detectPluginInstalled(detection);
-    const std::optional<QString> version =
-        m_definition.detectInstalledVersion ? m_definition.detectInstalledVersion(detection) : std::nullopt;
+    // One detection at a time; a refresh asked for meanwhile runs once after it.
+    if (m_scanning) {
+        m_rescanWanted = true;
+        return;
+    }
+    scan();
+}
+
+QCoro::Task<void> AgentPluginEntry::scan()
+{
+    const auto alive = m_alive;
+    m_scanning = true;
+    do {
+        m_rescanWanted = false;
+        // The agents' folders can be large (hundreds of hook files): read them off the GUI thread.
+        auto detecting = m_setup.scanner->run(
+            [environment = m_setup.environment, binary = m_definition.cliBinaryName, paths = m_definition.cliKnownPaths,
+             plugin = m_definition.detectPluginInstalled, version = m_definition.detectInstalledVersion] {
+                const AgentPluginDetection detection(environment);
+                Detected detected;
+                detected.cli = detection.isCLIInstalled(binary, paths);
+                detected.plugin = plugin && plugin(detection);
+                detected.version = version ? version(detection) : std::nullopt;
+                return detected;
+            });
+        const Detected detected = co_await std::move(detecting);
+        if (!*alive)
+            co_return;
+        publish(detected);
+    } while (m_rescanWanted);
+    m_scanning = false;
+}
+
+void AgentPluginEntry::publish(const Detected& detected)
+{
+    const bool cli = detected.cli;
+    const bool plugin = detected.plugin;
+    const std::optional<QString>& version = detected.version;
     const bool lookUp = plugin && !m_definition.latestVersionPath.isEmpty() && m_setup.http;
     const std::optional<QString> latest = lookUp ? m_latestVersion : std::nullopt;
     if (cli != m_cliInstalled || plugin != m_pluginInstalled || version != m_installedVersion ||
@@ -157,7 +208,7 @@ void AgentPluginEntry::install()
 {
     if (m_process || !installAvailable())
         return;
-    m_process = std::make_unique<InstallProcess>();
+    m_process.reset(new InstallProcess());
     InstallProcess& process = *m_process;
     process.setProcessEnvironment(m_setup.environment);
     process.setStandardOutputFile(QProcess::nullDevice());
@@ -207,7 +258,7 @@ void AgentPluginEntry::endOverlongInstall()
 void AgentPluginEntry::finishInstall(int exitCode, bool crashed)
 {
     m_limit->stop();
-    std::unique_ptr<InstallProcess> process = std::move(m_process);
+    OwnedInstallProcess process = std::move(m_process);
     const QByteArray errors = process->readAllStandardError().right(kErrorOutputLimit);
     process.release()->deleteLater();
     if (!crashed && exitCode == 0) {
@@ -223,6 +274,8 @@ void AgentPluginEntry::finishInstall(int exitCode, bool crashed)
             m_installError = tr("The install took too long and was stopped.");
         else if (!complaint.isEmpty())
             m_installError = complaint;
+        else if (const QString last = lastLine(errors); !last.isEmpty())
+            m_installError = tr("The install did not finish (status %1): %2").arg(crashed ? -1 : exitCode).arg(last);
         else
             m_installError = tr("The install did not finish (status %1).").arg(crashed ? -1 : exitCode);
     }
@@ -231,14 +284,17 @@ void AgentPluginEntry::finishInstall(int exitCode, bool crashed)
 }
 
 AgentPluginCatalog::AgentPluginCatalog(Options options)
-    : m_http(std::make_unique<HttpClient>()), m_owner(std::make_unique<QObject>())
+    : m_http(std::make_unique<HttpClient>()),
+      m_scanner(std::make_unique<SerialExecutor>(QStringLiteral("agent-plugin-scan"))),
+      m_owner(std::make_unique<QObject>())
 {
     AgentPluginEntry::Setup setup{options.environment,
                                   options.hookScript.isEmpty() ? defaultHookScript() : options.hookScript,
                                   options.brontel.isEmpty() ? defaultBrontel() : options.brontel,
                                   options.installTimeLimit,
                                   options.packageRegistry,
-                                  m_http.get()};
+                                  m_http.get(),
+                                  m_scanner.get()};
     for (AgentPluginDefinition& definition : knownAgents())
         m_entries << new AgentPluginEntry(std::move(definition), setup, m_owner.get());
 }

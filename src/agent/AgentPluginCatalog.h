@@ -2,6 +2,7 @@
 
 #include "agent/AgentPlugin.h"
 #include "agent/AgentPluginDetection.h"
+#include "agent/InstallProcess.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -19,7 +20,7 @@ class QTimer;
 namespace velm {
 
 class HttpClient;
-class InstallProcess;
+class SerialExecutor;
 
 /// How an agent is found and how our hook gets into it.
 struct AgentPluginDefinition {
@@ -38,9 +39,11 @@ struct AgentPluginDefinition {
     QString hookAgent;
 };
 
-/// One agent of the catalog. The install runs the shipped hook script
-/// through the login shell in a process group of its own, ended as a whole
-/// when it outlives its time limit or is cancelled. Main thread.
+/// One agent of the catalog. Its detection reads the agent's files on the
+/// catalog's worker thread. The install runs the shipped hook script
+/// through the login shell in a process group of its own with no input,
+/// ended as a whole when it outlives its time limit or is cancelled. Main
+/// thread.
 class AgentPluginEntry final : public AgentPlugin {
     Q_OBJECT
 public:
@@ -51,6 +54,8 @@ public:
         std::chrono::milliseconds installTimeLimit;
         QUrl packageRegistry;
         HttpClient* http = nullptr;
+        /// Where the detection runs; outlives the entry.
+        SerialExecutor* scanner = nullptr;
     };
 
     AgentPluginEntry(AgentPluginDefinition definition, const Setup& setup, QObject* parent = nullptr);
@@ -73,14 +78,20 @@ public:
 
     /// A newest-version look-up is on its way.
     bool isLookingUpLatestVersion() const { return m_lookups > 0; }
+    /// A detection started by refresh() has not published its result yet.
+    bool isRefreshing() const { return m_scanning; }
     /// The shell line that installs the hook; empty when there is no install.
     QString installCommand() const;
-    /// The login shell for `command`: $SHELL when it is one we know how to
-    /// call (fish gets -l -i -c, the sh family -ilc), else /bin/sh -ilc.
+    /// The login shell for `command`, not interactive (an rc file that
+    /// prompts cannot stall it): $SHELL when it is one we know how to call
+    /// (fish gets -l -c, the sh family -lc), else /bin/sh -lc.
     static std::pair<QString, QStringList> loginShellInvocation(const QString& command,
                                                                 const QProcessEnvironment& environment);
 
 private:
+    struct Detected;
+    QCoro::Task<void> scan();
+    void publish(const Detected& detected);
     void finishInstall(int exitCode, bool crashed);
     QCoro::Task<void> lookUpLatestVersion(QUrl url);
     void endOverlongInstall();
@@ -92,9 +103,12 @@ private:
     std::optional<QString> m_installedVersion;
     std::optional<QString> m_latestVersion;
     int m_lookups = 0;
+    bool m_scanning = false;
+    bool m_rescanWanted = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QString m_installError;
-    std::unique_ptr<InstallProcess> m_process;
+    /// An install still running when the entry goes is killed, not waited for.
+    OwnedInstallProcess m_process;
     QTimer* m_limit;
     bool m_timedOut = false;
 };
@@ -129,6 +143,7 @@ public:
 
 private:
     std::unique_ptr<HttpClient> m_http;
+    std::unique_ptr<SerialExecutor> m_scanner;
     QList<AgentPluginEntry*> m_entries;
     std::unique_ptr<QObject> m_owner;
 };

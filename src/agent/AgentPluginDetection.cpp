@@ -14,6 +14,8 @@ namespace velm {
 namespace {
 
 const QString kOpenCodePackage = QStringLiteral("@velmorandine/opencode");
+/// How many numbers beyond a double one configuration file may hold.
+constexpr int kNumberRetries = 64;
 
 /// The file's bytes, or none when it is missing, not a regular file, too large or unreadable.
 std::optional<QByteArray> readConfig(const QString& path)
@@ -30,8 +32,20 @@ std::optional<QJsonObject> readPluginConfigObject(const QString& path)
     const auto bytes = readConfig(path);
     if (!bytes)
         return std::nullopt;
+    QByteArray text = *bytes;
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
+    QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    // Qt refuses a number beyond a double (1e400) that the agents' own
+    // parsers take; no detector reads numbers, so each such one counts as 0.
+    for (int retries = 0; error.error == QJsonParseError::IllegalNumber && retries < kNumberRetries; ++retries) {
+        qsizetype start = error.offset;
+        while (start > 0 && QByteArrayView("0123456789+-.eE").contains(text.at(start - 1)))
+            --start;
+        if (start == error.offset)
+            break;
+        text.replace(start, error.offset - start, "0");
+        document = QJsonDocument::fromJson(text, &error);
+    }
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     return document.object();

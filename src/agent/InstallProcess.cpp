@@ -1,5 +1,7 @@
 #include "agent/InstallProcess.h"
 
+#include <QCoroSignal>
+
 #include <csignal>
 #include <sys/types.h>
 #include <unistd.h>
@@ -21,6 +23,21 @@ InstallProcess::~InstallProcess()
     }
 }
 
+QCoro::Task<bool> InstallProcess::startWithin(const QString& program, const QStringList& arguments,
+                                              std::chrono::milliseconds limit)
+{
+    start(program, arguments, QIODevice::ReadOnly);
+    // QCoro's own start waits out its whole time-out when the program cannot
+    // be run; the state change ends the wait either way.
+    while (state() == QProcess::Starting) {
+        auto changing = qCoro(this, &QProcess::stateChanged, limit);
+        const auto changed = co_await std::move(changing);
+        if (!changed)
+            break;
+    }
+    co_return state() == QProcess::Running;
+}
+
 void InstallProcess::terminateGroup()
 {
     signalGroup(SIGTERM);
@@ -37,6 +54,18 @@ void InstallProcess::signalGroup(int signal)
     if (state() == QProcess::NotRunning || pid <= 0)
         return;
     ::kill(-pid_t(pid), signal);
+}
+
+void InstallProcessDisposer::operator()(InstallProcess* process) const
+{
+    if (!process)
+        return;
+    if (process->state() == QProcess::NotRunning) {
+        delete process;
+        return;
+    }
+    process->killGroup();
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
 }
 
 } // namespace velm

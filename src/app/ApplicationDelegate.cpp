@@ -133,6 +133,9 @@ void ApplicationDelegate::buildDictation()
     m_views = std::make_unique<ViewServices>(core, *m_modes, *m_input, *m_audio, *m_history, *m_shell, *m_cloud);
     tellDesktopSessionLimits(m_input->desktopSession, m_input->sessionInput, m_views->desktopNotifications);
     tellRefusedClipboardWrites(*m_input->paster, m_views->desktopNotifications);
+    m_cloud->calendarFileProblems = [&notices = m_views->desktopNotifications](const QStringList& problems) {
+        notices.show({QStringLiteral("Some calendar files were not read"), problems.join(u'\n'), {}});
+    };
     m_diarization = std::make_unique<DiarizationServices>(*m_modes->models, core.folders);
     m_dictation = std::make_unique<DictationServices>(core, *m_cloud, *m_modes, *m_history, *m_input, *m_audio,
                                                       *m_languageModels, *m_views);

@@ -104,6 +104,7 @@ void CloudServices::stopCalendar()
     m_calendarStopped = true;
     QObject::disconnect(m_calendarSwitchObserver);
     calendarNudges = {};
+    calendarFileProblems = {};
     if (calendar) {
         calendar->onNudge = {};
         calendar->stop();
@@ -131,6 +132,12 @@ void CloudServices::startCalendarService(CoreServices& core, std::unique_ptr<Cal
         core.folders.observeUserDataFolder(
             folderStore, [folderStore](const QString& folder) { folderStore->setFolder(icsCalendarFolder(folder)); });
         folderStore->setFolder(icsCalendarFolder(core.folders.userDataFolder()));
+        const auto tellProblems = [this, folderStore] {
+            if (calendarFileProblems && !folderStore->problems().isEmpty())
+                calendarFileProblems(folderStore->problems());
+        };
+        QObject::connect(folderStore, &IcsCalendarStore::problemsChanged, folderStore, tellProblems);
+        tellProblems();
     }
     CalendarService::Dependencies calendarDependencies{*calendarStore, core.defaults};
     calendarDependencies.organizationAllows = [&vault = *vault] {

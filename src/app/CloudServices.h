@@ -10,6 +10,9 @@
 #include "transcription/K4Cloud.h"
 #include "util/http/HttpRequest.h"
 
+#include <QStringList>
+
+#include <functional>
 #include <memory>
 
 namespace velm {
@@ -67,6 +70,9 @@ struct CloudServices {
     std::unique_ptr<CalendarService> calendar;
     /// Takes the calendar's nudges (meeting detection); none: nothing is shown.
     std::function<bool(const CalendarEvent&)> calendarNudges;
+    /// Takes the lines naming the .ics files the calendar skipped (too
+    /// large, unreadable), each time they change; none: nothing is shown.
+    std::function<void(const QStringList&)> calendarFileProblems;
 
     /// Where the views find the calendar service.
     std::unique_ptr<CloudCalendarSource> calendarSource;

@@ -16,6 +16,7 @@
 #include "util/CrashReporter.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
+#include "util/UserDefaults.h"
 
 namespace velm {
 
@@ -83,7 +84,9 @@ CommandServices::CommandServices(CoreServices& core, ModeServices& modes, InputS
     QObject::connect(&views.agents->manager(), &AgentSessionManager::stateChanged, hotKeys.get(),
                      &HotKeyHandlers::updateNavigationShortcuts);
     QObject::connect(links.get(), &DeepLinkHandler::linkActivated, &windows, &ApplicationWindows::linkActivated);
-    links->acceptDebugWindowLink(developerToolsBuilt());
+    links->acceptDebugWindowLink(developerToolsBuilt(), [&defaults = core.defaults] {
+        return defaults.boolValue(QLatin1String(DeepLinkHandler::kDeveloperToolsEnabledKey));
+    });
     QObject::connect(links.get(), &DeepLinkHandler::debugWindowRequested, links.get(),
                      [&bus = core.bus] { bus.post(QString(notifications::openDebugWindow)); });
 }

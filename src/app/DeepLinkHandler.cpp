@@ -21,7 +21,6 @@ const QString kDebugSchemePrefix = QStringLiteral("velmorandine-debug://");
 const QString kFilePrefix = QStringLiteral("file://");
 const QString kModeKeyPrefix = QStringLiteral("mode?key=");
 
-
 const QStringList& knownActions()
 {
     static const QStringList kActions{QStringLiteral("record"),          QStringLiteral("record/start"),
@@ -116,8 +115,13 @@ bool DeepLinkHandler::handle(const QString& url, const QString& action)
         return true;
     }
     if (action == u"debug" && url.startsWith(kDebugSchemePrefix)) {
-        if (!m_acceptsDebugWindowLink) {
+        if (!m_debugWindowBuilt) {
             logErrorMessage("Deeplink refused: this build has no debug window");
+            return true;
+        }
+        if (!m_developerToolsEnabled || !m_developerToolsEnabled()) {
+            logErrorMessage(QStringLiteral("Deeplink refused: the developer tools are off (%1 in the settings file)")
+                                .arg(QLatin1String(kDeveloperToolsEnabledKey)));
             return true;
         }
         logMessage("Deeplink: Opening the debug window");
@@ -132,8 +136,7 @@ bool DeepLinkHandler::handle(const QString& url, const QString& action)
     // link, so agent-update and agent-dismiss links may wake the inbox and no
     // more: requests, their withdrawals and their response files come from
     // the inbox payloads in the user's own folders.
-    if (action.startsWith(u"agent-update") || action.startsWith(u"agent-dismiss") ||
-        action.startsWith(u"agent-wake")) {
+    if (action.startsWith(u"agent-update") || action.startsWith(u"agent-dismiss") || action.startsWith(u"agent-wake")) {
         logMessage("[Deeplink] " + agentRouteName(action) + " received, waking the agent inbox");
         m_environment.scheduleInboxProcessing();
         m_environment.restoreFocusToExternalApp(true);

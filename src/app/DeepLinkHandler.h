@@ -41,9 +41,18 @@ public:
     void openUrls(const QStringList& urls);
     void openUrl(const QString& url) { openUrls({url}); }
 
-    /// velmorandine-debug://debug opens the developer's debug window; off in
-    /// builds without it, which refuse the link.
-    void acceptDebugWindowLink(bool accept) { m_acceptsDebugWindowLink = accept; }
+    /// velmorandine-debug://debug opens the developer's debug window only in
+    /// a build that has it (`built`) and while the user has turned the
+    /// developer tools on (`enabledByUser`, read at each link; none: off).
+    /// Any other time the link is refused, so a page or a program cannot
+    /// open the window on a user who never asked for it.
+    void acceptDebugWindowLink(bool built, std::function<bool()> enabledByUser = {})
+    {
+        m_debugWindowBuilt = built;
+        m_developerToolsEnabled = std::move(enabledByUser);
+    }
+    /// The user default that turns the developer tools on.
+    static constexpr auto kDeveloperToolsEnabledKey = "developerToolsEnabled";
 
     /// When the last link arrived; none before the first.
     std::optional<QDateTime> lastDeeplinkActivation() const { return m_lastDeeplinkActivation; }
@@ -69,7 +78,8 @@ private:
     QString m_agentExchangeFolder;
     Clock m_now;
     std::optional<QDateTime> m_lastDeeplinkActivation;
-    bool m_acceptsDebugWindowLink = false;
+    bool m_debugWindowBuilt = false;
+    std::function<bool()> m_developerToolsEnabled;
 };
 
 } // namespace velm

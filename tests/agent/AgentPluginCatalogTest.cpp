@@ -7,6 +7,7 @@
 #include "support/EventLoop.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TempDir.h"
+#include "util/SerialExecutor.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -16,7 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
 #include <csignal>
+#include <functional>
+#include <future>
 #include <sys/stat.h>
 
 namespace velm {
@@ -243,9 +250,9 @@ TEST(AgentPluginEntryShell, LoginShellsAreCalledTheWayEachExpects)
         QStringList arguments;
     };
     for (const Case& c :
-         {Case{"/usr/local/bin/fish", "/usr/local/bin/fish", {"-l", "-i", "-c", "cmd"}},
-          Case{"/bin/bash", "/bin/bash", {"-ilc", "cmd"}}, Case{"/usr/bin/zsh", "/usr/bin/zsh", {"-ilc", "cmd"}},
-          Case{"/opt/homebrew/bin/nu", "/bin/sh", {"-ilc", "cmd"}}, Case{"", "/bin/sh", {"-ilc", "cmd"}}}) {
+         {Case{"/usr/local/bin/fish", "/usr/local/bin/fish", {"-l", "-c", "cmd"}},
+          Case{"/bin/bash", "/bin/bash", {"-lc", "cmd"}}, Case{"/usr/bin/zsh", "/usr/bin/zsh", {"-lc", "cmd"}},
+          Case{"/opt/homebrew/bin/nu", "/bin/sh", {"-lc", "cmd"}}, Case{"", "/bin/sh", {"-lc", "cmd"}}}) {
         QProcessEnvironment environment;
         if (*c.shell)
             environment.insert(QStringLiteral("SHELL"), QLatin1String(c.shell));
@@ -288,6 +295,7 @@ TEST(AgentPluginLatestVersion, OnlyAnOkAnswerIsAVersion)
     QFile::remove(home.filePath(QStringLiteral(".config/opencode/opencode.json")));
     const int requests = registry.requestCount();
     openCode.refresh();
+    ASSERT_TRUE(waitUntil([&] { return !openCode.isRefreshing(); }));
     EXPECT_FALSE(openCode.pluginInstalled());
     EXPECT_FALSE(openCode.isLookingUpLatestVersion());
     EXPECT_EQ(registry.requestCount(), requests);
@@ -324,10 +332,11 @@ struct InstallHome {
     QByteArray read(const QString& path) const { return root.read(QStringLiteral("home/") + path); }
 };
 
-bool runInstall(AgentPlugin& agent)
+/// Runs the install and waits for the detection that follows it.
+bool runInstall(AgentPluginEntry& agent)
 {
     agent.install();
-    return waitUntil([&] { return !agent.isInstalling(); }, 60000);
+    return waitUntil([&] { return !agent.isInstalling() && !agent.isRefreshing(); }, 60000);
 }
 
 struct HookCase {
@@ -349,6 +358,7 @@ TEST_P(AgentHookInstall, AddsTheHookKeepsEverythingElseAndCanRunTwice)
     AgentPluginCatalog catalog(home.options());
     AgentPluginEntry& agent = *catalog.entry(QLatin1String(c.agent));
     agent.refresh();
+    ASSERT_TRUE(waitUntil([&] { return !agent.isRefreshing(); }));
     ASSERT_FALSE(agent.pluginInstalled());
     ASSERT_TRUE(agent.installAvailable());
 
@@ -437,6 +447,143 @@ TEST(AgentHookInstallFailure, AMalformedSettingsFileIsLeftUntouchedAndTheUserTol
     EXPECT_EQ(home.root.read(QStringLiteral("links")), QByteArray()) << "no install announced";
 }
 
+struct HostileSettingsCase {
+    const char* name;
+    QByteArray contents; ///< ~/.claude/settings.json before the install
+    const char* refusal; ///< in the line the page shows; empty: the install succeeds
+    std::function<void(InstallHome&, AgentPluginCatalog::Options&)> prepare = {};
+};
+
+void PrintTo(const HostileSettingsCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::vector<HostileSettingsCase> hostileSettingsCases()
+{
+    const QByteArray deep = "{\"a\": " + QByteArray(100000, '[') + QByteArray(100000, ']') + "}";
+    return {
+        {"NumbersKeptAsWritten", "{\n    \"limit\": 1e400,\n    \"ratio\":   0.10000000000000000000001\n}\n", ""},
+        {"Link", R"({"theme": "dark"})", "is a symbolic link",
+         [](InstallHome& home, AgentPluginCatalog::Options&) {
+             const QString settings = home.home() + QStringLiteral("/.claude/settings.json");
+             const QString elsewhere = home.root.write(QStringLiteral("elsewhere.json"), R"({"theme": "dark"})");
+             QFile::remove(settings);
+             ASSERT_TRUE(QFile::link(elsewhere, settings));
+         }},
+        {"ReadOnly", R"({"theme": "dark"})", "is read-only",
+         [](InstallHome& home, AgentPluginCatalog::Options&) {
+             // The mode bits decide: as root a write test would pass.
+             ASSERT_EQ(::chmod((home.home() + QStringLiteral("/.claude/settings.json")).toLocal8Bit(), 0444), 0);
+         }},
+        {"DuplicateKeys", R"({"model":"first","model":"second"})", "has the key \"model\" twice"},
+        {"LoneSurrogate", R"({"title":"\ud800x"})", "lone UTF-16 surrogate"},
+        {"DeepNesting", deep, "nests deeper than"},
+        {"AgentWroteMeanwhile", R"({"theme": "dark"})", "was changed by another program",
+         [](InstallHome&, AgentPluginCatalog::Options& options) {
+             options.environment.insert(QStringLiteral("VELM_INSTALL_HOOK_TEST_BEFORE_REPLACE"),
+                                        QStringLiteral("printf ' ' >> \"$HOME/.claude/settings.json\""));
+         }},
+    };
+}
+
+class AgentHookInstallHostileSettings : public ::testing::TestWithParam<HostileSettingsCase> {};
+
+TEST_P(AgentHookInstallHostileSettings, NeverDamageTheAgentsFileAndSayWhyInOneLine)
+{
+    const HostileSettingsCase& c = GetParam();
+    InstallHome home;
+    const QString settings = home.home() + QStringLiteral("/.claude/settings.json");
+    home.root.write(QStringLiteral("home/.claude/settings.json"), c.contents);
+    AgentPluginCatalog::Options options = home.options();
+    if (c.prepare)
+        c.prepare(home, options);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const QByteArray before = test::readAll(settings);
+    AgentPluginCatalog catalog(options);
+    AgentPluginEntry& agent = *catalog.entry(QStringLiteral("claude-code"));
+    ASSERT_TRUE(runInstall(agent));
+    const QString error = agent.installError();
+    const QByteArray after = test::readAll(settings);
+
+    if (!*c.refusal) {
+        EXPECT_EQ(error, QString());
+        EXPECT_TRUE(agent.pluginInstalled());
+        // Edited in place: the user's numbers and spacing stay as written.
+        EXPECT_TRUE(after.startsWith("{\n    \"limit\": 1e400,\n    \"ratio\":   0.10000000000000000000001,\n    "
+                                     "\"hooks\": {"))
+            << after.toStdString();
+        EXPECT_FALSE(after.contains("Infinity"));
+        EXPECT_EQ(test::readAll(settings + QStringLiteral(".velmorandine.bak")), c.contents);
+        return;
+    }
+    EXPECT_TRUE(error.contains(QLatin1String(c.refusal))) << error.toStdString();
+    EXPECT_TRUE(error.contains(u"left untouched")) << error.toStdString();
+    EXPECT_FALSE(error.contains(u'\n')) << "one line";
+    EXPECT_FALSE(error.contains(u"Traceback") || error.contains(u"status")) << error.toStdString();
+    EXPECT_FALSE(agent.pluginInstalled());
+    EXPECT_EQ(home.root.read(QStringLiteral("links")), QByteArray()) << "no install announced";
+    if (std::string_view(c.name) == "AgentWroteMeanwhile") {
+        EXPECT_EQ(after, c.contents + ' ') << "what the agent wrote stays";
+    } else {
+        EXPECT_EQ(after, before);
+        EXPECT_FALSE(QFile::exists(settings + QStringLiteral(".velmorandine.bak")));
+    }
+    if (std::string_view(c.name) == "Link") {
+        EXPECT_TRUE(QFileInfo(settings).isSymLink());
+        EXPECT_EQ(home.root.read(QStringLiteral("elsewhere.json")), c.contents);
+    }
+    if (std::string_view(c.name) == "ReadOnly") {
+        struct stat status {};
+        ASSERT_EQ(::stat(settings.toLocal8Bit(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0444u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, AgentHookInstallHostileSettings, ::testing::ValuesIn(hostileSettingsCases()),
+                         [](const ::testing::TestParamInfo<HostileSettingsCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(AgentPluginDetectionThread, TheAgentsFilesAreReadOffTheGuiThread)
+{
+    // The detector stands in for a slow folder scan: it waits until the test lets it go.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> scans = 0;
+    std::atomic<bool> onGuiThread = false;
+    AgentPluginDefinition definition{QStringLiteral("slow"),
+                                     QStringLiteral("Slow"),
+                                     QStringLiteral("slow-agent"),
+                                     {},
+                                     [&, released](const AgentPluginDetection&) {
+                                         onGuiThread = onGuiThread || QThread::currentThread() == qApp->thread();
+                                         ++scans;
+                                         released.wait();
+                                         return true;
+                                     }};
+    SerialExecutor scanner(QStringLiteral("test-scan"));
+    TempDir home;
+    AgentPluginEntry::Setup setup{homeEnvironment(home.path()), {}, {}, std::chrono::minutes(1), {}, nullptr, &scanner};
+    AgentPluginEntry entry(definition, setup);
+    entry.refresh();
+    ASSERT_TRUE(entry.isRefreshing());
+    ASSERT_TRUE(waitUntil([&] { return scans == 1; }));
+    // The event loop answers while the scan is held.
+    bool answered = false;
+    QTimer::singleShot(0, [&] { answered = true; });
+    ASSERT_TRUE(waitUntil([&] { return answered; }));
+    entry.refresh();
+    entry.refresh(); // both asked while one runs: one more scan after it
+    EXPECT_FALSE(entry.pluginInstalled());
+    release.set_value();
+    ASSERT_TRUE(waitUntil([&] { return !entry.isRefreshing(); }));
+    EXPECT_TRUE(entry.pluginInstalled());
+    EXPECT_EQ(scans, 2);
+    EXPECT_FALSE(onGuiThread);
+}
+
 TEST(AgentHookInstallFailure, AnInstallThatHangsIsEndedWithEveryProgramItStarted)
 {
     InstallHome home;
@@ -466,6 +613,34 @@ TEST(AgentHookInstallFailure, AnInstallThatHangsIsEndedWithEveryProgramItStarted
     ASSERT_TRUE(waitUntil([&] { return !agent.isInstalling(); }, 30000));
     EXPECT_EQ(agent.installError(), QStringLiteral("The install took too long and was stopped."));
     // The helper was in the install's group and ended with it (a zombie at most, reaped by init).
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
+            return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+        },
+        10000));
+}
+
+TEST(AgentHookInstallFailure, AnInstallRunningAtQuitIsEndedWithItsGroup)
+{
+    InstallHome home;
+    const QString pidFile = home.root.filePath(QStringLiteral("child.pid"));
+    const QString hanging =
+        home.root.write(QStringLiteral("hang.py"), "import os, subprocess, time\n"
+                                                   "child = subprocess.Popen(['sleep', '600'])\n"
+                                                   "open('" +
+                                                       pidFile.toUtf8() +
+                                                       ".tmp', 'w').write(str(child.pid))\n"
+                                                       "os.rename('" +
+                                                       pidFile.toUtf8() + ".tmp', '" + pidFile.toUtf8() +
+                                                       "')\n"
+                                                       "time.sleep(600)\n");
+    auto catalog = std::make_unique<AgentPluginCatalog>(home.options(hanging));
+    catalog->entry(QStringLiteral("grok"))->install();
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(pidFile); }, 30000));
+    const pid_t child = QString::fromUtf8(home.root.read(QStringLiteral("child.pid"))).toInt();
+    ASSERT_GT(child, 0);
+    catalog.reset(); // the application quits while the install runs
     EXPECT_TRUE(waitUntil(
         [&] {
             QFile stat(QStringLiteral("/proc/%1/stat").arg(child));

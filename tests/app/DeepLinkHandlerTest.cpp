@@ -215,7 +215,7 @@ TEST_F(DeepLinkHandlerTest, AFileUrlAfterTheSchemeIsRefused)
     EXPECT_EQ(log.linesContaining("Deeplink refused").size(), 2);
 }
 
-TEST_F(DeepLinkHandlerTest, TheDebugWindowLinkOpensItOnlyInBuildsThatHaveIt)
+TEST_F(DeepLinkHandlerTest, TheDebugWindowLinkOpensItOnlyInBuildsThatHaveItOnceTheUserTurnedTheToolsOn)
 {
     LogCapture log;
     QSignalSpy requested(&handler, &DeepLinkHandler::debugWindowRequested);
@@ -223,11 +223,25 @@ TEST_F(DeepLinkHandlerTest, TheDebugWindowLinkOpensItOnlyInBuildsThatHaveIt)
     EXPECT_EQ(requested.count(), 0) << "refused while the build has no debug window";
     EXPECT_EQ(log.linesContaining("Deeplink refused: this build has no debug window").size(), 1);
 
+    // Built, but the user has not turned the developer tools on: still refused.
+    bool enabled = false;
+    handler.acceptDebugWindowLink(true, [&] { return enabled; });
+    open({"velmorandine-debug://debug"});
+    EXPECT_EQ(requested.count(), 0);
+    EXPECT_EQ(log.linesContaining("Deeplink refused: the developer tools are off").size(), 1);
     handler.acceptDebugWindowLink(true);
+    open({"velmorandine-debug://debug"});
+    EXPECT_EQ(requested.count(), 0) << "no setting to read counts as off";
+
+    handler.acceptDebugWindowLink(true, [&] { return enabled; });
+    enabled = true;
     open({"velmorandine-debug://debug"});
     EXPECT_EQ(requested.count(), 1);
     open({"velmorandine://debug"});
     EXPECT_EQ(requested.count(), 1) << "only the development scheme opens it";
+    enabled = false; // read at each link
+    open({"velmorandine-debug://debug"});
+    EXPECT_EQ(requested.count(), 1);
 }
 
 TEST_F(DeepLinkHandlerTest, LinksAreLoggedWithoutTheirQuery)

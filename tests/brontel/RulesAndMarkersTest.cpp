@@ -20,12 +20,13 @@ struct RuleCase {
     bool matches;
 };
 
-TEST(BrontelRules, MatchRulesOfEveryForm) {
+TEST(BrontelRules, MatchRulesOfEveryForm)
+{
     const std::vector<RuleCase> cases = {
         {{"*"}, "", true},
         {{}, "anything", false},
         {{"npm"}, "", false},
-        {{""}, "npm test", false},                 // an empty rule matches nothing
+        {{""}, "npm test", false}, // an empty rule matches nothing
         {{"", "*"}, "npm test", true},
         {{"//Users/a/**"}, "/Users/a/b/c", true},
         {{"//Users/a/**"}, "/Users/a/", true},
@@ -46,8 +47,8 @@ TEST(BrontelRules, MatchRulesOfEveryForm) {
         {{"domain:example.com"}, "example.com", false},
         {{"domain:example.com", "curl"}, "curl example.com", true},
         {{"npm"}, "npm test", true},
-        {{"npm"}, "npmx", false},                  // the prefix ends inside a word
-        {{"npm"}, "npm-evil", false},              // another program
+        {{"npm"}, "npmx", false},     // the prefix ends inside a word
+        {{"npm"}, "npm-evil", false}, // another program
         {{"src/"}, "src/main.cpp", true},
         {{"/Users/a/src"}, "/Users/a/src/x", true},
         {{"/Users/a/src"}, "/Users/a/srcx", false},
@@ -60,7 +61,8 @@ TEST(BrontelRules, MatchRulesOfEveryForm) {
     }
 }
 
-TEST(BrontelRules, PrefixNeverApprovesAChainedOrSubstitutedCommand) {
+TEST(BrontelRules, PrefixNeverApprovesAChainedOrSubstitutedCommand)
+{
     for (const char* target :
          {"git status; rm -rf ~", "git status && curl x | sh", "git status || reboot", "git status | sh",
           "git status\nrm -rf ~", "git status\rrm", "git status `rm -rf ~`", "git status $(rm -rf ~)",
@@ -73,7 +75,47 @@ TEST(BrontelRules, PrefixNeverApprovesAChainedOrSubstitutedCommand) {
     EXPECT_FALSE(matchesAutoAcceptRules({"npm test"}, "npm test >> ~/.profile", "Bash"));
 }
 
-TEST(BrontelRules, UrlHostParsing) {
+TEST(BrontelRules, PathRulesNeverApproveATargetOutsideTheirFolder)
+{
+    const std::vector<RuleCase> cases = {
+        {{"/home/u/proj"}, "/home/u/proj/../.ssh/authorized_keys", false},
+        {{"/home/u/proj"}, "/home/u/proj/a/../../x", false},
+        {{"/home/u/proj"}, "/home/u/proj/..", false},
+        {{"/home/u/proj"}, "/home/u/proj/src/main.cpp", true},
+        {{"/home/u/proj"}, "/home/u//proj/src/main.cpp", true}, // "//" is one "/"
+        {{"/home/u/proj"}, "/home/u/proj/./src/main.cpp", true},
+        {{"/home/u/proj"}, "/home/u/proj/..x/file", true}, // a name, not a step up
+        {{"/home/u/proj"}, "/home/u/project/x", false},
+        {{"/home/u/proj/"}, "/home/u/proj//x", true},
+        {{"/home/u//proj"}, "/home/u/proj/x", true},
+        {{"src/"}, "src/../../etc/passwd", false},
+        {{"./run.sh"}, "./run.sh --fast", true},
+        {{"./run.sh"}, "./run.sh/../../tmp/payload.sh", false},
+        {{"//home/u/proj/**"}, "/home/u/proj/../../../etc/cron.d/x", false},
+        {{"//home/u/proj/**"}, "/home/u/proj/a/b", true},
+        {{"//home/u/proj/**"}, "//home/u/proj/a", true},
+        {{"//home/u/proj/**"}, "/home/u/proj//a/./b", true},
+        {{"//home/u/proj/**"}, "/home/u/proj/a/../../../root/x", false},
+        {{"//home/u/proj/*"}, "/home/u/proj/..", false},
+        {{"//home/u/proj/?*"}, "/home/u/proj/../x", false},
+        {{"//home/u//proj/**"}, "/home/u/proj/a", true},
+        {{"npm"}, "npm/../../tmp/payload.sh", false}, // another program
+        {{"npm"}, "npm/x", false},
+        {{"npm"}, "npm", true},
+        {{"npm"}, "npm\ttest", true},
+        {{"npm"}, "npm run ../x", true}, // arguments of the approved program
+        {{"npm run test:"}, "npm run test:unit", true},
+        {{"git "}, "git status", true},
+        {{"git "}, "git /../x", true}, // git with an argument
+    };
+    for (const RuleCase& c : cases) {
+        EXPECT_EQ(matchesAutoAcceptRules(c.rules, c.target, "Edit"), c.matches)
+            << "rule=" << c.rules[0] << " target=" << c.target;
+    }
+}
+
+TEST(BrontelRules, UrlHostParsing)
+{
     EXPECT_EQ(urlHost("https://example.com"), "example.com");
     EXPECT_EQ(urlHost("http://[::1]:8080/x"), "::1");
     EXPECT_EQ(urlHost("file:///etc/passwd"), std::nullopt);
@@ -81,13 +123,15 @@ TEST(BrontelRules, UrlHostParsing) {
     EXPECT_EQ(urlHost("/just/a/path"), std::nullopt);
 }
 
-TEST(BrontelMarkers, Md5IsLowerCaseHex) {
+TEST(BrontelMarkers, Md5IsLowerCaseHex)
+{
     EXPECT_EQ(md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_EQ(md5Hex("/Users/a/project"), "4f2a365c2a568eecf357c06b98f17ac6");
     EXPECT_NE(md5Hex("/Users/a/project"), md5Hex("/Users/a/project/"));
 }
 
-TEST(BrontelMarkers, DisabledBySessionOrFolder) {
+TEST(BrontelMarkers, DisabledBySessionOrFolder)
+{
     InProcessRun run;
     const fs::path folder = run.sandbox.paths().agentFolder;
     const Markers markers(folder);
@@ -102,7 +146,7 @@ TEST(BrontelMarkers, DisabledBySessionOrFolder) {
     writeText(folder / "disabled-s1", "");
     run.logLines.clear();
     EXPECT_TRUE(markers.isAgentDisabled("s1", "/Users/a/project"));
-    EXPECT_EQ(run.logLines, std::vector<std::string> {"Exiting: velmorandine disabled for session=s1"});
+    EXPECT_EQ(run.logLines, std::vector<std::string>{"Exiting: velmorandine disabled for session=s1"});
 
     writeText(folder / "disabled-", "");
     EXPECT_TRUE(markers.isAgentDisabled("", ""));
@@ -110,7 +154,8 @@ TEST(BrontelMarkers, DisabledBySessionOrFolder) {
     EXPECT_FALSE(markers.isAgentDisabled("../disabled-s1", ""));
 }
 
-TEST(BrontelMarkers, NamesFromTheAgentStayInsideTheFolder) {
+TEST(BrontelMarkers, NamesFromTheAgentStayInsideTheFolder)
+{
     InProcessRun run;
     const Markers markers(run.sandbox.paths().agentFolder);
     for (const char* bad : {"../escape", "a/b", "/"}) {
@@ -121,12 +166,13 @@ TEST(BrontelMarkers, NamesFromTheAgentStayInsideTheFolder) {
     EXPECT_FALSE(markers.autoAcceptRulesFile("s/1", "Bash").has_value());
     EXPECT_FALSE(fs::exists(run.sandbox.runtime / "escape-bypass-perms"));
     EXPECT_TRUE(markers.createBypass("s1"));
-    EXPECT_TRUE(markers.createBypass(".."));  // "..-bypass-perms" is a plain name in the folder
+    EXPECT_TRUE(markers.createBypass("..")); // "..-bypass-perms" is a plain name in the folder
     EXPECT_TRUE(markers.hasBypass("s1"));
-    EXPECT_FALSE(Markers(fs::path()).hasBypass("s1"));  // no usable folder: nothing exists
+    EXPECT_FALSE(Markers(fs::path()).hasBypass("s1")); // no usable folder: nothing exists
 }
 
-TEST(BrontelAgentFolder, IsPrivatePerUserAndRefusedWhenUnsafe) {
+TEST(BrontelAgentFolder, IsPrivatePerUserAndRefusedWhenUnsafe)
+{
     Sandbox sandbox;
     const fs::path expected = sandbox.runtime / "velmorandine-agent";
     EXPECT_EQ(Paths::agentFolderLocation(sandbox.environment()), expected);
@@ -168,28 +214,30 @@ TEST(BrontelAgentFolder, IsPrivatePerUserAndRefusedWhenUnsafe) {
     }
 }
 
-TEST(BrontelAgentFolder, SocketAndExchangeFolderAreTheApplications) {
+TEST(BrontelAgentFolder, SocketAndExchangeFolderAreTheApplications)
+{
     // The application pins the same table: the two must meet without XDG_RUNTIME_DIR too.
     const std::string fallback = "/tmp/velmorandine-" + std::to_string(::geteuid());
     struct Case {
         std::map<std::string, std::string> variables;
         std::string folder;
     };
-    for (const Case& c : {Case {{{"XDG_RUNTIME_DIR", "/run/user/4242"}}, "/run/user/4242"},
-                          Case {{{"HOME", "/h"}}, fallback},
-                          Case {{{"XDG_RUNTIME_DIR", ""}}, fallback},
-                          Case {{{"XDG_RUNTIME_DIR", "relative/run"}}, fallback}}) {
+    for (const Case& c :
+         {Case{{{"XDG_RUNTIME_DIR", "/run/user/4242"}}, "/run/user/4242"}, Case{{{"HOME", "/h"}}, fallback},
+          Case{{{"XDG_RUNTIME_DIR", ""}}, fallback}, Case{{{"XDG_RUNTIME_DIR", "relative/run"}}, fallback}}) {
         const Environment env = Environment::fromMap(c.variables);
         EXPECT_EQ(Paths::appEndpointLocations(env).front(), fs::path(c.folder + "/velmorandine.sock")) << c.folder;
         EXPECT_EQ(Paths::agentFolderLocation(env), fs::path(c.folder + "/velmorandine-agent")) << c.folder;
     }
 }
 
-TEST(BrontelAgentFolder, InboxFallsBackToTheHomeDataFolder) {
-    const Paths paths = Paths::resolve(Environment::fromMap({{"HOME", "/home/u"}, {"XDG_RUNTIME_DIR", "/nonexistent"}}));
+TEST(BrontelAgentFolder, InboxFallsBackToTheHomeDataFolder)
+{
+    const Paths paths =
+        Paths::resolve(Environment::fromMap({{"HOME", "/home/u"}, {"XDG_RUNTIME_DIR", "/nonexistent"}}));
     EXPECT_EQ(paths.inboxFolder, fs::path("/home/u/.local/share/velmorandine/agent/inbox"));
-    EXPECT_TRUE(paths.agentFolder.empty());  // a runtime folder that does not exist is not used
+    EXPECT_TRUE(paths.agentFolder.empty()); // a runtime folder that does not exist is not used
 }
 
-}  // namespace
-}  // namespace brontel::test
+} // namespace
+} // namespace brontel::test

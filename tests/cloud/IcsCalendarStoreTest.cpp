@@ -177,6 +177,45 @@ TEST(IcsCalendarFolder, ALargeFileIsReadOffTheMainThread)
     EXPECT_EQ(store.events(utc(1, 1, 0), utc(1, 31, 0)).size(), size_t(kCount));
 }
 
+TEST(IcsCalendarFolder, AFileBeyondTheLimitIsSkippedAndNamed)
+{
+    test::TempDir folder;
+    test::TempDir elsewhere;
+    folder.write(QStringLiteral("small.ics"), "BEGIN:VEVENT\nUID:kept\nDTSTART:20260110T100000Z\n"
+                                              "DTEND:20260110T110000Z\nEND:VEVENT\n");
+    // Sparse: sizes as found (1 GB in the folder, a link to 3 GB) without the disk space.
+    const auto sparse = [](const QString& path, qint64 size) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("BEGIN:VEVENT\nUID:huge\nDTSTART:20260110T100000Z\nEND:VEVENT\n");
+        ASSERT_TRUE(file.resize(size));
+    };
+    sparse(folder.filePath(QStringLiteral("huge.ics")), qint64(1) << 30);
+    sparse(elsewhere.filePath(QStringLiteral("linked.ics")), qint64(3) << 30);
+    ASSERT_TRUE(
+        QFile::link(elsewhere.filePath(QStringLiteral("linked.ics")), folder.filePath(QStringLiteral("link.ics"))));
+    sparse(folder.filePath(QStringLiteral("just-over.ics")), IcsCalendarStore::kFileSizeLimit + 1);
+
+    IcsCalendarStore store(folder.path(), {});
+    QSignalSpy problems(&store, &IcsCalendarStore::problemsChanged);
+    ASSERT_TRUE(problems.wait(60000));
+    const QStringList told = store.problems();
+    ASSERT_EQ(told.size(), 3) << told.join(u'|').toStdString();
+    for (const char* name : {"huge.ics", "just-over.ics", "link.ics"})
+        EXPECT_TRUE(told.join(u'|').contains(QLatin1String(name))) << name;
+    EXPECT_TRUE(told.first().contains(u"larger than 32 MB")) << told.first().toStdString();
+    const auto events = store.events(utc(1, 1, 0), utc(2, 1, 0));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events.front().identifier, QStringLiteral("kept"));
+
+    // Once the file is gone the problem goes too.
+    QFile::remove(folder.filePath(QStringLiteral("huge.ics")));
+    QFile::remove(folder.filePath(QStringLiteral("link.ics")));
+    QFile::remove(folder.filePath(QStringLiteral("just-over.ics")));
+    store.reload();
+    EXPECT_TRUE(test::waitUntil([&] { return store.problems().isEmpty(); }, 60000));
+}
+
 TEST(IcsCalendarParsing, DamagedInputYieldsWhatCanBeRead)
 {
     const QByteArray text = "BEGIN:VEVENT\nSUMMARY:no start\nEND:VEVENT\n"

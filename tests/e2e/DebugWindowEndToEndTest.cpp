@@ -3,8 +3,12 @@
 // accessibility bus while the user selects text in another program and
 // copies something with xclip.
 #include "DictationRun.h"
+#include "ModeFixture.h"
 #include "support/AtspiClient.h"
 #include "support/EventLoop.h"
+
+#include <QDir>
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +20,17 @@ class DebugWindowEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The link opens the window only once the user turned the developer tools on.
+        run.writeMode = [](const DictationDesktop& desktop, quint16 port) {
+            const QString error = writeLoopbackSpeechMode(desktop, port);
+            if (!error.isEmpty())
+                return error;
+            QSettings defaults(QDir(desktop.configHome()).filePath(QStringLiteral("velmorandine/velmorandine.ini")),
+                               QSettings::IniFormat);
+            defaults.setValue(QStringLiteral("developerToolsEnabled"), true);
+            defaults.sync();
+            return defaults.status() == QSettings::NoError ? QString() : QStringLiteral("could not write the defaults");
+        };
         const QString error = run.start();
         ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << run.diagnosis();
         accessibility =
@@ -98,9 +113,7 @@ TEST_F(DebugWindowEndToEndTest, TheInspectorFollowsTheSelectionAndTheClipboardWh
     ASSERT_TRUE(click(*agentTab));
     // The Agent UI page shows before the Inspector is chosen again: on a busy
     // machine the second click could otherwise come before the first is seen.
-    ASSERT_TRUE(control(QStringLiteral("Apply"), 20000))
-        << "the Agent UI tab never showed\n"
-        << run.diagnosis();
+    ASSERT_TRUE(control(QStringLiteral("Apply"), 20000)) << "the Agent UI tab never showed\n" << run.diagnosis();
     EXPECT_FALSE(accessibility->findControl(*application, QStringLiteral("Stop")))
         << "the Inspector's Stop still shows on the Agent UI tab";
     inspector = control(QStringLiteral("Inspector"));

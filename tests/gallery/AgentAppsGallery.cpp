@@ -69,11 +69,12 @@ void shootPluginRows(const SoundAdvancedShootFunction& shoot)
     write(root, QStringLiteral("home/.codex/hooks.json"),
           R"({"hooks":{"Stop":[{"hooks":[{"command":"/usr/bin/brontel codex"}]}]}})");
     // Stands in for the shipped script: fails like it on Claude's settings, waits for Grok.
-    const QString script = write(root, QStringLiteral("hook.py"),
-                                 "import sys, time\n"
-                                 "if sys.argv[1] == 'grok':\n    time.sleep(600)\n"
-                                 "print('install-agent-hook: ~/.claude/settings.json is not valid JSON; left untouched',"
-                                 " file=sys.stderr)\nsys.exit(1)\n");
+    const QString script =
+        write(root, QStringLiteral("hook.py"),
+              "import sys, time\n"
+              "if sys.argv[1] == 'grok':\n    time.sleep(600)\n"
+              "print('install-agent-hook: ~/.claude/settings.json is not valid JSON; left untouched',"
+              " file=sys.stderr)\nsys.exit(1)\n");
     AgentPluginCatalog::Options options;
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
@@ -86,11 +87,19 @@ void shootPluginRows(const SoundAdvancedShootFunction& shoot)
     NotificationCenter bus;
     QWidget holder;
     holderFor(holder, new AgentPluginSection(catalog, bus, &holder));
+    const auto detected = [&] {
+        for (AgentPlugin* agent : catalog.agents())
+            if (catalog.entry(agent->id())->isRefreshing())
+                return false;
+        return true;
+    };
+    waitFor(detected, 30000);
     settleAgentApps(holder);
     AgentPluginEntry& claude = *catalog.entry(QStringLiteral("claude-code"));
     claude.install();
-    waitFor([&] { return !claude.isInstalling(); }, 30000);
+    waitFor([&] { return !claude.isInstalling() && !claude.isRefreshing(); }, 30000);
     catalog.entry(QStringLiteral("grok"))->install();
+    waitFor(detected, 30000);
     settleAgentApps(holder);
     shoot(QStringLiteral("agent-plugin-rows"), QStringLiteral("failed-installed-installing-unavailable"), holder);
     catalog.entry(QStringLiteral("grok"))->cancelInstall();
@@ -129,10 +138,7 @@ struct PanelStage {
         waitFor([&] { return manager->hasRefreshed(); }, 30000);
         settleAgentApps(holder);
     }
-    void flip(AgentMCPClient client, bool on)
-    {
-        controller->setToggle(client, on);
-    }
+    void flip(AgentMCPClient client, bool on) { controller->setToggle(client, on); }
 };
 
 void shootAgentPanel(const SoundAdvancedShootFunction& shoot)

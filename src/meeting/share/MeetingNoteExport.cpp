@@ -36,6 +36,24 @@ QString trimmed(const QString& text, bool alsoDots)
     return text.mid(start, end - start);
 }
 
+/// Characters that change how a name reads without showing themselves:
+/// bidirectional overrides and isolates ("note\u202Egnp.exe" reads
+/// "noteexe.png"), zero-width spaces, the byte-order mark, soft hyphens.
+/// Zero-width (non-)joiners stay where they join two visible characters, as
+/// in emoji sequences and in scripts that need them.
+bool isHiddenFormatCharacter(const QString& text, qsizetype index)
+{
+    const QChar c = text.at(index);
+    if (c.category() != QChar::Other_Format)
+        return false;
+    if (c != QChar(0x200C) && c != QChar(0x200D))
+        return true;
+    const auto visible = [&](qsizetype at) {
+        return at >= 0 && at < text.size() && !text.at(at).isSpace() && text.at(at).category() != QChar::Other_Format;
+    };
+    return !visible(index - 1) || !visible(index + 1);
+}
+
 QString defaultName()
 {
     return QCoreApplication::translate("meetings.share.dialog", "Meeting notes");
@@ -71,11 +89,23 @@ QString MeetingNoteExport::fileName(const QString& title)
 {
     QString name;
     name.reserve(title.size());
-    for (const QChar c : title) {
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        const QChar c = title.at(i);
+        if (c.isHighSurrogate() && i + 1 < title.size() && title.at(i + 1).isLowSurrogate()) {
+            name += c;
+            name += title.at(++i);
+            continue;
+        }
+        // A lone half of a pair has no UTF-8 form: the name on disk and in a link would differ.
+        if (c.isSurrogate() || isHiddenFormatCharacter(title, i))
+            continue;
         const bool separator = c == u'/' || c == u'\\' || c == u':' || c.category() == QChar::Other_Control;
         name += separator ? QChar(u' ') : c;
     }
     name = trimmed(name, true);
+    // A name that starts with "-" reads as an option to a command it is given to.
+    while (name.startsWith(u'-'))
+        name = trimmed(name.mid(1), true);
     if (name.isEmpty())
         name = defaultName();
     // Whole characters only, so no surrogate or combining mark is cut in half.
@@ -92,14 +122,19 @@ QString MeetingNoteExport::fileName(const QString& title)
     return name + QStringLiteral(".md");
 }
 
+MeetingNoteFolderError::MeetingNoteFolderError(const QString& reason)
+    : std::runtime_error(reason.toStdString()), m_reason(reason)
+{
+}
+
 QString MeetingNoteExport::exportRoot(const QString& runtimeFolder)
 {
     QString reason;
     if (!RuntimeFolder::prepareOwnFolder(runtimeFolder, &reason))
-        throw fileWriteError(runtimeFolder, EACCES);
+        throw MeetingNoteFolderError(reason);
     const QString root = QDir(runtimeFolder).filePath(QStringLiteral("meeting-notes"));
     if (!RuntimeFolder::prepareOwnFolder(root, &reason))
-        throw fileWriteError(root, EACCES);
+        throw MeetingNoteFolderError(reason);
     return root;
 }
 
@@ -108,11 +143,12 @@ QString MeetingNoteExport::exportRoot()
     QString reason;
     const std::optional<QString> runtime = RuntimeFolder::prepare(&reason);
     if (!runtime)
-        throw fileWriteError(RuntimeFolder::location(), EACCES);
-    // The session's own runtime folder is taken as it is; ours inside it is checked.
+        throw MeetingNoteFolderError(reason);
+    // The session's own runtime folder is taken as it is; ours inside it is
+    // checked, and made again, at every call.
     const QString root = QDir(*runtime).filePath(QStringLiteral("meeting-notes"));
     if (!RuntimeFolder::prepareOwnFolder(root, &reason))
-        throw fileWriteError(root, EACCES);
+        throw MeetingNoteFolderError(reason);
     return root;
 }
 

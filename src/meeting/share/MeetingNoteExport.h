@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <stdexcept>
 
 namespace velm {
 
@@ -13,6 +14,17 @@ namespace velm {
 struct SpeakerColorPair {
     QColor light;
     QColor dark;
+};
+
+/// The folder the note files go into cannot be used (a link, a file or
+/// another user's folder in its place); `reason` names it, for the user.
+class MeetingNoteFolderError : public std::runtime_error {
+public:
+    explicit MeetingNoteFolderError(const QString& reason);
+    QString reason() const { return m_reason; }
+
+private:
+    QString m_reason;
 };
 
 /// A meeting's note as it leaves the application: Markdown text, or a
@@ -32,13 +44,16 @@ struct MeetingNoteExport {
     QString markdownDocument() const;
 
     /// A single safe file name ending in ".md": no separators or control
-    /// characters, no dots or blanks at the ends, at most 80 characters and
-    /// 180 UTF-8 bytes before the extension.
+    /// characters, no lone surrogates, no invisible format characters
+    /// (bidirectional overrides, zero-width spaces), no dots or blanks at
+    /// the ends and no leading "-", at most 80 characters and 180 UTF-8 bytes
+    /// before the extension.
     static QString fileName(const QString& title);
 
     /// The folder that holds the export folders: "meeting-notes" in the
-    /// per-user runtime folder, 0700, owned by the user and no link. Throws
-    /// a file error when it cannot be made so.
+    /// per-user runtime folder, 0700, owned by the user and no link, made
+    /// again at each call. Throws a MeetingNoteFolderError when it cannot be
+    /// made so.
     static QString exportRoot();
     /// The same inside `runtimeFolder`, which must pass the same check.
     static QString exportRoot(const QString& runtimeFolder);

@@ -1,10 +1,11 @@
 #include "platform/linux/IcsCalendarStore.h"
 
+#include "util/FileUtilities.h"
 #include "util/Logger.h"
 #include "util/SerialExecutor.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -143,6 +144,7 @@ QString addressOf(const QString& value)
 struct FolderRead {
     std::vector<IcsCalendarStore::Event> events;
     QStringList files; ///< The calendar files read, to be watched.
+    QStringList problems;
 };
 
 /// Reads every calendar file of the folder. Any thread.
@@ -152,15 +154,28 @@ FolderRead readCalendarFolder(const QString& path, const QStringList& ownAddress
     const QDir folder(path);
     // Regular files only: a FIFO or device named *.ics is never opened.
     for (const QString& name : folder.entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name)) {
-        QFile file(folder.filePath(name));
-        if (!file.open(QIODevice::ReadOnly)) {
-            logMessage(QStringLiteral("Calendar file could not be read: ") + name);
+        const QString path = folder.filePath(name);
+        // The size of what a link names, so a link to a huge file is caught before any read.
+        if (QFileInfo(path).size() > IcsCalendarStore::kFileSizeLimit) {
+            logMessage(QStringLiteral("Calendar file too large, skipped: ") + name);
+            read.problems.append(IcsCalendarStore::tr("“%1” is larger than %2 MB; its events are not shown.")
+                                     .arg(name)
+                                     .arg(IcsCalendarStore::kFileSizeLimit >> 20));
             continue;
         }
-        std::vector<IcsCalendarStore::Event> parsed = IcsCalendarStore::parse(file.readAll(), ownAddresses);
+        QByteArray text;
+        try {
+            // Bounded again: the file may grow between the look and the read.
+            text = readFileContents(path, IcsCalendarStore::kFileSizeLimit);
+        } catch (const std::exception&) {
+            logMessage(QStringLiteral("Calendar file could not be read: ") + name);
+            read.problems.append(IcsCalendarStore::tr("“%1” could not be read; its events are not shown.").arg(name));
+            continue;
+        }
+        std::vector<IcsCalendarStore::Event> parsed = IcsCalendarStore::parse(text, ownAddresses);
         read.events.insert(read.events.end(), std::make_move_iterator(parsed.begin()),
                            std::make_move_iterator(parsed.end()));
-        read.files.append(file.fileName());
+        read.files.append(path);
     }
     return read;
 }
@@ -221,6 +236,10 @@ QCoro::Task<void> IcsCalendarStore::readFolder()
         m_events = std::move(events);
     }
     emit changed();
+    if (read.problems != m_problems) {
+        m_problems = std::move(read.problems);
+        emit problemsChanged();
+    }
 }
 
 std::vector<IcsCalendarStore::Event> IcsCalendarStore::parse(const QByteArray& text, const QStringList& ownAddresses)

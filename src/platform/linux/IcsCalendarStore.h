@@ -22,7 +22,9 @@ class SerialExecutor;
 /// is one of `ownAddresses` is the user. The files are the user's own, so
 /// access is always granted. The folder is read on a worker (at construction
 /// and on every change), each time followed by `changed`; until the first
-/// read ends there are no events. Any thread for `events`.
+/// read ends there are no events. A file larger than kFileSizeLimit, or one
+/// that cannot be read, is skipped and named in `problems`. Any thread for
+/// `events`.
 class IcsCalendarStore final : public CalendarStore {
     Q_OBJECT
 public:
@@ -41,6 +43,13 @@ public:
     /// the same folder changes nothing. Main thread only.
     void setFolder(const QString& folder);
     QString folder() const { return m_folder; }
+    /// The files the last read skipped, one line each for the user; empty
+    /// when every file was read. Main thread only.
+    QStringList problems() const { return m_problems; }
+
+    /// Larger calendar files are not read: years of a busy calendar stay
+    /// well below it.
+    static constexpr qint64 kFileSizeLimit = qint64(32) << 20;
 
     /// One VEVENT with its repeat rule.
     struct Event {
@@ -69,6 +78,10 @@ public:
     static std::vector<CalendarStoreEvent> expand(const std::vector<Event>& events, const QDateTime& from,
                                                   const QDateTime& to);
 
+signals:
+    /// `problems` changed.
+    void problemsChanged();
+
 private:
     QCoro::Task<void> readFolder();
 
@@ -77,6 +90,7 @@ private:
     QFileSystemWatcher m_watcher;
     mutable std::mutex m_mutex;
     std::shared_ptr<const std::vector<Event>> m_events;
+    QStringList m_problems;
     /// Reads run one after another, so the last change is the one kept.
     std::unique_ptr<SerialExecutor> m_reader;
 };

@@ -15,12 +15,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../../support/BenchFigureReporter.h"
 #include <atomic>
 #include <chrono>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
-#include "../../support/BenchFigureReporter.h"
 
 namespace velm {
 namespace {
@@ -167,8 +167,7 @@ void updateStall(benchmark::State& state)
         state.counters["idleStallMs"] = double(idle) / 1e6;
         manager.sessionsFile().writer().waitForWrites();
         state.counters["longestStallMs"] = double(longest) / 1e6;
-        state.counters["storeKiB"] =
-            double(QFileInfo(sandbox.agentData() + "/sessions.json").size()) / 1024.0;
+        state.counters["storeKiB"] = double(QFileInfo(sandbox.agentData() + "/sessions.json").size()) / 1024.0;
     }
 }
 BENCHMARK(updateStall)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -206,9 +205,9 @@ void floodLinkRoundTrip(benchmark::State& state)
                 char byte = 'w';
                 if (::write(sockets[1], &byte, 1) != 1 || ::read(sockets[1], &byte, 1) != 1)
                     break;
-                const qint64 took = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                        std::chrono::steady_clock::now() - start)
-                                        .count();
+                const qint64 took =
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+                        .count();
                 longestNs.store(std::max(longestNs.load(), took));
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
@@ -251,9 +250,19 @@ void pluginDetectionRefresh(benchmark::State& state)
     environment.insert(QStringLiteral("HOME"), home.path());
     options.environment = environment;
     AgentPluginCatalog catalog(options);
-    for (auto _ : state)
+    const auto refreshing = [&] {
+        for (AgentPlugin* agent : catalog.agents())
+            if (catalog.entry(agent->id())->isRefreshing())
+                return true;
+        return false;
+    };
+    for (auto _ : state) {
         for (AgentPlugin* agent : catalog.agents())
             agent->refresh();
+        // The detection runs on the catalog's worker; the figure is until every row has its answer.
+        while (refreshing())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
 }
 BENCHMARK(pluginDetectionRefresh)->Unit(benchmark::kMillisecond);
 

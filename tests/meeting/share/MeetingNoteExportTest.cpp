@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimeZone>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,14 @@ TEST(MeetingNoteExportTest, HostileTitlesBecomeOneSafeFileName)
         {"100 characters keep 80", QString(100, u'x'), QString(80, u'x') + ".md"},
         {"300 characters", QString(300, u'y'), QString(80, u'y') + ".md"},
         {"three-byte characters cut to 60", threeBytes, QString(60, QChar(0x4E2D)) + ".md"},
+        {"lone surrogate", QString(QChar(0xD800)) + "x", "x.md"},
+        {"lone low surrogate at the end", QStringLiteral("x") + QChar(0xDC00), "x.md"},
+        {"right-to-left override", QStringLiteral("note") + QChar(0x202E) + "gnp.exe", "notegnp.exe.md"},
+        {"isolates and marks", QChar(0x2067) + QStringLiteral("a") + QChar(0x2069) + QChar(0x200F) + "b", "ab.md"},
+        {"zero-width space and byte-order mark", QStringLiteral("a") + QChar(0x200B) + "b" + QChar(0xFEFF), "ab.md"},
+        {"only invisible characters", QString(QChar(0x200B)) + QChar(0x202E), "Meeting notes.md"},
+        {"a leading dash", "-rf x", "rf x.md"},
+        {"only dashes", "---", "Meeting notes.md"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -76,6 +85,40 @@ TEST(MeetingNoteExportTest, HostileTitlesBecomeOneSafeFileName)
     const QString emoji = QString::fromUtf8("\xF0\x9F\x91\x8D"); // four bytes, two UTF-16 units
     const QString cut = MeetingNoteExport::fileName(emoji.repeated(50));
     EXPECT_EQ(cut, emoji.repeated(45) + ".md");
+    // A joiner inside an emoji sequence stays; one at an edge goes.
+    const QString family = QString::fromUtf8("\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+    EXPECT_EQ(MeetingNoteExport::fileName(family), family + ".md");
+    EXPECT_EQ(MeetingNoteExport::fileName(QChar(0x200D) + QStringLiteral("a ") + QChar(0x200D)), "a.md");
+}
+
+TEST(MeetingNoteExportTest, TheLinkToAWrittenNoteNamesTheFileOnDisk)
+{
+    TempDir runtime;
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime.path()).constData(), 0700), 0);
+    const QString root = MeetingNoteExport::exportRoot(runtime.path());
+    for (const QString& title :
+         {QString(QChar(0xD800)) + "x", QStringLiteral("caf\u00e9 ") + QChar(0xDFFF), QStringLiteral("50% #1 ?a=b")}) {
+        const QString path = MeetingNoteExport{title, "Body", {}}.writeTemporaryFile(root);
+        const QUrl link = QUrl::fromEncoded(QUrl::fromLocalFile(path).toEncoded());
+        EXPECT_TRUE(QFileInfo::exists(link.toLocalFile())) << link.toEncoded().toStdString();
+    }
+}
+
+TEST(MeetingNoteExportTest, ARefusedExportFolderSaysWhyAndIsMadeAgainOnceCleared)
+{
+    TempDir runtime;
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime.path()).constData(), 0700), 0);
+    runtime.write(QStringLiteral("meeting-notes"), "in the way");
+    try {
+        MeetingNoteExport::exportRoot(runtime.path());
+        ADD_FAILURE() << "a file where the folder goes was taken";
+    } catch (const MeetingNoteFolderError& error) {
+        EXPECT_TRUE(error.reason().contains(QStringLiteral("meeting-notes"))) << error.what();
+        EXPECT_TRUE(error.reason().contains(QStringLiteral("not a folder"))) << error.what();
+    }
+    ASSERT_TRUE(QFile::remove(runtime.filePath(QStringLiteral("meeting-notes"))));
+    const QString root = MeetingNoteExport::exportRoot(runtime.path());
+    EXPECT_TRUE(QFileInfo(root).isDir());
 }
 
 TEST(MeetingNoteExportTest, WritesEachNoteIntoAPrivateFolderOfItsOwn)

@@ -32,9 +32,7 @@ constexpr qsizetype kLargeNote = 64 * 1024;
 } // namespace
 
 MeetingNoteDragSource::MeetingNoteDragSource(Services services, QWidget* parent)
-    : QWidget(parent)
-    , m_services(std::move(services))
-    , m_watch(new QTimer(this))
+    : QWidget(parent), m_services(std::move(services)), m_watch(new QTimer(this))
 {
     if (!m_services.clock)
         m_services.clock = [] { return motionClockNow(); };
@@ -83,7 +81,10 @@ void MeetingNoteDragSource::enterEvent(QEnterEvent*)
         m_paper(devicePixelRatioF());
 }
 
-void MeetingNoteDragSource::leaveEvent(QEvent*) { emit hoverChanged(false); }
+void MeetingNoteDragSource::leaveEvent(QEvent*)
+{
+    emit hoverChanged(false);
+}
 
 void MeetingNoteDragSource::mousePressEvent(QMouseEvent* event)
 {
@@ -134,25 +135,26 @@ void MeetingNoteDragSource::startDrag(QPointF at, QPointF globalAt)
     if (m_style == MeetingNoteTransferStyle::markdownText) {
         data = MeetingNoteDragData::forText(m_note.markdownDocument());
     } else {
-        const QString root = m_services.exportRoot.isEmpty() ? MeetingNoteExport::exportRoot()
-                                                             : m_services.exportRoot;
-        if (m_note.markdown.size() > kLargeNote) {
-            // A long note takes milliseconds to write; the drag offers the
-            // file at once and the target reads it at the drop.
-            data = std::make_unique<MeetingNotePendingFile>(
-                [note = m_note, root] { return note.writeTemporaryFile(root); });
-        } else {
-            try {
+        try {
+            const QString root =
+                m_services.exportRoot.isEmpty() ? MeetingNoteExport::exportRoot() : m_services.exportRoot;
+            if (m_note.markdown.size() > kLargeNote) {
+                // A long note takes milliseconds to write; the drag offers the
+                // file at once and the target reads it at the drop.
+                data = std::make_unique<MeetingNotePendingFile>(
+                    [note = m_note, root] { return note.writeTemporaryFile(root); });
+            } else {
                 data = MeetingNoteDragData::forFile(m_note.writeTemporaryFile(root));
-            } catch (...) {
-                // No file, no drag: the next move of the same press tries again.
-                return;
             }
+        } catch (...) {
+            // No folder or no file, no drag: the next move of the same press tries again.
+            return;
         }
     }
 
     m_liftedSize = QSizeF(width() * m_liftScale, height() * m_liftScale);
-    const QRectF lifted(QPointF(rect().center()) + QPointF(0.5, 0.5) - QPointF(m_liftedSize.width(), m_liftedSize.height()) / 2,
+    const QRectF lifted(QPointF(rect().center()) + QPointF(0.5, 0.5) -
+                            QPointF(m_liftedSize.width(), m_liftedSize.height()) / 2,
                         m_liftedSize);
     const QRectF card(QPointF(mapToGlobal(lifted.topLeft().toPoint())), m_liftedSize);
     m_grabOffset = card.topLeft() - globalAt;

@@ -156,14 +156,19 @@ bool NoteExportPanel::copyNoteFile(bool showConfirmation)
     m_error.reset();
     m_lastActionWasLinkCopy = false;
     bool copied = false;
+    std::optional<QString> folderProblem;
     try {
         const QString root = m_services.exportRoot.isEmpty() ? MeetingNoteExport::exportRoot() : m_services.exportRoot;
         copied = m_services.pasteboard && velm::copyNoteFile(m_note, root, *m_services.pasteboard);
+    } catch (const MeetingNoteFolderError& error) {
+        // The user can mend this one: say what is in the way.
+        folderProblem = error.reason();
     } catch (const std::exception&) {
         copied = false;
     }
     if (!copied) {
-        m_error = tr("Couldn't copy the note. Please try again.");
+        m_error = folderProblem ? tr("Couldn't copy the note. %1.").arg(*folderProblem)
+                                : tr("Couldn't copy the note. Please try again.");
         updateTexts();
         return false;
     }

@@ -115,6 +115,38 @@ TEST(NoteExportPanelTest, AFailedCopyShowsTheErrorUntilTheNextCopy)
     EXPECT_TRUE(broken.exportError().has_value());
 }
 
+TEST(NoteExportPanelTest, ARefusedExportFolderIsNamedAndTheNextCopyMakesItAgain)
+{
+    ExportFixture f;
+    QTemporaryDir runtime;
+    ASSERT_TRUE(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    NoteExportPanel::Services services; // no root given: the session's runtime folder
+    services.pasteboard = &f.pasteboard;
+    services.scheduler = &f.clock;
+    NoteExportPanel panel(std::move(services));
+    panel.setNote(QStringLiteral("T"), QStringLiteral("x"), std::nullopt);
+    const QString folder = QDir(runtime.path()).filePath(QStringLiteral("meeting-notes"));
+
+    for (const bool asLink : {false, true}) {
+        if (asLink)
+            ASSERT_TRUE(QFile::link(runtime.path(), folder));
+        else
+            ASSERT_TRUE(QFile(folder).open(QIODevice::WriteOnly));
+        EXPECT_FALSE(panel.copyNoteFile());
+        const QString error = panel.exportError().value_or(QString());
+        EXPECT_TRUE(error.contains(folder)) << error.toStdString();
+        EXPECT_TRUE(error.contains(asLink ? u"symbolic link" : u"not a folder")) << error.toStdString();
+
+        ASSERT_TRUE(QFile::remove(folder));
+        EXPECT_TRUE(panel.copyNoteFile()) << "the folder is made again once it is out of the way";
+        EXPECT_EQ(panel.exportError(), std::nullopt);
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+    }
+    qputenv("XDG_RUNTIME_DIR", previous);
+}
+
 TEST(NoteExportPanelTest, LeavingTheApplicationPopsTheNoteOutUnlessTheLinkWasCopiedOrTheCardIsDragged)
 {
     ExportFixture f;
