@@ -459,7 +459,8 @@ int TranscriptView::rowHeight(const TranscriptLine& line) const
     // long meeting opens without laying out every block first.
     const QFontMetrics metrics(TranscriptRowPainter::bodyFont());
     const int textWidth = std::max(1, width - 2 * TranscriptRowPainter::kHorizontalPadding);
-    const int lines = std::max<qsizetype>(1, (line.text.size() * metrics.averageCharWidth() * 11 / 10) / textWidth + 1);
+    const qsizetype shownSize = std::min(line.text.size(), TranscriptRowPainter::kShownCharacters + 1);
+    const int lines = std::max<qsizetype>(1, (shownSize * metrics.averageCharWidth() * 11 / 10) / textWidth + 1);
     const int height = 2 * TranscriptRowPainter::kVerticalPadding + TranscriptRowPainter::kHeaderHeight +
                        TranscriptRowPainter::kSpacing + lines * metrics.height();
     m_heights.insert(line.segment->id, {line.text, height, false});
@@ -1192,8 +1193,10 @@ void TranscriptView::showSelectionOverlay(qint64 id)
         m_overlay->viewport()->installEventFilter(this);
         m_overlay->viewport()->setCursor(Qt::IBeamCursor);
     }
-    if (m_overlayRowID != id || m_overlay->toPlainText() != line->text) {
-        m_overlay->setPlainText(line->text);
+    // The row's own shown text, so the selection lies over the painted glyphs.
+    const QString shown = TranscriptRowPainter::shownText(line->text);
+    if (m_overlayRowID != id || m_overlay->toPlainText() != shown) {
+        m_overlay->setPlainText(shown);
         m_overlayRowID = id;
     }
     placeOverlays();
