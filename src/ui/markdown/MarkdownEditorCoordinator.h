@@ -60,7 +60,7 @@ public:
     /// Qt breaks a line without break opportunities in time that grows with
     /// the square of its length: a document holding a longer run of
     /// characters without a space wraps anywhere.
-    static constexpr int kLongestWordWrappedRun = 2000;
+    static constexpr int kLongestWordWrappedRun = 1000;
 
     /// The undo key of an editor without a document id.
     static inline const QString kDefaultDocumentKey = QStringLiteral("__default__");

@@ -76,6 +76,7 @@ std::vector<HostileNote> hostileNotes()
     notes.push_back({"emphasis-650KB", QStringLiteral("_a __b _c ").repeated(65'000)});
     notes.push_back({"words-5MB", QStringLiteral("words ").repeated(5'000'000 / 6)});
     notes.push_back({"links-1MB", QStringLiteral("[x](https://example.org) ").repeated(1'000'000 / 25)});
+    notes.push_back({"links-100KB", QStringLiteral("[x](https://example.org) ").repeated(100'000 / 25)});
     QString list;
     for (int depth = 0; depth < 3000; ++depth)
         list += QString(depth * 2, u' ') + QStringLiteral("- level\n");
@@ -87,6 +88,12 @@ std::vector<HostileNote> hostileNotes()
     notes.push_back(
         {"unclosed-fence-100k-lines", QStringLiteral("```\n") + QStringLiteral("code line\n").repeated(100'000)});
     notes.push_back({"headings-50k", QStringLiteral("# Heading\n").repeated(50'000)});
+    notes.push_back({"nested-quotes-line-4KB", QStringLiteral("> ").repeated(2'000) + QStringLiteral("deep")});
+    notes.push_back({"nested-quotes-line-40KB", QStringLiteral("> ").repeated(20'000) + QStringLiteral("deep")});
+    QString shallowList;
+    for (int depth = 0; depth < 1000; ++depth)
+        shallowList += QString(depth, u' ') + QStringLiteral("- level\n");
+    notes.push_back({"nested-list-1000", shallowList});
     notes.push_back({"tasks-20k", QStringLiteral("- [ ] a task\n").repeated(20'000)});
     return notes;
 }
