@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -12,11 +13,27 @@ namespace velm {
 namespace {
 
 int gSignalPipe[2] = {-1, -1};
+unsigned gQuitDeadlineSeconds = 0;
+volatile sig_atomic_t gRequestedSignal = 0;
+
+extern "C" void endByRequestedSignal(int)
+{
+    // The main thread did not finish quitting in time: the request's own
+    // default action ends the program.
+    const int signalNumber = gRequestedSignal ? int(gRequestedSignal) : SIGTERM;
+    ::signal(signalNumber, SIG_DFL);
+    ::kill(::getpid(), signalNumber);
+}
 
 extern "C" void forwardSignal(int signalNumber)
 {
-    const char byte = char(signalNumber);
     // Only async-signal-safe calls here; a full pipe drops the repeat.
+    if (!gRequestedSignal) {
+        gRequestedSignal = signalNumber;
+        if (gQuitDeadlineSeconds > 0)
+            ::alarm(gQuitDeadlineSeconds);
+    }
+    const char byte = char(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(gSignalPipe[0], &byte, 1);
 }
 
@@ -28,12 +45,16 @@ void setHandler(void (*handler)(int))
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    action.sa_handler = handler == SIG_DFL ? SIG_DFL : endByRequestedSignal;
+    sigaction(SIGALRM, &action, nullptr);
 }
 
 } // namespace
 
-UnixSignalWatcher::UnixSignalWatcher(QObject* parent) : QObject(parent)
+UnixSignalWatcher::UnixSignalWatcher(QObject* parent, std::chrono::seconds quitDeadline) : QObject(parent)
 {
+    gQuitDeadlineSeconds = unsigned(std::max<std::chrono::seconds::rep>(0, quitDeadline.count()));
+    gRequestedSignal = 0;
     if (gSignalPipe[0] < 0) {
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalPipe) != 0)
             return;
@@ -46,7 +67,9 @@ UnixSignalWatcher::UnixSignalWatcher(QObject* parent) : QObject(parent)
 
 UnixSignalWatcher::~UnixSignalWatcher()
 {
+    ::alarm(0);
     setHandler(SIG_DFL);
+    gRequestedSignal = 0;
 }
 
 void UnixSignalWatcher::readPipe()

@@ -2,17 +2,24 @@
 
 #include <QObject>
 
+#include <chrono>
+
 class QSocketNotifier;
 
 namespace velm {
 
 /// Turns SIGTERM and SIGINT into a signal on the main thread: the handler
-/// only writes to a pipe that the event loop reads. One per process.
+/// only writes to a pipe that the event loop reads. Because a stuck main
+/// thread would never read it, the first request also arms a deadline: a
+/// program still running `quitDeadline` later ends by the signal's default
+/// action. One per process.
 class UnixSignalWatcher : public QObject {
     Q_OBJECT
 public:
-    explicit UnixSignalWatcher(QObject* parent = nullptr);
-    ~UnixSignalWatcher() override; ///< Puts the default handlers back.
+    static constexpr std::chrono::seconds kQuitDeadline{5};
+
+    explicit UnixSignalWatcher(QObject* parent = nullptr, std::chrono::seconds quitDeadline = kQuitDeadline);
+    ~UnixSignalWatcher() override; ///< Puts the default handlers back and disarms the deadline.
 
 signals:
     void terminationRequested(int signalNumber);

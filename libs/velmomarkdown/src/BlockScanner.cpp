@@ -1,5 +1,6 @@
 #include "velmomarkdown/BlockScanner.h"
 
+#include "velmomarkdown/MarkdownLimits.h"
 #include "velmomarkdown/Utf16Text.h"
 
 #include <algorithm>
@@ -404,6 +405,10 @@ BlockCache& blockCache()
 
 std::shared_ptr<const std::vector<Block>> sharedMarkdownBlocks(const QString& text)
 {
+    if (isTooLargeToStyle(text)) {
+        static const auto none = std::make_shared<const std::vector<Block>>();
+        return none;
+    }
     BlockCache& cache = blockCache();
     bool filled = false;
     QString cachedUnits;

@@ -2,6 +2,7 @@
 
 #include "velmomarkdown/EditorFonts.h"
 #include "velmomarkdown/ListEditing.h"
+#include "velmomarkdown/MarkdownLimits.h"
 #include "velmomarkdown/Utf16Text.h"
 
 #include <cmath>
@@ -113,12 +114,13 @@ void styleBlockquote(TextRange range, const AstStylerContext& ctx, AttributeRuns
             }
         }
         if (depth > 0) {
+            const int shownDepth = std::min(depth, kDeepestDrawnQuoteLevel);
             const int contentStart = i;
             const int contentEnd = std::max(contentStart, endWithoutBreaks(text, contentStart, lineEnd));
             TextAttributes paragraph;
             paragraph.paragraph = ParagraphGeometry{};
-            paragraph.paragraph->firstLineHeadIndent = depth * 18.0 + 9.0;
-            paragraph.paragraph->headIndent = depth * 18.0 + 9.0;
+            paragraph.paragraph->firstLineHeadIndent = shownDepth * 18.0 + 9.0;
+            paragraph.paragraph->headIndent = shownDepth * 18.0 + 9.0;
             const double height = ctx.baseLineHeight + ctx.config->blockquote.extraLineHeight;
             paragraph.paragraph->minimumLineHeight = height;
             paragraph.paragraph->maximumLineHeight = height;

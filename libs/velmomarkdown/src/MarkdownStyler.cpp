@@ -1,6 +1,7 @@
 #include "velmomarkdown/MarkdownStyler.h"
 
 #include "velmomarkdown/EditorFonts.h"
+#include "velmomarkdown/MarkdownLimits.h"
 #include "velmomarkdown/TokenBuilder.h"
 
 #include <algorithm>
@@ -86,7 +87,8 @@ RestylePlan MarkdownStyler::plan(const Request& request)
             plan.dirtyRanges.push_back({start, end - start});
         }
     }
-    if (plan.dirtyRanges.empty()) {
+    // A text too large to style gets its plain attributes alone.
+    if (plan.dirtyRanges.empty() || isTooLargeToStyle(request.text)) {
         return plan;
     }
     StylingContext context = makeContext(request);

@@ -2,6 +2,7 @@
 
 #include "velmomarkdown/BlockScanner.h"
 #include "velmomarkdown/InlineParser.h"
+#include "velmomarkdown/MarkdownLimits.h"
 #include "velmomarkdown/Utf16Text.h"
 
 #include <QHash>
@@ -403,6 +404,10 @@ std::optional<MarkdownTokens> rebuildTokens(QStringView previousUnits, const Mar
 
 std::shared_ptr<const MarkdownTokens> sharedMarkdownTokens(const QString& text)
 {
+    if (isTooLargeToStyle(text)) {
+        static const auto none = std::make_shared<const MarkdownTokens>();
+        return none;
+    }
     const std::shared_ptr<const std::vector<Block>> blocks = BlockScanner::sharedMarkdownBlocks(text);
     TokenCache& cache = tokenCache();
     bool filled = false;

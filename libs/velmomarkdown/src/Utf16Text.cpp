@@ -63,6 +63,21 @@ TextRange paragraphRange(QStringView text, TextRange range)
     return rangeWithTerminators(text, range, &isParagraphTerminator);
 }
 
+int longestUnbrokenRun(QStringView text)
+{
+    int longest = 0;
+    int run = 0;
+    for (const QChar c : text) {
+        // A surrogate is never a space; ASCII is answered without ICU.
+        const char16_t unit = c.unicode();
+        const bool breaks =
+            unit < 0x80 ? (unit == u' ' || (unit >= 0x09 && unit <= 0x0D)) : isWhitespaceOrNewline(unit);
+        run = breaks ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
 int lineContentsEnd(QStringView text, TextRange line)
 {
     int end = line.end();

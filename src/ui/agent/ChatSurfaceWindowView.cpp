@@ -22,6 +22,7 @@
 #include <QTextDocumentFragment>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velm {
@@ -79,6 +80,65 @@ QString requestIdentity(const ChatSurfaceSource& source)
     parts.prepend(kind);
     parts.prepend(source.agentName());
     return parts.join(u'\n');
+}
+
+/// Pages larger or deeper than these are not read through Qt's HTML reader.
+constexpr qsizetype kMostReadHtml = 64 * 1024;
+constexpr int kDeepestReadNesting = 64;
+
+/// How deep the page's elements nest (elements that never hold others aside).
+int htmlNestingDepth(QStringView html)
+{
+    static const QStringList kEmptyElements{QStringLiteral("br"),    QStringLiteral("hr"),   QStringLiteral("img"),
+                                            QStringLiteral("input"), QStringLiteral("meta"), QStringLiteral("link"),
+                                            QStringLiteral("wbr"),   QStringLiteral("col"),  QStringLiteral("source")};
+    int depth = 0;
+    int deepest = 0;
+    for (qsizetype at = html.indexOf(u'<'); at >= 0 && at + 1 < html.size(); at = html.indexOf(u'<', at + 1)) {
+        const QChar next = html.at(at + 1);
+        if (next == u'/') {
+            depth = std::max(0, depth - 1);
+            continue;
+        }
+        if (!next.isLetter())
+            continue;
+        qsizetype end = at + 1;
+        while (end < html.size() && html.at(end).isLetterOrNumber())
+            ++end;
+        const QStringView name = html.sliced(at + 1, end - at - 1);
+        const bool empty = std::any_of(kEmptyElements.begin(), kEmptyElements.end(),
+                                       [name](const QString& e) { return name.compare(e, Qt::CaseInsensitive) == 0; });
+        if (!empty)
+            deepest = std::max(deepest, ++depth);
+    }
+    return deepest;
+}
+
+/// The message's lines without their quote and list markers, up to `limit`
+/// characters: what a reader needs of a message too deep to render.
+QString markdownWithoutBlockMarkers(const QString& markdown, qsizetype limit)
+{
+    QString text;
+    for (qsizetype start = 0; start < markdown.size() && text.size() < limit;) {
+        qsizetype end = markdown.indexOf(u'\n', start);
+        if (end < 0)
+            end = markdown.size();
+        QStringView line = QStringView(markdown).sliced(start, end - start);
+        start = end + 1;
+        for (bool stripped = true; stripped;) {
+            const QStringView before = line;
+            line = line.trimmed();
+            if (line.startsWith(u'>'))
+                line = line.sliced(1);
+            else if (line.size() >= 2 && (line[0] == u'-' || line[0] == u'*' || line[0] == u'+') && line[1] == u' ')
+                line = line.sliced(2);
+            stripped = line.size() != before.size();
+        }
+        if (!text.isEmpty())
+            text += u'\n';
+        text += line.left(limit - text.size());
+    }
+    return text.trimmed();
 }
 
 } // namespace
@@ -301,7 +361,20 @@ QString ChatSurfaceWindowView::plainBodyText(const QString& markdown) const
 
 QString ChatSurfaceWindowView::accessibleBodyText() const
 {
-    return QTextDocumentFragment::fromHtml(m_bodyHtml).toPlainText().trimmed();
+    // Qt's HTML reader takes time that grows far faster than the page with
+    // nesting: a long or deeply nested message is read from its own text.
+    QString text =
+        m_bodyHtml.size() <= kMostReadHtml && htmlNestingDepth(m_bodyHtml) <= kDeepestReadNesting
+            ? QTextDocumentFragment::fromHtml(m_bodyHtml).toPlainText().trimmed()
+            : markdownWithoutBlockMarkers(ChatSurfaceContent::bubbleMarkdown(m_source), kMostAccessibleCharacters + 1);
+    if (text.size() > kMostAccessibleCharacters) {
+        qsizetype cut = kMostAccessibleCharacters;
+        if (text.at(cut - 1).isHighSurrogate())
+            --cut;
+        text.truncate(cut);
+        text += QChar(0x2026);
+    }
+    return text;
 }
 
 QString ChatSurfaceWindowView::accessibleBody() const

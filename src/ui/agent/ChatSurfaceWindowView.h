@@ -31,6 +31,9 @@ class OptionButtonsRow;
 class ChatSurfaceWindowView : public QWidget {
     Q_OBJECT
 public:
+    /// The most characters of a message its text for screen readers holds.
+    static constexpr qsizetype kMostAccessibleCharacters = 20'000;
+
     using HtmlViewMaker = std::function<HtmlViewInterface*(const HtmlViewOptions& options, QWidget* parent)>;
     static constexpr qreal kBubbleRadius = 24;
     static constexpr int kCardSpacing = 8;

@@ -601,6 +601,7 @@ void MarkdownEditorCoordinator::writeText(TextRange range, const QString& replac
                                           std::optional<TextRange> selection)
 {
     m_writing = true;
+    wrapAnywhereForLongRuns(range, replacement);
     QTextCursor cursor(m_edit->document());
     cursor.setPosition(range.location);
     cursor.setPosition(range.end(), QTextCursor::KeepAnchor);
@@ -619,6 +620,28 @@ void MarkdownEditorCoordinator::writeText(TextRange range, const QString& replac
         setSelection(*selection);
     }
     m_writing = false;
+}
+
+void MarkdownEditorCoordinator::wrapAnywhereForLongRuns(TextRange range, QStringView replacement)
+{
+    // The run the replacement lands in: its neighbours up to the next space.
+    const auto breaks = [](QChar c) { return c.isSpace(); };
+    int start = range.location;
+    while (start > 0 && !breaks(m_shadowText.at(start - 1))) {
+        --start;
+    }
+    int end = range.end();
+    while (end < m_shadowText.size() && !breaks(m_shadowText.at(end))) {
+        ++end;
+    }
+    const int before = range.location - start;
+    const int after = end - range.end();
+    const int inside = utf16::longestUnbrokenRun(replacement);
+    const bool joined = inside == replacement.size();
+    const int longest = joined ? before + inside + after : std::max(inside, std::max(before, after) + inside);
+    if (longest > kLongestWordWrappedRun) {
+        m_edit->setWordWrapMode(QTextOption::WrapAnywhere);
+    }
 }
 
 void MarkdownEditorCoordinator::pushEdit(TextRange range, const QString& replacement)
@@ -993,6 +1016,10 @@ void MarkdownEditorCoordinator::applyFullFormatting(const QString& stored, bool 
         display = std::move(conversion.text);
         m_links = std::move(conversion.links);
     }
+    // Before the text goes in, so it is laid out once, in the mode it keeps.
+    m_edit->setWordWrapMode(utf16::longestUnbrokenRun(display) > kLongestWordWrappedRun
+                                ? QTextOption::WrapAnywhere
+                                : QTextOption::WrapAtWordBoundaryOrAnywhere);
     if (documentText() != display) {
         m_writing = true;
         m_edit->document()->setPlainText(display);

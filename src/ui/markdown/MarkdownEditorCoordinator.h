@@ -57,6 +57,11 @@ struct ParsedMarkdown {
 class MarkdownEditorCoordinator : public QObject, public MarkdownEditDelegate {
     Q_OBJECT
 public:
+    /// Qt breaks a line without break opportunities in time that grows with
+    /// the square of its length: a document holding a longer run of
+    /// characters without a space wraps anywhere.
+    static constexpr int kLongestWordWrappedRun = 1000;
+
     /// The undo key of an editor without a document id.
     static inline const QString kDefaultDocumentKey = QStringLiteral("__default__");
 
@@ -191,6 +196,9 @@ private:
 
     /// The text as the document holds it (a copy, for checks).
     QString documentText() const;
+    /// Switches the editor to wrapping anywhere when `replacement` at `range`
+    /// makes a run longer than `kLongestWordWrappedRun`.
+    void wrapAnywhereForLongRuns(velmomarkdown::TextRange range, QStringView replacement);
     void writeText(velmomarkdown::TextRange range, const QString& replacement,
                    std::optional<velmomarkdown::TextRange> selection);
     void pushEdit(velmomarkdown::TextRange range, const QString& replacement);

@@ -7,6 +7,7 @@
 
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
 #include <set>
 
@@ -93,6 +94,11 @@ void MarkdownRunApplier::apply(const RestylePlan& plan, const Body& body, const 
         }
         forEachBlock(document, r, [&](QTextBlock block) {
             touched.insert(block.blockNumber());
+            // The block is laid out again after the edit anyway; without its
+            // old lines, each format change below no longer walks them all.
+            if (QTextLayout* layout = block.layout()) {
+                layout->clearLayout();
+            }
             setBlockFormat(block, baseBlock, body.fixesDirection);
         });
         cursor.setPosition(r.location);

@@ -8,6 +8,7 @@
 #include "ui/markdown/WideTableOverlay.h"
 #include "ui/text/ExternalLinkRule.h"
 #include "util/Logger.h"
+#include "velmomarkdown/MarkdownLimits.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
@@ -552,7 +553,7 @@ void MarkdownTextEdit::paintOver(QPainter& painter, const QTextBlock& block, dou
             painter.fillRect(QRectF(leftEdge, y, containerWidth, 1), rule);
         }
         if (const auto level = MarkdownFormat::intValue(format, MarkdownProperty::blockquoteLevel)) {
-            for (int k = 0; k < *level; ++k) {
+            for (int k = 0; k < std::min(*level, velmomarkdown::kDeepestDrawnQuoteLevel); ++k) {
                 painter.fillRect(QRectF(leftEdge + 4.5 + 18 * k, top, 3, height), bar);
             }
         }

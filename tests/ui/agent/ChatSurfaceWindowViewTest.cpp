@@ -1,9 +1,10 @@
 #include "ui/agent/ChatSurfaceWindowView.h"
 #include "FakeChatSurfaceSource.h"
 #include "FakeHtmlView.h"
+#include "support/GuiThreadWatchdog.h"
+#include "support/LogCapture.h"
 #include "ui/agent/ChatSurfaceHeaderPill.h"
 #include "ui/agent/OptionButtonsRow.h"
-#include "support/LogCapture.h"
 #include "ui/content/HtmlViewModule.h"
 #include "ui/kit/ManualScheduler.h"
 
@@ -100,6 +101,43 @@ TEST_F(ChatSurfaceWindowViewTest, TheRequestItsCommandAndTheSummaryReachAssistiv
     build();
     show();
     EXPECT_EQ(view->accessibleBody(), "Finished: 3 files changed");
+}
+
+// An agent's message of deep nesting or great length opens at once: its
+// text for screen readers is built within bounds and still says what the
+// message says.
+TEST_F(ChatSurfaceWindowViewTest, ADeeplyNestedOrHugeMessageKeepsTheGuiThreadAnswering)
+{
+    struct Case {
+        const char* name;
+        QString summary;
+    } cases[] = {
+        {"20,000 nested quotes", QStringLiteral("> ").repeated(20'000) + QStringLiteral("deep words")},
+        {"50,000 nested quotes", QStringLiteral("> ").repeated(50'000) + QStringLiteral("deep words")},
+        {"1 MB of words", QStringLiteral("deep words ").repeated(100'000)},
+        {"nested lists", QStringLiteral("deep words\n") + QStringLiteral("- a\n").repeated(1) +
+                             [] {
+                                 QString list;
+                                 for (int depth = 1; depth < 2000; ++depth)
+                                     list += QString(depth * 2, u' ') + QStringLiteral("- b\n");
+                                 return list;
+                             }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        source.summary = c.summary;
+        test::GuiThreadWatchdog watchdog;
+        build();
+        show();
+        source.announce();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(watchdog.stalled()) << "the GUI thread did not answer for " << watchdog.worstStall().count()
+                                         << " ms";
+        EXPECT_TRUE(view->accessibleBody().contains(QStringLiteral("deep words")));
+        EXPECT_FALSE(view->accessibleBody().contains(QStringLiteral("> >")));
+        EXPECT_LE(view->accessibleBody().size(), ChatSurfaceWindowView::kMostAccessibleCharacters + 1);
+        view.reset();
+    }
 }
 
 TEST_F(ChatSurfaceWindowViewTest, WithoutTheWebEngineTheRequestIsPlainTextWithTheReasonAndStillAnswerable)

@@ -18,11 +18,18 @@ bool isParagraphTerminator(char16_t unit);
 /// last unit (for an empty range, the line holding the location). Locations
 /// outside the text are clamped to it.
 TextRange lineRange(QStringView text, TextRange range);
-inline TextRange lineRangeAt(QStringView text, int location) { return lineRange(text, {location, 0}); }
+inline TextRange lineRangeAt(QStringView text, int location)
+{
+    return lineRange(text, {location, 0});
+}
 /// The same end of the line's content: the line range without its terminator.
 int lineContentsEnd(QStringView text, TextRange line);
 /// The same with paragraph terminators.
 TextRange paragraphRange(QStringView text, TextRange range);
+
+/// The most UTF-16 units in a row that hold no white space or line break
+/// (the places where words wrap).
+int longestUnbrokenRun(QStringView text);
 
 /// The white-space-and-newline set: the separators (Zs, Zl, Zp), U+0009 to
 /// U+000D and U+0085.

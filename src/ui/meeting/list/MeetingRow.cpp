@@ -34,7 +34,7 @@ QFont meetingRowFont(int pixels, QFont::Weight weight)
     return font;
 }
 
-QString meetingRowTrimmed(const QString& line)
+QStringView meetingRowTrimmed(QStringView line)
 {
     qsizetype start = 0;
     qsizetype end = line.size();
@@ -44,6 +44,18 @@ QString meetingRowTrimmed(const QString& line)
     while (end > start && blank(line[end - 1]))
         --end;
     return line.mid(start, end - start);
+}
+
+/// At most what two lines of the widest row can show, so measuring and
+/// painting the preview costs the same for a line of 2 MB as for a short one.
+QString meetingRowShownPart(QStringView line)
+{
+    if (line.size() <= MeetingRow::kPreviewCharacters)
+        return line.toString();
+    qsizetype cut = MeetingRow::kPreviewCharacters;
+    if (line[cut - 1].isHighSurrogate())
+        --cut;
+    return line.left(cut).toString() + QChar(0x2026);
 }
 
 /// Lays `text` out at `width` with at most `maximumLines` lines; the height used.
@@ -127,11 +139,16 @@ QString MeetingRow::previewLine(const Recording& recording)
     const RecordingMetadata& metadata = *recording.metadata;
     const QString& source =
         metadata.llmResult && !metadata.llmResult->isEmpty() ? *metadata.llmResult : metadata.result;
-    for (const QString& raw : source.split(QLatin1Char('\n'))) {
-        const QString line = meetingRowTrimmed(raw);
+    for (qsizetype start = 0; start < source.size();) {
+        qsizetype end = source.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = source.size();
+        const QStringView raw = QStringView(source).mid(start, end - start);
+        start = end + 1;
+        const QStringView line = meetingRowTrimmed(raw);
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1String("- [")))
             continue;
-        return line;
+        return meetingRowShownPart(line);
     }
     return {};
 }

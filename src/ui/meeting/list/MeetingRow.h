@@ -20,6 +20,9 @@ class MeetingRow : public MeetingListCard {
     Q_OBJECT
 public:
     static constexpr int kPadding = 16;
+    /// The most characters of a preview line kept: more than two lines of
+    /// the widest row hold.
+    static constexpr qsizetype kPreviewCharacters = 2000;
 
     MeetingRow(Recording recording, QString fallbackTitle, QString searchText, QWidget* parent = nullptr,
                const RecoveringMeetings* recovering = nullptr);
@@ -32,7 +35,8 @@ public:
 
     /// The first line of the notes, else of the transcript, that holds
     /// something and is no heading ("#") or checklist item ("- ["), trimmed
-    /// of spaces and tabs; empty when none does. Notes made only of
+    /// of spaces and tabs and cut after `kPreviewCharacters` (with an
+    /// ellipsis); empty when none does. Notes made only of
     /// headings and checklist items give none, whatever the transcript says.
     static QString previewLine(const Recording& recording);
 

@@ -219,9 +219,9 @@ void MeetingSpeakerSampleCard::paintEvent(QPaintEvent*)
     look.accent = speaker.index < 0 ? look.textColor : color;
     look.playing = true;
     if (isPlaying() && m_input && m_input->samplePlayhead)
-        look.runs = TranscriptWords::playbackRuns(sample.segment, sample.segment.text, sample.end,
-                                                  *m_input->samplePlayhead);
-    if (m_layout.text() != sample.segment.text || m_layout.lineCount() == 0 ||
+        look.runs =
+            TranscriptWords::playbackRuns(sample.segment, sample.segment.text, sample.end, *m_input->samplePlayhead);
+    if (m_layout.text() != TranscriptRowPainter::shownText(sample.segment.text) || m_layout.lineCount() == 0 ||
         m_layout.lineAt(0).width() != qreal(std::max(1, width() - 2 * TranscriptRowPainter::kHorizontalPadding)))
         TranscriptRowPainter::layOut(m_layout, sample.segment.text, width());
     TranscriptRowPainter::paint(painter, rowRect(), sample.segment.text, m_layout, look);

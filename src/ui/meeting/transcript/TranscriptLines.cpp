@@ -35,4 +35,26 @@ qsizetype TranscriptLines::wordCount(const std::vector<MeetingTranscriptSegment>
     return count;
 }
 
+qsizetype TranscriptLines::wordCount(const std::vector<MeetingTranscriptSegment>& segments, qsizetype atMost)
+{
+    qsizetype count = 0;
+    for (const MeetingTranscriptSegment& segment : segments) {
+        if (count >= atMost)
+            break;
+        if (!segment.timedWords.empty()) {
+            count += qsizetype(segment.timedWords.size());
+            continue;
+        }
+        // Words as the segment splits them: runs between spaces.
+        bool inWord = false;
+        for (qsizetype i = 0; i < segment.text.size() && count < atMost; ++i) {
+            const bool space = segment.text.at(i) == u' ';
+            if (!space && !inWord)
+                ++count;
+            inWord = !space;
+        }
+    }
+    return std::min(count, atMost);
+}
+
 } // namespace velm

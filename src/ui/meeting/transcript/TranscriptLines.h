@@ -22,6 +22,9 @@ public:
                                             int revealedSegments, int currentWords, double duration);
     /// The total words of the blocks (the tools bar's threshold).
     static qsizetype wordCount(const std::vector<MeetingTranscriptSegment>& segments);
+    /// The same, counted only up to `atMost`: a check against a threshold
+    /// costs the same for a transcript of megabytes as for a short one.
+    static qsizetype wordCount(const std::vector<MeetingTranscriptSegment>& segments, qsizetype atMost);
 };
 
 } // namespace velm

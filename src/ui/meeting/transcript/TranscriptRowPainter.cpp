@@ -106,10 +106,21 @@ QFont TranscriptRowPainter::timeFont()
     return font;
 }
 
+QString TranscriptRowPainter::shownText(const QString& text)
+{
+    // One more: the shown text of a shown text is itself.
+    if (text.size() <= kShownCharacters + 1)
+        return text;
+    qsizetype cut = kShownCharacters;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + QChar(0x2026);
+}
+
 void TranscriptRowPainter::layOut(QTextLayout& layout, const QString& text, int width)
 {
     layout.clearLayout();
-    layout.setText(text);
+    layout.setText(shownText(text));
     layout.setFont(bodyFont());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -153,9 +164,10 @@ QRect TranscriptRowPainter::chipRect(const QRect& rect, const QString& label)
     return QRect(rect.left() + kHorizontalPadding - 6, rect.top() + kVerticalPadding, width, kHeaderHeight);
 }
 
-void TranscriptRowPainter::paint(QPainter& painter, const QRect& rect, const QString& text, QTextLayout& layout,
+void TranscriptRowPainter::paint(QPainter& painter, const QRect& rect, const QString& wholeText, QTextLayout& layout,
                                  const TranscriptRowLook& look)
 {
+    const QString text = shownText(wholeText);
     painter.save();
     const double entrance = std::clamp(look.entranceProgress, 0.0, 1.0);
     if (entrance < 1) {

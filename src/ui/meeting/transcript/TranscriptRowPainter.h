@@ -46,6 +46,11 @@ public:
     static constexpr int kHeaderHeight = 16;
     static constexpr int kSpacing = 4;
     static constexpr qreal kCornerRadius = 12;
+    /// The most characters of a block a row lays out. Qt breaks a line
+    /// without break opportunities in time that grows with the square of
+    /// its length, so a longer block shows its start and an ellipsis; the
+    /// block menu's Copy and the search still use the whole text.
+    static constexpr qsizetype kShownCharacters = 4000;
 
     static QFont bodyFont();
     static QFont labelFont();
@@ -55,6 +60,10 @@ public:
     /// index), the meeting's faint text for an unattributed block.
     static QColor speakerTint(const Speaker& speaker, ColorScheme scheme);
 
+    /// What a row lays out of a block's text: the text itself, or its first
+    /// `kShownCharacters` and an ellipsis.
+    static QString shownText(const QString& text);
+
     /// The row's height at `width` for a text.
     static int height(const QString& text, int width);
     /// The text laid out at the row's text width, positioned at 0,0.
@@ -62,7 +71,8 @@ public:
     /// Breaks the layout's text into lines at the row's text width again.
     static void breakLines(QTextLayout& layout, int width);
 
-    /// Paints the row into `rect`; `layout` holds the laid-out text.
+    /// Paints the row into `rect`; `layout` holds the laid-out text (from
+    /// `layOut` with the same text).
     static void paint(QPainter& painter, const QRect& rect, const QString& text, QTextLayout& layout,
                       const TranscriptRowLook& look);
     /// Where the text's top-left lies inside a row's rect.

@@ -241,8 +241,10 @@ void TranscriptView::setInput(TranscriptViewInput input)
     if (m_overlayRowID && (!visibleLine(*m_overlayRowID) || !offersSelection())) {
         m_overlay->hide();
         m_overlayRowID.reset();
-    } else if (m_overlayRowID && m_overlay->toPlainText() != visibleLine(*m_overlayRowID)->text) {
-        m_overlay->setPlainText(visibleLine(*m_overlayRowID)->text);
+    } else if (m_overlayRowID) {
+        const QString shown = TranscriptRowPainter::shownText(visibleLine(*m_overlayRowID)->text);
+        if (m_overlay->toPlainText() != shown)
+            m_overlay->setPlainText(shown);
     }
     m_tools->setState(m_input.searchText, m_input.searchOpen, m_input.segments, m_input.readOnly);
     m_tools->setVisible(showsTools());
@@ -386,7 +388,7 @@ bool TranscriptView::showsTools() const
         return false;
     if (m_input.searchOpen || m_input.segments.size() >= 3)
         return true;
-    return TranscriptLines::wordCount(m_input.segments) >= 40;
+    return TranscriptLines::wordCount(m_input.segments, 40) >= 40;
 }
 
 bool TranscriptView::showsScrollToBottom() const
@@ -445,10 +447,13 @@ int TranscriptView::contentLeft() const
 int TranscriptView::rowHeight(const TranscriptLine& line) const
 {
     const int width = contentWidth();
-    if (width != m_heightsWidth) {
+    if (width != m_heightsWidth || m_guessLineHeight == 0) {
         m_heights.clear();
         m_heightsWidth = width;
         m_guessedHeights = 0;
+        const QFontMetrics metrics(TranscriptRowPainter::bodyFont());
+        m_guessCharWidth = metrics.averageCharWidth();
+        m_guessLineHeight = metrics.height();
     }
     auto found = m_heights.find(line.segment->id);
     if (found != m_heights.end() && found->text == line.text)
@@ -457,11 +462,11 @@ int TranscriptView::rowHeight(const TranscriptLine& line) const
         --m_guessedHeights;
     // Until the row is measured, its height is guessed from its length, so a
     // long meeting opens without laying out every block first.
-    const QFontMetrics metrics(TranscriptRowPainter::bodyFont());
     const int textWidth = std::max(1, width - 2 * TranscriptRowPainter::kHorizontalPadding);
-    const int lines = std::max<qsizetype>(1, (line.text.size() * metrics.averageCharWidth() * 11 / 10) / textWidth + 1);
+    const qsizetype shownSize = std::min(line.text.size(), TranscriptRowPainter::kShownCharacters + 1);
+    const int lines = std::max<qsizetype>(1, (shownSize * m_guessCharWidth * 11 / 10) / textWidth + 1);
     const int height = 2 * TranscriptRowPainter::kVerticalPadding + TranscriptRowPainter::kHeaderHeight +
-                       TranscriptRowPainter::kSpacing + lines * metrics.height();
+                       TranscriptRowPainter::kSpacing + lines * m_guessLineHeight;
     m_heights.insert(line.segment->id, {line.text, height, false});
     ++m_guessedHeights;
     return height;
@@ -520,7 +525,13 @@ void TranscriptView::refineHeights()
     const bool pinned = followsLiveEnd() || isAtBottom();
     int budget = 250;
     bool changed = false;
-    for (const TranscriptLine* line : m_visible) {
+    // On from where the last pass stopped: the rows before it are measured
+    // (or were measured and changed since, which their own pass handles).
+    if (m_refineFrom >= qsizetype(m_visible.size()))
+        m_refineFrom = 0;
+    const qsizetype startedAt = m_refineFrom;
+    for (; m_refineFrom < qsizetype(m_visible.size()); ++m_refineFrom) {
+        const TranscriptLine* line = m_visible[size_t(m_refineFrom)];
         if (budget == 0)
             break;
         const auto found = m_heights.constFind(line->segment->id);
@@ -539,7 +550,8 @@ void TranscriptView::refineHeights()
         m_settling = false;
         viewport()->update();
     }
-    if (budget == 0)
+    // Rows before where this pass started may have been guessed again.
+    if (budget == 0 || (startedAt > 0 && m_guessedHeights > 0))
         m_refineTimer.start();
 }
 
@@ -1192,8 +1204,10 @@ void TranscriptView::showSelectionOverlay(qint64 id)
         m_overlay->viewport()->installEventFilter(this);
         m_overlay->viewport()->setCursor(Qt::IBeamCursor);
     }
-    if (m_overlayRowID != id || m_overlay->toPlainText() != line->text) {
-        m_overlay->setPlainText(line->text);
+    // The row's own shown text, so the selection lies over the painted glyphs.
+    const QString shown = TranscriptRowPainter::shownText(line->text);
+    if (m_overlayRowID != id || m_overlay->toPlainText() != shown) {
+        m_overlay->setPlainText(shown);
         m_overlayRowID = id;
     }
     placeOverlays();

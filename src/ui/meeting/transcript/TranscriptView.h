@@ -221,6 +221,12 @@ private:
     mutable QHash<qint64, HeightEntry> m_heights;
     mutable int m_heightsWidth = -1;
     mutable qsizetype m_guessedHeights = 0;
+    /// The body font's average character width and line height, read once
+    /// per width rather than once per guessed row.
+    mutable int m_guessCharWidth = 0;
+    mutable int m_guessLineHeight = 0;
+    /// Where the next refining pass goes on through the rows.
+    qsizetype m_refineFrom = 0;
     QTimer m_refineTimer;
     bool m_settling = false;
     bool m_wasAtBottom = false;

@@ -4,6 +4,7 @@
 // two 5,000-line notes. Run by hand or through scripts/bench.
 
 #include "support/BenchFigure.h"
+#include "support/GuiThreadWatchdog.h"
 #include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
 #include "ui/markdown/MarkdownTextEdit.h"
@@ -59,11 +60,51 @@ double threadMilliseconds()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+/// Notes that once froze the editor: enormous lines, heavy inline markup,
+/// deep nesting and many blocks.
+struct HostileNote {
+    const char* name;
+    QString text;
+};
+
+std::vector<HostileNote> hostileNotes()
+{
+    std::vector<HostileNote> notes;
+    notes.push_back({"unbroken-line-30KB", QString(30'000, u'x')});
+    notes.push_back({"unbroken-line-100KB", QString(100'000, u'x')});
+    notes.push_back({"unbroken-line-1MB", QString(1'000'000, u'x')});
+    notes.push_back({"emphasis-650KB", QStringLiteral("_a __b _c ").repeated(65'000)});
+    notes.push_back({"words-5MB", QStringLiteral("words ").repeated(5'000'000 / 6)});
+    notes.push_back({"links-1MB", QStringLiteral("[x](https://example.org) ").repeated(1'000'000 / 25)});
+    notes.push_back({"links-100KB", QStringLiteral("[x](https://example.org) ").repeated(100'000 / 25)});
+    QString list;
+    for (int depth = 0; depth < 3000; ++depth)
+        list += QString(depth * 2, u' ') + QStringLiteral("- level\n");
+    notes.push_back({"nested-list-3000", list});
+    QString quotes;
+    for (int depth = 1; depth <= 2000; ++depth)
+        quotes += QString(depth, u'>') + QStringLiteral(" quoted\n");
+    notes.push_back({"growing-quotes-2000", quotes});
+    notes.push_back(
+        {"unclosed-fence-100k-lines", QStringLiteral("```\n") + QStringLiteral("code line\n").repeated(100'000)});
+    notes.push_back({"headings-50k", QStringLiteral("# Heading\n").repeated(50'000)});
+    notes.push_back({"nested-quotes-line-4KB", QStringLiteral("> ").repeated(2'000) + QStringLiteral("deep")});
+    notes.push_back({"nested-quotes-line-40KB", QStringLiteral("> ").repeated(20'000) + QStringLiteral("deep")});
+    QString shallowList;
+    for (int depth = 0; depth < 1000; ++depth)
+        shallowList += QString(depth, u' ') + QStringLiteral("- level\n");
+    notes.push_back({"nested-list-1000", shallowList});
+    notes.push_back({"tasks-20k", QStringLiteral("- [ ] a task\n").repeated(20'000)});
+    return notes;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
 }
+
+void benchTypingAndSwitching(const MarkdownEditorInputs& a, const MarkdownEditorInputs& b);
 
 } // namespace
 
@@ -84,6 +125,50 @@ int main(int argc, char** argv)
     b.text = note(5000, u"beta"_s);
     b.documentId = u"b"_s;
 
+    // With an argument, only the hostile notes whose names hold it.
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (only.isEmpty()) {
+        benchTypingAndSwitching(a, b);
+    }
+    // Opening each hostile note: the longest the GUI thread did not answer.
+    for (const HostileNote& hostile : hostileNotes()) {
+        if (!only.isEmpty() && !QString::fromLatin1(hostile.name).contains(only))
+            continue;
+        MarkdownEditorInputs inputs = a;
+        inputs.text = hostile.text;
+        inputs.documentId = QString::fromLatin1(hostile.name);
+        test::GuiThreadWatchdog watchdog;
+        QElapsedTimer opening;
+        opening.start();
+        {
+            MarkdownEditorWidget hostileWidget(inputs);
+            hostileWidget.resize(800, 1000);
+            hostileWidget.show();
+            QApplication::processEvents();
+            hostileWidget.grab();
+            // Scrolled to the end and back, as a reader would.
+            hostileWidget.textEdit().moveCursor(QTextCursor::End);
+            QApplication::processEvents();
+            hostileWidget.grab();
+            hostileWidget.textEdit().moveCursor(QTextCursor::Start);
+            QApplication::processEvents();
+        }
+        QApplication::processEvents();
+        watchdog.stop();
+        std::printf("%s: opened in %.1f ms\n", hostile.name, opening.nsecsElapsed() / 1e6);
+        bench::benchBelow((std::string("markdown-editor-open-stall-") + hostile.name).c_str(),
+                          double(watchdog.worstStall().count()), "ms", 100);
+    }
+
+    return 0;
+}
+
+namespace {
+
+void benchTypingAndSwitching(const MarkdownEditorInputs& a0, const MarkdownEditorInputs& b0)
+{
+    MarkdownEditorInputs a = a0;
+    MarkdownEditorInputs b = b0;
     QElapsedTimer timer;
     timer.start();
     MarkdownEditorWidget widget(a);
@@ -139,5 +224,6 @@ int main(int argc, char** argv)
     std::printf("document switch, median of %zu: %.2f ms (main-thread processor time %.2f ms)\n", switches.size(),
                 median(switches), median(switchProcessor));
     bench::benchBelow("markdown-editor-document-switch-5000-lines", median(switches), "ms", 50);
-    return 0;
 }
+
+} // namespace

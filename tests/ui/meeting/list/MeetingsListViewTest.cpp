@@ -2,6 +2,7 @@
 // controller: day sections, the live card, the header, the sheet and the
 // preloader.
 #include "MeetingsListFixture.h"
+#include "support/GuiThreadWatchdog.h"
 
 #include "../../kit/ManualScheduler.h"
 #include "ui/kit/ExpandingSearchField.h"
@@ -290,6 +291,49 @@ TEST_F(MeetingsListViewTest, TheInfoButtonOpensTheTourAndEachVisitOffersIt)
 
     auto bare = makeView(false);
     EXPECT_EQ(bare->tourButton(), nullptr);
+}
+
+// A meeting whose notes or transcript is one enormous line opens the page
+// at once: the row measures only the part of the line it shows.
+TEST_F(MeetingsListViewTest, APreviewOfOneHugeLineKeepsThePageAnswering)
+{
+    struct Case {
+        const char* name;
+        QString result;
+        std::optional<QString> llmResult;
+    };
+    const QString unbroken2MB(2'000'000, QLatin1Char('x'));
+    const QString words5MB = QStringLiteral("words ").repeated(5'000'000 / 6);
+    const std::vector<Case> cases{
+        {"2 MB transcript without a break", unbroken2MB, std::nullopt},
+        {"10 MB transcript without a break", QString(10'000'000, QLatin1Char('y')), std::nullopt},
+        {"2 MB notes line without a break", QStringLiteral("meeting words"), QStringLiteral("# Notes\n") + unbroken2MB},
+        {"5 MB of words on one line", words5MB, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::MeetingsListHistory store;
+        store.addMeeting(QDateTime::currentDateTime().addSecs(-600), [&](RecordingMetadata& m) {
+            m.title = QStringLiteral("Long line");
+            m.result = c.result;
+            m.llmResult = c.llmResult;
+        });
+        MeetingsListPorts ports;
+        test::GuiThreadWatchdog watchdog;
+        auto view = std::make_unique<MeetingsListView>(
+            MeetingsListView::Dependencies{store.history, store.center, m_source, std::move(ports), nullptr, &m_clock});
+        view->resize(760, 600);
+        view->show();
+        ASSERT_TRUE(test::waitUntil([&] { return view->body()->rows().size() == 1; }, 20000));
+        MeetingRow* row = view->body()->rows().first();
+        EXPECT_FALSE(row->grab().isNull());
+        EXPECT_FALSE(watchdog.stalled()) << "the GUI thread did not answer for " << watchdog.worstStall().count()
+                                         << " ms";
+        const QString shown = c.llmResult ? c.llmResult->mid(8) : c.result.trimmed();
+        EXPECT_LE(row->preview().size(), MeetingRow::kPreviewCharacters + 1);
+        EXPECT_TRUE(shown.startsWith(row->preview().chopped(1)));
+        EXPECT_EQ(row->preview().back(), QChar(0x2026));
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "TranscriptViewFixture.h"
 
+#include "support/EventLoop.h"
+#include "support/GuiThreadWatchdog.h"
 #include "ui/meeting/transcript/TranscriptWords.h"
 
 #include <QImage>
@@ -59,4 +61,40 @@ TEST(TranscriptBadInput, EngineTranscriptsAreShownWithoutHarm)
                 EXPECT_LT(*index, TranscriptWords::wordRanges(segment.text).size());
             }
         }
+}
+
+// A block of one enormous unbroken line, or a very long meeting, opens and
+// paints without the GUI thread stopping: a row lays out only the start of
+// its block, and the block menu's Copy still has the whole text.
+TEST(TranscriptBadInput, HugeBlocksKeepTheGuiThreadAnswering)
+{
+    struct Case {
+        const char* name;
+        std::vector<MeetingTranscriptSegment> segments;
+    };
+    const QString unbroken100KB(100'000, QLatin1Char('x'));
+    const QString unbroken1MB(1'000'000, QLatin1Char('y'));
+    std::vector<Case> cases;
+    cases.push_back({"one block of 100 KB", {block(1, 0, unbroken100KB, 0)}});
+    cases.push_back({"one block of 1 MB", {block(1, 0, QStringLiteral("before"), 0), block(2, 5, unbroken1MB, 1)}});
+    cases.push_back({"1 MB of words in one block", {block(1, 0, QStringLiteral("word ").repeated(200'000), 0)}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        velm::test::GuiThreadWatchdog watchdog;
+        TranscriptViewFixture f;
+        f.view->setInput(TranscriptViewFixture::review(c.segments));
+        const QImage image = f.view->viewport()->grab().toImage();
+        EXPECT_FALSE(image.isNull());
+        // The reader scrolls through the whole block.
+        QScrollBar* bar = f.view->verticalScrollBar();
+        for (int step = 0; step <= 4; ++step) {
+            bar->setValue(bar->maximum() * step / 4);
+            f.view->viewport()->grab();
+        }
+        velm::test::spinFor(20);
+        EXPECT_FALSE(watchdog.stalled()) << "the GUI thread did not answer for " << watchdog.worstStall().count()
+                                         << " ms";
+        const qint64 longest = c.segments.back().id;
+        EXPECT_EQ(f.view->rowText(longest), c.segments.back().text);
+    }
 }

@@ -3,6 +3,7 @@
 // meeting's transcript updates cost (the card alone repaints, never a row).
 // Run by hand (scripts/bench runs it); not part of CTest.
 #include "support/BenchFigure.h"
+#include "support/GuiThreadWatchdog.h"
 
 #include "database/DatabaseManager.h"
 #include "database/DatabaseQueue.h"
@@ -23,10 +24,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace velm;
@@ -110,6 +113,66 @@ QString seed(DatabaseManager& database)
     const qint64 written = database.queue()->write(
         [&rows](SqlConnection& db) { return RecordingRepository::upsertRecordings(std::move(rows), db); });
     return written == kMeetings ? QString() : QStringLiteral("%1 meetings written").arg(written);
+}
+
+/// The page opened over one meeting whose transcript is one enormous line:
+/// the longest the GUI thread did not answer.
+bool benchHugeLines()
+{
+    struct Case {
+        const char* name;
+        QString result;
+    };
+    const Case cases[] = {
+        {"unbroken-1MB", QString(1'000'000, QLatin1Char('x'))},
+        {"unbroken-10MB", QString(10'000'000, QLatin1Char('x'))},
+        {"words-5MB", QStringLiteral("words ").repeated(5'000'000 / 6)},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        DatabaseManager database(folder.filePath(QStringLiteral("db/velmorandine.sqlite")));
+        if (!database.open())
+            return false;
+        NotificationCenter bus;
+        RecordingRepository repository{database, nullptr};
+        RecordingMetadataWriter writer;
+        const QString recordings = folder.filePath(QStringLiteral("recordings"));
+        HistoryManager history{repository, bus, writer, recordings};
+        const QDateTime when = QDateTime::currentDateTime().addSecs(-600);
+        const QString meeting = QDir(recordings).filePath(QString::number(when.toSecsSinceEpoch()));
+        QDir().mkpath(meeting);
+        RecordingMetadata metadata;
+        metadata.datetime = formatRecordingDate(when);
+        metadata.title = QStringLiteral("One long line");
+        metadata.result = c.result;
+        metadata.rawResult = c.result;
+        metadata.duration = 20 * 60 * 1000;
+        metadata.kind = recordingKindFromText(RecordingKindText::meeting);
+        writer.write(meeting, metadata);
+        const auto row = metadata.makeTableRow(std::nullopt, QFileInfo(meeting).fileName(), false);
+        if (!repository.saveRecording(row, {row.id, meeting}))
+            return false;
+        BenchMeetingSource source;
+        ImmediateDelays delays;
+        test::GuiThreadWatchdog watchdog;
+        auto page = std::make_unique<MeetingsListView>(
+            MeetingsListView::Dependencies{history, bus, source, MeetingsListPorts{}, nullptr, &delays});
+        page->resize(760, 700);
+        page->show();
+        const int paintsBefore = MeetingRow::paintCount();
+        if (!spinUntil([&] { return MeetingRow::paintCount() > paintsBefore; })) {
+            std::fprintf(stderr, "%s: no row was painted\n", c.name);
+            return false;
+        }
+        spinUntil([] { return false; }, 50);
+        watchdog.stop();
+        std::printf("%s: worst stall %lld ms\n", c.name, static_cast<long long>(watchdog.worstStall().count()));
+        bench::benchBelow((std::string("meetings-list-open-stall-") + c.name).c_str(),
+                          double(watchdog.worstStall().count()), "ms", 100);
+        page.reset();
+        spinUntil([&] { return !history.isBusy(); });
+    }
+    return true;
 }
 
 } // namespace
@@ -232,5 +295,5 @@ int main(int argc, char** argv)
     bench::benchAtMost("meetings-list-row-repaints-during-live", listRepaints, "paints", 0);
     page.reset();
     spinUntil([&] { return !history.isBusy(); });
-    return 0;
+    return benchHugeLines() ? 0 : 1;
 }

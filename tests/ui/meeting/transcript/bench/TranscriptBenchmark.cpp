@@ -11,6 +11,7 @@
 #include "../../../kit/ManualScheduler.h"
 
 #include "support/BenchFigure.h"
+#include "support/GuiThreadWatchdog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 using namespace velm;
 
@@ -73,6 +75,61 @@ void render(TranscriptView& view, QImage& target)
     view.viewport()->render(&painter);
 }
 
+/// The list opened over a hostile transcript and scrolled through it: the
+/// longest the GUI thread did not answer.
+void benchHostileTranscripts()
+{
+    const auto segmentOf = [](qint64 id, const QString& text) {
+        MeetingTranscriptSegment segment;
+        segment.id = id;
+        segment.start = double(id);
+        segment.speaker.index = int(id % 2);
+        segment.speaker.name = QStringLiteral("Speaker %1").arg(id % 2 + 1);
+        segment.text = text;
+        return segment;
+    };
+    struct Case {
+        const char* name;
+        std::vector<MeetingTranscriptSegment> segments;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"unbroken-segment-100KB", {segmentOf(1, QString(100'000, QLatin1Char('x')))}});
+    cases.push_back({"unbroken-segment-1MB", {segmentOf(1, QString(1'000'000, QLatin1Char('x')))}});
+    cases.push_back({"words-segment-5MB", {segmentOf(1, QStringLiteral("words ").repeated(5'000'000 / 6))}});
+    std::vector<MeetingTranscriptSegment> many;
+    many.reserve(1'000'000);
+    for (qint64 i = 1; i <= 1'000'000; ++i)
+        many.push_back(segmentOf(i, QStringLiteral("a short segment")));
+    cases.push_back({"segments-1000000", std::move(many)});
+    for (Case& c : cases) {
+        TranscriptViewInput input;
+        input.phase = MeetingPhase::review;
+        input.duration = double(c.segments.size()) + 5;
+        input.segments = std::move(c.segments);
+        const double before = residentMegabytes();
+        test::GuiThreadWatchdog watchdog;
+        {
+            TranscriptView view;
+            view.setReduceMotion(true);
+            view.resize(520, 800);
+            view.show();
+            view.setInput(std::move(input));
+            QImage frame(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+            for (int step = 0; step <= 4; ++step) {
+                view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() * step / 4);
+                render(view, frame);
+                QApplication::processEvents();
+            }
+            std::printf("%s: %.0f MB more resident\n", c.name, residentMegabytes() - before);
+        }
+        QApplication::processEvents();
+        watchdog.stop();
+        std::printf("%s: worst stall %lld ms\n", c.name, static_cast<long long>(watchdog.worstStall().count()));
+        bench::printBenchLine((std::string("transcript-open-stall-") + c.name).c_str(),
+                              double(watchdog.worstStall().count()), "ms", "<", 100);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -110,6 +167,10 @@ int main(int argc, char** argv)
     std::printf("first layout of %d blocks: %.1f ms median, %.1f ms in the first round (content %d px)\n", kBlocks,
                 firstLayout, cold, view->contentHeight());
     bench::printBenchLine("transcript-first-layout", firstLayout, "ms", "<", 200);
+    if (argc > 1 && QByteArray(argv[1]) == "hostile") {
+        benchHostileTranscripts();
+        return 0;
+    }
 
     QScrollBar* bar = view->verticalScrollBar();
     double worstPage = 0;
@@ -210,5 +271,6 @@ int main(int argc, char** argv)
     const double memory = residentMegabytes() - before;
     std::printf("memory of the list: %.1f MB\n", memory);
     bench::printBenchLine("transcript-list-memory", memory, "MB", "<", 60);
+    benchHostileTranscripts();
     return 0;
 }
