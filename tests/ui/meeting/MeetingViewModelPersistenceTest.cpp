@@ -64,12 +64,18 @@ TEST_F(MeetingViewModelPersistenceTest, TheQuitParticipantStoresEveryWindowsEdit
     EXPECT_EQ(stored().title, "Renamed before quitting");
 }
 
-TEST_F(MeetingViewModelPersistenceTest, EditsWhileTheNotesAreProducedAreNotStored)
+TEST_F(MeetingViewModelPersistenceTest, WhileTheNotesAreProducedOnlyTheNameAndPrivateNotesAreStored)
 {
     auto& model = reviewModel();
     model.beginSummaryProcessing();
-    model.setPrivateNotes(QStringLiteral("while locked"));
-    EXPECT_FALSE(model.hasPendingWrites());
+    model.setPrivateNotes(QStringLiteral("typed while the notes are written"));
+    model.setMeetingName(QStringLiteral("Renamed meanwhile"));
+    model.setSummaryBody(QStringLiteral("- half-written notes"));
+    finish(model.flushSummaryWrites());
+    const auto onDisk = stored();
+    EXPECT_EQ(onDisk.privateNotes, "typed while the notes are written");
+    EXPECT_EQ(onDisk.title, "Renamed meanwhile");
+    EXPECT_EQ(onDisk.llmResult, "- first point") << "notes being written are not the user's text";
 }
 
 TEST_F(MeetingViewModelPersistenceTest, AMissingTemplateSummaryStillStoresTheNameAndPrivateNotes)
@@ -216,8 +222,7 @@ TEST_F(MeetingViewModelReassignmentTest, MovedWordsEndUpInMetaJsonAndTheWindow)
     model.reassignTranscript(shall, 0, shall.text.size(), TranscriptBlockReassignment::newSpeaker(QStringLiteral(" ")));
     ASSERT_TRUE(writesDone());
     const auto onDisk = stored();
-    EXPECT_EQ(spokenTexts(onDisk.segments),
-              (Texts{{"Hello", 0}, {"there", 1}, {"Hi Ann", 1}, {"Shall we start", 2}}));
+    EXPECT_EQ(spokenTexts(onDisk.segments), (Texts{{"Hello", 0}, {"there", 1}, {"Hi Ann", 1}, {"Shall we start", 2}}));
     std::map<qint64, QString> speakers;
     for (const auto& speaker : onDisk.speakers)
         speakers[speaker.number] = speaker.name;

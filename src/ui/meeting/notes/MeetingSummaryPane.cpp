@@ -36,8 +36,7 @@ constexpr int kHInset = 10;
 /// colour over it, leaving the scroll bar's strip at the trailing edge clear.
 class BottomFade : public QWidget {
 public:
-    explicit BottomFade(QWidget* parent)
-        : QWidget(parent)
+    explicit BottomFade(QWidget* parent) : QWidget(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
@@ -84,11 +83,8 @@ QColor faintText(bool dark)
 
 MeetingSummaryPane::MeetingSummaryPane(MeetingViewModel& model, velmomarkdown::CommandBus& bus, double columnWidth,
                                        bool reduceMotion, QWidget* parent, Clock clock)
-    : QWidget(parent)
-    , m_model(model)
-    , m_columnWidth(columnWidth)
-    , m_reduceMotion(reduceMotion)
-    , m_clock(clock ? std::move(clock) : Clock(motionClockNow))
+    : QWidget(parent), m_model(model), m_columnWidth(columnWidth), m_reduceMotion(reduceMotion),
+      m_clock(clock ? std::move(clock) : Clock(motionClockNow))
 {
     m_pages = new QStackedWidget(this);
     auto* outer = new QVBoxLayout(this);
@@ -176,14 +172,16 @@ MeetingSummaryPane::MeetingSummaryPane(MeetingViewModel& model, velmomarkdown::C
     connect(m_notes, &MeetingNotesEditor::textChanged, this, [this](const QString& text) {
         if (text == m_model.session().privateNotes)
             return;
-        auto session = m_model.session();
-        session.privateNotes = text;
-        m_model.setSession(session);
-        m_model.scheduleSummaryPersist(false);
+        m_model.amendPrivateNotes(text);
     });
-    for (auto signal : {&MeetingViewModel::sessionChanged, &MeetingViewModel::reviewRecordingChanged,
-                        &MeetingViewModel::lockedChanged, &MeetingViewModel::isStreamingSummaryChanged,
-                        &MeetingViewModel::speakerNamesChanged})
+    // A flush stores what an input method was still composing.
+    connect(&model.editsWriter(), &MeetingEditsWriter::aboutToFlush, this, [this] {
+        m_summary->commitComposition();
+        m_notes->commitComposition();
+    });
+    for (auto signal : {&MeetingViewModel::sessionChanged, &MeetingViewModel::sessionNotesChanged,
+                        &MeetingViewModel::reviewRecordingChanged, &MeetingViewModel::lockedChanged,
+                        &MeetingViewModel::isStreamingSummaryChanged, &MeetingViewModel::speakerNamesChanged})
         connect(&model, signal, this, &MeetingSummaryPane::refresh);
     refresh();
     applyEntrance();
