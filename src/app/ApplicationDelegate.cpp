@@ -26,6 +26,7 @@
 #include "app/MeetingViewsWiring.h"
 #include "app/MeetingWindowsWiring.h"
 #include "app/ModeActivationWiring.h"
+#include "app/ModeFileNotice.h"
 #include "app/ModeServices.h"
 #include "app/PasteFailureNotice.h"
 #include "app/RecorderPillWiring.h"
@@ -133,6 +134,7 @@ void ApplicationDelegate::buildDictation()
     m_views = std::make_unique<ViewServices>(core, *m_modes, *m_input, *m_audio, *m_history, *m_shell, *m_cloud);
     tellDesktopSessionLimits(m_input->desktopSession, m_input->sessionInput, m_views->desktopNotifications);
     tellRefusedClipboardWrites(*m_input->paster, m_views->desktopNotifications);
+    tellUnreadableModeFiles(*m_modes->modes, m_views->desktopNotifications);
     m_diarization = std::make_unique<DiarizationServices>(*m_modes->models, core.folders);
     m_dictation = std::make_unique<DictationServices>(core, *m_cloud, *m_modes, *m_history, *m_input, *m_audio,
                                                       *m_languageModels, *m_views);

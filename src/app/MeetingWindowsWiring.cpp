@@ -98,7 +98,6 @@ MeetingWindowsWiring::MeetingWindowsWiring(Dependencies dependencies, QObject* p
 
 MeetingWindowsWiring::~MeetingWindowsWiring()
 {
-    m_deps.quit.setStopRecordingMeeting({});
     // The windows go before the controllers they report to, the genie
     // before the live controller it moves.
     m_review.reset();

@@ -4,11 +4,15 @@
 #include "ui/meeting/MeetingLiveBridge.h"
 #include "ui/meeting/MeetingLiveSource.h"
 #include "ui/meeting/MeetingWaveformState.h"
+#include "ui/meeting/notes/MeetingPrivateNotesPane.h"
 #include "util/MainThread.h"
 #include "util/OneShotEvent.h"
 #include "util/UtcZone.h"
 
 #include <QFile>
+#include <QLabel>
+
+#include "velmomarkdown/MarkdownEditorBus.h"
 
 namespace velm::test {
 namespace {
@@ -304,10 +308,18 @@ TEST_F(MeetingLiveBridgeTest, NotesTypedWhileRecordingReachTheRecordingAfterThei
     m_model->setPrivateNotes(QStringLiteral("nowhere to go"));
     advance(0.81);
     ASSERT_TRUE(waitUntil([&] { return m_model->editsSaveError().has_value(); }));
+    velmomarkdown::LocalCommandBus bus;
+    MeetingPrivateNotesPane pane(*m_model, bus);
+    pane.show();
+    const auto* line = pane.findChild<QLabel*>(QStringLiteral("meetingEditsSaveError"));
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->accessibleName(), *m_model->editsSaveError());
     m_source.current = recording;
     m_model->setPrivateNotes(QStringLiteral("stored again"));
     advance(0.81);
     EXPECT_TRUE(waitUntil([&] { return !m_model->editsSaveError().has_value(); }));
+    EXPECT_FALSE(line->isVisible());
     EXPECT_TRUE(waitUntil([&] { return storedOf(folder).privateNotes == QString("stored again"); }));
 }
 

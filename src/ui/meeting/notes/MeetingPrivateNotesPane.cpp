@@ -3,6 +3,7 @@
 #include "ui/history/HistoryScrollBar.h"
 #include "ui/kit/ColorScheme.h"
 #include "ui/meeting/MeetingViewModel.h"
+#include "ui/meeting/notes/MeetingEditsSaveErrorLine.h"
 #include "ui/meeting/notes/MeetingNotesEditor.h"
 #include "ui/meeting/notes/MeetingTitleField.h"
 
@@ -48,6 +49,7 @@ MeetingPrivateNotesPane::MeetingPrivateNotesPane(MeetingViewModel& model, velmom
     titleRow->setContentsMargins(static_cast<int>(layout.hInset), 0, 0, 0);
     titleRow->addWidget(m_title);
     column->addLayout(titleRow);
+    column->addWidget(new MeetingEditsSaveErrorLine(model));
     column->addWidget(m_editor, 1);
     column->addStretch(0);
     m_scroll->setWidget(content);

@@ -5,6 +5,7 @@
 #include "ui/kit/SymbolIcons.h"
 #include "ui/meeting/MeetingStyle.h"
 #include "ui/meeting/MeetingViewModel.h"
+#include "ui/meeting/notes/MeetingEditsSaveErrorLine.h"
 #include "ui/meeting/notes/MeetingNotesEditor.h"
 #include "ui/meeting/notes/MeetingTitleField.h"
 #include "ui/motion/MotionClock.h"
@@ -133,6 +134,7 @@ MeetingSummaryPane::MeetingSummaryPane(MeetingViewModel& model, velmomarkdown::C
     m_summary = new MeetingNotesEditor(MeetingNotesEditorInputs{}, bus, nullptr, m_clock);
     m_notesTitle = new MeetingTitleField;
     m_notes = new MeetingNotesEditor(MeetingNotesEditorInputs{}, bus);
+    column->addWidget(new MeetingEditsSaveErrorLine(model));
     for (int i = 0; i < 3; ++i) {
         m_sections[i] = new QWidget;
         auto* box = new QVBoxLayout(m_sections[i]);
