@@ -64,6 +64,32 @@ TEST_F(MeetingViewModelPersistenceTest, TheQuitParticipantStoresEveryWindowsEdit
     EXPECT_EQ(stored().title, "Renamed before quitting");
 }
 
+TEST_F(MeetingViewModelPersistenceTest, QuittingDuringAMeetingStoresItsNotesBeforeTheMeetingStops)
+{
+    auto& model = makeModel(true);
+    model.resetForLiveMeeting();
+    QStringList steps;
+    std::function<void(bool)> pendingDone;
+    model.setLiveNotesSink(QStringLiteral("1"), [&](const MeetingNotesDraft& notes, std::function<void(bool)> done) {
+        steps << QStringLiteral("notes: ") + notes.privateNotes;
+        pendingDone = std::move(done); // the recording's writer answers later
+    });
+    MeetingViewsQuitParticipant participant;
+    participant.addModel(model);
+    participant.setStopRecordingMeeting([&]() -> QCoro::Task<void> {
+        steps << QStringLiteral("stop");
+        co_return;
+    });
+    model.setPrivateNotes(QStringLiteral("typed a moment before quitting"));
+    bool finished = false;
+    QCoro::connect(participant.finishForQuit(), &m_context, [&] { finished = true; });
+    ASSERT_TRUE(waitUntil([&] { return bool(pendingDone); }));
+    EXPECT_EQ(steps, QStringList{"notes: typed a moment before quitting"}) << "no stop before the notes are stored";
+    pendingDone(true);
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    EXPECT_EQ(steps, (QStringList{"notes: typed a moment before quitting", "stop"}));
+}
+
 TEST_F(MeetingViewModelPersistenceTest, WhileTheNotesAreProducedOnlyTheNameAndPrivateNotesAreStored)
 {
     auto& model = reviewModel();
