@@ -10,12 +10,15 @@
 #include "ui/markdown/MarkdownTextEdit.h"
 #include "ui/meeting/notes/MeetingNotesEditor.h"
 #include "ui/meeting/notes/MeetingPrivateNotesPane.h"
+#include "ui/meeting/notes/MeetingTitleField.h"
 #include "util/UserDefaults.h"
 
 #include "velmomarkdown/MarkdownEditorBus.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 
 namespace velm::test {
 namespace {
@@ -264,6 +267,20 @@ TEST_F(MeetingViewModelTemplatesTest, TheTextTypedLastIsWhatTheFileHolds)
              ASSERT_TRUE(closeWindow());
          },
          "Planning", "typed and composed", "- first point", "- weekly body"},
+        {"title composing, then close",
+         [&](MeetingViewModel& model) {
+             pane = std::make_unique<MeetingPrivateNotesPane>(model, bus);
+             pane->resize(600, 400);
+             pane->show();
+             QApplication::processEvents();
+             QPlainTextEdit* title = pane->titleField().editor();
+             title->moveCursor(QTextCursor::End);
+             QInputMethodEvent composing(QStringLiteral(" review"), {});
+             QApplication::sendEvent(title, &composing);
+             ASSERT_EQ(model.session().name, "Planning") << "composing text is not typed text yet";
+             ASSERT_TRUE(closeWindow());
+         },
+         "Planning review", "", "- first point", "- weekly body"},
     };
     for (const Ordering& ordering : orderings) {
         SCOPED_TRACE(ordering.name);

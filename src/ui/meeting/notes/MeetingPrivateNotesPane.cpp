@@ -71,7 +71,10 @@ MeetingPrivateNotesPane::MeetingPrivateNotesPane(MeetingViewModel& model, velmom
             m_model.setPrivateNotes(text);
     });
     // A flush stores what an input method was still composing.
-    connect(&model.editsWriter(), &MeetingEditsWriter::aboutToFlush, this, [this] { m_editor->commitComposition(); });
+    connect(&model.editsWriter(), &MeetingEditsWriter::aboutToFlush, this, [this] {
+        m_title->commitComposition();
+        m_editor->commitComposition();
+    });
     for (auto signal : {&MeetingViewModel::sessionChanged, &MeetingViewModel::sessionNotesChanged,
                         &MeetingViewModel::reviewRecordingChanged, &MeetingViewModel::privateNotesFocusTokenChanged,
                         &MeetingViewModel::phaseChanged, &MeetingViewModel::speakerNamesChanged})

@@ -178,7 +178,9 @@ MeetingSummaryPane::MeetingSummaryPane(MeetingViewModel& model, velmomarkdown::C
     });
     // A flush stores what an input method was still composing.
     connect(&model.editsWriter(), &MeetingEditsWriter::aboutToFlush, this, [this] {
+        m_title->commitComposition();
         m_summary->commitComposition();
+        m_notesTitle->commitComposition();
         m_notes->commitComposition();
     });
     for (auto signal : {&MeetingViewModel::sessionChanged, &MeetingViewModel::sessionNotesChanged,
