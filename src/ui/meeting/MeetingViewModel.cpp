@@ -51,6 +51,7 @@ void MeetingViewModel::setPresentationTemplatePickerOpen(bool value)
 void MeetingViewModel::setSession(MeetingSession value)
 {
     m_session = std::move(value);
+    m_mentionColors.reset();
     emit sessionChanged();
 }
 
@@ -291,6 +292,7 @@ void MeetingViewModel::setWindowTransitioning(bool value)
 void MeetingViewModel::setSpeakerNames(MeetingSpeakerNames value)
 {
     m_speakerNames = std::move(value);
+    m_mentionColors.reset();
     emit speakerNamesChanged();
 }
 

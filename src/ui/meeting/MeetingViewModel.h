@@ -577,6 +577,8 @@ private:
     QString m_liveNotesIdentity;
     MeetingLiveNotesSink m_liveNotesSink;
     std::optional<QString> m_editsSaveError;
+    /// `speakerMentionColors` until the transcript or the names change.
+    mutable std::optional<QMap<QString, std::pair<QColor, QColor>>> m_mentionColors;
     std::shared_ptr<std::stop_source> m_regenerationStop;
     /// Bumped by every reset; a yield step of an older load does nothing.
     int m_loadGeneration = 0;
