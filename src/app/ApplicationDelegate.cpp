@@ -26,6 +26,7 @@
 #include "app/MeetingViewsWiring.h"
 #include "app/MeetingWindowsWiring.h"
 #include "app/ModeActivationWiring.h"
+#include "app/ModeFileNotice.h"
 #include "app/ModeServices.h"
 #include "app/PasteFailureNotice.h"
 #include "app/RecorderPillWiring.h"
@@ -136,6 +137,7 @@ void ApplicationDelegate::buildDictation()
     m_cloud->calendarFileProblems = [&notices = m_views->desktopNotifications](const QStringList& problems) {
         notices.show({QStringLiteral("Some calendar files were not read"), problems.join(u'\n'), {}});
     };
+    tellUnreadableModeFiles(*m_modes->modes, m_views->desktopNotifications);
     m_diarization = std::make_unique<DiarizationServices>(*m_modes->models, core.folders);
     m_dictation = std::make_unique<DictationServices>(core, *m_cloud, *m_modes, *m_history, *m_input, *m_audio,
                                                       *m_languageModels, *m_views);

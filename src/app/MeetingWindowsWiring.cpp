@@ -20,10 +20,13 @@
 #include "ui/meeting/window/MeetingWindowGenie.h"
 #include "ui/meeting/window/MeetingWindowView.h"
 #include "ui/meeting/window/MotionGenieTransition.h"
+#include "util/Logger.h"
 #include "util/SerialExecutor.h"
 
 #include <QCoreApplication>
+#include <QCoroSignal>
 #include <QGuiApplication>
+#include <QPointer>
 
 namespace velm {
 
@@ -55,6 +58,25 @@ auto prepareAudioFunction()
     };
 }
 
+/// A meeting still recording when the application quits is stopped and
+/// stored; one whose finishing takes longer than this is left to the next
+/// launch's recovery (its notes are on disk already).
+constexpr int kQuitStopLimitMs = 8000;
+
+QCoro::Task<void> stopRecordingMeetingForQuit(QPointer<MeetingManager> manager)
+{
+    if (!manager || manager->state() != MeetingManager::State::recording)
+        co_return;
+    manager->stopMeeting();
+    if (manager->state() == MeetingManager::State::idle)
+        co_return;
+    auto finished =
+        qCoro(manager.data(), &MeetingManager::meetingFinished, std::chrono::milliseconds(kQuitStopLimitMs));
+    const auto stored = co_await finished;
+    if (!stored)
+        logMessage(QStringLiteral("[Meeting] still finishing at quit; the next launch recovers it"));
+}
+
 std::unique_ptr<MeetingPlaybackEngine> makePlaybackEngine(const MeetingPreparedAudio& prepared, bool ownsFile)
 {
     return MeetingPlaybackEngine::create(prepared, ownsFile, std::make_unique<PulseStreamingPlayback>());
@@ -67,6 +89,8 @@ MeetingWindowsWiring::MeetingWindowsWiring(Dependencies dependencies, QObject* p
       m_source(std::make_unique<MeetingManagerLiveSource>(m_deps.manager)),
       m_controls(std::make_unique<MeetingManagerLiveControls>(m_deps.manager))
 {
+    m_deps.quit.setStopRecordingMeeting(
+        [manager = QPointer(&m_deps.manager)] { return stopRecordingMeetingForQuit(manager); });
     if (m_deps.templates && m_deps.suggestions)
         m_templatesEditor = std::make_unique<MeetingTemplatesEditorFactory>(
             MeetingTemplatesEditorFactory::Services{*m_deps.templates, *m_deps.suggestions});

@@ -75,7 +75,8 @@ RecordingSession::RecordingSession(Options options, const RecordingMetadataWrite
         // is found at the next launch.
         QFile marker(QDir(*m_folderPath).filePath(kMeetingInProgressFileName));
         if (!marker.open(QIODevice::WriteOnly))
-            logErrorMessage(QStringLiteral("Could not mark the meeting folder as recording: %1").arg(marker.errorString()));
+            logErrorMessage(
+                QStringLiteral("Could not mark the meeting folder as recording: %1").arg(marker.errorString()));
     }
     if (m_capturing && m_folderPath) {
         // The text is handed on before the audio is on disk: meta.json exists
@@ -604,15 +605,19 @@ void RecordingSession::saveLanguageModelResult(std::optional<QString> llmResult,
     });
 }
 
-void RecordingSession::updateNotes(QString title, QString privateNotes, std::optional<QString> privateNotesTitle)
+void RecordingSession::updateNotes(QString title, QString privateNotes, std::optional<QString> privateNotesTitle,
+                                   std::function<void(bool written)> done)
 {
-    m_executor->post([this, title, privateNotes, privateNotesTitle] {
+    m_executor->post([this, title, privateNotes, privateNotesTitle, done = std::move(done)] {
         m_metadata.title = title.isEmpty() ? std::nullopt : std::optional(title);
-        if (!privateNotes.isEmpty())
-            m_metadata.privateNotes = privateNotes;
-        if (privateNotesTitle && !privateNotesTitle->isEmpty())
-            m_metadata.privateNotesTitle = privateNotesTitle;
-        saveOnWriter();
+        // Notes the user deleted are gone from the file too.
+        m_metadata.privateNotes = privateNotes.isEmpty() ? std::nullopt : std::optional(privateNotes);
+        m_metadata.privateNotesTitle =
+            privateNotesTitle && !privateNotesTitle->isEmpty() ? privateNotesTitle : std::nullopt;
+        // A discarded meeting keeps nothing, and nothing is missing.
+        const bool written = m_discarded.load() || saveOnWriter();
+        if (done)
+            done(written);
     });
 }
 

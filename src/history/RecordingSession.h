@@ -123,7 +123,10 @@ public:
                               std::optional<QString> calendarEventID, std::optional<QString> calendarEventTitle);
     void saveLanguageModelResult(std::optional<QString> llmResult, QString prompt,
                                  std::optional<qint64> processingTime);
-    void updateNotes(QString title, QString privateNotes, std::optional<QString> privateNotesTitle);
+    /// The meeting's name and private notes as its window shows them (empty:
+    /// none); `done`, on the writer, says whether meta.json was written.
+    void updateNotes(QString title, QString privateNotes, std::optional<QString> privateNotesTitle,
+                     std::function<void(bool written)> done = {});
     void saveMeetingSummary(QString title, QString templateKey, QString templateName, QString summary, QString prompt,
                             qint64 processingTime);
     /// Waits until every write queued so far has run, the audio through the

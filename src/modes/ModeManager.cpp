@@ -223,7 +223,10 @@ QList<Mode> ModeManager::readModesFromDisk()
         try {
             data = m_files.read(path);
         } catch (const std::exception& error) {
-            logErrorMessage("Error parsing mode metadata for mode " + path + ": " + localizedDescriptionOf(error));
+            logErrorMessage("Error reading mode file " + path + ": " + localizedDescriptionOf(error));
+            // A file that cannot be read now may be whole again later: out
+            // of the way, so that no default is ever written over it.
+            keepUnreadableModeFile(path);
             continue;
         }
         try {
@@ -235,8 +238,7 @@ QList<Mode> ModeManager::readModesFromDisk()
         } catch (const std::exception& error) {
             logErrorMessage("Error parsing mode metadata for mode " + path + ": " + localizedDescriptionOf(error));
             // Out of the way, so that no new mode is ever written over it.
-            if (const auto kept = keepUnreadableFile(m_files, path))
-                logErrorMessage("Unreadable mode file kept as " + *kept);
+            keepUnreadableModeFile(path);
         }
     }
     m_declaringFiles = std::move(declaringFiles);
@@ -277,6 +279,19 @@ Mode ModeManager::adjustedForSaving(Mode mode) const
     if (mode.realtimeOutput && !m_models.voiceModelSupportsRealtime(mode.voiceModelID))
         mode.realtimeOutput = false;
     return mode;
+}
+
+void ModeManager::keepUnreadableModeFile(const QString& path)
+{
+    const auto kept = keepUnreadableFile(m_files, path);
+    if (kept)
+        logErrorMessage("Unreadable mode file kept as " + *kept);
+    const UnreadableModeFile file{QFileInfo(path).fileName(), kept ? QFileInfo(*kept).fileName() : QString()};
+    // Told once per file, however often the folder is read again.
+    if (m_unreadableModeFiles.contains(file))
+        return;
+    m_unreadableModeFiles.append(file);
+    emit unreadableModeFileKept(file);
 }
 
 bool ModeManager::saveMode(const Mode& original)

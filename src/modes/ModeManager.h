@@ -188,9 +188,21 @@ public:
     /// The first ready local voice model, featured first; empty when none.
     QString offlineVoiceChoice() const;
 
+    /// A mode file that could not be read, moved aside next to itself
+    /// (`keptAs` empty when even that failed, and the file stays).
+    struct UnreadableModeFile {
+        QString fileName;
+        QString keptAs;
+        bool operator==(const UnreadableModeFile&) const = default;
+    };
+    /// Every such file since launch, in the order found.
+    const QList<UnreadableModeFile>& unreadableModeFiles() const { return m_unreadableModeFiles; }
+
 signals:
     void modesChanged();
     void meetingModeChanged();
+    /// A mode file could not be read; the user should know where it went.
+    void unreadableModeFileKept(const velm::ModeManager::UnreadableModeFile& file);
 
 private:
     enum class EnsureKind { pro, k4Message };
@@ -199,6 +211,7 @@ private:
     Mode adjustedForSaving(Mode mode) const;
     void publishSavedMode(const Mode& mode);
     void setModes(QList<Mode> modes);
+    void keepUnreadableModeFile(const QString& path);
     void setMeetingMode(std::optional<Mode> mode);
     void registerShortcut(const Mode& mode);
     void removeShortcut(const QString& key);
@@ -237,6 +250,7 @@ private:
     /// file's name need not match the key it holds.
     QHash<QString, QString> m_declaringFiles;
     QString m_lastSaveError;
+    QList<UnreadableModeFile> m_unreadableModeFiles;
 };
 
 } // namespace velm

@@ -53,6 +53,12 @@ Mode ModeManager::ensureSystemMode(ModeType type)
     setAdoptedSystemMeetingModeKey(QString());
     m_keysHandedOut.remove(mode.key);
     mode.key = QString::fromLatin1(kSystemMeetingKey);
+    // A meeting mode file that could not be read (nor moved aside) stays as
+    // it is: the default serves this use only, until the file reads again.
+    if (m_files.exists(m_declaringFiles.value(mode.key, modeFilePath(mode.key)))) {
+        logErrorMessage("The meeting mode file cannot be read; a default meeting mode is used without saving it");
+        return mode;
+    }
     // A saved meeting mode is published by saveMode; an unsaved one is
     // returned for this use only.
     saveMode(mode);

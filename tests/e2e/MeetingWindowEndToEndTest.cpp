@@ -26,6 +26,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 using namespace velm::test;
@@ -208,6 +210,47 @@ protected:
                 return QJsonDocument::fromJson(folder.metaText.toUtf8()).object();
         }
         return {};
+    }
+
+    /// The newest meeting's meta.json (folders are named by their start).
+    QJsonObject newestMeetingMeta() const
+    {
+        QString newest;
+        QJsonObject meta;
+        for (const RecordingFolder& folder : findRecordingFolders(userDataFolder(desktop))) {
+            const QString name = QFileInfo(folder.path).fileName();
+            const QJsonObject object = QJsonDocument::fromJson(folder.metaText.toUtf8()).object();
+            if (object.value(QStringLiteral("kind")).toString() == QStringLiteral("meeting") && name > newest) {
+                newest = name;
+                meta = object;
+            }
+        }
+        return meta;
+    }
+
+    /// Puts the caret into the live window's empty private notes and types `text`.
+    void typePrivateNotes(const QString& text)
+    {
+        const auto privateNotes = road->shown(QStringLiteral("Private notes"), false, 10000, live());
+        ASSERT_TRUE(privateNotes) << "no private notes in the live window\n"
+                                  << road->shownElements(live()).toStdString();
+        const auto placeholder =
+            road->shown(QStringLiteral("A space for private notes about your meeting."), false, 10000, privateNotes);
+        ASSERT_TRUE(placeholder) << "the empty private notes show no placeholder";
+        ASSERT_TRUE(road->click(*placeholder));
+        std::optional<AtspiNode> field;
+        waitUntil(
+            [&] {
+                field = road->accessibility().find(*privateNotes, [&](const AtspiNode& inside) {
+                    return road->accessibility().isFocusedTextField(inside);
+                });
+                return field.has_value();
+            },
+            10000);
+        ASSERT_TRUE(field) << "the private notes did not take the keyboard";
+        ASSERT_TRUE(road->keys().type(text));
+        ASSERT_TRUE(waitUntil([&] { return road->accessibility().text(*field).contains(text); }, 10000))
+            << "the private notes hold \"" << road->accessibility().text(*field).toStdString() << "\"";
     }
 
     // Enough words for notes: eight sentences, the last ending near 20 s.
@@ -414,4 +457,70 @@ TEST_F(MeetingWindowEndToEndTest, TheWindowFoldsIntoThePillAndKeepsItsFrameOverA
         << "the window came back at (" << restored.x() << ", " << restored.y() << ") " << restored.width() << " x "
         << restored.height() << ", not where it was left: (" << moved.x() << ", " << moved.y() << ") " << moved.width()
         << " x " << moved.height();
+}
+
+TEST_F(MeetingWindowEndToEndTest, PrivateNotesTypedWhileRecordingSurviveAKillAndAQuit)
+{
+    // Typed while the meeting records, they reach meta.json after their pause.
+    startMeeting();
+    talk(6);
+    const QString beforeKill = QStringLiteral("ask legal about the venue");
+    typePrivateNotes(beforeKill);
+    QJsonObject meta;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            meta = newestMeetingMeta();
+            return meta.value(QStringLiteral("privateNotes")).toString().contains(beforeKill);
+        },
+        15000))
+        << "the notes typed while recording never reached meta.json: "
+        << QJsonDocument(meta).toJson().left(1500).toStdString() << diagnosis();
+
+    // Killed, the next launch recovers the meeting with them.
+    ASSERT_EQ(::kill(pid_t(app->processId()), SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([&] { return !app->isRunning(); }, 10000));
+    if (speakers)
+        endGroup(*speakers, 500);
+    launch();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            meta = newestMeetingMeta();
+            return meta.value(QStringLiteral("endedUnexpectedly")).toBool();
+        },
+        60000))
+        << "the killed meeting was never recovered: " << QJsonDocument(meta).toJson().left(1500).toStdString()
+        << diagnosis();
+    EXPECT_TRUE(meta.value(QStringLiteral("privateNotes")).toString().contains(beforeKill))
+        << "the recovery lost the notes: " << QJsonDocument(meta).toJson().left(1500).toStdString();
+
+    // Quit (SIGTERM, as the tray's Quit and a session end do) right after
+    // typing: the notes are stored, not left to their pause, and the
+    // meeting is stopped.
+    const QString killedMeetingStart = meta.value(QStringLiteral("datetime")).toString();
+    startMeeting();
+    talk(4);
+    const QString beforeQuit = QStringLiteral("book the room for Friday");
+    typePrivateNotes(beforeQuit);
+    EXPECT_EQ(app->stop(), 0) << "the application did not quit cleanly during a meeting\n" << diagnosis();
+    meta = newestMeetingMeta();
+    EXPECT_NE(meta.value(QStringLiteral("datetime")).toString(), killedMeetingStart);
+    EXPECT_TRUE(meta.value(QStringLiteral("privateNotes")).toString().contains(beforeQuit))
+        << "the notes typed just before quitting were lost: " << QJsonDocument(meta).toJson().left(1500).toStdString()
+        << diagnosis();
+
+    // The next launch keeps them, whether it finds the meeting ended or recovers it.
+    launch();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QList<RecordingFolder> folders = findRecordingFolders(userDataFolder(desktop));
+            return std::none_of(folders.begin(), folders.end(), [](const RecordingFolder& folder) {
+                return QFileInfo::exists(QDir(folder.path).filePath(QStringLiteral(".meeting-in-progress")));
+            });
+        },
+        60000))
+        << "a meeting is still marked as recording after the relaunch\n"
+        << diagnosis();
+    meta = newestMeetingMeta();
+    EXPECT_TRUE(meta.value(QStringLiteral("privateNotes")).toString().contains(beforeQuit))
+        << "the relaunch lost the notes: " << QJsonDocument(meta).toJson().left(1500).toStdString();
 }

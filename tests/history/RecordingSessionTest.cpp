@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <future>
@@ -221,6 +222,37 @@ TEST_F(RecordingSessionTest, FailedMetadataWriteIsReportedNotAnnounced)
     EXPECT_EQ(failures.size(), 2);
     EXPECT_EQ(m_saved, 0);
     EXPECT_EQ(rows(), 0);
+}
+
+TEST_F(RecordingSessionTest, AMeetingsNotesAreWrittenInTurnWithItsOtherWritesAndTellWhetherTheyLanded)
+{
+    auto session = makeSession(RecordingSession::Kind::meeting, RecordingAudioFormat::ogg);
+    const QString folder = *session->folderPath();
+    std::atomic<int> written{0};
+    session->updateNotes("Planning", "ask about the budget", QString("Notes"), [&](bool ok) { written += ok; });
+    // A transcript checkpoint queued after the notes keeps them.
+    session->saveResult("Hello there", {}, {}, std::nullopt);
+    session->waitForWrites();
+    EXPECT_EQ(written.load(), 1);
+    RecordingMetadata stored = RecordingMetadataWriter::read(folder);
+    EXPECT_EQ(stored.title, "Planning");
+    EXPECT_EQ(stored.privateNotes, "ask about the budget");
+    EXPECT_EQ(stored.privateNotesTitle, "Notes");
+    EXPECT_EQ(stored.result, "Hello there");
+
+    // Notes the user deleted are gone from the file too.
+    session->updateNotes("Planning", QString(), std::nullopt);
+    session->waitForWrites();
+    stored = RecordingMetadataWriter::read(folder);
+    EXPECT_FALSE(stored.privateNotes.has_value());
+    EXPECT_FALSE(stored.privateNotesTitle.has_value());
+
+    RecordingMetadataWriter failing([](const QString& path, const QByteArray&) { throw fileWriteError(path, ENOSPC); });
+    auto full = makeSession(RecordingSession::Kind::meeting, RecordingAudioFormat::ogg, &failing);
+    std::atomic<int> refused{0};
+    full->updateNotes("Planning", "lost?", std::nullopt, [&](bool ok) { refused += !ok; });
+    full->waitForWrites();
+    EXPECT_EQ(refused.load(), 1) << "a write that did not land says so";
 }
 
 TEST_F(RecordingSessionTest, MicrophoneDictationHandsItsSamplesOverWithoutWaitingForTheWriter)

@@ -5,8 +5,11 @@
 #include "catalog/Model.h"
 #include "meeting/notes/MeetingSummaryStage.h"
 #include "processing/VelmoLLMError.h"
+#include "util/OneShotEvent.h"
 
 #include <QRegularExpression>
+
+#include <memory>
 
 namespace velm::test {
 
@@ -20,6 +23,11 @@ public:
     {
         ++generations;
         lastMessages = std::move(messages);
+        // A test that needs the notes still being written holds them here.
+        if (auto held = gate) {
+            auto opening = held->wait();
+            co_await opening;
+        }
         QString text;
         for (const QString& piece : pieces) {
             text += piece;
@@ -30,6 +38,8 @@ public:
     void cancel() override {}
 
     QStringList pieces;
+    /// When set, each generation waits until it is set.
+    std::shared_ptr<OneShotEvent> gate;
     int generations = 0;
     QList<ChatMessage> lastMessages;
 };

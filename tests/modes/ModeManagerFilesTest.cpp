@@ -201,6 +201,53 @@ TEST_F(ModeManagerFiles, OtherFilesAreIgnoredAndCorruptFilesAreKeptAside)
     EXPECT_TRUE(QFile::exists(QDir(modesDir()).filePath(kept.first())));
 }
 
+TEST_F(ModeManagerFiles, AMeetingModeFileThatCannotBeReadIsNeverReplacedByADefault)
+{
+    struct Case {
+        const char* name;
+        bool renameFails;
+    };
+    for (const Case& c : {Case{"moved aside", false}, Case{"cannot even be moved", true}}) {
+        SCOPED_TRACE(c.name);
+        recreateModes();
+        QDir(modesDir()).removeRecursively();
+        QDir().mkpath(modesDir());
+        Mode meeting = modes().makeNewMode(ModeType::meeting);
+        meeting.key = QStringLiteral("system-meeting");
+        meeting.name = QStringLiteral("My meetings");
+        meeting.language = QStringLiteral("de");
+        writeMode(meeting);
+        const QString path = QDir(modesDir()).filePath(QStringLiteral("system-meeting.json"));
+        QFile original(path);
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        const QByteArray content = original.readAll();
+        original.close();
+
+        // The disk answers with an error for a while (injected: root reads everything).
+        files.denyReadsOf = {QStringLiteral("system-meeting.json")};
+        files.failRenames = c.renameFails;
+        recreateModes();
+        QList<ModeManager::UnreadableModeFile> told;
+        QObject context;
+        QObject::connect(&modes(), &ModeManager::unreadableModeFileKept, &context,
+                         [&](const ModeManager::UnreadableModeFile& file) { told.append(file); });
+        told = modes().unreadableModeFiles();
+        const Mode used = modes().ensureSystemMode(ModeType::meeting);
+        modes().ensureSystemMode(ModeType::meeting);
+        files.denyReadsOf.clear();
+        files.failRenames = false;
+
+        EXPECT_NE(used.language, QStringLiteral("de")) << "a default stands in for this use";
+        ASSERT_EQ(told.size(), 1) << "told once, however often the folder is read";
+        EXPECT_EQ(told.first().fileName, QStringLiteral("system-meeting.json"));
+        const QString keptPath = c.renameFails ? path : QDir(modesDir()).filePath(told.first().keptAs);
+        EXPECT_EQ(told.first().keptAs.isEmpty(), c.renameFails);
+        QFile kept(keptPath);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << keptPath.toStdString();
+        EXPECT_EQ(kept.readAll(), content) << "the user's meeting mode is kept as it was";
+    }
+}
+
 TEST_F(ModeManagerFiles, LegacyCustomModeBecomesVoiceWithoutNotification)
 {
     Mode legacy = modeNamed("old", ModeType::custom);

@@ -49,10 +49,11 @@ public:
     }
     bool exists(const QString& path) override { return local().exists(path); }
     void remove(const QString& path) override { local().remove(path); }
-    bool rename(const QString& from, const QString& to) override { return local().rename(from, to); }
+    bool rename(const QString& from, const QString& to) override { return !failRenames && local().rename(from, to); }
 
     bool denyListing = false;
     bool failWrites = false;
+    bool failRenames = false;
     /// This many of the next writes fail (writes may run on another thread).
     std::atomic<int> failNextWrites{0};
     /// Set: each write waits for a release of its own first (a slow disk).

@@ -52,9 +52,19 @@ QCoro::Task<std::optional<MeetingSummaryOutput>> MeetingNotesRegeneration::regen
     if (request.cancel.stop_requested())
         co_return output;
 
+    // The title is the one the file has when the notes land: a rename typed
+    // while they were written stays. Only a meeting without one takes the
+    // generated title.
+    auto fillEmptyTitle = [title = output.title](RecordingMetadata& stored) {
+        if ((!stored.title || stored.title->isEmpty()) && !title.isEmpty())
+            stored.title = title;
+    };
     if (builtIn) {
-        auto saving = m_deps.history.updateMeetingSummary(request.recording, output.title, output.summaryBody,
-                                                          std::nullopt, std::nullopt, output);
+        auto saving = m_deps.history.updateMeetingMetadata(request.recording, [=](RecordingMetadata& stored) {
+            fillEmptyTitle(stored);
+            stored.llmResult = output.summaryBody;
+            stored.applySummaryOutput(output);
+        });
         co_await std::move(saving);
         // The built-in notes become the ones shown, so the history list and
         // the window agree on which notes the meeting has.
@@ -74,8 +84,12 @@ QCoro::Task<std::optional<MeetingSummaryOutput>> MeetingNotesRegeneration::regen
             stored.languageModelName = output.languageModel->name;
         stored.languageModelProcessingTime = output.processingTime;
         stored.createdAt = formatRecordingDate(QDateTime::currentDateTimeUtc());
-        auto saving = m_deps.history.saveTemplateSummary(request.recording, output.title, stored, std::nullopt,
-                                                         std::nullopt, true);
+        auto saving = m_deps.history.updateMeetingMetadata(request.recording, [=](RecordingMetadata& metadata) {
+            fillEmptyTitle(metadata);
+            metadata.upsertTemplateSummary(stored);
+            metadata.templateKey = stored.templateKey;
+            metadata.templateName = stored.templateName;
+        });
         co_await std::move(saving);
     }
     co_return output;

@@ -1099,6 +1099,9 @@ void MarkdownEditorCoordinator::textPass()
     const int length = int(text.size());
     const int caret = std::min(selection().location, length);
     if (!m_edit->preeditText().isEmpty()) {
+        // What the input method has committed is the user's text already;
+        // the composing text is not part of the shadow text.
+        syncStoredText();
         return;
     }
     m_previousCaret = caret;

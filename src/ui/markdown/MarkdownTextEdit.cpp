@@ -16,6 +16,7 @@
 #include <QDropEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -762,6 +763,18 @@ void MarkdownTextEdit::inputMethodEvent(QInputMethodEvent* event)
         return;
     }
     QTextEdit::inputMethodEvent(event);
+}
+
+void MarkdownTextEdit::commitPreedit()
+{
+    if (m_preedit.isEmpty())
+        return;
+    QInputMethodEvent commit;
+    commit.setCommitString(m_preedit);
+    inputMethodEvent(&commit);
+    // The input method drops its own copy, so the text is not committed twice.
+    if (hasFocus())
+        QGuiApplication::inputMethod()->reset();
 }
 
 void MarkdownTextEdit::defaultInputMethod(QInputMethodEvent* event)

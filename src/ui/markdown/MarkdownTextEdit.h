@@ -47,6 +47,9 @@ public:
     void setLastInputKind(InputKind kind) { m_lastInput = kind; }
     /// The input method's composing text (the marked text); empty when none.
     const QString& preeditText() const { return m_preedit; }
+    /// Takes the composing text as typed, as the input method would at the
+    /// end of the composition, and tells the input method it is over.
+    void commitPreedit();
     /// Hands key events to QTextEdit's own handling (caret moves, selection).
     void defaultKeyPress(QKeyEvent* event) { QTextEdit::keyPressEvent(event); }
     void defaultInputMethod(QInputMethodEvent* event);

@@ -91,6 +91,7 @@ MeetingLiveBridge::MeetingLiveBridge(MeetingViewModel& model, MeetingLiveSource&
     connect(&model, &MeetingViewModel::genieArmedChanged, this, &MeetingLiveBridge::windowPresenceChanged);
     connect(&source, &Source::detectedCallTitleChanged, this, callTitle);
     connect(&model, &MeetingViewModel::sessionChanged, this, offerName);
+    connect(&model, &MeetingViewModel::sessionNotesChanged, this, offerName);
     connect(&source, &Source::isMicMutedChanged, this, muted);
     connect(&source, &Source::inputLevelChanged, this, level);
     connect(&source, &Source::recordingStartedAtChanged, this, startedAt);
@@ -141,19 +142,34 @@ void MeetingLiveBridge::handleStateChange()
             next.name = m_source.startTitle();
             m_model.setSession(std::move(next));
         }
+        // While it records, what the user types reaches the recording's
+        // meta.json through the recording's own writer.
+        m_model.setLiveNotesSink(
+            QString::number(++m_liveMeetings),
+            [source = QPointer(&m_source)](const MeetingNotesDraft& notes, std::function<void(bool)> done) {
+                if (!source) {
+                    done(false);
+                    return;
+                }
+                source->saveWindowNotes(notes.name, notes.privateNotes, notes.privateNotesTitle, std::move(done));
+            });
         break;
     case State::processing: {
         // The window's name and private notes belong to the recording before
-        // its notes are written from them.
+        // its notes are written from them: what waits is written now, and
+        // the name as shown (a call's title may have filled it) with it.
+        auto flushing = m_model.flushSummaryWrites();
+        QCoro::connect(std::move(flushing), this, [] {});
         const MeetingSession& shown = m_model.session();
         if (m_source.session())
-            m_source.saveWindowNotes(shown.name, shown.privateNotes, shown.privateNotesTitle);
+            m_source.saveWindowNotes(shown.name, shown.privateNotes, shown.privateNotesTitle, {});
         m_processingBeganAt = m_timing.now();
         m_model.finishRecording(QDateTime::currentDateTimeUtc());
         m_model.beginPreparingPlayback();
         break;
     }
     case State::idle:
+        m_model.setLiveNotesSink({}, {});
         if (old == State::processing)
             beginFinalizing();
         break;

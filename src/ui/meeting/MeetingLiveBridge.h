@@ -97,6 +97,8 @@ private:
     std::shared_ptr<std::stop_source> m_finalizeStop;
     bool m_throttledChange = false;
     QString m_lastOfferedName;
+    /// Numbers the meetings this window follows; each has its own notes sink.
+    int m_liveMeetings = 0;
     int m_rebuilds = 0;
 };
 

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 #include <vector>
@@ -56,9 +58,11 @@ public:
     virtual std::optional<Final> lastSummary() const = 0;
     /// The window's name of the meeting; kept only while recording.
     virtual void renameLiveTitle(const QString& title) = 0;
-    /// Writes the window's name and private notes into the recording.
-    virtual void saveWindowNotes(const QString& title, const QString& privateNotes,
-                                 const QString& privateNotesTitle) = 0;
+    /// Writes the window's name and private notes into the recording (the
+    /// one recording or just finished) through its own writer; `done`, on
+    /// the main thread, says whether meta.json was written.
+    virtual void saveWindowNotes(const QString& title, const QString& privateNotes, const QString& privateNotesTitle,
+                                 std::function<void(bool written)> done) = 0;
 
 signals:
     void stateChanged();

@@ -3,6 +3,7 @@
 #include "history/RecordingSession.h"
 #include "meeting/MeetingManager.h"
 #include "meeting/session/MeetingLiveTranscriptRows.h"
+#include "util/MainThread.h"
 
 namespace velm {
 
@@ -114,11 +115,22 @@ void MeetingManagerLiveSource::renameLiveTitle(const QString& title)
 }
 
 void MeetingManagerLiveSource::saveWindowNotes(const QString& title, const QString& privateNotes,
-                                               const QString& privateNotesTitle)
+                                               const QString& privateNotesTitle, std::function<void(bool written)> done)
 {
-    if (auto session = m_manager.session())
-        session->updateNotes(title, privateNotes,
-                             privateNotesTitle.isEmpty() ? std::nullopt : std::optional(privateNotesTitle));
+    std::shared_ptr<RecordingSession> session = m_manager.session();
+    if (!session)
+        session = m_manager.lastFinishedSession();
+    if (!session) {
+        if (done)
+            done(false);
+        return;
+    }
+    std::function<void(bool)> onWriter;
+    if (done)
+        onWriter = [done = std::move(done)](bool written) { postToMain([done, written] { done(written); }); };
+    session->updateNotes(title, privateNotes,
+                         privateNotesTitle.isEmpty() ? std::nullopt : std::optional(privateNotesTitle),
+                         std::move(onWriter));
 }
 
 } // namespace velm

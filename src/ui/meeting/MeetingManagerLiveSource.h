@@ -29,7 +29,8 @@ public:
     std::optional<Partial> partialSummary() const override;
     std::optional<Final> lastSummary() const override;
     void renameLiveTitle(const QString& title) override;
-    void saveWindowNotes(const QString& title, const QString& privateNotes, const QString& privateNotesTitle) override;
+    void saveWindowNotes(const QString& title, const QString& privateNotes, const QString& privateNotesTitle,
+                         std::function<void(bool written)> done) override;
 
 private:
     MeetingManager& m_manager;

@@ -19,8 +19,12 @@ MeetingViewModel::MeetingViewModel(bool isLive, bool isPresentationOnly, Meeting
                                    QObject* parent)
     : QObject(parent), m_isLive(isLive), m_isPresentationOnly(isPresentationOnly), m_timing(std::move(timing)),
       m_services(services), m_playbackPosition(new MeetingPlaybackPosition(this)),
-      m_waveform(new MeetingWaveformState(this))
+      m_waveform(new MeetingWaveformState(this)), m_edits(new MeetingEditsWriter(m_timing, m_services.history, this))
 {
+    connect(m_edits, &MeetingEditsWriter::writesSettled, this, &MeetingViewModel::writesSettled);
+    connect(m_edits, &MeetingEditsWriter::writeFailed, this,
+            [this](const QString& message) { setEditsSaveError(message); });
+    connect(m_edits, &MeetingEditsWriter::writeSucceeded, this, [this] { setEditsSaveError(std::nullopt); });
     if (auto* center = m_services.notifications) {
         // A meeting deleted while it is shown: its waiting writes must not
         // recreate files in a folder that is going away.
@@ -33,8 +37,6 @@ MeetingViewModel::~MeetingViewModel()
 {
     if (m_services.notifications)
         m_services.notifications->removeObservers(this);
-    for (auto& task : m_persistTasks)
-        cancel(task);
     for (auto* handle :
          {&m_streamTask, &m_streamRevealTimer, &m_completionTask, &m_summaryTask, &m_playbackTimer, &m_sampleTimer})
         cancel(*handle);
@@ -49,6 +51,7 @@ void MeetingViewModel::setPresentationTemplatePickerOpen(bool value)
 void MeetingViewModel::setSession(MeetingSession value)
 {
     m_session = std::move(value);
+    m_mentionColors.reset();
     emit sessionChanged();
 }
 
@@ -289,6 +292,7 @@ void MeetingViewModel::setWindowTransitioning(bool value)
 void MeetingViewModel::setSpeakerNames(MeetingSpeakerNames value)
 {
     m_speakerNames = std::move(value);
+    m_mentionColors.reset();
     emit speakerNamesChanged();
 }
 
@@ -336,6 +340,13 @@ void MeetingViewModel::updateSession(const std::function<void(MeetingSession&)>&
     MeetingSession next = m_session;
     change(next);
     setSession(std::move(next));
+}
+
+void MeetingViewModel::updateSessionNotes(const std::function<void(MeetingSession&)>& change)
+{
+    // A keystroke in a long meeting must not copy or compare its transcript.
+    change(m_session);
+    emit sessionNotesChanged();
 }
 
 double MeetingViewModel::playhead() const
@@ -583,13 +594,7 @@ void MeetingViewModel::forgetDeletedRecording(const QString& folderName)
 {
     if (folderName.isEmpty())
         return;
-    QStringList doomed;
-    for (auto it = m_pendingWrites.cbegin(); it != m_pendingWrites.cend(); ++it) {
-        if (QFileInfo(it->folderPath).fileName() == folderName)
-            doomed << it->folderPath;
-    }
-    for (const auto& folder : doomed)
-        dropWritesFor(folder);
+    m_edits->forget(folderName);
 }
 
 } // namespace velm

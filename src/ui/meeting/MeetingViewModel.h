@@ -5,6 +5,7 @@
 #include "meeting/session/MeetingSession.h"
 #include "meeting/share/MeetingShareRecords.h"
 #include "ui/kit/DelayScheduler.h"
+#include "ui/meeting/MeetingEditsWriter.h"
 #include "ui/meeting/MeetingHaptics.h"
 #include "ui/meeting/MeetingTiming.h"
 #include "ui/meeting/TranscriptBlockReassignment.h"
@@ -147,15 +148,16 @@ class MeetingViewModel : public QObject {
                    setSpeakerSampleRange NOTIFY speakerSampleRangeChanged)
     Q_PROPERTY(
         std::optional<double> samplePlayhead READ samplePlayhead WRITE setSamplePlayhead NOTIFY samplePlayheadChanged)
+    Q_PROPERTY(std::optional<QString> editsSaveError READ editsSaveError NOTIFY editsSaveErrorChanged)
 public:
     static constexpr double kRevealInterval = 1.0 / 30;
     static constexpr double kPlaybackInterval = 1.0 / 30;
     static constexpr double kCompletionReadyDelay = 0.5;
     static constexpr double kCompletionGlowDelay = 0.72;
-    static constexpr double kSaveDebounce = 0.8;
+    static constexpr double kSaveDebounce = MeetingEditsWriter::kDebounce;
     static constexpr double kLocalSummaryDelay = 3;
     /// How long a flush waits for the stored files before it gives up.
-    static constexpr int kFlushLimitMs = 10000;
+    static constexpr int kFlushLimitMs = MeetingEditsWriter::kFlushLimitMs;
 
     using Services = MeetingViewModelServices;
 
@@ -216,6 +218,8 @@ public:
     const std::optional<QUuid>& regenerationID() const { return m_regenerationID; }
     const std::optional<velm::MeetingSampleRange>& speakerSampleRange() const { return m_speakerSampleRange; }
     const std::optional<double>& samplePlayhead() const { return m_samplePlayhead; }
+    /// Why the last write of the user's edits failed; none once one is stored.
+    const std::optional<QString>& editsSaveError() const { return m_editsSaveError; }
 
     void setPresentationTemplatePickerOpen(bool value);
     void setSession(velm::MeetingSession value);
@@ -387,27 +391,35 @@ public:
     // Edits and their storage.
     void setMeetingName(const QString& name);
     void setPrivateNotes(const QString& notes);
+    /// An edit of the private notes of a saved meeting: no new note, so
+    /// their edit time stays as it was.
+    void amendPrivateNotes(const QString& notes);
     void setSummaryBody(const QString& body);
     void scheduleSummaryPersist(bool updatingShare);
     /// Starts every waiting write at once and completes when all writes of
-    /// this model are stored (or after `kFlushLimitMs`, logged).
+    /// this model are stored (or after `kFlushLimitMs`, logged). Text still
+    /// being composed in an input method is committed first.
     QCoro::Task<void> flushSummaryWrites();
+    /// While a meeting records, its name and private notes go to `sink`
+    /// (the recording's own writer); empty: the recording ended.
+    void setLiveNotesSink(const QString& identity, MeetingLiveNotesSink sink);
+    /// The one writer of this window's edits; the editors commit their
+    /// composed text on its `aboutToFlush`.
+    MeetingEditsWriter& editsWriter() { return *m_edits; }
     /// The completions of a regeneration: the notes are stored under the
     /// meeting's current name, never the generated title over the user's.
     void storeTemplateSummary(Recording recording, const MeetingSummaryOutput& output, const QString& templateKey,
                               const QString& templateName);
     void storeDefaultSummary(Recording recording, const MeetingSummaryOutput& output);
     /// Before a regeneration's notes replace those of `templateKey`: the
-    /// waiting write of the name and private notes still runs, without the
-    /// summary it held.
+    /// waiting name and private notes are written now, the edited notes of
+    /// that template are dropped.
     void settlePendingWriteForRegeneration(const std::optional<QString>& templateKey);
-    /// Runs the edits waiting under `key` in full, now.
-    void runPendingWrite(const QString& key);
     void adoptReviewRecording(const Recording& recording);
     /// "<UUID upper case>:<template key>".
     static QString persistKey(const QUuid& recordingID, const std::optional<QString>& templateKey);
-    bool hasPendingWrites() const { return !m_pendingWrites.isEmpty(); }
-    int writesInFlight() const { return m_writesInFlight; }
+    bool hasPendingWrites() const { return m_edits->hasPendingEdits(); }
+    int writesInFlight() const { return m_edits->writesInFlight(); }
 
 signals:
     void presentationTemplatePickerOpenChanged();
@@ -456,17 +468,14 @@ signals:
     void regenerationIDChanged();
     void speakerSampleRangeChanged();
     void samplePlayheadChanged();
+    void editsSaveErrorChanged();
+    /// The name, private notes or notes text of `session` changed in place:
+    /// the transcript is as it was (`sessionChanged` is not sent).
+    void sessionNotesChanged();
     /// Every write this model started has finished.
     void writesSettled();
 
 private:
-    struct PendingWrite {
-        QString folderPath;
-        std::function<QCoro::Task<bool>()> run;
-        /// The same write without its summary part.
-        std::function<QCoro::Task<bool>()> runNotesOnly;
-    };
-
     std::shared_ptr<DelayScheduler::Handle> schedule(double seconds, std::function<void()> work);
     static void cancel(std::shared_ptr<DelayScheduler::Handle>& handle);
     void scheduleRevealTick();
@@ -483,12 +492,15 @@ private:
     void setPlayhead(double seconds);
     double playhead() const;
     void updateSession(const std::function<void(MeetingSession&)>& change);
+    /// Changes the texts of `session` in place, without copying its transcript.
+    void updateSessionNotes(const std::function<void(MeetingSession&)>& change);
+    MeetingNotesDraft notesDraft() const;
+    void setEditsSaveError(std::optional<QString> value);
     void renameSpeakerInSession(Speaker speaker, const QString& name);
     void saveSpeakerNames(const MeetingSpeakerNames& adding);
     void reloadSpeakers(const Recording& updated);
     QString rawSpeakerName(const Speaker& speaker) const;
     void runWrite(std::function<QCoro::Task<bool>()> write);
-    void dropWritesFor(const QString& folderPath);
     void forgetDeletedRecording(const QString& folderName);
 
     const bool m_isLive;
@@ -544,8 +556,6 @@ private:
     MeetingSpeakerNames m_speakerNames{};
     std::optional<PendingSpeakerMerge> m_pendingSpeakerMerge{};
     std::optional<QUuid> m_regenerationID{};
-    /// The edits the running regeneration will replace wait under this key.
-    QString m_regenerationPersistKey;
     std::optional<MeetingSampleRange> m_speakerSampleRange{};
     std::optional<double> m_samplePlayhead{};
 
@@ -563,9 +573,12 @@ private:
     std::optional<double> m_playbackAnchorDate;
     double m_playbackAnchorTime = 0;
     std::optional<double> m_sampleStartedAt;
-    QHash<QString, std::shared_ptr<DelayScheduler::Handle>> m_persistTasks;
-    QHash<QString, PendingWrite> m_pendingWrites;
-    int m_writesInFlight = 0;
+    MeetingEditsWriter* m_edits;
+    QString m_liveNotesIdentity;
+    MeetingLiveNotesSink m_liveNotesSink;
+    std::optional<QString> m_editsSaveError;
+    /// `speakerMentionColors` until the transcript or the names change.
+    mutable std::optional<QMap<QString, std::pair<QColor, QColor>>> m_mentionColors;
     std::shared_ptr<std::stop_source> m_regenerationStop;
     /// Bumped by every reset; a yield step of an older load does nothing.
     int m_loadGeneration = 0;

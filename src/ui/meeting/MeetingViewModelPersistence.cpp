@@ -1,6 +1,7 @@
-// The user's edits of a saved meeting (name, private notes, notes) reach its
-// meta.json through the history manager, 0.8 s after the last edit per
-// recording and template; closing the window or quitting writes them at once.
+// The user's edits of a meeting (name, private notes, notes) reach its
+// meta.json through the window's one writer, 0.8 s after the last edit:
+// through the recording's own writer while it records, through the history
+// manager once it is saved; closing the window or quitting writes them at once.
 #include "ui/meeting/MeetingViewModel.h"
 
 #include "history/HistoryManager.h"
@@ -27,16 +28,6 @@ std::optional<QString> persistedText(const QString& text)
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
-/// The name and private notes of a meeting, without touching its notes.
-HistoryManager::MetadataChange nameAndNotesChange(const MeetingSession& session)
-{
-    return [name = session.name, notes = session.privateNotes,
-            title = session.privateNotesTitle](RecordingMetadata& metadata) {
-        metadata.title = persistedText(name);
-        applyPrivateNotes(notes, title, metadata);
-    };
-}
-
 } // namespace
 
 QString MeetingViewModel::persistKey(const QUuid& recordingID, const std::optional<QString>& templateKey)
@@ -48,7 +39,7 @@ void MeetingViewModel::setMeetingName(const QString& name)
 {
     if (name == m_session.name)
         return;
-    updateSession([&](MeetingSession& s) { s.name = name; });
+    updateSessionNotes([&](MeetingSession& s) { s.name = name; });
     scheduleSummaryPersist(true);
 }
 
@@ -56,8 +47,16 @@ void MeetingViewModel::setPrivateNotes(const QString& notes)
 {
     if (notes == m_session.privateNotes)
         return;
-    updateSession([&](MeetingSession& s) { s.privateNotes = notes; });
+    updateSessionNotes([&](MeetingSession& s) { s.privateNotes = notes; });
     privateNotesEditedAt = m_timing.now();
+    scheduleSummaryPersist(false);
+}
+
+void MeetingViewModel::amendPrivateNotes(const QString& notes)
+{
+    if (notes == m_session.privateNotes)
+        return;
+    updateSessionNotes([&](MeetingSession& s) { s.privateNotes = notes; });
     scheduleSummaryPersist(false);
 }
 
@@ -65,142 +64,92 @@ void MeetingViewModel::setSummaryBody(const QString& body)
 {
     if (body == m_session.summaryBody)
         return;
-    updateSession([&](MeetingSession& s) { s.summaryBody = body; });
+    updateSessionNotes([&](MeetingSession& s) { s.summaryBody = body; });
     scheduleSummaryPersist(true);
+}
+
+MeetingNotesDraft MeetingViewModel::notesDraft() const
+{
+    return {m_session.name, m_session.privateNotes, m_session.privateNotesTitle};
+}
+
+void MeetingViewModel::setLiveNotesSink(const QString& identity, MeetingLiveNotesSink sink)
+{
+    m_liveNotesIdentity = identity;
+    m_liveNotesSink = std::move(sink);
+}
+
+void MeetingViewModel::setEditsSaveError(std::optional<QString> value)
+{
+    if (m_editsSaveError == value)
+        return;
+    m_editsSaveError = std::move(value);
+    emit editsSaveErrorChanged();
 }
 
 void MeetingViewModel::scheduleSummaryPersist(bool updatingShare)
 {
-    if (m_isPresentationOnly || !m_reviewRecording || !m_reviewRecording->metadata ||
-        m_summaryStatus != SummaryStatus::ready || !m_services.history)
+    if (m_isPresentationOnly)
+        return;
+    if (!m_reviewRecording) {
+        // A meeting that records: its name and private notes go through the
+        // recording's own writer, beside its transcript checkpoints.
+        if (m_isLive && m_liveNotesSink)
+            m_edits->editLive(m_liveNotesIdentity, m_liveNotesSink, notesDraft());
+        return;
+    }
+    if (!m_reviewRecording->metadata || !m_services.history)
         return;
     const Recording recording = *m_reviewRecording;
-    const MeetingSession session = m_session;
     const std::optional<QString> templateKey = m_displayedTemplateKey;
-    const QString key = persistKey(recording.id, templateKey);
     RecordingMetadata& metadata = *recording.metadata;
+    metadata.title = persistedText(m_session.name);
+    metadata.privateNotes = persistedText(m_session.privateNotes);
+    metadata.privateNotesTitle = persistedText(m_session.privateNotesTitle);
 
-    // A template whose notes are not stored (a meta.json naming a missing
-    // template) still gets the name and private notes; only the notes part
-    // has nowhere to go.
-    std::optional<MeetingTemplateSummary> summary;
-    bool storesSummary = true;
+    // While the notes are being produced their text is not the user's; the
+    // name and private notes always are. A template whose notes are not
+    // stored (a meta.json naming a missing template) still gets those.
+    if (m_summaryStatus != SummaryStatus::ready) {
+        m_edits->editSaved(recording, notesDraft());
+        return;
+    }
     if (templateKey && !templateKey->isEmpty()) {
-        summary = metadata.templateSummary(templateKey);
-        if (summary) {
-            summary->title = session.name;
-            summary->body = session.summaryBody;
+        std::optional<MeetingTemplateSummary> summary = metadata.templateSummary(templateKey);
+        if (!summary) {
+            m_edits->editSaved(recording, notesDraft());
+        } else {
+            summary->title = m_session.name;
+            summary->body = m_session.summaryBody;
             summary->updatedAt = persistTimestamp();
             metadata.upsertTemplateSummary(*summary);
-        } else {
-            storesSummary = false;
+            m_edits->editSavedSummary(recording, notesDraft(), std::move(summary), QString());
         }
     } else {
-        metadata.llmResult = session.summaryBody;
+        metadata.llmResult = m_session.summaryBody;
+        m_edits->editSavedSummary(recording, notesDraft(), std::nullopt, m_session.summaryBody);
     }
-    metadata.title = session.name;
-    metadata.privateNotes = persistedText(session.privateNotes);
-    metadata.privateNotesTitle = persistedText(session.privateNotesTitle);
-
-    HistoryManager* history = m_services.history;
-    PendingWrite write;
-    write.folderPath = recording.folderPath;
-    write.runNotesOnly = [history, recording, session] {
-        return history->updateMeetingMetadata(recording, nameAndNotesChange(session));
-    };
-    if (!storesSummary) {
-        write.run = write.runNotesOnly;
-    } else if (summary) {
-        write.run = [history, recording, session, summary = *summary] {
-            return history->saveTemplateSummary(recording, session.name, summary, session.privateNotes,
-                                                session.privateNotesTitle, false);
-        };
-    } else {
-        write.run = [history, recording, session] {
-            return history->updateMeetingSummary(recording, session.name, session.summaryBody, session.privateNotes,
-                                                 session.privateNotesTitle);
-        };
-    }
-    m_pendingWrites.insert(key, std::move(write));
-    if (auto existing = m_persistTasks.take(key))
-        existing->cancel();
-    m_persistTasks.insert(key, schedule(kSaveDebounce, [this, key] {
-                              m_persistTasks.remove(key);
-                              // Notes being written again would land after these edits and
-                              // could be overwritten by them: the regeneration settles them.
-                              if (m_regenerationID && key == m_regenerationPersistKey)
-                                  return;
-                              runPendingWrite(key);
-                          }));
     if (updatingShare)
         scheduleShareUpdate(recording, templateKey, std::nullopt, true);
 }
 
 void MeetingViewModel::runWrite(std::function<QCoro::Task<bool>()> write)
 {
-    ++m_writesInFlight;
-    auto writing = write();
-    QCoro::connect(std::move(writing), this, [this](bool) {
-        if (--m_writesInFlight == 0)
-            emit writesSettled();
-    });
+    m_edits->track(write());
 }
 
 QCoro::Task<void> MeetingViewModel::flushSummaryWrites()
 {
-    for (auto& task : m_persistTasks)
-        cancel(task);
-    m_persistTasks.clear();
-    auto pending = std::exchange(m_pendingWrites, {});
-    for (auto& write : pending)
-        runWrite(std::move(write.run));
-    if (m_writesInFlight == 0)
-        co_return;
-    QPointer<MeetingViewModel> self(this);
-    auto settled = qCoro(this, &MeetingViewModel::writesSettled, std::chrono::milliseconds(kFlushLimitMs));
-    const auto done = co_await settled;
-    if (!done && self)
-        logErrorMessage(QStringLiteral("Meeting notes edits were still being stored when the wait ended after"),
-                        kFlushLimitMs, QStringLiteral("ms"));
-}
-
-void MeetingViewModel::dropWritesFor(const QString& folderPath)
-{
-    for (auto it = m_pendingWrites.begin(); it != m_pendingWrites.end();) {
-        if (it->folderPath == folderPath) {
-            if (auto task = m_persistTasks.take(it.key()))
-                task->cancel();
-            it = m_pendingWrites.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-void MeetingViewModel::runPendingWrite(const QString& key)
-{
-    if (auto it = m_pendingWrites.find(key); it != m_pendingWrites.end()) {
-        auto run = std::move(it->run);
-        m_pendingWrites.erase(it);
-        runWrite(std::move(run));
-    }
+    auto flushing = m_edits->flush();
+    co_await std::move(flushing);
 }
 
 void MeetingViewModel::settlePendingWriteForRegeneration(const std::optional<QString>& templateKey)
 {
     if (!m_reviewRecording)
         return;
-    const QString key = persistKey(m_reviewRecording->id, templateKey);
-    if (auto task = m_persistTasks.take(key))
-        task->cancel();
-    auto it = m_pendingWrites.find(key);
-    if (it == m_pendingWrites.end())
-        return;
-    // The new notes replace the edited ones, but the name and private notes
-    // typed in the last moments still belong on disk.
-    auto notesOnly = std::move(it->runNotesOnly);
-    m_pendingWrites.erase(it);
-    runWrite(std::move(notesOnly));
+    m_edits->hold(m_reviewRecording->folderPath, templateKey);
+    m_edits->release(true);
 }
 
 void MeetingViewModel::adoptReviewRecording(const Recording& recording)

@@ -47,6 +47,10 @@ QString shareErrorDescription(std::exception_ptr error)
 
 QMap<QString, std::pair<QColor, QColor>> MeetingViewModel::speakerMentionColors() const
 {
+    // Kept until the transcript or the names change: the notes panes ask on
+    // every keystroke.
+    if (m_mentionColors)
+        return *m_mentionColors;
     // Read from the last row back, so that the last speaker with a label
     // decides its colour; each speaker is looked at once (a long meeting has
     // thousands of rows and a handful of speakers).
@@ -67,6 +71,7 @@ QMap<QString, std::pair<QColor, QColor>> MeetingViewModel::speakerMentionColors(
         const ColorPair pair = SpeakerColorPalette::color(speaker.colorIndex.value_or(int(speaker.index)));
         colours.insert(label, {pair.light, pair.dark});
     }
+    m_mentionColors = colours;
     return colours;
 }
 

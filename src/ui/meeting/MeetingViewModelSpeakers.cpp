@@ -124,15 +124,11 @@ void MeetingViewModel::saveSpeakerNames(const MeetingSpeakerNames& adding)
         if (self)
             self->reloadSpeakers(updated);
     });
-    ++m_writesInFlight;
-    QCoro::connect(std::move(updating), this, [this](bool) {
-        if (--m_writesInFlight == 0)
-            emit writesSettled();
-    });
+    m_edits->track(std::move(updating));
 }
 
-void MeetingViewModel::reassignTranscript(const MeetingTranscriptSegment& segment, qsizetype location,
-                                          qsizetype length, const TranscriptBlockReassignment& to)
+void MeetingViewModel::reassignTranscript(const MeetingTranscriptSegment& segment, qsizetype location, qsizetype length,
+                                          const TranscriptBlockReassignment& to)
 {
     if (m_isLive || !m_reviewRecording || !m_reviewRecording->metadata)
         return;

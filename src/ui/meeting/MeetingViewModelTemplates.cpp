@@ -131,7 +131,9 @@ void MeetingViewModel::regenerate(const QString& templateKey, std::function<void
     acceptsLiveSummary = false;
     const QUuid id = QUuid::createUuid();
     setRegenerationID(id);
-    m_regenerationPersistKey = persistKey(m_reviewRecording->id, m_displayedTemplateKey);
+    // The notes being written again would land after the edits of the
+    // shown notes and be overwritten by them: those edits wait.
+    m_edits->hold(m_reviewRecording->folderPath, m_displayedTemplateKey);
     m_regenerationStop = std::make_shared<std::stop_source>();
     auto running = runRegeneration(id, templateKey, transcript, *m_reviewRecording, m_regenerationStop,
                                    std::move(onFailure), std::move(onComplete));
@@ -143,10 +145,9 @@ MeetingViewModel::runRegeneration(QUuid id, QString templateKey, QString transcr
                                   std::shared_ptr<std::stop_source> stop, std::function<void()> onFailure,
                                   std::function<void(const Recording&, const MeetingSummaryOutput&)> onComplete)
 {
-    const QString pendingKey = m_regenerationPersistKey;
     // A regeneration that ends without new notes stores the edits it held back.
     const auto fail = [&] {
-        runPendingWrite(pendingKey);
+        m_edits->release(false);
         if (onFailure)
             onFailure();
     };
@@ -173,7 +174,7 @@ MeetingViewModel::runRegeneration(QUuid id, QString templateKey, QString transcr
     if (m_regenerationID != id) {
         // Replaced: the new regeneration holds the edits. Dropped: they are stored.
         if (!m_regenerationID)
-            runPendingWrite(pendingKey);
+            m_edits->release(false);
         co_return;
     }
     if (stop->stop_requested() || !m_reviewRecording || m_reviewRecording->id != recording.id) {
@@ -200,7 +201,7 @@ MeetingViewModel::runRegeneration(QUuid id, QString templateKey, QString transcr
     }
     // The new notes replace the edited ones; the name and private notes
     // typed meanwhile still go to disk.
-    settlePendingWriteForRegeneration(m_displayedTemplateKey);
+    m_edits->release(true);
     if (onComplete)
         onComplete(recording, *output);
     scheduleShareUpdate(recording, m_displayedTemplateKey, output, false);

@@ -22,6 +22,11 @@ QCoro::Task<void> MeetingViewsQuitParticipant::finishForQuit()
     }
     for (auto& flush : flushes)
         co_await flush;
+    // The notes are on disk first: whatever the stop takes, they are kept.
+    if (m_stopRecordingMeeting) {
+        auto stopping = m_stopRecordingMeeting();
+        co_await std::move(stopping);
+    }
 }
 
 } // namespace velm

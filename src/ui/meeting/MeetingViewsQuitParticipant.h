@@ -5,20 +5,27 @@
 #include <QList>
 #include <QPointer>
 
+#include <functional>
+
 namespace velm {
 
 class MeetingViewModel;
 
 /// Joins the meeting windows to the application's quit: every edit still
-/// waiting in a meeting window's model is stored before the process ends.
-/// Main thread only.
+/// waiting in a meeting window's model (the live window's notes of a meeting
+/// that records included) is stored before the process ends, then a meeting
+/// still recording is stopped. Main thread only.
 class MeetingViewsQuitParticipant final : public ShutdownParticipant {
 public:
     void addModel(MeetingViewModel& model);
+    /// Stops the meeting that records, if any, and completes once it is
+    /// stored (or has waited long enough: the next launch recovers it).
+    void setStopRecordingMeeting(std::function<QCoro::Task<void>()> stop) { m_stopRecordingMeeting = std::move(stop); }
     QCoro::Task<void> finishForQuit() override;
 
 private:
     QList<QPointer<MeetingViewModel>> m_models;
+    std::function<QCoro::Task<void>()> m_stopRecordingMeeting;
 };
 
 } // namespace velm

@@ -4,10 +4,15 @@
 #include "ui/meeting/MeetingLiveBridge.h"
 #include "ui/meeting/MeetingLiveSource.h"
 #include "ui/meeting/MeetingWaveformState.h"
+#include "ui/meeting/notes/MeetingPrivateNotesPane.h"
+#include "util/MainThread.h"
 #include "util/OneShotEvent.h"
 #include "util/UtcZone.h"
 
 #include <QFile>
+#include <QLabel>
+
+#include "velmomarkdown/MarkdownEditorBus.h"
 
 namespace velm::test {
 namespace {
@@ -35,10 +40,20 @@ public:
     std::optional<Partial> partialSummary() const override { return partial; }
     std::optional<Final> lastSummary() const override { return last; }
     void renameLiveTitle(const QString& title) override { offeredTitles << title; }
-    void saveWindowNotes(const QString& title, const QString& notes, const QString& notesTitle) override
+    void saveWindowNotes(const QString& title, const QString& notes, const QString& notesTitle,
+                         std::function<void(bool)> done) override
     {
-        if (current)
-            current->updateNotes(title, notes, notesTitle.isEmpty() ? std::nullopt : std::optional(notesTitle));
+        ++notesWrites;
+        if (!current) {
+            if (done)
+                done(false);
+            return;
+        }
+        std::function<void(bool)> onWriter;
+        if (done)
+            onWriter = [done](bool written) { postToMain([done, written] { done(written); }); };
+        current->updateNotes(title, notes, notesTitle.isEmpty() ? std::nullopt : std::optional(notesTitle),
+                             std::move(onWriter));
     }
 
     void setState(State next)
@@ -63,6 +78,7 @@ public:
     std::optional<Final> last;
     QStringList offeredTitles;
     int transcriptReads = 0;
+    int notesWrites = 0;
 };
 
 class MeetingLiveBridgeTest : public MeetingViewModelFixture {
@@ -260,6 +276,51 @@ TEST_F(MeetingLiveBridgeTest, PrivateNotesReachTheRecordingAtTheChangeToProcessi
     const QString folder = *m_source.current->folderPath();
     ASSERT_TRUE(waitUntil([&] { return storedOf(folder).privateNotes == QString("ask about the travel budget"); }));
     EXPECT_EQ(storedOf(folder).title, "Budget review");
+}
+
+TEST_F(MeetingLiveBridgeTest, NotesTypedWhileRecordingReachTheRecordingAfterTheirPause)
+{
+    m_source.current = makeSession();
+    m_source.setState(MeetingLiveSource::State::recording);
+    const QString folder = *m_source.current->folderPath();
+    m_model->setMeetingName(QStringLiteral("Budget review"));
+    advance(0.5);
+    m_model->setPrivateNotes(QStringLiteral("ask about the travel budget"));
+    advance(0.79);
+    EXPECT_EQ(m_source.notesWrites, 0) << "one write per pause, not per keystroke";
+    advance(0.02);
+    ASSERT_TRUE(waitUntil([&] { return storedOf(folder).privateNotes == QString("ask about the travel budget"); }))
+        << "the notes typed while recording never reached meta.json";
+    EXPECT_EQ(storedOf(folder).title, "Budget review");
+    EXPECT_EQ(m_source.notesWrites, 1);
+    ASSERT_TRUE(writesDone());
+
+    // Notes the user deletes are gone from the file as well.
+    m_model->setPrivateNotes(QString());
+    advance(0.81);
+    ASSERT_TRUE(waitUntil([&] { return !storedOf(folder).privateNotes.has_value(); }));
+    ASSERT_TRUE(writesDone());
+    EXPECT_FALSE(m_model->editsSaveError());
+
+    // A write that cannot be stored is told in the window, and the next
+    // stored one takes the message away.
+    auto recording = std::exchange(m_source.current, nullptr);
+    m_model->setPrivateNotes(QStringLiteral("nowhere to go"));
+    advance(0.81);
+    ASSERT_TRUE(waitUntil([&] { return m_model->editsSaveError().has_value(); }));
+    velmomarkdown::LocalCommandBus bus;
+    MeetingPrivateNotesPane pane(*m_model, bus);
+    pane.show();
+    const auto* line = pane.findChild<QLabel*>(QStringLiteral("meetingEditsSaveError"));
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->accessibleName(), *m_model->editsSaveError());
+    m_source.current = recording;
+    m_model->setPrivateNotes(QStringLiteral("stored again"));
+    advance(0.81);
+    EXPECT_TRUE(waitUntil([&] { return !m_model->editsSaveError().has_value(); }));
+    EXPECT_FALSE(line->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return storedOf(folder).privateNotes == QString("stored again"); }));
 }
 
 TEST_F(MeetingLiveBridgeTest, SummariesOfAnotherMeetingAreIgnoredAndOwnOnesApplied)

@@ -64,12 +64,44 @@ TEST_F(MeetingViewModelPersistenceTest, TheQuitParticipantStoresEveryWindowsEdit
     EXPECT_EQ(stored().title, "Renamed before quitting");
 }
 
-TEST_F(MeetingViewModelPersistenceTest, EditsWhileTheNotesAreProducedAreNotStored)
+TEST_F(MeetingViewModelPersistenceTest, QuittingDuringAMeetingStoresItsNotesBeforeTheMeetingStops)
+{
+    auto& model = makeModel(true);
+    model.resetForLiveMeeting();
+    QStringList steps;
+    std::function<void(bool)> pendingDone;
+    model.setLiveNotesSink(QStringLiteral("1"), [&](const MeetingNotesDraft& notes, std::function<void(bool)> done) {
+        steps << QStringLiteral("notes: ") + notes.privateNotes;
+        pendingDone = std::move(done); // the recording's writer answers later
+    });
+    MeetingViewsQuitParticipant participant;
+    participant.addModel(model);
+    participant.setStopRecordingMeeting([&]() -> QCoro::Task<void> {
+        steps << QStringLiteral("stop");
+        co_return;
+    });
+    model.setPrivateNotes(QStringLiteral("typed a moment before quitting"));
+    bool finished = false;
+    QCoro::connect(participant.finishForQuit(), &m_context, [&] { finished = true; });
+    ASSERT_TRUE(waitUntil([&] { return bool(pendingDone); }));
+    EXPECT_EQ(steps, QStringList{"notes: typed a moment before quitting"}) << "no stop before the notes are stored";
+    pendingDone(true);
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    EXPECT_EQ(steps, (QStringList{"notes: typed a moment before quitting", "stop"}));
+}
+
+TEST_F(MeetingViewModelPersistenceTest, WhileTheNotesAreProducedOnlyTheNameAndPrivateNotesAreStored)
 {
     auto& model = reviewModel();
     model.beginSummaryProcessing();
-    model.setPrivateNotes(QStringLiteral("while locked"));
-    EXPECT_FALSE(model.hasPendingWrites());
+    model.setPrivateNotes(QStringLiteral("typed while the notes are written"));
+    model.setMeetingName(QStringLiteral("Renamed meanwhile"));
+    model.setSummaryBody(QStringLiteral("- half-written notes"));
+    finish(model.flushSummaryWrites());
+    const auto onDisk = stored();
+    EXPECT_EQ(onDisk.privateNotes, "typed while the notes are written");
+    EXPECT_EQ(onDisk.title, "Renamed meanwhile");
+    EXPECT_EQ(onDisk.llmResult, "- first point") << "notes being written are not the user's text";
 }
 
 TEST_F(MeetingViewModelPersistenceTest, AMissingTemplateSummaryStillStoresTheNameAndPrivateNotes)
@@ -216,8 +248,7 @@ TEST_F(MeetingViewModelReassignmentTest, MovedWordsEndUpInMetaJsonAndTheWindow)
     model.reassignTranscript(shall, 0, shall.text.size(), TranscriptBlockReassignment::newSpeaker(QStringLiteral(" ")));
     ASSERT_TRUE(writesDone());
     const auto onDisk = stored();
-    EXPECT_EQ(spokenTexts(onDisk.segments),
-              (Texts{{"Hello", 0}, {"there", 1}, {"Hi Ann", 1}, {"Shall we start", 2}}));
+    EXPECT_EQ(spokenTexts(onDisk.segments), (Texts{{"Hello", 0}, {"there", 1}, {"Hi Ann", 1}, {"Shall we start", 2}}));
     std::map<qint64, QString> speakers;
     for (const auto& speaker : onDisk.speakers)
         speakers[speaker.number] = speaker.name;

@@ -6,7 +6,19 @@
 #include "processing/CloudChatServices.h"
 #include "processing/CloudState.h"
 #include "processing/RunnerLeaseManager.h"
+#include "ui/markdown/MarkdownEditorWidget.h"
+#include "ui/markdown/MarkdownTextEdit.h"
+#include "ui/meeting/notes/MeetingNotesEditor.h"
+#include "ui/meeting/notes/MeetingPrivateNotesPane.h"
+#include "ui/meeting/notes/MeetingTitleField.h"
 #include "util/UserDefaults.h"
+
+#include "velmomarkdown/MarkdownEditorBus.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 
 namespace velm::test {
 namespace {
@@ -38,6 +50,27 @@ protected:
         services.templates = &m_templates;
         m_model = std::make_unique<MeetingViewModel>(false, false, manualTiming(), services);
         m_model->loadReviewRecording(saveMeeting(metadata));
+    }
+    /// A fresh window on the saved meeting, as the fixture makes it.
+    void reopen()
+    {
+        m_model.reset();
+        auto metadata = meetingMetadata();
+        metadata.templateSummaries = std::vector<MeetingTemplateSummary>{
+            {.templateKey = "weekly", .templateName = "Weekly", .title = "W", .body = "- weekly body"}};
+        MeetingViewModelServices services{&m_history, &m_center};
+        services.regeneration = &m_regeneration;
+        services.templates = &m_templates;
+        m_model = std::make_unique<MeetingViewModel>(false, false, manualTiming(), services);
+        m_model->loadReviewRecording(saveMeeting(metadata));
+    }
+    /// The window closes: its flush runs to its end.
+    bool closeWindow()
+    {
+        bool done = false;
+        QObject context;
+        QCoro::connect(m_model->flushSummaryWrites(), &context, [&] { done = true; });
+        return waitUntil([&] { return done; });
     }
     /// Steps fake time until the window shows ready notes again.
     bool settled()
@@ -148,6 +181,122 @@ TEST_F(MeetingViewModelTemplatesTest, AFailedRegenerationPutsThePreviousTemplate
     EXPECT_FALSE(m_model->showAurora());
     EXPECT_EQ(m_model->completionPulse(), 0);
     EXPECT_FALSE(stored().templateKey.has_value());
+}
+
+/// The orders in which a user's edits, a template switch, a regeneration,
+/// an input method and the window's close can meet: the file always ends
+/// with the text typed last.
+TEST_F(MeetingViewModelTemplatesTest, TheTextTypedLastIsWhatTheFileHolds)
+{
+    struct Ordering {
+        const char* name;
+        std::function<void(MeetingViewModel&)> steps;
+        QString title;
+        QString privateNotes;
+        QString defaultNotes;
+        QString weeklyNotes;
+    };
+    velmomarkdown::LocalCommandBus bus;
+    std::unique_ptr<MeetingPrivateNotesPane> pane;
+    auto sendInputMethod = [&](const QString& commit, const QString& composing) {
+        MarkdownTextEdit& edit = pane->notesEditor().editor().textEdit();
+        QInputMethodEvent event(composing, {});
+        event.setCommitString(commit);
+        QApplication::sendEvent(&edit, &event);
+    };
+    const std::vector<Ordering> orderings{
+        {"template switch, then close within 0.8 s",
+         [&](MeetingViewModel& model) {
+             model.setMeetingName(QStringLiteral("Title typed first"));
+             model.setPrivateNotes(QStringLiteral("notes typed first"));
+             model.setSummaryBody(QStringLiteral("- default notes edited"));
+             model.selectTemplate(QStringLiteral("weekly"));
+             advance(0.3);
+             model.setSummaryBody(QStringLiteral("- weekly notes edited"));
+             model.setMeetingName(QStringLiteral("Title typed last"));
+             model.setPrivateNotes(QStringLiteral("notes typed last"));
+             advance(0.3);
+             ASSERT_TRUE(closeWindow());
+         },
+         "Title typed last", "notes typed last", "- default notes edited", "- weekly notes edited"},
+        {"rename while the notes are written again",
+         [&](MeetingViewModel& model) {
+             m_runner.gate = std::make_shared<OneShotEvent>();
+             m_runner.pieces = {"# Generated\n", "- Rewritten notes.\n"};
+             model.setSummaryBody(QStringLiteral("- edited, about to be replaced"));
+             model.setPrivateNotes(QStringLiteral("typed before"));
+             model.regenerateSummary();
+             advance(0.1);
+             model.setMeetingName(QStringLiteral("Renamed while writing"));
+             model.setPrivateNotes(QStringLiteral("typed while writing"));
+             advance(MeetingViewModel::kSaveDebounce + 0.1);
+             ASSERT_TRUE(writesDone());
+             EXPECT_EQ(stored().title, "Renamed while writing") << "the rename waits for nothing";
+             EXPECT_EQ(stored().llmResult, "- first point") << "the notes being replaced are held back";
+             m_runner.gate->set();
+             ASSERT_TRUE(settled());
+         },
+         "Renamed while writing", "typed while writing", "- Rewritten notes.", "- weekly body"},
+        {"close while the notes are written again",
+         [&](MeetingViewModel& model) {
+             m_runner.gate = std::make_shared<OneShotEvent>();
+             m_runner.pieces = {"# Generated\n", "- Rewritten notes.\n"};
+             model.setPrivateNotes(QStringLiteral("typed before"));
+             model.regenerateSummary();
+             advance(0.1);
+             model.setMeetingName(QStringLiteral("Renamed, then closed"));
+             ASSERT_TRUE(closeWindow());
+             m_runner.gate->set();
+             ASSERT_TRUE(settled());
+         },
+         "Renamed, then closed", "typed before", "- Rewritten notes.", "- weekly body"},
+        {"input method composing, then close",
+         [&](MeetingViewModel& model) {
+             pane = std::make_unique<MeetingPrivateNotesPane>(model, bus);
+             pane->resize(600, 400);
+             pane->show();
+             QApplication::processEvents();
+             sendInputMethod(QStringLiteral("typed "), QString());
+             // Committed while the next word is still being composed: the
+             // committed part is the user's text already.
+             sendInputMethod(QStringLiteral("and "), QStringLiteral("compo"));
+             advance(MeetingViewModel::kSaveDebounce + 0.1);
+             ASSERT_TRUE(writesDone());
+             EXPECT_EQ(stored().privateNotes, "typed and ");
+             sendInputMethod(QString(), QStringLiteral("composed"));
+             ASSERT_TRUE(closeWindow());
+         },
+         "Planning", "typed and composed", "- first point", "- weekly body"},
+        {"title composing, then close",
+         [&](MeetingViewModel& model) {
+             pane = std::make_unique<MeetingPrivateNotesPane>(model, bus);
+             pane->resize(600, 400);
+             pane->show();
+             QApplication::processEvents();
+             QPlainTextEdit* title = pane->titleField().editor();
+             title->moveCursor(QTextCursor::End);
+             QInputMethodEvent composing(QStringLiteral(" review"), {});
+             QApplication::sendEvent(title, &composing);
+             ASSERT_EQ(model.session().name, "Planning") << "composing text is not typed text yet";
+             ASSERT_TRUE(closeWindow());
+         },
+         "Planning review", "", "- first point", "- weekly body"},
+    };
+    for (const Ordering& ordering : orderings) {
+        SCOPED_TRACE(ordering.name);
+        reopen();
+        ordering.steps(*m_model);
+        ASSERT_TRUE(writesDone());
+        const auto onDisk = stored();
+        EXPECT_EQ(onDisk.title.value_or(QString()).toStdString(), ordering.title.toStdString());
+        EXPECT_EQ(onDisk.privateNotes.value_or(QString()).toStdString(), ordering.privateNotes.toStdString());
+        EXPECT_EQ(onDisk.llmResult.value_or(QString()).toStdString(), ordering.defaultNotes.toStdString());
+        const auto weekly = onDisk.templateSummary(QString("weekly"));
+        ASSERT_TRUE(weekly.has_value());
+        EXPECT_EQ(weekly->body, ordering.weeklyNotes);
+        pane.reset();
+        m_runner.gate.reset();
+    }
 }
 
 } // namespace

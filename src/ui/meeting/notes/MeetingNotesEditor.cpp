@@ -82,6 +82,11 @@ MeetingNotesEditor::MeetingNotesEditor(const MeetingNotesEditorInputs& inputs, v
     performFocusRequest();
 }
 
+void MeetingNotesEditor::commitComposition()
+{
+    m_editor->textEdit().commitPreedit();
+}
+
 MeetingNotesEditor::~MeetingNotesEditor()
 {
     if (m_filtering)

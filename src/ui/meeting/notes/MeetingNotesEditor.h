@@ -62,6 +62,8 @@ public:
     const MeetingNotesEditorInputs& inputs() const { return m_inputs; }
     const MeetingNotesCommandScope& scope() const { return m_scope; }
     MarkdownEditorWidget& editor() const { return *m_editor; }
+    /// Text still being composed in an input method becomes typed text.
+    void commitComposition();
     AppendedTextFade& appendedTextFade() const { return *m_fade; }
     MeetingTaskCheckboxCursor& checkboxCursor() const { return *m_checkboxCursor; }
 

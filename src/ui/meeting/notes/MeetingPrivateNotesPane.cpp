@@ -3,6 +3,7 @@
 #include "ui/history/HistoryScrollBar.h"
 #include "ui/kit/ColorScheme.h"
 #include "ui/meeting/MeetingViewModel.h"
+#include "ui/meeting/notes/MeetingEditsSaveErrorLine.h"
 #include "ui/meeting/notes/MeetingNotesEditor.h"
 #include "ui/meeting/notes/MeetingTitleField.h"
 
@@ -19,9 +20,7 @@ namespace velm {
 MeetingPrivateNotesPane::MeetingPrivateNotesPane(MeetingViewModel& model, velmomarkdown::CommandBus& bus,
                                                  const MeetingPrivateNotesLayout& layout, QWidget* parent,
                                                  MeetingLockOverlay::Clock clock)
-    : QWidget(parent)
-    , m_model(model)
-    , m_layout(layout)
+    : QWidget(parent), m_model(model), m_layout(layout)
 {
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -50,6 +49,7 @@ MeetingPrivateNotesPane::MeetingPrivateNotesPane(MeetingViewModel& model, velmom
     titleRow->setContentsMargins(static_cast<int>(layout.hInset), 0, 0, 0);
     titleRow->addWidget(m_title);
     column->addLayout(titleRow);
+    column->addWidget(new MeetingEditsSaveErrorLine(model));
     column->addWidget(m_editor, 1);
     column->addStretch(0);
     m_scroll->setWidget(content);
@@ -70,9 +70,14 @@ MeetingPrivateNotesPane::MeetingPrivateNotesPane(MeetingViewModel& model, velmom
         if (text != m_model.session().privateNotes)
             m_model.setPrivateNotes(text);
     });
-    for (auto signal : {&MeetingViewModel::sessionChanged, &MeetingViewModel::reviewRecordingChanged,
-                        &MeetingViewModel::privateNotesFocusTokenChanged, &MeetingViewModel::phaseChanged,
-                        &MeetingViewModel::speakerNamesChanged})
+    // A flush stores what an input method was still composing.
+    connect(&model.editsWriter(), &MeetingEditsWriter::aboutToFlush, this, [this] {
+        m_title->commitComposition();
+        m_editor->commitComposition();
+    });
+    for (auto signal : {&MeetingViewModel::sessionChanged, &MeetingViewModel::sessionNotesChanged,
+                        &MeetingViewModel::reviewRecordingChanged, &MeetingViewModel::privateNotesFocusTokenChanged,
+                        &MeetingViewModel::phaseChanged, &MeetingViewModel::speakerNamesChanged})
         connect(&model, signal, this, &MeetingPrivateNotesPane::refresh);
     connect(&model, &MeetingViewModel::lockedChanged, this, [this] {
         m_overlay->setLocked(m_model.locked(), !m_layout.reduceMotion);
@@ -153,8 +158,8 @@ void MeetingPrivateNotesPane::fitEditorToPane()
     // The editor reaches down to the bottom of the visible pane, and no
     // further: an empty page shows no scroll bar.
     const auto margins = m_scroll->widget()->layout()->contentsMargins();
-    const int rest = m_scroll->viewport()->height() - margins.top() - margins.bottom() -
-                     m_title->sizeHint().height() - 12;
+    const int rest =
+        m_scroll->viewport()->height() - margins.top() - margins.bottom() - m_title->sizeHint().height() - 12;
     m_editor->setMinimumHeight(std::max(0, rest));
 }
 

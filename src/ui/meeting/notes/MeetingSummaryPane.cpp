@@ -5,6 +5,7 @@
 #include "ui/kit/SymbolIcons.h"
 #include "ui/meeting/MeetingStyle.h"
 #include "ui/meeting/MeetingViewModel.h"
+#include "ui/meeting/notes/MeetingEditsSaveErrorLine.h"
 #include "ui/meeting/notes/MeetingNotesEditor.h"
 #include "ui/meeting/notes/MeetingTitleField.h"
 #include "ui/motion/MotionClock.h"
@@ -36,8 +37,7 @@ constexpr int kHInset = 10;
 /// colour over it, leaving the scroll bar's strip at the trailing edge clear.
 class BottomFade : public QWidget {
 public:
-    explicit BottomFade(QWidget* parent)
-        : QWidget(parent)
+    explicit BottomFade(QWidget* parent) : QWidget(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
@@ -84,11 +84,8 @@ QColor faintText(bool dark)
 
 MeetingSummaryPane::MeetingSummaryPane(MeetingViewModel& model, velmomarkdown::CommandBus& bus, double columnWidth,
                                        bool reduceMotion, QWidget* parent, Clock clock)
-    : QWidget(parent)
-    , m_model(model)
-    , m_columnWidth(columnWidth)
-    , m_reduceMotion(reduceMotion)
-    , m_clock(clock ? std::move(clock) : Clock(motionClockNow))
+    : QWidget(parent), m_model(model), m_columnWidth(columnWidth), m_reduceMotion(reduceMotion),
+      m_clock(clock ? std::move(clock) : Clock(motionClockNow))
 {
     m_pages = new QStackedWidget(this);
     auto* outer = new QVBoxLayout(this);
@@ -137,6 +134,7 @@ MeetingSummaryPane::MeetingSummaryPane(MeetingViewModel& model, velmomarkdown::C
     m_summary = new MeetingNotesEditor(MeetingNotesEditorInputs{}, bus, nullptr, m_clock);
     m_notesTitle = new MeetingTitleField;
     m_notes = new MeetingNotesEditor(MeetingNotesEditorInputs{}, bus);
+    column->addWidget(new MeetingEditsSaveErrorLine(model));
     for (int i = 0; i < 3; ++i) {
         m_sections[i] = new QWidget;
         auto* box = new QVBoxLayout(m_sections[i]);
@@ -176,14 +174,18 @@ MeetingSummaryPane::MeetingSummaryPane(MeetingViewModel& model, velmomarkdown::C
     connect(m_notes, &MeetingNotesEditor::textChanged, this, [this](const QString& text) {
         if (text == m_model.session().privateNotes)
             return;
-        auto session = m_model.session();
-        session.privateNotes = text;
-        m_model.setSession(session);
-        m_model.scheduleSummaryPersist(false);
+        m_model.amendPrivateNotes(text);
     });
-    for (auto signal : {&MeetingViewModel::sessionChanged, &MeetingViewModel::reviewRecordingChanged,
-                        &MeetingViewModel::lockedChanged, &MeetingViewModel::isStreamingSummaryChanged,
-                        &MeetingViewModel::speakerNamesChanged})
+    // A flush stores what an input method was still composing.
+    connect(&model.editsWriter(), &MeetingEditsWriter::aboutToFlush, this, [this] {
+        m_title->commitComposition();
+        m_summary->commitComposition();
+        m_notesTitle->commitComposition();
+        m_notes->commitComposition();
+    });
+    for (auto signal : {&MeetingViewModel::sessionChanged, &MeetingViewModel::sessionNotesChanged,
+                        &MeetingViewModel::reviewRecordingChanged, &MeetingViewModel::lockedChanged,
+                        &MeetingViewModel::isStreamingSummaryChanged, &MeetingViewModel::speakerNamesChanged})
         connect(&model, signal, this, &MeetingSummaryPane::refresh);
     refresh();
     applyEntrance();

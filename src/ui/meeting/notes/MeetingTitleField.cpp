@@ -3,8 +3,12 @@
 #include "ui/meeting/notes/MeetingCoveredTexts.h"
 
 #include <QApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
 
 namespace velm {
 
@@ -80,6 +84,21 @@ void MeetingTitleField::showEvent(QShowEvent* event)
             setEditable(m_inputs.isEditable && !m_inputs.readOnly);
         }
     });
+}
+
+void MeetingTitleField::commitComposition()
+{
+    QPlainTextEdit* edit = editor();
+    const QTextLayout* layout = edit ? edit->textCursor().block().layout() : nullptr;
+    const QString composing = layout ? layout->preeditAreaText() : QString();
+    if (composing.isEmpty())
+        return;
+    QInputMethodEvent commit;
+    commit.setCommitString(composing);
+    QApplication::sendEvent(edit, &commit);
+    // The input method drops its own copy, so the text is not committed twice.
+    if (edit->hasFocus())
+        QGuiApplication::inputMethod()->reset();
 }
 
 } // namespace velm

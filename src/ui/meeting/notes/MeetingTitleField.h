@@ -33,6 +33,8 @@ public:
 
     void applyInputs(const MeetingTitleInputs& inputs);
     const MeetingTitleInputs& inputs() const { return m_inputs; }
+    /// Text still being composed in an input method becomes typed text.
+    void commitComposition();
 
     static constexpr int kLineLimit = 3;
 

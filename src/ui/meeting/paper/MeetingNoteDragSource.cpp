@@ -10,6 +10,7 @@
 #include "ui/motion/GenieGlRenderer.h"
 #include "ui/motion/MotionClock.h"
 #include "ui/motion/ReducedMotion.h"
+#include "util/Error.h"
 
 #include <QDrag>
 #include <QEnterEvent>
@@ -17,6 +18,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -135,19 +137,26 @@ void MeetingNoteDragSource::startDrag(QPointF at, QPointF globalAt)
     if (m_style == MeetingNoteTransferStyle::markdownText) {
         data = MeetingNoteDragData::forText(m_note.markdownDocument());
     } else {
+        // Nothing may throw out of the mouse handler: a note without a file
+        // starts no drag, and the owner's error line says why.
+        QString root = m_services.exportRoot;
         try {
-            const QString root =
-                m_services.exportRoot.isEmpty() ? MeetingNoteExport::exportRoot() : m_services.exportRoot;
+            if (root.isEmpty())
+                root = m_services.findExportRoot ? m_services.findExportRoot() : MeetingNoteExport::exportRoot();
             if (m_note.markdown.size() > kLargeNote) {
                 // A long note takes milliseconds to write; the drag offers the
                 // file at once and the target reads it at the drop.
                 data = std::make_unique<MeetingNotePendingFile>(
-                    [note = m_note, root] { return note.writeTemporaryFile(root); });
+                    [note = m_note, root] { return note.writeTemporaryFile(root); },
+                    [self = QPointer(this)](const QString& reason) {
+                        if (self)
+                            self->tellExportFailed(reason);
+                    });
             } else {
                 data = MeetingNoteDragData::forFile(m_note.writeTemporaryFile(root));
             }
-        } catch (...) {
-            // No folder or no file, no drag: the next move of the same press tries again.
+        } catch (const std::exception& error) {
+            tellExportFailed(localizedDescriptionOf(error));
             return;
         }
     }
@@ -183,6 +192,12 @@ void MeetingNoteDragSource::startDrag(QPointF at, QPointF globalAt)
     m_flow->sessionEnded(action == Qt::CopyAction);
     if (!m_flow->needsTicks())
         m_watch->stop();
+}
+
+void MeetingNoteDragSource::tellExportFailed(const QString& reason)
+{
+    const QString message = tr("The note could not be prepared for dragging.");
+    emit exportFailed(reason.isEmpty() ? message : message + u' ' + reason);
 }
 
 void MeetingNoteDragSource::watch()

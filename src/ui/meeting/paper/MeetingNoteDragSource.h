@@ -34,8 +34,11 @@ public:
         std::function<double()> clock;
         PointerQuery* pointer = nullptr;
         WindowCompositing* compositing = nullptr;
-        /// Where note files are written (MeetingNoteExport::exportRoot() when empty).
+        /// Where note files are written (`findExportRoot` when empty).
         QString exportRoot;
+        /// Finds (and makes) that folder, throwing when it cannot be ours;
+        /// empty: MeetingNoteExport::exportRoot().
+        std::function<QString()> findExportRoot;
         /// Runs the system drag and returns what the target did.
         std::function<Qt::DropAction(QDrag&)> runDrag;
         /// Makes the ghost of the chosen kind; empty: the real windows.
@@ -62,6 +65,9 @@ signals:
     void pressChanged(bool pressed);
     void draggingChanged(bool dragging);
     void dropAccepted();
+    /// The note could not be handed to a drag (no file could be written for
+    /// it): the owner shows `message` in its error line.
+    void exportFailed(const QString& message);
 
 protected:
     void enterEvent(QEnterEvent* event) override;
@@ -72,6 +78,7 @@ protected:
 
 private:
     void startDrag(QPointF at, QPointF globalAt);
+    void tellExportFailed(const QString& reason);
     void watch();
     std::unique_ptr<CardGhost> makeGhost(const QImage& snapshot, const QRectF& card, QPointF grab);
 

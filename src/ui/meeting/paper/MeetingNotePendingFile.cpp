@@ -1,6 +1,8 @@
 #include "ui/meeting/paper/MeetingNotePendingFile.h"
 
 #include "ui/meeting/paper/MeetingNoteDragData.h"
+#include "util/Error.h"
+#include "util/MainThread.h"
 
 #include <QThreadPool>
 #include <QUrl>
@@ -16,16 +18,23 @@ const QString kGnomeFiles = QStringLiteral("x-special/gnome-copied-files");
 
 } // namespace
 
-MeetingNotePendingFile::MeetingNotePendingFile(std::function<QString()> write)
+MeetingNotePendingFile::MeetingNotePendingFile(std::function<QString()> write,
+                                               std::function<void(const QString& reason)> failed)
 {
     auto promise = std::make_shared<std::promise<QString>>();
     m_path = promise->get_future().share();
-    QThreadPool::globalInstance()->start([promise, write = std::move(write)] {
+    QThreadPool::globalInstance()->start([promise, write = std::move(write), failed = std::move(failed)] {
         try {
             promise->set_value(write());
+            return;
+        } catch (const std::exception& error) {
+            if (failed)
+                postToMain([failed, reason = localizedDescriptionOf(error)] { failed(reason); });
         } catch (...) {
-            promise->set_value(QString());
+            if (failed)
+                postToMain([failed] { failed(QString()); });
         }
+        promise->set_value(QString());
     });
 }
 
@@ -38,9 +47,15 @@ QStringList MeetingNotePendingFile::formats() const
     return {kUriList, kGnomeFiles, QString::fromLatin1(MeetingNoteDragData::kNoteType)};
 }
 
-bool MeetingNotePendingFile::hasFormat(const QString& mimeType) const { return formats().contains(mimeType); }
+bool MeetingNotePendingFile::hasFormat(const QString& mimeType) const
+{
+    return formats().contains(mimeType);
+}
 
-QString MeetingNotePendingFile::path() const { return m_path.get(); }
+QString MeetingNotePendingFile::path() const
+{
+    return m_path.get();
+}
 
 QVariant MeetingNotePendingFile::retrieveData(const QString& mimeType, QMetaType type) const
 {

@@ -17,8 +17,10 @@ class MeetingNotePendingFile : public QMimeData {
     Q_OBJECT
 public:
     /// Runs `write` (which returns the file's path or throws) off the main
-    /// thread; `write` must own everything it touches.
-    explicit MeetingNotePendingFile(std::function<QString()> write);
+    /// thread; `write` must own everything it touches. `failed` runs on the
+    /// main thread with the reason when the write throws.
+    explicit MeetingNotePendingFile(std::function<QString()> write,
+                                    std::function<void(const QString& reason)> failed = {});
     ~MeetingNotePendingFile() override;
 
     QStringList formats() const override;

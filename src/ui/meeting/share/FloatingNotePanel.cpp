@@ -107,6 +107,11 @@ public:
     }
 
     QString text() const { return m_text; }
+    void setText(const QString& text)
+    {
+        m_text = text;
+        update();
+    }
 
     /// The caption for a card `maxWidth` points wide: the text elided to fit.
     QSize fittingSize(int maxWidth)
@@ -200,6 +205,7 @@ FloatingNotePanel::FloatingNotePanel(Setup setup)
     connect(m_source, &MeetingNoteDragSource::hoverChanged, m_card, &NoteCardView::setHovered);
     connect(m_source, &MeetingNoteDragSource::draggingChanged, this, &FloatingNotePanel::setDraggingNote);
     connect(m_source, &MeetingNoteDragSource::dropAccepted, this, &FloatingNotePanel::dropAccepted);
+    connect(m_source, &MeetingNoteDragSource::exportFailed, this, &FloatingNotePanel::showExportError);
 
     m_close = new CloseButton(this);
     connect(m_close, &QAbstractButton::clicked, this, &FloatingNotePanel::closeRequested);
@@ -211,7 +217,18 @@ FloatingNotePanel::~FloatingNotePanel() = default;
 
 QString FloatingNotePanel::captionText() const
 {
-    return tr("Drag into %1").arg(m_destinationName);
+    return m_exportError.value_or(tr("Drag into %1").arg(m_destinationName));
+}
+
+void FloatingNotePanel::showExportError(const QString& message)
+{
+    // The caption becomes the error line, shown whatever the chrome's state.
+    m_exportError = message;
+    m_caption->setText(message);
+    m_caption->setToolTip(message);
+    m_caption->setGeometry(captionFrame());
+    m_card->setAccessibleDescription(message);
+    setChromeOpacity(1);
 }
 
 QRect FloatingNotePanel::cardFrame() const

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class QVariantAnimation;
 
 namespace velm {
@@ -77,8 +79,11 @@ private:
     class CloseButton;
     class Caption;
     void updateShape();
+    void showExportError(const QString& message);
 
     QString m_destinationName;
+    /// Why the note could not be dragged, while that is so.
+    std::optional<QString> m_exportError;
     MeetingNoteExport m_note;
     NoteCardBitmapCache* m_bitmaps;
     WindowCompositing* m_compositing;

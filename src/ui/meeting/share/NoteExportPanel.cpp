@@ -82,6 +82,8 @@ NoteExportPanel::NoteExportPanel(Services services, QWidget* parent)
     connect(m_source, &MeetingNoteDragSource::hoverChanged, m_card, &NoteCardView::setHovered);
     connect(m_source, &MeetingNoteDragSource::draggingChanged, this, &NoteExportPanel::setDragging);
     connect(m_source, &MeetingNoteDragSource::dropAccepted, this, &NoteExportPanel::dropAccepted);
+    connect(m_source, &MeetingNoteDragSource::exportFailed, this,
+            [this](const QString& message) { setExportError(message); });
     m_layout->addWidget(m_cardArea, 0, Qt::AlignHCenter);
 
     // 2. The heading; the card's own margin already gives part of the room above.

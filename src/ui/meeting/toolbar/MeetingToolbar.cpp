@@ -107,10 +107,10 @@ MeetingToolbar::MeetingToolbar(MeetingViewModel& model, MeetingToolbarPorts port
 
     for (auto signal : {&MeetingViewModel::phaseChanged, &MeetingViewModel::isRecordingPausedChanged,
                         &MeetingViewModel::reviewRecordingChanged, &MeetingViewModel::sessionChanged,
-                        &MeetingViewModel::recordingStartedAtChanged, &MeetingViewModel::windowTransitioningChanged,
-                        &MeetingViewModel::displayedTemplateKeyChanged, &MeetingViewModel::summaryStatusChanged,
-                        &MeetingViewModel::lockedChanged, &MeetingViewModel::isStreamingSummaryChanged,
-                        &MeetingViewModel::regenerationIDChanged})
+                        &MeetingViewModel::sessionNotesChanged, &MeetingViewModel::recordingStartedAtChanged,
+                        &MeetingViewModel::windowTransitioningChanged, &MeetingViewModel::displayedTemplateKeyChanged,
+                        &MeetingViewModel::summaryStatusChanged, &MeetingViewModel::lockedChanged,
+                        &MeetingViewModel::isStreamingSummaryChanged, &MeetingViewModel::regenerationIDChanged})
         connect(&m_model, signal, this, &MeetingToolbar::refresh);
     connect(&m_model, &MeetingViewModel::presentationTemplatePickerOpenChanged, this,
             &MeetingToolbar::syncPresentationList);

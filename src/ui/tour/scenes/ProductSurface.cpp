@@ -158,7 +158,8 @@ ProductSurface::ProductSurface(MeetingViewModel& model, ProductSurfacePlayback& 
     });
     for (auto signal : {&MeetingViewModel::phaseChanged, &MeetingViewModel::summaryStatusChanged})
         connect(&model, signal, this, &ProductSurface::refreshLabel);
-    for (auto signal : {&MeetingViewModel::sessionChanged, &MeetingViewModel::recordingStartedAtChanged})
+    for (auto signal : {&MeetingViewModel::sessionChanged, &MeetingViewModel::sessionNotesChanged,
+                        &MeetingViewModel::recordingStartedAtChanged})
         connect(&model, signal, this, &ProductSurface::refreshPill);
     connect(&playback, &ProductSurfacePlayback::isSpeakingChanged, this, &ProductSurface::refreshPill);
     rebuildContent();
@@ -327,9 +328,8 @@ void ProductSurface::relayout()
         m_content->setGeometry(m_host->rect());
     // The rounded clip, cut again to the outer frame in the whole-window steps.
     const qreal radius = m_step == TourStep::record ? kTranscriptCornerRadius : kWindowCornerRadius;
-    QRegion clip(continuousRoundedRect(QRectF(m_host->rect()).adjusted(-1, -1, 1, 1), radius + 1)
-                     .toFillPolygon()
-                     .toPolygon());
+    QRegion clip(
+        continuousRoundedRect(QRectF(m_host->rect()).adjusted(-1, -1, 1, 1), radius + 1).toFillPolygon().toPolygon());
     clip &= QRegion(m_host->rect());
     if (full)
         clip &= QRegion(QRect(QPoint(0, 0), QSize(area.width(), height)).translated(-origin));
@@ -444,7 +444,6 @@ void ProductSurface::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         m_fade->update();
-
 }
 
 bool ProductSurface::event(QEvent* event)

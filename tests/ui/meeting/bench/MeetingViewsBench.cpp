@@ -40,7 +40,11 @@ public:
     std::optional<Partial> partialSummary() const override { return std::nullopt; }
     std::optional<Final> lastSummary() const override { return std::nullopt; }
     void renameLiveTitle(const QString&) override {}
-    void saveWindowNotes(const QString&, const QString&, const QString&) override {}
+    void saveWindowNotes(const QString&, const QString&, const QString&, std::function<void(bool)> done) override
+    {
+        if (done)
+            done(true);
+    }
     void changed() { emit transcriptChanged(); }
     std::vector<WindowTranscriptSegment> blocks;
 };

@@ -1,7 +1,8 @@
-#include "ui/meeting/paper/CardGhost.h"
 #include "ui/meeting/paper/MeetingNoteDragSource.h"
+#include "ui/meeting/paper/CardGhost.h"
 
 #include "platform/fake/ScriptedPointerQuery.h"
+#include "support/EventLoop.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -13,6 +14,8 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 using namespace velm;
 
@@ -166,6 +169,50 @@ TEST(MeetingNoteDragSource, ALongNoteIsOfferedAtOnceAndItsFileHandedOutWhenWritt
     EXPECT_EQ(file.readAll(), note.markdownDocument().toUtf8());
 }
 
+TEST(MeetingNoteDragSource, ANoteThatCannotBeGivenAFileStartsNoDragAndSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString notAFolder = dir.filePath("occupied");
+    QFile occupied(notAFolder);
+    ASSERT_TRUE(occupied.open(QIODevice::WriteOnly));
+    occupied.close();
+    struct Case {
+        const char* name;
+        QString exportRoot; ///< empty: the folder cannot be found at all
+    };
+    for (const Case& c :
+         {Case{"no export folder of our own", QString()}, Case{"the file cannot be written", notAFolder}}) {
+        SCOPED_TRACE(c.name);
+        Fixture f(notAFolder);
+        if (c.exportRoot.isEmpty()) {
+            // As when the runtime folder belongs to another user.
+            MeetingNoteDragSource::Services services;
+            services.clock = [&f] { return f.now; };
+            services.pointer = &f.pointer;
+            services.findExportRoot = []() -> QString { throw std::runtime_error("the folder is not ours"); };
+            services.runDrag = [&f](QDrag& drag) {
+                f.formats = drag.mimeData()->formats();
+                return Qt::CopyAction;
+            };
+            f.source = std::make_unique<MeetingNoteDragSource>(std::move(services));
+            f.source->resize(200, 120);
+            f.source->setPaper([](double ratio) {
+                QImage image(QSize(200, 120) * ratio, QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::white);
+                return image;
+            });
+            f.source->show();
+        }
+        QSignalSpy failed(f.source.get(), &MeetingNoteDragSource::exportFailed);
+        mouse(*f.source, QEvent::MouseButtonPress, {50, 30}, Qt::LeftButton);
+        mouse(*f.source, QEvent::MouseMove, {60, 30}, Qt::LeftButton);
+        EXPECT_TRUE(f.formats.isEmpty()) << "no drag without a file";
+        EXPECT_FALSE(f.source->isDragging());
+        ASSERT_GE(failed.count(), 1);
+        EXPECT_FALSE(failed.first().first().toString().isEmpty());
+    }
+}
+
 TEST(MeetingNoteDragSource, ALongNoteWhoseFileCannotBeWrittenGivesTheTargetNothing)
 {
     QTemporaryDir dir;
@@ -178,8 +225,10 @@ TEST(MeetingNoteDragSource, ALongNoteWhoseFileCannotBeWrittenGivesTheTargetNothi
     Fixture f(notAFolder, QString(70000, QLatin1Char('x')));
     mouse(*f.source, QEvent::MouseButtonPress, {50, 30}, Qt::LeftButton);
     mouse(*f.source, QEvent::MouseMove, {60, 30}, Qt::LeftButton);
+    QSignalSpy failed(f.source.get(), &MeetingNoteDragSource::exportFailed);
     ASSERT_TRUE(f.formats.contains("text/uri-list"));
     EXPECT_TRUE(f.payload.isEmpty());
     EXPECT_TRUE(f.filePath.isEmpty());
     EXPECT_FALSE(f.source->isDragging());
+    EXPECT_TRUE(velm::test::waitUntil([&] { return failed.count() == 1; })) << "the user is told the drop held nothing";
 }

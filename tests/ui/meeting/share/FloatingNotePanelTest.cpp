@@ -223,6 +223,18 @@ TEST(FloatingNotePanelTest, ADroppedNoteDismissesThePanelAndTellsTheCaller)
     QTRY_VERIFY(!panel);
 }
 
+TEST(FloatingNotePanelTest, ANoteThatCannotBeDraggedSaysSoInItsCaption)
+{
+    Fixture f;
+    f.show(QStringLiteral("Slack"), false);
+    FloatingNotePanel* panel = f.controller->panel();
+    ASSERT_TRUE(panel);
+    emit panel->dragSource()->exportFailed(QStringLiteral("The note could not be prepared for dragging."));
+    EXPECT_EQ(panel->captionText(), QStringLiteral("The note could not be prepared for dragging."));
+    EXPECT_EQ(panel->chromeOpacity(), 1.0) << "shown at once";
+    EXPECT_EQ(panel->card()->accessibleDescription(), panel->captionText());
+}
+
 TEST(FloatingNotePanelTest, ThePaperBitmapIsSharedAndKeyedWithTheInset)
 {
     Fixture f;

@@ -1,12 +1,18 @@
 // A live meeting window under load: the cost of one throttled transcript
 // update with 2,000 blocks in the window (the transcript panel and the
-// notes pane both on screen, painted), and the memory after a scripted
+// notes pane both on screen, painted), a keystroke in the private notes
+// (key to painted frame) with 100, 1,000 and 10,000 transcript rows, which
+// must not grow with the transcript, and the memory after a scripted
 // two-hour meeting next to the memory at its start. Run by hand:
 //   QT_QPA_PLATFORM=offscreen build/tests/ui/meeting/velm_meeting_live_window_bench
 #include "support/BenchFigure.h"
 
 #include "ui/kit/DelayScheduler.h"
+#include "ui/markdown/MarkdownEditorWidget.h"
+#include "ui/markdown/MarkdownTextEdit.h"
 #include "ui/meeting/MeetingViewModel.h"
+#include "ui/meeting/notes/MeetingNotesEditor.h"
+#include "ui/meeting/notes/MeetingPrivateNotesPane.h"
 #include "ui/meeting/window/MeetingWindowDelegate.h"
 #include "ui/meeting/window/MeetingWindowView.h"
 
@@ -14,10 +20,13 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
+#include <QTextCursor>
 #include <QTimeZone>
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -126,6 +135,54 @@ int main(int argc, char** argv)
         std::printf("live window, 2,000 blocks: median %.2f ms, p95 %.2f ms per throttled update\n", median, p95);
         bench::printBenchLine("live-window-update-2000-blocks-median", median, "ms", "<", 8);
         bench::printBenchLine("live-window-update-2000-blocks-p95", p95, "ms", nullptr, 0);
+    }
+
+    {
+        // A keystroke in the private notes, key to painted frame, beside a
+        // transcript of each length.
+        std::vector<double> medians;
+        for (const int rows : {100, 1000, 10000}) {
+            Stage stage;
+            std::vector<MeetingTranscriptSegment> segments;
+            for (qint64 id = 0; id < rows; ++id)
+                segments.push_back(block(id, int(kWords.size())));
+            stage.update(segments);
+            auto* pane = stage.window->findChild<MeetingPrivateNotesPane*>();
+            if (!pane) {
+                std::fprintf(stderr, "no private notes pane in the live window\n");
+                return 1;
+            }
+            MarkdownTextEdit& edit = pane->notesEditor().editor().textEdit();
+            edit.setFocus();
+            QTextCursor cursor(edit.document());
+            cursor.movePosition(QTextCursor::End);
+            edit.setTextCursor(cursor);
+            QCoreApplication::processEvents();
+            std::vector<double> costs;
+            for (int i = 0; i < 120; ++i) {
+                const QChar c = i % 12 == 11 ? QChar(u' ') : QChar(u'a' + i % 26);
+                QKeyEvent press(QEvent::KeyPress, c == u' ' ? int(Qt::Key_Space) : int(Qt::Key_A) + i % 26,
+                                Qt::NoModifier, QString(c));
+                QElapsedTimer timer;
+                timer.start();
+                QApplication::sendEvent(&edit, &press);
+                QCoreApplication::processEvents();
+                costs.push_back(double(timer.nsecsElapsed()) / 1e6);
+            }
+            if (stage.model.session().privateNotes.size() < 100) {
+                std::fprintf(stderr, "the keystrokes never reached the private notes\n");
+                return 1;
+            }
+            std::sort(costs.begin(), costs.end());
+            const double median = costs[costs.size() / 2];
+            medians.push_back(median);
+            std::printf("notes keystroke beside %d transcript rows: median %.2f ms, p95 %.2f ms\n", rows, median,
+                        costs[costs.size() * 95 / 100]);
+            const std::string name = "live-window-notes-keystroke-" + std::to_string(rows) + "-rows-median";
+            bench::benchAtMost(name.c_str(), median, "ms", 4);
+        }
+        bench::benchAtMost("live-window-notes-keystroke-10000-over-100-rows", medians.back() / medians.front(), "x",
+                           1.5);
     }
 
     {

@@ -1,0 +1,213 @@
+#include "ui/meeting/MeetingEditsWriter.h"
+
+#include "history/HistoryManager.h"
+#include "history/RecordingMetadata.h"
+#include "util/Logger.h"
+
+#include <QCoroSignal>
+#include <QCoroTask>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace velm {
+
+namespace {
+
+std::optional<QString> storedTextOf(const QString& text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+/// UTC, to the second, without a zone designator: 2025-03-04T15:06:07.
+QString editedAtNow()
+{
+    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+}
+
+} // namespace
+
+MeetingEditsWriter::MeetingEditsWriter(MeetingTiming timing, HistoryManager* history, QObject* parent)
+    : QObject(parent), m_timing(std::move(timing)), m_history(history)
+{
+}
+
+MeetingEditsWriter::~MeetingEditsWriter()
+{
+    if (m_debounce)
+        m_debounce->cancel();
+}
+
+MeetingEditsWriter::Pending& MeetingEditsWriter::pendingFor(const QString& identity)
+{
+    // Another recording's edits go on their way before this one's start.
+    if (m_pending && m_pending->identity != identity)
+        writeNow(true);
+    if (!m_pending) {
+        m_pending.emplace();
+        m_pending->identity = identity;
+    }
+    return *m_pending;
+}
+
+void MeetingEditsWriter::editSaved(const Recording& recording, const MeetingNotesDraft& notes)
+{
+    Pending& pending = pendingFor(recording.folderPath);
+    pending.recording = recording;
+    pending.notes = notes;
+    restartDebounce();
+}
+
+void MeetingEditsWriter::editSavedSummary(const Recording& recording, const MeetingNotesDraft& notes,
+                                          std::optional<MeetingTemplateSummary> templateSummary, const QString& body)
+{
+    Pending& pending = pendingFor(recording.folderPath);
+    pending.recording = recording;
+    pending.notes = notes;
+    const QString key = templateSummary ? templateSummary->templateKey : QString();
+    pending.summaries.insert(key, Pending::Summary{std::move(templateSummary), body});
+    restartDebounce();
+}
+
+void MeetingEditsWriter::editLive(const QString& identity, MeetingLiveNotesSink sink, const MeetingNotesDraft& notes)
+{
+    Pending& pending = pendingFor(QStringLiteral("live:") + identity);
+    pending.sink = std::move(sink);
+    pending.notes = notes;
+    restartDebounce();
+}
+
+void MeetingEditsWriter::hold(const QString& folderPath, const std::optional<QString>& templateKey)
+{
+    m_held = std::pair(folderPath, templateKey.value_or(QString()));
+}
+
+void MeetingEditsWriter::release(bool replaced)
+{
+    const auto held = std::exchange(m_held, std::nullopt);
+    if (!held || !m_pending || m_pending->identity != held->first)
+        return;
+    if (replaced) {
+        m_pending->summaries.remove(held->second);
+        if (!m_pending->notes && m_pending->summaries.isEmpty()) {
+            m_pending.reset();
+            return;
+        }
+    }
+    writeNow(true);
+}
+
+void MeetingEditsWriter::forget(const QString& folderName)
+{
+    if (m_pending && m_pending->recording && QFileInfo(m_pending->identity).fileName() == folderName) {
+        m_pending.reset();
+        if (m_debounce)
+            std::exchange(m_debounce, nullptr)->cancel();
+    }
+}
+
+void MeetingEditsWriter::restartDebounce()
+{
+    if (m_debounce)
+        m_debounce->cancel();
+    m_debounce = m_timing.scheduler.schedule(kDebounce, [self = QPointer(this)] {
+        if (!self)
+            return;
+        self->m_debounce.reset();
+        self->writeNow(false);
+    });
+}
+
+void MeetingEditsWriter::writeNow(bool includingHeld)
+{
+    if (m_debounce)
+        std::exchange(m_debounce, nullptr)->cancel();
+    if (!m_pending)
+        return;
+    Pending pending = std::move(*m_pending);
+    m_pending.reset();
+
+    // Notes that a regeneration is about to replace wait for its end.
+    if (!includingHeld && m_held && m_held->first == pending.identity && pending.summaries.contains(m_held->second)) {
+        Pending kept;
+        kept.identity = pending.identity;
+        kept.recording = pending.recording;
+        kept.summaries.insert(m_held->second, pending.summaries.take(m_held->second));
+        m_pending = std::move(kept);
+    }
+    if (!pending.notes && pending.summaries.isEmpty())
+        return;
+
+    if (pending.sink) {
+        if (!pending.notes)
+            return;
+        ++m_writesInFlight;
+        pending.sink(*pending.notes, [self = QPointer(this)](bool stored) {
+            if (self)
+                self->finishWrite(stored, tr("Your notes could not be saved with the recording."));
+        });
+        return;
+    }
+    if (!pending.recording || !m_history)
+        return;
+    auto change = [notes = pending.notes, summaries = pending.summaries,
+                   edited = editedAtNow()](RecordingMetadata& metadata) {
+        if (notes) {
+            metadata.title = storedTextOf(notes->name);
+            metadata.privateNotes = storedTextOf(notes->privateNotes);
+            metadata.privateNotesTitle = storedTextOf(notes->privateNotesTitle);
+        }
+        for (auto it = summaries.cbegin(); it != summaries.cend(); ++it) {
+            if (!it->templateSummary) {
+                metadata.llmResult = it->body;
+                continue;
+            }
+            // What the file holds of that summary besides its text (its
+            // share link) stays as stored.
+            MeetingTemplateSummary summary = metadata.templateSummary(it.key()).value_or(*it->templateSummary);
+            summary.title = notes ? notes->name : it->templateSummary->title;
+            summary.body = it->templateSummary->body;
+            summary.updatedAt = edited;
+            metadata.upsertTemplateSummary(std::move(summary));
+        }
+    };
+    ++m_writesInFlight;
+    auto writing = m_history->updateMeetingMetadata(*pending.recording, std::move(change));
+    QCoro::connect(std::move(writing), this,
+                   [this](bool stored) { finishWrite(stored, tr("Your edits of this meeting could not be saved.")); });
+}
+
+void MeetingEditsWriter::track(QCoro::Task<bool> write)
+{
+    ++m_writesInFlight;
+    QCoro::connect(std::move(write), this, [this](bool) {
+        if (--m_writesInFlight == 0)
+            emit writesSettled();
+    });
+}
+
+void MeetingEditsWriter::finishWrite(bool stored, const QString& failure)
+{
+    if (stored)
+        emit writeSucceeded();
+    else
+        emit writeFailed(failure);
+    if (--m_writesInFlight == 0)
+        emit writesSettled();
+}
+
+QCoro::Task<void> MeetingEditsWriter::flush()
+{
+    emit aboutToFlush();
+    writeNow(true);
+    if (m_writesInFlight == 0)
+        co_return;
+    QPointer<MeetingEditsWriter> self(this);
+    auto settled = qCoro(this, &MeetingEditsWriter::writesSettled, std::chrono::milliseconds(kFlushLimitMs));
+    const auto done = co_await settled;
+    if (!done && self)
+        logErrorMessage(QStringLiteral("Meeting notes edits were still being stored when the wait ended after"),
+                        kFlushLimitMs, QStringLiteral("ms"));
+}
+
+} // namespace velm

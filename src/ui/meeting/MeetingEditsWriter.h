@@ -1,0 +1,125 @@
+#pragma once
+
+#include "history/Recording.h"
+#include "history/RecordingMetadataParts.h"
+#include "ui/kit/DelayScheduler.h"
+#include "ui/meeting/MeetingTiming.h"
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace QCoro {
+template <typename T> class Task;
+}
+
+namespace velm {
+
+class HistoryManager;
+
+/// The name and private notes of a meeting as its window shows them.
+struct MeetingNotesDraft {
+    QString name;
+    QString privateNotes;
+    QString privateNotesTitle;
+    bool operator==(const MeetingNotesDraft&) const = default;
+};
+
+/// Stores a recording meeting's name and private notes through the
+/// recording's own serial writer (the one its transcript checkpoints use);
+/// calls `done` on the main thread with whether meta.json was written.
+using MeetingLiveNotesSink = std::function<void(const MeetingNotesDraft&, std::function<void(bool stored)> done)>;
+
+/// The user's edits of one window's meeting on their way to its meta.json.
+/// It holds at most one recording's edits at a time, as one state: the
+/// latest name and private notes (so the text typed last always wins,
+/// whatever template was shown when it was typed) and the edited notes of
+/// each template. The state is written 0.8 s after the last edit, in one
+/// change of the file, through the recording session's writer while the
+/// meeting records and through the history manager's metadata queue once it
+/// is saved; edits of another recording first send the waiting ones on
+/// their way. A notes regeneration holds back the edited notes it will
+/// replace, never the name or private notes. Main thread only.
+class MeetingEditsWriter : public QObject {
+    Q_OBJECT
+public:
+    static constexpr double kDebounce = 0.8;
+    /// How long a flush waits for the stored files before it gives up.
+    static constexpr int kFlushLimitMs = 10000;
+
+    MeetingEditsWriter(MeetingTiming timing, HistoryManager* history, QObject* parent = nullptr);
+    ~MeetingEditsWriter() override;
+
+    /// The name and private notes of a saved meeting changed.
+    void editSaved(const Recording& recording, const MeetingNotesDraft& notes);
+    /// Its notes changed too: `templateSummary` is the edited summary of a
+    /// template (none: `body` is the default notes' text).
+    void editSavedSummary(const Recording& recording, const MeetingNotesDraft& notes,
+                          std::optional<MeetingTemplateSummary> templateSummary, const QString& body);
+    /// The name and private notes of the meeting recording now changed.
+    /// `identity` tells one recording's sink from the next one's.
+    void editLive(const QString& identity, MeetingLiveNotesSink sink, const MeetingNotesDraft& notes);
+
+    /// A regeneration will replace the notes of `templateKey` (none: the
+    /// default notes): their edits wait until `release`.
+    void hold(const QString& folderPath, const std::optional<QString>& templateKey);
+    /// The regeneration ended; with `replaced` its new notes stand in for
+    /// the held edits, which are dropped. What still waits is written now.
+    void release(bool replaced);
+
+    /// Everything waiting is written at once; completes when every write of
+    /// this writer has finished (or after `kFlushLimitMs`, logged). Listeners
+    /// of `aboutToFlush` may still add edits: they are in the flushed write.
+    QCoro::Task<void> flush();
+    /// Drops the waiting edits of a recording whose folder is going away.
+    void forget(const QString& folderName);
+
+    bool hasPendingEdits() const { return m_pending.has_value(); }
+    int writesInFlight() const { return m_writesInFlight; }
+    /// Counts a write started elsewhere for the same model, so that a flush
+    /// also waits for it.
+    void track(QCoro::Task<bool> write);
+
+signals:
+    /// Before a flush writes: an editor still composing text commits it now.
+    void aboutToFlush();
+    /// Every write started has finished.
+    void writesSettled();
+    /// A write could not be stored; the edits stay on screen.
+    void writeFailed(const QString& message);
+    /// A write was stored.
+    void writeSucceeded();
+
+private:
+    struct Pending {
+        QString identity; ///< The folder path, or the live sink's identity.
+        std::optional<Recording> recording;
+        MeetingLiveNotesSink sink;
+        std::optional<MeetingNotesDraft> notes;
+        /// Edited notes by template key; the empty key is the default notes.
+        struct Summary {
+            std::optional<MeetingTemplateSummary> templateSummary;
+            QString body;
+        };
+        QMap<QString, Summary> summaries;
+    };
+
+    Pending& pendingFor(const QString& identity);
+    void restartDebounce();
+    void writeNow(bool includingHeld);
+    void finishWrite(bool stored, const QString& failure);
+
+    MeetingTiming m_timing;
+    HistoryManager* m_history;
+    std::optional<Pending> m_pending;
+    std::shared_ptr<DelayScheduler::Handle> m_debounce;
+    /// The recording folder and template key whose notes a regeneration replaces.
+    std::optional<std::pair<QString, QString>> m_held;
+    int m_writesInFlight = 0;
+};
+
+} // namespace velm
