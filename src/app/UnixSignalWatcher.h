@@ -16,7 +16,9 @@ namespace velm {
 class UnixSignalWatcher : public QObject {
     Q_OBJECT
 public:
-    static constexpr std::chrono::seconds kQuitDeadline{5};
+    /// Longer than a quit may take on purpose: stopping a recording meeting
+    /// waits up to 8 s before leaving the rest to the next launch.
+    static constexpr std::chrono::seconds kQuitDeadline{12};
 
     explicit UnixSignalWatcher(QObject* parent = nullptr, std::chrono::seconds quitDeadline = kQuitDeadline);
     ~UnixSignalWatcher() override; ///< Puts the default handlers back and disarms the deadline.
