@@ -269,6 +269,29 @@ TEST_F(MeetingsListViewTest, TheEmptyStateWaitsForTheFirstPageAndFollowsTheSetUp
     }));
 }
 
+// The empty state made again for another case (a search that finds nothing)
+// hands the keyboard's focus from its action to the new one's.
+TEST_F(MeetingsListViewTest, TheEmptyStateMadeAgainKeepsTheFocusOnItsAction)
+{
+    m_needsSetup = true;
+    auto view = makeView();
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(test::waitUntil([&] { return view->emptyState() != nullptr; }));
+    const QPointer<MeetingsEmptyState> before(view->emptyState());
+    QWidget* action = before->action();
+    ASSERT_TRUE(action->focusPolicy() & Qt::TabFocus);
+    action->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(action->hasFocus());
+    view->searchField()->setText(QStringLiteral("nothing like this"));
+    m_clock.advance(0.3);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return view->emptyState() && view->emptyState()->variant() == MeetingsEmptyState::Variant::noResults; }));
+    EXPECT_TRUE(before.isNull());
+    EXPECT_EQ(QApplication::focusWidget(), view->emptyState()->action());
+}
+
 TEST_F(MeetingsListViewTest, TypingAKeyShowsItsCompletionsAndChoosingOneSearches)
 {
     addFixtures();
