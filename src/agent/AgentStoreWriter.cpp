@@ -105,11 +105,10 @@ void AgentStoreWriter::flush()
     m_flushQueued = false;
     const QByteArray bytes = m_render();
     if (m_observer)
-        m_observer();
+        m_observer(bytes);
     QString error;
     if (!writePrivateFileWhole(m_path, bytes, &error))
         logErrorMessage("Failed to persist", QFileInfo(m_path).fileName(), ":", error);
-    m_writes.fetch_add(1);
 }
 
 void AgentStoreWriter::waitForWrites()

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -33,19 +32,17 @@ public:
     void change(std::function<void()> job);
     /// Blocks until every queued change is written (tests and benchmarks).
     void waitForWrites();
-    /// Called on the writer's thread right before each write (tests).
-    void setWriteObserver(std::function<void()> observer) { m_observer = std::move(observer); }
-    /// How many writes have been made.
-    int writeCount() const { return m_writes.load(); }
+    /// Called on the writer's thread right before each write with the bytes
+    /// about to be written (tests).
+    void setWriteObserver(std::function<void(const QByteArray&)> observer) { m_observer = std::move(observer); }
 
 private:
     void flush();
 
     QString m_path;
     Render m_render;
-    std::function<void()> m_observer;
+    std::function<void(const QByteArray&)> m_observer;
     bool m_flushQueued = false; ///< Touched on the writer's thread only.
-    std::atomic<int> m_writes{0};
     std::unique_ptr<SerialExecutor> m_executor;
     /// The same executor, for the jobs: they may run while the destructor drains it.
     SerialExecutor* m_strand = nullptr;

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
@@ -182,9 +183,13 @@ TEST_F(SafetyFixture, TheStoreStaysBoundedAndIsWrittenOffTheMainThread)
     startManager();
     std::mutex mutex;
     std::set<QThread*> writers;
-    manager->sessionsFile().writer().setWriteObserver([&] {
+    qsizetype largestWrite = 0;
+    QByteArray lastWrite;
+    manager->sessionsFile().writer().setWriteObserver([&](const QByteArray& bytes) {
         std::lock_guard lock(mutex);
         writers.insert(QThread::currentThread());
+        largestWrite = std::max(largestWrite, bytes.size());
+        lastWrite = bytes;
     });
     const QString message = QString(20 * 1024, u'm');
     for (int i = 0; i < 1000; ++i) {
@@ -199,8 +204,11 @@ TEST_F(SafetyFixture, TheStoreStaysBoundedAndIsWrittenOffTheMainThread)
         std::lock_guard lock(mutex);
         ASSERT_FALSE(writers.empty());
         EXPECT_EQ(writers.count(QCoreApplication::instance()->thread()), 0u);
+        // However the writes fell, none was ever larger than the bound, and
+        // the last one made is what the file holds.
+        EXPECT_LT(largestWrite, 1 << 20);
+        EXPECT_EQ(readAll(sandbox.agentData() + "/sessions.json"), lastWrite);
     }
-    EXPECT_LT(manager->sessionsFile().writer().writeCount(), 1001);
 
     const QString path = sandbox.agentData() + "/sessions.json";
     EXPECT_LT(QFileInfo(path).size(), 1 << 20);

@@ -15,19 +15,25 @@
 #include "app/SingleInstance.h"
 #include "audio/RecordingState.h"
 #include "catalog/EngineSupport.h"
+#include "support/ActiveWindow.h"
 #include "ui/announcements/OnboardingToastOverlay.h"
 #include "ui/kit/KitFocusRing.h"
+#include "ui/meeting/list/MeetingsEmptyState.h"
+#include "ui/meeting/list/MeetingsListBody.h"
+#include "ui/meeting/list/MeetingsListView.h"
+#include "ui/settings/RecentRecordingsView.h"
 #include "ui/settings/SettingsPage.h"
 #include "ui/settings/SettingsSidebar.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/SidebarRow.h"
+#include "ui/stats/WeeklyStatsView.h"
+#include "ui/text/PlainInputField.h"
 #include "ui/vocabulary/VocabularyView.h"
 #include "util/AppFolders.h"
 #include "util/CriticalAlert.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
 #include "util/UserDefaults.h"
-#include "support/ActiveWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -433,6 +439,26 @@ TEST_F(ApplicationRootTest, EverySettingsPageIsWalkedByTabInReadingOrder)
         }
         return result;
     };
+    // What the pages load off the main thread is shown: the statistics'
+    // figures, the recent recordings, the meetings; and the Vocabulary page
+    // has given its field the first focus.
+    const auto contentLoaded = [](SettingsPage* page) {
+        for (const WeeklyStatsView* stats : page->findChildren<WeeklyStatsView*>()) {
+            if (!stats->showsFigures())
+                return false;
+        }
+        for (const RecentRecordingsView* recent : page->findChildren<RecentRecordingsView*>()) {
+            if (!recent->isEmptyStateShown() && !recent->isReadErrorShown() && recent->rows().isEmpty())
+                return false;
+        }
+        if (const auto* meetings = qobject_cast<MeetingsListView*>(page)) {
+            if (!meetings->emptyState() && meetings->body()->rows().isEmpty())
+                return false;
+        }
+        if (const auto* vocabulary = qobject_cast<VocabularyView*>(page))
+            return vocabulary->addField()->isFocused();
+        return true;
+    };
     bool first = true;
     for (const Page& page : pages) {
         SCOPED_TRACE(page.name);
@@ -449,20 +475,14 @@ TEST_F(ApplicationRootTest, EverySettingsPageIsWalkedByTabInReadingOrder)
         ASSERT_TRUE(waitUntil(
             [&] { return view->page() && view->page() != before && view->page()->isVisible(); }, 10000))
             << "the page was not shown";
-        QApplication::processEvents();
-        // A page fills in as its figures and lists come from the workers,
-        // rebuilding cards the walk may be on: on a busy machine that can be
-        // during a walk. The page is judged once a walk there and back meets
-        // the same stops, none of them replaced on the way.
-        Walk forward, backward;
-        bool settled = false;
-        for (int attempt = 0; attempt < 20 && !settled; ++attempt) {
-            forward = walk(sidebar->rows().last(), true);
-            backward = walk(sidebar->rows().first(), false);
-            settled = forward.intact() && backward.intact() && backward.described == forward.described;
-            if (!settled)
-                waitUntil([&] { return false; }, 100);
-        }
+        // A page fills in as its figures and lists come from the workers: the
+        // walk starts once they are on screen, and the page's own first focus
+        // has been given. A control rebuilt under the focus keeps it, so one
+        // walk each way is the page as a person meets it.
+        ASSERT_TRUE(waitUntil([&] { return contentLoaded(view->page()); }, 10000))
+            << "the page's figures and lists did not arrive";
+        const Walk forward = walk(sidebar->rows().last(), true);
+        const Walk backward = walk(sidebar->rows().first(), false);
         ASSERT_FALSE(forward.stops.isEmpty()) << "Tab never reaches the page";
         ASSERT_TRUE(forward.intact()) << "the page kept rebuilding its controls";
         QList<QWidget*> stops;
@@ -475,7 +495,9 @@ TEST_F(ApplicationRootTest, EverySettingsPageIsWalkedByTabInReadingOrder)
             EXPECT_TRUE(node && !node->text(QAccessible::Name).isEmpty())
                 << "a stop without a name: " << test::describeWidget(stop).toStdString();
         }
-        EXPECT_EQ(backward.described, forward.described) << "Shift+Tab goes another way";
+        EXPECT_EQ(backward.described.join(QLatin1Char('\n')).toStdString(),
+                  forward.described.join(QLatin1Char('\n')).toStdString())
+            << "Shift+Tab goes another way";
         EXPECT_TRUE(forward.unseen.isEmpty())
             << "stops without a visible focus: " << forward.unseen.join(QStringLiteral(", ")).toStdString();
     }

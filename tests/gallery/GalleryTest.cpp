@@ -1,6 +1,9 @@
 #include "ViewGallery.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
 
 #include <utility>
 #include <vector>
@@ -49,6 +52,19 @@ QList<Shot>* GalleryTest::light = nullptr;
 QList<Shot>* GalleryTest::dark = nullptr;
 
 } // namespace
+
+// The layout checks measure the fonts the application asks for as
+// scripts/install-deps installs them: the desktop's sans-serif and monospace,
+// with their light faces.
+TEST_F(GalleryTest, DrawsWithTheInstalledFonts)
+{
+    EXPECT_EQ(QFontInfo(QApplication::font()).family(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family(),
+              QStringLiteral("DejaVu Sans Mono"));
+    QFont light = QApplication::font();
+    light.setWeight(QFont::Light);
+    EXPECT_LT(QFontInfo(light).weight(), int(QFont::Normal)) << QFontInfo(light).styleName().toStdString();
+}
 
 TEST_F(GalleryTest, EveryComponentInBothAppearances)
 {

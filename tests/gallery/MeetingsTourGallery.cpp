@@ -9,6 +9,8 @@
 #include "platform/fake/ScriptedCalendarStore.h"
 #include "platform/fake/ScriptedSystemAudioPermissionProvider.h"
 #include "ui/kit/ManualScheduler.h"
+#include "ui/meeting/notes/MeetingPillSurface.h"
+#include "ui/motion/MotionClock.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
 #include "ui/onboarding/kit/OnboardingStepEntrance.h"
 #include "ui/tour/flow/MeetingsCalendarConnection.h"
@@ -20,6 +22,7 @@
 #include "util/UserDefaults.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -35,8 +38,24 @@ QDateTime now()
     return QDateTime::currentDateTime();
 }
 
+// The embedded meeting window's playback pill is at rest: not in its
+// entrance or a pulse, when its capsule is smaller than what it holds.
+bool pillsAtRest(QWidget& window)
+{
+    for (const MeetingPillSurface* surface : window.findChildren<MeetingPillSurface*>()) {
+        if (surface->isVisibleTo(&window) && surface->content() && surface->height() != surface->content()->height())
+            return false;
+    }
+    return true;
+}
+
 void shootStep(const Shooter& shoot, MeetingsOnboardingStep step, PermissionStatus audio, const QString& state)
 {
+    // The pill moves on the motion clock: held, and moved past every motion
+    // before the shot, so it is drawn at rest however fast this machine is.
+    double motionNow = 1000;
+    setMotionClockForTesting([&motionNow] { return motionNow; });
+    const auto restoreClock = qScopeGuard([] { setMotionClockForTesting({}); });
     test::ManualScheduler clock;
     ScriptedSystemAudioPermissionProvider provider;
     provider.status = audio;
@@ -75,6 +94,9 @@ void shootStep(const Shooter& shoot, MeetingsOnboardingStep step, PermissionStat
             if (!QTest::qWaitFor([entrance] { return entrance->animation() == nullptr; }, 3000))
                 qWarning("meetings tour gallery: an entrance did not end in time");
     }
+    motionNow += 10;
+    if (!QTest::qWaitFor([&window] { return pillsAtRest(window); }, 3000))
+        qWarning("meetings tour gallery: the playback pill did not come to rest");
     shoot(QStringLiteral("meetings-tour"), state, window);
 }
 

@@ -295,14 +295,15 @@ QStringList clippedLabels(QWidget& root)
             continue; // laid out by a document, not by these metrics
         const int margin = label->margin();
         QRect shown = label->contentsRect().adjusted(margin, margin, -margin, -margin);
-        // What the parents leave of it, up to the shot's root or the first
-        // scrolling viewport (scrolled out of sight is not cut off).
+        // What the parents leave of it, up to the shot's root, the first
+        // scrolling viewport (scrolled out of sight is not cut off) or a
+        // widget its parents show only a part of on purpose.
         QRect visible = shown.translated(label->mapTo(&root, QPoint(0, 0)));
         for (QWidget* up = label->parentWidget(); up && label != &root; up = up->parentWidget()) {
             if (qobject_cast<QAbstractScrollArea*>(up->parentWidget()))
                 break;
             visible &= QRect(up->mapTo(&root, QPoint(0, 0)), up->size());
-            if (up == &root)
+            if (up == &root || up->property("croppedByDesign").toBool())
                 break;
         }
         const QFontMetrics metrics(label->font());

@@ -47,8 +47,9 @@ void renderOnboardingViews(ColorScheme scheme, const Shooter& shoot);
 
 /// The labels of `root` (itself included) that show less than their text:
 /// wider or taller than what their rectangle, clipped by the parents up to
-/// `root` (a scrolling viewport ends the walk) leaves them, or elided ("…"),
-/// unless marked with the property "elidesByDesign" or drawn in no ink.
+/// `root` (a scrolling viewport, or a widget with the property
+/// "croppedByDesign", ends the walk) leaves them, or elided ("…"), unless
+/// marked with the property "elidesByDesign" or drawn in no ink.
 QStringList clippedLabels(QWidget& root);
 
 /// Writes the shots as PNG files into `folder`; false on a write failure.

@@ -174,18 +174,32 @@ QList<QPair<QString, QString>> WeeklyStatsView::cardTexts() const
     return texts;
 }
 
+bool WeeklyStatsView::showsFigures() const
+{
+    return m_model.currentStats().has_value();
+}
+
 void WeeklyStatsView::rebuildCards()
 {
     if (m_range->selection().toBool() != m_model.isAllTime())
         m_range->setSelection(m_model.isAllTime());
+    // One gear for the panel's life: it moves to the card it belongs to now,
+    // and keeps the focus (and its ring) when the figures arrive under it.
+    const bool gearFocused = m_gear && m_gear->hasFocus();
+    const KitFocusRing* ring = m_gear ? KitFocusRing::of(m_gear) : nullptr;
+    const bool ringShown = gearFocused && ring && ring->isShown();
+    if (m_gear) {
+        m_gear->setParent(this);
+    } else {
+        m_gear = new SymbolButton(QStringLiteral("gearshape.fill"), 10, 0.5, 0.5, this);
+        m_gear->setObjectName(QStringLiteral("StatsTypingTestButton"));
+        m_gear->setAccessibleName(tr("Test your typing speed"));
+        connect(m_gear, &QAbstractButton::clicked, &m_model, &WeeklyStatsModel::openTypingTest);
+    }
     while (QLayoutItem* item = m_cards->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    m_gear = new SymbolButton(QStringLiteral("gearshape.fill"), 10, 0.5, 0.5, nullptr);
-    m_gear->setObjectName(QStringLiteral("StatsTypingTestButton"));
-    m_gear->setAccessibleName(tr("Test your typing speed"));
-    connect(m_gear, &QAbstractButton::clicked, &m_model, &WeeklyStatsModel::openTypingTest);
 
     const std::optional<RecordingStats>& current = m_model.currentStats();
     const bool allTime = m_model.isAllTime();
@@ -196,6 +210,8 @@ void WeeklyStatsView::rebuildCards()
         else
             card->setToolTip(tooltip);
         m_cards->addWidget(card, 1);
+        if (isVisible())
+            card->show();
     };
     if (!current) {
         add(stats::averageSpeedText(0), tr("Average speed"), m_gear, {});
@@ -216,6 +232,8 @@ void WeeklyStatsView::rebuildCards()
     // Cards made after the page would come last in the Tab order; the gear
     // follows the header instead, where it is read.
     QWidget::setTabOrder(m_share, m_gear);
+    if (gearFocused)
+        m_gear->setFocus(ringShown ? Qt::TabFocusReason : Qt::OtherFocusReason);
 }
 
 void WeeklyStatsView::paintEvent(QPaintEvent*)

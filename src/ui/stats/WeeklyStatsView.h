@@ -22,6 +22,8 @@ public:
     QAbstractButton* shareButton() const { return m_share; }
     /// The gear of the time-saved card, or of the first placeholder card.
     QAbstractButton* gearButton() const { return m_gear; }
+    /// The figures loaded off the main thread are on the cards.
+    bool showsFigures() const;
     /// The value and title of each card, in order (for tests and accessibility).
     QList<QPair<QString, QString>> cardTexts() const;
 

@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QFutureWatcher>
 #include <QGridLayout>
@@ -45,6 +46,29 @@
 namespace velm {
 
 namespace {
+
+/// Whether a person gave the focus anywhere, by key or by click, while it
+/// exists.
+class FocusMoveWatch final : public QObject {
+public:
+    explicit FocusMoveWatch(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
+    bool moved = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn) {
+            switch (static_cast<QFocusEvent*>(event)->reason()) {
+            case Qt::TabFocusReason:
+            case Qt::BacktabFocusReason:
+            case Qt::MouseFocusReason:
+            case Qt::ShortcutFocusReason: moved = true; break;
+            default: break;
+            }
+        }
+        return false;
+    }
+};
 
 Replacement blankReplacement()
 {
@@ -675,10 +699,14 @@ void VocabularyView::showEvent(QShowEvent* event)
     dismissSatisfiedToasts();
     QPointer<VocabularyView> self(this);
     QPointer<QWidget> before = QApplication::focusWidget();
-    m_scheduler.schedule(kFirstFocusDelay, [self, before] {
-        // Someone who has moved on by keyboard meanwhile keeps their place.
+    QPointer<FocusMoveWatch> moves = new FocusMoveWatch(this);
+    m_scheduler.schedule(kFirstFocusDelay, [self, before, moves] {
+        // Someone who has moved on by keyboard or mouse meanwhile keeps their
+        // place, also when that place is where they were.
+        const bool moved = moves && moves->moved;
+        delete moves.data();
         QWidget* now = QApplication::focusWidget();
-        if (self && (!now || now == before.data()))
+        if (self && (!now || (now == before.data() && !moved)))
             self->focusAddField();
     });
 }

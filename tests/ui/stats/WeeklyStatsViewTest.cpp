@@ -1,4 +1,6 @@
 #include "ui/stats/WeeklyStatsView.h"
+#include "support/EventLoop.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/pickers/VelmoPicker.h"
 #include "ui/stats/StatsShareState.h"
 #include "ui/stats/WeeklyStatsModel.h"
@@ -7,7 +9,9 @@
 #include "util/UserDefaults.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -68,4 +72,41 @@ TEST(WeeklyStatsViewTest, PlaceholdersThenFiguresThatFollowTheRange)
 
     view.gearButton()->click();
     EXPECT_TRUE(typing.isPresented());
+}
+
+// The cards are made again when the figures arrive or the range changes; the
+// gear on them stays the same control and keeps the keyboard's focus.
+TEST(WeeklyStatsViewTest, TheGearKeepsTheFocusWhenTheCardsAreMadeAgain)
+{
+    SetQueries queries;
+    queries.allTime.timeSaved = 120;
+    UserDefaults defaults(std::make_unique<InMemoryDefaultsBackend>());
+    NotificationCenter bus;
+    StatsShareState share;
+    TypingSpeedTestState typing;
+    WeeklyStatsModel model({queries, defaults, bus, share, typing, [] { return QDateTime::currentDateTime(); },
+                            QLocale(QLocale::English, QLocale::UnitedStates)});
+    WeeklyStatsView view(model);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_TRUE(test::waitUntil([&] { return view.showsFigures() && model.loadsInFlight() == 0; }));
+    QAbstractButton* gear = view.gearButton();
+    gear->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(gear->hasFocus());
+
+    QSignalSpy loaded(&model, &WeeklyStatsModel::loadFinished);
+    queries.allTime.timeSaved = 240;
+    model.load(); // new figures, as after a recording
+    ASSERT_TRUE(loaded.wait(5000));
+    EXPECT_EQ(view.gearButton(), gear);
+    EXPECT_TRUE(gear->hasFocus());
+    EXPECT_EQ(QApplication::focusWidget(), gear);
+
+    view.rangePicker()->setSelection(false);
+    ASSERT_EQ(view.cardTexts().size(), 4);
+    EXPECT_EQ(view.gearButton(), gear);
+    EXPECT_TRUE(gear->hasFocus());
+    ASSERT_NE(KitFocusRing::of(gear), nullptr);
+    EXPECT_TRUE(test::waitUntil([&] { return KitFocusRing::of(gear)->isShown(); })) << "the ring went with the cards";
 }

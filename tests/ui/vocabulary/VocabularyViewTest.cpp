@@ -16,15 +16,18 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFontMetrics>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <sys/stat.h>
 
@@ -155,6 +158,34 @@ TEST_F(VocabularyPage, TheFirstFocusLeavesAPlaceTheKeyboardReachedMeanwhile)
     time.advance(VocabularyView::kFirstFocusDelay);
     EXPECT_EQ(QApplication::focusWidget(), page().importButton()->circle());
     EXPECT_FALSE(page().addField()->hasFocus());
+}
+
+// Also when the keyboard went on and came back to where the focus was when
+// the page appeared (a Tab walk through the window): that place is theirs.
+TEST_F(VocabularyPage, TheFirstFocusLeavesAPlaceTheKeyboardCameBackTo)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* elsewhere = new QPushButton(QStringLiteral("Elsewhere"), &window);
+    auto* next = new QPushButton(QStringLiteral("Next"), &window);
+    layout->addWidget(elsewhere);
+    layout->addWidget(next);
+    page().setParent(&window);
+    const auto release = qScopeGuard([this] { page().setParent(nullptr); });
+    page().hide();
+    layout->addWidget(&page());
+    window.resize(700, 700);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    elsewhere->setFocus(Qt::OtherFocusReason);
+    page().show();
+    next->setFocus(Qt::TabFocusReason);
+    elsewhere->setFocus(Qt::BacktabFocusReason);
+    time.advance(VocabularyView::kFirstFocusDelay);
+    QApplication::processEvents(); // a focus the page asked for is given in the next turn
+    EXPECT_EQ(QApplication::focusWidget(), elsewhere);
+    EXPECT_FALSE(page().addField()->isFocused());
 }
 
 TEST_F(VocabularyPage, EscapeAndReturnWithTheReplacementFieldOpen)

@@ -1,9 +1,11 @@
 #include "ui/meeting/list/MeetingsListBody.h"
 
 #include "ui/dialogs/SectionLabel.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/meeting/list/MeetingRow.h"
 #include "util/Formatting.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -46,12 +48,37 @@ void MeetingsListBody::setGroups(const QList<RecordingDateGroup>& groups, bool r
             break;
         }
     }
+    // A meeting made again under the focus hands it on to its new row, so
+    // the list filling in never takes the place of someone on it.
+    QString focusedKey;
+    bool focusShown = false;
+    if (QWidget* focus = QApplication::focusWidget()) {
+        for (qsizetype i = kept; i < m_created.size(); ++i) {
+            if (m_created[i] == focus || m_created[i]->isAncestorOf(focus)) {
+                focusedKey = m_items[i].key;
+                const KitFocusRing* ring = KitFocusRing::of(focus);
+                focusShown = ring && ring->isShown();
+                break;
+            }
+        }
+    }
     while (m_created.size() > kept) {
         delete m_created.takeLast();
         m_heights.removeLast();
     }
     m_items = items;
     revealTo(m_revealBottom, m_revealScreen);
+    if (focusedKey.isEmpty())
+        return;
+    for (qsizetype i = kept; i < m_created.size(); ++i) {
+        if (m_items[i].key != focusedKey)
+            continue;
+        QWidget* row = m_created[i];
+        QWidget* target = row->focusPolicy() & Qt::TabFocus ? row : row->nextInFocusChain();
+        if (target == row || row->isAncestorOf(target))
+            target->setFocus(focusShown ? Qt::TabFocusReason : Qt::OtherFocusReason);
+        break;
+    }
 }
 
 QWidget* MeetingsListBody::makeItem(const Item& item)

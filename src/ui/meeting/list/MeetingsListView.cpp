@@ -6,6 +6,7 @@
 #include "ui/kit/DelayScheduler.h"
 #include "ui/kit/ExpandingSearchField.h"
 #include "ui/kit/GlassIconButton.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SideSheet.h"
 #include "ui/kit/TimingCurves.h"
 #include "ui/meeting/list/MeetingCardTransition.h"
@@ -23,6 +24,7 @@
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollBar>
@@ -259,6 +261,11 @@ void MeetingsListView::refreshList()
         const QString shownTitle = m_empty ? m_empty->title()->text() : QString();
         if (!m_empty || m_empty->variant() != variant ||
             (variant == MeetingsEmptyState::Variant::noResults && !shownTitle.contains(*searched))) {
+            // Someone on the empty state's link stays on the new one's.
+            QWidget* focus = QApplication::focusWidget();
+            const bool hadFocus = m_empty && focus && m_empty->isAncestorOf(focus);
+            const KitFocusRing* ring = hadFocus ? KitFocusRing::of(focus) : nullptr;
+            const Qt::FocusReason reason = ring && ring->isShown() ? Qt::TabFocusReason : Qt::OtherFocusReason;
             delete m_empty;
             MeetingsEmptyState::Actions actions;
             actions.clearSearch = [this] { m_search->setText(QString()); };
@@ -267,6 +274,13 @@ void MeetingsListView::refreshList()
             m_empty = new MeetingsEmptyState(searched, needsSetup, std::move(actions), m_scroll->columnWidget());
             m_scroll->column()->insertWidget(m_scroll->column()->indexOf(m_body) + 1, m_empty);
             m_empty->show();
+            if (hadFocus) {
+                QWidget* stop = m_empty->nextInFocusChain();
+                while (stop && stop != m_empty && m_empty->isAncestorOf(stop) && !(stop->focusPolicy() & Qt::TabFocus))
+                    stop = stop->nextInFocusChain();
+                if (stop && m_empty->isAncestorOf(stop))
+                    stop->setFocus(reason);
+            }
         }
     }
     refreshPrimary();

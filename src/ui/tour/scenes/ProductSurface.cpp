@@ -147,6 +147,9 @@ ProductSurface::ProductSurface(MeetingViewModel& model, ProductSurfacePlayback& 
     });
     if (!m_makeWindow)
         m_makeWindow = meetingWindow();
+    // The demo shows a part of the window, cut at the frame and faded out at
+    // the bottom: what lies past the cut is not a label cut short.
+    m_host->setProperty("croppedByDesign", true);
     m_reducedMotion = ReducedMotion::shared().isOn();
     connect(&ReducedMotion::shared(), &ReducedMotion::changed, this, [this](bool on) {
         if (on == m_reducedMotion)

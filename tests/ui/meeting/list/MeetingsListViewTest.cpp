@@ -20,9 +20,12 @@
 #include "ui/settings/SettingsScrollView.h"
 #include "util/NotificationNames.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollBar>
+#include <QTest>
 
 #include <memory>
 
@@ -38,9 +41,11 @@ protected:
     int m_tourOpenings = 0;
     int m_tourVisits = 0;
 
-    std::unique_ptr<MeetingsListView> makeView(bool withSheet = true)
+    std::unique_ptr<MeetingsListView> makeView(bool withSheet = true, bool withReview = false)
     {
         MeetingsListPorts ports;
+        if (withReview)
+            ports.showReview = [](const Recording&) {};
         ports.setScreenVisible = [this](bool visible) { m_visibility << visible; };
         ports.preloadIfVisible = [this] { ++m_preloads; };
         ports.meetingModelsNeedSetup = [this] { return m_needsSetup; };
@@ -126,6 +131,34 @@ TEST_F(MeetingsListViewTest, AMeetingsLaterTitleAndNotesShowInItsRow)
     })) << "the row kept the title it was made with";
     EXPECT_EQ(view->body()->rows()[0]->preview(), QStringLiteral("The release ships on Friday."));
     EXPECT_EQ(view->body()->rows()[1], untouched);
+}
+
+// A row made again while the keyboard is on it (its notes arrived) hands
+// the focus to the row that takes its place.
+TEST_F(MeetingsListViewTest, ARowMadeAgainUnderTheFocusKeepsIt)
+{
+    addFixtures();
+    auto view = makeView(true, true); // rows that open their meeting are Tab stops
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(test::waitUntil([&] { return view->body()->rows().size() == 3; }));
+    MeetingRow* focused = view->body()->rows()[0];
+    focused->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(focused->hasFocus());
+    ASSERT_TRUE(focused->focusPolicy() & Qt::TabFocus);
+    const QPointer<MeetingRow> old(focused);
+    const Recording first = m_store.history.meetingRecordings().first();
+    auto saving = std::make_shared<QCoro::Task<bool>>(m_store.history.updateMeetingSummary(
+        first, QStringLiteral("Zephyrine launch"), QStringLiteral("# Zephyrine launch\nThe release ships on Friday."),
+        std::nullopt, std::nullopt, std::nullopt));
+    ASSERT_TRUE(test::waitUntil([&] { return saving->isReady(); }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        const QList<MeetingRow*> rows = view->body()->rows();
+        return rows.size() == 3 && rows[0]->shownTitle() == QStringLiteral("Zephyrine launch");
+    }));
+    EXPECT_TRUE(old.isNull()) << "the row was kept, so this proves nothing";
+    EXPECT_EQ(QApplication::focusWidget(), view->body()->rows()[0]);
 }
 
 TEST_F(MeetingsListViewTest, MakesRowsAsTheyComeIntoViewAndAsksForTheNextPageAtTheLast)
@@ -235,6 +268,29 @@ TEST_F(MeetingsListViewTest, TheEmptyStateWaitsForTheFirstPageAndFollowsTheSetUp
     ASSERT_TRUE(test::waitUntil([&] {
         return view->emptyState() && view->emptyState()->variant() == MeetingsEmptyState::Variant::needsSetup;
     }));
+}
+
+// The empty state made again for another case (a search that finds nothing)
+// hands the keyboard's focus from its action to the new one's.
+TEST_F(MeetingsListViewTest, TheEmptyStateMadeAgainKeepsTheFocusOnItsAction)
+{
+    m_needsSetup = true;
+    auto view = makeView();
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(test::waitUntil([&] { return view->emptyState() != nullptr; }));
+    const QPointer<MeetingsEmptyState> before(view->emptyState());
+    QWidget* action = before->action();
+    ASSERT_TRUE(action->focusPolicy() & Qt::TabFocus);
+    action->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(action->hasFocus());
+    view->searchField()->setText(QStringLiteral("nothing like this"));
+    m_clock.advance(0.3);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return view->emptyState() && view->emptyState()->variant() == MeetingsEmptyState::Variant::noResults; }));
+    EXPECT_TRUE(before.isNull());
+    EXPECT_EQ(QApplication::focusWidget(), view->emptyState()->action());
 }
 
 TEST_F(MeetingsListViewTest, TypingAKeyShowsItsCompletionsAndChoosingOneSearches)

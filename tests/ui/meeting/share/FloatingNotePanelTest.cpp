@@ -6,16 +6,18 @@
 #include "ui/meeting/share/NoteCardView.h"
 
 #include "platform/WindowCompositing.h"
+#include "support/EventLoop.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace velm {
 namespace {
+
+using test::waitUntil;
 
 using Placement = FloatingNotePlacement::Screen;
 
@@ -70,7 +72,8 @@ struct Fixture {
         host.resize(100, 100);
         host.show();
         host.activateWindow();
-        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::applicationState(), Qt::ApplicationActive, 5000);
+        EXPECT_TRUE(waitUntil([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }))
+            << "the application never became active";
         FloatingNotePanelController::Services services;
         services.bitmaps = &bitmaps;
         services.compositing = &compositing;
@@ -146,7 +149,7 @@ TEST(FloatingNotePanelTest, OnlyIfHiddenKeepsAVisiblePanelElseItIsReplaced)
     ASSERT_TRUE(f.controller->panel());
     EXPECT_NE(f.controller->panel(), first.data());
     EXPECT_EQ(f.controller->panel()->chromeOpacity(), 0);
-    QTRY_VERIFY(!first);                // the earlier window is gone
+    ASSERT_TRUE(waitUntil([&] { return !first; })); // the earlier window is gone
     EXPECT_TRUE(f.controller->panel()); // and its late close left the new one
 }
 
@@ -161,7 +164,7 @@ TEST(FloatingNotePanelTest, RevealShowsTheControlsAtOnceThenRisesToFull)
     f.clock.advance(0.01);
     EXPECT_EQ(panel->chromeOpacity(), 0.55);
     f.clock.advance(0.01);
-    QTRY_COMPARE(panel->chromeOpacity(), 1.0);
+    ASSERT_TRUE(waitUntil([&] { return qFuzzyCompare(panel->chromeOpacity(), 1.0); })) << panel->chromeOpacity();
     // Once per window.
     panel->setChromeOpacity(0.3);
     f.controller->reveal();
@@ -207,7 +210,7 @@ TEST(FloatingNotePanelTest, EscapeClosesOnlyTheActiveWindow)
     EXPECT_TRUE(panel->testAttribute(Qt::WA_TransparentForMouseEvents));
     const QRect before = panel->geometry();
     f.controller->dismiss(); // a second dismissal does nothing
-    QTRY_VERIFY(!panel);
+    ASSERT_TRUE(waitUntil([&] { return !panel; }));
     EXPECT_EQ(f.controller->panel(), nullptr);
     EXPECT_EQ(before.size(), QSize(224, 240));
 }
@@ -220,7 +223,7 @@ TEST(FloatingNotePanelTest, ADroppedNoteDismissesThePanelAndTellsTheCaller)
     emit panel->dragSource()->dropAccepted();
     EXPECT_EQ(f.drops, 1);
     EXPECT_TRUE(f.controller->isDismissing());
-    QTRY_VERIFY(!panel);
+    ASSERT_TRUE(waitUntil([&] { return !panel; }));
 }
 
 TEST(FloatingNotePanelTest, ANoteThatCannotBeDraggedSaysSoInItsCaption)
@@ -263,6 +266,8 @@ TEST(FloatingNotePanelTest, LongAndRightToLeftNamesAreElidedInTheCaption)
 namespace velm {
 namespace {
 
+using test::waitUntil;
+
 /// Counts the resizes a window gets until it is gone.
 class ResizeCounter : public QObject {
 public:
@@ -287,7 +292,7 @@ TEST(FloatingNotePanelTest, DismissalShrinksTheWindowUnlessMotionIsReduced)
         ResizeCounter counter;
         panel->installEventFilter(&counter);
         f.controller->dismiss();
-        QTRY_VERIFY(!panel);
+        ASSERT_TRUE(waitUntil([&] { return !panel; }));
         if (reduced)
             EXPECT_EQ(counter.resizes, 0);
         else

@@ -2,7 +2,9 @@
 #include "../MeetingViewModelFixture.h"
 #include "ShareSheetTestSupport.h"
 
+#include "platform/ApplicationLauncher.h"
 #include "platform/linux/DesktopFileApplications.h"
+#include "support/EventLoop.h"
 #include "support/TempDir.h"
 #include "ui/activation/ActivationAppSource.h"
 #include "ui/kit/MeetingModalCloseButton.h"
@@ -16,9 +18,6 @@
 #include "ui/meeting/toolbar/MeetingToolbar.h"
 #include "ui/meeting/window/MeetingModalBackdrop.h"
 #include "ui/meeting/window/MeetingWindowView.h"
-#include "platform/ApplicationLauncher.h"
-
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -76,17 +75,17 @@ TEST_F(MeetingShareCardFactoryTest, ShareInTheMeetingWindowOpensTheSheetAroundTh
     draft.content.meetingTitle = QStringLiteral("  ");
     draft.content.summary = QStringLiteral("## Decisions\n- Ship");
     model.setShareDraft(draft);
-    QTRY_VERIFY(qobject_cast<MeetingShareSheet*>(view.shareLayer().card()));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<MeetingShareSheet*>(view.shareLayer().card()) != nullptr; }));
     auto* sheet = qobject_cast<MeetingShareSheet*>(view.shareLayer().card());
-    QTRY_VERIFY(sheet->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
     auto* panel = sheet->findChild<NoteExportPanel*>();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->note().title, QStringLiteral("Meeting"));
     EXPECT_EQ(panel->linkSection(), &sheet->linkSection());
     EXPECT_NE(qobject_cast<ShareDestinationRow*>(panel->destinationRow()), nullptr);
-    QTRY_COMPARE(warmUps, 1);
+    ASSERT_TRUE(waitUntil([&] { return warmUps == 1; })) << warmUps;
     // The policy arrives and the link row offers a link; it fits the window.
-    QTRY_VERIFY(sheet->linkSection().linkSegment().isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return sheet->linkSection().linkSegment().isEnabled(); }));
     EXPECT_LE(sheet->height(), view.height() - 40);
 
     // While the note panel holds the sheet open (its app search), a click beside the card does nothing.
@@ -99,7 +98,7 @@ TEST_F(MeetingShareCardFactoryTest, ShareInTheMeetingWindowOpensTheSheetAroundTh
 
     // The sheet's close button drops the draft.
     sheet->closeButton().click();
-    QTRY_VERIFY(!model.shareDraft().has_value());
+    ASSERT_TRUE(waitUntil([&] { return !model.shareDraft().has_value(); }));
 }
 
 } // namespace

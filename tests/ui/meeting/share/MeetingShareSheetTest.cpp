@@ -1,5 +1,6 @@
 #include "ShareSheetTestSupport.h"
 
+#include "support/EventLoop.h"
 #include "ui/kit/MeetingModalCloseButton.h"
 #include "ui/meeting/share/MeetingShareSheet.h"
 #include "ui/meeting/share/ShareAccessSegment.h"
@@ -46,7 +47,9 @@ TEST_F(MeetingShareSheetTest, WithoutAnAccountTheRowSaysSoAndNothingIsSent)
     services.client.account = false;
     auto sheet = makeSheet();
     sheet->show();
-    QTRY_COMPARE(ShareSheetRules::linkLabel(link(*sheet).state()), ShareLinkController::signInMessage());
+    ASSERT_TRUE(waitUntil([&] {
+        return ShareSheetRules::linkLabel(link(*sheet).state()) == ShareLinkController::signInMessage();
+    })) << ShareSheetRules::linkLabel(link(*sheet).state()).toStdString();
     EXPECT_FALSE(link(*sheet).isEnabled());
     EXPECT_FALSE(access(*sheet).isVisible());
     QTest::mouseClick(&link(*sheet), Qt::LeftButton, {}, link(*sheet).rect().center());
@@ -61,7 +64,7 @@ TEST_F(MeetingShareSheetTest, CreatingALinkSweepsItInAndEndsOnTheCheckmark)
     services.client.holdCreate = true;
     auto sheet = makeSheet();
     sheet->show();
-    QTRY_VERIFY(access(*sheet).isVisible());
+    ASSERT_TRUE(waitUntil([&] { return access(*sheet).isVisible(); }));
     EXPECT_TRUE(link(*sheet).isEnabled());
     EXPECT_FALSE(sheet->frameClock().isRunning());
 
@@ -77,11 +80,11 @@ TEST_F(MeetingShareSheetTest, CreatingALinkSweepsItInAndEndsOnTheCheckmark)
 
     services.now = kShareNow.addMSecs(800);
     services.client.release();
-    QTRY_VERIFY(link(*sheet).reveal() && link(*sheet).reveal()->resolvedAt);
+    ASSERT_TRUE(waitUntil([&] { return link(*sheet).reveal() && link(*sheet).reveal()->resolvedAt; }));
     EXPECT_EQ(services.pasteboard.text(), shareLink().url);
     // The final run ends 1.4 s after the copy, on the reveal's own clock.
     services.now = kShareNow.addMSecs(800 + 1400);
-    QTRY_VERIFY(!link(*sheet).reveal());
+    ASSERT_TRUE(waitUntil([&] { return !link(*sheet).reveal(); }));
     EXPECT_FALSE(sheet->frameClock().isRunning());
     EXPECT_EQ(ShareSheetRules::linkLabel(link(*sheet).state()), QStringLiteral("app.velmorandine.example/share/6f1c2a3b"));
     EXPECT_EQ(link(*sheet).glyph().symbol(), QStringLiteral("checkmark"));
@@ -95,19 +98,19 @@ TEST_F(MeetingShareSheetTest, AFailedCreateFadesTheBandOutAndShowsTheError)
     services.client.failCreate = true;
     auto sheet = makeSheet();
     sheet->show();
-    QTRY_VERIFY(link(*sheet).isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return link(*sheet).isEnabled(); }));
     QTest::mouseClick(&link(*sheet), Qt::LeftButton, {}, link(*sheet).rect().center());
     ASSERT_TRUE(link(*sheet).reveal().has_value());
     services.client.release();
-    QTRY_VERIFY(!link(*sheet).reveal().has_value());
+    ASSERT_TRUE(waitUntil([&] { return !link(*sheet).reveal().has_value(); }));
     EXPECT_TRUE(link(*sheet).isFadingOut());
     EXPECT_TRUE(sheet->frameClock().isRunning());
     EXPECT_EQ(ShareSheetRules::linkLabel(link(*sheet).state()), QStringLiteral("Click to create link"));
     EXPECT_TRUE(sheet->linkSection().errorLine().isVisible());
     // Within 0.2 s on the reveal's clock the fade has ended and the clock stops.
     services.now = services.now.addMSecs(200);
-    QTRY_VERIFY(!link(*sheet).isFadingOut());
-    QTRY_VERIFY(!sheet->frameClock().isRunning());
+    ASSERT_TRUE(waitUntil([&] { return !link(*sheet).isFadingOut(); }));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->frameClock().isRunning(); }));
     EXPECT_TRUE(link(*sheet).isEnabled());
 }
 
@@ -116,13 +119,14 @@ TEST_F(MeetingShareSheetTest, ReducedMotionSaysCreatingLinkWithoutBandOrSwap)
     services.client.holdCreate = true;
     auto sheet = makeSheet(std::nullopt, true);
     sheet->show();
-    QTRY_VERIFY(link(*sheet).isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return link(*sheet).isEnabled(); }));
     QTest::mouseClick(&link(*sheet), Qt::LeftButton, {}, link(*sheet).rect().center());
     EXPECT_FALSE(link(*sheet).reveal().has_value());
     EXPECT_FALSE(sheet->frameClock().isRunning());
     EXPECT_EQ(ShareSheetRules::linkLabel(link(*sheet).state()), QStringLiteral("Creating link…"));
     services.client.release();
-    QTRY_COMPARE(link(*sheet).glyph().symbol(), QStringLiteral("checkmark"));
+    ASSERT_TRUE(waitUntil([&] { return link(*sheet).glyph().symbol() == QStringLiteral("checkmark"); }))
+        << link(*sheet).glyph().symbol().toStdString();
     EXPECT_FALSE(link(*sheet).glyph().isSwapping());
 }
 
@@ -130,12 +134,12 @@ TEST_F(MeetingShareSheetTest, AChosenAccessGoesToTheServer)
 {
     auto sheet = makeSheet(shareLink());
     sheet->show();
-    QTRY_VERIFY(access(*sheet).isVisible());
+    ASSERT_TRUE(waitUntil([&] { return access(*sheet).isVisible(); }));
     EXPECT_EQ(access(*sheet).shownAccess(), MeetingShareAccess::publicAccess);
     const int before = services.client.requests;
     access(*sheet).choose(QVariant::fromValue(MeetingShareAccess::authenticated));
-    QTRY_COMPARE(sheet->controller().access(), MeetingShareAccess::authenticated);
-    QTRY_VERIFY(!sheet->controller().isCopying());
+    ASSERT_TRUE(waitUntil([&] { return sheet->controller().access() == MeetingShareAccess::authenticated; }));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->controller().isCopying(); }));
     EXPECT_EQ(services.client.requests, before + 1);
     EXPECT_EQ(access(*sheet).shownAccess(), MeetingShareAccess::authenticated);
     EXPECT_EQ(access(*sheet).accessibleName(), QStringLiteral("Who can view: Everyone at Acme"));
@@ -146,7 +150,7 @@ TEST_F(MeetingShareSheetTest, PolicyFailureShowsTheErrorLineAndLeavesALiveLinkCo
     services.client.failPolicy = true;
     auto sheet = makeSheet(shareLink());
     sheet->show();
-    QTRY_VERIFY(sheet->linkSection().errorLine().isVisible());
+    ASSERT_TRUE(waitUntil([&] { return sheet->linkSection().errorLine().isVisible(); }));
     EXPECT_EQ(sheet->linkSection().errorLine().text(),
               QStringLiteral("Couldn't check sharing permissions. Reopen Share to try again."));
     EXPECT_FALSE(access(*sheet).isVisible());
@@ -161,10 +165,10 @@ TEST_F(MeetingShareSheetTest, EachShowingWarmsThePaperOnce)
 {
     auto sheet = makeSheet();
     sheet->show();
-    QTRY_COMPARE(warmUps, 1);
+    ASSERT_TRUE(waitUntil([&] { return warmUps == 1; })) << warmUps;
     sheet->hide();
     sheet->show();
-    QTRY_COMPARE(warmUps, 2);
+    ASSERT_TRUE(waitUntil([&] { return warmUps == 2; })) << warmUps;
 }
 
 TEST_F(MeetingShareSheetTest, ATooShortWindowScrollsTheSheet)
@@ -173,9 +177,10 @@ TEST_F(MeetingShareSheetTest, ATooShortWindowScrollsTheSheet)
     const QSize ideal = sheet->sizeHint();
     sheet->resize(ideal.width(), 120);
     sheet->show();
-    QTRY_VERIFY(sheet->scrollArea().verticalScrollBar()->maximum() > 0);
+    ASSERT_TRUE(waitUntil([&] { return sheet->scrollArea().verticalScrollBar()->maximum() > 0; }));
     sheet->resize(ideal);
-    QTRY_COMPARE(sheet->scrollArea().verticalScrollBar()->maximum(), 0);
+    ASSERT_TRUE(waitUntil([&] { return sheet->scrollArea().verticalScrollBar()->maximum() == 0; }))
+        << sheet->scrollArea().verticalScrollBar()->maximum();
 }
 
 TEST_F(MeetingShareSheetTest, CloseButtonDismisses)

@@ -1,4 +1,5 @@
 #include "ui/meeting/share/NoteAppButton.h"
+#include "support/EventLoop.h"
 #include "ui/meeting/share/NoteAppIcon.h"
 
 #include <QEnterEvent>
@@ -12,6 +13,8 @@
 
 namespace velm {
 namespace {
+
+using test::waitUntil;
 
 MeetingNoteDestination preset(MeetingNoteApp app, const char* name, const char* asset)
 {
@@ -76,13 +79,13 @@ TEST(NoteAppButtonTest, CircleDarkensOnHoverAndPressAndTheButtonShrinksWhilePres
     EXPECT_LT(grey(QPoint(0, 24)), 245); // the full-size circle reaches the edge
 
     QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(24, 24));
-    QTRY_COMPARE(button.pressProgress(), 1.0);
+    ASSERT_TRUE(waitUntil([&] { return qFuzzyCompare(button.pressProgress(), 1.0); })) << button.pressProgress();
     EXPECT_NEAR(grey(probe), expected(NoteAppButton::kPressedAlpha), 1.5);
     EXPECT_GT(grey(QPoint(0, 24)), 250); // 96 %: the edge column is (almost) white
 
     // Released over the button: back to the hover circle.
     QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(24, 24));
-    QTRY_COMPARE(button.pressProgress(), 0.0);
+    ASSERT_TRUE(waitUntil([&] { return qFuzzyIsNull(button.pressProgress()); })) << button.pressProgress();
     EXPECT_NEAR(grey(probe), expected(NoteAppButton::kHoverAlpha), 1.5);
 }
 

@@ -1,3 +1,4 @@
+#include "support/EventLoop.h"
 #include "ui/kit/ManualScheduler.h"
 #include "ui/meeting/share/NoteCardBitmapCache.h"
 #include "ui/meeting/share/NoteCardFace.h"
@@ -7,12 +8,13 @@
 
 #include <QImage>
 #include <QPainter>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace velm {
 namespace {
+
+using test::waitUntil;
 
 using K = NoteCardLine::Kind;
 
@@ -207,10 +209,10 @@ TEST(NoteCardViewTest, HoveringLiftsTheCardButNotTheCopiedFace)
     test::ManualScheduler clock;
     NoteCardView card(nullptr, clock);
     card.setHovered(true);
-    QTRY_COMPARE(card.face().scale, 1.03);
+    ASSERT_TRUE(waitUntil([&] { return qFuzzyCompare(card.face().scale, 1.03); })) << card.face().scale;
     card.setCopied(true);
     clock.advance(1);
-    QTRY_COMPARE(card.face().scale, 1.0);
+    ASSERT_TRUE(waitUntil([&] { return qFuzzyCompare(card.face().scale, 1.0); })) << card.face().scale;
 }
 
 TEST(NoteCardBitmapCacheTest, OneRenderPerKey)

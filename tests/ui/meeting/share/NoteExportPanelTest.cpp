@@ -6,13 +6,13 @@
 #include "ui/meeting/share/NoteCardView.h"
 
 #include "platform/fake/InMemoryPasteboard.h"
+#include "support/EventLoop.h"
 
 #include <QAction>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -20,6 +20,8 @@
 
 namespace velm {
 namespace {
+
+using test::waitUntil;
 
 struct ExportFixture {
     ExportFixture()
@@ -48,7 +50,8 @@ struct ExportFixture {
         host.setGeometry(300, 150, 400, 700); // room above the card for the floating panel
         host.show();
         host.activateWindow();
-        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::applicationState(), Qt::ApplicationActive, 5000);
+        EXPECT_TRUE(waitUntil([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }))
+            << "the application never became active";
     }
     void leaveApplication() { emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive); }
 
@@ -226,7 +229,7 @@ TEST(NoteExportPanelTest, TheSlotsSitUnderTheCaptionAndTheRowIsDisabledWhileOpen
     auto* row = new QLabel(QStringLiteral("row"));
     f.panel->setDestinationRow(row);
     f.panel->setLinkSection(link);
-    QTRY_VERIFY(link->isVisible() && row->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return link->isVisible() && row->isVisible(); }));
     f.panel->setExportError(QStringLiteral("Couldn't open Slack."));
     f.host.layout()->activate();
     QCoreApplication::processEvents();
@@ -238,7 +241,7 @@ TEST(NoteExportPanelTest, TheSlotsSitUnderTheCaptionAndTheRowIsDisabledWhileOpen
     link = new QLabel(QStringLiteral("link 2"));
     f.panel->setLinkSection(link);
     EXPECT_TRUE(oldLink.isNull());
-    QTRY_VERIFY(link->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return link->isVisible(); }));
     EXPECT_LT(top(link), top(row));
     f.panel->setOpeningApp(true);
     EXPECT_FALSE(row->isEnabled());

@@ -1,12 +1,13 @@
+#include "ui/meeting/share/ShareDestinationRow.h"
 #include "meeting/share/MeetingNoteDestination.h"
 #include "platform/ApplicationLauncher.h"
 #include "platform/linux/DesktopFileApplications.h"
+#include "support/EventLoop.h"
 #include "support/TempDir.h"
 #include "ui/activation/ActivationAppSource.h"
 #include "ui/meeting/paper/MeetingNoteDragData.h"
 #include "ui/meeting/share/NoteAppButton.h"
 #include "ui/meeting/share/ShareAppSearch.h"
-#include "ui/meeting/share/ShareDestinationRow.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -118,7 +119,7 @@ TEST_F(ShareDestinationTest, SearchLeavesOutOfferedAppsAndReturnPicksTheFirst)
     ShareAppSearch search(source, apps, {QStringLiteral("preset:slack"), QStringLiteral("installed:") + zed});
     QSignalSpy picked(&search, &ShareAppSearch::selected);
     search.show();
-    QTRY_VERIFY(!search.showsProgress());
+    ASSERT_TRUE(waitUntil([&] { return !search.showsProgress(); }));
     QStringList offered;
     for (const ActivationApp& shown : search.apps())
         offered << shown.name;
@@ -164,7 +165,7 @@ TEST_F(ShareDestinationTest, RowShowsSlotsTheFrequentAppAndMore)
     ShareDestinationRow row(deps({QStringLiteral("Slack"), QStringLiteral("Zed")}));
     QSignalSpy changed(&row, &ShareDestinationRow::destinationsChanged);
     row.setNote({QStringLiteral("Weekly planning"), QStringLiteral("## Notes"), std::nullopt});
-    QTRY_COMPARE(row.frequent().size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return row.frequent().size() == 1; })) << row.frequent().size();
     EXPECT_EQ(row.frequent().first().name, QStringLiteral("Zed"));
     EXPECT_EQ(row.destinationButtons().size(), 5);
     EXPECT_EQ(row.slotDestination(0).id, QStringLiteral("preset:slack"));
@@ -205,7 +206,7 @@ TEST_F(ShareDestinationTest, OnlyThePanelsOwnDragIsTakenByAButton)
     // A second drop while opening is refused.
     dropOn(slackButton, true, own, &accepted);
     EXPECT_FALSE(accepted);
-    QTRY_VERIFY(!row.openingApp());
+    ASSERT_TRUE(waitUntil([&] { return !row.openingApp(); }));
     EXPECT_EQ(launcher.launched, QStringList{slack});
 }
 
@@ -217,7 +218,7 @@ TEST_F(ShareDestinationTest, AnAppThatWillNotOpenSaysSo)
     row.setNote({QStringLiteral("Weekly planning"), QStringLiteral("## Notes"), std::nullopt});
     row.destinationButtons().first()->click();
     row.destinationButtons().first()->click(); // pressed twice: opened once
-    QTRY_COMPARE(failed.size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return failed.size() == 1; })) << failed.size();
     EXPECT_EQ(failed.at(0).at(0).toString(), QStringLiteral("Couldn't open Slack."));
     EXPECT_FALSE(row.openingApp());
 }

@@ -1,3 +1,4 @@
+#include "support/EventLoop.h"
 #include "ui/meeting/share/ShareGlyphSwap.h"
 #include "ui/meeting/share/ShareHoverFill.h"
 #include "ui/meeting/share/SharePillSegment.h"
@@ -60,7 +61,7 @@ TEST(SharePill, HoverDarkensAtOnceAndFadesBack)
     fill.setHovering(false);
     EXPECT_TRUE(fill.isFading());
     EXPECT_GT(fill.fillAlpha(), 0.045);
-    QTRY_VERIFY_WITH_TIMEOUT(!fill.isFading(), 5000);
+    ASSERT_TRUE(waitUntil([&] { return !fill.isFading(); }));
     EXPECT_DOUBLE_EQ(fill.fillAlpha(), 0.045);
     // The access segment's symbols follow the same amount.
     EXPECT_DOUBLE_EQ(fill.mix(0.55, 0.82), 0.55);
@@ -89,7 +90,7 @@ TEST(SharePill, GlyphSwapsOnlyWithMotion)
     glyph.setSymbol(QStringLiteral("checkmark"), false);
     EXPECT_TRUE(glyph.isSwapping());
     EXPECT_LT(glyph.progress(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!glyph.isSwapping(), 5000);
+    ASSERT_TRUE(waitUntil([&] { return !glyph.isSwapping(); }));
     EXPECT_EQ(glyph.symbol(), QStringLiteral("checkmark"));
 }
 
