@@ -191,6 +191,17 @@ void shootReview(const Shooter& shoot, ColorScheme scheme)
         auto window = stage.window(*model, stage.dependencies(), scheme);
         shoot(QStringLiteral("meeting-window"), QStringLiteral("processing-glow"), *window);
     }
+    {
+        // Just after End, shown as panes: the private notes have faded and
+        // the line says that the notes are being written.
+        ContentStage stage;
+        auto model = stage.review();
+        model->setContentMode(MeetingContentMode::panes);
+        model->setSummaryStatus(SummaryStatus::processing);
+        model->setShowAurora(true);
+        auto window = stage.window(*model, stage.dependencies(), scheme);
+        shoot(QStringLiteral("meeting-window"), QStringLiteral("writing-notes-panes"), *window);
+    }
     for (const auto mode : {MeetingContentMode::summary, MeetingContentMode::panes}) {
         for (const int width : {721, 720}) {
             ContentStage stage;
