@@ -133,7 +133,7 @@ QCoro::Task<void> MeetingManager::runSystemSubscription(std::shared_ptr<Recordin
     MeetingScheduler* scheduler = &m_deps.scheduler;
     const RecordingSession* identity = session.get();
     auto onBuffer = [this, alive, pipeline, scheduler, identity, token](const std::vector<float>& samples,
-                                                                         double capturedAt) {
+                                                                        double capturedAt) {
         const QDateTime now = scheduler->now();
         const double uptime = scheduler->uptime();
         if (pipeline->isPaused())
@@ -295,12 +295,28 @@ void MeetingManager::stopForWriteFailure(const QString& message)
     if (m_state != State::recording)
         return;
     logErrorMessage("[MeetingCaptureHealth] audio write failed; stopping the meeting");
+    reportRecordingFailure(m_meetingNumber, {MeetingRecordingFailure::Kind::audioNotSaved, {}});
     setStatusMessage(message);
     stopMeeting();
     if (m_deps.neighbours) {
         m_deps.neighbours->showMeetingWindow(false);
         m_deps.neighbours->setStartError(message);
     }
+}
+
+void MeetingManager::reportRecordingFailure(quint64 meeting, MeetingRecordingFailure failure)
+{
+    // A failure of a meeting that is over (or of an earlier one) is not this
+    // window's to tell.
+    if (meeting != m_meetingNumber || m_state == State::idle)
+        return;
+    if (failure.kind == MeetingRecordingFailure::Kind::chunkNotTranscribed) {
+        // Failed stretches are tried again: the first one is told, not each.
+        if (m_chunkFailureToldFor == meeting)
+            return;
+        m_chunkFailureToldFor = meeting;
+    }
+    emit recordingFailed(failure);
 }
 
 } // namespace velm
