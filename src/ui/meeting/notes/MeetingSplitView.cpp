@@ -517,7 +517,7 @@ void MeetingSplitView::placeWritingNotes()
         return;
     }
     if (!m_writingNotes) {
-        m_writingNotes = new QLabel(tr("Writing the meeting notes…"), this);
+        m_writingNotes = new QLabel(tr("Writing the meeting notes. They appear here when ready."), this);
         m_writingNotes->setObjectName(QStringLiteral("meetingWritingNotes"));
         m_writingNotes->setAccessibleName(m_writingNotes->text());
         m_writingNotes->setAlignment(Qt::AlignCenter);

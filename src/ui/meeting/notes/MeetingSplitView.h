@@ -97,7 +97,8 @@ public:
     MeetingTranscriptPanel& transcriptPanel() const { return *m_panel; }
     SideSheet& sideSheet() const { return *m_sheet; }
     QWidget* glow() const { return m_glow; }
-    /// "Writing the meeting notes…" over the main pane while they are written; none before.
+    /// The line over the main pane saying that the notes are being written,
+    /// while they are; none before.
     QLabel* writingNotesLabel() const { return m_writingNotes; }
     MeetingPillSurface* pillSurface() const { return m_pillSurface; }
     std::shared_ptr<CursorExclusionZone> playbackPillZone() const { return m_pillZone; }

@@ -480,7 +480,7 @@ QStringList shownAccessibleNames(QAccessibleInterface* root)
 // being written, on screen and to a screen reader, in either content mode.
 TEST_F(MeetingSplitViewTest, WhileTheNotesAreWrittenTheEmptyPaneSaysSo)
 {
-    const QString writing = u"Writing the meeting notes…"_s;
+    const QString writing = u"Writing the meeting notes. They appear here when ready."_s;
     for (const MeetingContentMode mode : {MeetingContentMode::summary, MeetingContentMode::panes}) {
         auto& model = makeModel(true);
         model.setPhase(MeetingPhase::recording);
