@@ -295,13 +295,14 @@ void MeetingManager::stopForWriteFailure(const QString& message)
     if (m_state != State::recording)
         return;
     logErrorMessage("[MeetingCaptureHealth] audio write failed; stopping the meeting");
-    reportRecordingFailure(m_meetingNumber, {MeetingRecordingFailure::Kind::audioNotSaved, {}});
     setStatusMessage(message);
     stopMeeting();
     if (m_deps.neighbours) {
         m_deps.neighbours->showMeetingWindow(false);
         m_deps.neighbours->setStartError(message);
     }
+    // Told once the window is there to tell it.
+    reportRecordingFailure(m_meetingNumber, {MeetingRecordingFailure::Kind::audioNotSaved, {}});
 }
 
 void MeetingManager::reportRecordingFailure(quint64 meeting, MeetingRecordingFailure failure)

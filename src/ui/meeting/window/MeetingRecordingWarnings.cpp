@@ -10,6 +10,15 @@ MeetingRecordingWarnings::MeetingRecordingWarnings(MeetingLiveSource& source, QO
             [this](const MeetingRecordingFailure& failure) { m_state.present(configFor(failure), false, {}, {}); });
 }
 
+void MeetingRecordingWarnings::retell()
+{
+    const std::optional<WarningConfig> held = m_state.config();
+    if (!held)
+        return;
+    m_state.dismiss();
+    m_state.present(*held, false, {}, {});
+}
+
 WarningConfig MeetingRecordingWarnings::configFor(const MeetingRecordingFailure& failure)
 {
     using Kind = MeetingRecordingFailure::Kind;

@@ -20,6 +20,8 @@ public:
     explicit MeetingRecordingWarnings(MeetingLiveSource& source, QObject* parent = nullptr);
 
     WarningState& state() { return m_state; }
+    /// Presents the warning held again (for a window made after it came).
+    void retell();
 
     /// What the window says about a failure.
     static WarningConfig configFor(const MeetingRecordingFailure& failure);

@@ -64,6 +64,8 @@ void MeetingWindowController::showMeetingWindow(bool fresh)
         m_window = m_deps.makeWindow(*m_viewModel, *this);
         if (!m_window)
             return;
+        // A window's warning follows changes only: one told before it existed is told again.
+        m_warnings->retell();
         // No text field holds the keyboard when the window first shows.
         m_window->clearFocus();
     }

@@ -112,15 +112,22 @@ protected:
 // its own words and with the reason given, until "OK" takes it away.
 TEST_F(MeetingWindowControllerTest, TheRecordingMeetingsFailuresShowInTheWindowsWarning)
 {
+    using Kind = MeetingRecordingFailure::Kind;
     m_realWindow = true;
     m_session.setState(State::recording);
+    // Told before the window is made: it shows when the window comes.
+    controller();
+    emit m_session.recordingFailed({Kind::microphoneLost, {}});
+    ASSERT_TRUE(test::waitUntil([&] { return controller().warnings().config().has_value(); }));
     controller().showMeetingWindow(false);
     ASSERT_NE(m_panel, nullptr);
     auto* content = qobject_cast<MeetingWindowView*>(m_panel->content());
     ASSERT_NE(content, nullptr);
     WarningModalOverlay* overlay = content->warningOverlay();
     ASSERT_NE(overlay, nullptr) << "the live window hosts no warning";
-    using Kind = MeetingRecordingFailure::Kind;
+    ASSERT_TRUE(test::waitUntil([&] { return overlay->card() && overlay->card()->isVisible(); }));
+    overlay->card()->primaryButton()->click();
+    EXPECT_FALSE(controller().warnings().config().has_value());
     QSet<QString> titles;
     for (const Kind kind :
          {Kind::microphoneLost, Kind::audioNotSaved, Kind::chunkNotTranscribed, Kind::notesNotSaved}) {
