@@ -14,6 +14,7 @@
 #include "modes/SettingsManager.h"
 #include "ui/kit/DelayScheduler.h"
 #include "ui/meeting/list/MeetingManagerListSource.h"
+#include "ui/meeting/list/MeetingSetupSource.h"
 #include "ui/meeting/list/MeetingsListView.h"
 #include "ui/meeting/settings/MeetingManagerVoiceModelSwitch.h"
 #include "ui/meeting/settings/MeetingSettingsSheetFactory.h"
@@ -34,7 +35,8 @@
 namespace velm {
 
 MeetingViewsWiring::MeetingViewsWiring(Dependencies dependencies)
-    : m_deps(dependencies), m_source(std::make_unique<MeetingManagerListSource>(dependencies.manager))
+    : m_deps(dependencies), m_source(std::make_unique<MeetingManagerListSource>(dependencies.manager)),
+      m_setup(std::make_unique<ModeManagerSetupSource>(dependencies.modes, dependencies.models))
 {
     // The meeting being recorded or processed is not listed among the saved ones.
     m_deps.history.setMeetingInProgressFolder(
@@ -50,7 +52,8 @@ MeetingViewsWiring::MeetingViewsWiring(Dependencies dependencies)
         if (alive.expired())
             return nullptr;
         auto* page = new MeetingsListView(MeetingsListView::Dependencies{m_deps.history, m_deps.bus, *m_source, ports(),
-                                                                         m_deps.templates, nullptr, m_deps.recovering},
+                                                                         m_deps.templates, nullptr, m_deps.recovering,
+                                                                         m_setup.get()},
                                           parent);
         // A request made while the page shows opens the sheet at once.
         QObject::connect(&m_deps.state, &ApplicationState::pendingMeetingAgentSettingsChanged, page,
@@ -149,10 +152,6 @@ MeetingsListPorts MeetingViewsWiring::ports() const
             Q_UNUSED(starting);
         };
     }
-    ModeManager* modes = &m_deps.modes;
-    ports.meetingModelsNeedSetup = [modes, alive] {
-        return !alive.expired() && modes->meetingModelsNeedSetup(modes->ensureSystemMode(ModeType::meeting));
-    };
     if (MeetingDiarizerPreloader* preloader = m_deps.preloader) {
         ports.setScreenVisible = [preloader, alive, told = m_toldUnavailable](bool visible) {
             if (alive.expired())

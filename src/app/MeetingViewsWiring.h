@@ -26,6 +26,7 @@ class Vault;
 class MeetingDiarizerPreloader;
 class MeetingManager;
 class MeetingManagerListSource;
+class ModeManagerSetupSource;
 class MeetingWindowsWiring;
 class MeetingTemplateManager;
 class RecoveringMeetings;
@@ -94,6 +95,7 @@ private:
 
     Dependencies m_deps;
     std::unique_ptr<MeetingManagerListSource> m_source;
+    std::unique_ptr<ModeManagerSetupSource> m_setup;
     // The sheet's services live as long as the application, so that a tier
     // download started in a sheet that has closed still saves its result.
     std::unique_ptr<MeetingManagerVoiceModelSwitch> m_voiceModelSwitch;

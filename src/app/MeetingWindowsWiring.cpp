@@ -148,6 +148,9 @@ std::unique_ptr<MeetingWindowSurface> MeetingWindowsWiring::makeSurface(Kind kin
         if (kind == Kind::live) {
             content.levels = m_deps.levels;
             content.genie = m_genie.get();
+            // The live window is made by its controller, which exists by then.
+            if (m_live)
+                content.warnings = &m_live->warnings();
         }
         content.window = &window;
         return content;

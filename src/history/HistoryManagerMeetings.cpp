@@ -65,6 +65,7 @@ QCoro::Task<void> HistoryManager::loadMeetingsPage(RecordingFilters filters, boo
         effectiveMeetingFilters(filters, QDateTime::currentDateTime(), QTimeZone::systemTimeZone());
 
     std::vector<RecordingTable> rows;
+    bool failed = false;
     if (DatabaseQueue* queue = m_repository.database().queue()) {
         try {
             // Named awaiter: GCC 12 destroys some temporaries of a co_await twice.
@@ -75,7 +76,10 @@ QCoro::Task<void> HistoryManager::loadMeetingsPage(RecordingFilters filters, boo
         } catch (const std::exception& error) {
             logErrorMessage("Meetings page failed:", localizedDescriptionOf(error));
             rows.clear();
+            failed = true;
         }
+    } else {
+        failed = true;
     }
 
     if (m_meetingReloadPending) {
@@ -92,6 +96,13 @@ QCoro::Task<void> HistoryManager::loadMeetingsPage(RecordingFilters filters, boo
         m_meetingHasMore = false;
         m_meetingIsLoadingMore = false;
         m_meetingRecordingsLoaded = true;
+        // A first page that matches nothing empties the list; a failed read
+        // keeps what is shown.
+        if (reset && !failed) {
+            m_meetingRecordings.clear();
+            m_meetingGroupedRecordings.clear();
+            m_meetingOffset = 0;
+        }
         emit meetingRecordingsChanged();
         co_return;
     }

@@ -30,6 +30,7 @@ void MeetingCaptureWatchdog::begin(quint64 meeting)
 {
     m_meeting = meeting;
     m_health.emplace(now());
+    m_micLostTold = false;
     m_observation.reset();
     m_probeStartedAt.reset();
     if (m_deps.tickOnOwnTimer)
@@ -44,8 +45,10 @@ void MeetingCaptureWatchdog::end()
 
 void MeetingCaptureWatchdog::noteMicBuffer(quint64 meeting, std::optional<double> at)
 {
-    if (isCurrent(meeting) && m_health)
+    if (isCurrent(meeting) && m_health) {
         m_health->noteMicBuffer(at.value_or(now()));
+        m_micLostTold = false;
+    }
 }
 
 void MeetingCaptureWatchdog::noteSystemBuffer(quint64 meeting, std::optional<double> at)
@@ -78,6 +81,13 @@ void MeetingCaptureWatchdog::checkCaptureHealth()
         logMessage(QStringLiteral("[MeetingCaptureHealth] restarting system capture: ") +
                    QString::fromLatin1(restartReasonName(*reason)));
         restartSystemCapture(QPointer<MeetingCaptureWatchdog>(this), *m_meeting, *reason, m_recoveryID);
+    }
+    // The health record counts the microphone's silence only while it is
+    // expected (not paused, muted or lent to a dictation).
+    if (micExpected && !m_micLostTold && time - m_health->lastMic >= MeetingCaptureHealth::kStaleSeconds) {
+        m_micLostTold = true;
+        if (m_deps.microphoneLost)
+            m_deps.microphoneLost();
     }
     if (systemExpected && !m_probeStartedAt && (!m_observation || time - m_observation->at >= kProbeIntervalSeconds)) {
         m_probeStartedAt = time;

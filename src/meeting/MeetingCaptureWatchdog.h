@@ -20,7 +20,8 @@ namespace velm {
 /// delivered nothing for 8 s while playback has lasted 5 s or the
 /// microphone is silent too: at most five attempts, 10, 30, 60 and 60 s
 /// apart. A stream that reports itself stopped is never restarted here. It
-/// also stops the meeting when its audio cannot be saved.
+/// also stops the meeting when its audio cannot be saved, and tells when the
+/// microphone stops delivering audio while it should.
 ///
 /// Main thread; only the playback probe runs elsewhere. Meetings are told
 /// apart by the number the controller gives each one; work of an earlier
@@ -52,6 +53,9 @@ public:
         std::function<void(std::function<void()>)> runInBackground;
         /// Publishes the message, stops the meeting and shows its window.
         std::function<void(const QString& message)> stopForWriteFailure;
+        /// The microphone has delivered nothing for `kStaleSeconds` while it
+        /// should: told once until it delivers again.
+        std::function<void()> microphoneLost;
         /// False: the owner calls `checkCaptureHealth` once a second on its own clock.
         bool tickOnOwnTimer = true;
     };
@@ -107,6 +111,7 @@ private:
     std::optional<PlaybackObservation> m_observation;
     std::optional<double> m_probeStartedAt;
     quint64 m_recoveryID = 0; ///< 0: none in flight
+    bool m_micLostTold = false;
     quint64 m_lastRecoveryID = 0;
 };
 

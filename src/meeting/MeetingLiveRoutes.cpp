@@ -127,6 +127,10 @@ void MeetingLiveRoutes::installTranscriberHandlers(MeetingLiveTranscriber& trans
             }
             self->applyHypothesis(std::move(hypothesis), committed.has_value());
         });
+    transcriber.setOnChunkFailure([self, meeting](QString detail) {
+        if (self && self->isCurrent(meeting))
+            emit self->chunkTranscriptionFailed(detail);
+    });
     transcriber.setLanguageSpanHandler([self, meeting](std::vector<LanguageSpan> spans) {
         if (!self || !self->isCurrent(meeting))
             return;

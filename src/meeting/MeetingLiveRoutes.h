@@ -109,6 +109,8 @@ signals:
     void transcriptLanguageSpansChanged();
     /// After every rebuild of the live transcript: the controller's checkpoint.
     void liveTranscriptPublished();
+    /// A chunk of the current meeting could not be transcribed (it is tried again).
+    void chunkTranscriptionFailed(const QString& detail);
 
 private:
     // Routes and results (MeetingLiveRoutes.cpp).

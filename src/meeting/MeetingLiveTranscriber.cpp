@@ -24,6 +24,11 @@ void MeetingTranscriberLiveAdapter::setLanguageSpanHandler(LanguageSpanHandler h
     m_transcriber->setLanguageSpanHandler(std::move(handler));
 }
 
+void MeetingTranscriberLiveAdapter::setOnChunkFailure(std::function<void(QString detail)> callback)
+{
+    m_transcriber->setOnChunkFailure(std::move(callback));
+}
+
 void MeetingTranscriberLiveAdapter::markExternallyTranscribed(SampleRange range)
 {
     m_transcriber->markExternallyTranscribed(range);

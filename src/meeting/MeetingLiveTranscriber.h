@@ -54,6 +54,8 @@ public:
     /// Where the earliest chunk still without text begins (meeting samples);
     /// none when every chunk cut so far has its text.
     virtual std::optional<qint64> firstUntranscribedSample() const { return std::nullopt; }
+    /// Each time a chunk could not be transcribed (it is tried again), with the reason.
+    virtual void setOnChunkFailure(std::function<void(QString detail)> /*callback*/) {}
 };
 
 /// The meeting transcriber behind that interface.
@@ -72,6 +74,7 @@ public:
     QCoro::Task<Final> finish() override;
     void cancel() override;
     std::optional<qint64> firstUntranscribedSample() const override;
+    void setOnChunkFailure(std::function<void(QString detail)> callback) override;
 
     const std::shared_ptr<MeetingTranscriber>& transcriber() const { return m_transcriber; }
 

@@ -91,6 +91,10 @@ MeetingManager::MeetingManager(Dependencies dependencies, QObject* parent)
     watchdog.stopForWriteFailure = [this](const QString&) {
         stopForWriteFailure(tr("Couldn't save meeting audio, so the recording was stopped."));
     };
+    watchdog.microphoneLost = [this] {
+        logErrorMessage("[MeetingCaptureHealth] the microphone delivers no audio");
+        reportRecordingFailure(m_meetingNumber, {MeetingRecordingFailure::Kind::microphoneLost, {}});
+    };
     // The controller's own clock drives the tick, so it follows the meeting's timers.
     watchdog.tickOnOwnTimer = false;
     m_watchdog = std::make_unique<MeetingCaptureWatchdog>(std::move(watchdog));

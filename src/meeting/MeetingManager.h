@@ -2,6 +2,7 @@
 
 #include "meeting/MeetingCaptureWatchdog.h"
 #include "meeting/MeetingManagerPorts.h"
+#include "meeting/MeetingRecordingFailure.h"
 #include "meeting/MeetingScheduler.h"
 #include "meeting/MeetingWindowTranscript.h"
 
@@ -258,6 +259,8 @@ signals:
     void partialSummaryChanged();
     /// The stop's finishing ended: stored, or discarded.
     void meetingFinished(bool discarded);
+    /// Something failed while the meeting records or is finished; its window tells it.
+    void recordingFailed(const velm::MeetingRecordingFailure& failure);
 
 private:
     struct Capture;
@@ -282,6 +285,8 @@ private:
     void writeMix(const std::shared_ptr<RecordingSession>& session, const std::vector<float>& mix, qint64 from,
                   qint64 to);
     void stopForWriteFailure(const QString& message);
+    /// Tells a failure of meeting `meeting` while it is the one recorded or finished.
+    void reportRecordingFailure(quint64 meeting, MeetingRecordingFailure failure);
     /// Sleep could not be held off for meeting `meeting`: told once per meeting.
     void tellSleepNotPrevented(quint64 meeting);
     MeetingCaptureWatchdog::Conditions captureConditions() const;
@@ -376,6 +381,8 @@ private:
     quint64 m_meetingNumber = 0;
     /// The meeting whose failed sleep prevention the user was told of.
     quint64 m_sleepFailureToldFor = 0;
+    /// The meeting whose first untranscribed stretch was told (once per meeting).
+    quint64 m_chunkFailureToldFor = 0;
     std::unique_ptr<MeetingCaptureWatchdog> m_watchdog;
 
     // Capture bookkeeping, main thread.

@@ -133,7 +133,7 @@ QCoro::Task<void> MeetingManager::runSystemSubscription(std::shared_ptr<Recordin
     MeetingScheduler* scheduler = &m_deps.scheduler;
     const RecordingSession* identity = session.get();
     auto onBuffer = [this, alive, pipeline, scheduler, identity, token](const std::vector<float>& samples,
-                                                                         double capturedAt) {
+                                                                        double capturedAt) {
         const QDateTime now = scheduler->now();
         const double uptime = scheduler->uptime();
         if (pipeline->isPaused())
@@ -301,6 +301,23 @@ void MeetingManager::stopForWriteFailure(const QString& message)
         m_deps.neighbours->showMeetingWindow(false);
         m_deps.neighbours->setStartError(message);
     }
+    // Told once the window is there to tell it.
+    reportRecordingFailure(m_meetingNumber, {MeetingRecordingFailure::Kind::audioNotSaved, {}});
+}
+
+void MeetingManager::reportRecordingFailure(quint64 meeting, MeetingRecordingFailure failure)
+{
+    // A failure of a meeting that is over (or of an earlier one) is not this
+    // window's to tell.
+    if (meeting != m_meetingNumber || m_state == State::idle)
+        return;
+    if (failure.kind == MeetingRecordingFailure::Kind::chunkNotTranscribed) {
+        // Failed stretches are tried again: the first one is told, not each.
+        if (m_chunkFailureToldFor == meeting)
+            return;
+        m_chunkFailureToldFor = meeting;
+    }
+    emit recordingFailed(failure);
 }
 
 } // namespace velm

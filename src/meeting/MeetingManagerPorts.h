@@ -149,6 +149,9 @@ public:
     virtual QCoro::Task<Final> stopAndDrain() = 0;
     /// Drops everything (a discarded meeting).
     virtual void cancel() = 0;
+    /// `onFailure` runs on the main thread each time a stretch of the meeting
+    /// could not be transcribed (it is tried again later), with the reason.
+    virtual void setChunkFailureHandler(std::function<void(QString detail)> /*onFailure*/) {}
 };
 
 /// The notes of a finished meeting as the controller publishes them.

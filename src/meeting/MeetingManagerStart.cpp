@@ -118,6 +118,14 @@ QCoro::Task<bool> MeetingManager::startMeeting(std::optional<Mode> mode, std::op
                     watchdog->handleAudioWriteFailure(meeting);
             });
         });
+        // meta.json holds the transcript checkpoints, the title and the notes.
+        const QPointer<MeetingManager> self(this);
+        session->setSaveFailureHandler([self, meeting](const QString& error) {
+            postToMain([self, meeting, error] {
+                if (self)
+                    self->reportRecordingFailure(meeting, {MeetingRecordingFailure::Kind::notesNotSaved, error});
+            });
+        });
     }
     resetPublishedCapture();
     setStatusMessage(std::nullopt);
@@ -192,6 +200,10 @@ QCoro::Task<bool> MeetingManager::startMeeting(std::optional<Mode> mode, std::op
     {
         const std::weak_ptr<bool> weakAlive = m_alive;
         const RecordingSession* identity = session.get();
+        m_deps.liveTranscript.setChunkFailureHandler([this, weakAlive, meeting = m_meetingNumber](QString detail) {
+            if (!weakAlive.expired())
+                reportRecordingFailure(meeting, {MeetingRecordingFailure::Kind::chunkNotTranscribed, detail});
+        });
         m_liveTranscriptRunning = m_deps.liveTranscript.start(
             session, m_mode, m_liveVoiceModel, [this, weakAlive, identity](MeetingLiveTranscriptPort::Update update) {
                 // Results of an earlier meeting are dropped.

@@ -92,6 +92,8 @@ public:
     void setOnTranscriptUpdate(TranscriptUpdate callback) { m_onTranscriptUpdate = std::move(callback); }
     void setOnHypothesisUpdate(HypothesisUpdate callback) { m_onHypothesisUpdate = std::move(callback); }
     void setLanguageSpanHandler(LanguageSpanHandler handler) { m_languageSpanHandler = std::move(handler); }
+    /// Each time a chunk fails (it waits for a retry), with the reason.
+    void setOnChunkFailure(std::function<void(QString detail)> callback) { m_onChunkFailure = std::move(callback); }
     void markExternallyTranscribed(SampleRange range);
     void start();
     QCoro::Task<> nudge();
@@ -344,6 +346,7 @@ private:
     // Language.
     std::optional<MeetingLanguageTracker> m_languageTracker;
     LanguageSpanHandler m_languageSpanHandler;
+    std::function<void(QString)> m_onChunkFailure;
     std::map<qint64, std::pair<MeetingChunkPlan, std::vector<float>>> m_chunkAudio;
     std::map<qint64, SampleRange> m_chunkNominalRanges;
     int m_revisionsLaunched = 0;

@@ -32,6 +32,8 @@ void MeetingTranscriber::chunkFailed(const ChunkWork& work, const std::exception
                                       meetingSeconds(work.plan.nominalRange.lower),
                                       meetingSeconds(work.plan.nominalRange.upper), work.attempts + 1, backoff,
                                       qUtf8Printable(localizedDescriptionOf(error))));
+    if (m_onChunkFailure)
+        m_onChunkFailure(localizedDescriptionOf(error));
 }
 
 void MeetingTranscriber::addFailedChunk(MeetingChunkPlan plan, std::vector<float> samples, int attempts)

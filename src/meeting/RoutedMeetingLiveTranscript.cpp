@@ -19,6 +19,16 @@ RoutedMeetingLiveTranscript::RoutedMeetingLiveTranscript(Dependencies dependenci
                      [this] { publish(); });
     QObject::connect(m_routes.get(), &MeetingLiveRoutes::transcriptLanguageSpansChanged, m_context.get(),
                      [this] { publish(); });
+    QObject::connect(m_routes.get(), &MeetingLiveRoutes::chunkTranscriptionFailed, m_context.get(),
+                     [this](const QString& detail) {
+                         if (m_onChunkFailure)
+                             m_onChunkFailure(detail);
+                     });
+}
+
+void RoutedMeetingLiveTranscript::setChunkFailureHandler(std::function<void(QString detail)> onFailure)
+{
+    m_onChunkFailure = std::move(onFailure);
 }
 
 RoutedMeetingLiveTranscript::~RoutedMeetingLiveTranscript()

@@ -57,6 +57,7 @@ public:
     QCoro::Task<void> finishRealtime() override;
     QCoro::Task<Final> stopAndDrain() override;
     void cancel() override;
+    void setChunkFailureHandler(std::function<void(QString detail)> onFailure) override;
 
     MeetingLiveRoutes& routes() { return *m_routes; }
     /// The number the routes know the running meeting by; 0 before the first.
@@ -74,6 +75,7 @@ private:
     Mode m_mode;
     std::optional<Model> m_model;
     std::function<void(Update)> m_onUpdate;
+    std::function<void(QString)> m_onChunkFailure;
     /// Receives the capture's wake-ups on the main thread; replaced per meeting.
     std::unique_ptr<QObject> m_context;
 };

@@ -44,12 +44,15 @@ const QString kPlaceholder = QStringLiteral("The Meetings page is not part of th
 struct SeededMeeting {
     const char* title;
     qint64 secondsAgo;
-    qint64 minutes;
+    qint64 seconds;
+    const char* said = nullptr; ///< Besides "We talked about" and the title.
 };
 const SeededMeeting kMeetings[] = {
-    {"Budget planning", 600, 45},
-    {"Hiring loop", 1200, 10},
-    {"Roadmap review", 86400 + 600, 30},
+    {"Budget planning", 600, 45 * 60},
+    {"Hiring loop", 1200, 10 * 60},
+    {"Roadmap review", 86400 + 600, 30 * 60},
+    {"Zoo visit", 1500, 40 * 60, "and the walrus pool"},
+    {"Quick sync", 1800, 90},
 };
 
 /// The meetings' folders and rows, written before the application starts.
@@ -74,8 +77,10 @@ QString seedMeetings(const DictationDesktop& desktop)
         metadata.datetime = formatRecordingDate(when);
         metadata.title = QString::fromUtf8(seeded.title);
         metadata.rawResult = QStringLiteral("We talked about ") + QString::fromUtf8(seeded.title);
+        if (seeded.said)
+            metadata.rawResult += QLatin1Char(' ') + QString::fromUtf8(seeded.said);
         metadata.result = metadata.rawResult;
-        metadata.duration = seeded.minutes * 60 * 1000;
+        metadata.duration = seeded.seconds * 1000;
         metadata.modeName = QStringLiteral("Meeting");
         metadata.kind = recordingKindFromText(RecordingKindText::meeting);
         writer.write(folder, metadata);
@@ -225,6 +230,53 @@ protected:
                                                                             << diagnosis();
     }
 
+    /// The titles of the meeting rows on show, in the order listed.
+    QStringList listedTitles()
+    {
+        QStringList titles;
+        accessibility->find(*application, [&](const AtspiNode& node) {
+            const QString name = accessibility->name(node);
+            for (const SeededMeeting& seeded : kMeetings)
+                if (name == QLatin1String(seeded.title) && accessibility->hasState(node, AtspiClient::State::showing) &&
+                    !titles.contains(name))
+                    titles << name;
+            return false;
+        });
+        titles.sort();
+        return titles;
+    }
+
+    /// Types `query` into the emptied search field (found through its Find
+    /// shortcut) and waits until exactly `expected` are listed.
+    ::testing::AssertionResult searchLists(KeyPresser& keys, const QString& query, QStringList expected)
+    {
+        if (!keys.press({QStringLiteral("Control_L"), QStringLiteral("f")}))
+            return ::testing::AssertionFailure() << "Ctrl+F not pressed";
+        std::optional<AtspiNode> field;
+        if (!waitUntil(
+                [&] {
+                    field = shown(QStringLiteral("Search meetings"), false, 0);
+                    return field && accessibility->isFocusedTextField(*field);
+                },
+                10000))
+            return ::testing::AssertionFailure() << "the search field did not take the focus";
+        if (!keys.press({QStringLiteral("Control_L"), QStringLiteral("a")}) ||
+            !keys.press({QStringLiteral("BackSpace")}))
+            return ::testing::AssertionFailure() << "the field could not be emptied";
+        if (!waitUntil([&] { return accessibility->text(*field).isEmpty(); }, 10000))
+            return ::testing::AssertionFailure()
+                   << "the field kept \"" << accessibility->text(*field).toStdString() << "\"";
+        if (!keys.type(query))
+            return ::testing::AssertionFailure() << "could not type " << query.toStdString();
+        expected.sort();
+        QStringList listed;
+        if (waitUntil([&] { return (listed = listedTitles()) == expected; }, 20000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "\"" << query.toStdString() << "\" lists " << listed.join(QStringLiteral(", ")).toStdString()
+               << " instead of " << expected.join(QStringLiteral(", ")).toStdString();
+    }
+
     MeetingScript script = MeetingScript::alternating(4, 0.5, 2.5);
     MeetingSpeechServer server{script};
     DictationDesktop desktop;
@@ -266,6 +318,47 @@ TEST_F(MeetingsListEndToEndTest, ListsTheMeetingsByDayAndASuggestedDurationNarro
         << "the ten-minute meeting is still listed";
     EXPECT_TRUE(isShown(QStringLiteral("Budget planning")));
     EXPECT_TRUE(shown(QStringLiteral("Roadmap review")));
+}
+
+TEST_F(MeetingsListEndToEndTest, TypedWordsAndFiltersNarrowTheListBeforeAndAfterARestart)
+{
+    startApplication();
+    openMeetingsPage();
+    const QStringList everyMeeting{QStringLiteral("Budget planning"), QStringLiteral("Hiring loop"),
+                                   QStringLiteral("Quick sync"), QStringLiteral("Roadmap review"),
+                                   QStringLiteral("Zoo visit")};
+    ASSERT_TRUE(waitUntil([&] { return listedTitles() == everyMeeting; }, 20000))
+        << "listed: " << listedTitles().join(QStringLiteral(", ")).toStdString();
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "first start" : "after a restart");
+        KeyPresser keys(desktop.display());
+        ASSERT_TRUE(keys.isConnected());
+        const struct {
+            QString query;
+            QStringList listed;
+        } cases[] = {
+            {QStringLiteral("walrus"), {QStringLiteral("Zoo visit")}},
+            // The bound is inclusive: the 30-minute review stays.
+            {QStringLiteral("duration:>30m"),
+             {QStringLiteral("Budget planning"), QStringLiteral("Roadmap review"), QStringLiteral("Zoo visit")}},
+            {QStringLiteral("duration:<5m"), {QStringLiteral("Quick sync")}},
+            {QStringLiteral("talked duration:<30m"), {QStringLiteral("Hiring loop"), QStringLiteral("Quick sync")}},
+            {QStringLiteral("date:yesterday"), {QStringLiteral("Roadmap review")}},
+            {QStringLiteral("walrus date:yesterday"), {}},
+            {QString(), everyMeeting},
+        };
+        for (const auto& c : cases)
+            EXPECT_TRUE(searchLists(keys, c.query, c.listed)) << diagnosis();
+        if (run == 0) {
+            app->stop();
+            app = std::make_unique<VelmorandineProcess>(desktop);
+            ASSERT_TRUE(app->start()) << "velmorandine did not start again\n" << app->log().toStdString();
+            application.reset();
+            ASSERT_TRUE(waitUntil(
+                [&] { return (application = accessibility->application(app->processId())).has_value(); }, 20000));
+            openMeetingsPage();
+        }
+    }
 }
 
 TEST_F(MeetingsListEndToEndTest, TheGearsSheetWritesTheCaptureLanguageAndTheVoiceModelIntoTheMeetingMode)

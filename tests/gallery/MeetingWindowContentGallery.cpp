@@ -16,6 +16,7 @@
 #include "ui/kit/DelayScheduler.h"
 #include "ui/kit/SettableCompositorWatch.h"
 #include "ui/meeting/MeetingViewModel.h"
+#include "ui/meeting/window/MeetingRecordingWarnings.h"
 #include "ui/meeting/window/MeetingTemplatesLayer.h"
 #include "ui/meeting/window/MeetingWindowDelegate.h"
 #include "ui/meeting/window/MeetingWindowView.h"
@@ -191,6 +192,17 @@ void shootReview(const Shooter& shoot, ColorScheme scheme)
         auto window = stage.window(*model, stage.dependencies(), scheme);
         shoot(QStringLiteral("meeting-window"), QStringLiteral("processing-glow"), *window);
     }
+    {
+        // Just after End, shown as panes: the private notes have faded and
+        // the line says that the notes are being written.
+        ContentStage stage;
+        auto model = stage.review();
+        model->setContentMode(MeetingContentMode::panes);
+        model->setSummaryStatus(SummaryStatus::processing);
+        model->setShowAurora(true);
+        auto window = stage.window(*model, stage.dependencies(), scheme);
+        shoot(QStringLiteral("meeting-window"), QStringLiteral("writing-notes-panes"), *window);
+    }
     for (const auto mode : {MeetingContentMode::summary, MeetingContentMode::panes}) {
         for (const int width : {721, 720}) {
             ContentStage stage;
@@ -248,6 +260,23 @@ void shootCovers(const Shooter& shoot, ColorScheme scheme)
         WarningModalOverlay* overlay = contentOf(*window).warningOverlay();
         if (QTest::qWaitFor([&] { return overlay->shownAmount() >= 1; }, 2000))
             shoot(QStringLiteral("meeting-window"), QStringLiteral("in-window-warning"), *window);
+    }
+    {
+        // A chunk the speech server refused while the meeting records.
+        ContentStage stage;
+        WarningState warnings(nullptr);
+        auto model = stage.review();
+        model->setContentMode(MeetingContentMode::summary);
+        MeetingWindowView::Dependencies deps = stage.dependencies();
+        deps.warnings = &warnings;
+        auto window = stage.window(*model, std::move(deps), scheme);
+        warnings.present(MeetingRecordingWarnings::configFor(
+                             {MeetingRecordingFailure::Kind::chunkNotTranscribed,
+                              QStringLiteral("The speech server answered 503 Service Unavailable.")}),
+                         false, {}, {});
+        WarningModalOverlay* overlay = contentOf(*window).warningOverlay();
+        if (QTest::qWaitFor([&] { return overlay->shownAmount() >= 1; }, 2000))
+            shoot(QStringLiteral("meeting-window"), QStringLiteral("recording-failure-warning"), *window);
     }
     {
         ContentStage stage;

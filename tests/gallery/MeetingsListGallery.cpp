@@ -11,6 +11,7 @@
 #include "ui/meeting/list/MeetingCurrentCard.h"
 #include "ui/meeting/list/MeetingLivePulse.h"
 #include "ui/meeting/list/MeetingRow.h"
+#include "ui/meeting/list/MeetingSetupSource.h"
 #include "ui/meeting/list/MeetingSuggestionPopup.h"
 #include "ui/meeting/list/MeetingsEmptyState.h"
 #include "ui/meeting/list/MeetingsListBody.h"
@@ -49,6 +50,13 @@ public:
         return segment;
     }
     bool recording = true;
+};
+
+/// The meeting models chosen, or not.
+class FixedMeetingSetup final : public MeetingSetupSource {
+public:
+    bool meetingModelsNeedSetup() const override { return needsSetup; }
+    bool needsSetup = false;
 };
 
 class HeldMeetingsDelays final : public DelayScheduler {
@@ -107,12 +115,12 @@ struct MeetingsWorld {
     }
     std::unique_ptr<MeetingsListView> page(ColorScheme scheme, bool needsSetup = false)
     {
+        setup.needsSetup = needsSetup;
         MeetingsListPorts ports;
-        ports.meetingModelsNeedSetup = [needsSetup] { return needsSetup; };
         ports.newRecording = [] {};
         ports.makeSettingsSheet = [](QWidget*, bool) { return new QWidget; };
         auto view = std::make_unique<MeetingsListView>(
-            MeetingsListView::Dependencies{*history, bus, source, std::move(ports), nullptr, &delays});
+            MeetingsListView::Dependencies{*history, bus, source, std::move(ports), nullptr, &delays, nullptr, &setup});
         view->setPalette(paletteFor(scheme));
         view->resize(640, 520);
         view->show();
@@ -132,6 +140,7 @@ struct MeetingsWorld {
     RecordingMetadataWriter writer;
     std::unique_ptr<HistoryManager> history = std::make_unique<HistoryManager>(repository, bus, writer, recordings);
     StillMeetingSource source;
+    FixedMeetingSetup setup;
     HeldMeetingsDelays delays;
 };
 

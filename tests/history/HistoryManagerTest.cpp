@@ -489,6 +489,30 @@ TEST_F(HistoryManagerTest, AFailedRecentReadKeepsTheListAndSaysSo)
     EXPECT_TRUE(m_history.recentRecordingsReadError().isEmpty());
 }
 
+TEST_F(HistoryManagerTest, AMeetingsSearchThatMatchesNothingEmptiesTheListAndAFailedOneKeepsIt)
+{
+    addMeeting(0);
+    addMeeting(1);
+    await(m_history.setMeetingFilters({}));
+    ASSERT_EQ(m_history.meetingRecordings().size(), 2);
+
+    RecordingFilters nothing{.kind = QStringLiteral("meeting"), .searchText = QStringLiteral("walrus")};
+    await(m_history.setMeetingFilters(nothing));
+    EXPECT_TRUE(m_history.meetingRecordings().isEmpty());
+    EXPECT_TRUE(m_history.meetingGroupedRecordings().isEmpty());
+    EXPECT_EQ(m_history.meetingOffset(), 0);
+    EXPECT_FALSE(m_history.meetingHasMore());
+
+    await(m_history.setMeetingFilters({}));
+    ASSERT_EQ(m_history.meetingRecordings().size(), 2);
+    // A read that fails is not an answer: the meetings shown stay.
+    m_database.queue()->write(
+        [](SqlConnection& db) { db.execute(QStringLiteral("ALTER TABLE recording RENAME TO recording_broken")); });
+    await(m_history.setMeetingFilters(nothing));
+    EXPECT_EQ(m_history.meetingRecordings().size(), 2);
+    EXPECT_EQ(m_history.meetingGroupedRecordings().size(), 1);
+}
+
 TEST_F(HistoryManagerTest, AClosedDatabaseIsAReadErrorNotAnEmptyHistory)
 {
     DatabaseManager closed{m_dir.filePath("closed/velmorandine.sqlite")};

@@ -39,6 +39,7 @@ public:
         };
         deps.runInBackground = [](std::function<void()> job) { job(); };
         deps.stopForWriteFailure = [this](const QString& message) { stopped.push_back(message); };
+        deps.microphoneLost = [this] { micLostAt.push_back(int(clock)); };
         watchdog = std::make_unique<MeetingCaptureWatchdog>(std::move(deps));
         conditions.recording = true;
         conditions.capturesSystemAudio = true;
@@ -56,6 +57,7 @@ public:
     int probes = 0;
     std::vector<std::pair<int, QString>> restartReasons;
     std::vector<QString> stopped;
+    std::vector<int> micLostAt;
     std::unique_ptr<MeetingCaptureWatchdog> watchdog;
 };
 
@@ -223,6 +225,69 @@ TEST(MeetingCaptureWatchdog, OneRestartInFlightAndTheRestartChecksTheMeeting)
     ASSERT_TRUE(waitUntil([&] { return !watchdog.isRecoveryInFlight(); }));
 
     EXPECT_EQ(watchdog.health()->attempts, 2);
+}
+
+// A microphone that stops delivering audio while it should is told once
+// after 8 s without a buffer, and again only after it delivered meanwhile;
+// a muted or paused microphone is not expected to deliver.
+TEST(MeetingCaptureWatchdog, AMicrophoneThatStopsDeliveringIsToldOncePerSilence)
+{
+    const struct {
+        const char* name;
+        std::function<bool(int t)> micBuffer;
+        std::function<bool(int t)> muted;
+        std::function<bool(int t)> paused;
+        std::vector<int> told;
+    } cases[] = {
+        {"never a buffer", [](int) { return false; }, [](int) { return false; }, [](int) { return false; }, {8}},
+        {"stops after 4 s", [](int t) { return t <= 4; }, [](int) { return false; }, [](int) { return false; }, {12}},
+        {"stops, comes back, stops again",
+         [](int t) { return t <= 4 || (t >= 30 && t < 40); },
+         [](int) { return false; },
+         [](int) { return false; },
+         {12, 47}},
+        {"a buffer every 7 s",
+         [](int t) { return t % 7 == 0; },
+         [](int) { return false; },
+         [](int) { return false; },
+         {}},
+        {"muted from 5 s to 40 s",
+         [](int t) { return t <= 4 || t > 40; },
+         [](int t) { return t >= 5 && t <= 40; },
+         [](int) { return false; },
+         {}},
+        {"paused from 5 s, then silent",
+         [](int t) { return t <= 4; },
+         [](int) { return false; },
+         [](int t) { return t >= 5 && t < 30; },
+         {38}},
+    };
+    for (const auto& c : cases) {
+        WatchdogFixture f;
+        const int origin = int(f.clock);
+        f.watchdog->begin(7);
+        f.watchdog->noteSystemStreamState(7, true);
+        for (int t = 1; t <= 60; ++t) {
+            f.clock = origin + t;
+            f.conditions.micMuted = c.muted(t);
+            f.conditions.paused = c.paused(t);
+            if (c.micBuffer(t))
+                f.watchdog->noteMicBuffer(7);
+            f.watchdog->noteSystemBuffer(7);
+            f.watchdog->checkCaptureHealth();
+        }
+        std::vector<int> expected;
+        for (const int t : c.told)
+            expected.push_back(origin + t);
+        EXPECT_EQ(f.micLostAt, expected) << c.name;
+    }
+    // Nothing is told once the meeting stops recording.
+    WatchdogFixture stopped;
+    stopped.watchdog->begin(7);
+    stopped.conditions.recording = false;
+    stopped.clock += 30;
+    stopped.watchdog->checkCaptureHealth();
+    EXPECT_TRUE(stopped.micLostAt.empty());
 }
 
 TEST(MeetingCaptureWatchdog, WriteFailureStopsOnlyTheRecordingMeeting)

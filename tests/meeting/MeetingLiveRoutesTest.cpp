@@ -45,6 +45,7 @@ public:
     void setOnTranscriptUpdate(TranscriptUpdate callback) override { onTranscript = std::move(callback); }
     void setOnHypothesisUpdate(HypothesisUpdate callback) override { onHypothesis = std::move(callback); }
     void setLanguageSpanHandler(LanguageSpanHandler handler) override { onSpans = std::move(handler); }
+    void setOnChunkFailure(std::function<void(QString)> callback) override { onChunkFailure = std::move(callback); }
     void markExternallyTranscribed(SampleRange range) override
     {
         EXPECT_FALSE(started) << "marked before the start";
@@ -68,6 +69,7 @@ public:
     TranscriptUpdate onTranscript;
     HypothesisUpdate onHypothesis;
     LanguageSpanHandler onSpans;
+    std::function<void(QString)> onChunkFailure;
     std::vector<SampleRange> external;
     bool started = false;
     bool streaming = false;
@@ -369,6 +371,14 @@ TEST_F(LiveRoutesFixture, ChunkedResultsHypothesisAndLanguages)
 
     transcriber.onSpans({LanguageSpan{0.0f, 2.0f, "en"}});
     EXPECT_EQ(routes->transcriptLanguageSpans(), (std::vector<LanguageSpan>{{0.0f, 2.0f, "en"}}));
+
+    // A chunk that failed is handed on for the meeting's window.
+    QStringList failures;
+    QObject::connect(routes.get(), &MeetingLiveRoutes::chunkTranscriptionFailed,
+                     [&](const QString& detail) { failures << detail; });
+    ASSERT_TRUE(transcriber.onChunkFailure);
+    transcriber.onChunkFailure(QStringLiteral("server busy"));
+    EXPECT_EQ(failures, QStringList{QStringLiteral("server busy")});
 
     routes->applyFinalChunkedTranscript(1, "Hello there. How are you? Fine.",
                                         {first, second, RecordingSegment{"Fine.", 2.0f, 2.5f}});

@@ -18,6 +18,8 @@
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "util/Error.h"
+#include "util/FileUtilities.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
 #include "util/OneShotEvent.h"
@@ -238,7 +240,12 @@ public:
         co_return answer;
     }
     void cancel() override { ++cancels; }
+    void setChunkFailureHandler(std::function<void(QString)> onFailure) override
+    {
+        onChunkFailure = std::move(onFailure);
+    }
     std::function<void(Update)> onUpdate;
+    std::function<void(QString)> onChunkFailure;
     Final final;
     int starts = 0;
     int pauses = 0;
@@ -350,7 +357,13 @@ public:
     DatabaseManager m_database{m_dir.filePath("db/velmorandine.sqlite")};
     NotificationCenter m_center;
     RecordingRepository m_repository{m_database, &m_center};
-    RecordingMetadataWriter m_writer;
+    /// Set: every meta.json write fails, as on a full disk.
+    std::atomic<bool> m_failMetadataWrites{false};
+    RecordingMetadataWriter m_writer{[this](const QString& path, const QByteArray& data) {
+        if (m_failMetadataWrites)
+            throw DomainError(QStringLiteral("Test"), 28, QStringLiteral("No space left on device"));
+        writePrivateFileAtomically(path, data);
+    }};
     RecordingSessionRegistry m_registry{[this](RecordingSession::Kind kind) { return makeSession(kind); }};
     FakeMeetingScheduler m_scheduler;
     FakeModes m_modes;

@@ -471,5 +471,109 @@ TEST_F(MeetingManagerTest, SettersChangeOnlyWhatTheyMayAndCapText)
     ASSERT_TRUE(waitForIdle());
 }
 
+// Failures of a recording meeting reach its window through the session
+// controller's signal, injected through its ports: a chunk the speech engine
+// could not transcribe, a microphone that stops delivering, meta.json that
+// cannot be written, audio that cannot be saved.
+using Kind = MeetingRecordingFailure::Kind;
+
+class MeetingManagerFailureTest : public MeetingManagerTest {
+protected:
+    void SetUp() override
+    {
+        MeetingManagerTest::SetUp();
+        QObject::connect(&manager(), &MeetingManager::recordingFailed, &manager(),
+                         [this](const MeetingRecordingFailure& failure) { m_failures.push_back(failure); });
+    }
+    int told(Kind kind) const
+    {
+        return int(std::count_if(m_failures.begin(), m_failures.end(),
+                                 [kind](const MeetingRecordingFailure& failure) { return failure.kind == kind; }));
+    }
+    /// Fake time on in tenths, the microphone delivering or not.
+    void record(double seconds, bool microphoneDelivers)
+    {
+        for (int step = 0; step < int(seconds * 10); ++step) {
+            m_scheduler.advance(0.1);
+            if (microphoneDelivers)
+                m_microphone.deliver(std::vector<float>(1600, 0.2f));
+        }
+        QCoreApplication::processEvents();
+    }
+
+    std::vector<MeetingRecordingFailure> m_failures;
+};
+
+TEST_F(MeetingManagerFailureTest, AChunkThatFailsIsToldOncePerMeeting)
+{
+    ASSERT_TRUE(start(QStringLiteral("First")));
+    ASSERT_TRUE(m_live.onChunkFailure) << "the controller installs no chunk failure handler";
+    const auto firstMeeting = m_live.onChunkFailure;
+    firstMeeting(QStringLiteral("The speech server answered 503"));
+    firstMeeting(QStringLiteral("The speech server answered 503"));
+    ASSERT_EQ(told(Kind::chunkNotTranscribed), 1);
+    EXPECT_EQ(m_failures.back().detail, QStringLiteral("The speech server answered 503"));
+    manager().stopMeeting();
+    ASSERT_TRUE(waitForIdle());
+    firstMeeting(QStringLiteral("late")); // the meeting is over
+    EXPECT_EQ(told(Kind::chunkNotTranscribed), 1);
+
+    ASSERT_TRUE(start(QStringLiteral("Second")));
+    m_live.onChunkFailure(QStringLiteral("timed out"));
+    EXPECT_EQ(told(Kind::chunkNotTranscribed), 2);
+    manager().stopMeeting();
+    ASSERT_TRUE(waitForIdle());
+}
+
+TEST_F(MeetingManagerFailureTest, AMicrophoneThatStopsDeliveringIsToldAgainAfterItCameBack)
+{
+    ASSERT_TRUE(start());
+    record(3, true);
+    EXPECT_EQ(told(Kind::microphoneLost), 0);
+    record(10, false);
+    EXPECT_EQ(told(Kind::microphoneLost), 1);
+    record(10, false);
+    EXPECT_EQ(told(Kind::microphoneLost), 1) << "one silence, one warning";
+    record(3, true);
+    record(10, false);
+    EXPECT_EQ(told(Kind::microphoneLost), 2);
+    // Paused, the microphone is not expected to deliver.
+    manager().pauseMeeting();
+    record(20, false);
+    EXPECT_EQ(told(Kind::microphoneLost), 2);
+    manager().stopMeeting();
+    ASSERT_TRUE(waitForIdle());
+}
+
+TEST_F(MeetingManagerFailureTest, NotesThatCannotBeWrittenAreToldWithTheReason)
+{
+    ASSERT_TRUE(start(QStringLiteral("Planning")));
+    record(1, true);
+    m_failMetadataWrites = true;
+    manager().session()->updateNotes(QStringLiteral("Planning"), QStringLiteral("ask about the budget"), std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return told(Kind::notesNotSaved) > 0; }));
+    EXPECT_TRUE(m_failures.back().detail.contains(QStringLiteral("No space left on device")))
+        << m_failures.back().detail.toStdString();
+    m_failMetadataWrites = false;
+    manager().stopMeeting();
+    ASSERT_TRUE(waitForIdle());
+}
+
+TEST_F(MeetingManagerFailureTest, AudioThatCannotBeSavedStopsTheMeetingAndIsTold)
+{
+    ASSERT_TRUE(start(QStringLiteral("Full disk")));
+    // Where the audio file goes stands a folder: the stream cannot open.
+    const QString folder = *manager().session()->folderPath();
+    ASSERT_TRUE(QDir(folder).mkpath(QStringLiteral("output.ogg")));
+    record(1, true);
+    ASSERT_TRUE(test::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return told(Kind::audioNotSaved) > 0;
+    }));
+    EXPECT_NE(manager().state(), MeetingManager::State::recording);
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(told(Kind::audioNotSaved), 1);
+}
+
 } // namespace
 } // namespace velm

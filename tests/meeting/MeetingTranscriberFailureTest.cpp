@@ -69,10 +69,15 @@ TEST_F(MeetingTranscriberFailureTest, LiveFailuresBackOffExponentiallyAndASucces
         return call == 5 ? heard(request) : failure();
     });
     auto transcriber = makeTranscriber(plain(), model);
+    QStringList told;
+    transcriber->setOnChunkFailure([&told](QString detail) { told << detail; });
     LogCapture logs;
     transcriber->start();
     ASSERT_TRUE(clock.runUntil([&] { return model.requests.size() >= 7; }, 800, 1.0));
     EXPECT_EQ(backoffsLogged(logs), (std::vector<double>{15, 30, 60, 120, 120, 15}));
+    // Each failure is handed on with its reason, for the meeting's window.
+    ASSERT_EQ(told.size(), 6);
+    EXPECT_TRUE(told.front().contains(QStringLiteral("engine down"))) << told.front().toStdString();
     // A chunk that failed three times waits for the stop; it is never retried live.
     int thrice = 0;
     for (const auto& [plan, attempts] : transcriber->failedChunkPlans())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "meeting/MeetingManagerPorts.h"
+#include "meeting/MeetingRecordingFailure.h"
 #include "meeting/MeetingWindowTranscript.h"
 
 #include <QDateTime>
@@ -76,6 +77,8 @@ signals:
     void recordingStartedAtChanged();
     void partialSummaryChanged();
     void lastSummaryChanged();
+    /// Something failed while the meeting records or is finished.
+    void recordingFailed(const velm::MeetingRecordingFailure& failure);
 };
 
 } // namespace velm

@@ -25,6 +25,7 @@ MeetingManagerLiveSource::MeetingManagerLiveSource(MeetingManager& manager, QObj
     connect(&manager, &MeetingManager::recordingStartedAtChanged, this, &MeetingLiveSource::recordingStartedAtChanged);
     connect(&manager, &MeetingManager::partialSummaryChanged, this, &MeetingLiveSource::partialSummaryChanged);
     connect(&manager, &MeetingManager::lastSummaryChanged, this, &MeetingLiveSource::lastSummaryChanged);
+    connect(&manager, &MeetingManager::recordingFailed, this, &MeetingLiveSource::recordingFailed);
 }
 
 MeetingLiveSource::State MeetingManagerLiveSource::state() const

@@ -19,8 +19,6 @@ struct MeetingsListPorts {
     std::function<void()> newRecording;
     /// A saved meeting in its review window (a row).
     std::function<void(const Recording&)> showReview;
-    /// The meeting mode's models still have to be chosen.
-    std::function<bool()> meetingModelsNeedSetup;
     /// The page came on screen (true) or left it (false): the diarization
     /// preloader loads ahead while it shows and lets go after it left.
     std::function<void(bool)> setScreenVisible;

@@ -13,6 +13,7 @@
 #include "ui/meeting/list/MeetingCurrentCard.h"
 #include "ui/meeting/list/MeetingRow.h"
 #include "ui/meeting/list/MeetingSearchSuggestions.h"
+#include "ui/meeting/list/MeetingSetupSource.h"
 #include "ui/meeting/list/MeetingSuggestionPopup.h"
 #include "ui/meeting/list/MeetingsEmptyState.h"
 #include "ui/meeting/list/MeetingsListBody.h"
@@ -135,6 +136,10 @@ MeetingsListView::MeetingsListView(Dependencies dependencies, QWidget* parent)
         });
     }
     connect(m_controller, &MeetingsListController::appliedSearchTextChanged, this, &MeetingsListView::refreshList);
+    // Models picked in the sheet (or their download done) change the header
+    // and the empty state at once.
+    if (m_deps.setup)
+        connect(m_deps.setup, &MeetingSetupSource::changed, this, &MeetingsListView::refreshList);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &MeetingsListView::revealRows);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &MeetingsListView::revealRows);
 
@@ -236,9 +241,14 @@ void MeetingsListView::refreshPrimary()
 {
     const bool listed = !m_deps.history.meetingGroupedRecordings().isEmpty();
     const bool idle = m_live->state() == MeetingsListLiveSource::State::idle;
-    const bool needsSetup = m_deps.ports.meetingModelsNeedSetup && m_deps.ports.meetingModelsNeedSetup();
-    m_newRecording->setVisible(listed && idle && !needsSetup);
-    m_setUp->setVisible(listed && idle && needsSetup);
+    const bool setup = needsSetup();
+    m_newRecording->setVisible(listed && idle && !setup);
+    m_setUp->setVisible(listed && idle && setup);
+}
+
+bool MeetingsListView::needsSetup() const
+{
+    return m_deps.setup && m_deps.setup->meetingModelsNeedSetup();
 }
 
 void MeetingsListView::refreshList()
@@ -256,8 +266,8 @@ void MeetingsListView::refreshList()
         m_body->setGroups({}, true);
         const std::optional<QString> searched =
             m_controller->isSearching() ? std::optional(m_controller->appliedSearchText()) : std::nullopt;
-        const bool needsSetup = m_deps.ports.meetingModelsNeedSetup && m_deps.ports.meetingModelsNeedSetup();
-        const MeetingsEmptyState::Variant variant = MeetingsEmptyState::variantFor(searched, needsSetup);
+        const bool setup = needsSetup();
+        const MeetingsEmptyState::Variant variant = MeetingsEmptyState::variantFor(searched, setup);
         const QString shownTitle = m_empty ? m_empty->title()->text() : QString();
         if (!m_empty || m_empty->variant() != variant ||
             (variant == MeetingsEmptyState::Variant::noResults && !shownTitle.contains(*searched))) {
@@ -271,7 +281,7 @@ void MeetingsListView::refreshList()
             actions.clearSearch = [this] { m_search->setText(QString()); };
             actions.newRecording = m_deps.ports.newRecording;
             actions.setUp = [this] { openMeetingSettings(); };
-            m_empty = new MeetingsEmptyState(searched, needsSetup, std::move(actions), m_scroll->columnWidget());
+            m_empty = new MeetingsEmptyState(searched, setup, std::move(actions), m_scroll->columnWidget());
             m_scroll->column()->insertWidget(m_scroll->column()->indexOf(m_body) + 1, m_empty);
             m_empty->show();
             if (hadFocus) {

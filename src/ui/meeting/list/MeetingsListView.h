@@ -24,6 +24,7 @@ class MeetingsListController;
 class MeetingsListLiveSource;
 class MeetingsListLiveState;
 class MeetingRow;
+class MeetingSetupSource;
 class NotificationCenter;
 class SettingsScrollView;
 class SideSheet;
@@ -55,6 +56,8 @@ public:
         DelayScheduler* delays = nullptr;
         /// Meetings cut off by a crash whose recovery runs; none when null.
         const RecoveringMeetings* recovering = nullptr;
+        /// Whether the meeting models are still to be chosen; null: they are chosen.
+        MeetingSetupSource* setup = nullptr;
     };
 
     explicit MeetingsListView(Dependencies dependencies, QWidget* parent = nullptr);
@@ -102,6 +105,7 @@ private:
     void moveCardSlot(bool opening);
     void refreshList();
     void refreshPrimary();
+    bool needsSetup() const;
     void refreshSuggestions();
     void revealRows();
     void placePopup();

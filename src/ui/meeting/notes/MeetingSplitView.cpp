@@ -24,6 +24,7 @@
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -238,6 +239,7 @@ void MeetingSplitView::relayout()
     placeMain();
     placePanel();
     placeGlow();
+    placeWritingNotes();
     placePill();
     m_fitsJustChanged = false;
     // Back to front: the panes, the inline panel, the glow, the pill, and
@@ -246,6 +248,8 @@ void MeetingSplitView::relayout()
     m_inlineHost->raise();
     if (m_glow)
         m_glow->raise();
+    if (m_writingNotes)
+        m_writingNotes->raise();
     if (m_pillSurface) {
         m_pillShadow->raise();
         m_pillSurface->raise();
@@ -503,6 +507,37 @@ void MeetingSplitView::placeGlow()
     m_glow->setVisible(m_layout.showGlow);
 }
 
+void MeetingSplitView::placeWritingNotes()
+{
+    // Between the end of a meeting and its notes the panes are empty and the
+    // glow says nothing to someone who cannot see it: a line does.
+    if (!m_layout.summaryBusy) {
+        if (m_writingNotes)
+            m_writingNotes->hide();
+        return;
+    }
+    if (!m_writingNotes) {
+        m_writingNotes = new QLabel(tr("Writing the meeting notes. They appear here when ready."), this);
+        m_writingNotes->setObjectName(QStringLiteral("meetingWritingNotes"));
+        m_writingNotes->setAccessibleName(m_writingNotes->text());
+        m_writingNotes->setAlignment(Qt::AlignCenter);
+        m_writingNotes->setWordWrap(true);
+        m_writingNotes->setAttribute(Qt::WA_TransparentForMouseEvents);
+        QFont font = m_writingNotes->font();
+        font.setPixelSize(13);
+        font.setWeight(QFont::Medium);
+        m_writingNotes->setFont(font);
+    }
+    QPalette quiet = m_writingNotes->palette();
+    quiet.setColor(QPalette::WindowText,
+                   MeetingStyle::color(MeetingStyle::Color::secondaryText, colorSchemeOf(palette())));
+    m_writingNotes->setPalette(quiet);
+    const QRect pane = m_main->geometry();
+    const int height = m_writingNotes->heightForWidth(std::max(1, pane.width() - 64));
+    m_writingNotes->setGeometry(pane.x() + 32, pane.center().y() - height / 2, std::max(1, pane.width() - 64), height);
+    m_writingNotes->show();
+}
+
 void MeetingSplitView::bindGlow()
 {
     auto* aurora = qobject_cast<AuroraView*>(m_glow.data());
@@ -624,8 +659,10 @@ void MeetingSplitView::showEvent(QShowEvent* event)
 void MeetingSplitView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && m_laidOut)
+    if (event->type() == QEvent::PaletteChange && m_laidOut) {
         placePanel();
+        placeWritingNotes();
+    }
 }
 
 } // namespace velm

@@ -17,6 +17,7 @@ namespace velmomarkdown {
 class CommandBus;
 }
 
+class QLabel;
 class QVariantAnimation;
 
 namespace velm {
@@ -96,6 +97,9 @@ public:
     MeetingTranscriptPanel& transcriptPanel() const { return *m_panel; }
     SideSheet& sideSheet() const { return *m_sheet; }
     QWidget* glow() const { return m_glow; }
+    /// The line over the main pane saying that the notes are being written,
+    /// while they are; none before.
+    QLabel* writingNotesLabel() const { return m_writingNotes; }
     MeetingPillSurface* pillSurface() const { return m_pillSurface; }
     std::shared_ptr<CursorExclusionZone> playbackPillZone() const { return m_pillZone; }
     /// Whether a point of the window lies over the pill or a covering modal.
@@ -129,6 +133,7 @@ private:
     void stopInlineSlide();
     void placeGlow();
     void bindGlow();
+    void placeWritingNotes();
     void placePill();
     void applyPillLook();
     void fadeNotesForBusy(bool busy, bool animate);
@@ -148,6 +153,7 @@ private:
     SideSheet* m_sheet = nullptr;
     GlowFactory m_glowFactory;
     QPointer<QWidget> m_glow;
+    QLabel* m_writingNotes = nullptr;
     MeetingPillSurface* m_pillSurface = nullptr;
     MeetingSoftShadow* m_pillShadow = nullptr;
     PlaybackPill* m_pill = nullptr;

@@ -4,6 +4,7 @@
 #include "ui/meeting/MeetingLiveBridge.h"
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/window/MeetingRecordingDeletion.h"
+#include "ui/meeting/window/MeetingRecordingWarnings.h"
 #include "ui/meeting/window/MeetingWindowSurface.h"
 #include "util/Logger.h"
 #include "util/NotificationCenter.h"
@@ -17,10 +18,15 @@
 namespace velm {
 
 MeetingWindowController::MeetingWindowController(Dependencies dependencies, QObject* parent)
-    : QObject(parent), m_deps(std::move(dependencies))
+    : QObject(parent), m_deps(std::move(dependencies)), m_warnings(new MeetingRecordingWarnings(m_deps.session, this))
 {
     m_deps.bus.addObserver(QString(notifications::recordingDeleted), this,
                            [this](const Notification& note) { recordingDeleted(note.object); });
+}
+
+WarningState& MeetingWindowController::warnings() const
+{
+    return m_warnings->state();
 }
 
 MeetingWindowController::~MeetingWindowController()
@@ -58,6 +64,8 @@ void MeetingWindowController::showMeetingWindow(bool fresh)
         m_window = m_deps.makeWindow(*m_viewModel, *this);
         if (!m_window)
             return;
+        // A window's warning follows changes only: one told before it existed is told again.
+        m_warnings->retell();
         // No text field holds the keyboard when the window first shows.
         m_window->clearFocus();
     }

@@ -16,7 +16,9 @@ class ApplicationActivation;
 class MeetingLiveBridge;
 class MeetingViewModel;
 class MeetingWindowSurface;
+class MeetingRecordingWarnings;
 class NotificationCenter;
+class WarningState;
 
 /// The live meeting window: made on the first show with its live model and
 /// the bridge that follows the meeting controller, kept after it closes. It
@@ -81,6 +83,8 @@ public:
     MeetingWindowSurface* window() const { return m_window.get(); }
     MeetingViewModel* viewModel() const { return m_viewModel.get(); }
     MeetingLiveBridge* bridge() const { return m_bridge.get(); }
+    /// The window's in-window warning: the recording meeting's failures.
+    WarningState& warnings() const;
     MeetingLiveSource::State sessionState() const { return m_deps.session.state(); }
     bool isApplicationActive() const;
 
@@ -105,6 +109,7 @@ private:
     Dependencies m_deps;
     std::unique_ptr<MeetingViewModel> m_viewModel;
     std::unique_ptr<MeetingLiveBridge> m_bridge;
+    MeetingRecordingWarnings* m_warnings;
     std::unique_ptr<MeetingWindowSurface> m_window;
     std::optional<quint64> m_discardObserver;
     std::optional<RunningApplication> m_applicationToRestore;

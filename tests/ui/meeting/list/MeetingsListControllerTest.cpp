@@ -144,6 +144,45 @@ TEST_F(MeetingsListControllerTest, DurationFiltersNarrowAndBadInputNeverBreaksTh
     ASSERT_TRUE(test::waitUntil([&] { return m_store.history.meetingRecordings().size() == 2; }));
 }
 
+TEST_F(MeetingsListControllerTest, EachTypedWordAndFilterListsExactlyTheMeetingsThatMatch)
+{
+    m_store.addMeeting(QDateTime::currentDateTime().addSecs(-1800), [](RecordingMetadata& m) {
+        m.title = QStringLiteral("Zoo visit");
+        m.result = QStringLiteral("We fed the walrus.");
+        m.rawResult = m.result;
+        m.duration = 90 * 1000;
+    });
+    const auto listed = [&] {
+        QStringList titles;
+        for (const Recording& recording : m_store.history.meetingRecordings())
+            titles << recording.metadata->title.value_or(QString());
+        titles.sort();
+        return titles;
+    };
+    const struct {
+        QString text;
+        QStringList titles;
+    } cases[] = {
+        {QStringLiteral("walrus"), {QStringLiteral("Zoo visit")}},
+        {QStringLiteral("penguin"), {}},
+        {QStringLiteral("duration:>30m"), {QStringLiteral("Budget planning")}},
+        {QStringLiteral("walrus duration:>30m"), {}},
+        {QStringLiteral("duration:<2m"), {QStringLiteral("Zoo visit")}},
+        {QStringLiteral("meeting duration:<30m"), {QStringLiteral("Quick sync")}},
+        {QStringLiteral("after:2000-01-01 walrus"), {QStringLiteral("Zoo visit")}},
+        {QStringLiteral("before:2000-01-01"), {}},
+        {QString(), {QStringLiteral("Budget planning"), QStringLiteral("Quick sync"), QStringLiteral("Zoo visit")}},
+    };
+    for (const auto& c : cases) {
+        m_controller.setSearchText(c.text);
+        m_clock.advance(0.3);
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return m_controller.appliedSearchText() == c.text && !m_store.history.isBusy(); }, 20000))
+            << c.text.toStdString();
+        EXPECT_EQ(listed(), c.titles) << c.text.toStdString();
+    }
+}
+
 TEST_F(MeetingsListControllerTest, UntitledMeetingsGetTheirFallbackTitles)
 {
     const struct {

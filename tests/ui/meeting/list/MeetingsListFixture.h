@@ -9,6 +9,7 @@
 #include "history/RecordingMetadataWriter.h"
 #include "support/EventLoop.h"
 #include "support/TempDir.h"
+#include "ui/meeting/list/MeetingSetupSource.h"
 #include "ui/meeting/list/MeetingsListLiveSource.h"
 #include "util/NotificationCenter.h"
 
@@ -68,6 +69,18 @@ public:
     QString title;
     std::optional<MeetingTranscriptSegment> latest;
     int latestReads = 0;
+};
+
+/// The meeting models' setup as a test sets it; `set` announces the change.
+class FixedMeetingSetup final : public MeetingSetupSource {
+public:
+    bool meetingModelsNeedSetup() const override { return needsSetup; }
+    void set(bool value)
+    {
+        needsSetup = value;
+        emit changed();
+    }
+    bool needsSetup = false;
 };
 
 /// A history with meetings made through the project's own database code.

@@ -48,7 +48,6 @@ protected:
             ports.showReview = [](const Recording&) {};
         ports.setScreenVisible = [this](bool visible) { m_visibility << visible; };
         ports.preloadIfVisible = [this] { ++m_preloads; };
-        ports.meetingModelsNeedSetup = [this] { return m_needsSetup; };
         ports.newRecording = [this] { ++m_newRecordings; };
         if (withSheet) {
             ports.showTour = [this] { ++m_tourOpenings; };
@@ -62,7 +61,7 @@ protected:
                 return content;
             };
         auto view = std::make_unique<MeetingsListView>(MeetingsListView::Dependencies{
-            m_store.history, m_store.center, m_source, std::move(ports), nullptr, &m_clock});
+            m_store.history, m_store.center, m_source, std::move(ports), nullptr, &m_clock, nullptr, &m_setup});
         view->resize(760, 600);
         return view;
     }
@@ -85,7 +84,7 @@ protected:
     QList<bool> m_sheetScrolls;
     int m_preloads = 0;
     int m_newRecordings = 0;
-    bool m_needsSetup = false;
+    test::FixedMeetingSetup m_setup;
 };
 
 TEST_F(MeetingsListViewTest, ShowsTheMeetingsInDaySectionsWithTheirTitlesAndPreviews)
@@ -248,7 +247,7 @@ TEST_F(MeetingsListViewTest, TheLiveCardComesAndGoesAndItsUpdatesRepaintNoRow)
 
 TEST_F(MeetingsListViewTest, TheEmptyStateWaitsForTheFirstPageAndFollowsTheSetUp)
 {
-    m_needsSetup = true;
+    m_setup.needsSetup = true;
     auto view = makeView();
     EXPECT_EQ(view->emptyState(), nullptr) << "blank until the first load is done";
     view->show();
@@ -311,6 +310,84 @@ TEST_F(MeetingsListViewTest, TypingAKeyShowsItsCompletionsAndChoosingOneSearches
     ASSERT_TRUE(
         test::waitUntil([&] { return view->controller().appliedSearchText() == QStringLiteral("duration:>15m "); }));
     EXPECT_TRUE(test::waitUntil([&] { return view->body()->rows().size() == 3; })) << "all fixtures last 20 minutes";
+}
+
+// Typed into the field as a user types: a word or a filter narrows the rows
+// to exactly the meetings that match, the word marked in the rows it found.
+TEST_F(MeetingsListViewTest, TypedWordsAndFiltersNarrowTheRowsAndMarkTheFoundWord)
+{
+    addFixtures();
+    m_store.addMeeting(QDateTime::currentDateTime().addSecs(-900), [](RecordingMetadata& m) {
+        m.title = QStringLiteral("Zoo visit");
+        m.result = QStringLiteral("We fed the walrus.");
+        m.rawResult = m.result;
+        m.duration = 90 * 1000;
+    });
+    auto view = makeView();
+    view->show();
+    ASSERT_TRUE(test::waitUntil([&] { return view->body()->rows().size() == 4; }));
+    const auto shown = [&] {
+        QStringList titles;
+        for (MeetingRow* row : view->body()->rows())
+            titles << row->shownTitle();
+        titles.sort();
+        return titles;
+    };
+    view->searchField()->expand();
+    QLineEdit* field = view->searchField()->lineEdit();
+    const struct {
+        QString typed;
+        QStringList titles;
+        QString marked;
+    } cases[] = {
+        {QStringLiteral("walrus"), {QStringLiteral("Zoo visit")}, QStringLiteral("walrus")},
+        {QStringLiteral("duration:>10m"),
+         {QStringLiteral("Budget planning"), QStringLiteral("Hiring loop"), QStringLiteral("Meeting")},
+         QString()},
+        {QStringLiteral("duration:<10m"), {QStringLiteral("Zoo visit")}, QString()},
+        {QStringLiteral("hire duration:>10m"), {QStringLiteral("Hiring loop")}, QStringLiteral("hire")},
+        {QStringLiteral("walrus duration:>10m"), {}, QStringLiteral("walrus")},
+    };
+    for (const auto& c : cases) {
+        field->clear();
+        QTest::keyClicks(field, c.typed);
+        m_clock.advance(0.3);
+        ASSERT_TRUE(test::waitUntil([&] { return view->controller().appliedSearchText() == c.typed; }))
+            << c.typed.toStdString();
+        EXPECT_TRUE(test::waitUntil([&] { return shown() == c.titles; }))
+            << c.typed.toStdString() << ": " << shown().join(QStringLiteral(", ")).toStdString();
+        for (MeetingRow* row : view->body()->rows())
+            EXPECT_EQ(row->searchText(), c.marked) << c.typed.toStdString();
+        if (c.titles.isEmpty()) {
+            ASSERT_NE(view->emptyState(), nullptr) << c.typed.toStdString();
+            EXPECT_EQ(view->emptyState()->variant(), MeetingsEmptyState::Variant::noResults);
+        }
+    }
+}
+
+// The models picked in the meeting settings sheet: the header and the empty
+// state follow at once, without the page leaving the screen.
+TEST_F(MeetingsListViewTest, ThePageFollowsTheMeetingSetupAtOnce)
+{
+    m_setup.needsSetup = true;
+    auto view = makeView();
+    view->show();
+    ASSERT_TRUE(test::waitUntil([&] { return view->emptyState() != nullptr; }));
+    EXPECT_EQ(view->emptyState()->variant(), MeetingsEmptyState::Variant::needsSetup);
+    m_setup.set(false);
+    ASSERT_NE(view->emptyState(), nullptr);
+    EXPECT_EQ(view->emptyState()->variant(), MeetingsEmptyState::Variant::noMeetings);
+
+    addFixtures();
+    view->controller().reloadKeepingFilters();
+    ASSERT_TRUE(test::waitUntil([&] { return view->body()->rows().size() == 3; }));
+    EXPECT_TRUE(view->newRecordingButton()->isVisibleTo(view.get()));
+    m_setup.set(true);
+    EXPECT_TRUE(view->setUpButton()->isVisibleTo(view.get()));
+    EXPECT_FALSE(view->newRecordingButton()->isVisibleTo(view.get()));
+    m_setup.set(false);
+    EXPECT_FALSE(view->setUpButton()->isVisibleTo(view.get()));
+    EXPECT_TRUE(view->newRecordingButton()->isVisibleTo(view.get()));
 }
 
 TEST_F(MeetingsListViewTest, TheGearOpensTheSheetAndReselectingTheTabClosesIt)

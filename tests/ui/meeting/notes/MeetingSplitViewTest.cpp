@@ -3,10 +3,10 @@
 #include "ui/aurora/AuroraProcessing.h"
 #include "ui/kit/CursorRegion.h"
 #include "ui/kit/ExpandingSearchField.h"
-#include "ui/text/PlainInputField.h"
 #include "ui/kit/SideSheet.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
 #include "ui/markdown/MarkdownTextEdit.h"
+#include "ui/meeting/MeetingPlaybackPosition.h"
 #include "ui/meeting/notes/MeetingNotesEditor.h"
 #include "ui/meeting/notes/MeetingPillSurface.h"
 #include "ui/meeting/notes/MeetingPrivateNotesPane.h"
@@ -14,10 +14,10 @@
 #include "ui/meeting/notes/MeetingTitleField.h"
 #include "ui/meeting/notes/MeetingTranscriptPanel.h"
 #include "ui/meeting/transcript/MeetingSpeakerLabeller.h"
-#include "ui/meeting/MeetingPlaybackPosition.h"
 #include "ui/meeting/transcript/TranscriptToolsView.h"
 #include "ui/meeting/transcript/TranscriptView.h"
 #include "ui/motion/MotionClock.h"
+#include "ui/text/PlainInputField.h"
 
 #include "MeetingDetailsServices.h"
 #include "ui/meeting/MeetingViewModelFixture.h"
@@ -26,6 +26,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -461,6 +462,55 @@ TEST_F(MeetingSplitViewTest, ThePanesFollowADarkAppearance)
     dark.setColor(QPalette::WindowText, Qt::white);
     view.setPalette(dark);
     EXPECT_TRUE(view.privateNotesPane()->notesEditor().inputs().dark);
+}
+
+/// The names of the showing elements under `root` in the accessibility tree.
+QStringList shownAccessibleNames(QAccessibleInterface* root)
+{
+    QStringList names;
+    if (!root || root->state().invisible)
+        return names;
+    names << root->text(QAccessible::Name);
+    for (int i = 0; i < root->childCount(); ++i)
+        names += shownAccessibleNames(root->child(i));
+    return names;
+}
+
+// After End the panes are empty until the notes come: a line says they are
+// being written, on screen and to a screen reader, in either content mode.
+TEST_F(MeetingSplitViewTest, WhileTheNotesAreWrittenTheEmptyPaneSaysSo)
+{
+    const QString writing = u"Writing the meeting notes. They appear here when ready."_s;
+    for (const MeetingContentMode mode : {MeetingContentMode::summary, MeetingContentMode::panes}) {
+        auto& model = makeModel(true);
+        model.setPhase(MeetingPhase::recording);
+        auto& view = show(model, 800);
+        EXPECT_TRUE(view.writingNotesLabel() == nullptr || !view.writingNotesLabel()->isVisibleTo(&view));
+
+        model.setPhase(MeetingPhase::review);
+        model.setContentMode(mode);
+        model.setSummaryStatus(SummaryStatus::processing);
+        model.setShowAurora(true);
+        QLabel* label = view.writingNotesLabel();
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->isVisibleTo(&view));
+        EXPECT_EQ(label->text(), writing);
+        EXPECT_TRUE(view.mainPaneGeometry().contains(label->geometry().center()));
+        // Over the glow, which would hide it otherwise.
+        ASSERT_NE(view.glow(), nullptr);
+        EXPECT_GT(view.children().indexOf(label), view.children().indexOf(view.glow()));
+        EXPECT_TRUE(shownAccessibleNames(QAccessible::queryAccessibleInterface(&view)).contains(writing));
+
+        // The notes land: the line goes and they show.
+        model.setSummaryStatus(SummaryStatus::ready);
+        EXPECT_FALSE(label->isVisibleTo(&view));
+        EXPECT_FALSE(shownAccessibleNames(QAccessible::queryAccessibleInterface(&view)).contains(writing));
+        if (mode == MeetingContentMode::summary)
+            EXPECT_TRUE(view.summaryPane() && view.summaryPane()->isVisibleTo(&view));
+        else
+            EXPECT_TRUE(view.privateNotesPane()->isVisibleTo(&view));
+        m_view.reset();
+    }
 }
 
 TEST_F(MeetingSplitViewTest, TheBusyFadeRunsAndEndsHidden)

@@ -3,7 +3,13 @@
 // closes, and the keyboard focus handed back.
 #include "ui/meeting/window/MeetingWindowController.h"
 
+#include "ui/dialogs/WarningCardButton.h"
+#include "ui/dialogs/WarningModalOverlay.h"
+#include "ui/dialogs/WarningModalView.h"
 #include "ui/meeting/MeetingViewModel.h"
+#include "ui/meeting/window/MeetingPanelWindow.h"
+#include "ui/meeting/window/MeetingRecordingWarnings.h"
+#include "ui/meeting/window/MeetingWindowView.h"
 
 #include "../../kit/ManualScheduler.h"
 #include "MeetingWindowFakes.h"
@@ -15,6 +21,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -43,7 +51,24 @@ protected:
                                                           MeetingTiming{m_clock, [this] { return m_clock.now(); }},
                                                           MeetingViewModelServices{nullptr, nullptr, &m_controls});
             };
-            deps.makeWindow = [this](MeetingViewModel&, MeetingWindowDelegate& delegate) {
+            deps.makeWindow = [this](MeetingViewModel& model,
+                                     MeetingWindowDelegate& delegate) -> std::unique_ptr<MeetingWindowSurface> {
+                if (m_realWindow) {
+                    // The real content, its warning the controller's.
+                    MeetingPanelWindow::Options options;
+                    options.screens = [] {
+                        return QList<ScreenArea>{{QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 900)}};
+                    };
+                    options.pointer = [] { return QPoint(100, 100); };
+                    auto window = MeetingWindowView::makeWindow(model, delegate, options, [this](MeetingPanelWindow&) {
+                        MeetingWindowView::Dependencies content;
+                        content.split.reduceMotion = true;
+                        content.warnings = &m_controller->warnings();
+                        return content;
+                    });
+                    m_panel = window.get();
+                    return window;
+                }
                 auto window = std::make_unique<test::FakeMeetingWindow>(delegate);
                 m_window = window.get();
                 return window;
@@ -78,8 +103,50 @@ protected:
     bool m_canActivateOthers = true;
     int m_modelsMade = 0;
     test::FakeMeetingWindow* m_window = nullptr;
+    bool m_realWindow = false;
+    MeetingPanelWindow* m_panel = nullptr;
     std::unique_ptr<MeetingWindowController> m_controller;
 };
+
+// Each failure the recording meeting tells shows over the live window, in
+// its own words and with the reason given, until "OK" takes it away.
+TEST_F(MeetingWindowControllerTest, TheRecordingMeetingsFailuresShowInTheWindowsWarning)
+{
+    using Kind = MeetingRecordingFailure::Kind;
+    m_realWindow = true;
+    m_session.setState(State::recording);
+    // Told before the window is made: it shows when the window comes.
+    controller();
+    emit m_session.recordingFailed({Kind::microphoneLost, {}});
+    ASSERT_TRUE(test::waitUntil([&] { return controller().warnings().config().has_value(); }));
+    controller().showMeetingWindow(false);
+    ASSERT_NE(m_panel, nullptr);
+    auto* content = qobject_cast<MeetingWindowView*>(m_panel->content());
+    ASSERT_NE(content, nullptr);
+    WarningModalOverlay* overlay = content->warningOverlay();
+    ASSERT_NE(overlay, nullptr) << "the live window hosts no warning";
+    ASSERT_TRUE(test::waitUntil([&] { return overlay->card() && overlay->card()->isVisible(); }));
+    overlay->card()->primaryButton()->click();
+    EXPECT_FALSE(controller().warnings().config().has_value());
+    QSet<QString> titles;
+    for (const Kind kind :
+         {Kind::microphoneLost, Kind::audioNotSaved, Kind::chunkNotTranscribed, Kind::notesNotSaved}) {
+        const MeetingRecordingFailure failure{kind, QStringLiteral("No space left on device")};
+        const WarningConfig expected = MeetingRecordingWarnings::configFor(failure);
+        emit m_session.recordingFailed(failure);
+        ASSERT_TRUE(test::waitUntil([&] {
+            return overlay->displayed() == expected && overlay->card() && overlay->card()->isVisible();
+        })) << int(kind);
+        EXPECT_FALSE(expected.title.isEmpty());
+        titles.insert(expected.title);
+        if (kind == Kind::chunkNotTranscribed || kind == Kind::notesNotSaved) {
+            EXPECT_TRUE(expected.message.contains(failure.detail)) << expected.message.toStdString();
+        }
+        overlay->card()->primaryButton()->click();
+        EXPECT_FALSE(controller().warnings().config().has_value());
+    }
+    EXPECT_EQ(titles.size(), 4) << "each failure says what happened";
+}
 
 TEST_F(MeetingWindowControllerTest, CloseRulesFollowTheMeetingAndTheWindowsPhase)
 {

@@ -1,0 +1,59 @@
+#include "ui/meeting/window/MeetingRecordingWarnings.h"
+
+#include "ui/meeting/MeetingLiveSource.h"
+
+namespace velm {
+
+MeetingRecordingWarnings::MeetingRecordingWarnings(MeetingLiveSource& source, QObject* parent) : QObject(parent)
+{
+    connect(&source, &MeetingLiveSource::recordingFailed, this,
+            [this](const MeetingRecordingFailure& failure) { m_state.present(configFor(failure), false, {}, {}); });
+}
+
+void MeetingRecordingWarnings::retell()
+{
+    const std::optional<WarningConfig> held = m_state.config();
+    if (!held)
+        return;
+    m_state.dismiss();
+    m_state.present(*held, false, {}, {});
+}
+
+WarningConfig MeetingRecordingWarnings::configFor(const MeetingRecordingFailure& failure)
+{
+    using Kind = MeetingRecordingFailure::Kind;
+    const auto withReason = [&failure](const QString& message) {
+        return failure.detail.isEmpty() ? message : message + QStringLiteral("\n\n") + failure.detail;
+    };
+    QString title;
+    QString message;
+    switch (failure.kind) {
+    case Kind::microphoneLost:
+        title = tr("No sound from the microphone");
+        message = tr("The microphone has stopped sending audio. Check that it is connected and chosen in the sound "
+                     "settings; the meeting keeps recording.");
+        break;
+    case Kind::audioNotSaved:
+        title = tr("The recording was stopped");
+        message = tr("The meeting's audio could not be saved, so the recording was stopped. The disk may be full; "
+                     "what was recorded before is kept.");
+        break;
+    case Kind::chunkNotTranscribed:
+        title = tr("Part of the meeting is not transcribed yet");
+        message = withReason(tr("A stretch of the meeting could not be transcribed. It is tried again, and the audio "
+                                "is kept."));
+        break;
+    case Kind::notesNotSaved:
+        title = tr("The meeting could not be saved");
+        message = withReason(tr("Its title, notes and transcript could not be written to disk. Free some space or "
+                                "check the recordings folder."));
+        break;
+    }
+    return WarningConfig::make(title, message,
+                               IconSpec::sfSymbol(QStringLiteral("exclamationmark.triangle.fill"),
+                                                  WarningColor::fixed(QColor(0xFF, 0x95, 0x00))),
+                               tr("OK"), PrimaryButtonRole::normal, nullptr, ButtonLayout::vertical,
+                               ContentAlignment::center);
+}
+
+} // namespace velm
