@@ -147,8 +147,17 @@ bool MeetingTemplatesEditor::eventFilter(QObject* watched, QEvent* event)
 void MeetingTemplatesEditor::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (event->spontaneous() || m_appeared)
+        return;
+    m_appeared = true;
+    handleAppear();
+}
+
+void MeetingTemplatesEditor::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
     if (!event->spontaneous())
-        handleAppear();
+        m_appeared = false;
 }
 
 void MeetingTemplatesEditor::handleAppear()

@@ -106,6 +106,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -127,6 +128,9 @@ private:
     MeetingTemplateActionButton* m_new;
     MeetingTemplateDetailPane* m_detail;
     QWidget* m_detailViewport;
+    /// Set from the first show event of a showing to its hiding: some Qt
+    /// versions send a shown child a second show event as its parent shows.
+    bool m_appeared = false;
 };
 
 } // namespace velm
