@@ -31,9 +31,11 @@ struct PortalInterfaces {
 enum class KeyOutputRoute { xtest, remoteDesktopPortal, virtualKeyboard, none };
 /// How the application writes the clipboard other programs paste from.
 enum class ClipboardRoute {
-    /// Qt's clipboard on X11 (XWayland's is bridged by the compositor).
+    /// Qt's clipboard on X11, and on XWayland where the compositor offers no
+    /// data control (the compositor bridges it, as GNOME's does).
     toolkit,
-    /// The wlroots data-control protocol, which needs no keyboard focus.
+    /// The data-control protocol, which needs no keyboard focus: in every
+    /// Wayland session whose compositor offers it, whatever Qt runs on.
     dataControl,
     /// Qt on Wayland without data control: the compositor takes a clipboard
     /// only from the focused program, so a background write cannot work.
