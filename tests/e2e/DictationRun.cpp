@@ -12,6 +12,27 @@ const QStringList DictationRun::kToggleKeys{QStringLiteral("Control_L"), QString
                                             QStringLiteral("space")};
 const QStringList DictationRun::kPushToTalkKeys{QStringLiteral("F9")};
 
+namespace {
+
+/// The rules the README gives sway users. A Wayland window cannot decline
+/// the focus: the recording window and the pill keep off it, and off the
+/// tiles, only by the compositor's rules, as on X11 by their hints; on
+/// XWayland the windows are matched by their X11 class.
+bool applySwayRules(const DictationDesktop& desktop)
+{
+    for (const char* rule : {"no_focus [app_id=\"com.velmorandine.velmorandine\"]", "no_focus [class=\"velmorandine\"]",
+                             "for_window [app_id=\"com.velmorandine.velmorandine\" "
+                             "title=\"^(RecordingWindow|MiniRecorderWindow|AuxPanel)\"] "
+                             "floating enable",
+                             "for_window [class=\"velmorandine\" "
+                             "title=\"^(RecordingWindow|MiniRecorderWindow|AuxPanel)\"] floating enable"})
+        if (!desktop.compositorCommand(QLatin1String(rule)))
+            return false;
+    return true;
+}
+
+} // namespace
+
 DictationRun::DictationRun() = default;
 
 DictationRun::~DictationRun()
@@ -26,7 +47,7 @@ DictationRun::~DictationRun()
 
 QString DictationRun::start(DictationDesktop::Session session)
 {
-    const bool wayland = session == DictationDesktop::Session::wayland;
+    const bool wayland = session != DictationDesktop::Session::x11;
     QString error = desktop.start(session);
     if (!error.isEmpty())
         return error;
@@ -56,7 +77,14 @@ QString DictationRun::start(DictationDesktop::Session session)
     if (!copied)
         return QStringLiteral("the user's clipboard could not be set");
     app = std::make_unique<VelmorandineProcess>(desktop);
-    if (!app->start())
+    // The test's programs are on Qt's Wayland plugin; the application chooses
+    // its own, as a user's would, which is XWayland where there is one.
+    QProcessEnvironment appEnvironment = desktop.environment();
+    if (session == DictationDesktop::Session::waylandWithXWayland)
+        appEnvironment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (wayland && !applySwayRules(desktop))
+        return QStringLiteral("the compositor did not take the rules the README gives sway users");
+    if (!app->start(20000, appEnvironment))
         return QStringLiteral("velmorandine did not start:\n") + app->log();
     if (wayland) {
         // Without a tray the application opens its main window, which the
@@ -72,11 +100,6 @@ QString DictationRun::start(DictationDesktop::Session session)
             15000);
         if (!focused)
             return QStringLiteral("the compositor did not give the text field the focus");
-        // A Wayland window cannot decline the focus; the recording window
-        // keeps off it only by the compositor's rule, as on X11 by its hint.
-        // The rule the README gives sway users, by the windows' app_id.
-        if (!desktop.compositorCommand(QStringLiteral("no_focus [app_id=\"com.velmorandine.velmorandine\"]")))
-            return QStringLiteral("the compositor did not take the rule that keeps the focus in the field");
         return {};
     }
     if (!field->focus())
