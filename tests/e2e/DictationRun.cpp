@@ -5,6 +5,8 @@
 #include "support/PipeSourceFeeder.h"
 
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 
 namespace velm::test {
 
@@ -14,19 +16,35 @@ const QStringList DictationRun::kPushToTalkKeys{QStringLiteral("F9")};
 
 namespace {
 
-/// The rules the README gives sway users. A Wayland window cannot decline
-/// the focus: the recording window and the pill keep off it, and off the
-/// tiles, only by the compositor's rules, as on X11 by their hints; on
-/// XWayland the windows are matched by their X11 class.
+/// The lines the README gives sway users for its configuration, as commands.
+QStringList readmeSwayRules()
+{
+    QFile file(QStringLiteral(VELM_E2E_README));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(file.readAll());
+    const qsizetype start = text.indexOf(QStringLiteral("### On a Wayland desktop"));
+    const qsizetype end = text.indexOf(QStringLiteral("\n### "), start + 1);
+    static const QRegularExpression fence(QStringLiteral("```\\n(.*?)```"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    QStringList rules;
+    for (const QRegularExpressionMatch& match : fence.globalMatch(text.mid(start, end - start)))
+        for (const QString& line : match.captured(1).split(QLatin1Char('\n')))
+            if (!line.trimmed().isEmpty())
+                rules << line.trimmed();
+    return rules;
+}
+
+/// The README's rules for sway. A Wayland window cannot decline the focus:
+/// the recording window and the pill keep off it, and off the tiles, only by
+/// the compositor's rules, as on X11 by their hints.
 bool applySwayRules(const DictationDesktop& desktop)
 {
-    for (const char* rule : {"no_focus [app_id=\"com.velmorandine.velmorandine\"]", "no_focus [class=\"velmorandine\"]",
-                             "for_window [app_id=\"com.velmorandine.velmorandine\" "
-                             "title=\"^(RecordingWindow|MiniRecorderWindow|AuxPanel)\"] "
-                             "floating enable",
-                             "for_window [class=\"velmorandine\" "
-                             "title=\"^(RecordingWindow|MiniRecorderWindow|AuxPanel)\"] floating enable"})
-        if (!desktop.compositorCommand(QLatin1String(rule)))
+    const QStringList rules = readmeSwayRules();
+    if (rules.isEmpty())
+        return false;
+    for (const QString& rule : rules)
+        if (!desktop.compositorCommand(rule))
             return false;
     return true;
 }
