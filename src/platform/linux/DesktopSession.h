@@ -59,11 +59,10 @@ struct DesktopSession {
     ClipboardRoute clipboardRoute() const;
     ShortcutRoute shortcutRoute() const;
     FrontmostRoute frontmostRoute() const;
-    /// The Qt platform plugin for the application's own windows and
-    /// clipboard: X11 wherever an X server is reachable, since a Wayland
-    /// compositor lets only the focused client set the clipboard (and a
-    /// background dictation would paste the old contents) and lets no
-    /// client place its windows; Wayland where there is no XWayland.
+    /// The Qt platform plugin for the application's own windows: X11
+    /// wherever an X server is reachable, since a Wayland compositor lets no
+    /// client place its windows (and, without data control, lets only the
+    /// focused client set the clipboard); Wayland where there is no XWayland.
     QString qtPlatform() const;
     /// One sentence for the user about what this desktop does not allow;
     /// empty when everything works.
