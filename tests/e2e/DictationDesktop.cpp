@@ -148,7 +148,7 @@ QString DictationDesktop::start(Session session)
                                      &DictationDesktop::startSoundServer};
     const std::vector<Step> waylandSteps{&DictationDesktop::startCompositor, &DictationDesktop::startBuses,
                                          &DictationDesktop::startSoundServer};
-    for (Step step : session == Session::wayland ? waylandSteps : x11Steps) {
+    for (Step step : session == Session::x11 ? x11Steps : waylandSteps) {
         const QString error = (this->*step)();
         if (!error.isEmpty()) {
             stop();
@@ -170,12 +170,16 @@ QString DictationDesktop::startTray()
 
 QString DictationDesktop::startCompositor()
 {
-    m_compositor = std::make_unique<HeadlessWaylandCompositor>();
+    m_compositor = std::make_unique<HeadlessWaylandCompositor>(m_session == Session::waylandWithXWayland
+                                                                   ? HeadlessWaylandCompositor::XWayland::enabled
+                                                                   : HeadlessWaylandCompositor::XWayland::disabled);
     if (!m_compositor->isRunning())
         return QStringLiteral("no headless Wayland compositor: ") + m_compositor->failureReason();
     // The compositor keeps its socket in a runtime folder of its own user's;
     // the programs keep ours and name the socket by its whole path.
     m_environment.remove(QStringLiteral("DISPLAY"));
+    if (!m_compositor->x11Display().isEmpty())
+        m_environment.insert(QStringLiteral("DISPLAY"), m_compositor->x11Display());
     m_environment.insert(QStringLiteral("WAYLAND_DISPLAY"),
                          m_compositor->runtimeDir() + QLatin1Char('/') + m_compositor->socketName());
     m_environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
@@ -186,6 +190,11 @@ QString DictationDesktop::startCompositor()
 bool DictationDesktop::compositorCommand(const QString& command) const
 {
     return m_compositor && m_compositor->command(command);
+}
+
+QByteArray DictationDesktop::compositorQuery(const QString& type) const
+{
+    return m_compositor ? m_compositor->query(type) : QByteArray();
 }
 
 QList<qint64> DictationDesktop::stop()

@@ -26,7 +26,9 @@ public:
     static constexpr int kMicrophoneRate = 16000;
     /// X11: Xvfb, openbox and a tray. Wayland: headless sway without
     /// XWayland and without a tray, the programs on Qt's Wayland plugin.
-    enum class Session { x11, wayland };
+    /// waylandWithXWayland: the same with XWayland at DISPLAY, as sway runs
+    /// by default.
+    enum class Session { x11, wayland, waylandWithXWayland };
 
     DictationDesktop();
     ~DictationDesktop();
@@ -55,6 +57,9 @@ public:
     /// Runs a command of the Wayland session's compositor, as the user's
     /// configuration or a click would; false on X11.
     bool compositorCommand(const QString& command) const;
+    /// The Wayland compositor's answer to an IPC query ("get_tree"); empty
+    /// on X11.
+    QByteArray compositorQuery(const QString& type) const;
 
     /// Starts a Secret Service (gnome-keyring) on the session bus with an
     /// unlocked default keyring, as a logged-in user has; without it the

@@ -5,12 +5,51 @@
 #include "support/PipeSourceFeeder.h"
 
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 
 namespace velm::test {
 
 const QStringList DictationRun::kToggleKeys{QStringLiteral("Control_L"), QStringLiteral("Alt_L"),
                                             QStringLiteral("space")};
 const QStringList DictationRun::kPushToTalkKeys{QStringLiteral("F9")};
+
+namespace {
+
+/// The lines the README gives sway users for its configuration, as commands.
+QStringList readmeSwayRules()
+{
+    QFile file(QStringLiteral(VELM_E2E_README));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(file.readAll());
+    const qsizetype start = text.indexOf(QStringLiteral("### On a Wayland desktop"));
+    const qsizetype end = text.indexOf(QStringLiteral("\n### "), start + 1);
+    static const QRegularExpression fence(QStringLiteral("```\\n(.*?)```"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    QStringList rules;
+    for (const QRegularExpressionMatch& match : fence.globalMatch(text.mid(start, end - start)))
+        for (const QString& line : match.captured(1).split(QLatin1Char('\n')))
+            if (!line.trimmed().isEmpty())
+                rules << line.trimmed();
+    return rules;
+}
+
+/// The README's rules for sway. A Wayland window cannot decline the focus:
+/// the recording window and the pill keep off it, and off the tiles, only by
+/// the compositor's rules, as on X11 by their hints.
+bool applySwayRules(const DictationDesktop& desktop)
+{
+    const QStringList rules = readmeSwayRules();
+    if (rules.isEmpty())
+        return false;
+    for (const QString& rule : rules)
+        if (!desktop.compositorCommand(rule))
+            return false;
+    return true;
+}
+
+} // namespace
 
 DictationRun::DictationRun() = default;
 
@@ -26,7 +65,7 @@ DictationRun::~DictationRun()
 
 QString DictationRun::start(DictationDesktop::Session session)
 {
-    const bool wayland = session == DictationDesktop::Session::wayland;
+    const bool wayland = session != DictationDesktop::Session::x11;
     QString error = desktop.start(session);
     if (!error.isEmpty())
         return error;
@@ -56,7 +95,14 @@ QString DictationRun::start(DictationDesktop::Session session)
     if (!copied)
         return QStringLiteral("the user's clipboard could not be set");
     app = std::make_unique<VelmorandineProcess>(desktop);
-    if (!app->start())
+    // The test's programs are on Qt's Wayland plugin; the application chooses
+    // its own, as a user's would, which is XWayland where there is one.
+    QProcessEnvironment appEnvironment = desktop.environment();
+    if (session == DictationDesktop::Session::waylandWithXWayland)
+        appEnvironment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (wayland && !applySwayRules(desktop))
+        return QStringLiteral("the compositor did not take the rules the README gives sway users");
+    if (!app->start(20000, appEnvironment))
         return QStringLiteral("velmorandine did not start:\n") + app->log();
     if (wayland) {
         // Without a tray the application opens its main window, which the
@@ -72,11 +118,6 @@ QString DictationRun::start(DictationDesktop::Session session)
             15000);
         if (!focused)
             return QStringLiteral("the compositor did not give the text field the focus");
-        // A Wayland window cannot decline the focus; the recording window
-        // keeps off it only by the compositor's rule, as on X11 by its hint.
-        // The rule the README gives sway users, by the windows' app_id.
-        if (!desktop.compositorCommand(QStringLiteral("no_focus [app_id=\"com.velmorandine.velmorandine\"]")))
-            return QStringLiteral("the compositor did not take the rule that keeps the focus in the field");
         return {};
     }
     if (!field->focus())

@@ -153,6 +153,35 @@ TEST(DesktopSession, RoutesForEachSessionPortalAndCompositorProtocol)
     }
 }
 
+// Qt on XWayland does not decide the clipboard a Wayland field pastes from:
+// the compositor's data control where it offers it (sway, KDE), the bridged
+// X11 clipboard where it does not (GNOME); keys likewise go to every window.
+TEST(DesktopSession, WithXWaylandTheClipboardAndKeysAreTheWaylandSessions)
+{
+    struct Case {
+        PortalInterfaces portals;
+        WaylandGlobals wlroots; ///< data control, virtual keyboard
+        ClipboardRoute clipboard;
+        KeyOutputRoute keys;
+    };
+    const Case cases[] = {
+        {{}, {true, true}, ClipboardRoute::dataControl, KeyOutputRoute::virtualKeyboard},
+        {{true, true}, {true, false}, ClipboardRoute::dataControl, KeyOutputRoute::remoteDesktopPortal},
+        {{true, true}, {}, ClipboardRoute::toolkit, KeyOutputRoute::remoteDesktopPortal},
+        {{}, {false, true}, ClipboardRoute::toolkit, KeyOutputRoute::virtualKeyboard},
+        {{}, {}, ClipboardRoute::toolkit, KeyOutputRoute::none},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(testing::Message() << "remote desktop " << item.portals.remoteDesktop << " data control "
+                                        << item.wlroots.dataControl << " virtual keyboard "
+                                        << item.wlroots.virtualKeyboard);
+        const DesktopSession session{DisplaySessionKind::wayland, item.portals, true, item.wlroots};
+        EXPECT_EQ(session.qtPlatform(), QStringLiteral("xcb"));
+        EXPECT_EQ(session.clipboardRoute(), item.clipboard);
+        EXPECT_EQ(session.keyOutputRoute(), item.keys);
+    }
+}
+
 TEST(DesktopSession, QtStaysOnXWaylandWhereThereIsOne)
 {
     // A Wayland client may set the clipboard only while it has the focus,

@@ -2,6 +2,7 @@
 // (headless sway), checked against wl-clipboard and a Qt text field as the
 // other programs.
 #include "platform/linux/WaylandDataControlPasteboard.h"
+#include "platform/linux/WaylandToplevelFocus.h"
 #include "platform/linux/WaylandVirtualKeyboardOutput.h"
 #include "support/EventLoop.h"
 #include "support/HeadlessWaylandCompositor.h"
@@ -298,6 +299,40 @@ TEST_F(WaylandSessionTest, VirtualKeyboardTypesAndPastesIntoTheFocusedWaylandFie
     ASSERT_TRUE(pasteboard.writeItems({textPasteboardItem(QStringLiteral(", ") + kSample)}, true));
     ASSERT_TRUE(keys.postKeystroke(0x09, 4096));
     EXPECT_TRUE(field.waitForText(typed + QStringLiteral("i, ") + kSample)) << field.text().toStdString();
+}
+
+// Where the paste cannot land: the compositor says which window has the
+// focus, and that none has on an empty workspace.
+TEST_F(WaylandSessionTest, ToplevelFocusFollowsTheFocusedWindowAndSaysWhenThereIsNone)
+{
+    WaylandToplevelFocus focus(socketPath());
+    ASSERT_TRUE(focus.isAvailable());
+    EXPECT_EQ(focus.anyWindowFocused(), std::optional<bool>(false));
+    EXPECT_FALSE(focus.activeWindow().has_value());
+
+    WaylandTextField field(m_compositor->environment());
+    ASSERT_TRUE(field.waitReady()) << field.errors().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return focus.focusedTitle().startsWith(QStringLiteral("Dictation target")); }))
+        << focus.focusedTitle().toStdString();
+    EXPECT_EQ(focus.anyWindowFocused(), std::optional<bool>(true));
+    ASSERT_TRUE(focus.activeWindow().has_value());
+    EXPECT_FALSE(focus.activeWindow()->windowClass.isEmpty());
+
+    ASSERT_TRUE(m_compositor->command(QStringLiteral("workspace 2")));
+    EXPECT_TRUE(test::waitUntil([&] { return focus.anyWindowFocused() == std::optional<bool>(false); }))
+        << "still focused: " << focus.focusedTitle().toStdString();
+    EXPECT_FALSE(focus.activeWindow().has_value());
+
+    ASSERT_TRUE(m_compositor->command(QStringLiteral("workspace 1")));
+    EXPECT_TRUE(test::waitUntil([&] { return focus.anyWindowFocused() == std::optional<bool>(true); }));
+}
+
+TEST_F(WaylandSessionTest, ToplevelFocusWithoutCompositorSaysNothing)
+{
+    WaylandToplevelFocus focus(m_compositor->runtimeDir() + QStringLiteral("/no-such-wayland"));
+    EXPECT_FALSE(focus.isAvailable());
+    EXPECT_FALSE(focus.anyWindowFocused().has_value());
+    EXPECT_FALSE(focus.activeWindow().has_value());
 }
 
 } // namespace

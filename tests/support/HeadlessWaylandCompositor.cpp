@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,9 +31,16 @@ QProcessEnvironment compositorEnvironment(const QString& runtimeDir)
     return environment;
 }
 
+QString ownUserName()
+{
+    const passwd* entry = ::getpwuid(::geteuid());
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QStringLiteral("root");
+}
+
 } // namespace
 
-HeadlessWaylandCompositor::HeadlessWaylandCompositor() : m_process(std::make_unique<QProcess>())
+HeadlessWaylandCompositor::HeadlessWaylandCompositor(XWayland xwayland)
+    : m_process(std::make_unique<QProcess>()), m_xwayland(xwayland)
 {
     const QString sway = QStandardPaths::findExecutable(QStringLiteral("sway"));
     if (sway.isEmpty()) {
@@ -65,7 +73,7 @@ HeadlessWaylandCompositor::HeadlessWaylandCompositor() : m_process(std::make_uni
         m_failure = QStringLiteral("sway did not start: ") + m_process->errorString();
         return;
     }
-    m_running = waitForSocket();
+    m_running = waitForSocket() && (m_xwayland == XWayland::disabled || waitForX11Display());
 }
 
 HeadlessWaylandCompositor::~HeadlessWaylandCompositor()
@@ -92,17 +100,34 @@ QProcessEnvironment HeadlessWaylandCompositor::environment() const
 
 bool HeadlessWaylandCompositor::command(const QString& command) const
 {
+    bool succeeded = false;
+    swaymsg({command}, &succeeded);
+    return succeeded;
+}
+
+QByteArray HeadlessWaylandCompositor::query(const QString& type) const
+{
+    bool succeeded = false;
+    const QByteArray answer = swaymsg({QStringLiteral("-r"), QStringLiteral("-t"), type}, &succeeded);
+    return succeeded ? answer : QByteArray();
+}
+
+QByteArray HeadlessWaylandCompositor::swaymsg(const QStringList& arguments, bool* succeeded) const
+{
+    *succeeded = false;
     const QStringList sockets = QDir(m_runtimeDir.path()).entryList({QStringLiteral("sway-ipc.*.sock")}, QDir::System);
-    if (!m_running || sockets.isEmpty())
-        return false;
+    if (m_socketName.isEmpty() || sockets.isEmpty())
+        return {};
     QProcess swaymsg;
-    swaymsg.start(QStringLiteral("swaymsg"), {QStringLiteral("-s"), m_runtimeDir.filePath(sockets.first()), command});
+    swaymsg.start(QStringLiteral("swaymsg"),
+                  QStringList{QStringLiteral("-s"), m_runtimeDir.filePath(sockets.first())} + arguments);
     if (!swaymsg.waitForFinished(5000)) {
         swaymsg.kill();
         swaymsg.waitForFinished(1000);
-        return false;
+        return {};
     }
-    return swaymsg.exitStatus() == QProcess::NormalExit && swaymsg.exitCode() == 0;
+    *succeeded = swaymsg.exitStatus() == QProcess::NormalExit && swaymsg.exitCode() == 0;
+    return swaymsg.readAllStandardOutput();
 }
 
 bool HeadlessWaylandCompositor::prepareRuntimeDir()
@@ -116,8 +141,18 @@ bool HeadlessWaylandCompositor::prepareRuntimeDir()
         m_failure = QStringLiteral("cannot write the compositor's configuration");
         return false;
     }
-    config.write("output HEADLESS-1 resolution 1024x768\n"
-                 "xwayland disable\n");
+    config.write("output HEADLESS-1 resolution 1024x768\n");
+    if (m_xwayland == XWayland::enabled) {
+        // XWayland lets in only the compositor's user: the tests' user is let
+        // in too before the display is told.
+        const QString announce =
+            QStringLiteral("exec sh -c 'xhost +si:localuser:%1 >/dev/null && echo \"$DISPLAY\" > %2'\n")
+                .arg(ownUserName(), m_runtimeDir.filePath(QStringLiteral("x11-display")));
+        config.write("xwayland force\n");
+        config.write(announce.toLocal8Bit());
+    } else {
+        config.write("xwayland disable\n");
+    }
     config.close();
     const QByteArray path = QFile::encodeName(m_runtimeDir.path());
     // The runtime folder must belong to the compositor's user, private to it.
@@ -153,6 +188,32 @@ bool HeadlessWaylandCompositor::waitForSocket()
     }
     m_failure =
         QStringLiteral("sway's socket did not appear: ") + QString::fromLocal8Bit(m_process->readAll()).trimmed();
+    return false;
+}
+
+bool HeadlessWaylandCompositor::waitForX11Display()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xhost")).isEmpty()) {
+        m_failure = QStringLiteral("xhost is not installed (x11-xserver-utils)");
+        return false;
+    }
+    const QDeadlineTimer deadline(15000);
+    QFile announced(m_runtimeDir.filePath(QStringLiteral("x11-display")));
+    while (!deadline.hasExpired()) {
+        if (m_process->state() == QProcess::NotRunning)
+            break;
+        if (announced.open(QIODevice::ReadOnly)) {
+            const QByteArray display = announced.readAll().trimmed();
+            announced.close();
+            if (display.startsWith(':')) {
+                m_x11Display = QString::fromLatin1(display);
+                return true;
+            }
+        }
+        QThread::msleep(50);
+    }
+    m_failure =
+        QStringLiteral("XWayland's display did not appear: ") + QString::fromLocal8Bit(m_process->readAll()).trimmed();
     return false;
 }
 

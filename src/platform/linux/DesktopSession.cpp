@@ -54,9 +54,12 @@ KeyOutputRoute DesktopSession::keyOutputRoute() const
 
 ClipboardRoute DesktopSession::clipboardRoute() const
 {
-    if (qtPlatform() != QLatin1String("wayland"))
-        return ClipboardRoute::toolkit;
-    return waylandGlobals.dataControl ? ClipboardRoute::dataControl : ClipboardRoute::none;
+    // In a Wayland session the clipboard a Wayland field pastes from is the
+    // compositor's, also while our windows are on XWayland: sway hands an X11
+    // selection to Wayland windows only while an X11 window has the focus.
+    if (kind == DisplaySessionKind::wayland && waylandGlobals.dataControl)
+        return ClipboardRoute::dataControl;
+    return qtPlatform() == QLatin1String("wayland") ? ClipboardRoute::none : ClipboardRoute::toolkit;
 }
 
 ShortcutRoute DesktopSession::shortcutRoute() const

@@ -31,9 +31,11 @@ struct PortalInterfaces {
 enum class KeyOutputRoute { xtest, remoteDesktopPortal, virtualKeyboard, none };
 /// How the application writes the clipboard other programs paste from.
 enum class ClipboardRoute {
-    /// Qt's clipboard on X11 (XWayland's is bridged by the compositor).
+    /// Qt's clipboard on X11, and on XWayland where the compositor offers no
+    /// data control (the compositor bridges it, as GNOME's does).
     toolkit,
-    /// The wlroots data-control protocol, which needs no keyboard focus.
+    /// The data-control protocol, which needs no keyboard focus: in every
+    /// Wayland session whose compositor offers it, whatever Qt runs on.
     dataControl,
     /// Qt on Wayland without data control: the compositor takes a clipboard
     /// only from the focused program, so a background write cannot work.
@@ -57,11 +59,10 @@ struct DesktopSession {
     ClipboardRoute clipboardRoute() const;
     ShortcutRoute shortcutRoute() const;
     FrontmostRoute frontmostRoute() const;
-    /// The Qt platform plugin for the application's own windows and
-    /// clipboard: X11 wherever an X server is reachable, since a Wayland
-    /// compositor lets only the focused client set the clipboard (and a
-    /// background dictation would paste the old contents) and lets no
-    /// client place its windows; Wayland where there is no XWayland.
+    /// The Qt platform plugin for the application's own windows: X11
+    /// wherever an X server is reachable, since a Wayland compositor lets no
+    /// client place its windows (and, without data control, lets only the
+    /// focused client set the clipboard); Wayland where there is no XWayland.
     QString qtPlatform() const;
     /// One sentence for the user about what this desktop does not allow;
     /// empty when everything works.

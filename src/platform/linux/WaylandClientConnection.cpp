@@ -22,7 +22,13 @@ wl_proxy* bindGlobal(wl_registry* registry, uint32_t name, const wl_interface* i
 
 } // namespace
 
-WaylandClientConnection::WaylandClientConnection(const QString& socketName, QObject* parent) : QObject(parent)
+WaylandClientConnection::WaylandClientConnection(const QString& socketName, QObject* parent)
+    : WaylandClientConnection(socketName, Toplevels::ignored, parent)
+{
+}
+
+WaylandClientConnection::WaylandClientConnection(const QString& socketName, Toplevels toplevels, QObject* parent)
+    : QObject(parent), m_toplevels(toplevels)
 {
     const QByteArray name = socketName.toLocal8Bit();
     m_display = wl_display_connect(name.isEmpty() ? nullptr : name.constData());
@@ -49,6 +55,12 @@ WaylandClientConnection::~WaylandClientConnection()
                                wl_proxy_get_version(m_dataControlManager), WL_MARSHAL_FLAG_DESTROY);
     if (m_virtualKeyboardManager)
         wl_proxy_destroy(m_virtualKeyboardManager); // The protocol has no destructor request for it.
+    if (m_toplevelManager) {
+        // "stop" asks the compositor to end the list; the proxy goes at once.
+        wl_proxy_marshal_flags(m_toplevelManager, wayland::ForeignToplevelManager::stop, nullptr,
+                               wl_proxy_get_version(m_toplevelManager), 0);
+        wl_proxy_destroy(m_toplevelManager);
+    }
     if (m_seat)
         wl_proxy_destroy(m_seat);
     if (m_registry)
@@ -68,6 +80,9 @@ void WaylandClientConnection::onGlobal(void* data, wl_registry* registry, uint32
         self->m_dataControlManager = bindGlobal(registry, name, &zwlr_data_control_manager_v1_interface, 1);
     else if (!self->m_virtualKeyboardManager && std::strcmp(interface, wayland::kVirtualKeyboardManagerName) == 0)
         self->m_virtualKeyboardManager = bindGlobal(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1);
+    else if (self->m_toplevels == Toplevels::followed && !self->m_toplevelManager &&
+             std::strcmp(interface, wayland::kForeignToplevelManagerName) == 0)
+        self->m_toplevelManager = bindGlobal(registry, name, &zwlr_foreign_toplevel_manager_v1_interface, 1);
     (void)version;
 }
 

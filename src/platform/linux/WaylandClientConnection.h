@@ -25,9 +25,14 @@ struct WaylandGlobals {
 class WaylandClientConnection final : public QObject {
     Q_OBJECT
 public:
+    /// Whether the compositor is asked for its list of toplevel windows,
+    /// which it then keeps sending: only for the client that follows them.
+    enum class Toplevels { ignored, followed };
+
     /// Connects and binds; check isConnected(). `socketName` empty means
     /// WAYLAND_DISPLAY.
     explicit WaylandClientConnection(const QString& socketName = {}, QObject* parent = nullptr);
+    WaylandClientConnection(const QString& socketName, Toplevels toplevels, QObject* parent = nullptr);
     ~WaylandClientConnection() override;
 
     bool isConnected() const { return m_display != nullptr && !m_failed; }
@@ -35,6 +40,8 @@ public:
     wl_proxy* seat() const { return m_seat; }
     wl_proxy* dataControlManager() const { return m_dataControlManager; }
     wl_proxy* virtualKeyboardManager() const { return m_virtualKeyboardManager; }
+    /// Bound only with Toplevels::followed.
+    wl_proxy* toplevelManager() const { return m_toplevelManager; }
     WaylandGlobals globals() const { return {m_dataControlManager != nullptr, m_virtualKeyboardManager != nullptr}; }
 
     /// Sends every queued request, waiting while the socket is full for at
@@ -63,6 +70,8 @@ private:
     wl_proxy* m_seat = nullptr;
     wl_proxy* m_dataControlManager = nullptr;
     wl_proxy* m_virtualKeyboardManager = nullptr;
+    wl_proxy* m_toplevelManager = nullptr;
+    Toplevels m_toplevels = Toplevels::ignored;
     std::unique_ptr<QSocketNotifier> m_notifier;
     bool m_failed = false;
 };

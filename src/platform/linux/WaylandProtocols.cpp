@@ -15,6 +15,11 @@ const wl_interface* kSetSelectionTypes[] = {&zwlr_data_control_source_v1_interfa
 const wl_interface* kDataOfferTypes[] = {&zwlr_data_control_offer_v1_interface};
 const wl_interface* kSelectionTypes[] = {&zwlr_data_control_offer_v1_interface};
 const wl_interface* kCreateKeyboardTypes[] = {&wl_seat_interface, &zwp_virtual_keyboard_v1_interface};
+const wl_interface* kToplevelTypes[] = {&zwlr_foreign_toplevel_handle_v1_interface};
+const wl_interface* kSeatTypes[] = {&wl_seat_interface};
+const wl_interface* kOutputTypes[] = {&wl_output_interface};
+const wl_interface* kRectangleTypes[] = {&wl_surface_interface, nullptr, nullptr, nullptr, nullptr};
+const wl_interface* kParentTypes[] = {&zwlr_foreign_toplevel_handle_v1_interface};
 
 const wl_message kManagerRequests[] = {
     {"create_data_source", "n", kCreateSourceTypes},
@@ -61,6 +66,36 @@ const wl_message kKeyboardRequests[] = {
     {"destroy", "", kNoTypes},
 };
 
+const wl_message kToplevelManagerRequests[] = {
+    {"stop", "", kNoTypes},
+};
+const wl_message kToplevelManagerEvents[] = {
+    {"toplevel", "n", kToplevelTypes},
+    {"finished", "", kNoTypes},
+};
+const wl_message kToplevelRequests[] = {
+    {"set_maximized", "", kNoTypes},
+    {"unset_maximized", "", kNoTypes},
+    {"set_minimized", "", kNoTypes},
+    {"unset_minimized", "", kNoTypes},
+    {"activate", "o", kSeatTypes},
+    {"close", "", kNoTypes},
+    {"set_rectangle", "oiiii", kRectangleTypes},
+    {"destroy", "", kNoTypes},
+    {"set_fullscreen", "2?o", kOutputTypes},
+    {"unset_fullscreen", "2", kNoTypes},
+};
+const wl_message kToplevelEvents[] = {
+    {"title", "s", kNoTypes},
+    {"app_id", "s", kNoTypes},
+    {"output_enter", "o", kOutputTypes},
+    {"output_leave", "o", kOutputTypes},
+    {"state", "a", kNoTypes},
+    {"done", "", kNoTypes},
+    {"closed", "", kNoTypes},
+    {"parent", "3?o", kParentTypes},
+};
+
 } // namespace
 
 extern "C" {
@@ -81,5 +116,11 @@ const wl_interface zwp_virtual_keyboard_manager_v1_interface = {
 };
 const wl_interface zwp_virtual_keyboard_v1_interface = {
     "zwp_virtual_keyboard_v1", 1, 4, kKeyboardRequests, 0, nullptr,
+};
+const wl_interface zwlr_foreign_toplevel_manager_v1_interface = {
+    "zwlr_foreign_toplevel_manager_v1", 3, 1, kToplevelManagerRequests, 2, kToplevelManagerEvents,
+};
+const wl_interface zwlr_foreign_toplevel_handle_v1_interface = {
+    "zwlr_foreign_toplevel_handle_v1", 3, 10, kToplevelRequests, 8, kToplevelEvents,
 };
 }

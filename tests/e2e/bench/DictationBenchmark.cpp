@@ -3,23 +3,25 @@
 // dictation to the text in the field, less the time the loopback endpoint
 // spent answering; the median of the first 20 dictations. Memory: resident
 // size after the first dictation and after the last (100 by default).
-// Run by hand: velm_e2e_bench [dictations] [--link] [--wayland]
+// Run by hand: velm_e2e_bench [dictations] [--link] [--wayland|--xwayland]
 //   --link     start and stop by the velmorandine://record link (xdg-open)
 //              instead of the shortcut: the Wayland figure's X11 reference
 //   --wayland  headless sway without XWayland (implies --link: no key
 //              presses can be made there for us)
+//   --xwayland headless sway with XWayland, the application on it and the
+//              field a Wayland window (implies --link)
 #include "DictationRun.h"
 #include "support/EventLoop.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
+#include "../../support/BenchFigure.h"
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
 #include <vector>
-#include "../../support/BenchFigure.h"
 
 using namespace velm::test;
 
@@ -82,13 +84,16 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    const bool wayland = arguments.contains(QStringLiteral("--wayland"));
+    const bool xwayland = arguments.contains(QStringLiteral("--xwayland"));
+    const bool wayland = xwayland || arguments.contains(QStringLiteral("--wayland"));
     const bool byLink = wayland || arguments.contains(QStringLiteral("--link"));
     const int dictations = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 100;
     const int timed = std::min(dictations, 20);
 
     DictationRun run;
-    const QString error = run.start(wayland ? DictationDesktop::Session::wayland : DictationDesktop::Session::x11);
+    const QString error = run.start(xwayland  ? DictationDesktop::Session::waylandWithXWayland
+                                    : wayland ? DictationDesktop::Session::wayland
+                                              : DictationDesktop::Session::x11);
     if (!error.isEmpty()) {
         std::fprintf(stderr, "set-up failed: %s\n", qPrintable(error));
         return 1;
@@ -174,7 +179,11 @@ int main(int argc, char** argv)
 
     std::printf("dictation latency (%s to text in the field, less the endpoint's own time), %s session, %d "
                 "dictations:\n",
-                byLink ? "stop link" : "stop key", wayland ? "Wayland" : "X11", timed);
+                byLink ? "stop link" : "stop key",
+                xwayland  ? "Wayland with XWayland"
+                : wayland ? "Wayland"
+                          : "X11",
+                timed);
     std::printf("  median %.1f ms, p90 %.1f ms, min %.1f ms, max %.1f ms\n", percentile(latencies, 0.5),
                 percentile(latencies, 0.9), percentile(latencies, 0.0), percentile(latencies, 1.0));
     velm::bench::benchFigure("stop-to-text-median", percentile(latencies, 0.5), "ms");
