@@ -1055,6 +1055,16 @@ void MarkdownEditorCoordinator::applyFullFormatting(const QString& stored, bool 
     m_previousCaret = selection().location;
 }
 
+void MarkdownEditorCoordinator::applyOwnerText(const QString& stored, bool invalidateLayout)
+{
+    if (stored != m_lastSyncedText) {
+        if (QUndoStack* stack = undoStack(m_documentId.value_or(kDefaultDocumentKey))) {
+            stack->clear();
+        }
+    }
+    applyFullFormatting(stored, invalidateLayout);
+}
+
 // ---------------------------------------------------------------- passes
 
 void MarkdownEditorCoordinator::syncStoredText()

@@ -127,6 +127,11 @@ public:
     /// Puts `stored` into the view (only when its display form differs from
     /// what is shown) and styles all of it.
     void applyFullFormatting(const QString& stored, bool invalidateLayout);
+    /// The owner's text for the document shown already. Text other than what
+    /// the editor last exchanged was replaced from outside (a rename, streamed
+    /// notes): the document's history, made on the text before, would undo at
+    /// positions that no longer hold what it recorded, so it is cleared.
+    void applyOwnerText(const QString& stored, bool invalidateLayout);
     /// The shown text, line feeds for paragraph breaks.
     const QString& displayText() const { return m_shadowText; }
     velmomarkdown::TextRange selectionRange() const { return selection(); }

@@ -1,7 +1,8 @@
+#include "ui/meeting/notes/MeetingSummaryPane.h"
+#include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
 #include "ui/markdown/MarkdownTextEdit.h"
 #include "ui/meeting/notes/MeetingNotesEditor.h"
-#include "ui/meeting/notes/MeetingSummaryPane.h"
 #include "ui/meeting/notes/MeetingTitleField.h"
 
 #include "ui/meeting/MeetingViewModelFixture.h"
@@ -9,7 +10,9 @@
 #include "velmomarkdown/MarkdownEditorBus.h"
 
 #include <QApplication>
+#include <QSet>
 #include <QTest>
+#include <QUndoStack>
 
 using namespace Qt::StringLiterals;
 
@@ -111,6 +114,44 @@ TEST_F(MeetingSummaryPaneTest, EditsGoBackThroughTheModel)
     QTest::keyClicks(&notes, u"later"_s);
     EXPECT_TRUE(test::waitUntil([&] { return model.session().privateNotes == u"later"_s; }));
     EXPECT_FALSE(model.privateNotesEditedAt.has_value());
+}
+
+TEST_F(MeetingSummaryPaneTest, AnotherTemplatesNotesOrNotesWrittenAgainStartAHistoryOfTheirOwn)
+{
+    auto& model = makeModel();
+    auto& pane = show(model);
+    pane.activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return pane.isActiveWindow(); }));
+    auto& body = pane.summaryEditor().editor().textEdit();
+    body.setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(test::waitUntil([&] { return body.hasFocus(); }));
+    QTest::keyClicks(&body, u"mine"_s);
+    ASSERT_TRUE(test::waitUntil([&] { return model.session().summaryBody == u"mine"_s; }));
+    const auto canUndo = [&] {
+        return pane.summaryEditor().editor().coordinator().undoStackForCurrentDocument().canUndo();
+    };
+    ASSERT_TRUE(canUndo());
+    const QString notesId = pane.privateNotesEditor().inputs().documentId;
+
+    QSet<QString> ids{pane.summaryEditor().inputs().documentId};
+    const auto showNotes = [&](const QString& text) {
+        setBody(model, text);
+        EXPECT_TRUE(test::waitUntil([&] { return pane.summaryEditor().inputs().text == text; })) << text.toStdString();
+        return pane.summaryEditor().inputs().documentId;
+    };
+    model.setDisplayedTemplateKey(u"standup"_s);
+    EXPECT_FALSE(ids.contains(showNotes(u"- standup notes"_s)));
+    EXPECT_FALSE(canUndo());
+    ids << pane.summaryEditor().inputs().documentId;
+
+    model.setRegenerationID(QUuid::createUuid());
+    const QString regenerated = showNotes(u"- new"_s);
+    EXPECT_FALSE(ids.contains(regenerated));
+    // The notes streaming in and their end stay one document.
+    EXPECT_EQ(showNotes(u"- new notes"_s), regenerated);
+    model.setRegenerationID(std::nullopt);
+    EXPECT_EQ(showNotes(u"- new notes, done"_s), regenerated);
+    EXPECT_EQ(pane.privateNotesEditor().inputs().documentId, notesId);
 }
 
 TEST_F(MeetingSummaryPaneTest, SectionsEnterOneAfterAnotherAndAtOnceWithReducedMotion)
