@@ -135,7 +135,10 @@ public:
     /// The shown text, line feeds for paragraph breaks.
     const QString& displayText() const { return m_shadowText; }
     velmomarkdown::TextRange selectionRange() const { return selection(); }
+    /// Restyles `ranges`, and the tables and pictures drawn for another width than the view's.
     void restyle(const std::vector<velmomarkdown::TextRange>& ranges);
+    /// Restyles the tables and pictures when the view's width is not the one they were drawn for.
+    void restyleForWidth();
     void reparseAndRestyle(const std::vector<velmomarkdown::TextRange>& ranges);
     const ParsedMarkdown& parsedDocument(const QString& text);
     const QSet<int>& activeTokenIndices() const { return m_active; }
@@ -195,9 +198,14 @@ signals:
     /// A clicked wiki link's node id.
     void linkActivated(const QString& nodeId);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     class Target;
     friend class Target;
+
+    std::vector<velmomarkdown::TextRange> widthDependentRanges(const QString& text, const ParsedMarkdown& parsed) const;
 
     /// The text as the document holds it (a copy, for checks).
     QString documentText() const;
@@ -263,6 +271,8 @@ private:
     std::optional<velmomarkdown::TextRange> m_pendingEditedRange;
     std::optional<int> m_previousCaret;
     int m_previousFenceCount = 0;
+    /// The view's width the tables and pictures were last drawn for.
+    int m_styledWidth = -1;
     bool m_needsRestyleAfterDrag = false;
 
     // Guards: the coordinator's own writes (text and formats) are not user edits.
@@ -306,6 +316,7 @@ private:
         velmomarkdown::WikiLinkService::LinkMap links;
         QSet<int> active;
         int fenceCount = 0;
+        int styledWidth = -1;
         velmomarkdown::TextRange selection;
         QString parsedText;
         std::optional<ParsedMarkdown> parsed;
