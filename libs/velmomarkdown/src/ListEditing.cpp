@@ -171,6 +171,63 @@ bool tabRule(EditTarget& target, QStringView text, int location, bool helpers, b
     return false;
 }
 
+QChar openingOf(QChar closing)
+{
+    switch (closing.unicode()) {
+    case u']': return u'[';
+    case u')': return u'(';
+    default: return u'{';
+    }
+}
+
+// Whether the closing character at `location` closes an opening one earlier
+// on its line: the one the pair rule put there, as far as the text tells.
+bool closesAnOpening(QStringView text, int location)
+{
+    const QChar closing = text[location];
+    const QChar opening = openingOf(closing);
+    const int lineStart = utf16::lineRangeAt(text, location).location;
+    int open = 0;
+    for (int i = lineStart; i < location; ++i) {
+        if (text[i] == opening) {
+            ++open;
+        } else if (text[i] == closing && open > 0) {
+            --open;
+        }
+    }
+    return open > 0;
+}
+
+bool isClosing(QChar c)
+{
+    return c == u']' || c == u')' || c == u'}';
+}
+
+// The closing characters from `location` to the end of its line when
+// nothing else follows there and each closes an opening before: the
+// pair rule's, which a line break must not carry down.
+int pendingClosings(QStringView text, int location)
+{
+    const TextRange line = utf16::lineRangeAt(text, location);
+    const int end = utf16::lineContentsEnd(text, line);
+    int count = 0;
+    for (int i = location; i < end; ++i) {
+        if (!isClosing(text[i])) {
+            return 0;
+        }
+        ++count;
+    }
+    // Each one closes an opening before the caret once the ones before it did.
+    QString closed = text.first(location).toString();
+    for (int i = location; i < end; ++i) {
+        closed += text[i];
+        if (!closesAnOpening(closed, i)) {
+            return 0;
+        }
+    }
+    return count;
+}
+
 } // namespace
 
 bool handleListEditing(EditTarget& target, TextRange range, const std::optional<QString>& replacement,
@@ -180,14 +237,31 @@ bool handleListEditing(EditTarget& target, TextRange range, const std::optional<
         return true;
     }
     const QString& typed = *replacement;
-    static const QString kHandled = QStringLiteral(">[({\t \n");
+    static const QString kHandled = QStringLiteral(">[({)]}\t \n");
     if (typed.size() != 1 || !kHandled.contains(typed[0])) {
         return true;
     }
-    const QString text = target.text();
+    QString text = target.text();
     const int location = std::clamp(range.location, 0, int(text.size()));
     const int length = std::clamp(range.length, 0, int(text.size()) - location);
     const bool inCode = text.contains(u'`') && TokenBuilder::markdownRangeIsInsideCode(location, 0, text);
+
+    if (isClosing(typed[0])) {
+        // Typing the closing character the pair rule put after the caret
+        // steps over it.
+        if (lists.autoClosePairsEnabled && length == 0 && location < text.size() && text[location] == typed[0] &&
+            closesAnOpening(text, location)) {
+            target.setSelection({location + 1, 0});
+            return false;
+        }
+        return true;
+    }
+    if (typed[0] == u'\n' && lists.autoClosePairsEnabled && length == 0) {
+        if (const int closings = pendingClosings(text, location); closings > 0) {
+            edit(target, location, closings, QString(), location);
+            text = target.text();
+        }
+    }
 
     switch (typed[0].unicode()) {
     case u'>':

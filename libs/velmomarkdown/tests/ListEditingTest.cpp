@@ -103,6 +103,21 @@ TEST(ListEditing, TypingTable)
         {u"ab", {0, 1}, u"(", u"()b", 1, true},
         {u"a[", {2, 0}, u"[", u"a[[]]", 3, true},
         {u"a[]", {2, 0}, u"[", u"a[[]]", 3, true},
+        // The closing character after the caret is stepped over when it
+        // closes an opening before; a line break leaves the pending ones out.
+        {u"[a]", {2, 0}, u"]", u"[a]", 3, true},
+        {u"[[a]]", {3, 0}, u"]", u"[[a]]", 4, true},
+        {u"[[a]]", {4, 0}, u"]", u"[[a]]", 5, true},
+        {u"[a](u)", {5, 0}, u")", u"[a](u)", 6, true},
+        {u"{a}", {2, 0}, u"}", u"{a}", 3, true},
+        {u"a]", {1, 0}, u"]", u"a]]", 2, false},
+        {u"[a]", {1, 1}, u"]", u"[]]", 2, false},
+        {u"f(x)", {3, 0}, u"]", u"f(x])", 4, false},
+        {u"- see (x)", {8, 0}, u"\n", u"- see (x\n- ", 11, true},
+        {u"[b(u)]", {4, 0}, u"\n", u"[b(u\n", 5, false},
+        {u"[b](u)]", {5, 0}, u"\n", u"[b](u\n)]", 6, false},
+        {u"a (b) c", {4, 0}, u"\n", u"a (b\n) c", 5, false},
+        {u"x)", {1, 0}, u"\n", u"x\n)", 2, false},
         {u"a-", {2, 0}, u">", u"a\u2192", 2, true},
         {u"`a-", {3, 0}, u">", u"`a\u2192", 3, true},
         {u"`a-` b-", {7, 0}, u">", u"`a-` b\u2192", 7, true},
@@ -127,14 +142,11 @@ TEST(ListEditing, SwitchedOffHelpersAndPairs)
     off.helpersEnabled = false;
     off.autoClosePairsEnabled = false;
     const TypingCase cases[] = {
-        {u"- one", {5, 0}, u"\n", u"- one\n", 6, false},
-        {u"> q", {3, 0}, u"\n", u"> q\n", 4, false},
-        {u"- a", {3, 0}, u"\t", u"- a\t", 4, false},
-        {u"```js", {5, 0}, u"\n", u"```js\n\n```", 6, true},
-        {u"a", {1, 0}, u"[", u"a[", 2, false},
-        {u"a", {1, 0}, u"(", u"a(", 2, false},
-        {u"a[", {2, 0}, u"[", u"a[[]]", 3, true},
-        {u"a-", {2, 0}, u">", u"a\u2192", 2, true},
+        {u"- one", {5, 0}, u"\n", u"- one\n", 6, false}, {u"> q", {3, 0}, u"\n", u"> q\n", 4, false},
+        {u"- a", {3, 0}, u"\t", u"- a\t", 4, false},     {u"```js", {5, 0}, u"\n", u"```js\n\n```", 6, true},
+        {u"a", {1, 0}, u"[", u"a[", 2, false},           {u"a", {1, 0}, u"(", u"a(", 2, false},
+        {u"[a]", {2, 0}, u"]", u"[a]]", 3, false},       {u"(a)", {2, 0}, u"\n", u"(a\n)", 3, false},
+        {u"a[", {2, 0}, u"[", u"a[[]]", 3, true},        {u"a-", {2, 0}, u">", u"a\u2192", 2, true},
     };
     for (const TypingCase& c : cases) {
         runOnBothTargets(c, off);

@@ -150,10 +150,12 @@ void MarkdownEditorCoordinator::adoptTextEdit(MarkdownTextEdit* edit)
     }
     if (m_edit) {
         m_edit->setEditDelegate(nullptr);
+        m_edit->viewport()->removeEventFilter(this);
     }
     disconnect(m_cursorConnection);
     m_edit = edit;
     m_edit->setEditDelegate(this);
+    m_edit->viewport()->installEventFilter(this);
     m_cursorConnection = connect(m_edit, &QTextEdit::cursorPositionChanged, this, [this] {
         if (!m_writing) {
             selectionPass();
@@ -230,6 +232,7 @@ MarkdownEditorCoordinator::ParkedDocument MarkdownEditorCoordinator::stashShownD
     parked.links = m_links;
     parked.active = m_active;
     parked.fenceCount = m_previousFenceCount;
+    parked.styledWidth = m_styledWidth;
     parked.parkedAt = ++m_parkCount;
     if (m_cachedParsed && m_cachedParsedText == m_shadowText) {
         parked.parsedText = m_cachedParsedText;
@@ -248,6 +251,7 @@ void MarkdownEditorCoordinator::restoreParkedState(ParkedDocument& parked)
     m_active = parked.active;
     m_previousActive = parked.active;
     m_previousFenceCount = parked.fenceCount;
+    m_styledWidth = parked.styledWidth;
     if (parked.parsed) {
         m_cachedParsedText = std::move(parked.parsedText);
         m_cachedParsed = std::move(parked.parsed);
@@ -959,13 +963,57 @@ std::optional<QString> MarkdownEditorCoordinator::nodeLinkIdAt(int position) con
     return std::nullopt;
 }
 
-void MarkdownEditorCoordinator::restyle(const std::vector<TextRange>& ranges)
+bool MarkdownEditorCoordinator::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && watched == m_edit->viewport()) {
+        restyleForWidth();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void MarkdownEditorCoordinator::restyleForWidth()
+{
+    if (m_configuration.rawSourceMode || m_styledWidth == m_edit->viewport()->width()) {
+        return;
+    }
+    if (widthDependentRanges(m_shadowText, parsedDocument(m_shadowText)).empty()) {
+        m_styledWidth = m_edit->viewport()->width();
+        return;
+    }
+    restyle({});
+}
+
+std::vector<TextRange> MarkdownEditorCoordinator::widthDependentRanges(const QString& text,
+                                                                       const ParsedMarkdown& parsed) const
+{
+    // Tables and embedded pictures are drawn to fit the width.
+    std::vector<TextRange> ranges;
+    for (const MarkdownToken& token : *parsed.tokens) {
+        if (token.kind == MarkdownTokenKind::table) {
+            ranges.push_back(utf16::paragraphRange(text, token.range));
+        }
+    }
+    for (const MarkdownToken& token : parsed.imageEmbedTokens) {
+        ranges.push_back(utf16::paragraphRange(text, token.range));
+    }
+    return ranges;
+}
+
+void MarkdownEditorCoordinator::restyle(const std::vector<TextRange>& rangesIn)
 {
     if (m_configuration.rawSourceMode) {
         return;
     }
     const QString& text = m_shadowText;
     const ParsedMarkdown& parsed = parsedDocument(text);
+    std::vector<TextRange> ranges = rangesIn;
+    const int width = m_edit->viewport()->width();
+    if (width != m_styledWidth) {
+        // What was drawn for another width is drawn again.
+        m_styledWidth = width;
+        const std::vector<TextRange> more = widthDependentRanges(text, parsed);
+        ranges.insert(ranges.end(), more.begin(), more.end());
+    }
     MarkdownStyler::Request request;
     request.text = text;
     request.ranges = ranges;
@@ -978,9 +1026,8 @@ void MarkdownEditorCoordinator::restyle(const std::vector<TextRange>& ranges)
     };
     request.tokens = parsed.tokens;
     request.configuration = &m_configuration;
-    const double width = m_edit->viewport()->width();
     const double margin = m_edit->document()->documentMargin();
-    request.layout = MarkdownStyler::LayoutMetrics{width - 2 * margin, 0, width, margin};
+    request.layout = MarkdownStyler::LayoutMetrics{width - 2 * margin, 0, double(width), margin};
     request.appearance = m_edit->appearance();
     request.devicePixelRatio = m_edit->devicePixelRatioF();
     request.imageCache = &m_imageCache;
@@ -1053,6 +1100,16 @@ void MarkdownEditorCoordinator::applyFullFormatting(const QString& stored, bool 
     m_previousActive = m_active;
     m_previousFenceCount = fenceCount(display);
     m_previousCaret = selection().location;
+}
+
+void MarkdownEditorCoordinator::applyOwnerText(const QString& stored, bool invalidateLayout)
+{
+    if (stored != m_lastSyncedText) {
+        if (QUndoStack* stack = undoStack(m_documentId.value_or(kDefaultDocumentKey))) {
+            stack->clear();
+        }
+    }
+    applyFullFormatting(stored, invalidateLayout);
 }
 
 // ---------------------------------------------------------------- passes

@@ -127,10 +127,18 @@ public:
     /// Puts `stored` into the view (only when its display form differs from
     /// what is shown) and styles all of it.
     void applyFullFormatting(const QString& stored, bool invalidateLayout);
+    /// The owner's text for the document shown already. Text other than what
+    /// the editor last exchanged was replaced from outside (a rename, streamed
+    /// notes): the document's history, made on the text before, would undo at
+    /// positions that no longer hold what it recorded, so it is cleared.
+    void applyOwnerText(const QString& stored, bool invalidateLayout);
     /// The shown text, line feeds for paragraph breaks.
     const QString& displayText() const { return m_shadowText; }
     velmomarkdown::TextRange selectionRange() const { return selection(); }
+    /// Restyles `ranges`, and the tables and pictures drawn for another width than the view's.
     void restyle(const std::vector<velmomarkdown::TextRange>& ranges);
+    /// Restyles the tables and pictures when the view's width is not the one they were drawn for.
+    void restyleForWidth();
     void reparseAndRestyle(const std::vector<velmomarkdown::TextRange>& ranges);
     const ParsedMarkdown& parsedDocument(const QString& text);
     const QSet<int>& activeTokenIndices() const { return m_active; }
@@ -190,9 +198,14 @@ signals:
     /// A clicked wiki link's node id.
     void linkActivated(const QString& nodeId);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     class Target;
     friend class Target;
+
+    std::vector<velmomarkdown::TextRange> widthDependentRanges(const QString& text, const ParsedMarkdown& parsed) const;
 
     /// The text as the document holds it (a copy, for checks).
     QString documentText() const;
@@ -258,6 +271,8 @@ private:
     std::optional<velmomarkdown::TextRange> m_pendingEditedRange;
     std::optional<int> m_previousCaret;
     int m_previousFenceCount = 0;
+    /// The view's width the tables and pictures were last drawn for.
+    int m_styledWidth = -1;
     bool m_needsRestyleAfterDrag = false;
 
     // Guards: the coordinator's own writes (text and formats) are not user edits.
@@ -301,6 +316,7 @@ private:
         velmomarkdown::WikiLinkService::LinkMap links;
         QSet<int> active;
         int fenceCount = 0;
+        int styledWidth = -1;
         velmomarkdown::TextRange selection;
         QString parsedText;
         std::optional<ParsedMarkdown> parsed;

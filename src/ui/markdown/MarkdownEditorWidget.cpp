@@ -747,8 +747,10 @@ void MarkdownEditorWidget::applyInputs(const MarkdownEditorInputs& inputs)
     }
     if (resumed) {
         m_edit->scheduleWideTableOverlayUpdate();
+    } else if (sameDocument) {
+        c.applyOwnerText(inputs.text, rawChanged);
     } else {
-        c.applyFullFormatting(inputs.text, !sameDocument || rawChanged);
+        c.applyFullFormatting(inputs.text, true);
     }
     layoutContent();
     if (!sameDocument) {

@@ -601,3 +601,22 @@ TEST(MarkdownInlinePreview, KeysGoToTheOwnersPreviewWhileAWikiLinkIsSelected)
 }
 
 } // namespace
+
+TEST_F(MarkdownEditorWidgetTest, TablesAreDrawnAgainForANewWidthAndNothingElseIs)
+{
+    auto widget = make(u"intro\n\n| Owner | Task |\n|---|---|\n| Ana | Deck |\n\nafter"_s);
+    MarkdownTextEdit& edit = widget->textEdit();
+    // Made before its width was known, shown at 500 pixels: the table fits in place.
+    ASSERT_TRUE(test::waitUntil([&] { return edit.wideTableOverlays().isEmpty(); }));
+    // Narrower than the table: it scrolls sideways in its overlay; wide again, it is drawn in place.
+    widget->resize(90, 300);
+    EXPECT_TRUE(test::waitUntil([&] { return !edit.wideTableOverlays().isEmpty(); }));
+    widget->resize(500, 300);
+    EXPECT_TRUE(test::waitUntil([&] { return edit.wideTableOverlays().isEmpty(); }));
+
+    auto plain = make(u"no tables\n\n- nor pictures"_s);
+    const int restyles = plain->coordinator().restyleCount();
+    plain->resize(200, 300);
+    EXPECT_EQ(plain->textEdit().viewport()->width(), 200);
+    EXPECT_EQ(plain->coordinator().restyleCount(), restyles);
+}

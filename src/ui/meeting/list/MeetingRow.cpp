@@ -13,11 +13,14 @@
 #include "ui/kit/SpeakerColorPalette.h"
 #include "ui/meeting/MeetingStyle.h"
 
+#include "velmomarkdown/PlainText.h"
+
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velm {
@@ -137,8 +140,8 @@ QString MeetingRow::previewLine(const Recording& recording)
     if (!recording.metadata)
         return {};
     const RecordingMetadata& metadata = *recording.metadata;
-    const QString& source =
-        metadata.llmResult && !metadata.llmResult->isEmpty() ? *metadata.llmResult : metadata.result;
+    const bool notes = metadata.llmResult && !metadata.llmResult->isEmpty();
+    const QString& source = notes ? *metadata.llmResult : metadata.result;
     for (qsizetype start = 0; start < source.size();) {
         qsizetype end = source.indexOf(QLatin1Char('\n'), start);
         if (end < 0)
@@ -148,7 +151,19 @@ QString MeetingRow::previewLine(const Recording& recording)
         const QStringView line = meetingRowTrimmed(raw);
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1String("- [")))
             continue;
-        return meetingRowShownPart(line);
+        if (!notes)
+            return meetingRowShownPart(line);
+        // The notes' Markdown shows as its text. Only the start of a long
+        // line is read: a line of 2 MB costs what a short one does.
+        qsizetype read = std::min(line.size(), 2 * kPreviewCharacters);
+        if (read < line.size() && line[read - 1].isHighSurrogate())
+            --read;
+        const QString plain = velmomarkdown::PlainText::line(line.first(read));
+        if (plain.isEmpty())
+            continue;
+        if (read < line.size() && plain.size() <= kPreviewCharacters)
+            return plain + QChar(0x2026);
+        return meetingRowShownPart(plain);
     }
     return {};
 }

@@ -35,8 +35,9 @@ public:
 
     /// The first line of the notes, else of the transcript, that holds
     /// something and is no heading ("#") or checklist item ("- ["), trimmed
-    /// of spaces and tabs and cut after `kPreviewCharacters` (with an
-    /// ellipsis); empty when none does. Notes made only of
+    /// of spaces and tabs, a note's line shown as its text without Markdown,
+    /// and cut after `kPreviewCharacters` (with an ellipsis); empty when
+    /// none does. Notes made only of
     /// headings and checklist items give none, whatever the transcript says.
     static QString previewLine(const Recording& recording);
 

@@ -197,6 +197,22 @@ QString MeetingSummaryPane::identityKey() const
     return recording ? recording->id.toString(QUuid::WithoutBraces).toUpper() : QStringLiteral("live");
 }
 
+QString MeetingSummaryPane::summaryDocumentId(const QString& key)
+{
+    // Other template's notes or notes written again are another text: the
+    // editor's undo history of the notes before must not act on them.
+    if (const auto& running = m_model.regenerationID(); running && running != m_lastRegeneration) {
+        m_lastRegeneration = running;
+        ++m_summaryGeneration;
+    }
+    QString id = QStringLiteral("meeting-summary-body-") + key;
+    if (const auto& templateKey = m_model.displayedTemplateKey(); templateKey && !templateKey->isEmpty())
+        id += u'-' + *templateKey;
+    if (m_summaryGeneration > 0)
+        id += u'-' + QString::number(m_summaryGeneration);
+    return id;
+}
+
 bool MeetingSummaryPane::showsPlaceholder() const
 {
     return blank(m_model.session().summaryBody) && m_model.locked() && !m_model.isStreamingSummary();
@@ -314,7 +330,7 @@ void MeetingSummaryPane::refresh()
     body.editable = !locked;
     body.fontSize = 13;
     body.placeholder = tr("Your meeting summary will appear here.");
-    body.documentId = QStringLiteral("meeting-summary-body-") + key;
+    body.documentId = summaryDocumentId(key);
     body.focusToken = m_bodyFocusToken;
     body.mentionColors = mentions;
     body.bodyInk = summaryInk(dark);

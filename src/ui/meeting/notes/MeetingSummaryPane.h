@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTimer>
+#include <QUuid>
 #include <QWidget>
 
 #include <functional>
@@ -68,6 +69,8 @@ protected:
 
 private:
     QString identityKey() const;
+    /// The summary's document for the editor: one per template and per notes regeneration.
+    QString summaryDocumentId(const QString& key);
     void refresh();
     void applyEntrance();
 
@@ -90,6 +93,8 @@ private:
     double m_appearedAt = -1;
     int m_bodyFocusToken = 0;
     int m_notesFocusToken = 0;
+    std::optional<QUuid> m_lastRegeneration;
+    int m_summaryGeneration = 0;
     std::optional<std::pair<bool, qreal>> m_placeholderLook; ///< Dark, pixel ratio.
 };
 

@@ -1,5 +1,7 @@
 #include "ui/meeting/share/NoteCardPreview.h"
 
+#include "velmomarkdown/PlainText.h"
+
 #include <QRegularExpression>
 
 namespace velm::NoteCardPreview {
@@ -66,21 +68,23 @@ QList<NoteCardLine> lines(const QString& markdown, const QString& title)
             qsizetype hashes = 0;
             while (hashes < line.size() && line.at(hashes) == u'#')
                 ++hashes;
-            const QStringView text = trimmedHorizontally(line.mid(hashes));
+            const QString text = velmomarkdown::PlainText::inlineText(trimmedHorizontally(line.mid(hashes)));
             if (!equalsTitle(text, title))
-                result.append({NoteCardLine::Kind::heading, text.toString()});
+                result.append({NoteCardLine::Kind::heading, text});
             continue;
         }
         if (const auto match = task.match(line); match.hasMatch()) {
-            result.append({NoteCardLine::Kind::task, line.mid(match.capturedEnd()).toString()});
+            result.append(
+                {NoteCardLine::Kind::task, velmomarkdown::PlainText::inlineText(line.mid(match.capturedEnd()))});
             continue;
         }
         if (const auto match = bullet.match(line); match.hasMatch()) {
-            result.append({NoteCardLine::Kind::bullet, line.mid(match.capturedEnd()).toString()});
+            result.append(
+                {NoteCardLine::Kind::bullet, velmomarkdown::PlainText::inlineText(line.mid(match.capturedEnd()))});
             continue;
         }
-        if (!equalsTitle(line, title))
-            result.append({NoteCardLine::Kind::paragraph, line.toString()});
+        if (QString text = velmomarkdown::PlainText::inlineText(line); !equalsTitle(text, title))
+            result.append({NoteCardLine::Kind::paragraph, std::move(text)});
     }
     return result;
 }

@@ -17,8 +17,8 @@ struct NoteCardLine {
 /// The note card's preview lines from a note's Markdown: headings, bullet
 /// and numbered items, tasks and paragraphs, at most 40 of them; code
 /// fences and blank lines are left out, and a heading or paragraph that
-/// only repeats the title (in any letter case) too. Other Markdown stays in
-/// the text as written. Main thread only (any thread is safe, too).
+/// only repeats the title (in any letter case) too. Each line shows its
+/// text without inline Markdown (links as their names). Any thread.
 namespace NoteCardPreview {
 
 constexpr int kMaximumLines = 40;

@@ -221,7 +221,12 @@ TEST(MeetingRowPreviewTest, TakesTheFirstPlainLineOfTheNotesElseOfTheTranscript)
         {QStringLiteral("# Notes\n  ## Indented heading\n- [x] done"), QStringLiteral("transcript text"), QString()},
         {QString(), QStringLiteral("\n  \t first words  \nsecond"), QStringLiteral("first words")},
         {std::nullopt, QStringLiteral("only the transcript"), QStringLiteral("only the transcript")},
-        {QStringLiteral("- plain bullet"), QString(), QStringLiteral("- plain bullet")},
+        {QStringLiteral("- plain bullet"), QString(), QStringLiteral("plain bullet")},
+        // Notes show their text without Markdown; a transcript is no Markdown.
+        {QStringLiteral("The **release schedule** is on the [project board](https://example.com/board)."), QString(),
+         QStringLiteral("The release schedule is on the project board.")},
+        {QStringLiteral("![[chart.png]]\n1. [x] *Ship* it"), QString(), QStringLiteral("Ship it")},
+        {std::nullopt, QStringLiteral("we said **two** [things](x)"), QStringLiteral("we said **two** [things](x)")},
         {std::nullopt, QString(), QString()},
     };
     for (const auto& c : cases) {

@@ -1,15 +1,22 @@
+#include "ui/meeting/notes/MeetingSummaryPane.h"
+#include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
 #include "ui/markdown/MarkdownTextEdit.h"
 #include "ui/meeting/notes/MeetingNotesEditor.h"
-#include "ui/meeting/notes/MeetingSummaryPane.h"
 #include "ui/meeting/notes/MeetingTitleField.h"
 
 #include "ui/meeting/MeetingViewModelFixture.h"
 
 #include "velmomarkdown/MarkdownEditorBus.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QImage>
+#include <QSet>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QUndoStack>
 
 using namespace Qt::StringLiterals;
 
@@ -113,6 +120,44 @@ TEST_F(MeetingSummaryPaneTest, EditsGoBackThroughTheModel)
     EXPECT_FALSE(model.privateNotesEditedAt.has_value());
 }
 
+TEST_F(MeetingSummaryPaneTest, AnotherTemplatesNotesOrNotesWrittenAgainStartAHistoryOfTheirOwn)
+{
+    auto& model = makeModel();
+    auto& pane = show(model);
+    pane.activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return pane.isActiveWindow(); }));
+    auto& body = pane.summaryEditor().editor().textEdit();
+    body.setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(test::waitUntil([&] { return body.hasFocus(); }));
+    QTest::keyClicks(&body, u"mine"_s);
+    ASSERT_TRUE(test::waitUntil([&] { return model.session().summaryBody == u"mine"_s; }));
+    const auto canUndo = [&] {
+        return pane.summaryEditor().editor().coordinator().undoStackForCurrentDocument().canUndo();
+    };
+    ASSERT_TRUE(canUndo());
+    const QString notesId = pane.privateNotesEditor().inputs().documentId;
+
+    QSet<QString> ids{pane.summaryEditor().inputs().documentId};
+    const auto showNotes = [&](const QString& text) {
+        setBody(model, text);
+        EXPECT_TRUE(test::waitUntil([&] { return pane.summaryEditor().inputs().text == text; })) << text.toStdString();
+        return pane.summaryEditor().inputs().documentId;
+    };
+    model.setDisplayedTemplateKey(u"standup"_s);
+    EXPECT_FALSE(ids.contains(showNotes(u"- standup notes"_s)));
+    EXPECT_FALSE(canUndo());
+    ids << pane.summaryEditor().inputs().documentId;
+
+    model.setRegenerationID(QUuid::createUuid());
+    const QString regenerated = showNotes(u"- new"_s);
+    EXPECT_FALSE(ids.contains(regenerated));
+    // The notes streaming in and their end stay one document.
+    EXPECT_EQ(showNotes(u"- new notes"_s), regenerated);
+    model.setRegenerationID(std::nullopt);
+    EXPECT_EQ(showNotes(u"- new notes, done"_s), regenerated);
+    EXPECT_EQ(pane.privateNotesEditor().inputs().documentId, notesId);
+}
+
 TEST_F(MeetingSummaryPaneTest, SectionsEnterOneAfterAnotherAndAtOnceWithReducedMotion)
 {
     auto& model = makeModel();
@@ -133,4 +178,51 @@ TEST_F(MeetingSummaryPaneTest, SectionsEnterOneAfterAnotherAndAtOnceWithReducedM
     auto& still = show(model, true);
     for (int i = 0; i < 3; ++i)
         EXPECT_DOUBLE_EQ(still.entrance(i).opacity, 1) << i;
+}
+
+namespace {
+
+/// The rightmost dark pixel of the text edit's picture between `top` and `bottom`.
+int rightmostInk(QWidget& edit, int top, int bottom)
+{
+    const QImage picture = edit.grab().toImage();
+    int right = -1;
+    for (int y = std::max(top, 0); y < std::min(bottom, picture.height()); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qGray(picture.pixel(x, y)) < 110)
+                right = std::max(right, x);
+    return right;
+}
+
+} // namespace
+
+TEST_F(MeetingSummaryPaneTest, TablesInTheNotesAreLaidOutForTheirWidthAtFirstShow)
+{
+    auto& model = makeModel();
+    const QString table = u"| Owner | Task |\n|---|---|\n| Ana | Deck |\n| Bo | Budget |"_s;
+    setBody(model, u"Intro line\n\n"_s + table + u"\n\nAfter the table"_s,
+            u"- one\n- two\n\n"_s + table + u"\n\nend"_s);
+    auto& pane = show(model, true);
+    m_clock.advance(2);
+    for (MeetingNotesEditor* editor : {&pane.summaryEditor(), &pane.privateNotesEditor()}) {
+        MarkdownTextEdit& edit = editor->editor().textEdit();
+        QTextDocument& document = *edit.document();
+        const auto rectOf = [&](const QString& text) {
+            return document.documentLayout()->blockBoundingRect(document.find(text).block());
+        };
+        const auto drawn = [&] {
+            const QRectF header = rectOf(u"| Owner | Task |"_s);
+            // Both columns drawn, not cut to the width the editor had when it was made.
+            return edit.wideTableOverlays().isEmpty() &&
+                   rightmostInk(*edit.viewport(), int(header.top()) + 4, int(header.top()) + 24) > 120;
+        };
+        EXPECT_TRUE(test::waitUntil(drawn)) << editor->inputs().documentId.toStdString();
+        // In place: below the blocks before it, above the ones after it, inside the view.
+        const QRectF header = rectOf(u"| Owner | Task |"_s);
+        const QRectF before = rectOf(editor == &pane.summaryEditor() ? u"Intro line"_s : u"two"_s);
+        const QRectF after = rectOf(editor == &pane.summaryEditor() ? u"After the table"_s : u"end"_s);
+        EXPECT_LE(before.bottom(), header.top());
+        EXPECT_GE(after.top() - header.top(), 3 * 25.0);
+        EXPECT_LE(after.bottom(), edit.viewport()->height());
+    }
 }

@@ -34,7 +34,10 @@ TEST(NoteCardPreviewTest, MarkdownLinesBecomePreviewLines)
         {"\n   \n\t\nx", {{K::paragraph, "x"}}},
         {"###", {{K::heading, ""}}},
         {"Weekly sync\n- Weekly sync\n- [ ] weekly sync", {{K::bullet, "Weekly sync"}, {K::task, "weekly sync"}}},
-        {"  **bold** and [link](x)  ", {{K::paragraph, "**bold** and [link](x)"}}},
+        // The text without its Markdown; a heading repeating the title in Markdown is left out too.
+        {"  **bold** and [link](x)  ", {{K::paragraph, "bold and link"}}},
+        {"## **Weekly Sync**\n- [ ] ask [[Ana|a1]] about ~~it~~\n- see `code` *now*",
+         {{K::task, "ask Ana about it"}, {K::bullet, "see code now"}}},
         {"a\rb\u2028c\u2029d", {{K::paragraph, "a"}, {K::paragraph, "b"}, {K::paragraph, "c"}, {K::paragraph, "d"}}},
         {"", {}},
     };
