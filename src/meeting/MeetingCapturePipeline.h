@@ -1,7 +1,7 @@
 #pragma once
 
-#include "util/SoundCaptureClock.h"
 #include "meeting/MeetingAudioClock.h"
+#include "util/SoundCaptureClock.h"
 
 #include <QDateTime>
 
@@ -137,6 +137,8 @@ private:
     // Capture executor only.
     void reset(Options options, MixHandler onMix);
     void append(std::vector<float> samples, const QDateTime& heardAt, bool isSystem, double capturedAt, double age);
+    /// Places a timed buffer on the timeline through its stream's aligner.
+    void place(const std::vector<float>& samples, bool isSystem, double capturedAt);
     qint64 echoLookAhead() const;
     /// Runs the cancellers over every staged sample whose reference is staged too.
     void cancelReady();
