@@ -33,7 +33,14 @@ void CaptureEchoRemover::addReference(const std::vector<float>& samples, double 
     const long missing = m_system.indexAt(capturedAt) - m_system.count;
     if (missing > kRepairSamples) {
         // A stretch never arrived: silence keeps what follows at its time.
-        m_reference.insert(m_reference.end(), std::size_t(missing), 0.0f);
+        // A long one (the system audio switched off for a while) is not
+        // stored: what lies outside the kept reference reads as silence.
+        if (missing > long(kLongestWaitSamples)) {
+            m_reference.clear();
+            m_referenceBase = m_system.count + missing;
+        } else {
+            m_reference.insert(m_reference.end(), std::size_t(missing), 0.0f);
+        }
         m_system.count += missing;
     } else if (missing < -kRepairSamples) {
         m_system.anchor = capturedAt - double(m_system.count) / kSampleRate;
