@@ -1,5 +1,6 @@
 #include "meeting/MeetingCapturePipeline.h"
 
+#include "meeting/CaptureEchoRemover.h"
 #include "meeting/CaptureStreamAligner.h"
 #include "util/Logger.h"
 #include "util/SerialExecutor.h"
@@ -33,6 +34,10 @@ struct MeetingCapturePipeline::Staging {
     MeetingAudioClock clock;
     std::unique_ptr<velmoecho::EchoCanceller> echoCanceller;
     std::unique_ptr<velmoecho::EchoCanceller> roomEchoCanceller;
+    /// The echo canceller on timed microphone buffers, before placement.
+    std::unique_ptr<CaptureEchoRemover> echoRemover;
+    /// The staged microphone was cleaned as captured (timed buffers).
+    bool cleanedAsCaptured = false;
     MixHandler onMix; ///< None: no meeting to write to.
     SourcesHandler onSources;
 };
@@ -104,6 +109,8 @@ void MeetingCapturePipeline::drain(bool discarding)
     runSync([this, discarding] {
         if (!discarding)
             flush(true);
+        else if (m_staging->echoRemover)
+            m_staging->echoRemover->drain();
         logEchoDelay();
         m_staging->microphone.clear();
         m_staging->system.clear();
@@ -156,7 +163,8 @@ bool MeetingCapturePipeline::admitMicrophone(const RecordingSession* session, st
     if (m_captureSession != session || session == nullptr || m_paused.load() || m_micMuted.load() ||
         heardAt < m_captureResumedAt)
         return false;
-    const double age = SoundCaptureClock::isKnown(capturedAt) ? m_captureClock() - capturedAt : SoundCaptureClock::kUnknown;
+    const double age =
+        SoundCaptureClock::isKnown(capturedAt) ? m_captureClock() - capturedAt : SoundCaptureClock::kUnknown;
     m_executor->post([this, samples = std::move(samples), heardAt, capturedAt, age]() mutable {
         append(std::move(samples), heardAt, false, capturedAt, age);
     });
@@ -172,7 +180,8 @@ bool MeetingCapturePipeline::admitSystem(const RecordingSession* session, int su
     if (m_captureSession != session || session == nullptr || m_paused.load() || heardAt < m_captureResumedAt ||
         subscription != m_systemSubscription)
         return false;
-    const double age = SoundCaptureClock::isKnown(capturedAt) ? m_captureClock() - capturedAt : SoundCaptureClock::kUnknown;
+    const double age =
+        SoundCaptureClock::isKnown(capturedAt) ? m_captureClock() - capturedAt : SoundCaptureClock::kUnknown;
     m_executor->post([this, samples = std::move(samples), heardAt, capturedAt, age]() mutable {
         append(std::move(samples), heardAt, true, capturedAt, age);
     });
@@ -240,7 +249,11 @@ void MeetingCapturePipeline::reset(Options options, MixHandler onMix)
     staging.timingAnchor.reset();
     staging.microphoneAligner.reset();
     staging.systemAligner.reset();
+    staging.echoRemover.reset();
+    staging.cleanedAsCaptured = false;
     staging.echoCanceller = options.systemAudio ? m_makeCanceller(kEchoStreamDelayMs) : nullptr;
+    if (staging.echoCanceller)
+        staging.echoRemover = std::make_unique<CaptureEchoRemover>(*staging.echoCanceller, kEchoLookAheadSamples);
     staging.roomEchoCanceller = options.roomEcho ? m_makeCanceller(1500) : nullptr;
     staging.onMix = std::move(onMix);
 }
@@ -262,10 +275,16 @@ void MeetingCapturePipeline::append(std::vector<float> samples, const QDateTime&
             const qint64 index = staging.clock.sampleIndex(arrival - heardFor).value_or(written);
             staging.timingAnchor = Staging::TimingAnchor{capturedAt, double(index)};
         }
-        const double firstIndex =
-            staging.timingAnchor->index + (capturedAt - staging.timingAnchor->capturedAt) * kSampleRate;
-        CaptureStreamAligner& aligner = isSystem ? staging.systemAligner : staging.microphoneAligner;
-        aligner.append(samples, firstIndex, written + qint64(buffer.size()), buffer);
+        if (staging.echoRemover && isSystem) {
+            staging.echoRemover->addReference(samples, capturedAt);
+        } else if (staging.echoRemover) {
+            staging.cleanedAsCaptured = true;
+            for (CaptureEchoRemover::Cleaned& cleaned :
+                 staging.echoRemover->addMicrophone(std::move(samples), capturedAt))
+                place(cleaned.samples, false, cleaned.capturedAt);
+            return;
+        }
+        place(samples, isSystem, capturedAt);
         cancelReady();
         return;
     }
@@ -283,11 +302,21 @@ void MeetingCapturePipeline::append(std::vector<float> samples, const QDateTime&
     cancelReady();
 }
 
+void MeetingCapturePipeline::place(const std::vector<float>& samples, bool isSystem, double capturedAt)
+{
+    Staging& staging = *m_staging;
+    std::vector<float>& buffer = isSystem ? staging.system : staging.microphone;
+    const double firstIndex =
+        staging.timingAnchor->index + (capturedAt - staging.timingAnchor->capturedAt) * kSampleRate;
+    CaptureStreamAligner& aligner = isSystem ? staging.systemAligner : staging.microphoneAligner;
+    aligner.append(samples, firstIndex, m_totalSamplesWritten.load() + qint64(buffer.size()), buffer);
+}
+
 qint64 MeetingCapturePipeline::echoLookAhead() const
 {
-    // With a canceller the system audio stays the look-ahead ahead of the
-    // microphone, so that the canceller's reference leads the echo.
-    return m_staging->echoCanceller ? kEchoLookAheadSamples : 0;
+    // With a canceller on the staged streams the system audio stays the
+    // look-ahead ahead of the microphone, so that the reference leads the echo.
+    return m_staging->echoCanceller && !m_staging->cleanedAsCaptured ? kEchoLookAheadSamples : 0;
 }
 
 void MeetingCapturePipeline::cancelReady()
@@ -310,7 +339,7 @@ void MeetingCapturePipeline::cancelUpTo(std::size_t end)
     const std::size_t count = end - from;
     const std::span<const float> microphone(staging.microphone.data() + from, count);
     const std::span<const float> system(staging.system.data() + from, count);
-    if (staging.echoCanceller) {
+    if (staging.echoCanceller && !staging.cleanedAsCaptured) {
         // Past the staged system audio (the final flush's tail) the reference is silence.
         const std::size_t lookAhead = std::size_t(echoLookAhead());
         std::vector<float> reference(count, 0.0f);
@@ -334,6 +363,10 @@ void MeetingCapturePipeline::flush(bool final)
     Staging& staging = *m_staging;
     if (!staging.onMix)
         return;
+    if (final && staging.echoRemover && staging.timingAnchor) {
+        for (CaptureEchoRemover::Cleaned& cleaned : staging.echoRemover->drain())
+            place(cleaned.samples, false, cleaned.capturedAt);
+    }
     const qint64 lookAhead = echoLookAhead();
     const qint64 bound = final ? 0 : kPeriodicBoundSamples;
     const qint64 lead = qint64(staging.microphone.size()) - (qint64(staging.system.size()) - (final ? 0 : lookAhead));
@@ -351,7 +384,8 @@ void MeetingCapturePipeline::flush(bool final)
     const std::vector<float>& cleanMicrophone = staging.cleanedMicrophone;
     const std::vector<float>& systemOutput = staging.cleanedSystem;
     staging.microphone.erase(staging.microphone.begin(), staging.microphone.begin() + std::ptrdiff_t(n));
-    staging.system.erase(staging.system.begin(), staging.system.begin() + std::ptrdiff_t(std::min(n, staging.system.size())));
+    staging.system.erase(staging.system.begin(),
+                         staging.system.begin() + std::ptrdiff_t(std::min(n, staging.system.size())));
 
     std::vector<float> mixed = mix(cleanMicrophone, systemOutput);
     const qint64 startSample = m_totalSamplesWritten.load();
@@ -401,6 +435,8 @@ void MeetingCapturePipeline::rebase()
     m_staging->timingAnchor.reset();
     m_staging->microphoneAligner.reset();
     m_staging->systemAligner.reset();
+    if (m_staging->echoRemover)
+        m_staging->echoRemover->reset();
 }
 
 } // namespace velm

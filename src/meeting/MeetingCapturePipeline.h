@@ -1,7 +1,7 @@
 #pragma once
 
-#include "util/SoundCaptureClock.h"
 #include "meeting/MeetingAudioClock.h"
+#include "util/SoundCaptureClock.h"
 
 #include <QDateTime>
 
@@ -25,8 +25,10 @@ class SerialExecutor;
 /// Turns the microphone and the system audio of one meeting into one
 /// recording. Buffers arrive on foreign threads and are admitted under the
 /// capture lock onto the capture executor, a serial thread of its own, where
-/// they are placed on the meeting timeline and staged, and the system audio's
-/// echo is removed from the microphone as soon as both streams hold a stretch;
+/// they are placed on the meeting timeline and staged. The system audio's echo
+/// is removed from the microphone as captured, before placement, for buffers
+/// that carry capture times (CaptureEchoRemover), else as soon as both staged
+/// streams hold a stretch;
 /// a flush aligns what is left, mixes the two within ±1 and hands them on in
 /// timeline order. The lock is never held while waiting on the executor. All
 /// audio is mono float at 16 kHz.
@@ -137,6 +139,8 @@ private:
     // Capture executor only.
     void reset(Options options, MixHandler onMix);
     void append(std::vector<float> samples, const QDateTime& heardAt, bool isSystem, double capturedAt, double age);
+    /// Places a timed buffer on the timeline through its stream's aligner.
+    void place(const std::vector<float>& samples, bool isSystem, double capturedAt);
     qint64 echoLookAhead() const;
     /// Runs the cancellers over every staged sample whose reference is staged too.
     void cancelReady();

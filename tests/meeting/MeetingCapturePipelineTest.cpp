@@ -1,4 +1,5 @@
 #include "meeting/MeetingCapturePipeline.h"
+#include "meeting/CaptureEchoRemover.h"
 #include "meeting/CaptureStreamAligner.h"
 
 #include "ScriptedMeetingCall.h"
@@ -265,11 +266,11 @@ TEST(MeetingCaptureEcho, CleaningAsBuffersArriveGivesWhatOnePassOverTheWholeCall
         MeetingCapturePipeline pipeline;
         const QDateTime start = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000, utcZone());
         pipeline.begin(kSession, start, {true, false}, mixes.handler());
-        pipeline.setSourcesHandler([&](const std::vector<float>& microphone, const std::vector<float>& played, qint64,
-                                       qint64) {
-            cleaned.insert(cleaned.end(), microphone.begin(), microphone.end());
-            system.insert(system.end(), played.begin(), played.end());
-        });
+        pipeline.setSourcesHandler(
+            [&](const std::vector<float>& microphone, const std::vector<float>& played, qint64, qint64) {
+                cleaned.insert(cleaned.end(), microphone.begin(), microphone.end());
+                system.insert(system.end(), played.begin(), played.end());
+            });
         const int token = pipeline.renewSystemSubscription();
         std::uniform_int_distribution<int> micSizes(100, 1024);
         std::uniform_int_distribution<int> systemSizes(300, 900);
@@ -281,17 +282,21 @@ TEST(MeetingCaptureEcho, CleaningAsBuffersArriveGivesWhatOnePassOverTheWholeCall
         while (micAt < kTotal || systemAt < kTotal) {
             // The first blocks end on whole milliseconds, so both streams anchor at sample 0.
             if (micAt <= systemAt && micAt < kTotal) {
-                const std::size_t n = std::min<std::size_t>(micAt == 0 ? 512 : std::size_t(micSizes(random)), kTotal - micAt);
-                pipeline.admitMicrophone(kSession, {capture.begin() + std::ptrdiff_t(micAt), capture.begin() + std::ptrdiff_t(micAt + n)},
-                                         heard(micAt + n));
+                const std::size_t n =
+                    std::min<std::size_t>(micAt == 0 ? 512 : std::size_t(micSizes(random)), kTotal - micAt);
+                pipeline.admitMicrophone(
+                    kSession, {capture.begin() + std::ptrdiff_t(micAt), capture.begin() + std::ptrdiff_t(micAt + n)},
+                    heard(micAt + n));
                 micAt += n;
                 sinceFlush += n;
             } else {
-                const std::size_t n = std::min<std::size_t>(systemAt == 0 ? 800 : std::size_t(systemSizes(random)), kTotal - systemAt);
+                const std::size_t n =
+                    std::min<std::size_t>(systemAt == 0 ? 800 : std::size_t(systemSizes(random)), kTotal - systemAt);
                 if (systemAt + n <= c.systemLostFrom || systemAt >= c.systemLostTo)
-                    pipeline.admitSystem(kSession, token,
-                                         {render.begin() + std::ptrdiff_t(systemAt), render.begin() + std::ptrdiff_t(systemAt + n)},
-                                         heard(systemAt + n));
+                    pipeline.admitSystem(
+                        kSession, token,
+                        {render.begin() + std::ptrdiff_t(systemAt), render.begin() + std::ptrdiff_t(systemAt + n)},
+                        heard(systemAt + n));
                 else
                     systemLost += n;
                 systemAt += n;
@@ -482,8 +487,8 @@ TEST(MeetingCaptureTiming, EchoIsRemovedWhateverTheLoudspeakersDelay)
         EXPECT_LE(std::labs(lagAround(result.system, scenario.render, 32000, 400)), 80) << delayMs << " ms";
         EXPECT_LE(std::fabs(result.snapshot.systemOffset - result.snapshot.microphoneOffset), 80.0) << delayMs;
 
-        // The canceller's output comes one 10 ms frame late.
-        std::vector<float> cleaned(result.microphone.begin() + 160, result.microphone.end());
+        // The cleaned microphone stands where it was captured, the canceller's latency taken out.
+        std::vector<float> cleaned(result.microphone.begin(), result.microphone.end());
         cleaned.resize(call.microphone.size(), 0.0f);
         std::vector<double> erle;
         for (std::size_t begin = 3 * 16000; begin + 16000 <= scenario.farOnlyEnd; begin += 16000) {
@@ -536,6 +541,156 @@ TEST(MeetingCaptureTiming, AFastSystemClockStaysInStepOverTenMinutes)
     }
     std::printf("worst offset over ten minutes of a 0.1 %% fast system clock: %.1f ms\n", worst / 16.0);
     EXPECT_LE(worst, 80.0);
+}
+
+// The echo removed as captured, before the streams are placed.
+namespace remover {
+
+constexpr double kRemoverStart = 100.0; ///< capture clock at the first sample
+
+std::vector<float> noise(std::size_t count, float deviation, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::normal_distribution<float> distribution(0.0f, deviation);
+    std::vector<float> samples(count);
+    for (float& sample : samples)
+        sample = distribution(random);
+    return samples;
+}
+
+double power(const std::vector<float>& samples, std::size_t from, std::size_t to)
+{
+    double sum = 0;
+    for (std::size_t i = from; i < to && i < samples.size(); ++i)
+        sum += double(samples[i]) * samples[i];
+    return sum / double(std::max<std::size_t>(1, to - from));
+}
+
+/// Feeds a call through a remover, the system audio's buffers stamped with
+/// `stampError` added to their true capture times and the stretch
+/// [lostFrom, lostTo) of it never arriving; returns the cleaned microphone.
+struct RemoverCall {
+    std::vector<float> microphone;
+    std::vector<float> system;
+    double stampErrorSeconds = 0;
+    std::size_t lostFrom = 0;
+    std::size_t lostTo = 0;
+
+    std::vector<CaptureEchoRemover::Cleaned> run(velmoecho::EchoCanceller& canceller) const
+    {
+        CaptureEchoRemover remover(canceller, 320);
+        std::mt19937 random(3);
+        std::uniform_real_distribution<double> error(-stampErrorSeconds, stampErrorSeconds);
+        std::uniform_int_distribution<std::size_t> sizes(200, 700);
+        std::vector<CaptureEchoRemover::Cleaned> out;
+        std::size_t micAt = 0;
+        std::size_t systemAt = 0;
+        while (micAt < microphone.size()) {
+            // The system audio arrives 60 ms after the microphone.
+            while (systemAt < system.size() && systemAt < micAt + 960) {
+                const std::size_t n = std::min(sizes(random), system.size() - systemAt);
+                if (systemAt + n <= lostFrom || systemAt >= lostTo)
+                    remover.addReference(
+                        {system.begin() + std::ptrdiff_t(systemAt), system.begin() + std::ptrdiff_t(systemAt + n)},
+                        kRemoverStart + double(systemAt) / 16000 + error(random));
+                systemAt += n;
+            }
+            const std::size_t n = std::min(sizes(random), microphone.size() - micAt);
+            for (auto& cleaned : remover.addMicrophone(
+                     {microphone.begin() + std::ptrdiff_t(micAt), microphone.begin() + std::ptrdiff_t(micAt + n)},
+                     kRemoverStart + double(micAt) / 16000))
+                out.push_back(std::move(cleaned));
+            micAt += n;
+        }
+        for (auto& cleaned : remover.drain())
+            out.push_back(std::move(cleaned));
+        return out;
+    }
+};
+
+std::vector<float> joined(const std::vector<CaptureEchoRemover::Cleaned>& buffers)
+{
+    std::vector<float> all;
+    for (const auto& buffer : buffers)
+        all.insert(all.end(), buffer.samples.begin(), buffer.samples.end());
+    return all;
+}
+
+} // namespace remover
+
+TEST(CaptureEchoRemover, CleanedBuffersKeepTheirLengthsTimesAndPlace)
+{
+    const auto canceller = velmoecho::EchoCanceller::create(16000, 80);
+    ASSERT_NE(canceller, nullptr);
+    remover::RemoverCall call;
+    call.microphone = remover::noise(3 * 16000, 0.05f, 1);
+    call.system.assign(call.microphone.size(), 0.0f);
+    const std::vector<CaptureEchoRemover::Cleaned> out = call.run(*canceller);
+
+    // Every sample comes out once, at its capture time, and with nothing
+    // played the microphone passes where it was: the canceller's own
+    // latency is taken out.
+    const std::vector<float> cleaned = remover::joined(out);
+    ASSERT_EQ(cleaned.size(), call.microphone.size());
+    double expectedAt = remover::kRemoverStart;
+    for (const auto& buffer : out) {
+        EXPECT_NEAR(buffer.capturedAt, expectedAt, 1e-9);
+        expectedAt += double(buffer.samples.size()) / 16000;
+    }
+    double atZero = 0;
+    double shifted = 0;
+    for (std::size_t i = 320; i < cleaned.size(); ++i) {
+        atZero += double(cleaned[i]) * call.microphone[i];
+        shifted += double(cleaned[i]) * call.microphone[i - 160];
+    }
+    EXPECT_GT(atZero, 0.9 * remover::power(call.microphone, 320, cleaned.size()) * double(cleaned.size() - 320));
+    EXPECT_LT(std::fabs(shifted), 0.1 * atZero);
+}
+
+TEST(CaptureEchoRemover, TheEchoGoesWhateverTheStampsJitterAndAfterALostStretch)
+{
+    struct Case {
+        const char* name;
+        double stampErrorSeconds;
+        std::size_t lostFrom;
+        std::size_t lostTo;
+    };
+    for (const Case& c : {Case{"system stamps 8 ms off at random", 0.008, 0, 0},
+                          Case{"a second of system audio lost", 0.0005, 4 * 16000, 5 * 16000}}) {
+        SCOPED_TRACE(c.name);
+        const auto canceller = velmoecho::EchoCanceller::create(16000, 80);
+        ASSERT_NE(canceller, nullptr);
+        remover::RemoverCall call;
+        call.system = remover::noise(10 * 16000, 0.1f, 2);
+        call.microphone = remover::noise(call.system.size(), 0.0003f, 4);
+        for (std::size_t i = 800; i < call.microphone.size(); ++i)
+            call.microphone[i] += 0.4f * call.system[i - 800]; // 50 ms to the microphone
+        call.stampErrorSeconds = c.stampErrorSeconds;
+        call.lostFrom = c.lostFrom;
+        call.lostTo = c.lostTo;
+        const std::vector<float> cleaned = remover::joined(call.run(*canceller));
+        ASSERT_EQ(cleaned.size(), call.microphone.size());
+        // Over the last three seconds, well after the lost stretch.
+        const double erle = 10 * std::log10(remover::power(call.microphone, 7 * 16000, 10 * 16000) /
+                                            remover::power(cleaned, 7 * 16000, 10 * 16000));
+        EXPECT_GE(erle, 25.0);
+    }
+}
+
+TEST(CaptureEchoRemover, AMicrophoneWithoutSystemAudioWaitsHalfASecondAtMost)
+{
+    const auto canceller = velmoecho::EchoCanceller::create(16000, 80);
+    ASSERT_NE(canceller, nullptr);
+    CaptureEchoRemover remover(*canceller, 320);
+    const std::vector<float> block = remover::noise(320, 0.05f, 5);
+    std::size_t out = 0;
+    for (int i = 0; i < 100; ++i) {
+        out += remover::joined(remover.addMicrophone(block, remover::kRemoverStart + i * 0.02)).size();
+        EXPECT_LE(remover.pendingMicrophoneSamples(), CaptureEchoRemover::kLongestWaitSamples + block.size());
+    }
+    EXPECT_GE(out, 100 * block.size() - CaptureEchoRemover::kLongestWaitSamples - block.size() - canceller->latency());
+    out += remover::joined(remover.drain()).size();
+    EXPECT_EQ(out, 100 * block.size());
 }
 
 } // namespace

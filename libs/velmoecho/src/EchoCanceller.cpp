@@ -25,6 +25,11 @@ uint32_t EchoCanceller::frameSize() const
     return echo_canceller_frame_size(m_handle);
 }
 
+uint32_t EchoCanceller::latency() const
+{
+    return echo_canceller_latency(m_handle);
+}
+
 std::vector<float> EchoCanceller::process(std::span<const float> render, std::span<const float> capture)
 {
     const std::size_t count = std::min(render.size(), capture.size());

@@ -56,6 +56,11 @@ int32_t echo_canceller_delay_estimate_ms(EchoCancellerHandle* handle)
     }
 }
 
+uint32_t echo_canceller_latency(const EchoCancellerHandle* handle)
+{
+    return handle == nullptr ? 0 : uint32_t(handle->canceller.latencySamples());
+}
+
 void echo_canceller_reset(EchoCancellerHandle* handle)
 {
     if (handle != nullptr)

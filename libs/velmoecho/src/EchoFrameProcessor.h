@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -26,6 +27,10 @@ public:
     /// The engine's estimate of how far the echo lags the render signal, in
     /// ms; negative while it has none or cannot tell.
     virtual int32_t delayEstimateMs() { return -1; }
+
+    /// How many samples the engine's output lags its capture input, beyond
+    /// the framing's one frame.
+    virtual std::size_t latencySamples() const { return 0; }
 };
 
 /// The build's backend, or null when it cannot be made for these values.

@@ -28,6 +28,8 @@ public:
     void reset();
     /// The engine's estimate of the echo's delay behind the render signal; negative when none.
     int32_t delayEstimateMs() { return m_processor->delayEstimateMs(); }
+    /// How far the output lags the capture input in all: one frame and the engine's own lag.
+    std::size_t latencySamples() const { return m_frameSize + m_processor->latencySamples(); }
 
 private:
     void primeOutput();

@@ -3,6 +3,11 @@
 // path's delay is found by the library; the part of it the caller knows (the
 // delay hint: how far its render signal was put ahead of the capture) is
 // reported as the stream delay, the start of the library's search.
+//
+// Its non-linear processor is set to its lightest suppression: at the
+// heavier levels it took the near end down by 5 to 15 dB whenever both sides
+// spoke at once, while the adaptive filter alone already leaves the echo
+// 35-45 dB down once it follows the echo path.
 #include "EchoFrameProcessor.h"
 
 #include <webrtc/modules/audio_processing/include/audio_processing.h>
@@ -36,7 +41,7 @@ public:
                echo->Enable(true) == webrtc::AudioProcessing::kNoError &&
                echo->enable_drift_compensation(false) == webrtc::AudioProcessing::kNoError &&
                echo->enable_delay_logging(true) == webrtc::AudioProcessing::kNoError &&
-               echo->set_suppression_level(webrtc::EchoCancellation::kHighSuppression) ==
+               echo->set_suppression_level(webrtc::EchoCancellation::kLowSuppression) ==
                    webrtc::AudioProcessing::kNoError &&
                m_processing->noise_suppression()->Enable(false) == webrtc::AudioProcessing::kNoError &&
                m_processing->gain_control()->Enable(false) == webrtc::AudioProcessing::kNoError &&
@@ -48,15 +53,19 @@ public:
     /// meeting starts with it settled: until then the library fills what it
     /// suppresses with noise of its first, far louder guess (a floor under
     /// the echo 8 dB above a quiet microphone's), and leaves an echo outside
-    /// its filter's reach where it is (15 s of echo at 150 ms).
+    /// its filter's reach where it is (15 s of echo at 150 ms). The last
+    /// frames tell how far the library's output lags its input.
     void warmUp()
     {
         const std::size_t frameSize = std::size_t(m_sampleRate / 100);
         std::vector<float> render(frameSize, 0.0f);
         std::vector<float> capture(frameSize);
         std::vector<float> output(frameSize);
-        uint32_t state = 0x9e3779b9u;
         const int frames = int(kWarmUpMs / 10);
+        constexpr int kMeasuredFrames = 50;
+        std::vector<float> capturedTail;
+        std::vector<float> outputTail;
+        uint32_t state = 0x9e3779b9u;
         for (int frame = 0; frame < frames; ++frame) {
             for (float& sample : capture) {
                 state = state * 1664525u + 1013904223u;
@@ -66,8 +75,32 @@ public:
             std::fill(render.begin(), render.end(), 0.0f);
             analyzeRender(render.data());
             processCapture(capture.data(), output.data());
+            if (frame >= frames - kMeasuredFrames) {
+                capturedTail.insert(capturedTail.end(), capture.begin(), capture.end());
+                outputTail.insert(outputTail.end(), output.begin(), output.end());
+            }
         }
+        m_latencySamples = lagOf(outputTail, capturedTail, 2 * frameSize);
     }
+
+    /// The lag, up to `largest`, at which `later` follows `earlier` best.
+    static std::size_t lagOf(const std::vector<float>& later, const std::vector<float>& earlier, std::size_t largest)
+    {
+        std::size_t best = 0;
+        double bestSum = 0;
+        for (std::size_t lag = 0; lag <= largest && lag < later.size(); ++lag) {
+            double sum = 0;
+            for (std::size_t i = lag; i < later.size(); ++i)
+                sum += double(later[i]) * earlier[i - lag];
+            if (sum > bestSum) {
+                bestSum = sum;
+                best = lag;
+            }
+        }
+        return best;
+    }
+
+    std::size_t latencySamples() const override { return m_latencySamples; }
 
     void analyzeRender(float* frame) override
     {
@@ -110,6 +143,7 @@ private:
     webrtc::StreamConfig m_stream;
     int m_streamDelayMs = 0;
     int32_t m_sampleRate = 16000;
+    std::size_t m_latencySamples = 0;
 };
 
 } // namespace

@@ -104,10 +104,46 @@ TEST(EchoCanceller, ANonFiniteBufferDoesNotPoisonLaterOutput)
     }
 }
 
+TEST(EchoCanceller, TheOutputLagsTheCaptureByTheLatencyItReports)
+{
+    // With nothing played the near end passes: the output is the capture,
+    // as late as the canceller says, at the level it came in.
+    for (const int rate : {16000, 48000}) {
+        SCOPED_TRACE(rate);
+        auto canceller = EchoCanceller::create(rate, 0);
+        ASSERT_NE(canceller, nullptr);
+        EXPECT_GE(canceller->latency(), canceller->frameSize());
+        std::vector<float> capture(std::size_t(rate), 0.0f);
+        uint32_t state = 1;
+        for (float& sample : capture) {
+            state = state * 1664525u + 1013904223u;
+            sample = (float(state >> 8) / float(1u << 24) - 0.5f) * 0.2f;
+        }
+        const std::vector<float> out = canceller->process(std::vector<float>(capture.size(), 0.0f), capture);
+        std::size_t bestLag = 0;
+        double best = 0;
+        for (std::size_t lag = 0; lag < 4 * canceller->frameSize(); ++lag) {
+            double sum = 0;
+            for (std::size_t i = lag; i < out.size(); ++i)
+                sum += double(out[i]) * capture[i - lag];
+            if (sum > best) {
+                best = sum;
+                bestLag = lag;
+            }
+        }
+        EXPECT_EQ(bestLag, canceller->latency());
+        const std::size_t latency = canceller->latency();
+        EXPECT_NEAR(20 * std::log10(rms(std::span(out).subspan(latency)) /
+                                    rms(std::span(capture).first(capture.size() - latency))),
+                    0.0, 0.5);
+    }
+}
+
 TEST(EchoCancellerCInterface, NullHandlesAndArgumentsDoNothing)
 {
     EXPECT_EQ(echo_canceller_create(44100, 0), nullptr);
     EXPECT_EQ(echo_canceller_frame_size(nullptr), 0u);
+    EXPECT_EQ(echo_canceller_latency(nullptr), 0u);
     float samples[4] = {0.1f, 0.2f, 0.3f, 0.4f};
     float output[4] = {9.0f, 9.0f, 9.0f, 9.0f};
     echo_canceller_process(nullptr, samples, samples, output, 4);

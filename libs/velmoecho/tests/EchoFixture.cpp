@@ -144,8 +144,8 @@ Scenario makeScenario(const EchoPath& path)
 std::vector<float> clean(EchoCanceller& canceller, const Scenario& scenario, std::size_t chunkSize)
 {
     std::vector<float> cleaned;
-    cleaned.reserve(scenario.capture.size() + canceller.frameSize());
-    const std::size_t total = scenario.capture.size() + canceller.frameSize();
+    cleaned.reserve(scenario.capture.size() + canceller.latency());
+    const std::size_t total = scenario.capture.size() + canceller.latency();
     std::vector<float> render = scenario.render;
     std::vector<float> capture = scenario.capture;
     render.resize(total, 0.0f);
@@ -156,7 +156,7 @@ std::vector<float> clean(EchoCanceller& canceller, const Scenario& scenario, std
             canceller.process(std::span(render).subspan(begin, count), std::span(capture).subspan(begin, count));
         cleaned.insert(cleaned.end(), out.begin(), out.end());
     }
-    cleaned.erase(cleaned.begin(), cleaned.begin() + std::ptrdiff_t(canceller.frameSize()));
+    cleaned.erase(cleaned.begin(), cleaned.begin() + std::ptrdiff_t(canceller.latency()));
     return cleaned;
 }
 

@@ -43,7 +43,7 @@ struct Scenario {
 Scenario makeScenario(const EchoPath& path);
 
 /// The cleaned capture of a whole scenario, fed in chunks of chunkSize and
-/// realigned by dropping the canceller's one frame of latency.
+/// realigned by dropping the canceller's latency.
 std::vector<float> clean(EchoCanceller& canceller, const Scenario& scenario, std::size_t chunkSize);
 
 struct Measures {

@@ -33,6 +33,7 @@ int main(void)
         }
     }
     (void)echo_canceller_delay_estimate_ms(handle);
+    (void)echo_canceller_latency(handle);
     echo_canceller_reset(handle);
     echo_canceller_free(handle);
     echo_canceller_free(NULL);

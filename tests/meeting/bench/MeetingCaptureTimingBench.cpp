@@ -57,8 +57,8 @@ int main(int argc, char** argv)
         const double cpu = cpuSeconds() - cpuBefore;
         const double audioSeconds = double(call.microphone.size()) / 16000;
 
-        // The canceller's output comes one 10 ms frame late.
-        std::vector<float> cleaned(result.microphone.begin() + 160, result.microphone.end());
+        // The cleaned microphone stands where it was captured, the canceller's latency taken out.
+        std::vector<float> cleaned(result.microphone.begin(), result.microphone.end());
         cleaned.resize(call.microphone.size(), 0.0f);
         std::size_t firstSpeech = 0;
         for (std::size_t i = 0; i < scenario.farOnlyEnd; ++i)

@@ -25,7 +25,10 @@ public:
     /// Samples per 10 ms frame.
     uint32_t frameSize() const;
 
-    /// Cleans capture of what render contributed, one frame late. Takes the
+    /// How many samples the output lags the capture: a frame and the engine's own lag.
+    uint32_t latency() const;
+
+    /// Cleans capture of what render contributed, latency() samples late. Takes the
     /// first n samples of each, n the shorter length; the rest of the longer
     /// input is dropped, not kept for the next call.
     std::vector<float> process(std::span<const float> render, std::span<const float> capture);

@@ -25,7 +25,7 @@ EchoCancellerHandle* echo_canceller_create(int32_t sample_rate, int32_t delay_hi
 uint32_t echo_canceller_frame_size(const EchoCancellerHandle* handle);
 
 /* Consumes exactly count samples of render and capture and writes exactly
- * count cleaned capture samples, delayed by one frame, to output. Samples
+ * count cleaned capture samples, delayed by echo_canceller_latency, to output. Samples
  * that are not finite are taken as 0. Writes nothing for a NULL handle. */
 void echo_canceller_process(EchoCancellerHandle* handle, const float* render, const float* capture, float* output,
                             uint32_t count);
@@ -34,6 +34,10 @@ void echo_canceller_process(EchoCancellerHandle* handle, const float* render, co
  * delay hint included); -1 while it has no estimate, when the engine cannot
  * tell, or for a NULL handle. */
 int32_t echo_canceller_delay_estimate_ms(EchoCancellerHandle* handle);
+
+/* How many samples the output lags the capture input: one frame, and what
+ * the engine itself holds back; 0 for a NULL handle. */
+uint32_t echo_canceller_latency(const EchoCancellerHandle* handle);
 
 /* Drops buffered audio and restarts the adaptive processing. */
 void echo_canceller_reset(EchoCancellerHandle* handle);

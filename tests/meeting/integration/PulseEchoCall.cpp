@@ -1,0 +1,458 @@
+#include "PulseEchoCall.h"
+
+#include "audio/OutputMonitorSource.h"
+#include "audio/SafeAudioManager.h"
+#include "audio/ScreenAudioHub.h"
+#include "audio/SystemAudioTapSource.h"
+#include "meeting/MeetingCapturePipeline.h"
+#include "platform/linux/PulseAudioCapture.h"
+#include "platform/linux/PulseAudioDeviceList.h"
+#include "platform/linux/PulsePlaybackStreamTap.h"
+#include "support/EventLoop.h"
+#include "support/TaskOutcome.h"
+#include "util/SoundCaptureClock.h"
+
+#include <QThread>
+#include <QTimer>
+
+#include <pulse/simple.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <fcntl.h>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <unistd.h>
+
+namespace velm::test {
+
+namespace {
+
+const auto* const kEchoCallSession = reinterpret_cast<const RecordingSession*>(0x1000);
+constexpr int kRate = 16000;
+/// Silence played before the remote voice, while the loudspeaker's timing is read.
+constexpr double kLeadSeconds = 1.0;
+
+/// The loudspeaker-to-microphone path without its delay: the direct sound and
+/// two reflections, 7 and 19 ms later, each gently low-passed, 12 dB down.
+std::vector<float> echoOf(const std::vector<float>& render)
+{
+    std::vector<double> path(19 * 16 + 3, 0.0);
+    for (const auto& [at, gain] : {std::pair{0, 1.0}, std::pair{7 * 16, 0.5}, std::pair{19 * 16, -0.3}})
+        for (std::size_t k = 0; k < 3; ++k)
+            path[std::size_t(at) + k] += gain * (k == 1 ? 0.5 : 0.25);
+    double energy = 0;
+    for (const double tap : path)
+        energy += tap * tap;
+    const double scale = std::sqrt(std::pow(10.0, -12.0 / 10.0) / energy);
+    std::vector<float> echo(render.size(), 0.0f);
+    for (std::size_t i = 0; i < echo.size(); ++i) {
+        double sum = 0;
+        for (std::size_t k = 0; k < path.size() && k <= i; ++k)
+            sum += path[k] * scale * render[i - k];
+        echo[i] = float(sum);
+    }
+    return echo;
+}
+
+/// When the remote voice's first sample left the loudspeaker, on the capture
+/// clock; NaN until the player has read it.
+struct LoudspeakerTiming {
+    std::atomic<double> firstSampleAt{std::numeric_limits<double>::quiet_NaN()};
+};
+
+/// The remote side: 48 kHz stereo into the null sink, the lead of silence
+/// first; the moment of the voice's first sample is the median of what the
+/// server's latency says over the lead's middle.
+void playRemote(const std::vector<float>& render, std::size_t length, LoudspeakerTiming& timing,
+                const std::atomic<bool>& stop, std::atomic<bool>& failed)
+{
+    pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, 48000, 2};
+    pa_buffer_attr attributes{};
+    attributes.maxlength = uint32_t(-1);
+    // A deep buffer: a player held back by a busy machine must not leave the
+    // loudspeaker silent, which would move the echo against what was played.
+    attributes.tlength = uint32_t(pa_usec_to_bytes(250 * PA_USEC_PER_MSEC, &sampleFormat));
+    attributes.prebuf = uint32_t(-1);
+    attributes.minreq = uint32_t(-1);
+    attributes.fragsize = uint32_t(-1);
+    int error = 0;
+    pa_simple* stream = pa_simple_new(nullptr, "Call", PA_STREAM_PLAYBACK, "speakers", "call", &sampleFormat, nullptr,
+                                      &attributes, &error);
+    if (!stream) {
+        failed = true;
+        return;
+    }
+    constexpr std::size_t kBlock = 480;
+    const auto leadFrames = std::size_t(kLeadSeconds * 48000);
+    const std::size_t totalFrames = leadFrames + length * 3;
+    std::vector<float> block(kBlock * 2);
+    std::vector<double> estimates;
+    for (std::size_t written = 0; written < totalFrames && !stop; written += kBlock) {
+        for (std::size_t i = 0; i < kBlock; ++i) {
+            float value = 0.0f;
+            if (written + i >= leadFrames) {
+                // Linear interpolation from 16 kHz.
+                const std::size_t at = written + i - leadFrames;
+                const std::size_t index = at / 3;
+                const float fraction = float(at % 3) / 3.0f;
+                const float a = index < length ? render[index] : 0.0f;
+                const float b = index + 1 < length ? render[index + 1] : 0.0f;
+                value = a + (b - a) * fraction;
+            }
+            block[i * 2] = value;
+            block[i * 2 + 1] = value;
+        }
+        if (pa_simple_write(stream, block.data(), block.size() * sizeof(float), &error) < 0) {
+            failed = true;
+            break;
+        }
+        if (written >= leadFrames / 4 && written < leadFrames * 3 / 4) {
+            // The last frame written leaves the loudspeaker `latency` from now.
+            const pa_usec_t latency = pa_simple_get_latency(stream, &error);
+            const double now = SoundCaptureClock::now();
+            estimates.push_back(now + double(latency) / 1e6 - (double(written + kBlock) - double(leadFrames)) / 48000);
+        } else if (written >= leadFrames * 3 / 4 && std::isnan(timing.firstSampleAt.load()) && !estimates.empty()) {
+            std::nth_element(estimates.begin(), estimates.begin() + std::ptrdiff_t(estimates.size() / 2),
+                             estimates.end());
+            timing.firstSampleAt = estimates[estimates.size() / 2];
+        }
+    }
+    pa_simple_drain(stream, &error);
+    pa_simple_free(stream);
+}
+
+/// The microphone: 16 kHz mono written to the pipe source 10 ms at a time on
+/// the capture clock. Once the loudspeaker's timing is known, sample s of the
+/// scenario is written `delayMs` after the remote voice's sample s left the
+/// loudspeaker: the local voice, the echo and the noise floor.
+struct MicrophoneWriter {
+    std::vector<float> written;     ///< everything written, from the first block
+    std::ptrdiff_t scenarioAt = -1; ///< index in `written` of the scenario's sample 0; -1 before the timing was known
+};
+
+void speakLocal(const QString& fifo, const velmoecho::fixture::Scenario& scenario, const std::vector<float>& echo,
+                std::size_t length, int delayMs, const LoudspeakerTiming& timing, const std::atomic<bool>& stop,
+                MicrophoneWriter& writer)
+{
+    const int fd = ::open(fifo.toLocal8Bit().constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    std::mt19937 random(5);
+    std::normal_distribution<float> noise(0.0f, 0.0003f); // -70 dBFS
+    std::vector<int16_t> block(160);
+    auto next = std::chrono::steady_clock::now();
+    while (!stop) {
+        const std::size_t at = writer.written.size();
+        // The pipe source takes what is written at once: a sample is
+        // captured when it is written.
+        const double writtenAt = SoundCaptureClock::now();
+        const double firstSampleAt = timing.firstSampleAt.load();
+        if (writer.scenarioAt < 0 && !std::isnan(firstSampleAt))
+            writer.scenarioAt = std::ptrdiff_t(at) +
+                                std::ptrdiff_t(std::lround((firstSampleAt + delayMs / 1000.0 - writtenAt) * kRate));
+        if (writer.scenarioAt >= 0 && std::ptrdiff_t(at) >= writer.scenarioAt + std::ptrdiff_t(length) + kRate / 2)
+            break;
+        for (std::size_t i = 0; i < block.size(); ++i) {
+            float value = noise(random);
+            const std::ptrdiff_t s = writer.scenarioAt < 0 ? -1 : std::ptrdiff_t(at + i) - writer.scenarioAt;
+            if (s >= 0 && std::size_t(s) < length)
+                value += scenario.nearEnd[std::size_t(s)] + echo[std::size_t(s)];
+            writer.written.push_back(value);
+            block[i] = int16_t(std::lround(std::clamp(value, -1.0f, 1.0f) * 32767));
+        }
+        if (::write(fd, block.data(), block.size() * 2) < 0 && errno != EAGAIN)
+            break;
+        next += std::chrono::milliseconds(10);
+        std::this_thread::sleep_until(next);
+    }
+    ::close(fd);
+}
+
+/// Where `pattern[from, to)` best lies in `signal`: the offset to add to an
+/// index of `pattern`, within `range` of `expected` (the voices repeat).
+/// Searched at 2 kHz, then refined sample by sample.
+std::optional<long> locate(const std::vector<float>& signal, const std::vector<float>& pattern, std::size_t from,
+                           std::size_t to, long expected, long range)
+{
+    constexpr std::size_t kDecimation = 8;
+    const auto decimate = [](const std::vector<float>& samples, std::size_t begin, std::size_t end) {
+        std::vector<float> out;
+        for (std::size_t i = begin; i + kDecimation <= end; i += kDecimation) {
+            float sum = 0;
+            for (std::size_t k = 0; k < kDecimation; ++k)
+                sum += samples[i + k];
+            out.push_back(sum);
+        }
+        return out;
+    };
+    const std::vector<float> coarseSignal = decimate(signal, 0, signal.size());
+    const std::vector<float> coarsePattern = decimate(pattern, from, std::min(to, pattern.size()));
+    if (coarsePattern.empty() || coarseSignal.size() < coarsePattern.size())
+        return std::nullopt;
+    double best = 0;
+    std::optional<long> coarse;
+    for (std::size_t start = 0; start + coarsePattern.size() <= coarseSignal.size(); ++start) {
+        if (std::labs(long(start * kDecimation) - long(from) - expected) > range)
+            continue;
+        double sum = 0;
+        for (std::size_t i = 0; i < coarsePattern.size(); ++i)
+            sum += double(coarseSignal[start + i]) * coarsePattern[i];
+        if (sum > best) {
+            best = sum;
+            coarse = long(start * kDecimation) - long(from);
+        }
+    }
+    if (!coarse)
+        return std::nullopt;
+    best = -1;
+    long fine = *coarse;
+    for (long lag = *coarse - 2 * long(kDecimation); lag <= *coarse + 2 * long(kDecimation); ++lag) {
+        double sum = 0;
+        for (std::size_t i = from; i < to && i < pattern.size(); ++i) {
+            const long j = long(i) + lag;
+            if (j >= 0 && std::size_t(j) < signal.size())
+                sum += double(signal[std::size_t(j)]) * pattern[i];
+        }
+        if (sum > best) {
+            best = sum;
+            fine = lag;
+        }
+    }
+    return fine;
+}
+
+std::vector<float> shifted(const std::vector<float>& track, long offset, std::size_t length)
+{
+    std::vector<float> out(length, 0.0f);
+    for (std::size_t i = 0; i < length; ++i) {
+        const long j = long(i) + offset;
+        if (j >= 0 && std::size_t(j) < track.size())
+            out[i] = track[std::size_t(j)];
+    }
+    return out;
+}
+
+double power(const std::vector<float>& samples, std::size_t from, std::size_t to)
+{
+    double sum = 0;
+    for (std::size_t i = from; i < to && i < samples.size(); ++i)
+        sum += double(samples[i]) * samples[i];
+    return sum / double(std::max<std::size_t>(1, to - from));
+}
+
+} // namespace
+
+PulseEchoCall::Result PulseEchoCall::run(const velmoecho::fixture::Scenario& scenario, const QString& fifo) const
+{
+    Result result;
+    const std::size_t played = length == 0 ? scenario.render.size() : std::min(length, scenario.render.size());
+    uint32_t microphone = 0;
+    {
+        PulseAudioDeviceList list;
+        for (const auto& device : list.devices())
+            if (device.uniqueID == QStringLiteral("microphone"))
+                microphone = device.id;
+    }
+    if (microphone == 0) {
+        result.failure = "the pipe microphone is not listed";
+        return result;
+    }
+
+    MeetingCapturePipeline pipeline;
+    std::mutex mutex;
+    std::vector<float> mixTrack;
+    std::vector<float> microphoneTrack;
+    std::vector<float> systemTrack;
+    pipeline.begin(kEchoCallSession, QDateTime::currentDateTimeUtc(), {true, false},
+                   [&](const std::vector<float>& mix, qint64, qint64) {
+                       std::lock_guard lock(mutex);
+                       mixTrack.insert(mixTrack.end(), mix.begin(), mix.end());
+                   });
+    pipeline.setSourcesHandler([&](const std::vector<float>& mic, const std::vector<float>& system, qint64, qint64) {
+        std::lock_guard lock(mutex);
+        microphoneTrack.insert(microphoneTrack.end(), mic.begin(), mic.end());
+        systemTrack.insert(systemTrack.end(), system.begin(), system.end());
+    });
+    const int subscription = pipeline.renewSystemSubscription();
+
+    ScreenAudioHub::Dependencies deps;
+    deps.tapSupported = source == SystemAudioSourceKind::tap;
+    deps.makeSource = [](SystemAudioSourceKind kind) -> std::unique_ptr<SystemAudioSource> {
+        if (kind == SystemAudioSourceKind::outputMonitor)
+            return std::make_unique<OutputMonitorSource>(
+                std::make_unique<PulseAudioCapture>(PulseAudioCapture::Role::outputMonitor));
+        // The call is played by this process: nothing is left out as our own.
+        return std::make_unique<SystemAudioTapSource>(std::make_unique<PulsePlaybackStreamTap>(),
+                                                      [](const AudioClientStream&) { return false; });
+    };
+    deps.schedule = [](double, std::function<void()>) {};
+    ScreenAudioHub hub(deps);
+    std::atomic<bool> systemRunning{false};
+    const QUuid systemID = waitForValue(hub.subscribeTimed(
+        [&](const std::vector<float>& samples, double capturedAt) {
+            pipeline.admitSystem(kEchoCallSession, subscription, samples, QDateTime::currentDateTimeUtc(), capturedAt);
+        },
+        [&](bool running, std::optional<QString>) { systemRunning = running; }));
+    if (!waitUntil([&] { return systemRunning.load(); }, 10000)) {
+        result.failure = "the system audio capture never started";
+        return result;
+    }
+    SafeAudioManager engine(std::make_unique<PulseAudioCapture>());
+    const QUuid micID = engine.registerMicTap(microphone, [&](const SafeAudioBuffer& buffer) {
+        pipeline.admitMicrophone(kEchoCallSession, buffer.data, QDateTime::currentDateTimeUtc(), buffer.capturedAt);
+    });
+    if (!waitUntil([&] { return engine.state() == SafeAudioManager::State::recording; }, 10000)) {
+        result.failure = "the microphone never started";
+        return result;
+    }
+
+    const std::vector<float> echo = echoOf(scenario.render);
+    LoudspeakerTiming timing;
+    MicrophoneWriter writer;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> playbackFailed{false};
+    std::atomic<bool> spoken{false};
+    QThread* speaker = QThread::create([&] {
+        speakLocal(fifo, scenario, echo, played, delayMs, timing, stop, writer);
+        spoken = true;
+    });
+    QThread* player = QThread::create([&] { playRemote(scenario.render, played, timing, stop, playbackFailed); });
+    speaker->start();
+    player->start();
+    // The application flushes every half second.
+    QTimer flushing;
+    QObject::connect(&flushing, &QTimer::timeout, [&] { pipeline.flushSoon(); });
+    flushing.start(500);
+
+    const double callSeconds = kLeadSeconds + double(played) / kRate;
+    const bool finished =
+        waitUntil([&] { return spoken.load() || playbackFailed.load(); }, int((callSeconds + 60) * 1000));
+    stop = true;
+    speaker->wait();
+    player->wait();
+    delete speaker;
+    delete player;
+    // What the microphone wrote last is on the timeline, within the periodic bound.
+    const std::size_t writtenTotal = writer.written.size();
+    waitUntil(
+        [&] {
+            std::lock_guard lock(mutex);
+            return microphoneTrack.size() + std::size_t(MeetingCapturePipeline::kPeriodicBoundSamples) + kRate >=
+                   writtenTotal;
+        },
+        20000);
+    flushing.stop();
+    engine.removeMicTap(micID);
+    QCoro::waitFor(hub.unsubscribe(systemID));
+    pipeline.stopAccepting();
+    pipeline.drain(false);
+    if (playbackFailed) {
+        result.failure = "the call could not be played into the null sink";
+        return result;
+    }
+    if (!finished || writer.scenarioAt < 0) {
+        result.failure = "the call did not finish";
+        return result;
+    }
+
+    // The microphone's first buffer opened the timeline, within a second
+    // or so of the writer's first sample.
+    const std::optional<long> localAt =
+        locate(microphoneTrack, scenario.nearEnd, scenario.nearOnlyBegin, std::min(scenario.nearOnlyEnd, played),
+               long(writer.scenarioAt), 2 * kRate);
+    const std::size_t remoteFrom = std::min<std::size_t>(kRate, played);
+    const std::optional<long> remoteAt =
+        localAt ? locate(systemTrack, scenario.render, remoteFrom, std::min(remoteFrom + 4 * kRate, played),
+                         *localAt - long(delayMs) * kRate / 1000, kRate / 2)
+                : std::nullopt;
+    if (!localAt || !remoteAt) {
+        result.failure = "the voices were not found on the timeline";
+        return result;
+    }
+    result.microphoneInput = shifted(writer.written, long(writer.scenarioAt), played);
+    result.echoInput = std::vector<float>(echo.begin(), echo.begin() + std::ptrdiff_t(played));
+    result.mix = shifted(mixTrack, *localAt, played);
+    result.cleanedMicrophone = shifted(microphoneTrack, *localAt, played);
+    // Local sample s was captured delayMs after remote sample s left the loudspeaker.
+    result.streamOffsetMs = double(*remoteAt - *localAt) * 1000.0 / kRate + delayMs;
+    return result;
+}
+
+double voiceLevelChangeDb(const std::vector<float>& signal, const std::vector<float>& voice, std::size_t from,
+                          std::size_t to)
+{
+    // The stream may have been put back in place by a few milliseconds in
+    // a pause since the voice was found: the stretch is read where it lies.
+    constexpr long kSearch = 320;
+    long lag = 0;
+    double best = -1;
+    for (long candidate = -kSearch; candidate <= kSearch; ++candidate) {
+        double sum = 0;
+        for (std::size_t i = from; i < to && i < voice.size(); i += 2) {
+            const long j = long(i) + candidate;
+            if (j >= 0 && std::size_t(j) < signal.size())
+                sum += double(signal[std::size_t(j)]) * voice[i];
+        }
+        if (sum > best) {
+            best = sum;
+            lag = candidate;
+        }
+    }
+    constexpr std::size_t kWindow = 320;
+    double kept = 0;
+    double clean = 0;
+    for (std::size_t begin = from; begin + kWindow <= to && begin + kWindow <= voice.size(); begin += kWindow) {
+        double cross = 0;
+        double own = 0;
+        for (std::size_t i = begin; i < begin + kWindow; ++i) {
+            const long j = long(i) + lag;
+            const float value = j >= 0 && std::size_t(j) < signal.size() ? signal[std::size_t(j)] : 0.0f;
+            cross += double(value) * voice[i];
+            own += double(voice[i]) * voice[i];
+        }
+        if (own < double(kWindow) * 1e-6)
+            continue; // the voice pauses
+        kept += cross * cross / own;
+        clean += own;
+    }
+    if (clean <= 0)
+        return 0;
+    return 10 * std::log10(std::max(kept, 1e-20) / clean);
+}
+
+EchoCallMeasures measureEchoCall(const velmoecho::fixture::Scenario& scenario, const PulseEchoCall::Result& result)
+{
+    EchoCallMeasures measures;
+    const std::size_t length = result.echoInput.size();
+    const std::size_t farOnlyEnd = std::min(scenario.farOnlyEnd, length);
+    constexpr std::size_t kStep = 1600;
+    std::size_t firstSpeech = 0;
+    while (firstSpeech < farOnlyEnd && std::fabs(scenario.render[firstSpeech]) <= 0.01f)
+        ++firstSpeech;
+    std::optional<double> lastBelow;
+    for (std::size_t begin = firstSpeech; begin + kStep <= farOnlyEnd; begin += kStep) {
+        const double echo = power(result.microphoneInput, begin, begin + kStep);
+        if (10 * std::log10(std::max(power(result.echoInput, begin, begin + kStep), 1e-20)) < -45)
+            continue; // the remote voice pauses
+        const double erle =
+            10 * std::log10(echo / std::max(power(result.cleanedMicrophone, begin, begin + kStep), 1e-20));
+        if (erle < 25)
+            lastBelow = double(begin + kStep - firstSpeech) / kRate;
+        if (begin >= 3 * std::size_t(kRate))
+            measures.remoteOnlyErleDb.push_back(erle);
+    }
+    measures.erleMedianDb = velmoecho::fixture::percentile(measures.remoteOnlyErleDb, 0.5);
+    measures.convergenceSeconds = lastBelow.value_or(0.0);
+    measures.localOnlyChangeDb = voiceLevelChangeDb(result.mix, scenario.nearEnd, scenario.nearOnlyBegin,
+                                                    std::min(scenario.nearOnlyEnd, length));
+    measures.doubleTalkChangeDb = voiceLevelChangeDb(result.mix, scenario.nearEnd, scenario.doubleTalkBegin,
+                                                     std::min(scenario.doubleTalkEnd, length));
+    return measures;
+}
+
+} // namespace velm::test

@@ -1,0 +1,65 @@
+#pragma once
+
+// A two-voice call recorded through the meeting capture pipeline on a sound
+// server of the caller's own: the remote voice is played into a null sink and
+// read back by the programs' tap (or the output's monitor), and its echo
+// reaches the microphone, a pipe source, `delayMs` after it left the
+// loudspeaker, with two reflections, band-limited and 12 dB down, beside the
+// local voice and a noise floor. Shared by the capture integration tests and
+// the echo call benchmark.
+#include "audio/SystemAudioSource.h"
+
+#include "EchoFixture.h"
+
+#include <string>
+#include <vector>
+
+namespace velm::test {
+
+struct PulseEchoCall {
+    int delayMs = 30;
+    SystemAudioSourceKind source = SystemAudioSourceKind::tap;
+    /// How much of the scenario is played (samples); 0 plays it all.
+    std::size_t length = 0;
+
+    struct Result {
+        /// Why the call could not be recorded; empty when it was.
+        std::string failure;
+        /// On the scenario's sample index: the microphone as written (local
+        /// voice, echo and noise), the echo alone, and the recording's mix
+        /// and cleaned microphone where the local voice was found in them.
+        std::vector<float> microphoneInput;
+        std::vector<float> echoInput;
+        std::vector<float> mix;
+        std::vector<float> cleanedMicrophone;
+        /// How far the system audio stood from its true place against the
+        /// microphone on the meeting timeline (ms, positive: later).
+        double streamOffsetMs = 0;
+    };
+
+    /// Runs the call on the sound server already set up (null sink
+    /// "speakers", pipe source "microphone" on `fifo`). Main thread.
+    Result run(const velmoecho::fixture::Scenario& scenario, const QString& fifo) const;
+};
+
+/// What a recorded call did to the two voices.
+struct EchoCallMeasures {
+    std::vector<double> remoteOnlyErleDb; ///< one per 100 ms window with remote speech, after the first 3 s
+    double erleMedianDb = 0;
+    /// From the first remote speech until every window stays at 25 dB or more; the whole stretch when never.
+    double convergenceSeconds = 0;
+    /// The local voice in the mix against its clean level, local-only and double talk.
+    double localOnlyChangeDb = 0;
+    double doubleTalkChangeDb = 0;
+};
+
+EchoCallMeasures measureEchoCall(const velmoecho::fixture::Scenario& scenario, const PulseEchoCall::Result& result);
+
+/// The level of what `signal` holds of `voice` against `voice` itself over
+/// [from, to), in dB: the part of the signal that follows the voice, 20 ms at
+/// a time, so another voice or noise in the signal hardly counts; read where
+/// the stretch lies within 20 ms.
+double voiceLevelChangeDb(const std::vector<float>& signal, const std::vector<float>& voice, std::size_t from,
+                          std::size_t to);
+
+} // namespace velm::test
