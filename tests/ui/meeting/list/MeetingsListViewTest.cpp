@@ -273,7 +273,7 @@ TEST_F(MeetingsListViewTest, TheEmptyStateWaitsForTheFirstPageAndFollowsTheSetUp
 // hands the keyboard's focus from its action to the new one's.
 TEST_F(MeetingsListViewTest, TheEmptyStateMadeAgainKeepsTheFocusOnItsAction)
 {
-    m_needsSetup = true;
+    m_setup.needsSetup = true;
     auto view = makeView();
     view->show();
     view->activateWindow();
