@@ -65,7 +65,11 @@ void MeetingTranscriber::decideProfile()
 void MeetingTranscriber::adjustConfig()
 {
     m_config.overlapSamples = std::max<qint64>(m_config.overlapSamples, 16000);
-    m_config.hardCutLookaheadSamples = 8000;
+    // A cut inside speech waits until the whole overlap after it is there:
+    // the next chunk drops what it hears mostly before the cut, which is only
+    // sound when this chunk heard as far past the cut as that chunk hears
+    // before it. With less, the end of a sentence across the cut is lost.
+    m_config.hardCutLookaheadSamples = m_config.overlapSamples;
 }
 
 bool MeetingTranscriber::usesCloudBackend() const

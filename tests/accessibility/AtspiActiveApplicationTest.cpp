@@ -14,6 +14,22 @@ using namespace velm::test;
 
 using AtspiActiveApplicationTest = AccessibilityDesktopTest;
 
+namespace {
+
+/// Whether the application answers a call on `bus` now. Its answers reach
+/// `bus` in the order it gives them, so once this holds, the answer to any
+/// call sent to it earlier on `bus` has come too.
+bool answersOn(AtspiConnection& bus, qint32 processIdentifier)
+{
+    const QString busName = bus.applicationBusName(processIdentifier, 1000);
+    return !busName.isEmpty() &&
+           bus.call({busName, AtspiConnection::kRootPath}, QStringLiteral("org.a11y.atspi.Accessible"),
+                    QStringLiteral("GetChildren"), {}, 1000)
+                   .type() == QDBusMessage::ReplyMessage;
+}
+
+} // namespace
+
 // Where no window list exists (Wayland), the application in front is the one
 // whose window the accessibility bus reports active.
 TEST_F(AtspiActiveApplicationTest, NamesTheApplicationWhoseWindowIsActive)
@@ -41,14 +57,16 @@ TEST_F(AtspiActiveApplicationTest, NamesTheApplicationWhoseWindowIsActive)
 TEST_F(AtspiActiveApplicationTest, AnApplicationLeftOutIsFoundAgainOnceItAnswers)
 {
     startApplication();
-    AtspiActiveApplication source;
+    auto bus = AtspiConnection::open();
+    ASSERT_TRUE(bus);
+    AtspiActiveApplication source(bus);
     ASSERT_TRUE(waitUntil([&] { return source.frontmostApplication().has_value(); }));
     const auto pid = pid_t(application->processIdentifier());
     ASSERT_EQ(::kill(pid, SIGSTOP), 0);
     EXPECT_FALSE(source.frontmostApplication()) << "a stopped application answered";
     ASSERT_EQ(::kill(pid, SIGCONT), 0);
-    EXPECT_TRUE(waitUntil([&] { return source.frontmostApplication().has_value(); }, 10000))
-        << "the application stayed left out after it answered again";
+    ASSERT_TRUE(waitUntil([&] { return answersOn(*bus, qint32(pid)); }, 10000)) << "the application never answered";
+    EXPECT_TRUE(source.frontmostApplication()) << "the application stayed left out after it answered again";
 }
 
 // Applications that registered on the bus and then stopped answering (hung or
@@ -72,23 +90,24 @@ TEST_F(AtspiActiveApplicationTest, HungApplicationsCostOneBudgetAndAreLeftOut)
     startApplication();
     const qint32 front = qint32(application->processIdentifier());
 
-    AtspiActiveApplication source;
+    AtspiActiveApplication source(bus);
     QElapsedTimer watchdog;
     watchdog.start();
-    std::vector<std::optional<RunningApplication>> answers;
-    for (int lookup = 0; lookup < 5; ++lookup)
-        answers.push_back(source.frontmostApplication());
-    EXPECT_LT(watchdog.elapsed(), 5000) << "the lookups waited on the hung applications";
-    // The first lookup may run out on the hung ones; the later ones skip them.
-    // On a busy machine the application in front can itself miss a lookup's
-    // 100 ms, so a missed one is asked again: were the hung ones not left out,
-    // every lookup would run out on them and none would ever answer.
-    for (size_t lookup = 1; lookup < answers.size(); ++lookup) {
-        if (!answers[lookup])
-            waitUntil([&] { return (answers[lookup] = source.frontmostApplication()).has_value(); }, 10000);
-        ASSERT_TRUE(answers[lookup]) << "lookup " << lookup;
-        EXPECT_EQ(answers[lookup]->processIdentifier, front);
+    // The first lookup may run out on the hung ones, which leaves them out;
+    // were the application in front slow to answer it too, it would be back
+    // as soon as it answers. Were the hung ones not left out, every lookup
+    // would run out on them and none would ever answer.
+    source.frontmostApplication();
+    qint64 lookingMs = watchdog.elapsed();
+    ASSERT_TRUE(waitUntil([&] { return answersOn(*bus, front); }, 10000)) << "the application in front never answered";
+    watchdog.restart();
+    for (int lookup = 1; lookup <= 4; ++lookup) {
+        const std::optional<RunningApplication> answer = source.frontmostApplication();
+        ASSERT_TRUE(answer) << "lookup " << lookup;
+        EXPECT_EQ(answer->processIdentifier, front);
     }
+    lookingMs += watchdog.elapsed();
+    EXPECT_LT(lookingMs, 5000) << "the lookups waited on the hung applications";
     for (const auto& stopped : hung)
         ::kill(pid_t(stopped->processIdentifier()), SIGKILL);
 }

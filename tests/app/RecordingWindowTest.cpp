@@ -1,5 +1,5 @@
-#include "WindowFakes.h"
 #include "../ui/kit/ManualScheduler.h"
+#include "WindowFakes.h"
 #include "app/RecordingWindowController.h"
 #include "dictation/ApplicationState.h"
 #include "support/EventLoop.h"
@@ -12,12 +12,11 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QPushButton>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 
 #include <gtest/gtest.h>
-
 
 using namespace velm;
 using namespace velm::test;
@@ -158,6 +157,9 @@ struct AgentWindowTest : RecordingWindowTest {
 
     std::unique_ptr<RecordingWindowController> agentController()
     {
+        // The controller owns its surface: one made by an earlier controller
+        // is gone with it.
+        surface = nullptr;
         RecordingWindowController::Dependencies dependencies;
         dependencies.agentSessions = &agents;
         dependencies.makeChatSurface = [this] {
@@ -174,12 +176,13 @@ struct AgentWindowTest : RecordingWindowTest {
     }
 
     /// Shows the window with the agent's request displayed beside it.
-    void showAgentRequest(RecordingWindowController& windows)
+    [[nodiscard]] bool showAgentRequest(RecordingWindowController& windows)
     {
         state.setDisplayState(ApplicationState::DisplayState::agentPendingSend);
         windows.presentRecordingView();
-        // The surface follows a turn or two later; a loaded machine needs longer than a fixed pause.
-        waitUntil([this] { return surface && surface->panel.isVisible(); }, 2000);
+        // The surface follows a turn or two later.
+        return waitUntil(
+            [&] { return windows.window() && windows.window()->isVisible() && surface && surface->panel.isVisible(); });
     }
 };
 
@@ -189,8 +192,7 @@ TEST_F(AgentWindowTest, TheChatSurfaceSitsBesideTheWindowOnlyInTheAgentReplyStat
 {
     measure = true;
     auto windows = agentController();
-    showAgentRequest(*windows);
-    ASSERT_NE(surface, nullptr);
+    ASSERT_TRUE(showAgentRequest(*windows)) << "the request never showed beside the window";
     EXPECT_TRUE(surface->panel.isVisible());
     EXPECT_EQ(surface->tracked, windows->window());
     // Transparent until the surface has measured its content.
@@ -202,9 +204,9 @@ TEST_F(AgentWindowTest, TheChatSurfaceSitsBesideTheWindowOnlyInTheAgentReplyStat
     windows->showRecordingWindow();
     // The platform applies geometry changes in its own turn, so the width settles after the hide.
     waitUntil([&] {
-        return !surface->panel.isVisible() && windows->window()->windowOpacity() == 1
-            && windows->window()->width() == 429;
-    }, 2000);
+        return !surface->panel.isVisible() && windows->window()->windowOpacity() == 1 &&
+               windows->window()->width() == 429;
+    });
     EXPECT_FALSE(surface->panel.isVisible());
     EXPECT_EQ(surface->tracked, nullptr);
     EXPECT_EQ(windows->window()->windowOpacity(), 1);
@@ -222,7 +224,7 @@ TEST_F(AgentWindowTest, ClosingOverADisplayedRequestDependsOnWhetherAnAnswerIsOn
     for (const Case& c : {Case{0, true}, Case{1, false}, Case{2, false}}) {
         SCOPED_TRACE(c.answer);
         auto windows = agentController();
-        showAgentRequest(*windows);
+        ASSERT_TRUE(showAgentRequest(*windows)) << "the request never showed beside the window";
         agents.closeAnswer = c.answer;
         deactivated.clear();
         windows->window()->move(33, 44);
@@ -327,8 +329,7 @@ TEST_F(RecordingWindowTest, AFailureTakesItsOwnRowStaysUntilDismissedAndIsAnnoun
         if (!failure->isAncestorOf(candidate))
             content = candidate;
     ASSERT_NE(content, nullptr);
-    EXPECT_FALSE(inWindow(*failure).intersects(inWindow(*content)))
-        << "the reason is drawn over the window's text";
+    EXPECT_FALSE(inWindow(*failure).intersects(inWindow(*content))) << "the reason is drawn over the window's text";
     EXPECT_TRUE(windows.window()->rect().contains(inWindow(failure->text())));
     EXPECT_GE(failure->text().height(), failure->text().heightForWidth(failure->text().width()));
 

@@ -10,12 +10,12 @@ namespace velm {
 namespace {
 
 /// The configuration the transcriber plans with: defaults, overlap 1 s,
-/// lookahead 0.5 s, cap 5 s.
+/// lookahead 1 s (the whole overlap after a cut inside speech), cap 5 s.
 MeetingChunkConfig planningConfig()
 {
     MeetingChunkConfig config;
     config.overlapSamples = 16000;
-    config.hardCutLookaheadSamples = 8000;
+    config.hardCutLookaheadSamples = 16000;
     return config.withCap(5.0);
 }
 
@@ -80,18 +80,18 @@ TEST(MeetingChunkPlannerTest, DecidesEachCaseOfTheTable)
          {{0, 30000}, {40000, 76000}},
          false,
          cutFrom(0, 100000, 34000)},
-        {"full window, one run covering it, live without lookahead",
+        {"full window, one run covering it, live without the whole lookahead",
          0,
-         87999,
-         {{0, 87999}},
+         95999,
+         {{0, 95999}},
          false,
          MeetingChunkDecision::waiting()},
-        {"full window, one run covering it, live with lookahead",
+        {"full window, one run covering it, live with the lookahead: the whole overlap after the cut",
          0,
-         88000,
-         {{0, 88000}},
+         96000,
+         {{0, 96000}},
          false,
-         cutFrom(0, 88000, 80000)},
+         cutFrom(0, 96000, 80000)},
         {"full window, one run covering it, final", 0, 80000, {{0, 80000}}, true, cutFrom(0, 80000, 80000)},
         {"audio range never beyond the end",
          160000,

@@ -7,6 +7,8 @@
 #include "audio/WavIO.h"
 #include "support/LogCapture.h"
 
+#include <random>
+
 namespace velm {
 namespace {
 
@@ -270,6 +272,151 @@ TEST_F(MeetingTranscriberChunkingTest, ReadsNothingBeforeTheFileExistsAndDropsAB
     EXPECT_EQ(reports[0].description, "Meeting chunk backlog overflow");
     transcriber->cancel();
 }
+
+/// A sentence at known times, its words spread evenly over it.
+struct TimedSentence {
+    QString text;
+    float start = 0;
+    float end = 0;
+};
+
+/// Empty when `transcript` holds each sentence exactly once and in order,
+/// else what is wrong.
+QString orderProblem(const QString& transcript, const std::vector<TimedSentence>& sentences)
+{
+    qsizetype previous = -1;
+    for (const TimedSentence& sentence : sentences) {
+        const qsizetype at = transcript.indexOf(sentence.text);
+        if (at < 0)
+            return QStringLiteral("\"%1\" is missing from \"%2\"").arg(sentence.text, transcript);
+        if (transcript.indexOf(sentence.text, at + 1) >= 0)
+            return QStringLiteral("\"%1\" is there twice in \"%2\"").arg(sentence.text, transcript);
+        if (at < previous)
+            return QStringLiteral("\"%1\" comes too early in \"%2\"").arg(sentence.text, transcript);
+        previous = at;
+    }
+    return {};
+}
+
+/// Answers as a speech model does: a segment for each sentence it hears part
+/// of, holding the words whose middle lies in the request's audio and timed
+/// from the first of them to the last.
+ScriptedAnswer hearingSentences(const std::vector<TimedSentence>& sentences, float from, float to)
+{
+    ScriptedAnswer answer;
+    QStringList texts;
+    for (const TimedSentence& sentence : sentences) {
+        const QStringList words = sentence.text.split(u' ');
+        const float step = (sentence.end - sentence.start) / float(words.size());
+        RecordingSegment segment;
+        std::vector<RecordingWordTiming> heard;
+        for (int i = 0; i < words.size(); ++i) {
+            const float start = sentence.start + step * float(i);
+            const float middle = start + step / 2;
+            if (middle >= from && middle < to)
+                heard.push_back({words[i], start - from, start + step - from});
+        }
+        if (heard.empty())
+            continue;
+        QStringList heardWords;
+        for (const RecordingWordTiming& word : heard)
+            heardWords << word.text;
+        segment.text = heardWords.join(u' ');
+        segment.start = std::max(0.0f, heard.front().start);
+        segment.end = std::min(to - from, heard.back().end);
+        segment.words = std::move(heard);
+        answer.output.segments.append(segment);
+        texts << segment.text;
+    }
+    answer.output.text = texts.join(u' ');
+    return answer;
+}
+
+struct SeamCase {
+    const char* name;
+    QString voiceModelID;             ///< kv-4 transcribes up to three chunks at once
+    std::vector<double> delaySeconds; ///< per call; the last one for the rest
+};
+
+void PrintTo(const SeamCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+/// Speech without pauses (no detector), so every chunk is cut at the 5 s cap,
+/// and sentences that run across those cuts.
+class MeetingTranscriberSeamTest : public MeetingTranscriberTestBase, public ::testing::WithParamInterface<SeamCase> {
+protected:
+    /// Noise, so that a request's audio can be found in the recording.
+    static std::vector<float> speechWithoutPauses(double seconds)
+    {
+        std::mt19937 random(20261228);
+        std::uniform_real_distribution<float> level(-0.3f, 0.3f);
+        std::vector<float> audio(std::size_t(seconds * 16000));
+        for (float& sample : audio)
+            sample = level(random);
+        return audio;
+    }
+
+    const std::vector<TimedSentence> sentences = {
+        {QStringLiteral("Amber falcons circle quietly."), 1.0f, 2.6f},
+        // Cut at 5 s: its middle lies before the cut, its last word after
+        // the audio there was when the cut became due.
+        {QStringLiteral("Pricing memo goes out."), 4.05f, 5.9f},
+        {QStringLiteral("Budget review moves to Thursday."), 6.5f, 8.5f},
+        // Cut at 10 s, its middle after the cut.
+        {QStringLiteral("Design sketches arrive tomorrow."), 9.6f, 11.2f},
+        {QStringLiteral("Hiring freeze ends soon."), 14.1f, 15.85f},
+    };
+};
+
+TEST_P(MeetingTranscriberSeamTest, ASentenceCutAtASeamIsKeptOnceHoweverLateItsUploadsAreAnswered)
+{
+    const SeamCase& c = GetParam();
+    RecordingLocator locator(oggPath());
+    ScriptedMeetingVoiceModel model(clock, [&](const MeetingTranscriptionRequest& request, int call) {
+        const float from = float(locator.locate(request.samples)) / 16000.0f;
+        ScriptedAnswer answer = hearingSentences(sentences, from, from + float(request.samples.size()) / 16000.0f);
+        answer.delaySeconds = c.delaySeconds[std::min(std::size_t(call), c.delaySeconds.size() - 1)];
+        return answer;
+    });
+    auto configured = config(c.voiceModelID);
+    configured.vadModelPath.clear();
+    auto transcriber = makeTranscriber(configured, model);
+    QString running;
+    transcriber->setOnTranscriptUpdate([&](QString text, std::vector<RecordingSegment>) { running = text; });
+    transcriber->start();
+    // The audio arrives in half seconds from 0.1 s on, so each cut becomes
+    // due with 0.6 s of audio after it.
+    std::vector<float> audio = speechWithoutPauses(17);
+    session->writeMeetingChunk(std::vector<float>(audio.begin(), audio.begin() + 1600));
+    audio.erase(audio.begin(), audio.begin() + 1600);
+    writeAudio(audio, [&] {
+        finishWithClock(clock, transcriber->nudge(), 30);
+        clock.advance(0.5); // the meeting runs in real time
+        spinFor(2);
+    });
+    finishFile();
+    const auto final = finishWithClock(clock, transcriber->finish(std::nullopt, false, std::nullopt));
+
+    const auto& results = transcriber->results();
+    ASSERT_GE(results.size(), 3u);
+    EXPECT_EQ(results[0].nominalRange.upper, 80000) << "cut at the cap";
+    EXPECT_EQ(results[1].nominalRange.upper, 160000) << "cut at the cap";
+    EXPECT_EQ(orderProblem(final.text, sentences), QString());
+    EXPECT_EQ(orderProblem(running, sentences), QString()) << "the running transcript";
+    session->waitForWrites();
+    EXPECT_EQ(orderProblem(RecordingMetadataWriter::read(*session->folderPath()).result, sentences), QString())
+        << "meta.json";
+}
+
+// Every answer slow enough that the cap stays at 5 s.
+INSTANTIATE_TEST_SUITE_P(
+    Uploads, MeetingTranscriberSeamTest,
+    ::testing::Values(SeamCase{"OneAtATimeEachAnsweredSlowly", QStringLiteral("whisper-small"), {2.0}},
+                      SeamCase{"TheSecondAnsweredBeforeTheFirst", QStringLiteral("kv-4"), {8.0, 2.0}},
+                      SeamCase{"TheThirdAnsweredBeforeTheFirstTwo", QStringLiteral("kv-4"), {14.0, 9.0, 2.0}}),
+    [](const ::testing::TestParamInfo<SeamCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace velm

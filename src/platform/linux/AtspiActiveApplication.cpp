@@ -8,7 +8,6 @@
 
 #include <QDBusArgument>
 #include <QDBusPendingCall>
-#include <QDBusPendingCallWatcher>
 #include <QFileInfo>
 
 #include <vector>
@@ -84,41 +83,44 @@ bool AtspiActiveApplication::isPaused(const QString& busName)
     const auto paused = m_hungUntil.find(busName);
     if (paused == m_hungUntil.end())
         return false;
+    if (const auto sent = m_probes.find(busName); sent != m_probes.end() && sent->isFinished()) {
+        const bool answered = sent->reply().type() == QDBusMessage::ReplyMessage;
+        m_probes.erase(sent);
+        if (answered) {
+            m_hungUntil.erase(paused);
+            return false;
+        }
+    }
     if (paused->hasExpired()) {
         m_hungUntil.erase(paused);
+        m_probes.remove(busName);
         return false;
     }
+    probe(busName);
     return true;
 }
 
 void AtspiActiveApplication::noteAnswer(const QString& busName, const QDBusMessage& reply)
 {
-    if (AtspiConnection::errorOf(reply) != AccessibilityError::cannotComplete)
+    if (AtspiConnection::errorOf(reply) != AccessibilityError::cannotComplete || m_hungUntil.contains(busName))
         return;
     logMessage(QStringLiteral("An accessible application did not answer in time; leaving it out for %1 s")
                    .arg(kHungApplicationPauseMs / 1000));
     m_hungUntil.insert(busName, QDeadlineTimer(kHungApplicationPauseMs));
+    probe(busName);
 }
 
-void AtspiActiveApplication::probe(const AtspiObjectReference& application)
+void AtspiActiveApplication::probe(const QString& busName)
 {
     // A slow answer on a busy machine can run out a lookup's budget: the
     // application is left out only for as long as it really does not answer,
-    // or the one in front could go unfound for the whole pause.
-    const QString busName = application.busName;
-    if (!m_connection || m_probing.contains(busName))
+    // or the one in front could go unfound for the whole pause. The probe
+    // goes out at once, so an application that answers it is back in the
+    // very next lookup.
+    if (!m_connection || m_probes.contains(busName))
         return;
-    m_probing.insert(busName);
-    auto* watcher =
-        new QDBusPendingCallWatcher(m_connection->asyncCall(application, kActiveLookupAccessible,
-                                                            QStringLiteral("GetChildren"), {}, kHungApplicationPauseMs),
-                                    this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, busName](QDBusPendingCallWatcher* call) {
-        m_probing.remove(busName);
-        if (call->reply().type() == QDBusMessage::ReplyMessage)
-            m_hungUntil.remove(busName);
-        call->deleteLater();
-    });
+    m_probes.insert(busName, m_connection->asyncCall({busName, AtspiConnection::kRootPath}, kActiveLookupAccessible,
+                                                     QStringLiteral("GetChildren"), {}, kHungApplicationPauseMs));
 }
 
 std::optional<RunningApplication> AtspiActiveApplication::frontmostApplication()
@@ -132,9 +134,7 @@ std::optional<RunningApplication> AtspiActiveApplication::frontmostApplication()
                         QStringLiteral("GetChildren"), {}, remainingMs(deadline));
     QList<AtspiObjectReference> applications;
     for (const AtspiObjectReference& application : childrenIn(registryReply)) {
-        if (isPaused(application.busName))
-            probe(application);
-        else
+        if (!isPaused(application.busName))
             applications.append(application);
     }
 

@@ -4,10 +4,10 @@
 #include "platform/FrontmostApplication.h"
 
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QObject>
-#include <QSet>
 
 #include <memory>
 
@@ -21,8 +21,8 @@ struct AtspiObjectReference;
 /// on the AT-SPI bus. Its process names the executable; the executable's
 /// name stands in for the window class. A lookup is bounded by one budget
 /// for all its calls, and an application that does not answer is left out of
-/// lookups for a while, until it answers a call sent to it in the meantime.
-/// Main thread only.
+/// lookups for a while, until it answers a call sent to it as soon as it was
+/// left out. Main thread only.
 class AtspiActiveApplication final : public QObject, public FrontmostApplicationSource, public ActiveWindow {
     Q_OBJECT
 public:
@@ -40,19 +40,22 @@ private slots:
 
 private:
     bool connectBus();
+    /// Whether the application is left out of this lookup. One whose probe
+    /// has been answered is taken back, whether or not the event loop has
+    /// turned since the answer came.
     bool isPaused(const QString& busName);
     void noteAnswer(const QString& busName, const QDBusMessage& reply);
-    /// Asks a left-out application again without waiting; an answer takes
-    /// it back into lookups.
-    void probe(const AtspiObjectReference& application);
+    /// Asks a left-out application again without waiting, unless a probe is
+    /// on its way already.
+    void probe(const QString& busName);
 
     std::shared_ptr<AtspiConnection> m_connection;
     std::function<void()> m_handler;
     bool m_listening = false;
     /// Applications that let a call run out, until when they are left out.
     QHash<QString, QDeadlineTimer> m_hungUntil;
-    /// Left-out applications with a probe on its way.
-    QSet<QString> m_probing;
+    /// The probe sent to each left-out application.
+    QHash<QString, QDBusPendingCall> m_probes;
 };
 
 } // namespace velm
