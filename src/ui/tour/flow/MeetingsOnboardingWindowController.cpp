@@ -13,8 +13,35 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWidget>
 
 namespace velm {
+
+namespace {
+
+/// The tour's window. Once closed it keeps the flow and the calendar
+/// connection its content shows, and deletes that content before them: a
+/// widget's destroyed() comes before its children are deleted, too early to
+/// let them go then.
+class TourWindow final : public QWidget {
+public:
+    TourWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {}
+    ~TourWindow() override { delete m_content.data(); }
+
+    void setContent(QWidget* content) { m_content = content; }
+    void keep(std::unique_ptr<MeetingsOnboardingFlow> flow, std::unique_ptr<MeetingsCalendarConnection> calendar)
+    {
+        m_flow = std::move(flow);
+        m_calendar = std::move(calendar);
+    }
+
+private:
+    QPointer<QWidget> m_content;
+    std::unique_ptr<MeetingsCalendarConnection> m_calendar;
+    std::unique_ptr<MeetingsOnboardingFlow> m_flow;
+};
+
+} // namespace
 
 MeetingsOnboardingWindowController::MeetingsOnboardingWindowController(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_deps(std::move(dependencies))
@@ -79,11 +106,12 @@ void MeetingsOnboardingWindowController::show()
     DelayScheduler& delays = m_deps.delays ? *m_deps.delays : DelayScheduler::qtTimers();
     const bool reduce = m_deps.reduceMotion();
     m_flow = std::make_unique<MeetingsOnboardingFlow>(
-        MeetingsOnboardingFlow::Environment{delays, m_deps.permission, m_deps.reduceMotion}, MeetingsOnboardingStep::detect);
+        MeetingsOnboardingFlow::Environment{delays, m_deps.permission, m_deps.reduceMotion},
+        MeetingsOnboardingStep::detect);
     if (m_deps.calendar)
         m_calendar = std::make_unique<MeetingsCalendarConnection>(*m_deps.calendar, delays);
 
-    auto* window = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    auto* window = new TourWindow;
     window->setAttribute(Qt::WA_TranslucentBackground);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(QCoreApplication::translate("MeetingsTour", "Meetings"));
@@ -101,6 +129,7 @@ void MeetingsOnboardingWindowController::show()
         },
         window);
     layout->addWidget(m_root);
+    window->setContent(m_root);
     GlassWindowShape::Style style;
     style.shape = [window] { return GlassWindowShape::roundedRect(QRectF(window->rect()), kCornerRadius); };
     style.compositedBacking = 1;
@@ -139,7 +168,7 @@ void MeetingsOnboardingWindowController::tearDown()
         m_flow->stopPolling();
         m_flow->playback().stop(false);
     }
-    // The window goes with its own close; the flow it shows, after it.
+    // The window goes with its own close; the flow it shows, after its content.
     QWidget* window = m_window;
     m_window = nullptr;
     m_root = nullptr;
@@ -147,12 +176,7 @@ void MeetingsOnboardingWindowController::tearDown()
     if (window && !window->testAttribute(Qt::WA_DeleteOnClose))
         window->deleteLater();
     if (window) {
-        auto* flow = m_flow.release();
-        auto* calendar = m_calendar.release();
-        connect(window, &QObject::destroyed, [flow, calendar] {
-            delete flow;
-            delete calendar;
-        });
+        static_cast<TourWindow*>(window)->keep(std::move(m_flow), std::move(m_calendar));
     } else {
         m_flow.reset();
         m_calendar.reset();

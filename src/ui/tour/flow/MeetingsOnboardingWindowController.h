@@ -70,6 +70,7 @@ public:
     bool isOpen() const { return m_window != nullptr; }
     QWidget* window() const { return m_window; }
     MeetingsOnboardingFlow* flow() const { return m_flow.get(); }
+    MeetingsCalendarConnection* calendar() const { return m_calendar.get(); }
     MeetingsOnboardingRoot* root() const { return m_root; }
     GlassWindowShape* shape() const { return m_shape; }
 

@@ -1,10 +1,14 @@
 #include "ui/tour/flow/MeetingsOnboardingWindowController.h"
 
 #include "audio/SystemAudioPermission.h"
+#include "cloud/CalendarService.h"
+#include "cloud/CalendarServiceSource.h"
 #include "meeting/detection/MeetingDetectionService.h"
+#include "platform/fake/ScriptedCalendarStore.h"
 #include "platform/fake/ScriptedSystemAudioPermissionProvider.h"
 #include "support/EventLoop.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
+#include "ui/tour/flow/MeetingsCalendarConnection.h"
 #include "ui/tour/flow/MeetingsOnboardingFlow.h"
 #include "util/UserDefaults.h"
 
@@ -25,11 +29,21 @@ struct WindowRig {
         MeetingDetectionService::registerModeDefault(defaults);
         settings.setGeometry(200, 150, 900, 640);
     }
-    std::unique_ptr<MeetingsOnboardingWindowController> make()
+    std::unique_ptr<MeetingsOnboardingWindowController> make(CalendarServiceSource* calendar = nullptr)
     {
         return std::make_unique<MeetingsOnboardingWindowController>(MeetingsOnboardingWindowController::Dependencies{
-            defaults, knobs, permission, [this] { return &settings; }, nullptr, nullptr, {}, [] { return false; },
-            nullptr, [] { return QList<ScreenArea>{{QRect(0, 0, 1920, 1080), QRect(0, 30, 1920, 1050)}}; }});
+            defaults,
+            knobs,
+            permission,
+            [this] { return &settings; },
+            calendar,
+            nullptr,
+            {},
+            [] { return false; },
+            nullptr,
+            [] {
+                return QList<ScreenArea>{{QRect(0, 0, 1920, 1080), QRect(0, 30, 1920, 1050)}};
+            }});
     }
 
     ScriptedSystemAudioPermissionProvider provider;
@@ -120,6 +134,39 @@ TEST(MeetingsOnboardingWindowController, ClosingStopsTheWatchAndTheSampleMeeting
 
     controller->show();
     EXPECT_EQ(controller->flow()->step(), MeetingsOnboardingStep::detect); // afresh
+}
+
+// What the window shows (the calendar row among it) goes before the flow and
+// the calendar connection it uses, which then go too.
+TEST(MeetingsOnboardingWindowController, ClosingKeepsTheFlowAndTheCalendarUntilTheContentHasGone)
+{
+    WindowRig rig;
+    ScriptedCalendarStore store;
+    CalendarService service({store, rig.defaults});
+    ExistingCalendarServiceSource source(service, QStringLiteral("/tmp/calendars"));
+    QPointer<MeetingsOnboardingFlow> flow;
+    QPointer<MeetingsCalendarConnection> calendar;
+    int goneAfterThem = 0;
+    auto controller = rig.make(&source);
+    controller->show();
+    ASSERT_TRUE(test::waitUntil([&] { return controller->window()->isVisible(); }));
+    flow = controller->flow();
+    calendar = controller->calendar();
+    ASSERT_TRUE(flow && calendar);
+    QPointer<QWidget> window = controller->window();
+    const QList<QWidget*> content = window->findChildren<QWidget*>();
+    ASSERT_FALSE(content.isEmpty());
+    for (QWidget* widget : content)
+        QObject::connect(widget, &QObject::destroyed, [&] {
+            if (!flow || !calendar)
+                ++goneAfterThem;
+        });
+
+    controller->closeWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return window.isNull(); }));
+    EXPECT_EQ(goneAfterThem, 0) << "of " << content.size() << " widgets";
+    EXPECT_TRUE(flow.isNull());
+    EXPECT_TRUE(calendar.isNull());
 }
 
 } // namespace
