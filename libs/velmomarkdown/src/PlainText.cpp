@@ -79,7 +79,7 @@ QString line(QStringView line)
     static const QRegularExpression prefix(
         QStringLiteral("^\\s*(?:#{1,6}\\s+|(?:>\\s*)+)?(?:(?:[-*+\u2022]|\\d+[.)])\\s+(?:\\[[ xX]\\]\\s+)?)?"),
         QRegularExpression::UseUnicodePropertiesOption);
-    const QRegularExpressionMatch match = prefix.match(line);
+    const QRegularExpressionMatch match = prefix.match(line.toString());
     return inlineText(line.sliced(match.hasMatch() ? match.capturedEnd() : 0)).trimmed();
 }
 

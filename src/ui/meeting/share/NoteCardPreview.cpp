@@ -73,12 +73,12 @@ QList<NoteCardLine> lines(const QString& markdown, const QString& title)
                 result.append({NoteCardLine::Kind::heading, text});
             continue;
         }
-        if (const auto match = task.match(line); match.hasMatch()) {
+        if (const auto match = task.match(line.toString()); match.hasMatch()) {
             result.append(
                 {NoteCardLine::Kind::task, velmomarkdown::PlainText::inlineText(line.mid(match.capturedEnd()))});
             continue;
         }
-        if (const auto match = bullet.match(line); match.hasMatch()) {
+        if (const auto match = bullet.match(line.toString()); match.hasMatch()) {
             result.append(
                 {NoteCardLine::Kind::bullet, velmomarkdown::PlainText::inlineText(line.mid(match.capturedEnd()))});
             continue;

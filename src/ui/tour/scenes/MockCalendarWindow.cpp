@@ -77,7 +77,7 @@ void hairline(QPainter& painter, const QRectF& rect, const QColor& color)
 
 QDateTime MockCalendarWindow::sampleDay()
 {
-    static const QDateTime day(QDate(2026, 10, 12), QTime(0, 0), Qt::LocalTime);
+    static const QDateTime day(QDate(2026, 10, 12), QTime(0, 0));
     return day.isValid() ? day : QDateTime::currentDateTime();
 }
 
@@ -260,7 +260,7 @@ void MockCalendarWindow::paint(QPainter& painter, const MockCalendarContent& con
                 }
                 painter.setFont(selected ? bold : medium);
                 painter.setPen(ink);
-                painter.drawText(cell, Qt::AlignCenter, dates.dayNumber(QDateTime(date, QTime(12, 0), Qt::LocalTime)));
+                painter.drawText(cell, Qt::AlignCenter, dates.dayNumber(QDateTime(date, QTime(12, 0))));
             }
         }
     }
