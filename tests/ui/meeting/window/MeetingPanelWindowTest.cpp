@@ -183,9 +183,10 @@ TEST_F(MeetingPanelWindowTest, SquareContentIsCutToAllFourRoundedCorners)
         for (const QPoint corner : {QPoint(1, 1), QPoint(right, 1), QPoint(1, bottom), QPoint(right, bottom)}) {
             EXPECT_NE(picture.pixelColor(corner), QColor(Qt::red))
                 << "composited " << composited << " at " << corner.x() << "," << corner.y();
-            if (composited)
+            if (composited) {
                 EXPECT_EQ(picture.pixelColor(corner).alpha(), 0)
                     << "see-through at " << corner.x() << "," << corner.y();
+            }
         }
         EXPECT_EQ(picture.pixelColor(366, 320), QColor(Qt::red));
         // Just inside each corner's curve the content shows.
