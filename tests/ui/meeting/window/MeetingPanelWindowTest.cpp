@@ -169,10 +169,12 @@ TEST_F(MeetingPanelWindowTest, SquareContentIsCutToAllFourRoundedCorners)
     for (const bool composited : {true, false}) {
         auto window = makeWindow({10, 10}, composited);
         auto* content = new QWidget;
-        content->setAutoFillBackground(true);
-        QPalette palette = content->palette();
+        auto* fill = new QWidget(content);
+        fill->setAutoFillBackground(true);
+        QPalette palette = fill->palette();
         palette.setColor(QPalette::Window, Qt::red);
-        content->setPalette(palette);
+        fill->setPalette(palette);
+        fill->setGeometry(0, 0, 2000, 2000);
         window->setContent(content);
         window->show();
         QImage picture(window->size(), QImage::Format_ARGB32_Premultiplied);

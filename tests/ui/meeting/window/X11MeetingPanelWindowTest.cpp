@@ -183,10 +183,12 @@ TEST(X11MeetingPanelWindowCorners, WithACompositorAllFourCornersAreRoundOverSqua
     MeetingPanelWindow window(options);
     // Content as square as the meeting views' own bars and columns.
     auto* content = new QWidget;
+    auto* fill = new QWidget(content);
     QPalette colours;
     colours.setColor(QPalette::Window, Qt::green);
-    content->setPalette(colours);
-    content->setAutoFillBackground(true);
+    fill->setPalette(colours);
+    fill->setAutoFillBackground(true);
+    fill->setGeometry(0, 0, 2000, 2000);
     window.setContent(content);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
