@@ -9,7 +9,7 @@
 #include "ui/meetingtoasts/MeetingToastSurface.h"
 #include "ui/meetingtoasts/MeetingToastView.h"
 
-#include <QVBoxLayout>
+#include <QResizeEvent>
 
 #include <cmath>
 
@@ -23,9 +23,6 @@ MeetingToastWindow::MeetingToastWindow(MeetingToastModel& model, MeetingToastEnv
     m_presenter = new MeetingToastPresenterView(model, true, std::move(environment), this);
     setObjectName(QStringLiteral("MeetingToastWindow"));
     setAttribute(Qt::WA_ShowWithoutActivating);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_presenter);
     // Without a compositing manager the clear margin around the card would
     // show black: the card is then drawn opaque and the window cut to it.
     m_shape = new GlassWindowShape(*this, {[this] { return visibleShape(); }, {}, 0}, compositing);
@@ -42,10 +39,9 @@ bool MeetingToastWindow::drawsOpaque() const
 
 QPainterPath MeetingToastWindow::visibleShape() const
 {
-    // Read before the layout has placed the presenter (a hidden window is
-    // laid out only when shown): it fills the window.
-    m_presenter->resize(size());
-    const QRect card = m_presenter->cardFrame();
+    if (!m_placement)
+        m_presenter->setGeometry(rect());
+    const QRect card = m_presenter->cardFrame().translated(m_presenter->pos());
     QPainterPath shape = continuousRoundedRect(card, MeetingToastSurface::kCornerRadius);
     if (m_model.isHovering()) {
         // The drawn circle, 4 points up and left of the card's corner.
@@ -57,9 +53,26 @@ QPainterPath MeetingToastWindow::visibleShape() const
     return shape;
 }
 
-QPoint MeetingToastWindow::placement(const QRect& available, const QSize& size)
+MeetingToastWindow::Placement MeetingToastWindow::placement(const QRect& available, const QSize& contentSize)
 {
-    return {available.x() + available.width() - size.width() + 44, available.y() - 44};
+    const QPoint origin(available.x() + available.width() - contentSize.width() + 44, available.y() - 44);
+    const QRect frame = QRect(origin, contentSize) & available;
+    return {frame, origin - frame.topLeft()};
+}
+
+void MeetingToastWindow::place(const QRect& available, const QSize& contentSize)
+{
+    m_placement = placement(available, contentSize);
+    m_presenter->setGeometry(QRect(m_placement->contentOrigin, contentSize));
+    setGeometry(m_placement->frame);
+    m_shape->reshape();
+}
+
+void MeetingToastWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_placement)
+        m_presenter->setGeometry(rect());
 }
 
 QSize MeetingToastWindow::fittingSize(qreal width, qreal height)

@@ -5,6 +5,8 @@
 #include <QPainterPath>
 #include <QWidget>
 
+#include <optional>
+
 namespace velm {
 
 class CompositorStatus;
@@ -32,20 +34,33 @@ public:
     /// window coordinates: what the window is cut to without a compositor.
     QPainterPath visibleShape() const;
 
-    /// The top-left corner that puts the card 8 points inside the top-right
-    /// corner of `available` (the presenter keeps 52 points around the card).
-    static QPoint placement(const QRect& available, const QSize& size);
+    struct Placement {
+        /// The window's frame, inside the available area.
+        QRect frame;
+        /// Where the presenter's top-left corner sits in the window.
+        QPoint contentOrigin;
+    };
+    /// Puts the card 8 points inside the top-right corner of `available`
+    /// for a presenter of `contentSize` (it keeps 52 points around the
+    /// card); the window is cut to the area, so the clear margin never
+    /// reaches over panels at the screen's edges.
+    static Placement placement(const QRect& available, const QSize& contentSize);
+    /// Sizes the presenter to `contentSize` and the window as placement() says.
+    void place(const QRect& available, const QSize& contentSize);
     /// The window's size for a measured fitting size; 420 × 168 when that
     /// is not finite or not positive.
     static QSize fittingSize(qreal width, qreal height);
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     MeetingToastModel& m_model;
     MeetingToastPresenterView* m_presenter = nullptr;
     GlassWindowShape* m_shape = nullptr;
+    /// Set by place(); until then the presenter fills the window.
+    std::optional<Placement> m_placement;
 };
 
 } // namespace velm

@@ -100,9 +100,11 @@ void MeetingToastWindowController::showToast(const MeetingToastState& state, std
     m_window = window;
 
     const QSize fitting = window->presenter().sizeHint();
-    window->resize(MeetingToastWindow::fittingSize(fitting.width(), fitting.height()));
+    const QSize size = MeetingToastWindow::fittingSize(fitting.width(), fitting.height());
     if (QScreen* screen = QGuiApplication::primaryScreen())
-        window->move(MeetingToastWindow::placement(screen->availableGeometry(), window->size()));
+        window->place(screen->availableGeometry(), size);
+    else
+        window->resize(size);
     window->show();
     window->raise();
     raisePass(0);

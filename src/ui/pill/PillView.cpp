@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velm {
@@ -208,7 +209,10 @@ void PillView::layOutContent()
         widget->setVisible(shown);
         if (!shown)
             return;
-        widget->move(int(std::lround(x)), int(std::lround(middle - widget->height() / 2.0)));
+        // Centred on the capsule, but never past the window's edges: at the
+        // screen's top the 8-point bar is shorter than a button.
+        const int centred = int(std::lround(middle - widget->height() / 2.0));
+        widget->move(int(std::lround(x)), std::clamp(centred, 0, std::max(0, height() - widget->height())));
         x += w;
     };
     if (showMode)
@@ -222,7 +226,7 @@ void PillView::layOutContent()
     // view of the window; keep them inside only.
     for (QWidget* button :
          {static_cast<QWidget*>(m_mode), static_cast<QWidget*>(m_record), static_cast<QWidget*>(m_expand)}) {
-        if (button->isVisible() && !capsule.contains(QRectF(button->geometry()).center()))
+        if (button->isVisible() && !capsule.contains(QPointF(QRectF(button->geometry()).center().x(), middle)))
             button->setVisible(false);
     }
 }

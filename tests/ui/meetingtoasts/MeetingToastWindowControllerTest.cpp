@@ -332,12 +332,37 @@ TEST(MeetingToastWindow, SizeAndPlacement)
     EXPECT_EQ(MeetingToastWindow::fittingSize(300, inf), QSize(420, 168));
     EXPECT_EQ(MeetingToastWindow::fittingSize(0, 100), QSize(420, 168));
     EXPECT_EQ(MeetingToastWindow::fittingSize(300.2, 100), QSize(301, 100));
-    // The card's top-right corner 8 points inside the available area's.
-    const QRect available(0, 30, 1920, 1050);
+    // The card's top-right corner 8 points inside the available area's, and
+    // the window (its clear margin cut where it meets an edge) inside the area.
+    const QRect areas[] = {QRect(0, 0, 1280, 720), QRect(0, 30, 1280, 690), QRect(0, 0, 1600, 1000),
+                           QRect(48, 28, 1552, 972), QRect(1280, 40, 1600, 960)};
     const QSize size(500, 170);
-    const QPoint origin = MeetingToastWindow::placement(available, size);
-    EXPECT_EQ(origin.x() + size.width() - 52, available.right() + 1 - 8);
-    EXPECT_EQ(origin.y() + 52, available.top() + 8);
+    for (const QRect& available : areas) {
+        const MeetingToastWindow::Placement placed = MeetingToastWindow::placement(available, size);
+        EXPECT_TRUE(available.contains(placed.frame)) << available.x() << "," << available.y();
+        const QPoint origin = placed.frame.topLeft() + placed.contentOrigin;
+        EXPECT_EQ(origin.x() + size.width() - 52, available.right() + 1 - 8);
+        EXPECT_EQ(origin.y() + 52, available.top() + 8);
+        // Only the margins on the top and right are cut.
+        EXPECT_EQ(placed.frame.left(), origin.x());
+        EXPECT_EQ(placed.frame.bottom(), origin.y() + size.height() - 1);
+    }
+}
+
+TEST(MeetingToastWindow, APlacedWindowKeepsTheCardWhereItWasMeant)
+{
+    Fixture f;
+    f.showDetected();
+    MeetingToastWindow* window = f.controller.window();
+    ASSERT_TRUE(window);
+    const QRect available(0, 30, 1280, 690);
+    const QSize size = window->presenter().sizeHint();
+    window->place(available, size);
+    EXPECT_TRUE(available.contains(window->geometry()));
+    const QRect card = window->presenter().cardFrame().translated(window->presenter().pos());
+    EXPECT_EQ(window->width() - 1 - card.right(), 8);
+    EXPECT_EQ(card.top(), 8);
+    EXPECT_TRUE(window->visibleShape().boundingRect().toAlignedRect().contains(card));
 }
 
 TEST(MeetingToastWindowController, IdleHoldsNoWindow)
@@ -443,7 +468,7 @@ TEST(MeetingToastWindowController, WithoutACompositorTheWindowIsCutToTheCardLive
     const auto cut = [window] {
         return QRegion(window->visibleShape().toFillPolygon().toPolygon()) & QRegion(window->rect());
     };
-    const QRect card = window->presenter().cardFrame();
+    const QRect card = window->presenter().cardFrame().translated(window->presenter().pos());
     ASSERT_FALSE(card.isEmpty());
     EXPECT_TRUE(window->testAttribute(Qt::WA_TranslucentBackground));
     EXPECT_TRUE(window->drawsOpaque());

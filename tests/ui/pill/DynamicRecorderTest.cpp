@@ -274,3 +274,31 @@ TEST_F(RecorderFixture, AuxPanelAnswersItsRequestsOnlyInThePillForm)
         EXPECT_EQ(aux->pin(), point.auxPin) << point.id;
     }
 }
+
+TEST_F(RecorderFixture, ThePillAndItsButtonsStayInsideTheWorkAreaAtEveryPoint)
+{
+    // Work areas with panels along their top and left edges.
+    const QRectF areas[] = {QRectF(0, 0, 1280, 720), QRectF(0, 32, 1280, 688), QRectF(0, 0, 1600, 1000),
+                            QRectF(48, 28, 1552, 972)};
+    for (const QRectF& area : areas) {
+        screens = {area};
+        for (const SnapPoint& point : SnapPoints::forScreen(area)) {
+            state.setSnapPointID(point.id);
+            recorder = std::make_unique<DynamicRecorder>(
+                DynamicRecorder::Dependencies{state, meeting, bus, time, [this] { return screens; }, nullptr, nullptr});
+            recorder->show();
+            recorder->view()->settleMotion();
+            QWidget* panel = recorder->panel();
+            ASSERT_TRUE(panel);
+            const QRect work = area.toRect();
+            EXPECT_TRUE(work.contains(panel->geometry())) << "point " << point.id;
+            for (const QWidget* child : panel->findChildren<QWidget*>()) {
+                if (!child->isVisibleTo(panel))
+                    continue;
+                const QRect global(child->mapTo(panel, QPoint(0, 0)) + panel->pos(), child->size());
+                EXPECT_TRUE(work.contains(global)) << "point " << point.id << ": " << child->metaObject()->className()
+                                                   << " at " << global.x() << "," << global.y();
+            }
+        }
+    }
+}

@@ -6,6 +6,7 @@
 #include "ui/history/DeleteConfirmation.h"
 #include "ui/kit/GlassIconButton.h"
 #include "ui/kit/NativeWindowButtons.h"
+#include "ui/kit/QuestionBox.h"
 #include "ui/kit/TimingCurves.h"
 #include "ui/meeting/MeetingStyle.h"
 #include "ui/meeting/MeetingViewModel.h"
@@ -58,17 +59,6 @@ void setControl(GlassIconButton* button, const QString& symbol, const QString& l
     button->circle()->setSystemImage(symbol);
     button->circle()->setAccessibleName(label);
     button->setToolTip(label);
-}
-
-/// A window-modal question whose title is visible in the box itself.
-QMessageBox* makeQuestion(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& message)
-{
-    auto* box = new QMessageBox(icon, title, title, QMessageBox::NoButton, parent);
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(message);
-    box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    return box;
 }
 
 } // namespace
@@ -363,8 +353,8 @@ void MeetingToolbar::requestStopConfirmation()
 {
     if (m_showStop)
         return;
-    QMessageBox* box = makeQuestion(this, QMessageBox::NoIcon, tr("End the recording?"),
-                                    tr("This stops the meeting and generates the summary."));
+    QMessageBox* box = makeQuestionBox(this, QMessageBox::NoIcon, tr("End the recording?"),
+                                       tr("This stops the meeting and generates the summary."));
     QPushButton* end = box->addButton(tr("End recording"), QMessageBox::AcceptRole);
     QPushButton* cancel = box->addButton(QMessageBox::Cancel);
     cancel->setText(tr("Cancel"));
@@ -382,8 +372,8 @@ void MeetingToolbar::requestDiscardConfirmation()
 {
     if (m_showDiscard)
         return;
-    QMessageBox* box = makeQuestion(this, QMessageBox::Warning, tr("Discard this recording?"),
-                                    tr("The audio and transcript are deleted. This can't be undone."));
+    QMessageBox* box = makeQuestionBox(this, QMessageBox::Warning, tr("Discard this recording?"),
+                                       tr("The audio and transcript are deleted. This can't be undone."));
     QPushButton* discard = box->addButton(tr("Discard recording"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(QMessageBox::Cancel);
     cancel->setText(tr("Cancel"));

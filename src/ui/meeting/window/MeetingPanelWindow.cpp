@@ -132,8 +132,12 @@ QPainterPath MeetingPanelWindow::outline() const
 
 void MeetingPanelWindow::layOutChrome()
 {
-    if (m_content)
+    if (m_content) {
         m_content->setGeometry(rect());
+        // The content's own fills (bars, columns) are square: cut them to the
+        // rounded plate, so all four corners are round with a compositor too.
+        m_content->setMask(m_shape->shapeRegion());
+    }
     const int t = kGripThickness;
     const int w = width();
     const int h = height();

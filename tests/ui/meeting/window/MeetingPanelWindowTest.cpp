@@ -164,6 +164,39 @@ TEST_F(MeetingPanelWindowTest, WithoutACompositorTheWindowIsOpaqueAndCutToItsCor
     EXPECT_FALSE(window->mask().contains(QPoint(1, 1)));
 }
 
+TEST_F(MeetingPanelWindowTest, SquareContentIsCutToAllFourRoundedCorners)
+{
+    for (const bool composited : {true, false}) {
+        auto window = makeWindow({10, 10}, composited);
+        auto* content = new QWidget;
+        auto* fill = new QWidget(content);
+        fill->setAutoFillBackground(true);
+        QPalette palette = fill->palette();
+        palette.setColor(QPalette::Window, Qt::red);
+        fill->setPalette(palette);
+        fill->setGeometry(0, 0, 2000, 2000);
+        window->setContent(content);
+        window->show();
+        QImage picture(window->size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        window->render(&picture);
+        const int right = window->width() - 2;
+        const int bottom = window->height() - 2;
+        for (const QPoint corner : {QPoint(1, 1), QPoint(right, 1), QPoint(1, bottom), QPoint(right, bottom)}) {
+            EXPECT_NE(picture.pixelColor(corner), QColor(Qt::red))
+                << "composited " << composited << " at " << corner.x() << "," << corner.y();
+            if (composited) {
+                EXPECT_EQ(picture.pixelColor(corner).alpha(), 0)
+                    << "see-through at " << corner.x() << "," << corner.y();
+            }
+        }
+        EXPECT_EQ(picture.pixelColor(366, 320), QColor(Qt::red));
+        // Just inside each corner's curve the content shows.
+        EXPECT_EQ(picture.pixelColor(10, bottom - 9), QColor(Qt::red));
+        EXPECT_EQ(picture.pixelColor(right - 9, bottom - 9), QColor(Qt::red));
+    }
+}
+
 TEST_F(MeetingPanelWindowTest, TheUsersCloseAsksTheDelegateAndTheWindowOutlivesIt)
 {
     AnsweringDelegate delegate;

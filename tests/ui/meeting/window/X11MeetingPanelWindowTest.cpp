@@ -18,6 +18,11 @@
 #include "util/NotificationCenter.h"
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
 
 #include <xcb/xcb.h>
 
@@ -136,6 +141,76 @@ TEST_F(X11MeetingPanelWindowTest, WithoutACompositorTheWindowHidesIntoThePillAnd
     EXPECT_TRUE(m_controller->isWindowVisible());
     ASSERT_TRUE(test::waitUntil([&] { return m_window->isActiveWindow(); }));
     ASSERT_TRUE(test::waitUntil([&] { return !m_controller->viewModel()->windowTransitioning(); }));
+}
+
+/// What the screen shows at `point` (global coordinates).
+QRgb screenPixel(QPoint point)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, point.x(), point.y(), 1, 1).toImage().pixel(0, 0);
+}
+
+/// A frameless window filling the screen in one colour, behind the subject.
+class ColourBackdrop final : public QWidget {
+public:
+    ColourBackdrop() : QWidget(nullptr, Qt::FramelessWindowHint)
+    {
+        setGeometry(QGuiApplication::primaryScreen()->geometry());
+        QPalette colours;
+        colours.setColor(QPalette::Window, Qt::magenta);
+        setPalette(colours);
+        setAutoFillBackground(true);
+    }
+};
+
+TEST(X11MeetingPanelWindowCorners, WithACompositorAllFourCornersAreRoundOverSquareContent)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X11 display with a window manager";
+    const QString program = qEnvironmentVariable("VELM_XCOMPMGR");
+    if (program.isEmpty())
+        GTEST_SKIP() << "xcompmgr is not installed (scripts/install-deps)";
+    ASSERT_TRUE(test::waitUntil(windowManagerRunning, 10000));
+    QProcess compositor;
+    compositor.start(program, {});
+    ASSERT_TRUE(compositor.waitForStarted());
+    ASSERT_TRUE(test::waitUntil([] { return CompositorStatus::shared().isComposited(); }, 10000));
+
+    ColourBackdrop backdrop;
+    backdrop.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
+    MeetingPanelWindow::Options options;
+    options.pointer = [] { return QPoint(100, 100); };
+    MeetingPanelWindow window(options);
+    // Content as square as the meeting views' own bars and columns.
+    auto* content = new QWidget;
+    auto* fill = new QWidget(content);
+    QPalette colours;
+    colours.setColor(QPalette::Window, Qt::green);
+    fill->setPalette(colours);
+    fill->setAutoFillBackground(true);
+    fill->setGeometry(0, 0, 2000, 2000);
+    window.setContent(content);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_FALSE(window.isOpaque());
+
+    const QRect frame = window.geometry();
+    const QPoint centre = frame.center();
+    ASSERT_TRUE(test::waitUntil([&] { return screenPixel(centre) == QColor(Qt::green).rgb(); }, 5000))
+        << "the content reaches the screen";
+    const QList<QPoint> corners{frame.topLeft() + QPoint(1, 1), frame.topRight() + QPoint(-1, 1),
+                                frame.bottomLeft() + QPoint(1, -1), frame.bottomRight() + QPoint(-1, -1)};
+    for (const QPoint corner : corners)
+        EXPECT_EQ(screenPixel(corner), QColor(Qt::magenta).rgb())
+            << "the desktop shows at " << corner.x() << "," << corner.y();
+    // Just inside the curve the content shows.
+    EXPECT_EQ(screenPixel(frame.bottomLeft() + QPoint(12, -12)), QColor(Qt::green).rgb());
+    EXPECT_EQ(screenPixel(frame.bottomRight() + QPoint(-12, -12)), QColor(Qt::green).rgb());
+
+    window.hide();
+    compositor.terminate();
+    compositor.waitForFinished(5000);
+    test::waitUntil([] { return !CompositorStatus::shared().isComposited(); }, 10000);
 }
 
 } // namespace
