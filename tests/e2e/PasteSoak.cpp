@@ -23,9 +23,9 @@ namespace {
 /// How long a person's finger stays on the stop chord.
 constexpr int kChordHoldMs = 150;
 
-const QStringList kNumbers{QStringLiteral("one"),   QStringLiteral("two"),   QStringLiteral("three"),
-                           QStringLiteral("four"),  QStringLiteral("five"),  QStringLiteral("six"),
-                           QStringLiteral("seven"), QStringLiteral("eight"), QStringLiteral("nine"),
+const QStringList kNumbers{QStringLiteral("one"),   QStringLiteral("two"),    QStringLiteral("three"),
+                           QStringLiteral("four"),  QStringLiteral("five"),   QStringLiteral("six"),
+                           QStringLiteral("seven"), QStringLiteral("eight"),  QStringLiteral("nine"),
                            QStringLiteral("ten"),   QStringLiteral("eleven"), QStringLiteral("twelve")};
 
 QString answerFor(int number)
@@ -71,9 +71,9 @@ bool activate(const DictationDesktop& desktop, const QString& window)
 std::optional<QString> readClipboard(const DictationDesktop& desktop)
 {
     QByteArray output;
-    if (desktop.run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                              QStringLiteral("clipboard")},
-                    &output, 3000) != 0)
+    if (desktop.run(QStringLiteral("xclip"),
+                    {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")}, &output,
+                    3000) != 0)
         return std::nullopt;
     return QString::fromUtf8(output);
 }
@@ -87,8 +87,8 @@ bool setClipboard(const DictationDesktop& desktop, const QString& text)
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(text.toUtf8()) < 0)
         return false;
     out.close();
-    desktop.run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i"),
-                                          file});
+    desktop.run(QStringLiteral("xclip"),
+                {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i"), file});
     return waitUntil([&] { return readClipboard(desktop) == text; }, 5000);
 }
 
@@ -175,7 +175,10 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
         endpoint.setSentence(sentence);
         const int answeredBefore = endpoint.answered();
 
-        dictation.targetActiveBefore = activeWindow(desktop) == target.window();
+        const QString activeBefore = activeWindow(desktop);
+        dictation.targetActiveBefore = activeBefore == target.window();
+        if (!dictation.targetActiveBefore)
+            problem(QStringLiteral("\"%1\" was active at the start key").arg(windowName(desktop, activeBefore)));
         keys.press(DictationRun::kToggleKeys);
         if (!waitUntil([&] { return desktop.isCapturing(); }, 10000))
             problem(QStringLiteral("the start key started no recording"));
@@ -205,7 +208,7 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
             expectedText = target.text();
         }
         dictation.targetActiveAfter = activeWindow(desktop) == target.window();
-        if (!dictation.targetActiveBefore || !dictation.targetActiveAfter)
+        if (!dictation.targetActiveAfter)
             problem(QStringLiteral("the active window was \"%1\" instead of the target")
                         .arg(windowName(desktop, activeWindow(desktop))));
 
