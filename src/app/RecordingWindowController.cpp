@@ -112,7 +112,8 @@ void orderFront(QWidget& window)
 RecordingWindowController::RecordingWindowController(ApplicationState& state, UserDefaults& defaults,
                                                      WindowContentProvider* content, Dependencies dependencies,
                                                      QObject* parent)
-    : QObject(parent), m_state(state), m_defaults(defaults), m_content(content), m_dependencies(std::move(dependencies)),
+    : QObject(parent), m_state(state), m_defaults(defaults), m_content(content),
+      m_dependencies(std::move(dependencies)),
       m_scheduler(m_dependencies.scheduler ? *m_dependencies.scheduler : DelayScheduler::qtTimers())
 {
 }
@@ -251,6 +252,32 @@ void RecordingWindowController::showFailure(const QString& reason)
     }
     m_failure->setReason(reason);
     m_failure->show();
+}
+
+QString RecordingWindowController::clipboardNoticeText()
+{
+    return tr("Copied — press Ctrl+V");
+}
+
+bool RecordingWindowController::showClipboardNotice()
+{
+    if (!m_window || !m_failure || m_state.isMinimized() || m_state.onboardingShowsRecording())
+        return false;
+    const QString notice = clipboardNoticeText();
+    m_failure->setReason(notice);
+    m_failure->show();
+    m_window->setWindowOpacity(1);
+    m_window->present(false);
+    m_state.isRecordingWindowVisible = true;
+    const quint64 generation = ++m_clipboardNotices;
+    QPointer<RecordingWindowController> self(this);
+    m_scheduler.schedule(kClipboardNoticeMs / 1000.0, [self, notice, generation] {
+        // A dictation that took the window back since has cleared the notice.
+        if (self && self->m_clipboardNotices == generation && self->shownFailure() == notice && self->m_window &&
+            self->m_window->isVisible())
+            self->closeRecordingWindow();
+    });
+    return true;
 }
 
 QString RecordingWindowController::shownFailure() const

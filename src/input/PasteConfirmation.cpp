@@ -49,8 +49,21 @@ PasteConfirmation::PasteConfirmation(ActiveWindow& activeWindow, FocusedElementR
 
 std::optional<FocusedFieldSnapshot> PasteConfirmation::captureFocusedEditableField()
 {
+    return captureField(true);
+}
+
+std::optional<FocusedFieldSnapshot> PasteConfirmation::captureReadableField()
+{
+    return captureField(false);
+}
+
+std::optional<FocusedFieldSnapshot> PasteConfirmation::captureField(bool onlyChromiumStyle)
+{
     const auto window = m_activeWindow.activeWindow();
-    if (!window || !window->processIdentifier || !m_probe.hasChromiumStyleFramework(window->executablePath))
+    if (!window || !window->processIdentifier)
+        return std::nullopt;
+    const bool chromiumStyle = m_probe.hasChromiumStyleFramework(window->executablePath);
+    if (onlyChromiumStyle && !chromiumStyle)
         return std::nullopt;
     std::shared_ptr<AccessibleElement> element = m_reader.focusedAXElement(window->processIdentifier);
     if (!element)
@@ -64,26 +77,34 @@ std::optional<FocusedFieldSnapshot> PasteConfirmation::captureFocusedEditableFie
     if (value.failed() || !value.value)
         return std::nullopt;
     const QString identity = window->windowClass.isEmpty() ? QStringLiteral("?") : window->windowClass;
-    return FocusedFieldSnapshot{identity, std::move(element), *value.value};
+    return FocusedFieldSnapshot{identity, std::move(element), *value.value, chromiumStyle};
 }
 
 QCoro::Task<bool> PasteConfirmation::pasteDidNotLand(std::shared_ptr<AccessibleElement> element, QString previousValue)
+{
+    auto watch = watchPaste(FocusedFieldSnapshot{{}, std::move(element), std::move(previousValue), true}, 250);
+    co_return co_await watch == PasteLanding::missing;
+}
+
+QCoro::Task<PasteLanding> PasteConfirmation::watchPaste(FocusedFieldSnapshot snapshot, int watchMs)
 {
     QElapsedTimer clock;
     clock.start();
     while (true) {
         co_await QCoro::sleepFor(10ms);
-        const auto value = element->stringAttribute(kAXValueAttribute);
-        if (value.failed() || !value.value || *value.value != previousValue)
-            co_return false;
-        if (clock.elapsed() >= 250)
+        const auto value = snapshot.element->stringAttribute(kAXValueAttribute);
+        if (value.failed() || !value.value)
+            co_return PasteLanding::unknown;
+        if (*value.value != snapshot.value)
+            co_return PasteLanding::landed;
+        if (clock.elapsed() >= watchMs)
             break;
     }
     const auto window = m_activeWindow.activeWindow();
     // The reader hands out one object per element, so identity is the element comparison.
     const std::shared_ptr<AccessibleElement> focused =
         m_reader.focusedAXElement(window ? window->processIdentifier : std::nullopt);
-    co_return focused&& focused.get() == element.get();
+    co_return focused&& focused.get() == snapshot.element.get() ? PasteLanding::missing : PasteLanding::unknown;
 }
 
 } // namespace velm
