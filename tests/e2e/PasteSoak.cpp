@@ -153,6 +153,13 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
     if (!waitUntil([&] { return keys.isGrabbedElsewhere(DictationRun::kToggleKeys); }, 20000))
         return fail(QStringLiteral("the application never took its global shortcuts\n") + app.log());
 
+    if (launch.waitForMainWindow) {
+        const bool mainWindowActive = waitUntil(
+            [&] { return windowName(desktop, activeWindow(desktop)).startsWith(QStringLiteral("Settings")); }, 20000);
+        if (!mainWindowActive)
+            return fail(QStringLiteral("no main window came up at launch without a tray\n") + app.log());
+    }
+
     std::vector<SoakDictation> dictations;
     std::vector<QString> expected(targets.size());
     const int total = launch.dictationsPerTarget * int(targets.size());
@@ -212,16 +219,31 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
             problem(QStringLiteral("the active window was \"%1\" instead of the target")
                         .arg(windowName(desktop, activeWindow(desktop))));
 
-        // A confirmed paste gives the user's clipboard back after the restore
-        // delay; one that could not be confirmed leaves the text there.
-        std::optional<QString> clipboard;
-        const bool promised = waitUntil(
+        // Every delivery is logged: a paste seen in the field gives the
+        // user's clipboard back after the restore delay; one that could not
+        // be seen leaves the text there (and says so).
+        std::optional<qint64> seen;
+        std::optional<qint64> leftOnClipboard;
+        const bool logged = waitUntil(
             [&] {
-                clipboard = readClipboard(desktop);
-                return clipboard && (target.readableField() ? *clipboard == userClipboard
-                                                            : clipboard->trimmed() == sentence.trimmed());
+                seen = app.lineArrival(QStringLiteral("Dictation delivered: paste keys sent"), stopNs);
+                leftOnClipboard = app.lineArrival(QStringLiteral("Dictation left on the clipboard"), stopNs);
+                return seen || leftOnClipboard;
             },
-            5000);
+            10000);
+        dictation.pasteSeen = bool(seen);
+        if (!logged)
+            problem(QStringLiteral("no delivery was logged"));
+        if (seen && !target.readableField())
+            problem(QStringLiteral("a paste into a field that cannot be read back was logged as seen"));
+        std::optional<QString> clipboard;
+        const bool promised = logged && waitUntil(
+                                            [&] {
+                                                clipboard = readClipboard(desktop);
+                                                return clipboard && (seen ? *clipboard == userClipboard
+                                                                          : clipboard->trimmed() == sentence.trimmed());
+                                            },
+                                            5000);
         dictation.clipboardAsPromised = promised;
         if (!promised)
             problem(QStringLiteral("the clipboard holds \"%1\"").arg(clipboard.value_or(QStringLiteral("<nothing>"))));

@@ -15,6 +15,9 @@ struct SoakLaunch {
     bool withTray = true;
     bool onboardingDone = true;
     int dictationsPerTarget = 3;
+    /// Without a tray host: the user waits until the main window that opens
+    /// at launch is in front before going to their field.
+    bool waitForMainWindow = false;
     std::vector<SoakTargetKind> targets;
 };
 
@@ -24,8 +27,10 @@ struct SoakDictation {
     int number = 0; ///< Within its launch, from 1.
     /// The field holds every dictation of this launch once, in order.
     bool landed = false;
-    /// The clipboard is the user's again where the paste was confirmed, the
-    /// dictated text where it could not be.
+    /// The application logged that it saw the paste land in the field.
+    bool pasteSeen = false;
+    /// The clipboard is the user's again where the paste was seen landing,
+    /// the dictated text where it could not be.
     bool clipboardAsPromised = false;
     /// _NET_ACTIVE_WINDOW was the target before the start key and once the text arrived.
     bool targetActiveBefore = false;

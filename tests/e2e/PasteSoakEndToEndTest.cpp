@@ -44,3 +44,26 @@ INSTANTIATE_TEST_SUITE_P(Launches, PasteSoakTest,
                          ::testing::Values(SoakCase{"WithTrayAfterOnboarding", true, true},
                                            SoakCase{"NoTrayFirstLaunch", false, false}),
                          [](const ::testing::TestParamInfo<SoakCase>& info) { return std::string(info.param.name); });
+
+// Without a tray the main window opens at launch; the user looks at it, then
+// clicks into their field and dictates twice: the field keeps the focus
+// before and after each dictation, and both texts land.
+TEST(PasteFocusTest, TheMainWindowOpenedAtLaunchNeverTakesTheFocusBackFromTheField)
+{
+    SoakLaunch launch;
+    launch.withTray = false;
+    launch.waitForMainWindow = true;
+    launch.dictationsPerTarget = 2;
+    launch.targets = {SoakTargetKind::qt};
+    QString setupError;
+    const std::vector<SoakDictation> dictations = runSoakLaunch(launch, &setupError);
+    ASSERT_TRUE(setupError.isEmpty()) << setupError.toStdString();
+    ASSERT_EQ(dictations.size(), 2u);
+    for (const SoakDictation& dictation : dictations) {
+        SCOPED_TRACE(dictation.number);
+        EXPECT_TRUE(dictation.targetActiveBefore);
+        EXPECT_TRUE(dictation.targetActiveAfter);
+        EXPECT_TRUE(dictation.landed);
+    }
+    EXPECT_TRUE(describeFailures(dictations).isEmpty()) << describeFailures(dictations).toStdString();
+}

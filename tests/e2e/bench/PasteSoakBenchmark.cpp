@@ -9,11 +9,11 @@
 
 #include <QCoreApplication>
 
+#include "../../support/BenchFigure.h"
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <vector>
-#include "../../support/BenchFigure.h"
 
 using namespace velm::test;
 
@@ -42,6 +42,7 @@ int main(int argc, char** argv)
     int dictated = 0;
     int lost = 0;
     int failed = 0;
+    std::map<SoakTargetKind, int> unseen;
     for (int index = 0; index < launches; ++index) {
         SoakLaunch launch;
         launch.withTray = index % 2 == 0;
@@ -60,13 +61,15 @@ int main(int argc, char** argv)
                 ++lost;
             if (!dictation.problem.isEmpty())
                 ++failed;
+            if (dictation.landed && !dictation.pasteSeen)
+                ++unseen[dictation.target];
             if (dictation.landed) {
                 latencies[dictation.target].push_back(dictation.stopToTextMs);
                 engine.push_back(dictation.engineMs);
             }
         }
-        std::printf("launch %d (tray %s, onboarding %s): %zu dictations\n%s", index + 1,
-                    launch.withTray ? "yes" : "no", launch.onboardingDone ? "done" : "not done", dictations.size(),
+        std::printf("launch %d (tray %s, onboarding %s): %zu dictations\n%s", index + 1, launch.withTray ? "yes" : "no",
+                    launch.onboardingDone ? "done" : "not done", dictations.size(),
                     qPrintable(describeFailures(dictations)));
         std::fflush(stdout);
     }
@@ -81,6 +84,8 @@ int main(int argc, char** argv)
                                  percentile(values, 0.5), "ms", engineMedian + 30);
         velm::bench::benchFigure(qPrintable(QStringLiteral("paste-soak-stop-to-text-p90-") + name),
                                  percentile(values, 0.9), "ms");
+        // Landed, but the application could not see it (and said so).
+        velm::bench::benchFigure(qPrintable(QStringLiteral("paste-soak-unseen-pastes-") + name), unseen[kind], "count");
     }
     return lost == 0 && failed == 0 ? 0 : 2;
 }
