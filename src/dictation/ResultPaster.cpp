@@ -136,8 +136,10 @@ QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys()
         co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::keysUnavailable};
     m_pasteReading.setRemainingTime(m_keys.pasteSettleMs());
     // Only a field that can be read back shows that the paste landed.
-    if (!snapshot)
+    if (!snapshot) {
+        logDebug(QStringLiteral("No focused field to read back after the paste"));
         co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::unconfirmed};
+    }
     auto watch = m_keys.pasteLanding(*snapshot);
     PasteLanding landing = co_await watch;
     if (landing == PasteLanding::missing) {

@@ -68,7 +68,8 @@ std::optional<FocusedFieldSnapshot> PasteConfirmation::captureField(bool onlyChr
     std::shared_ptr<AccessibleElement> element = m_reader.focusedAXElement(window->processIdentifier);
     if (!element)
         return std::nullopt;
-    element->setMessagingTimeout(0.1);
+    // A field read back only to see the paste land may answer slowly on a busy desktop.
+    element->setMessagingTimeout(chromiumStyle ? 0.1 : kReadBackTimeoutSeconds);
     const QString role = element->stringAttribute(kAXRoleAttribute).value.value_or(QString());
     const auto editable = element->boolAttribute(kAXEditableAttribute);
     if (!isTextRole(role) && !(!editable.failed() && editable.value.value_or(false)))
@@ -90,16 +91,23 @@ QCoro::Task<PasteLanding> PasteConfirmation::watchPaste(FocusedFieldSnapshot sna
 {
     QElapsedTimer clock;
     clock.start();
+    bool read = false;
     while (true) {
         co_await QCoro::sleepFor(10ms);
         const auto value = snapshot.element->stringAttribute(kAXValueAttribute);
-        if (value.failed() || !value.value)
-            co_return PasteLanding::unknown;
-        if (*value.value != snapshot.value)
-            co_return PasteLanding::landed;
+        if (!value.failed() && value.value) {
+            if (*value.value != snapshot.value)
+                co_return PasteLanding::landed;
+            read = true;
+        } else if (snapshot.pasteMayBeLost) {
+            co_return PasteLanding::unknown; // never repeat the chord on doubtful information
+        }
+        // Elsewhere a read that timed out on a busy desktop is tried again.
         if (clock.elapsed() >= watchMs)
             break;
     }
+    if (!read)
+        co_return PasteLanding::unknown;
     const auto window = m_activeWindow.activeWindow();
     // The reader hands out one object per element, so identity is the element comparison.
     const std::shared_ptr<AccessibleElement> focused =

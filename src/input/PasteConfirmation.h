@@ -49,6 +49,9 @@ private:
 /// it. Main thread only.
 class PasteConfirmation {
 public:
+    /// How long one read of a field that is only read back may take.
+    static constexpr double kReadBackTimeoutSeconds = 0.5;
+
     PasteConfirmation(ActiveWindow& activeWindow, FocusedElementReader& reader, ChromiumStyleProbe& probe);
 
     /// None unless the active program is Chromium-style and its focused
