@@ -56,6 +56,16 @@ QString windowName(const DictationDesktop& desktop, const QString& window)
     return QString::fromUtf8(output).trimmed();
 }
 
+/// Whether the window named `name` tells the window manager it takes no
+/// keyboard input (WM_HINTS input false); none when there is no such window.
+std::optional<bool> declinesInput(const DictationDesktop& desktop, const QString& name)
+{
+    QByteArray output;
+    if (desktop.run(QStringLiteral("xprop"), {QStringLiteral("-name"), name, QStringLiteral("WM_HINTS")}, &output) != 0)
+        return std::nullopt;
+    return output.contains("accepts input or input focus: False");
+}
+
 /// Activates the window as a click on its task-bar entry does, and waits
 /// until the window manager made it the active one.
 bool activate(const DictationDesktop& desktop, const QString& window)
@@ -215,6 +225,7 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
             expectedText = target.text();
         }
         dictation.targetActiveAfter = activeWindow(desktop) == target.window();
+        dictation.recordingWindowDeclinesInput = declinesInput(desktop, QStringLiteral("RecordingWindow"));
         if (!dictation.targetActiveAfter)
             problem(QStringLiteral("the active window was \"%1\" instead of the target")
                         .arg(windowName(desktop, activeWindow(desktop))));

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace velm::test {
@@ -35,6 +36,8 @@ struct SoakDictation {
     /// _NET_ACTIVE_WINDOW was the target before the start key and once the text arrived.
     bool targetActiveBefore = false;
     bool targetActiveAfter = false;
+    /// The recording window's WM_HINTS say it takes no input; none when it was never built.
+    std::optional<bool> recordingWindowDeclinesInput;
     double stopToTextMs = -1; ///< Stop key to the text in the field; -1 when it never came.
     double engineMs = 0;      ///< Time the loopback speech server spent answering.
     QString problem;          ///< What went wrong, for a failure message.

@@ -64,6 +64,8 @@ TEST(PasteFocusTest, TheMainWindowOpenedAtLaunchNeverTakesTheFocusBackFromTheFie
         EXPECT_TRUE(dictation.targetActiveBefore);
         EXPECT_TRUE(dictation.targetActiveAfter);
         EXPECT_TRUE(dictation.landed);
+        EXPECT_EQ(dictation.recordingWindowDeclinesInput, std::optional<bool>(true))
+            << "the recording window must never take the keyboard";
     }
     EXPECT_TRUE(describeFailures(dictations).isEmpty()) << describeFailures(dictations).toStdString();
 }
