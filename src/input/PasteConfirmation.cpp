@@ -60,16 +60,16 @@ std::optional<FocusedFieldSnapshot> PasteConfirmation::captureReadableField()
 std::optional<FocusedFieldSnapshot> PasteConfirmation::captureField(bool onlyChromiumStyle)
 {
     const auto window = m_activeWindow.activeWindow();
-    if (!window || !window->processIdentifier)
+    const std::optional<qint32> processIdentifier = window ? window->processIdentifier : std::nullopt;
+    const bool chromiumStyle = window && m_probe.hasChromiumStyleFramework(window->executablePath);
+    if (onlyChromiumStyle && (!processIdentifier || !chromiumStyle))
         return std::nullopt;
-    const bool chromiumStyle = m_probe.hasChromiumStyleFramework(window->executablePath);
-    if (onlyChromiumStyle && !chromiumStyle)
-        return std::nullopt;
-    std::shared_ptr<AccessibleElement> element = m_reader.focusedAXElement(window->processIdentifier);
+    // Without the program's identity (a Wayland desktop may not tell it), the
+    // accessibility bus's own focus is read back.
+    std::shared_ptr<AccessibleElement> element = m_reader.focusedAXElement(processIdentifier);
     if (!element)
         return std::nullopt;
-    // A field read back only to see the paste land may answer slowly on a busy desktop.
-    element->setMessagingTimeout(chromiumStyle ? 0.1 : kReadBackTimeoutSeconds);
+    element->setMessagingTimeout(0.1);
     const QString role = element->stringAttribute(kAXRoleAttribute).value.value_or(QString());
     const auto editable = element->boolAttribute(kAXEditableAttribute);
     if (!isTextRole(role) && !(!editable.failed() && editable.value.value_or(false)))
@@ -77,7 +77,7 @@ std::optional<FocusedFieldSnapshot> PasteConfirmation::captureField(bool onlyChr
     const auto value = element->stringAttribute(kAXValueAttribute);
     if (value.failed() || !value.value)
         return std::nullopt;
-    const QString identity = window->windowClass.isEmpty() ? QStringLiteral("?") : window->windowClass;
+    const QString identity = !window || window->windowClass.isEmpty() ? QStringLiteral("?") : window->windowClass;
     return FocusedFieldSnapshot{identity, std::move(element), *value.value, chromiumStyle};
 }
 
@@ -93,7 +93,7 @@ QCoro::Task<PasteLanding> PasteConfirmation::watchPaste(FocusedFieldSnapshot sna
     clock.start();
     bool read = false;
     while (true) {
-        co_await QCoro::sleepFor(10ms);
+        co_await QCoro::sleepFor(snapshot.pasteMayBeLost ? 10ms : 25ms);
         const auto value = snapshot.element->stringAttribute(kAXValueAttribute);
         if (!value.failed() && value.value) {
             if (*value.value != snapshot.value)

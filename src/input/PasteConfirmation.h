@@ -49,9 +49,6 @@ private:
 /// it. Main thread only.
 class PasteConfirmation {
 public:
-    /// How long one read of a field that is only read back may take.
-    static constexpr double kReadBackTimeoutSeconds = 0.5;
-
     PasteConfirmation(ActiveWindow& activeWindow, FocusedElementReader& reader, ChromiumStyleProbe& probe);
 
     /// None unless the active program is Chromium-style and its focused
@@ -61,8 +58,9 @@ public:
     /// The same for any program whose focused element is such a field: what
     /// a paste's landing is seen against.
     std::optional<FocusedFieldSnapshot> captureReadableField();
-    /// Watches the field for `watchMs` (reads every 10 ms) until its value
-    /// differs from the snapshot's.
+    /// Watches the field for `watchMs` until its value differs from the
+    /// snapshot's: every 10 ms where the paste may be lost, else every 25 ms,
+    /// a failed read tried again (a busy desktop may answer late).
     QCoro::Task<PasteLanding> watchPaste(FocusedFieldSnapshot snapshot, int watchMs);
     /// True when the element kept `previousValue` for 0.25 s and still has the
     /// focus; every read failure answers false (the paste is not repeated on
