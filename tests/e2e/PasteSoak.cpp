@@ -207,6 +207,7 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
         const qint64 stopNs = keys.lastEventNs();
         spinFor(kChordHoldMs);
         keys.release();
+        const qint64 releaseNs = keys.lastEventNs();
         if (!waitUntil([&] { return !desktop.isCapturing(); }, 10000))
             problem(QStringLiteral("the stop key did not stop the recording"));
 
@@ -216,6 +217,7 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
         dictation.landed = landed;
         if (landed) {
             dictation.stopToTextMs = double(target.changedAtNs() - stopNs) / 1e6;
+            dictation.releaseToTextMs = double(target.changedAtNs() - releaseNs) / 1e6;
             dictation.engineMs = endpoint.lastServerMs();
         } else {
             problem(QStringLiteral("the field holds \"%1\" (%2 transcriptions answered)")

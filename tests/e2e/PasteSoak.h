@@ -39,8 +39,11 @@ struct SoakDictation {
     /// The recording window's WM_HINTS say it takes no input; none when it was never built.
     std::optional<bool> recordingWindowDeclinesInput;
     double stopToTextMs = -1; ///< Stop key to the text in the field; -1 when it never came.
-    double engineMs = 0;      ///< Time the loopback speech server spent answering.
-    QString problem;          ///< What went wrong, for a failure message.
+    /// The stop chord's release to the text: the paste keys wait for the
+    /// user to let go, so this is what the paste itself costs.
+    double releaseToTextMs = -1;
+    double engineMs = 0; ///< Time the loopback speech server spent answering.
+    QString problem;     ///< What went wrong, for a failure message.
 };
 
 /// The whole launch; `setupError` gets what failed before the first

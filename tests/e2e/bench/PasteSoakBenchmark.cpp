@@ -2,8 +2,10 @@
 // without a tray host, with the onboarding done and not), each with
 // dictations into a Tk entry, a GTK entry, a Qt line edit and an xterm in
 // turn. Prints every failed dictation and, per kind of field, the time from
-// the stop key to the text in the field, median and 90th percentile; the
-// budget is the loopback speech server's median answer time plus 30 ms.
+// the stop key to the text in the field, median and 90th percentile, and
+// from the stop chord's release (held 150 ms, as a person holds it; the paste
+// keys wait for it) to the text, whose budget is the loopback speech
+// server's median answer time plus 30 ms.
 // Run by hand: velm_paste_soak_bench [launches] [dictations per target]
 #include "PasteSoak.h"
 
@@ -38,6 +40,7 @@ int main(int argc, char** argv)
                                             SoakTargetKind::xterm};
 
     std::map<SoakTargetKind, std::vector<double>> latencies;
+    std::map<SoakTargetKind, std::vector<double>> afterRelease;
     std::vector<double> engine;
     int dictated = 0;
     int lost = 0;
@@ -65,6 +68,7 @@ int main(int argc, char** argv)
                 ++unseen[dictation.target];
             if (dictation.landed) {
                 latencies[dictation.target].push_back(dictation.stopToTextMs);
+                afterRelease[dictation.target].push_back(dictation.releaseToTextMs);
                 engine.push_back(dictation.engineMs);
             }
         }
@@ -80,10 +84,17 @@ int main(int argc, char** argv)
     velm::bench::benchFigure("paste-soak-engine-median", engineMedian, "ms");
     for (const auto& [kind, values] : latencies) {
         const QString name = SoakTarget::kindName(kind);
-        velm::bench::benchAtMost(qPrintable(QStringLiteral("paste-soak-stop-to-text-median-") + name),
-                                 percentile(values, 0.5), "ms", engineMedian + 30);
+        // The stop chord is held for a tenth of a second and more, as a
+        // person holds it; the paste keys go out once it is released.
+        velm::bench::benchFigure(qPrintable(QStringLiteral("paste-soak-stop-to-text-median-") + name),
+                                 percentile(values, 0.5), "ms");
         velm::bench::benchFigure(qPrintable(QStringLiteral("paste-soak-stop-to-text-p90-") + name),
                                  percentile(values, 0.9), "ms");
+        const std::vector<double>& released = afterRelease[kind];
+        velm::bench::benchAtMost(qPrintable(QStringLiteral("paste-soak-release-to-text-median-") + name),
+                                 percentile(released, 0.5), "ms", engineMedian + 30);
+        velm::bench::benchFigure(qPrintable(QStringLiteral("paste-soak-release-to-text-p90-") + name),
+                                 percentile(released, 0.9), "ms");
         // Landed, but the application could not see it (and said so).
         velm::bench::benchFigure(qPrintable(QStringLiteral("paste-soak-unseen-pastes-") + name), unseen[kind], "count");
     }
