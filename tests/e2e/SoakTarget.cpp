@@ -88,14 +88,10 @@ SoakTarget::~SoakTarget()
 QString SoakTarget::kindName(SoakTargetKind kind)
 {
     switch (kind) {
-    case SoakTargetKind::tk:
-        return QStringLiteral("tk-entry");
-    case SoakTargetKind::gtk:
-        return QStringLiteral("gtk-entry");
-    case SoakTargetKind::qt:
-        return QStringLiteral("qt-line-edit");
-    case SoakTargetKind::xterm:
-        return QStringLiteral("xterm");
+    case SoakTargetKind::tk: return QStringLiteral("tk-entry");
+    case SoakTargetKind::gtk: return QStringLiteral("gtk-entry");
+    case SoakTargetKind::qt: return QStringLiteral("qt-line-edit");
+    case SoakTargetKind::xterm: return QStringLiteral("xterm");
     }
     return {};
 }
