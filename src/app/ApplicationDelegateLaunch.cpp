@@ -119,7 +119,7 @@ QCoro::Task<void> ApplicationDelegate::launch()
     registerObservers();
     m_views->recorderPill->showAtLaunch();
     if (showOnboarding)
-        m_views->windows->showOnboarding();
+        m_views->windows->showOnboardingAtLaunch();
     // Built ahead, hidden, so that it opens at once when asked for.
     ApplicationWindows* windows = m_views->windows.get();
     QTimer::singleShot(2000, windows, [windows] { windows->buildSettingsWindowIfNeeded(); });
@@ -136,7 +136,7 @@ QCoro::Task<void> ApplicationDelegate::launch()
     // would have no visible face at all: its main window stands in.
     if (!m_shell->trayView->isHostAvailable()) {
         logMessage("No system tray: opening the main window");
-        windows->showSettingsWindow();
+        windows->showSettingsWindowAtLaunch();
     }
 
     m_launched = true;

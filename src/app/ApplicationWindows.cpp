@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 namespace velm {
 
@@ -56,6 +57,11 @@ ApplicationWindows::ApplicationWindows(ApplicationState& state, UserDefaults& de
     if (!recording.postShowRecordingView)
         recording.postShowRecordingView = [this] { m_bus.post(QString(notifications::showRecordingView)); };
     m_recording = std::make_unique<RecordingWindowController>(m_state, m_defaults, m_views.recording, recording);
+    if (m_dependencies.activeWindow)
+        m_activeAtLaunch = m_dependencies.activeWindow();
+    // A dictation means the user is at work in another window.
+    m_bus.addObserver(QString(notifications::recordingInitialized), this,
+                      [this](const Notification&) { m_dictatedSinceLaunch = true; });
     connect(m_recording.get(), &RecordingWindowController::windowShown, this, [this] { m_allWindowsClosed = false; });
     if (qGuiApp) {
         connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -95,6 +101,73 @@ void ApplicationWindows::bringForward(QWidget& window)
     requestActivation(window);
 }
 
+void ApplicationWindows::bringForwardUnlessUserMovedOn(QWidget& window)
+{
+    // A launch window maps a moment after it is asked for (the settings page
+    // takes a while to build). Focused by the window manager or by Qt once it
+    // maps, it would take the keyboard from the field the user clicked into
+    // meanwhile: it maps declining the focus, and takes it only while nobody
+    // moved on.
+    window.setWindowFlag(Qt::WindowDoesNotAcceptFocus, true);
+    window.setAttribute(Qt::WA_ShowWithoutActivating, true);
+    window.show();
+    window.setAttribute(Qt::WA_ShowWithoutActivating, false);
+    QPointer<QWidget> guarded(&window);
+    QPointer<ApplicationWindows> self(this);
+    auto* poll = new QTimer(this);
+    auto polls = std::make_shared<int>(0);
+    connect(poll, &QTimer::timeout, this, [self, guarded, poll, polls] {
+        const bool gone = !guarded || !guarded->isVisible() || ++*polls > kLaunchExposePolls;
+        QWindow* handle = guarded ? guarded->windowHandle() : nullptr;
+        if (!gone && (!handle || !handle->isExposed()))
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (!self || !guarded)
+            return;
+        const auto acceptFocus = [guarded] {
+            guarded->overrideWindowFlags(guarded->windowFlags() & ~Qt::WindowDoesNotAcceptFocus);
+            if (QWindow* handle = guarded->windowHandle())
+                handle->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+        };
+        if (gone) {
+            acceptFocus();
+            return;
+        }
+        // Decided after what is already queued (a dictation's start among it).
+        postTo(self.data(), [self, guarded, acceptFocus] {
+            if (!self || !guarded)
+                return;
+            // The window accepts the focus from now on (a click into it, say),
+            // without being mapped again.
+            acceptFocus();
+            if (!guarded->isVisible())
+                return;
+            if (self->userMovedOn()) {
+                logMessage("Another window is in use since the launch: the main window stays behind it");
+                return;
+            }
+            self->bringForward(*guarded);
+        });
+    });
+    poll->start(kLaunchExposePollMs);
+}
+
+bool ApplicationWindows::userMovedOn() const
+{
+    if (m_dictatedSinceLaunch)
+        return true;
+    if (!m_dependencies.activeWindow)
+        return false;
+    const std::optional<ActiveWindowInfo> active = m_dependencies.activeWindow();
+    if (!active || !active->processIdentifier || *active->processIdentifier == QCoreApplication::applicationPid())
+        return false;
+    if (!m_activeAtLaunch)
+        return true;
+    return active->processIdentifier != m_activeAtLaunch->processIdentifier ||
+           active->windowClass != m_activeAtLaunch->windowClass;
+}
+
 void ApplicationWindows::buildSettingsWindowIfNeeded()
 {
     if (m_settingsWindow)
@@ -108,8 +181,18 @@ void ApplicationWindows::buildSettingsWindowIfNeeded()
 
 void ApplicationWindows::showSettingsWindow()
 {
+    presentSettingsWindow(false);
+}
+
+void ApplicationWindows::showSettingsWindowAtLaunch()
+{
+    presentSettingsWindow(true);
+}
+
+void ApplicationWindows::presentSettingsWindow(bool atLaunch)
+{
     QPointer<ApplicationWindows> self(this);
-    postTo(this, [self] {
+    postTo(this, [self, atLaunch] {
         if (!self)
             return;
         self->buildSettingsWindowIfNeeded();
@@ -119,19 +202,33 @@ void ApplicationWindows::showSettingsWindow()
             window.centre();
         }
         self->m_allWindowsClosed = false;
-        self->bringForward(window);
+        if (atLaunch)
+            self->bringForwardUnlessUserMovedOn(window);
+        else
+            self->bringForward(window);
         self->m_bus.post(QString(notifications::settingsPresented));
     });
 }
 
 void ApplicationWindows::showOnboarding()
 {
+    presentOnboarding(false);
+}
+
+void ApplicationWindows::showOnboardingAtLaunch()
+{
+    presentOnboarding(true);
+}
+
+void ApplicationWindows::presentOnboarding(bool atLaunch)
+{
     QPointer<ApplicationWindows> self(this);
-    postTo(this, [self] {
+    postTo(this, [self, atLaunch] {
         if (!self)
             return;
         if (self->m_onboardingWindow && self->m_onboardingWindow->isVisible()) {
-            self->bringForward(*self->m_onboardingWindow);
+            if (!atLaunch)
+                self->bringForward(*self->m_onboardingWindow);
             return;
         }
         ApplicationState& state = self->m_state;
@@ -153,7 +250,10 @@ void ApplicationWindows::showOnboarding()
         self->watch(*window, true);
         self->m_onboardingWindow = window;
         window->centre();
-        self->bringForward(*window);
+        if (atLaunch)
+            self->bringForwardUnlessUserMovedOn(*window);
+        else
+            self->bringForward(*window);
         showOnAllWorkspaces(*window);
         self->m_allWindowsClosed = false;
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/RecordingWindowController.h"
+#include "platform/ActiveWindow.h"
 #include "ui/windows/NormalWindow.h"
 
 #include <QDateTime>
@@ -32,6 +33,9 @@ public:
     static constexpr QSize kToolWindowSize{750, 900};
     static constexpr int kDebugWindowRightMargin = 20;
     static constexpr int kReopenDelayMs = 500;
+    /// How often, and how many times, a launch window is looked at until it is on screen.
+    static constexpr int kLaunchExposePollMs = 20;
+    static constexpr int kLaunchExposePolls = 500;
     static constexpr qint64 kRecentLinkMs = 2000;
     static constexpr auto kCompletedOnboardingKey = "completedOnboarding";
     /// Whether the application has a face in the taskbar: activated with every
@@ -62,6 +66,8 @@ public:
         std::function<bool()> meetingWindowVisible;
         /// A file picker of a file transcription is open.
         std::function<bool()> openPanelShown;
+        /// The desktop's active window, where it tells.
+        std::function<std::optional<ActiveWindowInfo>()> activeWindow;
     };
 
     ApplicationWindows(ApplicationState& state, UserDefaults& defaults, NotificationCenter& bus, Views views,
@@ -87,6 +93,10 @@ public:
     void buildSettingsWindowIfNeeded();
     void showSettingsWindow();
     void showOnboarding();
+    /// The same at launch: the window is activated once it is on screen,
+    /// unless the user went on to another program's window meanwhile.
+    void showSettingsWindowAtLaunch();
+    void showOnboardingAtLaunch();
     void showModelDownloadWindow(const QString& modelID);
     void openDebugWindow();
 
@@ -118,6 +128,14 @@ private:
     /// application's open windows when it is the last to close.
     void watch(NormalWindow& window, bool delegated);
     void bringForward(QWidget& window);
+    /// Shows `window` without activating it and activates it once it is on
+    /// screen, unless the user moved on by then.
+    void bringForwardUnlessUserMovedOn(QWidget& window);
+    /// Another program's window became active since the launch began, or a
+    /// dictation started.
+    bool userMovedOn() const;
+    void presentSettingsWindow(bool atLaunch);
+    void presentOnboarding(bool atLaunch);
     bool anyWindowOpen(const QWidget* closing) const;
 
     ApplicationState& m_state;
@@ -129,6 +147,8 @@ private:
     std::unique_ptr<RecordingWindowController> m_recording;
     std::unique_ptr<NormalWindow> m_settingsWindow;
     bool m_hasPlacedSettingsWindow = false;
+    std::optional<ActiveWindowInfo> m_activeAtLaunch;
+    bool m_dictatedSinceLaunch = false;
     QPointer<NormalWindow> m_onboardingWindow;
     QPointer<NormalWindow> m_downloadWindow;
     QList<QPointer<NormalWindow>> m_downloadWindows;

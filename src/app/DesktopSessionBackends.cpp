@@ -11,6 +11,7 @@
 #include "platform/linux/WaylandVirtualKeyboardOutput.h"
 #include "platform/linux/X11ActiveWindow.h"
 #include "platform/linux/X11GlobalHotKeys.h"
+#include "platform/linux/X11KeyStateReader.h"
 #include "platform/linux/XTestKeyOutput.h"
 #include "util/UserDefaults.h"
 
@@ -68,7 +69,10 @@ SessionInputBackends makeSessionInputBackends(const DesktopSession& session, Use
     case ClipboardRoute::none: backends.pasteboard = std::make_unique<WaylandDataControlPasteboard>(); break;
     }
     switch (session.keyOutputRoute()) {
-    case KeyOutputRoute::xtest: backends.keyOutput = std::make_unique<XTestKeyOutput>(); break;
+    case KeyOutputRoute::xtest:
+        backends.keyOutput = std::make_unique<XTestKeyOutput>();
+        backends.keyState = std::make_unique<X11KeyStateReader>();
+        break;
     case KeyOutputRoute::virtualKeyboard: {
         auto keyboard = std::make_unique<WaylandVirtualKeyboardOutput>();
         if (keyboard->isAvailable())

@@ -4,6 +4,7 @@
 #include "platform/FrontmostApplication.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/KeyOutput.h"
+#include "platform/KeyStateReader.h"
 #include "platform/Pasteboard.h"
 #include "platform/linux/DesktopSession.h"
 
@@ -37,6 +38,8 @@ struct SessionInputBackends {
     /// The clipboard other programs paste from.
     std::unique_ptr<Pasteboard> pasteboard;
     std::unique_ptr<KeyOutput> keyOutput;
+    /// Which keys are down, where the desktop tells (X11); none elsewhere.
+    std::unique_ptr<KeyStateReader> keyState;
     std::unique_ptr<GlobalHotKeys> hotKeys;
     bool hotKeysAvailable = false;
     /// The portal backends among them, to follow the user's answers.

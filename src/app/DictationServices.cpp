@@ -2,6 +2,7 @@
 
 #include "app/AccessibilityScreenContext.h"
 #include "app/AccountUserInfo.h"
+#include "app/ApplicationWindows.h"
 #include "app/AudioServices.h"
 #include "app/CloudServices.h"
 #include "app/CoreServices.h"
@@ -10,6 +11,7 @@
 #include "app/InputServices.h"
 #include "app/LanguageModelServices.h"
 #include "app/ModeServices.h"
+#include "app/RecordingWindowController.h"
 #include "app/ServiceCompletionEnvironment.h"
 #include "app/ViewServices.h"
 #include "app/VocabularyCaptureWiring.h"
@@ -34,6 +36,7 @@
 #include "transcription/VoiceModelStage.h"
 #include "util/NotificationNames.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 namespace velm {
@@ -53,8 +56,9 @@ DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, M
     recorder = std::make_unique<RecorderDictationAdapter>(*audio.recorder);
     modeSource = std::make_unique<ModeDictationSource>(modeManager, *modes.models, *modes.settings);
     voiceModels = std::make_unique<WhisperVoiceModelBackend>(core.folders.applicationSupportFolder(), &core.bus);
-    voiceActivity->useSileroModel(QDir(core.folders.applicationSupportFolder())
-                                      .filePath(QString::fromLatin1(DetectorVoiceActivityFactory::kSileroModelFileName)));
+    voiceActivity->useSileroModel(
+        QDir(core.folders.applicationSupportFolder())
+            .filePath(QString::fromLatin1(DetectorVoiceActivityFactory::kSileroModelFileName)));
     openAI = std::make_unique<OpenAICompatibleClient>(core.http);
 
     // The cloud routes that go through the product's account.
@@ -170,6 +174,14 @@ DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, M
     };
     completionDependencies.recordingViewEnabled = [&presenter] { return presenter.recordingViewEnabled(); };
     completionDependencies.closeRecordingWindow = [&presenter] { presenter.closeRecordingWindow(); };
+    completionDependencies.tellTextLeftOnClipboard = [&windows, &notifications = views.desktopNotifications] {
+        // Without the window (its minimised form, or none) a desktop notice says it.
+        if (!windows.recording().showClipboardNotice())
+            notifications.show({RecordingWindowController::clipboardNoticeText(),
+                                QCoreApplication::translate("DictationServices",
+                                                            "The dictation could not be seen arriving in the field."),
+                                {}});
+    };
     completionDependencies.showSettingsWindow = [&windows] { windows.showSettingsWindow(); };
     completionDependencies.playStopSound = [&sounds] { sounds.playStop(); };
     completionDependencies.playNoResultSound = [&sounds] { sounds.playNoResult(); };

@@ -36,8 +36,7 @@ PasteSettings pasteSettings(const UserDefaults& defaults, ModeManager& modes)
 InputServices::InputServices(CoreServices& core, ModeServices& modes)
     : desktopSession(detectDesktopSession()), sessionInput(makeSessionInputBackends(desktopSession, core.defaults)),
       globalHotKeys(*sessionInput.hotKeys), keyOutput(*sessionInput.keyOutput),
-      activeWindow(*sessionInput.activeWindow), frontmost(*sessionInput.frontmost),
-      pasteboard(*sessionInput.pasteboard)
+      activeWindow(*sessionInput.activeWindow), frontmost(*sessionInput.frontmost), pasteboard(*sessionInput.pasteboard)
 {
     keyboard = std::make_unique<KeyboardLayoutManager>(keyboardLayout);
     keyboardCache = std::make_unique<KeyboardLayoutCache>(*keyboard);
@@ -51,7 +50,8 @@ InputServices::InputServices(CoreServices& core, ModeServices& modes)
     accessibility->setSelectionCopies(pasteboardManager.get(), {});
     typer = std::make_unique<TextTyper>(keyboardLayout, keyOutput, *keystrokes, *ownWrites);
     pasteConfirmation = std::make_unique<PasteConfirmation>(activeWindow, *focusedElements, chromiumProbe);
-    pasteKeys = std::make_unique<InputPasteKeys>(*keystrokes, *keyboardCache, *typer, *pasteConfirmation);
+    pasteKeys = std::make_unique<InputPasteKeys>(*keystrokes, *keyboardCache, *typer, *pasteConfirmation,
+                                                 sessionInput.keyState.get());
     paster = std::make_unique<ResultPaster>(*clipboard, *pasteKeys, [&defaults = core.defaults, &modes = *modes.modes] {
         return pasteSettings(defaults, modes);
     });

@@ -10,6 +10,7 @@
 #include "util/MainThread.h"
 #include "util/UserDefaults.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -112,7 +113,8 @@ void orderFront(QWidget& window)
 RecordingWindowController::RecordingWindowController(ApplicationState& state, UserDefaults& defaults,
                                                      WindowContentProvider* content, Dependencies dependencies,
                                                      QObject* parent)
-    : QObject(parent), m_state(state), m_defaults(defaults), m_content(content), m_dependencies(std::move(dependencies)),
+    : QObject(parent), m_state(state), m_defaults(defaults), m_content(content),
+      m_dependencies(std::move(dependencies)),
       m_scheduler(m_dependencies.scheduler ? *m_dependencies.scheduler : DelayScheduler::qtTimers())
 {
 }
@@ -122,12 +124,17 @@ RecordingWindowController::~RecordingWindowController() = default;
 FloatingPanel& RecordingWindowController::createRecordingWindow()
 {
     if (!m_window) {
-        std::optional<QRect> mainScreen;
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            mainScreen = screen->geometry();
-        const auto origin = WindowPlacement::initialOrigin(storedInt(m_defaults, kCoordinateXKey),
-                                                           storedInt(m_defaults, kCoordinateYKey), mainScreen,
-                                                           FloatingPanel::kDefaultSize);
+        // Where the user last dragged it; else near the bottom of the screen
+        // the user works on, not over the middle where the field often is.
+        std::optional<QPoint> origin;
+        const std::optional<int> storedX = storedInt(m_defaults, kCoordinateXKey);
+        const std::optional<int> storedY = storedInt(m_defaults, kCoordinateYKey);
+        if (storedX && storedY) {
+            origin = QPoint(*storedX, *storedY);
+        } else if (const QScreen* screen = workingScreen()) {
+            origin = WindowPlacement::bottomCentredOrigin(screen->availableGeometry(), FloatingPanel::kDefaultSize,
+                                                          kBottomMargin);
+        }
         FailureRowContent column(m_content);
         m_window = std::make_unique<FloatingPanel>(&column, origin, std::nullopt, kCornerRadius);
         m_failure = column.failure;
@@ -251,6 +258,40 @@ void RecordingWindowController::showFailure(const QString& reason)
     }
     m_failure->setReason(reason);
     m_failure->show();
+}
+
+const QScreen* RecordingWindowController::workingScreen()
+{
+    // The pointer's screen stands for the one with the focused field.
+    if (const QScreen* screen = QGuiApplication::screenAt(QCursor::pos()))
+        return screen;
+    return QGuiApplication::primaryScreen();
+}
+
+QString RecordingWindowController::clipboardNoticeText()
+{
+    return tr("Copied — press Ctrl+V");
+}
+
+bool RecordingWindowController::showClipboardNotice()
+{
+    if (!m_window || !m_failure || m_state.isMinimized() || m_state.onboardingShowsRecording())
+        return false;
+    const QString notice = clipboardNoticeText();
+    m_failure->setReason(notice);
+    m_failure->show();
+    m_window->setWindowOpacity(1);
+    m_window->present(false);
+    m_state.isRecordingWindowVisible = true;
+    const quint64 generation = ++m_clipboardNotices;
+    QPointer<RecordingWindowController> self(this);
+    m_scheduler.schedule(kClipboardNoticeMs / 1000.0, [self, notice, generation] {
+        // A dictation that took the window back since has cleared the notice.
+        if (self && self->m_clipboardNotices == generation && self->shownFailure() == notice && self->m_window &&
+            self->m_window->isVisible())
+            self->closeRecordingWindow();
+    });
+    return true;
 }
 
 QString RecordingWindowController::shownFailure() const

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+class QScreen;
+
 namespace velm {
 
 class AgentSessionWindows;
@@ -65,6 +67,17 @@ public:
     /// above its content. It stays until the window closes, the user dismisses
     /// it or the next dictation takes the window back.
     void showFailure(const QString& reason);
+    /// The dictated text waits on the clipboard (its paste could not be seen
+    /// landing): the window, never activated, says so for a while. False when
+    /// the user chose no recording window or its minimised form.
+    bool showClipboardNotice();
+    static QString clipboardNoticeText();
+    /// The screen the user works on.
+    static const QScreen* workingScreen();
+    /// How long the notice stays unless a dictation or the user takes it away.
+    static constexpr int kClipboardNoticeMs = 6000;
+    /// Gap between a window never dragged and the bottom of the screen.
+    static constexpr int kBottomMargin = 48;
     /// The reason on screen; empty when none is shown.
     QString shownFailure() const;
     /// The failure row; null before the window is built.
@@ -99,6 +112,7 @@ private:
     std::unique_ptr<FloatingPanel> m_window;
     std::unique_ptr<ChatSurface> m_chatSurface;
     DelayScheduler& m_scheduler;
+    quint64 m_clipboardNotices = 0;
     RecordingFailureView* m_failure = nullptr; ///< Owned by the window.
 };
 

@@ -191,6 +191,12 @@ void ServiceCompletionEnvironment::closeRecordingWindow()
         m_dependencies.closeRecordingWindow();
 }
 
+void ServiceCompletionEnvironment::tellTextLeftOnClipboard()
+{
+    if (m_dependencies.tellTextLeftOnClipboard)
+        m_dependencies.tellTextLeftOnClipboard();
+}
+
 void ServiceCompletionEnvironment::showSettingsWindow()
 {
     if (m_dependencies.showSettingsWindow)

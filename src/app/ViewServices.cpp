@@ -1,5 +1,9 @@
 #include "app/ViewServices.h"
 
+#include "agent/AgentCLIInstaller.h"
+#include "agent/AgentMCPManager.h"
+#include "agent/AgentPluginCatalog.h"
+#include "agent/AgentPromptDelivery.h"
 #include "app/AgentChatSurfaceWiring.h"
 #include "app/AgentComposerWiring.h"
 #include "app/AudioServices.h"
@@ -19,17 +23,13 @@
 #include "app/SessionEventPosting.h"
 #include "app/ShellServices.h"
 #include "app/SoundAdvancedPagesWiring.h"
-#include "agent/AgentCLIInstaller.h"
-#include "agent/AgentMCPManager.h"
-#include "agent/AgentPluginCatalog.h"
-#include "agent/AgentPromptDelivery.h"
+#include "app/TranscribePageWiring.h"
+#include "app/VocabularyPageWiring.h"
 #include "dictation/ResultPaster.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/KeyOutput.h"
 #include "ui/content/HtmlViewWarmUp.h"
 #include "ui/settings/general/GrokBotChooser.h"
-#include "app/TranscribePageWiring.h"
-#include "app/VocabularyPageWiring.h"
 
 namespace velm {
 
@@ -53,6 +53,7 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     };
     around.endOnboardingShortcutRehearsal = [&shortcuts] { shortcuts.endOnboardingRehearsal(); };
     around.recordingViewEnabled = [&presenter] { return presenter.recordingViewEnabled(); };
+    around.activeWindow = [&active = input.activeWindow] { return active.activeWindow(); };
     SettingsPageBuilder pages;
     pages.add(SettingsViewTab::configuration,
               configurationPageFactory({*core.state, core.defaults, core.bus, *shell.appearance, shortcuts,
@@ -87,7 +88,10 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
         return application ? application->bundleIdentifier : QString();
     };
     delivery.paste = [paster = input.paster.get()](const QString& text, std::function<void()> delivered) {
-        paster->pasteResult(text, std::move(delivered));
+        paster->pasteResult(text, [delivered = std::move(delivered)](PasteOutcome) {
+            if (delivered)
+                delivered();
+        });
     };
     delivery.pressReturn = [&keys = input.keyOutput] { return keys.postKeystroke(/* Return */ 36, 0); };
     agentPromptDelivery = std::make_unique<AgentPromptDelivery>(std::move(delivery));
@@ -122,8 +126,8 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     around.recording.makeChatSurface = [&surface = *agentChatSurface] { return surface.makeChatSurface(); };
     ApplicationWindows::Views views;
     // The bot chooser covers the whole settings window, over the statistics' overlays.
-    views.settings = [factory = statistics->withOverlays(settings->factory()), connections = agentConnections.get()](
-                         QWidget* window, std::function<void()> close) -> QWidget* {
+    views.settings = [factory = statistics->withOverlays(settings->factory()),
+                      connections = agentConnections.get()](QWidget* window, std::function<void()> close) -> QWidget* {
         QWidget* root = factory(window, std::move(close));
         if (root && !root->property("velmGrokBotChooser").toBool()) {
             root->setProperty("velmGrokBotChooser", true);

@@ -136,6 +136,9 @@ public:
     virtual ~CompletionFeedback() = default;
     virtual bool recordingViewEnabled() = 0;
     virtual void closeRecordingWindow() = 0;
+    /// The text could not be seen landing and waits on the clipboard: the
+    /// recording window says so ("Copied — press Ctrl+V").
+    virtual void tellTextLeftOnClipboard() = 0;
     virtual void showSettingsWindow() = 0;
     virtual void playStopSound() = 0;
     virtual void playNoResultSound() = 0;

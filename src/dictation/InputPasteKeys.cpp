@@ -4,12 +4,26 @@
 #include "input/KeyboardLayoutManager.h"
 #include "input/PasteConfirmation.h"
 #include "input/TextTyper.h"
+#include "platform/KeyStateReader.h"
 
 namespace velm {
 
+namespace {
+
+/// Every key of the keyboard, by the data model's key codes.
+QSet<int> everyKey()
+{
+    QSet<int> keys;
+    for (int code = 0; code < 128; ++code)
+        keys.insert(code);
+    return keys;
+}
+
+} // namespace
+
 InputPasteKeys::InputPasteKeys(CommandKeystrokes& keystrokes, KeyboardLayoutCache& layout, TextTyper& typer,
-                               PasteConfirmation& confirmation)
-    : m_keystrokes(keystrokes), m_layout(layout), m_typer(typer), m_confirmation(confirmation)
+                               PasteConfirmation& confirmation, KeyStateReader* keyState)
+    : m_keystrokes(keystrokes), m_layout(layout), m_typer(typer), m_confirmation(confirmation), m_keyState(keyState)
 {
 }
 
@@ -27,12 +41,20 @@ QCoro::Task<bool> InputPasteKeys::typeText(QString text)
 
 std::optional<FocusedFieldSnapshot> InputPasteKeys::captureFocusedEditableField()
 {
-    return m_confirmation.captureFocusedEditableField();
+    return m_confirmation.captureReadableField();
 }
 
-QCoro::Task<bool> InputPasteKeys::pasteDidNotLand(FocusedFieldSnapshot snapshot)
+QCoro::Task<PasteLanding> InputPasteKeys::pasteLanding(FocusedFieldSnapshot snapshot)
 {
-    co_return co_await m_confirmation.pasteDidNotLand(std::move(snapshot.element), std::move(snapshot.value));
+    const int watchMs = snapshot.pasteMayBeLost ? kLossyWatchMs : kWatchMs;
+    auto watch = m_confirmation.watchPaste(std::move(snapshot), watchMs);
+    co_return co_await watch;
+}
+
+bool InputPasteKeys::userHoldsKeys()
+{
+    static const QSet<int> keys = everyKey();
+    return m_keyState && !m_keyState->keysDown(keys).isEmpty();
 }
 
 int InputPasteKeys::pasteSettleMs() const

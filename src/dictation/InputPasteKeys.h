@@ -5,29 +5,39 @@
 namespace velm {
 
 class CommandKeystrokes;
+class KeyStateReader;
 class KeyboardLayoutCache;
 class PasteConfirmation;
 class TextTyper;
 
 /// The paste's keys over the input library: the paste chord of the current
-/// layout, the text typer and the landing check. Main thread.
+/// layout, the text typer, the landing check and the keys the user holds.
+/// Main thread.
 class InputPasteKeys final : public PasteKeys {
 public:
+    /// How long a Chromium-style program's paste is watched before the chord
+    /// goes again, and how long any other program's.
+    static constexpr int kLossyWatchMs = 250;
+    static constexpr int kWatchMs = 1500;
+
+    /// `keyState` none: the desktop cannot say which keys are down.
     InputPasteKeys(CommandKeystrokes& keystrokes, KeyboardLayoutCache& layout, TextTyper& typer,
-                   PasteConfirmation& confirmation);
+                   PasteConfirmation& confirmation, KeyStateReader* keyState = nullptr);
     bool postPasteKeystroke() override;
     QCoro::Task<bool> typeText(QString text) override;
     std::optional<FocusedFieldSnapshot> captureFocusedEditableField() override;
-    QCoro::Task<bool> pasteDidNotLand(FocusedFieldSnapshot snapshot) override;
+    QCoro::Task<PasteLanding> pasteLanding(FocusedFieldSnapshot snapshot) override;
     /// The typer's own wait after a clipboard paste: the target asks for the
     /// clipboard's contents only after it handled the chord.
     int pasteSettleMs() const override;
+    bool userHoldsKeys() override;
 
 private:
     CommandKeystrokes& m_keystrokes;
     KeyboardLayoutCache& m_layout;
     TextTyper& m_typer;
     PasteConfirmation& m_confirmation;
+    KeyStateReader* m_keyState;
 };
 
 } // namespace velm

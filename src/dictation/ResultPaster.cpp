@@ -18,7 +18,7 @@ ResultPaster::ResultPaster(PasteClipboard& clipboard, PasteKeys& keys, std::func
 
 ResultPaster::~ResultPaster() = default;
 
-void ResultPaster::pasteResult(const QString& text, std::function<void()> delivered)
+void ResultPaster::pasteResult(const QString& text, std::function<void(PasteOutcome)> delivered)
 {
     const PasteSettings settings = m_settings();
     Job job;
@@ -69,40 +69,39 @@ QCoro::Task<void> ResultPaster::paste(Job job)
     co_await waitForPasteToSettle();
     const bool onClipboard = m_clipboard.setString(job.text, job.transient);
 
-    std::function<void()> delivered = std::exchange(job.delivered, {});
+    std::function<void(PasteOutcome)> delivered = std::exchange(job.delivered, {});
+    PasteOutcome outcome;
     if (job.simulateKeypresses) {
-        // The restore is armed only once the typing ended: characters the
-        // layout lacks go through the clipboard, and a restore in between
-        // would paste the user's clipboard into the target.
-        auto typing = m_keys.typeText(job.text);
-        const bool wroteClipboard = co_await typing;
-        if (!job.restore && wroteClipboard && m_clipboard.isOwnChange())
-            m_clipboard.setString(job.text, job.transient); // The text stays on the clipboard, as when pasted.
+        auto released = waitForKeysReleased();
+        if (!co_await released) {
+            outcome = {onClipboard ? PasteDelivery::leftOnClipboard : PasteDelivery::refused, PasteShortfall::keysHeld};
+        } else {
+            // The restore is armed only once the typing ended: characters the
+            // layout lacks go through the clipboard, and a restore in between
+            // would paste the user's clipboard into the target.
+            auto typing = m_keys.typeText(job.text);
+            const bool wroteClipboard = co_await typing;
+            if (!job.restore && wroteClipboard && m_clipboard.isOwnChange())
+                m_clipboard.setString(job.text, job.transient); // The text stays on the clipboard, as when pasted.
+            outcome.delivery = PasteDelivery::typed;
+        }
     } else if (!onClipboard) {
         // The paste keys would paste whatever the clipboard held before.
-        logErrorMessage(QStringLiteral("The clipboard did not take the text, so no paste keys were sent"));
-        job.restore = false;
-        Q_EMIT clipboardRefusedText();
+        outcome.delivery = PasteDelivery::refused;
     } else if (job.autoPaste) {
-        const auto snapshot = m_keys.captureFocusedEditableField();
-        const bool keysSent = m_keys.postPasteKeystroke();
-        if (keysSent) {
-            m_pasteReading.setRemainingTime(m_keys.pasteSettleMs());
-            logDebug(QStringLiteral("Paste keys sent"));
-        }
-        if (!keysSent) {
-            // Restoring would take away the only copy the user can paste.
-            logErrorMessage(QStringLiteral("No paste keys could be sent, leaving the text on the clipboard"));
-            job.restore = false;
-        } else if (snapshot && co_await m_keys.pasteDidNotLand(*snapshot)) {
-            logMessage(QStringLiteral("Paste didn't land in %1, sending the paste keys again")
-                           .arg(snapshot->bundleIdentifier));
-            m_keys.postPasteKeystroke();
-            m_pasteReading.setRemainingTime(m_keys.pasteSettleMs());
-        }
+        auto sending = sendPasteKeys();
+        outcome = co_await sending;
+    } else {
+        outcome.delivery = PasteDelivery::clipboardOnly;
     }
+    // Restoring would take away the only copy the user can paste.
+    if (outcome.delivery == PasteDelivery::leftOnClipboard || outcome.delivery == PasteDelivery::refused)
+        job.restore = false;
+    logDelivery(outcome);
+    if (outcome.delivery == PasteDelivery::refused)
+        Q_EMIT clipboardRefusedText();
     if (delivered)
-        delivered();
+        delivered(outcome);
 
     if (!job.restore)
         co_return;
@@ -125,6 +124,81 @@ QCoro::Task<void> ResultPaster::paste(Job job)
     });
     restore->timer->start(std::max(job.delayMs, int(m_pasteReading.remainingTime())));
     m_pending = std::move(restore);
+}
+
+QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys()
+{
+    auto released = waitForKeysReleased();
+    if (!co_await released)
+        co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::keysHeld};
+    const std::optional<FocusedFieldSnapshot> snapshot = m_keys.captureFocusedEditableField();
+    if (!m_keys.postPasteKeystroke())
+        co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::keysUnavailable};
+    m_pasteReading.setRemainingTime(m_keys.pasteSettleMs());
+    // Only a field that can be read back shows that the paste landed.
+    if (!snapshot) {
+        logDebug(QStringLiteral("No focused field to read back after the paste"));
+        co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::unconfirmed};
+    }
+    auto watch = m_keys.pasteLanding(*snapshot);
+    PasteLanding landing = co_await watch;
+    if (landing == PasteLanding::missing) {
+        logMessage(
+            QStringLiteral("Paste didn't land in %1, sending the paste keys again").arg(snapshot->bundleIdentifier));
+        m_keys.postPasteKeystroke();
+        m_pasteReading.setRemainingTime(m_keys.pasteSettleMs());
+        auto again = m_keys.pasteLanding(*snapshot);
+        landing = co_await again;
+    }
+    switch (landing) {
+    case PasteLanding::landed: co_return PasteOutcome{PasteDelivery::pasted, PasteShortfall::none};
+    case PasteLanding::missing: co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::missing};
+    case PasteLanding::unknown: break;
+    }
+    co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::unconfirmed};
+}
+
+QCoro::Task<bool> ResultPaster::waitForKeysReleased()
+{
+    QDeadlineTimer deadline(m_keyReleaseWaitMs);
+    while (m_keys.userHoldsKeys()) {
+        if (deadline.hasExpired())
+            co_return false;
+        QTimer poll;
+        poll.setSingleShot(true);
+        poll.start(kKeyReleasePollMs);
+        co_await poll;
+    }
+    co_return true;
+}
+
+void ResultPaster::logDelivery(const PasteOutcome& outcome)
+{
+    switch (outcome.delivery) {
+    case PasteDelivery::pasted:
+        logMessage(QStringLiteral("Dictation delivered: paste keys sent, the text is in the field"));
+        return;
+    case PasteDelivery::typed: logMessage(QStringLiteral("Dictation delivered: typed as key presses")); return;
+    case PasteDelivery::clipboardOnly:
+        logMessage(QStringLiteral("Dictation delivered: left on the clipboard, automatic paste is off"));
+        return;
+    case PasteDelivery::refused:
+        logErrorMessage(QStringLiteral("Dictation not delivered: the clipboard did not take the text, so no keys "
+                                       "were sent"));
+        return;
+    case PasteDelivery::leftOnClipboard: break;
+    }
+    QString why;
+    switch (outcome.shortfall) {
+    case PasteShortfall::unconfirmed:
+        why = QStringLiteral("paste keys sent, but the field cannot be read back to confirm the paste");
+        break;
+    case PasteShortfall::missing: why = QStringLiteral("paste keys sent twice, the field did not change"); break;
+    case PasteShortfall::keysHeld: why = QStringLiteral("keys were still held down, so none were sent"); break;
+    case PasteShortfall::keysUnavailable: why = QStringLiteral("no paste keys could be sent on this desktop"); break;
+    case PasteShortfall::none: break;
+    }
+    logMessage(QStringLiteral("Dictation left on the clipboard: ") + why);
 }
 
 QCoro::Task<void> ResultPaster::waitForPasteToSettle()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "input/PasteClipboard.h"
+#include "input/PasteConfirmation.h"
 #include "platform/Pasteboard.h"
 
 #include <QCoroTask>
@@ -18,8 +19,6 @@ class QTimer;
 
 namespace velm {
 
-struct FocusedFieldSnapshot;
-
 /// Key output and the landing check as the paste needs them. Main thread.
 class PasteKeys {
 public:
@@ -31,12 +30,42 @@ public:
     /// clipboard, which the caller puts back (it owns the paste's restore).
     /// True when the clipboard was written on the way.
     virtual QCoro::Task<bool> typeText(QString text) = 0;
+    /// The focused field and its value before the paste, where the field
+    /// can be read back; none otherwise.
     virtual std::optional<FocusedFieldSnapshot> captureFocusedEditableField() = 0;
-    /// True when the field kept its value and the focus for a quarter second.
-    virtual QCoro::Task<bool> pasteDidNotLand(FocusedFieldSnapshot snapshot) = 0;
+    /// Watches the field after the chord until its value changes, or for as
+    /// long as a paste into that program may take to show.
+    virtual QCoro::Task<PasteLanding> pasteLanding(FocusedFieldSnapshot snapshot) = 0;
     /// How long after the paste chord the target may still be reading the
     /// clipboard; the clipboard is not written again before.
     virtual int pasteSettleMs() const { return 0; }
+    /// Whether the user still holds keys down (the chord that stopped the
+    /// dictation, say). Keys sent now would join them, or go to the
+    /// shortcut's keyboard grab instead of the focused window.
+    virtual bool userHoldsKeys() { return false; }
+};
+
+/// How a dictation's text reached the user.
+enum class PasteDelivery {
+    pasted,          ///< The paste keys went out and the text showed in the field.
+    typed,           ///< Typed as key presses.
+    leftOnClipboard, ///< On the clipboard for the user to paste; the user is told.
+    clipboardOnly,   ///< Automatic paste is off: on the clipboard, as asked.
+    refused,         ///< The clipboard did not take it; the user is told.
+};
+
+/// Why a text was left on the clipboard.
+enum class PasteShortfall {
+    none,
+    unconfirmed,     ///< The field cannot be read back to see the paste.
+    missing,         ///< The field did not change, even after the keys went once more.
+    keysHeld,        ///< The user held keys down for too long to send ours.
+    keysUnavailable, ///< The desktop let no keys be sent.
+};
+
+struct PasteOutcome {
+    PasteDelivery delivery = PasteDelivery::pasted;
+    PasteShortfall shortfall = PasteShortfall::none;
 };
 
 /// The settings a paste reads when it is asked for.
@@ -53,15 +82,19 @@ class TextPaste {
 public:
     virtual ~TextPaste() = default;
     /// Queues the paste and returns at once. `delivered` runs once the text
-    /// went out; it may never run when the paste is dropped.
-    virtual void pasteResult(const QString& text, std::function<void()> delivered) = 0;
+    /// went out (or was left on the clipboard) with how it went; it may never
+    /// run when the paste is dropped.
+    virtual void pasteResult(const QString& text, std::function<void(PasteOutcome)> delivered) = 0;
 };
 
 /// Puts a dictation's text into the focused application: typed or pasted,
 /// with the user's clipboard put back afterwards and a still-pending restore
 /// handed over to the next paste. Pastes run one after another in call order;
 /// a typed text ends before the restore is armed, so the paster is the only
-/// one that puts the user's clipboard back. Main thread only.
+/// one that puts the user's clipboard back. Keys go out only once the user
+/// let go of the keyboard. A paste that cannot be seen in the field leaves
+/// the text on the clipboard instead of restoring, and says so; every
+/// delivery is logged (never the text). Main thread only.
 class ResultPaster : public QObject, public TextPaste {
     Q_OBJECT
 public:
@@ -69,11 +102,17 @@ public:
                  QObject* parent = nullptr);
     ~ResultPaster() override;
 
+    /// Longest wait for the user to let go of the keys before ours go out.
+    static constexpr int kKeyReleaseWaitMs = 3000;
+    static constexpr int kKeyReleasePollMs = 10;
+
     /// Reads the settings now and queues the paste; returns at once.
     /// `delivered` runs once the paste's keys went out (after the landing
     /// check) or the typing ended; with no automatic paste, once the text is
     /// on the clipboard.
-    void pasteResult(const QString& text, std::function<void()> delivered = {}) override;
+    void pasteResult(const QString& text, std::function<void(PasteOutcome)> delivered = {}) override;
+    /// How long the keys wait for the user to let go (kKeyReleaseWaitMs).
+    void setKeyReleaseWaitMs(int ms) { m_keyReleaseWaitMs = ms; }
     bool hasPendingRestore() const { return bool(m_pending); }
     /// No paste is queued or running (a restore may still wait).
     bool isIdle() const { return !m_draining; }
@@ -91,7 +130,7 @@ private:
         bool simulateKeypresses = false;
         int delayMs = 0;
         bool autoPaste = false;
-        std::function<void()> delivered;
+        std::function<void(PasteOutcome)> delivered;
     };
     struct PendingRestore {
         std::unique_ptr<QTimer> timer;
@@ -101,6 +140,11 @@ private:
     QCoro::Task<void> paste(Job job);
     void runRestore(std::vector<PasteboardItem> items);
     QCoro::Task<void> waitForPasteToSettle();
+    /// False when the user still held keys at the end of the wait.
+    QCoro::Task<bool> waitForKeysReleased();
+    /// Sends the chord and watches the field; how the text ended up.
+    QCoro::Task<PasteOutcome> sendPasteKeys();
+    static void logDelivery(const PasteOutcome& outcome);
 
     PasteClipboard& m_clipboard;
     PasteKeys& m_keys;
@@ -110,6 +154,7 @@ private:
     std::unique_ptr<PendingRestore> m_pending;
     /// Until then the target of the last paste chord may still read the clipboard.
     QDeadlineTimer m_pasteReading{0};
+    int m_keyReleaseWaitMs = kKeyReleaseWaitMs;
 };
 
 } // namespace velm

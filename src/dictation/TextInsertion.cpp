@@ -94,23 +94,44 @@ void TextInsertion::handToEngine(const QString& text)
 {
     auto delivery = std::make_shared<Delivery>();
     m_latestDelivery = delivery;
-    m_paste.pasteResult(text, [delivery] {
+    QPointer<TextInsertion> self(this);
+    m_paste.pasteResult(text, [self, delivery](PasteOutcome outcome) {
         if (delivery->delivered)
             return;
         delivery->delivered = true;
+        delivery->reachedTarget = keysReachedTarget(outcome);
         auto waiting = std::move(delivery->waiting);
+        if (self && outcome.delivery == PasteDelivery::leftOnClipboard)
+            self->m_feedback.tellTextLeftOnClipboard();
+        // Return after a text that surely did not go out would send the
+        // message without it.
+        if (!delivery->reachedTarget)
+            return;
         for (auto& then : waiting)
             then();
     });
+}
+
+bool TextInsertion::keysReachedTarget(const PasteOutcome& outcome)
+{
+    switch (outcome.delivery) {
+    case PasteDelivery::pasted:
+    case PasteDelivery::typed:
+    case PasteDelivery::clipboardOnly: return true;
+    case PasteDelivery::refused: return false;
+    case PasteDelivery::leftOnClipboard: return outcome.shortfall == PasteShortfall::unconfirmed;
+    }
+    return false;
 }
 
 void TextInsertion::whenLatestPasteDelivered(std::function<void()> then)
 {
     if (!m_latestDelivery)
         return;
-    if (m_latestDelivery->delivered)
-        then();
-    else
+    if (m_latestDelivery->delivered) {
+        if (m_latestDelivery->reachedTarget)
+            then();
+    } else
         m_latestDelivery->waiting.push_back(std::move(then));
 }
 

@@ -21,6 +21,7 @@ class CompletionModes;
 class PasteTarget;
 class TextPaste;
 class NotificationCenter;
+struct PasteOutcome;
 class UserDefaults;
 class VLUIElement;
 
@@ -80,12 +81,14 @@ public:
     PasteConfirmationMonitor& pasteConfirmation() { return m_confirmation; }
 
     /// Runs `then` once the engine delivered the latest text handed to it (at
-    /// once when it already did); never when nothing was handed over.
+    /// once when it already did); never when nothing was handed over, or
+    /// when the text surely did not reach the target.
     void whenLatestPasteDelivered(std::function<void()> then);
 
 private:
     struct Delivery {
         bool delivered = false;
+        bool reachedTarget = false;
         std::vector<std::function<void()>> waiting;
     };
     struct CursorRead {
@@ -97,6 +100,7 @@ private:
     bool pastesAutomatically();
     bool closeRecordingViewEnabled() const;
     void handToEngine(const QString& text);
+    static bool keysReachedTarget(const PasteOutcome& outcome);
 
     CompletionModes& m_modes;
     PasteTarget& m_target;

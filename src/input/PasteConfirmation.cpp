@@ -49,10 +49,24 @@ PasteConfirmation::PasteConfirmation(ActiveWindow& activeWindow, FocusedElementR
 
 std::optional<FocusedFieldSnapshot> PasteConfirmation::captureFocusedEditableField()
 {
+    return captureField(true);
+}
+
+std::optional<FocusedFieldSnapshot> PasteConfirmation::captureReadableField()
+{
+    return captureField(false);
+}
+
+std::optional<FocusedFieldSnapshot> PasteConfirmation::captureField(bool onlyChromiumStyle)
+{
     const auto window = m_activeWindow.activeWindow();
-    if (!window || !window->processIdentifier || !m_probe.hasChromiumStyleFramework(window->executablePath))
+    const std::optional<qint32> processIdentifier = window ? window->processIdentifier : std::nullopt;
+    const bool chromiumStyle = window && m_probe.hasChromiumStyleFramework(window->executablePath);
+    if (onlyChromiumStyle && (!processIdentifier || !chromiumStyle))
         return std::nullopt;
-    std::shared_ptr<AccessibleElement> element = m_reader.focusedAXElement(window->processIdentifier);
+    // Without the program's identity (a Wayland desktop may not tell it), the
+    // accessibility bus's own focus is read back.
+    std::shared_ptr<AccessibleElement> element = m_reader.focusedAXElement(processIdentifier);
     if (!element)
         return std::nullopt;
     element->setMessagingTimeout(0.1);
@@ -63,27 +77,42 @@ std::optional<FocusedFieldSnapshot> PasteConfirmation::captureFocusedEditableFie
     const auto value = element->stringAttribute(kAXValueAttribute);
     if (value.failed() || !value.value)
         return std::nullopt;
-    const QString identity = window->windowClass.isEmpty() ? QStringLiteral("?") : window->windowClass;
-    return FocusedFieldSnapshot{identity, std::move(element), *value.value};
+    const QString identity = !window || window->windowClass.isEmpty() ? QStringLiteral("?") : window->windowClass;
+    return FocusedFieldSnapshot{identity, std::move(element), *value.value, chromiumStyle};
 }
 
 QCoro::Task<bool> PasteConfirmation::pasteDidNotLand(std::shared_ptr<AccessibleElement> element, QString previousValue)
 {
+    auto watch = watchPaste(FocusedFieldSnapshot{{}, std::move(element), std::move(previousValue), true}, 250);
+    co_return co_await watch == PasteLanding::missing;
+}
+
+QCoro::Task<PasteLanding> PasteConfirmation::watchPaste(FocusedFieldSnapshot snapshot, int watchMs)
+{
     QElapsedTimer clock;
     clock.start();
+    bool read = false;
     while (true) {
-        co_await QCoro::sleepFor(10ms);
-        const auto value = element->stringAttribute(kAXValueAttribute);
-        if (value.failed() || !value.value || *value.value != previousValue)
-            co_return false;
-        if (clock.elapsed() >= 250)
+        co_await QCoro::sleepFor(snapshot.pasteMayBeLost ? 10ms : 25ms);
+        const auto value = snapshot.element->stringAttribute(kAXValueAttribute);
+        if (!value.failed() && value.value) {
+            if (*value.value != snapshot.value)
+                co_return PasteLanding::landed;
+            read = true;
+        } else if (snapshot.pasteMayBeLost) {
+            co_return PasteLanding::unknown; // never repeat the chord on doubtful information
+        }
+        // Elsewhere a read that timed out on a busy desktop is tried again.
+        if (clock.elapsed() >= watchMs)
             break;
     }
+    if (!read)
+        co_return PasteLanding::unknown;
     const auto window = m_activeWindow.activeWindow();
     // The reader hands out one object per element, so identity is the element comparison.
     const std::shared_ptr<AccessibleElement> focused =
         m_reader.focusedAXElement(window ? window->processIdentifier : std::nullopt);
-    co_return focused&& focused.get() == element.get();
+    co_return focused&& focused.get() == snapshot.element.get() ? PasteLanding::missing : PasteLanding::unknown;
 }
 
 } // namespace velm

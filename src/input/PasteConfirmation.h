@@ -19,6 +19,16 @@ struct FocusedFieldSnapshot {
     QString bundleIdentifier; ///< The program's identity (its window class), "?" when unknown.
     std::shared_ptr<AccessibleElement> element;
     QString value;
+    /// A Chromium-style program, whose first paste chord is known to get
+    /// lost at times: watched briefly, then sent the chord again.
+    bool pasteMayBeLost = false;
+};
+
+/// Whether a paste showed up in the field it was sent to.
+enum class PasteLanding {
+    landed,  ///< The field's value changed.
+    missing, ///< The field kept its value and the focus.
+    unknown, ///< The field could not be read, or lost the focus.
 };
 
 /// Which programs are built on a Chromium-style runtime, by the folder of
@@ -45,12 +55,21 @@ public:
     /// element is a text field, text area, combo box or editable element with
     /// a readable value.
     std::optional<FocusedFieldSnapshot> captureFocusedEditableField();
+    /// The same for any program whose focused element is such a field: what
+    /// a paste's landing is seen against.
+    std::optional<FocusedFieldSnapshot> captureReadableField();
+    /// Watches the field for `watchMs` until its value differs from the
+    /// snapshot's: every 10 ms where the paste may be lost, else every 25 ms,
+    /// a failed read tried again (a busy desktop may answer late).
+    QCoro::Task<PasteLanding> watchPaste(FocusedFieldSnapshot snapshot, int watchMs);
     /// True when the element kept `previousValue` for 0.25 s and still has the
     /// focus; every read failure answers false (the paste is not repeated on
     /// doubtful information).
     QCoro::Task<bool> pasteDidNotLand(std::shared_ptr<AccessibleElement> element, QString previousValue);
 
 private:
+    std::optional<FocusedFieldSnapshot> captureField(bool onlyChromiumStyle);
+
     ActiveWindow& m_activeWindow;
     FocusedElementReader& m_reader;
     ChromiumStyleProbe& m_probe;

@@ -30,7 +30,7 @@ public:
     }
     QCoro::Task<bool> typeText(QString) override { co_return false; }
     std::optional<FocusedFieldSnapshot> captureFocusedEditableField() override { return std::nullopt; }
-    QCoro::Task<bool> pasteDidNotLand(FocusedFieldSnapshot) override { co_return false; }
+    QCoro::Task<PasteLanding> pasteLanding(FocusedFieldSnapshot) override { co_return PasteLanding::landed; }
     int pastes = 0;
 };
 

@@ -58,6 +58,10 @@ TEST_F(RecordingWindowTest, ShowHideAndRememberThePosition)
         EXPECT_TRUE(windows->window()->isVisible());
         EXPECT_TRUE(state.isRecordingWindowVisible);
         EXPECT_NEAR(windows->window()->geometry().center().x(), screen.center().x(), 1);
+        // Never dragged: near the bottom of the screen, off the middle where the field often is.
+        const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_GT(windows->window()->geometry().top(), visible.center().y());
+        EXPECT_TRUE(visible.contains(windows->window()->geometry()));
         EXPECT_TRUE(windows->window()->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
         EXPECT_TRUE(windows->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         windows->window()->move(20, 30);
@@ -378,4 +382,36 @@ TEST_F(RecordingWindowTest, AFailureOpensNoWindowTheUserDidNotSee)
     windows->showFailure(QStringLiteral("No speech engine chosen."));
     spinFor(50);
     EXPECT_TRUE(windows->window() == nullptr || !windows->window()->isVisible());
+}
+
+TEST_F(RecordingWindowTest, ATextLeftOnTheClipboardIsSaidInTheWindowWithoutTakingTheFocusThenGoes)
+{
+    ManualScheduler scheduler;
+    RecordingWindowController::Dependencies dependencies;
+    dependencies.scheduler = &scheduler;
+    RecordingWindowController windows(state, defaults, &content, dependencies);
+    EXPECT_FALSE(windows.showClipboardNotice()) << "no window built yet: the caller tells it otherwise";
+
+    windows.presentRecordingView();
+    ASSERT_TRUE(waitUntil([&] { return windows.window() && windows.window()->isVisible(); }));
+    windows.closeRecordingWindow();
+    ASSERT_FALSE(windows.window()->isVisible());
+
+    ASSERT_TRUE(windows.showClipboardNotice());
+    EXPECT_TRUE(windows.window()->isVisible());
+    EXPECT_EQ(windows.shownFailure(), QStringLiteral("Copied — press Ctrl+V"));
+    EXPECT_TRUE(windows.window()->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(windows.window()->testAttribute(Qt::WA_ShowWithoutActivating));
+    scheduler.advance(RecordingWindowController::kClipboardNoticeMs / 1000.0);
+    EXPECT_FALSE(windows.window()->isVisible());
+
+    // A dictation that takes the window back keeps it past the notice's time.
+    ASSERT_TRUE(windows.showClipboardNotice());
+    windows.presentRecordingView();
+    EXPECT_TRUE(windows.shownFailure().isEmpty());
+    scheduler.advance(RecordingWindowController::kClipboardNoticeMs / 1000.0);
+    EXPECT_TRUE(windows.window()->isVisible());
+
+    state.setIsMinimized(true);
+    EXPECT_FALSE(windows.showClipboardNotice()) << "the recorder pill stands in: a desktop notice says it";
 }

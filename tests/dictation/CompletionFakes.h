@@ -82,6 +82,8 @@ public:
     QStringList shownTexts; ///< Every setEngineResultText.
     PromptContext promptContext;
     std::vector<HandedPaste> pastes;
+    /// How the engine's paste says each text went.
+    PasteOutcome pasteOutcome;
     bool deliverPastesAtOnce = true;
     // Modes
     Mode mode;
@@ -124,6 +126,7 @@ public:
     // Windows and neighbours
     bool viewEnabled = true;
     int windowCloses = 0;
+    int clipboardNotices = 0;
     int settingsShown = 0;
     QStringList sounds;
     QStringList vocabularySessions;
@@ -140,11 +143,14 @@ public:
         shownTexts << text;
     }
     PromptContext enginePromptContext() override { return promptContext; }
-    void pasteResult(const QString& text, std::function<void()> delivered) override
+    void pasteResult(const QString& text, std::function<void(PasteOutcome)> delivered) override
     {
-        pastes.push_back({text, delivered});
-        if (deliverPastesAtOnce && delivered)
-            delivered();
+        std::function<void()> deliver;
+        if (delivered)
+            deliver = [this, delivered] { delivered(pasteOutcome); };
+        pastes.push_back({text, deliver});
+        if (deliverPastesAtOnce && deliver)
+            deliver();
     }
     Mode activeMode() override { return mode; }
     bool activeModeUsesBundledLanguageModel() override { return bundled; }
@@ -209,6 +215,7 @@ public:
     }
     bool recordingViewEnabled() override { return viewEnabled; }
     void closeRecordingWindow() override { ++windowCloses; }
+    void tellTextLeftOnClipboard() override { ++clipboardNotices; }
     void showSettingsWindow() override { ++settingsShown; }
     void playStopSound() override { sounds << QStringLiteral("stop"); }
     void playNoResultSound() override { sounds << QStringLiteral("noResult"); }

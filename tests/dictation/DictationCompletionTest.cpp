@@ -390,3 +390,40 @@ TEST(ModeScript, TimeLimitEndsTheScriptAndWhatItStarted)
         3000))
         << "the script's own child is ended too";
 }
+
+TEST(DictationCompletion, ATextLeftOnTheClipboardIsToldAndReturnOnlyFollowsKeysThatWentOut)
+{
+    struct Case {
+        const char* name;
+        PasteOutcome outcome;
+        int notices;
+        int returns;
+    };
+    const Case cases[] = {
+        {"pasted", {PasteDelivery::pasted, PasteShortfall::none}, 0, 1},
+        {"typed", {PasteDelivery::typed, PasteShortfall::none}, 0, 1},
+        {"keys sent, field unreadable", {PasteDelivery::leftOnClipboard, PasteShortfall::unconfirmed}, 1, 1},
+        {"keys sent twice, field unchanged", {PasteDelivery::leftOnClipboard, PasteShortfall::missing}, 1, 0},
+        {"keys held down", {PasteDelivery::leftOnClipboard, PasteShortfall::keysHeld}, 1, 0},
+        {"no keys on this desktop", {PasteDelivery::leftOnClipboard, PasteShortfall::keysUnavailable}, 1, 0},
+        {"clipboard refused", {PasteDelivery::refused, PasteShortfall::none}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::CompletionRig rig;
+        rig.defaults.setValue(QStringLiteral("autoSubmitAfterPaste"), true);
+        rig.environment.mode = plainMode();
+        rig.environment.element = test::focusedElement(QStringLiteral("AXTextField"), QString(), 0);
+        rig.environment.shift = true;
+        rig.environment.deliverPastesAtOnce = false;
+        rig.environment.pasteOutcome = c.outcome;
+        complete(rig, QStringLiteral("Send this"));
+        ASSERT_EQ(rig.environment.pastes.size(), 1u);
+        rig.environment.pastes[0].delivered();
+        EXPECT_EQ(rig.environment.clipboardNotices, c.notices);
+        if (c.returns)
+            EXPECT_TRUE(test::waitUntil([&] { return rig.environment.returnKeys == 1; }, 3000));
+        else
+            EXPECT_FALSE(test::waitUntil([&] { return rig.environment.returnKeys > 0; }, 400));
+    }
+}

@@ -8,6 +8,8 @@
 #include <QDeadlineTimer>
 #include <QTimer>
 
+#include <deque>
+
 #include <gtest/gtest.h>
 
 namespace velm {
@@ -95,14 +97,38 @@ public:
     {
         if (!watched)
             return std::nullopt;
-        return FocusedFieldSnapshot{QStringLiteral("chromium-browser"), nullptr, QStringLiteral("draft")};
+        return FocusedFieldSnapshot{QStringLiteral("chromium-browser"), nullptr, QStringLiteral("draft"), true};
     }
-    QCoro::Task<bool> pasteDidNotLand(FocusedFieldSnapshot) override { co_return lost; }
+    QCoro::Task<PasteLanding> pasteLanding(FocusedFieldSnapshot) override
+    {
+        ++landingChecks;
+        if (lost)
+            co_return PasteLanding::missing;
+        if (landings.empty())
+            co_return PasteLanding::landed;
+        const PasteLanding next = landings.front();
+        landings.pop_front();
+        co_return next;
+    }
     int pasteSettleMs() const override { return settleMs; }
+    bool userHoldsKeys() override
+    {
+        if (heldPolls > 0) {
+            --heldPolls;
+            return true;
+        }
+        return keysHeldForever;
+    }
     FakeClipboard* clipboard = nullptr;
     int settleMs = 0;
-    bool watched = false;
+    /// The focused field can be read back (and shows the paste unless told otherwise).
+    bool watched = true;
     bool lost = false;
+    std::deque<PasteLanding> landings;
+    int landingChecks = 0;
+    /// Polls during which the user still holds the stop chord.
+    int heldPolls = 0;
+    bool keysHeldForever = false;
     /// False where the desktop lets no keys reach other windows.
     bool keysReachTarget = true;
     /// A character the typer has to paste; none types everything as keys.
@@ -204,7 +230,7 @@ TEST_F(ResultPasterTest, TextStaysOnTheClipboardWhenNoPasteKeysCanBeSent)
     m_keys.keysReachTarget = false;
     m_settings.restoreClipboardTimeDelay = 0.05;
     bool delivered = false;
-    m_paster.pasteResult(QStringLiteral("dictated"), [&delivered] { delivered = true; });
+    m_paster.pasteResult(QStringLiteral("dictated"), [&delivered](PasteOutcome) { delivered = true; });
     settle(300);
     EXPECT_TRUE(delivered);
     EXPECT_EQ(m_clipboard.restores, 0) << "the user still has to paste it";
@@ -230,7 +256,7 @@ TEST_F(ResultPasterTest, RefusedClipboardWriteSendsNoPasteKeysThatWouldPasteTheO
         m_clipboard.userCopies(QStringLiteral("mine"));
         m_settings.autoPaste = autoPaste;
         bool delivered = false;
-        m_paster.pasteResult(QStringLiteral("dictated"), [&delivered] { delivered = true; });
+        m_paster.pasteResult(QStringLiteral("dictated"), [&delivered](PasteOutcome) { delivered = true; });
         settle(300);
         EXPECT_TRUE(delivered);
         EXPECT_EQ(refusals, 1) << "the text reached neither the field nor the clipboard";
@@ -293,7 +319,7 @@ TEST_F(ResultPasterTest, TypingThatGoesThroughTheClipboardNeverPastesTheUsersCli
         m_keys.pasted.clear();
         m_settings.clipboardBehaviour = c.behaviour;
         bool delivered = false;
-        m_paster.pasteResult(QStringLiteral("Grüße"), [&] { delivered = true; });
+        m_paster.pasteResult(QStringLiteral("Grüße"), [&](PasteOutcome) { delivered = true; });
         settle(60);
         EXPECT_FALSE(delivered); // Still typing.
         ASSERT_TRUE(test::waitUntil([&] { return m_paster.isIdle() && !m_paster.hasPendingRestore(); }));
@@ -314,12 +340,93 @@ TEST_F(ResultPasterTest, LostPasteInAWatchedFieldIsSentOnceMore)
         std::size_t pastes;
     };
     for (const Case& c : {Case{true, true, 2}, Case{true, false, 1}, Case{false, true, 1}}) {
+        ASSERT_TRUE(test::waitUntil([&] { return m_paster.isIdle(); }));
         m_keys.pasted.clear();
         m_keys.watched = c.watched;
         m_keys.lost = c.lost;
         m_paster.pasteResult(QStringLiteral("text"));
-        settle(20);
+        ASSERT_TRUE(test::waitUntil([&] { return m_paster.isIdle(); }));
         EXPECT_EQ(m_keys.pasted.size(), c.pastes) << c.watched << c.lost;
+    }
+}
+
+TEST_F(ResultPasterTest, EveryStateOfThePasterEndsInKeysSentOrTheUserTold)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::size_t pastes;
+        PasteDelivery delivery;
+        PasteShortfall shortfall;
+        QString clipboardAfter;
+    };
+    const QString mine = QStringLiteral("mine");
+    const QString dictated = QStringLiteral("dictated");
+    const Case cases[] = {
+        {"a readable field shows the paste", [] {}, 1, PasteDelivery::pasted, PasteShortfall::none, mine},
+        {"a restore pending from the previous dictation",
+         [this] {
+             m_settings.restoreClipboardTimeDelay = 5;
+             m_paster.pasteResult(QStringLiteral("previous"));
+             ASSERT_TRUE(test::waitUntil([&] { return m_paster.hasPendingRestore(); }));
+             m_keys.pasted.clear();
+             m_settings.restoreClipboardTimeDelay = 0.05;
+         },
+         1, PasteDelivery::pasted, PasteShortfall::none, mine},
+        {"a paste still settling",
+         [this] {
+             m_keys.settleMs = 100;
+             m_paster.pasteResult(QStringLiteral("previous"));
+             ASSERT_TRUE(test::waitUntil([&] { return !m_keys.pasted.empty(); }));
+             m_keys.pasted.clear();
+         },
+         1, PasteDelivery::pasted, PasteShortfall::none, mine},
+        {"the stop chord still held for a while", [this] { m_keys.heldPolls = 5; }, 1, PasteDelivery::pasted,
+         PasteShortfall::none, mine},
+        {"keys held down until the wait ends", [this] { m_keys.keysHeldForever = true; }, 0,
+         PasteDelivery::leftOnClipboard, PasteShortfall::keysHeld, dictated},
+        {"no focused field readable", [this] { m_keys.watched = false; }, 1, PasteDelivery::leftOnClipboard,
+         PasteShortfall::unconfirmed, dictated},
+        {"the field loses the focus before it shows the paste", [this] { m_keys.landings = {PasteLanding::unknown}; },
+         1, PasteDelivery::leftOnClipboard, PasteShortfall::unconfirmed, dictated},
+        {"the first chord lost, the second lands",
+         [this] {
+             m_keys.landings = {PasteLanding::missing, PasteLanding::landed};
+         },
+         2, PasteDelivery::pasted, PasteShortfall::none, mine},
+        {"both chords lost", [this] { m_keys.lost = true; }, 2, PasteDelivery::leftOnClipboard, PasteShortfall::missing,
+         dictated},
+        {"no keys reach the desktop", [this] { m_keys.keysReachTarget = false; }, 0, PasteDelivery::leftOnClipboard,
+         PasteShortfall::keysUnavailable, dictated},
+        {"the clipboard refused", [this] { m_clipboard.refusesWrites = true; }, 0, PasteDelivery::refused,
+         PasteShortfall::none, mine},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClipboard clipboard;
+        FakeKeys keys;
+        keys.clipboard = &clipboard;
+        clipboard.userCopies(mine);
+        m_keys = keys;
+        m_keys.clipboard = &m_clipboard;
+        m_clipboard = clipboard;
+        m_settings = PasteSettings{};
+        m_settings.restoreClipboardTimeDelay = 0.05;
+        m_paster.setKeyReleaseWaitMs(200);
+        c.arrange();
+        std::vector<PasteOutcome> outcomes;
+        m_paster.pasteResult(dictated, [&outcomes](PasteOutcome outcome) { outcomes.push_back(outcome); });
+        ASSERT_TRUE(test::waitUntil([&] { return !outcomes.empty() && m_paster.isIdle(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return !m_paster.hasPendingRestore(); }));
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(m_keys.pasted.size(), c.pastes);
+        EXPECT_EQ(outcomes[0].delivery, c.delivery);
+        EXPECT_EQ(outcomes[0].shortfall, c.shortfall);
+        EXPECT_EQ(m_clipboard.text(), c.clipboardAfter);
+        const bool told =
+            outcomes[0].delivery == PasteDelivery::leftOnClipboard || outcomes[0].delivery == PasteDelivery::refused;
+        EXPECT_TRUE(told || (!m_keys.pasted.empty() && m_keys.pasted.back() == dictated))
+            << "neither were the keys sent with the text on the clipboard nor was the user told";
     }
 }
 

@@ -1,6 +1,7 @@
 // Under the Xvfb that the test main starts: a dictation's text reaches a real
 // text field through the clipboard and the paste chord, or typed as keys, and
 // another program's clipboard comes back afterwards.
+#include "FieldReadBack.h"
 #include "dictation/InputPasteKeys.h"
 #include "dictation/ResultPaster.h"
 #include "input/ClipboardManager.h"
@@ -56,6 +57,8 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == &m_edit && m_edit.isActiveWindow(); }));
         test::spinFor(100);
         m_settings.restoreClipboardTimeDelay = 0.3;
+        // The field reads back, so the paste is seen landing.
+        m_reader.setFocusedElement(qint32(QCoreApplication::applicationPid()), test::readBackOf(m_edit));
     }
 
     /// Another program (xclip) owns the clipboard with `text`.
@@ -117,8 +120,9 @@ TEST_F(X11ResultPaster, PastedTextLandsAndTheUsersClipboardComesBackAfterTheDela
 
     ASSERT_TRUE(test::waitUntil([&] { return m_edit.text() == QStringLiteral("Grüße from the dictation"); }))
         << m_edit.text().toStdString();
-    // Until the delay is over the dictated text stays on the clipboard.
-    EXPECT_TRUE(m_paster.hasPendingRestore());
+    // Until the delay is over the dictated text stays on the clipboard; the
+    // restore is armed once the paste was seen in the field.
+    EXPECT_TRUE(test::waitUntil([&] { return m_paster.hasPendingRestore(); }));
     EXPECT_EQ(clipboardSeenByOthers(), QStringLiteral("Grüße from the dictation").toUtf8());
 
     ASSERT_TRUE(restoreDone());

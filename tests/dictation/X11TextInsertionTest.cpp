@@ -2,6 +2,7 @@
 // goes through the real paste (clipboard, XTest chord, restore) into a text
 // field of a window of this process, and the automatic Return arrives after it.
 #include "CompletionFakes.h"
+#include "FieldReadBack.h"
 #include "dictation/InputPasteKeys.h"
 #include "dictation/ResultPaster.h"
 #include "input/CommandKeystrokes.h"
@@ -49,7 +50,7 @@ private:
 class DesktopEnvironment final : public test::FakeCompletionEnvironment {
 public:
     DesktopEnvironment(ResultPaster& paster, KeyOutput& keys) : m_paster(paster), m_keys(keys) {}
-    void pasteResult(const QString& text, std::function<void()> delivered) override
+    void pasteResult(const QString& text, std::function<void(PasteOutcome)> delivered) override
     {
         pastes.push_back({text, {}});
         m_paster.pasteResult(text, std::move(delivered));
@@ -96,6 +97,7 @@ TEST(X11TextInsertion, DictationLandsInTheFieldThenReturnAndTheClipboardComesBac
     CommandKeystrokes keystrokes(output, layoutCache, activeWindow);
     TextTyper typer(layout, output, keystrokes, ownWrites);
     ScriptedFocusedElementReader reader;
+    reader.setFocusedElement(qint32(QCoreApplication::applicationPid()), test::readBackOf(field));
     ChromiumStyleProbe probe;
     PasteConfirmation confirmation(activeWindow, reader, probe);
     InputPasteKeys keys(keystrokes, layoutCache, typer, confirmation);

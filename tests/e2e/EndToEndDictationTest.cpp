@@ -43,7 +43,8 @@ protected:
             },
             10000))
             << "the clipboard holds \"" << clipboard.value_or(QStringLiteral("<no answer>")).toStdString()
-            << "\" instead of what the user had copied";
+            << "\" instead of what the user had copied\n"
+            << run.diagnosis();
 
         QList<RecordingFolder> folders;
         ASSERT_TRUE(waitUntil(

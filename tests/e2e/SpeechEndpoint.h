@@ -40,6 +40,8 @@ public:
     bool listen() { return m_server.listen(); }
     quint16 port() const { return m_server.port(); }
 
+    /// What the next transcriptions answer.
+    void setSentence(const QString& sentence) { m_expectation.sentence = sentence; }
     int answered() const { return m_answered; }
     int rejected() const { return m_rejected; }
     QString lastProblem() const { return m_lastProblem; }

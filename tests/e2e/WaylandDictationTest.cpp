@@ -178,7 +178,7 @@ void dictateByTheRecordLink(DictationRun& run)
         },
         10000))
         << "the clipboard holds \"" << clipboard.value_or(QStringLiteral("<no answer>")).toStdString()
-        << "\" instead of what the user had copied";
+        << "\" instead of what the user had copied" << run.diagnosis();
 
     ASSERT_TRUE(run.app->isRunning()) << "the application ended\n" << run.diagnosis();
     EXPECT_EQ(run.app->stop(), 0) << "the application did not end cleanly on SIGTERM\n" << run.diagnosis();

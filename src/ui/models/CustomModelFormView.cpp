@@ -355,6 +355,16 @@ ModelID CustomModelFormView::selectedModel() const
         if (model.id == m_selectedModelID)
             return model;
     }
+    return defaultModel(list);
+}
+
+ModelID CustomModelFormView::defaultModel(const QList<ModelID>& list) const
+{
+    // A form for a speech-to-text model suggests one, not the provider's first chat model.
+    for (const ModelID& model : list) {
+        if (model.type == m_deps.customModelType)
+            return model;
+    }
     if (!list.isEmpty())
         return list.first();
     return {{}, {}, ModelType::language};
@@ -484,8 +494,7 @@ void CustomModelFormView::providerChanged()
     if (m_provider == IntelligenceProvider::ollama())
         refreshLocalServerModels();
     if (!m_suppressProviderAutoFill && m_provider != IntelligenceProvider::custom()) {
-        const QList<ModelID> list = providerModels(m_provider);
-        selectModelID(list.isEmpty() ? QString() : list.first().id);
+        selectModelID(defaultModel(providerModels(m_provider)).id);
         if (m_provider != IntelligenceProvider::ollama())
             field(Field::apiKey)->input()->setValue(m_deps.models.storedAPIKey(m_provider));
     }

@@ -71,6 +71,8 @@ public:
     QString selectedModelID() const { return m_selectedModelID; }
     void selectModelID(const QString& id);
     QList<ModelID> providerModels(const IntelligenceProvider& provider) const;
+    /// The model a provider's list starts on: the first of the form's kind.
+    ModelID defaultModel(const QList<ModelID>& list) const;
     ModelID selectedModel() const;
     bool canSave() const;
     QList<Field> visibleFields() const;

@@ -650,7 +650,8 @@ TEST_F(ModelLibraryViewTest, TabWalksTheCustomModelFormInReadingOrderAndOnOutOfI
     EXPECT_EQ(forward.mid(0, expected.size()), expected);
     // The sheet keeps the keyboard while it covers the page: past Save the
     // focus goes round to the first field, never to the dimmed page.
-    EXPECT_EQ(forward.value(expected.size()), "Provider") << "Tab left the sheet: " << forward.join(" → ").toStdString();
+    EXPECT_EQ(forward.value(expected.size()), "Provider")
+        << "Tab left the sheet: " << forward.join(" → ").toStdString();
 
     // And back with Shift+Tab from the first field to the picker.
     form->field(CustomModelFormView::Field::name)->input()->setFocus(Qt::TabFocusReason);
@@ -661,4 +662,22 @@ TEST_F(ModelLibraryViewTest, TabWalksTheCustomModelFormInReadingOrderAndOnOutOfI
     form->findChild<QPushButton*>("customModelSave")->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_TRUE(form->isTesting()) << "Return on Save did nothing";
+}
+
+TEST_F(ModelLibraryViewTest, AProvidersListStartsOnAModelOfTheKindTheFormAdds)
+{
+    struct Case {
+        const char* name;
+        ModelType kind;
+    };
+    for (const Case& c : {Case{"speech-to-text (the onboarding's engine step)", ModelType::voice},
+                          Case{"language model", ModelType::language}}) {
+        SCOPED_TRACE(c.name);
+        CustomModelFormView form({*manager, *settings, *endpoints, &policy, c.kind}, std::nullopt);
+        for (const IntelligenceProvider& provider : {IntelligenceProvider::openai(), IntelligenceProvider::groq()}) {
+            form.selectProvider(provider);
+            ASSERT_FALSE(form.selectedModelID().isEmpty());
+            EXPECT_EQ(form.selectedModel().type, c.kind) << form.selectedModelID().toStdString();
+        }
+    }
 }

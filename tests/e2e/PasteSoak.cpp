@@ -1,0 +1,286 @@
+#include "PasteSoak.h"
+
+#include "DictationDesktop.h"
+#include "DictationRun.h"
+#include "KeyPresser.h"
+#include "ModeFixture.h"
+#include "SpeechEndpoint.h"
+#include "VelmorandineProcess.h"
+#include "support/EventLoop.h"
+#include "support/PipeSourceFeeder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSettings>
+
+#include <memory>
+
+namespace velm::test {
+
+namespace {
+
+/// How long a person's finger stays on the stop chord.
+constexpr int kChordHoldMs = 150;
+
+const QStringList kNumbers{QStringLiteral("one"),   QStringLiteral("two"),    QStringLiteral("three"),
+                           QStringLiteral("four"),  QStringLiteral("five"),   QStringLiteral("six"),
+                           QStringLiteral("seven"), QStringLiteral("eight"),  QStringLiteral("nine"),
+                           QStringLiteral("ten"),   QStringLiteral("eleven"), QStringLiteral("twelve")};
+
+QString answerFor(int number)
+{
+    const QString word = kNumbers.value(number - 1, QString::number(number));
+    return QStringLiteral("Note %1 of the day went here.").arg(word);
+}
+
+QString withoutWhitespace(QString text)
+{
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    return text;
+}
+
+/// The desktop's active window as a window manager's pager reads it.
+QString activeWindow(const DictationDesktop& desktop)
+{
+    QByteArray output;
+    if (desktop.run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, &output) != 0)
+        return {};
+    return QString::fromLatin1(output).trimmed();
+}
+
+QString windowName(const DictationDesktop& desktop, const QString& window)
+{
+    QByteArray output;
+    desktop.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window}, &output);
+    return QString::fromUtf8(output).trimmed();
+}
+
+/// Whether the window named `name` tells the window manager it takes no
+/// keyboard input (WM_HINTS input false); none when there is no such window.
+std::optional<bool> declinesInput(const DictationDesktop& desktop, const QString& name)
+{
+    QByteArray output;
+    if (desktop.run(QStringLiteral("xprop"), {QStringLiteral("-name"), name, QStringLiteral("WM_HINTS")}, &output) != 0)
+        return std::nullopt;
+    return output.contains("accepts input or input focus: False");
+}
+
+/// Activates the window as a click on its task-bar entry does, and waits
+/// until the window manager made it the active one.
+bool activate(const DictationDesktop& desktop, const QString& window)
+{
+    return waitUntil(
+        [&] {
+            desktop.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), window});
+            return waitUntil([&] { return activeWindow(desktop) == window; }, 1000);
+        },
+        15000);
+}
+
+std::optional<QString> readClipboard(const DictationDesktop& desktop)
+{
+    QByteArray output;
+    if (desktop.run(QStringLiteral("xclip"),
+                    {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")}, &output,
+                    3000) != 0)
+        return std::nullopt;
+    return QString::fromUtf8(output);
+}
+
+/// Puts `text` on the clipboard as another program's copy (xclip serves it
+/// until someone else takes the clipboard).
+bool setClipboard(const DictationDesktop& desktop, const QString& text)
+{
+    const QString file = QDir(desktop.root()).filePath(QStringLiteral("user-clipboard"));
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(text.toUtf8()) < 0)
+        return false;
+    out.close();
+    desktop.run(QStringLiteral("xclip"),
+                {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i"), file});
+    return waitUntil([&] { return readClipboard(desktop) == text; }, 5000);
+}
+
+QString launchSetUp(const SoakLaunch& launch, DictationDesktop& desktop, quint16 port)
+{
+    QString error = writeLoopbackSpeechMode(desktop, port);
+    if (!error.isEmpty() || launch.onboardingDone)
+        return error;
+    // A first launch: the onboarding opens over the desktop.
+    QSettings defaults(QDir(desktop.configHome()).filePath(QStringLiteral("velmorandine/velmorandine.ini")),
+                       QSettings::IniFormat);
+    defaults.setValue(QStringLiteral("hasLaunchedBefore"), false);
+    defaults.setValue(QStringLiteral("completedOnboarding"), false);
+    defaults.sync();
+    return {};
+}
+
+} // namespace
+
+std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setupError)
+{
+    const auto fail = [&](const QString& why) {
+        if (setupError)
+            *setupError = why;
+        return std::vector<SoakDictation>{};
+    };
+    DictationDesktop desktop;
+    if (!launch.withTray)
+        desktop.leaveOutTray();
+    QString error = desktop.start();
+    if (!error.isEmpty())
+        return fail(error);
+    SpeechEndpoint endpoint(SpeechEndpoint::Expectation{answerFor(1), 1.5, 0.02});
+    if (!endpoint.listen())
+        return fail(QStringLiteral("the speech endpoint could not listen"));
+    error = launchSetUp(launch, desktop, endpoint.port());
+    if (!error.isEmpty())
+        return fail(error);
+    std::vector<int16_t> speech = synthesiseSpeech(desktop.root(), QString::fromLatin1(DictationRun::kSentence),
+                                                   DictationDesktop::kMicrophoneRate);
+    if (speech.size() < size_t(DictationDesktop::kMicrophoneRate))
+        return fail(QStringLiteral("espeak-ng or sox failed"));
+    speech.resize(speech.size() + DictationDesktop::kMicrophoneRate * 4 / 10, 0);
+    if (!desktop.microphone().isOpen())
+        return fail(QStringLiteral("the microphone pipe could not be opened"));
+
+    std::vector<std::unique_ptr<SoakTarget>> targets;
+    for (SoakTargetKind kind : launch.targets) {
+        targets.push_back(std::make_unique<SoakTarget>(kind));
+        error = targets.back()->start(desktop);
+        if (!error.isEmpty())
+            return fail(error);
+    }
+    VelmorandineProcess app(desktop);
+    if (!app.start())
+        return fail(QStringLiteral("velmorandine did not start:\n") + app.log());
+    KeyPresser keys(desktop.display());
+    if (!keys.isConnected())
+        return fail(QStringLiteral("XTest is not available on the display"));
+    if (!waitUntil([&] { return app.log().contains(QStringLiteral("Launch finished")); }, 20000))
+        return fail(QStringLiteral("the application never finished its launch\n") + app.log());
+    if (!waitUntil([&] { return keys.isGrabbedElsewhere(DictationRun::kToggleKeys); }, 20000))
+        return fail(QStringLiteral("the application never took its global shortcuts\n") + app.log());
+
+    if (launch.waitForMainWindow) {
+        const bool mainWindowActive = waitUntil(
+            [&] { return windowName(desktop, activeWindow(desktop)).startsWith(QStringLiteral("Settings")); }, 20000);
+        if (!mainWindowActive)
+            return fail(QStringLiteral("no main window came up at launch without a tray\n") + app.log());
+    }
+
+    std::vector<SoakDictation> dictations;
+    std::vector<QString> expected(targets.size());
+    const int total = launch.dictationsPerTarget * int(targets.size());
+    for (int number = 1; number <= total; ++number) {
+        SoakTarget& target = *targets[size_t(number - 1) % targets.size()];
+        QString& expectedText = expected[size_t(number - 1) % targets.size()];
+        SoakDictation dictation;
+        dictation.target = target.kind();
+        dictation.number = number;
+        const auto problem = [&](const QString& why) {
+            dictation.problem += (dictation.problem.isEmpty() ? QString() : QStringLiteral("; ")) + why;
+        };
+        const QString userClipboard = QStringLiteral("Copied by the user before dictation %1").arg(number);
+        if (!setClipboard(desktop, userClipboard))
+            problem(QStringLiteral("the user's clipboard could not be set"));
+        // The user clicks into their field, then presses the shortcut.
+        if (!activate(desktop, target.window()))
+            problem(QStringLiteral("the target could not be activated"));
+        const QString sentence = answerFor(number);
+        endpoint.setSentence(sentence);
+        const int answeredBefore = endpoint.answered();
+
+        const QString activeBefore = activeWindow(desktop);
+        dictation.targetActiveBefore = activeBefore == target.window();
+        if (!dictation.targetActiveBefore)
+            problem(QStringLiteral("\"%1\" was active at the start key").arg(windowName(desktop, activeBefore)));
+        keys.press(DictationRun::kToggleKeys);
+        if (!waitUntil([&] { return desktop.isCapturing(); }, 10000))
+            problem(QStringLiteral("the start key started no recording"));
+        desktop.microphone().play(speech);
+        waitUntil([&] { return !desktop.microphone().isPlaying(); }, 30000);
+        // A person holds the chord for a tenth of a second or so; the text
+        // may well be back before the keys are up.
+        keys.hold(DictationRun::kToggleKeys);
+        const qint64 stopNs = keys.lastEventNs();
+        spinFor(kChordHoldMs);
+        keys.release();
+        const qint64 releaseNs = keys.lastEventNs();
+        if (!waitUntil([&] { return !desktop.isCapturing(); }, 10000))
+            problem(QStringLiteral("the stop key did not stop the recording"));
+
+        expectedText += sentence;
+        const bool landed =
+            waitUntil([&] { return withoutWhitespace(target.text()) == withoutWhitespace(expectedText); }, 15000);
+        dictation.landed = landed;
+        if (landed) {
+            dictation.stopToTextMs = double(target.changedAtNs() - stopNs) / 1e6;
+            dictation.releaseToTextMs = double(target.changedAtNs() - releaseNs) / 1e6;
+            dictation.engineMs = endpoint.lastServerMs();
+        } else {
+            problem(QStringLiteral("the field holds \"%1\" (%2 transcriptions answered)")
+                        .arg(target.text())
+                        .arg(endpoint.answered() - answeredBefore));
+            // Later dictations are judged on their own.
+            expectedText = target.text();
+        }
+        dictation.targetActiveAfter = activeWindow(desktop) == target.window();
+        dictation.recordingWindowDeclinesInput = declinesInput(desktop, QStringLiteral("RecordingWindow"));
+        if (!dictation.targetActiveAfter)
+            problem(QStringLiteral("the active window was \"%1\" instead of the target")
+                        .arg(windowName(desktop, activeWindow(desktop))));
+
+        // Every delivery is logged: a paste seen in the field gives the
+        // user's clipboard back after the restore delay; one that could not
+        // be seen leaves the text there (and says so).
+        std::optional<qint64> seen;
+        std::optional<qint64> leftOnClipboard;
+        const bool logged = waitUntil(
+            [&] {
+                seen = app.lineArrival(QStringLiteral("Dictation delivered: paste keys sent"), stopNs);
+                leftOnClipboard = app.lineArrival(QStringLiteral("Dictation left on the clipboard"), stopNs);
+                return seen || leftOnClipboard;
+            },
+            10000);
+        dictation.pasteSeen = bool(seen);
+        if (!logged)
+            problem(QStringLiteral("no delivery was logged"));
+        if (seen && !target.readableField())
+            problem(QStringLiteral("a paste into a field that cannot be read back was logged as seen"));
+        std::optional<QString> clipboard;
+        const bool promised = logged && waitUntil(
+                                            [&] {
+                                                clipboard = readClipboard(desktop);
+                                                return clipboard && (seen ? *clipboard == userClipboard
+                                                                          : clipboard->trimmed() == sentence.trimmed());
+                                            },
+                                            5000);
+        dictation.clipboardAsPromised = promised;
+        if (!promised)
+            problem(QStringLiteral("the clipboard holds \"%1\"").arg(clipboard.value_or(QStringLiteral("<nothing>"))));
+        if (!dictation.problem.isEmpty())
+            dictation.problem += QStringLiteral("\napplication log (end):\n") + app.log().right(3000);
+        dictations.push_back(dictation);
+    }
+    if (app.stop() != 0)
+        dictations.back().problem += QStringLiteral("; the application did not end cleanly");
+    return dictations;
+}
+
+QString describeFailures(const std::vector<SoakDictation>& dictations)
+{
+    QString text;
+    for (const SoakDictation& dictation : dictations) {
+        if (dictation.problem.isEmpty())
+            continue;
+        text += QStringLiteral("%1 #%2: %3\n")
+                    .arg(SoakTarget::kindName(dictation.target))
+                    .arg(dictation.number)
+                    .arg(dictation.problem);
+    }
+    return text;
+}
+
+} // namespace velm::test

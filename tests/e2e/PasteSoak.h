@@ -1,0 +1,56 @@
+#pragma once
+
+#include "SoakTarget.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace velm::test {
+
+/// One fresh launch of the soak: a new desktop and a first start of the
+/// application on it, then dictations into each target in turn, as a user
+/// moving between windows all day.
+struct SoakLaunch {
+    bool withTray = true;
+    bool onboardingDone = true;
+    int dictationsPerTarget = 3;
+    /// Without a tray host: the user waits until the main window that opens
+    /// at launch is in front before going to their field.
+    bool waitForMainWindow = false;
+    std::vector<SoakTargetKind> targets;
+};
+
+/// What one dictation did.
+struct SoakDictation {
+    SoakTargetKind target = SoakTargetKind::tk;
+    int number = 0; ///< Within its launch, from 1.
+    /// The field holds every dictation of this launch once, in order.
+    bool landed = false;
+    /// The application logged that it saw the paste land in the field.
+    bool pasteSeen = false;
+    /// The clipboard is the user's again where the paste was seen landing,
+    /// the dictated text where it could not be.
+    bool clipboardAsPromised = false;
+    /// _NET_ACTIVE_WINDOW was the target before the start key and once the text arrived.
+    bool targetActiveBefore = false;
+    bool targetActiveAfter = false;
+    /// The recording window's WM_HINTS say it takes no input; none when it was never built.
+    std::optional<bool> recordingWindowDeclinesInput;
+    double stopToTextMs = -1; ///< Stop key to the text in the field; -1 when it never came.
+    /// The stop chord's release to the text: the paste keys wait for the
+    /// user to let go, so this is what the paste itself costs.
+    double releaseToTextMs = -1;
+    double engineMs = 0; ///< Time the loopback speech server spent answering.
+    QString problem;     ///< What went wrong, for a failure message.
+};
+
+/// The whole launch; `setupError` gets what failed before the first
+/// dictation (the list is then empty).
+std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setupError);
+
+/// "tk-entry 2: ..." for a failure message, one line per failed dictation.
+QString describeFailures(const std::vector<SoakDictation>& dictations);
+
+} // namespace velm::test

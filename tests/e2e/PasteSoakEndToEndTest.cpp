@@ -1,0 +1,71 @@
+// Many dictations in a row, as a user dictates all day: fresh launches, each
+// with dictations into a toolkit field and a terminal in turn. Every text
+// must be in its field once and in order, the focus must stay with the
+// user's window, and the clipboard must be the user's again where the paste
+// was confirmed. The full soak (more launches, dictations and kinds of
+// field, with latency figures) is velm_paste_soak_bench.
+#include "PasteSoak.h"
+
+#include <gtest/gtest.h>
+
+using namespace velm::test;
+
+namespace {
+
+struct SoakCase {
+    const char* name;
+    bool withTray;
+    bool onboardingDone;
+};
+
+class PasteSoakTest : public ::testing::TestWithParam<SoakCase> {};
+
+} // namespace
+
+TEST_P(PasteSoakTest, EveryDictationLandsInItsFieldOnceAndInOrder)
+{
+    SoakLaunch launch;
+    launch.withTray = GetParam().withTray;
+    launch.onboardingDone = GetParam().onboardingDone;
+    launch.dictationsPerTarget = 3;
+    launch.targets = {SoakTargetKind::tk, SoakTargetKind::xterm};
+    QString setupError;
+    const std::vector<SoakDictation> dictations = runSoakLaunch(launch, &setupError);
+    ASSERT_TRUE(setupError.isEmpty()) << setupError.toStdString();
+    ASSERT_EQ(dictations.size(), 6u);
+    int landed = 0;
+    for (const SoakDictation& dictation : dictations)
+        landed += dictation.landed ? 1 : 0;
+    EXPECT_EQ(landed, 6) << describeFailures(dictations).toStdString();
+    EXPECT_TRUE(describeFailures(dictations).isEmpty()) << describeFailures(dictations).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Launches, PasteSoakTest,
+                         ::testing::Values(SoakCase{"WithTrayAfterOnboarding", true, true},
+                                           SoakCase{"NoTrayFirstLaunch", false, false}),
+                         [](const ::testing::TestParamInfo<SoakCase>& info) { return std::string(info.param.name); });
+
+// Without a tray the main window opens at launch; the user looks at it, then
+// clicks into their field and dictates twice: the field keeps the focus
+// before and after each dictation, and both texts land.
+TEST(PasteFocusTest, TheMainWindowOpenedAtLaunchNeverTakesTheFocusBackFromTheField)
+{
+    SoakLaunch launch;
+    launch.withTray = false;
+    launch.waitForMainWindow = true;
+    launch.dictationsPerTarget = 2;
+    launch.targets = {SoakTargetKind::qt};
+    QString setupError;
+    const std::vector<SoakDictation> dictations = runSoakLaunch(launch, &setupError);
+    ASSERT_TRUE(setupError.isEmpty()) << setupError.toStdString();
+    ASSERT_EQ(dictations.size(), 2u);
+    for (const SoakDictation& dictation : dictations) {
+        SCOPED_TRACE(dictation.number);
+        EXPECT_TRUE(dictation.targetActiveBefore);
+        EXPECT_TRUE(dictation.targetActiveAfter);
+        EXPECT_TRUE(dictation.landed);
+        EXPECT_EQ(dictation.recordingWindowDeclinesInput, std::optional<bool>(true))
+            << "the recording window must never take the keyboard";
+    }
+    EXPECT_TRUE(describeFailures(dictations).isEmpty()) << describeFailures(dictations).toStdString();
+}
