@@ -10,7 +10,6 @@
 #include "util/MainThread.h"
 #include "util/UserDefaults.h"
 
-#include <QCursor>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -124,17 +123,12 @@ RecordingWindowController::~RecordingWindowController() = default;
 FloatingPanel& RecordingWindowController::createRecordingWindow()
 {
     if (!m_window) {
-        // Where the user last dragged it; else near the bottom of the screen
-        // the user works on, not over the middle where the field often is.
-        std::optional<QPoint> origin;
-        const std::optional<int> storedX = storedInt(m_defaults, kCoordinateXKey);
-        const std::optional<int> storedY = storedInt(m_defaults, kCoordinateYKey);
-        if (storedX && storedY) {
-            origin = QPoint(*storedX, *storedY);
-        } else if (const QScreen* screen = workingScreen()) {
-            origin = WindowPlacement::bottomCentredOrigin(screen->availableGeometry(), FloatingPanel::kDefaultSize,
-                                                          kBottomMargin);
-        }
+        std::optional<QRect> mainScreen;
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            mainScreen = screen->geometry();
+        const auto origin = WindowPlacement::initialOrigin(storedInt(m_defaults, kCoordinateXKey),
+                                                           storedInt(m_defaults, kCoordinateYKey), mainScreen,
+                                                           FloatingPanel::kDefaultSize);
         FailureRowContent column(m_content);
         m_window = std::make_unique<FloatingPanel>(&column, origin, std::nullopt, kCornerRadius);
         m_failure = column.failure;
@@ -258,14 +252,6 @@ void RecordingWindowController::showFailure(const QString& reason)
     }
     m_failure->setReason(reason);
     m_failure->show();
-}
-
-const QScreen* RecordingWindowController::workingScreen()
-{
-    // The pointer's screen stands for the one with the focused field.
-    if (const QScreen* screen = QGuiApplication::screenAt(QCursor::pos()))
-        return screen;
-    return QGuiApplication::primaryScreen();
 }
 
 QString RecordingWindowController::clipboardNoticeText()

@@ -6,8 +6,6 @@
 #include <functional>
 #include <memory>
 
-class QScreen;
-
 namespace velm {
 
 class AgentSessionWindows;
@@ -72,12 +70,8 @@ public:
     /// the user chose no recording window or its minimised form.
     bool showClipboardNotice();
     static QString clipboardNoticeText();
-    /// The screen the user works on.
-    static const QScreen* workingScreen();
     /// How long the notice stays unless a dictation or the user takes it away.
     static constexpr int kClipboardNoticeMs = 6000;
-    /// Gap between a window never dragged and the bottom of the screen.
-    static constexpr int kBottomMargin = 48;
     /// The reason on screen; empty when none is shown.
     QString shownFailure() const;
     /// The failure row; null before the window is built.

@@ -49,11 +49,4 @@ std::optional<QPoint> initialOrigin(std::optional<int> storedX, std::optional<in
     return QPoint(int(std::round(centreX)) - size.width() / 2, int(std::round(centreY)) - size.height() / 2);
 }
 
-QPoint bottomCentredOrigin(const QRect& visibleArea, QSize size, int margin)
-{
-    const int x = visibleArea.x() + (visibleArea.width() - size.width()) / 2;
-    const int y = std::max(visibleArea.top(), visibleArea.y() + visibleArea.height() - margin - size.height());
-    return QPoint(x, y);
-}
-
 } // namespace velm::WindowPlacement

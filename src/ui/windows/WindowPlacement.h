@@ -31,11 +31,6 @@ QPoint keepOnScreen(const QRect& frame, const QList<ScreenArea>& screens, int ma
 std::optional<QPoint> initialOrigin(std::optional<int> storedX, std::optional<int> storedY,
                                     std::optional<QRect> mainScreenFrame, QSize size);
 
-/// Centred across `visibleArea` (a screen without its panels), its bottom
-/// edge `margin` above the area's bottom edge: out of the way of the field
-/// the user works in.
-QPoint bottomCentredOrigin(const QRect& visibleArea, QSize size, int margin);
-
 } // namespace WindowPlacement
 
 } // namespace velm

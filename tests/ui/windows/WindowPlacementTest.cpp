@@ -16,10 +16,6 @@ TEST(WindowPlacement, FirstStartCentresTheRecordingWindow)
     EXPECT_EQ(WindowPlacement::initialOrigin({}, {}, QRect(0, 0, 1440, 900), {429, 128}), QPoint(506, 386));
     EXPECT_EQ(WindowPlacement::initialOrigin(12, 34, QRect(0, 0, 1440, 900), {429, 128}), QPoint(12, 34));
     EXPECT_EQ(WindowPlacement::initialOrigin(12, {}, {}, {429, 128}), std::nullopt);
-    // Out of the field's way: centred near the bottom of the visible area, never above its top.
-    EXPECT_EQ(WindowPlacement::bottomCentredOrigin(QRect(0, 0, 1440, 860), {429, 128}, 48), QPoint(505, 684));
-    EXPECT_EQ(WindowPlacement::bottomCentredOrigin(QRect(1440, 30, 1920, 1050), {429, 128}, 48), QPoint(2185, 904));
-    EXPECT_EQ(WindowPlacement::bottomCentredOrigin(QRect(0, 20, 400, 100), {429, 128}, 48), QPoint(-14, 20));
 }
 
 TEST(WindowPlacement, KeepOnScreenAcrossScreenChanges)
