@@ -1,5 +1,5 @@
-#include "WindowFakes.h"
 #include "../ui/kit/ManualScheduler.h"
+#include "WindowFakes.h"
 #include "app/RecordingWindowController.h"
 #include "dictation/ApplicationState.h"
 #include "support/EventLoop.h"
@@ -12,12 +12,11 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QPushButton>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 
 #include <gtest/gtest.h>
-
 
 using namespace velm;
 using namespace velm::test;
@@ -330,8 +329,7 @@ TEST_F(RecordingWindowTest, AFailureTakesItsOwnRowStaysUntilDismissedAndIsAnnoun
         if (!failure->isAncestorOf(candidate))
             content = candidate;
     ASSERT_NE(content, nullptr);
-    EXPECT_FALSE(inWindow(*failure).intersects(inWindow(*content)))
-        << "the reason is drawn over the window's text";
+    EXPECT_FALSE(inWindow(*failure).intersects(inWindow(*content))) << "the reason is drawn over the window's text";
     EXPECT_TRUE(windows.window()->rect().contains(inWindow(failure->text())));
     EXPECT_GE(failure->text().height(), failure->text().heightForWidth(failure->text().width()));
 
