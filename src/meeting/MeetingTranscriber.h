@@ -21,6 +21,7 @@
 namespace velm {
 
 class CrashReporter;
+class MeetingSpeechGate;
 class NameTagger;
 class OneShotEvent;
 class ProcessingQueue;
@@ -300,6 +301,8 @@ private:
 
     // Voice activity.
     std::shared_ptr<SileroVAD> m_vad;
+    // Reads m_vad's stream with a cheap first pass; used on the strand only.
+    std::shared_ptr<MeetingSpeechGate> m_vadGate;
     bool m_vadUnavailable = false;
     qint64 m_vadScanStart = 0;
     qint64 m_vadRescanFrom = 0;

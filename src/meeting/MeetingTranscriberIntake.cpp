@@ -5,6 +5,7 @@
 #include "audio/OggOpusReader.h"
 #include "audio/SileroVAD.h"
 #include "history/RecordingSession.h"
+#include "meeting/MeetingSpeechGate.h"
 #include "util/CrashReporter.h"
 #include "util/Error.h"
 #include "util/Logger.h"
@@ -160,6 +161,8 @@ std::shared_ptr<SileroVAD> MeetingTranscriber::loadVAD()
         return nullptr;
     }
     m_vad = std::shared_ptr<SileroVAD>(created.release());
+    // Without the first pass the network reads every window, as before.
+    m_vadGate = MeetingSpeechGate::create(m_vad);
     return m_vad;
 }
 
@@ -204,12 +207,13 @@ QCoro::Task<std::vector<SampleRange>> MeetingTranscriber::speechRanges(qint64 pl
     const qint64 windowsInScan = std::max<qint64>(0, (gridEnd - firstWindow) / window);
     const qint64 scanSamples = std::max<qint64>(0, scanEnd - firstWindow);
     auto scanning = m_executor->run([vad, audio = samples(feedFrom, feedTo), restart = m_vadStreamRestart, known,
-                                     skip = std::size_t((firstWindow - knownFrom) / window), windowsInScan,
-                                     scanSamples]() {
+                                     skip = std::size_t((firstWindow - knownFrom) / window), windowsInScan, scanSamples,
+                                     gate = m_vadGate]() {
         MeetingScanOutcome outcome;
         try {
             if (!audio.empty())
-                outcome.probabilities = vad->streamProbabilities(audio, restart);
+                outcome.probabilities =
+                    gate ? gate->streamProbabilities(audio, restart) : vad->streamProbabilities(audio, restart);
             std::vector<float> all = known;
             all.insert(all.end(), outcome.probabilities.begin(), outcome.probabilities.end());
             const std::size_t from = std::min(skip, all.size());

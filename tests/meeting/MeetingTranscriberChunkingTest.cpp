@@ -4,7 +4,10 @@
 // placed at known times, the real processing queue and the Silero detector.
 #include "MeetingTranscriberFixture.h"
 
+#include "audio/SileroVAD.h"
+#include "audio/VelmodiarizeError.h"
 #include "audio/WavIO.h"
+#include "meeting/MeetingSpeechGate.h"
 #include "support/LogCapture.h"
 
 #include <random>
@@ -417,6 +420,74 @@ INSTANTIATE_TEST_SUITE_P(
                       SeamCase{"TheSecondAnsweredBeforeTheFirst", QStringLiteral("kv-4"), {8.0, 2.0}},
                       SeamCase{"TheThirdAnsweredBeforeTheFirstTwo", QStringLiteral("kv-4"), {14.0, 9.0, 2.0}}),
     [](const ::testing::TestParamInfo<SeamCase>& info) { return std::string(info.param.name); });
+
+// The speech scan's cheap first pass against the detector reading every
+// window, fed in pieces as the transcriber feeds it.
+std::unique_ptr<SileroVAD> meetingDetector()
+{
+    return SileroVAD::create(sileroWeights(), 16000, 32, 400, 120, 0.25f);
+}
+
+TEST(MeetingSpeechGateTest, FindsTheSpeechTheFullScanFindsWhileTheNetworkReadsLess)
+{
+    if (sileroWeights().isEmpty())
+        GTEST_SKIP() << "Silero weights for tests are absent";
+    const TempDir dir;
+    std::vector<float> audio = speak(dir, {{"good morning everyone and thanks for coming", 1.2f},
+                                           {"the quarterly numbers show that revenue grew steadily across every "
+                                            "region",
+                                            0.6f},
+                                           {"we should meet again on tuesday at noon", 2.0f}})
+                                   .audio;
+    // A room is never digitally silent.
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> noise(-0.002f, 0.002f);
+    for (float& sample : audio)
+        sample += noise(random);
+    audio.resize(audio.size() / 8192 * 8192);
+    std::unique_ptr<SileroVAD> full = meetingDetector();
+    std::shared_ptr<SileroVAD> gated = meetingDetector();
+    ASSERT_TRUE(full && gated);
+    auto gate = MeetingSpeechGate::create(gated);
+    ASSERT_TRUE(gate);
+
+    std::vector<float> every;
+    std::vector<float> cheap;
+    for (std::size_t at = 0; at < audio.size(); at += 8192) {
+        const std::span<const float> piece(audio.data() + at, 8192);
+        const auto a = full->streamProbabilities(piece, at == 0);
+        const auto b = gate->streamProbabilities(piece, at == 0);
+        ASSERT_EQ(a.size(), b.size());
+        every.insert(every.end(), a.begin(), a.end());
+        cheap.insert(cheap.end(), b.begin(), b.end());
+    }
+    const auto expected = full->segmentsOfProbabilities(every, qint64(audio.size()));
+    const auto found = gated->segmentsOfProbabilities(cheap, qint64(audio.size()));
+    ASSERT_EQ(found.size(), expected.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        EXPECT_NEAR(found[i].start, expected[i].start, 0.1 * 16000) << i;
+        // At half rate the network falls over twice the time after a word:
+        // an end comes up to 0.19 s late here, never early, so a cut stays
+        // out of the word.
+        EXPECT_GE(found[i].end, expected[i].end - 0.1 * 16000) << i;
+        EXPECT_LE(found[i].end, expected[i].end + 0.3 * 16000) << i;
+    }
+    EXPECT_EQ(gate->windows(), qint64(every.size()));
+    EXPECT_LT(gate->networkWindows(), gate->windows() / 2) << "the pauses are skipped, the speech read at half rate";
+}
+
+TEST(MeetingSpeechGateTest, SilenceNeverReachesTheNetwork)
+{
+    if (sileroWeights().isEmpty())
+        GTEST_SKIP() << "Silero weights for tests are absent";
+    auto gate = MeetingSpeechGate::create(meetingDetector());
+    ASSERT_TRUE(gate);
+    const std::vector<float> silence(8192, 0.0f);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(gate->streamProbabilities(silence, i == 0), std::vector<float>(16, 0.0f));
+    EXPECT_EQ(gate->networkWindows(), 0);
+    EXPECT_THROW(gate->streamProbabilities(std::vector<float>(100, 0.0f), false), VelmodiarizeError);
+}
 
 } // namespace
 } // namespace velm
