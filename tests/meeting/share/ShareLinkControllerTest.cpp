@@ -25,7 +25,7 @@ using namespace velm::test;
 
 namespace {
 
-const QDateTime kNow(QDate(2026, 12, 19), QTime(12, 0), QTimeZone::utc());
+const QDateTime kShareLinkNow(QDate(2026, 12, 19), QTime(12, 0), QTimeZone::utc());
 const QString kLive = QStringLiteral("2026-12-20T12:00:00Z");
 const QString kPast = QStringLiteral("2026-12-18T12:00:00.000Z");
 
@@ -112,7 +112,7 @@ protected:
         draft.content.summary = QStringLiteral("## Notes");
         draft.existingLink = std::move(existing);
         return std::make_unique<ShareLinkController>(
-            ShareLinkController::Services{client, store, pasteboard, memory, scheduler, [] { return kNow; }},
+            ShareLinkController::Services{client, store, pasteboard, memory, scheduler, [] { return kShareLinkNow; }},
             std::move(draft), reduceMotion);
     }
     static void load(ShareLinkController& controller) { QCoro::waitFor(controller.loadPolicy()); }
@@ -425,7 +425,7 @@ TEST(ShareLinkHistoryTest, ACopiedLinkIsStoredInTheMeetingsMetadata)
     InMemoryPasteboard pasteboard;
     ManualShareScheduler scheduler;
     ShareLinkControllerFactory factory(client, store, pasteboard, scheduler);
-    factory.setClock([] { return kNow; });
+    factory.setClock([] { return kShareLinkNow; });
     factory.memory().lastKnownPolicy = policyWith(MeetingSharePolicy::Policy::publicAccess, false);
     MeetingShareDraft draft;
     draft.recording = Recording::fromFolder(folder);

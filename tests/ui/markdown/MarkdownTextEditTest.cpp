@@ -22,7 +22,7 @@ using namespace velmomarkdown;
 
 namespace {
 
-const QString kFont = QStringLiteral("DejaVu Sans");
+const QString kTextEditFont = QStringLiteral("DejaVu Sans");
 
 class RedLatex final : public LatexRenderer {
 public:
@@ -66,7 +66,7 @@ protected:
         edit.resize(int(width), 400);
         edit.show();
         edit.setPlainText(text);
-        const BodyStyle body = MarkdownStyler::baseFontAndParagraphStyle(kFont, 13, config);
+        const BodyStyle body = MarkdownStyler::baseFontAndParagraphStyle(kTextEditFont, 13, config);
         edit.document()->setDefaultFont(body.font);
         MarkdownRunApplier applier(edit.document());
         MarkdownStyler::Request request;
