@@ -31,7 +31,6 @@
 #include "app/PasteFailureNotice.h"
 #include "app/RecorderPillWiring.h"
 #include "app/ShellServices.h"
-#include "app/ShutdownParticipant.h"
 #include "app/SingleInstance.h"
 #include "app/UncaughtExceptions.h"
 #include "app/ViewServices.h"
@@ -46,6 +45,7 @@
 #include "ui/meeting/MeetingViewsQuitParticipant.h"
 #include "ui/meeting/window/MeetingWindowController.h"
 #include "ui/meetingtoasts/MeetingToastWindowController.h"
+#include "util/ShutdownParticipant.h"
 
 #include <QPointer>
 

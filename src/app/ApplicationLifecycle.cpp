@@ -1,7 +1,7 @@
 #include "app/ApplicationLifecycle.h"
 
-#include "app/ShutdownParticipant.h"
 #include "util/Logger.h"
+#include "util/ShutdownParticipant.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -19,6 +19,7 @@ AudioServices::AudioServices(CoreServices& core, ModeServices& modes, HistorySer
         *deviceList, core.defaults, core.bus, media.get(),
         [&sessions = *history.sessions] { return sessions.isMeetingActive(); }, outputVolume.get(),
         core.folders.applicationSupportFolder(), muffle.get());
+    deviceChoices = std::make_unique<AudioDeviceManagerMenuDevices>(*devices);
     muffle->startSelectionWatcher();
     liftPlaybackSuppressionWhenMeetingStarts(*devices, *history.sessions);
     audio = std::make_unique<SafeAudioManager>(std::make_unique<PulseAudioCapture>());

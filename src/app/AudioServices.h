@@ -16,6 +16,7 @@
 #include "platform/linux/PulseOutputVolume.h"
 #include "shell/DictationSleepGuard.h"
 #include "shell/ScreenWakeManager.h"
+#include "shell/StatusMenuSources.h"
 
 #include <memory>
 
@@ -45,6 +46,8 @@ struct AudioServices {
     std::unique_ptr<PulseInputVolume> inputVolume = std::make_unique<PulseInputVolume>();
     std::unique_ptr<MuffleServices> muffle;
     std::unique_ptr<AudioDeviceManager> devices;
+    /// The devices as the tray, the recording window and onboarding's menus read them.
+    std::unique_ptr<AudioDeviceManagerMenuDevices> deviceChoices;
     std::unique_ptr<SafeAudioManager> audio;
     std::unique_ptr<ScreenAudioHub> systemAudio;
     std::unique_ptr<HistoryRecorderSessions> recorderSessions;

@@ -73,6 +73,21 @@ private:
     RecorderPillWiring* m_pill = nullptr;
 };
 
+/// A simulated request's display is the application state's, as a real one's is.
+class StateAgentDisplay final : public DebugAgentDisplay {
+public:
+    explicit StateAgentDisplay(ApplicationState& state) : m_state(state) {}
+
+    void setAgentPendingSend(bool pending) override
+    {
+        m_state.setDisplayState(pending ? std::optional(ApplicationState::DisplayState::agentPendingSend)
+                                        : std::nullopt);
+    }
+
+private:
+    ApplicationState& m_state;
+};
+
 } // namespace
 
 bool developerToolsBuilt()
@@ -86,6 +101,7 @@ struct DebugWindowWiring::Impl {
     ServiceDebugContextReader reader;
     SuggestedModeHistory suggestions;
     WindowsAgentSurface surface;
+    StateAgentDisplay display;
 
     explicit Impl(Dependencies from)
         : dependencies(std::move(from)), appInfo(*dependencies.cloud.api, dependencies.core.http,
@@ -94,7 +110,8 @@ struct DebugWindowWiring::Impl {
                   dependencies.input.frontmost, *dependencies.input.clipboard, dependencies.input.pasteboard, &appInfo,
                   [&cloud = dependencies.cloud] { return cloud.productAccountStored(); }}),
           suggestions(dependencies.core.defaults),
-          surface(*dependencies.core.state, dependencies.core.bus, *dependencies.input.shortcuts)
+          surface(*dependencies.core.state, dependencies.core.bus, *dependencies.input.shortcuts),
+          display(*dependencies.core.state)
     {
     }
 };
@@ -122,7 +139,7 @@ WindowViewFactory DebugWindowWiring::factory()
         DebugWindowServices services{impl->reader,
                                      core.defaults,
                                      with.agents,
-                                     *core.state,
+                                     impl->display,
                                      *with.cloud.k4,
                                      *with.modes.modes,
                                      impl->suggestions,

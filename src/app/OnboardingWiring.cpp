@@ -118,7 +118,7 @@ WindowViewFactory OnboardingWiring::factory()
                                                           [] { return std::make_unique<PulseAudioPlayback>(); });
         if (!parts->deviceMenu && parts->audio.devices)
             parts->deviceMenu =
-                std::make_unique<InputDeviceMenuModel>(*parts->audio.devices, parts->audio.devices.get());
+                std::make_unique<InputDeviceMenuModel>(*parts->audio.deviceChoices, parts->audio.devices.get());
         if (!parts->analytics && parts->cloud.api && parts->cloud.vault)
             parts->analytics =
                 std::make_unique<UsageAnalytics>(*parts->cloud.api, parts->core.http, *parts->cloud.vault);
@@ -136,7 +136,7 @@ WindowViewFactory OnboardingWiring::factory()
         services.permissions = &parts->permissions;
         services.settingsLauncher = &parts->settingsLauncher;
         services.audioDevices = parts->audio.devices.get();
-        services.deviceChoices = parts->audio.devices.get();
+        services.deviceChoices = parts->audio.deviceChoices.get();
         services.capture = parts->audio.audio.get();
         services.inputVolume = &parts->inputVolume;
         services.deviceMenu = parts->deviceMenu.get();

@@ -166,9 +166,9 @@ QWidget* RecordingWindowContent::createContent(QWidget* parent)
     return view;
 }
 
-void RecordingWindowContent::useAudioDevices(AudioDeviceManager& devices)
+void RecordingWindowContent::useAudioDevices(AudioDeviceManager& devices, StatusMenuAudioDevices& choices)
 {
-    m_deviceMenu = std::make_unique<InputDeviceMenuModel>(devices, &devices);
+    m_deviceMenu = std::make_unique<InputDeviceMenuModel>(choices, &devices);
     m_devicePicker = std::make_unique<InputDevicePickerPresenter>(*m_deviceMenu);
     connect(m_devicePicker.get(), &InputDevicePickerPresenter::isShownChanged, this,
             &RecordingWindowContent::publishAudioDevice);

@@ -19,6 +19,7 @@ class ModeManager;
 class NotificationCenter;
 class RecordingView;
 class ShortcutManager;
+class StatusMenuAudioDevices;
 class WaveFormHolder;
 
 /// The recording window's content and what feeds it: publishes the engine's
@@ -38,7 +39,7 @@ public:
     /// The microphones the no-audio warning's device button offers; a choice
     /// in its menu switches the recording device, and the menu excludes,
     /// takes back and stars devices.
-    void useAudioDevices(AudioDeviceManager& devices);
+    void useAudioDevices(AudioDeviceManager& devices, StatusMenuAudioDevices& choices);
     /// The picture of the application the text goes to, for modes that type
     /// into it; read when the mode changes and as a dictation starts.
     void useFrontmostApplication(FrontmostApplicationSource& frontmost);

@@ -23,12 +23,12 @@ ShellServices::ShellServices(CoreServices& core, ModeServices& modes, AudioServi
         });
     menuModes = std::make_unique<ModeManagerMenuModes>(*modes.modes);
     const std::optional<StatusMenuItem> checkForUpdates = updater->checkForUpdatesMenuItem();
-    menuModel =
-        std::make_unique<StatusMenuModel>(*menuModes, *audio.devices, QStringLiteral(VELM_VERSION), checkForUpdates);
+    menuModel = std::make_unique<StatusMenuModel>(*menuModes, *audio.deviceChoices, QStringLiteral(VELM_VERSION),
+                                                  checkForUpdates);
     trayView = std::make_unique<QtStatusTrayView>();
     meetingToasts = std::make_unique<MeetingToastSlots>();
-    tray = std::make_unique<StatusItemManager>(
-        StatusItemManager::Dependencies{*menuModel, *menuModes, *audio.devices, core.defaults, core.bus, *trayView});
+    tray = std::make_unique<StatusItemManager>(StatusItemManager::Dependencies{
+        *menuModel, *menuModes, *audio.deviceChoices, core.defaults, core.bus, *trayView});
 
     tray->onSelectMode = [this, &modes = *modes.modes](const Mode& mode) {
         modes.selectMode(mode.key);

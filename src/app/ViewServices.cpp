@@ -110,7 +110,7 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     recordingContent =
         std::make_unique<RecordingWindowContent>(*core.state, shortcuts, *modes.modes, *audio.waveForm, core.bus);
     if (audio.devices)
-        recordingContent->useAudioDevices(*audio.devices);
+        recordingContent->useAudioDevices(*audio.devices, *audio.deviceChoices);
     recordingContent->useFrontmostApplication(input.frontmost);
     recorderPill = std::make_unique<RecorderPillWiring>(
         RecorderPillWiring::Dependencies{*core.state, core.defaults, core.bus, *audio.waveForm, shortcuts, *modes.modes,

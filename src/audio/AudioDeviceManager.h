@@ -4,7 +4,6 @@
 #include "audio/InputDeviceExclusions.h"
 #include "audio/RecorderPorts.h"
 #include "platform/AudioDeviceList.h"
-#include "shell/StatusMenuSources.h"
 
 #include <QObject>
 
@@ -36,10 +35,7 @@ QString audioDeviceSymbolName(const QString& name, const QString& uniqueID);
 ///
 /// The sound server is asked on a worker of its own (its queries may block);
 /// the answers are applied on the main thread, where all state lives.
-class AudioDeviceManager final : public QObject,
-                                 public RecorderAudioDevices,
-                                 public StatusMenuAudioDevices,
-                                 public InputDeviceExclusions {
+class AudioDeviceManager final : public QObject, public RecorderAudioDevices, public InputDeviceExclusions {
     Q_OBJECT
 public:
     /// Asks the user about the closed-lid choice; calls back with true for
@@ -109,14 +105,16 @@ public:
     /// Blocks until queued volume fades have run (tests).
     void waitForPlaybackFades();
 
-    // StatusMenuAudioDevices
-    QString selectedDeviceDisplayName() const override;
-    std::vector<VLAudioDevice> audioInputDevices() const override { return inputDevices(); }
-    QString selectedDeviceID() const override;
-    std::optional<VLAudioDevice> defaultAudioInputDevice() const override;
-    QString systemDefaultChoiceLabel() const override { return defaultDeviceDisplayName(); }
-    QString audioDeviceSymbolName(const VLAudioDevice& device) const override;
-    void selectDevice(const std::optional<VLAudioDevice>& device) override;
+    // The device choices as the menus read them (the shell's AudioDeviceManagerMenuDevices).
+    QString selectedDeviceDisplayName() const;
+    std::vector<VLAudioDevice> audioInputDevices() const { return inputDevices(); }
+    /// Empty: the system default is chosen.
+    QString selectedDeviceID() const;
+    std::optional<VLAudioDevice> defaultAudioInputDevice() const;
+    QString systemDefaultChoiceLabel() const { return defaultDeviceDisplayName(); }
+    QString audioDeviceSymbolName(const VLAudioDevice& device) const;
+    /// None: the system default.
+    void selectDevice(const std::optional<VLAudioDevice>& device);
 
 signals:
     /// The offered devices, the choice, the exclusions or the priority

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audio/RecorderPorts.h"
-#include "ui/pill/SnapPoint.h"
+#include "util/SnapPoint.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -10,6 +10,7 @@
 
 namespace velm {
 
+class AudioDeviceManager;
 class ModeManager;
 
 /// The modes as the tray menu shows them. Main thread only.
@@ -21,7 +22,7 @@ public:
 };
 
 /// The input devices as the tray menu shows them; the audio device manager
-/// implements it. Main thread only.
+/// serves it (AudioDeviceManagerMenuDevices). Main thread only.
 class StatusMenuAudioDevices {
 public:
     virtual ~StatusMenuAudioDevices() = default;
@@ -46,6 +47,22 @@ public:
 
 private:
     ModeManager& m_modes;
+};
+
+/// The audio device manager's devices and choice.
+class AudioDeviceManagerMenuDevices final : public StatusMenuAudioDevices {
+public:
+    explicit AudioDeviceManagerMenuDevices(AudioDeviceManager& devices) : m_devices(devices) {}
+    QString selectedDeviceDisplayName() const override;
+    std::vector<VLAudioDevice> audioInputDevices() const override;
+    QString selectedDeviceID() const override;
+    std::optional<VLAudioDevice> defaultAudioInputDevice() const override;
+    QString systemDefaultChoiceLabel() const override;
+    QString audioDeviceSymbolName(const VLAudioDevice& device) const override;
+    void selectDevice(const std::optional<VLAudioDevice>& device) override;
+
+private:
+    AudioDeviceManager& m_devices;
 };
 
 } // namespace velm

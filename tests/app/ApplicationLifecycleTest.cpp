@@ -1,8 +1,8 @@
 #include "app/ApplicationLifecycle.h"
-#include "app/ShutdownParticipant.h"
 #include "app/UnixSignalWatcher.h"
 #include "support/EventLoop.h"
 #include "support/TempDir.h"
+#include "util/ShutdownParticipant.h"
 
 #include <QCoroTimer>
 #include <QFile>

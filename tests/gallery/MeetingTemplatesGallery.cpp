@@ -9,11 +9,11 @@
 #include "platform/fake/InMemorySecureStore.h"
 #include "ui/dialogs/WarningModalOverlay.h"
 #include "ui/dialogs/WarningState.h"
+#include "ui/kit/SymbolIconChoices.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/meeting/templates/MeetingTemplateDetailPane.h"
 #include "ui/meeting/templates/MeetingTemplateList.h"
 #include "ui/meeting/templates/MeetingTemplatesEditor.h"
-#include "ui/modes/ModeSettingsView.h"
 #include "ui/pickers/VelmoGridPicker.h"
 #include "util/UserDefaults.h"
 #include "util/http/HttpClient.h"
@@ -152,7 +152,7 @@ void shootMeetingTemplates(const Shooter& shoot, ColorScheme scheme)
             layout.cellSize = 24;
             layout.itemSpacing = 0;
             QVariantList icons;
-            for (const QString& icon : ModeSettingsView::iconOptions())
+            for (const QString& icon : SymbolIconChoices::all())
                 icons.append(icon);
             auto* grid = new GridPickerPanelView(
                 icons, picker->selection(), layout,

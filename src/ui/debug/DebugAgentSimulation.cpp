@@ -1,7 +1,6 @@
 #include "ui/debug/DebugAgentSimulation.h"
 
 #include "agent/AgentSessionManager.h"
-#include "dictation/ApplicationState.h"
 
 #include <QDir>
 #include <QUuid>
@@ -109,8 +108,7 @@ void DebugAgentSimulation::apply(DebugAgentInputs& inputs)
                                 inputs.agentTitle.trimmed(), inputs.summaryText);
         manager.setPendingMessage(inputs.pendingMessageForApply());
         manager.setAgentStatus(debugagent::companionStatus(inputs.agentStatus));
-        m_dependencies.state.setDisplayState(active ? std::optional(ApplicationState::DisplayState::agentPendingSend)
-                                                    : std::nullopt);
+        m_dependencies.display.setAgentPendingSend(active);
         if (active) {
             const std::optional<ElicitationData> elicitation = inputs.elicitationPayload();
             manager.setPromptRequest(inputs.permissionPayload(), elicitation, inputs.preselectedOptions(elicitation),
@@ -130,7 +128,7 @@ void DebugAgentSimulation::hide(DebugAgentInputs& inputs)
         return;
     }
     AgentSessionManager& manager = m_dependencies.manager;
-    m_dependencies.state.setDisplayState(std::nullopt);
+    m_dependencies.display.setAgentPendingSend(false);
     manager.setDisplayTexts(manager.agentName(), manager.agentProject(), manager.agentBranch(), QString(),
                             manager.summaryText());
     manager.clearPromptState(false, false);
@@ -149,7 +147,7 @@ void DebugAgentSimulation::reset(DebugAgentInputs& inputs)
     manager.setDisplayTexts(manager.agentName(), manager.agentProject(), manager.agentBranch(), QString(), QString());
     manager.clearPromptState(false, false);
     manager.setAgentStatus(AgentStatus::idle);
-    m_dependencies.state.setDisplayState(std::nullopt);
+    m_dependencies.display.setAgentPendingSend(false);
     setSurfaceVisible(inputs, false);
     inputs.agentActionFeedback = QStringLiteral("Inputs reset");
 }

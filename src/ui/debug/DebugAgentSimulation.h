@@ -11,7 +11,6 @@
 namespace velm {
 
 class AgentSessionManager;
-class ApplicationState;
 
 /// Shows or hides the chat surface for a simulated request, through the
 /// application's windows and shortcuts.
@@ -21,6 +20,16 @@ public:
     /// `submitActive`: the submit shortcut is armed (a draft reply is shown).
     /// Main thread only.
     virtual void setAgentSurfaceVisible(bool visible, bool submitActive) = 0;
+};
+
+/// The recording window's display for a simulated request: the agent's
+/// pending send, or nothing. The composition root maps it onto the
+/// application's state, so the debug views reach no engine state of their own.
+class DebugAgentDisplay {
+public:
+    virtual ~DebugAgentDisplay() = default;
+    /// Main thread only.
+    virtual void setAgentPendingSend(bool pending) = 0;
 };
 
 /// The Agent UI tab's actions: they push the tab's inputs into the agent
@@ -33,7 +42,7 @@ class DebugAgentSimulation : public QObject {
 public:
     struct Dependencies {
         AgentSessionManager& manager;
-        ApplicationState& state;
+        DebugAgentDisplay& display;
         /// Null: the surface is not shown ("Could not access AppDelegate").
         DebugAgentSurface* surface = nullptr;
         /// The agent exchange folder, where a simulated request's response file lies.

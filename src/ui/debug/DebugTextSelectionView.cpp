@@ -73,8 +73,9 @@ DebugTextSelectionView::DebugTextSelectionView(DebugWindowServices services, QWi
 {
     setObjectName(QStringLiteral("DebugTextSelectionView"));
     m_manager = std::make_unique<DebugWindowManager>(m_services.reader, m_services.now);
-    m_simulation = std::make_unique<DebugAgentSimulation>(DebugAgentSimulation::Dependencies{
-        m_services.agents, m_services.state, m_services.surface, m_services.agentExchangeFolder, m_services.now});
+    m_simulation = std::make_unique<DebugAgentSimulation>(
+        DebugAgentSimulation::Dependencies{m_services.agents, m_services.agentDisplay, m_services.surface,
+                                           m_services.agentExchangeFolder, m_services.now});
 
     auto* column = new QVBoxLayout(this);
     column->setSpacing(12);

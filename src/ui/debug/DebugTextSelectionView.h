@@ -16,8 +16,8 @@ namespace velm {
 
 class AgentSessionManager;
 class AgentSimulationTab;
-class ApplicationState;
 class DebugAgentSimulation;
+class DebugAgentDisplay;
 class DebugAgentSurface;
 class DebugContextReader;
 class DebugMuffleTab;
@@ -48,7 +48,7 @@ struct DebugWindowServices {
     DebugContextReader& reader;
     UserDefaults& defaults;
     AgentSessionManager& agents;
-    ApplicationState& state;
+    DebugAgentDisplay& agentDisplay;
     K4Cloud& k4;
     ModeManager& modes;
     SuggestedModeHistory& suggestions;

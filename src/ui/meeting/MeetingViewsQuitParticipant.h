@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ShutdownParticipant.h"
+#include "util/ShutdownParticipant.h"
 
 #include <QList>
 #include <QPointer>

@@ -4,6 +4,7 @@
 #include "ui/kit/InfoButton.h"
 #include "ui/kit/InlineTextField.h"
 #include "ui/kit/KitFocusRing.h"
+#include "ui/kit/SymbolIconChoices.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/kit/TimingCurves.h"
 #include "ui/modelpickers/VelmoPresetPicker.h"
@@ -89,23 +90,6 @@ SettingsCard* card(QWidget* parent, const QString& name)
 }
 
 } // namespace
-
-const QStringList& ModeSettingsView::iconOptions()
-{
-    static const QStringList options{"compass.drawing",   "text.book.closed.fill",
-                                     "terminal.fill",     "graduationcap.fill",
-                                     "theatermasks.fill", "film",
-                                     "stethoscope",       "scroll.fill",
-                                     "music.note.list",   "face.smiling",
-                                     "text.bubble.fill",  "heart.rectangle.fill",
-                                     "frying.pan.fill",   "pencil.and.outline",
-                                     "translate",         "sailboat.fill",
-                                     "eyeglasses",        "megaphone.fill",
-                                     "briefcase.fill",    "triangle.fill",
-                                     "diamond.fill",      "hexagon.fill",
-                                     "bolt.fill",         "star.fill"};
-    return options;
-}
 
 ModeSettingsView::ModeSettingsView(Dependencies dependencies, Options options, QWidget* parent)
     : QWidget(parent), m_deps(std::move(dependencies)), m_options(std::move(options))
@@ -226,7 +210,7 @@ QWidget* ModeSettingsView::buildHeader()
     layout.cellSize = 24;
     layout.itemSpacing = 0;
     QVariantList icons;
-    for (const QString& icon : iconOptions())
+    for (const QString& icon : SymbolIconChoices::all())
         icons.append(icon);
     m_icon = new VelmoGridPicker(
         QStringLiteral("mode-icon-picker-") + m_editor->mode().key, icons, m_editor->mode().iconName, layout,

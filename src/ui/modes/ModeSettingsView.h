@@ -153,8 +153,6 @@ public:
     /// an existing mode changes its type.
     void selectPreset(ModeType type);
 
-    static const QStringList& iconOptions();
-
 signals:
     void deleteRequested();
 

@@ -2,7 +2,7 @@
 
 #include "ui/kit/DelayScheduler.h"
 #include "ui/motion/SpringMotionPanel.h"
-#include "ui/pill/SnapPoint.h"
+#include "util/SnapPoint.h"
 
 #include <QPointer>
 #include <QVariantAnimation>

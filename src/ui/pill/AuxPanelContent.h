@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/pill/SnapPoint.h"
+#include "util/SnapPoint.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 #include "ui/pill/DynamicRecorderPanel.h"
 #include "ui/pill/MeetingPillSource.h"
-#include "ui/pill/SnapPoint.h"
+#include "util/SnapPoint.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/motion/SpringMotionPanel.h"
-#include "ui/pill/SnapPoint.h"
+#include "util/SnapPoint.h"
 
 #include <QPointer>
 #include <QRegion>

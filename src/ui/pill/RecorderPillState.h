@@ -2,8 +2,8 @@
 
 #include "audio/RecorderPorts.h"
 #include "audio/RecordingState.h"
-#include "ui/pill/SnapPoint.h"
 #include "ui/recording/ModeSwitchView.h"
+#include "util/SnapPoint.h"
 
 #include <QObject>
 #include <QString>

@@ -158,7 +158,7 @@ int runInsideDesktop(int seconds)
         return DebugWindowServices{reader,
                                    built.defaults,
                                    built.agents,
-                                   built.state,
+                                   built.agentDisplay,
                                    built.k4,
                                    built.modes,
                                    built.suggestions,

@@ -17,8 +17,9 @@ using debugagent::Splitter;
 
 struct SimulationFixture : test::DebugWindowFixture {
     DebugAgentInputs inputs;
-    std::unique_ptr<DebugAgentSimulation> simulation = std::make_unique<DebugAgentSimulation>(
-        DebugAgentSimulation::Dependencies{*agents, state, &surface, sandbox.exchange(), [this] { return clock.now; }});
+    std::unique_ptr<DebugAgentSimulation> simulation =
+        std::make_unique<DebugAgentSimulation>(DebugAgentSimulation::Dependencies{
+            *agents, display, &surface, sandbox.exchange(), [this] { return clock.now; }});
 
     QStringList storedIds() const
     {
@@ -242,7 +243,7 @@ TEST_F(SimulationFixture, HideAndResetEmptyTheDisplayButKeepTheQueueAndIdentity)
 
 TEST_F(SimulationFixture, WithoutASurfaceTheFeedbackSaysSoAndApplyStillActs)
 {
-    DebugAgentSimulation bare({*agents, state, nullptr, sandbox.exchange(), {}});
+    DebugAgentSimulation bare({*agents, display, nullptr, sandbox.exchange(), {}});
     DebugAgentInputs own;
     bare.apply(own);
     EXPECT_EQ(own.agentActionFeedback, QStringLiteral("Applied Agent Active"));

@@ -40,6 +40,20 @@ public:
     void setAgentSurfaceVisible(bool visible, bool submitActive) override { calls.append({visible, submitActive}); }
 };
 
+/// The application state's display, as the composition root maps it.
+class StateAgentDisplay final : public DebugAgentDisplay {
+public:
+    explicit StateAgentDisplay(ApplicationState& state) : m_state(state) {}
+    void setAgentPendingSend(bool pending) override
+    {
+        m_state.setDisplayState(pending ? std::optional(ApplicationState::DisplayState::agentPendingSend)
+                                        : std::nullopt);
+    }
+
+private:
+    ApplicationState& m_state;
+};
+
 /// The debug window's services on temporary folders: real mode, model,
 /// agent, clipboard and K4 services, a scripted reader and a recording surface.
 struct DebugWindowStage {
@@ -55,6 +69,7 @@ struct DebugWindowStage {
     SettingsManager settings{SettingsManager::Dependencies{notifications, folders}};
     ModeManager modes{ModeManager::Dependencies{defaults, notifications, folders, models, settings}};
     ApplicationState state{defaults, notifications};
+    StateAgentDisplay display{state};
     HttpClient http;
     StaticInferenceKeys keys;
     K4Cloud k4{defaults, http, keys};
@@ -81,7 +96,7 @@ struct DebugWindowStage {
         return DebugWindowServices{reader,
                                    defaults,
                                    *agents,
-                                   state,
+                                   display,
                                    k4,
                                    modes,
                                    suggestions,

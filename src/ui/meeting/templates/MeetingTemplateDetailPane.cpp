@@ -2,11 +2,11 @@
 
 #include "meeting/notes/MeetingTemplate.h"
 #include "ui/kit/InlineTextField.h"
+#include "ui/kit/SymbolIconChoices.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/meeting/templates/MeetingTemplateActionButton.h"
 #include "ui/meeting/templates/MeetingTemplatesEditor.h"
 #include "ui/meeting/templates/MeetingTemplatesStyle.h"
-#include "ui/modes/ModeSettingsView.h"
 #include "ui/pickers/VelmoGridPicker.h"
 #include "ui/settings/MultilineTextField.h"
 
@@ -247,7 +247,7 @@ void MeetingTemplateDetailPane::rebuildHeader(const QString& key)
     layout.shadowRadius = 10;
     layout.panelVerticalGap = 5;
     QVariantList icons;
-    for (const QString& icon : ModeSettingsView::iconOptions())
+    for (const QString& icon : SymbolIconChoices::all())
         icons.append(icon);
     m_icon = new VelmoGridPicker(
         QStringLiteral("template-icon-picker-") + key, icons, m_editor.iconBinding(), layout,

@@ -6,8 +6,8 @@
 #include "ui/dialogs/WarningModalOverlay.h"
 #include "ui/dialogs/WarningModalView.h"
 #include "ui/kit/InlineTextField.h"
+#include "ui/kit/SymbolIconChoices.h"
 #include "ui/meeting/templates/MeetingTemplateActionButton.h"
-#include "ui/modes/ModeSettingsView.h"
 #include "ui/panel/Panel.h"
 #include "ui/pickers/VelmoGridPicker.h"
 #include "ui/settings/MultilineTextField.h"
@@ -125,7 +125,7 @@ TEST_F(MeetingTemplateDetailPaneTest, EditsReachTheFileAndApplyHandsOverTheStore
     ASSERT_TRUE(waitUntil([&] { return picker->panel() && picker->panel()->isVisible(); }));
     auto* grid = qobject_cast<GridPickerPanelView*>(picker->panel()->content());
     ASSERT_TRUE(grid);
-    const int bolt = int(ModeSettingsView::iconOptions().indexOf(QStringLiteral("bolt.fill")));
+    const int bolt = int(SymbolIconChoices::all().indexOf(QStringLiteral("bolt.fill")));
     QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cellRect(bolt).center().toPoint());
     ASSERT_TRUE(waitUntil([&] { return !picker->isPanelActive(); }));
     EXPECT_EQ(fileTemplate("retro")->iconName, "bolt.fill");

@@ -1,4 +1,4 @@
-#include "ui/pill/SnapPoint.h"
+#include "util/SnapPoint.h"
 
 #include <cmath>
 #include <limits>

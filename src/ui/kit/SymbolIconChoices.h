@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QStringList>
+
+namespace velm {
+
+/// The symbols a user picks from for a mode's or a meeting template's icon.
+namespace SymbolIconChoices {
+
+/// Every choice, in the icon grid's order.
+const QStringList& all();
+
+} // namespace SymbolIconChoices
+
+} // namespace velm
