@@ -13,6 +13,7 @@ namespace velm::KitAccessibility {
 namespace {
 
 constexpr const char* kDecorativeProperty = "velmAccessibleDecorative";
+constexpr const char* kCoveredProperty = "velmAccessibleCovered";
 
 QHash<QString, Creator>& registry()
 {
@@ -64,6 +65,21 @@ void setDecorative(QWidget* widget, bool decorative)
 bool isDecorative(const QObject* object)
 {
     return object && object->property(kDecorativeProperty).toBool();
+}
+
+void setCovered(QWidget* widget, bool covered)
+{
+    install();
+    if (isCovered(widget) == covered)
+        return;
+    widget->setProperty(kCoveredProperty, covered);
+    if (QWidget* parent = widget->parentWidget())
+        notify(parent, QAccessible::ObjectReorder);
+}
+
+bool isCovered(const QObject* object)
+{
+    return object && object->property(kCoveredProperty).toBool();
 }
 
 QString symbolMeaning(const QString& symbolName)
