@@ -3,6 +3,7 @@
 #include "ui/kit/KitContainerAccessible.h"
 #include "ui/kit/KitControlInterfaces.h"
 #include "ui/kit/KitDecorativeAccessible.h"
+#include "ui/kit/KitWindowAccessible.h"
 
 #include <QAccessibleInterface>
 #include <QHash>
@@ -32,6 +33,9 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
         return new KitDecorativeAccessible(widget);
     if (const auto it = registry().constFind(className); it != registry().constEnd())
         return (*it)(object);
+    // Our windows are listed as frames and dialogs, by their titles.
+    if (KitWindowAccessible::describes(widget, className))
+        return new KitWindowAccessible(widget);
     // Plain containers leave decorative children out of their list.
     if (className == QLatin1String("QWidget"))
         return new KitContainerAccessible(widget);

@@ -6,7 +6,10 @@
 
 namespace velm {
 
-KitContainerAccessible::KitContainerAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Client) {}
+KitContainerAccessible::KitContainerAccessible(QWidget* widget, QAccessible::Role role)
+    : QAccessibleWidget(widget, role)
+{
+}
 
 QList<QWidget*> KitContainerAccessible::children() const
 {

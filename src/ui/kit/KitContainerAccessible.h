@@ -8,7 +8,7 @@ namespace velm {
 /// decorative and covered children are not among its children.
 class KitContainerAccessible : public QAccessibleWidget {
 public:
-    explicit KitContainerAccessible(QWidget* widget);
+    explicit KitContainerAccessible(QWidget* widget, QAccessible::Role role = QAccessible::Client);
 
     int childCount() const override;
     QAccessibleInterface* child(int index) const override;
