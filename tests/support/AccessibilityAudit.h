@@ -3,9 +3,9 @@
 // Walks a window's accessible tree the way a screen reader does and lists
 // what would leave its user stuck: an actionable or focusable node without
 // a name, a control of ours that takes the focus or acts on a pointer press
-// but tells no role or no action, two siblings that cannot be told apart,
-// and a window that a screen reader's list of windows would not show by its
-// title. Header only: the support library does not link the widgets.
+// but tells no role or no action, and two siblings that cannot be told
+// apart; and, for the application's windows, one that a screen reader's
+// list of windows would not show by its name. Header only: the support library does not link the widgets.
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -184,8 +184,6 @@ inline QStringList auditTopLevelWindow(QWidget* window)
 inline QStringList auditAccessibleTree(QWidget* root, const QStringList& allowed = {})
 {
     QStringList findings;
-    if (root->isWindow())
-        findings << auditTopLevelWindow(root);
     audit_detail::walk(QAccessible::queryAccessibleInterface(root), QString(), 0, findings);
     QStringList kept;
     for (const QString& finding : findings) {

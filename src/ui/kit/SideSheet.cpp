@@ -64,6 +64,8 @@ SideSheet::SideSheet(QWidget* page, ContentFactory content, bool frosted, DelayS
       m_scheduler(scheduler ? *scheduler : DelayScheduler::qtTimers())
 {
     setObjectName(QStringLiteral("SideSheet"));
+    // The page's interface must be ours, which leaves out what the sheet covers.
+    KitAccessibility::install();
     m_panel = new SheetPanel(this, frosted);
     m_focusTrap = std::make_unique<KitFocusTrap>(m_panel);
     m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);

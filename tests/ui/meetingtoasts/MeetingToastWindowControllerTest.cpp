@@ -369,7 +369,7 @@ TEST(MeetingToastWindow, AScreenReaderPressesRecordAndOpensItsMenuWhileTheUsersF
     QAccessibleInterface* root = QAccessible::queryAccessibleInterface(window);
     ASSERT_TRUE(root);
     EXPECT_EQ(root->text(QAccessible::Name), QStringLiteral("Meeting detected"));
-    const QStringList findings = test::auditAccessibleTree(window);
+    const QStringList findings = test::auditTopLevelWindow(window) + test::auditAccessibleTree(window);
     EXPECT_TRUE(findings.isEmpty()) << findings.join('\n').toStdString();
 
     QAccessibleInterface* record = findNode(root, QAccessible::Button, QStringLiteral("Record"));
