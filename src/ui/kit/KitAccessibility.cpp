@@ -22,6 +22,14 @@ QHash<QString, Creator>& registry()
     return creators;
 }
 
+bool registeredBase(const QWidget* widget)
+{
+    for (const QMetaObject* meta = widget->metaObject(); meta; meta = meta->superClass())
+        if (registry().contains(QString::fromLatin1(meta->className())))
+            return true;
+    return false;
+}
+
 QAccessibleInterface* factory(const QString& className, QObject* object)
 {
     auto* widget = qobject_cast<QWidget*>(object);
@@ -33,8 +41,9 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
         return new KitDecorativeAccessible(widget);
     if (const auto it = registry().constFind(className); it != registry().constEnd())
         return (*it)(object);
-    // Our windows are listed as frames and dialogs, by their titles.
-    if (KitWindowAccessible::describes(widget, className))
+    // Our windows are listed as frames and dialogs, by their titles, unless
+    // a class they derive from has an interface of its own.
+    if (KitWindowAccessible::describes(widget, className) && !registeredBase(widget))
         return new KitWindowAccessible(widget);
     // Plain containers leave decorative children out of their list.
     if (className == QLatin1String("QWidget"))

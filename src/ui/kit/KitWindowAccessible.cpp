@@ -35,7 +35,14 @@ bool KitWindowAccessible::describes(const QWidget* widget, const QString& classN
     // windows (message boxes, file dialogs, menus) keep Qt's description.
     if (className != QLatin1String(widget->metaObject()->className()))
         return false;
-    return className == QLatin1String("QWidget") || !className.startsWith(QLatin1Char('Q'));
+    if (className == QLatin1String("QWidget"))
+        return true;
+    // Only plain windows: one built on a Qt control (a button, a label, a
+    // scroll area) keeps what Qt tells of that control.
+    const QMetaObject* meta = widget->metaObject();
+    while (meta && !QLatin1String(meta->className()).startsWith(QLatin1Char('Q')))
+        meta = meta->superClass();
+    return meta == &QWidget::staticMetaObject || meta == &QDialog::staticMetaObject;
 }
 
 QString KitWindowAccessible::text(QAccessible::Text t) const

@@ -14,8 +14,9 @@ class KitWindowAccessible : public KitContainerAccessible {
 public:
     explicit KitWindowAccessible(QWidget* window);
 
-    /// Whether `widget` is one the factory describes so: a window of a
-    /// class of ours, or a plain QWidget window, that is no popup or tooltip.
+    /// Whether `widget` is one the factory describes so: a plain window (a
+    /// QWidget or QDialog, or a class of ours built on one) that is no popup
+    /// or tooltip.
     static bool describes(const QWidget* widget, const QString& className);
 
     QString text(QAccessible::Text t) const override;

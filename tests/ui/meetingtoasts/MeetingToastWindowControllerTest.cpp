@@ -369,6 +369,7 @@ TEST(MeetingToastWindow, AScreenReaderPressesRecordAndOpensItsMenuWhileTheUsersF
     QAccessibleInterface* root = QAccessible::queryAccessibleInterface(window);
     ASSERT_TRUE(root);
     EXPECT_EQ(root->text(QAccessible::Name), QStringLiteral("Meeting detected"));
+    EXPECT_EQ(root->text(QAccessible::Description), QStringLiteral("Zoom"));
     const QStringList findings = test::auditTopLevelWindow(window) + test::auditAccessibleTree(window);
     EXPECT_TRUE(findings.isEmpty()) << findings.join('\n').toStdString();
 
