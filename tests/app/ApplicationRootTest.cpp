@@ -8,6 +8,7 @@
 #include "support/ReadingOrder.h"
 #include "support/SkipOrFail.h"
 #include "support/TempDir.h"
+#include "ui/kit/KitWindowAccessible.h"
 
 #include "app/ApplicationDelegate.h"
 #include "app/ApplicationEntry.h"
@@ -35,21 +36,21 @@
 #include "util/NotificationNames.h"
 #include "util/UserDefaults.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QSettings>
-#include <QStandardPaths>
-#include <QTimer>
-#include <QTest>
-#include <QAccessible>
-#include <QAbstractItemView>
-#include <QAbstractSpinBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -305,6 +306,44 @@ TEST_F(ApplicationRootTest, TheVocabularyPageShowsItsOnboardingToasts)
         << toasts->drawnIDs().join(u',').toStdString();
 }
 
+TEST_F(ApplicationRootTest, EveryWindowOfOursIsAFrameOrADialogNamedForPeople)
+{
+    if (QStandardPaths::findExecutable("pulseaudio").isEmpty())
+        SKIP_OR_FAIL_UNDER_CI("pulseaudio is not installed");
+    ASSERT_TRUE(startSoundServer()) << m_soundServer.readAll().toStdString();
+    ASSERT_TRUE(launch());
+    post(notifications::openSettingsWindow);
+    SettingsView* view = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (view = findWidget<SettingsView>()) && view->isVisible(); }, 10000))
+        << "no settings window";
+    // A recording brings up the recording window and the recorder pill.
+    ASSERT_TRUE(engineReached(RecordingState::ready));
+    post(notifications::toggleRecording);
+    ASSERT_TRUE(engineReached(RecordingState::recording, 15000));
+    const auto shownWindow = [](const QString& objectName) {
+        const QList<QWidget*> windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.begin(), windows.end(),
+                           [&](QWidget* w) { return w->objectName() == objectName && w->isVisible(); });
+    };
+    EXPECT_TRUE(waitUntil([&] { return shownWindow(QStringLiteral("RecordingWindow")); }, 10000));
+
+    QStringList findings;
+    QStringList seen;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!KitWindowAccessible::describes(window, QString::fromLatin1(window->metaObject()->className())))
+            continue; // Qt's own windows, menus and popups
+        seen << window->objectName();
+        findings << test::auditTopLevelWindow(window);
+    }
+    for (const QString& expected : {view->window()->objectName(), QStringLiteral("RecordingWindow")})
+        EXPECT_TRUE(seen.contains(expected))
+            << expected.toStdString() << " not among " << seen.join(", ").toStdString();
+    EXPECT_TRUE(findings.isEmpty()) << findings.join(QLatin1Char('\n')).toStdString();
+    m_engineStates.clear();
+    post(notifications::cancelRecording);
+    EXPECT_TRUE(engineReached(RecordingState::ready));
+}
+
 TEST_F(ApplicationRootTest, EverySettingsPageCanBeWorkedWithAScreenReader)
 {
     // Controls the audit finds wanting that are not fixed yet, each with
@@ -354,8 +393,8 @@ TEST_F(ApplicationRootTest, EverySettingsPageCanBeWorkedWithAScreenReader)
             ASSERT_TRUE(view->page());
             emit view->page()->tabRequested(*settingsViewTabFromRawValue(QString::fromLatin1(page.tabID)));
         }
-        ASSERT_TRUE(waitUntil(
-            [&] { return view->page() && view->page() != before && view->page()->isVisible(); }, 10000))
+        ASSERT_TRUE(
+            waitUntil([&] { return view->page() && view->page() != before && view->page()->isVisible(); }, 10000))
             << "the page was not shown";
         QApplication::processEvents();
         const QStringList findings = test::auditAccessibleTree(view->window(), allowed);
@@ -400,7 +439,8 @@ TEST_F(ApplicationRootTest, EverySettingsPageIsWalkedByTabInReadingOrder)
         QStringList unseen;
         bool intact() const
         {
-            return std::none_of(stops.begin(), stops.end(), [](const QPointer<QWidget>& stop) { return stop.isNull(); });
+            return std::none_of(stops.begin(), stops.end(),
+                                [](const QPointer<QWidget>& stop) { return stop.isNull(); });
         }
     };
     // The stops of the page met from `start` on, until the focus is back in the sidebar.
@@ -472,8 +512,8 @@ TEST_F(ApplicationRootTest, EverySettingsPageIsWalkedByTabInReadingOrder)
             ASSERT_TRUE(view->page());
             emit view->page()->tabRequested(*settingsViewTabFromRawValue(QString::fromLatin1(page.tabID)));
         }
-        ASSERT_TRUE(waitUntil(
-            [&] { return view->page() && view->page() != before && view->page()->isVisible(); }, 10000))
+        ASSERT_TRUE(
+            waitUntil([&] { return view->page() && view->page() != before && view->page()->isVisible(); }, 10000))
             << "the page was not shown";
         // A page fills in as its figures and lists come from the workers: the
         // walk starts once they are on screen, and the page's own first focus
@@ -509,10 +549,9 @@ TEST_F(ApplicationRootTest, TurningTheCalendarSignalOnStartsTheCalendarServer)
         SKIP_OR_FAIL_UNDER_CI("no calendar server (evolution-data-server) to start");
     const QString registry = QStringLiteral("org.gnome.evolution.dataserver.Sources5");
     const auto hasOwner = [&] {
-        const QVariantList reply = s_bus->call(QStringLiteral("org.freedesktop.DBus"),
-                                               QStringLiteral("/org/freedesktop/DBus"),
-                                               QStringLiteral("org.freedesktop.DBus"),
-                                               QStringLiteral("NameHasOwner"), {registry});
+        const QVariantList reply =
+            s_bus->call(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"), {registry});
         return !reply.isEmpty() && reply.first().toBool();
     };
     // The suite's bus is shared: a server an earlier test started would

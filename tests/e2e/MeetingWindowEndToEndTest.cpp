@@ -408,7 +408,8 @@ TEST_F(MeetingWindowEndToEndTest, TheWindowFoldsIntoThePillAndKeepsItsFrameOverA
     ASSERT_TRUE(road->click(*minimise));
     ASSERT_TRUE(liveWindow.waitViewable(false, 10000)) << "the live window stayed on screen\n" << diagnosis();
     ASSERT_TRUE(pill.waitViewable(true, 10000)) << "the pill did not stand in for the window\n" << diagnosis();
-    const auto pillNode = road->window(kPillTitle);
+    // The window manager knows the pill by its title, a screen reader by its name.
+    const auto pillNode = road->window(QStringLiteral("Recorder"));
     ASSERT_TRUE(pillNode) << "the pill is not on the accessibility bus";
     // The capsule lies along the edge of the pill's window that is snapped
     // to the screen's edge (the rest of the window is its shadow and room).

@@ -385,12 +385,17 @@ TEST_F(MeetingsListEndToEndTest, TheGearsSheetWritesTheCaptureLanguageAndTheVoic
     // meeting mode names models of its own.
     const std::optional<AtspiNode> custom = shown(QStringLiteral("Custom models"), true);
     ASSERT_TRUE(custom) << "no \"Custom models\" in the sheet\n" << diagnosis();
-    if (!shown(QStringLiteral("Voice"), true, 0)) {
+    // The picker's name carries the chosen model: "Voice: <model>".
+    const auto voicePicker = [&](int timeoutMs) {
+        return shownWhere([](const QString& name) { return name.startsWith(QLatin1String("Voice: ")); }, true,
+                          timeoutMs);
+    };
+    if (!voicePicker(0)) {
         ASSERT_TRUE(accessibility->doAction(*custom, accessibility->actionNames(*custom).first()));
     }
-    ASSERT_TRUE(shown(QStringLiteral("Voice"), true)) << "the custom models did not open; shown:\n"
-                                                      << rowsDescribed().toStdString() << diagnosis();
-    EXPECT_TRUE(choose(QStringLiteral("Voice"), QStringLiteral("Second speech server")));
+    const std::optional<AtspiNode> voice = voicePicker(10000);
+    ASSERT_TRUE(voice) << "the custom models did not open; shown:\n" << rowsDescribed().toStdString() << diagnosis();
+    EXPECT_TRUE(choose(accessibility->name(*voice), QStringLiteral("Second speech server")));
     EXPECT_TRUE(waitUntil(
         [&] {
             return meetingModeFile().value(QStringLiteral("voiceModelID")).toString() == QStringLiteral("E2E-SECOND");
@@ -398,6 +403,9 @@ TEST_F(MeetingsListEndToEndTest, TheGearsSheetWritesTheCaptureLanguageAndTheVoic
         10000))
         << "the meeting mode never held the voice model: " << meetingModeText() << "\n"
         << diagnosis();
+    EXPECT_TRUE(shown(QStringLiteral("Voice: Second speech server"), true))
+        << "the picker does not tell the chosen model; shown:\n"
+        << rowsDescribed().toStdString();
     // The other choices are kept as they were.
     const QJsonObject mode = meetingModeFile();
     EXPECT_EQ(mode.value(QStringLiteral("language")).toString(), QStringLiteral("de"));

@@ -4,7 +4,8 @@
 // what would leave its user stuck: an actionable or focusable node without
 // a name, a control of ours that takes the focus or acts on a pointer press
 // but tells no role or no action, and two siblings that cannot be told
-// apart. Header only: the support library does not link the widgets.
+// apart; and, for the application's windows, one that a screen reader's
+// list of windows would not show by its name. Header only: the support library does not link the widgets.
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -147,6 +148,36 @@ inline void walk(QAccessibleInterface* node, const QString& path, int depth, QSt
 }
 
 } // namespace audit_detail
+
+/// What keeps `window` out of a screen reader's list of windows or names it
+/// wrongly: the role must be a frame or a dialog, the name its title, or
+/// where the title is only the window's identifier (its object name, kept
+/// for window rules) any name but that.
+inline QStringList auditTopLevelWindow(QWidget* window)
+{
+    QStringList findings;
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(window);
+    const QString here = QStringLiteral("window ") + (node ? audit_detail::describe(node) : window->objectName());
+    if (!node) {
+        findings << here + QStringLiteral(": not on the bus");
+        return findings;
+    }
+    const QAccessible::Role role = node->role();
+    if (role != QAccessible::Window && role != QAccessible::Dialog)
+        findings << here + QStringLiteral(": role %1, not a frame or a dialog").arg(int(role));
+    const QString name = node->text(QAccessible::Name).trimmed();
+    QString title = window->windowTitle();
+    title.remove(QLatin1String("[*]"));
+    title = title.trimmed();
+    const bool titleIsIdentifier = title == window->objectName();
+    if (name.isEmpty())
+        findings << here + QStringLiteral(": no name");
+    else if (!window->objectName().isEmpty() && name == window->objectName())
+        findings << here + QStringLiteral(": named by its object name");
+    else if (!title.isEmpty() && !titleIsIdentifier && window->accessibleName().isEmpty() && name != title)
+        findings << here + QStringLiteral(": named \"%1\", not by its title \"%2\"").arg(name, title);
+    return findings;
+}
 
 /// The findings under `root`, each "path: problem", less those whose path
 /// contains one of `allowed`.

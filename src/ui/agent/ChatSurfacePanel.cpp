@@ -1,9 +1,9 @@
 #include "ui/agent/ChatSurfacePanel.h"
 
-#include "ui/kit/CompositorStatus.h"
-#include "ui/kit/GlassWindowShape.h"
 #include "ui/agent/ChatSurfaceGeometry.h"
 #include "ui/agent/ChatSurfaceSource.h"
+#include "ui/kit/CompositorStatus.h"
+#include "ui/kit/GlassWindowShape.h"
 #include "util/Logger.h"
 
 #include <QApplication>
@@ -30,25 +30,22 @@ QEasingCurve widthCurve()
 
 } // namespace
 
-ChatSurfacePanel::ChatSurfacePanel(ChatSurfaceSource& source, DelayScheduler& scheduler,
-                                   CompositorStatus* compositing,
+ChatSurfacePanel::ChatSurfacePanel(ChatSurfaceSource& source, DelayScheduler& scheduler, CompositorStatus* compositing,
                                    ChatSurfaceWindowView::HtmlViewMaker makeHtmlView)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint),
-      m_source(source), m_scheduler(scheduler),
-      m_compositing(compositing ? *compositing : CompositorStatus::shared()),
+      m_source(source), m_scheduler(scheduler), m_compositing(compositing ? *compositing : CompositorStatus::shared()),
       m_view(new ChatSurfaceWindowView(source, scheduler, std::move(makeHtmlView), this))
 {
     setObjectName(QStringLiteral("ChatSurfacePanel"));
+    // The title is what window rules and tools match; people hear the name.
     setWindowTitle(QStringLiteral("ChatSurface"));
+    setAccessibleName(tr("Agent"));
     // The bubble's text must not have other windows' text showing through:
     // backed nearly opaque with a compositor; without one opaque and cut to
     // the bubble. Only the drawn content takes clicks either way.
-    m_shape = new GlassWindowShape(*this,
-                                   {[this] { return bubbleShape(); },
-                                    {},
-                                    kCompositedBacking,
-                                    [this] { return interactiveRegion(); }},
-                                   &m_compositing);
+    m_shape = new GlassWindowShape(
+        *this, {[this] { return bubbleShape(); }, {}, kCompositedBacking, [this] { return interactiveRegion(); }},
+        &m_compositing);
     connect(m_shape, &GlassWindowShape::opaqueChanged, this, [this](bool opaque) {
         // Window opacity needs a compositor: a fade under way ends at once.
         if (opaque && m_fadeAnimation)
@@ -217,7 +214,8 @@ void ChatSurfacePanel::updateContentHeight(double height)
     const QRect trackedFrame(m_tracked->pos(), QSize(int(std::round(m_contentWidth)), m_tracked->height()));
     const QRect panelFrame =
         placedFrame(QRectF(trackedFrame), m_contentWidth)
-            .value_or(QRectF(trackedFrame.x(), trackedFrame.y() - ChatSurfaceGeometry::kGap - ChatSurfaceGeometry::kPanelHeight,
+            .value_or(QRectF(trackedFrame.x(),
+                             trackedFrame.y() - ChatSurfaceGeometry::kGap - ChatSurfaceGeometry::kPanelHeight,
                              trackedFrame.width(), ChatSurfaceGeometry::kPanelHeight))
             .toRect();
     auto* group = new QParallelAnimationGroup(this);
@@ -352,8 +350,8 @@ void ChatSurfacePanel::setTrackedWidthKeepingOnScreen(double width)
     QList<QRectF> frames, available;
     int primary = 0;
     screenAreas(frames, available, primary);
-    const QRectF frame = ChatSurfaceGeometry::widthKeepingOnScreen(QRectF(m_tracked->geometry()), width, frames,
-                                                                    available, primary);
+    const QRectF frame =
+        ChatSurfaceGeometry::widthKeepingOnScreen(QRectF(m_tracked->geometry()), width, frames, available, primary);
     m_tracked->setGeometry(frame.toRect());
 }
 

@@ -1,6 +1,7 @@
 #include "ui/agent/OptionButtonsRow.h"
 
 #include "ui/kit/ColorScheme.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/recording/RecordingWindowKeyView.h"
 #include "ui/recording/UnevenRoundedRect.h"
@@ -45,13 +46,26 @@ OptionRowButton::OptionRowButton(const ChatOption& option, QWidget* parent) : QA
     setText(option.shown);
     setAccessibleName(option.shown);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it (Space and Return press it), a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
+    KitFocusRing::attach(this, kRowRadius);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+void OptionRowButton::setMultiSelect(bool multiSelect)
+{
+    // A multi-select option is a check box to assistive technologies: it
+    // tells whether it is chosen.
+    setCheckable(multiSelect);
+    setChecked(multiSelect && m_selected);
+}
+
 void OptionRowButton::setState(bool selected, bool focused, bool last)
 {
+    // A click toggles a checkable button by itself; the source's state decides.
+    if (isCheckable() && isChecked() != selected)
+        setChecked(selected);
     if (selected == m_selected && focused == m_focused && last == m_last)
         return;
     m_selected = selected;
@@ -141,7 +155,6 @@ int OptionButtonsRow::contentHeight() const
 void OptionButtonsRow::setOptions(const QList<ChatOption>& options, bool multiSelect,
                                   const QSet<QString>& selectedLabels, int focusIndex)
 {
-    Q_UNUSED(multiSelect) // carried, but a multi-select list is drawn the same
     if (options != m_options) {
         qDeleteAll(m_rows);
         m_rows.clear();
@@ -154,8 +167,10 @@ void OptionButtonsRow::setOptions(const QList<ChatOption>& options, bool multiSe
             m_rows.append(row);
         }
     }
-    for (int i = 0; i < m_rows.size(); ++i)
+    for (int i = 0; i < m_rows.size(); ++i) {
+        m_rows[i]->setMultiSelect(multiSelect);
         m_rows[i]->setState(selectedLabels.contains(m_options.at(i).label), i == focusIndex, i == m_rows.size() - 1);
+    }
     setFixedHeight(contentHeight());
 }
 

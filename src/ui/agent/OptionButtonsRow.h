@@ -12,7 +12,8 @@ class QVBoxLayout;
 namespace velm {
 
 /// One numbered choice: its text, then its number as a key cap, or a check
-/// mark once chosen. Accessible as a push button named by its text.
+/// mark once chosen. Accessible as a push button named by its text; in a
+/// multi-select question as a check box, checked once chosen.
 class OptionRowButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -20,6 +21,7 @@ public:
 
     OptionRowButton(const ChatOption& option, QWidget* parent = nullptr);
     void setState(bool selected, bool focused, bool last);
+    void setMultiSelect(bool multiSelect);
     /// The text and its key cap fade with the surface's text (0 to 1).
     void setTextOpacity(double opacity);
     double textOpacity() const { return m_textOpacity; }

@@ -3,6 +3,7 @@
 #include "ui/kit/KitContainerAccessible.h"
 #include "ui/kit/KitControlInterfaces.h"
 #include "ui/kit/KitDecorativeAccessible.h"
+#include "ui/kit/KitWindowAccessible.h"
 
 #include <QAccessibleInterface>
 #include <QHash>
@@ -13,11 +14,20 @@ namespace velm::KitAccessibility {
 namespace {
 
 constexpr const char* kDecorativeProperty = "velmAccessibleDecorative";
+constexpr const char* kCoveredProperty = "velmAccessibleCovered";
 
 QHash<QString, Creator>& registry()
 {
     static QHash<QString, Creator> creators;
     return creators;
+}
+
+bool registeredBase(const QWidget* widget)
+{
+    for (const QMetaObject* meta = widget->metaObject(); meta; meta = meta->superClass())
+        if (registry().contains(QString::fromLatin1(meta->className())))
+            return true;
+    return false;
 }
 
 QAccessibleInterface* factory(const QString& className, QObject* object)
@@ -31,6 +41,10 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
         return new KitDecorativeAccessible(widget);
     if (const auto it = registry().constFind(className); it != registry().constEnd())
         return (*it)(object);
+    // Our windows are listed as frames and dialogs, by their titles, unless
+    // a class they derive from has an interface of its own.
+    if (KitWindowAccessible::describes(widget, className) && !registeredBase(widget))
+        return new KitWindowAccessible(widget);
     // Plain containers leave decorative children out of their list.
     if (className == QLatin1String("QWidget"))
         return new KitContainerAccessible(widget);
@@ -64,6 +78,21 @@ void setDecorative(QWidget* widget, bool decorative)
 bool isDecorative(const QObject* object)
 {
     return object && object->property(kDecorativeProperty).toBool();
+}
+
+void setCovered(QWidget* widget, bool covered)
+{
+    install();
+    if (isCovered(widget) == covered)
+        return;
+    widget->setProperty(kCoveredProperty, covered);
+    if (QWidget* parent = widget->parentWidget())
+        notify(parent, QAccessible::ObjectReorder);
+}
+
+bool isCovered(const QObject* object)
+{
+    return object && object->property(kCoveredProperty).toBool();
 }
 
 QString symbolMeaning(const QString& symbolName)

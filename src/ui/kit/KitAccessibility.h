@@ -32,6 +32,12 @@ void registerInterface(const char* className, Creator create);
 void setDecorative(QWidget* widget, bool decorative = true);
 bool isDecorative(const QObject* object);
 
+/// Leaves `widget` (and all in it) out of its container's accessible
+/// children while a sheet or a modal covers it; unlike a decorative piece it
+/// is back as it was once uncovered. Tells the container's readers.
+void setCovered(QWidget* widget, bool covered);
+bool isCovered(const QObject* object);
+
 /// What a symbol means to someone who cannot see it ("xmark" → "Close"),
 /// for icon-only buttons without a name of their own; empty when unknown.
 QString symbolMeaning(const QString& symbolName);

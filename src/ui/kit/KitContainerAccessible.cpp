@@ -6,15 +6,20 @@
 
 namespace velm {
 
-KitContainerAccessible::KitContainerAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Client) {}
+KitContainerAccessible::KitContainerAccessible(QWidget* widget, QAccessible::Role role)
+    : QAccessibleWidget(widget, role)
+{
+}
 
 QList<QWidget*> KitContainerAccessible::children() const
 {
-    // The children Qt lists for a widget (no windows), minus the decorative ones.
+    // The children Qt lists for a widget (no windows), minus the decorative
+    // ones and those a sheet or a modal covers now.
     QList<QWidget*> list;
     for (QObject* object : widget()->children()) {
         auto* child = qobject_cast<QWidget*>(object);
-        if (child && !child->isWindow() && !KitAccessibility::isDecorative(child))
+        if (child && !child->isWindow() && !KitAccessibility::isDecorative(child) &&
+            !KitAccessibility::isCovered(child))
             list.append(child);
     }
     return list;

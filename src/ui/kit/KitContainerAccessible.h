@@ -5,10 +5,10 @@
 namespace velm {
 
 /// A plain container widget, as Qt would describe it, except that its
-/// decorative children are not among its children.
+/// decorative and covered children are not among its children.
 class KitContainerAccessible : public QAccessibleWidget {
 public:
-    explicit KitContainerAccessible(QWidget* widget);
+    explicit KitContainerAccessible(QWidget* widget, QAccessible::Role role = QAccessible::Client);
 
     int childCount() const override;
     QAccessibleInterface* child(int index) const override;

@@ -1,8 +1,9 @@
 #include "ui/kit/SideSheet.h"
 
 #include "ui/kit/DelayScheduler.h"
+#include "ui/kit/KitAccessibility.h"
 #include "ui/kit/KitColors.h"
-#include "ui/kit/KitFocusRing.h"
+#include "ui/kit/KitFocusTrap.h"
 #include "ui/kit/PanelStyle.h"
 #include "ui/kit/TimingCurves.h"
 #include "ui/motion/ReducedMotion.h"
@@ -10,7 +11,6 @@
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -57,12 +57,6 @@ private:
     bool m_frosted;
 };
 
-bool takesTab(const QWidget* widget)
-{
-    return widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
-           !widget->focusProxy();
-}
-
 } // namespace
 
 SideSheet::SideSheet(QWidget* page, ContentFactory content, bool frosted, DelayScheduler* scheduler)
@@ -70,7 +64,10 @@ SideSheet::SideSheet(QWidget* page, ContentFactory content, bool frosted, DelayS
       m_scheduler(scheduler ? *scheduler : DelayScheduler::qtTimers())
 {
     setObjectName(QStringLiteral("SideSheet"));
+    // The page's interface must be ours, which leaves out what the sheet covers.
+    KitAccessibility::install();
     m_panel = new SheetPanel(this, frosted);
+    m_focusTrap = std::make_unique<KitFocusTrap>(m_panel);
     m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     m_escape->setContext(Qt::WindowShortcut);
     m_escape->setEnabled(false);
@@ -82,6 +79,8 @@ SideSheet::SideSheet(QWidget* page, ContentFactory content, bool frosted, DelayS
     m_panel->hide();
     raise();
 }
+
+SideSheet::~SideSheet() = default;
 
 void SideSheet::dismissEnclosing(QWidget* widget)
 {
@@ -150,11 +149,15 @@ void SideSheet::setPresented(bool presented, bool animate)
         show(); // a sheet made after its page was shown starts hidden
         raise();
         animateTo(1, animate);
-        if (!m_frosted)
-            takeFocus();
+        // The page stays dimmed and untouchable under a plain sheet, so the
+        // keyboard goes into the sheet, and comes back where it was afterwards.
+        if (!m_frosted) {
+            m_focusTrap->take();
+            coverPage(true);
+        }
     } else {
-        if (!m_frosted)
-            returnFocus();
+        m_focusTrap->release();
+        coverPage(false);
         m_panel->setAttribute(Qt::WA_TransparentForMouseEvents, true);
         animateTo(0, animate);
         std::weak_ptr<bool> alive = m_alive;
@@ -170,57 +173,31 @@ void SideSheet::setPresented(bool presented, bool animate)
     emit presentedChanged(presented);
 }
 
-QList<QWidget*> SideSheet::panelStops() const
+void SideSheet::coverPage(bool covered)
 {
-    // In the window's focus chain from the panel on: content reparented into
-    // the panel may sit anywhere in it.
-    QList<QWidget*> stops;
-    for (QWidget* w = m_panel->nextInFocusChain(); w && w != m_panel; w = w->nextInFocusChain())
-        if (m_panel->isAncestorOf(w) && takesTab(w) && !stops.contains(w))
-            stops << w;
-    return stops;
-}
-
-void SideSheet::takeFocus()
-{
-    // The page stays dimmed and untouchable under a plain sheet, so the
-    // keyboard goes into the sheet, and comes back where it was afterwards.
-    QWidget* focus = QApplication::focusWidget();
-    if (focus && m_panel->isAncestorOf(focus))
+    // A screen reader reads what a sighted user can use: under a plain
+    // sheet, only the sheet.
+    for (const QPointer<QWidget>& widget : std::as_const(m_coveredPage))
+        if (widget)
+            KitAccessibility::setCovered(widget, false);
+    m_coveredPage.clear();
+    if (!covered || !m_page)
         return;
-    m_returnFocus = focus && focus->window() == window() ? focus : nullptr;
-    const KitFocusRing* ring = focus ? KitFocusRing::of(focus) : nullptr;
-    m_returnByKeyboard = ring && ring->isShown();
-    const QList<QWidget*> stops = panelStops();
-    if (!stops.isEmpty())
-        stops.constFirst()->setFocus(m_returnByKeyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
-    else
-        m_panel->setFocus(Qt::OtherFocusReason);
-}
-
-void SideSheet::returnFocus()
-{
-    QWidget* focus = QApplication::focusWidget();
-    const bool inside = !focus || m_panel->isAncestorOf(focus) || focus == m_panel;
-    if (inside && m_returnFocus && m_returnFocus->isVisible() && m_returnFocus->isEnabled())
-        m_returnFocus->setFocus(m_returnByKeyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
-    m_returnFocus.clear();
+    for (QObject* object : m_page->children()) {
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (!widget || widget == this || widget->isWindow() || KitAccessibility::isCovered(widget))
+            continue;
+        KitAccessibility::setCovered(widget, true);
+        m_coveredPage << widget;
+    }
 }
 
 bool SideSheet::focusNextPrevChild(bool next)
 {
     // While a plain sheet is open Tab goes round its panel only.
-    QWidget* focus = QApplication::focusWidget();
-    if (!m_presented || m_frosted || !focus || !(m_panel->isAncestorOf(focus) || focus == m_panel))
-        return QWidget::focusNextPrevChild(next);
-    const QList<QWidget*> stops = panelStops();
-    if (stops.isEmpty())
+    if (m_focusTrap->moveFocus(next))
         return true;
-    const qsizetype at = stops.indexOf(focus);
-    const qsizetype count = stops.size();
-    const qsizetype to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
-    stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    return true;
+    return QWidget::focusNextPrevChild(next);
 }
 
 void SideSheet::animateTo(qreal target, bool animate)

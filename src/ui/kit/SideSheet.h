@@ -13,13 +13,15 @@ class QVariantAnimation;
 namespace velm {
 
 class DelayScheduler;
+class KitFocusTrap;
 
 /// A panel that slides in from the trailing edge over the page it is
 /// attached to, covering exactly that page's area. Plain sheets dim the page
 /// to 0.6 and close on a click outside the panel; frosted ones leave the page
 /// usable. Escape and the content's dismiss action (dismissEnclosing) close
 /// it. A plain sheet takes the keyboard while open (Tab goes round its
-/// panel) and gives it back to where it was when it closes. The content stays mounted while the sheet slides out and is dropped
+/// panel), covers the page for assistive technologies and gives the
+/// keyboard back to where it was when it closes. The content stays mounted while the sheet slides out and is dropped
 /// 0.25 s (frosted 0.2 s) after closing unless it was opened again. Main
 /// thread only.
 class SideSheet : public QWidget {
@@ -30,6 +32,7 @@ public:
     /// Attaches to `page`; `content` builds the panel's content (which fixes
     /// its own width) each time the sheet mounts it.
     SideSheet(QWidget* page, ContentFactory content, bool frosted = false, DelayScheduler* scheduler = nullptr);
+    ~SideSheet() override;
 
     bool isPresented() const { return m_presented; }
     /// Opens or closes, animated when `animate` (frosted sheets: not with
@@ -65,9 +68,7 @@ private:
     void mountContent();
     void layoutPanel();
     void animateTo(qreal target, bool animate);
-    QList<QWidget*> panelStops() const;
-    void takeFocus();
-    void returnFocus();
+    void coverPage(bool covered);
 
     QPointer<QWidget> m_page;
     ContentFactory m_factory;
@@ -79,8 +80,8 @@ private:
     bool m_presented = false;
     qreal m_amount = 0;
     QVariantAnimation* m_animation = nullptr;
-    QPointer<QWidget> m_returnFocus;
-    bool m_returnByKeyboard = false;
+    std::unique_ptr<KitFocusTrap> m_focusTrap;
+    QList<QPointer<QWidget>> m_coveredPage;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

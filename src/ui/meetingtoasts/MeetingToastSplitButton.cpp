@@ -3,11 +3,14 @@
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/KitColors.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/kit/TimingCurves.h"
+#include "ui/meetingtoasts/MeetingToastSplitButtonAccessible.h"
 
 #include <QAction>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -29,8 +32,12 @@ MeetingToastSplitButton::MeetingToastSplitButton(QWidget* parent)
       m_chevronHoverAnimation(makeAnimation(150, &m_chevronHoverAmount)),
       m_pressAnimation(makeAnimation(120, &m_pressAmount)), m_widthAnimation(makeAnimation(200, &m_shownMainWidth))
 {
+    MeetingToastSplitButtonAccessible::registerInterface();
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
+    // Tab reaches it, a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
+    KitFocusRing::attach(this, 10);
     connect(m_widthAnimation, &QVariantAnimation::valueChanged, this, [this] {
         updateGeometry();
         emit widthChanging();
@@ -241,6 +248,27 @@ void MeetingToastSplitButton::mouseReleaseEvent(QMouseEvent* event)
     animate(m_pressAnimation, m_pressAmount, 0);
     if (event->button() == Qt::LeftButton && mainSegmentRect().contains(event->position().toPoint()))
         emit triggered();
+}
+
+void MeetingToastSplitButton::press()
+{
+    if (!m_mainDisabled && isEnabled())
+        emit triggered();
+}
+
+void MeetingToastSplitButton::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::NoModifier && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        press();
+        return;
+    }
+    if ((modifiers == Qt::NoModifier || modifiers == Qt::AltModifier) && key == Qt::Key_Down && m_menu) {
+        openMenu();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void MeetingToastSplitButton::openMenu()

@@ -16,6 +16,8 @@ namespace velm {
 /// and, with a menu, a divider and a chevron segment that pops up the menu.
 /// The menu reports tracking true when it opens, false when it has closed,
 /// and only then, in a later turn of the event loop, the chosen entry.
+/// Tab reaches it where its window takes the keyboard (the toast's window
+/// never takes it by itself); screen readers press both segments.
 /// Main thread only.
 class MeetingToastSplitButton : public QWidget {
     Q_OBJECT
@@ -59,6 +61,9 @@ public:
 
     /// Opens the menu as a click on the chevron does.
     void openMenu();
+    /// Runs the main action as a click on the main segment does (not while
+    /// that is disabled).
+    void press();
 
 signals:
     void triggered();
@@ -73,6 +78,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    /// With the focus: Space and Return press, Down (or Alt+Down) opens the menu.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QFont titleFont() const;

@@ -28,6 +28,13 @@ MeetingToastWindow::MeetingToastWindow(MeetingToastModel& model, MeetingToastEnv
     m_shape = new GlassWindowShape(*this, {[this] { return visibleShape(); }, {}, 0}, compositing);
     m_presenter->setOpaqueSurface(m_shape->isOpaque());
     connect(m_shape, &GlassWindowShape::opaqueChanged, m_presenter, &MeetingToastPresenterView::setOpaqueSurface);
+    // Named and described as its card, for screen readers' window lists.
+    const auto nameWindow = [this] {
+        setWindowTitle(m_presenter->card().accessibleHeading());
+        setAccessibleDescription(m_presenter->card().accessibleDescription());
+    };
+    connect(&m_presenter->card(), &MeetingToastView::sizeHintChanged, this, nameWindow);
+    nameWindow();
     // The close button shows, over the card's corner, only while hovered.
     connect(&model, &MeetingToastModel::hoveringChanged, m_shape, &GlassWindowShape::reshape);
 }

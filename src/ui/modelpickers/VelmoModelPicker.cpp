@@ -4,6 +4,7 @@
 #include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/KitAccessibility.h"
 #include "ui/kit/KitColors.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/PillStyle.h"
 #include "ui/kit/PopUpIndicator.h"
 #include "ui/modelpickers/ComboPickerAccessible.h"
@@ -20,6 +21,7 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -48,6 +50,9 @@ VelmoModelPicker::VelmoModelPicker(Dependencies dependencies, Options options, Q
 {
     registerModelPickerAccessibility();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Tab reaches it, a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
+    KitFocusRing::attach(this, 8);
     m_trigger->setParent(this);
     m_trigger->panel = [this] { return m_panel.data(); };
     m_trigger->open = [this] { openPanel(); };
@@ -223,6 +228,18 @@ void VelmoModelPicker::closePanel()
     m_panel = nullptr;
     m_panelView = nullptr;
     update();
+}
+
+void VelmoModelPicker::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (event->modifiers() == Qt::NoModifier &&
+        (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down)) {
+        if (!isOpen())
+            openPanel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void VelmoModelPicker::changeEvent(QEvent* event)

@@ -84,6 +84,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    /// Space, Return and Down open the panel, as a click does.
+    void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

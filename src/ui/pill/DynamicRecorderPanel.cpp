@@ -18,7 +18,9 @@ DynamicRecorderPanel::DynamicRecorderPanel(NotificationCenter& bus, ScreenAreas 
       m_leftButtonDown([] { return QGuiApplication::mouseButtons().testFlag(Qt::LeftButton); })
 {
     setObjectName(QStringLiteral("MiniRecorderWindow"));
+    // The title is what window rules and tools match; people hear the name.
     setWindowTitle(QStringLiteral("MiniRecorderWindow"));
+    setAccessibleName(tr("Recorder"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setConfiguration(springs::kPillWindowSpring);

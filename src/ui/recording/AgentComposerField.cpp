@@ -17,7 +17,9 @@ AgentComposerField::AgentComposerField(QWidget* parent) : QPlainTextEdit(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    setTabChangesFocus(false);
+    // Tab moves on to the next control, as in every one-field form; a tab
+    // character has no meaning in a reply.
+    setTabChangesFocus(true);
     QFont font = this->font();
     font.setPixelSize(13);
     setFont(font);

@@ -1,14 +1,18 @@
 #include "ui/agent/ChatSurfaceWindowView.h"
 #include "FakeChatSurfaceSource.h"
 #include "FakeHtmlView.h"
+#include "support/ActiveWindow.h"
+#include "support/EventLoop.h"
 #include "support/GuiThreadWatchdog.h"
 #include "support/LogCapture.h"
 #include "ui/agent/ChatSurfaceHeaderPill.h"
 #include "ui/agent/OptionButtonsRow.h"
 #include "ui/content/HtmlViewModule.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/ManualScheduler.h"
 
 #include <QAccessible>
+#include <QApplication>
 
 #include <QLabel>
 #include <QScrollArea>
@@ -340,6 +344,68 @@ TEST_F(ChatSurfaceWindowViewTest, ChosenOptionsShowACheckAndTheFocusedRowIsHighl
     source.setTextOpacity(0);
     EXPECT_EQ(view->optionRows()->rows()[0]->textOpacity(), 0);
     EXPECT_EQ(view->titleLabel()->palette().color(QPalette::WindowText).alpha(), 0);
+}
+
+TEST_F(ChatSurfaceWindowViewTest, TabReachesTheOptionsWithARingAndSpaceOrReturnChoosesThem)
+{
+    struct Case {
+        const char* name;
+        bool multiSelect;
+        Qt::Key key;
+    };
+    const Case cases[] = {
+        {"a multi-select question by Space", true, Qt::Key_Space},
+        {"a multi-select question by Return", true, Qt::Key_Return},
+        {"a single choice by Space", false, Qt::Key_Space},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        source.state = {};
+        ElicitationData set;
+        set.questions = {test::chatQuestion("Keep?", {"A", "B", "C"}, c.multiSelect)};
+        source.state.elicitation = set;
+        source.state.selectedOptions = {"B"};
+        source.intents.clear();
+        build();
+        show();
+        ASSERT_TRUE(test::activateWindow(*view));
+        const QList<OptionRowButton*> rows = view->optionRows()->rows();
+        ASSERT_EQ(rows.size(), 3);
+
+        // A screen reader hears which options of a multi-select are chosen.
+        for (int i = 0; i < rows.size(); ++i) {
+            QAccessibleInterface* node = QAccessible::queryAccessibleInterface(rows[i]);
+            ASSERT_TRUE(node);
+            EXPECT_EQ(node->state().checkable, c.multiSelect) << i;
+            EXPECT_EQ(node->state().checked, c.multiSelect && i == 1) << i;
+        }
+
+        QList<QWidget*> stops;
+        for (int press = 0; press < 12 && !stops.contains(rows[0]); ++press) {
+            QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : view.get();
+            QTest::keyClick(focus, Qt::Key_Tab);
+            stops << QApplication::focusWidget();
+        }
+        ASSERT_TRUE(stops.contains(rows[0])) << "Tab never reaches the options";
+        QTest::keyClick(rows[0], Qt::Key_Tab);
+        ASSERT_TRUE(rows[1]->hasFocus());
+        const KitFocusRing* ring = KitFocusRing::of(rows[1]);
+        ASSERT_TRUE(ring);
+        EXPECT_TRUE(test::waitUntil([&] { return ring->isShown(); }));
+        QTest::keyClick(rows[1], c.key);
+        if (c.multiSelect) {
+            // Choosing it again unchooses it, and the check box says so.
+            EXPECT_TRUE(test::waitUntil([&] { return !rows[1]->isSelected(); }));
+            EXPECT_FALSE(QAccessible::queryAccessibleInterface(rows[1])->state().checked);
+            EXPECT_TRUE(source.intents.isEmpty());
+        } else {
+            // The one question is answered with B and the answers go.
+            EXPECT_TRUE(test::waitUntil([&] { return source.intents == QStringList{"send "}; }))
+                << source.intents.join(", ").toStdString();
+            EXPECT_EQ(source.state.elicitationAnswers.value(0), QSet<QString>{"B"});
+        }
+        view.reset();
+    }
 }
 
 TEST_F(ChatSurfaceWindowViewTest, TheTitleFollowsTheAppearanceAfterItWasShown)

@@ -1,8 +1,9 @@
+#include "ui/kit/KitAccessibility.h"
 #include "ui/kit/ExpandingSearchField.h"
 #include "ui/kit/FavoriteStarButton.h"
 #include "ui/kit/GlassIconButton.h"
 #include "ui/kit/InfoButton.h"
-#include "ui/kit/KitAccessibility.h"
+#include "ui/kit/KeyableWindow.h"
 #include "ui/kit/KitFocusRing.h"
 #include "ui/kit/MeetingModalCloseButton.h"
 #include "ui/kit/VelmoSegmentedPicker.h"
@@ -13,6 +14,7 @@
 
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -119,9 +121,9 @@ TEST(KitAccessibility, SegmentedPickerIsAListOfSelectableItems)
         bool selected;
         bool disabled;
     };
-    const QList<Expected> items = {
-        {QStringLiteral("Local"), true, false}, {QStringLiteral("Cloud"), false, false},
-        {QStringLiteral("Custom"), false, true}};
+    const QList<Expected> items = {{QStringLiteral("Local"), true, false},
+                                   {QStringLiteral("Cloud"), false, false},
+                                   {QStringLiteral("Custom"), false, true}};
     for (int i = 0; i < items.size(); ++i) {
         SCOPED_TRACE(i);
         QAccessibleInterface* item = iface->child(i);
@@ -171,6 +173,55 @@ TEST(KitAccessibility, DecorativeCaptionStaysOutOfTheTree)
         EXPECT_NE(iface->child(i)->object(), button.caption()) << "the caption repeats the name";
     EXPECT_EQ(iface->childCount(), 1);
     EXPECT_TRUE(accessible(button.caption())->state().invisible);
+}
+
+TEST(KitAccessibility, OurWindowsAreFramesOrDialogsNamedByTheirTitles)
+{
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> make;
+        const char* title;
+        QAccessible::Role role;
+        QString accessibleName;
+    };
+    const QString application = QGuiApplication::applicationDisplayName();
+    const Case cases[] = {
+        {"a window of ours with a title", [] { return new KeyableWindow; }, "Recording", QAccessible::Window,
+         QStringLiteral("Recording")},
+        {"a window of ours without a title", [] { return new KeyableWindow; }, "", QAccessible::Window, application},
+        {"a tool window", [] { return new KeyableWindow(nullptr, Qt::Tool | Qt::FramelessWindowHint); },
+         "Meeting detected", QAccessible::Window, QStringLiteral("Meeting detected")},
+        {"a dialog of ours", [] { return new KeyableWindow(nullptr, Qt::Dialog); }, "Merge with Ann?",
+         QAccessible::Dialog, QStringLiteral("Merge with Ann?")},
+        {"a plain widget window", [] { return new QWidget; }, "Settings", QAccessible::Window,
+         QStringLiteral("Settings")},
+        {"a modified document's title", [] { return new QWidget; }, "Notes[*]", QAccessible::Window,
+         QStringLiteral("Notes")},
+        {"a title that is only the window's identifier",
+         [] {
+             auto* window = new KeyableWindow;
+             (new QWidget(window))->setAccessibleName(QStringLiteral("Recorder"));
+             return window;
+         },
+         "RecordingWindow", QAccessible::Window, QStringLiteral("Recorder")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> window(c.make());
+        window->setObjectName(QStringLiteral("RecordingWindow"));
+        window->setWindowTitle(QString::fromUtf8(c.title));
+        window->resize(200, 100);
+        QAccessibleInterface* node = accessible(window.get());
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->role(), c.role);
+        EXPECT_EQ(node->text(QAccessible::Name), c.accessibleName);
+        EXPECT_TRUE(test::auditTopLevelWindow(window.get()).isEmpty())
+            << test::auditTopLevelWindow(window.get()).join('\n').toStdString();
+    }
+    // The same control as a child is no window.
+    QWidget parent;
+    auto* child = new KeyableWindow(&parent, Qt::Widget);
+    EXPECT_NE(accessible(child)->role(), QAccessible::Window);
 }
 
 TEST(KitAccessibility, FocusRingShowsForKeyboardFocusOnlyAndReturnClicks)

@@ -1,16 +1,24 @@
 #include "ui/meetingtoasts/MeetingToastWindowController.h"
 #include "ManualClock.h"
 #include "shell/MeetingPromptToasts.h"
+#include "support/AccessibilityAudit.h"
+#include "support/ActiveWindow.h"
+#include "support/EventLoop.h"
 #include "ui/kit/CompositorStatus.h"
 #include "ui/kit/ContinuousRoundedRect.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SettableCompositorWatch.h"
 #include "ui/meetingtoasts/MeetingToastCloseButton.h"
 #include "ui/meetingtoasts/MeetingToastModel.h"
 #include "ui/meetingtoasts/MeetingToastPresenterView.h"
+#include "ui/meetingtoasts/MeetingToastSplitButton.h"
 #include "ui/meetingtoasts/MeetingToastSurface.h"
 #include "ui/meetingtoasts/MeetingToastWindow.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QTimeZone>
 
@@ -323,6 +331,103 @@ TEST(MeetingToastWindowController, JoinedTrackingFollowsTheConfirmedCall)
     EXPECT_TRUE(f.controller.model()->isJoined());
     f.calls.set(ConfirmedCallSignal{QStringLiteral("com.tinyspeck.slackmacgap"), std::nullopt});
     EXPECT_FALSE(f.controller.model()->isJoined());
+}
+
+namespace {
+
+/// The first node under `node` with `role` and `name`, as a screen reader finds it.
+QAccessibleInterface* findNode(QAccessibleInterface* node, QAccessible::Role role, const QString& name, int depth = 0)
+{
+    if (!node || !node->isValid() || node->state().invisible || depth > 64)
+        return nullptr;
+    if (node->role() == role && node->text(QAccessible::Name) == name)
+        return node;
+    for (int i = 0; i < node->childCount(); ++i)
+        if (QAccessibleInterface* found = findNode(node->child(i), role, name, depth + 1))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(MeetingToastWindow, AScreenReaderPressesRecordAndOpensItsMenuWhileTheUsersFieldKeepsTheFocus)
+{
+    QLineEdit field;
+    field.show();
+    ASSERT_TRUE(test::activateWindow(field));
+    field.setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return field.hasFocus(); }));
+
+    Fixture f;
+    f.showDetected();
+    f.clock.advance(0);
+    MeetingToastWindow* window = f.controller.window();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(test::waitUntil([&] { return window->isVisible(); }));
+    EXPECT_TRUE(field.hasFocus()) << "the toast took the focus from the user's field";
+
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(window);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->text(QAccessible::Name), QStringLiteral("Meeting detected"));
+    EXPECT_EQ(root->text(QAccessible::Description), QStringLiteral("Zoom"));
+    const QStringList findings = test::auditTopLevelWindow(window) + test::auditAccessibleTree(window);
+    EXPECT_TRUE(findings.isEmpty()) << findings.join('\n').toStdString();
+
+    QAccessibleInterface* record = findNode(root, QAccessible::Button, QStringLiteral("Record"));
+    ASSERT_TRUE(record) << "no Record button on the bus";
+    ASSERT_TRUE(record->actionInterface());
+    EXPECT_TRUE(record->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    record->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(test::waitUntil([&] { return f.primaries == 1; }));
+    EXPECT_TRUE(field.hasFocus());
+
+    f.showDetected();
+    f.clock.advance(0);
+    window = f.controller.window();
+    ASSERT_TRUE(window);
+    root = QAccessible::queryAccessibleInterface(window);
+    QAccessibleInterface* chevron = findNode(root, QAccessible::Button, QStringLiteral("Choose summary template"));
+    ASSERT_TRUE(chevron) << "no menu button on the bus";
+    ASSERT_TRUE(chevron->actionInterface());
+    EXPECT_TRUE(chevron->state().hasPopup);
+    chevron->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    auto* button = window->findChild<MeetingToastSplitButton*>();
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(test::waitUntil([&] { return button->isMenuOpen(); }));
+    EXPECT_TRUE(chevron->state().expanded);
+    if (QMenu* menu = button->openMenuWidget())
+        menu->close();
+}
+
+TEST(MeetingToastSplitButton, SpaceAndReturnPressAndDownOpensTheMenuWithARing)
+{
+    QWidget host;
+    host.resize(300, 100);
+    MeetingToastSplitButton button(&host);
+    button.move(20, 20);
+    button.setTitle(QStringLiteral("Record"));
+    button.setMenu(MeetingToastSplitButton::Menu{{}, true, QStringLiteral("Choose summary template")});
+    button.resize(button.sizeHint());
+    int presses = 0;
+    QObject::connect(&button, &MeetingToastSplitButton::triggered, [&] { ++presses; });
+    host.show();
+    ASSERT_TRUE(test::activateWindow(host));
+    button.clearFocus(); // the window's activation may have given it already
+    button.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::waitUntil([&] { return button.hasFocus(); }));
+    const KitFocusRing* ring = KitFocusRing::of(&button);
+    ASSERT_TRUE(ring);
+    EXPECT_TRUE(test::waitUntil([&] { return ring->isShown(); }));
+    QTest::keyClick(&button, Qt::Key_Space);
+    QTest::keyClick(&button, Qt::Key_Return);
+    EXPECT_EQ(presses, 2);
+    button.setMainDisabled(true);
+    QTest::keyClick(&button, Qt::Key_Space);
+    EXPECT_EQ(presses, 2);
+    QTest::keyClick(&button, Qt::Key_Down);
+    EXPECT_TRUE(test::waitUntil([&] { return button.isMenuOpen(); }));
+    if (QMenu* menu = button.openMenuWidget())
+        menu->close();
 }
 
 TEST(MeetingToastWindow, SizeAndPlacement)

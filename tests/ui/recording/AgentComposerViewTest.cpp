@@ -337,6 +337,26 @@ TEST(X11AgentComposerFocus, TheRequestTakesNoKeysFromTheUserOnlyTheirClickOrShor
     EXPECT_TRUE(field.hasFocus());
 }
 
+TEST(AgentComposerFieldFocus, TabMovesOnAndTypesNoTab)
+{
+    QWidget window;
+    auto* field = new AgentComposerField(&window);
+    auto* next = new QLineEdit(&window);
+    next->move(0, 200);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(test::waitUntil([&] { return field->hasFocus(); }));
+    QTest::keyClicks(field, QStringLiteral("Yes"));
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("Yes"));
+    EXPECT_TRUE(next->hasFocus()) << "Tab stayed in the reply field";
+    QTest::keyClick(next, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("Yes"));
+}
+
 TEST(AgentComposerFieldFocus, AFieldShownInAnInactiveWindowTakesTheFocusWhenTheWindowIsActivated)
 {
     QWidget window;

@@ -337,6 +337,9 @@ QWidget* MeetingSettingsSheetContent::buildModelsGroup(QWidget* parent)
         settingRow(tr("LLM"), tr("Writes the meeting summary from the transcript."), m_languageModel, m_customBlock));
     m_customBlock->setVisible(m_showsCustomModels);
     rows->addWidget(m_customBlock);
+    for (VelmoModelPicker* picker : {m_voice, m_languageModel})
+        connect(picker, &VelmoModelPicker::selectionChanged, this, &MeetingSettingsSheetContent::nameModelPickers);
+    nameModelPickers();
 
     m_saveError = meetingSheetSmallLabel(card, QStringLiteral("MeetingSettingsSaveError"));
     rows->addWidget(m_saveError);
@@ -518,6 +521,21 @@ void MeetingSettingsSheetContent::refreshPickers()
     }
     m_voice->update();
     m_languageModel->update();
+    nameModelPickers();
+}
+
+void MeetingSettingsSheetContent::nameModelPickers()
+{
+    // A screen reader hears the chosen model with the picker's name, as the
+    // button shows it.
+    const auto name = [](VelmoModelPicker* picker, const QString& label) {
+        const std::optional<Model> shown = picker->shownModel();
+        const QString named = shown && !shown->name.isEmpty() ? tr("%1: %2").arg(label, shown->name) : label;
+        if (picker->accessibleName() != named)
+            picker->setAccessibleName(named);
+    };
+    name(m_voice, tr("Voice"));
+    name(m_languageModel, tr("LLM"));
 }
 
 void MeetingSettingsSheetContent::refreshNotice()

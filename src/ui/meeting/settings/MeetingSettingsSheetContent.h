@@ -154,6 +154,7 @@ private:
     void scrollToAgents();
     void refresh();
     void refreshPickers();
+    void nameModelPickers();
     void refreshNotice();
     std::optional<Model> voiceFallback() const;
     std::optional<Model> languageFallback() const;

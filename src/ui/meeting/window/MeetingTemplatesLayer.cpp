@@ -1,5 +1,6 @@
 #include "ui/meeting/window/MeetingTemplatesLayer.h"
 
+#include "ui/kit/KitFocusTrap.h"
 #include "ui/kit/TimingCurves.h"
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/notes/MeetingSoftShadow.h"
@@ -14,7 +15,8 @@ namespace velm {
 MeetingTemplatesLayer::MeetingTemplatesLayer(MeetingViewModel& model, MeetingTemplatesModal::EditorFactory makeEditor,
                                              std::shared_ptr<CursorExclusionZone> zone, QWidget* parent)
     : QWidget(parent), m_model(model), m_makeEditor(std::move(makeEditor)),
-      m_backdrop(new MeetingModalBackdrop(std::move(zone), this)), m_shadow(new MeetingSoftShadow(this))
+      m_backdrop(new MeetingModalBackdrop(std::move(zone), this)), m_shadow(new MeetingSoftShadow(this)),
+      m_focusTrap(std::make_unique<KitFocusTrap>(this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     connect(m_backdrop, &MeetingModalBackdrop::clicked, this, [this] { m_model.setShowingTemplatesEditor(false); });
@@ -25,6 +27,7 @@ void MeetingTemplatesLayer::sync(bool allowed)
 {
     const bool wanted = allowed && m_model.showingTemplatesEditor() && m_makeEditor;
     if (!wanted) {
+        m_focusTrap->release();
         if (m_modal) {
             m_modal->hide();
             m_modal->deleteLater();
@@ -35,6 +38,8 @@ void MeetingTemplatesLayer::sync(bool allowed)
     }
     if (m_modal)
         return;
+    // The editor may take the focus as it is built.
+    m_focusTrap->rememberOpener();
     const bool compact = MeetingTemplatesModal::isCompactIn(size());
     MeetingViewModel* model = &m_model;
     auto apply = [model](const QString& key) {
@@ -49,6 +54,9 @@ void MeetingTemplatesLayer::sync(bool allowed)
     raise();
     place();
     m_modal->show();
+    // The meeting behind is out of reach while the card covers it: the
+    // keyboard goes into the card and comes back to its opener afterwards.
+    m_focusTrap->take();
     if (ReducedMotion::shared().isOn())
         return;
     // It fades in on the meeting window's disclosure curve.
@@ -79,6 +87,15 @@ void MeetingTemplatesLayer::place()
     m_shadow->cast(frame, MeetingTemplatesModal::kCornerRadius, {{QColor::fromRgbF(0, 0, 0, 0.28f), 30, {0, 12}}});
     m_shadow->raise();
     m_modal->raise();
+}
+
+MeetingTemplatesLayer::~MeetingTemplatesLayer() = default;
+
+bool MeetingTemplatesLayer::focusNextPrevChild(bool next)
+{
+    if (m_focusTrap->moveFocus(next))
+        return true;
+    return QWidget::focusNextPrevChild(next);
 }
 
 void MeetingTemplatesLayer::resizeEvent(QResizeEvent* event)

@@ -10,13 +10,16 @@
 namespace velm {
 
 class CursorExclusionZone;
+class KitFocusTrap;
 class MeetingModalBackdrop;
 class MeetingSoftShadow;
 class MeetingViewModel;
 
 /// The layer of the summary-templates card over the meeting window: a
 /// backdrop (a click closes the card) and the card, sized from the layer and
-/// made afresh at every opening. Applying a template regenerates the
+/// made afresh at every opening. While the card shows it holds the
+/// keyboard (Tab goes round the card; closed, the focus goes back to the
+/// opener). Applying a template regenerates the
 /// meeting's summary with it, unless the summary is busy. Main thread only.
 class MeetingTemplatesLayer final : public QWidget {
     Q_OBJECT
@@ -25,6 +28,7 @@ public:
 
     MeetingTemplatesLayer(MeetingViewModel& model, MeetingTemplatesModal::EditorFactory makeEditor,
                           std::shared_ptr<CursorExclusionZone> zone, QWidget* parent = nullptr);
+    ~MeetingTemplatesLayer() override;
 
     /// Follows the model's request; `allowed` false shows nothing.
     void sync(bool allowed);
@@ -33,6 +37,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void place();
@@ -42,6 +47,7 @@ private:
     MeetingModalBackdrop* m_backdrop;
     MeetingSoftShadow* m_shadow;
     QPointer<MeetingTemplatesModal> m_modal;
+    std::unique_ptr<KitFocusTrap> m_focusTrap;
 };
 
 } // namespace velm

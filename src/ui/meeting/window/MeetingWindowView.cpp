@@ -245,14 +245,12 @@ void MeetingWindowView::syncLayers()
 
 void MeetingWindowView::syncAccessibleCover()
 {
-    // Under the share card or the lock the meeting is not read: the column
-    // and the templates layer leave the window's accessible children.
-    const bool covered = m_shareShown || !m_allowed;
-    if (covered == KitAccessibility::isDecorative(m_column))
-        return;
-    KitAccessibility::setDecorative(m_column, covered);
-    KitAccessibility::setDecorative(m_templates, covered);
-    KitAccessibility::notify(this, QAccessible::ObjectReorder);
+    // Under a card or the lock the meeting is not read: the column leaves
+    // the window's accessible children, and the templates layer too under
+    // the share card or the lock.
+    const bool blocked = m_shareShown || !m_allowed;
+    KitAccessibility::setCovered(m_column, blocked || m_templates->modal());
+    KitAccessibility::setCovered(m_templates, blocked);
 }
 
 void MeetingWindowView::layOutLayers()

@@ -23,7 +23,9 @@
 #include "ui/settings/ConfigurationToggle.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -401,6 +403,72 @@ TEST_F(MeetingSettingsSheetTest, TabWalksTheSheetInReadingOrderWithItsRings)
     EXPECT_FALSE(stops.contains(sheet->scrollArea()));
     const QStringList breaks = readingOrderBreaks(stops);
     EXPECT_TRUE(breaks.isEmpty()) << breaks.join('\n').toStdString();
+}
+
+/// Whether a screen reader walking down from `root` reaches `inside`.
+bool readsInto(QAccessibleInterface* node, const QWidget* inside, int depth = 0)
+{
+    if (!node || !node->isValid() || node->state().invisible || depth > 64)
+        return false;
+    if (node->object() == inside)
+        return true;
+    for (int i = 0; i < node->childCount(); ++i)
+        if (readsInto(node->child(i), inside, depth + 1))
+            return true;
+    return false;
+}
+
+TEST_F(MeetingSettingsSheetTest, TabReachesTheModelPickersWhichTellTheChosenModelAndThePageIsCovered)
+{
+    lookup.voices.append(FakeTierModelLookup::model("my-speech-server", EngineType::cloud, "My server"));
+    Mode stored = meeting;
+    stored.voiceModelID = QStringLiteral("my-speech-server");
+    start(stored);
+    QWidget page;
+    page.resize(900, 640);
+    auto* pageButton = new QPushButton(QStringLiteral("Behind the sheet"), &page);
+    SideSheet side(&page, [this] { return factory->create(nullptr, false); });
+    page.show();
+    ASSERT_TRUE(activateWindow(page));
+    QAccessibleInterface* pageNode = QAccessible::queryAccessibleInterface(&page);
+    ASSERT_TRUE(readsInto(pageNode, pageButton));
+    side.setPresented(true, false);
+    ASSERT_TRUE(waitUntil([&] { return side.content() != nullptr; }));
+    auto* sheet = qobject_cast<MeetingSettingsSheetContent*>(side.content());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->customModelsBlock()->isVisible());
+    EXPECT_FALSE(readsInto(pageNode, pageButton)) << "the page under the sheet is still read";
+    EXPECT_TRUE(readsInto(pageNode, sheet->voiceModelPicker()));
+
+    QList<QWidget*> stops;
+    for (int step = 0;
+         step < 40 && !(stops.contains(sheet->voiceModelPicker()) && stops.contains(sheet->languageModelPicker()));
+         ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        stops << QApplication::focusWidget();
+    }
+    for (VelmoModelPicker* picker : {sheet->voiceModelPicker(), sheet->languageModelPicker()}) {
+        SCOPED_TRACE(picker->id().toStdString());
+        EXPECT_TRUE(stops.contains(picker)) << "Tab skips the picker";
+        const KitFocusRing* ring = KitFocusRing::of(picker);
+        picker->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return picker->hasFocus(); }));
+        EXPECT_TRUE(ring && ring->isShown());
+        QTest::keyClick(picker, Qt::Key_Space);
+        EXPECT_TRUE(waitUntil([&] { return picker->panel() != nullptr; })) << "Space opened no panel";
+        picker->closePanel();
+    }
+
+    QAccessibleInterface* voice = QAccessible::queryAccessibleInterface(sheet->voiceModelPicker());
+    QAccessibleInterface* llm = QAccessible::queryAccessibleInterface(sheet->languageModelPicker());
+    EXPECT_EQ(voice->text(QAccessible::Name), "Voice: My server");
+    EXPECT_EQ(llm->text(QAccessible::Name), "LLM: K4-Language");
+    sheet->voiceModelPicker()->setSelection(QStringLiteral("kv-4"));
+    EXPECT_EQ(voice->text(QAccessible::Name), "Voice: Z4-Odiva");
+    EXPECT_EQ(voice->text(QAccessible::Value), "Z4-Odiva");
+
+    side.setPresented(false, false);
+    EXPECT_TRUE(readsInto(pageNode, pageButton)) << "the page stays covered after the sheet closed";
 }
 
 TEST_F(MeetingSettingsSheetTest, TheTwoPlacesHoldTheNotificationsAndAgentsCardsWhenTheirServicesAreGiven)
