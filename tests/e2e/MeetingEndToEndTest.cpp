@@ -29,7 +29,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
+#include <numbers>
 
 using namespace velm::test;
 
@@ -102,6 +104,8 @@ protected:
 
     void TearDown() override
     {
+        if (loudspeaker)
+            endGroup(*loudspeaker, 500);
         if (speakers)
             endGroup(*speakers, 500);
         if (app)
@@ -129,6 +133,10 @@ protected:
     /// the remote voice from another program into the speakers.
     void startMeetingAndTalk()
     {
+        // A microphone hears the room from the start, silence before anyone
+        // speaks: without a writer the pipe gives the application nothing,
+        // and the meeting's audio would begin only with the first words.
+        ASSERT_TRUE(desktop.microphone().isOpen()) << "the microphone's pipe did not open";
         QString error = road->openMeetingsPage();
         ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << diagnosis();
         startClickedNs = monotonicNs();
@@ -144,8 +152,20 @@ protected:
         const QString speakerFile = QDir(desktop.root()).filePath(QStringLiteral("remote-voice.wav"));
         QFile file(speakerFile);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(script.speakerTrackWav(kTrackSeconds));
+        file.write(withStartMark(script.speakerTrackWav(kTrackSeconds)));
         file.close();
+        // What the speakers play, heard as the application hears it: the
+        // call's stream shows uncorked about a second before its sound comes
+        // out of the null sink, and an echo fed that early would reach the
+        // microphone before its voice, unlike any call's echo.
+        loudspeaker = std::make_unique<QProcess>();
+        loudspeaker->setProcessEnvironment(desktop.environment());
+        loudspeaker->setStandardErrorFile(QDir(desktop.root()).filePath(QStringLiteral("parec.log")));
+        ASSERT_TRUE(startInOwnGroup(*loudspeaker, QStringLiteral("parec"),
+                                    {QStringLiteral("--device=speakers.monitor"), QStringLiteral("--raw"),
+                                     QStringLiteral("--format=s16le"), QStringLiteral("--rate=16000"),
+                                     QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=10"),
+                                     QStringLiteral("--client-name=Loudspeaker")}));
         speakers = std::make_unique<QProcess>();
         speakers->setProcessEnvironment(desktop.environment());
         speakers->setStandardOutputFile(QProcess::nullDevice());
@@ -157,24 +177,47 @@ protected:
                                     {QStringLiteral("--device=speakers"), QStringLiteral("--client-name=Call"),
                                      QStringLiteral("--latency-msec=30"), speakerFile}));
         // The echo follows the voice into the microphone, so the microphone
-        // track starts once the call plays.
-        ASSERT_TRUE(waitUntil([&] { return callIsPlaying() || speakers->state() == QProcess::NotRunning; }, 15000));
-        ASSERT_TRUE(callIsPlaying()) << "the call never played: " << readText(QStringLiteral("paplay.log"));
+        // track starts once the speakers play the call's first sound.
+        ASSERT_TRUE(
+            waitUntil([&] { return loudspeakerPlaysCall() || speakers->state() == QProcess::NotRunning; }, 15000));
+        ASSERT_TRUE(loudspeakerPlaysCall()) << "the call never played: " << readText(QStringLiteral("paplay.log"))
+                                            << readText(QStringLiteral("parec.log"));
         desktop.microphone().play(script.microphoneTrack(kTrackSeconds, 0.08, 0.3));
+        endGroup(*loudspeaker, 500);
+        loudspeaker.reset();
     }
 
-    /// Whether the sound server plays the call's stream (uncorked).
-    bool callIsPlaying() const
+    /// The call's track with a faint 20 ms tone first, long before its first
+    /// sentence, so the speakers' monitor tells when the track comes out.
+    static QByteArray withStartMark(QByteArray wav)
     {
-        QByteArray output;
-        if (desktop.run(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")}, &output,
-                        3000) != 0)
-            return false;
-        for (const QByteArray& block : output.split('#')) {
-            if (block.contains("application.name = \"Call\"") && block.contains("Corked: no"))
-                return true;
+        constexpr qsizetype kDataAt = 44;
+        const int samples = MeetingScript::kRate / 50;
+        for (int i = 0; i < samples && kDataAt + 2 * i + 1 < wav.size(); ++i) {
+            const auto value =
+                qint16(std::lround(1500.0 * std::sin(2 * std::numbers::pi * 1000.0 * i / MeetingScript::kRate)));
+            wav[kDataAt + 2 * i] = char(quint16(value) & 0xff);
+            wav[kDataAt + 2 * i + 1] = char(quint16(value) >> 8);
         }
-        return false;
+        return wav;
+    }
+
+    /// Whether the speakers' monitor has carried the call's start mark.
+    bool loudspeakerPlaysCall()
+    {
+        if (markHeard)
+            return true;
+        heardFromSpeakers += loudspeaker->readAllStandardOutput();
+        for (qsizetype at = 0; at + 1 < heardFromSpeakers.size(); at += 2) {
+            const auto value =
+                qint16(quint16(quint8(heardFromSpeakers[at])) | (quint16(quint8(heardFromSpeakers[at + 1])) << 8));
+            if (std::abs(int(value)) > 500) {
+                markHeard = true;
+                break;
+            }
+        }
+        heardFromSpeakers.remove(0, heardFromSpeakers.size() & ~qsizetype(1));
+        return markHeard;
     }
 
     std::string readText(const QString& name) const
@@ -253,6 +296,9 @@ protected:
     std::unique_ptr<VelmorandineProcess> app;
     std::unique_ptr<MeetingWindowRoad> road;
     std::unique_ptr<QProcess> speakers;
+    std::unique_ptr<QProcess> loudspeaker;
+    QByteArray heardFromSpeakers;
+    bool markHeard = false;
     qint64 startClickedNs = 0;
     qint64 recordingSinceNs = 0;
 };
