@@ -7,6 +7,7 @@
 #include "app/UnixSignalWatcher.h"
 #include "audio/AudioServiceProbe.h"
 #include "platform/linux/PulseSoundServer.h"
+#include "ui/kit/KitAccessibility.h"
 #include "ui/kit/ReturnKeyActivation.h"
 #include "util/Logger.h"
 
@@ -62,6 +63,9 @@ int runApplication(int argc, char** argv, const LaunchSequence& launch)
     QApplication::setQuitOnLastWindowClosed(false);
     // Keyboard users press the focused button with Return in every window.
     ReturnKeyActivation::install(&app);
+    // Before any window: an interface Qt makes for a window is kept, so one
+    // made before the factory would stay an unnamed client for good.
+    KitAccessibility::install();
 
     const QStringList links = linksFromArguments(QApplication::arguments());
     // Before the sound-server probe, so a second start hands over its link at once.

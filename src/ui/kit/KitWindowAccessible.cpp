@@ -56,13 +56,13 @@ QString KitWindowAccessible::text(QAccessible::Text t) const
     title.remove(QLatin1String("[*]"));
     title = title.trimmed();
     // A title that repeats the object name is the window's identifier for
-    // window rules and tools, not a name for people: the content's name
-    // stands in for it.
+    // window rules and tools, not a name for people: the shown content's
+    // name stands in for it.
     if (!title.isEmpty() && title != window->objectName())
         return title;
     for (QObject* object : window->children()) {
         const auto* child = qobject_cast<const QWidget*>(object);
-        if (child && !child->isWindow() && !child->accessibleName().isEmpty())
+        if (child && !child->isWindow() && child->isVisibleTo(window) && !child->accessibleName().isEmpty())
             return child->accessibleName();
     }
     return QGuiApplication::applicationDisplayName();

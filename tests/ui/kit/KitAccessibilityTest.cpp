@@ -177,6 +177,8 @@ TEST(KitAccessibility, DecorativeCaptionStaysOutOfTheTree)
 
 TEST(KitAccessibility, OurWindowsAreFramesOrDialogsNamedByTheirTitles)
 {
+    // The application installs the factory before its first window.
+    KitAccessibility::install();
     struct Case {
         const char* name;
         std::function<QWidget*()> make;
