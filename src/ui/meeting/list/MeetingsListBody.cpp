@@ -40,20 +40,26 @@ void MeetingsListBody::setGroups(const QList<RecordingDateGroup>& groups, bool r
             items.append(Item{recording.id.toString(), false, group.date, recording});
     }
     // Keep the made prefix that the new list repeats (a next page appends);
-    // a meeting whose title, notes or times changed since is made again.
+    // within it, only a meeting whose title, notes or times changed since is
+    // made again, so the rows around it stay as they are.
     qsizetype kept = rebuild ? 0 : std::min(m_created.size(), items.size());
+    QList<qsizetype> remade;
     for (qsizetype i = 0; i < kept; ++i) {
-        if (items[i].key != m_items[i].key || !showsTheSame(items[i].recording, m_items[i].recording)) {
+        if (items[i].key != m_items[i].key) {
             kept = i;
             break;
         }
+        if (!showsTheSame(items[i].recording, m_items[i].recording))
+            remade.append(i);
     }
+    for (qsizetype i = kept; i < m_created.size(); ++i)
+        remade.append(i);
     // A meeting made again under the focus hands it on to its new row, so
     // the list filling in never takes the place of someone on it.
     QString focusedKey;
     bool focusShown = false;
     if (QWidget* focus = QApplication::focusWidget()) {
-        for (qsizetype i = kept; i < m_created.size(); ++i) {
+        for (const qsizetype i : std::as_const(remade)) {
             if (m_created[i] == focus || m_created[i]->isAncestorOf(focus)) {
                 focusedKey = m_items[i].key;
                 const KitFocusRing* ring = KitFocusRing::of(focus);
@@ -67,10 +73,21 @@ void MeetingsListBody::setGroups(const QList<RecordingDateGroup>& groups, bool r
         m_heights.removeLast();
     }
     m_items = items;
+    const int width = std::max(this->width(), 300);
+    for (const qsizetype i : std::as_const(remade)) {
+        if (i >= kept)
+            break;
+        QWidget* widget = makeItem(m_items[i]);
+        delete m_stack->replaceWidget(m_created[i], widget);
+        delete m_created[i];
+        m_created[i] = widget;
+        widget->show();
+        m_heights[i] = widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
+    }
     revealTo(m_revealBottom, m_revealScreen);
     if (focusedKey.isEmpty())
         return;
-    for (qsizetype i = kept; i < m_created.size(); ++i) {
+    for (qsizetype i = 0; i < m_created.size(); ++i) {
         if (m_items[i].key != focusedKey)
             continue;
         QWidget* row = m_created[i];

@@ -118,7 +118,8 @@ TEST_F(MeetingsListViewTest, AMeetingsLaterTitleAndNotesShowInItsRow)
     auto view = makeView();
     view->show();
     ASSERT_TRUE(test::waitUntil([&] { return view->body()->rows().size() == 3; }));
-    MeetingRow* untouched = view->body()->rows()[1];
+    // A pointer alone could match a new row made at the freed address.
+    const QPointer<MeetingRow> untouched(view->body()->rows()[1]);
     const Recording first = m_store.history.meetingRecordings().first();
     auto saving = std::make_shared<QCoro::Task<bool>>(m_store.history.updateMeetingSummary(
         first, QStringLiteral("Zephyrine launch"), QStringLiteral("# Zephyrine launch\nThe release ships on Friday."),
@@ -129,7 +130,8 @@ TEST_F(MeetingsListViewTest, AMeetingsLaterTitleAndNotesShowInItsRow)
         return rows.size() == 3 && rows[0]->shownTitle() == QStringLiteral("Zephyrine launch");
     })) << "the row kept the title it was made with";
     EXPECT_EQ(view->body()->rows()[0]->preview(), QStringLiteral("The release ships on Friday."));
-    EXPECT_EQ(view->body()->rows()[1], untouched);
+    ASSERT_FALSE(untouched.isNull()) << "the row after the changed one was made again";
+    EXPECT_EQ(view->body()->rows()[1], untouched.data());
 }
 
 // A row made again while the keyboard is on it (its notes arrived) hands
