@@ -127,7 +127,20 @@ TEST_F(VocabularyPageEndToEndTest, WordsReplacementsAndACSVImportReachTheSetting
     const QStringList ctrlReturn{QStringLiteral("Control_L"), QStringLiteral("Return")};
     ASSERT_TRUE(run.keys->type(QStringLiteral("btw")));
     ASSERT_TRUE(run.keys->press(ctrlReturn));
-    spinFor(500); // the replacement field takes the focus once it has opened
+    // The replacement field takes the focus once it has opened: type only then.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return accessibility
+                ->find(*application,
+                       [&](const AtspiNode& node) {
+                           return accessibility->isFocusedTextField(node) &&
+                                  accessibility->name(node) != QStringLiteral("New word or replacement");
+                       })
+                .has_value();
+        },
+        10000))
+        << "the replacement field never took the focus\n"
+        << run.diagnosis();
     ASSERT_TRUE(run.keys->type(QStringLiteral("by the way")));
     ASSERT_TRUE(run.keys->press(ctrlReturn));
     EXPECT_TRUE(waitUntil([&] { return storedReplacements().contains(QStringLiteral("btw -> by the way")); }, 10000))
