@@ -13,6 +13,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace velm::test;
@@ -20,6 +22,7 @@ using namespace velm::test;
 namespace {
 
 const QString kImportCSV = QStringLiteral("Import CSV");
+const QString kAddField = QStringLiteral("New word or replacement");
 
 class VocabularyPageEndToEndTest : public ::testing::Test {
 protected:
@@ -43,7 +46,25 @@ protected:
         ASSERT_TRUE(tab) << "no Vocabulary entry in a shown settings window\n" << run.diagnosis();
         ASSERT_TRUE(accessibility->doAction(*tab, QStringLiteral("Press")));
         ASSERT_TRUE(control(kImportCSV)) << "the Vocabulary page did not show\n" << run.diagnosis();
-        spinFor(300); // the add field takes the focus a moment after the page shows
+        // The add field takes the focus a moment after the page shows.
+        ASSERT_TRUE(focusedField([](const QString& name) { return name == kAddField; }))
+            << "the add field never took the focus\n"
+            << run.diagnosis();
+    }
+
+    /// Whether a focused text field whose name `accepts` shows (waiting for it).
+    bool focusedField(const std::function<bool(const QString&)>& accepts)
+    {
+        return waitUntil(
+            [&] {
+                return accessibility
+                    ->find(*application,
+                           [&](const AtspiNode& node) {
+                               return accessibility->isFocusedTextField(node) && accepts(accessibility->name(node));
+                           })
+                    .has_value();
+            },
+            10000);
     }
 
     /// The named control once it shows, other than `except`.
@@ -128,17 +149,7 @@ TEST_F(VocabularyPageEndToEndTest, WordsReplacementsAndACSVImportReachTheSetting
     ASSERT_TRUE(run.keys->type(QStringLiteral("btw")));
     ASSERT_TRUE(run.keys->press(ctrlReturn));
     // The replacement field takes the focus once it has opened: type only then.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return accessibility
-                ->find(*application,
-                       [&](const AtspiNode& node) {
-                           return accessibility->isFocusedTextField(node) &&
-                                  accessibility->name(node) != QStringLiteral("New word or replacement");
-                       })
-                .has_value();
-        },
-        10000))
+    ASSERT_TRUE(focusedField([](const QString& name) { return name != kAddField; }))
         << "the replacement field never took the focus\n"
         << run.diagnosis();
     ASSERT_TRUE(run.keys->type(QStringLiteral("by the way")));
