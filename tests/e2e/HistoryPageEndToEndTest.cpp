@@ -205,7 +205,13 @@ TEST_F(HistoryPageEndToEndTest, FindsCopiesAndDeletesSeededRecordings)
     const auto search = named([](const QString& name) { return name == QStringLiteral("Search history"); });
     ASSERT_TRUE(search) << "no search field";
     ASSERT_TRUE(click(*search));
-    spinFor(500); // the field opens and takes the focus
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto focus = accessibility->focused(*application);
+            return focus && accessibility->isFocusedTextField(*focus);
+        },
+        10000))
+        << "the search field never took the focus";
     ASSERT_TRUE(run.keys->type(kSearchedWord));
     EXPECT_TRUE(waitUntil([&] { return (count = listCount()) == QStringLiteral("3 Recordings"); }, 10000))
         << "the search did not narrow the list; it reads \"" << count.toStdString() << "\"";
@@ -214,7 +220,8 @@ TEST_F(HistoryPageEndToEndTest, FindsCopiesAndDeletesSeededRecordings)
     const auto first = named([](const QString& name) { return name.startsWith(QStringLiteral("Entry 3 ")); });
     ASSERT_TRUE(first);
     ASSERT_TRUE(click(*first));
-    spinFor(800); // the row opens
+    ASSERT_TRUE(waitUntil([&] { return accessibility->hasState(*first, AtspiClient::State::selected); }, 10000))
+        << "the row did not open";
     const auto second = named([](const QString& name) { return name.startsWith(QStringLiteral("Entry 4 ")); });
     ASSERT_TRUE(second);
     ASSERT_TRUE(click(*second, true));
@@ -243,7 +250,13 @@ TEST_F(HistoryPageEndToEndTest, FindsCopiesAndDeletesSeededRecordings)
     ASSERT_TRUE(accessibility->doAction(*remove, QStringLiteral("Press")));
     std::optional<AtspiNode> alert;
     ASSERT_TRUE(waitUntil([&] { return (alert = deleteAlert()).has_value(); }, 10000)) << "no delete alert";
-    spinFor(500); // the alert has the keyboard focus
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto focus = accessibility->focused(*application);
+            return focus && accessibility->isWithin(*focus, *alert);
+        },
+        10000))
+        << "the alert never took the keyboard focus";
     ASSERT_TRUE(run.keys->press({QStringLiteral("Escape")}));
     EXPECT_TRUE(waitUntil([&] { return !deleteAlert(); }, 10000)) << "Escape did not reach the alert";
     EXPECT_TRUE(folderExists(3) && folderExists(4));

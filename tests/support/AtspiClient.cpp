@@ -218,6 +218,25 @@ QRect AtspiClient::screenExtents(const AtspiNode& node) const
     return QRect(x, y, width, height);
 }
 
+std::optional<AtspiNode> AtspiClient::focused(const AtspiNode& from, int maxNodes) const
+{
+    return find(
+        from, [&](const AtspiNode& node) { return hasState(node, State::focused) && hasState(node, State::showing); },
+        maxNodes);
+}
+
+bool AtspiClient::isWithin(const AtspiNode& node, const AtspiNode& ancestor) const
+{
+    std::optional<AtspiNode> step = node;
+    // A cycle in a faulty tree must not hang the test.
+    for (int depth = 0; step && depth < 200; ++depth) {
+        if (*step == ancestor)
+            return true;
+        step = parent(*step);
+    }
+    return false;
+}
+
 std::optional<AtspiNode> AtspiClient::find(const AtspiNode& from, const std::function<bool(const AtspiNode&)>& matches,
                                            int maxNodes) const
 {

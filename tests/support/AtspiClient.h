@@ -26,7 +26,15 @@ struct AtspiNode {
 class AtspiClient {
 public:
     /// AT-SPI state numbers this client is asked about.
-    enum class State : unsigned { checked = 4, enabled = 8, focused = 12, sensitive = 24, showing = 25, visible = 30 };
+    enum class State : unsigned {
+        checked = 4,
+        enabled = 8,
+        focused = 12,
+        selected = 23,
+        sensitive = 24,
+        showing = 25,
+        visible = 30
+    };
 
     /// Connects to the accessibility bus that the session bus at
     /// `sessionBusAddress` hands out (org.a11y.Bus).
@@ -68,6 +76,10 @@ public:
     /// visited) that is showing, carries an action and is named `name`.
     /// A label with the same text never matches: it has no action.
     std::optional<AtspiNode> findControl(const AtspiNode& from, const QString& name, int maxNodes = 4000) const;
+    /// The showing element under `from` that holds the keyboard focus.
+    std::optional<AtspiNode> focused(const AtspiNode& from, int maxNodes = 4000) const;
+    /// Whether `node` is `ancestor` or lies below it.
+    bool isWithin(const AtspiNode& node, const AtspiNode& ancestor) const;
     /// The first element under `from` for which `matches` holds.
     std::optional<AtspiNode> find(const AtspiNode& from, const std::function<bool(const AtspiNode&)>& matches,
                                   int maxNodes = 4000) const;
