@@ -106,7 +106,9 @@ protected:
         ASSERT_TRUE(waitUntil(
             [&] { return (application = accessibility->application(run.app->processId())).has_value(); }, 20000))
             << "the application never appeared on the accessibility bus";
-        spinFor(500);
+        ASSERT_TRUE(shown(QStringLiteral("Transcribe"), true, 20000))
+            << "the settings window did not show\n"
+            << run.diagnosis();
     }
     /// The settings window on Transcribe.
     void openTranscribe()
@@ -135,17 +137,26 @@ protected:
         if (!card)
             keepScreenshot("mode-activation-list.png");
         ASSERT_TRUE(card) << "no card of " << name.toStdString() << " in the modes list\n" << run.diagnosis();
-        spinFor(300); // the list has settled
+        ASSERT_TRUE(accessibility->waitUntilStill(*card)) << "the modes list never stopped moving";
         ASSERT_TRUE(run.keys->click(accessibility->screenExtents(*card).center()));
+        std::optional<AtspiNode> field;
         ASSERT_TRUE(waitUntil(
             [&] {
-                const auto field = shown(QStringLiteral("Mode name"), false, 0);
+                field = shown(QStringLiteral("Mode name"), false, 0);
                 return field && accessibility->screenExtents(*field).isValid();
             },
             10000))
             << "the editor of " << name.toStdString() << " did not open\n"
             << run.diagnosis();
-        spinFor(500); // the editor has slid in
+        ASSERT_TRUE(accessibility->waitUntilStill(*field)) << "the editor never finished sliding in";
+    }
+
+    QString activeWindowName() const
+    {
+        QByteArray output;
+        run.desktop.run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")},
+                        &output);
+        return QString::fromUtf8(output).trimmed();
     }
 
     QJsonObject modeFile(const QString& key) const
@@ -160,7 +171,9 @@ protected:
     {
         if (!run.field->clear() || !run.field->focus())
             return QStringLiteral("<the text field did not take the focus>");
-        spinFor(500);
+        // The program reads the active window as the pager does.
+        if (!waitUntil([&] { return activeWindowName() == QStringLiteral("Dictation target"); }, 10000))
+            return QStringLiteral("<the text field's window never became the active window>");
         if (!run.keys->press(keys) || !run.waitForCapture(true))
             return QStringLiteral("<the keys did not start a recording>");
         if (!run.speak() || !run.keys->press(keys) || !run.waitForCapture(false))
@@ -209,16 +222,20 @@ TEST_F(ModeActivationEndToEndTest, AnAppAddedInTheSheetActivatesItsModeAndTheRec
     ASSERT_TRUE(press(*summary));
     const std::optional<AtspiNode> search = shown(QStringLiteral("Search apps or websites"), false);
     ASSERT_TRUE(search) << "the activation sheet did not open\n" << run.diagnosis();
-    spinFor(800); // the sheet has slid in and the field has the focus
+    ASSERT_TRUE(accessibility->waitUntilStill(*search)) << "the activation sheet never finished sliding in";
     const QRect searchBox = accessibility->screenExtents(*search);
     ASSERT_TRUE(run.keys->click(searchBox.center()));
-    spinFor(300);
+    ASSERT_TRUE(waitUntil([&] { return accessibility->isFocusedTextField(*search); }, 10000))
+        << "the search field never took the focus";
     ASSERT_TRUE(run.keys->type(QStringLiteral("target pad")));
-    spinFor(600); // every keystroke builds a new panel: wait for the last one
+    // Every keystroke builds a new panel: look for the row once the field holds all of them.
+    ASSERT_TRUE(waitUntil([&] { return accessibility->text(*search) == QStringLiteral("target pad"); }, 10000))
+        << "the search field reads " << accessibility->text(*search).toStdString();
     const std::optional<AtspiNode> row = shown(QStringLiteral("App ") + QString::fromLatin1(kAppName), true);
     if (!row)
         keepScreenshot("mode-activation-search.png");
     ASSERT_TRUE(row) << "the results panel did not offer the program\n" << run.diagnosis();
+    ASSERT_TRUE(accessibility->waitUntilStill(*row)) << "the results panel never stopped moving";
     const QRect rowBox = accessibility->screenExtents(*row);
     ASSERT_TRUE(rowBox.isValid()) << "the result row has no place on the screen";
     ASSERT_TRUE(run.keys->click(rowBox.center()));
@@ -259,13 +276,14 @@ TEST_F(ModeActivationEndToEndTest, AnAppAddedInTheSheetActivatesItsModeAndTheRec
     ASSERT_TRUE(press(*editorBack));
     ASSERT_TRUE(waitUntil([&] { return allShown(QStringLiteral("Mode name"), false).isEmpty(); }, 5000))
         << "the second mode's editor did not close";
-    spinFor(500);
     openEditor(QString::fromLatin1(kDefaultMode));
     ASSERT_FALSE(HasFatalFailure());
     const std::optional<AtspiNode> recorder = shown(QStringLiteral("Mode shortcut"), true);
     ASSERT_TRUE(recorder) << "no shortcut recorder in the default mode's editor\n" << run.diagnosis();
     ASSERT_TRUE(press(*recorder));
-    spinFor(300); // the recorder is listening
+    ASSERT_TRUE(waitUntil([&] { return accessibility->description(*recorder).startsWith(QStringLiteral("Recording")); },
+                          10000))
+        << "the recorder is not listening; it shows " << accessibility->description(*recorder).toStdString();
     ASSERT_TRUE(run.keys->press(kModeShortcutKeys));
     // Ctrl+Alt+K: Mac key code 40 with the Control and Option bits, the
     // second mode untouched.

@@ -1,6 +1,9 @@
 #include "support/AtspiClient.h"
 
+#include "support/EventLoop.h"
+
 #include <QAtomicInt>
+#include <QElapsedTimer>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -223,6 +226,25 @@ std::optional<AtspiNode> AtspiClient::focused(const AtspiNode& from, int maxNode
     return find(
         from, [&](const AtspiNode& node) { return hasState(node, State::focused) && hasState(node, State::showing); },
         maxNodes);
+}
+
+bool AtspiClient::waitUntilStill(const AtspiNode& node, int timeoutMs, int stillMs) const
+{
+    QRect last;
+    int reads = 0;
+    QElapsedTimer still;
+    return test::waitUntil(
+        [&] {
+            const QRect now = screenExtents(node);
+            if (!now.isValid() || now != last) {
+                last = now;
+                reads = 0;
+                still.start();
+                return false;
+            }
+            return ++reads >= 10 && still.elapsed() >= stillMs;
+        },
+        timeoutMs);
 }
 
 bool AtspiClient::isWithin(const AtspiNode& node, const AtspiNode& ancestor) const

@@ -78,6 +78,10 @@ public:
     std::optional<AtspiNode> findControl(const AtspiNode& from, const QString& name, int maxNodes = 4000) const;
     /// The showing element under `from` that holds the keyboard focus.
     std::optional<AtspiNode> focused(const AtspiNode& from, int maxNodes = 4000) const;
+    /// Waits until the element has a place on the screen that stays put (an
+    /// opening sheet or a list has stopped moving): the same rectangle over
+    /// at least `stillMs` and ten reads. False when it never settles.
+    bool waitUntilStill(const AtspiNode& node, int timeoutMs = 10000, int stillMs = 150) const;
     /// Whether `node` is `ancestor` or lies below it.
     bool isWithin(const AtspiNode& node, const AtspiNode& ancestor) const;
     /// The first element under `from` for which `matches` holds.
