@@ -102,7 +102,9 @@ TEST_F(ConfigurationPageEndToEndTest, AShortcutRecordedOnThePageStartsAndStopsAD
     const std::optional<AtspiNode> capsule = control(QStringLiteral("Toggle Recording shortcut"));
     ASSERT_TRUE(capsule) << "no toggle-shortcut recorder on the page\n" << run.diagnosis();
     ASSERT_TRUE(pressControl(*capsule));
-    spinFor(300); // the capsule is listening
+    ASSERT_TRUE(
+        waitUntil([&] { return accessibility->description(*capsule).startsWith(QStringLiteral("Recording")); }, 10000))
+        << "the capsule is not listening; it shows " << accessibility->description(*capsule).toStdString();
     ASSERT_TRUE(run.keys->press(kNewToggleKeys));
 
     // Stored as the key codes every version reads: D is 2, Control and Shift 4096 + 512.

@@ -231,6 +231,15 @@ bool DictationDesktop::isCapturing() const
     return false;
 }
 
+QString DictationDesktop::activeWindowName() const
+{
+    QByteArray output;
+    if (run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")}, &output) !=
+        0)
+        return {};
+    return QString::fromUtf8(output).trimmed();
+}
+
 int DictationDesktop::run(const QString& program, const QStringList& arguments, QByteArray* output, int timeoutMs) const
 {
     QProcess process;

@@ -74,6 +74,10 @@ public:
     int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,
             int timeoutMs = 10000) const;
 
+    /// The title of the desktop's active window as a pager reads it
+    /// (_NET_ACTIVE_WINDOW); empty when none.
+    QString activeWindowName() const;
+
     /// Whether an application records from the microphone: an uncorked record
     /// stream on the sound server (the application keeps its stream between
     /// dictations, corked).

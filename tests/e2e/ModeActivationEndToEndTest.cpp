@@ -106,9 +106,8 @@ protected:
         ASSERT_TRUE(waitUntil(
             [&] { return (application = accessibility->application(run.app->processId())).has_value(); }, 20000))
             << "the application never appeared on the accessibility bus";
-        ASSERT_TRUE(shown(QStringLiteral("Transcribe"), true, 20000))
-            << "the settings window did not show\n"
-            << run.diagnosis();
+        ASSERT_TRUE(shown(QStringLiteral("Transcribe"), true, 20000)) << "the settings window did not show\n"
+                                                                      << run.diagnosis();
     }
     /// The settings window on Transcribe.
     void openTranscribe()
@@ -151,14 +150,6 @@ protected:
         ASSERT_TRUE(accessibility->waitUntilStill(*field)) << "the editor never finished sliding in";
     }
 
-    QString activeWindowName() const
-    {
-        QByteArray output;
-        run.desktop.run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")},
-                        &output);
-        return QString::fromUtf8(output).trimmed();
-    }
-
     QJsonObject modeFile(const QString& key) const
     {
         QFile file(QDir(userDataFolder(run.desktop)).filePath(QStringLiteral("modes/%1.json").arg(key)));
@@ -172,7 +163,7 @@ protected:
         if (!run.field->clear() || !run.field->focus())
             return QStringLiteral("<the text field did not take the focus>");
         // The program reads the active window as the pager does.
-        if (!waitUntil([&] { return activeWindowName() == QStringLiteral("Dictation target"); }, 10000))
+        if (!waitUntil([&] { return run.desktop.activeWindowName() == QStringLiteral("Dictation target"); }, 10000))
             return QStringLiteral("<the text field's window never became the active window>");
         if (!run.keys->press(keys) || !run.waitForCapture(true))
             return QStringLiteral("<the keys did not start a recording>");
@@ -281,8 +272,8 @@ TEST_F(ModeActivationEndToEndTest, AnAppAddedInTheSheetActivatesItsModeAndTheRec
     const std::optional<AtspiNode> recorder = shown(QStringLiteral("Mode shortcut"), true);
     ASSERT_TRUE(recorder) << "no shortcut recorder in the default mode's editor\n" << run.diagnosis();
     ASSERT_TRUE(press(*recorder));
-    ASSERT_TRUE(waitUntil([&] { return accessibility->description(*recorder).startsWith(QStringLiteral("Recording")); },
-                          10000))
+    ASSERT_TRUE(
+        waitUntil([&] { return accessibility->description(*recorder).startsWith(QStringLiteral("Recording")); }, 10000))
         << "the recorder is not listening; it shows " << accessibility->description(*recorder).toStdString();
     ASSERT_TRUE(run.keys->press(kModeShortcutKeys));
     // Ctrl+Alt+K: Mac key code 40 with the Control and Option bits, the

@@ -87,7 +87,8 @@ protected:
                 return candidate == name || candidate == name + QStringLiteral(", active mode");
             },
             false);
-        return node ? accessibility->screenExtents(*node) : QRect();
+        // A list sliding back in or closing up after a drag: read it at rest.
+        return node && accessibility->waitUntilStill(*node) ? accessibility->screenExtents(*node) : QRect();
     }
 
     QDir modesFolder() const { return QDir(QDir(userDataFolder(run.desktop)).filePath(QStringLiteral("modes"))); }
@@ -160,7 +161,7 @@ TEST_F(ModesListEndToEndTest, ACreatedModeIsOrderedByDragAndDictatesOnceActive)
     ASSERT_TRUE(accessibility->doAction(*create, accessibility->actionNames(*create).first()));
     const std::optional<AtspiNode> preset = shown(QStringLiteral("Preset"), false);
     ASSERT_TRUE(preset) << "no new-mode editor\n" << run.diagnosis();
-    spinFor(500); // the editor has slid in
+    ASSERT_TRUE(accessibility->waitUntilStill(*preset)) << "the editor never finished sliding in";
     ASSERT_TRUE(run.keys->click(accessibility->screenExtents(*preset).center()));
     spinFor(600);
     for (int i = 0; i < 3; ++i) {
@@ -177,7 +178,13 @@ TEST_F(ModesListEndToEndTest, ACreatedModeIsOrderedByDragAndDictatesOnceActive)
     const std::optional<AtspiNode> nameField = shown(QStringLiteral("Mode name"), false);
     ASSERT_TRUE(nameField) << "the new mode's name field did not show";
     ASSERT_TRUE(run.keys->click(accessibility->screenExtents(*nameField).center()));
-    spinFor(300);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto focus = accessibility->focused(*application);
+            return focus && accessibility->isFocusedTextField(*focus) && accessibility->isWithin(*focus, *nameField);
+        },
+        10000))
+        << "the name field never took the focus";
     ASSERT_TRUE(run.keys->press({QStringLiteral("Control_L"), QStringLiteral("a")}));
     ASSERT_TRUE(run.keys->type(QString::fromLatin1(kNewName)));
     ASSERT_TRUE(run.keys->press({QStringLiteral("Return")})); // the field commits its edit
@@ -190,12 +197,13 @@ TEST_F(ModesListEndToEndTest, ACreatedModeIsOrderedByDragAndDictatesOnceActive)
     ASSERT_TRUE(accessibility->doAction(*advanced, QStringLiteral("Press")));
     const std::optional<AtspiNode> picker = shown(QStringLiteral("Voice Model"), false);
     ASSERT_TRUE(picker) << "no Voice Model picker in Advanced settings\n" << run.diagnosis();
-    spinFor(500);
+    ASSERT_TRUE(accessibility->waitUntilStill(*picker)) << "Advanced settings never stopped moving";
     ASSERT_TRUE(run.keys->click(accessibility->screenExtents(*picker).center()));
     const std::optional<AtspiNode> search = shown(QStringLiteral("Search models"), false);
     ASSERT_TRUE(search) << "the voice model picker did not open";
     ASSERT_TRUE(run.keys->type(QStringLiteral("Loopback speech")));
-    spinFor(300);
+    ASSERT_TRUE(waitUntil([&] { return accessibility->text(*search) == QStringLiteral("Loopback speech"); }, 10000))
+        << "the model search reads " << accessibility->text(*search).toStdString();
     const QRect field = accessibility->screenExtents(*search);
     ASSERT_TRUE(run.keys->click(QPoint(field.left() + 20, field.top() - 8 + 35 + 2 + 27 + 15)));
     ASSERT_TRUE(waitUntil([&] { return modeWhere("key", key).value("voiceModelID").toString() == "E2E-VOICE"; }, 10000))
@@ -210,7 +218,6 @@ TEST_F(ModesListEndToEndTest, ACreatedModeIsOrderedByDragAndDictatesOnceActive)
     const std::optional<AtspiNode> back = shown(QStringLiteral("Back"), true);
     ASSERT_TRUE(back);
     ASSERT_TRUE(accessibility->doAction(*back, accessibility->actionNames(*back).first()));
-    spinFor(800);
 
     // 3. Below the others, then above the default mode, with the mouse.
     QRect mine = card(QString::fromLatin1(kNewName));
@@ -236,7 +243,7 @@ TEST_F(ModesListEndToEndTest, ACreatedModeIsOrderedByDragAndDictatesOnceActive)
     run.keys->button(3, true);
     run.keys->button(3, false);
     // The menu's first item ("Set Active Mode"), chosen with the keys.
-    spinFor(600);
+    spinFor(600); // the menu is not on the accessibility bus: nothing to wait for
     keepScreenshot("modes-card-menu.png");
     ASSERT_TRUE(run.keys->press({QStringLiteral("Down")}));
     spinFor(150);
@@ -252,7 +259,8 @@ TEST_F(ModesListEndToEndTest, ACreatedModeIsOrderedByDragAndDictatesOnceActive)
         << "the mode did not become active";
 
     ASSERT_TRUE(run.field->focus()) << "the text field did not get the focus back";
-    spinFor(500);
+    ASSERT_TRUE(waitUntil([&] { return run.desktop.activeWindowName() == QStringLiteral("Dictation target"); }, 10000))
+        << "the text field's window never became the active window";
     ASSERT_TRUE(run.keys->press(DictationRun::kToggleKeys));
     ASSERT_TRUE(run.waitForCapture(true)) << "the shortcut did not start a recording\n" << run.diagnosis();
     ASSERT_TRUE(run.speak());

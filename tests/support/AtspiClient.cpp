@@ -3,13 +3,13 @@
 #include "support/EventLoop.h"
 
 #include <QAtomicInt>
-#include <QElapsedTimer>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 
 namespace velm::test {
 
