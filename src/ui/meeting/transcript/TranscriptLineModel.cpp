@@ -222,6 +222,28 @@ QString TranscriptLineModel::shownSpeakerName(qint64 id, double now) const
     return line ? shownSpeakerName(*line, now) : QString();
 }
 
+std::vector<TranscriptAccessibleRows::Row> TranscriptLineModel::accessibleRows(double now) const
+{
+    std::vector<TranscriptAccessibleRows::Row> rows;
+    rows.reserve(m_visible.size());
+    const std::optional<qint64> playing = activePlaybackSegmentID();
+    // A meeting has few speakers and many blocks: each label is made once.
+    struct Label {
+        QString speakerName;
+        QString label;
+    };
+    QHash<qint64, Label> labels;
+    for (const TranscriptLine* line : m_visible) {
+        const Speaker& speaker = line->segment->speaker;
+        auto known = labels.find(speaker.index);
+        if (known == labels.end() || known->speakerName != speaker.name)
+            known = labels.insert(speaker.index, {speaker.name, speakerLabel(speaker)});
+        rows.push_back({line->segment->id, shownName(line->segment->id, known->label, now), line->text,
+                        playing == line->segment->id});
+    }
+    return rows;
+}
+
 TranscriptLineModel::Activation TranscriptLineModel::activation(const TranscriptLine& line) const
 {
     const QString key = query();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/meeting/transcript/TranscriptAccessibleRows.h"
 #include "ui/meeting/transcript/TranscriptBlockMenu.h"
 #include "ui/meeting/transcript/TranscriptLines.h"
 #include "ui/meeting/transcript/TranscriptSpeakerNaming.h"
@@ -84,6 +85,8 @@ public:
     QString shownSpeakerName(qint64 id, double now) const;
     /// The name row `id` shows for its speaker's `label` at `now`.
     QString shownName(qint64 id, const QString& label, double now) const;
+    /// The shown rows as assistive technologies read them at `now`.
+    std::vector<TranscriptAccessibleRows::Row> accessibleRows(double now) const;
     /// Where a click on a block in review goes: to the first match of the
     /// search, else the block plays from its start.
     Activation activation(const TranscriptLine& line) const;

@@ -4,6 +4,7 @@
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/GlassIconButton.h"
 #include "ui/meeting/MeetingStyle.h"
+#include "ui/meeting/transcript/TranscriptSelectionOverlay.h"
 #include "ui/meeting/transcript/TranscriptToolsView.h"
 #include "ui/meeting/transcript/TranscriptViewAccessible.h"
 #include "ui/motion/MotionClock.h"
@@ -14,7 +15,6 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
-#include <QLinearGradient>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -91,35 +91,6 @@ void TranscriptView::updateScrollToBottom()
         m_toBottom->raise();
     }
     m_toBottom->setVisible(shown);
-}
-
-void TranscriptView::paintEdgeFades(QPainter& painter)
-{
-    // The list fades under the tools at the top once scrolled (up to 48
-    // points, never more than 45 % of the height) and, in review, over its
-    // last 12 points; the panel's own colour makes the fade.
-    const int h = std::max(1, viewport()->height());
-    const QColor panel = palette().color(QPalette::Window);
-    QColor clear = panel;
-    clear.setAlpha(0);
-    const double top = std::min(std::clamp(double(verticalScrollBar()->value()), 0.0, 48.0) / h, 0.45);
-    const int fadeWidth = std::max(0, viewport()->width() - 24); // the scroll bar's side stays clear
-    if (top > 0) {
-        QLinearGradient gradient(0, 0, 0, top * h);
-        gradient.setColorAt(0, panel);
-        QColor partly = panel;
-        partly.setAlphaF(0.7f);
-        gradient.setColorAt(0.4, partly);
-        gradient.setColorAt(1, clear);
-        painter.fillRect(QRectF(0, 0, fadeWidth, top * h), gradient);
-    }
-    if (m_model.input().phase == MeetingPhase::review) {
-        const double bottom = std::min(h <= 1 ? 12.0 : 12.0 / h, 0.45) * h;
-        QLinearGradient gradient(0, h - bottom, 0, h);
-        gradient.setColorAt(0, clear);
-        gradient.setColorAt(1, panel);
-        painter.fillRect(QRectF(0, h - bottom, fadeWidth, bottom), gradient);
-    }
 }
 
 TranscriptView::~TranscriptView() = default;
@@ -528,7 +499,8 @@ void TranscriptView::paintEvent(QPaintEvent*)
         it = drawn.contains(it.key()) ? std::next(it) : m_layouts.erase(it);
 
     painter.setOpacity(1);
-    paintEdgeFades(painter);
+    TranscriptRowPainter::paintListFades(painter, viewport()->size(), palette().color(QPalette::Window),
+                                         verticalScrollBar()->value(), m_model.input().phase == MeetingPhase::review);
     const QString empty = emptyText();
     if (!empty.isEmpty()) {
         painter.setFont(MeetingStyle::font(MeetingStyle::Font::emptyState));
@@ -621,30 +593,6 @@ QString TranscriptView::shownSpeakerName(qint64 id) const
     return m_model.shownSpeakerName(id, now());
 }
 
-std::vector<TranscriptAccessibleRows::Row> TranscriptView::currentAccessibleRows() const
-{
-    const std::vector<const TranscriptLine*>& visible = m_model.visibleLines();
-    std::vector<TranscriptAccessibleRows::Row> rows;
-    rows.reserve(visible.size());
-    const std::optional<qint64> playing = m_model.activePlaybackSegmentID();
-    // A meeting has few speakers and many blocks: each label is made once.
-    struct Label {
-        QString speakerName;
-        QString label;
-    };
-    QHash<qint64, Label> labels;
-    const double t = now();
-    for (const TranscriptLine* line : visible) {
-        const Speaker& speaker = line->segment->speaker;
-        auto known = labels.find(speaker.index);
-        if (known == labels.end() || known->speakerName != speaker.name)
-            known = labels.insert(speaker.index, {speaker.name, m_model.speakerLabel(speaker)});
-        rows.push_back({line->segment->id, m_model.shownName(line->segment->id, known->label, t), line->text,
-                        playing == line->segment->id});
-    }
-    return rows;
-}
-
 void TranscriptView::fillBlockMenu(QMenu& menu, qint64 id)
 {
     const TranscriptLine* line = visibleLine(id);
@@ -722,31 +670,8 @@ void TranscriptView::showSelectionOverlay(qint64 id)
     if (!line || !m_model.offersSelection())
         return;
     if (!m_overlay) {
-        // Read-only text for selecting and copying; its own glyphs are
-        // clear, so the painted row (with its colours) shows through and
-        // only the selection is drawn on top.
-        m_overlay = new QTextEdit(viewport());
-        m_overlay->setReadOnly(true);
-        m_overlay->setFrameShape(QFrame::NoFrame);
-        m_overlay->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_overlay->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_overlay->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        m_overlay->setContextMenuPolicy(Qt::NoContextMenu);
-        m_overlay->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        m_overlay->document()->setDocumentMargin(0);
-        m_overlay->document()->setDefaultFont(TranscriptRowPainter::bodyFont());
-        m_overlay->setFont(TranscriptRowPainter::bodyFont());
-        QPalette palette = m_overlay->palette();
-        palette.setColor(QPalette::Base, Qt::transparent);
-        palette.setColor(QPalette::Text, Qt::transparent);
-        palette.setColor(QPalette::HighlightedText, Qt::transparent);
-        QColor highlight = palette.color(QPalette::Highlight);
-        highlight.setAlphaF(0.3f);
-        palette.setColor(QPalette::Highlight, highlight);
-        m_overlay->setPalette(palette);
-        m_overlay->viewport()->setAutoFillBackground(false);
+        m_overlay = TranscriptSelectionOverlay::create(viewport());
         m_overlay->viewport()->installEventFilter(this);
-        m_overlay->viewport()->setCursor(Qt::IBeamCursor);
     }
     // The row's own shown text, so the selection lies over the painted glyphs.
     const QString shown = TranscriptRowPainter::shownText(line->text);

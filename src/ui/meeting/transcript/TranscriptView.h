@@ -16,7 +16,6 @@
 #include <vector>
 
 class QMenu;
-class QPainter;
 class QTextEdit;
 class QTextLayout;
 
@@ -171,9 +170,7 @@ private:
     void centreRow(qint64 id);
     void startNaming(qint64 id, bool newSpeaker);
     void finishNaming(bool commit);
-    std::vector<TranscriptAccessibleRows::Row> currentAccessibleRows() const;
     void updateScrollToBottom();
-    void paintEdgeFades(QPainter& painter);
     /// The list follows the played block; `seeked`: a seek brings the reader back to it.
     void followPlayback(bool seeked);
 
@@ -199,7 +196,7 @@ private:
     std::optional<qint64> m_namingRowID;
     QTimer m_ticker;
     qreal m_windowCornerRadius; ///< The radius of the window the list is shown in.
-    TranscriptAccessibleRows m_accessibleRows{this, [this] { return currentAccessibleRows(); }};
+    TranscriptAccessibleRows m_accessibleRows{this, [this] { return m_model.accessibleRows(now()); }};
 };
 
 } // namespace velm
