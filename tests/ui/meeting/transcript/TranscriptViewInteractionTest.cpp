@@ -5,9 +5,9 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QMouseEvent>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
@@ -136,8 +136,8 @@ TEST(TranscriptViewInteraction, MenusPerPhase)
     f.view->setInput(TranscriptViewFixture::review(reviewBlocks()));
     QMenu review;
     f.view->fillBlockMenu(review, 1);
-    EXPECT_EQ(actionTexts(review),
-              (QStringList{"Copy", "Speaker 1", "Speaker 2", "New speaker…", "Rename \"Speaker 2\"…", "Assign speakers…"}));
+    EXPECT_EQ(actionTexts(review), (QStringList{"Copy", "Speaker 1", "Speaker 2", "New speaker…",
+                                                "Rename \"Speaker 2\"…", "Assign speakers…"}));
     QMenu unattributed;
     f.view->fillBlockMenu(unattributed, 2);
     EXPECT_EQ(actionTexts(unattributed), (QStringList{"Copy", "Speaker 1", "Speaker 2", "New speaker…"}));
@@ -200,4 +200,25 @@ TEST(TranscriptViewInteraction, NamingFieldForAnEmptyNameIsAsWideAsAnM)
     EXPECT_EQ(f.view->namingField()->width(),
               QFontMetrics(TranscriptRowPainter::labelFont()).horizontalAdvance(QStringLiteral("M")) + 7);
     EXPECT_EQ(f.view->namingField()->height(), 16);
+}
+
+TEST(TranscriptViewInteraction, NamingABlockThatTheFirstNamingsRenameRemoved)
+{
+    // Naming another block commits the open naming first; the meeting
+    // answers the rename at once with a transcript that lacks that block.
+    TranscriptViewFixture f;
+    auto input = TranscriptViewFixture::review(reviewBlocks());
+    f.view->setInput(input);
+    auto merged = input;
+    merged.segments.erase(merged.segments.begin() + 1);
+    merged.speakerNames.insert(1, QStringLiteral("Grace"));
+    QObject::connect(f.view.get(), &TranscriptView::renameRequested, f.view.get(), [&] { f.view->setInput(merged); });
+
+    f.view->beginRename(1);
+    ASSERT_TRUE(f.view->namingField());
+    QTest::keyClicks(f.view->namingField(), "Grace");
+    f.view->beginNewSpeaker(2);
+    EXPECT_FALSE(f.view->namingField()) << "the block to name is gone";
+    EXPECT_EQ(f.view->rowIDs(), (QList<qint64>{1, 3}));
+    EXPECT_EQ(f.view->shownSpeakerName(1), "Grace");
 }
