@@ -25,12 +25,14 @@ class PlainInputField;
 class TranscriptToolsView;
 class GlassIconButton;
 
-/// The meeting transcript as one virtualised list: row heights cached per
-/// width, the rows in view found by bisection and painted with QTextLayout.
-/// It follows the live end until the reader scrolls up, then keeps the
-/// reader's row at its distance from the top through rewrites. Intents go
-/// out as signals; the meeting window's model hands the data in. Main
-/// thread only.
+/// The meeting transcript as one virtualised list. The line model decides
+/// which blocks show with which text, the row layout their heights (cached
+/// per width) and tops, the scroll anchor where the list goes when they
+/// change (the live end until the reader scrolls up, then the reader's row
+/// at its distance from the top through rewrites, and the played block);
+/// the widget wires them, finds the rows in view by bisection and paints
+/// them with QTextLayout. Intents go out as signals; the meeting window's
+/// model hands the data in. Main thread only.
 class TranscriptView : public QAbstractScrollArea {
     Q_OBJECT
 public:
