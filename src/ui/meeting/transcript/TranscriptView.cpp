@@ -140,7 +140,6 @@ void TranscriptView::setInput(TranscriptViewInput input)
     }
     if (update.queryChanged)
         m_scroll.searchChanged();
-    reportResultCounts(update.resultCounts);
     if (update.searchDisplayTouched)
         m_looks.searchDisplayChanged(update.searchCleared, m_reduceMotion, t);
     m_looks.trackDraftAndChunk(m_model, m_reduceMotion || m_model.planner().isReflowing(), t);
@@ -182,6 +181,8 @@ void TranscriptView::setInput(TranscriptViewInput input)
     startTickerIfNeeded();
     viewport()->update();
     m_accessibleRows.changed();
+    // Told once the list is laid out anew, so a listener reads it whole.
+    reportResultCounts(update.resultCounts);
 }
 
 void TranscriptView::followPlayback(bool seeked)
@@ -432,7 +433,6 @@ void TranscriptView::updateAnimations()
         const TranscriptLineModel::Update update = m_model.endReflow(m_reduceMotion);
         if (update.step.startsReflow)
             m_reflowEndsAt = t + TranscriptUpdatePlanner::kReflowSeconds;
-        reportResultCounts(update.resultCounts);
         m_looks.trackDraftAndChunk(m_model, m_reduceMotion || m_model.planner().isReflowing(), t);
         relayout();
         if (m_scroll.followsLiveEnd() || wasAtBottom)
@@ -440,6 +440,7 @@ void TranscriptView::updateAnimations()
         else
             restoreAnchor(anchor);
         m_accessibleRows.changed();
+        reportResultCounts(update.resultCounts);
     }
     if (!isAnimating())
         m_ticker.stop();
