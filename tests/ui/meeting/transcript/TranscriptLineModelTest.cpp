@@ -192,9 +192,9 @@ TEST(TranscriptLineModel, RenamesLongerAndShorterFollowTheMeetingsName)
         QString typed;
         QString meetingName; ///< What the meeting republishes (empty: nothing arrives).
     } cases[] = {
-        {"longer", QStringLiteral("Alexandra Konstantinopoulou-Whitfield"),
-         QStringLiteral("Alexandra Konstantinopoulou-Whitfield")},
-        {"shorter", QStringLiteral("Ed"), QStringLiteral("Ed")},
+        // The meeting's name wins once it arrives, whatever was typed.
+        {"longer", QStringLiteral("Alexandra"), QStringLiteral("Alexandra Konstantinopoulou-Whitfield")},
+        {"shorter", QStringLiteral("Edwardo"), QStringLiteral("Ed")},
         {"surrounded by blanks", QStringLiteral("  Bo  "), QStringLiteral("Bo")},
         {"never arrives", QStringLiteral("Pending Name"), QString()},
     };
