@@ -172,8 +172,8 @@ void TranscriptView::setInput(TranscriptViewInput input)
         if (m_overlay->toPlainText() != shown)
             m_overlay->setPlainText(shown);
     }
-    const TranscriptViewInput& shown = m_model.input();
-    m_tools->setState(shown.searchText, shown.searchOpen, shown.segments, shown.readOnly);
+    const TranscriptViewInput& current = m_model.input();
+    m_tools->setState(current.searchText, current.searchOpen, current.segments, current.readOnly);
     m_tools->setVisible(showsTools());
     m_tools->raise();
     updateScrollToBottom();
