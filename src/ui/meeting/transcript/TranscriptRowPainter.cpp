@@ -149,7 +149,8 @@ int TranscriptRowPainter::height(const QString& text, int width)
     // One layout measures every row: its engine's buffers are kept.
     thread_local QTextLayout layout;
     layOut(layout, text, width);
-    const int textHeight = text.isEmpty() ? QFontMetrics(bodyFont()).height() : int(std::ceil(layout.boundingRect().height()));
+    const int textHeight =
+        text.isEmpty() ? QFontMetrics(bodyFont()).height() : int(std::ceil(layout.boundingRect().height()));
     return kVerticalPadding * 2 + kHeaderHeight + kSpacing + textHeight;
 }
 
@@ -244,6 +245,35 @@ void TranscriptRowPainter::paint(QPainter& painter, const QRect& rect, const QSt
         painter.drawImage(origin + bounds.topLeft(), chunk);
     }
     painter.restore();
+}
+
+void TranscriptRowPainter::paintListFades(QPainter& painter, const QSize& view, const QColor& panel, int scrolled,
+                                          bool review)
+{
+    // The list fades under the tools at the top once scrolled (up to 48
+    // points, never more than 45 % of the height) and, in review, over its
+    // last 12 points; the panel's own colour makes the fade.
+    const int h = std::max(1, view.height());
+    QColor clear = panel;
+    clear.setAlpha(0);
+    const double top = std::min(std::clamp(double(scrolled), 0.0, 48.0) / h, 0.45);
+    const int fadeWidth = std::max(0, view.width() - 24); // the scroll bar's side stays clear
+    if (top > 0) {
+        QLinearGradient gradient(0, 0, 0, top * h);
+        gradient.setColorAt(0, panel);
+        QColor partly = panel;
+        partly.setAlphaF(0.7f);
+        gradient.setColorAt(0.4, partly);
+        gradient.setColorAt(1, clear);
+        painter.fillRect(QRectF(0, 0, fadeWidth, top * h), gradient);
+    }
+    if (review) {
+        const double bottom = std::min(h <= 1 ? 12.0 : 12.0 / h, 0.45) * h;
+        QLinearGradient gradient(0, h - bottom, 0, h);
+        gradient.setColorAt(0, clear);
+        gradient.setColorAt(1, panel);
+        painter.fillRect(QRectF(0, h - bottom, fadeWidth, bottom), gradient);
+    }
 }
 
 } // namespace velm

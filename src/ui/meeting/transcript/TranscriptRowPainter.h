@@ -9,6 +9,7 @@
 #include <QList>
 
 class QPainter;
+class QSize;
 class QTextLayout;
 
 namespace velm {
@@ -23,7 +24,7 @@ struct TranscriptRowLook {
     QColor speakerTint;       ///< The chip.
     QColor timeColor;
     bool playing = false;
-    double tint = 1; ///< How much of the playing tint shows (it fades out).
+    double tint = 1;               ///< How much of the playing tint shows (it fades out).
     QList<TranscriptTextRun> runs; ///< Empty: the whole text plain.
     /// The live draft: the opacity of each reveal token of `revealed`
     /// after the steady first `revealStart` units.
@@ -75,6 +76,9 @@ public:
     /// `layOut` with the same text).
     static void paint(QPainter& painter, const QRect& rect, const QString& text, QTextLayout& layout,
                       const TranscriptRowLook& look);
+    /// The list's fades over a view of `view`: under the tools once
+    /// `scrolled`, and over its end in review.
+    static void paintListFades(QPainter& painter, const QSize& view, const QColor& panel, int scrolled, bool review);
     /// Where the text's top-left lies inside a row's rect.
     static QPoint textOrigin(const QRect& rect);
     /// The chip's rectangle in a row's rect, for hit tests.

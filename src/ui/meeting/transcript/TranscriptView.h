@@ -2,16 +2,13 @@
 
 #include "ui/meeting/transcript/TranscriptAccessibleRows.h"
 #include "ui/meeting/transcript/TranscriptBlockMenu.h"
-#include "ui/meeting/transcript/TranscriptLines.h"
-#include "ui/meeting/transcript/TranscriptReveal.h"
-#include "ui/meeting/transcript/TranscriptRowPainter.h"
-#include "ui/meeting/transcript/TranscriptSpeakerNaming.h"
-#include "ui/meeting/transcript/TranscriptUpdatePlanner.h"
-#include "ui/meeting/transcript/TranscriptViewInput.h"
+#include "ui/meeting/transcript/TranscriptLineModel.h"
+#include "ui/meeting/transcript/TranscriptRowLayout.h"
+#include "ui/meeting/transcript/TranscriptRowLooks.h"
+#include "ui/meeting/transcript/TranscriptScrollAnchor.h"
 
 #include <QAbstractScrollArea>
 #include <QHash>
-#include <QSet>
 #include <QTimer>
 
 #include <memory>
@@ -28,18 +25,20 @@ class PlainInputField;
 class TranscriptToolsView;
 class GlassIconButton;
 
-/// The meeting transcript as one virtualised list: row heights cached per
-/// width, the rows in view found by bisection and painted with QTextLayout.
-/// It follows the live end until the reader scrolls up, then keeps the
-/// reader's row at its distance from the top through rewrites. Intents go
-/// out as signals; the meeting window's model hands the data in. Main
-/// thread only.
+/// The meeting transcript as one virtualised list. The line model decides
+/// which blocks show with which text, the row layout their heights (cached
+/// per width) and tops, the scroll anchor where the list goes when they
+/// change (the live end until the reader scrolls up, then the reader's row
+/// at its distance from the top through rewrites, and the played block);
+/// the widget wires them, finds the rows in view by bisection and paints
+/// them with QTextLayout. Intents go out as signals; the meeting window's
+/// model hands the data in. Main thread only.
 class TranscriptView : public QAbstractScrollArea {
     Q_OBJECT
 public:
     static constexpr int kMaxContentWidth = 500;
     static constexpr int kSideMargin = 16;
-    static constexpr int kAtBottomSlack = 4;
+    static constexpr int kAtBottomSlack = TranscriptScrollAnchor::kAtBottomSlack;
 
     /// The tools bar's trailing inset clears the window's rounded corner,
     /// never less than 10.
@@ -49,7 +48,7 @@ public:
     ~TranscriptView() override;
 
     void setInput(TranscriptViewInput input);
-    const TranscriptViewInput& input() const { return m_input; }
+    const TranscriptViewInput& input() const { return m_model.input(); }
     /// Only the playhead moved (30 times a second while playing): what
     /// follows it is brought up to date, nothing else is looked at again.
     void setPlayhead(double seconds);
@@ -61,7 +60,7 @@ public:
     /// The scroll-to-bottom button's action.
     void resumeFollowing();
 
-    bool isFollowing() const { return m_following; }
+    bool isFollowing() const { return m_scroll.isFollowing(); }
     bool isAtBottom() const;
     bool showsScrollToBottom() const;
     bool showsTools() const;
@@ -77,11 +76,11 @@ public:
     TranscriptRowLook lookOf(qint64 id) const;
     /// "Listening…", the no-results text, or empty.
     QString emptyText() const;
-    int searchResultCount() const { return int(m_matchingIDs.size()); }
+    int searchResultCount() const { return int(m_model.matchingIDs().size()); }
     int contentHeight() const { return m_contentHeight; }
     /// Whether every row's height is measured (rows far from the view
     /// start with a guess, measured while the list is idle).
-    bool heightsSettled() const { return m_guessedHeights == 0; }
+    bool heightsSettled() const { return m_layout.settled(); }
     /// The list's opacity: it hides while its place is restored after a
     /// search and fades back in.
     double listOpacity() const;
@@ -148,128 +147,58 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    struct Anchor {
-        qint64 id = 0;
-        int distance = 0; ///< Row top minus scroll position.
-    };
-    struct HeightEntry {
-        QString text;
-        int height = 0;
-        bool exact = true; ///< Measured, not guessed from the length.
-    };
+    using Anchor = TranscriptScrollAnchor::Anchor;
     struct LayoutEntry;
-    struct DraftReveal {
-        qint64 id = -1;
-        std::optional<QString> presentedText;
-        TranscriptRevealPlan plan;
-        double startedAt = 0;
-    };
-    struct ChunkFade {
-        qint64 id = -1;
-        QString previousText;
-        bool hasPresented = false;
-        qsizetype stableLength = 0;
-        double startedAt = 0;
-    };
 
-    TranscriptUpdatePlanner::Context plannerContext() const;
-    void applySegments();
-    void rebuildLines();
-    void refreshSearchMatches();
-    void searchTextChanged();
+    TranscriptScrollAnchor::Context scrollContext() const;
     void relayout();
     int contentWidth() const;
     int contentLeft() const;
     int topSpacer() const;
     int bottomPadding() const;
-    int rowHeight(const TranscriptLine& line) const;
-    /// Lays the row out for its exact height; whether the height changed.
-    bool measureRow(const TranscriptLine& line) const;
-    bool measureRowsAround(int value);
     void settle();
     void refineHeights();
-    qsizetype firstRowReaching(int y) const;
-    int rowBottom(qsizetype index) const;
     std::optional<Anchor> captureAnchor() const;
     void restoreAnchor(const std::optional<Anchor>& anchor);
-    bool followsLiveEnd() const;
-    QString queryText() const;
+    void reportResultCounts(const QList<int>& counts);
     void updateAnimations();
     void startTickerIfNeeded();
-    void trackDraftAndChunk();
     void tapToSeek(const TranscriptLine& line);
     QTextLayout& layoutFor(const TranscriptLine& line, int width) const;
     TranscriptRowLook lookFor(qsizetype index) const;
     double now() const;
-    const TranscriptLine* visibleLine(qint64 id) const;
-    bool offersSelection() const;
+    const TranscriptLine* visibleLine(qint64 id) const { return m_model.visibleLine(id); }
     void placeOverlays();
     void centreRow(qint64 id);
     void startNaming(qint64 id, bool newSpeaker);
     void finishNaming(bool commit);
-    std::optional<qint64> activePlaybackSegmentID() const;
-    QString shownSpeakerName(const TranscriptLine& line) const;
-    std::vector<TranscriptAccessibleRows::Row> currentAccessibleRows() const;
+    void updateScrollToBottom();
+    /// The list follows the played block; `seeked`: a seek brings the reader back to it.
+    void followPlayback(bool seeked);
 
-    TranscriptViewInput m_input;
-    TranscriptUpdatePlanner m_planner;
-    std::vector<TranscriptLine> m_lines;   ///< Every shown block.
-    std::vector<const TranscriptLine*> m_visible; ///< Into m_lines, filtered by the displayed query.
-    std::vector<int> m_tops;               ///< Content tops of m_visible.
+    TranscriptLineModel m_model;
+    TranscriptScrollAnchor m_scroll;
+    TranscriptRowLayout m_layout;
+    TranscriptRowLooks m_looks;
     int m_contentHeight = 0;
-    int m_listBottom = 0; ///< The end of the last row.
-    mutable QHash<qint64, HeightEntry> m_heights;
-    mutable int m_heightsWidth = -1;
-    mutable qsizetype m_guessedHeights = 0;
-    /// The body font's average character width and line height, read once
-    /// per width rather than once per guessed row.
-    mutable int m_guessCharWidth = 0;
-    mutable int m_guessLineHeight = 0;
-    /// Where the next refining pass goes on through the rows.
-    qsizetype m_refineFrom = 0;
     QTimer m_refineTimer;
     bool m_settling = false;
-    bool m_wasAtBottom = false;
     mutable QHash<qint64, std::shared_ptr<LayoutEntry>> m_layouts;
-    QSet<qint64> m_matchingIDs;
-    QString m_displayedQuery;
     bool m_searchOpenedOnFirstRow = false;
-    bool m_following = true;
-    bool m_hasIdentifying = false;
     bool m_reduceMotion = false;
     bool m_reduceMotionPinned = false;
-    double m_pinBottomUntil = -1;  ///< The reader was at the end when a rewrite began.
-    double m_holdAnchorUntil = -1; ///< The reader's row is kept until then.
-    std::optional<Anchor> m_heldAnchor;
     double m_reflowEndsAt = -1;
-    double m_restoreStartedAt = -1; ///< A cleared search's fade back in.
-    QHash<qint64, double> m_entranceStarts;
-    DraftReveal m_draft;
-    ChunkFade m_chunk;
     QPoint m_pressPoint;
     TranscriptToolsView* m_tools = nullptr;
     GlassIconButton* m_toBottom = nullptr;
-    void updateScrollToBottom();
-    void paintEdgeFades(QPainter& painter);
-    std::optional<qint64> m_followedPlaybackID;
-    std::optional<qint64> m_tintFadingID; ///< The block that stopped playing.
-    QSet<qint64> m_upcomingIDs;             ///< Blocks drawn dimmed.
-    bool m_upcomingPrimed = false;          ///< A transcript has been shown.
-    QHash<qint64, double> m_upcomingChanges; ///< When a block's dimming last changed.
-    void trackUpcoming();
-    /// The list follows the played block; `seeked`: a seek brings the reader back to it.
-    void followPlayback(bool seeked);
-    double m_tintFadeStart = -1;
     QTextEdit* m_overlay = nullptr;
     std::optional<qint64> m_overlayRowID;
     QPoint m_overlayPress;
     PlainInputField* m_namingField = nullptr;
     std::optional<qint64> m_namingRowID;
-    QHash<qint64, TranscriptSpeakerNaming> m_naming; ///< By row.
-    QHash<qint64, QString> m_namingLabels;           ///< The label each naming began with.
     QTimer m_ticker;
     qreal m_windowCornerRadius; ///< The radius of the window the list is shown in.
-    TranscriptAccessibleRows m_accessibleRows{this, [this] { return currentAccessibleRows(); }};
+    TranscriptAccessibleRows m_accessibleRows{this, [this] { return m_model.accessibleRows(now()); }};
 };
 
 } // namespace velm

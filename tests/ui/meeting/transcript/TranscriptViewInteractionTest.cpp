@@ -201,3 +201,24 @@ TEST(TranscriptViewInteraction, NamingFieldForAnEmptyNameIsAsWideAsAnM)
               QFontMetrics(TranscriptRowPainter::labelFont()).horizontalAdvance(QStringLiteral("M")) + 7);
     EXPECT_EQ(f.view->namingField()->height(), 16);
 }
+
+TEST(TranscriptViewInteraction, NamingABlockThatTheFirstNamingsRenameRemoved)
+{
+    // Naming another block commits the open naming first; the meeting
+    // answers the rename at once with a transcript that lacks that block.
+    TranscriptViewFixture f;
+    auto input = TranscriptViewFixture::review(reviewBlocks());
+    f.view->setInput(input);
+    auto merged = input;
+    merged.segments.erase(merged.segments.begin() + 1);
+    merged.speakerNames.insert(1, QStringLiteral("Grace"));
+    QObject::connect(f.view.get(), &TranscriptView::renameRequested, f.view.get(), [&] { f.view->setInput(merged); });
+
+    f.view->beginRename(1);
+    ASSERT_TRUE(f.view->namingField());
+    QTest::keyClicks(f.view->namingField(), "Grace");
+    f.view->beginNewSpeaker(2);
+    EXPECT_FALSE(f.view->namingField()) << "the block to name is gone";
+    EXPECT_EQ(f.view->rowIDs(), (QList<qint64>{1, 3}));
+    EXPECT_EQ(f.view->shownSpeakerName(1), "Grace");
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "ui/meeting/transcript/TranscriptAccessibleRows.h"
+#include "ui/meeting/transcript/TranscriptBlockMenu.h"
+#include "ui/meeting/transcript/TranscriptLines.h"
+#include "ui/meeting/transcript/TranscriptSpeakerNaming.h"
+#include "ui/meeting/transcript/TranscriptUpdatePlanner.h"
+#include "ui/meeting/transcript/TranscriptViewInput.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace velm {
+
+/// The transcript as the list shows it, as plain data: the blocks to show
+/// (rebuilt from each new input through the update planner), those the
+/// displayed search keeps and its matches, the speakers' labels and the
+/// inline renames. Main thread only.
+class TranscriptLineModel {
+public:
+    /// What one new input changed, for the list to act on.
+    struct Update {
+        TranscriptUpdatePlanner::Step step;
+        QList<qint64> entering; ///< Blocks that start their entrance (one already entering goes on).
+        QList<qint64> rising;   ///< Rows a rewrite inserts, rising in afresh.
+        bool queryChanged = false;
+        bool searchOpenChanged = false;
+        bool seekPulsed = false;
+        /// A search was displayed before or is now: the list's fade back in
+        /// starts over or ends.
+        bool searchDisplayTouched = false;
+        bool searchCleared = false; ///< The displayed search was cleared.
+        /// The search result counts to report, in order.
+        QList<int> resultCounts;
+    };
+
+    /// What a click on a block does.
+    struct Activation {
+        enum class Kind { play, seek, nothing };
+        Kind kind = Kind::play;
+        double seconds = 0; ///< Where a seek goes.
+    };
+
+    static const QString& identifyingSpeakers();
+
+    /// Takes the model's new input. `reduceMotion`: changes are never animated.
+    Update setInput(TranscriptViewInput input, bool reduceMotion);
+    /// The 0.65 s of an animated rewrite have passed: ends the reflow and
+    /// shows the latest transcript.
+    Update endReflow(bool reduceMotion);
+    /// Whether the playhead moved.
+    bool setPlayhead(double seconds);
+
+    const TranscriptViewInput& input() const { return m_input; }
+    const TranscriptUpdatePlanner& planner() const { return m_planner; }
+    /// Every shown block.
+    const std::vector<TranscriptLine>& lines() const { return m_lines; }
+    /// The shown blocks the displayed search keeps, pointing into `lines()`.
+    const std::vector<const TranscriptLine*>& visibleLines() const { return m_visible; }
+    const TranscriptLine* visibleLine(qint64 id) const;
+    std::optional<qint64> lastLineID() const;
+    /// The search text trimmed.
+    QString query() const { return m_input.searchText.trimmed(); }
+    const QString& displayedQuery() const { return m_displayedQuery; }
+    const QSet<qint64>& matchingIDs() const { return m_matchingIDs; }
+    bool isLiveRealtime() const;
+    /// Whether a block waits for its speaker to be identified.
+    bool hasIdentifying() const { return m_hasIdentifying; }
+    bool isIdentifying(const Speaker& speaker) const;
+    bool showsTools() const;
+    /// The block under the playhead in review.
+    std::optional<qint64> activePlaybackSegmentID() const;
+    /// Reassigning and selecting text: a saved meeting under review that
+    /// may be edited.
+    bool offersSelection() const;
+    QList<TranscriptSpeakerChoice> reassignChoices() const;
+    QString speakerLabel(const Speaker& speaker) const;
+    /// The name a block's chip shows at `now` (a just committed rename first).
+    QString shownSpeakerName(const TranscriptLine& line, double now) const;
+    QString shownSpeakerName(qint64 id, double now) const;
+    /// The name row `id` shows for its speaker's `label` at `now`.
+    QString shownName(qint64 id, const QString& label, double now) const;
+    /// The shown rows as assistive technologies read them at `now`.
+    std::vector<TranscriptAccessibleRows::Row> accessibleRows(double now) const;
+    /// Where a click on a block in review goes: to the first match of the
+    /// search, else the block plays from its start.
+    Activation activation(const TranscriptLine& line) const;
+
+    /// Renaming the block's speaker, or naming a new speaker for it.
+    bool canRename(qint64 id) const;
+    bool canNameNewSpeaker(qint64 id) const;
+    void beginNaming(qint64 id, bool newSpeaker);
+    TranscriptSpeakerNaming::Outcome finishNaming(qint64 id, bool commit, const QString& draft, double now);
+
+private:
+    TranscriptUpdatePlanner::Context plannerContext(bool reduceMotion) const;
+    void rebuildLines();
+    void filterLines();
+    /// Counts to report go into `counts`.
+    void refreshSearchMatches(QList<int>& counts);
+    void trackRenames();
+
+    TranscriptViewInput m_input;
+    TranscriptUpdatePlanner m_planner;
+    std::vector<TranscriptLine> m_lines;
+    std::vector<const TranscriptLine*> m_visible;
+    QSet<qint64> m_matchingIDs;
+    QString m_displayedQuery;
+    bool m_hasIdentifying = false;
+    QHash<qint64, TranscriptSpeakerNaming> m_naming; ///< By row.
+    QHash<qint64, QString> m_namingLabels;           ///< The label each naming began with.
+};
+
+} // namespace velm

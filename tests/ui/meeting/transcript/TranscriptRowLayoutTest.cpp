@@ -1,0 +1,92 @@
+#include "ui/meeting/transcript/TranscriptRowLayout.h"
+#include "ui/meeting/transcript/TranscriptRowPainter.h"
+
+#include "TranscriptFixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace velm;
+using velm::testing::block;
+
+namespace {
+
+std::vector<MeetingTranscriptSegment> manyBlocks(int count)
+{
+    std::vector<MeetingTranscriptSegment> segments;
+    for (int i = 0; i < count; ++i)
+        segments.push_back(block(i + 1, 5.0 * i,
+                                 QStringLiteral("block %1 ").arg(i + 1) +
+                                     QStringLiteral("with a few more words ").repeated(1 + i % 7)));
+    return segments;
+}
+
+std::vector<const TranscriptLine*> pointers(const std::vector<TranscriptLine>& lines)
+{
+    std::vector<const TranscriptLine*> rows;
+    for (const TranscriptLine& line : lines)
+        rows.push_back(&line);
+    return rows;
+}
+
+} // namespace
+
+TEST(TranscriptRowLayout, MeasuresNearTheViewFirstAndTheRestInIdlePasses)
+{
+    const std::vector<MeetingTranscriptSegment> segments = manyBlocks(1000);
+    const std::vector<TranscriptLine> lines = TranscriptLines::make(segments, MeetingPhase::review, 0, 0, 5000);
+    const std::vector<const TranscriptLine*> rows = pointers(lines);
+    constexpr int kWidth = 400;
+    constexpr int kView = 400;
+
+    TranscriptRowLayout layout;
+    const int content = layout.layOut(rows, lines, 12, 80, kWidth);
+    const TranscriptRowPlaces& places = layout.places();
+    ASSERT_EQ(places.size(), 1000);
+    EXPECT_EQ(places.tops.front(), 12);
+    EXPECT_EQ(content, places.bottom + 80);
+    EXPECT_EQ(places.ids[41], 42);
+    EXPECT_FALSE(layout.settled()) << "a long meeting opens on guesses";
+
+    // The rows in and next to the view take their exact heights.
+    layout.measureAround(rows, 0, kView, kWidth);
+    layout.layOut(rows, lines, 12, 80, kWidth);
+    for (qsizetype i = 0; i < places.size() && places.tops[size_t(i)] <= kView; ++i)
+        EXPECT_EQ(places.rowBottom(i) - places.tops[size_t(i)],
+                  TranscriptRowPainter::height(lines[size_t(i)].text, kWidth))
+            << i;
+
+    // The rest in passes of at most 250 rows, until every row is measured.
+    int passes = 0;
+    TranscriptRowLayout::Refined refined;
+    do {
+        refined = layout.refine(rows, kWidth);
+        ++passes;
+    } while (refined.more && passes < 10);
+    EXPECT_GE(passes, 4) << "1,000 rows at most 250 a pass";
+    EXPECT_LE(passes, 5);
+    EXPECT_TRUE(layout.settled());
+    layout.layOut(rows, lines, 12, 80, kWidth);
+    for (const qsizetype i : {qsizetype(500), qsizetype(999)})
+        EXPECT_EQ(places.rowBottom(i) - places.tops[size_t(i)],
+                  TranscriptRowPainter::height(lines[size_t(i)].text, kWidth))
+            << i;
+
+    // A grown block is guessed again; another width starts over.
+    std::vector<TranscriptLine> grown = lines;
+    grown[3].text += QStringLiteral(" and then some");
+    layout.layOut(pointers(grown), grown, 12, 80, kWidth);
+    EXPECT_FALSE(layout.settled());
+    layout.refine(pointers(grown), kWidth);
+    layout.refine(pointers(grown), kWidth);
+    EXPECT_TRUE(layout.settled());
+    layout.layOut(rows, lines, 12, 80, 300);
+    EXPECT_FALSE(layout.settled());
+
+    // Heights of blocks no longer shown leave with them.
+    const std::vector<TranscriptLine> few(lines.begin(), lines.begin() + 10);
+    layout.layOut(pointers(few), few, 12, 80, 300);
+    EXPECT_EQ(places.size(), 10);
+    while (layout.refine(pointers(few), 300).more) {
+    }
+    EXPECT_TRUE(layout.settled()) << "no guess of a dropped block is left waiting";
+}
