@@ -150,8 +150,13 @@ protected:
         const std::optional<AtspiNode> input = control(fieldName);
         if (!input || !accessibility->doAction(*input, accessibility->actionNames(*input).first()))
             return false;
-        spinFor(300);
-        return keys->type(text);
+        const bool focused = waitUntil(
+            [&] {
+                const auto focus = accessibility->focused(*application);
+                return focus && accessibility->isFocusedTextField(*focus) && accessibility->isWithin(*focus, *input);
+            },
+            10000);
+        return focused && keys->type(text);
     }
 
     /// Welcome, permissions, the microphone test and the shortcut hold.
@@ -270,7 +275,8 @@ TEST_F(OnboardingFlowTest, FromWelcomeToAFirstDictationThroughTheSpeechEngineOfT
     });
     ASSERT_TRUE(field) << "no practice field";
     ASSERT_TRUE(keys->click(accessibility->screenExtents(*field).center()));
-    spinFor(500);
+    ASSERT_TRUE(waitUntil([&] { return accessibility->isFocusedTextField(*field); }, 10000))
+        << "the practice field never took the focus";
     ASSERT_TRUE(keys->hold(kPushToTalk));
     ASSERT_TRUE(waitUntil([&] { return desktop.isCapturing(); }, 10000))
         << "holding push-to-talk did not start a recording\n"
