@@ -140,7 +140,8 @@ protected:
     std::function<QString(const DictationDesktop&, quint16)> modeWriter() override
     {
         if (!product.listen())
-            return [](const DictationDesktop&, quint16) { return QStringLiteral("the product stand-in did not listen"); };
+            return
+                [](const DictationDesktop&, quint16) { return QStringLiteral("the product stand-in did not listen"); };
         const QString productURL = product.url().toString();
         return [productURL](const DictationDesktop& desktop, quint16 port) {
             QString error = writeLoopbackSpeechMode(desktop, port);
@@ -223,7 +224,8 @@ TEST_F(TranscribePageEndToEndTest, TheVoiceModelPickedOnThePageDictates)
     // The picker's button, clicked where it is on the screen.
     const std::optional<AtspiNode> picker = shown(QStringLiteral("Voice Model"), false);
     ASSERT_TRUE(picker) << "no Voice Model picker in Advanced settings\n" << run.diagnosis();
-    spinFor(500); // the page has scrolled its opened section into view
+    // The page scrolls its opened section into view: click it at rest.
+    ASSERT_TRUE(accessibility->waitUntilStill(*picker)) << "the page never stopped scrolling";
     const QRect button = accessibility->screenExtents(*picker);
     ASSERT_FALSE(button.isEmpty()) << "the picker has no place on the screen";
     ASSERT_TRUE(run.keys->click(button.center()));
@@ -238,7 +240,8 @@ TEST_F(TranscribePageEndToEndTest, TheVoiceModelPickedOnThePageDictates)
                         << button.center().y() << "\n"
                         << run.diagnosis();
     ASSERT_TRUE(run.keys->type(QStringLiteral("My speech server")));
-    spinFor(300);
+    ASSERT_TRUE(waitUntil([&] { return accessibility->text(*search) == QStringLiteral("My speech server"); }, 10000))
+        << "the model search reads " << accessibility->text(*search).toStdString();
     const QRect field = accessibility->screenExtents(*search);
     ASSERT_FALSE(field.isEmpty());
     const QPoint row(field.left() + 20, field.top() - 8 + 35 + 2 + 27 + 15);
@@ -251,7 +254,8 @@ TEST_F(TranscribePageEndToEndTest, TheVoiceModelPickedOnThePageDictates)
 
     // The next dictation goes to that server, and its answer lands in the field.
     ASSERT_TRUE(run.field->focus()) << "the text field did not get the focus back";
-    spinFor(500);
+    ASSERT_TRUE(waitUntil([&] { return run.desktop.activeWindowName() == QStringLiteral("Dictation target"); }, 10000))
+        << "the text field's window never became the active window";
     ASSERT_TRUE(run.keys->press(DictationRun::kToggleKeys));
     ASSERT_TRUE(run.waitForCapture(true)) << "the shortcut did not start a recording\n" << run.diagnosis();
     ASSERT_TRUE(run.speak());

@@ -211,7 +211,15 @@ TEST_F(UsageStatisticsEndToEndTest, ASavedTypingTestChangesTheTimeSavedAtTheNext
     ASSERT_TRUE(press(QStringLiteral("Test your typing speed"))) << "no typing-test gear\n" << run.diagnosis();
     ASSERT_TRUE(named(QStringLiteral("Typing Speed Test"), 10000)) << "the typing test did not open\n"
                                                                    << run.diagnosis();
-    spinFor(500); // the hidden field takes the focus once the sheet shows
+    // The hidden field takes the focus once the sheet shows.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto focus = accessibility->focused(*application);
+            return focus && accessibility->isFocusedTextField(*focus);
+        },
+        10000))
+        << "the typing test's field never took the focus\n"
+        << run.diagnosis();
     // The first sample, its last word held back past the test's first
     // second so the run has a measured time.
     const QString sample = QStringLiteral("By the time you finish typing this sentence, you could have said it three "
@@ -268,8 +276,8 @@ TEST_F(UsageStatisticsEndToEndTest, TheShareCardIsSavedThroughTheFileDialogAsA10
     EXPECT_TRUE(showing(isFocusedTextField, 10000)) << "the file dialog's name field never took the focus";
     // The pointer away from the dialog, so the name field's completion list
     // never opens under it with an entry chosen by hovering.
-    ASSERT_EQ(run.desktop.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("0"),
-                                                          QStringLiteral("0")}),
+    ASSERT_EQ(run.desktop.run(QStringLiteral("xdotool"),
+                              {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")}),
               0);
     ASSERT_TRUE(run.keys->press({QStringLiteral("Control_L"), QStringLiteral("a")}));
     ASSERT_TRUE(run.keys->type(target));
