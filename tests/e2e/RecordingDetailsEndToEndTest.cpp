@@ -380,7 +380,8 @@ TEST_F(RecordingDetailsEndToEndTest, PlaysSeeksCopiesRevealsAndReports)
     // "Show info" opens the sheet; "Open file location" asks the file manager.
     const auto info = named(QStringLiteral("Show info"));
     ASSERT_TRUE(info);
-    spinFor(500); // the copy badge settles
+    // The copy badge settles first, moving the buttons beside it.
+    ASSERT_TRUE(accessibility->waitUntilStill(*info)) << "the header's buttons never stopped moving";
     ASSERT_TRUE(click(*info));
     const auto reveal = named(QStringLiteral("Open file location"));
     ASSERT_TRUE(reveal) << "the details sheet did not open\n" << run.diagnosis();
@@ -397,7 +398,14 @@ TEST_F(RecordingDetailsEndToEndTest, PlaysSeeksCopiesRevealsAndReports)
     const auto editor = named(QStringLiteral("Describe the issue"));
     ASSERT_TRUE(editor) << "no report form";
     ASSERT_TRUE(click(*editor));
-    spinFor(300);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto focus = accessibility->focused(*application);
+            return focus && accessibility->isFocusedTextField(*focus) &&
+                   (*focus == *editor || accessibility->isWithin(*focus, *editor));
+        },
+        10000))
+        << "the report's field never took the focus";
     ASSERT_TRUE(run.keys->type(kReportMessage));
     const auto submit = named(QStringLiteral("Submit"));
     ASSERT_TRUE(submit);
