@@ -75,7 +75,9 @@ TEST_F(DesktopPiecesTest, TheMicrophoneRecordsTheSpeechWrittenIntoItsPipe)
 
     microphone.play(speech);
     ASSERT_TRUE(waitUntil([&] { return !microphone.isPlaying(); }, 20000));
-    spinFor(300);
+    // What was played is recorded once the recorder has caught up with it.
+    ASSERT_TRUE(waitUntil([&] { return double(recorded.size() - before) / 2 > double(speech.size()) * 0.9; }, 10000))
+        << "the recording holds " << (recorded.size() - before) / 2 << " of " << speech.size() << " samples";
     endGroup(recorder);
     const QByteArray during = recorded.mid(before);
     EXPECT_GT(double(during.size()) / 2, double(speech.size()) * 0.9);

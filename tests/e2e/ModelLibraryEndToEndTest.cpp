@@ -129,8 +129,14 @@ TEST_F(ModelLibraryEndToEndTest, AKeyIsTestedAgainstItsHostStoredSealedAndListed
             return false;
         if (!accessibility->doAction(*input, accessibility->actionNames(*input).first()))
             return false;
-        spinFor(300);
-        return run.keys->type(text);
+        const bool focused = waitUntil(
+            [&] {
+                const auto focus = accessibility->focused(*application);
+                // A key field is a password text, not a plain one.
+                return focus && (*focus == *input || accessibility->isWithin(*focus, *input));
+            },
+            10000);
+        return focused && run.keys->type(text);
     };
     ASSERT_TRUE(typeInto(QStringLiteral("Name"), kModelName)) << "no name field";
     ASSERT_TRUE(typeInto(QStringLiteral("API Key"), kKey)) << "no key field";
@@ -153,8 +159,8 @@ TEST_F(ModelLibraryEndToEndTest, AKeyIsTestedAgainstItsHostStoredSealedAndListed
     EXPECT_FALSE(probe.path.contains(kKey.toUtf8()));
 
     // The model reaches the models folder, its key sealed.
-    ASSERT_TRUE(waitUntil([&] { return storedFiles().size() == 1; }, 30000))
-        << "no model file was written\n" << run.diagnosis();
+    ASSERT_TRUE(waitUntil([&] { return storedFiles().size() == 1; }, 30000)) << "no model file was written\n"
+                                                                             << run.diagnosis();
     QFile file(models.filePath(storedFiles().first()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray stored = file.readAll();
