@@ -360,7 +360,8 @@ void ApplicationWindows::applicationWillBecomeActive()
     if (!openPanel && m_defaults.boolValue(QString::fromLatin1(kCompletedOnboardingKey)) && !meetingWindowVisible() &&
         m_allWindowsClosed && m_defaults.boolValue(QString::fromLatin1(kShowInTaskbarKey)) && m_activationCount > 0) {
         QPointer<ApplicationWindows> self(this);
-        QTimer::singleShot(kReopenDelayMs, this, [self] {
+        DelayScheduler& scheduler = m_dependencies.scheduler ? *m_dependencies.scheduler : DelayScheduler::qtTimers();
+        scheduler.schedule(kReopenDelayMs / 1000.0, [self] {
             if (self)
                 self->reopenSettingsIfIdle();
         });

@@ -2,6 +2,7 @@
 
 #include "app/RecordingWindowController.h"
 #include "platform/ActiveWindow.h"
+#include "ui/kit/DelayScheduler.h"
 #include "ui/windows/NormalWindow.h"
 
 #include <QDateTime>
@@ -68,6 +69,8 @@ public:
         std::function<bool()> openPanelShown;
         /// The desktop's active window, where it tells.
         std::function<std::optional<ActiveWindowInfo>()> activeWindow;
+        /// Where the delayed reopen waits; Qt's timers when none.
+        DelayScheduler* scheduler = nullptr;
     };
 
     ApplicationWindows(ApplicationState& state, UserDefaults& defaults, NotificationCenter& bus, Views views,

@@ -2,6 +2,7 @@
 #include "WindowFakes.h"
 #include "dictation/ApplicationState.h"
 #include "support/EventLoop.h"
+#include "ui/kit/ManualScheduler.h"
 #include "ui/windows/FloatingPanel.h"
 #include "util/NotificationCenter.h"
 #include "util/UserDefaults.h"
@@ -37,6 +38,8 @@ struct ApplicationWindowsTest : ::testing::Test {
         windows->linkActivated(at);
     }
     std::function<void()> settingsClose;
+    /// The reopen's delay passes only when a test advances it.
+    test::ManualScheduler clock;
     std::unique_ptr<ApplicationWindows> windows;
 
     void SetUp() override
@@ -60,6 +63,7 @@ struct ApplicationWindowsTest : ::testing::Test {
         around.recordingViewEnabled = [this] { return recordingViewEnabled; };
         around.meetingWindowVisible = [this] { return meetingVisible; };
         around.openPanelShown = [this] { return openPanel; };
+        around.scheduler = &clock;
         windows = std::make_unique<ApplicationWindows>(state, defaults, bus, std::move(views), std::move(around));
     }
 
@@ -252,15 +256,20 @@ TEST_F(ApplicationWindowsTest, ActivationWithEveryWindowClosedReopensTheSettings
         c.arrange(*this);
         windows->applicationWillBecomeActive();
         if (c.reopens && !lastLink) {
-            spinFor(600); // the first activation after launch never reopens
+            clock.advance(0.6); // the first activation after launch never reopens
             EXPECT_EQ(windows->settingsWindow(), nullptr);
         }
         // Activated through the application's state, as the desktop does.
         emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-        spinFor(300);
+        clock.advance(0.3);
         EXPECT_EQ(windows->settingsWindow(), nullptr); // half a second later
-        spinFor(300);
-        EXPECT_EQ(windows->settingsWindow() != nullptr, c.reopens);
+        clock.advance(0.3);
+        if (c.reopens) {
+            EXPECT_TRUE(waitUntil([&] { return windows->settingsWindow() != nullptr; }));
+        } else {
+            spinFor(50); // a window being made would show by now
+            EXPECT_EQ(windows->settingsWindow(), nullptr);
+        }
     }
 }
 
@@ -278,7 +287,7 @@ TEST_F(ApplicationWindowsTest, AnOpenWindowOrAWindowShownMeanwhileStopsTheReopen
     windows->applicationWillBecomeActive();
     EXPECT_EQ(windows->activationCount(), 1); // reset by the scheduled check
     windows->presentRecordingView();          // a dictation starts meanwhile
-    spinFor(700);
+    clock.advance(0.7);
     EXPECT_EQ(windows->settingsWindow(), nullptr);
 }
 
