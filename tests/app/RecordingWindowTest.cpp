@@ -155,7 +155,7 @@ struct AgentWindowTest : RecordingWindowTest {
     QList<QStringList> deactivated;
     int showRecordingViewPosts = 0;
 
-    std::unique_ptr<RecordingWindowController> agentController()
+    std::unique_ptr<RecordingWindowController> agentController(DelayScheduler* scheduler = nullptr)
     {
         // The controller owns its surface: one made by an earlier controller
         // is gone with it.
@@ -172,6 +172,7 @@ struct AgentWindowTest : RecordingWindowTest {
                 deactivated << names;
         };
         dependencies.postShowRecordingView = [this] { ++showRecordingViewPosts; };
+        dependencies.scheduler = scheduler;
         return std::make_unique<RecordingWindowController>(state, defaults, &content, dependencies);
     }
 
@@ -244,7 +245,8 @@ TEST_F(AgentWindowTest, ClosingOverADisplayedRequestDependsOnWhetherAnAnswerIsOn
 
 TEST_F(AgentWindowTest, ADictationOverADisplayedRequestGivesTheRequestBackAfterItCloses)
 {
-    auto windows = agentController();
+    ManualScheduler clock;
+    auto windows = agentController(&clock);
     agents.active = QStringList{"s1"};
     agents.displayed = "s1";
     windows->presentRecordingView();
@@ -252,9 +254,9 @@ TEST_F(AgentWindowTest, ADictationOverADisplayedRequestGivesTheRequestBackAfterI
     windows->closeRecordingWindow();
     EXPECT_EQ(agents.closeQueries, 0); // no request was on screen in this window
     EXPECT_FALSE(agents.pendingShow);
-    spinFor(100);
+    clock.advance(0.1);
     EXPECT_TRUE(agents.shown.isEmpty());
-    EXPECT_TRUE(waitUntil([&] { return !agents.shown.isEmpty(); }, 1000));
+    clock.advance(RecordingWindowController::kAgentReshowDelayMs / 1000.0);
     EXPECT_EQ(agents.shown, QStringList{"s1"});
     EXPECT_EQ(showRecordingViewPosts, 1);
 
@@ -263,7 +265,7 @@ TEST_F(AgentWindowTest, ADictationOverADisplayedRequestGivesTheRequestBackAfterI
     spinFor(20);
     windows->closeRecordingWindow();
     agents.active.clear();
-    spinFor(400);
+    clock.advance(1);
     EXPECT_EQ(agents.shown, QStringList{"s1"});
     EXPECT_EQ(showRecordingViewPosts, 1);
 }
@@ -280,18 +282,19 @@ TEST_F(AgentWindowTest, ClosingWithoutAWindowOnlyHidesTheSurfaceAndTheSubmitShor
 TEST_F(AgentWindowTest, ARequestHeldBackByADictationShowsWhenTheRecorderHadNoWindow)
 {
     // The recorder pill took the dictation: no recording window to close.
-    auto windows = agentController();
+    ManualScheduler clock;
+    auto windows = agentController(&clock);
     agents.active = QStringList{"s1"};
     agents.displayed = "s1";
     agents.pendingShow = false;
     windows->closeRecordingWindow();
-    spinFor(400);
+    clock.advance(1);
     EXPECT_TRUE(agents.shown.isEmpty()); // nothing was held back
 
     agents.pendingShow = true;
     windows->closeRecordingWindow();
     EXPECT_FALSE(agents.pendingShow);
-    EXPECT_TRUE(waitUntil([&] { return !agents.shown.isEmpty(); }, 1000));
+    clock.advance(RecordingWindowController::kAgentReshowDelayMs / 1000.0);
     EXPECT_EQ(agents.shown, QStringList{"s1"});
 }
 
