@@ -243,7 +243,9 @@ TEST_F(ModesListEndToEndTest, ACreatedModeIsOrderedByDragAndDictatesOnceActive)
     run.keys->button(3, true);
     run.keys->button(3, false);
     // The menu's first item ("Set Active Mode"), chosen with the keys.
-    spinFor(600); // the menu is not on the accessibility bus: nothing to wait for
+    // A popup menu is no child of the application on the bus (Qt announces it
+    // only through focus events), so there is no state to wait for here.
+    spinFor(600);
     keepScreenshot("modes-card-menu.png");
     ASSERT_TRUE(run.keys->press({QStringLiteral("Down")}));
     spinFor(150);
