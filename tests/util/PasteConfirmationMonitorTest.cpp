@@ -181,7 +181,8 @@ TEST_F(PasteConfirmationMonitorTest, CancelledOrStoppedWatchesNeverComplete)
         int asked = 0;
         monitor.start(
             1, "Hello", 40, kInterval, [&] { return ++asked >= 2; }, outcome.completion());
-        spinFor(200);
+        ASSERT_TRUE(waitUntil([&] { return asked >= 2; }, 5000));
+        spinFor(100); // a look or an answer after the stop would come by now
         EXPECT_TRUE(outcome.calls->empty());
         EXPECT_EQ(asked, 2);
         EXPECT_EQ(missing.looks->size(), 1u) << "no look once shouldStop answers true";
