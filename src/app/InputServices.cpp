@@ -51,7 +51,7 @@ InputServices::InputServices(CoreServices& core, ModeServices& modes)
     typer = std::make_unique<TextTyper>(keyboardLayout, keyOutput, *keystrokes, *ownWrites);
     pasteConfirmation = std::make_unique<PasteConfirmation>(activeWindow, *focusedElements, chromiumProbe);
     pasteKeys = std::make_unique<InputPasteKeys>(*keystrokes, *keyboardCache, *typer, *pasteConfirmation,
-                                                 sessionInput.keyState.get());
+                                                 sessionInput.keyState.get(), sessionInput.pasteTargetFocus.get());
     paster = std::make_unique<ResultPaster>(*clipboard, *pasteKeys, [&defaults = core.defaults, &modes = *modes.modes] {
         return pasteSettings(defaults, modes);
     });
