@@ -124,6 +124,7 @@ SessionInputBackends makeSessionInputBackends(const DesktopSession& session, Use
         // has the focus; the desktop's own binding covers the rest.
         if (session.kind != DisplaySessionKind::none) {
             auto x11 = std::make_unique<X11GlobalHotKeys>();
+            x11->setReachesEveryWindow(session.kind == DisplaySessionKind::x11);
             backends.hotKeysAvailable = x11->isAvailable();
             if (backends.hotKeysAvailable) {
                 backends.hotKeys = std::move(x11);

@@ -68,6 +68,8 @@ void InputServices::grabShortcuts(CoreServices& core)
                                              [] { return std::make_unique<UnavailableFnComboTap>(); },
                                              &monotonicSeconds,
                                              sessionInput.hotKeysAvailable};
+    // XInput2 on XWayland sees only XWayland windows' keys.
+    environment.rawKeysReachEveryWindow = desktopSession.kind == DisplaySessionKind::x11;
     shortcuts = std::make_unique<ShortcutManager>(environment);
 }
 
