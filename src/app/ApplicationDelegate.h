@@ -79,7 +79,7 @@ private:
     void reloadAfterDataFolderRecovery();
     void startCrashReporterIfEnabled();
     /// Whether the onboarding is to be shown once the windows exist.
-    bool runOnboardingDecision();
+    bool runOnboardingDecision(bool speechEngineSetUp);
     void syncLaunchAtLogin();
     // Notification handlers.
     void activeModeDidChange();

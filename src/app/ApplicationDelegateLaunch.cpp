@@ -96,7 +96,9 @@ QCoro::Task<void> ApplicationDelegate::launch()
     m_shell->refreshMenus();
 
     LaunchPreferences::migrateSoundTheme(core.defaults);
-    const bool showOnboarding = runOnboardingDecision();
+    const bool speechEngineSetUp =
+        LaunchPreferences::speechEngineSetUp(*modes.modes, *modes.models, cloud.productAccountStored());
+    const bool showOnboarding = runOnboardingDecision(speechEngineSetUp);
     auto* introductions = new FeatureIntroductions(
         {core.defaults, core.bus, *modes.modes, *core.state, cloud.vault.get()}, core.state.get());
     introductions->launch(core.defaults.boolValue(QString::fromLatin1(kCompletedOnboardingKey)));
@@ -133,10 +135,20 @@ QCoro::Task<void> ApplicationDelegate::launch()
     m_commands->links->openUrls(m_context.initialLinks);
 
     // Without a tray host (GNOME without its extension) the application
-    // would have no visible face at all: its main window stands in.
+    // would have no visible face at all: its main window stands in. In a
+    // Wayland session it would take the focus and a tile at every start
+    // (sway), so a user who has nothing left to set up is spared it: the
+    // record link they bound and a second start reach the program.
     if (!m_shell->trayView->isHostAvailable()) {
-        logMessage("No system tray: opening the main window");
-        windows->showSettingsWindowAtLaunch();
+        const DisplaySessionKind session = m_input->desktopSession.kind;
+        const bool waylandSession =
+            session == DisplaySessionKind::wayland || session == DisplaySessionKind::xwaylandOnly;
+        if (waylandSession && speechEngineSetUp && !showOnboarding) {
+            logMessage("No system tray: the main window stays closed until the program is started again");
+        } else {
+            logMessage("No system tray: opening the main window");
+            windows->showSettingsWindowAtLaunch();
+        }
     }
 
     m_launched = true;
@@ -159,10 +171,10 @@ void ApplicationDelegate::startCrashReporterIfEnabled()
         startCrashReporter();
 }
 
-bool ApplicationDelegate::runOnboardingDecision()
+bool ApplicationDelegate::runOnboardingDecision(bool speechEngineSetUp)
 {
     // Decided before "hasLaunchedBefore" is written in this launch.
-    if (!LaunchPreferences::onboardingNeeded(m_core->defaults))
+    if (!LaunchPreferences::onboardingNeeded(m_core->defaults, speechEngineSetUp))
         return false;
     LaunchPreferences::recordOnboardingShown(m_core->defaults);
     logMessage("Showing the onboarding");

@@ -1,5 +1,6 @@
 #include "app/DesktopSessionBackends.h"
 
+#include "app/PasteTargetFocus.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/linux/AtspiActiveApplication.h"
 #include "platform/linux/EwmhFrontmostApplication.h"
@@ -8,11 +9,13 @@
 #include "platform/linux/QtClipboardPasteboard.h"
 #include "platform/linux/UnavailableKeyOutput.h"
 #include "platform/linux/WaylandDataControlPasteboard.h"
+#include "platform/linux/WaylandToplevelFocus.h"
 #include "platform/linux/WaylandVirtualKeyboardOutput.h"
 #include "platform/linux/X11ActiveWindow.h"
 #include "platform/linux/X11GlobalHotKeys.h"
 #include "platform/linux/X11KeyStateReader.h"
 #include "platform/linux/XTestKeyOutput.h"
+#include "util/Logger.h"
 #include "util/UserDefaults.h"
 
 #include <QDBusConnection>
@@ -60,6 +63,16 @@ SessionInputBackends makeSessionInputBackends(const DesktopSession& session, Use
         backends.accessibleFrontmost = std::make_unique<AtspiActiveApplication>();
         backends.activeWindow = backends.accessibleFrontmost.get();
         backends.frontmost = backends.accessibleFrontmost.get();
+    }
+    if (session.kind == DisplaySessionKind::wayland) {
+        auto toplevels = std::make_unique<WaylandToplevelFocus>();
+        logMessage(toplevels->isAvailable()
+                       ? "The compositor lists its windows: a paste with no window focused is held back"
+                       : "The compositor does not list its windows");
+        if (toplevels->isAvailable()) {
+            backends.pasteTargetFocus = std::make_unique<PasteTargetFocus>(*toplevels);
+            backends.toplevelFocus = std::move(toplevels);
+        }
     }
     switch (session.clipboardRoute()) {
     case ClipboardRoute::toolkit: backends.pasteboard = std::make_unique<QtClipboardPasteboard>(); break;
@@ -111,6 +124,7 @@ SessionInputBackends makeSessionInputBackends(const DesktopSession& session, Use
         // has the focus; the desktop's own binding covers the rest.
         if (session.kind != DisplaySessionKind::none) {
             auto x11 = std::make_unique<X11GlobalHotKeys>();
+            x11->setReachesEveryWindow(session.kind == DisplaySessionKind::x11);
             backends.hotKeysAvailable = x11->isAvailable();
             if (backends.hotKeysAvailable) {
                 backends.hotKeys = std::move(x11);

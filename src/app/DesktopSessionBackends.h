@@ -5,6 +5,7 @@
 #include "platform/GlobalHotKeys.h"
 #include "platform/KeyOutput.h"
 #include "platform/KeyStateReader.h"
+#include "platform/KeyboardFocusPresence.h"
 #include "platform/Pasteboard.h"
 #include "platform/linux/DesktopSession.h"
 
@@ -18,6 +19,7 @@ class EwmhFrontmostApplication;
 class PortalGlobalHotKeys;
 class PortalKeyOutput;
 class UserDefaults;
+class WaylandToplevelFocus;
 class X11ActiveWindow;
 
 /// The clipboard, key output, hot keys and active-application sources chosen
@@ -34,6 +36,13 @@ struct SessionInputBackends {
     std::unique_ptr<AtspiActiveApplication> accessibleFrontmost;
     ActiveWindow* activeWindow = nullptr;
     FrontmostApplicationSource* frontmost = nullptr;
+    /// The compositor's list of toplevel windows, where it offers one: it
+    /// tells an empty workspace, where the accessibility bus knows only
+    /// accessible programs. Null elsewhere (the desktop does not say).
+    std::unique_ptr<WaylandToplevelFocus> toplevelFocus;
+    /// Whether a paste has a window to land in; null where the desktop
+    /// does not say.
+    std::unique_ptr<KeyboardFocusPresence> pasteTargetFocus;
 
     /// The clipboard other programs paste from.
     std::unique_ptr<Pasteboard> pasteboard;

@@ -174,9 +174,21 @@ DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, M
     };
     completionDependencies.recordingViewEnabled = [&presenter] { return presenter.recordingViewEnabled(); };
     completionDependencies.closeRecordingWindow = [&presenter] { presenter.closeRecordingWindow(); };
-    completionDependencies.tellTextLeftOnClipboard = [&windows, &notifications = views.desktopNotifications] {
+    completionDependencies.tellTextLeftOnClipboard = [&windows,
+                                                      &notifications = views.desktopNotifications](PasteShortfall why) {
+        const bool shownInWindow = windows.recording().showClipboardNotice();
+        // Nothing to paste into: the user has to click a field first, which
+        // the window alone may not make plain (it may sit on another output).
+        if (why == PasteShortfall::noFocusedWindow) {
+            notifications.show({QCoreApplication::translate("DictationServices", "Your text was not pasted"),
+                                QCoreApplication::translate("DictationServices",
+                                                            "No window had the keyboard focus. Your text is on the "
+                                                            "clipboard: click where it belongs and press Ctrl+V."),
+                                {}});
+            return;
+        }
         // Without the window (its minimised form, or none) a desktop notice says it.
-        if (!windows.recording().showClipboardNotice())
+        if (!shownInWindow)
             notifications.show({RecordingWindowController::clipboardNoticeText(),
                                 QCoreApplication::translate("DictationServices",
                                                             "The dictation could not be seen arriving in the field."),

@@ -51,7 +51,7 @@ InputServices::InputServices(CoreServices& core, ModeServices& modes)
     typer = std::make_unique<TextTyper>(keyboardLayout, keyOutput, *keystrokes, *ownWrites);
     pasteConfirmation = std::make_unique<PasteConfirmation>(activeWindow, *focusedElements, chromiumProbe);
     pasteKeys = std::make_unique<InputPasteKeys>(*keystrokes, *keyboardCache, *typer, *pasteConfirmation,
-                                                 sessionInput.keyState.get());
+                                                 sessionInput.keyState.get(), sessionInput.pasteTargetFocus.get());
     paster = std::make_unique<ResultPaster>(*clipboard, *pasteKeys, [&defaults = core.defaults, &modes = *modes.modes] {
         return pasteSettings(defaults, modes);
     });
@@ -68,6 +68,8 @@ void InputServices::grabShortcuts(CoreServices& core)
                                              [] { return std::make_unique<UnavailableFnComboTap>(); },
                                              &monotonicSeconds,
                                              sessionInput.hotKeysAvailable};
+    // XInput2 on XWayland sees only XWayland windows' keys.
+    environment.rawKeysReachEveryWindow = desktopSession.kind == DisplaySessionKind::x11;
     shortcuts = std::make_unique<ShortcutManager>(environment);
 }
 

@@ -23,14 +23,8 @@ RecorderPillWiring::RecorderPillWiring(Dependencies dependencies, QObject* paren
 {
     if (m_deps.keyMonitor && m_deps.frontmost)
         m_desktop = std::make_unique<AuxPanelDesktopLink>(*m_deps.keyMonitor, *m_deps.frontmost);
-    m_recorder = std::make_unique<DynamicRecorder>(DynamicRecorder::Dependencies{m_pillState,
-                                                                                 m_meeting,
-                                                                                 m_deps.bus,
-                                                                                 DelayScheduler::qtTimers(),
-                                                                                 {},
-                                                                                 nullptr,
-                                                                                 nullptr,
-                                                                                 m_desktop.get()});
+    m_recorder = std::make_unique<DynamicRecorder>(DynamicRecorder::Dependencies{
+        m_pillState, m_meeting, m_deps.bus, DelayScheduler::qtTimers(), {}, nullptr, nullptr, m_desktop.get()});
     m_recorder->viewModel()->setReducedMotion(ReducedMotion::shared().isOn());
     connect(&ReducedMotion::shared(), &ReducedMotion::changed, this,
             [this](bool on) { m_recorder->viewModel()->setReducedMotion(on); });
@@ -55,6 +49,7 @@ RecorderPillWiring::RecorderPillWiring(Dependencies dependencies, QObject* paren
             mirrorState();
     });
     connect(&m_deps.shortcuts, &ShortcutManager::shortcutsChanged, this, &RecorderPillWiring::mirrorHintLabels);
+    connect(&m_deps.shortcuts, &ShortcutManager::pressableKeysChanged, this, &RecorderPillWiring::mirrorHintLabels);
     connect(&m_deps.modes, &ModeManager::modesChanged, this, &RecorderPillWiring::mirrorHintLabels);
     mirrorModes();
     connect(&m_deps.modes, &ModeManager::modesChanged, this, &RecorderPillWiring::mirrorModes);
@@ -116,8 +111,8 @@ void RecorderPillWiring::mirrorState()
 void RecorderPillWiring::mirrorHintLabels()
 {
     RecorderPillState::HintLabels labels;
-    labels.changeModeKeys = m_deps.shortcuts.description(VLKeyboardShortcutName::changeMode);
-    labels.toggleRecordingKeys = m_deps.shortcuts.description(VLKeyboardShortcutName::toggleRecording);
+    labels.changeModeKeys = m_deps.shortcuts.pressableDescription(VLKeyboardShortcutName::changeMode);
+    labels.toggleRecordingKeys = m_deps.shortcuts.pressableDescription(VLKeyboardShortcutName::toggleRecording);
     const Mode active = m_deps.modes.activeMode();
     labels.activeModeName = Mode::displayName(active.name, active.type);
     labels.activeModeIcon = active.resolvedIconName();

@@ -53,6 +53,7 @@ RecordingWindowContent::RecordingWindowContent(ApplicationState& state, Shortcut
     connect(&state, &ApplicationState::pendingSilentMicWarningChanged, this,
             [this] { m_model.setWarningPending(m_state.pendingSilentMicWarning().has_value()); });
     connect(&shortcuts, &ShortcutManager::shortcutsChanged, this, &RecordingWindowContent::publishKeyLabels);
+    connect(&shortcuts, &ShortcutManager::pressableKeysChanged, this, &RecordingWindowContent::publishKeyLabels);
     connect(&shortcuts, &ShortcutManager::doubleTapArmedChanged, this, &RecordingWindowContent::publishCancelArmed);
     connect(&modes, &ModeManager::modesChanged, this, &RecordingWindowContent::publishActiveMode);
     connect(&waveForm, &WaveFormHolder::waveFormChanged, this, [this] { m_model.setLevels(m_waveForm.waveForm()); });
@@ -215,9 +216,11 @@ void RecordingWindowContent::publishDisplayRequest()
 
 void RecordingWindowContent::publishKeyLabels()
 {
-    m_model.setKeyLabels(m_shortcuts.displayString(VLKeyboardShortcutName::toggleRecording),
-                         m_shortcuts.displayString(VLKeyboardShortcutName::actionSubmit));
-    m_model.setCancelKeyLabels(m_shortcuts.displayString(VLKeyboardShortcutName::cancelRecording));
+    // Only keys that work wherever the user is: a hint of a shortcut the
+    // desktop does not deliver would send them pressing keys in vain.
+    m_model.setKeyLabels(m_shortcuts.pressableKeys(VLKeyboardShortcutName::toggleRecording),
+                         m_shortcuts.pressableKeys(VLKeyboardShortcutName::actionSubmit));
+    m_model.setCancelKeyLabels(m_shortcuts.pressableKeys(VLKeyboardShortcutName::cancelRecording));
 }
 
 void RecordingWindowContent::publishCancelArmed()

@@ -191,10 +191,10 @@ void ServiceCompletionEnvironment::closeRecordingWindow()
         m_dependencies.closeRecordingWindow();
 }
 
-void ServiceCompletionEnvironment::tellTextLeftOnClipboard()
+void ServiceCompletionEnvironment::tellTextLeftOnClipboard(PasteShortfall why)
 {
     if (m_dependencies.tellTextLeftOnClipboard)
-        m_dependencies.tellTextLeftOnClipboard();
+        m_dependencies.tellTextLeftOnClipboard(why);
 }
 
 void ServiceCompletionEnvironment::showSettingsWindow()

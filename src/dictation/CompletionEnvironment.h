@@ -2,6 +2,7 @@
 
 #include "audio/RecordingState.h"
 #include "catalog/Model.h"
+#include "dictation/PasteOutcome.h"
 #include "modes/Mode.h"
 #include "processing/LanguageModelProcessor.h"
 #include "processing/PromptContext.h"
@@ -137,8 +138,9 @@ public:
     virtual bool recordingViewEnabled() = 0;
     virtual void closeRecordingWindow() = 0;
     /// The text could not be seen landing and waits on the clipboard: the
-    /// recording window says so ("Copied — press Ctrl+V").
-    virtual void tellTextLeftOnClipboard() = 0;
+    /// recording window says so ("Copied — press Ctrl+V"); `why` tells the
+    /// user what stopped the paste where they can do something about it.
+    virtual void tellTextLeftOnClipboard(PasteShortfall why) = 0;
     virtual void showSettingsWindow() = 0;
     virtual void playStopSound() = 0;
     virtual void playNoResultSound() = 0;

@@ -5,6 +5,7 @@
 #include "input/PasteConfirmation.h"
 #include "input/TextTyper.h"
 #include "platform/KeyStateReader.h"
+#include "platform/KeyboardFocusPresence.h"
 
 namespace velm {
 
@@ -22,8 +23,10 @@ QSet<int> everyKey()
 } // namespace
 
 InputPasteKeys::InputPasteKeys(CommandKeystrokes& keystrokes, KeyboardLayoutCache& layout, TextTyper& typer,
-                               PasteConfirmation& confirmation, KeyStateReader* keyState)
-    : m_keystrokes(keystrokes), m_layout(layout), m_typer(typer), m_confirmation(confirmation), m_keyState(keyState)
+                               PasteConfirmation& confirmation, KeyStateReader* keyState,
+                               const KeyboardFocusPresence* focus)
+    : m_keystrokes(keystrokes), m_layout(layout), m_typer(typer), m_confirmation(confirmation), m_keyState(keyState),
+      m_focus(focus)
 {
 }
 
@@ -55,6 +58,15 @@ bool InputPasteKeys::userHoldsKeys()
 {
     static const QSet<int> keys = everyKey();
     return m_keyState && !m_keyState->keysDown(keys).isEmpty();
+}
+
+PasteShortfall InputPasteKeys::keysCannotLand()
+{
+    if (!m_keystrokes.reachesOtherWindows())
+        return PasteShortfall::keysUnavailable;
+    if (m_focus && m_focus->anyWindowFocused() == false)
+        return PasteShortfall::noFocusedWindow;
+    return PasteShortfall::none;
 }
 
 int InputPasteKeys::pasteSettleMs() const

@@ -6,6 +6,7 @@ namespace velm {
 
 class CommandKeystrokes;
 class KeyStateReader;
+class KeyboardFocusPresence;
 class KeyboardLayoutCache;
 class PasteConfirmation;
 class TextTyper;
@@ -20,9 +21,11 @@ public:
     static constexpr int kLossyWatchMs = 250;
     static constexpr int kWatchMs = 1500;
 
-    /// `keyState` none: the desktop cannot say which keys are down.
+    /// `keyState` none: the desktop cannot say which keys are down;
+    /// `focus` none: it cannot say whether any window has the focus.
     InputPasteKeys(CommandKeystrokes& keystrokes, KeyboardLayoutCache& layout, TextTyper& typer,
-                   PasteConfirmation& confirmation, KeyStateReader* keyState = nullptr);
+                   PasteConfirmation& confirmation, KeyStateReader* keyState = nullptr,
+                   const KeyboardFocusPresence* focus = nullptr);
     bool postPasteKeystroke() override;
     QCoro::Task<bool> typeText(QString text) override;
     std::optional<FocusedFieldSnapshot> captureFocusedEditableField() override;
@@ -31,6 +34,7 @@ public:
     /// clipboard's contents only after it handled the chord.
     int pasteSettleMs() const override;
     bool userHoldsKeys() override;
+    PasteShortfall keysCannotLand() override;
 
 private:
     CommandKeystrokes& m_keystrokes;
@@ -38,6 +42,7 @@ private:
     TextTyper& m_typer;
     PasteConfirmation& m_confirmation;
     KeyStateReader* m_keyState;
+    const KeyboardFocusPresence* m_focus;
 };
 
 } // namespace velm

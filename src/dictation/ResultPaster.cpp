@@ -73,8 +73,10 @@ QCoro::Task<void> ResultPaster::paste(Job job)
     PasteOutcome outcome;
     if (job.simulateKeypresses) {
         auto released = waitForKeysReleased();
-        if (!co_await released) {
-            outcome = {onClipboard ? PasteDelivery::leftOnClipboard : PasteDelivery::refused, PasteShortfall::keysHeld};
+        const bool keysFree = co_await released;
+        const PasteShortfall blocked = keysFree ? m_keys.keysCannotLand() : PasteShortfall::keysHeld;
+        if (blocked != PasteShortfall::none) {
+            outcome = {onClipboard ? PasteDelivery::leftOnClipboard : PasteDelivery::refused, blocked};
         } else {
             // The restore is armed only once the typing ended: characters the
             // layout lacks go through the clipboard, and a restore in between
@@ -131,6 +133,9 @@ QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys()
     auto released = waitForKeysReleased();
     if (!co_await released)
         co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::keysHeld};
+    // Keys that reach no window would paste wherever the focus goes next.
+    if (const PasteShortfall blocked = m_keys.keysCannotLand(); blocked != PasteShortfall::none)
+        co_return PasteOutcome{PasteDelivery::leftOnClipboard, blocked};
     const std::optional<FocusedFieldSnapshot> snapshot = m_keys.captureFocusedEditableField();
     if (!m_keys.postPasteKeystroke())
         co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::keysUnavailable};
@@ -195,7 +200,8 @@ void ResultPaster::logDelivery(const PasteOutcome& outcome)
         break;
     case PasteShortfall::missing: why = QStringLiteral("paste keys sent twice, the field did not change"); break;
     case PasteShortfall::keysHeld: why = QStringLiteral("keys were still held down, so none were sent"); break;
-    case PasteShortfall::keysUnavailable: why = QStringLiteral("no paste keys could be sent on this desktop"); break;
+    case PasteShortfall::keysUnavailable: why = QStringLiteral("no keys could be sent on this desktop"); break;
+    case PasteShortfall::noFocusedWindow: why = QStringLiteral("no window had the keyboard focus"); break;
     case PasteShortfall::none: break;
     }
     logMessage(QStringLiteral("Dictation left on the clipboard: ") + why);

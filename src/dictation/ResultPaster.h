@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dictation/PasteOutcome.h"
 #include "input/PasteClipboard.h"
 #include "input/PasteConfirmation.h"
 #include "platform/Pasteboard.h"
@@ -43,29 +44,10 @@ public:
     /// dictation, say). Keys sent now would join them, or go to the
     /// shortcut's keyboard grab instead of the focused window.
     virtual bool userHoldsKeys() { return false; }
-};
-
-/// How a dictation's text reached the user.
-enum class PasteDelivery {
-    pasted,          ///< The paste keys went out and the text showed in the field.
-    typed,           ///< Typed as key presses.
-    leftOnClipboard, ///< On the clipboard for the user to paste; the user is told.
-    clipboardOnly,   ///< Automatic paste is off: on the clipboard, as asked.
-    refused,         ///< The clipboard did not take it; the user is told.
-};
-
-/// Why a text was left on the clipboard.
-enum class PasteShortfall {
-    none,
-    unconfirmed,     ///< The field cannot be read back to see the paste.
-    missing,         ///< The field did not change, even after the keys went once more.
-    keysHeld,        ///< The user held keys down for too long to send ours.
-    keysUnavailable, ///< The desktop let no keys be sent.
-};
-
-struct PasteOutcome {
-    PasteDelivery delivery = PasteDelivery::pasted;
-    PasteShortfall shortfall = PasteShortfall::none;
+    /// Why keys sent now would reach no window, as the desktop tells it
+    /// (nothing has the keyboard focus, or no key can be sent at all); none
+    /// when they may land.
+    virtual PasteShortfall keysCannotLand() { return PasteShortfall::none; }
 };
 
 /// The settings a paste reads when it is asked for.

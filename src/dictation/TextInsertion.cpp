@@ -102,7 +102,7 @@ void TextInsertion::handToEngine(const QString& text)
         delivery->reachedTarget = keysReachedTarget(outcome);
         auto waiting = std::move(delivery->waiting);
         if (self && outcome.delivery == PasteDelivery::leftOnClipboard)
-            self->m_feedback.tellTextLeftOnClipboard();
+            self->m_feedback.tellTextLeftOnClipboard(outcome.shortfall);
         // Return after a text that surely did not go out would send the
         // message without it.
         if (!delivery->reachedTarget)

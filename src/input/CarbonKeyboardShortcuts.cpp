@@ -24,6 +24,14 @@ bool CarbonKeyboardShortcuts::isRegistered(const VLKeyboardShortcutName& name) c
     return false;
 }
 
+HotKeyTrigger CarbonKeyboardShortcuts::trigger(const VLKeyboardShortcutName& name) const
+{
+    for (const HotKey& hotKey : m_hotKeysById)
+        if (hotKey.shortcut.name == name)
+            return m_hotKeys.trigger(quint16(hotKey.shortcut.carbonKeyCode), hotKey.shortcut.carbonModifiers);
+    return {false, {}};
+}
+
 void CarbonKeyboardShortcuts::registerShortcut(const VLKeyboardShortcut& shortcut, Callback onKeyDown, Callback onKeyUp)
 {
     m_retrying.remove(shortcut.name.rawValue);
@@ -65,17 +73,20 @@ void CarbonKeyboardShortcuts::tryRegister(const VLKeyboardShortcut& shortcut, Ca
         if (grabRefused && attempt + 1 < kAttempts) {
             const QString name = shortcut.name.rawValue;
             m_retrying.insert(name);
-            QTimer::singleShot(100 << attempt, this, [this, name, shortcut, onKeyDown = std::move(onKeyDown),
-                                                      onKeyUp = std::move(onKeyUp), attempt]() mutable {
-                if (m_retrying.remove(name))
-                    tryRegister(shortcut, std::move(onKeyDown), std::move(onKeyUp), attempt + 1);
-            });
+            QTimer::singleShot(100 << attempt, this,
+                               [this, name, shortcut, onKeyDown = std::move(onKeyDown), onKeyUp = std::move(onKeyUp),
+                                attempt]() mutable {
+                                   if (m_retrying.remove(name))
+                                       tryRegister(shortcut, std::move(onKeyDown), std::move(onKeyUp), attempt + 1);
+                               });
         }
         return;
     }
-    if (attempt > 0)
-        logMessage(QStringLiteral("Registered hotkey %1 on attempt %2").arg(shortcut.name.rawValue).arg(attempt + 1));
     m_hotKeysById.insert(id, HotKey{shortcut, std::move(onKeyDown), std::move(onKeyUp)});
+    if (attempt > 0) {
+        logMessage(QStringLiteral("Registered hotkey %1 on attempt %2").arg(shortcut.name.rawValue).arg(attempt + 1));
+        emit registeredLater(shortcut.name);
+    }
 }
 
 void CarbonKeyboardShortcuts::unregisterShortcut(const VLKeyboardShortcut& shortcut)

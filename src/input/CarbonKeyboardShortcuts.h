@@ -1,16 +1,15 @@
 #pragma once
 
 #include "input/VLKeyboardShortcut.h"
+#include "platform/GlobalHotKeys.h"
 
 #include <QMap>
-#include <QSet>
 #include <QObject>
+#include <QSet>
 
 #include <functional>
 
 namespace velm {
-
-class GlobalHotKeys;
 
 /// The registry of system-wide hot keys: registers stored shortcuts with the
 /// desktop's hot keys and calls their key-down and key-up callbacks with the
@@ -30,6 +29,12 @@ public:
     void unregisterShortcut(const VLKeyboardShortcut& shortcut);
     bool isRegistered(const VLKeyboardShortcutName& name) const;
     int lastId() const { return m_counter; }
+    /// The keys that fire a registered shortcut, as the desktop tells.
+    HotKeyTrigger trigger(const VLKeyboardShortcutName& name) const;
+
+signals:
+    /// A grab refused at first was taken on a later attempt.
+    void registeredLater(const velm::VLKeyboardShortcutName& name);
 
 private:
     struct HotKey {

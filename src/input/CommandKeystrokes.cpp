@@ -25,6 +25,11 @@ bool CommandKeystrokes::postCommandKeystroke(quint16 keyCode)
     return m_output.postKeystroke(keyCode, commandModifiers());
 }
 
+bool CommandKeystrokes::reachesOtherWindows() const
+{
+    return m_output.reachesOtherWindows();
+}
+
 bool CommandKeystrokes::postPaste()
 {
     return postCommandKeystroke(m_layout.pasteKeyCode());

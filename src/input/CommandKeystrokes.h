@@ -23,6 +23,8 @@ public:
 
     /// The Carbon modifiers of the command chord for the active window.
     int commandModifiers();
+    /// False where no key can reach another window on this desktop.
+    bool reachesOtherWindows() const;
 
 private:
     KeyOutput& m_output;

@@ -38,6 +38,8 @@ ShortcutManager::ShortcutManager(Environment environment, QObject* parent)
         };
     if (!m_env.installsSystemHotKeys)
         return;
+    connect(&m_env.hotKeys, &GlobalHotKeys::triggersChanged, this, &ShortcutManager::pressableKeysChanged);
+    connect(m_carbon.get(), &CarbonKeyboardShortcuts::registeredLater, this, &ShortcutManager::pressableKeysChanged);
     if (m_env.sleepWatcher)
         connect(m_env.sleepWatcher, &SleepWatcher::resumed, this, &ShortcutManager::handleWake);
     loadShortcuts();
@@ -216,6 +218,45 @@ QStringList ShortcutManager::displayString(const Name& name) const
 {
     const int index = indexOf(name);
     return index >= 0 ? m_shortcuts.at(index).displayString(m_env.keyboard) : QStringList();
+}
+
+QStringList ShortcutManager::pressableKeys(const Name& name) const
+{
+    const int index = indexOf(name);
+    if (index < 0)
+        return {};
+    const VLKeyboardShortcut& shortcut = m_shortcuts.at(index);
+    if (m_carbon->isRegistered(name)) {
+        const HotKeyTrigger trigger = m_carbon->trigger(name);
+        if (!trigger.bound)
+            return {};
+        if (trigger.description.isEmpty())
+            return shortcut.displayString(m_env.keyboard);
+        // The desktop's words, one cap per key where it joins them with "+".
+        QStringList caps;
+        for (const QString& part : trigger.description.split(KeyLabels::separator, Qt::SkipEmptyParts))
+            if (!part.trimmed().isEmpty())
+                caps << part.trimmed();
+        return caps;
+    }
+    // An armed key whose grab the desktop refused fires nothing.
+    if (wantsHotKey(shortcut) && shortcut.carbonKeyCode >= 0)
+        return {};
+    // Mouse buttons, Fn combinations and keys armed later come through the
+    // raw key monitor or a grab of the same reach.
+    return m_env.installsSystemHotKeys && m_env.rawKeysReachEveryWindow ? shortcut.displayString(m_env.keyboard)
+                                                                        : QStringList();
+}
+
+QString ShortcutManager::pressableDescription(const Name& name) const
+{
+    const int index = indexOf(name);
+    if (index >= 0 && m_carbon->isRegistered(name)) {
+        const HotKeyTrigger trigger = m_carbon->trigger(name);
+        if (trigger.bound && !trigger.description.isEmpty())
+            return trigger.description;
+    }
+    return pressableKeys(name).join(KeyLabels::separator);
 }
 
 QStringList ShortcutManager::displayStringOf(const VLKeyboardShortcut& shortcut) const

@@ -48,6 +48,9 @@ public:
         bool installsSystemHotKeys = true;
         /// Resume from sleep re-arms the Fn tap; may be null.
         SleepWatcher* sleepWatcher = nullptr;
+        /// The raw key monitor sees keys whichever window has the focus;
+        /// false where it sees only some windows' (X11 on XWayland).
+        bool rawKeysReachEveryWindow = true;
     };
 
     explicit ShortcutManager(Environment environment, QObject* parent = nullptr);
@@ -79,6 +82,14 @@ public:
     /// The shortcut as one line of text, its keys joined by "+": "Ctrl+Alt+Space".
     QString description(const Name& name) const { return m_descriptions.value(name); }
     QStringList displayString(const Name& name) const;
+    /// The key caps the user can press for the shortcut now, for hints: the
+    /// desktop's own keys where it chose them (the shortcuts portal), none
+    /// where no key fires it whatever window has the focus (a refused grab,
+    /// grabs that reach only XWayland windows, a desktop binding of the
+    /// record link, keys the desktop has not bound yet).
+    QStringList pressableKeys(const Name& name) const;
+    /// The same as one line of text ("Ctrl+Alt+Space"); empty for none.
+    QString pressableDescription(const Name& name) const;
     /// The key caps of any shortcut, stored or not.
     QStringList displayStringOf(const VLKeyboardShortcut& shortcut) const;
     bool isPushToTalkActive() const;
@@ -124,6 +135,8 @@ public:
 
 signals:
     void shortcutsChanged();
+    /// What pressableKeys() answers may have changed.
+    void pressableKeysChanged();
     void recordingChanged();
     void doubleTapArmedChanged();
     void shiftIsDownChanged();

@@ -15,6 +15,8 @@ public:
     virtual bool postKeystroke(quint16 virtualKeyCode, int carbonModifiers) = 0;
     /// The same for a key of the current layout found by typingKey().
     virtual bool postTypingKey(const TypingKey& key) = 0;
+    /// False where the desktop offers no route to other windows at all.
+    virtual bool reachesOtherWindows() const { return true; }
 };
 
 } // namespace velm

@@ -33,6 +33,36 @@ TEST(LaunchPreferencesTest, OnboardingDecision)
     }
 }
 
+// The README's way to a speech engine: start once, quit on the welcome step,
+// describe the engine in files; the onboarding then has nothing left to do.
+TEST(LaunchPreferencesTest, AnEngineSetUpByHandAfterTheFirstLaunchEndsTheOnboarding)
+{
+    struct Case {
+        const char* name;
+        QVariantMap stored;
+        bool engineSetUp;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"set up by hand after quitting on the welcome step",
+         {{"hasLaunchedBefore", true}, {"onboardingShownBefore", true}, {"onboardingProgress", 0}},
+         true,
+         false},
+        {"set up by hand after leaving mid-way", {{"hasLaunchedBefore", true}, {"onboardingProgress", 3}}, true, false},
+        {"no engine yet", {{"hasLaunchedBefore", true}, {"onboardingShownBefore", true}}, false, true},
+        // A first launch shows it whatever files came with the data folder.
+        {"first launch with an engine", {}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserDefaults defaults(std::make_unique<InMemoryDefaultsBackend>());
+        for (auto it = c.stored.begin(); it != c.stored.end(); ++it)
+            defaults.setValue(it.key(), it.value());
+        EXPECT_EQ(LaunchPreferences::onboardingNeeded(defaults, c.engineSetUp), c.shown);
+        EXPECT_EQ(defaults.boolValue("completedOnboarding"), !c.shown) << "stored, so that it holds without the engine";
+    }
+}
+
 TEST(LaunchPreferencesTest, QuittingOnTheWelcomeStepOfTheFirstLaunchKeepsTheOnboarding)
 {
     UserDefaults defaults(std::make_unique<InMemoryDefaultsBackend>());

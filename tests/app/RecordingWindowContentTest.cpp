@@ -93,7 +93,10 @@ struct RecordingWindowContentTest : ::testing::Test {
     void post(QLatin1StringView name, const QVariant& object = {}) { bus.post(QString(name), object); }
     void waitForHandOver() { QTest::qWait(int(ModeSwitchNavigation::kHandOverSeconds * 1000) + 150); }
     /// The switcher's closing posts come a turn or two after the hand-over; a loaded machine needs longer.
-    void waitForPosts(int count) { test::waitUntil([&] { return posted.size() >= count; }, 3000); }
+    void waitForPosts(int count)
+    {
+        test::waitUntil([&] { return posted.size() >= count; }, 3000);
+    }
 };
 
 } // namespace
@@ -216,4 +219,25 @@ TEST_F(RecordingWindowContentTest, AModeTypingIntoTheFocusedApplicationShowsThat
     post(notifications::modeActiveUpdate);
     EXPECT_TRUE(content->model().activeAppIcon().isNull());
     EXPECT_EQ(view->bottomBar().decision().modeGlyph, BottomBarModeGlyph::modeSymbol);
+}
+
+// The key caps beside "Stop" and "Start recording" name the keys the desktop
+// delivers: none while it has bound nothing (no shortcut exists there), then
+// the keys it chose.
+TEST_F(RecordingWindowContentTest, KeyCapsNameOnlyTheKeysTheDesktopDelivers)
+{
+    ScriptedGlobalHotKeys desktopKeys;
+    const VLKeyboardShortcut toggle = VLKeyboardShortcut::defaults().value(VLKeyboardShortcutName::toggleRecording);
+    const quint16 key = quint16(toggle.carbonKeyCode);
+    desktopKeys.triggers.insert({key, toggle.carbonModifiers}, HotKeyTrigger{false, {}});
+    ShortcutManager grabbing{ShortcutManager::Environment{defaults, keyboard, desktopKeys, monitor,
+                                                          [] { return std::make_unique<UnavailableFnComboTap>(); },
+                                                          [] { return 100.0; }, true}};
+    RecordingWindowContent bound(state, grabbing, modes, waveForm, bus);
+    ASSERT_TRUE(desktopKeys.grabbed.contains({key, toggle.carbonModifiers}));
+    EXPECT_TRUE(bound.model().startKeyLabels().isEmpty()) << bound.model().startKeyLabels().join(',').toStdString();
+
+    desktopKeys.setTrigger(key, toggle.carbonModifiers, HotKeyTrigger{true, QStringLiteral("Ctrl+Alt+Space")});
+    EXPECT_EQ(bound.model().startKeyLabels(),
+              (QStringList{QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("Space")}));
 }

@@ -127,6 +127,7 @@ public:
     bool viewEnabled = true;
     int windowCloses = 0;
     int clipboardNotices = 0;
+    PasteShortfall lastClipboardShortfall = PasteShortfall::none;
     int settingsShown = 0;
     QStringList sounds;
     QStringList vocabularySessions;
@@ -215,7 +216,11 @@ public:
     }
     bool recordingViewEnabled() override { return viewEnabled; }
     void closeRecordingWindow() override { ++windowCloses; }
-    void tellTextLeftOnClipboard() override { ++clipboardNotices; }
+    void tellTextLeftOnClipboard(PasteShortfall why) override
+    {
+        ++clipboardNotices;
+        lastClipboardShortfall = why;
+    }
     void showSettingsWindow() override { ++settingsShown; }
     void playStopSound() override { sounds << QStringLiteral("stop"); }
     void playNoResultSound() override { sounds << QStringLiteral("noResult"); }

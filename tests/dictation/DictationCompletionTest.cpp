@@ -406,6 +406,7 @@ TEST(DictationCompletion, ATextLeftOnTheClipboardIsToldAndReturnOnlyFollowsKeysT
         {"keys sent twice, field unchanged", {PasteDelivery::leftOnClipboard, PasteShortfall::missing}, 1, 0},
         {"keys held down", {PasteDelivery::leftOnClipboard, PasteShortfall::keysHeld}, 1, 0},
         {"no keys on this desktop", {PasteDelivery::leftOnClipboard, PasteShortfall::keysUnavailable}, 1, 0},
+        {"no window focused", {PasteDelivery::leftOnClipboard, PasteShortfall::noFocusedWindow}, 1, 0},
         {"clipboard refused", {PasteDelivery::refused, PasteShortfall::none}, 0, 0},
     };
     for (const Case& c : cases) {
@@ -421,6 +422,9 @@ TEST(DictationCompletion, ATextLeftOnTheClipboardIsToldAndReturnOnlyFollowsKeysT
         ASSERT_EQ(rig.environment.pastes.size(), 1u);
         rig.environment.pastes[0].delivered();
         EXPECT_EQ(rig.environment.clipboardNotices, c.notices);
+        if (c.notices) {
+            EXPECT_EQ(rig.environment.lastClipboardShortfall, c.outcome.shortfall) << "the notice lost its reason";
+        }
         if (c.returns)
             EXPECT_TRUE(test::waitUntil([&] { return rig.environment.returnKeys == 1; }, 3000));
         else

@@ -119,6 +119,7 @@ public:
         }
         return keysHeldForever;
     }
+    PasteShortfall keysCannotLand() override { return cannotLand; }
     FakeClipboard* clipboard = nullptr;
     int settleMs = 0;
     /// The focused field can be read back (and shows the paste unless told otherwise).
@@ -131,6 +132,8 @@ public:
     bool keysHeldForever = false;
     /// False where the desktop lets no keys reach other windows.
     bool keysReachTarget = true;
+    /// What the desktop says would stop keys from landing anywhere.
+    PasteShortfall cannotLand = PasteShortfall::none;
     /// A character the typer has to paste; none types everything as keys.
     QString slowCharacter;
     std::vector<QString> pasted;
@@ -400,6 +403,20 @@ TEST_F(ResultPasterTest, EveryStateOfThePasterEndsInKeysSentOrTheUserTold)
          PasteShortfall::keysUnavailable, dictated},
         {"the clipboard refused", [this] { m_clipboard.refusesWrites = true; }, 0, PasteDelivery::refused,
          PasteShortfall::none, mine},
+        {"no window has the keyboard focus", [this] { m_keys.cannotLand = PasteShortfall::noFocusedWindow; }, 0,
+         PasteDelivery::leftOnClipboard, PasteShortfall::noFocusedWindow, dictated},
+        {"typing with no window focused",
+         [this] {
+             m_settings.simulateKeypressesEnabled = true;
+             m_keys.cannotLand = PasteShortfall::noFocusedWindow;
+         },
+         0, PasteDelivery::leftOnClipboard, PasteShortfall::noFocusedWindow, dictated},
+        {"typing where no key can be sent",
+         [this] {
+             m_settings.simulateKeypressesEnabled = true;
+             m_keys.cannotLand = PasteShortfall::keysUnavailable;
+         },
+         0, PasteDelivery::leftOnClipboard, PasteShortfall::keysUnavailable, dictated},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -423,6 +440,9 @@ TEST_F(ResultPasterTest, EveryStateOfThePasterEndsInKeysSentOrTheUserTold)
         EXPECT_EQ(outcomes[0].delivery, c.delivery);
         EXPECT_EQ(outcomes[0].shortfall, c.shortfall);
         EXPECT_EQ(m_clipboard.text(), c.clipboardAfter);
+        if (c.shortfall == PasteShortfall::noFocusedWindow || c.shortfall == PasteShortfall::keysUnavailable) {
+            EXPECT_TRUE(m_keys.typed.empty()) << "keys typed into nowhere";
+        }
         const bool told =
             outcomes[0].delivery == PasteDelivery::leftOnClipboard || outcomes[0].delivery == PasteDelivery::refused;
         EXPECT_TRUE(told || (!m_keys.pasted.empty() && m_keys.pasted.back() == dictated))

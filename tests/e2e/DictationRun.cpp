@@ -105,8 +105,9 @@ QString DictationRun::start(DictationDesktop::Session session)
     if (!app->start(20000, appEnvironment))
         return QStringLiteral("velmorandine did not start:\n") + app->log();
     if (wayland) {
-        // Without a tray the application opens its main window, which the
-        // compositor focuses; the user clicks back into their field.
+        // A window the application opens at launch (the onboarding, or the
+        // main window standing in for a tray) would take the focus: the user
+        // clicks back into their field.
         if (!waitUntil([&] { return app->log().contains(QStringLiteral("Launch finished")); }, 20000))
             return QStringLiteral("the application never finished its launch\n") + app->log();
         // The main window may map a moment after the launch ends.

@@ -3,9 +3,11 @@
 // key binding would, the text pasted into the focused Wayland field through
 // the data-control clipboard and the virtual keyboard, the user's clipboard
 // given back; in typing mode too, where without an X server no key of the
-// layout is known and the text goes through the clipboard.
+// layout is known and the text goes through the clipboard; and on an empty
+// workspace, where nothing could take the text, it stays on the clipboard.
 #include "DictationRun.h"
 #include "ModeFixture.h"
+#include "NotificationServer.h"
 #include "support/EventLoop.h"
 #include "support/SkipOrFail.h"
 
@@ -92,6 +94,14 @@ std::string windowsOf(const DictationRun& run)
 
 const QString kFieldTitle = QStringLiteral("Dictation target");
 
+/// Whether the main window or the onboarding ever came up. Asked after a
+/// dictation landed, by when a window asked for at launch has mapped.
+bool launchWindowShown(const DictationRun& run)
+{
+    return windowTitled(run, QStringLiteral("Settings")).has_value() ||
+           windowTitled(run, QStringLiteral("Velmorandine")).has_value();
+}
+
 /// Five dictations in a row by the record link into the focused Wayland
 /// field: each text lands once, the field keeps the focus and its size while
 /// our windows come and go, and the user's clipboard comes back each time.
@@ -100,10 +110,6 @@ void dictateFiveTimes(DictationDesktop::Session session)
     DictationRun run;
     const QString error = run.start(session);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << run.diagnosis();
-    // Without a tray our main window opens at launch and takes a tile; the
-    // field's size is the one it has beside it.
-    EXPECT_TRUE(waitUntil([&] { return windowTitled(run, QStringLiteral("Settings")).has_value(); }, 15000))
-        << "the main window never showed" << windowsOf(run);
     const std::optional<SwayWindow> field = focusedWindow(run);
     ASSERT_TRUE(field && field->title == kFieldTitle) << "the field does not have the focus";
     const QString sentence = QString::fromLatin1(DictationRun::kSentence);
@@ -144,6 +150,7 @@ void dictateFiveTimes(DictationDesktop::Session session)
             << "\" instead of what the user had copied";
     }
     EXPECT_EQ(run.endpoint->answered(), 5) << run.diagnosis();
+    EXPECT_FALSE(launchWindowShown(run)) << "a set-up user's launch opened a window: " << windowsOf(run);
     // Nothing pasted twice, nothing else: five sentences and their spacing.
     EXPECT_EQ(run.field->text().count(sentence), 5) << run.diagnosis();
     EXPECT_LE(run.field->text().trimmed().size(), 5 * (sentence.size() + 1)) << run.diagnosis();
@@ -152,8 +159,9 @@ void dictateFiveTimes(DictationDesktop::Session session)
 }
 
 /// One dictation by the record link into the focused Wayland field; the
-/// sentence lands and the user's clipboard comes back.
-void dictateByTheRecordLink(DictationRun& run)
+/// sentence lands and the user's clipboard comes back. `whileRunning` checks
+/// more before the application is ended.
+void dictateByTheRecordLink(DictationRun& run, const std::function<void()>& whileRunning = {})
 {
     const QString error = run.start(DictationDesktop::Session::wayland);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << run.diagnosis();
@@ -180,6 +188,8 @@ void dictateByTheRecordLink(DictationRun& run)
         << "the clipboard holds \"" << clipboard.value_or(QStringLiteral("<no answer>")).toStdString()
         << "\" instead of what the user had copied" << run.diagnosis();
 
+    if (whileRunning)
+        whileRunning();
     ASSERT_TRUE(run.app->isRunning()) << "the application ended\n" << run.diagnosis();
     EXPECT_EQ(run.app->stop(), 0) << "the application did not end cleanly on SIGTERM\n" << run.diagnosis();
 }
@@ -208,6 +218,37 @@ TEST(WaylandDictationTest, WithXWaylandFiveDictationsLandInTheWaylandField)
     dictateFiveTimes(DictationDesktop::Session::waylandWithXWayland);
 }
 
+// The README's way to a speech engine of one's own: the first start is left on
+// the onboarding's welcome step, the engine is described in files, and the
+// program started again. Set up now, it opens neither the onboarding nor, for
+// want of a tray, its main window: nothing takes the field's focus or tile.
+TEST(WaylandDictationTest, AUserWhoSetTheEngineUpByHandGetsNoWindowAtLaunch)
+{
+    if (!waylandToolsInstalled())
+        SKIP_OR_FAIL_UNDER_CI("sway or wl-clipboard is not installed (scripts/install-deps)");
+    DictationRun run;
+    run.writeMode = [](const DictationDesktop& desktop, quint16 port) {
+        QString error = writeLoopbackSpeechMode(desktop, port);
+        if (!error.isEmpty())
+            return error;
+        QSettings defaults(QDir(desktop.configHome()).filePath(QStringLiteral("velmorandine/velmorandine.ini")),
+                           QSettings::IniFormat);
+        defaults.remove(QStringLiteral("completedOnboarding"));
+        defaults.setValue(QStringLiteral("onboardingShownBefore"), true);
+        defaults.setValue(QStringLiteral("onboardingProgress"), 0);
+        defaults.sync();
+        return defaults.status() == QSettings::NoError ? QString() : QStringLiteral("could not write the defaults");
+    };
+    dictateByTheRecordLink(run, [&] {
+        EXPECT_FALSE(launchWindowShown(run)) << "a window opened at launch: " << windowsOf(run) << run.diagnosis();
+    });
+    EXPECT_FALSE(run.app->log().contains(QStringLiteral("Showing the onboarding"))) << run.diagnosis();
+    EXPECT_TRUE(run.app->log().contains(QStringLiteral("the main window stays closed"))) << run.diagnosis();
+    const QSettings defaults(QDir(run.desktop.configHome()).filePath(QStringLiteral("velmorandine/velmorandine.ini")),
+                             QSettings::IniFormat);
+    EXPECT_TRUE(defaults.value(QStringLiteral("completedOnboarding")).toBool()) << "the next start would ask again";
+}
+
 TEST(WaylandDictationTest, TypingModeWithoutAnXServerTypesThroughTheClipboard)
 {
     if (!waylandToolsInstalled())
@@ -224,6 +265,73 @@ TEST(WaylandDictationTest, TypingModeWithoutAnXServerTypesThroughTheClipboard)
         return defaults.status() == QSettings::NoError ? QString() : QStringLiteral("could not write the defaults");
     };
     dictateByTheRecordLink(run);
+}
+
+/// Writes the loopback mode with the user's clipboard due back at once
+/// after a paste, so that a restore would show before anything else.
+QString writeModeRestoringAtOnce(const DictationDesktop& desktop, quint16 port)
+{
+    QString error = writeLoopbackSpeechMode(desktop, port);
+    if (!error.isEmpty())
+        return error;
+    QSettings defaults(QDir(desktop.configHome()).filePath(QStringLiteral("velmorandine/velmorandine.ini")),
+                       QSettings::IniFormat);
+    defaults.setValue(QStringLiteral("restoreClipboardTimeDelay"), 0.0);
+    defaults.sync();
+    return defaults.status() == QSettings::NoError ? QString() : QStringLiteral("could not write the defaults");
+}
+
+TEST(WaylandDictationTest, OnAnEmptyWorkspaceTheTextStaysOnTheClipboardAndTheUserIsTold)
+{
+    if (!waylandToolsInstalled())
+        SKIP_OR_FAIL_UNDER_CI("sway or wl-clipboard is not installed (scripts/install-deps)");
+    DictationRun run;
+    std::unique_ptr<NotificationServer> notifications;
+    run.writeMode = [&notifications](const DictationDesktop& desktop, quint16 port) {
+        notifications = std::make_unique<NotificationServer>(desktop);
+        if (!notifications->start())
+            return QStringLiteral("the notification server did not start");
+        return writeModeRestoringAtOnce(desktop, port);
+    };
+    const QString error = run.start(DictationDesktop::Session::wayland);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << run.diagnosis();
+
+    // The user goes to an empty workspace: no window has the keyboard focus.
+    ASSERT_TRUE(run.desktop.compositorCommand(QStringLiteral("workspace 2")));
+    ASSERT_TRUE(waitUntil([&] { return !focusedWindow(run).has_value(); }, 10000))
+        << "a window kept the focus: " << windowsOf(run);
+
+    ASSERT_TRUE(run.openRecordLink()) << "xdg-open failed\n" << run.diagnosis();
+    ASSERT_TRUE(run.waitForCapture(true)) << "the link did not start a recording\n" << run.diagnosis();
+    ASSERT_TRUE(run.speak());
+    ASSERT_TRUE(run.openRecordLink());
+    EXPECT_TRUE(run.waitForCapture(false)) << "the second link did not stop the recording";
+
+    const auto toldNotPasted = [&] {
+        for (const NotificationServer::Notice& notice : notifications->notices())
+            if (notice.title == QStringLiteral("Your text was not pasted"))
+                return std::optional<NotificationServer::Notice>(notice);
+        return std::optional<NotificationServer::Notice>();
+    };
+    ASSERT_TRUE(waitUntil([&] { return toldNotPasted().has_value(); }, 30000))
+        << "no notification said the text was not pasted: " << windowsOf(run) << "\n"
+        << run.diagnosis();
+    EXPECT_TRUE(toldNotPasted()->body.contains(QStringLiteral("Ctrl+V"))) << toldNotPasted()->body.toStdString();
+    EXPECT_EQ(run.endpoint->answered(), 1) << run.diagnosis();
+
+    // The text waits on the clipboard, not the user's older copy, and no key
+    // went anywhere: the field on the other workspace is untouched.
+    const QString sentence = QString::fromLatin1(DictationRun::kSentence);
+    std::optional<QString> clipboard = run.readClipboard();
+    EXPECT_EQ(clipboard.value_or(QString()).trimmed(), sentence) << run.diagnosis();
+    EXPECT_TRUE(run.field->text().trimmed().isEmpty()) << run.diagnosis();
+    // What the user sees next: they click the field and paste.
+    ASSERT_TRUE(run.desktop.compositorCommand(QStringLiteral("[title=\"Dictation target\"] focus")));
+    clipboard = run.readClipboard();
+    EXPECT_EQ(clipboard.value_or(QString()).trimmed(), sentence) << "the clipboard was put back meanwhile";
+
+    ASSERT_TRUE(run.app->isRunning()) << "the application ended\n" << run.diagnosis();
+    EXPECT_EQ(run.app->stop(), 0) << "the application did not end cleanly on SIGTERM\n" << run.diagnosis();
 }
 
 } // namespace

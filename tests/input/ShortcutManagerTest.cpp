@@ -21,7 +21,7 @@ namespace {
 class ShortcutManagerFixture : public ::testing::Test {
 protected:
     ShortcutManagerFixture() { layout.keyTexts = {{40, QStringLiteral("k")}, {49, QStringLiteral(" ")}}; }
-    std::unique_ptr<ShortcutManager> makeManager(bool installs = true)
+    std::unique_ptr<ShortcutManager> makeManager(bool installs = true, bool rawKeysReachEveryWindow = true)
     {
         ShortcutManager::Environment environment{defaults,
                                                  keyboard,
@@ -30,6 +30,7 @@ protected:
                                                  [] { return std::make_unique<UnavailableFnComboTap>(); },
                                                  [this] { return now; },
                                                  installs};
+        environment.rawKeysReachEveryWindow = rawKeysReachEveryWindow;
         auto manager = std::make_unique<ShortcutManager>(environment);
         for (const Name& name : Name::loadOrder()) {
             manager->setKeyDownCallback([this](const Name& called) { calls.append(called.rawValue + "+down"); },
@@ -146,6 +147,93 @@ TEST_F(ShortcutManagerFixture, GrabTakenByAnotherProgramIsReported)
     auto manager = makeManager();
     EXPECT_EQ(log.linesContaining(QStringLiteral("Error registering hotkey toggleRecording")).size(), 1);
     EXPECT_FALSE(hotKeys.grabbed.contains({49, 6144}));
+}
+
+// The pill's and the recording window's hints name only keys that fire the
+// shortcut wherever the focus is, and the keys the desktop chose where it did.
+TEST_F(ShortcutManagerFixture, HintsNameOnlyTheKeysTheDesktopDelivers)
+{
+    const QStringList stored = VLKeyboardShortcut::defaults().value(Name::toggleRecording).displayString(keyboard);
+    ASSERT_FALSE(stored.isEmpty());
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        bool rawKeysReachEveryWindow;
+        QStringList toggleKeys;
+        QString toggleLine;
+        bool cancelShown; ///< Armed only while recording, grabbed then.
+    };
+    const Case cases[] = {
+        {"grabbed as stored", [] {}, true, stored, stored.join(QLatin1Char('+')), true},
+        {"taken by another program",
+         [this] {
+             hotKeys.takenElsewhere.insert({49, 6144});
+         },
+         true,
+         {},
+         {},
+         true},
+        {"the desktop chose its own keys",
+         [this] {
+             hotKeys.triggers.insert({49, 6144}, HotKeyTrigger{true, QStringLiteral("Super + Shift+R")});
+         },
+         true,
+         {QStringLiteral("Super"), QStringLiteral("Shift"), QStringLiteral("R")},
+         QStringLiteral("Super + Shift+R"),
+         true},
+        {"not bound by the desktop yet",
+         [this] {
+             hotKeys.triggers.insert({49, 6144}, HotKeyTrigger{false, {}});
+         },
+         true,
+         {},
+         {},
+         true},
+        {"grabs that fire only in some windows",
+         [this] {
+             hotKeys.triggers.insert({49, 6144}, HotKeyTrigger{false, {}});
+         },
+         false,
+         {},
+         {},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hotKeys.takenElsewhere.clear();
+        hotKeys.triggers.clear();
+        c.arrange();
+        auto manager = makeManager(true, c.rawKeysReachEveryWindow);
+        EXPECT_EQ(manager->pressableKeys(Name::toggleRecording), c.toggleKeys);
+        EXPECT_EQ(manager->pressableDescription(Name::toggleRecording), c.toggleLine);
+        EXPECT_EQ(manager->displayString(Name::toggleRecording), stored) << "the settings still show the stored keys";
+        EXPECT_EQ(manager->pressableKeys(Name::cancelRecording).isEmpty(), !c.cancelShown);
+    }
+
+    // No hotkeys at all (a desktop binding of the record link stands in): no hint.
+    EXPECT_TRUE(makeManager(false)->pressableKeys(Name::toggleRecording).isEmpty());
+}
+
+TEST_F(ShortcutManagerFixture, HintsFollowTheKeysTheDesktopBindsLater)
+{
+    hotKeys.triggers.insert({49, 6144}, HotKeyTrigger{false, {}});
+    auto manager = makeManager();
+    int changes = 0;
+    QObject::connect(manager.get(), &ShortcutManager::pressableKeysChanged, [&changes] { ++changes; });
+    EXPECT_TRUE(manager->pressableKeys(Name::toggleRecording).isEmpty());
+    hotKeys.setTrigger(49, 6144, HotKeyTrigger{true, QStringLiteral("Ctrl+Alt+Space")});
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(manager->pressableKeys(Name::toggleRecording),
+              (QStringList{QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("Space")}));
+    // A grab refused at first and taken on a later try shows from then on.
+    hotKeys.takenElsewhere.insert({40, 6144});
+    VLKeyboardShortcut mode = VLKeyboardShortcut::make(Name::modeShortcut(QStringLiteral("notes")), 40, 6144);
+    mode.isActive = true;
+    manager->applyShortcut(mode);
+    EXPECT_TRUE(manager->pressableKeys(mode.name).isEmpty());
+    hotKeys.takenElsewhere.clear();
+    EXPECT_TRUE(test::waitUntil([&] { return !manager->pressableKeys(mode.name).isEmpty(); }));
+    EXPECT_GE(changes, 2);
 }
 
 TEST_F(ShortcutManagerFixture, SharedToggleAndPushToTalkReachPushToTalk)

@@ -7,12 +7,36 @@
 #include "support/SkipOrFail.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include <optional>
+
+/// One entry of the shortcuts portal's a(sa{sv}), as the desktop sends it.
+struct BoundShortcut {
+    QString id;
+    QVariantMap properties;
+};
+Q_DECLARE_METATYPE(BoundShortcut)
+
+QDBusArgument& operator<<(QDBusArgument& argument, const BoundShortcut& shortcut)
+{
+    argument.beginStructure();
+    argument << shortcut.id << shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, BoundShortcut& shortcut)
+{
+    argument.beginStructure();
+    argument >> shortcut.id >> shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
 
 using namespace velm;
 using velm::test::DBusMockBus;
@@ -234,6 +258,55 @@ TEST_F(PortalRoutesTest, GlobalShortcutsBindTogetherAndMapToPressAndRelease)
     send(QStringLiteral("Activated"), session, vId);
     ASSERT_TRUE(velm::test::waitUntil([&] { return pressed.size() == 3; }));
     EXPECT_EQ(pressed[2][0].value<quint16>(), kVirtualKeyV);
+}
+
+TEST_F(PortalRoutesTest, GlobalShortcutsTellTheKeysTheDesktopBound)
+{
+    qDBusRegisterMetaType<BoundShortcut>();
+    qDBusRegisterMetaType<QList<BoundShortcut>>();
+    const QDBusConnection client = startPortal({kGlobalShortcuts});
+    const QString spaceId = PortalGlobalHotKeys::shortcutId(kVirtualKeySpace, kControl | kOption);
+    const QString vId = PortalGlobalHotKeys::shortcutId(kVirtualKeyV, kControl);
+    const QVariantMap label{{QStringLiteral("description"), QStringLiteral("Velmorandine")}};
+    QVariantMap bound = label;
+    bound.insert(QStringLiteral("trigger_description"), QStringLiteral("Ctrl+Alt+Space"));
+    // The desktop binds the first and leaves the second without keys.
+    m_portal->setAnswer(
+        QStringLiteral("BindShortcuts"),
+        {0,
+         {{QStringLiteral("shortcuts"), QVariant::fromValue(QList<BoundShortcut>{{spaceId, bound}, {vId, label}})}}});
+    PortalGlobalHotKeys hotKeys(client);
+    QSignalSpy changed(&hotKeys, &GlobalHotKeys::triggersChanged);
+    hotKeys.start();
+    ASSERT_TRUE(hotKeys.grab(kVirtualKeySpace, kControl | kOption));
+    ASSERT_TRUE(hotKeys.grab(kVirtualKeyV, kControl));
+    EXPECT_FALSE(hotKeys.trigger(kVirtualKeySpace, kControl | kOption).bound) << "before the desktop answered";
+
+    ASSERT_TRUE(velm::test::waitUntil([&] { return changed.size() == 1; }));
+    HotKeyTrigger space = hotKeys.trigger(kVirtualKeySpace, kControl | kOption);
+    EXPECT_TRUE(space.bound);
+    EXPECT_EQ(space.description, QStringLiteral("Ctrl+Alt+Space"));
+    EXPECT_FALSE(hotKeys.trigger(kVirtualKeyV, kControl).bound);
+
+    // The user gives it other keys in the desktop's settings; another
+    // session's change is not ours.
+    const QString session =
+        m_portal->callsOf(QStringLiteral("BindShortcuts")).value(0).arguments.value(0).value<QDBusObjectPath>().path();
+    QVariantMap rebound = label;
+    rebound.insert(QStringLiteral("trigger_description"), QStringLiteral("Super+D"));
+    const auto change = [&](const QString& sessionPath) {
+        m_portal->emitSignal(QStringLiteral("/org/freedesktop/portal/desktop"), kGlobalShortcuts,
+                             QStringLiteral("ShortcutsChanged"),
+                             {QVariant::fromValue(QDBusObjectPath(sessionPath)),
+                              QVariant::fromValue(QList<BoundShortcut>{{spaceId, rebound}})});
+    };
+    change(QStringLiteral("/org/freedesktop/portal/desktop/session/other/x"));
+    change(session);
+    ASSERT_TRUE(velm::test::waitUntil([&] { return changed.size() >= 2; }));
+    EXPECT_EQ(changed.size(), 2);
+    space = hotKeys.trigger(kVirtualKeySpace, kControl | kOption);
+    EXPECT_EQ(space.description, QStringLiteral("Super+D"));
+    EXPECT_FALSE(hotKeys.trigger(kVirtualKeyV, kControl).bound) << "a change names only the shortcuts it changes";
 }
 
 TEST_F(PortalRoutesTest, GlobalShortcutsRefusedSessionFailsTheGrab)

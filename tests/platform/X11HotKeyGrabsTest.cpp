@@ -91,7 +91,6 @@ protected:
     QSet<quint16> down;
 };
 
-
 TEST_F(X11HotKeyGrabs, APressReadByAnUngrabIsStillDelivered)
 {
     ASSERT_TRUE(hotKeys.grab(f5, 0));
@@ -104,6 +103,30 @@ TEST_F(X11HotKeyGrabs, APressReadByAnUngrabIsStillDelivered)
     ASSERT_TRUE(waitForCalls(2));
     EXPECT_EQ(calls, (QStringList{"96+down", "96+up"}));
     hotKeys.ungrab(f5, 0);
+}
+
+// What the hints may name: a key we hold, and only where the grab reaches
+// every window (not on XWayland, where it fires only for X11 windows).
+TEST_F(X11HotKeyGrabs, TriggerNamesOnlyHeldGrabsThatReachEveryWindow)
+{
+    X11Display other;
+    const auto taken = xKeycodeForVirtualKey(f7);
+    ASSERT_TRUE(taken);
+    for (unsigned locks : {0u, unsigned(LockMask), unsigned(Mod2Mask), unsigned(LockMask | Mod2Mask)})
+        XGrabKey(other.get(), int(*taken), locks, DefaultRootWindow(other.get()), True, GrabModeAsync, GrabModeAsync);
+    XSync(other.get(), False);
+
+    EXPECT_FALSE(hotKeys.trigger(f5, 0).bound) << "not grabbed yet";
+    ASSERT_TRUE(hotKeys.grab(f5, 0));
+    EXPECT_TRUE(hotKeys.trigger(f5, 0).bound);
+    EXPECT_TRUE(hotKeys.trigger(f5, 0).description.isEmpty()) << "the grabbed key itself";
+    EXPECT_FALSE(hotKeys.grab(f7, 0));
+    EXPECT_FALSE(hotKeys.trigger(f7, 0).bound) << "another program holds it";
+    hotKeys.setReachesEveryWindow(false);
+    EXPECT_FALSE(hotKeys.trigger(f5, 0).bound);
+    hotKeys.setReachesEveryWindow(true);
+    hotKeys.ungrab(f5, 0);
+    EXPECT_FALSE(hotKeys.trigger(f5, 0).bound);
 }
 
 TEST_F(X11HotKeyGrabs, APressReadByAFailedGrabIsStillDelivered)

@@ -2,6 +2,7 @@
 
 #include "platform/GlobalHotKeys.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <utility>
@@ -26,6 +27,17 @@ public:
         grabbed.remove({virtualKeyCode, carbonModifiers});
     }
 
+    HotKeyTrigger trigger(quint16 virtualKeyCode, int carbonModifiers) const override
+    {
+        return triggers.value({virtualKeyCode, carbonModifiers}, HotKeyTrigger{});
+    }
+    /// The desktop binds the keys anew, as a shortcuts portal does.
+    void setTrigger(quint16 virtualKeyCode, int carbonModifiers, HotKeyTrigger trigger)
+    {
+        triggers.insert({virtualKeyCode, carbonModifiers}, std::move(trigger));
+        emit triggersChanged();
+    }
+
     void press(quint16 virtualKeyCode, int carbonModifiers)
     {
         if (grabbed.contains({virtualKeyCode, carbonModifiers}))
@@ -39,6 +51,7 @@ public:
 
     QSet<std::pair<quint16, int>> grabbed;
     QSet<std::pair<quint16, int>> takenElsewhere;
+    QHash<std::pair<quint16, int>, HotKeyTrigger> triggers;
 };
 
 } // namespace velm

@@ -126,6 +126,9 @@ void PortalGlobalHotKeys::start()
                   this, SLOT(activated(QDBusMessage)));
     m_bus.connect(kDesktopPortalService, kDesktopPortalPath, kGlobalShortcutsInterface, QStringLiteral("Deactivated"),
                   this, SLOT(deactivated(QDBusMessage)));
+    // The user may give our shortcuts other keys in the desktop's settings.
+    m_bus.connect(kDesktopPortalService, kDesktopPortalPath, kGlobalShortcutsInterface,
+                  QStringLiteral("ShortcutsChanged"), this, SLOT(shortcutsChanged(QDBusMessage)));
     QVariantMap options{{QStringLiteral("session_handle_token"), PortalRequest::nextToken(QStringLiteral("velm"))}};
     auto* request = PortalRequest::send(m_bus, globalShortcutsCall(QStringLiteral("CreateSession")), options, this);
     connect(request, &PortalRequest::finished, this, [this](PortalResponse response, const QVariantMap& results) {
@@ -184,10 +187,45 @@ void PortalGlobalHotKeys::bind()
     QDBusMessage call = globalShortcutsCall(QStringLiteral("BindShortcuts"));
     call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariant::fromValue(shortcuts) << QString();
     auto* request = PortalRequest::send(m_bus, call, {}, this);
-    connect(request, &PortalRequest::finished, this, [this](PortalResponse response, const QVariantMap&) {
-        if (response != PortalResponse::success)
+    connect(request, &PortalRequest::finished, this, [this](PortalResponse response, const QVariantMap& results) {
+        if (response != PortalResponse::success) {
             emit bindingFailed();
+            return;
+        }
+        takeTriggers(results.value(QStringLiteral("shortcuts")), TriggerList::whole);
     });
+}
+
+HotKeyTrigger PortalGlobalHotKeys::trigger(quint16 virtualKeyCode, int carbonModifiers) const
+{
+    const QString description = m_triggers.value(shortcutId(virtualKeyCode, carbonModifiers));
+    return {!description.isEmpty(), description};
+}
+
+void PortalGlobalHotKeys::takeTriggers(const QVariant& shortcuts, TriggerList list)
+{
+    QHash<QString, QString> triggers = list == TriggerList::whole ? QHash<QString, QString>() : m_triggers;
+    for (const PortalShortcut& shortcut : qdbus_cast<QList<PortalShortcut>>(shortcuts)) {
+        // A shortcut the user left without keys has no description, or an empty one.
+        const QString description =
+            shortcut.properties.value(QStringLiteral("trigger_description")).toString().trimmed();
+        if (description.isEmpty())
+            triggers.remove(shortcut.id);
+        else
+            triggers.insert(shortcut.id, description);
+    }
+    if (triggers == m_triggers)
+        return;
+    m_triggers = triggers;
+    emit triggersChanged();
+}
+
+void PortalGlobalHotKeys::shortcutsChanged(const QDBusMessage& message)
+{
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() < 2 || arguments[0].value<QDBusObjectPath>().path() != m_session)
+        return;
+    takeTriggers(arguments[1], TriggerList::changes);
 }
 
 std::optional<PortalGlobalHotKeys::Key> PortalGlobalHotKeys::keyOf(const QDBusMessage& message) const

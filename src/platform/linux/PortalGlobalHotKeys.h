@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -32,6 +33,9 @@ public:
 
     bool grab(quint16 virtualKeyCode, int carbonModifiers, QString* error = nullptr) override;
     void ungrab(quint16 virtualKeyCode, int carbonModifiers) override;
+    /// The keys the desktop bound, in its own words; not bound until the
+    /// desktop answered, or when it left the shortcut without keys.
+    HotKeyTrigger trigger(quint16 virtualKeyCode, int carbonModifiers) const override;
 
     /// The portal's shortcut id of a key ("key-49-4352").
     static QString shortcutId(quint16 virtualKeyCode, int carbonModifiers);
@@ -47,6 +51,7 @@ signals:
 private slots:
     void activated(const QDBusMessage& message);
     void deactivated(const QDBusMessage& message);
+    void shortcutsChanged(const QDBusMessage& message);
 
 private:
     struct Key {
@@ -58,6 +63,10 @@ private:
     void scheduleBind();
     void bind();
     std::optional<Key> keyOf(const QDBusMessage& message) const;
+    /// Takes the desktop's list of shortcuts (a(sa{sv})) as the keys that
+    /// fire ours: all of them after a bind, those listed after a change.
+    enum class TriggerList { whole, changes };
+    void takeTriggers(const QVariant& shortcuts, TriggerList list);
 
     QDBusConnection m_bus;
     QString m_session;
@@ -65,6 +74,9 @@ private:
     QList<Key> m_keys;
     bool m_bindScheduled = false;
     std::optional<Key> m_held;
+    /// Shortcut id to the desktop's description of its keys, for the
+    /// shortcuts the desktop bound.
+    QHash<QString, QString> m_triggers;
 };
 
 } // namespace velm

@@ -11,6 +11,7 @@ class UnavailableKeyOutput final : public KeyOutput {
 public:
     bool postKeystroke(quint16, int) override { return false; }
     bool postTypingKey(const TypingKey&) override { return false; }
+    bool reachesOtherWindows() const override { return false; }
 };
 
 /// Hot keys where the desktop lets no application set global shortcuts; the

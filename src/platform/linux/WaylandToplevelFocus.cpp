@@ -74,6 +74,12 @@ QString WaylandToplevelFocus::focusedTitle() const
     return toplevel ? toplevel->title : QString();
 }
 
+QString WaylandToplevelFocus::focusedAppId() const
+{
+    const Toplevel* toplevel = isAvailable() ? focused() : nullptr;
+    return toplevel ? toplevel->appId : QString();
+}
+
 const WaylandToplevelFocus::Toplevel* WaylandToplevelFocus::focused() const
 {
     const auto it =

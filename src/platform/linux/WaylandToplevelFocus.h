@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ActiveWindow.h"
+#include "platform/KeyboardFocusPresence.h"
 
 #include <QObject>
 
@@ -19,7 +20,7 @@ class WaylandClientConnection;
 /// alike, and a plain "none" on an empty workspace, where the accessibility
 /// bus knows only accessible programs. Our own connection, kept current from
 /// the event loop. Main thread only.
-class WaylandToplevelFocus final : public QObject, public ActiveWindow {
+class WaylandToplevelFocus final : public QObject, public ActiveWindow, public KeyboardFocusPresence {
     Q_OBJECT
 public:
     /// `socketName` empty means WAYLAND_DISPLAY.
@@ -33,9 +34,12 @@ public:
     std::optional<ActiveWindowInfo> activeWindow() override;
     /// Whether any window has the keyboard focus; none when the compositor
     /// does not say.
-    std::optional<bool> anyWindowFocused() const;
+    std::optional<bool> anyWindowFocused() const override;
     /// The focused window's title; empty when none has the focus.
     QString focusedTitle() const;
+    /// The focused window's app id (its X11 class on XWayland); empty when
+    /// none has the focus.
+    QString focusedAppId() const;
 
 private:
     struct Toplevel;

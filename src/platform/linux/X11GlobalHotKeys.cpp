@@ -10,6 +10,8 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
+
 namespace velm {
 namespace {
 
@@ -151,6 +153,14 @@ void X11GlobalHotKeys::ungrabX(const Grab& grab)
     Display* display = m_display.get();
     for (unsigned variant : lockVariants())
         XUngrabKey(display, int(grab.keycode), grab.xModifiers | variant, DefaultRootWindow(display));
+}
+
+HotKeyTrigger X11GlobalHotKeys::trigger(quint16 virtualKeyCode, int carbonModifiers) const
+{
+    const bool grabbed = std::any_of(m_grabs.begin(), m_grabs.end(), [&](const Grab& grab) {
+        return grab.virtualKeyCode == virtualKeyCode && grab.carbonModifiers == carbonModifiers;
+    });
+    return {grabbed && m_reachesEveryWindow, {}};
 }
 
 void X11GlobalHotKeys::ungrab(quint16 virtualKeyCode, int carbonModifiers)

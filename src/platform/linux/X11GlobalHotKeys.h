@@ -21,9 +21,13 @@ public:
     ~X11GlobalHotKeys() override;
 
     bool isAvailable() const { return m_display.isOpen(); }
+    /// In a Wayland session the grabs fire only while an XWayland window has
+    /// the focus: no key the user could count on, so none is told.
+    void setReachesEveryWindow(bool reaches) { m_reachesEveryWindow = reaches; }
 
     bool grab(quint16 virtualKeyCode, int carbonModifiers, QString* error = nullptr) override;
     void ungrab(quint16 virtualKeyCode, int carbonModifiers) override;
+    HotKeyTrigger trigger(quint16 virtualKeyCode, int carbonModifiers) const override;
 
     /// Reads what the server sent; also run when the connection's socket is readable.
     void processPendingEvents();
@@ -47,9 +51,10 @@ private:
     X11Display m_display;
     QSocketNotifier* m_notifier = nullptr;
     QList<Grab> m_grabs;
-    std::optional<Grab> m_held; ///< The hot key between its press and its release.
+    std::optional<Grab> m_held;          ///< The hot key between its press and its release.
     bool m_heldAcrossGrabChange = false; ///< m_held's release may have gone elsewhere.
     bool m_drainScheduled = false;
+    bool m_reachesEveryWindow = true;
 };
 
 /// The X modifier mask of a Carbon mask (Control, Shift, Alt = Mod1, Super = Mod4).
