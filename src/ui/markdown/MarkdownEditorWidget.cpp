@@ -64,7 +64,7 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
     fitsContent = configuration.heightBehavior == MarkdownEditorConfiguration::HeightBehavior::fitsContent;
     setWidgetResizable(false);
     setVerticalScrollBarPolicy(scrollBarPolicy(configuration.scrollers.hasVerticalScroller && !fitsContent,
-                                      configuration.scrollers.autohidesScrollers));
+                                               configuration.scrollers.autohidesScrollers));
     setHorizontalScrollBarPolicy(
         scrollBarPolicy(configuration.scrollers.hasHorizontalScroller, configuration.scrollers.autohidesScrollers));
     // No bottom inset: the room below the last line is the overscroll's.
@@ -109,8 +109,9 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
     connect(m_coordinator.get(), &MarkdownEditorCoordinator::linkActivated, this, &MarkdownEditorWidget::linkClicked);
     const auto followDocument = [this] {
         disconnect(m_sizeConnection);
-        m_sizeConnection = connect(m_edit->document()->documentLayout(),
-                                   &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] { layoutContent(); });
+        m_sizeConnection =
+            connect(m_edit->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                    [this] { layoutContent(); });
         // Marks belong to the document they were made for.
         m_edit->setMarks(MarkdownTextEdit::MarkLayer::find, {});
         m_edit->setMarks(MarkdownTextEdit::MarkLayer::spelling, {});
@@ -119,6 +120,17 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
     connect(m_coordinator.get(), &MarkdownEditorCoordinator::textEditChanged, this,
             &MarkdownEditorWidget::followTextEdit);
     connect(m_coordinator.get(), &MarkdownEditorCoordinator::documentReplaced, this, followDocument);
+    connect(m_coordinator.get(), &MarkdownEditorCoordinator::documentPrepared, this, [this] {
+        layoutContent();
+        updatePlaceholder();
+        if (const auto it = m_coordinator->scrollOffsets.constFind(m_inputs.documentId);
+            it != m_coordinator->scrollOffsets.constEnd()) {
+            setOffset(*it);
+            clampScrollPosition();
+        }
+        m_spelling->schedule();
+        refreshCodeBlockSelections();
+    });
     followCaret();
     connect(m_coordinator.get(), &MarkdownEditorCoordinator::storedTextChanged, this,
             &MarkdownEditorWidget::refreshCodeBlockSelections);
@@ -639,7 +651,8 @@ void MarkdownEditorWidget::applyInputs(const MarkdownEditorInputs& inputs)
     fitsContent = newHeight == MarkdownEditorConfiguration::HeightBehavior::fitsContent;
     configuration.heightBehavior = newHeight;
     const ScrollersPolicy& scrollers = configuration.scrollers;
-    const Qt::ScrollBarPolicy vertical = scrollBarPolicy(scrollers.hasVerticalScroller && !fitsContent, scrollers.autohidesScrollers);
+    const Qt::ScrollBarPolicy vertical =
+        scrollBarPolicy(scrollers.hasVerticalScroller && !fitsContent, scrollers.autohidesScrollers);
     if (verticalScrollBarPolicy() != vertical) {
         setVerticalScrollBarPolicy(vertical);
     }

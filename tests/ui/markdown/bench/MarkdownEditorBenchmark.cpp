@@ -98,6 +98,26 @@ std::vector<HostileNote> hostileNotes()
     return notes;
 }
 
+/// Events until a large note's document is prepared and styled (it is
+/// prepared off the GUI thread, and styled in slices when it must be).
+void waitUntilReady(const MarkdownEditorWidget& widget)
+{
+    QElapsedTimer waited;
+    waited.start();
+    const MarkdownEditorCoordinator& c = widget.coordinator();
+    while ((c.isPreparingDocument() || c.isStylingInSlices()) && waited.elapsed() < 120'000) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+}
+
+/// One key typed into the text edit, as a user would.
+void typeKey(MarkdownTextEdit& edit, int i)
+{
+    const QChar c = QChar(u'a' + i % 26);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A + i % 26, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(&edit, &press);
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -146,12 +166,18 @@ int main(int argc, char** argv)
             hostileWidget.show();
             QApplication::processEvents();
             hostileWidget.grab();
-            // Scrolled to the end and back, as a reader would.
+            waitUntilReady(hostileWidget);
+            std::printf("%s: ready in %.1f ms\n", hostile.name, opening.nsecsElapsed() / 1e6);
+            // Scrolled to the end and back, as a reader would, then a key typed.
             hostileWidget.textEdit().moveCursor(QTextCursor::End);
             QApplication::processEvents();
             hostileWidget.grab();
             hostileWidget.textEdit().moveCursor(QTextCursor::Start);
             QApplication::processEvents();
+            hostileWidget.textEdit().setFocus();
+            typeKey(hostileWidget.textEdit(), 0);
+            QApplication::processEvents();
+            hostileWidget.grab();
         }
         QApplication::processEvents();
         watchdog.stop();
@@ -177,6 +203,8 @@ void benchTypingAndSwitching(const MarkdownEditorInputs& a0, const MarkdownEdito
     QApplication::processEvents();
     widget.grab();
     std::printf("first display of a 5,000-line note: %.1f ms\n", timer.nsecsElapsed() / 1e6);
+    waitUntilReady(widget);
+    std::printf("  ready for typing after %.1f ms\n", timer.nsecsElapsed() / 1e6);
 
     MarkdownTextEdit& edit = widget.textEdit();
     edit.setFocus();
@@ -190,11 +218,9 @@ void benchTypingAndSwitching(const MarkdownEditorInputs& a0, const MarkdownEdito
     std::vector<double> processor;
     int restyledBlocks = 0;
     for (int i = 0; i < 60; ++i) {
-        const QChar c = QChar(u'a' + i % 26);
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + i % 26, Qt::NoModifier, QString(c));
         const double cpuStart = threadMilliseconds();
         timer.restart();
-        QApplication::sendEvent(&edit, &press);
+        typeKey(edit, i);
         edits.push_back(timer.nsecsElapsed() / 1e6);
         // The frame: Qt paints the dirty region when it handles the update request.
         QApplication::processEvents();
@@ -218,6 +244,8 @@ void benchTypingAndSwitching(const MarkdownEditorInputs& a0, const MarkdownEdito
         QApplication::processEvents();
         switches.push_back(timer.nsecsElapsed() / 1e6);
         switchProcessor.push_back(threadMilliseconds() - cpuStart);
+        // A note seen for the first time is prepared off the GUI thread.
+        waitUntilReady(widget);
         // The owner's next pass echoes the stored text back.
         (i % 2 == 0 ? b : a).text = widget.inputs().text;
     }

@@ -1,0 +1,138 @@
+#include "ui/markdown/MarkdownDocumentPreparer.h"
+
+#include "velmomarkdown/MarkdownToken.h"
+#include "velmomarkdown/TokenBuilder.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QThread>
+#include <QThreadPool>
+
+namespace velm {
+
+using namespace velmomarkdown;
+
+/// What a running preparation and its starter share: whether it is still
+/// wanted, and the document once built. A document nobody takes goes on the
+/// main thread, where it lives by then.
+struct MarkdownDocumentPreparer::Shared {
+    std::atomic<bool> cancelled{false};
+    QTextDocument* document = nullptr;
+    ~Shared()
+    {
+        if (document) {
+            document->deleteLater();
+        }
+    }
+};
+
+namespace {
+
+// Layout in steps of this many units, so a dropped preparation stops soon.
+constexpr int kLayoutStepUnits = 32 * 1024;
+
+bool layOut(QTextDocument& document, const std::atomic<bool>& cancelled)
+{
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    const int end = document.characterCount();
+    for (int at = kLayoutStepUnits; at < end; at += kLayoutStepUnits) {
+        if (cancelled) {
+            return false;
+        }
+        // Asking where a block is lays the document out up to it.
+        (void)layout->blockBoundingRect(document.findBlock(at));
+    }
+    (void)layout->documentSize();
+    return !cancelled;
+}
+
+} // namespace
+
+bool MarkdownDocumentPreparer::worthPreparing(QStringView display)
+{
+    if (display.size() >= kLeastPreparedUnits) {
+        return true;
+    }
+    return display.count(u'\n') + 1 >= kLeastPreparedLines;
+}
+
+MarkdownDocumentPreparer::MarkdownDocumentPreparer(QObject* parent) : QObject(parent) {}
+
+MarkdownDocumentPreparer::~MarkdownDocumentPreparer()
+{
+    cancel();
+}
+
+void MarkdownDocumentPreparer::cancel()
+{
+    if (m_current) {
+        m_current->cancelled = true;
+        m_current.reset();
+    }
+    m_running = false;
+}
+
+void MarkdownDocumentPreparer::start(Request request)
+{
+    cancel();
+    auto shared = std::make_shared<Shared>();
+    m_current = shared;
+    m_running = true;
+    m_pageWidth = request.pageWidth;
+    QThread* const home = thread();
+    // Only read on the main thread, and only while not cancelled: the
+    // destructor cancels.
+    MarkdownDocumentPreparer* const self = this;
+    QThreadPool::globalInstance()->start([shared, home, self, request = std::move(request)]() mutable {
+        if (shared->cancelled) {
+            return;
+        }
+        auto document = std::make_unique<QTextDocument>();
+        document->setUndoRedoEnabled(false);
+        document->setDocumentMargin(request.documentMargin);
+        document->setDefaultFont(request.font);
+        document->setDefaultTextOption(request.option);
+        document->setPlainText(request.display);
+        if (shared->cancelled) {
+            return;
+        }
+        RestylePlan plan;
+        if (request.styled) {
+            MarkdownStyler::Request& styling = request.styling;
+            styling.text = request.display;
+            styling.ranges = {{0, int(request.display.size())}};
+            styling.configuration = &request.configuration;
+            styling.tokens = TokenBuilder::sharedMarkdownTokens(request.display);
+            if (styling.caret >= 0) {
+                styling.activeTokenIndices =
+                    TokenQueries::activeTokenIndices(styling.caret, 0, *styling.tokens, request.display, false);
+            }
+            plan = MarkdownStyler::plan(styling);
+        } else {
+            plan.dirtyRanges = {{0, int(request.display.size())}};
+        }
+        MarkdownRunApplier(document.get()).apply(plan, request.body, request.theme, request.appearance);
+        // Without a page size Qt lays nothing out; with it, everything at once.
+        document->setPageSize(QSizeF(request.pageWidth, -1));
+        if (!layOut(*document, shared->cancelled)) {
+            return;
+        }
+        document->moveToThread(home);
+        shared->document = document.release();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [shared, self] {
+                if (shared->cancelled || self->m_current != shared) {
+                    return;
+                }
+                self->m_current.reset();
+                self->m_running = false;
+                emit self->prepared(std::exchange(shared->document, nullptr));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+} // namespace velm
