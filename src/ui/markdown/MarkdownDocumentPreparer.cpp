@@ -112,6 +112,8 @@ void MarkdownDocumentPreparer::start(Request request)
             plan = MarkdownStyler::plan(styling);
         } else {
             plan.dirtyRanges = {{0, int(request.display.size())}};
+            // The main thread parses the same text next: from the cache then.
+            (void)TokenBuilder::sharedMarkdownTokens(request.display);
         }
         MarkdownRunApplier(document.get()).apply(plan, request.body, request.theme, request.appearance);
         // Without a page size Qt lays nothing out; with it, everything at once.

@@ -1196,7 +1196,10 @@ void MarkdownEditorCoordinator::startPreparation()
     const MarkdownEditorServices& services = m_configuration.services;
     // The services live on this thread: a note whose styling may call them
     // is styled here, in slices, once shown.
-    const bool callsServices = services.wikiLinks || services.images || services.syntaxHighlighter || services.latex;
+    // The do-nothing defaults keep no state and may be asked from anywhere.
+    const MarkdownEditorServices& none = MarkdownEditorServices::defaultServices();
+    const bool callsServices = services.wikiLinks != none.wikiLinks || services.images != none.images ||
+                               services.syntaxHighlighter != none.syntaxHighlighter || services.latex != none.latex;
     const bool raw = m_configuration.rawSourceMode;
     request.styled = !raw && !callsServices && !isTooLargeToStyle(m_preparedDisplay);
     m_preparedStyled = request.styled;

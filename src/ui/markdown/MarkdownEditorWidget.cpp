@@ -547,7 +547,13 @@ void MarkdownEditorWidget::layoutContent()
     if (m_edit->width() != textWidth) {
         m_edit->resize(textWidth, std::max(m_edit->height(), 1));
     }
-    const double text = textHeight();
+    double text = textHeight();
+    if (m_coordinator->isPreparingDocument() && !fitsContent) {
+        // A note being prepared is taller than the view: the scroll bar it
+        // will need takes its room from the start, so the note is laid out
+        // for the width it keeps.
+        text = std::max(text, double(clipHeight + 1));
+    }
     const QFontMetricsF body(m_edit->document()->defaultFont());
     m_bottomOverscroll =
         fitsContent ? 0
