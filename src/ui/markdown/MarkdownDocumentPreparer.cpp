@@ -3,9 +3,7 @@
 #include "velmomarkdown/MarkdownToken.h"
 #include "velmomarkdown/TokenBuilder.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
-#include <QTextBlock>
 #include <QTextDocument>
 #include <QThread>
 #include <QThreadPool>
@@ -27,28 +25,6 @@ struct MarkdownDocumentPreparer::Shared {
         }
     }
 };
-
-namespace {
-
-// Layout in steps of this many units, so a dropped preparation stops soon.
-constexpr int kLayoutStepUnits = 32 * 1024;
-
-bool layOut(QTextDocument& document, const std::atomic<bool>& cancelled)
-{
-    QAbstractTextDocumentLayout* layout = document.documentLayout();
-    const int end = document.characterCount();
-    for (int at = kLayoutStepUnits; at < end; at += kLayoutStepUnits) {
-        if (cancelled) {
-            return false;
-        }
-        // Asking where a block is lays the document out up to it.
-        (void)layout->blockBoundingRect(document.findBlock(at));
-    }
-    (void)layout->documentSize();
-    return !cancelled;
-}
-
-} // namespace
 
 bool MarkdownDocumentPreparer::worthPreparing(QStringView display)
 {
@@ -115,10 +91,10 @@ void MarkdownDocumentPreparer::start(Request request)
             // The main thread parses the same text next: from the cache then.
             (void)TokenBuilder::sharedMarkdownTokens(request.display);
         }
+        // Without a page size Qt lays nothing out: the text edit that takes
+        // the document lays it out again whole anyway.
         MarkdownRunApplier(document.get()).apply(plan, request.body, request.theme, request.appearance);
-        // Without a page size Qt lays nothing out; with it, everything at once.
-        document->setPageSize(QSizeF(request.pageWidth, -1));
-        if (!layOut(*document, shared->cancelled)) {
+        if (shared->cancelled) {
             return;
         }
         document->moveToThread(home);

@@ -16,12 +16,10 @@ class QTextDocument;
 
 namespace velm {
 
-/// Builds the QTextDocument of a large note on a worker thread: its text,
-/// its formats and its whole layout at the width the view shows it, so that
-/// handing it to the view lays out nothing. Qt lays a document out on the
-/// thread that owns it, and laying out a few hundred thousand characters
-/// takes seconds; the editor sizes its text to the whole document, so the
-/// layout cannot be left to Qt's lazy steps. Main thread only; the work runs
+/// Builds the QTextDocument of a large note on a worker thread: its text
+/// and its formats, parsed and styled there, so that the GUI thread only
+/// takes it over (and lays it out in steps). Writing the formats of tens of
+/// thousands of paragraphs takes seconds. Main thread only; the work runs
 /// on the global thread pool.
 class MarkdownDocumentPreparer : public QObject {
     Q_OBJECT

@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
@@ -133,6 +134,8 @@ MarkdownEditorCoordinator::MarkdownEditorCoordinator(MarkdownTextEdit& edit, QOb
     installDocument(m_document.get());
     m_shadowText = documentText();
     m_mentions = new MentionCompletionController(*this);
+    m_pacer = new DocumentLayoutPacer(this);
+    connect(m_pacer, &DocumentLayoutPacer::progressed, this, &MarkdownEditorCoordinator::textLaidOut);
     m_preparer = new MarkdownDocumentPreparer(this);
     connect(m_preparer, &MarkdownDocumentPreparer::prepared, this, &MarkdownEditorCoordinator::installPrepared);
 }
@@ -140,6 +143,7 @@ MarkdownEditorCoordinator::MarkdownEditorCoordinator(MarkdownTextEdit& edit, QOb
 MarkdownEditorCoordinator::~MarkdownEditorCoordinator()
 {
     m_preparer->cancel();
+    m_pacer->stop();
     m_edit->setEditDelegate(nullptr);
     disconnect(m_cursorConnection);
     disconnect(m_contentsConnection);
@@ -240,9 +244,10 @@ MarkdownEditorCoordinator::ParkedDocument MarkdownEditorCoordinator::stashShownD
     parked.fenceCount = m_previousFenceCount;
     parked.styledWidth = m_styledWidth;
     parked.parkedAt = ++m_parkCount;
-    parked.complete = !m_preparing && m_sliceFrom < 0;
+    parked.complete = !m_preparing && m_sliceFrom < 0 && !m_pacer->isRunning();
     cancelPreparation();
     stopSlicing();
+    m_pacer->stop();
     if (m_cachedParsed && m_cachedParsedText == m_shadowText) {
         parked.parsedText = m_cachedParsedText;
         parked.parsed = std::move(m_cachedParsed);
@@ -985,9 +990,11 @@ std::optional<QString> MarkdownEditorCoordinator::nodeLinkIdAt(int position) con
 bool MarkdownEditorCoordinator::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize && watched == m_edit->viewport()) {
-        if (m_preparing && m_preparer->pageWidth() != m_edit->viewport()->width()) {
-            // Laid out for another width, it would be laid out again here.
-            startPreparation();
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        // A new width lays a document out again whole: a large one in steps.
+        if (!m_preparing && resize->oldSize().width() != resize->size().width() &&
+            MarkdownDocumentPreparer::worthPreparing(m_shadowText)) {
+            m_pacer->start(m_edit->document());
         }
         restyleForWidth();
     }
@@ -1095,9 +1102,10 @@ void MarkdownEditorCoordinator::applyFullFormatting(const QString& stored, bool 
         prepareDocument(display);
         return;
     }
-    // A small text replaces whatever was being prepared or styled.
+    // A small text replaces whatever was being prepared, styled or laid out.
     cancelPreparation();
     stopSlicing();
+    m_pacer->stop();
     if (documentText() != display) {
         m_writing = true;
         m_edit->document()->setPlainText(display);
@@ -1161,6 +1169,7 @@ QString previewOf(const QString& display)
 void MarkdownEditorCoordinator::prepareDocument(const QString& display)
 {
     stopSlicing();
+    m_pacer->stop();
     m_preparing = true;
     m_preparedDisplay = display;
     applyEditable();
@@ -1241,6 +1250,8 @@ void MarkdownEditorCoordinator::installPrepared(QTextDocument* document)
     m_preparing = false;
     std::unique_ptr<QTextDocument> preview = std::move(m_document);
     m_document = std::move(prepared);
+    // Taking the document lays it out again from nothing: in steps.
+    m_pacer->start(m_document.get());
     installDocument(m_document.get());
     preview.reset();
     m_shadowText = std::exchange(m_preparedDisplay, QString());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/markdown/DocumentLayoutPacer.h"
 #include "ui/markdown/MarkdownDocumentPreparer.h"
 #include "ui/markdown/MarkdownEditDelegate.h"
 #include "ui/markdown/MarkdownRunApplier.h"
@@ -140,6 +141,10 @@ public:
     /// True until every paragraph of the shown note is styled (a large note
     /// is styled in slices once shown).
     bool isStylingInSlices() const { return m_sliceFrom >= 0; }
+    /// True while a large note is laid out in steps; meanwhile its height
+    /// is that of the part laid out, so nothing shows or scrolls beyond it.
+    bool isLayingOut() const { return m_pacer->isRunning(); }
+    double laidOutTextHeight() const { return m_pacer->laidOutHeight(); }
     /// The shown text, line feeds for paragraph breaks.
     const QString& displayText() const { return m_shadowText; }
     velmomarkdown::TextRange selectionRange() const { return selection(); }
@@ -207,6 +212,8 @@ signals:
     void linkActivated(const QString& nodeId);
     /// The prepared document of a large note is shown and editable.
     void documentPrepared();
+    /// More of a large note is laid out (its height grew), or all of it.
+    void textLaidOut();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -357,6 +364,7 @@ private:
     std::optional<QUuid> m_lastAppliedReplacement;
 
     MarkdownDocumentPreparer* m_preparer = nullptr;
+    DocumentLayoutPacer* m_pacer = nullptr;
     bool m_preparing = false;
     QString m_preparedDisplay;
     bool m_preparedStyled = false;

@@ -120,6 +120,7 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
     connect(m_coordinator.get(), &MarkdownEditorCoordinator::textEditChanged, this,
             &MarkdownEditorWidget::followTextEdit);
     connect(m_coordinator.get(), &MarkdownEditorCoordinator::documentReplaced, this, followDocument);
+    connect(m_coordinator.get(), &MarkdownEditorCoordinator::textLaidOut, this, [this] { layoutContent(); });
     connect(m_coordinator.get(), &MarkdownEditorCoordinator::documentPrepared, this, [this] {
         layoutContent();
         updatePlaceholder();
@@ -514,7 +515,12 @@ void MarkdownEditorWidget::scrollToReadingPosition(const QRectF& rect)
 double MarkdownEditorWidget::textHeight() const
 {
     const double margins = 2 * m_inputs.configuration.textInsets.vertical;
-    return std::ceil(m_edit->document()->documentLayout()->documentSize().height() + margins);
+    // A large note being laid out in steps would be laid out at once here;
+    // it grows as its layout proceeds (a paint or a scroll beyond the part
+    // laid out would lay the rest out at once).
+    const double height = m_coordinator->isLayingOut() ? m_coordinator->laidOutTextHeight()
+                                                       : m_edit->document()->documentLayout()->documentSize().height();
+    return std::ceil(height + margins);
 }
 
 QSize MarkdownEditorWidget::sizeHint() const

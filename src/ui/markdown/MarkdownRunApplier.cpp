@@ -9,6 +9,7 @@
 #include <QTextCursor>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <set>
 
 namespace velm {
@@ -67,30 +68,43 @@ void MarkdownRunApplier::apply(const RestylePlan& plan, const Body& body, const 
         base, MarkdownStyler::baseAttributes(body.font, body.paragraph, body.color), theme, appearance);
     const QTextBlockFormat baseBlock = MarkdownTextFormats::blockFormat(body.paragraph);
 
-    QTextCursor cursor(&document);
-    cursor.beginEditBlock();
-    // A spelling exclusion reaches past the dirty ranges, but only ranges
-    // that meet one can have lost it: everything else kept its formats. Writing
-    // the others again would lay out every formula and table on each keystroke.
-    const auto meetsDirty = [&plan](TextRange r) {
-        return std::any_of(plan.dirtyRanges.begin(), plan.dirtyRanges.end(),
-                           [r](TextRange d) { return r.location < d.end() && d.location < r.end(); });
-    };
-    for (const TextRange& excluded : plan.spellingExcluded) {
-        const TextRange r = clamped(excluded, length);
-        if (r.length > 0 && meetsDirty(r)) {
-            cursor.setPosition(r.location);
-            cursor.setPosition(r.end(), QTextCursor::KeepAnchor);
-            QTextCharFormat spelling;
-            MarkdownFormat::set(spelling, MarkdownProperty::spellingState, 0);
-            cursor.mergeCharFormat(spelling);
-        }
-    }
-    std::set<int> touched;
+    // Qt lays out again everything between the first and the last change
+    // of one edit block: paragraphs far apart (the caret's old and new one)
+    // are written in edit blocks of their own.
+    std::vector<TextRange> groups;
     for (const TextRange& dirty : plan.dirtyRanges) {
         const TextRange r = clamped(dirty, length);
-        if (r.length == 0) {
-            continue;
+        if (r.length > 0) {
+            groups.push_back(r);
+        }
+    }
+    std::sort(groups.begin(), groups.end(), [](TextRange a, TextRange b) { return a.location < b.location; });
+    std::vector<TextRange> merged;
+    for (const TextRange& r : groups) {
+        if (!merged.empty() && r.location <= merged.back().end()) {
+            const int end = std::max(merged.back().end(), r.end());
+            merged.back().length = end - merged.back().location;
+        } else {
+            merged.push_back(r);
+        }
+    }
+    QTextCursor cursor(&document);
+    std::set<int> touched;
+    for (const TextRange& r : merged) {
+        cursor.beginEditBlock();
+        // A spelling exclusion reaches past the dirty ranges, but only ranges
+        // that meet one can have lost it: everything else kept its formats.
+        // Writing the others again would lay out every formula and table on
+        // each keystroke.
+        for (const TextRange& excludedRange : plan.spellingExcluded) {
+            const TextRange excluded = clamped(excludedRange, length);
+            if (excluded.length > 0 && excluded.location < r.end() && r.location < excluded.end()) {
+                cursor.setPosition(excluded.location);
+                cursor.setPosition(excluded.end(), QTextCursor::KeepAnchor);
+                QTextCharFormat spelling;
+                MarkdownFormat::set(spelling, MarkdownProperty::spellingState, 0);
+                cursor.mergeCharFormat(spelling);
+            }
         }
         forEachBlock(document, r, [&](QTextBlock block) {
             touched.insert(block.blockNumber());
@@ -133,8 +147,8 @@ void MarkdownRunApplier::apply(const RestylePlan& plan, const Body& body, const 
             cursor.setPosition(end, QTextCursor::KeepAnchor);
             cursor.mergeCharFormat(format);
         }
+        cursor.endEditBlock();
     }
-    cursor.endEditBlock();
     m_lastTouchedBlocks = int(touched.size());
 }
 

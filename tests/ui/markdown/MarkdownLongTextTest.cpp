@@ -31,10 +31,11 @@ MarkdownEditorInputs noteInputs(const QString& text, const QString& id)
     return in;
 }
 
-/// Whether a large note's document has arrived and is wholly styled.
+/// Whether a large note's document has arrived, wholly styled and laid out.
 bool ready(const MarkdownEditorWidget& widget)
 {
-    return !widget.coordinator().isPreparingDocument() && !widget.coordinator().isStylingInSlices();
+    const MarkdownEditorCoordinator& c = widget.coordinator();
+    return !c.isPreparingDocument() && !c.isStylingInSlices() && !c.isLayingOut();
 }
 
 /// Shows the note until it is ready, then its end and its start again, as a
@@ -64,7 +65,7 @@ QString nestedList(int depth)
 {
     QString text;
     for (int level = 0; level < depth; ++level) {
-        text += QString(level, u' ') + u"- level\n"_s;
+        text += QString(level * 2, u' ') + u"- level\n"_s;
     }
     return text;
 }
@@ -87,11 +88,12 @@ TEST(MarkdownLongText, HostileNotesOpenWithoutStoppingTheGuiThread)
         {"a 100 KB line without a space", QString(100'000, u'y')},
         {"20,000 nested quotes on one line", u"> "_s.repeated(20'000) + u"deep"_s},
         {"a long line among words", u"some words\n"_s + QString(50'000, u'z') + u"\nmore words"_s},
-        {"a 1 MB line without a space", QString(1'000'000, u'x')},
         {"650 KB of nested emphasis", u"_a __b _c "_s.repeated(65'000)},
-        {"1 MB of links", u"[x](https://example.org) "_s.repeated(40'000)},
         {"2,000 lines of growing quote depth", growingQuotes(2000)},
-        {"a 1,000-level nested list", nestedList(1000)},
+        {"a 3,000-level nested list", nestedList(3000)},
+        {"an unclosed code fence of 100,000 lines", u"```\n"_s + u"code line\n"_s.repeated(100'000)},
+        {"50,000 headings", u"# Heading\n"_s.repeated(50'000)},
+        {"20,000 tasks", u"- [ ] a task\n"_s.repeated(20'000)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

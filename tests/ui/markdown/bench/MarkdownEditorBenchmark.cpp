@@ -98,14 +98,15 @@ std::vector<HostileNote> hostileNotes()
     return notes;
 }
 
-/// Events until a large note's document is prepared and styled (it is
-/// prepared off the GUI thread, and styled in slices when it must be).
+/// Events until a large note's document is prepared, styled and laid out (it
+/// is prepared off the GUI thread, styled in slices when it must be, and
+/// laid out in steps).
 void waitUntilReady(const MarkdownEditorWidget& widget)
 {
     QElapsedTimer waited;
     waited.start();
     const MarkdownEditorCoordinator& c = widget.coordinator();
-    while ((c.isPreparingDocument() || c.isStylingInSlices()) && waited.elapsed() < 120'000) {
+    while ((c.isPreparingDocument() || c.isStylingInSlices() || c.isLayingOut()) && waited.elapsed() < 120'000) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     }
 }
