@@ -199,3 +199,37 @@ TEST(MarkdownLongText, ANoteReplacedWhilePreparedShowsTheLatestText)
     EXPECT_EQ(widget.inputs().text, second);
     EXPECT_EQ(widget.textEdit().document()->blockCount(), 4001);
 }
+
+// Leaving a large note before its document arrived, and coming back: the
+// note is shown whole again and nothing the owner stored is changed, with
+// and without documents kept laid out.
+TEST(MarkdownLongText, ANoteLeftWhilePreparedComesBackWhole)
+{
+    const QString large = u"a large note line\n"_s.repeated(3000);
+    const QString small = u"# Small\nnote"_s;
+    for (const int kept : {0, 3}) {
+        SCOPED_TRACE(kept);
+        MarkdownEditorInputs inputs = noteInputs(large, u"large"_s);
+        inputs.keptDocumentLayouts = kept;
+        MarkdownEditorWidget widget(inputs);
+        widget.resize(800, 600);
+        widget.show();
+        QStringList stored;
+        QObject::connect(&widget, &MarkdownEditorWidget::storedTextChanged, &widget,
+                         [&](const QString& text) { stored.push_back(text); });
+        MarkdownEditorInputs other = inputs;
+        other.text = small;
+        other.documentId = u"small"_s;
+        widget.applyInputs(other);
+        EXPECT_EQ(widget.coordinator().displayText(), small);
+        widget.applyInputs(inputs);
+        ASSERT_TRUE(test::waitUntil([&] { return ready(widget); }, 120'000));
+        EXPECT_EQ(widget.coordinator().displayText(), large);
+        EXPECT_EQ(widget.inputs().text, large);
+        EXPECT_TRUE(stored.isEmpty()) << "switching documents wrote a stored text";
+        widget.textEdit().setFocus();
+        widget.textEdit().moveCursor(QTextCursor::End);
+        QTest::keyClicks(&widget.textEdit(), u"x"_s);
+        EXPECT_EQ(widget.inputs().text, large + u"x"_s);
+    }
+}
