@@ -91,12 +91,15 @@ void MarkdownDocumentPreparer::start(Request request)
             // The main thread parses the same text next: from the cache then.
             (void)TokenBuilder::sharedMarkdownTokens(request.display);
         }
-        // Without a page size Qt lays nothing out: the text edit that takes
-        // the document lays it out again whole anyway.
+        // No layout is made here: the text edit that takes the document lays
+        // it out again whole anyway, and a layout keeps this thread's fonts.
         MarkdownRunApplier(document.get()).apply(plan, request.body, request.theme, request.appearance);
         if (shared->cancelled) {
             return;
         }
+        // Without a page size the layout made when the text edit takes the
+        // document lays nothing out; the edit's own width then lays it out once.
+        document->setPageSize(QSizeF(0, 0));
         document->moveToThread(home);
         shared->document = document.release();
         QMetaObject::invokeMethod(

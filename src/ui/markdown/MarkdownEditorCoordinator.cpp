@@ -1250,9 +1250,9 @@ void MarkdownEditorCoordinator::installPrepared(QTextDocument* document)
     m_preparing = false;
     std::unique_ptr<QTextDocument> preview = std::move(m_document);
     m_document = std::move(prepared);
-    // Taking the document lays it out again from nothing: in steps.
-    m_pacer->start(m_document.get());
     installDocument(m_document.get());
+    // Taking the document lays it out from nothing: the rest in steps.
+    m_pacer->start(m_document.get());
     preview.reset();
     m_shadowText = std::exchange(m_preparedDisplay, QString());
     m_cachedParsed.reset();
@@ -1272,7 +1272,9 @@ void MarkdownEditorCoordinator::installPrepared(QTextDocument* document)
         m_active.clear();
     } else {
         computeActive(m_shadowText, sel);
-        if (m_preparedStyled) {
+        if (m_preparedStyled && sel.location == 0 && sel.length == 0 && !m_imageEmbedActive) {
+            // Styled for this caret already.
+        } else if (m_preparedStyled) {
             // Styled for a caret at the start; the caret's markers show where it is.
             std::vector<TextRange> ranges{utf16::paragraphRange(m_shadowText, {0, 0}),
                                           utf16::paragraphRange(m_shadowText, {sel.location, 0})};
