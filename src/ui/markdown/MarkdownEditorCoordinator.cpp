@@ -1184,8 +1184,11 @@ void MarkdownEditorCoordinator::prepareDocument(const QString& display)
     plain.dirtyRanges = {{0, int(start.size())}};
     m_applier.apply(plain, {m_body.font, m_body.paragraph, m_configuration.theme.bodyText}, m_configuration.theme,
                     m_edit->appearance());
-    m_writing = false;
     m_shadowText = start;
+    // Replacing the text leaves the caret after it; at the start it reveals
+    // nothing that is not laid out yet.
+    setSelection({0, 0});
+    m_writing = false;
     m_active.clear();
     m_previousActive.clear();
     m_cachedParsed.reset();

@@ -6,6 +6,7 @@
 #include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
 #include "ui/markdown/MarkdownTextEdit.h"
+#include "velmomarkdown/EditorServices.h"
 #include "velmomarkdown/MarkdownLimits.h"
 
 #include <QMimeData>
@@ -231,5 +232,33 @@ TEST(MarkdownLongText, ANoteLeftWhilePreparedComesBackWhole)
         widget.textEdit().moveCursor(QTextCursor::End);
         QTest::keyClicks(&widget.textEdit(), u"x"_s);
         EXPECT_EQ(widget.inputs().text, large + u"x"_s);
+    }
+}
+
+// With services of the owner's (they live on the GUI thread), a large note
+// is styled in slices once shown; typing meanwhile is kept, and every
+// paragraph ends up styled, the ones after the edit too.
+TEST(MarkdownLongText, ANoteWithTheOwnersServicesIsStyledInSlicesWhileEditable)
+{
+    const QString note = u"**bold** line\n"_s.repeated(3000);
+    MarkdownEditorInputs inputs = noteInputs(note, u"sliced"_s);
+    inputs.configuration.services.wikiLinks = std::make_shared<velmomarkdown::NoOpWikiLinkResolver>();
+    MarkdownEditorWidget widget(inputs);
+    widget.resize(800, 600);
+    widget.show();
+    MarkdownEditorCoordinator& c = widget.coordinator();
+    ASSERT_TRUE(test::waitUntil([&] { return !c.isPreparingDocument(); }, 120'000));
+    EXPECT_TRUE(c.isStylingInSlices()) << "styled at once on the GUI thread";
+    widget.textEdit().setFocus();
+    QTest::keyClicks(&widget.textEdit(), u"x"_s);
+    EXPECT_EQ(widget.inputs().text, u"x"_s + note);
+    ASSERT_TRUE(test::waitUntil([&] { return ready(widget); }, 120'000));
+    const QTextDocument& document = *widget.textEdit().document();
+    for (const int line : {0, 1500, 2999}) {
+        SCOPED_TRACE(line);
+        const QTextBlock block = document.findBlockByNumber(line);
+        QTextCursor inBold(block);
+        inBold.setPosition(block.position() + (line == 0 ? 4 : 3));
+        EXPECT_TRUE(inBold.charFormat().font().bold());
     }
 }

@@ -65,6 +65,8 @@ double threadMilliseconds()
 struct HostileNote {
     const char* name;
     QString text;
+    /// With a wiki-link resolver of the owner's: styled on the GUI thread, in slices.
+    bool ownServices = false;
 };
 
 std::vector<HostileNote> hostileNotes()
@@ -95,6 +97,8 @@ std::vector<HostileNote> hostileNotes()
         shallowList += QString(depth, u' ') + QStringLiteral("- level\n");
     notes.push_back({"nested-list-1000", shallowList});
     notes.push_back({"tasks-20k", QStringLiteral("- [ ] a task\n").repeated(20'000)});
+    notes.push_back({"headings-50k-own-services", QStringLiteral("# Heading\n").repeated(50'000), true});
+    notes.push_back({"tasks-20k-own-services", QStringLiteral("- [ ] a task\n").repeated(20'000), true});
     return notes;
 }
 
@@ -158,6 +162,9 @@ int main(int argc, char** argv)
         MarkdownEditorInputs inputs = a;
         inputs.text = hostile.text;
         inputs.documentId = QString::fromLatin1(hostile.name);
+        if (hostile.ownServices) {
+            inputs.configuration.services.wikiLinks = std::make_shared<velmomarkdown::NoOpWikiLinkResolver>();
+        }
         test::GuiThreadWatchdog watchdog;
         QElapsedTimer opening;
         opening.start();
