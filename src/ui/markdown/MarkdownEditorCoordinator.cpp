@@ -1216,6 +1216,9 @@ void MarkdownEditorCoordinator::startPreparation()
     request.styled = !raw && !callsServices && !isTooLargeToStyle(m_preparedDisplay);
     m_preparedStyled = request.styled;
     request.configuration = m_configuration;
+    // The worker holds no service of the owner's: its last reference could
+    // go there, and the service with it.
+    request.configuration.services = none;
     request.body = {m_body.font, m_body.paragraph, m_configuration.theme.bodyText, !raw};
     request.theme = m_configuration.theme;
     request.appearance = m_edit->appearance();
