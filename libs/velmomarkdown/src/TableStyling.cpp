@@ -315,7 +315,7 @@ AttributeRuns MarkdownStyler::styleTables(const StylingContext& context)
             const int key = sourceHash("table-overlay-v1", text, 0);
             occurrences.insert(key, occurrences.value(key, 0) + 1);
         }
-        if (context.scope && !context.inScope(utf16::paragraphRange(context.text, token.range))) {
+        if (context.scope && !context.paragraphsInScope(token.range)) {
             continue;
         }
         TextAttributes spelling;
