@@ -72,6 +72,14 @@ double medianKeystrokeMs(const QString& note)
     return samples[samples.size() / 2];
 }
 
+// The tree's machine-readable figure line (scripts/bench reads these); the
+// library links nothing of the application's test support.
+void benchLine(const char* name, double value, const char* unit, const char* op, double budget)
+{
+    std::printf("BENCH %s %.6g %s budget %s %.6g\n", name, value, unit, op, budget);
+    std::fflush(stdout);
+}
+
 double fullBuildMs(const QString& note)
 {
     std::vector<double> samples;
@@ -98,6 +106,10 @@ int main()
     std::printf("keystroke median, 1,000 lines:  %.3f ms\n", keySmall);
     std::printf("keystroke median, 10,000 lines: %.3f ms (budget 0.5 ms)\n", keyLarge);
     std::printf("growth 1,000 -> 10,000 lines:   %.2fx (budget 2x)\n", keyLarge / keySmall);
-    std::printf("full build, 10,000 lines:       %.2f ms (budget 40 ms)\n", fullBuildMs(large));
+    const double full = fullBuildMs(large);
+    std::printf("full build, 10,000 lines:       %.2f ms (budget 40 ms)\n", full);
+    benchLine("markdown-tokens-keystroke-10k-lines", keyLarge, "ms", "<", 0.5);
+    benchLine("markdown-tokens-keystroke-growth-1k-to-10k-lines", keyLarge / keySmall, "x", "<=", 2);
+    benchLine("markdown-tokens-full-build-10k-lines", full, "ms", "<", 40);
     return 0;
 }

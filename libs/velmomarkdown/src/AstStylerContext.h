@@ -5,6 +5,8 @@
 
 #include <QStringView>
 
+#include <algorithm>
+
 namespace velmomarkdown {
 
 // What every pass of one styler call reads, built once per call.
@@ -41,6 +43,16 @@ struct AstStylerContext {
         return false;
     }
     bool caretTouches(TextRange range) const { return caretTouches(range.location, range.length); }
+
+    // Whether a range meets the scoped ranges (all do without a scope).
+    bool inScope(TextRange range) const
+    {
+        if (!*scopedRanges) {
+            return true;
+        }
+        return std::any_of((*scopedRanges)->begin(), (*scopedRanges)->end(),
+                           [range](TextRange r) { return range.location < r.end() && r.location < range.end(); });
+    }
 
     // The ranges the text passes search: the scoped ranges, or the whole text.
     std::vector<TextRange> searchRanges() const

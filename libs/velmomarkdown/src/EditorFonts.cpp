@@ -6,6 +6,9 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QScreen>
+#include <QThread>
+
+#include <atomic>
 
 namespace velmomarkdown::EditorFonts {
 
@@ -13,11 +16,19 @@ namespace {
 
 // Qt sizes fonts in typographic points at the screen's logical DPI; the
 // editor's points are logical pixels, so sizes are converted through it.
+// Screens belong to the GUI thread (and go before a worker may end): other
+// threads use what the GUI thread read last.
 double logicalDpi()
 {
+    static std::atomic<double> lastRead{96.0};
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        return lastRead;
+    }
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const double dpi = screen->logicalDotsPerInchY();
         if (dpi > 0) {
+            lastRead = dpi;
             return dpi;
         }
     }

@@ -306,7 +306,12 @@ void styleBlock(const BlockNode& node, const AstStylerContext& ctx, AttributeRun
         styleInlines(node.inlines, ctx.baseFont, ctx, runs);
         break;
     case BlockKind::list:
+        // A long list is one node: only its items in scope are styled (runs
+        // outside it would be cut away).
         for (const ListItem& item : node.items) {
+            if (!ctx.inScope(item.range)) {
+                continue;
+            }
             styleListItem(item, ctx, runs);
             styleInlines(item.inlines, ctx.baseFont, ctx, runs);
         }
@@ -334,7 +339,9 @@ void hideBlockMarkers(const BlockNode& node, const AstStylerContext& ctx, Attrib
     case BlockKind::blockquote: hideInlineMarkers(node.inlines, ctx, false, runs); break;
     case BlockKind::list:
         for (const ListItem& item : node.items) {
-            hideInlineMarkers(item.inlines, ctx, false, runs);
+            if (ctx.inScope(item.range)) {
+                hideInlineMarkers(item.inlines, ctx, false, runs);
+            }
         }
         break;
     default: break;

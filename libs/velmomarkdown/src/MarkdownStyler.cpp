@@ -3,6 +3,7 @@
 #include "velmomarkdown/EditorFonts.h"
 #include "velmomarkdown/MarkdownLimits.h"
 #include "velmomarkdown/TokenBuilder.h"
+#include "velmomarkdown/Utf16Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,6 +94,11 @@ RestylePlan MarkdownStyler::plan(const Request& request)
     }
     StylingContext context = makeContext(request);
     context.scope = plan.dirtyRanges;
+    std::vector<TextRange> paragraphs;
+    for (const TextRange& dirty : plan.dirtyRanges) {
+        paragraphs.push_back(utf16::paragraphRange(request.text, dirty));
+    }
+    context.paragraphScope = std::move(paragraphs);
     plan.runs = MarkdownAstStyler::style(request.text, context.baseFont.family(), EditorFonts::points(context.baseFont),
                                          request.caret, request.wikiLinkId, plan.dirtyRanges, context.config());
     for (auto pass : {&styleBlockLatex, &styleInlineLatex, &styleImageEmbeds, &styleImageLinks, &styleTables}) {

@@ -20,7 +20,7 @@ using TK = MarkdownTokenKind;
 // whose paragraphs meet none is passed over before any other work.
 bool inScope(const MarkdownToken& token, const StylingContext& context)
 {
-    return !context.scope || context.inScope(utf16::paragraphRange(context.text, token.range));
+    return !context.scope || context.paragraphsInScope(token.range);
 }
 
 bool overlapsCode(const MarkdownToken& token, const StylingContext& context)

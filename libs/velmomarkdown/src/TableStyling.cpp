@@ -10,6 +10,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmomarkdown {
@@ -302,10 +303,22 @@ AttributeRuns MarkdownStyler::styleTables(const StylingContext& context)
     AttributeRuns runs;
     QHash<int, int> occurrences;
     const MarkdownEditorConfiguration& config = context.config();
+    // Tables after the last dirty paragraph change no one's count: the list
+    // runs in the text's order.
+    int scopeEnd = int(context.text.size());
+    if (context.paragraphScope) {
+        scopeEnd = 0;
+        for (const TextRange& r : *context.paragraphScope) {
+            scopeEnd = std::max(scopeEnd, r.end());
+        }
+    }
     for (int i = 0; i < int(context.tokens().size()); ++i) {
         const MarkdownToken& token = context.tokens()[size_t(i)];
         if (token.kind != MarkdownTokenKind::table) {
             continue;
+        }
+        if (token.range.location >= scopeEnd) {
+            break;
         }
         const QString text = context.text.mid(token.range.location, token.range.length);
         const auto table = TableParser::parseTable(text);
@@ -315,7 +328,7 @@ AttributeRuns MarkdownStyler::styleTables(const StylingContext& context)
             const int key = sourceHash("table-overlay-v1", text, 0);
             occurrences.insert(key, occurrences.value(key, 0) + 1);
         }
-        if (context.scope && !context.inScope(utf16::paragraphRange(context.text, token.range))) {
+        if (context.scope && !context.paragraphsInScope(token.range)) {
             continue;
         }
         TextAttributes spelling;

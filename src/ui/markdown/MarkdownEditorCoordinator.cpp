@@ -11,18 +11,22 @@
 #include "velmomarkdown/CaretQueries.h"
 #include "velmomarkdown/EditTarget.h"
 #include "velmomarkdown/ListEditing.h"
+#include "velmomarkdown/MarkdownLimits.h"
 #include "velmomarkdown/TokenBuilder.h"
 #include "velmomarkdown/Utf16Text.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 #include <QUndoStack>
 
 using namespace Qt::StringLiterals;
@@ -130,10 +134,16 @@ MarkdownEditorCoordinator::MarkdownEditorCoordinator(MarkdownTextEdit& edit, QOb
     installDocument(m_document.get());
     m_shadowText = documentText();
     m_mentions = new MentionCompletionController(*this);
+    m_pacer = new DocumentLayoutPacer(this);
+    connect(m_pacer, &DocumentLayoutPacer::progressed, this, &MarkdownEditorCoordinator::textLaidOut);
+    m_preparer = new MarkdownDocumentPreparer(this);
+    connect(m_preparer, &MarkdownDocumentPreparer::prepared, this, &MarkdownEditorCoordinator::installPrepared);
 }
 
 MarkdownEditorCoordinator::~MarkdownEditorCoordinator()
 {
+    m_preparer->cancel();
+    m_pacer->stop();
     m_edit->setEditDelegate(nullptr);
     disconnect(m_cursorConnection);
     disconnect(m_contentsConnection);
@@ -234,6 +244,10 @@ MarkdownEditorCoordinator::ParkedDocument MarkdownEditorCoordinator::stashShownD
     parked.fenceCount = m_previousFenceCount;
     parked.styledWidth = m_styledWidth;
     parked.parkedAt = ++m_parkCount;
+    parked.complete = !m_preparing && m_sliceFrom < 0 && !m_pacer->isRunning();
+    cancelPreparation();
+    stopSlicing();
+    m_pacer->stop();
     if (m_cachedParsed && m_cachedParsedText == m_shadowText) {
         parked.parsedText = m_cachedParsedText;
         parked.parsed = std::move(m_cachedParsed);
@@ -303,7 +317,7 @@ bool MarkdownEditorCoordinator::switchDocument(const std::optional<QString>& lef
     if (const auto it = m_parked.find(documentKey); it != m_parked.end()) {
         ParkedDocument parked = std::move(it->second);
         m_parked.erase(it);
-        if (parked.stored == stored) {
+        if (parked.stored == stored && parked.complete) {
             resumed = std::move(parked);
         }
     }
@@ -391,6 +405,9 @@ void MarkdownEditorCoordinator::setConfiguration(const MarkdownEditorConfigurati
 {
     m_configuration = configuration;
     m_body = MarkdownStyler::baseFontAndParagraphStyle(m_fontName, m_fontSize, m_configuration);
+    if (m_preparing) {
+        startPreparation();
+    }
 }
 
 void MarkdownEditorCoordinator::setFont(const QString& fontName, double fontSize)
@@ -409,7 +426,7 @@ void MarkdownEditorCoordinator::setEditable(bool editable)
 
 void MarkdownEditorCoordinator::applyEditable()
 {
-    const bool editable = m_editable;
+    const bool editable = m_editable && !m_preparing;
     m_edit->setReadOnly(!editable);
     m_edit->setTextInteractionFlags(editable ? Qt::TextEditorInteraction
                                              : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard |
@@ -497,6 +514,9 @@ void MarkdownEditorCoordinator::breakUndoCoalescing()
 
 void MarkdownEditorCoordinator::undo()
 {
+    if (m_preparing) {
+        return;
+    }
     QUndoStack& stack = undoStackForCurrentDocument();
     if (!stack.canUndo()) {
         return;
@@ -508,6 +528,9 @@ void MarkdownEditorCoordinator::undo()
 
 void MarkdownEditorCoordinator::redo()
 {
+    if (m_preparing) {
+        return;
+    }
     QUndoStack& stack = undoStackForCurrentDocument();
     if (!stack.canRedo()) {
         return;
@@ -693,8 +716,8 @@ bool MarkdownEditorCoordinator::gate(TextRange range, const QString& replacement
     const QString text = m_shadowText;
     const ParsedMarkdown& parsed = parsedDocument(text);
     const TextRange sel = selection();
-    m_pendingPreEditActive = TokenQueries::activeTokenIndices(sel.location, sel.length, *parsed.tokens, text,
-                                                              !m_editable);
+    m_pendingPreEditActive =
+        TokenQueries::activeTokenIndices(sel.location, sel.length, *parsed.tokens, text, !m_editable);
     Target target(*this);
     const MarkdownTokens blockLatex = parsed.blockLatexTokens;
     const MarkdownTokens embeds = parsed.imageEmbedTokens;
@@ -707,7 +730,8 @@ bool MarkdownEditorCoordinator::gate(TextRange range, const QString& replacement
 
 bool MarkdownEditorCoordinator::userEdit(TextRange range, const QString& replacementIn)
 {
-    if (!m_editable) {
+    // The note being prepared shows only its start: nothing may edit it.
+    if (!m_editable || m_preparing) {
         return false;
     }
     const QString replacement = normalisedLineBreaks(replacementIn);
@@ -753,7 +777,7 @@ bool MarkdownEditorCoordinator::userEdit(TextRange range, const QString& replace
 bool MarkdownEditorCoordinator::programmaticEdit(TextRange range, const QString& replacement, TextRange selectionAfter,
                                                  const QString& actionName)
 {
-    if (range.location < 0 || range.end() > m_shadowText.size()) {
+    if (m_preparing || range.location < 0 || range.end() > m_shadowText.size()) {
         return false;
     }
     breakUndoCoalescing();
@@ -783,9 +807,9 @@ void MarkdownEditorCoordinator::applyInlineReplacement(const InlineReplacementRe
         return;
     }
     const auto [display, id] = WikiLinkService::displayFragment(request.storageFragment);
-    const TextRange caret{std::clamp(range.location + int(display.size()), 0,
-                                     int(m_shadowText.size() - range.length + display.size())),
-                          0};
+    const TextRange caret{
+        std::clamp(range.location + int(display.size()), 0, int(m_shadowText.size() - range.length + display.size())),
+        0};
     // The id goes onto the new link's name before the text pass reads the
     // stored form back, so the stored text keeps it.
     if (id && !id->isEmpty()) {
@@ -815,8 +839,8 @@ void MarkdownEditorCoordinator::onContentsChange(int, int removed, int added)
             auto* command = new ReplaceTextCommand(
                 position, removedText, insertedText, m_selectionBeforeEdit, selection(),
                 [this](TextRange r, const QString& s, TextRange sel, const ReplaceTextCommand::LinkIds& ids) {
-            return onUndoRedoApply(r, s, sel, ids);
-        });
+                    return onUndoRedoApply(r, s, sel, ids);
+                });
             command->markApplied();
             m_shadowText = now;
             m_pendingEditedRange = TextRange{position, int(insertedText.size())};
@@ -966,6 +990,12 @@ std::optional<QString> MarkdownEditorCoordinator::nodeLinkIdAt(int position) con
 bool MarkdownEditorCoordinator::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize && watched == m_edit->viewport()) {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        // A new width lays a document out again whole: a large one in steps.
+        if (!m_preparing && resize->oldSize().width() != resize->size().width() &&
+            MarkdownDocumentPreparer::worthPreparing(m_shadowText)) {
+            m_pacer->start(m_edit->document());
+        }
         restyleForWidth();
     }
     return QObject::eventFilter(watched, event);
@@ -973,7 +1003,7 @@ bool MarkdownEditorCoordinator::eventFilter(QObject* watched, QEvent* event)
 
 void MarkdownEditorCoordinator::restyleForWidth()
 {
-    if (m_configuration.rawSourceMode || m_styledWidth == m_edit->viewport()->width()) {
+    if (m_preparing || m_configuration.rawSourceMode || m_styledWidth == m_edit->viewport()->width()) {
         return;
     }
     if (widthDependentRanges(m_shadowText, parsedDocument(m_shadowText)).empty()) {
@@ -1001,7 +1031,7 @@ std::vector<TextRange> MarkdownEditorCoordinator::widthDependentRanges(const QSt
 
 void MarkdownEditorCoordinator::restyle(const std::vector<TextRange>& rangesIn)
 {
-    if (m_configuration.rawSourceMode) {
+    if (m_configuration.rawSourceMode || m_preparing) {
         return;
     }
     const QString& text = m_shadowText;
@@ -1067,6 +1097,15 @@ void MarkdownEditorCoordinator::applyFullFormatting(const QString& stored, bool 
     m_edit->setWordWrapMode(utf16::longestUnbrokenRun(display) > kLongestWordWrappedRun
                                 ? QTextOption::WrapAnywhere
                                 : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    if (MarkdownDocumentPreparer::worthPreparing(display)) {
+        m_lastSyncedText = stored;
+        prepareDocument(display);
+        return;
+    }
+    // A small text replaces whatever was being prepared, styled or laid out.
+    cancelPreparation();
+    stopSlicing();
+    m_pacer->stop();
     if (documentText() != display) {
         m_writing = true;
         m_edit->document()->setPlainText(display);
@@ -1102,6 +1141,190 @@ void MarkdownEditorCoordinator::applyFullFormatting(const QString& stored, bool 
     m_previousCaret = selection().location;
 }
 
+namespace {
+
+// What a note being prepared shows meanwhile: its first lines.
+constexpr qsizetype kPreviewUnits = 4096;
+// A styling slice: about this many units, as many as fit this time.
+constexpr int kSliceUnits = 4096;
+constexpr qint64 kSliceMilliseconds = 8;
+
+QString previewOf(const QString& display)
+{
+    if (display.size() <= kPreviewUnits) {
+        return display;
+    }
+    qsizetype end = display.lastIndexOf(u'\n', kPreviewUnits);
+    if (end <= 0) {
+        end = kPreviewUnits;
+        if (display.at(end - 1).isHighSurrogate()) {
+            --end;
+        }
+    }
+    return display.left(end);
+}
+
+} // namespace
+
+void MarkdownEditorCoordinator::prepareDocument(const QString& display)
+{
+    stopSlicing();
+    m_pacer->stop();
+    m_preparing = true;
+    m_preparedDisplay = display;
+    applyEditable();
+    const QString start = previewOf(display);
+    m_writing = true;
+    if (documentText() != start) {
+        m_edit->document()->setPlainText(start);
+        ++m_textWriteCount;
+    }
+    m_edit->document()->setDefaultFont(m_body.font);
+    RestylePlan plain;
+    plain.dirtyRanges = {{0, int(start.size())}};
+    m_applier.apply(plain, {m_body.font, m_body.paragraph, m_configuration.theme.bodyText}, m_configuration.theme,
+                    m_edit->appearance());
+    m_shadowText = start;
+    // Replacing the text leaves the caret after it; at the start it reveals
+    // nothing that is not laid out yet.
+    setSelection({0, 0});
+    m_writing = false;
+    m_active.clear();
+    m_previousActive.clear();
+    m_cachedParsed.reset();
+    m_cachedParsedText.clear();
+    startPreparation();
+}
+
+void MarkdownEditorCoordinator::startPreparation()
+{
+    MarkdownDocumentPreparer::Request request;
+    request.display = m_preparedDisplay;
+    request.font = m_body.font;
+    const QTextDocument* shown = m_edit->document();
+    request.documentMargin = shown->documentMargin();
+    request.option = shown->defaultTextOption();
+    request.pageWidth = m_edit->viewport()->width();
+    const MarkdownEditorServices& services = m_configuration.services;
+    // The services live on this thread: a note whose styling may call them
+    // is styled here, in slices, once shown.
+    // The do-nothing defaults keep no state and may be asked from anywhere.
+    const MarkdownEditorServices& none = MarkdownEditorServices::defaultServices();
+    const bool callsServices = services.wikiLinks != none.wikiLinks || services.images != none.images ||
+                               services.syntaxHighlighter != none.syntaxHighlighter || services.latex != none.latex;
+    const bool raw = m_configuration.rawSourceMode;
+    request.styled = !raw && !callsServices && !isTooLargeToStyle(m_preparedDisplay);
+    m_preparedStyled = request.styled;
+    request.configuration = m_configuration;
+    // The worker holds no service of the owner's: its last reference could
+    // go there, and the service with it.
+    request.configuration.services = none;
+    request.body = {m_body.font, m_body.paragraph, m_configuration.theme.bodyText, !raw};
+    request.theme = m_configuration.theme;
+    request.appearance = m_edit->appearance();
+    MarkdownStyler::Request& styling = request.styling;
+    styling.body = m_body;
+    styling.caret = m_editable ? 0 : -1;
+    styling.wikiLinkId = [links = m_links](TextRange range) -> std::optional<QString> {
+        const auto it = links.constFind({range.location, range.length});
+        return it == links.constEnd() ? std::nullopt : it->id;
+    };
+    const double margin = request.documentMargin;
+    styling.layout = MarkdownStyler::LayoutMetrics{request.pageWidth - 2 * margin, 0, request.pageWidth, margin};
+    styling.appearance = request.appearance;
+    styling.devicePixelRatio = m_edit->devicePixelRatioF();
+    m_preparer->start(std::move(request));
+}
+
+void MarkdownEditorCoordinator::cancelPreparation()
+{
+    // Only where the shown text is replaced next: the view holds the start
+    // of the note alone.
+    m_preparer->cancel();
+    m_preparing = false;
+    m_preparedDisplay.clear();
+    applyEditable();
+}
+
+void MarkdownEditorCoordinator::installPrepared(QTextDocument* document)
+{
+    std::unique_ptr<QTextDocument> prepared(document);
+    if (!m_preparing || m_edit->document() != m_document.get()) {
+        return;
+    }
+    const TextRange before = selection();
+    m_preparing = false;
+    std::unique_ptr<QTextDocument> preview = std::move(m_document);
+    m_document = std::move(prepared);
+    installDocument(m_document.get());
+    // Taking the document lays it out from nothing: the rest in steps.
+    m_pacer->start(m_document.get());
+    preview.reset();
+    m_shadowText = std::exchange(m_preparedDisplay, QString());
+    m_cachedParsed.reset();
+    m_cachedParsedText.clear();
+    m_styledWidth = m_preparedStyled ? int(m_preparer->pageWidth()) : -1;
+    m_writing = true;
+    setSelection(before);
+    m_writing = false;
+    applyEditable();
+    QTextCharFormat typing;
+    typing.setFont(m_body.font);
+    m_edit->setCurrentCharFormat(typing);
+    const TextRange sel = selection();
+    m_previousFenceCount = fenceCount(m_shadowText);
+    m_previousCaret = sel.location;
+    if (m_configuration.rawSourceMode) {
+        m_active.clear();
+    } else {
+        computeActive(m_shadowText, sel);
+        if (m_preparedStyled && sel.location == 0 && sel.length == 0 && !m_imageEmbedActive) {
+            // Styled for this caret already.
+        } else if (m_preparedStyled) {
+            // Styled for a caret at the start; the caret's markers show where it is.
+            std::vector<TextRange> ranges{utf16::paragraphRange(m_shadowText, {0, 0}),
+                                          utf16::paragraphRange(m_shadowText, {sel.location, 0})};
+            for (const TextRange& r : activeChangeRanges(m_shadowText, m_active, {})) {
+                ranges.push_back(r);
+            }
+            restyle(ranges);
+        } else if (!isTooLargeToStyle(m_shadowText)) {
+            m_sliceFrom = 0;
+            styleNextSlice();
+        }
+    }
+    m_previousActive = m_active;
+    m_edit->scheduleWideTableOverlayUpdate();
+    emit documentPrepared();
+}
+
+void MarkdownEditorCoordinator::styleNextSlice()
+{
+    m_sliceQueued = false;
+    if (m_sliceFrom < 0 || m_preparing) {
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const int length = int(m_shadowText.size());
+    while (m_sliceFrom < length && clock.elapsed() < kSliceMilliseconds) {
+        const int from = utf16::paragraphRange(m_shadowText, {m_sliceFrom, 0}).location;
+        const int to = utf16::paragraphRange(m_shadowText, {std::min(length - 1, from + kSliceUnits), 0}).end();
+        restyle({{from, std::max(to, from + 1) - from}});
+        m_sliceFrom = std::max(to, from + 1);
+    }
+    if (m_sliceFrom >= length) {
+        m_sliceFrom = -1;
+        return;
+    }
+    m_sliceQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_sliceQueued) {
+            styleNextSlice();
+        }
+    });
+}
+
 void MarkdownEditorCoordinator::applyOwnerText(const QString& stored, bool invalidateLayout)
 {
     if (stored != m_lastSyncedText) {
@@ -1116,6 +1339,11 @@ void MarkdownEditorCoordinator::applyOwnerText(const QString& stored, bool inval
 
 void MarkdownEditorCoordinator::syncStoredText()
 {
+    // The view holds only the start of a note being prepared: its stored
+    // form is the owner's text as it came.
+    if (m_preparing) {
+        return;
+    }
     QString stored;
     if (m_configuration.rawSourceMode) {
         stored = m_shadowText;
@@ -1145,6 +1373,14 @@ void MarkdownEditorCoordinator::insertMention(TextRange query, const QString& me
 
 void MarkdownEditorCoordinator::textPass()
 {
+    if (m_preparing) {
+        m_pendingEditedRange.reset();
+        return;
+    }
+    if (m_sliceFrom >= 0 && m_pendingEditedRange && m_pendingEditedRange->location >= 0) {
+        // What moved under the slicer is styled again rather than skipped.
+        m_sliceFrom = std::min(m_sliceFrom, m_pendingEditedRange->location);
+    }
     if (m_configuration.rawSourceMode) {
         if (m_edit->preeditText().isEmpty()) {
             syncStoredText();
@@ -1165,7 +1401,8 @@ void MarkdownEditorCoordinator::textPass()
     syncStoredText();
 
     const TextRange current = utf16::paragraphRange(text, {caret, 0});
-    const TextRange previous = current.location >= 1 ? utf16::paragraphRange(text, {current.location - 1, 0}) : kNoRange;
+    const TextRange previous =
+        current.location >= 1 ? utf16::paragraphRange(text, {current.location - 1, 0}) : kNoRange;
     const TextRange next = current.end() < length ? utf16::paragraphRange(text, {current.end(), 0}) : kNoRange;
     const TextRange edited = m_pendingEditedRange.value_or(TextRange{caret, 0});
     m_pendingEditedRange.reset();
@@ -1200,7 +1437,7 @@ void MarkdownEditorCoordinator::textPass()
 void MarkdownEditorCoordinator::selectionPass()
 {
     m_mentions->refresh(m_configuration.mention.colorsByName);
-    if (m_configuration.rawSourceMode) {
+    if (m_configuration.rawSourceMode || m_preparing) {
         return;
     }
     const TextRange sel = selection();
@@ -1276,10 +1513,10 @@ void MarkdownEditorCoordinator::selectionPass()
         const auto at = [&](std::optional<int> caret, auto query) {
             return caret ? query(*caret, QStringView(text)) : std::optional<TextRange>();
         };
-        featuresChanged = at(m_previousCaret, CaretQueries::taskCheckboxRange) !=
-                              at(sel.location, CaretQueries::taskCheckboxRange) ||
-                          at(m_previousCaret, CaretQueries::thematicBreakLineRange) !=
-                              at(sel.location, CaretQueries::thematicBreakLineRange);
+        featuresChanged =
+            at(m_previousCaret, CaretQueries::taskCheckboxRange) != at(sel.location, CaretQueries::taskCheckboxRange) ||
+            at(m_previousCaret, CaretQueries::thematicBreakLineRange) !=
+                at(sel.location, CaretQueries::thematicBreakLineRange);
     }
     bool editPending = m_pendingEditedRange.has_value();
     if (editPending) {
@@ -1354,7 +1591,8 @@ bool MarkdownEditorCoordinator::refreshLinkName(const MarkdownToken& token, int 
     const auto resolver = m_configuration.services.wikiLinks;
     const std::optional<QString> name = resolver ? resolver->title(nodeId) : std::nullopt;
     static const QRegularExpression unsafe(QStringLiteral("[|\\[\\]\\r\\n]"));
-    if (!name || name->isEmpty() || name->contains(unsafe) || *name == m_shadowText.mid(content.location, content.length)) {
+    if (!name || name->isEmpty() || name->contains(unsafe) ||
+        *name == m_shadowText.mid(content.location, content.length)) {
         return false;
     }
     const int delta = int(name->size()) - content.length;
@@ -1383,8 +1621,7 @@ void MarkdownEditorCoordinator::updateInlineSelection(int caret, bool fromKey)
     if (!found) {
         for (const MarkdownToken& token : parsed.wikiLinkTokens) {
             if (token.range.location + 2 <= caret && caret <= token.range.end() - 2) {
-                if (!TokenQueries::rangeIsInsideTokens(token.range.location, token.range.length,
-                                                       parsed.codeTokens)) {
+                if (!TokenQueries::rangeIsInsideTokens(token.range.location, token.range.length, parsed.codeTokens)) {
                     found = token;
                 }
                 break;
@@ -1398,17 +1635,16 @@ void MarkdownEditorCoordinator::updateInlineSelection(int caret, bool fromKey)
             const int start = found->markerRanges[0].location;
             display = {start, found->markerRanges[found->markerRanges.size() - 1].end() - start};
         }
-        const bool inside = kind == InlineSelectionKind::wikiLink || InlineSelection::caretIsInside(kind, display, caret);
+        const bool inside =
+            kind == InlineSelectionKind::wikiLink || InlineSelection::caretIsInside(kind, display, caret);
         const QRectF rect = m_edit->rangeRect(display.location, display.length);
         if (inside && !rect.isEmpty()) {
             WikiLinkSelection selection;
             selection.displayRange = display;
             if (kind == InlineSelectionKind::imageEmbed) {
                 const auto id = wikiLinkId(found->range);
-                selection.placeholder =
-                    InlineSelection::embedPlaceholder(m_shadowText.mid(found->contentRange.location,
-                                                                       found->contentRange.length),
-                                                      id);
+                selection.placeholder = InlineSelection::embedPlaceholder(
+                    m_shadowText.mid(found->contentRange.location, found->contentRange.length), id);
             } else {
                 selection.placeholder = m_shadowText.mid(display.location, display.length);
                 const auto it = m_links.constFind({display.location, display.length});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/markdown/DocumentLayoutPacer.h"
+#include "ui/markdown/MarkdownDocumentPreparer.h"
 #include "ui/markdown/MarkdownEditDelegate.h"
 #include "ui/markdown/MarkdownRunApplier.h"
 #include "ui/markdown/ReplaceTextCommand.h"
@@ -132,6 +134,17 @@ public:
     /// notes): the document's history, made on the text before, would undo at
     /// positions that no longer hold what it recorded, so it is cleared.
     void applyOwnerText(const QString& stored, bool invalidateLayout);
+    /// True while a large note's document is prepared off the GUI thread:
+    /// meanwhile the view shows the note's start, read-only, and the stored
+    /// text stays the owner's.
+    bool isPreparingDocument() const { return m_preparing; }
+    /// True until every paragraph of the shown note is styled (a large note
+    /// is styled in slices once shown).
+    bool isStylingInSlices() const { return m_sliceFrom >= 0; }
+    /// True while a large note is laid out in steps; meanwhile its height
+    /// is that of the part laid out, so nothing shows or scrolls beyond it.
+    bool isLayingOut() const { return m_pacer->isRunning(); }
+    double laidOutTextHeight() const { return m_pacer->laidOutHeight(); }
     /// The shown text, line feeds for paragraph breaks.
     const QString& displayText() const { return m_shadowText; }
     velmomarkdown::TextRange selectionRange() const { return selection(); }
@@ -197,6 +210,10 @@ signals:
     void spellingSuppressedChanged(bool suppressed);
     /// A clicked wiki link's node id.
     void linkActivated(const QString& nodeId);
+    /// The prepared document of a large note is shown and editable.
+    void documentPrepared();
+    /// More of a large note is laid out (its height grew), or all of it.
+    void textLaidOut();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -204,6 +221,15 @@ protected:
 private:
     class Target;
     friend class Target;
+
+    // Large notes: prepared off the GUI thread, then styled in slices when
+    // the styling needs services that live on this thread.
+    void prepareDocument(const QString& display);
+    void startPreparation();
+    void installPrepared(QTextDocument* document);
+    void cancelPreparation();
+    void styleNextSlice();
+    void stopSlicing() { m_sliceFrom = -1; }
 
     std::vector<velmomarkdown::TextRange> widthDependentRanges(const QString& text, const ParsedMarkdown& parsed) const;
 
@@ -321,6 +347,9 @@ private:
         QString parsedText;
         std::optional<ParsedMarkdown> parsed;
         quint64 parkedAt = 0;
+        /// False for a note left before its document was prepared or wholly
+        /// styled: it is formatted again when shown.
+        bool complete = true;
     };
     ParkedDocument stashShownDocument();
     void restoreParkedState(ParkedDocument& parked);
@@ -333,6 +362,15 @@ private:
     bool m_wikiLinkActive = false;
     bool m_imageEmbedActive = false;
     std::optional<QUuid> m_lastAppliedReplacement;
+
+    MarkdownDocumentPreparer* m_preparer = nullptr;
+    DocumentLayoutPacer* m_pacer = nullptr;
+    bool m_preparing = false;
+    QString m_preparedDisplay;
+    bool m_preparedStyled = false;
+    /// Where the next styling slice starts; -1 when none is due.
+    int m_sliceFrom = -1;
+    bool m_sliceQueued = false;
 
     int m_restyleCount = 0;
     int m_fullFormattingCount = 0;

@@ -64,7 +64,7 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
     fitsContent = configuration.heightBehavior == MarkdownEditorConfiguration::HeightBehavior::fitsContent;
     setWidgetResizable(false);
     setVerticalScrollBarPolicy(scrollBarPolicy(configuration.scrollers.hasVerticalScroller && !fitsContent,
-                                      configuration.scrollers.autohidesScrollers));
+                                               configuration.scrollers.autohidesScrollers));
     setHorizontalScrollBarPolicy(
         scrollBarPolicy(configuration.scrollers.hasHorizontalScroller, configuration.scrollers.autohidesScrollers));
     // No bottom inset: the room below the last line is the overscroll's.
@@ -109,8 +109,9 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
     connect(m_coordinator.get(), &MarkdownEditorCoordinator::linkActivated, this, &MarkdownEditorWidget::linkClicked);
     const auto followDocument = [this] {
         disconnect(m_sizeConnection);
-        m_sizeConnection = connect(m_edit->document()->documentLayout(),
-                                   &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] { layoutContent(); });
+        m_sizeConnection =
+            connect(m_edit->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                    [this] { layoutContent(); });
         // Marks belong to the document they were made for.
         m_edit->setMarks(MarkdownTextEdit::MarkLayer::find, {});
         m_edit->setMarks(MarkdownTextEdit::MarkLayer::spelling, {});
@@ -119,6 +120,18 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
     connect(m_coordinator.get(), &MarkdownEditorCoordinator::textEditChanged, this,
             &MarkdownEditorWidget::followTextEdit);
     connect(m_coordinator.get(), &MarkdownEditorCoordinator::documentReplaced, this, followDocument);
+    connect(m_coordinator.get(), &MarkdownEditorCoordinator::textLaidOut, this, [this] { layoutContent(); });
+    connect(m_coordinator.get(), &MarkdownEditorCoordinator::documentPrepared, this, [this] {
+        layoutContent();
+        updatePlaceholder();
+        if (const auto it = m_coordinator->scrollOffsets.constFind(m_inputs.documentId);
+            it != m_coordinator->scrollOffsets.constEnd()) {
+            setOffset(*it);
+            clampScrollPosition();
+        }
+        m_spelling->schedule();
+        refreshCodeBlockSelections();
+    });
     followCaret();
     connect(m_coordinator.get(), &MarkdownEditorCoordinator::storedTextChanged, this,
             &MarkdownEditorWidget::refreshCodeBlockSelections);
@@ -502,7 +515,12 @@ void MarkdownEditorWidget::scrollToReadingPosition(const QRectF& rect)
 double MarkdownEditorWidget::textHeight() const
 {
     const double margins = 2 * m_inputs.configuration.textInsets.vertical;
-    return std::ceil(m_edit->document()->documentLayout()->documentSize().height() + margins);
+    // A large note being laid out in steps would be laid out at once here;
+    // it grows as its layout proceeds (a paint or a scroll beyond the part
+    // laid out would lay the rest out at once).
+    const double height = m_coordinator->isLayingOut() ? m_coordinator->laidOutTextHeight()
+                                                       : m_edit->document()->documentLayout()->documentSize().height();
+    return std::ceil(height + margins);
 }
 
 QSize MarkdownEditorWidget::sizeHint() const
@@ -535,7 +553,13 @@ void MarkdownEditorWidget::layoutContent()
     if (m_edit->width() != textWidth) {
         m_edit->resize(textWidth, std::max(m_edit->height(), 1));
     }
-    const double text = textHeight();
+    double text = textHeight();
+    if (m_coordinator->isPreparingDocument() && !fitsContent) {
+        // A note being prepared is taller than the view: the scroll bar it
+        // will need takes its room from the start, so the note is laid out
+        // for the width it keeps.
+        text = std::max(text, double(clipHeight + 1));
+    }
     const QFontMetricsF body(m_edit->document()->defaultFont());
     m_bottomOverscroll =
         fitsContent ? 0
@@ -639,7 +663,8 @@ void MarkdownEditorWidget::applyInputs(const MarkdownEditorInputs& inputs)
     fitsContent = newHeight == MarkdownEditorConfiguration::HeightBehavior::fitsContent;
     configuration.heightBehavior = newHeight;
     const ScrollersPolicy& scrollers = configuration.scrollers;
-    const Qt::ScrollBarPolicy vertical = scrollBarPolicy(scrollers.hasVerticalScroller && !fitsContent, scrollers.autohidesScrollers);
+    const Qt::ScrollBarPolicy vertical =
+        scrollBarPolicy(scrollers.hasVerticalScroller && !fitsContent, scrollers.autohidesScrollers);
     if (verticalScrollBarPolicy() != vertical) {
         setVerticalScrollBarPolicy(vertical);
     }

@@ -6,9 +6,11 @@
 #include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
 #include "ui/markdown/MarkdownTextEdit.h"
+#include "velmomarkdown/EditorServices.h"
 #include "velmomarkdown/MarkdownLimits.h"
 
 #include <QMimeData>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -30,16 +32,43 @@ MarkdownEditorInputs noteInputs(const QString& text, const QString& id)
     return in;
 }
 
-/// Shows the note, then its end and its start again, as a reader scrolls.
+/// Whether a large note's document has arrived, wholly styled and laid out.
+bool ready(const MarkdownEditorWidget& widget)
+{
+    const MarkdownEditorCoordinator& c = widget.coordinator();
+    return !c.isPreparingDocument() && !c.isStylingInSlices() && !c.isLayingOut();
+}
+
+/// Shows the note until it is ready, then its end and its start again, as a
+/// reader scrolls.
 void showThroughout(MarkdownEditorWidget& widget)
 {
     widget.resize(800, 600);
     widget.show();
     widget.grab();
+    EXPECT_TRUE(test::waitUntil([&] { return ready(widget); }, 120'000)) << "the note never became ready";
     widget.textEdit().moveCursor(QTextCursor::End);
     widget.grab();
     widget.textEdit().moveCursor(QTextCursor::Start);
     test::spinFor(20);
+}
+
+QString growingQuotes(int lines)
+{
+    QString text;
+    for (int depth = 1; depth <= lines; ++depth) {
+        text += QString(depth, u'>') + u" quoted\n"_s;
+    }
+    return text;
+}
+
+QString nestedList(int depth)
+{
+    QString text;
+    for (int level = 0; level < depth; ++level) {
+        text += QString(level * 2, u' ') + u"- level\n"_s;
+    }
+    return text;
 }
 
 std::string stallMessage(const test::GuiThreadWatchdog& watchdog)
@@ -60,6 +89,14 @@ TEST(MarkdownLongText, HostileNotesOpenWithoutStoppingTheGuiThread)
         {"a 100 KB line without a space", QString(100'000, u'y')},
         {"20,000 nested quotes on one line", u"> "_s.repeated(20'000) + u"deep"_s},
         {"a long line among words", u"some words\n"_s + QString(50'000, u'z') + u"\nmore words"_s},
+        {"a 1 MB line without a space", QString(1'000'000, u'x')},
+        {"650 KB of nested emphasis", u"_a __b _c "_s.repeated(65'000)},
+        {"1 MB of links", u"[x](https://example.org) "_s.repeated(40'000)},
+        {"2,000 lines of growing quote depth", growingQuotes(2000)},
+        {"a 3,000-level nested list", nestedList(3000)},
+        {"an unclosed code fence of 100,000 lines", u"```\n"_s + u"code line\n"_s.repeated(100'000)},
+        {"50,000 headings", u"# Heading\n"_s.repeated(50'000)},
+        {"20,000 tasks", u"- [ ] a task\n"_s.repeated(20'000)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,10 +143,124 @@ TEST(MarkdownLongText, ANoteTooLargeToStyleShowsAsPlainText)
         MarkdownEditorWidget widget(noteInputs(text, u"plain"_s));
         widget.resize(800, 600);
         widget.show();
+        ASSERT_TRUE(test::waitUntil([&] { return ready(widget); }, 120'000));
+        EXPECT_EQ(widget.coordinator().displayText(), text) << "the view does not hold the whole note";
         const QTextBlock first = widget.textEdit().document()->firstBlock();
         QTextCursor inBold(first);
         inBold.setPosition(first.position() + 4);
         EXPECT_EQ(inBold.charFormat().font().bold(), !tooLarge);
         EXPECT_EQ(widget.inputs().text, text);
+    }
+}
+
+// A large note arrives after it was shown: typing waits for it, then edits
+// the whole note (never the start shown meanwhile), saves exactly its text
+// and undoes back to the note as it came.
+TEST(MarkdownLongText, ALargeNoteIsEditedWholeOnceItsDocumentArrives)
+{
+    QString note;
+    for (int i = 0; i < 3000; ++i) {
+        note += u"Line %1 with **bold** and a [link](https://example.org)\n"_s.arg(i);
+    }
+    MarkdownEditorWidget widget(noteInputs(note, u"large"_s));
+    widget.resize(800, 600);
+    widget.show();
+    QStringList stored;
+    QObject::connect(&widget, &MarkdownEditorWidget::storedTextChanged, &widget,
+                     [&](const QString& text) { stored.push_back(text); });
+    // Keys typed before the note arrived change nothing.
+    widget.textEdit().setFocus();
+    QTest::keyClick(&widget.textEdit(), Qt::Key_Z);
+    EXPECT_EQ(widget.inputs().text, note);
+    ASSERT_TRUE(test::waitUntil([&] { return ready(widget); }, 120'000));
+    ASSERT_EQ(widget.coordinator().displayText(), note);
+    widget.textEdit().moveCursor(QTextCursor::End);
+    QTest::keyClicks(&widget.textEdit(), u"end"_s);
+    EXPECT_EQ(widget.inputs().text, note + u"end"_s);
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_EQ(stored.back(), note + u"end"_s);
+    widget.coordinator().undo();
+    EXPECT_EQ(widget.inputs().text, note);
+    EXPECT_EQ(widget.coordinator().displayText(), note);
+}
+
+// The owner's text changing while a large note is prepared: the note shown
+// in the end is the owner's latest, never the one prepared first.
+TEST(MarkdownLongText, ANoteReplacedWhilePreparedShowsTheLatestText)
+{
+    const QString first = u"first words\n"_s.repeated(4000);
+    const QString second = u"second words\n"_s.repeated(4000);
+    MarkdownEditorInputs inputs = noteInputs(first, u"replaced"_s);
+    MarkdownEditorWidget widget(inputs);
+    widget.resize(800, 600);
+    widget.show();
+    inputs.text = second;
+    widget.applyInputs(inputs);
+    ASSERT_TRUE(test::waitUntil([&] { return ready(widget); }, 120'000));
+    test::spinFor(50);
+    EXPECT_EQ(widget.coordinator().displayText(), second);
+    EXPECT_EQ(widget.inputs().text, second);
+    EXPECT_EQ(widget.textEdit().document()->blockCount(), 4001);
+}
+
+// Leaving a large note before its document arrived, and coming back: the
+// note is shown whole again and nothing the owner stored is changed, with
+// and without documents kept laid out.
+TEST(MarkdownLongText, ANoteLeftWhilePreparedComesBackWhole)
+{
+    const QString large = u"a large note line\n"_s.repeated(3000);
+    const QString small = u"# Small\nnote"_s;
+    for (const int kept : {0, 3}) {
+        SCOPED_TRACE(kept);
+        MarkdownEditorInputs inputs = noteInputs(large, u"large"_s);
+        inputs.keptDocumentLayouts = kept;
+        MarkdownEditorWidget widget(inputs);
+        widget.resize(800, 600);
+        widget.show();
+        QStringList stored;
+        QObject::connect(&widget, &MarkdownEditorWidget::storedTextChanged, &widget,
+                         [&](const QString& text) { stored.push_back(text); });
+        MarkdownEditorInputs other = inputs;
+        other.text = small;
+        other.documentId = u"small"_s;
+        widget.applyInputs(other);
+        EXPECT_EQ(widget.coordinator().displayText(), small);
+        widget.applyInputs(inputs);
+        ASSERT_TRUE(test::waitUntil([&] { return ready(widget); }, 120'000));
+        EXPECT_EQ(widget.coordinator().displayText(), large);
+        EXPECT_EQ(widget.inputs().text, large);
+        EXPECT_TRUE(stored.isEmpty()) << "switching documents wrote a stored text";
+        widget.textEdit().setFocus();
+        widget.textEdit().moveCursor(QTextCursor::End);
+        QTest::keyClicks(&widget.textEdit(), u"x"_s);
+        EXPECT_EQ(widget.inputs().text, large + u"x"_s);
+    }
+}
+
+// With services of the owner's (they live on the GUI thread), a large note
+// is styled in slices once shown; typing meanwhile is kept, and every
+// paragraph ends up styled, the ones after the edit too.
+TEST(MarkdownLongText, ANoteWithTheOwnersServicesIsStyledInSlicesWhileEditable)
+{
+    const QString note = u"**bold** line\n"_s.repeated(3000);
+    MarkdownEditorInputs inputs = noteInputs(note, u"sliced"_s);
+    inputs.configuration.services.wikiLinks = std::make_shared<velmomarkdown::NoOpWikiLinkResolver>();
+    MarkdownEditorWidget widget(inputs);
+    widget.resize(800, 600);
+    widget.show();
+    MarkdownEditorCoordinator& c = widget.coordinator();
+    ASSERT_TRUE(test::waitUntil([&] { return !c.isPreparingDocument(); }, 120'000));
+    EXPECT_TRUE(c.isStylingInSlices()) << "styled at once on the GUI thread";
+    widget.textEdit().setFocus();
+    QTest::keyClicks(&widget.textEdit(), u"x"_s);
+    EXPECT_EQ(widget.inputs().text, u"x"_s + note);
+    ASSERT_TRUE(test::waitUntil([&] { return ready(widget); }, 120'000));
+    const QTextDocument& document = *widget.textEdit().document();
+    for (const int line : {0, 1500, 2999}) {
+        SCOPED_TRACE(line);
+        const QTextBlock block = document.findBlockByNumber(line);
+        QTextCursor inBold(block);
+        inBold.setPosition(block.position() + (line == 0 ? 4 : 3));
+        EXPECT_TRUE(inBold.charFormat().font().bold());
     }
 }

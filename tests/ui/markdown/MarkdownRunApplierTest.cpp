@@ -4,6 +4,7 @@
 
 #include "velmomarkdown/EditorFonts.h"
 #include "velmomarkdown/TokenBuilder.h"
+#include "velmomarkdown/Utf16Text.h"
 
 #include <gtest/gtest.h>
 
@@ -244,3 +245,42 @@ TEST_F(MarkdownSurfaceTest, HostileTextStaysScoped)
 }
 
 } // namespace
+
+// Scattered dirty paragraphs are written in a few edit blocks: the paragraphs
+// between them keep what they had, and each dirty one gets its own runs.
+TEST_F(MarkdownSurfaceTest, ScatteredRestylesLeaveTheParagraphsBetweenAlone)
+{
+    QString text;
+    for (int i = 0; i < 40; ++i) {
+        text += u"line **%1** words\n"_s.arg(i, 2, 10, QChar(u'0'));
+    }
+    QTextDocument document;
+    document.setPlainText(text);
+    document.setDefaultFont(body.font);
+    MarkdownRunApplier applier(&document);
+    restyle(document, applier, -1);
+    // A mark of the view's own on every line: a restyle of a line drops it.
+    for (int line = 0; line < 40; ++line) {
+        QTextCursor mark(document.findBlockByNumber(line));
+        mark.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
+        QTextCharFormat italic;
+        italic.setFontItalic(true);
+        mark.mergeCharFormat(italic);
+    }
+    std::vector<TextRange> scattered;
+    for (const int line : {1, 2, 9, 17, 18, 25, 33, 39}) {
+        scattered.push_back(utf16::paragraphRange(text, {int(document.findBlockByNumber(line).position()), 0}));
+    }
+    restyle(document, applier, -1, scattered);
+    for (int line = 0; line < 40; ++line) {
+        SCOPED_TRACE(line);
+        const QTextBlock block = document.findBlockByNumber(line);
+        const bool dirty = std::any_of(scattered.begin(), scattered.end(),
+                                       [&](TextRange r) { return r.location == block.position(); });
+        EXPECT_EQ(formatAt(document, block.position()).font().italic(), !dirty);
+        EXPECT_TRUE(formatAt(document, block.position() + 8).font().bold());
+    }
+    QString shown = document.toRawText();
+    shown.replace(QChar(0x2029), u'\n');
+    EXPECT_EQ(shown, text);
+}

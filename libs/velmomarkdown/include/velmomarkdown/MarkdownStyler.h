@@ -7,6 +7,7 @@
 
 #include "velmomarkdown/EmbeddedImageCache.h"
 #include "velmomarkdown/TableParser.h"
+#include "velmomarkdown/Utf16Text.h"
 
 namespace velmomarkdown {
 
@@ -72,9 +73,21 @@ struct StylingContext {
     /// The dirty ranges, none for the whole text. Runs outside them are cut
     /// away when applied, so pictures are rendered only for tokens meeting one.
     std::optional<std::vector<TextRange>> scope;
+    /// The dirty ranges grown to whole paragraphs: a token whose paragraph
+    /// meets a dirty range is the one that meets these.
+    std::optional<std::vector<TextRange>> paragraphScope;
 
     const MarkdownEditorConfiguration& config() const { return *configuration; }
     const MarkdownTokens& tokens() const { return *tokenList; }
+    /// Whether the paragraphs of `range` meet a dirty range.
+    bool paragraphsInScope(TextRange range) const
+    {
+        if (!paragraphScope) {
+            return inScope(utf16::paragraphRange(text, range));
+        }
+        return std::any_of(paragraphScope->begin(), paragraphScope->end(),
+                           [range](TextRange r) { return range.location < r.end() && r.location < range.end(); });
+    }
     bool inScope(TextRange range) const
     {
         if (!scope) {

@@ -65,6 +65,8 @@ double threadMilliseconds()
 struct HostileNote {
     const char* name;
     QString text;
+    /// With a wiki-link resolver of the owner's: styled on the GUI thread, in slices.
+    bool ownServices = false;
 };
 
 std::vector<HostileNote> hostileNotes()
@@ -95,7 +97,30 @@ std::vector<HostileNote> hostileNotes()
         shallowList += QString(depth, u' ') + QStringLiteral("- level\n");
     notes.push_back({"nested-list-1000", shallowList});
     notes.push_back({"tasks-20k", QStringLiteral("- [ ] a task\n").repeated(20'000)});
+    notes.push_back({"headings-50k-own-services", QStringLiteral("# Heading\n").repeated(50'000), true});
+    notes.push_back({"tasks-20k-own-services", QStringLiteral("- [ ] a task\n").repeated(20'000), true});
     return notes;
+}
+
+/// Events until a large note's document is prepared, styled and laid out (it
+/// is prepared off the GUI thread, styled in slices when it must be, and
+/// laid out in steps).
+void waitUntilReady(const MarkdownEditorWidget& widget)
+{
+    QElapsedTimer waited;
+    waited.start();
+    const MarkdownEditorCoordinator& c = widget.coordinator();
+    while ((c.isPreparingDocument() || c.isStylingInSlices() || c.isLayingOut()) && waited.elapsed() < 120'000) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+}
+
+/// One key typed into the text edit, as a user would.
+void typeKey(MarkdownTextEdit& edit, int i)
+{
+    const QChar c = QChar(u'a' + i % 26);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A + i % 26, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(&edit, &press);
 }
 
 double median(std::vector<double> values)
@@ -137,27 +162,45 @@ int main(int argc, char** argv)
         MarkdownEditorInputs inputs = a;
         inputs.text = hostile.text;
         inputs.documentId = QString::fromLatin1(hostile.name);
+        if (hostile.ownServices) {
+            inputs.configuration.services.wikiLinks = std::make_shared<velmomarkdown::NoOpWikiLinkResolver>();
+        }
         test::GuiThreadWatchdog watchdog;
         QElapsedTimer opening;
         opening.start();
+        double openStall = 0;
+        double keyStall = 0;
         {
             MarkdownEditorWidget hostileWidget(inputs);
             hostileWidget.resize(800, 1000);
             hostileWidget.show();
             QApplication::processEvents();
             hostileWidget.grab();
+            waitUntilReady(hostileWidget);
+            std::printf("%s: ready in %.1f ms\n", hostile.name, opening.nsecsElapsed() / 1e6);
             // Scrolled to the end and back, as a reader would.
             hostileWidget.textEdit().moveCursor(QTextCursor::End);
             QApplication::processEvents();
             hostileWidget.grab();
             hostileWidget.textEdit().moveCursor(QTextCursor::Start);
             QApplication::processEvents();
+            openStall = double(watchdog.worstStall().count());
+            // Then the first key typed at the start.
+            watchdog.reset();
+            hostileWidget.textEdit().setFocus();
+            typeKey(hostileWidget.textEdit(), 0);
+            QApplication::processEvents();
+            hostileWidget.grab();
+            keyStall = double(watchdog.worstStall().count());
+            watchdog.reset();
         }
         QApplication::processEvents();
         watchdog.stop();
-        std::printf("%s: opened in %.1f ms\n", hostile.name, opening.nsecsElapsed() / 1e6);
-        bench::benchBelow((std::string("markdown-editor-open-stall-") + hostile.name).c_str(),
-                          double(watchdog.worstStall().count()), "ms", 100);
+        std::printf("%s: opened and closed in %.1f ms (closing stalled %lld ms)\n", hostile.name,
+                    opening.nsecsElapsed() / 1e6, static_cast<long long>(watchdog.worstStall().count()));
+        bench::benchBelow((std::string("markdown-editor-open-stall-") + hostile.name).c_str(), openStall, "ms", 100);
+        bench::benchBelow((std::string("markdown-editor-first-key-stall-") + hostile.name).c_str(), keyStall, "ms",
+                          100);
     }
 
     return 0;
@@ -177,6 +220,8 @@ void benchTypingAndSwitching(const MarkdownEditorInputs& a0, const MarkdownEdito
     QApplication::processEvents();
     widget.grab();
     std::printf("first display of a 5,000-line note: %.1f ms\n", timer.nsecsElapsed() / 1e6);
+    waitUntilReady(widget);
+    std::printf("  ready for typing after %.1f ms\n", timer.nsecsElapsed() / 1e6);
 
     MarkdownTextEdit& edit = widget.textEdit();
     edit.setFocus();
@@ -190,11 +235,9 @@ void benchTypingAndSwitching(const MarkdownEditorInputs& a0, const MarkdownEdito
     std::vector<double> processor;
     int restyledBlocks = 0;
     for (int i = 0; i < 60; ++i) {
-        const QChar c = QChar(u'a' + i % 26);
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + i % 26, Qt::NoModifier, QString(c));
         const double cpuStart = threadMilliseconds();
         timer.restart();
-        QApplication::sendEvent(&edit, &press);
+        typeKey(edit, i);
         edits.push_back(timer.nsecsElapsed() / 1e6);
         // The frame: Qt paints the dirty region when it handles the update request.
         QApplication::processEvents();
@@ -218,6 +261,8 @@ void benchTypingAndSwitching(const MarkdownEditorInputs& a0, const MarkdownEdito
         QApplication::processEvents();
         switches.push_back(timer.nsecsElapsed() / 1e6);
         switchProcessor.push_back(threadMilliseconds() - cpuStart);
+        // A note seen for the first time is prepared off the GUI thread.
+        waitUntilReady(widget);
         // The owner's next pass echoes the stored text back.
         (i % 2 == 0 ? b : a).text = widget.inputs().text;
     }

@@ -1,0 +1,106 @@
+#include "ui/markdown/DocumentLayoutPacer.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace velm {
+
+namespace {
+
+// One step: units laid out between clock checks, and the time it may take.
+constexpr int kStepUnits = 2048;
+constexpr qint64 kStepMilliseconds = 8;
+
+} // namespace
+
+DocumentLayoutPacer::DocumentLayoutPacer(QObject* parent) : QObject(parent) {}
+
+DocumentLayoutPacer::~DocumentLayoutPacer()
+{
+    stop();
+}
+
+void DocumentLayoutPacer::start(QTextDocument* document)
+{
+    stop();
+    m_document = document;
+    m_layout = document->documentLayout();
+    m_position = 0;
+    m_layout->installEventFilter(this);
+    queueStep();
+}
+
+void DocumentLayoutPacer::stop()
+{
+    if (m_layout) {
+        m_layout->removeEventFilter(this);
+    }
+    m_document = nullptr;
+    m_layout = nullptr;
+}
+
+bool DocumentLayoutPacer::eventFilter(QObject* watched, QEvent* event)
+{
+    // The layout's only timers are its background step and, once the layout
+    // has finished (when this no longer watches), its size report.
+    if (watched == m_layout && event->type() == QEvent::Timer) {
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+double DocumentLayoutPacer::laidOutHeight() const
+{
+    if (!m_document || !m_layout) {
+        return 0;
+    }
+    const int length = std::max(1, m_document->characterCount());
+    const QTextBlock block = m_document->findBlock(std::clamp(m_position, 0, length - 1));
+    // Laid out already: asking costs nothing.
+    return m_layout->blockBoundingRect(block).bottom();
+}
+
+void DocumentLayoutPacer::queueStep()
+{
+    if (m_stepQueued) {
+        return;
+    }
+    m_stepQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_stepQueued = false;
+        step();
+    });
+}
+
+void DocumentLayoutPacer::step()
+{
+    if (!m_document || !m_layout) {
+        stop();
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const int end = m_document->characterCount();
+    while (clock.elapsed() < kStepMilliseconds) {
+        m_position = std::min(end, m_position + kStepUnits);
+        if (m_position >= end) {
+            QAbstractTextDocumentLayout* layout = m_layout;
+            stop();
+            (void)layout->documentSize();
+            emit progressed();
+            emit finished();
+            return;
+        }
+        // Asking where a block is lays the document out up to it.
+        (void)m_layout->blockBoundingRect(m_document->findBlock(m_position));
+    }
+    emit progressed();
+    queueStep();
+}
+
+} // namespace velm

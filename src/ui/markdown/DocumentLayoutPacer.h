@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QAbstractTextDocumentLayout;
+class QTextDocument;
+
+namespace velm {
+
+/// Lays a document out in steps of a few milliseconds on the GUI thread.
+/// Qt lays a document out again whole whenever a text edit takes it, and in
+/// the background it does so in steps that grow to 200,000 characters, each
+/// stopping the GUI thread for a noticeable time; its own steps are held
+/// back while this one runs. One paragraph is still laid out at once: Qt
+/// cannot lay out part of one. Main thread only.
+class DocumentLayoutPacer : public QObject {
+    Q_OBJECT
+public:
+    explicit DocumentLayoutPacer(QObject* parent = nullptr);
+    ~DocumentLayoutPacer() override;
+
+    /// Starts laying out `document` from its start; another one in progress
+    /// is left to Qt.
+    void start(QTextDocument* document);
+    void stop();
+    bool isRunning() const { return m_document != nullptr; }
+    /// The height of the part laid out so far (all of it once finished).
+    double laidOutHeight() const;
+
+signals:
+    /// More of the document is laid out, after each step and at the end.
+    void progressed();
+    /// The whole document is laid out.
+    void finished();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void step();
+    void queueStep();
+
+    QPointer<QTextDocument> m_document;
+    QPointer<QAbstractTextDocumentLayout> m_layout;
+    int m_position = 0;
+    bool m_stepQueued = false;
+};
+
+} // namespace velm

@@ -1,0 +1,119 @@
+#include "ui/markdown/MarkdownDocumentPreparer.h"
+
+#include "velmomarkdown/MarkdownToken.h"
+#include "velmomarkdown/TokenBuilder.h"
+
+#include <QCoreApplication>
+#include <QTextDocument>
+#include <QThread>
+#include <QThreadPool>
+
+namespace velm {
+
+using namespace velmomarkdown;
+
+/// What a running preparation and its starter share: whether it is still
+/// wanted, and the document once built. A document nobody takes goes on the
+/// main thread, where it lives by then.
+struct MarkdownDocumentPreparer::Shared {
+    std::atomic<bool> cancelled{false};
+    QTextDocument* document = nullptr;
+    ~Shared()
+    {
+        if (document) {
+            document->deleteLater();
+        }
+    }
+};
+
+bool MarkdownDocumentPreparer::worthPreparing(QStringView display)
+{
+    if (display.size() >= kLeastPreparedUnits) {
+        return true;
+    }
+    return display.count(u'\n') + 1 >= kLeastPreparedLines;
+}
+
+MarkdownDocumentPreparer::MarkdownDocumentPreparer(QObject* parent) : QObject(parent) {}
+
+MarkdownDocumentPreparer::~MarkdownDocumentPreparer()
+{
+    cancel();
+}
+
+void MarkdownDocumentPreparer::cancel()
+{
+    if (m_current) {
+        m_current->cancelled = true;
+        m_current.reset();
+    }
+    m_running = false;
+}
+
+void MarkdownDocumentPreparer::start(Request request)
+{
+    cancel();
+    auto shared = std::make_shared<Shared>();
+    m_current = shared;
+    m_running = true;
+    m_pageWidth = request.pageWidth;
+    QThread* const home = thread();
+    // Only read on the main thread, and only while not cancelled: the
+    // destructor cancels.
+    MarkdownDocumentPreparer* const self = this;
+    QThreadPool::globalInstance()->start([shared, home, self, request = std::move(request)]() mutable {
+        if (shared->cancelled) {
+            return;
+        }
+        auto document = std::make_unique<QTextDocument>();
+        document->setUndoRedoEnabled(false);
+        document->setDocumentMargin(request.documentMargin);
+        document->setDefaultFont(request.font);
+        document->setDefaultTextOption(request.option);
+        document->setPlainText(request.display);
+        if (shared->cancelled) {
+            return;
+        }
+        RestylePlan plan;
+        if (request.styled) {
+            MarkdownStyler::Request& styling = request.styling;
+            styling.text = request.display;
+            styling.ranges = {{0, int(request.display.size())}};
+            styling.configuration = &request.configuration;
+            styling.tokens = TokenBuilder::sharedMarkdownTokens(request.display);
+            if (styling.caret >= 0) {
+                styling.activeTokenIndices =
+                    TokenQueries::activeTokenIndices(styling.caret, 0, *styling.tokens, request.display, false);
+            }
+            plan = MarkdownStyler::plan(styling);
+        } else {
+            plan.dirtyRanges = {{0, int(request.display.size())}};
+            // The main thread parses the same text next: from the cache then.
+            (void)TokenBuilder::sharedMarkdownTokens(request.display);
+        }
+        // No layout is made here: the text edit that takes the document lays
+        // it out again whole anyway, and a layout keeps this thread's fonts.
+        MarkdownRunApplier(document.get()).apply(plan, request.body, request.theme, request.appearance);
+        if (shared->cancelled) {
+            return;
+        }
+        // Without a page size the layout made when the text edit takes the
+        // document lays nothing out; the edit's own width then lays it out once.
+        document->setPageSize(QSizeF(0, 0));
+        document->moveToThread(home);
+        shared->document = document.release();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [shared, self] {
+                if (shared->cancelled || self->m_current != shared) {
+                    return;
+                }
+                self->m_current.reset();
+                self->m_running = false;
+                emit self->prepared(std::exchange(shared->document, nullptr));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+} // namespace velm
