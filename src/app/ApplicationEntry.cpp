@@ -9,6 +9,7 @@
 #include "platform/linux/PulseSoundServer.h"
 #include "ui/kit/KitAccessibility.h"
 #include "ui/kit/ReturnKeyActivation.h"
+#include "ui/motion/ScreenPacedAnimationDriver.h"
 #include "util/Logger.h"
 
 #include <QApplication>
@@ -66,6 +67,10 @@ int runApplication(int argc, char** argv, const LaunchSequence& launch)
     // Before any window: an interface Qt makes for a window is kept, so one
     // made before the factory would stay an unnamed client for good.
     KitAccessibility::install();
+    // Before any animation: every fade and motion at most once per frame of the screen.
+    // Goes before the application object, while Qt can still take its clock back.
+    ScreenPacedAnimationDriver animationPace;
+    animationPace.install();
 
     const QStringList links = linksFromArguments(QApplication::arguments());
     // Before the sound-server probe, so a second start hands over its link at once.

@@ -1,5 +1,6 @@
 #include "ui/motion/GenieGlRenderer.h"
 
+#include "ui/motion/ScreenRefreshRate.h"
 #include "util/Logger.h"
 
 #include <genie/GenieMesh.h>
@@ -177,7 +178,7 @@ void GenieGlRenderer::setPaused(bool paused)
         return;
     }
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const qreal rate = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0;
+    const qreal rate = refreshRateOf(screen);
     m_frameTimer->start(std::max(1, int(1000.0 / rate)));
 }
 
