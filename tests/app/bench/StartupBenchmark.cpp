@@ -226,6 +226,7 @@ int main(int argc, char** argv)
     velm::bench::benchFigure("reference-start", median(quietReference), "ms");
     velm::bench::benchFigure("launch-finished-loaded", median(loaded), "ms");
     velm::bench::benchFigure("reference-start-loaded", median(loadedReference), "ms");
-    velm::bench::benchAtMost("launch-under-load-ratio", ratio, "x-empty-Qt-start", 4);
+    // The launch's 200 ms over a loaded empty start of some 70 ms.
+    velm::bench::benchAtMost("launch-under-load-ratio", ratio, "x-empty-Qt-start", 3);
     return 0;
 }
