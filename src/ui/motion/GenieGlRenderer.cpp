@@ -14,6 +14,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace velm {
@@ -179,7 +181,8 @@ void GenieGlRenderer::setPaused(bool paused)
     }
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const qreal rate = refreshRateOf(screen);
-    m_frameTimer->start(std::max(1, int(1000.0 / rate)));
+    // Whole milliseconds rounded up: never more frames than the screen shows.
+    m_frameTimer->start(std::max(1, int(std::ceil(1000.0 / rate))));
 }
 
 void GenieGlRenderer::drawNow()
