@@ -154,8 +154,8 @@ TEST_P(OnboardingTimersTest, NoTimerFiresWhileMinimisedOrHidden)
 
     view.showMinimized();
     // On a real X server the window manager iconifies it a moment later.
-    ASSERT_TRUE(test::waitUntil([&] { return view.isMinimized() && !view.windowHandle()->isExposed(); }, 5000) ||
-                QGuiApplication::platformName() != QLatin1String("xcb"));
+    ASSERT_TRUE(QGuiApplication::platformName() != QLatin1String("xcb") ||
+                test::waitUntil([&] { return view.isMinimized() && !view.windowHandle()->isExposed(); }, 5000));
     timers.reset();
     test::spinFor(800);
     EXPECT_EQ(timers.polling(), 0) << "minimised: " << timers.receivers().toStdString();
@@ -166,8 +166,8 @@ TEST_P(OnboardingTimersTest, NoTimerFiresWhileMinimisedOrHidden)
     EXPECT_TRUE(test::waitUntil([&] { return timers.total() > 0; }, 5000)) << "restored, it runs again";
 
     view.hide();
-    ASSERT_TRUE(test::waitUntil([&] { return !view.windowHandle()->isExposed(); }, 5000) ||
-                QGuiApplication::platformName() != QLatin1String("xcb"));
+    ASSERT_TRUE(QGuiApplication::platformName() != QLatin1String("xcb") ||
+                test::waitUntil([&] { return !view.windowHandle()->isExposed(); }, 5000));
     timers.reset();
     test::spinFor(800);
     EXPECT_EQ(timers.polling(), 0) << "hidden: " << timers.receivers().toStdString();
