@@ -93,7 +93,6 @@ QCoro::Task<void> ApplicationDelegate::launch()
     cloud.filesync->startIfEnabled();
 
     m_audio->devices->refresh();
-    m_shell->refreshMenus();
 
     LaunchPreferences::migrateSoundTheme(core.defaults);
     const bool speechEngineSetUp =
@@ -157,6 +156,12 @@ QCoro::Task<void> ApplicationDelegate::launch()
     // The realtime transcript and the agent's messages show their first
     // words without waiting for the web engine to start.
     m_views->htmlWarmUp->launchFinished();
+    // The tray's menus are needed when it is first clicked, not for the first
+    // window: they are filled after the windows posted above are up.
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->m_shell->refreshMenus();
+    });
     // The calendar server answers its first call slowly (some 300 ms when it
     // has to be started); no dictation needs it, so it is asked after the launch.
     QTimer::singleShot(0, this, [self] {

@@ -9,11 +9,13 @@
 #include "platform/linux/PulseSoundServer.h"
 #include "ui/kit/KitAccessibility.h"
 #include "ui/kit/ReturnKeyActivation.h"
+#include "ui/motion/ScreenPacedAnimationDriver.h"
 #include "util/Logger.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <memory>
 
 namespace velm {
 
@@ -48,6 +50,12 @@ int runApplication(int argc, char** argv, const LaunchSequence& launch)
         }
     }
 
+    // A sound server that hangs would freeze every later audio call: it is
+    // asked first, on a thread of its own, while the toolkit starts; the
+    // answer is waited for (with a time limit) once this instance is the one.
+    auto soundServer = std::make_shared<PulseSoundServer>();
+    TimedWork soundServerProbe([soundServer] { soundServer->probe(); });
+
     // No Qt::AA_ShareOpenGLContexts here: it makes an OpenGL context (and
     // loads the driver) at every launch. The HTML module's loader sets up the
     // shared context the web engine needs before its first view.
@@ -66,18 +74,21 @@ int runApplication(int argc, char** argv, const LaunchSequence& launch)
     // Before any window: an interface Qt makes for a window is kept, so one
     // made before the factory would stay an unnamed client for good.
     KitAccessibility::install();
+    // Before any animation: every fade and motion at most once per frame of
+    // the screen. Destroyed before the application object, while Qt can still
+    // take its clock back.
+    ScreenPacedAnimationDriver animationPace;
+    animationPace.install();
 
     const QStringList links = linksFromArguments(QApplication::arguments());
-    // Before the sound-server probe, so a second start hands over its link at once.
+    // Before waiting for the sound server, so a second start hands over its link at once.
     SingleInstance singleInstance;
     if (!singleInstance.claim(links))
         return 0;
 
-    // A sound server that hangs would freeze every later audio call; ask it
-    // first, with a time limit, and offer a restart when it does not answer.
-    PulseSoundServer soundServer;
+    // Offers a restart when the sound server does not answer.
     AudioServiceAlert audioServiceAlert;
-    if (!ensureSoundServerResponds(soundServer, audioServiceAlert))
+    if (!ensureSoundServerResponds(soundServerProbe, *soundServer, audioServiceAlert))
         return 0;
 
     ApplicationLifecycle lifecycle;

@@ -16,29 +16,54 @@
 
 namespace velm {
 
-bool runWithTimeout(std::function<void()> work, double seconds)
+TimedWork::TimedWork(std::function<void()> work)
+    : m_started(std::chrono::steady_clock::now()), m_finished(std::make_shared<std::binary_semaphore>(0))
 {
-    auto finished = std::make_shared<std::binary_semaphore>(0);
-    QThread* thread = QThread::create([work = std::move(work), finished] {
+    m_thread = QThread::create([work = std::move(work), finished = m_finished] {
         work();
         finished->release();
     });
-    thread->start();
-    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(seconds));
-    if (finished->try_acquire_for(limit)) {
-        thread->wait();
-        delete thread;
-        return true;
-    }
+    m_thread->start();
+}
+
+TimedWork::~TimedWork()
+{
+    if (!m_thread)
+        return;
     // Nothing can cancel a call that hangs in the server; the thread keeps
     // its own references and ends whenever the call returns.
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    return false;
+    QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
+}
+
+bool TimedWork::waitFor(double seconds)
+{
+    if (!m_thread)
+        return true;
+    const auto deadline = m_started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                          std::chrono::duration<double>(seconds));
+    if (!m_finished->try_acquire_until(deadline))
+        return false;
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    return true;
+}
+
+bool runWithTimeout(std::function<void()> work, double seconds)
+{
+    TimedWork timed(std::move(work));
+    return timed.waitFor(seconds);
 }
 
 bool ensureSoundServerResponds(SoundServer& server, AudioServiceRecoveryUi& ui, double seconds)
 {
-    if (runWithTimeout([&server] { server.probe(); }, seconds))
+    TimedWork probe([&server] { server.probe(); });
+    return ensureSoundServerResponds(probe, server, ui, seconds);
+}
+
+bool ensureSoundServerResponds(TimedWork& probe, SoundServer& server, AudioServiceRecoveryUi& ui, double seconds)
+{
+    if (probe.waitFor(seconds))
         return true;
     logErrorMessage("Sound server did not answer within", seconds, "seconds");
     for (;;) {

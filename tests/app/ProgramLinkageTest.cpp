@@ -11,7 +11,8 @@ using namespace velm;
 
 // Every shared library the program needs is mapped before main() runs; the
 // heavy ones used only by some files and views (FFmpeg, Qt Multimedia, Qt
-// WebEngine) are modules loaded at first use instead.
+// WebEngine) are modules loaded at first use instead, and the calendar
+// server's client, asked only after the launch, is loaded then.
 TEST(ProgramLinkage, LaunchLoadsNoMediaOrWebLibrariesAndTheModulesSitBesideTheProgram)
 {
     QProcess ldd;
@@ -20,7 +21,8 @@ TEST(ProgramLinkage, LaunchLoadsNoMediaOrWebLibrariesAndTheModulesSitBesideThePr
     ASSERT_EQ(ldd.exitCode(), 0) << ldd.readAllStandardError().toStdString();
     const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
     ASSERT_TRUE(libraries.contains(QStringLiteral("libQt6Core")));
-    for (const char* name : {"libavcodec", "libavformat", "libswresample", "libQt6Multimedia", "libQt6WebEngine"})
+    for (const char* name : {"libavcodec", "libavformat", "libswresample", "libQt6Multimedia", "libQt6WebEngine",
+                             "libecal", "libedataserver", "libcamel"})
         EXPECT_FALSE(libraries.contains(QLatin1String(name))) << name;
 
     const QString programFolder = QFileInfo(QStringLiteral(VELM_APP_BINARY)).absolutePath();

@@ -1,9 +1,13 @@
-#include "audio/AudioDeviceProperties.h"
 #include "audio/AudioServiceProbe.h"
+#include "audio/AudioDeviceProperties.h"
 #include "platform/fake/ScriptedAudioDeviceList.h"
 #include "platform/fake/ScriptedSoundServer.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <semaphore>
 
 using namespace velm;
 
@@ -38,8 +42,8 @@ TEST(AudioServiceProbeTest, SilentServerOffersRestartUntilItWorksOrTheUserQuits)
         int relaunches;
     };
     const std::vector<Case> cases{
-        {{true}, {}, 1, 0, 0},                  // quit at once
-        {{false}, {true}, 1, 1, 1},             // restart works: relaunch
+        {{true}, {}, 1, 0, 0},                           // quit at once
+        {{false}, {true}, 1, 1, 1},                      // restart works: relaunch
         {{false, false, true}, {false, false}, 3, 2, 0}, // restart refused twice, then quit
     };
     for (const auto& c : cases) {
@@ -65,6 +69,37 @@ TEST(AudioServiceProbeTest, SilentServerOffersRestartUntilItWorksOrTheUserQuits)
         EXPECT_EQ(server.restarts.load(), c.restarts);
         EXPECT_EQ(ui.relaunches, c.relaunches);
     }
+}
+
+TEST(AudioServiceProbeTest, AProbeStartedAheadIsAnsweredByTheTimeTheEntryAsks)
+{
+    // The program entry starts the probe, sets up, then asks: a probe that
+    // answered meanwhile lets the application start even with no time left.
+    std::binary_semaphore answered(0);
+    ScriptedSoundServer server;
+    TimedWork probe([&] {
+        server.probe();
+        answered.release();
+    });
+    answered.acquire();
+    ScriptedRecoveryUi ui;
+    EXPECT_TRUE(ensureSoundServerResponds(probe, server, ui, 0.0));
+    EXPECT_EQ(ui.alerts, 0);
+}
+
+TEST(AudioServiceProbeTest, AProbeStillRunningWhenItGoesFinishesOnItsOwn)
+{
+    auto release = std::make_shared<std::binary_semaphore>(0);
+    auto finished = std::make_shared<std::binary_semaphore>(0);
+    {
+        TimedWork stuck([release, finished] {
+            release->acquire();
+            finished->release();
+        });
+        EXPECT_FALSE(stuck.waitFor(0.05)) << "a hung probe is not waited for beyond its limit";
+    }
+    release->release();
+    EXPECT_TRUE(finished->try_acquire_for(std::chrono::seconds(10))) << "the thread ends whenever the call returns";
 }
 
 TEST(AudioDevicePropertiesTest, BluetoothAndReducedRateTransport)

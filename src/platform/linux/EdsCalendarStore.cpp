@@ -1,6 +1,6 @@
 // GLib's headers name struct fields "signals"; they come before any Qt header
 // so that Qt's keyword macros cannot rewrite them.
-#include <libecal/libecal.h>
+#include "platform/linux/EdsLibrary.h"
 
 #include "platform/linux/EdsCalendarStore.h"
 
@@ -22,6 +22,12 @@
 namespace velm {
 
 namespace {
+
+/// The library, loaded by the time a store exists (open() checks it).
+const EdsLibrary& eds()
+{
+    return *EdsLibrary::load();
+}
 
 /// A GLib object reference released on scope exit.
 template <typename T> struct GObjectRef {
@@ -73,32 +79,33 @@ QDateTime toDateTime(ICalTime* time)
     if (!time)
         return {};
     gint year = 0, month = 0, day = 0;
-    i_cal_time_get_date(time, &year, &month, &day);
+    eds().i_cal_time_get_date(time, &year, &month, &day);
     const QDate date(year, month, day);
-    if (i_cal_time_is_date(time))
+    if (eds().i_cal_time_is_date(time))
         return QDateTime(date, QTime(0, 0));
-    if (i_cal_time_is_utc(time))
-        return QDateTime::fromSecsSinceEpoch(i_cal_time_as_timet(time), QTimeZone::utc());
-    if (ICalTimezone* zone = i_cal_time_get_timezone(time))
-        return QDateTime::fromSecsSinceEpoch(i_cal_time_as_timet_with_zone(time, zone), QTimeZone::utc());
-    return QDateTime(date, QTime(i_cal_time_get_hour(time), i_cal_time_get_minute(time), i_cal_time_get_second(time)));
+    if (eds().i_cal_time_is_utc(time))
+        return QDateTime::fromSecsSinceEpoch(eds().i_cal_time_as_timet(time), QTimeZone::utc());
+    if (ICalTimezone* zone = eds().i_cal_time_get_timezone(time))
+        return QDateTime::fromSecsSinceEpoch(eds().i_cal_time_as_timet_with_zone(time, zone), QTimeZone::utc());
+    return QDateTime(date, QTime(eds().i_cal_time_get_hour(time), eds().i_cal_time_get_minute(time),
+                                 eds().i_cal_time_get_second(time)));
 }
 
 QList<CalendarStoreAttendee> attendeesOf(ICalComponent* component, const QStringList& ownAddresses)
 {
     QList<CalendarStoreAttendee> attendees;
-    for (ICalProperty* property = i_cal_component_get_first_property(component, I_CAL_ATTENDEE_PROPERTY); property;
-         property = i_cal_component_get_next_property(component, I_CAL_ATTENDEE_PROPERTY)) {
+    for (ICalProperty* property = eds().i_cal_component_get_first_property(component, I_CAL_ATTENDEE_PROPERTY);
+         property; property = eds().i_cal_component_get_next_property(component, I_CAL_ATTENDEE_PROPERTY)) {
         GObjectRef<ICalProperty> owned(property);
         CalendarStoreAttendee attendee;
-        attendee.isCurrentUser = ownAddresses.contains(addressOf(i_cal_property_get_attendee(property)));
-        if (ICalParameter* name = i_cal_property_get_first_parameter(property, I_CAL_CN_PARAMETER)) {
+        attendee.isCurrentUser = ownAddresses.contains(addressOf(eds().i_cal_property_get_attendee(property)));
+        if (ICalParameter* name = eds().i_cal_property_get_first_parameter(property, I_CAL_CN_PARAMETER)) {
             GObjectRef<ICalParameter> ownedName(name);
-            attendee.name = QString::fromUtf8(i_cal_parameter_get_cn(name));
+            attendee.name = QString::fromUtf8(eds().i_cal_parameter_get_cn(name));
         }
-        if (ICalParameter* status = i_cal_property_get_first_parameter(property, I_CAL_PARTSTAT_PARAMETER)) {
+        if (ICalParameter* status = eds().i_cal_property_get_first_parameter(property, I_CAL_PARTSTAT_PARAMETER)) {
             GObjectRef<ICalParameter> ownedStatus(status);
-            attendee.declined = i_cal_parameter_get_partstat(status) == I_CAL_PARTSTAT_DECLINED;
+            attendee.declined = eds().i_cal_parameter_get_partstat(status) == I_CAL_PARTSTAT_DECLINED;
         }
         attendees.append(attendee);
     }
@@ -115,28 +122,31 @@ gboolean collectInstance(ICalComponent* component, ICalTime* start, ICalTime* en
 {
     auto* sink = static_cast<InstanceSink*>(data);
     CalendarStoreEvent event;
-    event.identifier = QString::fromUtf8(i_cal_component_get_uid(component));
-    event.title = textOrNone(i_cal_component_get_summary(component));
+    event.identifier = QString::fromUtf8(eds().i_cal_component_get_uid(component));
+    event.title = textOrNone(eds().i_cal_component_get_summary(component));
     event.start = toDateTime(start);
     event.end = toDateTime(end);
-    event.allDay = start && i_cal_time_is_date(start);
-    event.cancelled = i_cal_component_get_status(component) == I_CAL_STATUS_CANCELLED;
-    if (ICalProperty* url = i_cal_component_get_first_property(component, I_CAL_URL_PROPERTY)) {
+    event.allDay = start && eds().i_cal_time_is_date(start);
+    event.cancelled = eds().i_cal_component_get_status(component) == I_CAL_STATUS_CANCELLED;
+    if (ICalProperty* url = eds().i_cal_component_get_first_property(component, I_CAL_URL_PROPERTY)) {
         GObjectRef<ICalProperty> owned(url);
-        if (auto text = textOrNone(i_cal_property_get_url(url)))
+        if (auto text = textOrNone(eds().i_cal_property_get_url(url)))
             event.url = QUrl(*text);
     }
-    event.location = textOrNone(i_cal_component_get_location(component));
-    event.notes = textOrNone(i_cal_component_get_description(component));
+    event.location = textOrNone(eds().i_cal_component_get_location(component));
+    event.notes = textOrNone(eds().i_cal_component_get_description(component));
     event.attendees = attendeesOf(component, *sink->ownAddresses);
     sink->events->push_back(std::move(event));
     return TRUE;
 }
 
-/// The server's calendar list is on the session bus or can be started there.
-/// Asked first because the client library waits for it for half a minute.
+/// The server's calendar list is on the session bus or can be started there,
+/// and its client library is installed. Asked first because the client
+/// library waits for the server for half a minute.
 bool calendarServerReachable()
 {
+    if (!EdsLibrary::load())
+        return false;
     // The bus name of the calendar list of Evolution Data Server 3.x.
     const QString name = QStringLiteral("org.gnome.evolution.dataserver.Sources5");
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -164,7 +174,7 @@ struct EdsCalendarStore::Private {
         {
             if (view.get()) {
                 g_signal_handlers_disconnect_by_data(view.get(), watcher);
-                e_cal_client_view_stop(view.get(), nullptr);
+                eds().e_cal_client_view_stop(view.get(), nullptr);
             }
         }
     };
@@ -210,7 +220,8 @@ void onSourcesChanged(ESourceRegistry*, ESource* source, gpointer data)
         // A removed or disabled calendar is closed (after a read still using
         // it); an added one opens on the next read.
         std::lock_guard lock(d->mutex);
-        if (auto found = d->calendars.find(QString::fromUtf8(e_source_get_uid(source))); found != d->calendars.end()) {
+        if (auto found = d->calendars.find(QString::fromUtf8(eds().e_source_get_uid(source)));
+            found != d->calendars.end()) {
             closed = std::move(found->second);
             d->calendars.erase(found);
         }
@@ -229,21 +240,21 @@ std::shared_ptr<EdsCalendarStore::Private::Calendar> openCalendar(ESource* sourc
     GError* error = nullptr;
     // Do not wait for remote calendars to come online: their cached events are read at once.
     EClient* client =
-        e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, guint32(-1), cancellable, &error);
+        eds().e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, guint32(-1), cancellable, &error);
     if (!client) {
-        logErrorMessage("Could not open calendar", QString::fromUtf8(e_source_get_display_name(source)), ":",
+        logErrorMessage("Could not open calendar", QString::fromUtf8(eds().e_source_get_display_name(source)), ":",
                         errorText(error));
         return nullptr;
     }
     auto calendar = std::make_shared<EdsCalendarStore::Private::Calendar>();
-    calendar->client = GObjectRef<ECalClient>(E_CAL_CLIENT(client));
+    calendar->client = GObjectRef<ECalClient>(reinterpret_cast<ECalClient*>(client));
     calendar->watcher = d;
     ECalClientView* view = nullptr;
-    if (e_cal_client_get_view_sync(calendar->client.get(), "#t", &view, cancellable, &error)) {
+    if (eds().e_cal_client_get_view_sync(calendar->client.get(), "#t", &view, cancellable, &error)) {
         calendar->view = GObjectRef<ECalClientView>(view);
         for (const char* signal : {"objects-added", "objects-modified", "objects-removed"})
             g_signal_connect(view, signal, G_CALLBACK(onViewObjects), d);
-        e_cal_client_view_start(view, &error);
+        eds().e_cal_client_view_start(view, &error);
     }
     if (error)
         logErrorMessage("Calendar changes are not watched:", errorText(error));
@@ -273,7 +284,7 @@ void onRegistryAnswered(GObject*, GAsyncResult* result, gpointer data)
     // The request stays alive until its waiter has resumed.
     std::unique_ptr<std::shared_ptr<RegistryRequest>> held(static_cast<std::shared_ptr<RegistryRequest>*>(data));
     std::shared_ptr<RegistryRequest> request = *held;
-    request->registry = e_source_registry_new_finish(result, &request->error);
+    request->registry = eds().e_source_registry_new_finish(result, &request->error);
     request->answered.set();
 }
 
@@ -333,7 +344,7 @@ QCoro::Task<std::unique_ptr<EdsCalendarStore>> EdsCalendarStore::openAsync(QStri
         co_return std::unique_ptr<EdsCalendarStore>();
     }
     auto request = std::make_shared<RegistryRequest>();
-    e_source_registry_new(nullptr, onRegistryAnswered, new std::shared_ptr<RegistryRequest>(request));
+    eds().e_source_registry_new(nullptr, onRegistryAnswered, new std::shared_ptr<RegistryRequest>(request));
     auto answered = request->answered.wait();
     co_await answered;
     if (!request->registry) {
@@ -355,7 +366,7 @@ std::unique_ptr<EdsCalendarStore> EdsCalendarStore::open(QStringList ownAddresse
         return nullptr;
     }
     GError* error = nullptr;
-    ESourceRegistry* registry = e_source_registry_new_sync(nullptr, &error);
+    ESourceRegistry* registry = eds().e_source_registry_new_sync(nullptr, &error);
     if (!registry) {
         logMessage("Calendar server not available:", errorText(error));
         return nullptr;
@@ -405,10 +416,10 @@ std::vector<CalendarStoreEvent> EdsCalendarStore::events(const QDateTime& from, 
     // The read may outlive the store when it runs on a worker.
     const std::shared_ptr<Private> shared = d;
     StopCancellable cancel(stop);
-    GList* sources = e_source_registry_list_enabled(shared->registry.get(), E_SOURCE_EXTENSION_CALENDAR);
+    GList* sources = eds().e_source_registry_list_enabled(shared->registry.get(), E_SOURCE_EXTENSION_CALENDAR);
     for (GList* item = sources; item && !stop.stop_requested(); item = item->next) {
         auto* source = static_cast<ESource*>(item->data);
-        const QString uid = QString::fromUtf8(e_source_get_uid(source));
+        const QString uid = QString::fromUtf8(eds().e_source_get_uid(source));
         std::shared_ptr<Private::Calendar> calendar;
         {
             std::lock_guard lock(shared->mutex);
@@ -424,9 +435,9 @@ std::vector<CalendarStoreEvent> EdsCalendarStore::events(const QDateTime& from, 
             calendar = shared->calendars.try_emplace(uid, calendar).first->second;
         }
         InstanceSink sink{&shared->ownAddresses, &events};
-        e_cal_client_generate_instances_sync(calendar->client.get(), time_t(from.toSecsSinceEpoch()),
-                                             time_t(to.toSecsSinceEpoch()), cancel.cancellable.get(), collectInstance,
-                                             &sink);
+        eds().e_cal_client_generate_instances_sync(calendar->client.get(), time_t(from.toSecsSinceEpoch()),
+                                                   time_t(to.toSecsSinceEpoch()), cancel.cancellable.get(),
+                                                   collectInstance, &sink);
     }
     g_list_free_full(sources, g_object_unref);
     if (stop.stop_requested())

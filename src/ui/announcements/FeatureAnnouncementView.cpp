@@ -115,6 +115,7 @@ FeatureAnnouncementView::FeatureAnnouncementView(const FeatureAnnouncement& anno
     m_copyLayer = new CopyLayer(this, [this](QPainter& painter) { paintCopy(painter); });
     m_copyLayer->setGeometry(rect());
     m_ticker = new DisplayTicker([this] { animate(); }, this);
+    m_ticker->followWindowOf(this);
     updateVideos();
 }
 

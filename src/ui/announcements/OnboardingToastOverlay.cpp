@@ -56,6 +56,7 @@ OnboardingToastOverlay::OnboardingToastOverlay(QList<OnboardingToastItem> items,
     if (emptyContent)
         emptyContent->setParent(this);
     m_ticker = new DisplayTicker([this] { tick(); }, this);
+    m_ticker->followWindowOf(this);
     connect(&manager, &OnboardingToastManager::changed, this, [this] { refresh(false); });
     connect(&ReducedMotion::shared(), &ReducedMotion::changed, this, [this] { retarget(false); });
     refresh(false);

@@ -10,6 +10,7 @@
 #include "ui/motion/DisplayTicker.h"
 #include "ui/motion/MotionClock.h"
 #include "ui/motion/ReducedMotion.h"
+#include "ui/motion/ScreenRefreshRate.h"
 #include "util/Logger.h"
 
 #include <QCoreApplication>
@@ -225,8 +226,7 @@ bool AuroraView::isOccluded() const
 
 double AuroraView::frameRateLimit() const
 {
-    const QScreen* shown = screen();
-    double limit = shown && shown->refreshRate() > 1 ? shown->refreshRate() : 60.0;
+    double limit = refreshRateOf(screen());
     if (m_mask == AuroraMask::halo) {
         if (!m_gl)
             limit = std::min(limit, kProcessorFramesPerSecond);

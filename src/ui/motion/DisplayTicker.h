@@ -1,10 +1,15 @@
 #pragma once
 
 #include <QAbstractAnimation>
+#include <QPointer>
 
 #include <functional>
 
+class QWidget;
+
 namespace velm {
+
+class WindowPresence;
 
 /// Calls `onTick` once per frame of Qt's animation timer (the display's
 /// refresh pace) while it runs; never during start(). An animation that
@@ -16,6 +21,7 @@ class DisplayTicker : public QAbstractAnimation {
     Q_OBJECT
 public:
     explicit DisplayTicker(std::function<void()> onTick, QObject* parent = nullptr);
+    ~DisplayTicker() override;
 
     int duration() const override { return -1; }
     void begin();
@@ -23,14 +29,32 @@ public:
     void setRateLimit(double perSecond);
     double rateLimit() const { return m_rateLimit; }
 
+    /// Paces the ticks by `widget`'s window: never faster than the refresh
+    /// rate of the screen it is on (nor than the rate limit), and none while
+    /// that window is hidden or minimised. A run asked for meanwhile starts
+    /// when the window is back. Null: no window rule.
+    void followWindowOf(QWidget* widget);
+    /// Ends a run, also one that waits for the window.
+    void cancel();
+    /// Whether a run waits for the followed window to come back.
+    bool isWaitingForWindow() const { return m_wanted && state() != Running; }
+
 protected:
     void updateCurrentTime(int currentTime) override;
+    void updateState(State newState, State oldState) override;
 
 private:
+    void windowPresenceChanged(bool present);
+    double effectiveRateLimit() const;
+
     std::function<void()> m_onTick;
     bool m_starting = false;
+    bool m_pausing = false;
+    bool m_wanted = false;
     double m_rateLimit = 0;
     int m_lastTick = -1;
+    QPointer<QWidget> m_followed;
+    WindowPresence* m_presence = nullptr;
 };
 
 } // namespace velm

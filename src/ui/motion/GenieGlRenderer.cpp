@@ -1,5 +1,6 @@
 #include "ui/motion/GenieGlRenderer.h"
 
+#include "ui/motion/ScreenRefreshRate.h"
 #include "util/Logger.h"
 
 #include <genie/GenieMesh.h>
@@ -13,6 +14,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace velm {
@@ -177,8 +180,9 @@ void GenieGlRenderer::setPaused(bool paused)
         return;
     }
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const qreal rate = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0;
-    m_frameTimer->start(std::max(1, int(1000.0 / rate)));
+    const qreal rate = refreshRateOf(screen);
+    // Whole milliseconds rounded up: never more frames than the screen shows.
+    m_frameTimer->start(std::max(1, int(std::ceil(1000.0 / rate))));
 }
 
 void GenieGlRenderer::drawNow()

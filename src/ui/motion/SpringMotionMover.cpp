@@ -1,6 +1,7 @@
 #include "ui/motion/SpringMotionMover.h"
 
 #include "ui/motion/DisplayTicker.h"
+#include "ui/motion/ScreenRefreshRate.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -72,6 +73,9 @@ void SpringMotionMover::startDisplayLink()
     if (!QGuiApplication::primaryScreen())
         return; // no display to pace by; the next request tries again
     m_ticker = new DisplayTicker([this] { stepMotion(); }, this);
+    // A step per frame of the screen it moves on, never more.
+    if (m_target)
+        m_ticker->setRateLimit(refreshRateOf(*m_target));
     m_ticker->begin();
 }
 

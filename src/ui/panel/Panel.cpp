@@ -8,6 +8,7 @@
 #include "ui/kit/GlassWindowShape.h"
 #include "ui/kit/PanelStyle.h"
 #include "ui/kit/TimingCurves.h"
+#include "ui/motion/DisplayTicker.h"
 #include "ui/motion/MotionClock.h"
 #include "ui/motion/ReducedMotion.h"
 #include "ui/panel/PanelGeometry.h"
@@ -21,7 +22,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -340,10 +340,10 @@ void Panel::dismissAnimated(Qt::Edge edge, double duration)
     m_exitSnapshot.setDevicePixelRatio(scale);
     m_exitBlurred.setDevicePixelRatio(scale);
     m_content->hide();
-    m_exitFrames = new QTimer(this);
-    m_exitFrames->setInterval(16);
-    connect(m_exitFrames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-    m_exitFrames->start();
+    // One repaint per frame of the panel's screen, none while it is away.
+    m_exitFrames = new DisplayTicker([this] { update(); }, this);
+    m_exitFrames->followWindowOf(this);
+    m_exitFrames->begin();
     update();
     QPointer<Panel> self(this);
     m_environment.scheduler().schedule(m_exitDuration + 0.03, [self] {
@@ -385,7 +385,7 @@ void Panel::closeEvent(QCloseEvent* event)
 {
     removeMonitors();
     if (m_exitFrames)
-        m_exitFrames->stop();
+        m_exitFrames->cancel();
     const bool first = !m_closed;
     m_closed = true;
     event->accept();

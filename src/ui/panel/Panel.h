@@ -13,10 +13,10 @@
 #include <optional>
 
 class QPainterPath;
-class QTimer;
 
 namespace velm {
 
+class DisplayTicker;
 class GlassWindowShape;
 
 /// The frameless, always-on-top floating window behind every picker
@@ -144,7 +144,7 @@ private:
     double m_exitDuration = kExitDuration;
     QImage m_exitSnapshot;
     QImage m_exitBlurred;
-    QTimer* m_exitFrames = nullptr;
+    DisplayTicker* m_exitFrames = nullptr;
 };
 
 } // namespace velm

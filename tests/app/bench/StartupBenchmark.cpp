@@ -1,7 +1,11 @@
 // Cold start of the real application under Xvfb: time from exec until the
-// single-instance endpoint answers (the application is in its event loop),
-// resident memory once idle, and the time a SIGTERM takes to end it.
-// Run by hand: velm_app_startup_bench <path to velmorandine>
+// single-instance endpoint answers (the application is in its event loop)
+// and until the launch says "Launch finished", resident memory once idle,
+// and the time a SIGTERM takes to end it. Then the launch again with one
+// busy process per core, beside an empty Qt Widgets program's start timed
+// in the same conditions: their ratio is what the launch adds to Qt's own
+// start, whatever the machine and its load.
+// Run by hand: velm_app_startup_bench <path to velmorandine> <path to velm_startup_reference>
 #include "XvfbServer.h"
 
 #include <QCoreApplication>
@@ -13,10 +17,18 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
+
 #include "../../support/BenchFigure.h"
 
 namespace {
+
+constexpr int kLaunchLimitMs = 20000;
+constexpr int kQuietLaunches = 3;
+constexpr int kLoadedLaunches = 3;
 
 long residentKilobytes(qint64 pid)
 {
@@ -30,13 +42,138 @@ long residentKilobytes(qint64 pid)
     return -1;
 }
 
+struct Launch {
+    qint64 readyMs = -1;    ///< the single-instance socket answers
+    qint64 finishedMs = -1; ///< the marker line on stderr
+};
+
+/// Starts `program` and times it until `marker` shows on its stderr (and,
+/// with a socket path, until the socket answers). The process is left
+/// running.
+Launch timeLaunch(QProcess& process, const QString& program, const QByteArray& marker, const QString& socket)
+{
+    Launch launch;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setReadChannel(QProcess::StandardError);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, {});
+    if (!process.waitForStarted(5000))
+        return launch;
+    QByteArray output;
+    while (timer.elapsed() < kLaunchLimitMs && (launch.finishedMs < 0 || (!socket.isEmpty() && launch.readyMs < 0))) {
+        process.waitForReadyRead(2);
+        output += process.readAllStandardError();
+        if (launch.finishedMs < 0 && output.contains(marker))
+            launch.finishedMs = timer.elapsed();
+        if (!socket.isEmpty() && launch.readyMs < 0) {
+            QLocalSocket probe;
+            probe.connectToServer(socket);
+            if (probe.waitForConnected(2)) {
+                launch.readyMs = timer.elapsed();
+                probe.disconnectFromServer();
+            }
+        }
+        if (process.state() == QProcess::NotRunning)
+            break;
+    }
+    // Its later output must not fill the pipe.
+    process.setStandardErrorFile(QProcess::nullDevice());
+    return launch;
+}
+
+qint64 endProcess(QProcess& process)
+{
+    QElapsedTimer timer;
+    timer.start();
+    process.terminate();
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    return timer.elapsed();
+}
+
+/// One busy process per core for its life.
+class BusyLoad {
+public:
+    explicit BusyLoad(int processes)
+    {
+        for (int i = 0; i < processes; ++i) {
+            auto process = std::make_unique<QProcess>();
+            process->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+            if (process->waitForStarted(5000))
+                m_processes.push_back(std::move(process));
+        }
+        QThread::msleep(300); // every one of them spinning
+    }
+    ~BusyLoad()
+    {
+        for (auto& process : m_processes) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+    int size() const { return int(m_processes.size()); }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+struct Bench {
+    QString application;
+    QString reference;
+    QProcessEnvironment environment;
+    QString socket;
+
+    /// The launch until "Launch finished", ended afterwards.
+    Launch launchApplication(bool measureIdle)
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        const Launch launch = timeLaunch(process, application, "Launch finished", socket);
+        if (measureIdle) {
+            QThread::msleep(2000);
+            const long rss = residentKilobytes(process.processId());
+            const qint64 exitMs = endProcess(process);
+            std::printf("ready after %lld ms, launch finished after %lld ms, idle resident %.1f MB, SIGTERM to exit "
+                        "%lld ms\n",
+                        static_cast<long long>(launch.readyMs), static_cast<long long>(launch.finishedMs), rss / 1024.0,
+                        static_cast<long long>(exitMs));
+            velm::bench::benchFigure("ready-after-start", double(launch.readyMs), "ms");
+            velm::bench::benchFigure("idle-resident", rss / 1024.0, "MB");
+        } else {
+            endProcess(process);
+        }
+        return launch;
+    }
+
+    qint64 startReference()
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        const Launch launch = timeLaunch(process, reference, "Reference ready", {});
+        endProcess(process);
+        return launch.finishedMs;
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <velmorandine binary>\n", argv[0]);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s <velmorandine binary> <velm_startup_reference binary>\n", argv[0]);
         return 2;
     }
     velm::test::XvfbServer server;
@@ -46,44 +183,50 @@ int main(int argc, char** argv)
     }
     QTemporaryDir runtime;
     QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), server.display());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    environment.insert(QStringLiteral("HOME"), runtime.path());
-    environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + runtime.filePath("no-sound-server"));
-    environment.insert(QStringLiteral("VELMORANDINE_NO_JOURNAL"), QStringLiteral("1"));
-    const QString socket = QDir(runtime.path()).filePath(QStringLiteral("velmorandine.sock"));
+    Bench bench;
+    bench.application = QString::fromLocal8Bit(argv[1]);
+    bench.reference = QString::fromLocal8Bit(argv[2]);
+    bench.environment = QProcessEnvironment::systemEnvironment();
+    bench.environment.insert(QStringLiteral("DISPLAY"), server.display());
+    bench.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    bench.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    bench.environment.insert(QStringLiteral("HOME"), runtime.path());
+    bench.environment.insert(QStringLiteral("PULSE_SERVER"),
+                             QStringLiteral("unix:") + runtime.filePath("no-sound-server"));
+    bench.environment.insert(QStringLiteral("VELMORANDINE_NO_JOURNAL"), QStringLiteral("1"));
+    bench.socket = QDir(runtime.path()).filePath(QStringLiteral("velmorandine.sock"));
 
-    for (int run = 0; run < 3; ++run) {
-        QProcess application;
-        application.setProcessEnvironment(environment);
-        application.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QElapsedTimer timer;
-        timer.start();
-        application.start(QString::fromLocal8Bit(argv[1]), {});
-        if (!application.waitForStarted(5000))
-            return 1;
-        qint64 readyMs = -1;
-        while (timer.elapsed() < 10000) {
-            QLocalSocket probe;
-            probe.connectToServer(socket);
-            if (probe.waitForConnected(50)) {
-                readyMs = timer.elapsed();
-                probe.disconnectFromServer();
-                break;
-            }
-            QThread::msleep(5);
-        }
-        QThread::msleep(2000);
-        const long rss = residentKilobytes(application.processId());
-        timer.restart();
-        application.terminate();
-        application.waitForFinished(20000);
-        std::printf("run %d: ready after %lld ms, idle resident %.1f MB, SIGTERM to exit %lld ms\n", run + 1,
-                    static_cast<long long>(readyMs), rss / 1024.0, static_cast<long long>(timer.elapsed()));
-        velm::bench::benchFigure("ready-after-start", double(readyMs), "ms");
-        velm::bench::benchFigure("idle-resident", rss / 1024.0, "MB");
+    // The first launch makes the folders and shows the onboarding; the ones
+    // after it are the everyday launch.
+    const Launch first = bench.launchApplication(false);
+    std::printf("first launch: launch finished after %lld ms\n", static_cast<long long>(first.finishedMs));
+    velm::bench::benchFigure("first-launch-finished", double(first.finishedMs), "ms");
+
+    std::vector<double> quiet, quietReference;
+    for (int run = 0; run < kQuietLaunches; ++run) {
+        quiet.push_back(double(bench.launchApplication(true).finishedMs));
+        quietReference.push_back(double(bench.startReference()));
     }
+    std::vector<double> loaded, loadedReference;
+    int busy = 0;
+    {
+        BusyLoad load(QThread::idealThreadCount());
+        busy = load.size();
+        for (int run = 0; run < kLoadedLaunches; ++run) {
+            loaded.push_back(double(bench.launchApplication(false).finishedMs));
+            loadedReference.push_back(double(bench.startReference()));
+        }
+    }
+    const double ratio = median(loaded) / std::max(1.0, median(loadedReference));
+    std::printf("quiet: launch finished %.0f ms, empty Qt Widgets program %.0f ms (medians of %d)\n", median(quiet),
+                median(quietReference), kQuietLaunches);
+    std::printf("%d busy processes: launch finished %.0f ms, empty Qt Widgets program %.0f ms, ratio %.2f\n", busy,
+                median(loaded), median(loadedReference), ratio);
+    velm::bench::benchAtMost("launch-finished", median(quiet), "ms", 200);
+    velm::bench::benchFigure("reference-start", median(quietReference), "ms");
+    velm::bench::benchFigure("launch-finished-loaded", median(loaded), "ms");
+    velm::bench::benchFigure("reference-start-loaded", median(loadedReference), "ms");
+    // The launch's 200 ms over a loaded empty start of some 70 ms.
+    velm::bench::benchAtMost("launch-under-load-ratio", ratio, "x-empty-Qt-start", 3);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "ui/content/video/FakeVideoPlayer.h"
 #include "ui/content/video/VideoPlaybackModule.h"
 #include "ui/kit/ManualScheduler.h"
+#include "ui/motion/DisplayTicker.h"
 #include "ui/motion/MotionClock.h"
 #include "util/NotificationCenter.h"
 #include "util/UserDefaults.h"
@@ -369,4 +370,25 @@ TEST_F(AnnouncementFixture, AConfirmationSwapsTheCopyAndTheNextPressCloses)
     QTest::keyClick(view.get(), Qt::Key_Return);
     EXPECT_EQ(primaryActions, 1);
     EXPECT_EQ(close.count(), 1);
+}
+
+TEST_F(AnnouncementFixture, NoFramesWhileTheWindowIsMinimisedOrHidden)
+{
+    auto view = makeView(record(QStringLiteral("plain")));
+    auto* ticker = view->findChild<DisplayTicker*>();
+    ASSERT_TRUE(ticker);
+    // The copy fades in; the clock stands still, so it keeps fading.
+    ASSERT_TRUE(test::waitUntil([&] { return ticker->state() == QAbstractAnimation::Running; }));
+    view->showMinimized();
+    ASSERT_TRUE(test::waitUntil([&] { return ticker->state() != QAbstractAnimation::Running; }));
+    EXPECT_TRUE(ticker->isWaitingForWindow());
+    view->showNormal();
+    EXPECT_TRUE(test::waitUntil([&] { return ticker->state() == QAbstractAnimation::Running; }));
+    view->hide();
+    EXPECT_NE(ticker->state(), QAbstractAnimation::Running);
+    view->show();
+    EXPECT_TRUE(test::waitUntil([&] { return ticker->state() == QAbstractAnimation::Running; }));
+    now += 2; // every fade at its end
+    EXPECT_TRUE(test::waitUntil([&] { return ticker->state() == QAbstractAnimation::Stopped; }));
+    EXPECT_DOUBLE_EQ(view->buttonOpacity(), 1);
 }

@@ -4,6 +4,7 @@
 #include "platform/fake/ScriptedMotionPreference.h"
 #include "ui/announcements/OnboardingToastCard.h"
 #include "ui/kit/ManualScheduler.h"
+#include "ui/motion/DisplayTicker.h"
 #include "ui/motion/MotionClock.h"
 #include "ui/motion/ReducedMotion.h"
 #include "util/NotificationCenter.h"
@@ -218,4 +219,25 @@ TEST_F(OverlayFixture, NothingVisibleAndNoEmptyContentShowsNothing)
     for (int y = 0; y < image.height(); y += 7)
         for (int x = 0; x < image.width(); x += 7)
             ASSERT_EQ(qAlpha(image.pixel(x, y)), 0);
+}
+
+TEST_F(OverlayFixture, NoFramesWhileTheWindowIsMinimisedOrHidden)
+{
+    auto* ticker = overlay->findChild<DisplayTicker*>();
+    ASSERT_TRUE(ticker);
+    clickDismiss(); // the clock stands still: the cards keep moving
+    ASSERT_EQ(ticker->state(), QAbstractAnimation::Running);
+    overlay->showMinimized();
+    ASSERT_TRUE(test::waitUntil([&] { return ticker->state() != QAbstractAnimation::Running; }));
+    EXPECT_TRUE(ticker->isWaitingForWindow());
+    overlay->showNormal();
+    EXPECT_TRUE(test::waitUntil([&] { return ticker->state() == QAbstractAnimation::Running; }));
+    overlay->hide();
+    EXPECT_NE(ticker->state(), QAbstractAnimation::Running);
+    overlay->show();
+    EXPECT_TRUE(test::waitUntil([&] { return ticker->state() == QAbstractAnimation::Running; }));
+    // The movement ends as it would have.
+    scheduler.advance(1);
+    EXPECT_TRUE(test::waitUntil([&] { return ticker->state() == QAbstractAnimation::Stopped; }));
+    EXPECT_EQ(store.dismissed(), QSet<QString>{QStringLiteral("modes.create")});
 }

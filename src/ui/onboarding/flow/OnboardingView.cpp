@@ -1,11 +1,12 @@
 #include "ui/onboarding/flow/OnboardingView.h"
 
+#include "ui/motion/EndWhenHidden.h"
+#include "ui/motion/ReducedMotion.h"
 #include "ui/onboarding/flow/AccessibilityPage.h"
 #include "ui/onboarding/flow/AudioDevicePage.h"
 #include "ui/onboarding/flow/OnboardingDictationSetup.h"
 #include "ui/onboarding/flow/OnboardingShortcutPage.h"
 #include "ui/onboarding/flow/WelcomePage.h"
-#include "ui/motion/ReducedMotion.h"
 #include "ui/onboarding/kit/AuroraEdgeGlow.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
@@ -99,6 +100,7 @@ void OnboardingView::showStoredStep(bool animated)
         curve.addCubicBezierSegment({0.215, 0.61}, {0.355, 1.0}, {1, 1});
         animation->setEasingCurve(curve);
         connect(animation, &QPropertyAnimation::finished, page, [page] { page->setGraphicsEffect(nullptr); });
+        EndWhenHidden::attach(animation, page);
         animation->start(QAbstractAnimation::DeleteWhenStopped);
     }
     page->show();

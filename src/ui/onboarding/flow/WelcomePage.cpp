@@ -5,6 +5,7 @@
 #include "ui/onboarding/kit/OnboardingContinueButton.h"
 #include "ui/onboarding/kit/VelmorandineWordmark.h"
 
+#include "ui/motion/EndWhenHidden.h"
 #include "ui/motion/ReducedMotion.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
 #include "ui/onboarding/kit/OnboardingStepEntrance.h"
@@ -12,7 +13,7 @@
 #include <QEasingCurve>
 #include <QLabel>
 #include <QPropertyAnimation>
-#include <QTimer>
+#include <QSequentialAnimationGroup>
 
 #include <QVBoxLayout>
 #include <cmath>
@@ -76,16 +77,21 @@ void WelcomePage::startEntrance()
     const auto enter = [&](QWidget* element, int delayMs) {
         auto* pose = new OnboardingPoseEffect({0, rise, 0, 0}, {}, element);
         element->setGraphicsEffect(pose);
-        auto* animation = new QPropertyAnimation(pose, "progress", element);
+        // The delay as part of the animation, so that a hidden page ends both at once.
+        auto* entrance = new QSequentialAnimationGroup(element);
+        if (delayMs > 0)
+            entrance->addPause(delayMs);
+        auto* animation = new QPropertyAnimation(pose, "progress", entrance);
         animation->setDuration(durationMs);
         animation->setStartValue(0.0);
         animation->setEndValue(1.0);
         animation->setEasingCurve(curve);
+        entrance->addAnimation(animation);
         // The resting element draws itself again (the wordmark blends onto
         // its background, which an effect's image cannot).
-        connect(animation, &QAbstractAnimation::finished, element, [element] { element->setGraphicsEffect(nullptr); });
-        QTimer::singleShot(delayMs, animation,
-                           [animation] { animation->start(QAbstractAnimation::DeleteWhenStopped); });
+        connect(entrance, &QAbstractAnimation::finished, element, [element] { element->setGraphicsEffect(nullptr); });
+        EndWhenHidden::attach(entrance, this);
+        entrance->start(QAbstractAnimation::DeleteWhenStopped);
     };
     enter(m_wordmark, 0);
     enter(m_tagline, kTaglineDelayMs);

@@ -4,6 +4,7 @@
 #include "ui/kit/KitColors.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/kit/TimingCurves.h"
+#include "ui/motion/EndWhenHidden.h"
 #include "ui/motion/ReducedMotion.h"
 #include "ui/onboarding/kit/OnboardingGlassFace.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
@@ -40,6 +41,7 @@ OnboardingContinueButton::OnboardingContinueButton(OnboardingKnobs& knobs, const
     m_swap->setStartValue(0.0);
     m_swap->setEndValue(kSwapSeconds);
     m_swap->setDuration(int(kSwapSeconds * 1000));
+    EndWhenHidden::attach(m_swap, this);
     connect(m_swap, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_swapSeconds = value.toReal();
         update();

@@ -5,6 +5,7 @@
 #include "ui/kit/KitColors.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/kit/TimingCurves.h"
+#include "ui/motion/EndWhenHidden.h"
 #include "ui/motion/ReducedMotion.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
 #include "ui/onboarding/kit/OnboardingPermissionCardAccessible.h"
@@ -131,6 +132,7 @@ OnboardingPermissionCard::OnboardingPermissionCard(OnboardingKnobs& knobs, const
     m_rowLayout->addStretch();
 
     m_sealAnimation->setDuration(250);
+    EndWhenHidden::attach(m_sealAnimation, this);
     m_sealAnimation->setEasingCurve(TimingCurves::revealEaseOut());
     connect(m_sealAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_sealAmount = value.toReal();

@@ -1,6 +1,7 @@
 #include "ui/onboarding/kit/OnboardingStepEntrance.h"
 
 #include "ui/kit/TimingCurves.h"
+#include "ui/motion/EndWhenHidden.h"
 #include "ui/motion/ReducedMotion.h"
 
 #include <QEvent>
@@ -154,6 +155,7 @@ void OnboardingStepEntrance::start()
     });
     connect(animation, &QAbstractAnimation::finished, this, &OnboardingStepEntrance::finish);
     m_animation = animation;
+    EndWhenHidden::attach(animation, m_element);
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

@@ -168,6 +168,12 @@ void VelmorandineWordmark::showEvent(QShowEvent* event)
     }
 }
 
+void VelmorandineWordmark::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    finishGlyphCycles();
+}
+
 void VelmorandineWordmark::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
@@ -186,15 +192,32 @@ void VelmorandineWordmark::startGlyphCycles()
     for (int k = 0; k < int(m_look.chars.size()); ++k) {
         const qreal base = m_knobs.entranceDuration() + k * stagger;
         for (int m = 0; m < 3; ++m)
-            m_scheduler.schedule(base + m * step, [self, k, m] {
+            m_cycleSteps.push_back(m_scheduler.schedule(base + m * step, [self, k, m] {
                 if (self)
                     self->setPhase(k, m + 1, false);
-            });
-        m_scheduler.schedule(base + 3 * step, [self, k] {
+            }));
+        m_cycleSteps.push_back(m_scheduler.schedule(base + 3 * step, [self, k] {
             if (self)
                 self->setPhase(k, 0, true);
-        });
+        }));
     }
+}
+
+void VelmorandineWordmark::finishGlyphCycles()
+{
+    for (const auto& step : m_cycleSteps) {
+        if (step)
+            step->cancel();
+    }
+    m_cycleSteps.clear();
+    for (size_t k = 0; k < m_glyphs.size(); ++k) {
+        Glyph& glyph = m_glyphs[k];
+        if (glyph.animation)
+            glyph.animation->stop();
+        glyph.opacity = 0;
+        m_phases[k] = 0;
+    }
+    update();
 }
 
 void VelmorandineWordmark::setPhase(int index, int phase, bool settle)

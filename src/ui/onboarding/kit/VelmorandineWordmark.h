@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/DelayScheduler.h"
+
 #include <QColor>
 #include <QFont>
 #include <QHash>
@@ -7,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -15,7 +18,6 @@ class QVariantAnimation;
 
 namespace velm {
 
-class DelayScheduler;
 class OnboardingKnobs;
 
 /// What a wordmark draws. Two of them are equal when the word, the size
@@ -77,6 +79,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    /// Hidden or minimised, the wave ends at once: nobody sees it, and
+    /// nothing ticks for it.
+    void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -86,6 +91,7 @@ private:
         QVariantAnimation* animation = nullptr;
     };
     void setPhase(int index, int phase, bool settle);
+    void finishGlyphCycles();
     QImage bodyLayer(qreal dpr);
     qreal totalWidth() const;
 
@@ -94,6 +100,7 @@ private:
     DelayScheduler& m_scheduler;
     std::vector<int> m_phases;
     std::vector<Glyph> m_glyphs;
+    std::vector<std::shared_ptr<DelayScheduler::Handle>> m_cycleSteps;
     bool m_appeared = false;
     QImage m_body;
     QString m_bodyKey;

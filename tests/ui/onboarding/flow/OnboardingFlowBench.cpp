@@ -329,6 +329,11 @@ void windowCpu(Bench& bench, ScriptedMotionPreference& motion)
     test::spinFor(1000);
     const CpuSpan still = measureFor(kSpanMs, counter);
     motion.setAnimationsEnabled(true);
+    view.showMinimized();
+    test::spinFor(500);
+    const CpuSpan minimised = measureFor(kSpanMs / 2, counter);
+    view.showNormal();
+    test::spinFor(1000);
     view.hide();
     test::spinFor(500);
     const CpuSpan hidden = measureFor(kSpanMs / 2, counter);
@@ -340,6 +345,9 @@ void windowCpu(Bench& bench, ScriptedMotionPreference& motion)
     velm::bench::benchAtMost("onboarding-window-cpu-animating", animating.percent, "%-of-one-core", 15);
     velm::bench::benchAtMost("onboarding-window-cpu-still", still.percent, "%-of-one-core", 1);
     velm::bench::benchAtMost("onboarding-window-cpu-hidden", hidden.percent, "%-of-one-core", 1);
+    std::printf("onboarding window minimised: %.1f %% of one core (%.1f paints/s)\n", minimised.percent,
+                minimised.paintsPerSecond);
+    velm::bench::benchAtMost("onboarding-window-cpu-minimised", minimised.percent, "%-of-one-core", 1);
     velm::bench::benchAtMost("onboarding-window-paints-still", still.paintsPerSecond, "per-second", 0);
 
     // The other steps, each of its own glow and pieces (the keycaps' auroras
