@@ -9,6 +9,7 @@
 #include "audio/AudioDeviceManager.h"
 #include "audio/SafeAudioManager.h"
 #include "audio/ScreenAudioHub.h"
+#include "audio/SileroVAD.h"
 #include "audio/SystemAudioHardware.h"
 #include "catalog/ModelManager.h"
 #include "cloud/CalendarService.h"
@@ -204,6 +205,10 @@ MeetingServices::MeetingServices(CoreServices& core, CloudServices& cloud, ModeS
     if (diarization)
         live.batchDiarizer = diarization->batch.get();
     live.fetchKey = [&account = *cloud.account](QString path) { return account.request(std::move(path)); };
+    // The speech detector the dictation uses: with it a chunk ends at a pause
+    // in speech, without it only at the cap, seconds after the words.
+    live.configure = [detector = SileroVAD::modelPath(core.folders.applicationSupportFolder())](
+                         MeetingTranscriber::Config& config) { config.vadModelPath = detector; };
     liveTranscript = std::make_unique<RoutedMeetingLiveTranscript>(std::move(live));
     playbackProbe = std::make_shared<SoundServerPlaybackProbe>();
     scheduler = std::make_unique<SystemMeetingScheduler>();

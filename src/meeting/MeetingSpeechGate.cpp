@@ -17,6 +17,11 @@ constexpr int kFrameSamples = 160; // the voice decision's 10 ms at 16 kHz
 constexpr int kLeadingWindows = 6;
 constexpr int kTrailingWindows = 10;
 constexpr int kStride = 2;
+// Deep inside a run of voice, with voice for kSteadyReach windows on either
+// side, the network only has to stay in speech: every eighth window keeps
+// it there. Near the run's edges, where pauses are found, every other one.
+constexpr int kSteadyStride = 8;
+constexpr int kSteadyReach = 4;
 
 } // namespace
 
@@ -48,14 +53,33 @@ std::vector<float> MeetingSpeechGate::streamProbabilities(std::span<const float>
         m_networkRestart = true;
         m_trailingWindows = 0;
         m_stretchWindows = 0;
+        m_sinceNetwork = 0;
+        m_voicedRun = 0;
         m_lastProbability = 0.0f;
     }
     // The voice decision on the middle 10 ms of each window: a word lasts
     // several windows, and the margins below cover what one frame misses.
     std::vector<char> voiced(count, 0);
+    std::vector<std::int64_t> voicedThrough(count, 0);
     const std::size_t middle = (window - std::min<std::size_t>(window, kFrameSamples)) / 2;
     for (std::size_t w = 0; w < count; ++w)
         voiced[w] = m_frames->hasVoice(samples.data() + w * window + middle) ? 1 : 0;
+    // Windows with voice for kSteadyReach on both sides; the windows after
+    // the call are not known yet, so its last ones never are.
+    std::vector<char> steady(count, 0);
+    {
+        std::int64_t runBefore = m_voicedRun;
+        for (std::size_t w = 0; w < count; ++w) {
+            runBefore = voiced[w] ? runBefore + 1 : 0;
+            voicedThrough[w] = runBefore;
+        }
+        std::int64_t runAfter = 0;
+        for (std::size_t w = count; w-- > 0;) {
+            runAfter = voiced[w] ? runAfter + 1 : 0;
+            steady[w] = voicedThrough[w] > kSteadyReach && runAfter > kSteadyReach ? 1 : 0;
+        }
+        m_voicedRun = count ? voicedThrough[count - 1] : m_voicedRun;
+    }
     std::vector<char> read(count, 0);
     for (std::size_t w = 0; w < count; ++w) {
         if (voiced[w]) {
@@ -68,9 +92,10 @@ std::vector<float> MeetingSpeechGate::streamProbabilities(std::span<const float>
         }
     }
     // Of a stretch to read, every other window goes through the network
-    // (its first always), all of them in one call; a window between two read
-    // ones takes the probability of the one before it. Pauses worth a cut
-    // last hundreds of milliseconds, so 64 ms steps find them as well.
+    // (its first always; in steady voice every eighth), all of them in one
+    // call; a window between two read ones takes the probability of the one
+    // before it. Pauses worth a cut last hundreds of milliseconds, so 64 ms
+    // steps find them as well.
     std::vector<char> network(count, 0);
     std::vector<float> picked;
     for (std::size_t w = 0; w < count; ++w) {
@@ -78,7 +103,9 @@ std::vector<float> MeetingSpeechGate::streamProbabilities(std::span<const float>
             m_stretchWindows = 0;
             continue;
         }
-        if (m_stretchWindows++ % kStride == 0) {
+        const int stride = steady[w] ? kSteadyStride : kStride;
+        if (m_stretchWindows++ == 0 || ++m_sinceNetwork >= stride) {
+            m_sinceNetwork = 0;
             network[w] = 1;
             picked.insert(picked.end(), samples.begin() + std::ptrdiff_t(w * window),
                           samples.begin() + std::ptrdiff_t((w + 1) * window));

@@ -14,10 +14,10 @@ class WebRtcVoiceFrames;
 /// network's cost: webrtc-audio-processing's voice decision (one 10 ms frame
 /// a window, far cheaper than the network) marks the windows that may hold
 /// voice, and only those and a margin around them are read, every other one
-/// through the network; the rest are silence, probability 0. The network's
-/// state carries over a skipped stretch, as it would over silence. Same
-/// stream contract as SileroVAD::streamProbabilities. Used from one strand
-/// at a time.
+/// through the network (every eighth deep inside a run of voice); the rest
+/// are silence, probability 0. The network's state carries over a skipped
+/// stretch, as it would over silence. Same stream contract as
+/// SileroVAD::streamProbabilities. Used from one strand at a time.
 class MeetingSpeechGate {
 public:
     /// None when the voice decision does not start; the caller then feeds
@@ -49,6 +49,9 @@ private:
     // Windows of the stretch being read so far, and the network's last answer
     // (both go on into the next call).
     std::int64_t m_stretchWindows = 0;
+    int m_sinceNetwork = 0; // windows since the last one the network read
+    // Windows with voice in a row up to the end of the last call.
+    std::int64_t m_voicedRun = 0;
     float m_lastProbability = 0.0f;
     std::int64_t m_networkWindows = 0;
     std::int64_t m_windows = 0;

@@ -203,10 +203,11 @@ private:
                                   std::stop_token stop = {});
     QStringList chunkVocabulary() const;
     QCoro::Task<VoiceModelStageOutput> callVoiceModel(MeetingTranscriptionRequest request);
-    StitchedTranscript publishTranscript();
+    const StitchedTranscript& publishTranscript();
     /// The stitched transcript of all results, stitching only those new since
-    /// the last call while results only arrive in order.
-    StitchedTranscript stitchedResults();
+    /// the last call while results only arrive in order. Valid until the
+    /// results change.
+    const StitchedTranscript& stitchedResults();
     /// Called after results were changed, removed or placed before others:
     /// the kept stitching starts over.
     void resultsRearranged();
@@ -297,6 +298,13 @@ private:
     std::vector<MeetingChunkResult> m_results;
     MeetingChunkStitching::Fold m_stitchFold; // of the first m_stitchedResults results
     std::size_t m_stitchedResults = 0;
+    // The fold's transcript, kept: its results before the last are final and
+    // stay in it; only the last one's part is replaced. A long meeting's
+    // transcript is not copied together again on every chunk.
+    StitchedTranscript m_stitched;
+    std::size_t m_stitchedClosed = 0; // fold results held for good
+    std::size_t m_stitchedClosedSegments = 0;
+    QString m_stitchedClosedText;
     qint64 m_computeMs = 0;
 
     // Voice activity.

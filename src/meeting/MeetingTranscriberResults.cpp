@@ -144,22 +144,48 @@ void MeetingTranscriber::insertResult(MeetingChunkResult result)
     m_results.insert(position, std::move(result));
 }
 
-MeetingTranscriber::StitchedTranscript MeetingTranscriber::stitchedResults()
+const MeetingTranscriber::StitchedTranscript& MeetingTranscriber::stitchedResults()
 {
+    if (m_stitchedResults == m_results.size() && m_stitchedClosed == m_stitchFold.stitched.size() - 1)
+        return m_stitched;
     for (; m_stitchedResults < m_results.size(); ++m_stitchedResults)
         MeetingChunkStitching::appendToFold(m_stitchFold, m_results[m_stitchedResults], tagger());
-    return MeetingChunkStitching::transcriptOf(m_stitchFold.stitched);
+    const std::vector<MeetingChunkResult>& stitched = m_stitchFold.stitched;
+    const auto joined = [](const QString& before, const QString& text) {
+        return before.isEmpty() ? text : text.isEmpty() ? before : before + u' ' + text;
+    };
+    // The last result's part goes; the results a newer one now follows are final.
+    m_stitched.segments.erase(m_stitched.segments.begin() + std::ptrdiff_t(m_stitchedClosedSegments),
+                              m_stitched.segments.end());
+    for (; m_stitchedClosed + 1 < stitched.size(); ++m_stitchedClosed) {
+        const MeetingChunkResult& closed = stitched[m_stitchedClosed];
+        m_stitched.segments.insert(m_stitched.segments.end(), closed.segments.begin(), closed.segments.end());
+        m_stitchedClosedSegments += closed.segments.size();
+        m_stitchedClosedText = joined(m_stitchedClosedText, closed.text);
+    }
+    if (stitched.empty()) {
+        m_stitched.text = m_stitchedClosedText;
+        return m_stitched;
+    }
+    m_stitched.segments.insert(m_stitched.segments.end(), stitched.back().segments.begin(),
+                               stitched.back().segments.end());
+    m_stitched.text = joined(m_stitchedClosedText, stitched.back().text);
+    return m_stitched;
 }
 
 void MeetingTranscriber::resultsRearranged()
 {
     m_stitchFold = {};
     m_stitchedResults = 0;
+    m_stitched = {};
+    m_stitchedClosed = 0;
+    m_stitchedClosedSegments = 0;
+    m_stitchedClosedText.clear();
 }
 
-MeetingTranscriber::StitchedTranscript MeetingTranscriber::publishTranscript()
+const MeetingTranscriber::StitchedTranscript& MeetingTranscriber::publishTranscript()
 {
-    StitchedTranscript transcript = stitchedResults();
+    const StitchedTranscript& transcript = stitchedResults();
     if (!m_cancelled) {
         const double now = m_clock.now();
         if (m_finishing || m_draining || now - m_lastPersistedAt >= kSaveIntervalSeconds) {

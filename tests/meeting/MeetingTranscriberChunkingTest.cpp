@@ -473,7 +473,8 @@ TEST(MeetingSpeechGateTest, FindsTheSpeechTheFullScanFindsWhileTheNetworkReadsLe
         EXPECT_LE(found[i].end, expected[i].end + 0.3 * 16000) << i;
     }
     EXPECT_EQ(gate->windows(), qint64(every.size()));
-    EXPECT_LT(gate->networkWindows(), gate->windows() / 2) << "the pauses are skipped, the speech read at half rate";
+    EXPECT_LT(gate->networkWindows(), gate->windows() / 4)
+        << "the pauses are skipped, steady speech read at an eighth of the rate, its edges at half";
 }
 
 TEST(MeetingSpeechGateTest, SilenceNeverReachesTheNetwork)

@@ -93,6 +93,9 @@ AuroraConfig MeetingCurrentCard::glowConfig(ColorScheme scheme)
 void MeetingCurrentCard::changeEvent(QEvent* event)
 {
     MeetingListCard::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange ||
+        event->type() == QEvent::StyleChange)
+        m_textLayer = QPixmap();
     if (event->type() == QEvent::PaletteChange) {
         const AuroraConfig config = glowConfig(scheme());
         if (!(config == m_glow->config()))
@@ -108,6 +111,7 @@ void MeetingCurrentCard::setModel(const MeetingCurrentCardModel& model)
         model.title != m_model.title || model.latestLine != m_model.latestLine || model.speaker != m_model.speaker;
     m_model = model;
     m_fitted.reset();
+    m_textLayer = QPixmap();
     if (told)
         refreshAccessibleName();
     update();
@@ -194,6 +198,29 @@ void MeetingCurrentCard::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     paintCard(painter);
+    // The glow above repaints the card at its frame rate while a meeting
+    // records: the text is laid out and drawn only when it or its look changes.
+    const qreal ratio = devicePixelRatioF();
+    const QString key =
+        QStringLiteral("%1x%2-%3-%4").arg(width()).arg(height()).arg(ratio).arg(scheme() == ColorScheme::dark ? 1 : 0);
+    if (m_textLayer.isNull() || key != m_textLayerKey) {
+        m_textLayer = QPixmap(size() * ratio);
+        m_textLayer.setDevicePixelRatio(ratio);
+        m_textLayer.fill(Qt::transparent);
+        {
+            QPainter layer(&m_textLayer);
+            layer.setRenderHint(QPainter::Antialiasing);
+            layer.setRenderHint(QPainter::TextAntialiasing);
+            paintText(layer);
+        }
+        m_textLayerKey = key;
+        ++m_textDrawings;
+    }
+    painter.drawPixmap(0, 0, m_textLayer);
+}
+
+void MeetingCurrentCard::paintText(QPainter& painter) const
+{
     const ColorScheme colors = scheme();
     const QRect card = cardRect();
     const QColor primary = MeetingStyle::color(MeetingStyle::Color::primaryText, colors);

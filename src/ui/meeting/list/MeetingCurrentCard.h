@@ -4,6 +4,8 @@
 #include "ui/meeting/list/MeetingCurrentCardModel.h"
 #include "ui/meeting/list/MeetingListCard.h"
 
+#include <QPixmap>
+
 #include <optional>
 #include <utility>
 
@@ -54,6 +56,8 @@ public:
 
     /// Times the card painted itself (tests, benchmarks).
     int paintCount() const { return m_paintCount; }
+    /// Times its text was drawn anew; the glow's frames reuse the last drawing.
+    int textDrawings() const { return m_textDrawings; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -65,12 +69,18 @@ private:
     int headerHeight() const;
     void placeChildren();
     void refreshAccessibleName();
+    void paintText(QPainter& painter) const;
 
     MeetingCurrentCardModel m_model;
     MeetingLivePulse* m_pulse;
     QWidget* m_glowSlot;
     AuroraView* m_glow;
     int m_paintCount = 0;
+    int m_textDrawings = 0;
+    /// The title, the live label and the latest line for one size, pixel
+    /// ratio and appearance; a new model, palette or font draws them again.
+    QPixmap m_textLayer;
+    QString m_textLayerKey;
     /// The fitted line for the width it was fitted to; a new model or width refits.
     mutable std::optional<std::pair<qreal, QString>> m_fitted;
 };

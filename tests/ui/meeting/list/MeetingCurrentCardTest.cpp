@@ -182,6 +182,40 @@ TEST_F(MeetingCurrentCardTest, TheSameModelDoesNotRepaint)
     EXPECT_EQ(card.model().latestLine, QStringLiteral("Hello, all"));
 }
 
+TEST_F(MeetingCurrentCardTest, RepaintsUnderTheGlowReuseTheTextUntilItsLineOrLookChanges)
+{
+    MeetingCurrentCard card(model(QStringLiteral("Hello")), true);
+    card.setPalette(palette(false));
+    card.resize(420, card.heightForWidth(420));
+    card.glowSlot()->hide(); // the card's own painting alone
+    const auto drawn = [&card] {
+        QImage image(card.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        card.render(&image);
+        return image;
+    };
+    const QImage hello = drawn();
+    const int drawings = card.textDrawings();
+    EXPECT_GE(drawings, 1);
+    // The glow's frames repaint the card: the same picture, no new text.
+    for (int frame = 0; frame < 5; ++frame)
+        EXPECT_EQ(drawn(), hello) << frame;
+    EXPECT_EQ(card.textDrawings(), drawings);
+
+    // What the text shows or how it looks draws it again, and the picture follows.
+    card.setModel(model(QStringLiteral("Hello, all")));
+    const QImage helloAll = drawn();
+    EXPECT_EQ(card.textDrawings(), drawings + 1);
+    EXPECT_NE(helloAll, hello) << "the new line is shown";
+    card.setPalette(palette(true));
+    EXPECT_NE(drawn(), helloAll) << "the dark look is shown";
+    EXPECT_EQ(card.textDrawings(), drawings + 2);
+    card.setPalette(palette(false));
+    EXPECT_EQ(drawn(), helloAll);
+    card.resize(360, card.heightForWidth(360));
+    drawn();
+    EXPECT_EQ(card.textDrawings(), drawings + 4);
+}
 
 TEST_F(MeetingCurrentCardTest, TheBorderGlowIsLitAlongTheOutlineClearInTheMiddleAndStillWhileHidden)
 {
@@ -217,8 +251,8 @@ TEST_F(MeetingCurrentCardTest, TheBorderGlowIsLitAlongTheOutlineClearInTheMiddle
     ASSERT_EQ(frame.size(), glow->size());
     const int w = frame.width(), h = frame.height();
     EXPECT_LT(meanAlpha(frame, QRect(w / 4, h / 3, w / 2, h / 3)), 1.0) << "nothing over the card's words";
-    for (const QRect edge : {QRect(24, 0, w - 48, 3), QRect(24, h - 3, w - 48, 3), QRect(0, 24, 3, h - 48),
-                             QRect(w - 3, 24, 3, h - 48)})
+    for (const QRect edge :
+         {QRect(24, 0, w - 48, 3), QRect(24, h - 3, w - 48, 3), QRect(0, 24, 3, h - 48), QRect(w - 3, 24, 3, h - 48)})
         EXPECT_GT(meanAlpha(frame, edge), 20) << edge.x() << "," << edge.y();
 
     // On the card as drawn: the middle shows the card alone, the rim is lit.

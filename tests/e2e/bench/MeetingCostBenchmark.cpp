@@ -1,0 +1,369 @@
+// What a meeting costs the running application, and how late its words
+// show: one meeting on the end-to-end desktop, started from the Meetings
+// page, the local voice and the call's echo in the pipe microphone and the
+// call's voice playing into the null sink, transcribed in chunks by the
+// loopback speech server. First each sentence of the script is waited for
+// in the live window (read over the accessibility bus as fast as it
+// answers): the time from the sentence's end to its words on screen. Then,
+// without looking at the window, the application's CPU (of one core) and
+// resident memory over the rest of the meeting, with each thread's share.
+// Run by hand: velm_meeting_cost_bench [seconds of meeting measured] [detector [weights]]
+// (300 s by default; "detector" installs the speech detector's weights
+// first, as a user has them with a local speech engine; the test weights of
+// the engine data unless a file is named).
+#include "DictationDesktop.h"
+#include "MeetingSpeechServer.h"
+#include "MeetingVoices.h"
+#include "MeetingWindowRoad.h"
+#include "ModeFixture.h"
+#include "ProcessGroup.h"
+#include "SpeechEndpoint.h"
+#include "VelmorandineProcess.h"
+#include "support/EventLoop.h"
+#include "support/PipeSourceFeeder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QThread>
+
+#include "../../support/BenchFigure.h"
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+using namespace velm::test;
+
+namespace {
+
+constexpr double kCycleSeconds = 64; // the script's 18 sentences and a pause, repeated
+// The longest chunk the transcriber cuts: its cap grows from 5 s to 6 s
+// while the engine answers fast, as the loopback server does.
+constexpr double kLongestChunkSeconds = 6;
+
+/// CPU seconds of each thread of a process so far, by thread id, with its name.
+struct ThreadTimes {
+    QMap<qint64, std::pair<QString, double>> threads;
+    double total = 0;
+};
+
+ThreadTimes threadTimes(qint64 pid)
+{
+    ThreadTimes times;
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    QFile whole(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (whole.open(QIODevice::ReadOnly)) {
+        const QByteArray text = whole.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            times.total = double(fields[11].toLongLong() + fields[12].toLongLong()) / tick;
+    }
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(id + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const qsizetype open = text.indexOf('(');
+        const qsizetype close = text.lastIndexOf(')');
+        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+        if (open < 0 || fields.size() < 13)
+            continue;
+        times.threads.insert(id.toLongLong(), {QString::fromUtf8(text.mid(open + 1, close - open - 1)),
+                                               double(fields[11].toLongLong() + fields[12].toLongLong()) / tick});
+    }
+    return times;
+}
+
+/// A 16-bit mono WAV file of `samples` at the script's rate.
+QByteArray wavOf(const std::vector<int16_t>& samples)
+{
+    QByteArray wav;
+    const auto put32 = [&](quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            wav.append(char((value >> (8 * i)) & 0xff));
+    };
+    const auto put16 = [&](quint16 value) {
+        wav.append(char(value & 0xff));
+        wav.append(char(value >> 8));
+    };
+    const quint32 bytes = quint32(samples.size() * 2);
+    wav.append("RIFF");
+    put32(36 + bytes);
+    wav.append("WAVEfmt ");
+    put32(16);
+    put16(1);
+    put16(1);
+    put32(MeetingScript::kRate);
+    put32(MeetingScript::kRate * 2);
+    put16(2);
+    put16(16);
+    wav.append("data");
+    put32(bytes);
+    for (const int16_t sample : samples)
+        put16(quint16(sample));
+    return wav;
+}
+
+std::vector<int16_t> repeated(const std::vector<int16_t>& cycle, int times)
+{
+    std::vector<int16_t> all;
+    all.reserve(cycle.size() * std::size_t(times));
+    for (int i = 0; i < times; ++i)
+        all.insert(all.end(), cycle.begin(), cycle.end());
+    return all;
+}
+
+double percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[size_t(fraction * double(values.size() - 1) + 0.5)];
+}
+
+/// The call's voice with a faint 20 ms tone first, long before its first
+/// sentence, so that the speakers' monitor tells when the track comes out.
+std::vector<int16_t> withStartMark(std::vector<int16_t> samples)
+{
+    const int length = MeetingScript::kRate / 50;
+    for (int i = 0; i < length && i < int(samples.size()); ++i)
+        samples[std::size_t(i)] = int16_t(std::lround(1500.0 * std::sin(2 * M_PI * 1000.0 * i / MeetingScript::kRate)));
+    return samples;
+}
+
+/// The speech server on a thread of its own: the bench's reads of the live
+/// window over the accessibility bus block its own event loop, and an upload
+/// waiting for them would count as the application's delay.
+class ServerThread {
+public:
+    explicit ServerThread(const MeetingScript& script) : m_anchor(new QObject)
+    {
+        m_thread.start();
+        m_anchor->moveToThread(&m_thread);
+        QMetaObject::invokeMethod(
+            m_anchor,
+            [&] {
+                m_server = std::make_unique<MeetingSpeechServer>(script);
+                m_listening = m_server->listen();
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~ServerThread()
+    {
+        QMetaObject::invokeMethod(
+            m_anchor, [&] { m_server.reset(); }, Qt::BlockingQueuedConnection);
+        m_anchor->deleteLater();
+        m_thread.quit();
+        m_thread.wait();
+    }
+    bool listening() const { return m_listening; }
+    quint16 port() const { return m_server->port(); }
+    QList<MeetingSpeechServer::Answer> answers()
+    {
+        QList<MeetingSpeechServer::Answer> copy;
+        QMetaObject::invokeMethod(
+            m_anchor, [&] { copy = m_server->answers(); }, Qt::BlockingQueuedConnection);
+        return copy;
+    }
+
+private:
+    QThread m_thread;
+    QObject* m_anchor;
+    std::unique_ptr<MeetingSpeechServer> m_server;
+    bool m_listening = false;
+};
+
+int fail(const QString& what, const VelmorandineProcess& app)
+{
+    std::fprintf(stderr, "%s\napplication log:\n%s\n", qPrintable(what), qPrintable(app.log().right(3000)));
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const double measuredSeconds = argc > 1 ? std::max(30.0, QByteArray(argv[1]).toDouble()) : 300.0;
+    const bool withDetector = argc > 2 && QByteArray(argv[2]) == "detector";
+    const QString detectorWeights = argc > 3 ? QString::fromLocal8Bit(argv[3])
+                                             : QStringLiteral(VELM_ENGINE_DATA_DIR "/for-tests-silero-v6.2.0-ggml.bin");
+    const std::string suffix = withDetector ? "-with-detector" : "";
+    const auto figure = [&suffix](const char* name) { return std::string(name) + suffix; };
+
+    const MeetingScript script = MeetingScript::alternating(18, 2.0, 3.4);
+    ServerThread server(script);
+    DictationDesktop desktop;
+    desktop.leaveOutTray();
+    QString error = server.listening() ? desktop.start() : QStringLiteral("the speech server could not listen");
+    if (error.isEmpty())
+        error = writeLoopbackMeetingMode(desktop, server.port());
+    if (error.isEmpty() && withDetector) {
+        const QString folder = QDir(desktop.dataHome()).filePath(QStringLiteral("velmorandine"));
+        QDir().mkpath(folder);
+        if (!QFile::copy(detectorWeights, QDir(folder).filePath(QStringLiteral("ggml-silero-v6.2.0.bin"))))
+            error = QStringLiteral("the speech detector's weights could not be installed");
+    }
+    VelmorandineProcess app(desktop);
+    if (error.isEmpty() && !app.start())
+        error = QStringLiteral("velmorandine did not start");
+    MeetingWindowRoad road(desktop, app);
+    if (error.isEmpty())
+        error = road.openMeetingsPage();
+    if (error.isEmpty() && !desktop.microphone().isOpen())
+        error = QStringLiteral("the microphone's pipe did not open");
+    if (!error.isEmpty())
+        return fail(QStringLiteral("set-up failed: ") + error, app);
+
+    const QString liveTitle = QString::fromLatin1(MeetingWindowRoad::kLiveWindowTitle);
+    if (const QString problem = road.clickNewRecording(); !problem.isEmpty())
+        return fail(problem, app);
+    if (!waitUntil(
+            [&] {
+                const auto live = road.window(liveTitle);
+                return live && road.shown(QStringLiteral("End recording"), true, 0, live).has_value();
+            },
+            15000))
+        return fail(QStringLiteral("the meeting never recorded"), app);
+    if (!waitUntil([&] { return desktop.isCapturing(); }, 10000))
+        return fail(QStringLiteral("nobody records the microphone"), app);
+
+    // The conversation, repeated for as long as the meeting is measured.
+    const int cycles = int(std::ceil((kCycleSeconds + 10 + measuredSeconds + 10) / kCycleSeconds));
+    const auto speakerCycle = MeetingSpeechServer::decodeWav(script.speakerTrackWav(kCycleSeconds));
+    if (!speakerCycle)
+        return fail(QStringLiteral("the call's track did not decode"), app);
+    std::vector<int16_t> speakerPcm(speakerCycle->size());
+    std::transform(speakerCycle->begin(), speakerCycle->end(), speakerPcm.begin(),
+                   [](float v) { return int16_t(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f)); });
+    const QString speakerFile = QDir(desktop.root()).filePath(QStringLiteral("remote-voice.wav"));
+    {
+        QFile file(speakerFile);
+        if (!file.open(QIODevice::WriteOnly) || file.write(wavOf(withStartMark(repeated(speakerPcm, cycles)))) < 0)
+            return fail(QStringLiteral("the call's track could not be written"), app);
+    }
+    // The echo follows the voice into the microphone, so the microphone
+    // track starts once the speakers play the call's first sound (its mark).
+    QProcess loudspeaker;
+    loudspeaker.setProcessEnvironment(desktop.environment());
+    startInOwnGroup(loudspeaker, QStringLiteral("parec"),
+                    {QStringLiteral("--device=speakers.monitor"), QStringLiteral("--raw"),
+                     QStringLiteral("--format=s16le"), QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"),
+                     QStringLiteral("--latency-msec=10"), QStringLiteral("--client-name=Loudspeaker")});
+    QProcess speakers;
+    speakers.setProcessEnvironment(desktop.environment());
+    speakers.setStandardOutputFile(QProcess::nullDevice());
+    startInOwnGroup(speakers, QStringLiteral("paplay"),
+                    {QStringLiteral("--device=speakers"), QStringLiteral("--client-name=Call"),
+                     QStringLiteral("--latency-msec=30"), speakerFile});
+    bool markHeard = false;
+    QByteArray heard;
+    waitUntil(
+        [&] {
+            heard += loudspeaker.readAllStandardOutput();
+            for (qsizetype at = 0; at + 1 < heard.size() && !markHeard; at += 2)
+                markHeard =
+                    std::abs(int(qint16(quint16(quint8(heard[at])) | (quint16(quint8(heard[at + 1])) << 8)))) > 500;
+            heard.remove(0, heard.size() & ~qsizetype(1));
+            return markHeard || speakers.state() == QProcess::NotRunning;
+        },
+        15000);
+    endGroup(loudspeaker, 500);
+    if (!markHeard)
+        return fail(QStringLiteral("the call never played"), app);
+    desktop.microphone().play(repeated(script.microphoneTrack(kCycleSeconds, 0.08, 0.3), cycles));
+    const qint64 talkSinceNs = monotonicNs();
+
+    // Each sentence of the first round, from its end to its words in the live
+    // window; one look at the window finds every sentence it shows.
+    std::vector<double> delays;
+    std::vector<qint64> shownNs(script.sentences().size(), 0);
+    std::vector<bool> seen(script.sentences().size(), false);
+    const qint64 lastEndNs = talkSinceNs + qint64(script.sentences().back().endSeconds() * 1e9);
+    while (std::count(seen.begin(), seen.end(), false) > 0 && monotonicNs() < lastEndNs + 30 * 1'000'000'000LL &&
+           app.isRunning()) {
+        const auto live = road.window(liveTitle);
+        const QString shown = live ? road.shownElements(live) : QString();
+        const qint64 lookedNs = monotonicNs();
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            if (seen[i] || !shown.contains(script.sentences()[i].text))
+                continue;
+            seen[i] = true;
+            shownNs[i] = lookedNs;
+            const qint64 endedNs = talkSinceNs + qint64(script.sentences()[i].endSeconds() * 1e9);
+            delays.push_back(double(lookedNs - endedNs) / 1e9);
+        }
+        QCoreApplication::processEvents();
+    }
+    const auto missing = std::count(seen.begin(), seen.end(), false);
+    std::printf("sentence end to its words in the live window (chunked uploads of at most %.0f s), %zu sentences%s: "
+                "median %.2f s, 90th percentile %.2f s, worst %.2f s\n",
+                kLongestChunkSeconds, delays.size(),
+                missing ? qPrintable(QStringLiteral(" (%1 never shown)").arg(missing)) : "", percentile(delays, 0.5),
+                percentile(delays, 0.9), percentile(delays, 1.0));
+    // Where the time went: the sentence's end to its upload's answer, and
+    // that answer to the words on screen.
+    std::vector<double> toAnswer;
+    std::vector<double> answerToScreen;
+    const QList<MeetingSpeechServer::Answer> answers = server.answers();
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        const auto answered = std::find_if(answers.begin(), answers.end(),
+                                           [&](const auto& answer) { return answer.sentences.contains(int(i)); });
+        if (!seen[i] || answered == answers.end())
+            continue;
+        toAnswer.push_back(double(answered->atNs - talkSinceNs) / 1e9 - script.sentences()[i].endSeconds());
+        answerToScreen.push_back(double(shownNs[i] - answered->atNs) / 1e9);
+        std::printf("  sentence %2zu ends %5.1f s: answered %+.2f s, shown %+.2f s\n", i,
+                    script.sentences()[i].endSeconds(), toAnswer.back(), toAnswer.back() + answerToScreen.back());
+    }
+    std::printf("  of which sentence end to its upload answered: median %.2f s, worst %.2f s; answer to screen: "
+                "median %.2f s, worst %.2f s\n",
+                percentile(toAnswer, 0.5), percentile(toAnswer, 1.0), percentile(answerToScreen, 0.5),
+                percentile(answerToScreen, 1.0));
+    velm::bench::benchAtMost(figure("meeting-live-words-delay-median").c_str(), missing ? NAN : percentile(delays, 0.5),
+                             "s", kLongestChunkSeconds + 1);
+    velm::bench::benchAtMost(figure("meeting-live-words-delay-worst").c_str(), missing ? NAN : percentile(delays, 1.0),
+                             "s", kLongestChunkSeconds + 1);
+
+    // The meeting goes on; nobody looks at the window now.
+    spinFor(3000);
+    std::printf("measuring application process %lld\n", app.processId());
+    std::fflush(stdout);
+    const ThreadTimes before = threadTimes(app.processId());
+    const qint64 fromNs = monotonicNs();
+    double peakKb = 0;
+    for (double at = 0; at < measuredSeconds && app.isRunning(); at += 5) {
+        spinFor(int(std::min(5.0, measuredSeconds - at) * 1000));
+        peakKb = std::max(peakKb, double(app.residentKilobytes()));
+    }
+    if (!app.isRunning())
+        return fail(QStringLiteral("the application ended during the meeting"), app);
+    const ThreadTimes after = threadTimes(app.processId());
+    const double elapsed = double(monotonicNs() - fromNs) / 1e9;
+    const double endKb = double(app.residentKilobytes());
+    const double cpu = 100.0 * (after.total - before.total) / elapsed;
+    std::printf("application over %.0f s of meeting (microphone, call playing, echo removal, Opus, live chunks): "
+                "CPU %.2f %% of one core, resident %.1f MB at most, %.1f MB at the end\n",
+                elapsed, cpu, peakKb / 1024.0, endKb / 1024.0);
+    std::vector<std::pair<double, QString>> shares;
+    for (auto it = after.threads.begin(); it != after.threads.end(); ++it) {
+        const double was = before.threads.contains(it.key()) ? before.threads.value(it.key()).second : 0;
+        shares.push_back({100.0 * (it.value().second - was) / elapsed, it.value().first});
+    }
+    std::sort(shares.begin(), shares.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [share, name] : shares) {
+        if (share >= 0.05)
+            std::printf("  thread %-16s %.2f %%\n", qPrintable(name), share);
+    }
+    velm::bench::benchAtMost(figure("meeting-recording-cpu").c_str(), cpu, "%-core", 12);
+    velm::bench::benchAtMost(figure("meeting-recording-resident-peak").c_str(), peakKb / 1024.0, "MB", 150);
+
+    road.endMeeting();
+    endGroup(speakers, 500);
+    app.stop();
+    return 0;
+}
