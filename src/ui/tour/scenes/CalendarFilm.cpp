@@ -1,12 +1,14 @@
 #include "ui/tour/scenes/CalendarFilm.h"
 
 #include "ui/history/MeetingCalendarDetails.h"
+#include "ui/kit/KitAccessibility.h"
 #include "ui/kit/TimingCurves.h"
 #include "ui/motion/ReducedMotion.h"
 #include "ui/onboarding/kit/OnboardingStepEntrance.h"
 #include "ui/tour/scenes/FrameBlur.h"
 #include "ui/tour/scenes/MockCalendarDates.h"
 #include "ui/tour/scenes/MockCalendarWindow.h"
+#include "ui/tour/scenes/ToastDesktopAccessible.h"
 #include "ui/tour/scenes/TourFrameClock.h"
 #include "ui/tour/scenes/TourSceneInk.h"
 
@@ -73,6 +75,14 @@ CalendarFilm::CalendarFilm(DesktopAppWindowContent sample, TourFrameClock* clock
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(QCoreApplication::translate(
         "CalendarFilm", "A meeting in your calendar, brought into Velmorandine with its title and invitees"));
+    // A picture: the meeting window it draws is a likeness, not controls.
+    KitAccessibility::registerInterface("velm::CalendarFilm", [](QObject* object) -> QAccessibleInterface* {
+        return new TourPictureAccessible(static_cast<QWidget*>(object));
+    });
+    setAccessibleDescription(QCoreApplication::translate(
+                                 "CalendarFilm", "The calendar shows the event %1; its details open and move into the "
+                                                 "meeting window, which lists the event's title, time and invitees")
+                                 .arg(m_sample.title));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(int(CalendarFilmLayout::kViewportHeight));
     m_appWindow = new DesktopAppWindow(m_sample, this);

@@ -60,11 +60,16 @@ void ToastDesktop::placePresenter()
 
 void ToastDesktop::toastVisibilityChanged(bool visible)
 {
-    // Hidden, its place passes clicks to the desktop; the accessible tree
-    // lists it only while visible (ToastDesktopAccessible).
+    // Hidden, its place passes clicks to the desktop; shown, the pointer may
+    // try it. For the keyboard and screen readers the scene is a picture
+    // (ToastDesktopAccessible): its buttons are no Tab stops, the tour's own
+    // buttons go on.
     m_presenter->setAttribute(Qt::WA_TransparentForMouseEvents, !visible);
+    for (QWidget* inside : m_presenter->findChildren<QWidget*>())
+        inside->setFocusPolicy(Qt::NoFocus);
+    m_presenter->setFocusPolicy(Qt::NoFocus);
     if (QAccessible::isActive()) {
-        QAccessibleEvent event(this, QAccessible::ObjectReorder);
+        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&event);
     }
 }
