@@ -846,7 +846,8 @@ TranscriptRowLook TranscriptView::lookFor(qsizetype index) const
     const MeetingTranscriptSegment& segment = *line.segment;
     const ColorScheme scheme = colorSchemeOf(palette());
     const QColor primary = palette().color(QPalette::WindowText);
-    const QColor faint = MeetingStyle::color(MeetingStyle::Color::tertiaryText, scheme);
+    // Times are read, not only glanced at: secondary text, which keeps 4.5:1.
+    const QColor timeInk = MeetingStyle::color(MeetingStyle::Color::secondaryText, scheme);
     const std::optional<qint64> playingID = activePlaybackSegmentID();
     const bool upcoming = m_upcomingIDs.contains(segment.id);
     const double t = now();
@@ -870,7 +871,7 @@ TranscriptRowLook TranscriptView::lookFor(qsizetype index) const
     const bool hidesTime = showsTools() && !m_input.searchOpen && index == 0;
     if (!hidesTime)
         look.time = formatMeetingDuration(segment.start);
-    look.timeColor = isLatest ? MeetingStyle::color(MeetingStyle::Color::mediumInk, scheme) : faint;
+    look.timeColor = isLatest ? MeetingStyle::color(MeetingStyle::Color::mediumInk, scheme) : timeInk;
     look.playing = playingID && *playingID == segment.id;
     if (!look.playing && m_tintFadingID == segment.id && t < m_tintFadeStart + kTintFadeSeconds) {
         look.playing = true;
