@@ -70,15 +70,16 @@ CalendarFilm::CalendarFilm(DesktopAppWindowContent sample, TourFrameClock* clock
     : QWidget(parent), m_clock(clock ? clock : new TourFrameClock(this)), m_sample(std::move(sample)),
       m_dates(std::make_unique<MockCalendarDates>())
 {
+    // A picture: the meeting window it draws is a likeness, not controls.
+    // Registered first: naming the film may already ask for its interface.
+    KitAccessibility::registerInterface("velm::CalendarFilm", [](QObject* object) -> QAccessibleInterface* {
+        return new TourPictureAccessible(static_cast<QWidget*>(object));
+    });
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(QCoreApplication::translate(
         "CalendarFilm", "A meeting in your calendar, brought into Velmorandine with its title and invitees"));
-    // A picture: the meeting window it draws is a likeness, not controls.
-    KitAccessibility::registerInterface("velm::CalendarFilm", [](QObject* object) -> QAccessibleInterface* {
-        return new TourPictureAccessible(static_cast<QWidget*>(object));
-    });
     setAccessibleDescription(QCoreApplication::translate(
                                  "CalendarFilm", "The calendar shows the event %1; its details open and move into the "
                                                  "meeting window, which lists the event's title, time and invitees")

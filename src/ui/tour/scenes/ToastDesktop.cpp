@@ -18,12 +18,13 @@ ToastDesktop::ToastDesktop(MeetingToastModel& toast, bool animateEntrance, doubl
     : MockDesktop(parent), m_toast(toast), m_animateEntrance(animateEntrance), m_entranceDelay(entranceDelay),
       m_environment(environment), m_presenter(new MeetingToastPresenterView(toast, false, std::move(environment)))
 {
-    setAccessibleName(label);
-    setDesktopSize({1440, 900});
-    setMenuBarHeight(24);
+    // Registered first: naming the scene may already ask for its interface.
     KitAccessibility::registerInterface("velm::ToastDesktop", [](QObject* object) -> QAccessibleInterface* {
         return new ToastDesktopAccessible(static_cast<QWidget*>(object));
     });
+    setAccessibleName(label);
+    setDesktopSize({1440, 900});
+    setMenuBarHeight(24);
     // The card blends with the drawn desktop inside the tour window (plain
     // alpha painting), not with what lies behind the window.
     m_presenter->setParent(this);
