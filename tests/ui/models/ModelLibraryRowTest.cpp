@@ -189,4 +189,10 @@ TEST(ModelLibraryRowTest, TheIconIsNamedForWhatItDoesToTheModel)
         row.setDownload(c.state, c.state == ModelRowIconState::downloading ? 0.4 : 0);
         EXPECT_EQ(QAccessible::queryAccessibleInterface(icon)->text(QAccessible::Name).toStdString(), c.name);
     }
+    // Alone, the icon still says what it does, never its state's key.
+    ModelRowIcon alone;
+    alone.setState(ModelRowIconState::cloud);
+    EXPECT_EQ(alone.accessibleName(), QStringLiteral("Cloud model"));
+    alone.setState(ModelRowIconState::custom);
+    EXPECT_EQ(alone.accessibleName(), QStringLiteral("Remove"));
 }
