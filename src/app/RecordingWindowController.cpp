@@ -136,6 +136,8 @@ FloatingPanel& RecordingWindowController::createRecordingWindow()
         m_window->setObjectName(QStringLiteral("RecordingWindow"));
         // The desktop's name for the window, which window rules and tools match.
         m_window->setWindowTitle(QStringLiteral("RecordingWindow"));
+        // What screen readers call it.
+        m_window->setAccessibleName(tr("Recording"));
     }
     return *m_window;
 }

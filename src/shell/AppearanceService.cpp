@@ -48,7 +48,7 @@ void AppearanceService::update()
 
 namespace {
 QPalette makePalette(QColor window, QColor base, QColor alternate, QColor text, QColor button, QColor highlight,
-                     QColor disabledText)
+                     QColor disabledText, QColor secondaryText)
 {
     QPalette palette;
     palette.setColor(QPalette::Window, window);
@@ -57,7 +57,9 @@ QPalette makePalette(QColor window, QColor base, QColor alternate, QColor text, 
     palette.setColor(QPalette::AlternateBase, alternate);
     palette.setColor(QPalette::ToolTipBase, base);
     palette.setColor(QPalette::ToolTipText, text);
-    palette.setColor(QPalette::PlaceholderText, disabledText);
+    // Read as secondary text (taglines, field labels), not only as a hint:
+    // it keeps 4.5:1 on the window and on the base.
+    palette.setColor(QPalette::PlaceholderText, secondaryText);
     palette.setColor(QPalette::Text, text);
     palette.setColor(QPalette::Button, button);
     palette.setColor(QPalette::ButtonText, text);
@@ -74,14 +76,15 @@ QPalette makePalette(QColor window, QColor base, QColor alternate, QColor text, 
 QPalette AppearanceService::lightPalette()
 {
     return makePalette(QColor(0xEC, 0xEC, 0xEC), Qt::white, QColor(0xF5, 0xF5, 0xF5), QColor(0x1D, 0x1D, 0x1F),
-                       QColor(0xF6, 0xF6, 0xF6), QColor(0x00, 0x7A, 0xFF), QColor(0x9A, 0x9A, 0x9E));
+                       QColor(0xF6, 0xF6, 0xF6), QColor(0x00, 0x7A, 0xFF), QColor(0x9A, 0x9A, 0x9E),
+                       QColor(0x66, 0x66, 0x6A));
 }
 
 QPalette AppearanceService::darkPalette()
 {
     return makePalette(QColor(0x1E, 0x1E, 0x1E), QColor(0x28, 0x28, 0x28), QColor(0x2F, 0x2F, 0x2F),
                        QColor(0xF2, 0xF2, 0xF7), QColor(0x3A, 0x3A, 0x3C), QColor(0x0A, 0x84, 0xFF),
-                       QColor(0x6E, 0x6E, 0x73));
+                       QColor(0x6E, 0x6E, 0x73), QColor(0x8E, 0x8E, 0x93));
 }
 
 } // namespace velm

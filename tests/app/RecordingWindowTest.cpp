@@ -2,7 +2,9 @@
 #include "WindowFakes.h"
 #include "app/RecordingWindowController.h"
 #include "dictation/ApplicationState.h"
+#include "support/AccessibilityAudit.h"
 #include "support/EventLoop.h"
+#include "ui/kit/KitAccessibility.h"
 #include "ui/recording/RecordingFailureView.h"
 #include "ui/windows/FloatingPanel.h"
 #include "util/NotificationCenter.h"
@@ -67,6 +69,21 @@ TEST_F(RecordingWindowTest, ShowHideAndRememberThePosition)
     }
     auto windows = controller();
     EXPECT_EQ(windows->createRecordingWindow().pos(), QPoint(20, 30));
+}
+
+TEST_F(RecordingWindowTest, ScreenReadersListTheWindowAsAFrameNamedForPeople)
+{
+    KitAccessibility::install();
+    auto windows = controller();
+    FloatingPanel& window = windows->createRecordingWindow();
+    // Window rules and tools match the identifier in the title.
+    EXPECT_EQ(window.windowTitle(), "RecordingWindow");
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::Window);
+    EXPECT_EQ(node->text(QAccessible::Name), "Recording");
+    EXPECT_TRUE(test::auditTopLevelWindow(&window).isEmpty())
+        << test::auditTopLevelWindow(&window).join('\n').toStdString();
 }
 
 TEST_F(RecordingWindowTest, AStoredPositionOffEveryScreenIsCentredAndAMovedWindowIsPulledBack)

@@ -45,7 +45,8 @@ inline bool needsNoAction(QAccessible::Role role)
     case QAccessible::Slider:
     case QAccessible::Document:
     case QAccessible::PageTabList:
-    case QAccessible::Pane: // a scrolling pane, moved inside with the keyboard
+    case QAccessible::ToolBar: // its buttons act, the bar holds them
+    case QAccessible::Pane:    // a scrolling pane, moved inside with the keyboard
     case QAccessible::Grouping: return true;
     default: return false;
     }

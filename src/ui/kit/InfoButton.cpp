@@ -21,7 +21,13 @@ InfoButton::InfoButton(const QString& text, std::optional<int> width, std::optio
     KitFocusRing::attach(this);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(text);
+    // A screen reader says the name at every stop: a paragraph is read as
+    // the description, after a short name.
+    const QString plain = text.simplified();
+    const bool brief = plain.size() <= kBriefNameLength && !plain.contains(QLatin1String(". "));
+    setAccessibleName(brief ? plain : tr("Help"));
+    if (!brief)
+        setAccessibleDescription(plain);
     connect(this, &QAbstractButton::clicked, this, &InfoButton::toggle);
 }
 

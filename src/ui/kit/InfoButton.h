@@ -23,6 +23,9 @@ struct InfoButtonAction {
 class InfoButton : public QAbstractButton {
     Q_OBJECT
 public:
+    /// Help texts up to this long are the button's name; longer ones its description.
+    static constexpr int kBriefNameLength = 40;
+
     InfoButton(const QString& text, std::optional<int> width = std::nullopt,
                std::optional<InfoButtonAction> action = std::nullopt, QWidget* parent = nullptr);
     /// The question-mark kind.

@@ -5,6 +5,7 @@
 #include "ui/kit/KitDecorativeAccessible.h"
 #include "ui/kit/KitWindowAccessible.h"
 
+#include <QAbstractButton>
 #include <QAccessibleInterface>
 #include <QHash>
 #include <QWidget>
@@ -15,6 +16,7 @@ namespace {
 
 constexpr const char* kDecorativeProperty = "velmAccessibleDecorative";
 constexpr const char* kCoveredProperty = "velmAccessibleCovered";
+constexpr const char* kButtonRoleProperty = "velmAccessibleButtonRole";
 
 QHash<QString, Creator>& registry()
 {
@@ -93,6 +95,18 @@ void setCovered(QWidget* widget, bool covered)
 bool isCovered(const QObject* object)
 {
     return object && object->property(kCoveredProperty).toBool();
+}
+
+void setButtonRole(QAbstractButton* button, QAccessible::Role role)
+{
+    install();
+    button->setProperty(kButtonRoleProperty, int(role));
+}
+
+QAccessible::Role buttonRole(const QObject* object)
+{
+    const QVariant role = object ? object->property(kButtonRoleProperty) : QVariant();
+    return role.isValid() ? QAccessible::Role(role.toInt()) : QAccessible::NoRole;
 }
 
 QString symbolMeaning(const QString& symbolName)

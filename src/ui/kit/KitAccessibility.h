@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QString>
 
+class QAbstractButton;
 class QAccessibleInterface;
 class QObject;
 class QWidget;
@@ -37,6 +38,13 @@ bool isDecorative(const QObject* object);
 /// is back as it was once uncovered. Tells the container's readers.
 void setCovered(QWidget* widget, bool covered);
 bool isCovered(const QObject* object);
+
+/// Shows `button`, a button without a class of its own (no Q_OBJECT), to
+/// screen readers with `role`: the segments of a one-of-several choice as
+/// radio buttons rather than check boxes.
+void setButtonRole(QAbstractButton* button, QAccessible::Role role);
+/// The role set for `object` that way; NoRole when none.
+QAccessible::Role buttonRole(const QObject* object);
 
 /// What a symbol means to someone who cannot see it ("xmark" → "Close"),
 /// for icon-only buttons without a name of their own; empty when unknown.

@@ -41,10 +41,23 @@ QAccessibleInterface* segmentedPicker(QObject* object)
     return new SegmentedPickerAccessible(static_cast<VelmoSegmentedPicker*>(object));
 }
 
+/// A button without a class of its own keeps Qt's description unless a
+/// role was set for it.
+QAccessibleInterface* buttonWithRole(QObject* object)
+{
+    const QAccessible::Role role = KitAccessibility::buttonRole(object);
+    if (role == QAccessible::NoRole)
+        return nullptr;
+    KitButtonAccessible::Options options;
+    options.role = role;
+    return new KitButtonAccessible(static_cast<QAbstractButton*>(object), std::move(options));
+}
+
 } // namespace
 
 void registerKitControlInterfaces()
 {
+    KitAccessibility::registerInterface(QAbstractButton::staticMetaObject.className(), &buttonWithRole);
     KitAccessibility::registerInterface(GlassCircleButton::staticMetaObject.className(), &circleButton);
     KitAccessibility::registerInterface(InfoButton::staticMetaObject.className(), &plainButton);
     KitAccessibility::registerInterface(FavoriteStarButton::staticMetaObject.className(), &starButton);

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -152,6 +153,14 @@ bool KitFocusRing::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && !isVisible()) {
+            // Tab with no other stop to go to leaves the focus here (a step
+            // with one button): the keyboard is in use all the same.
+            QTimer::singleShot(0, this, [this] {
+                if (m_control && m_control->hasFocus())
+                    showRing(true);
+            });
+        }
         auto* button = qobject_cast<QAbstractButton*>(m_control.data());
         if (button && key->modifiers() == Qt::NoModifier &&
             (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {

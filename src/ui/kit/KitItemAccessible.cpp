@@ -9,6 +9,11 @@ QStringList KitItemSource::itemActions(int) const
 
 void KitItemSource::doItemAction(int, const QString&) {}
 
+QStringList KitItemSource::itemKeyBindings(int) const
+{
+    return {};
+}
+
 KitItemAccessible::KitItemAccessible(QAccessibleInterface* parent, KitItemSource* source, int index)
     : m_parent(parent), m_source(source), m_index(index)
 {
@@ -67,6 +72,13 @@ void KitItemAccessible::doAction(const QString& actionName)
 {
     if (isValid() && m_source->itemActions(m_index).contains(actionName))
         m_source->doItemAction(m_index, actionName);
+}
+
+QStringList KitItemAccessible::keyBindingsForAction(const QString& actionName) const
+{
+    if (!isValid() || !m_source->itemActions(m_index).contains(actionName))
+        return {};
+    return m_source->itemKeyBindings(m_index);
 }
 
 KitItemList::~KitItemList()

@@ -20,6 +20,8 @@ public:
     /// The item's action names (none: it only reads).
     virtual QStringList itemActions(int index) const;
     virtual void doItemAction(int index, const QString& action);
+    /// The keys that do the item's action (none by default).
+    virtual QStringList itemKeyBindings(int index) const;
 };
 
 /// One painted item: a child of the control's interface without a widget
@@ -45,7 +47,7 @@ public:
 
     QStringList actionNames() const override;
     void doAction(const QString& actionName) override;
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    QStringList keyBindingsForAction(const QString& actionName) const override;
 
     int index() const { return m_index; }
 

@@ -1,5 +1,7 @@
 #include "ui/kit/NativeWindowButtons.h"
 
+#include "ui/kit/KitFocusRing.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QPainter>
@@ -54,7 +56,9 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         painter.drawEllipse(circle);
-        if (!m_group.isMouseInside())
+        // The glyph tells what the dot does: under the pointer, and on the
+        // one the keyboard is on.
+        if (!m_group.isMouseInside() && !hasFocus())
             return;
         const QWidget* window = this->window();
         const QIcon icon = style()->standardIcon(pixmapFor(m_kind, window && window->isMaximized()), nullptr, this);
@@ -114,8 +118,24 @@ void NativeWindowButtons::setKinds(const QList<Kind>& kinds)
         button->show();
         m_buttons << button;
     }
+    applyFocusability();
     updateGeometry();
     layoutButtons();
+}
+
+void NativeWindowButtons::setButtonsFocusable(bool focusable)
+{
+    m_focusable = focusable;
+    applyFocusability();
+}
+
+void NativeWindowButtons::applyFocusability()
+{
+    for (QAbstractButton* button : std::as_const(m_buttons)) {
+        button->setFocusPolicy(m_focusable ? Qt::TabFocus : Qt::NoFocus);
+        if (m_focusable)
+            KitFocusRing::attach(button);
+    }
 }
 
 QList<QAbstractButton*> NativeWindowButtons::buttons() const

@@ -27,6 +27,9 @@ public:
 
     /// The same list again keeps the buttons as they are.
     void setKinds(const QList<Kind>& kinds);
+    /// Makes the buttons Tab stops with a focus ring (they take no focus by
+    /// default: a window's title bar is worked with the pointer).
+    void setButtonsFocusable(bool focusable);
     QList<Kind> kinds() const { return m_kinds; }
     QList<QAbstractButton*> buttons() const;
     bool isMouseInside() const { return m_mouseInside; }
@@ -48,8 +51,11 @@ private:
     void act(Kind kind);
     void watchWindow();
 
+    void applyFocusability();
+
     QList<Kind> m_kinds;
     QList<QAbstractButton*> m_buttons;
+    bool m_focusable = false;
     bool m_mouseInside = false;
     QPointer<QWidget> m_watchedWindow;
 };

@@ -71,6 +71,8 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
     setViewportMargins(int(configuration.safeAreaInsets.leading), int(configuration.safeAreaInsets.top),
                        int(configuration.safeAreaInsets.trailing), 0);
     viewport()->setAutoFillBackground(false);
+    // The text edit inside takes the focus; the scroll area is no Tab stop.
+    setFocusPolicy(Qt::NoFocus);
 
     m_container = new QWidget;
     m_container->setAutoFillBackground(false);

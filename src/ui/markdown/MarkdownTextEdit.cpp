@@ -4,6 +4,7 @@
 #include "ui/kit/SymbolIcons.h"
 #include "ui/markdown/LinkOpener.h"
 #include "ui/markdown/MarkdownEditDelegate.h"
+#include "ui/markdown/MarkdownEditorAccessible.h"
 #include "ui/markdown/MarkdownFormatKeys.h"
 #include "ui/markdown/WideTableOverlay.h"
 #include "ui/text/ExternalLinkRule.h"
@@ -108,6 +109,7 @@ bool sameRgb(const QColor& a, const QColor& b)
 
 MarkdownTextEdit::MarkdownTextEdit(QWidget* parent) : QTextEdit(parent)
 {
+    MarkdownEditorAccessible::install();
     m_checkboxes.invalidateRect = [this](const QRectF& rect) {
         viewport()->update(rect.translated(-scrollOffset()).toAlignedRect());
     };
@@ -1050,17 +1052,8 @@ void MarkdownTextEdit::mouseReleaseEvent(QMouseEvent* event)
     const QString link = m_pressLink;
     const auto result = m_delegate ? m_delegate->linkClicked(index, m_pressLinkRange, link, m_pressFraction)
                                    : MarkdownEditDelegate::LinkClick::notHandled;
-    if (result == MarkdownEditDelegate::LinkClick::notHandled) {
-        const QUrl url(link);
-        if (!url.scheme().isEmpty()) {
-            if (opensExternally(url)) {
-                (m_opener ? *m_opener : LinkOpener::desktop()).open(url);
-            } else {
-                // Only the scheme: the address may be private.
-                logMessage(QStringLiteral("Markdown editor: link not opened, scheme ") + url.scheme());
-            }
-        }
-    }
+    if (result == MarkdownEditDelegate::LinkClick::notHandled)
+        openLinkExternally(link);
     if (result == MarkdownEditDelegate::LinkClick::navigated) {
         const int location = std::min(m_pressSelection.selectionStart(), length);
         const int span = std::min(std::max(0, length - location),
@@ -1069,6 +1062,27 @@ void MarkdownTextEdit::mouseReleaseEvent(QMouseEvent* event)
         restored.setPosition(location);
         restored.setPosition(location + span, QTextCursor::KeepAnchor);
         setTextCursor(restored);
+    }
+}
+
+void MarkdownTextEdit::followLink(int index, velmomarkdown::TextRange linkRange, const QString& link)
+{
+    const auto result =
+        m_delegate ? m_delegate->linkClicked(index, linkRange, link, 0.5) : MarkdownEditDelegate::LinkClick::notHandled;
+    if (result == MarkdownEditDelegate::LinkClick::notHandled)
+        openLinkExternally(link);
+}
+
+void MarkdownTextEdit::openLinkExternally(const QString& link)
+{
+    const QUrl url(link);
+    if (url.scheme().isEmpty())
+        return;
+    if (opensExternally(url)) {
+        (m_opener ? *m_opener : LinkOpener::desktop()).open(url);
+    } else {
+        // Only the scheme: the address may be private.
+        logMessage(QStringLiteral("Markdown editor: link not opened, scheme ") + url.scheme());
     }
 }
 

@@ -72,6 +72,10 @@ public:
     QTextCharFormat formatAt(int position) const;
     /// Where opened links go; none: the desktop's handler.
     void setLinkOpener(LinkOpener* opener) { m_opener = opener; }
+    /// Follows the link at `index` (spanning `linkRange`) as a plain click
+    /// in the middle of that character does: the delegate first, else the
+    /// link's own handler.
+    void followLink(int index, velmomarkdown::TextRange linkRange, const QString& link);
     /// The line start of the task box under a viewport point, if any.
     std::optional<int> taskBoxAt(const QPointF& point) const;
     /// A click in the gap below a paragraph's last line: the caret position
@@ -145,6 +149,7 @@ private:
     QPointF scrollOffset() const;
     std::vector<QTextBlock> visibleBlocks(const QRectF& clip) const;
     bool selectionIntersects(int start, int end) const;
+    void openLinkExternally(const QString& link);
 
     void paintUnder(QPainter& painter, const QTextBlock& block, double scale);
     void paintOver(QPainter& painter, const QTextBlock& block, double scale);

@@ -30,7 +30,7 @@ const std::array<MeetingColorPair, 19>& colorTable()
         {blackAt(0.09), whiteAt(0.12)},                                     // hoverFillStrong
         {blackAt(1), whiteAt(1)},                                           // ink
         {styleRgbAt(60, 60, 67, 0.85), styleRgbAt(235, 235, 245, 0.8)},     // primaryText
-        {styleRgbAt(60, 60, 67, 0.65), styleRgbAt(235, 235, 245, 0.6)},     // secondaryText
+        {styleRgbAt(60, 60, 67, 0.75), styleRgbAt(235, 235, 245, 0.6)},     // secondaryText: 4.5:1 on the surface
         {styleRgbAt(60, 60, 67, 0.35), styleRgbAt(235, 235, 245, 0.3)},     // tertiaryText
         {blackAt(0.55), whiteAt(0.55)},                                     // mediumInk
         {QColor(4, 150, 214), QColor(15, 183, 250)},                        // liveAccent

@@ -6,9 +6,9 @@
 #include "ui/kit/FavoriteStarButton.h"
 #include "ui/kit/HoverTooltip.h"
 #include "ui/kit/KitAccessibility.h"
+#include "ui/kit/KitColors.h"
 #include "ui/kit/KitFocusRing.h"
 #include "ui/kit/KitItemAccessible.h"
-#include "ui/kit/KitColors.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/models/ModelLibraryStyle.h"
 #include "ui/models/ModelRowIcon.h"
@@ -56,8 +56,7 @@ public:
 /// The header's painted column titles are column headers that sort when pressed.
 class ModelLibraryHeaderAccessible final : public QAccessibleWidget, public KitItemSource {
 public:
-    explicit ModelLibraryHeaderAccessible(ModelLibraryHeader* header)
-        : QAccessibleWidget(header, QAccessible::Grouping)
+    explicit ModelLibraryHeaderAccessible(ModelLibraryHeader* header) : QAccessibleWidget(header, QAccessible::Grouping)
     {
     }
     int childCount() const override { return itemCount(); }
@@ -178,7 +177,7 @@ ModelLibraryRow::ModelLibraryRow(const Model& model, QWidget* parent)
     registerModelLibraryAccessibility();
     setAccessibleName(model.name);
     m_star->setAccessibleName(tr("Favorite"));
-    m_icon->setAccessibleName(tr("Model action"));
+    m_icon->setAccessibleName(iconActionName());
     // The star and the icon are drawn with the row in one pass; the widgets
     // stay for clicks, the cursor, tooltips and screen readers.
     m_star->setPaintedByOwner(true);
@@ -201,7 +200,21 @@ void ModelLibraryRow::setModel(const Model& model)
     m_model = model;
     m_text.valid = false;
     setAccessibleName(model.name);
+    m_icon->setAccessibleName(iconActionName());
     update();
+}
+
+QString ModelLibraryRow::iconActionName() const
+{
+    // What a press on the icon does, as ModelRowActions does it.
+    switch (m_icon->state()) {
+    case ModelRowIconState::custom: return tr("Remove %1").arg(m_model.name);
+    case ModelRowIconState::cloud: return tr("%1 runs in the cloud").arg(m_model.name);
+    case ModelRowIconState::downloaded: return tr("Delete %1").arg(m_model.name);
+    case ModelRowIconState::downloading: return tr("Cancel download of %1").arg(m_model.name);
+    case ModelRowIconState::download: break;
+    }
+    return tr("Download %1").arg(m_model.name);
 }
 
 void ModelLibraryRow::setFavorite(bool favorite)
@@ -222,8 +235,12 @@ void ModelLibraryRow::setDownload(ModelRowIconState state, double progress)
 {
     const QString before = availabilityText();
     m_progress = progress;
-    if (m_icon->state() != state || (state == ModelRowIconState::downloading && m_icon->progress() != progress))
+    if (m_icon->state() != state || (state == ModelRowIconState::downloading && m_icon->progress() != progress)) {
+        const bool stateChanges = m_icon->state() != state;
         m_icon->setState(state, progress);
+        if (stateChanges)
+            m_icon->setAccessibleName(iconActionName());
+    }
     if (availabilityText() != before)
         update(ModelLibraryColumns::across(width(), 0, height()).availability);
 }

@@ -77,6 +77,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    /// The icon's name: what pressing it does to this model.
+    QString iconActionName() const;
     /// Fonts, text measures and laid-out lines kept between paints; a table
     /// repaints its visible rows on every keystroke and scroll step.
     struct TextCache {

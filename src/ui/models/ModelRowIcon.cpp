@@ -19,6 +19,19 @@ namespace velm {
 
 namespace {
 
+QString actionName(ModelRowIconState state)
+{
+    const auto translated = [](const char* text) { return QCoreApplication::translate("ModelLibrary", text); };
+    switch (state) {
+    case ModelRowIconState::custom: return translated("Remove");
+    case ModelRowIconState::cloud: return translated("Cloud model");
+    case ModelRowIconState::downloaded: return translated("Delete");
+    case ModelRowIconState::downloading: return translated("Cancel download");
+    case ModelRowIconState::download: break;
+    }
+    return translated("Download");
+}
+
 QColor tone(bool dark, qreal darkWhite, qreal lightBlack)
 {
     return dark ? QColor::fromRgbF(1, 1, 1, darkWhite) : QColor::fromRgbF(0, 0, 0, lightBlack);
@@ -130,7 +143,8 @@ void ModelRowIcon::setState(ModelRowIconState state, double progress)
                         : QCoreApplication::translate("ModelLibrary", "Cloud model") + QLatin1Char('\n') +
                               QCoreApplication::translate("ModelLibrary",
                                                           "Runs in the cloud. Requires an internet connection."));
-    setAccessibleName(velm::stateKey(state));
+    // What a press does; the row names the model too.
+    setAccessibleName(actionName(state));
 
     if (animate) {
         m_swap = 0;

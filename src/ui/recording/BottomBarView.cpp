@@ -1,9 +1,11 @@
 #include "ui/recording/BottomBarView.h"
 
 #include "ui/kit/ColorScheme.h"
+#include "ui/kit/KitAccessibility.h"
 #include "ui/kit/KitColors.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/kit/TimingCurves.h"
+#include "ui/recording/BottomBarAccessible.h"
 #include "ui/recording/RecordingWindowKeyView.h"
 #include "ui/recording/UnevenRoundedRect.h"
 
@@ -71,6 +73,10 @@ BottomBarView::BottomBarView(QWidget* parent)
     setMouseTracking(true);
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Worked by pointer and shortcut only: the focus stays in the field
+    // the text goes to. Screen readers press the controls through actions.
+    setFocusPolicy(Qt::NoFocus);
+    BottomBarAccessible::install();
     rebuild();
 }
 
@@ -208,6 +214,7 @@ void BottomBarView::rebuild()
         trailingLeft = std::min(trailingLeft, item.rect.left());
     buildLeading(decision, trailingLeft - kHintSpacing);
     update();
+    tellReadersIfControlsChanged();
 }
 
 void BottomBarView::buildTrailing(const BottomBarDecision& decision)
@@ -535,8 +542,70 @@ void BottomBarView::mouseReleaseEvent(QMouseEvent* event)
     const Control pressed = std::exchange(m_pressed, Control::none);
     if (pressed == Control::none || controlAt(event->position()) != pressed)
         return;
+    activate(pressed);
+}
+
+QList<BottomBarView::Control> BottomBarView::shownControls() const
+{
+    QList<Control> controls;
+    for (const Item& item : m_items)
+        if (item.control != Control::none && !controls.contains(item.control))
+            controls << item.control;
+    // Painted from the trailing edge inwards; read from the leading edge.
+    std::sort(controls.begin(), controls.end(),
+              [this](Control a, Control b) { return controlRect(a).left() < controlRect(b).left(); });
+    return controls;
+}
+
+QString BottomBarView::controlName(Control control) const
+{
+    const auto translated = [](const char* text) {
+        return QCoreApplication::translate("recording.bottom.controls", text);
+    };
+    switch (control) {
+    case Control::mode: return m_modeName.isEmpty() ? translated("Mode") : translated("Mode: %1").arg(m_modeName);
+    case Control::audioDevice:
+        return m_deviceName.isEmpty() ? translated("Microphone") : translated("Microphone: %1").arg(m_deviceName);
+    case Control::none: return {};
+    default: break;
+    }
+    for (const Item& item : m_items)
+        if (item.control == control && !item.text.isEmpty())
+            return item.text;
+    return {};
+}
+
+QString BottomBarView::controlShortcut(Control control) const
+{
+    for (const Item& item : m_items) {
+        if (item.control != control || item.caps.isEmpty())
+            continue;
+        const QStringList caps = item.armedCapsFrom >= 0 ? item.caps.mid(0, item.armedCapsFrom) : item.caps;
+        QStringList keys;
+        for (const QString& cap : caps)
+            keys << (cap == kReturn ? QStringLiteral("Return") : cap);
+        return keys.join(QLatin1Char('+'));
+    }
+    return {};
+}
+
+bool BottomBarView::isControlEnabled(Control control) const
+{
     const BottomBarDecision decision = decideBottomBar(m_inputs);
-    switch (pressed) {
+    switch (control) {
+    case Control::none: return false;
+    case Control::mode: return decision.modeButtonEnabled;
+    case Control::send: return decision.canSendReply;
+    default: return true;
+    }
+}
+
+void BottomBarView::activate(Control control)
+{
+    if (!isControlEnabled(control) || !shownControls().contains(control))
+        return;
+    const BottomBarDecision decision = decideBottomBar(m_inputs);
+    switch (control) {
     case Control::mode: emit modeClicked(); break;
     case Control::stop: emit stopClicked(); break;
     case Control::cancel:
@@ -546,13 +615,21 @@ void BottomBarView::mouseReleaseEvent(QMouseEvent* event)
             emit cancelClicked();
         break;
     case Control::dismiss: emit dismissClicked(); break;
-    case Control::send:
-        if (decision.canSendReply)
-            emit sendClicked();
-        break;
+    case Control::send: emit sendClicked(); break;
     case Control::audioDevice: emit audioDeviceClicked(controlRect(Control::audioDevice)); break;
     case Control::none: break;
     }
+}
+
+void BottomBarView::tellReadersIfControlsChanged()
+{
+    QStringList told;
+    for (Control control : shownControls())
+        told << controlName(control) + QLatin1Char('|') + QString::number(int(isControlEnabled(control)));
+    if (told == m_toldControls)
+        return; // a hover repaints, it changes nothing a reader hears
+    m_toldControls = told;
+    KitAccessibility::notify(this, QAccessible::ObjectReorder);
 }
 
 void BottomBarView::leaveEvent(QEvent* event)

@@ -48,6 +48,16 @@ public:
     QRectF controlRect(Control control) const;
     /// The texts painted at present, in painting order, for checks.
     QStringList shownTexts() const;
+    /// The controls shown now, in reading order (leading first).
+    QList<Control> shownControls() const;
+    /// What a screen reader calls `control` now ("Stop", "Mode: Email").
+    QString controlName(Control control) const;
+    /// The shortcut that does what `control` does, as its caps show it.
+    QString controlShortcut(Control control) const;
+    /// Whether `control` would act on a click now.
+    bool isControlEnabled(Control control) const;
+    /// Does what a click on `control` does, when it is shown and enabled.
+    void activate(Control control);
 
     /// How far the cross-fade between the bar without and with the no-audio
     /// warning has come: 1 when none runs.
@@ -105,6 +115,7 @@ private:
     void paintItem(QPainter& painter, const Item& item, bool dark) const;
     void paintItems(QPainter& painter, bool dark) const;
     void paintCaps(QPainter& painter, const Item& item, qreal x, bool dark) const;
+    void tellReadersIfControlsChanged();
 
     BottomBarInputs m_inputs;
     QStringList m_toggleLabels;
@@ -121,6 +132,8 @@ private:
     Control m_pressed = Control::none;
     std::vector<Item> m_items;
     QStringList m_shownToggle;
+    /// The controls and names readers were last told of.
+    QStringList m_toldControls;
     WindowDragger m_dragger;
     /// The items as they were drawn before the warning came or went.
     QPixmap m_warningFadeFrom;

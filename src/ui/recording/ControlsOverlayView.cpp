@@ -4,6 +4,7 @@
 #include "ui/kit/KitColors.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/kit/TimingCurves.h"
+#include "ui/recording/RecordingControlsAccessible.h"
 
 #include <QEnterEvent>
 #include <QEvent>
@@ -58,6 +59,8 @@ MinimizeRecordingWindowView::MinimizeRecordingWindowView(QWidget* parent)
       }))
 {
     setObjectName(QStringLiteral("MinimizeRecordingWindow"));
+    RecordingControlsAccessibility::install();
+    setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::ArrowCursor);
     resize(sizeHint());
@@ -115,6 +118,7 @@ ClipboardTextIndicatorView::ClipboardTextIndicatorView(DelayScheduler& scheduler
       }))
 {
     setObjectName(QStringLiteral("ClipboardTextIndicator"));
+    RecordingControlsAccessibility::install();
     setAttribute(Qt::WA_Hover);
     setToolTip(tr("Selected text included in context"));
     resize(sizeHint());

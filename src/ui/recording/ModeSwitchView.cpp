@@ -1,12 +1,15 @@
 #include "ui/recording/ModeSwitchView.h"
 
 #include "ui/kit/ColorScheme.h"
+#include "ui/kit/KitAccessibility.h"
 #include "ui/kit/KitColors.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/recording/ModeSwitchNavigation.h"
+#include "ui/recording/RecordingControlsAccessible.h"
 #include "ui/recording/RecordingWindowKeyView.h"
 #include "ui/recording/UnevenRoundedRect.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -31,13 +34,18 @@ ModeSwitchView::ModeSwitchView(DelayScheduler& scheduler, QWidget* parent)
     : QWidget(parent), m_navigation(new ModeSwitchNavigation(scheduler, this))
 {
     setObjectName(QStringLiteral("ModeSwitchView"));
+    RecordingControlsAccessibility::install();
+    setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(sizeHint().height());
     connect(m_navigation, &ModeSwitchNavigation::modeChosen, this, &ModeSwitchView::modeChosen);
     connect(m_navigation, &ModeSwitchNavigation::highlightChanged, this, qOverload<>(&QWidget::update));
-    connect(m_navigation, &ModeSwitchNavigation::selectionIndexChanged, this, qOverload<>(&QWidget::update));
+    connect(m_navigation, &ModeSwitchNavigation::selectionIndexChanged, this, [this] {
+        update();
+        tellReadersOfCheckmark();
+    });
     connect(m_navigation, &ModeSwitchNavigation::hoverIndexChanged, this, &ModeSwitchView::scrollToHoverRow);
 }
 
@@ -54,6 +62,7 @@ void ModeSwitchView::setRows(const std::vector<ModeSwitchRow>& rows, const QStri
     for (const ModeSwitchRow& row : m_rows)
         keys << row.key;
     m_navigation->setModeKeys(keys);
+    KitAccessibility::notify(this, QAccessible::ObjectReorder);
     if (heightChanges) {
         setFixedHeight(sizeHint().height());
         updateGeometry();
@@ -91,6 +100,19 @@ int ModeSwitchView::rowAt(const QPointF& point) const
         if (rowRect(i).contains(point))
             return i;
     return -1;
+}
+
+void ModeSwitchView::tellReadersOfCheckmark()
+{
+    QAccessibleInterface* list = QAccessible::isActive() ? QAccessible::queryAccessibleInterface(this) : nullptr;
+    if (!list)
+        return;
+    QAccessible::State checked;
+    checked.checked = true;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleStateChangeEvent event(list->child(i), checked);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 int ModeSwitchView::checkmarkRow() const

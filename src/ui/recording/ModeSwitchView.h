@@ -68,6 +68,7 @@ protected:
 
 private:
     void updatePointerRow(int row);
+    void tellReadersOfCheckmark();
     void scrollToHoverRow();
     void setScroll(qreal offset);
     void paintRow(QPainter& painter, int index, bool dark);

@@ -24,6 +24,10 @@ RecordingResultText::RecordingResultText(QWidget* parent) : QScrollArea(parent),
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_label->setContentsMargins(kInset, kInset, kInset, kInset);
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // The window never takes the keyboard from the field the text went to;
+    // the text stays selectable with the pointer and readable as a label.
+    m_label->setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::NoFocus);
     setWidget(m_label);
     m_label->setAutoFillBackground(false); // setWidget turned it on
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -1,5 +1,7 @@
 #include "ui/kit/InfoButton.h"
 
+#include <QAccessible>
+
 #include <QLabel>
 #include <QPushButton>
 
@@ -46,4 +48,20 @@ TEST(InfoButton, QuestionMarkKindIsAlways300Wide)
     help->click();
     ASSERT_TRUE(help->isInfoDisplayed());
     EXPECT_EQ(help->popover()->width(), 300);
+}
+
+// A screen reader hears a short name at each stop: a help paragraph is the
+// description, a short help text the name.
+TEST(InfoButton, AParagraphIsTheDescriptionAfterAShortName)
+{
+    QWidget window;
+    const QString paragraph = QStringLiteral(
+        "Sets microphone input volume to max when starting a recording. Only applies to the built-in microphone.");
+    auto* wordy = new InfoButton(paragraph, 300, std::nullopt, &window);
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(wordy);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Help"));
+    EXPECT_EQ(node->text(QAccessible::Description), paragraph);
+    auto* brief = new InfoButton(QStringLiteral("What this does"), 300, std::nullopt, &window);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(brief)->text(QAccessible::Name), QStringLiteral("What this does"));
 }

@@ -90,6 +90,27 @@ TEST(KitAccessibility, PaintedButtonsHaveRoleNameAndAction)
     }
 }
 
+// A window's only Tab stop, focused when the window came up: Tab leaves the
+// focus on it, and the ring shows, since the keyboard is in use.
+TEST(KitAccessibility, TabOnTheOnlyStopShowsItsRing)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* only = new GlassCircleButton(QStringLiteral("xmark"), &window);
+    layout->addWidget(only);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    only->setFocus(Qt::ActiveWindowFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return only->hasFocus(); }, 2000));
+    KitFocusRing* ring = KitFocusRing::of(only);
+    ASSERT_NE(ring, nullptr);
+    EXPECT_FALSE(ring->isShown());
+    QTest::keyClick(only, Qt::Key_Tab);
+    EXPECT_TRUE(waitUntil([&] { return ring->isShown(); }, 2000));
+    EXPECT_TRUE(only->hasFocus());
+}
+
 TEST(KitAccessibility, ToggleReportsCheckedStateAndItsChange)
 {
     VelmoToggleSwitch toggle;

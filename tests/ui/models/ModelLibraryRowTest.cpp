@@ -164,3 +164,35 @@ TEST(ModelLibraryRowTest, AScreenReaderOpensARowAndSortsByAColumnAsAClickDoes)
     ASSERT_EQ(sorted.size(), 4);
     EXPECT_EQ(sorted.at(1).first().value<ModelSortColumn>(), ModelSortColumn::type);
 }
+
+// The row's icon button is named for what pressing it does to the model,
+// and the name follows the download.
+TEST(ModelLibraryRowTest, TheIconIsNamedForWhatItDoesToTheModel)
+{
+    ModelLibraryRow row(rowModel(QStringLiteral("Whisper Base")));
+    row.resize(600, ModelLibraryRow::kHeight);
+    row.show();
+    auto* icon = row.findChild<ModelRowIcon*>();
+    ASSERT_NE(icon, nullptr);
+    const struct Case {
+        ModelRowIconState state;
+        const char* name;
+    } cases[] = {
+        {ModelRowIconState::download, "Download Whisper Base"},
+        {ModelRowIconState::downloading, "Cancel download of Whisper Base"},
+        {ModelRowIconState::downloaded, "Delete Whisper Base"},
+        {ModelRowIconState::custom, "Remove Whisper Base"},
+        {ModelRowIconState::download, "Download Whisper Base"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        row.setDownload(c.state, c.state == ModelRowIconState::downloading ? 0.4 : 0);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(icon)->text(QAccessible::Name).toStdString(), c.name);
+    }
+    // Alone, the icon still says what it does, never its state's key.
+    ModelRowIcon alone;
+    alone.setState(ModelRowIconState::cloud);
+    EXPECT_EQ(alone.accessibleName(), QStringLiteral("Cloud model"));
+    alone.setState(ModelRowIconState::custom);
+    EXPECT_EQ(alone.accessibleName(), QStringLiteral("Remove"));
+}

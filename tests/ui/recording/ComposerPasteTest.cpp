@@ -93,10 +93,10 @@ TEST(ClipboardAttachments, DecodesConvertsAndRefusesImages)
         const char* type;
         PastedImageRefusal why;
     };
-    for (const Refused& refused : {Refused{"not a picture", "image/png", PastedImageRefusal::unreadable},
-                                   Refused{QByteArray("\xff\xd8\xff\xe0 broken", 12), "image/jpeg",
-                                           PastedImageRefusal::unreadable},
-                                   Refused{huge, "image/png", PastedImageRefusal::tooLarge}}) {
+    for (const Refused& refused :
+         {Refused{"not a picture", "image/png", PastedImageRefusal::unreadable},
+          Refused{QByteArray("\xff\xd8\xff\xe0 broken", 12), "image/jpeg", PastedImageRefusal::unreadable},
+          Refused{huge, "image/png", PastedImageRefusal::tooLarge}}) {
         PastedImageRefusal why = PastedImageRefusal::notEncoded;
         EXPECT_FALSE(pastedImageAsPng(refused.data, refused.type, &why)) << refused.type;
         EXPECT_EQ(why, refused.why) << refused.type;

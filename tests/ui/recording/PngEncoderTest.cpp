@@ -54,8 +54,8 @@ PngFile readPng(const QByteArray& png)
     const quint32 height = qFromBigEndian<quint32>(file.header.constData() + 4);
     uLongf size = uLongf((width * 8 + 1) * height);
     file.pixels.resize(qsizetype(size));
-    if (uncompress(reinterpret_cast<Bytef*>(file.pixels.data()), &size, reinterpret_cast<const Bytef*>(stream.constData()),
-                   uLong(stream.size())) != Z_OK)
+    if (uncompress(reinterpret_cast<Bytef*>(file.pixels.data()), &size,
+                   reinterpret_cast<const Bytef*>(stream.constData()), uLong(stream.size())) != Z_OK)
         return file;
     file.pixels.truncate(qsizetype(size));
     file.wellFormed = true;
@@ -114,8 +114,9 @@ TEST(PngEncoder, EncodesEveryPixelLosslesslyInOneValidStream)
         {"screenshot", noise({1500, 1100}, QImage::Format_RGB32, 1), 2, QImage::Format_RGB32},
         {"columns", columns({1400, 1000}), 2, QImage::Format_RGB32},
         {"translucent", noise({900, 700}, QImage::Format_ARGB32, 2), 6, QImage::Format_ARGB32},
-        {"premultiplied", noise({300, 200}, QImage::Format_ARGB32, 3).convertToFormat(QImage::Format_ARGB32_Premultiplied),
-         6, QImage::Format_ARGB32},
+        {"premultiplied",
+         noise({300, 200}, QImage::Format_ARGB32, 3).convertToFormat(QImage::Format_ARGB32_Premultiplied), 6,
+         QImage::Format_ARGB32},
         {"grey", noise({1200, 1300}, QImage::Format_Grayscale8, 4), 0, QImage::Format_Grayscale8},
         {"palette with alpha", palette, 6, QImage::Format_ARGB32},
         {"grey palette", grey, 0, QImage::Format_Grayscale8},

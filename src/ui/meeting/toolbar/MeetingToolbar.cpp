@@ -71,6 +71,8 @@ MeetingToolbar::MeetingToolbar(MeetingViewModel& model, MeetingToolbarPorts port
     setMaximumHeight(int(MeetingToolbarLayout::kHeight));
     m_nativeButtons =
         new NativeWindowButtons({NativeWindowButtons::Kind::close, NativeWindowButtons::Kind::minimize}, this);
+    // The keyboard reaches the window's own close and minimise dots.
+    m_nativeButtons->setButtonsFocusable(true);
     // While recording, the window controller puts its own minimise button here.
     m_minimiseSlot = new QWidget(this);
     m_minimiseSlot->setFixedSize(NativeWindowButtons::kButtonWidth, NativeWindowButtons::buttonHeight());

@@ -167,7 +167,8 @@ TranscriptRowLook TranscriptRowLooks::look(const TranscriptLine& line, qsizetype
     const MeetingTranscriptSegment& segment = *line.segment;
     const ColorScheme scheme = colorSchemeOf(*context.palette);
     const QColor primary = context.palette->color(QPalette::WindowText);
-    const QColor faint = MeetingStyle::color(MeetingStyle::Color::tertiaryText, scheme);
+    // Times are read, not only glanced at: secondary text, which keeps 4.5:1.
+    const QColor timeInk = MeetingStyle::color(MeetingStyle::Color::secondaryText, scheme);
     const std::optional<qint64> playingID = model.activePlaybackSegmentID();
     const bool upcoming = m_upcomingIDs.contains(segment.id);
     const double t = context.now;
@@ -190,7 +191,7 @@ TranscriptRowLook TranscriptRowLooks::look(const TranscriptLine& line, qsizetype
     const bool hidesTime = model.showsTools() && !input.searchOpen && index == 0;
     if (!hidesTime)
         look.time = formatMeetingDuration(segment.start);
-    look.timeColor = isLatest ? MeetingStyle::color(MeetingStyle::Color::mediumInk, scheme) : faint;
+    look.timeColor = isLatest ? MeetingStyle::color(MeetingStyle::Color::mediumInk, scheme) : timeInk;
     look.playing = playingID && *playingID == segment.id;
     if (!look.playing && m_tintFadingID == segment.id && t < m_tintFadeStart + kTintFadeSeconds) {
         look.playing = true;

@@ -84,7 +84,9 @@ QList<QTextLayout::FormatRange> textFormats(const QString& text, const Transcrip
 QColor TranscriptRowPainter::speakerTint(const Speaker& speaker, ColorScheme scheme)
 {
     const qint64 slot = speaker.colorIndex ? *speaker.colorIndex : speaker.index;
-    return slot < 0 ? MeetingStyle::color(MeetingStyle::Color::tertiaryText, scheme)
+    // A speaker without a colour of their own is named in primary text: the
+    // chip's label must keep 4.5:1 over the chip's own tint.
+    return slot < 0 ? MeetingStyle::color(MeetingStyle::Color::primaryText, scheme)
                     : SpeakerColorPalette::color(slot, scheme);
 }
 

@@ -6,6 +6,7 @@
 #include "ui/meeting/transcript/TranscriptView.h"
 #include "ui/meeting/window/MeetingPanelWindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -85,6 +86,17 @@ bool MeetingWindowKeys::ownsKeys() const
     return qobject_cast<MeetingPanelWindow*>(active) && active == m_view->window();
 }
 
+bool MeetingWindowKeys::isReviewWindow() const
+{
+    return !m_model.isLive() && !m_model.isPresentationOnly();
+}
+
+void MeetingWindowKeys::closeWindow()
+{
+    if (m_view)
+        m_view->window()->close();
+}
+
 void MeetingWindowKeys::queue(std::function<void()> change)
 {
     QTimer::singleShot(0, this, std::move(change));
@@ -93,6 +105,9 @@ void MeetingWindowKeys::queue(std::function<void()> change)
 std::optional<std::function<void()>> MeetingWindowKeys::decide(const QKeyEvent& event)
 {
     constexpr Qt::KeyboardModifiers held = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    // The review window closes on Ctrl+W, as a document window does.
+    if (event.key() == Qt::Key_W && (event.modifiers() & held) == Qt::ControlModifier && isReviewWindow() && ownsKeys())
+        return [this] { queue([this] { closeWindow(); }); };
     if ((event.modifiers() & held) || !ownsKeys())
         return std::nullopt;
     const int key = event.key();
@@ -118,7 +133,8 @@ std::optional<std::function<void()>> MeetingWindowKeys::decide(const QKeyEvent& 
         };
     }
     case Qt::Key_Space:
-        if (!canScrub())
+        // A focused button takes its own Space.
+        if (!canScrub() || qobject_cast<QAbstractButton*>(focus))
             return std::nullopt;
         return [this] { queue([this] { m_model.togglePlayback(); }); };
     case Qt::Key_Escape:
@@ -126,6 +142,9 @@ std::optional<std::function<void()>> MeetingWindowKeys::decide(const QKeyEvent& 
             return [this] { queue([this] { m_model.setShowingTemplatesEditor(false); }); };
         if (m_model.showSpeakers())
             return [this] { queue([this] { m_model.toggleSpeakers(); }); };
+        // With nothing left open, Escape closes the review window.
+        if (isReviewWindow())
+            return [this] { queue([this] { closeWindow(); }); };
         return std::nullopt;
     default: return std::nullopt;
     }

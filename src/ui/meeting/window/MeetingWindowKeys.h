@@ -16,7 +16,8 @@ class MeetingViewModel;
 /// The meeting window's plain keys: Space plays or pauses, the arrows scrub
 /// by 5 seconds (both only where a saved meeting can be scrubbed), and
 /// Escape closes, in this order, the transcript search, the focus in the
-/// notes or the transcript, the templates editor, the speakers panel. It
+/// notes or the transcript, the templates editor, the speakers panel and,
+/// in the review window, the window itself, which Ctrl+W closes too. It
 /// watches the application's key presses while its view is shown and acts
 /// only while its own meeting window is the active one, no modifier is
 /// held, meetings are allowed and no share card is up; everything else
@@ -48,6 +49,9 @@ private:
     /// What the key does when it is the window's; none: it passes on.
     std::optional<std::function<void()>> decide(const QKeyEvent& event);
     bool ownsKeys() const;
+    /// A saved meeting's own window (neither the live one nor the tour's).
+    bool isReviewWindow() const;
+    void closeWindow();
     void queue(std::function<void()> change);
 
     QPointer<QWidget> m_view;

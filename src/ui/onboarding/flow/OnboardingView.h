@@ -43,6 +43,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void focusStep(QWidget* page);
     /// Shows the page of the stored progress, fading it in when `animated`.
     void showStoredStep(bool animated);
     QWidget* makePage(OnboardingSteps::Page page, bool fallback);

@@ -2,6 +2,7 @@
 
 #include "ui/aurora/AuroraView.h"
 #include "ui/kit/ColorScheme.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/motion/SpringAnimation.h"
 #include "ui/onboarding/practice/ClippedAuroraView.h"
@@ -178,6 +179,8 @@ PracticeChatComposer::PracticeChatComposer(QWidget* parent)
     // A chat line has no use for a tab character; Tab moves on, so that a
     // keyboard user can leave the field.
     m_editor->setTabChangesFocus(true);
+    // Reached by Tab, the field shows where the keyboard is.
+    KitFocusRing::attach(m_editor, 8);
     m_editor->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_editor->document()->setDocumentMargin(0);
     m_editor->setFont(fieldFont(font()));

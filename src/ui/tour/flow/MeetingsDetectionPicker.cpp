@@ -4,6 +4,7 @@
 #include "meeting/detection/MeetingDetectionTypes.h"
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/GlassCapsule.h"
+#include "ui/kit/KitAccessibility.h"
 #include "ui/kit/KitColors.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/kit/TimingCurves.h"
@@ -57,6 +58,9 @@ public:
     DetectionSegment(int index, const MeetingsDetectionPicker& picker, QWidget* parent)
         : QAbstractButton(parent), m_index(index), m_picker(picker)
     {
+        // One of three is chosen: radio buttons to a screen reader. First:
+        // a text or a name may already ask for the interface.
+        KitAccessibility::setButtonRole(this, QAccessible::RadioButton);
         setText(MeetingsDetectionPicker::label(index));
         setCheckable(true);
         setAutoExclusive(false);

@@ -1,12 +1,14 @@
 #include "ui/tour/scenes/CalendarFilm.h"
 
 #include "ui/history/MeetingCalendarDetails.h"
+#include "ui/kit/KitAccessibility.h"
 #include "ui/kit/TimingCurves.h"
 #include "ui/motion/ReducedMotion.h"
 #include "ui/onboarding/kit/OnboardingStepEntrance.h"
 #include "ui/tour/scenes/FrameBlur.h"
 #include "ui/tour/scenes/MockCalendarDates.h"
 #include "ui/tour/scenes/MockCalendarWindow.h"
+#include "ui/tour/scenes/ToastDesktopAccessible.h"
 #include "ui/tour/scenes/TourFrameClock.h"
 #include "ui/tour/scenes/TourSceneInk.h"
 
@@ -68,11 +70,20 @@ CalendarFilm::CalendarFilm(DesktopAppWindowContent sample, TourFrameClock* clock
     : QWidget(parent), m_clock(clock ? clock : new TourFrameClock(this)), m_sample(std::move(sample)),
       m_dates(std::make_unique<MockCalendarDates>())
 {
+    // A picture: the meeting window it draws is a likeness, not controls.
+    // Registered first: naming the film may already ask for its interface.
+    KitAccessibility::registerInterface("velm::CalendarFilm", [](QObject* object) -> QAccessibleInterface* {
+        return new TourPictureAccessible(static_cast<QWidget*>(object));
+    });
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(QCoreApplication::translate(
         "CalendarFilm", "A meeting in your calendar, brought into Velmorandine with its title and invitees"));
+    setAccessibleDescription(QCoreApplication::translate(
+                                 "CalendarFilm", "The calendar shows the event %1; its details open and move into the "
+                                                 "meeting window, which lists the event's title, time and invitees")
+                                 .arg(m_sample.title));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(int(CalendarFilmLayout::kViewportHeight));
     m_appWindow = new DesktopAppWindow(m_sample, this);

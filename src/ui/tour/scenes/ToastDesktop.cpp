@@ -18,12 +18,13 @@ ToastDesktop::ToastDesktop(MeetingToastModel& toast, bool animateEntrance, doubl
     : MockDesktop(parent), m_toast(toast), m_animateEntrance(animateEntrance), m_entranceDelay(entranceDelay),
       m_environment(environment), m_presenter(new MeetingToastPresenterView(toast, false, std::move(environment)))
 {
-    setAccessibleName(label);
-    setDesktopSize({1440, 900});
-    setMenuBarHeight(24);
+    // Registered first: naming the scene may already ask for its interface.
     KitAccessibility::registerInterface("velm::ToastDesktop", [](QObject* object) -> QAccessibleInterface* {
         return new ToastDesktopAccessible(static_cast<QWidget*>(object));
     });
+    setAccessibleName(label);
+    setDesktopSize({1440, 900});
+    setMenuBarHeight(24);
     // The card blends with the drawn desktop inside the tour window (plain
     // alpha painting), not with what lies behind the window.
     m_presenter->setParent(this);
@@ -60,11 +61,16 @@ void ToastDesktop::placePresenter()
 
 void ToastDesktop::toastVisibilityChanged(bool visible)
 {
-    // Hidden, its place passes clicks to the desktop; the accessible tree
-    // lists it only while visible (ToastDesktopAccessible).
+    // Hidden, its place passes clicks to the desktop; shown, the pointer may
+    // try it. For the keyboard and screen readers the scene is a picture
+    // (ToastDesktopAccessible): its buttons are no Tab stops, the tour's own
+    // buttons go on.
     m_presenter->setAttribute(Qt::WA_TransparentForMouseEvents, !visible);
+    for (QWidget* inside : m_presenter->findChildren<QWidget*>())
+        inside->setFocusPolicy(Qt::NoFocus);
+    m_presenter->setFocusPolicy(Qt::NoFocus);
     if (QAccessible::isActive()) {
-        QAccessibleEvent event(this, QAccessible::ObjectReorder);
+        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&event);
     }
 }

@@ -2,44 +2,49 @@
 
 #include "ui/meetingtoasts/MeetingToastModel.h"
 #include "ui/meetingtoasts/MeetingToastPresenterView.h"
+#include "ui/meetingtoasts/MeetingToastView.h"
 #include "ui/tour/scenes/ToastDesktop.h"
+
+#include <QCoreApplication>
 
 namespace velm {
 
-namespace {
+TourPictureAccessible::TourPictureAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Graphic) {}
 
-QWidget* shownToast(QWidget* widget)
+QString TourPictureAccessible::text(QAccessible::Text type) const
 {
-    auto* scene = qobject_cast<ToastDesktop*>(widget);
-    return scene && scene->toast().isVisible() ? &scene->presenter() : nullptr;
+    switch (type) {
+    case QAccessible::Name: return widget()->accessibleName();
+    case QAccessible::Description: return description();
+    default: return QAccessibleWidget::text(type);
+    }
 }
 
-} // namespace
-
-ToastDesktopAccessible::ToastDesktopAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Grouping) {}
-
-QString ToastDesktopAccessible::text(QAccessible::Text type) const
+QAccessible::State TourPictureAccessible::state() const
 {
-    if (type == QAccessible::Name)
-        return widget()->accessibleName();
-    return QAccessibleWidget::text(type);
+    QAccessible::State s = QAccessibleWidget::state();
+    s.focusable = false;
+    s.focused = false;
+    return s;
 }
 
-int ToastDesktopAccessible::childCount() const
+QString TourPictureAccessible::description() const
 {
-    return shownToast(widget()) ? 1 : 0;
+    return widget()->accessibleDescription();
 }
 
-QAccessibleInterface* ToastDesktopAccessible::child(int index) const
-{
-    QWidget* toast = shownToast(widget());
-    return index == 0 && toast ? QAccessible::queryAccessibleInterface(toast) : nullptr;
-}
+ToastDesktopAccessible::ToastDesktopAccessible(QWidget* widget) : TourPictureAccessible(widget) {}
 
-int ToastDesktopAccessible::indexOfChild(const QAccessibleInterface* child) const
+QString ToastDesktopAccessible::description() const
 {
-    QWidget* toast = shownToast(widget());
-    return toast && child && child->object() == toast ? 0 : -1;
+    auto* scene = qobject_cast<ToastDesktop*>(widget());
+    if (!scene || !scene->toast().isVisible())
+        return {};
+    const MeetingToastView& card = scene->presenter().card();
+    QString shown = card.accessibleHeading();
+    if (const QString detail = card.accessibleDescription(); !detail.isEmpty())
+        shown += QStringLiteral(". ") + detail;
+    return QCoreApplication::translate("velm::ToastDesktopAccessible", "A meeting toast on the desktop: %1").arg(shown);
 }
 
 } // namespace velm

@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,14 @@ protected:
             {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
              QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
+        // The bus gets this desktop's display and a runtime folder of its
+        // own: the accessibility bus it starts puts its socket there, and
+        // tests running side by side must not share one.
+        ASSERT_TRUE(m_runtime.isValid());
+        QProcessEnvironment busEnvironment = QProcessEnvironment::systemEnvironment();
+        busEnvironment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(display));
+        busEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        m_bus.setProcessEnvironment(busEnvironment);
         m_address = QString::fromLatin1(firstLineOfReaderProcess(
             m_bus, dbus,
             {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")}));
@@ -118,6 +127,7 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(display));
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         environment.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
@@ -215,6 +225,7 @@ protected:
     std::unique_ptr<velm::test::AtspiClient> reader;
 
 private:
+    QTemporaryDir m_runtime;
     QProcess m_xvfb;
     QProcess m_bus;
     QProcess m_app;

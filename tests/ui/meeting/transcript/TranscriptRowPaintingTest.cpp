@@ -54,7 +54,8 @@ int pixelsNear(const QImage& image, const QRect& rect, const QColor& color)
         for (int x = rect.left(); x <= rect.right(); ++x) {
             const QColor pixel = image.pixelColor(x, y);
             if (std::abs(pixel.red() - color.red()) + std::abs(pixel.green() - color.green()) +
-                    std::abs(pixel.blue() - color.blue()) < 40)
+                    std::abs(pixel.blue() - color.blue()) <
+                40)
                 ++count;
         }
     return count;
@@ -120,10 +121,11 @@ TEST(TranscriptRowPainting, FadingChunkMaskIsOpaqueFirstAtTheTop)
     EXPECT_GT(darkestAlpha(settled, lines.back()), 0.85);
 }
 
-TEST(TranscriptRowPainting, UnattributedSpeakersAndOlderTimesInTheFaintText)
+TEST(TranscriptRowPainting, UnattributedSpeakersAndOlderTimesInReadableText)
 {
     // A Linux meeting's blocks carry no speaker: their chip takes the
-    // meeting's faint text, as do the start times but the live one's.
+    // meeting's primary text and the start times but the live one's its
+    // secondary text, both kept readable (see MeetingTextContrastTest).
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
         TranscriptViewFixture f;
@@ -134,13 +136,12 @@ TEST(TranscriptRowPainting, UnattributedSpeakersAndOlderTimesInTheFaintText)
         palette.setColor(QPalette::WindowText, scheme == ColorScheme::dark ? Qt::white : Qt::black);
         f.view->setPalette(palette);
         ASSERT_EQ(colorSchemeOf(f.view->palette()), scheme);
-        f.view->setInput(TranscriptViewFixture::live(
-            {block(1, 0, QStringLiteral("first"), -1), block(2, 5, QStringLiteral("second"), 3),
-             block(3, 9, QStringLiteral("live end"), -1)}));
-        const QColor faint = MeetingStyle::color(MeetingStyle::Color::tertiaryText, scheme);
-        EXPECT_EQ(f.view->lookOf(1).speakerTint, faint);
+        f.view->setInput(TranscriptViewFixture::live({block(1, 0, QStringLiteral("first"), -1),
+                                                      block(2, 5, QStringLiteral("second"), 3),
+                                                      block(3, 9, QStringLiteral("live end"), -1)}));
+        EXPECT_EQ(f.view->lookOf(1).speakerTint, MeetingStyle::color(MeetingStyle::Color::primaryText, scheme));
         EXPECT_EQ(f.view->lookOf(2).speakerTint, SpeakerColorPalette::color(3, scheme));
-        EXPECT_EQ(f.view->lookOf(2).timeColor, faint);
+        EXPECT_EQ(f.view->lookOf(2).timeColor, MeetingStyle::color(MeetingStyle::Color::secondaryText, scheme));
         EXPECT_EQ(f.view->lookOf(3).timeColor, MeetingStyle::color(MeetingStyle::Color::mediumInk, scheme));
     }
 }

@@ -35,6 +35,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "ui/kit/KitFocusRing.h"
+#include "ui/kit/NativeWindowButtons.h"
+
 #include <gtest/gtest.h>
 
 namespace velm {
@@ -260,7 +263,19 @@ TEST_F(MeetingWindowViewTest, KeysActOnlyWhereThePartsSayAndPassOnOtherwise)
          [](MeetingViewModel& m) { return !m.showingTemplatesEditor() && m.showSpeakers(); }},
         {"escape then closes the speakers panel", [](MeetingViewModel& m) { m.setShowSpeakers(true); }, Qt::Key_Escape,
          none, true, [](MeetingViewModel& m) { return !m.showSpeakers(); }},
-        {"escape with nothing open passes", {}, Qt::Key_Escape, none, false, {}},
+        {"escape with nothing open closes the review window",
+         {},
+         Qt::Key_Escape,
+         none,
+         true,
+         [this](MeetingViewModel&) { return !m_window->isVisible(); }},
+        {"control-w closes the review window",
+         {},
+         Qt::Key_W,
+         Qt::ControlModifier,
+         true,
+         [this](MeetingViewModel&) { return !m_window->isVisible(); }},
+        {"control-shift-w passes", {}, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,6 +294,49 @@ TEST_F(MeetingWindowViewTest, KeysActOnlyWhereThePartsSayAndPassOnOtherwise)
         }
         m_window.reset();
     }
+}
+
+// The live window is not closed by a stray Escape or Ctrl+W: a meeting may
+// be recording in it.
+TEST_F(MeetingWindowViewTest, EscapeAndControlWLeaveTheLiveWindowOpen)
+{
+    MeetingViewModel& model = makeModel(true);
+    MeetingWindowView& view = showInWindow(model, dependencies());
+    auto* probe = new KeyProbe(&view);
+    probe->show();
+    probe->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return probe->hasFocus(); }));
+    QTest::keyClick(probe, Qt::Key_Escape);
+    QTest::keyClick(probe, Qt::Key_W, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_TRUE(m_window->isVisible());
+}
+
+// The review window's close and minimise dots are named Tab stops that show
+// a focus ring, and Space on the close dot closes the window.
+TEST_F(MeetingWindowViewTest, TheReviewWindowsDotsAreNamedTabStopsWithAFocusRing)
+{
+    MeetingViewModel& model = scrubbableReview();
+    MeetingWindowView& view = showInWindow(model, dependencies());
+    auto* dots = view.findChild<NativeWindowButtons*>();
+    ASSERT_NE(dots, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return dots->isVisible(); }));
+    QStringList names;
+    for (QAbstractButton* dot : dots->buttons()) {
+        EXPECT_NE(dot->focusPolicy() & Qt::TabFocus, 0);
+        EXPECT_NE(KitFocusRing::of(dot), nullptr);
+        names << QAccessible::queryAccessibleInterface(dot)->text(QAccessible::Name);
+    }
+    EXPECT_EQ(names.join(u", ").toStdString(), "Close, Minimize");
+    QAbstractButton* close = dots->buttons().first();
+    close->clearFocus();
+    close->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return close->hasFocus(); }));
+    EXPECT_TRUE(waitUntil([&] { return KitFocusRing::of(close)->isShown(); }));
+    // Space presses the focused button; it plays the meeting only elsewhere.
+    QTest::keyClick(close, Qt::Key_Space);
+    EXPECT_FALSE(model.isPlaying());
+    EXPECT_TRUE(waitUntil([&] { return !m_window->isVisible(); }));
 }
 
 TEST_F(MeetingWindowViewTest, KeysOfAnotherWindowOrUnderTheLockAreNotTheWindows)

@@ -241,6 +241,28 @@ TEST(WelcomePageTest, TheWordmarkRisesInAndTheTaglineFollows)
 namespace velm {
 namespace {
 
+// Each step, as the flow moves to it, leaves the keyboard somewhere on it:
+// the old step's focus went with the old step.
+TEST_F(OnboardingViewTest, EveryStepStartsWithTheFocusOnIt)
+{
+    defaults.setValue("onboardingProgress", 0);
+    auto view = makeView();
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return view->isActiveWindow(); }));
+    for (int progress = 0; progress <= 4; ++progress) {
+        SCOPED_TRACE(progress);
+        if (progress > 0)
+            view->advance();
+        QWidget* page = view->currentPage();
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(waitUntil([&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && (focus == page || page->isAncestorOf(focus));
+        })) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    }
+}
+
 TEST_F(OnboardingViewTest, EveryStepCanBeWorkedWithAScreenReader)
 {
     // Controls the audit finds wanting that are not fixed yet, each with

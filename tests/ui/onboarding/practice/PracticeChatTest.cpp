@@ -1,5 +1,6 @@
 // The practice chat on a hand-stepped clock: the scripted replies, sending,
 // the coach hint, dictated against typed messages, the blink and the scroller.
+#include "ui/kit/KitFocusRing.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
 #include "ui/onboarding/practice/OnboardingDictationChatWindow.h"
 #include "ui/onboarding/practice/PracticeChatComposer.h"
@@ -332,3 +333,27 @@ TEST(PracticeChatThreadAccessibility, TheMessagesAreListItemsNamedByTheirText)
     }
     EXPECT_EQ(names, (QStringList{"Say hello", "Hello there", "Nice to meet you"}));
 }
+
+namespace velm {
+namespace {
+
+// The practice field reached by Tab shows a focus ring, like every other
+// stop of the onboarding.
+TEST(PracticeChatComposerFocus, TheFieldReachedByTabShowsARing)
+{
+    QWidget window;
+    auto* composer = new PracticeChatComposer(&window);
+    composer->resize(360, 60);
+    window.resize(400, 100);
+    window.show();
+    ASSERT_TRUE(test::activateWindow(window));
+    QPlainTextEdit& field = composer->editor();
+    KitFocusRing* ring = KitFocusRing::of(&field);
+    ASSERT_NE(ring, nullptr);
+    field.clearFocus();
+    field.setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(test::waitUntil([&] { return ring->isShown(); }));
+}
+
+} // namespace
+} // namespace velm

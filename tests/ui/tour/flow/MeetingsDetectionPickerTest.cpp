@@ -140,6 +140,7 @@ TEST(MeetingsDetectionPicker, FollowsAnotherWriterAndNamesItsSegments)
         QAccessibleInterface* segment = QAccessible::queryAccessibleInterface(rig.picker->segment(index));
         ASSERT_NE(segment, nullptr);
         EXPECT_EQ(segment->text(QAccessible::Name), names[index]);
+        EXPECT_EQ(segment->role(), QAccessible::RadioButton);
         EXPECT_EQ(segment->state().checked, index == 0);
     }
     EXPECT_EQ(rig.picker->accessibleDescription(), MeetingsDetectionPicker::description(0));

@@ -6,6 +6,7 @@
 #include "meeting/detection/MeetingDetectionService.h"
 #include "platform/fake/ScriptedCalendarStore.h"
 #include "platform/fake/ScriptedSystemAudioPermissionProvider.h"
+#include "support/AccessibilityAudit.h"
 #include "support/EventLoop.h"
 #include "ui/kit/ManualScheduler.h"
 #include "ui/onboarding/kit/OnboardingContinueButton.h"
@@ -21,6 +22,7 @@
 #include "ui/tour/scenes/ProductSurface.h"
 #include "util/UserDefaults.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QTest>
 
@@ -191,6 +193,52 @@ TEST(MeetingsOnboardingRoot, EachStepShowsItsScene)
             rig.root->pressMain();
     }
     EXPECT_EQ(rig.closes, 1);
+}
+
+// The tour's pictures (the toasts on the desktop, the calendar film with its
+// likeness of the meeting window) are one image each, named and described,
+// with nothing inside that Tab or a screen reader stops at; the steps that
+// let the user try the real window pass the audit.
+TEST(MeetingsOnboardingRoot, EachPictureIsOneDescribedImageAndEveryStepPassesTheAudit)
+{
+    test::ManualScheduler sceneClock;
+    MeetingsTourScenes scenes({&sceneClock, [] { return QDateTime::currentDateTime(); }, [] { return true; }});
+    RootRig rig(PermissionStatus::granted, S::detect, scenes.factory());
+    rig.root->resize(900, 700);
+    rig.root->show();
+    const QStringList allowed = {
+        // The meeting window's toolbar drags the window; tried in the tour as
+        // it is in the meeting window itself.
+        "acts on a click without a role (velm::(anonymous namespace)::ToolbarDragArea)",
+    };
+    for (const S step : kMeetingsOnboardingSteps) {
+        SCOPED_TRACE(rawValue(step).toStdString());
+        // Far enough in for the toasts to have come in and the film to play.
+        sceneClock.advance(3);
+        rig.clock.advance(3);
+        QApplication::processEvents();
+        QWidget* scene = rig.root->scene();
+        ASSERT_NE(scene, nullptr);
+        const QStringList findings = test::auditAccessibleTree(scene, allowed);
+        EXPECT_TRUE(findings.isEmpty()) << findings.join(u'\n').toStdString();
+        if (step == S::detect || step == S::end || step == S::calendar) {
+            QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(scene);
+            ASSERT_NE(picture, nullptr);
+            EXPECT_EQ(picture->role(), QAccessible::Graphic);
+            EXPECT_FALSE(picture->text(QAccessible::Name).isEmpty());
+            EXPECT_FALSE(picture->text(QAccessible::Description).isEmpty());
+            EXPECT_EQ(picture->childCount(), 0);
+            QStringList stops;
+            for (QWidget* inside : scene->findChildren<QWidget*>())
+                if (inside->isVisible() && inside->focusPolicy() != Qt::NoFocus)
+                    stops << QString::fromLatin1(inside->metaObject()->className());
+            EXPECT_TRUE(stops.isEmpty()) << stops.join(u", ").toStdString();
+        }
+        if (step == S::calendar)
+            rig.root->pressNotNow();
+        else
+            rig.root->pressMain();
+    }
 }
 
 TEST(MeetingsOnboardingRoot, TheFirstDetectToastWaitsForTheWordmark)

@@ -147,14 +147,19 @@ TEST_F(ToastScenes, ToastSitsAtTheDrawnDesktopsTopRightAndTakesClicksOnlyWhileVi
     EXPECT_EQ(sceneInterface->text(QAccessible::Name), QStringLiteral("Meeting detection preview"));
     // Hidden: its place belongs to the desktop, and nobody hears of it.
     EXPECT_FALSE(onToast(scene.childAt(onCard)));
-    EXPECT_EQ(sceneInterface->childCount(), 0);
+    EXPECT_TRUE(sceneInterface->text(QAccessible::Description).isEmpty());
 
     clock.advance(0.81);
     scene.presenter().setEntranceProgress(1);
     EXPECT_TRUE(onToast(scene.childAt(onCard)));
-    ASSERT_EQ(sceneInterface->childCount(), 1);
-    EXPECT_EQ(sceneInterface->child(0)->object(), &scene.presenter());
-    EXPECT_EQ(sceneInterface->indexOfChild(sceneInterface->child(0)), 0);
+    // Shown, it is a picture to screen readers and the keyboard: one image
+    // told by what the toast says, with no control inside to stop at.
+    EXPECT_EQ(sceneInterface->role(), QAccessible::Graphic);
+    EXPECT_EQ(sceneInterface->childCount(), 0);
+    EXPECT_TRUE(sceneInterface->text(QAccessible::Description).contains(QStringLiteral("Meeting detected")))
+        << sceneInterface->text(QAccessible::Description).toStdString();
+    for (QWidget* inside : scene.findChildren<QWidget*>())
+        EXPECT_EQ(inside->focusPolicy(), Qt::NoFocus) << inside->metaObject()->className();
 
     // The toast's own button is the real one: it runs the tour's action.
     scene.presenter().card().primaryClick();

@@ -1,0 +1,327 @@
+#include "ui/markdown/MarkdownEditorAccessible.h"
+
+#include "ui/kit/KitAccessibility.h"
+#include "ui/markdown/MarkdownEditorWidget.h"
+#include "ui/markdown/MarkdownTextEdit.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+
+#include <QScrollBar>
+#include <QTextCursor>
+
+#include <algorithm>
+
+namespace velm {
+
+namespace {
+
+/// One link of the rendered text: read by its text, opened by its action.
+class MarkdownLinkAccessible : public QAccessibleInterface,
+                               public QAccessibleActionInterface,
+                               public QAccessibleHyperlinkInterface {
+public:
+    MarkdownLinkAccessible(MarkdownEditorAccessible* editor, MarkdownRenderedText::Link link)
+        : m_editor(editor), m_link(std::move(link))
+    {
+    }
+
+    bool isValid() const override { return m_editor && m_editor->isValid(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_editor->window(); }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return m_editor; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        switch (t) {
+        case QAccessible::Name: return m_editor->text(m_link.textStart, m_link.textEnd);
+        case QAccessible::Description:
+        case QAccessible::Value: return m_link.target;
+        default: return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        MarkdownTextEdit* edit = m_editor->edit();
+        const QRect local =
+            edit->rangeRect(m_link.documentStart, m_link.documentEnd - m_link.documentStart).toAlignedRect();
+        return local.isEmpty() ? QRect() : QRect(edit->viewport()->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::Link; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.linked = true;
+        s.invisible = !m_editor->edit()->isVisible();
+        s.offscreen = rect().isEmpty();
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ActionInterface)
+            return static_cast<QAccessibleActionInterface*>(this);
+        if (type == QAccessible::HyperlinkInterface)
+            return static_cast<QAccessibleHyperlinkInterface*>(this);
+        return nullptr;
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& actionName) override
+    {
+        if (actionName == pressAction() && isValid())
+            m_editor->edit()->followLink((m_link.documentStart + m_link.documentEnd) / 2,
+                                         {m_link.documentStart, m_link.documentEnd - m_link.documentStart},
+                                         m_link.target);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+    QString anchor() const override { return text(QAccessible::Name); }
+    QString anchorTarget() const override { return m_link.target; }
+    int startIndex() const override { return m_link.textStart; }
+    int endIndex() const override { return m_link.textEnd; }
+
+private:
+    MarkdownEditorAccessible* m_editor;
+    MarkdownRenderedText::Link m_link;
+};
+
+} // namespace
+
+MarkdownEditorAccessible::MarkdownEditorAccessible(MarkdownTextEdit* edit)
+    : QAccessibleWidget(edit, QAccessible::EditableText)
+{
+}
+
+MarkdownEditorAccessible::~MarkdownEditorAccessible()
+{
+    dropLinks();
+}
+
+void MarkdownEditorAccessible::install()
+{
+    static const bool registered = [] {
+        KitAccessibility::registerInterface("velm::MarkdownTextEdit", [](QObject* object) -> QAccessibleInterface* {
+            return new MarkdownEditorAccessible(static_cast<MarkdownTextEdit*>(object));
+        });
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+MarkdownTextEdit* MarkdownEditorAccessible::edit() const
+{
+    return static_cast<MarkdownTextEdit*>(widget());
+}
+
+const MarkdownRenderedText& MarkdownEditorAccessible::rendered() const
+{
+    QTextDocument* document = edit()->document();
+    if (document != m_document) {
+        // A note swapped in: follow its changes from now on.
+        if (m_document)
+            QObject::disconnect(m_document, nullptr, &const_cast<QObject&>(m_watch), nullptr);
+        m_document = document;
+        m_rendered.reset();
+        QObject::connect(document, &QTextDocument::contentsChange, &const_cast<QObject&>(m_watch),
+                         [this](int, int, int) {
+                             m_rendered.reset(); // restyled or edited: built again when next asked
+                         });
+    }
+    const int caret = edit()->textCursor().position();
+    if (!m_rendered || !m_rendered->covers(caret)) {
+        dropLinks();
+        m_rendered = MarkdownRenderedText::build(*document, caret);
+    }
+    return *m_rendered;
+}
+
+void MarkdownEditorAccessible::dropLinks() const
+{
+    for (QAccessible::Id id : m_links)
+        if (id)
+            QAccessible::deleteAccessibleInterface(id);
+    m_links.clear();
+}
+
+void* MarkdownEditorAccessible::interface_cast(QAccessible::InterfaceType type)
+{
+    if (type == QAccessible::TextInterface)
+        return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+}
+
+QAccessible::State MarkdownEditorAccessible::state() const
+{
+    QAccessible::State s = QAccessibleWidget::state();
+    s.multiLine = true;
+    s.selectableText = true;
+    s.readOnly = edit()->isReadOnly();
+    s.editable = !edit()->isReadOnly();
+    return s;
+}
+
+QString MarkdownEditorAccessible::text(QAccessible::Text t) const
+{
+    if (t != QAccessible::Name || !edit()->accessibleName().isEmpty())
+        return QAccessibleWidget::text(t);
+    for (QWidget* host = edit()->parentWidget(); host; host = host->parentWidget()) {
+        if (auto* editor = qobject_cast<MarkdownEditorWidget*>(host)) {
+            if (!editor->accessibleName().isEmpty())
+                return editor->accessibleName();
+            if (!editor->placeholderLabel()->text().isEmpty())
+                return editor->placeholderLabel()->text();
+            break;
+        }
+    }
+    return QCoreApplication::translate("velm::MarkdownEditorAccessible", "Notes");
+}
+
+int MarkdownEditorAccessible::widgetChildCount() const
+{
+    return QAccessibleWidget::childCount();
+}
+
+int MarkdownEditorAccessible::childCount() const
+{
+    return widgetChildCount() + int(rendered().links().size());
+}
+
+QAccessibleInterface* MarkdownEditorAccessible::child(int index) const
+{
+    const int widgets = widgetChildCount();
+    if (index < widgets)
+        return QAccessibleWidget::child(index);
+    const auto& links = rendered().links();
+    const int link = index - widgets;
+    if (link < 0 || link >= int(links.size()))
+        return nullptr;
+    if (m_links.size() < links.size())
+        m_links.resize(links.size(), 0);
+    if (!m_links[size_t(link)]) {
+        auto* node = new MarkdownLinkAccessible(const_cast<MarkdownEditorAccessible*>(this), links[size_t(link)]);
+        m_links[size_t(link)] = QAccessible::registerAccessibleInterface(node);
+    }
+    return QAccessible::accessibleInterface(m_links[size_t(link)]);
+}
+
+int MarkdownEditorAccessible::indexOfChild(const QAccessibleInterface* child) const
+{
+    for (size_t i = 0; i < m_links.size(); ++i)
+        if (m_links[i] && QAccessible::accessibleInterface(m_links[i]) == child)
+            return widgetChildCount() + int(i);
+    return QAccessibleWidget::indexOfChild(child);
+}
+
+void MarkdownEditorAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const
+{
+    *startOffset = *endOffset = 0;
+    const QTextCursor cursor = edit()->textCursor();
+    if (selectionIndex != 0 || !cursor.hasSelection())
+        return;
+    const MarkdownRenderedText& shown = rendered();
+    *startOffset = shown.textOffset(cursor.selectionStart());
+    *endOffset = shown.textOffset(cursor.selectionEnd());
+}
+
+int MarkdownEditorAccessible::selectionCount() const
+{
+    return edit()->textCursor().hasSelection() ? 1 : 0;
+}
+
+void MarkdownEditorAccessible::addSelection(int startOffset, int endOffset)
+{
+    setSelection(0, startOffset, endOffset);
+}
+
+void MarkdownEditorAccessible::removeSelection(int selectionIndex)
+{
+    if (selectionIndex != 0)
+        return;
+    QTextCursor cursor = edit()->textCursor();
+    cursor.clearSelection();
+    edit()->setTextCursor(cursor);
+}
+
+void MarkdownEditorAccessible::setSelection(int selectionIndex, int startOffset, int endOffset)
+{
+    if (selectionIndex != 0)
+        return;
+    const MarkdownRenderedText& shown = rendered();
+    const int anchor = shown.documentPosition(startOffset);
+    const int position = shown.documentPosition(endOffset);
+    QTextCursor cursor(edit()->document());
+    cursor.setPosition(anchor);
+    cursor.setPosition(position, QTextCursor::KeepAnchor);
+    edit()->setTextCursor(cursor);
+}
+
+int MarkdownEditorAccessible::cursorPosition() const
+{
+    return rendered().textOffset(edit()->textCursor().position());
+}
+
+void MarkdownEditorAccessible::setCursorPosition(int position)
+{
+    QTextCursor cursor = edit()->textCursor();
+    cursor.setPosition(rendered().documentPosition(position));
+    edit()->setTextCursor(cursor);
+}
+
+QString MarkdownEditorAccessible::text(int startOffset, int endOffset) const
+{
+    const QString& shown = rendered().text();
+    const int start = std::clamp(startOffset, 0, int(shown.size()));
+    const int end = endOffset < 0 ? int(shown.size()) : std::clamp(endOffset, start, int(shown.size()));
+    return shown.mid(start, end - start);
+}
+
+int MarkdownEditorAccessible::characterCount() const
+{
+    return int(rendered().text().size());
+}
+
+QRect MarkdownEditorAccessible::characterRect(int offset) const
+{
+    const int position = rendered().documentPosition(offset);
+    QTextCursor cursor(edit()->document());
+    cursor.setPosition(position);
+    QRect local = edit()->cursorRect(cursor);
+    const QRectF glyph = edit()->rangeRect(position, 1);
+    if (!glyph.isEmpty())
+        local = glyph.toAlignedRect();
+    return QRect(edit()->viewport()->mapToGlobal(local.topLeft()), local.size());
+}
+
+int MarkdownEditorAccessible::offsetAtPoint(const QPoint& point) const
+{
+    const QPoint local = edit()->viewport()->mapFromGlobal(point);
+    return rendered().textOffset(edit()->cursorForPosition(local).position());
+}
+
+void MarkdownEditorAccessible::scrollToSubstring(int startIndex, int endIndex)
+{
+    // Scrolled to, the caret left where the user put it.
+    const MarkdownRenderedText& shown = rendered();
+    const int start = shown.documentPosition(startIndex);
+    const QRectF wanted = edit()->rangeRect(start, std::max(1, shown.documentPosition(endIndex) - start));
+    if (wanted.isEmpty())
+        return;
+    const QRect visible = edit()->viewport()->rect();
+    QScrollBar* bar = edit()->verticalScrollBar();
+    if (wanted.top() < visible.top())
+        bar->setValue(bar->value() + int(wanted.top()) - visible.top());
+    else if (wanted.bottom() > visible.bottom())
+        bar->setValue(bar->value() + int(std::min(wanted.bottom() - visible.bottom(), wanted.top() - visible.top())));
+}
+
+QString MarkdownEditorAccessible::attributes(int offset, int* startOffset, int* endOffset) const
+{
+    *startOffset = *endOffset = std::clamp(offset, 0, characterCount());
+    return {};
+}
+
+} // namespace velm

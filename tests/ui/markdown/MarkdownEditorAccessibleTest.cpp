@@ -1,0 +1,224 @@
+// The notes editor as a screen reader reads it: the rendered text, not the
+// Markdown source, with caret and selection offsets that map back to the
+// same places, links as link children, and a huge note read without the
+// GUI thread stalling.
+#include "support/AccessibilityAudit.h"
+#include "support/EventLoop.h"
+#include "support/GuiThreadWatchdog.h"
+
+#include "ui/markdown/LinkOpener.h"
+#include "ui/markdown/MarkdownEditorAccessible.h"
+#include "ui/markdown/MarkdownEditorWidget.h"
+#include "ui/markdown/MarkdownTextEdit.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QFontDatabase>
+#include <QTextCursor>
+
+using namespace Qt::StringLiterals;
+using namespace velm;
+
+namespace {
+
+class RecordingOpener final : public LinkOpener {
+public:
+    void open(const QUrl& url) override { opened << url; }
+    QList<QUrl> opened;
+};
+
+class MarkdownEditorAccessibleTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    }
+
+    std::unique_ptr<MarkdownEditorWidget> make(const QString& text)
+    {
+        MarkdownEditorInputs in;
+        in.text = text;
+        in.documentId = u"a"_s;
+        in.fontName = u"DejaVu Sans"_s;
+        in.fontSize = 13;
+        auto widget = std::make_unique<MarkdownEditorWidget>(in);
+        widget->resize(600, 400);
+        widget->show();
+        QApplication::processEvents();
+        return widget;
+    }
+
+    static QAccessibleInterface* accessible(MarkdownEditorWidget& widget)
+    {
+        return QAccessible::queryAccessibleInterface(&widget.textEdit());
+    }
+    static QAccessibleTextInterface* textOf(MarkdownEditorWidget& widget)
+    {
+        QAccessibleInterface* node = accessible(widget);
+        return node ? node->textInterface() : nullptr;
+    }
+    static QString readText(MarkdownEditorWidget& widget)
+    {
+        QAccessibleTextInterface* text = textOf(widget);
+        return text ? text->text(0, text->characterCount()) : QString();
+    }
+    static void placeCaret(MarkdownEditorWidget& widget, int location)
+    {
+        QTextCursor cursor(widget.textEdit().document());
+        cursor.setPosition(location);
+        widget.textEdit().setTextCursor(cursor);
+        QApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST_F(MarkdownEditorAccessibleTest, ReadsTheRenderedTextWithoutTheHiddenSyntax)
+{
+    const struct Case {
+        const char* name;
+        QString source;
+        QString read;
+    } cases[] = {
+        {"emphasis", u"Intro\nSome **bold** and *it* text"_s, u"Intro\nSome bold and it text"_s},
+        {"code and heading", u"Intro\n# Heading\n`code` here"_s, u"Intro\nHeading\ncode here"_s},
+        {"bullets", u"Intro\n- one\n- two"_s, u"Intro\n• one\n• two"_s},
+        {"task boxes", u"Intro\n- [ ] task\n- [x] done"_s, u"Intro\n☐ task\n☑ done"_s},
+        {"link", u"Intro\nSee [the site](https://example.com) now"_s, u"Intro\nSee the site now"_s},
+        {"table, cells in reading order", u"Intro\n\n| a | b |\n|---|---|\n| 1 | **2** |\n\nAfter"_s,
+         u"Intro\n\na\tb\n1\t2\n\nAfter"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto widget = make(c.source);
+        placeCaret(*widget, 0);
+        QAccessibleInterface* node = accessible(*widget);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->role(), QAccessible::EditableText);
+        EXPECT_TRUE(node->state().multiLine);
+        EXPECT_EQ(readText(*widget).toStdString(), c.read.toStdString());
+        EXPECT_EQ(textOf(*widget)->characterCount(), c.read.size());
+        EXPECT_TRUE(test::auditAccessibleTree(widget.get()).isEmpty())
+            << test::auditAccessibleTree(widget.get()).join('\n').toStdString();
+    }
+}
+
+TEST_F(MarkdownEditorAccessibleTest, CaretAndSelectionOffsetsLandWhereTheReaderSaysTheyAre)
+{
+    const QString source = u"Intro\nSome **bold** and *it* text, then more"_s;
+    auto widget = make(source);
+    placeCaret(*widget, 0);
+    QAccessibleTextInterface* text = textOf(*widget);
+    ASSERT_NE(text, nullptr);
+    // A selection made by offsets of the rendered text selects those words.
+    const int andAt = int(readText(*widget).indexOf(u"and"_s));
+    ASSERT_GE(andAt, 0);
+    text->setSelection(0, andAt, andAt + 3);
+    QApplication::processEvents();
+    EXPECT_EQ(widget->textEdit().textCursor().selectedText(), u"and"_s);
+    int start = -1, end = -1;
+    ASSERT_EQ(text->selectionCount(), 1);
+    text->selection(0, &start, &end);
+    EXPECT_EQ(text->text(start, end), u"and"_s);
+
+    // The caret put before a word is read before it, whatever the styling
+    // shows once the caret is in its markers.
+    for (const QString& word : {u"bold"_s, u"it"_s, u"more"_s, u"Intro"_s}) {
+        SCOPED_TRACE(word.toStdString());
+        const int at = int(readText(*widget).indexOf(word));
+        ASSERT_GE(at, 0);
+        text->setCursorPosition(at);
+        QApplication::processEvents();
+        EXPECT_EQ(
+            widget->textEdit().document()->toPlainText().mid(widget->textEdit().textCursor().position(), word.size()),
+            word);
+        const int caret = text->cursorPosition();
+        EXPECT_EQ(text->text(caret, caret + int(word.size())), word) << readText(*widget).toStdString();
+    }
+    // Every offset maps to a document position and back to itself or, in a
+    // stand-in, to one of its ends; never backwards.
+    placeCaret(*widget, 0);
+    const auto* editor = static_cast<MarkdownEditorAccessible*>(accessible(*widget));
+    const MarkdownRenderedText& rendered = editor->rendered();
+    int previous = 0;
+    for (int offset = 0; offset <= int(rendered.text().size()); ++offset) {
+        const int position = rendered.documentPosition(offset);
+        EXPECT_GE(position, previous);
+        previous = position;
+        EXPECT_EQ(rendered.textOffset(position), offset);
+    }
+}
+
+TEST_F(MarkdownEditorAccessibleTest, LinksAreChildrenNamedByTheirTextThatOpenTheirAddress)
+{
+    auto widget = make(u"Intro\nSee [the site](https://example.com/a) and [docs](https://example.org) now"_s);
+    RecordingOpener opener;
+    widget->textEdit().setLinkOpener(&opener);
+    placeCaret(*widget, 0);
+    QAccessibleInterface* node = accessible(*widget);
+    QList<QAccessibleInterface*> links;
+    for (int i = 0; i < node->childCount(); ++i)
+        if (QAccessibleInterface* child = node->child(i); child && child->role() == QAccessible::Link)
+            links << child;
+    ASSERT_EQ(links.size(), 2);
+    EXPECT_EQ(links[0]->text(QAccessible::Name), u"the site"_s);
+    EXPECT_EQ(links[0]->text(QAccessible::Description), u"https://example.com/a"_s);
+    EXPECT_EQ(links[1]->text(QAccessible::Name), u"docs"_s);
+    EXPECT_EQ(node->indexOfChild(links[1]), node->childCount() - 1);
+    auto* hyperlink =
+        static_cast<QAccessibleHyperlinkInterface*>(links[1]->interface_cast(QAccessible::HyperlinkInterface));
+    ASSERT_NE(hyperlink, nullptr);
+    EXPECT_EQ(textOf(*widget)->text(hyperlink->startIndex(), hyperlink->endIndex()), u"docs"_s);
+    EXPECT_EQ(hyperlink->anchorTarget(), u"https://example.org"_s);
+    ASSERT_NE(links[0]->actionInterface(), nullptr);
+    links[0]->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_EQ(opener.opened[0], QUrl(u"https://example.com/a"_s));
+}
+
+TEST_F(MarkdownEditorAccessibleTest, AnEditIsReadAtOnceAndANewNoteReplacesTheOld)
+{
+    auto widget = make(u"Intro\nFirst line"_s);
+    placeCaret(*widget, 0);
+    EXPECT_EQ(readText(*widget), u"Intro\nFirst line"_s);
+    QTextCursor cursor(widget->textEdit().document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(u" and **more**"_s);
+    placeCaret(*widget, 0);
+    EXPECT_EQ(readText(*widget), u"Intro\nFirst line and more"_s);
+    widget->textEdit().setPlainText(u"Another note"_s);
+    EXPECT_EQ(readText(*widget), u"Another note"_s);
+}
+
+// A note of 5 MB, as many lines and as one paragraph: reading it, and moving
+// the caret to its end, builds only a window of it around the caret.
+TEST_F(MarkdownEditorAccessibleTest, AHugeNoteIsReadInAWindowWithoutStallingTheGuiThread)
+{
+    QString lines;
+    const QString line = u"A line of the note with **some** words in it.\n"_s;
+    while (lines.size() < 5 * 1024 * 1024)
+        lines += line;
+    const QString oneParagraph = QString(lines).replace(u'\n', u' ');
+    for (const QString& text : {lines, oneParagraph}) {
+        MarkdownTextEdit edit;
+        edit.setPlainText(text);
+        QApplication::processEvents();
+        test::GuiThreadWatchdog watchdog;
+        QAccessibleTextInterface* reader = QAccessible::queryAccessibleInterface(&edit)->textInterface();
+        ASSERT_NE(reader, nullptr);
+        EXPECT_LE(reader->characterCount(), MarkdownRenderedText::kDefaultCap + line.size());
+        EXPECT_TRUE(reader->text(0, 40).startsWith(u"A line of the note"_s));
+        QTextCursor end(edit.document());
+        end.setPosition(int(text.lastIndexOf(u"words"_s)));
+        edit.setTextCursor(end);
+        const int caret = reader->cursorPosition();
+        EXPECT_EQ(reader->text(caret, caret + 5), u"words"_s);
+        EXPECT_LE(reader->characterCount(), MarkdownRenderedText::kDefaultCap + 2 * line.size());
+        // Watched across a turn of the event loop, as a screen reader's
+        // questions arrive.
+        QApplication::processEvents();
+        EXPECT_FALSE(watchdog.stalled()) << watchdog.worstStall().count() << " ms";
+    }
+}

@@ -1,0 +1,83 @@
+// Text that people read keeps a contrast of 4.5:1 against what it is drawn
+// on, in the light and the dark appearance: the unnamed speaker's chip and
+// the transcript's times in the meeting window, and the secondary text of
+// the application's palette (the onboarding's tagline and microphone label).
+#include "meeting/session/MeetingSession.h"
+#include "shell/AppearanceService.h"
+#include "ui/meeting/MeetingStyle.h"
+#include "ui/meeting/transcript/TranscriptRowPainter.h"
+
+#include <QColor>
+#include <QPalette>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace velm {
+namespace {
+
+double channel(double c)
+{
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor& c)
+{
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+/// `over` painted with its alpha on the opaque `under`.
+QColor composed(const QColor& over, const QColor& under)
+{
+    const double a = over.alphaF();
+    return QColor::fromRgbF(float(over.redF() * a + under.redF() * (1 - a)),
+                            float(over.greenF() * a + under.greenF() * (1 - a)),
+                            float(over.blueF() * a + under.blueF() * (1 - a)));
+}
+
+double contrast(const QColor& text, const QColor& background)
+{
+    const QColor shown = composed(text, background);
+    const double a = luminance(shown) + 0.05;
+    const double b = luminance(background) + 0.05;
+    return std::max(a, b) / std::min(a, b);
+}
+
+constexpr double kSmallText = 4.5;
+
+TEST(MeetingTextContrast, ReadTextKeepsFourAndAHalfToOneInBothAppearances)
+{
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
+        const QColor surface = MeetingStyle::color(MeetingStyle::Color::surface, scheme);
+
+        // The unnamed speaker's chip: its label over the chip's own tint
+        // (14 % of the label's colour) over the surface.
+        const QColor ink = TranscriptRowPainter::speakerTint(Speaker{}, scheme);
+        QColor tint = ink;
+        tint.setAlphaF(ink.alphaF() * 0.14f);
+        EXPECT_GE(contrast(ink, composed(tint, surface)), kSmallText) << "speaker chip";
+
+        // The transcript's times.
+        EXPECT_GE(contrast(MeetingStyle::color(MeetingStyle::Color::secondaryText, scheme), surface), kSmallText)
+            << "transcript times";
+    }
+}
+
+TEST(MeetingTextContrast, ThePalettesSecondaryTextKeepsFourAndAHalfToOne)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const QPalette palette = dark ? AppearanceService::darkPalette() : AppearanceService::lightPalette();
+        const QColor secondary = palette.color(QPalette::PlaceholderText);
+        for (const QPalette::ColorRole ground : {QPalette::Window, QPalette::Base}) {
+            SCOPED_TRACE(int(ground));
+            EXPECT_GE(contrast(secondary, palette.color(ground)), kSmallText);
+            EXPECT_GE(contrast(palette.color(QPalette::WindowText), palette.color(ground)), kSmallText);
+        }
+    }
+}
+
+} // namespace
+} // namespace velm
