@@ -64,7 +64,7 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
     fitsContent = configuration.heightBehavior == MarkdownEditorConfiguration::HeightBehavior::fitsContent;
     setWidgetResizable(false);
     setVerticalScrollBarPolicy(scrollBarPolicy(configuration.scrollers.hasVerticalScroller && !fitsContent,
-                                      configuration.scrollers.autohidesScrollers));
+                                               configuration.scrollers.autohidesScrollers));
     setHorizontalScrollBarPolicy(
         scrollBarPolicy(configuration.scrollers.hasHorizontalScroller, configuration.scrollers.autohidesScrollers));
     // No bottom inset: the room below the last line is the overscroll's.
@@ -73,7 +73,6 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
     viewport()->setAutoFillBackground(false);
 
     m_container = new QWidget;
-    m_container->setAutoFillBackground(false);
     m_headerClip = new QWidget(m_container);
     m_edit = createTextEdit();
     m_edit->setConfiguration(configuration);
@@ -82,6 +81,7 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
     m_placeholder = new QLabel(m_edit->viewport());
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_placeholder->setForegroundRole(QPalette::PlaceholderText);
+    m_placeholder->setWordWrap(true); // a narrow column shows it on two lines, never cut
     m_placeholder->hide();
 
     m_coordinator = std::make_unique<MarkdownEditorCoordinator>(*m_edit);
@@ -109,8 +109,9 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
     connect(m_coordinator.get(), &MarkdownEditorCoordinator::linkActivated, this, &MarkdownEditorWidget::linkClicked);
     const auto followDocument = [this] {
         disconnect(m_sizeConnection);
-        m_sizeConnection = connect(m_edit->document()->documentLayout(),
-                                   &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] { layoutContent(); });
+        m_sizeConnection =
+            connect(m_edit->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                    [this] { layoutContent(); });
         // Marks belong to the document they were made for.
         m_edit->setMarks(MarkdownTextEdit::MarkLayer::find, {});
         m_edit->setMarks(MarkdownTextEdit::MarkLayer::spelling, {});
@@ -162,6 +163,9 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
 
     documentHeight = [this] { return m_headerHeight + std::ceil(textHeight() + m_bottomOverscroll); };
     setWidget(m_container);
+    // The scroll area fills its widget with the window colour; the editor is
+    // drawn on whatever lies behind it, so a faded or tinted host shows through.
+    m_container->setAutoFillBackground(false);
     applyHeader();
     m_coordinator->applyFullFormatting(inputs.text, false);
     m_didInitialFormatting = true;
@@ -502,7 +506,17 @@ void MarkdownEditorWidget::scrollToReadingPosition(const QRectF& rect)
 double MarkdownEditorWidget::textHeight() const
 {
     const double margins = 2 * m_inputs.configuration.textInsets.vertical;
-    return std::ceil(m_edit->document()->documentLayout()->documentSize().height() + margins);
+    double height = m_edit->document()->documentLayout()->documentSize().height();
+    // An empty editor is as tall as its placeholder's lines.
+    if (!m_placeholder->isHidden())
+        height = std::max(height, double(m_placeholder->heightForWidth(std::max(1, m_edit->viewport()->width()))));
+    return std::ceil(height + margins);
+}
+
+void MarkdownEditorWidget::placePlaceholder()
+{
+    const int width = std::max(1, m_edit->viewport()->width());
+    m_placeholder->setGeometry(0, 0, width, m_placeholder->heightForWidth(width));
 }
 
 QSize MarkdownEditorWidget::sizeHint() const
@@ -553,8 +567,7 @@ void MarkdownEditorWidget::layoutContent()
     m_edit->setGeometry(x, header, textWidth, editHeight);
     m_container->resize(std::max(clipWidth, textWidth), header + editHeight);
     if (!m_placeholder->isHidden()) {
-        m_placeholder->move(0, 0);
-        m_placeholder->resize(m_edit->viewport()->width(), m_placeholder->sizeHint().height());
+        placePlaceholder();
     }
     m_layingOut = false;
     if (fitsContent) {
@@ -577,12 +590,16 @@ void MarkdownEditorWidget::updatePlaceholder()
     const bool show = !m_inputs.placeholder.isEmpty() && m_edit->document()->isEmpty();
     m_placeholder->setText(m_inputs.placeholder);
     m_placeholder->setFont(m_edit->document()->defaultFont());
-    if (show == m_placeholder->isHidden()) {
+    const bool changed = show == m_placeholder->isHidden();
+    if (changed) {
         m_placeholder->setVisible(show);
     }
     if (show) {
-        m_placeholder->move(0, 0);
-        m_placeholder->resize(m_edit->viewport()->width(), m_placeholder->sizeHint().height());
+        placePlaceholder();
+    }
+    // The placeholder's lines count towards the editor's height.
+    if (changed && fitsContent) {
+        layoutContent();
     }
 }
 
@@ -639,7 +656,8 @@ void MarkdownEditorWidget::applyInputs(const MarkdownEditorInputs& inputs)
     fitsContent = newHeight == MarkdownEditorConfiguration::HeightBehavior::fitsContent;
     configuration.heightBehavior = newHeight;
     const ScrollersPolicy& scrollers = configuration.scrollers;
-    const Qt::ScrollBarPolicy vertical = scrollBarPolicy(scrollers.hasVerticalScroller && !fitsContent, scrollers.autohidesScrollers);
+    const Qt::ScrollBarPolicy vertical =
+        scrollBarPolicy(scrollers.hasVerticalScroller && !fitsContent, scrollers.autohidesScrollers);
     if (verticalScrollBarPolicy() != vertical) {
         setVerticalScrollBarPolicy(vertical);
     }

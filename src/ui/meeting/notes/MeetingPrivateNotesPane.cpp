@@ -114,10 +114,9 @@ void MeetingPrivateNotesPane::refresh()
     const QString key = meetingKey();
     const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
 
-    m_column->setFixedWidth(static_cast<int>(std::max(m_layout.columnWidth, 1.0)) + 24);
-    auto* centring = static_cast<QHBoxLayout*>(m_scroll->widget()->layout());
-    const int bottom = m_model.phase() == MeetingPhase::review ? 80 : 40;
-    centring->setContentsMargins(16, 40, 16, bottom);
+    // The column, its 12-point padding included, is as wide as the split layout allows: wider, it
+    // would run under the transcript panel.
+    m_column->setFixedWidth(static_cast<int>(std::max(m_layout.columnWidth, 1.0)));
 
     MeetingTitleInputs title;
     title.text = m_model.session().name;
