@@ -349,3 +349,27 @@ TEST_F(GalleryTest, TheMeetingSettingsCardsAndTheTourControlsArePicturedInTheirS
     EXPECT_GT(find(*light, "meetings-configuration", "off-calendar-not-found")->image.height(),
               find(*light, "meetings-configuration", "off-calendar-off")->image.height());
 }
+
+// Scrolled half-way, the reviewed meeting's notes stop above the playback
+// pill: beside the pill (window 900 by 640 points, transcript inline, the
+// pill 290 wide centred under the 539-point main pane and 12 points above the
+// bottom) only the window's background shows, no line of the notes.
+TEST_F(GalleryTest, TheReviewedNotesEndAboveThePlaybackPill)
+{
+    const int scale = 2;
+    for (const auto* shots : {light, dark}) {
+        for (const char* state : {"review-summary-scrolled-midway", "review-panes-scrolled-midway"}) {
+            const Shot* shot = find(*shots, "meeting-window", state);
+            ASSERT_TRUE(shot) << state;
+            const QImage& image = shot->image;
+            ASSERT_EQ(image.height(), 640 * scale) << state;
+            const QPoint plain(30 * scale, (640 - 12 - 23) * scale);
+            const int background = lightness(image, plain);
+            int ink = 0;
+            for (int y = (640 - 12 - 46) * scale; y < (640 - 12) * scale; ++y)
+                for (int x = 30 * scale; x < 100 * scale; ++x)
+                    ink += std::abs(lightness(image, QPoint(x, y)) - background) > 40;
+            EXPECT_EQ(ink, 0) << shot->fileName().toStdString();
+        }
+    }
+}
