@@ -89,6 +89,8 @@ SettingsScrollView::SettingsScrollView(Padding padding, bool scrollsUnderTopBar,
         m_band->raise();
         m_band->setContent(viewport());
         connect(verticalScrollBar(), &QScrollBar::valueChanged, m_band, &TopEdgeTintBand::refresh);
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, m_band,
+                [band = m_band](int value) { band->setScrolled(value > 0); });
         // Rows that arrive later change what lies beneath the band.
         holder->installEventFilter(this);
     }

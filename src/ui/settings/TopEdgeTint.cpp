@@ -21,17 +21,43 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
+    void setScrolled(bool scrolled)
+    {
+        if (scrolled == m_scrolled)
+            return;
+        m_scrolled = scrolled;
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        QLinearGradient gradient(0, 0, 0, height());
-        gradient.setStops(TopEdgeTintBand::tintStops(colorSchemeOf(palette()), m_material));
-        painter.fillRect(rect(), gradient);
+        if (!m_scrolled) {
+            QLinearGradient gradient(0, 0, 0, height());
+            gradient.setStops(TopEdgeTintBand::tintStops(colorSchemeOf(palette()), m_material));
+            painter.fillRect(rect(), gradient);
+            return;
+        }
+        // Scrolled: the bar's part is opaque and ends in a hairline, so a
+        // title never lies over content; below it a short fade.
+        const QColor window = palette().color(QPalette::Window);
+        const int bar = TopEdgeTintBand::kBarDepth;
+        painter.fillRect(QRect(0, 0, width(), bar), window);
+        QColor clear = window;
+        clear.setAlpha(0);
+        QLinearGradient fade(0, bar, 0, height());
+        fade.setColorAt(0, window);
+        fade.setColorAt(1, clear);
+        painter.fillRect(QRect(0, bar, width(), height() - bar), fade);
+        const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
+        painter.fillRect(QRect(0, bar - 1, width(), 1),
+                         dark ? QColor::fromRgbF(1, 1, 1, 0.12f) : QColor::fromRgbF(0, 0, 0, 0.10f));
     }
 
 private:
     bool m_material;
+    bool m_scrolled = false;
 };
 
 } // namespace
@@ -65,6 +91,12 @@ QGradientStops TopEdgeTintBand::tintStops(ColorScheme scheme, bool material)
         stops << QGradientStop(location, color);
     }
     return stops;
+}
+
+void TopEdgeTintBand::setScrolled(bool scrolled)
+{
+    m_scrolled = scrolled;
+    static_cast<TintLayer*>(m_tint)->setScrolled(scrolled);
 }
 
 void TopEdgeTintBand::refresh()

@@ -20,6 +20,8 @@ public:
     static constexpr int kHeight = 64;
     static constexpr qreal kBlurRadius = 10;
     static constexpr int kBlurLayers = 8;
+    /// The band's part that lies under the top bar.
+    static constexpr int kBarDepth = 48;
 
     explicit TopEdgeTintBand(bool material, QWidget* parent = nullptr);
 
@@ -27,6 +29,10 @@ public:
     static QGradientStops tintStops(ColorScheme scheme, bool material);
     /// Takes a new picture of the content beneath (after it scrolled or changed).
     void refresh();
+    /// Content scrolled under the bar: the bar's part turns opaque with a
+    /// hairline below it, so the title never lies over content.
+    void setScrolled(bool scrolled);
+    bool scrolled() const { return m_scrolled; }
     /// Blurs `content` alone, not the bar drawn over it.
     void setContent(QWidget* content);
     ProgressiveBlurView* blur() const { return m_blur; }
@@ -38,6 +44,7 @@ protected:
 
 private:
     bool m_material;
+    bool m_scrolled = false;
     ProgressiveBlurView* m_blur = nullptr;
     QWidget* m_tint = nullptr;
 };
