@@ -12,10 +12,10 @@
 #include "platform/fake/InMemorySecureStore.h"
 #include "ui/dialogs/WarningModalOverlay.h"
 #include "ui/dialogs/WarningState.h"
-#include "ui/history/HistoryScrollBar.h"
 #include "ui/kit/CompositorStatus.h"
 #include "ui/kit/DelayScheduler.h"
 #include "ui/kit/SettableCompositorWatch.h"
+#include "ui/kit/ThinScrollBar.h"
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/window/MeetingRecordingWarnings.h"
 #include "ui/meeting/window/MeetingTemplatesLayer.h"
@@ -254,7 +254,7 @@ void shootScrolled(const Shooter& shoot, ColorScheme scheme)
         for (int turn = 0; turn < 5; ++turn)
             QCoreApplication::processEvents();
         // The notes pane's and the transcript's scroll bars; the editors inside do not scroll.
-        for (HistoryScrollBar* bar : window->findChildren<HistoryScrollBar*>())
+        for (ThinScrollBar* bar : window->findChildren<ThinScrollBar*>())
             if (bar->isVisible())
                 bar->setValue(int(bar->maximum() * place));
         QCoreApplication::processEvents();

@@ -1,6 +1,7 @@
 #include "ui/settings/TopBar.h"
 #include "ui/kit/GlassIconButton.h"
 #include "ui/kit/ProgressiveBlurView.h"
+#include "ui/kit/ThinScrollBar.h"
 #include "ui/settings/SettingsScrollView.h"
 #include "ui/settings/TopEdgeTint.h"
 
@@ -176,6 +177,8 @@ TEST(TopEdgeTintBand, ScrolledContentIsHiddenUnderTheBarsPart)
     QCoreApplication::processEvents();
     TopEdgeTintBand* band = scroll->tintBand();
     EXPECT_FALSE(band->scrolled());
+    // The page's own thin bar, without the style's trough and arrows.
+    EXPECT_NE(qobject_cast<ThinScrollBar*>(scroll->verticalScrollBar()), nullptr);
 
     scroll->verticalScrollBar()->setValue(60);
     QCoreApplication::processEvents();

@@ -1,7 +1,7 @@
 #include "ui/meeting/notes/MeetingPrivateNotesPane.h"
 
-#include "ui/history/HistoryScrollBar.h"
 #include "ui/kit/ColorScheme.h"
+#include "ui/kit/ThinScrollBar.h"
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/notes/MeetingEditsSaveErrorLine.h"
 #include "ui/meeting/notes/MeetingNotesEditor.h"
@@ -26,7 +26,7 @@ MeetingPrivateNotesPane::MeetingPrivateNotesPane(MeetingViewModel& model, velmom
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBar(new HistoryScrollBar(m_scroll));
+    m_scroll->setVerticalScrollBar(new ThinScrollBar(m_scroll));
     m_scroll->viewport()->setAutoFillBackground(false);
 
     // The column keeps its width and sits in the middle of the pane.

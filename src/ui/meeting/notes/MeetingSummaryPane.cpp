@@ -1,8 +1,8 @@
 #include "ui/meeting/notes/MeetingSummaryPane.h"
 
-#include "ui/history/HistoryScrollBar.h"
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/SymbolIcons.h"
+#include "ui/kit/ThinScrollBar.h"
 #include "ui/meeting/MeetingStyle.h"
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/notes/MeetingEditsSaveErrorLine.h"
@@ -116,7 +116,7 @@ MeetingSummaryPane::MeetingSummaryPane(MeetingViewModel& model, velmomarkdown::C
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBar(new HistoryScrollBar(m_scroll));
+    m_scroll->setVerticalScrollBar(new ThinScrollBar(m_scroll));
     auto* content = new QWidget;
     auto* centring = new QHBoxLayout(content);
     // The split view keeps the playback pill's band clear below the pane.
