@@ -373,3 +373,26 @@ TEST_F(GalleryTest, TheReviewedNotesEndAboveThePlaybackPill)
         }
     }
 }
+
+// Signed out, the share card's link field says why there is no link in
+// full: the sentence wraps onto a second line instead of being cut. The
+// field lies 59 to 345 points across and 348 to 394 down the card (scale 2).
+TEST_F(GalleryTest, TheShareCardSaysWhyThereIsNoLinkInFull)
+{
+    for (const auto* shots : {light, dark}) {
+        const Shot* shot = find(*shots, "meeting-share-sheet", "signed-out");
+        ASSERT_TRUE(shot);
+        const QImage& image = shot->image;
+        const int fill = lightness(image, QPoint(2 * 65, 2 * 350));
+        int bands = 0;
+        bool inInk = false;
+        for (int y = 2 * 350; y < 2 * 393; ++y) {
+            bool ink = false;
+            for (int x = 2 * 65; x < 2 * 300 && !ink; ++x)
+                ink = std::abs(lightness(image, QPoint(x, y)) - fill) > 60;
+            bands += ink && !inInk;
+            inInk = ink;
+        }
+        EXPECT_EQ(bands, 2) << shot->fileName().toStdString();
+    }
+}
