@@ -396,3 +396,23 @@ TEST_F(GalleryTest, TheShareCardSaysWhyThereIsNoLinkInFull)
         EXPECT_EQ(bands, 2) << shot->fileName().toStdString();
     }
 }
+
+// The tour's end scene shows the whole ended toast: at the card's height the
+// scene's leading edge (30 points across the 480-point window) shows the
+// drawn desktop, as it does below the card, not the card running off the
+// scene.
+TEST_F(GalleryTest, TheToursEndSceneShowsTheWholeToast)
+{
+    const int scale = 2;
+    for (const auto* shots : {light, dark}) {
+        const Shot* shot = find(*shots, "meetings-tour", "end");
+        ASSERT_TRUE(shot);
+        const QImage& image = shot->image;
+        ASSERT_EQ(image.width(), 480 * scale);
+        const QColor beside = image.pixelColor(30 * scale, 257 * scale);
+        const QColor below = image.pixelColor(30 * scale, 300 * scale);
+        const int difference = std::abs(beside.red() - below.red()) + std::abs(beside.green() - below.green()) +
+                               std::abs(beside.blue() - below.blue());
+        EXPECT_LT(difference, 40) << shot->fileName().toStdString();
+    }
+}
