@@ -93,6 +93,10 @@ TEST(MeetingTemplateMenuTest, OnlyTheSelectedRowIsChecked)
     EXPECT_EQ(rows[1].icon, QStringLiteral("star"));
     EXPECT_EQ(rows[2].icon, QStringLiteral("doc.text"));
     EXPECT_EQ(rows[2].label.size(), 200);
+    // A symbol this build cannot draw gives way to the document symbol.
+    const auto unknown =
+        MeetingTemplateMenu::rows({makeTemplate("c", "Gamma", "sparkles.tv.not.a.symbol")}, std::nullopt, {});
+    EXPECT_EQ(unknown[1].icon, QStringLiteral("doc.text"));
     // The default row's empty key chooses the default summary, never an empty key.
     EXPECT_EQ(MeetingTemplateMenu::choiceForKey(QString()), std::nullopt);
     EXPECT_EQ(MeetingTemplateMenu::choiceForKey("a"), std::optional<QString>("a"));
