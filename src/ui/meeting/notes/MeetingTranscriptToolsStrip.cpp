@@ -1,5 +1,7 @@
 #include "ui/meeting/notes/MeetingTranscriptToolsStrip.h"
 
+#include "ui/kit/KitAccessibility.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -14,6 +16,7 @@ MeetingTranscriptToolsStrip::MeetingTranscriptToolsStrip(QWidget& list, QWidget&
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
+    KitAccessibility::setDecorative(this);
     list.installEventFilter(this);
     tools.installEventFilter(this);
     connect(&scroll, &QScrollBar::valueChanged, this, &MeetingTranscriptToolsStrip::follow);
