@@ -39,19 +39,11 @@ protected:
             painter.fillRect(rect(), gradient);
             return;
         }
-        // Scrolled: the bar's part is opaque and ends in a hairline, so a
-        // title never lies over content; below it a short fade.
-        const QColor window = palette().color(QPalette::Window);
-        const int bar = TopEdgeTintBand::kBarDepth;
-        painter.fillRect(QRect(0, 0, width(), bar), window);
-        QColor clear = window;
-        clear.setAlpha(0);
-        QLinearGradient fade(0, bar, 0, height());
-        fade.setColorAt(0, window);
-        fade.setColorAt(1, clear);
-        painter.fillRect(QRect(0, bar, width(), height() - bar), fade);
+        // Scrolled: opaque down to the bar's foot, where a hairline ends it,
+        // so neither the title nor the bar's buttons lie over content.
+        painter.fillRect(rect(), palette().color(QPalette::Window));
         const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
-        painter.fillRect(QRect(0, bar - 1, width(), 1),
+        painter.fillRect(QRect(0, height() - 1, width(), 1),
                          dark ? QColor::fromRgbF(1, 1, 1, 0.12f) : QColor::fromRgbF(0, 0, 0, 0.10f));
     }
 

@@ -20,8 +20,6 @@ public:
     static constexpr int kHeight = 64;
     static constexpr qreal kBlurRadius = 10;
     static constexpr int kBlurLayers = 8;
-    /// The band's part that lies under the top bar.
-    static constexpr int kBarDepth = 48;
 
     explicit TopEdgeTintBand(bool material, QWidget* parent = nullptr);
 
@@ -29,8 +27,8 @@ public:
     static QGradientStops tintStops(ColorScheme scheme, bool material);
     /// Takes a new picture of the content beneath (after it scrolled or changed).
     void refresh();
-    /// Content scrolled under the bar: the bar's part turns opaque with a
-    /// hairline below it, so the title never lies over content.
+    /// Content scrolled under the bar: the band turns opaque down to the
+    /// bar's foot with a hairline there, so the title never lies over content.
     void setScrolled(bool scrolled);
     bool scrolled() const { return m_scrolled; }
     /// Blurs `content` alone, not the bar drawn over it.

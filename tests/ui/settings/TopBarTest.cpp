@@ -184,8 +184,8 @@ TEST(TopEdgeTintBand, ScrolledContentIsHiddenUnderTheBarsPart)
     QCoreApplication::processEvents();
     EXPECT_TRUE(band->scrolled());
     const QImage picture = page.grab().toImage();
-    const int barFoot = band->mapTo(&page, QPoint(0, TopEdgeTintBand::kBarDepth - 1)).y();
-    ASSERT_GT(barFoot, 10);
+    const int barFoot = band->mapTo(&page, QPoint(0, band->height() - 1)).y();
+    ASSERT_GT(barFoot, 40) << "the whole height of the 46-point bar";
     const QColor window = page.palette().color(QPalette::Window);
     int ink = 0;
     for (int y = 0; y < barFoot; ++y)
