@@ -169,9 +169,15 @@ void QtStatusTrayView::fill(QMenu* menu, const QList<StatusMenuItem>& items)
             menu->addSeparator();
             continue;
         }
+        // A panel's menu has no mnemonics: an "&" in a device or mode name is shown as written.
+        QString text = item.title;
+        text.replace(QLatin1Char('&'), QStringLiteral("&&"));
         QAction* action = nullptr;
         if (!item.submenu.isEmpty()) {
-            QMenu* submenu = menu->addMenu(item.title);
+            // Named for what it holds, with the current choice after it.
+            if (!item.accessibilityDescription.isEmpty())
+                text = tr("%1: %2").arg(item.accessibilityDescription, text);
+            QMenu* submenu = menu->addMenu(text);
             fill(submenu, item.submenu);
             // One choice per submenu: picking an entry moves the checkmark to it.
             auto* group = new QActionGroup(submenu);
@@ -181,7 +187,7 @@ void QtStatusTrayView::fill(QMenu* menu, const QList<StatusMenuItem>& items)
                     group->addAction(entry);
             action = submenu->menuAction();
         } else {
-            action = menu->addAction(item.title);
+            action = menu->addAction(text);
             connect(action, &QAction::triggered, this, [this, item] { emit itemTriggered(item); });
         }
         action->setObjectName(item.identifier);
@@ -189,8 +195,7 @@ void QtStatusTrayView::fill(QMenu* menu, const QList<StatusMenuItem>& items)
         action->setCheckable(item.checked || item.action == StatusMenuAction::selectMode ||
                              item.action == StatusMenuAction::selectAudioDevice);
         action->setChecked(item.checked);
-        if (!item.shortcut.isEmpty())
-            action->setShortcut(QKeySequence(item.shortcut, QKeySequence::PortableText));
+        // No shortcuts: the panel's menu cannot act on them, so it would show keys that do nothing.
         if (!item.iconName.isEmpty())
             action->setIcon(QIcon::fromTheme(item.iconName));
         if (!item.accessibilityDescription.isEmpty())

@@ -349,3 +349,70 @@ TEST_F(GalleryTest, TheMeetingSettingsCardsAndTheTourControlsArePicturedInTheirS
     EXPECT_GT(find(*light, "meetings-configuration", "off-calendar-not-found")->image.height(),
               find(*light, "meetings-configuration", "off-calendar-off")->image.height());
 }
+
+// Scrolled half-way, the reviewed meeting's notes stop above the playback
+// pill: beside the pill (window 900 by 640 points, transcript inline, the
+// pill 290 wide centred under the 539-point main pane and 12 points above the
+// bottom) only the window's background shows, no line of the notes.
+TEST_F(GalleryTest, TheReviewedNotesEndAboveThePlaybackPill)
+{
+    const int scale = 2;
+    for (const auto* shots : {light, dark}) {
+        for (const char* state : {"review-summary-scrolled-midway", "review-panes-scrolled-midway"}) {
+            const Shot* shot = find(*shots, "meeting-window", state);
+            ASSERT_TRUE(shot) << state;
+            const QImage& image = shot->image;
+            ASSERT_EQ(image.height(), 640 * scale) << state;
+            const QPoint plain(30 * scale, (640 - 12 - 23) * scale);
+            const int background = lightness(image, plain);
+            int ink = 0;
+            for (int y = (640 - 12 - 46) * scale; y < (640 - 12) * scale; ++y)
+                for (int x = 30 * scale; x < 100 * scale; ++x)
+                    ink += std::abs(lightness(image, QPoint(x, y)) - background) > 40;
+            EXPECT_EQ(ink, 0) << shot->fileName().toStdString();
+        }
+    }
+}
+
+// Signed out, the share card's link field says why there is no link in
+// full: the sentence wraps onto a second line instead of being cut. The
+// field lies 59 to 345 points across and 348 to 394 down the card (scale 2).
+TEST_F(GalleryTest, TheShareCardSaysWhyThereIsNoLinkInFull)
+{
+    for (const auto* shots : {light, dark}) {
+        const Shot* shot = find(*shots, "meeting-share-sheet", "signed-out");
+        ASSERT_TRUE(shot);
+        const QImage& image = shot->image;
+        const int fill = lightness(image, QPoint(2 * 65, 2 * 350));
+        int bands = 0;
+        bool inInk = false;
+        for (int y = 2 * 350; y < 2 * 393; ++y) {
+            bool ink = false;
+            for (int x = 2 * 65; x < 2 * 300 && !ink; ++x)
+                ink = std::abs(lightness(image, QPoint(x, y)) - fill) > 60;
+            bands += ink && !inInk;
+            inInk = ink;
+        }
+        EXPECT_EQ(bands, 2) << shot->fileName().toStdString();
+    }
+}
+
+// The tour's end scene shows the whole ended toast: at the card's height the
+// scene's leading edge (30 points across the 480-point window) shows the
+// drawn desktop, as it does below the card, not the card running off the
+// scene.
+TEST_F(GalleryTest, TheToursEndSceneShowsTheWholeToast)
+{
+    const int scale = 2;
+    for (const auto* shots : {light, dark}) {
+        const Shot* shot = find(*shots, "meetings-tour", "end");
+        ASSERT_TRUE(shot);
+        const QImage& image = shot->image;
+        ASSERT_EQ(image.width(), 480 * scale);
+        const QColor beside = image.pixelColor(30 * scale, 257 * scale);
+        const QColor below = image.pixelColor(30 * scale, 300 * scale);
+        const int difference = std::abs(beside.red() - below.red()) + std::abs(beside.green() - below.green()) +
+                               std::abs(beside.blue() - below.blue());
+        EXPECT_LT(difference, 40) << shot->fileName().toStdString();
+    }
+}

@@ -15,6 +15,7 @@
 #include "ui/kit/CompositorStatus.h"
 #include "ui/kit/DelayScheduler.h"
 #include "ui/kit/SettableCompositorWatch.h"
+#include "ui/kit/ThinScrollBar.h"
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/window/MeetingRecordingWarnings.h"
 #include "ui/meeting/window/MeetingTemplatesLayer.h"
@@ -72,7 +73,7 @@ struct ContentStage {
 
     ContentStage() { database.open(); }
 
-    Recording meeting()
+    Recording meeting(const QString& privateNotes = {})
     {
         RecordingMetadata metadata;
         metadata.datetime = formatRecordingDate(kStarted);
@@ -86,17 +87,27 @@ struct ContentStage {
             {.text = "Then June 4 it is. Who books the venue?", .start = 10, .end = 14, .speaker = 0},
             {.text = "I will, once the budget is signed off.", .start = 15, .end = 19, .speaker = 1}};
         metadata.speakers = {{.name = "Ann", .number = 0}, {.name = "Bob", .number = 1}};
+        if (!privateNotes.isEmpty()) {
+            // A long meeting: notes and transcript both scroll.
+            metadata.privateNotes = privateNotes;
+            for (int i = 0; i < 20; ++i)
+                metadata.segments.push_back(
+                    {.text = QStringLiteral("Point %1: the venue, the budget and the draft.").arg(i + 1),
+                     .start = 20.0f + 5.0f * float(i),
+                     .end = 24.0f + 5.0f * float(i),
+                     .speaker = i % 2});
+        }
         const QString path = QDir(folder.path()).filePath(QStringLiteral("recordings/1714554000"));
         QDir().mkpath(path);
         writer.write(path, metadata);
         return Recording::fromFolder(path);
     }
 
-    std::unique_ptr<MeetingViewModel> review()
+    std::unique_ptr<MeetingViewModel> review(const QString& privateNotes = {})
     {
         auto model = std::make_unique<MeetingViewModel>(false, false, contentStillTiming(),
                                                         MeetingViewModelServices{&history, &center, nullptr});
-        model->loadReviewRecording(meeting());
+        model->loadReviewRecording(meeting(privateNotes));
         model->setSummaryStatus(SummaryStatus::ready);
         model->setLocked(false);
         model->setPlaybackUnavailable(false);
@@ -219,6 +230,41 @@ void shootReview(const Shooter& shoot, ColorScheme scheme)
     }
 }
 
+/// Private notes long enough to scroll in a 640-point window.
+QString longPrivateNotes()
+{
+    QStringList lines;
+    for (int i = 1; i <= 24; ++i)
+        lines << QStringLiteral("- Follow-up point %1 for the launch").arg(i);
+    lines << QStringLiteral("Last line of the notes");
+    return lines.join(QLatin1Char('\n'));
+}
+
+void shootScrolled(const Shooter& shoot, ColorScheme scheme)
+{
+    for (const auto& [mode, place] :
+         {std::pair{MeetingContentMode::summary, 1.0}, std::pair{MeetingContentMode::panes, 1.0},
+          std::pair{MeetingContentMode::summary, 0.5}, std::pair{MeetingContentMode::panes, 0.5}}) {
+        ContentStage stage;
+        auto model = stage.review(longPrivateNotes());
+        model->setContentMode(mode);
+        model->setShowSpeakers(true);
+        auto window = stage.window(*model, stage.dependencies(), scheme);
+        // The notes' height settles over a few turns of layout requests.
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
+        // The notes pane's and the transcript's scroll bars; the editors inside do not scroll.
+        for (ThinScrollBar* bar : window->findChildren<ThinScrollBar*>())
+            if (bar->isVisible())
+                bar->setValue(int(bar->maximum() * place));
+        QCoreApplication::processEvents();
+        shoot(QStringLiteral("meeting-window"),
+              QStringLiteral("review-%1-scrolled-%2")
+                  .arg(mode == MeetingContentMode::summary ? "summary" : "panes", place < 1 ? "midway" : "to-end"),
+              *window);
+    }
+}
+
 void shootCovers(const Shooter& shoot, ColorScheme scheme)
 {
     {
@@ -299,6 +345,7 @@ void shootMeetingWindowContent(const Shooter& shoot, ColorScheme scheme)
 {
     shootLive(shoot, scheme);
     shootReview(shoot, scheme);
+    shootScrolled(shoot, scheme);
     shootCovers(shoot, scheme);
 }
 

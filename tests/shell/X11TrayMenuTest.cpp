@@ -135,7 +135,7 @@ const test::TrayMenuClient::Entry* find(const QList<test::TrayMenuClient::Entry>
 
 } // namespace
 
-TEST(X11TrayMenu, ThePanelReadsTheMenuWithItsLabelsStatesAndShortcuts)
+TEST(X11TrayMenu, ThePanelReadsTheMenuWithItsLabelsAndStatesAndNoShortcuts)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs the xcb platform (run by velm_shell_tests_x11)";
@@ -178,28 +178,25 @@ TEST(X11TrayMenu, ThePanelReadsTheMenuWithItsLabelsStatesAndShortcuts)
     for (const auto& entry : entries)
         labels << entry.label;
     SCOPED_TRACE(labels.join(QStringLiteral(" | ")).toStdString());
-    for (const char* label :
-         {"Toggle Recording", "Transcribe File...", "History...", "Settings...", "Version 1.2.3", "Quit"})
-        EXPECT_TRUE(find(entries, QString::fromLatin1(label))) << "no entry " << label;
+    for (const char* label : {"Toggle Recording", "Transcribe File…", "History…", "Settings…", "Version 1.2.3", "Quit"})
+        EXPECT_TRUE(find(entries, QString::fromUtf8(label))) << "no entry " << label;
     // Meetings start and end in the meeting window, never in the tray.
     for (const char* label : {"Start Meeting", "Stop Meeting"})
         EXPECT_FALSE(find(entries, QString::fromLatin1(label))) << "the tray offers " << label;
-    for (const char* label : {"Toggle Recording", "History...", "Settings...", "Quit"})
-        if (const auto* entry = find(entries, QString::fromLatin1(label))) {
+    for (const char* label : {"Toggle Recording", "History…", "Settings…", "Quit"})
+        if (const auto* entry = find(entries, QString::fromUtf8(label))) {
             EXPECT_TRUE(entry->enabled) << label;
         }
     if (const auto* version = find(entries, QStringLiteral("Version 1.2.3"))) {
         EXPECT_FALSE(version->enabled);
     }
-    if (const auto* quit = find(entries, QStringLiteral("Quit"))) {
-        EXPECT_EQ(shortcutOf(*quit), QStringList{QStringLiteral("Control+Q")});
-    }
-    // Qt writes the key as QKeySequence spells it (",", not the key name "comma").
-    if (const auto* settings = find(entries, QStringLiteral("Settings..."))) {
-        EXPECT_EQ(shortcutOf(*settings), QStringList{QStringLiteral("Control+,")});
-    }
-    // The microphone choices: a submenu of radio entries, the chosen one on.
-    if (const auto* microphone = find(entries, QStringLiteral("Built-in microphone"))) {
+    // The panel's menu cannot act on shortcuts, so it shows none.
+    for (const char* label : {"Quit", "Settings…"})
+        if (const auto* entry = find(entries, QString::fromUtf8(label))) {
+            EXPECT_TRUE(shortcutOf(*entry).isEmpty()) << label;
+        }
+    // The microphone choices: a submenu named for them, of radio entries, the chosen one on.
+    if (const auto* microphone = find(entries, QStringLiteral("Microphone: Built-in microphone"))) {
         EXPECT_EQ(microphone->properties.value(QStringLiteral("children-display")).toString(), "submenu");
     }
     if (const auto* fallback = find(entries, QStringLiteral("System default"))) {
@@ -213,7 +210,7 @@ TEST(X11TrayMenu, ThePanelReadsTheMenuWithItsLabelsStatesAndShortcuts)
     ASSERT_TRUE(test::waitUntil(
         [&] {
             watcher.run([&](test::TrayMenuClient& menu) { entries = menu.entries(); });
-            return find(entries, QStringLiteral("USB headset")) != nullptr;
+            return find(entries, QStringLiteral("Microphone: USB headset")) != nullptr;
         },
         10000))
         << "the new microphone never reached the panel";

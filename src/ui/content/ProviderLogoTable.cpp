@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace velm {
 
 AppearanceColor AppearanceColor::fixed(const char* hex)
@@ -95,18 +97,21 @@ QString imageName(const IntelligenceProvider& provider)
     return style(provider).imageName;
 }
 
-ProviderLogoStyle brandStyle(const QString& assetName)
+namespace {
+
+struct Brand {
+    const char* asset;
+    AppearanceColor glyph;
+    AppearanceColor brand;
+};
+
+/// The applications a meeting note is sent to. A brand without a glyph in
+/// the vetted set shows its first letter on the brand's colour.
+const QList<Brand>& brands()
 {
-    // The applications a meeting note is sent to. A brand without a glyph
-    // in the vetted set shows its first letter on the brand's colour.
-    struct Brand {
-        const char* asset;
-        AppearanceColor glyph;
-        AppearanceColor brand;
-    };
     const auto white = AppearanceColor::fixed("#FFFFFF");
     const auto black = AppearanceColor::fixed("#000000");
-    static const QList<Brand> brands{
+    static const QList<Brand> list{
         {"shareSlack", white, AppearanceColor::fixed("#4A154B")},
         {"shareTeams", white, AppearanceColor::fixed("#5059C9")},
         {"shareChatGPT", white, AppearanceColor::fixed("#000000")},
@@ -117,7 +122,21 @@ ProviderLogoStyle brandStyle(const QString& assetName)
         {"shareMail", white, AppearanceColor::fixed("#1E88E5")},
         {"shareGmail", white, AppearanceColor::fixed("#FFFFFF")},
     };
-    for (const Brand& brand : brands) {
+    return list;
+}
+
+} // namespace
+
+bool hasBrand(const QString& assetName)
+{
+    return std::any_of(brands().begin(), brands().end(),
+                       [&](const Brand& brand) { return assetName == QLatin1String(brand.asset); });
+}
+
+ProviderLogoStyle brandStyle(const QString& assetName)
+{
+    const auto white = AppearanceColor::fixed("#FFFFFF");
+    for (const Brand& brand : brands()) {
         if (assetName == QLatin1String(brand.asset))
             return {assetName, brand.glyph, brand.brand, false};
     }

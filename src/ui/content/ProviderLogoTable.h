@@ -47,6 +47,8 @@ QString imageName(const IntelligenceProvider& provider);
 /// ("shareSlack", "shareNotion" ...). A name the table does not know gets
 /// a neutral grey tile with the name's first letter.
 ProviderLogoStyle brandStyle(const QString& assetName);
+/// Whether the table has a tile of its own for a destination's brand.
+bool hasBrand(const QString& assetName);
 
 /// Where an asset's glyph comes from: a vetted SVG, or else a letter.
 struct Glyph {

@@ -6,6 +6,7 @@
 #include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/KitColors.h"
 #include "ui/kit/SymbolIcons.h"
+#include "ui/kit/ThinScrollBar.h"
 #include "ui/text/PlainInputField.h"
 
 #include <QAbstractButton>
@@ -145,6 +146,7 @@ SpeakerEditorModal::SpeakerEditorModal(std::vector<RecordingSpeaker> stored, QLi
         rows->addWidget(new SpeakerNameField(field, list));
     }
     m_scroll = new QScrollArea(this);
+    m_scroll->setVerticalScrollBar(new ThinScrollBar(m_scroll)); // the card's own thin bar, no trough or arrows
     m_scroll->setWidget(list);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);

@@ -7,10 +7,10 @@
 #include "ui/history/DeleteConfirmation.h"
 #include "ui/history/HistoryAccessibility.h"
 #include "ui/history/HistoryListRules.h"
-#include "ui/history/HistoryScrollBar.h"
 #include "ui/history/RecordingDetailContent.h"
 #include "ui/kit/ExpandingSearchField.h"
 #include "ui/kit/GlassIconButton.h"
+#include "ui/kit/ThinScrollBar.h"
 #include "ui/settings/TopBar.h"
 #include "ui/text/PlainInputField.h"
 
@@ -101,7 +101,7 @@ HistoryListView::HistoryListView(Dependencies dependencies, QWidget* parent)
         bar->addWidget(button);
     // Reading order: the bar above the list (the normal row or the
     // selection bar, whichever shows), then the list's rows.
-    QWidget* const order[] = {back->circle(),       m_search,         m_search->lineEdit(), clear->circle(),
+    QWidget* const order[] = {back->circle(),        m_search,         m_search->lineEdit(), clear->circle(),
                               m_selectAll->circle(), m_copy->circle(), m_delete->circle(),   m_list};
     for (qsizetype i = 1; i < qsizetype(std::size(order)); ++i)
         setTabOrder(order[i - 1], order[i]);
@@ -125,7 +125,7 @@ HistoryListView::HistoryListView(Dependencies dependencies, QWidget* parent)
     m_fullScreenScroll->setFrameShape(QFrame::NoFrame);
     m_fullScreenScroll->setWidgetResizable(true);
     m_fullScreenScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_fullScreenScroll->setVerticalScrollBar(new HistoryScrollBar(m_fullScreenScroll));
+    m_fullScreenScroll->setVerticalScrollBar(new ThinScrollBar(m_fullScreenScroll));
     fullScreenLayout->addWidget(m_fullScreenScroll, 1);
     m_fullScreen->setAutoFillBackground(true);
     m_fullScreen->hide();

@@ -4,7 +4,6 @@
 #include "history/HistoryManager.h"
 #include "modes/ModeManager.h"
 #include "ui/content/ModelLogo.h"
-#include "ui/history/HistoryScrollBar.h"
 #include "ui/history/MeetingCalendarDetails.h"
 #include "ui/history/RecordingFolderRevealer.h"
 #include "ui/history/ReportIssueForm.h"
@@ -13,6 +12,7 @@
 #include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SideSheet.h"
 #include "ui/kit/SymbolIcons.h"
+#include "ui/kit/ThinScrollBar.h"
 #include "util/HexColor.h"
 
 #include <QCoreApplication>
@@ -196,7 +196,7 @@ QWidget* RecordingDetailsSheet::buildDetails()
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBar(new HistoryScrollBar(m_scroll));
+    m_scroll->setVerticalScrollBar(new ThinScrollBar(m_scroll));
     m_scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
     content->setAttribute(Qt::WA_TranslucentBackground);

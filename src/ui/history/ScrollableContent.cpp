@@ -5,12 +5,12 @@
 #include "ui/history/HistoryAccessibility.h"
 #include "ui/history/HistoryListColumn.h"
 #include "ui/history/HistoryListRules.h"
-#include "ui/history/HistoryScrollBar.h"
+#include "ui/kit/ThinScrollBar.h"
 
 #include <QApplication>
 #include <QFocusEvent>
-#include <QKeyEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QScrollBar>
 
@@ -25,7 +25,7 @@ ScrollableContent::ScrollableContent(Dependencies dependencies, QWidget* parent)
     setAccessibleName(tr("Recordings"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBar(new HistoryScrollBar(this));
+    setVerticalScrollBar(new ThinScrollBar(this));
     setWidgetResizable(false);
     setWidget(m_column);
     viewport()->setAutoFillBackground(false);

@@ -25,5 +25,10 @@ inline QColor forScheme(ColorScheme scheme, const QColor& light, const QColor& d
 /// The desktop's accent (highlight) colour and the system blue of hover rows.
 QColor accentColor();
 QColor systemBlue();
+/// The red of an action that destroys data (a delete row, a delete button).
+inline QColor destructiveRed(ColorScheme scheme)
+{
+    return forScheme(scheme, QColor(0xFF, 0x3B, 0x30), QColor(0xFF, 0x45, 0x3A));
+}
 
 } // namespace velm

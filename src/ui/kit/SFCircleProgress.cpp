@@ -3,6 +3,7 @@
 #include "ui/kit/KitColors.h"
 #include "ui/kit/SymbolIcons.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -88,24 +89,54 @@ void ExperimentalFeatureIcon::animateTo(bool on)
     m_animation->start();
 }
 
+namespace {
+
+QFont badgeFont(const QFont& base)
+{
+    QFont font = base;
+    font.setPixelSize(10);
+    font.setWeight(QFont::Medium);
+    return font;
+}
+
+constexpr int kBadgePadding = 6;
+constexpr int kBadgeHeight = 16;
+
+} // namespace
+
+QString ExperimentalFeatureIcon::text()
+{
+    return tr("Experimental");
+}
+
+QSize ExperimentalFeatureIcon::sizeHint() const
+{
+    // Words rather than a glyph: a symbol alone says nothing on this desktop.
+    const int width = int(std::ceil(QFontMetricsF(badgeFont(font())).horizontalAdvance(text()))) + 2 * kBadgePadding;
+    return QSize(width, kBadgeHeight);
+}
+
 void ExperimentalFeatureIcon::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
     auto mix = [](const QColor& a, const QColor& b, qreal k) {
         return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * k),
                                 float(a.greenF() + (b.greenF() - a.greenF()) * k),
                                 float(a.blueF() + (b.blueF() - a.blueF()) * k), 1.0f);
     };
-    if (m_lit > 0) {
-        // The glow: the symbol in blue at half opacity, a point around.
-        QColor glow = systemBlue();
-        glow.setAlphaF(float(0.5 * m_lit));
-        for (const QPointF d : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)})
-            SymbolIcons::paint(p, box.translated(d), QStringLiteral("atom"), glow);
-    }
-    SymbolIcons::paint(p, box, QStringLiteral("atom"), mix(QColor(Qt::gray), systemBlue(), m_lit));
+    const QColor ink = mix(QColor(Qt::gray), systemBlue(), m_lit);
+    const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QColor fill = ink;
+    fill.setAlphaF(0.14f);
+    QColor rim = ink;
+    rim.setAlphaF(0.45f);
+    p.setPen(QPen(rim, 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+    p.setPen(ink);
+    p.setFont(badgeFont(font()));
+    p.drawText(rect(), Qt::AlignCenter, text());
 }
 
 } // namespace velm

@@ -31,8 +31,8 @@ private:
     double m_progress = 0;
 };
 
-/// Marks a setting as experimental: the "atom" symbol, grey while the setting
-/// is off, blue with a soft glow while it is on, changing over 0.3 s
+/// Marks a setting as experimental: a small capsule saying "Experimental",
+/// grey while the setting is off, blue while it is on, changing over 0.3 s
 /// (ease-in-out), also when it first shows. Tooltip "Experimental Feature".
 class ExperimentalFeatureIcon : public QWidget {
     Q_OBJECT
@@ -44,7 +44,9 @@ public:
     /// 0 = grey, 1 = lit (follows the animation).
     qreal lit() const { return m_lit; }
 
-    QSize sizeHint() const override { return QSize(16, 16); }
+    QSize sizeHint() const override;
+    /// The capsule's words.
+    static QString text();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

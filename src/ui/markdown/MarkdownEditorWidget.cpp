@@ -75,7 +75,6 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
     setFocusPolicy(Qt::NoFocus);
 
     m_container = new QWidget;
-    m_container->setAutoFillBackground(false);
     m_headerClip = new QWidget(m_container);
     m_edit = createTextEdit();
     m_edit->setConfiguration(configuration);
@@ -84,6 +83,7 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
     m_placeholder = new QLabel(m_edit->viewport());
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_placeholder->setForegroundRole(QPalette::PlaceholderText);
+    m_placeholder->setWordWrap(true); // a narrow column shows it on two lines, never cut
     m_placeholder->hide();
 
     m_coordinator = std::make_unique<MarkdownEditorCoordinator>(*m_edit);
@@ -177,6 +177,9 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
 
     documentHeight = [this] { return m_headerHeight + std::ceil(textHeight() + m_bottomOverscroll); };
     setWidget(m_container);
+    // The scroll area fills its widget with the window colour; the editor is
+    // drawn on whatever lies behind it, so a faded or tinted host shows through.
+    m_container->setAutoFillBackground(false);
     applyHeader();
     m_coordinator->applyFullFormatting(inputs.text, false);
     m_didInitialFormatting = true;
@@ -520,9 +523,18 @@ double MarkdownEditorWidget::textHeight() const
     // A large note being laid out in steps would be laid out at once here;
     // it grows as its layout proceeds (a paint or a scroll beyond the part
     // laid out would lay the rest out at once).
-    const double height = m_coordinator->isLayingOut() ? m_coordinator->laidOutTextHeight()
-                                                       : m_edit->document()->documentLayout()->documentSize().height();
+    double height = m_coordinator->isLayingOut() ? m_coordinator->laidOutTextHeight()
+                                                 : m_edit->document()->documentLayout()->documentSize().height();
+    // An empty editor is as tall as its placeholder's lines.
+    if (!m_placeholder->isHidden())
+        height = std::max(height, double(m_placeholder->heightForWidth(std::max(1, m_edit->viewport()->width()))));
     return std::ceil(height + margins);
+}
+
+void MarkdownEditorWidget::placePlaceholder()
+{
+    const int width = std::max(1, m_edit->viewport()->width());
+    m_placeholder->setGeometry(0, 0, width, m_placeholder->heightForWidth(width));
 }
 
 QSize MarkdownEditorWidget::sizeHint() const
@@ -579,8 +591,7 @@ void MarkdownEditorWidget::layoutContent()
     m_edit->setGeometry(x, header, textWidth, editHeight);
     m_container->resize(std::max(clipWidth, textWidth), header + editHeight);
     if (!m_placeholder->isHidden()) {
-        m_placeholder->move(0, 0);
-        m_placeholder->resize(m_edit->viewport()->width(), m_placeholder->sizeHint().height());
+        placePlaceholder();
     }
     m_layingOut = false;
     if (fitsContent) {
@@ -603,12 +614,16 @@ void MarkdownEditorWidget::updatePlaceholder()
     const bool show = !m_inputs.placeholder.isEmpty() && m_edit->document()->isEmpty();
     m_placeholder->setText(m_inputs.placeholder);
     m_placeholder->setFont(m_edit->document()->defaultFont());
-    if (show == m_placeholder->isHidden()) {
+    const bool changed = show == m_placeholder->isHidden();
+    if (changed) {
         m_placeholder->setVisible(show);
     }
     if (show) {
-        m_placeholder->move(0, 0);
-        m_placeholder->resize(m_edit->viewport()->width(), m_placeholder->sizeHint().height());
+        placePlaceholder();
+    }
+    // The placeholder's lines count towards the editor's height.
+    if (changed && fitsContent) {
+        layoutContent();
     }
 }
 

@@ -95,6 +95,7 @@ private:
     QMetaObject::Connection m_caretConnection;
     void applyHeader();
     void updatePlaceholder();
+    void placePlaceholder();
     double textHeight() const;
     void revealCaret();
     void registerBusObservers();

@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace velm {
 
 MeetingToastPresenterView::MeetingToastPresenterView(MeetingToastModel& model, bool allowsClose,
@@ -52,7 +54,7 @@ MeetingToastPresenterView::MeetingToastPresenterView(MeetingToastModel& model, b
 
 QSize MeetingToastPresenterView::sizeHint() const
 {
-    return m_card->sizeHint() + QSize(2 * (kHoverPadding + kOuterPadding), 2 * (kHoverPadding + kOuterPadding));
+    return cardSize() + QSize(2 * (kHoverPadding + kOuterPadding), 2 * (kHoverPadding + kOuterPadding));
 }
 
 void MeetingToastPresenterView::setOpaqueSurface(bool opaque)
@@ -101,15 +103,29 @@ void MeetingToastPresenterView::paintEvent(QPaintEvent*)
     m_entranceLayer.paint(painter, QRectF(m_stage->geometry()), card, colorSchemeOf(palette()), !m_opaque);
 }
 
+QSize MeetingToastPresenterView::cardSize() const
+{
+    const QSize hint = m_card->sizeHint();
+    return {std::min(hint.width(), m_maximumCardWidth), hint.height()};
+}
+
+void MeetingToastPresenterView::setMaximumCardWidth(int width)
+{
+    if (width == m_maximumCardWidth)
+        return;
+    m_maximumCardWidth = std::max(1, width);
+    relayout();
+}
+
 QRect MeetingToastPresenterView::cardFrame() const
 {
-    const QSize card = m_card->sizeHint();
+    const QSize card = cardSize();
     return QRect(QPoint(width() - kOuterPadding - kHoverPadding - card.width(), kOuterPadding + kHoverPadding), card);
 }
 
 void MeetingToastPresenterView::relayout()
 {
-    const QSize card = m_card->sizeHint();
+    const QSize card = cardSize();
     const QSize stage = card + QSize(2 * kHoverPadding, 2 * kHoverPadding);
     // Top-right aligned inside the outer padding.
     m_stage->setGeometry(width() - kOuterPadding - stage.width(), kOuterPadding, stage.width(), stage.height());

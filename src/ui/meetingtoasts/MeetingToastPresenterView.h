@@ -44,6 +44,9 @@ public:
     bool isCloseShown() const { return m_closeShown; }
     /// Where the card goes for the view's current width, in view coordinates.
     QRect cardFrame() const;
+    /// The card is at most this wide (a scene narrower than a screen); its
+    /// text keeps all the room the button leaves it.
+    void setMaximumCardWidth(int width);
 
     QSize sizeHint() const override;
 
@@ -71,6 +74,8 @@ private:
     QVariantAnimation* m_entrance;
     QVariantAnimation* m_closeReveal;
     bool m_closeShown = false;
+    int m_maximumCardWidth = QWIDGETSIZE_MAX;
+    QSize cardSize() const;
 };
 
 } // namespace velm

@@ -17,6 +17,8 @@
 
 #include <cmath>
 
+#include <algorithm>
+
 namespace velm {
 
 namespace {
@@ -30,6 +32,7 @@ QColor toastInk(ColorScheme scheme, qreal opacity)
 
 constexpr int kTextGapBefore = 12;
 constexpr int kTextGapAfter = 24;
+constexpr int kTextGapMin = 8;
 constexpr int kLineGap = 2;
 
 } // namespace
@@ -245,8 +248,14 @@ void MeetingToastView::paintEvent(QPaintEvent*)
         painter.drawPixmap(drawn, pixmap, QRectF(pixmap.rect()));
     }
 
-    const qreal columnLeft = iconBox.right() + kTextGapBefore;
-    const qreal columnWidth = std::max<qreal>(0, m_button->geometry().left() - kTextGapAfter - columnLeft);
+    // A card narrower than it asks for takes the room from the gaps around
+    // the text first (the one before the button, then the one after the
+    // icon), and only then from the text.
+    const int deficit = std::max(0, sizeHint().width() - width());
+    const int gapAfter = std::max(kTextGapMin, kTextGapAfter - deficit);
+    const int gapBefore = std::max(kTextGapMin, kTextGapBefore - (deficit - (kTextGapAfter - gapAfter)));
+    const qreal columnLeft = iconBox.right() + gapBefore;
+    const qreal columnWidth = std::max<qreal>(0, m_button->geometry().left() - gapAfter - columnLeft);
     const QFontMetricsF headingMetrics(headingFont());
     const QFontMetricsF subtitleMetrics(subtitleFont());
     const qreal linesHeight = headingMetrics.height() + kLineGap + subtitleMetrics.height();

@@ -2,6 +2,7 @@
 
 #include "ui/kit/KitAccessibility.h"
 #include "ui/kit/KitFocusRing.h"
+#include "ui/kit/ThinScrollBar.h"
 #include "ui/settings/SettingsPage.h"
 #include "ui/settings/TopEdgeTint.h"
 
@@ -54,6 +55,8 @@ SettingsScrollView::SettingsScrollView(Padding padding, bool scrollsUnderTopBar,
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The drawn page's own thin bar: the style's has a trough and arrows.
+    setVerticalScrollBar(new ThinScrollBar(this));
     setWidgetResizable(true);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
@@ -89,6 +92,8 @@ SettingsScrollView::SettingsScrollView(Padding padding, bool scrollsUnderTopBar,
         m_band->raise();
         m_band->setContent(viewport());
         connect(verticalScrollBar(), &QScrollBar::valueChanged, m_band, &TopEdgeTintBand::refresh);
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, m_band,
+                [band = m_band](int value) { band->setScrolled(value > 0); });
         // Rows that arrive later change what lies beneath the band.
         holder->installEventFilter(this);
     }

@@ -21,17 +21,35 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
+    void setScrolled(bool scrolled)
+    {
+        if (scrolled == m_scrolled)
+            return;
+        m_scrolled = scrolled;
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        QLinearGradient gradient(0, 0, 0, height());
-        gradient.setStops(TopEdgeTintBand::tintStops(colorSchemeOf(palette()), m_material));
-        painter.fillRect(rect(), gradient);
+        if (!m_scrolled) {
+            QLinearGradient gradient(0, 0, 0, height());
+            gradient.setStops(TopEdgeTintBand::tintStops(colorSchemeOf(palette()), m_material));
+            painter.fillRect(rect(), gradient);
+            return;
+        }
+        // Scrolled: opaque down to the bar's foot, where a hairline ends it,
+        // so neither the title nor the bar's buttons lie over content.
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+        const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
+        painter.fillRect(QRect(0, height() - 1, width(), 1),
+                         dark ? QColor::fromRgbF(1, 1, 1, 0.12f) : QColor::fromRgbF(0, 0, 0, 0.10f));
     }
 
 private:
     bool m_material;
+    bool m_scrolled = false;
 };
 
 } // namespace
@@ -65,6 +83,12 @@ QGradientStops TopEdgeTintBand::tintStops(ColorScheme scheme, bool material)
         stops << QGradientStop(location, color);
     }
     return stops;
+}
+
+void TopEdgeTintBand::setScrolled(bool scrolled)
+{
+    m_scrolled = scrolled;
+    static_cast<TintLayer*>(m_tint)->setScrolled(scrolled);
 }
 
 void TopEdgeTintBand::refresh()

@@ -27,6 +27,10 @@ public:
     static QGradientStops tintStops(ColorScheme scheme, bool material);
     /// Takes a new picture of the content beneath (after it scrolled or changed).
     void refresh();
+    /// Content scrolled under the bar: the band turns opaque down to the
+    /// bar's foot with a hairline there, so the title never lies over content.
+    void setScrolled(bool scrolled);
+    bool scrolled() const { return m_scrolled; }
     /// Blurs `content` alone, not the bar drawn over it.
     void setContent(QWidget* content);
     ProgressiveBlurView* blur() const { return m_blur; }
@@ -38,6 +42,7 @@ protected:
 
 private:
     bool m_material;
+    bool m_scrolled = false;
     ProgressiveBlurView* m_blur = nullptr;
     QWidget* m_tint = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "ui/history/HistoryScrollBar.h"
+#include "ui/kit/ThinScrollBar.h"
 
 #include <QTest>
 
@@ -17,17 +17,17 @@ QPalette paletteOf(bool dark)
 
 // The bar draws no trough: over a dark page its thumb is light and the
 // rest of the bar shows the page, never a light track.
-TEST(HistoryScrollBarTest, FollowsTheAppearance)
+TEST(ThinScrollBarTest, FollowsTheAppearance)
 {
     for (const bool dark : {false, true}) {
         QWidget page;
         page.setPalette(paletteOf(dark));
         page.setAutoFillBackground(true);
         page.resize(40, 300);
-        auto* bar = new HistoryScrollBar(&page);
+        auto* bar = new ThinScrollBar(&page);
         bar->setRange(0, 1000);
         bar->setPageStep(250);
-        bar->setGeometry(10, 0, HistoryScrollBar::kWidth, 300);
+        bar->setGeometry(10, 0, ThinScrollBar::kWidth, 300);
         page.show();
         QImage image(page.size(), QImage::Format_ARGB32);
         page.render(&image);
@@ -44,12 +44,12 @@ TEST(HistoryScrollBarTest, FollowsTheAppearance)
     }
 }
 
-TEST(HistoryScrollBarTest, DragsTheThumbAndPagesBesideIt)
+TEST(ThinScrollBarTest, DragsTheThumbAndPagesBesideIt)
 {
-    HistoryScrollBar bar;
+    ThinScrollBar bar;
     bar.setRange(0, 1000);
     bar.setPageStep(250);
-    bar.resize(HistoryScrollBar::kWidth, 400);
+    bar.resize(ThinScrollBar::kWidth, 400);
     bar.show();
     const QRect thumb = bar.thumbRect();
     ASSERT_EQ(thumb.top(), 0);
@@ -71,11 +71,11 @@ TEST(HistoryScrollBarTest, DragsTheThumbAndPagesBesideIt)
 }
 
 // With nothing to scroll there is nothing to draw.
-TEST(HistoryScrollBarTest, NoThumbWithoutRange)
+TEST(ThinScrollBarTest, NoThumbWithoutRange)
 {
-    HistoryScrollBar bar;
+    ThinScrollBar bar;
     bar.setRange(0, 0);
-    bar.resize(HistoryScrollBar::kWidth, 300);
+    bar.resize(ThinScrollBar::kWidth, 300);
     EXPECT_TRUE(bar.thumbRect().isEmpty());
 }
 

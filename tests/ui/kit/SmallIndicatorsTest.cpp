@@ -2,6 +2,7 @@
 
 #include "support/EventLoop.h"
 
+#include <QFontMetrics>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -52,4 +53,10 @@ TEST(ExperimentalFeatureIcon, LightsUpWhenShownOnAndFollowsTheSetting)
     EXPECT_TRUE(waitUntil([&] { return icon.lit() == 1.0; }, 2000));
     icon.setOn(false);
     EXPECT_TRUE(waitUntil([&] { return icon.lit() == 0.0; }, 2000));
+    // It says what it marks, in words that fit its capsule.
+    EXPECT_EQ(ExperimentalFeatureIcon::text(), "Experimental");
+    QFont font = icon.font();
+    font.setPixelSize(10);
+    font.setWeight(QFont::Medium);
+    EXPECT_GT(icon.sizeHint().width(), QFontMetrics(font).horizontalAdvance(ExperimentalFeatureIcon::text()));
 }

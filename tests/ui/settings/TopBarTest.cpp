@@ -1,6 +1,7 @@
 #include "ui/settings/TopBar.h"
 #include "ui/kit/GlassIconButton.h"
 #include "ui/kit/ProgressiveBlurView.h"
+#include "ui/kit/ThinScrollBar.h"
 #include "ui/settings/SettingsScrollView.h"
 #include "ui/settings/TopEdgeTint.h"
 
@@ -153,4 +154,45 @@ TEST(TopEdgeTintBand, ItsBlurFollowsScrollingAndStandsWhileRowsArriveOutOfSight)
     scroll->verticalScrollBar()->setValue(30);
     QCoreApplication::processEvents();
     EXPECT_EQ(blur->grab().toImage(), scrolled) << "back where it was, the same blur";
+}
+
+// Scrolled, the content never shows through the bar's part of the band: a
+// title over it stays clear. At rest the band keeps its light tint.
+TEST(TopEdgeTintBand, ScrolledContentIsHiddenUnderTheBarsPart)
+{
+    QWidget page;
+    page.resize(600, 400);
+    auto* stack = new QVBoxLayout(&page);
+    stack->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new SettingsScrollView({16, 16, 20, 550}, true, &page);
+    stack->addWidget(scroll);
+    for (int i = 0; i < 40; ++i) {
+        auto* row = new QLabel(QStringLiteral("Row %1 with many words in it, wide and dark").arg(i));
+        QFont font = row->font();
+        font.setPixelSize(20);
+        row->setFont(font);
+        scroll->column()->addWidget(row);
+    }
+    page.show();
+    QCoreApplication::processEvents();
+    TopEdgeTintBand* band = scroll->tintBand();
+    EXPECT_FALSE(band->scrolled());
+    // The page's own thin bar, without the style's trough and arrows.
+    EXPECT_NE(qobject_cast<ThinScrollBar*>(scroll->verticalScrollBar()), nullptr);
+
+    scroll->verticalScrollBar()->setValue(60);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(band->scrolled());
+    const QImage picture = page.grab().toImage();
+    const int barFoot = band->mapTo(&page, QPoint(0, band->height() - 1)).y();
+    ASSERT_GT(barFoot, 40) << "the whole height of the 46-point bar";
+    const QColor window = page.palette().color(QPalette::Window);
+    int ink = 0;
+    for (int y = 0; y < barFoot; ++y)
+        for (int x = 0; x < scroll->viewport()->width(); ++x)
+            ink += picture.pixelColor(x, y) != window;
+    EXPECT_EQ(ink, 0);
+
+    scroll->verticalScrollBar()->setValue(0);
+    EXPECT_FALSE(band->scrolled());
 }

@@ -70,14 +70,6 @@ MeetingsListView::MeetingsListView(Dependencies dependencies, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     // Made in the order they stand, so Tab reads them left to right.
-    if (m_deps.ports.showTour) {
-        m_tour = new GlassIconButton(QStringLiteral("info.circle"), tr("How Meetings works"),
-                                     GlassIconButton::LabelEdge::none, trailing);
-        m_tour->circle()->setAccessibleName(tr("How Meetings works"));
-        m_tour->setToolTip(tr("How Meetings works"));
-        row->addWidget(m_tour);
-        connect(m_tour, &GlassIconButton::clicked, this, [this] { m_deps.ports.showTour(); });
-    }
     m_newRecording =
         new GlassIconButton(QStringLiteral("plus"), tr("New recording"), GlassIconButton::LabelEdge::leading, trailing);
     m_newRecording->setToolTip(tr("Start a meeting"));
@@ -97,6 +89,16 @@ MeetingsListView::MeetingsListView(Dependencies dependencies, QWidget* parent)
         m_gear->circle()->setAccessibleName(tr("Meeting settings"));
         row->addWidget(m_gear);
         connect(m_gear, &GlassIconButton::clicked, this, [this] { openMeetingSettings(); });
+    }
+    // Last, beside the gear: the search opens leftwards and the new-recording
+    // button's caption lies to its left, so neither moves it or parts it from the group.
+    if (m_deps.ports.showTour) {
+        m_tour = new GlassIconButton(QStringLiteral("info.circle"), tr("How Meetings works"),
+                                     GlassIconButton::LabelEdge::none, trailing);
+        m_tour->circle()->setAccessibleName(tr("How Meetings works"));
+        m_tour->setToolTip(tr("How Meetings works"));
+        row->addWidget(m_tour);
+        connect(m_tour, &GlassIconButton::clicked, this, [this] { m_deps.ports.showTour(); });
     }
     m_topBar->setTrailing(trailing);
     connect(m_newRecording, &GlassIconButton::clicked, this, [this] {

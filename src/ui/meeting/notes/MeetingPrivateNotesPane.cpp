@@ -1,7 +1,7 @@
 #include "ui/meeting/notes/MeetingPrivateNotesPane.h"
 
-#include "ui/history/HistoryScrollBar.h"
 #include "ui/kit/ColorScheme.h"
+#include "ui/kit/ThinScrollBar.h"
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/notes/MeetingEditsSaveErrorLine.h"
 #include "ui/meeting/notes/MeetingNotesEditor.h"
@@ -26,7 +26,7 @@ MeetingPrivateNotesPane::MeetingPrivateNotesPane(MeetingViewModel& model, velmom
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBar(new HistoryScrollBar(m_scroll));
+    m_scroll->setVerticalScrollBar(new ThinScrollBar(m_scroll));
     m_scroll->viewport()->setAutoFillBackground(false);
 
     // The column keeps its width and sits in the middle of the pane.
@@ -114,10 +114,9 @@ void MeetingPrivateNotesPane::refresh()
     const QString key = meetingKey();
     const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
 
-    m_column->setFixedWidth(static_cast<int>(std::max(m_layout.columnWidth, 1.0)) + 24);
-    auto* centring = static_cast<QHBoxLayout*>(m_scroll->widget()->layout());
-    const int bottom = m_model.phase() == MeetingPhase::review ? 80 : 40;
-    centring->setContentsMargins(16, 40, 16, bottom);
+    // The column, its 12-point padding included, is as wide as the split layout allows: wider, it
+    // would run under the transcript panel.
+    m_column->setFixedWidth(static_cast<int>(std::max(m_layout.columnWidth, 1.0)));
 
     MeetingTitleInputs title;
     title.text = m_model.session().name;

@@ -270,6 +270,8 @@ void MeetingSplitView::placeMain()
 {
     const int mainWidth = int(std::lround(std::max(1.0, m_layout.mainWidth)));
     m_main->setGeometry(0, 0, mainWidth, height());
+    // The band kept clear for the playback pill has the panes' own colour.
+    m_main->setAutoFillBackground(m_layout.showPill);
     using Content = MeetingSplitLayout::MainContent;
     const Content content = m_layout.mainContent;
     if (content == Content::privateNotes) {
@@ -295,7 +297,7 @@ void MeetingSplitView::placeMain()
         } else {
             m_notes->setLayoutValues(values);
         }
-        m_notes->setGeometry(m_main->rect());
+        m_notes->setGeometry(paneRect());
         if (!m_layout.summaryBusy || m_busyFade)
             m_notes->show();
     } else if (m_notes) {
@@ -309,7 +311,7 @@ void MeetingSplitView::placeMain()
         } else {
             m_summary->setColumnWidth(m_layout.columnWidth);
         }
-        m_summary->setGeometry(m_main->rect());
+        m_summary->setGeometry(paneRect());
         m_summary->show();
     } else if (m_summary) {
         m_summary->hide();
@@ -568,6 +570,13 @@ bool MeetingSplitView::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_glow && (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished))
         makeInert(m_glow);
     return QWidget::eventFilter(watched, event);
+}
+
+QRect MeetingSplitView::paneRect() const
+{
+    // The notes end above the playback pill: their last line never lies under it.
+    const int pillBand = m_layout.showPill ? kPillBottom + kPillHeight + kPillGap : 0;
+    return m_main->rect().adjusted(0, 0, 0, -pillBand);
 }
 
 void MeetingSplitView::placePill()

@@ -107,6 +107,8 @@ public:
 
     static constexpr int kPillHeight = 46;
     static constexpr int kPillBottom = 12;
+    /// Between the notes' lowest visible line and the pill's top.
+    static constexpr int kPillGap = 8;
     static constexpr double kBusyFadeSeconds = 0.35;
     static constexpr double kPanelSlideSeconds = 0.2;
 
@@ -134,6 +136,7 @@ private:
     void placeGlow();
     void bindGlow();
     void placeWritingNotes();
+    QRect paneRect() const;
     void placePill();
     void applyPillLook();
     void fadeNotesForBusy(bool busy, bool animate);

@@ -1,8 +1,8 @@
 #include "ui/meeting/notes/MeetingSummaryPane.h"
 
-#include "ui/history/HistoryScrollBar.h"
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/SymbolIcons.h"
+#include "ui/kit/ThinScrollBar.h"
 #include "ui/meeting/MeetingStyle.h"
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/notes/MeetingEditsSaveErrorLine.h"
@@ -116,10 +116,11 @@ MeetingSummaryPane::MeetingSummaryPane(MeetingViewModel& model, velmomarkdown::C
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBar(new HistoryScrollBar(m_scroll));
+    m_scroll->setVerticalScrollBar(new ThinScrollBar(m_scroll));
     auto* content = new QWidget;
     auto* centring = new QHBoxLayout(content);
-    centring->setContentsMargins(16, 16, 16, 80);
+    // The split view keeps the playback pill's band clear below the pane.
+    centring->setContentsMargins(16, 16, 16, 40);
     m_column = new QWidget;
     auto* column = new QVBoxLayout(m_column);
     column->setContentsMargins(12, 0, 12, 0);
@@ -304,7 +305,9 @@ void MeetingSummaryPane::refresh()
         m_placeholder->findChild<QLabel*>(QStringLiteral("summaryPlaceholderText"))->setPalette(quiet);
     }
 
-    m_column->setFixedWidth(static_cast<int>(std::max(m_columnWidth, 1.0)) + 24);
+    // The column, its 12-point padding included, is as wide as the split layout allows: wider, it
+    // would run under the transcript panel.
+    m_column->setFixedWidth(static_cast<int>(std::max(m_columnWidth, 1.0)));
 
     QHash<QString, QColor> mentions;
     const auto colors = m_model.speakerMentionColors();

@@ -4,11 +4,14 @@
 #include "ui/meeting/MeetingPlaybackPosition.h"
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/notes/MeetingSplitLayout.h"
+#include "ui/meeting/notes/MeetingTranscriptToolsStrip.h"
 #include "ui/meeting/transcript/MeetingSpeakerLabeller.h"
 #include "ui/meeting/transcript/MeetingSpeakerSampleCard.h"
+#include "ui/meeting/transcript/TranscriptToolsView.h"
 #include "ui/meeting/transcript/TranscriptView.h"
 
 #include <QEvent>
+#include <QScrollBar>
 
 namespace velm {
 
@@ -51,6 +54,8 @@ MeetingTranscriptPanel::MeetingTranscriptPanel(MeetingViewModel& model,
     setAccessibleName(tr("Transcript panel"));
     m_transcript = new TranscriptView(this);
     m_transcript->setAccessibleName(tr("Transcript"));
+    if (auto* tools = m_transcript->findChild<TranscriptToolsView*>())
+        m_toolsStrip = new MeetingTranscriptToolsStrip(*m_transcript, *tools, *m_transcript->verticalScrollBar());
     m_overlay = new MeetingLockOverlay(this, std::move(clock));
     m_overlay->setLocked(model.locked(), false);
     m_speakers = new MeetingSpeakerLabeller(this);

@@ -13,6 +13,7 @@
 namespace velm {
 
 class MeetingSpeakerLabeller;
+class MeetingTranscriptToolsStrip;
 class MeetingViewModel;
 class TranscriptView;
 
@@ -39,6 +40,8 @@ public:
     /// The recording-information page while it is shown, else none.
     RecordingDetailsSheet* infoPage() const;
     const MeetingLockOverlay& lockOverlay() const { return *m_overlay; }
+    /// The band behind the transcript's buttons; none when the list has no buttons.
+    const MeetingTranscriptToolsStrip* toolsStrip() const { return m_toolsStrip; }
     /// Whether the transcript is the page in view.
     bool showsTranscript() const;
 
@@ -66,6 +69,7 @@ private:
     std::optional<RecordingDetailsSheet::Dependencies> m_details;
     TranscriptView* m_transcript = nullptr;
     MeetingLockOverlay* m_overlay = nullptr;
+    MeetingTranscriptToolsStrip* m_toolsStrip = nullptr;
     MeetingSpeakerLabeller* m_speakers = nullptr;
     QPointer<RecordingDetailsSheet> m_info;
     SpeakerLabellerInput m_speakersInput;

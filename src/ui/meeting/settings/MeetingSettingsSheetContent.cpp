@@ -1,4 +1,5 @@
 #include "ui/meeting/settings/MeetingSettingsSheetContent.h"
+#include "ui/kit/ThinScrollBar.h"
 
 #include "modes/ModeManager.h"
 #include "ui/kit/DelayScheduler.h"
@@ -166,6 +167,7 @@ MeetingSettingsSheetContent::MeetingSettingsSheetContent(Dependencies dependenci
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setVerticalScrollBar(new ThinScrollBar(m_scroll));
     m_scroll->setWidgetResizable(true);
     m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);

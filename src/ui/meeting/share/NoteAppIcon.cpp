@@ -2,10 +2,13 @@
 
 #include "ui/content/InstalledAppIconIndex.h"
 #include "ui/content/LogoTilePainter.h"
+#include "ui/content/ProviderLogoTable.h"
 #include "ui/kit/PaintTargetScale.h"
+#include "ui/kit/SymbolIcons.h"
 
 #include <QDir>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 
 #include <cmath>
@@ -57,6 +60,23 @@ QIcon NoteAppIcon::entryIcon(const QString& desktopFile)
     return themed;
 }
 
+void NoteAppIcon::paintGenericTile(QPainter& painter, const QRectF& square, ColorScheme scheme)
+{
+    // An application with neither an icon of its own nor a vetted logo: a
+    // plain application tile, not a letter standing in for a logo.
+    const bool dark = scheme == ColorScheme::dark;
+    QPainterPath tile;
+    const qreal corner = kTileCornerFraction * square.width();
+    tile.addRoundedRect(square, corner, corner);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(tile, dark ? QColor(0x63, 0x63, 0x66) : QColor(Qt::white));
+    const qreal inset = square.width() * 0.22;
+    SymbolIcons::paint(painter, square.adjusted(inset, inset, -inset, -inset), QStringLiteral("macwindow"),
+                       dark ? QColor(0xE5, 0xE5, 0xEA) : QColor(0x8E, 0x8E, 0x93));
+    painter.restore();
+}
+
 void NoteAppIcon::paint(QPainter& painter, const QRectF& frame, ColorScheme scheme) const
 {
     const qreal fit = std::min(frame.width(), frame.height()) * m_scale;
@@ -78,6 +98,10 @@ void NoteAppIcon::paint(QPainter& painter, const QRectF& frame, ColorScheme sche
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawPixmap(target, pixmap, QRectF(pixmap.rect()));
         painter.restore();
+        return;
+    }
+    if (!ProviderLogoTable::hasBrand(m_asset)) {
+        paintGenericTile(painter, square, scheme);
         return;
     }
     LogoTilePainter::paint(painter, square, LogoTilePainter::BrandTile{m_asset, kTileCornerFraction * fit}, scheme);

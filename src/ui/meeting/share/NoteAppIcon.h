@@ -13,7 +13,7 @@ namespace velm {
 
 /// The picture of the application a note destination opens: the icon its
 /// desktop entry names when it is installed, else the brand's tile from the
-/// logo table (a lettered tile for a brand the table does not know). The
+/// logo table (a plain application tile for a brand the table does not know). The
 /// picture keeps its aspect ratio inside the frame it is given; Notion's is
 /// drawn at 84 % of that, since its mark fills its square edge to edge.
 /// Main thread only.
@@ -30,6 +30,8 @@ public:
     /// file, read with the icon index's limits); null when there is none or
     /// it cannot be read.
     static QIcon entryIcon(const QString& desktopFile);
+    /// The tile of an application with no icon and no logo of its own.
+    static void paintGenericTile(QPainter& painter, const QRectF& square, ColorScheme scheme);
 
     bool isNull() const { return m_asset.isEmpty() && m_entryIcon.isNull(); }
     /// Whether the picture is the installed application's own icon.

@@ -5,6 +5,7 @@
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/SymbolIcons.h"
+#include "ui/kit/ThinScrollBar.h"
 #include "ui/meeting/MeetingStyle.h"
 #include "ui/meeting/share/ShareAppSearchModel.h"
 #include "ui/meeting/share/ShareAppSearchRowDelegate.h"
@@ -48,10 +49,9 @@ QIcon tinted(const QString& symbol, const QColor& color)
 
 ShareAppSearch::ShareAppSearch(ActivationAppSource& source, const MeetingNoteApps& destinations,
                                QSet<QString> excludedIds, QWidget* parent)
-    : QWidget(parent, Qt::Popup), m_source(source), m_destinations(destinations),
-      m_excluded(std::move(excludedIds)), m_glass(new QLabel), m_field(new QLineEdit), m_clear(new QToolButton),
-      m_results(new QStackedWidget), m_progress(new QProgressBar), m_empty(new QLabel), m_list(new QListView),
-      m_model(new ShareAppSearchModel(this))
+    : QWidget(parent, Qt::Popup), m_source(source), m_destinations(destinations), m_excluded(std::move(excludedIds)),
+      m_glass(new QLabel), m_field(new QLineEdit), m_clear(new QToolButton), m_results(new QStackedWidget),
+      m_progress(new QProgressBar), m_empty(new QLabel), m_list(new QListView), m_model(new ShareAppSearchModel(this))
 {
     setObjectName(QStringLiteral("MeetingShareAppSearch"));
     setAccessibleName(tr("Search apps"));
@@ -104,6 +104,7 @@ ShareAppSearch::ShareAppSearch(ActivationAppSource& source, const MeetingNoteApp
     m_list->setSpacing(1);
     m_list->setUniformItemSizes(true);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_list->setVerticalScrollBar(new ThinScrollBar(m_list)); // the card's own thin bar, no trough or arrows
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFocusPolicy(Qt::NoFocus);
@@ -129,8 +130,8 @@ void ShareAppSearch::tintSymbols()
     const ColorScheme scheme = colorSchemeOf(palette());
     const QColor secondary = MeetingStyle::color(MeetingStyle::Color::secondaryText, scheme);
     const QColor tertiary = MeetingStyle::color(MeetingStyle::Color::tertiaryText, scheme);
-    m_glass->setPixmap(QPixmap::fromImage(
-        SymbolIcons::image(QStringLiteral("magnifyingglass"), 14, secondary, devicePixelRatioF())));
+    m_glass->setPixmap(
+        QPixmap::fromImage(SymbolIcons::image(QStringLiteral("magnifyingglass"), 14, secondary, devicePixelRatioF())));
     m_clear->setIcon(tinted(QStringLiteral("xmark.circle.fill"), tertiary));
     QPalette emptyPalette;
     emptyPalette.setColor(QPalette::WindowText, secondary);

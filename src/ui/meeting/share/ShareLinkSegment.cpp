@@ -117,7 +117,13 @@ void ShareLinkSegment::paintResting(QPainter& painter, const QRectF& area, const
     painter.setPen(restingColor());
     const QFontMetricsF metrics(painter.font());
     const QRectF textArea = area.translated(-kRestingShift, 0);
-    painter.drawText(textArea, Qt::AlignCenter, metrics.elidedText(text, Qt::ElideRight, textArea.width()));
+    // A sentence (why there is no link) wraps onto a second line, clear of
+    // the glyph, rather than being cut.
+    const QRectF besideGlyph = textArea.adjusted(0, 0, -(kGlyphFrame + kGlyphSpacing - kRestingShift), 0);
+    if (text.contains(QLatin1Char(' ')) && metrics.horizontalAdvance(text) > besideGlyph.width())
+        painter.drawText(besideGlyph, Qt::AlignCenter | Qt::TextWordWrap, text);
+    else
+        painter.drawText(textArea, Qt::AlignCenter, metrics.elidedText(text, Qt::ElideRight, textArea.width()));
     const QRectF glyph(area.right() - kGlyphFrame, area.center().y() - kGlyphFrame / 2, kGlyphFrame, kGlyphFrame);
     if (symbol.isEmpty())
         m_glyph->paint(painter, glyph, restingColor());
@@ -131,10 +137,17 @@ void ShareLinkSegment::paintAddress(QPainter& painter, const QRectF& area, const
     painter.setPen(addressColor());
     const QFontMetricsF metrics(painter.font());
     const QRectF textArea = area.adjusted(0, 0, -(kGlyphFrame + kGlyphSpacing), 0);
-    painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter,
-                     metrics.elidedText(text, Qt::ElideRight, std::max<qreal>(0, textArea.width())));
-    const qreal glyphLeft = std::min(textArea.left() + metrics.horizontalAdvance(text) + kGlyphSpacing,
-                                     area.right() - kGlyphFrame);
+    // A sentence (a reason there is no link) wraps onto a second line; only
+    // an address, which has no spaces, is shortened.
+    const bool wraps = text.contains(QLatin1Char(' ')) && metrics.horizontalAdvance(text) > textArea.width();
+    if (wraps)
+        painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text);
+    else
+        painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter,
+                         metrics.elidedText(text, Qt::ElideRight, std::max<qreal>(0, textArea.width())));
+    const qreal glyphLeft =
+        wraps ? area.right() - kGlyphFrame
+              : std::min(textArea.left() + metrics.horizontalAdvance(text) + kGlyphSpacing, area.right() - kGlyphFrame);
     const QRectF glyph(glyphLeft, area.center().y() - kGlyphFrame / 2, kGlyphFrame, kGlyphFrame);
     m_glyph->paint(painter, glyph, addressColor());
 }
@@ -182,8 +195,7 @@ QImage ShareLinkSegment::layer(const QSizeF& size, qreal scale, bool incoming)
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF area(QPointF(0, 0), size);
     if (incoming) {
-        const QString target =
-            m_state.liveLink ? ShareSheetRules::linkDisplayText(m_state.linkAddress) : m_sharePrefix;
+        const QString target = m_state.liveLink ? ShareSheetRules::linkDisplayText(m_state.linkAddress) : m_sharePrefix;
         painter.setFont(labelFont(font()));
         painter.setPen(addressColor());
         const QFontMetricsF metrics(painter.font());
@@ -194,8 +206,7 @@ QImage ShareLinkSegment::layer(const QSizeF& size, qreal scale, bool incoming)
         const QRectF glyph(glyphLeft, area.center().y() - kGlyphFrame / 2, kGlyphFrame, kGlyphFrame);
         SymbolIcons::paint(painter, glyph.adjusted(3, 3, -3, -3), QStringLiteral("doc.on.doc"), addressColor());
     } else {
-        paintResting(painter, area,
-                     QCoreApplication::translate("MeetingShareSheet", "Click to create link"),
+        paintResting(painter, area, QCoreApplication::translate("MeetingShareSheet", "Click to create link"),
                      QStringLiteral("link"));
     }
     return image;
@@ -234,8 +245,8 @@ void ShareLinkSegment::paintReveal(QPainter& painter, const QDateTime& at, bool 
 const QImage& ShareLinkSegment::bandPicture(qreal scale)
 {
     const bool light = colorSchemeOf(palette()) != ColorScheme::dark;
-    const QString key = QString::number(light) + QLatin1Char('|') + QString::number(scale, 'f', 3) +
-                        QLatin1Char('|') + QString::number(height());
+    const QString key = QString::number(light) + QLatin1Char('|') + QString::number(scale, 'f', 3) + QLatin1Char('|') +
+                        QString::number(height());
     if (const auto found = m_bands.constFind(key); found != m_bands.constEnd())
         return *found;
     // Room for the blur to spread on every side.

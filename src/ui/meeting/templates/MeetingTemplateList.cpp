@@ -1,5 +1,6 @@
 #include "ui/meeting/templates/MeetingTemplateList.h"
 
+#include "ui/kit/ThinScrollBar.h"
 #include "ui/meeting/templates/MeetingTemplatesStyle.h"
 
 #include <QFrame>
@@ -25,6 +26,7 @@ MeetingTemplateList::MeetingTemplateList(QWidget* parent) : QScrollArea(parent)
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBar(new ThinScrollBar(this)); // the modal's own thin bar, no trough or arrows
     viewport()->setAutoFillBackground(false);
     m_content = new QWidget(this);
     m_content->setAutoFillBackground(false);

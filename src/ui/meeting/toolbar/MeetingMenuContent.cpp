@@ -93,9 +93,11 @@ QList<MeetingMenuContent::Entry> MeetingMenuContent::entries(const QList<Meeting
 {
     QList<Entry> result;
     for (const auto& row : rows) {
+        // Deleting stands apart from the other actions, below a separator and in red.
+        const bool destroys = row.action == MeetingToolbarAction::deleteRecording;
         result.append({QVariant::fromValue(row.action), row.label,
-                       row.agentLogo ? menuAgentLogo(row.icon) : menuSymbol(row.icon), row.checked, row.enabled, false,
-                       row.enabled});
+                       row.agentLogo ? menuAgentLogo(row.icon) : menuSymbol(row.icon), row.checked, row.enabled,
+                       destroys, row.enabled, destroys});
     }
     return result;
 }
@@ -390,7 +392,8 @@ void MeetingMenuContent::paintEvent(QPaintEvent*)
         const QRectF label = row.adjusted(0, kMenuRowGap, 0, -kMenuRowGap);
         painter.setOpacity(entry.enabled ? 1.0 : 0.4);
         GlassPickerRowStyle{entry.enabled && lit == i}.paint(painter, label, scheme);
-        PickerRowLabel::paint(painter, label, entry.label, entry.checked, entry.icon, ink);
+        PickerRowLabel::paint(painter, label, entry.label, entry.checked, entry.icon,
+                              entry.destructive ? destructiveRed(scheme) : ink);
     }
     painter.restore();
     style.paintRim(painter, plate);

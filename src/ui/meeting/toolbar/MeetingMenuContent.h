@@ -35,6 +35,8 @@ public:
         bool separatorAbove = false;
         /// A press-and-drag release over the row chooses it.
         bool registersFrame = true;
+        /// Drawn in the destructive red: the row deletes something.
+        bool destructive = false;
     };
 
     static constexpr qreal kShadowRadius = 10;

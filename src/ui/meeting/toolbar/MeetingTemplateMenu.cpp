@@ -1,5 +1,7 @@
 #include "ui/meeting/toolbar/MeetingTemplateMenu.h"
 
+#include "ui/kit/SymbolIcons.h"
+
 #include <QCoreApplication>
 
 namespace velm {
@@ -13,7 +15,10 @@ QString menuText(const char* text)
 
 QString templateIconOrDefault(const QString& icon)
 {
-    return icon.isEmpty() ? QStringLiteral("doc.text") : icon;
+    // A template may name a symbol this build does not draw (templates sync
+    // between machines): it gets the document symbol, so no row stands
+    // without an icon among rows that have one.
+    return icon.isEmpty() || SymbolIcons::resourcePath(icon).isEmpty() ? QStringLiteral("doc.text") : icon;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ui/meeting/transcript/MeetingSpeakerLabeller.h"
 
 #include "ui/kit/SymbolIcons.h"
+#include "ui/kit/ThinScrollBar.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -16,7 +17,7 @@ namespace velm {
 
 namespace {
 
-constexpr int kCardSide = 16;    // the cards' inset from the page's sides
+constexpr int kCardSide = 16; // the cards' inset from the page's sides
 constexpr int kCardSpacing = 6;
 constexpr int kListBottom = 20;
 constexpr int kEmptyPadding = 24;
@@ -72,6 +73,7 @@ MeetingSpeakerLabeller::MeetingSpeakerLabeller(QWidget* parent)
     m_scroll->viewport()->installEventFilter(this);
     m_content->setBackgroundRole(QPalette::Window);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBar(new ThinScrollBar(m_scroll)); // the panel's own thin bar, as the transcript's
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &MeetingSpeakerLabeller::placeCards);
     layout->addWidget(m_scroll, 1);
     setInput({});

@@ -193,23 +193,35 @@ void PracticeChatThread::resizeEvent(QResizeEvent* event)
 
 void PracticeChatThread::paintAvatar(QPainter& p, const QRectF& circle, bool you) const
 {
+    if (!you) {
+        // The teammate: a coloured disc with the initial of the name, as chat
+        // applications draw a person without a picture.
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient disc(circle.topLeft(), circle.bottomLeft());
+        disc.setColorAt(0, QColor(0x8E, 0x7C, 0xF0));
+        disc.setColorAt(1, QColor(0x5B, 0x4B, 0xD1));
+        p.setPen(Qt::NoPen);
+        p.setBrush(disc);
+        p.drawEllipse(circle);
+        p.setPen(Qt::white);
+        p.setFont(sizedFont(font(), circle.height() * 0.5, QFont::DemiBold));
+        const QString name = PracticeTexts::teammateName();
+        p.drawText(circle, Qt::AlignCenter, name.isEmpty() ? QString() : name.left(1).toUpper());
+        p.restore();
+        return;
+    }
     p.save();
     QPainterPath clip;
     clip.addEllipse(circle);
     p.setClipPath(clip);
     const QPointF centre(circle.left() + 0.35 * circle.width(), circle.top() + 0.28 * circle.height());
     QRadialGradient fill(centre, 20);
-    if (you) {
-        fill.setColorAt(0.05, m_youPalette[0]);
-        fill.setColorAt(0.5, m_youPalette[1]);
-        fill.setColorAt(1, m_youPalette[2]);
-    } else {
-        fill.setColorAt(0.05, QColor::fromRgbF(0.38f, 0.38f, 0.38f));
-        fill.setColorAt(0.5, QColor::fromRgbF(0.13f, 0.13f, 0.13f));
-        fill.setColorAt(1, QColor::fromRgbF(0.04f, 0.04f, 0.04f));
-    }
+    fill.setColorAt(0.05, m_youPalette[0]);
+    fill.setColorAt(0.5, m_youPalette[1]);
+    fill.setColorAt(1, m_youPalette[2]);
     p.fillRect(circle, fill);
-    // Soft highlights: a small bright one top-left, a wide faint one (teammate only).
+    // A small soft highlight top-left.
     auto softEllipse = [&](QSizeF size, QPointF offset, qreal alpha) {
         const QPointF at = circle.center() + offset;
         QRadialGradient glow(at, std::max(size.width(), size.height()) / 2 + 1.5);
@@ -218,9 +230,7 @@ void PracticeChatThread::paintAvatar(QPainter& p, const QRectF& circle, bool you
         glow.setColorAt(1, Qt::transparent);
         p.fillRect(circle, glow);
     };
-    softEllipse(QSizeF(6, 3.5), QPointF(-3, -6), you ? 0.55 : 0.85);
-    if (!you)
-        softEllipse(QSizeF(8, 10), QPointF(5.5, -1), 0.28);
+    softEllipse(QSizeF(6, 3.5), QPointF(-3, -6), 0.55);
     p.restore();
 }
 

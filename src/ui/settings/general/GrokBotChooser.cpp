@@ -6,16 +6,17 @@
 #include "ui/kit/KitColors.h"
 #include "ui/kit/KitFocusRing.h"
 #include "ui/kit/MeetingModalCloseButton.h"
+#include "ui/kit/ThinScrollBar.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace velm {
@@ -57,6 +58,7 @@ GrokBotChooserCard::GrokBotChooserCard(AgentMCPManager& manager, QWidget* parent
     column->addWidget(title);
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBar(new ThinScrollBar(scroll)); // the card's own thin bar, no trough or arrows
     scroll->setWidgetResizable(true);
     scroll->setMaximumHeight(160);
     auto* listHolder = new QWidget(scroll);
@@ -75,8 +77,9 @@ GrokBotChooserCard::GrokBotChooserCard(AgentMCPManager& manager, QWidget* parent
         button->setCursor(Qt::PointingHandCursor);
         buttons->addWidget(button, 1);
     }
-    m_confirm->setStyleSheet(QStringLiteral("QPushButton { background: #0091FF; color: white; border: none; "
-                                            "border-radius: 14px; } QPushButton:disabled { background: rgba(0,145,255,128); }"));
+    m_confirm->setStyleSheet(
+        QStringLiteral("QPushButton { background: #0091FF; color: white; border: none; "
+                       "border-radius: 14px; } QPushButton:disabled { background: rgba(0,145,255,128); }"));
     column->addLayout(buttons);
     auto* close = new MeetingModalCloseButton(this);
     close->move(kCardWidth - close->sizeHint().width() - 10, 10);
@@ -117,13 +120,14 @@ void GrokBotChooserCard::follow()
         m_choice = bots.isEmpty() ? std::nullopt : std::optional(bots.first().id);
     const bool dark = isCardDark(this);
     const QString text = dark ? QStringLiteral("white") : QStringLiteral("black");
-    setStyleSheet(QStringLiteral("QLabel { color: %1; } QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-                                 "QPushButton#GrokBotRow { border: none; border-radius: 8px; text-align: left; "
-                                 "padding: 0 10px; color: %1; background: transparent; font-size: 13px; }"
-                                 "QPushButton#GrokBotRow:checked { background: %2; }"
-                                 "QPushButton#GrokBotCreate { border: none; border-radius: 14px; color: %1; background: %3; }")
-                      .arg(text, dark ? QStringLiteral("rgba(255,255,255,31)") : QStringLiteral("rgba(0,0,0,23)"),
-                           dark ? QStringLiteral("rgba(255,255,255,31)") : QStringLiteral("rgba(0,0,0,15)")));
+    setStyleSheet(
+        QStringLiteral("QLabel { color: %1; } QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+                       "QPushButton#GrokBotRow { border: none; border-radius: 8px; text-align: left; "
+                       "padding: 0 10px; color: %1; background: transparent; font-size: 13px; }"
+                       "QPushButton#GrokBotRow:checked { background: %2; }"
+                       "QPushButton#GrokBotCreate { border: none; border-radius: 14px; color: %1; background: %3; }")
+            .arg(text, dark ? QStringLiteral("rgba(255,255,255,31)") : QStringLiteral("rgba(0,0,0,23)"),
+                 dark ? QStringLiteral("rgba(255,255,255,31)") : QStringLiteral("rgba(0,0,0,15)")));
     while (m_botButtons.size() > bots.size())
         delete m_botButtons.takeLast();
     while (m_botButtons.size() < bots.size()) {

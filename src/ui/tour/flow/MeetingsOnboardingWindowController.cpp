@@ -143,6 +143,10 @@ void MeetingsOnboardingWindowController::show()
     window->show();
     window->raise();
     window->activateWindow();
+    // A window manager ignores an activation asked for before the window is
+    // mapped, leaving the tour behind the focused window: asked again once it
+    // first paints.
+    m_activateOnFirstPaint = true;
     emit opened();
 }
 
@@ -154,6 +158,11 @@ void MeetingsOnboardingWindowController::closeWindow()
 
 bool MeetingsOnboardingWindowController::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_window && event->type() == QEvent::Paint && m_activateOnFirstPaint) {
+        m_activateOnFirstPaint = false;
+        m_window->raise();
+        m_window->activateWindow();
+    }
     if (watched == m_window && event->type() == QEvent::Close) {
         m_window->removeEventFilter(this);
         tearDown();

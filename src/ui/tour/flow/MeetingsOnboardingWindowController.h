@@ -91,6 +91,7 @@ private:
 
     Dependencies m_deps;
     QPointer<QWidget> m_window;
+    bool m_activateOnFirstPaint = false;
     MeetingsOnboardingRoot* m_root = nullptr;
     GlassWindowShape* m_shape = nullptr;
     std::unique_ptr<MeetingsOnboardingFlow> m_flow;

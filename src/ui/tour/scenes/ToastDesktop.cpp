@@ -11,6 +11,8 @@
 #include <QHideEvent>
 #include <QShowEvent>
 
+#include <algorithm>
+
 namespace velm {
 
 ToastDesktop::ToastDesktop(MeetingToastModel& toast, bool animateEntrance, double entranceDelay, const QString& label,
@@ -56,6 +58,11 @@ QRect ToastDesktop::presenterBox() const
 
 void ToastDesktop::placePresenter()
 {
+    // The scene is narrower than the screen it stands for: the card fits
+    // inside it, 4 points from its leading edge, rather than running off it.
+    const int trailing = presenterBox().right() + 1 - width() - MeetingToastPresenterView::kOuterPadding -
+                         MeetingToastPresenterView::kHoverPadding;
+    m_presenter->setMaximumCardWidth(std::max(1, width() - kLeadingInset + trailing));
     m_presenter->setGeometry(presenterBox());
 }
 

@@ -23,6 +23,8 @@ class ToastDesktop : public MockDesktop {
     Q_OBJECT
 public:
     static constexpr qreal kOverhang = 44;
+    /// The least room between the scene's leading edge and the card.
+    static constexpr int kLeadingInset = 4;
 
     /// The model must outlive the scene; `environment` gives the toast its
     /// clock and the scene its entrance delay.

@@ -428,6 +428,26 @@ TEST_F(MeetingsListViewTest, TheInfoButtonOpensTheTourAndEachVisitOffersIt)
     EXPECT_EQ(bare->tourButton(), nullptr);
 }
 
+// The info button ends the header's group of buttons, beside the gear: the
+// search opening leftwards and the new-recording caption leave it in place.
+TEST_F(MeetingsListViewTest, TheInfoButtonStaysBesideTheGearWhileTheSearchOpens)
+{
+    auto view = makeView();
+    view->resize(900, 600);
+    view->show();
+    ASSERT_TRUE(view->tourButton() && view->gearButton());
+    ASSERT_TRUE(test::waitUntil([&] { return view->tourButton()->isVisible(); }));
+    const auto placeOf = [&](QWidget* widget) { return widget->mapTo(view.get(), QPoint(0, 0)); };
+    const QPoint tour = placeOf(view->tourButton());
+    const QRect gear(placeOf(view->gearButton()), view->gearButton()->size());
+    EXPECT_GT(tour.x(), gear.right());
+    EXPECT_LE(tour.x() - gear.right(), 12) << "one group, no gap";
+    const int searchWidth = view->searchField()->width();
+    view->searchField()->expand();
+    ASSERT_TRUE(test::waitUntil([&] { return view->searchField()->width() > searchWidth; }));
+    EXPECT_EQ(placeOf(view->tourButton()), tour);
+}
+
 // A meeting whose notes or transcript is one enormous line opens the page
 // at once: the row measures only the part of the line it shows.
 TEST_F(MeetingsListViewTest, APreviewOfOneHugeLineKeepsThePageAnswering)

@@ -13,6 +13,7 @@
 #include "ui/meeting/notes/MeetingSummaryPane.h"
 #include "ui/meeting/notes/MeetingTitleField.h"
 #include "ui/meeting/notes/MeetingTranscriptPanel.h"
+#include "ui/meeting/notes/MeetingTranscriptToolsStrip.h"
 #include "ui/meeting/transcript/MeetingSpeakerLabeller.h"
 #include "ui/meeting/transcript/TranscriptToolsView.h"
 #include "ui/meeting/transcript/TranscriptView.h"
@@ -27,6 +28,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -565,6 +567,55 @@ TEST_F(MeetingSplitViewTest, ThePillFrameIsACursorExclusionZoneForTheNotes)
     modal->setFrameInWindow(QRectF(0, 0, 50, 50));
     view.setModalCursorZone(modal);
     EXPECT_TRUE(view.isCursorExcluded(QPoint(5, 5)));
+}
+
+// Nothing scrolls under the pill or under the transcript's buttons: the
+// notes end above the pill, and once the transcript scrolls its buttons sit
+// on an opaque band that its rows pass under.
+TEST_F(MeetingSplitViewTest, TheNotesEndAboveThePillAndTheTranscriptButtonsSitOnABandWhenScrolled)
+{
+    auto& model = readyReview();
+    MeetingSession session = model.session();
+    session.segments.clear();
+    for (int i = 0; i < 30; ++i)
+        session.segments.push_back({i + 1,
+                                    {i % 2, i % 2 ? "Bob" : "Ann", {}, i % 2},
+                                    5.0 * i,
+                                    QStringLiteral("Line %1 of a long meeting about the launch.").arg(i + 1),
+                                    {}});
+    model.setSession(session);
+    model.setShowSpeakers(true);
+    auto& view = show(model, 900);
+    ASSERT_TRUE(view.showsPill());
+    ASSERT_NE(view.summaryPane(), nullptr);
+    EXPECT_LT(view.summaryPane()->geometry().bottom(), view.pillSurface()->geometry().top());
+
+    TranscriptView& transcript = view.transcriptPanel().transcriptView();
+    QWidget* tools = transcript.toolsView();
+    ASSERT_TRUE(test::waitUntil([&] { return tools->isVisible(); }));
+    const MeetingTranscriptToolsStrip* strip = view.transcriptPanel().toolsStrip();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_FALSE(strip->isVisible()) << "the first row is not covered at rest";
+
+    QScrollBar* bar = transcript.verticalScrollBar();
+    ASSERT_TRUE(test::waitUntil([&] { return bar->maximum() > MeetingTranscriptToolsStrip::kFadeDistance; }));
+    bar->setValue(MeetingTranscriptToolsStrip::kFadeDistance / 2);
+    ASSERT_TRUE(test::waitUntil([&] { return strip->isVisible(); }));
+    EXPECT_GT(strip->shownAmount(), 0);
+    EXPECT_LT(strip->shownAmount(), 1);
+    bar->setValue(bar->maximum());
+    EXPECT_DOUBLE_EQ(strip->shownAmount(), 1);
+    EXPECT_TRUE(strip->geometry().contains(tools->geometry()));
+    const QObjectList stack = transcript.children();
+    EXPECT_EQ(stack.indexOf(const_cast<MeetingTranscriptToolsStrip*>(strip)) + 1, stack.indexOf(tools))
+        << "just under the buttons, over the rows";
+    // Closing the search or the list refreshing raises the buttons; the band follows.
+    model.setTranscriptSearchOpen(true);
+    ASSERT_TRUE(test::waitUntil([&] { return transcript.input().searchOpen; }));
+    EXPECT_LT(transcript.children().indexOf(const_cast<MeetingTranscriptToolsStrip*>(strip)),
+              transcript.children().indexOf(tools));
+    bar->setValue(0);
+    EXPECT_FALSE(strip->isVisible());
 }
 
 TEST_F(MeetingSplitViewTest, ThePillPulsesWhenTheNotesCompleteAndComesInAfterTheNotesLand)

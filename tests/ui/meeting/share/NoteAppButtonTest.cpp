@@ -147,11 +147,18 @@ TEST(NoteAppButtonTest, ADestinationWithoutAssetAsksForShareAndItsName)
     notes.id = QStringLiteral("preset:notes");
     notes.name = QStringLiteral("Notes");
     EXPECT_EQ(NoteAppIcon::assetNameFor(notes), QStringLiteral("shareNotes"));
-    // A name the logo table does not know still gets a lettered tile.
+    // A name the logo table does not know still gets a full tile: the same
+    // plain application tile for every such name, no letter standing in for a logo.
     MeetingNoteDestination other;
     other.name = QStringLiteral("\u05E2\u05D5\u05E8\u05DA"); // right-to-left
-    const QRect bounds = paintedBounds(iconPicture(NoteAppIcon(other)));
+    const QImage unknown = iconPicture(NoteAppIcon(other));
+    const QRect bounds = paintedBounds(unknown);
     EXPECT_NEAR(bounds.width(), 28, 1.5);
+    for (const char* name : {"Zed", "Anki"}) {
+        MeetingNoteDestination another;
+        another.name = QString::fromLatin1(name);
+        EXPECT_EQ(iconPicture(NoteAppIcon(another)), unknown) << name;
+    }
 }
 
 TEST(NoteAppButtonTest, AnInstalledApplicationShowsItsEntrysIconAtTheFrameOrFallsBack)

@@ -93,6 +93,10 @@ TEST(MeetingTemplateMenuTest, OnlyTheSelectedRowIsChecked)
     EXPECT_EQ(rows[1].icon, QStringLiteral("star"));
     EXPECT_EQ(rows[2].icon, QStringLiteral("doc.text"));
     EXPECT_EQ(rows[2].label.size(), 200);
+    // A symbol this build cannot draw gives way to the document symbol.
+    const auto unknown =
+        MeetingTemplateMenu::rows({makeTemplate("c", "Gamma", "sparkles.tv.not.a.symbol")}, std::nullopt, {});
+    EXPECT_EQ(unknown[1].icon, QStringLiteral("doc.text"));
     // The default row's empty key chooses the default summary, never an empty key.
     EXPECT_EQ(MeetingTemplateMenu::choiceForKey(QString()), std::nullopt);
     EXPECT_EQ(MeetingTemplateMenu::choiceForKey("a"), std::optional<QString>("a"));
@@ -228,7 +232,9 @@ TEST(MeetingMenuContentTest, ClicksAndKeysChooseEnabledRowsOnly)
                             QStringLiteral("More"));
     menu.show();
     ASSERT_EQ(menu.rowCount(), 5);
-    EXPECT_EQ(menu.size(), QSize(240, 160 + 40));
+    // Five rows, and the separator that sets deleting apart from the rest.
+    EXPECT_EQ(menu.size(), QSize(240, 160 + 6 + 40));
+    EXPECT_GT(menu.rowRect(4).top() - menu.rowRect(3).bottom(), 5);
     QSignalSpy chosen(&menu, &MeetingMenuContent::chosen);
     for (int i = 0; i < menu.rowCount(); ++i) {
         // The row's padding is part of its hit area.
@@ -258,6 +264,35 @@ TEST(MeetingMenuContentTest, ClicksAndKeysChooseEnabledRowsOnly)
         registered.append(frame.first);
     EXPECT_EQ(registered.size(), 3);
     EXPECT_FALSE(registered.contains(QVariant::fromValue(MeetingToolbarAction::copySummary)));
+}
+
+// Deleting is drawn in the destructive red, in both appearances; the other
+// rows keep the label ink.
+TEST(MeetingMenuContentTest, TheDeleteRowIsDrawnInRed)
+{
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        PickerDragState drag;
+        MeetingMenuContent menu(MeetingMenuContent::entries(MeetingActionsMenu::rows(std::nullopt, false, true)), drag,
+                                QStringLiteral("More"));
+        QPalette palette = menu.palette();
+        palette.setColor(QPalette::Window, scheme == ColorScheme::dark ? QColor(0x1E, 0x1E, 0x1E) : Qt::white);
+        menu.setPalette(palette);
+        menu.show();
+        const QImage picture = menu.grab().toImage();
+        const auto reddish = [&](int row) {
+            const QRect area = menu.rowRect(row).toAlignedRect().intersected(picture.rect());
+            int red = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QColor c = picture.pixelColor(x, y);
+                    red += c.red() > 180 && c.green() < 110 && c.blue() < 110;
+                }
+            return red;
+        };
+        EXPECT_GT(reddish(4), 20) << "delete, " << (scheme == ColorScheme::dark ? "dark" : "light");
+        for (int row = 1; row < 4; ++row)
+            EXPECT_EQ(reddish(row), 0) << row;
+    }
 }
 
 TEST(MeetingMenuContentTest, DragHighlightAndPointerShareOneLitRow)

@@ -166,6 +166,30 @@ TEST_F(ToastScenes, ToastSitsAtTheDrawnDesktopsTopRightAndTakesClicksOnlyWhileVi
     EXPECT_EQ(records, 1);
 }
 
+// In the tour window the end scene is 424 points wide, narrower than the
+// ended toast asks for: the card still fits inside the scene, the room it
+// lacks taken from the gaps around its text, not from its words.
+TEST_F(ToastScenes, TheEndedToastFitsTheTourWindowsNarrowScene)
+{
+    EndScene scene(
+        EndScene::makeEndedToast([] {}, clock.now()), false, [] {}, environment());
+    scene.resize(424, MockDesktop::kHeight);
+    scene.show();
+    ASSERT_TRUE(scene.toast().isVisible());
+    scene.presenter().setEntranceProgress(1);
+    MeetingToastView& view = scene.presenter().card();
+    ASSERT_GT(view.sizeHint().width(), 424 - 12) << "the case this guards: a card wider than the scene";
+    const QRect card = view.geometry().translated(view.parentWidget()->mapTo(&scene, QPoint()));
+    EXPECT_GE(card.left(), ToastDesktop::kLeadingInset);
+    EXPECT_LE(card.right(), scene.width() - 1);
+    EXPECT_GE(card.width(), view.sizeHint().width() - (24 - 8) - (12 - 8)) << "only the gaps around the text give way";
+
+    // Where the scene is wide enough the card keeps the width it asks for.
+    scene.resize(640, MockDesktop::kHeight);
+    const QRect wide = view.geometry();
+    EXPECT_EQ(wide.width(), view.sizeHint().width());
+}
+
 TEST_F(ToastScenes, EndSceneCountdownEndsTheStepOnceAtItsDeadline)
 {
     int ends = 0;

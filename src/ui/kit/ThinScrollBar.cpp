@@ -1,4 +1,4 @@
-#include "ui/history/HistoryScrollBar.h"
+#include "ui/kit/ThinScrollBar.h"
 
 #include "ui/kit/ColorScheme.h"
 
@@ -12,18 +12,18 @@ constexpr int kThumbInset = 2;
 constexpr int kMinimumThumb = 24;
 } // namespace
 
-HistoryScrollBar::HistoryScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent)
+ThinScrollBar::ThinScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setAutoFillBackground(false);
 }
 
-QSize HistoryScrollBar::sizeHint() const
+QSize ThinScrollBar::sizeHint() const
 {
     return QSize(kWidth, QScrollBar::sizeHint().height());
 }
 
-QColor HistoryScrollBar::thumbColor() const
+QColor ThinScrollBar::thumbColor() const
 {
     const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
     QColor color = dark ? QColor(Qt::white) : QColor(Qt::black);
@@ -31,7 +31,7 @@ QColor HistoryScrollBar::thumbColor() const
     return color;
 }
 
-QRect HistoryScrollBar::thumbRect() const
+QRect ThinScrollBar::thumbRect() const
 {
     if (maximum() <= minimum())
         return {};
@@ -45,7 +45,7 @@ QRect HistoryScrollBar::thumbRect() const
     return QRect(kThumbInset, top, width() - 2 * kThumbInset, length);
 }
 
-void HistoryScrollBar::paintEvent(QPaintEvent*)
+void ThinScrollBar::paintEvent(QPaintEvent*)
 {
     const QRect thumb = thumbRect();
     if (thumb.isEmpty())
@@ -58,21 +58,21 @@ void HistoryScrollBar::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(QRectF(thumb), radius, radius);
 }
 
-void HistoryScrollBar::enterEvent(QEnterEvent* event)
+void ThinScrollBar::enterEvent(QEnterEvent* event)
 {
     m_hovered = true;
     update();
     QScrollBar::enterEvent(event);
 }
 
-void HistoryScrollBar::leaveEvent(QEvent* event)
+void ThinScrollBar::leaveEvent(QEvent* event)
 {
     m_hovered = false;
     update();
     QScrollBar::leaveEvent(event);
 }
 
-void HistoryScrollBar::mousePressEvent(QMouseEvent* event)
+void ThinScrollBar::mousePressEvent(QMouseEvent* event)
 {
     const QRect thumb = thumbRect();
     if (event->button() != Qt::LeftButton || thumb.isEmpty()) {
@@ -89,7 +89,7 @@ void HistoryScrollBar::mousePressEvent(QMouseEvent* event)
     event->accept();
 }
 
-void HistoryScrollBar::mouseMoveEvent(QMouseEvent* event)
+void ThinScrollBar::mouseMoveEvent(QMouseEvent* event)
 {
     const QRect thumb = thumbRect();
     if (!m_dragOffset || thumb.isEmpty()) {
@@ -103,7 +103,7 @@ void HistoryScrollBar::mouseMoveEvent(QMouseEvent* event)
     event->accept();
 }
 
-void HistoryScrollBar::mouseReleaseEvent(QMouseEvent* event)
+void ThinScrollBar::mouseReleaseEvent(QMouseEvent* event)
 {
     if (m_dragOffset) {
         m_dragOffset.reset();
