@@ -41,14 +41,14 @@ QList<StatusMenuItem> StatusMenuModel::menuItems() const
                            "State-independent action that starts or stops the current recording."),
                         StatusMenuAction::toggleRecord);
     items << actionItem(QStringLiteral("status.menu.fileTranscription"),
-                        tr("status.menu.fileTranscription", "Transcribe File…",
+                        tr("status.menu.fileTranscription", "Transcribe File...",
                            "Opens a file picker for audio or video transcription."),
                         StatusMenuAction::transcribeFromFile);
     items << actionItem(QStringLiteral("status.menu.history"),
-                        tr("status.menu.global", "History…", "Opens the recording history window."),
+                        tr("status.menu.global", "History...", "Opens the recording history window."),
                         StatusMenuAction::showHistory);
     items << actionItem(QStringLiteral("status.menu.settings"),
-                        tr("status.menu.global", "Settings…", "Opens app settings."), StatusMenuAction::showSettings,
+                        tr("status.menu.global", "Settings...", "Opens app settings."), StatusMenuAction::showSettings,
                         QStringLiteral("Ctrl+,"));
     items << StatusMenuItem::separator();
     items << inputDeviceMenuItem();

@@ -130,7 +130,7 @@ std::optional<StatusMenuItem> UpdaterManager::checkForUpdatesMenuItem() const
         return std::nullopt;
     StatusMenuItem item;
     item.identifier = QStringLiteral("status.menu.checkForUpdates");
-    item.title = QCoreApplication::translate("menu.application.commands", "Check for Updates…",
+    item.title = QCoreApplication::translate("menu.application.commands", "Check for Updates...",
                                              "Checks for a newer app version.");
     item.action = StatusMenuAction::checkForUpdates;
     return item;

@@ -74,7 +74,7 @@ public:
     /// Opens the offer's download page; only https pages are opened.
     bool openDownloadPage(const UpdateOffer& offer) const;
 
-    /// "Check for Updates…" for the tray menu; a new item on each call.
+    /// "Check for Updates..." for the tray menu; a new item on each call.
     /// None when no feed is set: the menu does not offer a check that can only fail.
     std::optional<StatusMenuItem> checkForUpdatesMenuItem() const;
 

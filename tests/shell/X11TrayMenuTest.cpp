@@ -178,12 +178,13 @@ TEST(X11TrayMenu, ThePanelReadsTheMenuWithItsLabelsAndStatesAndNoShortcuts)
     for (const auto& entry : entries)
         labels << entry.label;
     SCOPED_TRACE(labels.join(QStringLiteral(" | ")).toStdString());
-    for (const char* label : {"Toggle Recording", "Transcribe File…", "History…", "Settings…", "Version 1.2.3", "Quit"})
+    for (const char* label :
+         {"Toggle Recording", "Transcribe File...", "History...", "Settings...", "Version 1.2.3", "Quit"})
         EXPECT_TRUE(find(entries, QString::fromUtf8(label))) << "no entry " << label;
     // Meetings start and end in the meeting window, never in the tray.
     for (const char* label : {"Start Meeting", "Stop Meeting"})
         EXPECT_FALSE(find(entries, QString::fromLatin1(label))) << "the tray offers " << label;
-    for (const char* label : {"Toggle Recording", "History…", "Settings…", "Quit"})
+    for (const char* label : {"Toggle Recording", "History...", "Settings...", "Quit"})
         if (const auto* entry = find(entries, QString::fromUtf8(label))) {
             EXPECT_TRUE(entry->enabled) << label;
         }
@@ -191,7 +192,7 @@ TEST(X11TrayMenu, ThePanelReadsTheMenuWithItsLabelsAndStatesAndNoShortcuts)
         EXPECT_FALSE(version->enabled);
     }
     // The panel's menu cannot act on shortcuts, so it shows none.
-    for (const char* label : {"Quit", "Settings…"})
+    for (const char* label : {"Quit", "Settings..."})
         if (const auto* entry = find(entries, QString::fromUtf8(label))) {
             EXPECT_TRUE(shortcutOf(*entry).isEmpty()) << label;
         }

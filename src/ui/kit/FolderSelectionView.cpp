@@ -10,7 +10,7 @@
 namespace velm {
 
 FolderSelectionView::FolderSelectionView(const QString& selectedFolder, QWidget* parent)
-    : QPushButton(tr("Change folder…"), parent), m_selectedFolder(selectedFolder), m_chooser(&desktopChooser)
+    : QPushButton(tr("Change folder..."), parent), m_selectedFolder(selectedFolder), m_chooser(&desktopChooser)
 {
     SecondaryButtonStyle::apply(this);
     connect(this, &QPushButton::clicked, this, &FolderSelectionView::choose);

@@ -7,7 +7,7 @@
 
 namespace velm {
 
-/// A "Change folder…" button that opens the desktop's folder chooser
+/// A "Change folder..." button that opens the desktop's folder chooser
 /// (folders only, one at a time, titled "Select a Folder") and reports the
 /// chosen folder; a cancelled chooser reports nothing. The owner applies the
 /// choice. The chooser runs modally on the main thread.

@@ -476,8 +476,8 @@ QMenu* PillView::buildContextMenu(QWidget* parent)
     NotificationCenter* bus = &m_bus;
     menu->addAction(tr("Expand window"), menu, [bus] { bus->postOnMain(QString(notifications::toggleIsMinimized)); });
     menu->addSeparator();
-    menu->addAction(tr("Open Settings…"), menu, [bus] { bus->postOnMain(QString(notifications::openSettingsWindow)); });
-    menu->addAction(tr("Open History…"), menu, [bus] { bus->postOnMain(QString(notifications::openHistoryWindow)); });
+    menu->addAction(tr("Open Settings..."), menu, [bus] { bus->postOnMain(QString(notifications::openSettingsWindow)); });
+    menu->addAction(tr("Open History..."), menu, [bus] { bus->postOnMain(QString(notifications::openHistoryWindow)); });
     return menu;
 }
 

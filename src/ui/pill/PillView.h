@@ -41,8 +41,8 @@ public:
     QRegion visibleRegion() const;
     /// Ends running motion: the capsule stands at its target size.
     void settleMotion();
-    /// The context menu, built afresh: "Expand window", "Open Settings…",
-    /// "Open History…".
+    /// The context menu, built afresh: "Expand window", "Open Settings...",
+    /// "Open History...".
     QMenu* buildContextMenu(QWidget* parent);
 
     PillButton& modeButton() { return *m_mode; }

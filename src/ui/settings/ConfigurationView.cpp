@@ -209,7 +209,7 @@ QWidget* ConfigurationView::buildApplicationGroup(QWidget* parent)
     QVBoxLayout* rows = group->rows();
 
     if (m_deps.updateFeedConfigured) {
-        m_checkForUpdates = new QPushButton(tr("Check for Updates…"));
+        m_checkForUpdates = new QPushButton(tr("Check for Updates..."));
         QFont buttonFont = m_checkForUpdates->font();
         buttonFont.setPixelSize(11);
         m_checkForUpdates->setFont(buttonFont);

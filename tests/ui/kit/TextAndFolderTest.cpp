@@ -19,7 +19,7 @@ using velm::test::waitUntil;
 TEST(FolderSelectionView, ReportsTheChosenFolderOnceAndNothingOnCancel)
 {
     FolderSelectionView button("/home/user/Documents");
-    EXPECT_EQ(button.text(), "Change folder…");
+    EXPECT_EQ(button.text(), "Change folder...");
     std::optional<QString> answer = QString("/data/velm");
     QString askedTitle, askedStart;
     button.setChooser([&](QWidget*, const QString& title, const QString& start) {
