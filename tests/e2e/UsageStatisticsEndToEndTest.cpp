@@ -263,10 +263,19 @@ TEST_F(UsageStatisticsEndToEndTest, TheShareCardIsSavedThroughTheFileDialogAsA10
 
     ASSERT_TRUE(press(QStringLiteral("Share your stats"))) << "no share button\n" << run.diagnosis();
     ASSERT_TRUE(press(QStringLiteral("Save"))) << "the share sheet has no Save\n" << run.diagnosis();
-    // The file dialog's window carries the title "Save" and no action.
-    const std::optional<AtspiNode> dialog = showing(
-        [&](const AtspiNode& node) {
-            return accessibility->name(node) == QStringLiteral("Save") && accessibility->actionNames(node).isEmpty();
+    // The file dialog is a window of the application titled "Save" (a label
+    // named Save inside the share sheet is not it).
+    std::optional<AtspiNode> dialog;
+    waitUntil(
+        [&] {
+            for (const AtspiNode& window : accessibility->children(*application)) {
+                if (accessibility->name(window) == QStringLiteral("Save") &&
+                    accessibility->hasState(window, AtspiClient::State::showing)) {
+                    dialog = window;
+                    return true;
+                }
+            }
+            return false;
         },
         10000);
     ASSERT_TRUE(dialog) << "no file dialog\n" << run.diagnosis();

@@ -249,14 +249,14 @@ TEST_F(OnboardingViewTest, EveryStepStartsWithTheFocusOnIt)
     auto view = makeView();
     view->show();
     view->activateWindow();
-    ASSERT_TRUE(waitUntil([&] { return view->isActiveWindow(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return view->isActiveWindow(); }));
     for (int progress = 0; progress <= 4; ++progress) {
         SCOPED_TRACE(progress);
         if (progress > 0)
             view->advance();
         QWidget* page = view->currentPage();
         ASSERT_NE(page, nullptr);
-        EXPECT_TRUE(waitUntil([&] {
+        EXPECT_TRUE(test::waitUntil([&] {
             QWidget* focus = QApplication::focusWidget();
             return focus && (focus == page || page->isAncestorOf(focus));
         })) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
