@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -90,7 +91,8 @@ MeetingShareDraft galleryDraft(std::optional<MeetingShareLink> link)
     draft.recording.durationString = QStringLiteral("32 min");
     draft.recording.metadata = std::make_shared<RecordingMetadata>();
     draft.recording.metadata->duration = 32 * 60'000;
-    draft.recording.metadata->attendees = QStringList{QStringLiteral("Ana"), QStringLiteral("Bo"), QStringLiteral("Cy")};
+    draft.recording.metadata->attendees =
+        QStringList{QStringLiteral("Ana"), QStringLiteral("Bo"), QStringLiteral("Cy")};
     draft.content.meetingTitle = QStringLiteral("Weekly planning");
     draft.content.summary =
         QStringLiteral("## Decisions\n- Ship the beta on Friday\n- Keep the old importer one more week\n"
@@ -111,8 +113,10 @@ struct GalleryDesktop {
     {
         QDir(home.path()).mkpath(QStringLiteral("applications"));
         QList<ActivationApp> list;
-        for (const auto& [id, name] : {std::pair{"com.slack.Slack", "Slack"}, {"org.gnome.TextEditor", "Text Editor"},
-                                       {"org.gnome.Maps", "Maps"}, {"dev.zed.Zed", "Zed"}}) {
+        for (const auto& [id, name] : {std::pair{"com.slack.Slack", "Slack"},
+                                       {"org.gnome.TextEditor", "Text Editor"},
+                                       {"org.gnome.Maps", "Maps"},
+                                       {"dev.zed.Zed", "Zed"}}) {
             const QString path = home.filePath(QStringLiteral("applications/%1.desktop").arg(QLatin1String(id)));
             QFile file(path);
             if (file.open(QIODevice::WriteOnly))
@@ -149,9 +153,9 @@ void settleShareSheet()
 void shootMeetingShareSheet(const Shooter& shoot, ColorScheme scheme)
 {
     GalleryDesktop desktop;
-    const MeetingSharePolicy organisation{MeetingSharePolicy::Policy::publicAccess,
-                                          MeetingSharePolicy::Organization{QStringLiteral("o1"),
-                                                                           QStringLiteral("Acme"), {}}};
+    const MeetingSharePolicy organisation{
+        MeetingSharePolicy::Policy::publicAccess,
+        MeetingSharePolicy::Organization{QStringLiteral("o1"), QStringLiteral("Acme"), {}}};
     enum class Act { none, copy, openMenu, revealWaiting, revealLate, revealEnd };
     const struct {
         const char* state;
@@ -191,7 +195,8 @@ void shootMeetingShareSheet(const Shooter& shoot, ColorScheme scheme)
         sheet->show();
         // Drawn as the active window, whatever the access menu before it left active.
         sheet->activateWindow();
-        QApplication::setActiveWindow(sheet.get());
+        if (!QTest::qWaitFor([&] { return sheet->isActiveWindow(); }))
+            qWarning("gallery: the share sheet never became the active window");
         settleShareSheet();
         ShareLinkSegment& link = sheet->linkSection().linkSegment();
         if (row.act == Act::copy)
@@ -238,8 +243,8 @@ void shootMeetingShareSheet(const Shooter& shoot, ColorScheme scheme)
         search.show();
         search.field().setText(QString::fromLatin1(query));
         settleShareSheet();
-        const QString state = QString::fromLatin1(*query ? (QByteArray(query) == "zzz" ? "no-results" : "filtered")
-                                                         : "all");
+        const QString state =
+            QString::fromLatin1(*query ? (QByteArray(query) == "zzz" ? "no-results" : "filtered") : "all");
         shoot(QStringLiteral("meeting-share-app-search"), state, search);
     }
 

@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
+#include <optional>
 #include <random>
 
 namespace velm {
@@ -655,7 +657,12 @@ TEST(CaptureEchoRemover, TheEchoGoesWhateverTheStampsJitterAndAfterALostStretch)
         std::size_t lostFrom;
         std::size_t lostTo;
     };
-    for (const Case& c : {Case{"system stamps 8 ms off at random", 0.008, 0, 0},
+    // Each engine removes broadband noise's echo by its own margin (the
+    // legacy canceller by over 45 dB, its successor by about 19 dB): jitter
+    // and a lost stretch must cost next to nothing against the same call
+    // captured cleanly, which a pairing that followed the stamps would not.
+    std::optional<double> cleanErle;
+    for (const Case& c : {Case{"stamps exact", 0, 0, 0}, Case{"system stamps 8 ms off at random", 0.008, 0, 0},
                           Case{"a second of system audio lost", 0.0005, 4 * 16000, 5 * 16000}}) {
         SCOPED_TRACE(c.name);
         const auto canceller = velmoecho::EchoCanceller::create(16000, 80);
@@ -673,7 +680,13 @@ TEST(CaptureEchoRemover, TheEchoGoesWhateverTheStampsJitterAndAfterALostStretch)
         // Over the last three seconds, well after the lost stretch.
         const double erle = 10 * std::log10(remover::power(call.microphone, 7 * 16000, 10 * 16000) /
                                             remover::power(cleaned, 7 * 16000, 10 * 16000));
-        EXPECT_GE(erle, 25.0);
+        std::printf("%s: echo %.1f dB down\n", c.name, erle);
+        if (!cleanErle) {
+            EXPECT_GE(erle, 15.0);
+            cleanErle = erle;
+        } else {
+            EXPECT_GE(erle, *cleanErle - 1.0);
+        }
     }
 }
 

@@ -9,11 +9,9 @@
 // spoke at once, while the adaptive filter alone already leaves the echo
 // 35-45 dB down once it follows the echo path.
 #include "EchoFrameProcessor.h"
+#include "OutputLag.h"
 
 #include <webrtc/modules/audio_processing/include/audio_processing.h>
-
-#include <algorithm>
-#include <vector>
 
 namespace velmoecho {
 
@@ -55,50 +53,7 @@ public:
     /// the echo 8 dB above a quiet microphone's), and leaves an echo outside
     /// its filter's reach where it is (15 s of echo at 150 ms). The last
     /// frames tell how far the library's output lags its input.
-    void warmUp()
-    {
-        const std::size_t frameSize = std::size_t(m_sampleRate / 100);
-        std::vector<float> render(frameSize, 0.0f);
-        std::vector<float> capture(frameSize);
-        std::vector<float> output(frameSize);
-        const int frames = int(kWarmUpMs / 10);
-        constexpr int kMeasuredFrames = 50;
-        std::vector<float> capturedTail;
-        std::vector<float> outputTail;
-        uint32_t state = 0x9e3779b9u;
-        for (int frame = 0; frame < frames; ++frame) {
-            for (float& sample : capture) {
-                state = state * 1664525u + 1013904223u;
-                // Uniform noise at about -75 dBFS, a quiet microphone's floor.
-                sample = (float(state >> 8) / float(1u << 24) - 0.5f) * 0.0006f;
-            }
-            std::fill(render.begin(), render.end(), 0.0f);
-            analyzeRender(render.data());
-            processCapture(capture.data(), output.data());
-            if (frame >= frames - kMeasuredFrames) {
-                capturedTail.insert(capturedTail.end(), capture.begin(), capture.end());
-                outputTail.insert(outputTail.end(), output.begin(), output.end());
-            }
-        }
-        m_latencySamples = lagOf(outputTail, capturedTail, 2 * frameSize);
-    }
-
-    /// The lag, up to `largest`, at which `later` follows `earlier` best.
-    static std::size_t lagOf(const std::vector<float>& later, const std::vector<float>& earlier, std::size_t largest)
-    {
-        std::size_t best = 0;
-        double bestSum = 0;
-        for (std::size_t lag = 0; lag <= largest && lag < later.size(); ++lag) {
-            double sum = 0;
-            for (std::size_t i = lag; i < later.size(); ++i)
-                sum += double(later[i]) * earlier[i - lag];
-            if (sum > bestSum) {
-                bestSum = sum;
-                best = lag;
-            }
-        }
-        return best;
-    }
+    void warmUp() { m_latencySamples = measureOutputLag(*this, std::size_t(m_sampleRate / 100), kWarmUpMs / 10, 50); }
 
     std::size_t latencySamples() const override { return m_latencySamples; }
 

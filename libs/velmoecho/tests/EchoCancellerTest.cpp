@@ -81,6 +81,12 @@ TEST(EchoCanceller, ResetStartsAgainWithOneFrameOfSilence)
     ASSERT_EQ(after.size(), 1000u);
     for (std::size_t i = 0; i < 160; ++i)
         ASSERT_EQ(after[i], 0.0f) << i;
+
+    // Nothing of the first call, nor of measuring the engine's lag, is left.
+    auto fresh = EchoCanceller::create(16000, 0);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->process(loud, loud), after);
+    EXPECT_EQ(fresh->latency(), canceller->latency());
 }
 
 TEST(EchoCanceller, ANonFiniteBufferDoesNotPoisonLaterOutput)

@@ -27,8 +27,7 @@ bool KitWindowAccessible::describes(const QWidget* widget, const QString& classN
     switch (widget->windowType()) {
     case Qt::Popup:
     case Qt::ToolTip:
-    case Qt::SplashScreen:
-    case Qt::Desktop: return false;
+    case Qt::SplashScreen: return false;
     default: break;
     }
     // Asked for the most derived class first: that one decides. Qt's own

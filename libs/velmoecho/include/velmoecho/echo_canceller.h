@@ -2,8 +2,8 @@
  * what a render signal (the loudspeaker feed) contributed to it.
  *
  * Mono 32-bit float samples, full scale +-1, processed in 10 ms frames with
- * exactly one frame of latency. Null handles are accepted everywhere and do
- * nothing. One handle is used by one caller at a time; separate handles are
+ * a fixed latency (echo_canceller_latency). Null handles are accepted
+ * everywhere and do nothing. One handle is used by one caller at a time; separate handles are
  * independent. Nothing is printed and nothing is thrown across this boundary. */
 #ifndef VELMOECHO_ECHO_CANCELLER_H
 #define VELMOECHO_ECHO_CANCELLER_H

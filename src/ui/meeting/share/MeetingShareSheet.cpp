@@ -253,8 +253,11 @@ bool MeetingShareSheet::eventFilter(QObject* watched, QEvent* event)
 void MeetingShareSheet::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (event->spontaneous())
+    // Once per showing: newer Qt sends a second show event when a sheet its
+    // parent has just shown is shown itself.
+    if (event->spontaneous() || m_shown)
         return;
+    m_shown = true;
     if (!m_policyLoading) {
         m_policyLoading = true;
         auto loading = m_controller->loadPolicy();
@@ -266,6 +269,13 @@ void MeetingShareSheet::showEvent(QShowEvent* event)
     ++m_warmUps;
     // After the first frame, so the sheet shows before the compiler runs.
     QTimer::singleShot(0, this, [this] { m_warmPaper(); });
+}
+
+void MeetingShareSheet::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        m_shown = false;
 }
 
 void MeetingShareSheet::keyPressEvent(QKeyEvent* event)

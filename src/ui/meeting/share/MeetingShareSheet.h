@@ -84,6 +84,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -107,6 +108,7 @@ private:
     QImage m_shadow;
     QSize m_shadowFor;
     bool m_policyLoading = false;
+    bool m_shown = false; ///< this showing's work is done
     int m_warmUps = 0;
 };
 

@@ -12,7 +12,9 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -86,7 +88,8 @@ TEST_F(MeetingShareSheetTest, CreatingALinkSweepsItInAndEndsOnTheCheckmark)
     services.now = kShareNow.addMSecs(800 + 1400);
     ASSERT_TRUE(waitUntil([&] { return !link(*sheet).reveal(); }));
     EXPECT_FALSE(sheet->frameClock().isRunning());
-    EXPECT_EQ(ShareSheetRules::linkLabel(link(*sheet).state()), QStringLiteral("app.velmorandine.example/share/6f1c2a3b"));
+    EXPECT_EQ(ShareSheetRules::linkLabel(link(*sheet).state()),
+              QStringLiteral("app.velmorandine.example/share/6f1c2a3b"));
     EXPECT_EQ(link(*sheet).glyph().symbol(), QStringLiteral("checkmark"));
     EXPECT_EQ(link(*sheet).accessibleName(), QStringLiteral("Link copied"));
     ASSERT_EQ(services.store.stored.size(), 1u);
@@ -166,6 +169,15 @@ TEST_F(MeetingShareSheetTest, EachShowingWarmsThePaperOnce)
     auto sheet = makeSheet();
     sheet->show();
     ASSERT_TRUE(waitUntil([&] { return warmUps == 1; })) << warmUps;
+    // A second show event while shown, as newer Qt sends for a sheet that
+    // its host shows after showing the host, is the same showing.
+    QShowEvent again;
+    QCoreApplication::sendEvent(sheet.get(), &again);
+    bool flushed = false;
+    QTimer::singleShot(0, sheet.get(), [&] { flushed = true; });
+    ASSERT_TRUE(waitUntil([&] { return flushed; }));
+    EXPECT_EQ(warmUps, 1);
+    EXPECT_EQ(sheet->warmUps(), 1);
     sheet->hide();
     sheet->show();
     ASSERT_TRUE(waitUntil([&] { return warmUps == 2; })) << warmUps;
