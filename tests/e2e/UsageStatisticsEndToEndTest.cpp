@@ -279,6 +279,17 @@ TEST_F(UsageStatisticsEndToEndTest, TheShareCardIsSavedThroughTheFileDialogAsA10
         },
         10000);
     ASSERT_TRUE(dialog) << "no file dialog\n" << run.diagnosis();
+    // With no Pictures folder the dialog starts at home, not in whatever
+    // folder the program was started from.
+    const QString home = QDir(run.desktop.home()).canonicalPath();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return accessibility
+                ->find(*dialog, [&](const AtspiNode& node) { return accessibility->name(node) == home; })
+                .has_value();
+        },
+        10000))
+        << "the file dialog does not start in " << home.toStdString();
     // The dialog's file name field takes the focus; on a busy machine that
     // can come well after the dialog shows.
     const auto isFocusedTextField = [&](const AtspiNode& node) { return accessibility->isFocusedTextField(node); };
@@ -303,9 +314,18 @@ TEST_F(UsageStatisticsEndToEndTest, TheShareCardIsSavedThroughTheFileDialogAsA10
     // The dialog's own Save button, not Return: Return goes to the name
     // field's completion list first, and a list that fell behind the typing
     // turns it into a folder the dialog then opens instead of saving.
-    const std::optional<AtspiNode> saveButton = accessibility->find(*dialog, [&](const AtspiNode& node) {
-        return accessibility->name(node) == QStringLiteral("Save") && !accessibility->actionNames(node).isEmpty();
-    });
+    // Waited for: the button reads Open while the typed name is a folder,
+    // and a loaded bus can be walked before the dialog has caught up.
+    std::optional<AtspiNode> saveButton;
+    waitUntil(
+        [&] {
+            saveButton = accessibility->find(*dialog, [&](const AtspiNode& node) {
+                return accessibility->name(node) == QStringLiteral("Save") &&
+                       !accessibility->actionNames(node).isEmpty();
+            });
+            return saveButton.has_value();
+        },
+        10000);
     ASSERT_TRUE(saveButton) << "the file dialog has no Save button\n" << run.diagnosis();
     ASSERT_TRUE(accessibility->doAction(*saveButton, QStringLiteral("Press")));
 

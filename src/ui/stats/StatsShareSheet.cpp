@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QPainter>
@@ -94,8 +95,10 @@ protected:
 
 QString dialogSaveTarget(QWidget* parent, const QString& proposedName)
 {
+    // A Pictures folder that does not exist would open the dialog in the
+    // program's working folder instead.
     QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (folder.isEmpty())
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
     QFileDialog dialog(parent, StatsShareSheet::tr("Save"), folder + QLatin1Char('/') + proposedName,
                        StatsShareSheet::tr("PNG image (*.png)"));
