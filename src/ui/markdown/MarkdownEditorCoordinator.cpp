@@ -8,30 +8,21 @@
 #include "ui/markdown/MarkdownRestyler.h"
 #include "ui/markdown/MarkdownSelectionPass.h"
 #include "ui/markdown/MarkdownTextEdit.h"
+#include "ui/markdown/MarkdownUndoSteps.h"
 #include "ui/markdown/MentionCompletionController.h"
 #include "ui/markdown/NodeLinkIdReader.h"
 #include "ui/markdown/ParkedDocument.h"
 #include "ui/markdown/ReplaceTextCommand.h"
 
-#include "velmomarkdown/CaretQueries.h"
 #include "velmomarkdown/EditTarget.h"
 #include "velmomarkdown/ListEditing.h"
-#include "velmomarkdown/MarkdownLimits.h"
-#include "velmomarkdown/TokenBuilder.h"
 #include "velmomarkdown/Utf16Text.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QClipboard>
-#include <QElapsedTimer>
-#include <QGuiApplication>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
-#include <QMimeData>
 #include <QRegularExpression>
 #include <QResizeEvent>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTimer>
 #include <QUndoStack>
 
 using namespace Qt::StringLiterals;
@@ -50,7 +41,10 @@ public:
     {
         return m_c.m_editable && range.location >= 0 && range.end() <= m_c.m_shadowText.size();
     }
-    void replace(TextRange range, const QString& replacement) override { m_c.pushEdit(range, replacement); }
+    void replace(TextRange range, const QString& replacement) override
+    {
+        MarkdownUndoSteps(m_c).push(range, replacement);
+    }
     TextRange selection() const override { return m_c.selection(); }
     void setSelection(TextRange range) override { m_c.setSelection(range); }
 
@@ -322,56 +316,6 @@ void MarkdownEditorCoordinator::redo()
     m_inUndoRedo = false;
 }
 
-ReplaceTextCommand::LinkIds MarkdownEditorCoordinator::linkIdsIn(TextRange range) const
-{
-    ReplaceTextCommand::LinkIds ids;
-    for (QTextBlock block = m_edit->document()->findBlock(range.location);
-         block.isValid() && block.position() < range.end(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const int start = std::max(fragment.position(), range.location);
-            const int end = std::min(fragment.position() + fragment.length(), range.end());
-            if (end <= start) {
-                continue;
-            }
-            if (const auto id = MarkdownFormat::stringValue(fragment.charFormat(), MarkdownProperty::nodeLinkId)) {
-                ids.push_back({{start - range.location, end - start}, *id});
-            }
-        }
-    }
-    return ids;
-}
-
-ReplaceTextCommand::LinkIds MarkdownEditorCoordinator::onUndoRedoApply(TextRange range, const QString& replacement,
-                                                                       TextRange selection,
-                                                                       const ReplaceTextCommand::LinkIds& ids)
-{
-    if (range.location < 0 || range.end() > m_shadowText.size()) {
-        return {};
-    }
-    ReplaceTextCommand::LinkIds replaced = linkIdsIn(range);
-    m_pendingPreEditActive.reset();
-    m_pendingEditedRange = TextRange{range.location, int(replacement.size())};
-    QTextCursor block(m_edit->document());
-    block.beginEditBlock();
-    writeText(range, replacement, selection);
-    // Text brought back keeps the hidden ids of its links.
-    m_writing = true;
-    for (const ReplaceTextCommand::LinkId& id : ids) {
-        QTextCursor mark(m_edit->document());
-        mark.setPosition(range.location + id.range.location);
-        mark.setPosition(range.location + id.range.end(), QTextCursor::KeepAnchor);
-        QTextCharFormat format;
-        MarkdownFormat::set(format, MarkdownProperty::nodeLinkId, id.id);
-        mark.mergeCharFormat(format);
-    }
-    m_writing = false;
-    textPass();
-    endEditBlockQuietly(block);
-    selectionPass();
-    return replaced;
-}
-
 void MarkdownEditorCoordinator::endEditBlockQuietly(QTextCursor& block)
 {
     // Ending the block lays out and moves the cursor; that is no user's caret move.
@@ -453,38 +397,6 @@ void MarkdownEditorCoordinator::wrapAnywhereForLongRuns(TextRange range, QString
     }
 }
 
-void MarkdownEditorCoordinator::pushEdit(TextRange range, const QString& replacement)
-{
-    const int length = int(m_shadowText.size());
-    range.location = std::clamp(range.location, 0, length);
-    range.length = std::clamp(range.length, 0, length - range.location);
-    const TextRange before = selection();
-    const QString removed = m_shadowText.mid(range.location, range.length);
-    const ReplaceTextCommand::LinkIds removedIds = linkIdsIn(range);
-    const TextRange after{range.location + int(replacement.size()), 0};
-    writeText(range, replacement, after);
-    const TextRange edited{range.location, int(replacement.size())};
-    if (m_pendingEditedRange && m_pendingEditedRange->location >= 0) {
-        const int start = std::min(m_pendingEditedRange->location, edited.location);
-        const int end = std::max(std::min(m_pendingEditedRange->end(), int(m_shadowText.size())), edited.end());
-        m_pendingEditedRange = TextRange{start, end - start};
-    } else {
-        m_pendingEditedRange = edited;
-    }
-    auto command = std::make_unique<ReplaceTextCommand>(
-        range.location, removed, replacement, m_collecting && !m_collecting->empty() ? before : m_selectionBeforeEdit,
-        after, [this](TextRange r, const QString& s, TextRange sel, const ReplaceTextCommand::LinkIds& ids) {
-            return onUndoRedoApply(r, s, sel, ids);
-        });
-    command->markApplied();
-    command->setRemovedIds(removedIds);
-    if (m_collecting) {
-        m_collecting->push_back(std::move(command));
-    } else {
-        undoStackForCurrentDocument().push(command.release());
-    }
-}
-
 bool MarkdownEditorCoordinator::gate(TextRange range, const QString& replacement)
 {
     if (m_programmatic || m_configuration.rawSourceMode) {
@@ -525,7 +437,7 @@ bool MarkdownEditorCoordinator::userEdit(TextRange range, const QString& replace
     m_collecting = &edits;
     const bool perform = gate(range, replacement);
     if (perform && range.location >= 0 && range.end() <= m_shadowText.size()) {
-        pushEdit(range, replacement);
+        MarkdownUndoSteps(*this).push(range, replacement);
     }
     m_collecting = nullptr;
     if (edits.empty()) {
@@ -568,7 +480,7 @@ bool MarkdownEditorCoordinator::programmaticEdit(TextRange range, const QString&
     std::vector<std::unique_ptr<ReplaceTextCommand>> edits;
     m_collecting = &edits;
     m_pendingEditedRange.reset();
-    pushEdit(range, normalisedLineBreaks(replacement));
+    MarkdownUndoSteps(*this).push(range, normalisedLineBreaks(replacement));
     m_collecting = nullptr;
     setSelection(selectionAfter);
     edits.back()->setSelectionAfter(selection());
@@ -608,29 +520,7 @@ void MarkdownEditorCoordinator::onContentsChange(int, int removed, int added)
     // An edit Qt made on its own (moving a dragged selection): take it into
     // the history and run the passes once Qt has finished with it.
     QMetaObject::invokeMethod(
-        this,
-        [this] {
-            const QString now = documentText();
-            if (now == m_shadowText) {
-                return;
-            }
-            const utf16::CommonEnds ends = utf16::commonEnds(m_shadowText, now);
-            const int position = ends.prefix;
-            const QString removedText = m_shadowText.mid(position, m_shadowText.size() - ends.prefix - ends.suffix);
-            const QString insertedText = now.mid(position, now.size() - ends.prefix - ends.suffix);
-            auto* command = new ReplaceTextCommand(
-                position, removedText, insertedText, m_selectionBeforeEdit, selection(),
-                [this](TextRange r, const QString& s, TextRange sel, const ReplaceTextCommand::LinkIds& ids) {
-                    return onUndoRedoApply(r, s, sel, ids);
-                });
-            command->markApplied();
-            m_shadowText = now;
-            m_pendingEditedRange = TextRange{position, int(insertedText.size())};
-            undoStackForCurrentDocument().push(command);
-            textPass();
-            selectionPass();
-        },
-        Qt::QueuedConnection);
+        this, [this] { MarkdownUndoSteps(*this).takeOutsideEdit(); }, Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------- parsing

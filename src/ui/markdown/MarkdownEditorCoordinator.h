@@ -220,6 +220,7 @@ private:
     friend class MarkdownPasteHandler;
     friend class MarkdownRestyler;
     friend class MarkdownSelectionPass;
+    friend class MarkdownUndoSteps;
 
     void stopSlicing() { m_sliceFrom = -1; }
     static int fenceCount(const QString& text);
@@ -231,11 +232,6 @@ private:
     void wrapAnywhereForLongRuns(velmomarkdown::TextRange range, QStringView replacement);
     void writeText(velmomarkdown::TextRange range, const QString& replacement,
                    std::optional<velmomarkdown::TextRange> selection);
-    void pushEdit(velmomarkdown::TextRange range, const QString& replacement);
-    ReplaceTextCommand::LinkIds onUndoRedoApply(velmomarkdown::TextRange range, const QString& replacement,
-                                                velmomarkdown::TextRange selection,
-                                                const ReplaceTextCommand::LinkIds& ids);
-    ReplaceTextCommand::LinkIds linkIdsIn(velmomarkdown::TextRange range) const;
     void onContentsChange(int position, int removed, int added);
     bool gate(velmomarkdown::TextRange range, const QString& replacement);
     void textPass();
