@@ -29,9 +29,11 @@ const ParsedMarkdown& ParsedMarkdownCache::parse(const QString& text)
     if (holds(text)) {
         return *m_parsed;
     }
-    ParsedMarkdown parsed = ParsedMarkdown::of(text);
+    // The old parse goes first: a token list nobody else holds is rebuilt
+    // in place rather than copied.
+    clear();
+    m_parsed = ParsedMarkdown::of(text);
     m_text = text;
-    m_parsed = std::move(parsed);
     return *m_parsed;
 }
 
