@@ -22,7 +22,8 @@ struct TokenCache {
     bool filled = false;
     QString units;
     std::shared_ptr<const std::vector<Block>> blocks;
-    std::shared_ptr<const MarkdownTokens> tokens;
+    // Not const: a list nobody else holds is rebuilt in place.
+    std::shared_ptr<MarkdownTokens> tokens;
 };
 
 struct BlockTokenCache {
@@ -65,31 +66,21 @@ MarkdownTokens computeBlockTokens(BlockKind kind, QStringView text)
 {
     MarkdownTokens tokens;
     switch (kind) {
-    case BlockKind::heading:
-        tokens = headingTokens(text);
-        break;
-    case BlockKind::blockquote:
-        tokens = blockquoteTokens(text);
-        break;
-    case BlockKind::fencedCode:
-        return codeBlockTokens(text);
-    case BlockKind::blockLatex:
-        tokens = blockLatexTokens(text);
-        break;
+    case BlockKind::heading: tokens = headingTokens(text); break;
+    case BlockKind::blockquote: tokens = blockquoteTokens(text); break;
+    case BlockKind::fencedCode: return codeBlockTokens(text);
+    case BlockKind::blockLatex: tokens = blockLatexTokens(text); break;
     case BlockKind::table:
     case BlockKind::paragraph:
     case BlockKind::list:
     case BlockKind::thematicBreak:
-    case BlockKind::blank:
-        tokens = tableTokens(text);
-        break;
+    case BlockKind::blank: tokens = tableTokens(text); break;
     }
     for (const InlineNode& node : InlineParser::parse(text)) {
         InlineParser::appendTokens(node, tokens);
     }
     return tokens;
 }
-
 
 void appendMoved(MarkdownTokens& into, const MarkdownTokens& tokens, int delta)
 {
@@ -172,7 +163,10 @@ MarkdownTokens codeBlockTokens(QStringView text)
     const int contentStart = lineBounds(text, 0).nextStart;
     for (int d = contentStart; d < n;) {
         if (d + 3 <= n && text.sliced(d, 3) == u"```") {
-            return {{MarkdownTokenKind::codeBlock, {0, d + 3}, {contentStart, d - contentStart}, {{0, contentStart}, {d, 3}}}};
+            return {{MarkdownTokenKind::codeBlock,
+                     {0, d + 3},
+                     {contentStart, d - contentStart},
+                     {{0, contentStart}, {d, 3}}}};
         }
         const int next = lineBounds(text, d).nextStart;
         if (next <= d) {
@@ -338,9 +332,24 @@ MarkdownTokens buildTokens(const std::vector<Block>& blocks, QStringView text)
     return tokens;
 }
 
-std::optional<MarkdownTokens> rebuildTokens(QStringView previousUnits, const MarkdownTokens& previousTokens,
-                                            const std::vector<Block>& previousBlocks, QStringView units,
-                                            const std::vector<Block>& blocks)
+namespace {
+
+// The blocks an edit left as they were at each end of the text: their tokens
+// are kept (those after the edit moved by `delta`), the blocks between are
+// tokenized again.
+struct KeptBlocks {
+    int head = 0;
+    int tail = 0;
+    int delta = 0;
+    // Old tokens before this location belong to the blocks kept at the start,
+    // those from `keptTailStart` on (when `tail` > 0) to the blocks kept at the end.
+    int keptHeadEnd = 0;
+    int keptTailStart = 0;
+    bool unchanged = false;
+};
+
+std::optional<KeptBlocks> keptBlocks(QStringView previousUnits, const std::vector<Block>& previousBlocks,
+                                     QStringView units, const std::vector<Block>& blocks)
 {
     const int p = int(previousUnits.size());
     const int u = int(units.size());
@@ -354,52 +363,110 @@ std::optional<MarkdownTokens> rebuildTokens(QStringView previousUnits, const Mar
         BlockScanner::hasFenceOrLatexDelimiter(units, prefix, u - suffix)) {
         return std::nullopt;
     }
-    const int delta = u - p;
+    KeptBlocks kept;
+    kept.delta = u - p;
     // Only a block that is the same block as before (same kind and extent)
     // over unchanged text keeps its tokens: an edit can move the boundary of
     // a block it never touched, as when joining two lines turns the rest of a
     // paragraph into a new block.
-    int head = 0;
+    int& head = kept.head;
     while (head < n && head < m && blocks[size_t(head)] == previousBlocks[size_t(head)] &&
            blocks[size_t(head)].range.end() <= prefix) {
         ++head;
     }
-    int tail = 0;
+    int& tail = kept.tail;
     while (tail < n - head && tail < m - head) {
         const Block& now = blocks[size_t(n - 1 - tail)];
         const Block& before = previousBlocks[size_t(m - 1 - tail)];
         if (now.kind != before.kind || now.range.length != before.range.length ||
-            now.range.location - delta != before.range.location || now.range.location < u - suffix) {
+            now.range.location - kept.delta != before.range.location || now.range.location < u - suffix) {
             break;
         }
         ++tail;
     }
-    if (head == n - tail && head == m - tail && p == u) {
-        return previousTokens;
-    }
+    kept.unchanged = head == n - tail && head == m - tail && p == u;
     // Tokens never leave their block, so the blocks kept split the old list.
-    const int keptHeadEnd = head < m ? previousBlocks[size_t(head)].range.location : p;
-    const int keptTailStart = tail > 0 ? previousBlocks[size_t(m - tail)].range.location : p;
+    kept.keptHeadEnd = head < m ? previousBlocks[size_t(head)].range.location : p;
+    kept.keptTailStart = tail > 0 ? previousBlocks[size_t(m - tail)].range.location : p;
+    return kept;
+}
+
+MarkdownTokens tokensBetweenKeptBlocks(const KeptBlocks& kept, const std::vector<Block>& blocks, QStringView units)
+{
     MarkdownTokens tokens;
-    tokens.reserve(previousTokens.size() + 8);
-    for (const MarkdownToken& token : previousTokens) {
-        if (token.range.location < keptHeadEnd) {
-            tokens.push_back(token);
-        }
-    }
-    for (int b = head; b < n - tail; ++b) {
+    for (int b = kept.head; b < int(blocks.size()) - kept.tail; ++b) {
         const Block& block = blocks[size_t(b)];
         appendMoved(tokens, blockTokens(block.kind, units.sliced(block.range.location, block.range.length)),
                     block.range.location);
     }
-    if (tail > 0) {
+    return tokens;
+}
+
+} // namespace
+
+std::optional<MarkdownTokens> rebuildTokens(QStringView previousUnits, const MarkdownTokens& previousTokens,
+                                            const std::vector<Block>& previousBlocks, QStringView units,
+                                            const std::vector<Block>& blocks)
+{
+    const std::optional<KeptBlocks> kept = keptBlocks(previousUnits, previousBlocks, units, blocks);
+    if (!kept) {
+        return std::nullopt;
+    }
+    if (kept->unchanged) {
+        return previousTokens;
+    }
+    MarkdownTokens tokens;
+    tokens.reserve(previousTokens.size() + 8);
+    for (const MarkdownToken& token : previousTokens) {
+        if (token.range.location < kept->keptHeadEnd) {
+            tokens.push_back(token);
+        }
+    }
+    const MarkdownTokens between = tokensBetweenKeptBlocks(*kept, blocks, units);
+    tokens.insert(tokens.end(), between.begin(), between.end());
+    if (kept->tail > 0) {
         for (const MarkdownToken& token : previousTokens) {
-            if (token.range.location >= keptTailStart) {
-                tokens.push_back(token.offset(delta));
+            if (token.range.location >= kept->keptTailStart) {
+                tokens.push_back(token.offset(kept->delta));
             }
         }
     }
     return tokens;
+}
+
+bool rebuildTokensInPlace(QStringView previousUnits, MarkdownTokens& tokens, const std::vector<Block>& previousBlocks,
+                          QStringView units, const std::vector<Block>& blocks)
+{
+    const std::optional<KeptBlocks> kept = keptBlocks(previousUnits, previousBlocks, units, blocks);
+    if (!kept) {
+        return false;
+    }
+    if (kept->unchanged) {
+        return true;
+    }
+    // The list follows the blocks in order and tokens never leave their
+    // block, so the kept tokens are a run at each end of it.
+    const auto headEnd = std::partition_point(tokens.begin(), tokens.end(), [&](const MarkdownToken& token) {
+        return token.range.location < kept->keptHeadEnd;
+    });
+    const auto tailStart =
+        kept->tail == 0 ? tokens.end() : std::partition_point(headEnd, tokens.end(), [&](const MarkdownToken& token) {
+            return token.range.location < kept->keptTailStart;
+        });
+    for (auto it = tailStart; it != tokens.end(); ++it) {
+        it->moveBy(kept->delta);
+    }
+    const MarkdownTokens between = tokensBetweenKeptBlocks(*kept, blocks, units);
+    const auto from = headEnd - tokens.begin();
+    const auto replaced = tailStart - headEnd;
+    const auto overwritten = std::min<std::ptrdiff_t>(replaced, std::ptrdiff_t(between.size()));
+    std::copy(between.begin(), between.begin() + overwritten, tokens.begin() + from);
+    if (replaced > overwritten) {
+        tokens.erase(tokens.begin() + from + overwritten, tokens.begin() + from + replaced);
+    } else {
+        tokens.insert(tokens.begin() + from + overwritten, between.begin() + overwritten, between.end());
+    }
+    return true;
 }
 
 std::shared_ptr<const MarkdownTokens> sharedMarkdownTokens(const QString& text)
@@ -414,24 +481,37 @@ std::shared_ptr<const MarkdownTokens> sharedMarkdownTokens(const QString& text)
     QString cachedUnits;
     std::shared_ptr<const std::vector<Block>> cachedBlocks;
     std::shared_ptr<const MarkdownTokens> cachedTokens;
+    // The cache's list when nobody else holds it: rebuilt where it is.
+    std::shared_ptr<MarkdownTokens> owned;
     {
         std::lock_guard guard(cache.lock);
         filled = cache.filled;
         cachedUnits = cache.units;
         cachedBlocks = cache.blocks;
-        cachedTokens = cache.tokens;
+        if (filled && cache.tokens.use_count() == 1) {
+            owned = std::move(cache.tokens);
+            cache.filled = false;
+        } else {
+            cachedTokens = cache.tokens;
+        }
     }
-    std::optional<MarkdownTokens> result;
-    if (filled) {
-        result = rebuildTokens(cachedUnits, *cachedTokens, *cachedBlocks, text, *blocks);
+    std::shared_ptr<MarkdownTokens> shared;
+    if (owned) {
+        if (rebuildTokensInPlace(cachedUnits, *owned, *cachedBlocks, text, *blocks)) {
+            shared = std::move(owned);
+        }
+    } else if (filled) {
+        if (std::optional<MarkdownTokens> rebuilt =
+                rebuildTokens(cachedUnits, *cachedTokens, *cachedBlocks, text, *blocks)) {
+            shared = std::make_shared<MarkdownTokens>(std::move(*rebuilt));
+        }
     }
-    if (result) {
+    if (shared) {
         ++counters().incrementalBuilds;
     } else {
-        result = buildTokens(*blocks, text);
+        shared = std::make_shared<MarkdownTokens>(buildTokens(*blocks, text));
         ++counters().fullBuilds;
     }
-    auto shared = std::make_shared<const MarkdownTokens>(std::move(*result));
     std::lock_guard guard(cache.lock);
     cache.filled = true;
     cache.units = text;

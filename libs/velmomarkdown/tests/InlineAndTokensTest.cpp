@@ -128,9 +128,9 @@ TEST(InlineParser, RangesAndNesting)
 TEST(InlineParser, LatexAcceptance)
 {
     const std::pair<const char16_t*, bool> cases[] = {
-        {u"x", true},   {u"a^2", true},      {u"5", false},       {u"1,000.50", false}, {u"-3", false},
-        {u"1,00", false}, {u"abcd", false},  {u"5 and", false},   {u"+", true},         {u"", false},
-        {u"a + b = c", true}, {u"one two three four five six seven + x", false},
+        {u"x", true},   {u"a^2", true},   {u"5", false},        {u"1,000.50", false},
+        {u"-3", false}, {u"1,00", false}, {u"abcd", false},     {u"5 and", false},
+        {u"+", true},   {u"", false},     {u"a + b = c", true}, {u"one two three four five six seven + x", false},
     };
     for (const auto& [text, accepted] : cases) {
         EXPECT_EQ(InlineParser::looksLikeLatex(text), accepted) << QString::fromUtf16(text).toStdString();
@@ -230,7 +230,7 @@ TEST(TokenBuilder, CacheAnswersRepeatedAndMovedBlocks)
     }
     TokenBuilder::markdownTokens(text);
     const auto first = TokenBuilder::cacheStatistics();
-    EXPECT_EQ(first.blockMisses, 2u); // the paragraph and the blank line
+    EXPECT_EQ(first.blockMisses, 2u);                                 // the paragraph and the blank line
     TokenBuilder::markdownTokens(QStringLiteral("# New\n\n") + text); // every block moves
     const auto moved = TokenBuilder::cacheStatistics();
     EXPECT_GT(moved.blockHits, first.blockHits);
@@ -278,11 +278,11 @@ TEST(TokenBuilder, ConcurrentTokenizingMatchesOneThread)
     EXPECT_EQ(mismatches.load(), 0);
 }
 
-// Random documents and edits: the incremental scan and build must equal the
-// full ones after every edit.
-TEST(TokenBuilder, IncrementalEqualsFullOnRandomEdits)
+// Pieces of the random notes and what the random edits insert: every
+// construct, both line ends and the delimiters that reach across blocks.
+std::vector<QString> randomNotePieces()
 {
-    const std::vector<QString> pieces = {
+    return {
         QStringLiteral("Plain paragraph with *em* and **strong** words.\n"),
         QStringLiteral("\n"),
         QStringLiteral("- item one\n- [ ] task `code`\n"),
@@ -296,10 +296,21 @@ TEST(TokenBuilder, IncrementalEqualsFullOnRandomEdits)
         QStringLiteral("# Heading ~~old~~\n"),
         QStringLiteral("***\n"),
     };
-    const std::vector<QString> inserts = {QStringLiteral("a"), QStringLiteral("\n"), QStringLiteral("*"),
-                                          QStringLiteral("`"), QStringLiteral("$"), QStringLiteral("|"),
-                                          QStringLiteral("- "), QStringLiteral("> "), QStringLiteral("\r\n"),
-                                          QStringLiteral("\u2028"), QStringLiteral("[["), QStringLiteral("]]")};
+}
+
+std::vector<QString> randomEditInserts()
+{
+    return {QStringLiteral("a"),    QStringLiteral("\n"),     QStringLiteral("*"),  QStringLiteral("`"),
+            QStringLiteral("$"),    QStringLiteral("|"),      QStringLiteral("- "), QStringLiteral("> "),
+            QStringLiteral("\r\n"), QStringLiteral("\u2028"), QStringLiteral("[["), QStringLiteral("]]")};
+}
+
+// Random documents and edits: the incremental scan and build must equal the
+// full ones after every edit.
+TEST(TokenBuilder, IncrementalEqualsFullOnRandomEdits)
+{
+    const std::vector<QString> pieces = randomNotePieces();
+    const std::vector<QString> inserts = randomEditInserts();
     // Fixed seeds keep a failure reproducible; VELM_TOKEN_SEEDS=N adds N
     // random ones for a longer hunt by hand.
     std::vector<unsigned> seeds = {1u, 7u, 1234u, 2112796467u};
@@ -332,6 +343,74 @@ TEST(TokenBuilder, IncrementalEqualsFullOnRandomEdits)
             }
         }
     }
+}
+
+// The rebuild over the old list itself: the same tokens as the copying
+// rebuild, or the old list untouched where that one gives up.
+TEST(TokenBuilder, InPlaceRebuildEqualsCopyingRebuildOnRandomEdits)
+{
+    const std::vector<QString> pieces = randomNotePieces();
+    const std::vector<QString> inserts = randomEditInserts();
+    std::mt19937 random(4242u);
+    for (int document = 0; document < 20; ++document) {
+        QString text;
+        const int count = 5 + int(random() % 30);
+        for (int i = 0; i < count; ++i) {
+            text += pieces[random() % pieces.size()];
+        }
+        for (int edit = 0; edit < 40; ++edit) {
+            const QString before = text;
+            const std::vector<Block> blocksBefore = BlockScanner::scanBlocks(before);
+            const MarkdownTokens tokensBefore = TokenBuilder::buildTokens(blocksBefore, before);
+            const int at = int(random() % (text.size() + 1));
+            if (random() % 3 == 0 && text.size() > 0) {
+                text.remove(std::min(at, int(text.size()) - 1), 1 + int(random() % 4));
+            } else {
+                text.insert(at, inserts[random() % inserts.size()]);
+            }
+            const std::vector<Block> blocks = BlockScanner::scanBlocks(text);
+            const std::optional<MarkdownTokens> copied =
+                TokenBuilder::rebuildTokens(before, tokensBefore, blocksBefore, text, blocks);
+            MarkdownTokens inPlace = tokensBefore;
+            const bool rebuilt = TokenBuilder::rebuildTokensInPlace(before, inPlace, blocksBefore, text, blocks);
+            ASSERT_EQ(rebuilt, copied.has_value()) << "document " << document << " edit " << edit;
+            if (rebuilt) {
+                ASSERT_EQ(inPlace, *copied) << "document " << document << " edit " << edit;
+                ASSERT_EQ(inPlace, TokenBuilder::buildTokens(blocks, text));
+            } else {
+                ASSERT_EQ(inPlace, tokensBefore);
+            }
+        }
+    }
+}
+
+// A list a caller still holds never changes under it; one nobody holds any
+// more is rebuilt where it is.
+TEST(TokenBuilder, HeldListStaysAsItWasAndReleasedOneIsReused)
+{
+    BlockScanner::resetCache();
+    TokenBuilder::resetCaches();
+    QString text;
+    for (int i = 0; i < 200; ++i) {
+        text += QStringLiteral("Line %1 with *em* and `code`\n\n").arg(i);
+    }
+    const int middle = text.indexOf(u"Line 100");
+    const auto held = TokenBuilder::sharedMarkdownTokens(text);
+    const MarkdownTokens heldCopy = *held;
+
+    text.insert(middle, QStringLiteral("**new** "));
+    auto next = TokenBuilder::sharedMarkdownTokens(text);
+    EXPECT_EQ(*held, heldCopy);
+    EXPECT_NE(next.get(), held.get());
+    EXPECT_EQ(*next, TokenBuilder::buildTokens(BlockScanner::scanBlocks(text), text));
+
+    const MarkdownTokens* released = next.get();
+    next.reset();
+    text.remove(middle, 8);
+    const auto reused = TokenBuilder::sharedMarkdownTokens(text);
+    EXPECT_EQ(reused.get(), released);
+    EXPECT_EQ(*reused, heldCopy);
+    EXPECT_EQ(*held, heldCopy);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "ui/markdown/MarkdownDocumentPreparer.h"
 #include "ui/markdown/MarkdownEditDelegate.h"
 #include "ui/markdown/MarkdownRunApplier.h"
+#include "ui/markdown/ParkedDocument.h"
+#include "ui/markdown/ParsedMarkdown.h"
 #include "ui/markdown/ReplaceTextCommand.h"
 
 #include "velmomarkdown/EmbeddedImageCache.h"
@@ -37,16 +39,6 @@ class MarkdownTextEdit;
 class MentionCompletionController;
 // The signals carry the text edit: their generated code needs the whole type.
 Q_MOC_INCLUDE("ui/markdown/MarkdownTextEdit.h")
-
-/// One text's tokens, split once by the kinds the editing passes ask for.
-struct ParsedMarkdown {
-    std::shared_ptr<const velmomarkdown::MarkdownTokens> tokens;
-    velmomarkdown::MarkdownTokens codeTokens;
-    velmomarkdown::MarkdownTokens inlineLatexTokens;
-    velmomarkdown::MarkdownTokens blockLatexTokens;
-    velmomarkdown::MarkdownTokens wikiLinkTokens;
-    velmomarkdown::MarkdownTokens imageEmbedTokens;
-};
 
 /// The editor's controller over its text widget. Every user edit passes the
 /// edit gate (the typing rules may take it over), lands in the current
@@ -221,17 +213,17 @@ protected:
 private:
     class Target;
     friend class Target;
+    // The parts of the editor's work, each over the state kept here.
+    friend class MarkdownDocumentSwitcher;
+    friend class MarkdownEditorKeys;
+    friend class MarkdownLargeNoteLoader;
+    friend class MarkdownPasteHandler;
+    friend class MarkdownRestyler;
+    friend class MarkdownSelectionPass;
+    friend class MarkdownUndoSteps;
 
-    // Large notes: prepared off the GUI thread, then styled in slices when
-    // the styling needs services that live on this thread.
-    void prepareDocument(const QString& display);
-    void startPreparation();
-    void installPrepared(QTextDocument* document);
-    void cancelPreparation();
-    void styleNextSlice();
     void stopSlicing() { m_sliceFrom = -1; }
-
-    std::vector<velmomarkdown::TextRange> widthDependentRanges(const QString& text, const ParsedMarkdown& parsed) const;
+    static int fenceCount(const QString& text);
 
     /// The text as the document holds it (a copy, for checks).
     QString documentText() const;
@@ -240,11 +232,6 @@ private:
     void wrapAnywhereForLongRuns(velmomarkdown::TextRange range, QStringView replacement);
     void writeText(velmomarkdown::TextRange range, const QString& replacement,
                    std::optional<velmomarkdown::TextRange> selection);
-    void pushEdit(velmomarkdown::TextRange range, const QString& replacement);
-    ReplaceTextCommand::LinkIds onUndoRedoApply(velmomarkdown::TextRange range, const QString& replacement,
-                                                velmomarkdown::TextRange selection,
-                                                const ReplaceTextCommand::LinkIds& ids);
-    ReplaceTextCommand::LinkIds linkIdsIn(velmomarkdown::TextRange range) const;
     void onContentsChange(int position, int removed, int added);
     bool gate(velmomarkdown::TextRange range, const QString& replacement);
     void textPass();
@@ -254,20 +241,11 @@ private:
     void applyEditable();
     void selectionPass();
     void syncStoredText();
-    bool outdentLine();
-    void updateInlineSelection(int caret, bool fromKey);
-    /// The wiki link's shown name becomes its note's current title; true when it changed.
-    bool refreshLinkName(const velmomarkdown::MarkdownToken& token, int caret);
-    void updateSpellingSuppression(int caret);
     std::optional<bool> m_spellingSuppressed;
     std::optional<QString> wikiLinkId(velmomarkdown::TextRange displayRange) const;
     std::optional<QString> nodeLinkIdAt(int position) const;
     velmomarkdown::TextRange selection() const;
     void setSelection(velmomarkdown::TextRange range);
-    void computeActive(const QString& text, velmomarkdown::TextRange selection);
-    std::vector<velmomarkdown::TextRange> paragraphRanges(const QString& text, velmomarkdown::TextRange range) const;
-    std::vector<velmomarkdown::TextRange> activeChangeRanges(const QString& text, const QSet<int>& now,
-                                                             const QSet<int>& before) const;
 
     MarkdownTextEdit* m_edit = nullptr;
     QMetaObject::Connection m_cursorConnection;
@@ -288,8 +266,7 @@ private:
     QString m_lastSyncedText;
     velmomarkdown::WikiLinkService::LinkMap m_links;
 
-    QString m_cachedParsedText;
-    std::optional<ParsedMarkdown> m_cachedParsed;
+    ParsedMarkdownCache m_parsed;
 
     QSet<int> m_active;
     QSet<int> m_previousActive;
@@ -314,47 +291,6 @@ private:
     QString m_shadowText; // the shown text as the coordinator last saw it
 
     MentionCompletionController* m_mentions = nullptr;
-    /// A parked document's own text edit; when it goes, the edit goes
-    /// later with the document (its child by then) inside.
-    class KeptTextEdit {
-    public:
-        KeptTextEdit() = default;
-        explicit KeptTextEdit(MarkdownTextEdit* edit);
-        KeptTextEdit(KeptTextEdit&& other) noexcept;
-        KeptTextEdit& operator=(KeptTextEdit&& other) noexcept;
-        KeptTextEdit(const KeptTextEdit&) = delete;
-        KeptTextEdit& operator=(const KeptTextEdit&) = delete;
-        ~KeptTextEdit() { discard(); }
-        MarkdownTextEdit* get() const;
-        /// Hands the edit over, no longer to be discarded.
-        MarkdownTextEdit* take();
-
-    private:
-        void discard();
-        QPointer<MarkdownTextEdit> m_edit;
-    };
-    struct ParkedDocument {
-        // Without a kept text edit the document is ours; with one it is the edit's child.
-        std::unique_ptr<QTextDocument> document;
-        KeptTextEdit edit;
-        QString shown;
-        QString stored;
-        velmomarkdown::WikiLinkService::LinkMap links;
-        QSet<int> active;
-        int fenceCount = 0;
-        int styledWidth = -1;
-        velmomarkdown::TextRange selection;
-        QString parsedText;
-        std::optional<ParsedMarkdown> parsed;
-        quint64 parkedAt = 0;
-        /// False for a note left before its document was prepared or wholly
-        /// styled: it is formatted again when shown.
-        bool complete = true;
-    };
-    ParkedDocument stashShownDocument();
-    void restoreParkedState(ParkedDocument& parked);
-    /// Drops the parked documents with text edits beyond the kept number, oldest first.
-    void trimKeptLayouts();
     quint64 m_parkCount = 0;
     std::unique_ptr<QTextDocument> m_document;
     std::map<QString, ParkedDocument> m_parked;

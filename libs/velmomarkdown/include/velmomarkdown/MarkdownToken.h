@@ -81,15 +81,21 @@ struct MarkdownToken {
     TextRange contentRange;
     MarkerList markerRanges;
 
+    /// Moves every location by `delta`.
+    void moveBy(int delta)
+    {
+        range.location += delta;
+        contentRange.location += delta;
+        for (TextRange& marker : markerRanges) {
+            marker.location += delta;
+        }
+    }
+
     /// The same token with every location moved by `delta`.
     MarkdownToken offset(int delta) const
     {
         MarkdownToken moved = *this;
-        moved.range.location += delta;
-        moved.contentRange.location += delta;
-        for (TextRange& marker : moved.markerRanges) {
-            marker.location += delta;
-        }
+        moved.moveBy(delta);
         return moved;
     }
 

@@ -32,6 +32,11 @@ MarkdownTokens buildTokens(const std::vector<Block>& blocks, QStringView text);
 std::optional<MarkdownTokens> rebuildTokens(QStringView previousUnits, const MarkdownTokens& previousTokens,
                                             const std::vector<Block>& previousBlocks, QStringView units,
                                             const std::vector<Block>& blocks);
+/// The same build over the previous list itself, with no copy of the tokens
+/// the edit left alone; false (and `tokens` as they were) when the caller
+/// must build fully. Any thread.
+bool rebuildTokensInPlace(QStringView previousUnits, MarkdownTokens& tokens, const std::vector<Block>& previousBlocks,
+                          QStringView units, const std::vector<Block>& blocks);
 /// The tokens of one block text, relative to the block start, through the
 /// block token cache (keyed by the text alone). Any thread.
 MarkdownTokens blockTokens(BlockKind kind, QStringView blockText);

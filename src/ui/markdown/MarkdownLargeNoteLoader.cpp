@@ -1,0 +1,203 @@
+#include "ui/markdown/MarkdownLargeNoteLoader.h"
+
+#include "ui/markdown/MarkdownEditorCoordinator.h"
+#include "ui/markdown/MarkdownRestyler.h"
+#include "ui/markdown/MarkdownTextEdit.h"
+
+#include "velmomarkdown/MarkdownLimits.h"
+#include "velmomarkdown/Utf16Text.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
+
+namespace velm {
+
+using namespace velmomarkdown;
+
+namespace {
+
+// What a note being prepared shows meanwhile: its first lines.
+constexpr qsizetype kPreviewUnits = 4096;
+// A styling slice: about this many units, as many as fit this time.
+constexpr int kSliceUnits = 4096;
+constexpr qint64 kSliceMilliseconds = 8;
+
+QString previewOf(const QString& display)
+{
+    if (display.size() <= kPreviewUnits) {
+        return display;
+    }
+    qsizetype end = display.lastIndexOf(u'\n', kPreviewUnits);
+    if (end <= 0) {
+        end = kPreviewUnits;
+        if (display.at(end - 1).isHighSurrogate()) {
+            --end;
+        }
+    }
+    return display.left(end);
+}
+
+} // namespace
+
+void MarkdownLargeNoteLoader::prepare(const QString& display)
+{
+    m_c.stopSlicing();
+    m_c.m_pacer->stop();
+    m_c.m_preparing = true;
+    m_c.m_preparedDisplay = display;
+    m_c.applyEditable();
+    const QString start = previewOf(display);
+    m_c.m_writing = true;
+    if (m_c.documentText() != start) {
+        m_c.m_edit->document()->setPlainText(start);
+        ++m_c.m_textWriteCount;
+    }
+    m_c.m_edit->document()->setDefaultFont(m_c.m_body.font);
+    RestylePlan plain;
+    plain.dirtyRanges = {{0, int(start.size())}};
+    m_c.m_applier.apply(plain, {m_c.m_body.font, m_c.m_body.paragraph, m_c.m_configuration.theme.bodyText},
+                        m_c.m_configuration.theme, m_c.m_edit->appearance());
+    m_c.m_shadowText = start;
+    // Replacing the text leaves the caret after it; at the start it reveals
+    // nothing that is not laid out yet.
+    m_c.setSelection({0, 0});
+    m_c.m_writing = false;
+    m_c.m_active.clear();
+    m_c.m_previousActive.clear();
+    m_c.m_parsed.clear();
+    startPreparing();
+}
+
+void MarkdownLargeNoteLoader::startPreparing()
+{
+    MarkdownDocumentPreparer::Request request;
+    request.display = m_c.m_preparedDisplay;
+    request.font = m_c.m_body.font;
+    const QTextDocument* shown = m_c.m_edit->document();
+    request.documentMargin = shown->documentMargin();
+    request.option = shown->defaultTextOption();
+    request.pageWidth = m_c.m_edit->viewport()->width();
+    const MarkdownEditorServices& services = m_c.m_configuration.services;
+    // The services live on this thread: a note whose styling may call them
+    // is styled here, in slices, once shown.
+    // The do-nothing defaults keep no state and may be asked from anywhere.
+    const MarkdownEditorServices& none = MarkdownEditorServices::defaultServices();
+    const bool callsServices = services.wikiLinks != none.wikiLinks || services.images != none.images ||
+                               services.syntaxHighlighter != none.syntaxHighlighter || services.latex != none.latex;
+    const bool raw = m_c.m_configuration.rawSourceMode;
+    request.styled = !raw && !callsServices && !isTooLargeToStyle(m_c.m_preparedDisplay);
+    m_c.m_preparedStyled = request.styled;
+    request.configuration = m_c.m_configuration;
+    // The worker holds no service of the owner's: its last reference could
+    // go there, and the service with it.
+    request.configuration.services = none;
+    request.body = {m_c.m_body.font, m_c.m_body.paragraph, m_c.m_configuration.theme.bodyText, !raw};
+    request.theme = m_c.m_configuration.theme;
+    request.appearance = m_c.m_edit->appearance();
+    MarkdownStyler::Request& styling = request.styling;
+    styling.body = m_c.m_body;
+    styling.caret = m_c.m_editable ? 0 : -1;
+    styling.wikiLinkId = [links = m_c.m_links](TextRange range) -> std::optional<QString> {
+        const auto it = links.constFind({range.location, range.length});
+        return it == links.constEnd() ? std::nullopt : it->id;
+    };
+    const double margin = request.documentMargin;
+    styling.layout = MarkdownStyler::LayoutMetrics{request.pageWidth - 2 * margin, 0, request.pageWidth, margin};
+    styling.appearance = request.appearance;
+    styling.devicePixelRatio = m_c.m_edit->devicePixelRatioF();
+    m_c.m_preparer->start(std::move(request));
+}
+
+void MarkdownLargeNoteLoader::cancel()
+{
+    // Only where the shown text is replaced next: the view holds the start
+    // of the note alone.
+    m_c.m_preparer->cancel();
+    m_c.m_preparing = false;
+    m_c.m_preparedDisplay.clear();
+    m_c.applyEditable();
+}
+
+void MarkdownLargeNoteLoader::install(QTextDocument* document)
+{
+    std::unique_ptr<QTextDocument> prepared(document);
+    if (!m_c.m_preparing || m_c.m_edit->document() != m_c.m_document.get()) {
+        return;
+    }
+    const TextRange before = m_c.selection();
+    m_c.m_preparing = false;
+    std::unique_ptr<QTextDocument> preview = std::move(m_c.m_document);
+    m_c.m_document = std::move(prepared);
+    m_c.installDocument(m_c.m_document.get());
+    // Taking the document lays it out from nothing: the rest in steps.
+    m_c.m_pacer->start(m_c.m_document.get());
+    preview.reset();
+    m_c.m_shadowText = std::exchange(m_c.m_preparedDisplay, QString());
+    m_c.m_parsed.clear();
+    m_c.m_styledWidth = m_c.m_preparedStyled ? int(m_c.m_preparer->pageWidth()) : -1;
+    m_c.m_writing = true;
+    m_c.setSelection(before);
+    m_c.m_writing = false;
+    m_c.applyEditable();
+    QTextCharFormat typing;
+    typing.setFont(m_c.m_body.font);
+    m_c.m_edit->setCurrentCharFormat(typing);
+    const TextRange sel = m_c.selection();
+    m_c.m_previousFenceCount = m_c.fenceCount(m_c.m_shadowText);
+    m_c.m_previousCaret = sel.location;
+    if (m_c.m_configuration.rawSourceMode) {
+        m_c.m_active.clear();
+    } else {
+        MarkdownRestyler(m_c).computeActive(m_c.m_shadowText, sel);
+        if (m_c.m_preparedStyled && sel.location == 0 && sel.length == 0 && !m_c.m_imageEmbedActive) {
+            // Styled for this caret already.
+        } else if (m_c.m_preparedStyled) {
+            // Styled for a caret at the start; the caret's markers show where it is.
+            std::vector<TextRange> ranges{utf16::paragraphRange(m_c.m_shadowText, {0, 0}),
+                                          utf16::paragraphRange(m_c.m_shadowText, {sel.location, 0})};
+            for (const TextRange& r : MarkdownRestyler(m_c).activeChangeRanges(m_c.m_shadowText, m_c.m_active, {})) {
+                ranges.push_back(r);
+            }
+            m_c.restyle(ranges);
+        } else if (!isTooLargeToStyle(m_c.m_shadowText)) {
+            m_c.m_sliceFrom = 0;
+            styleNextSlice();
+        }
+    }
+    m_c.m_previousActive = m_c.m_active;
+    m_c.m_edit->scheduleWideTableOverlayUpdate();
+    emit m_c.documentPrepared();
+}
+
+void MarkdownLargeNoteLoader::styleNextSlice()
+{
+    m_c.m_sliceQueued = false;
+    if (m_c.m_sliceFrom < 0 || m_c.m_preparing) {
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const int length = int(m_c.m_shadowText.size());
+    while (m_c.m_sliceFrom < length && clock.elapsed() < kSliceMilliseconds) {
+        const int from = utf16::paragraphRange(m_c.m_shadowText, {m_c.m_sliceFrom, 0}).location;
+        const int to = utf16::paragraphRange(m_c.m_shadowText, {std::min(length - 1, from + kSliceUnits), 0}).end();
+        m_c.restyle({{from, std::max(to, from + 1) - from}});
+        m_c.m_sliceFrom = std::max(to, from + 1);
+    }
+    if (m_c.m_sliceFrom >= length) {
+        m_c.m_sliceFrom = -1;
+        return;
+    }
+    m_c.m_sliceQueued = true;
+    MarkdownEditorCoordinator* editor = &m_c;
+    QTimer::singleShot(0, editor, [editor] {
+        if (editor->m_sliceQueued) {
+            MarkdownLargeNoteLoader(*editor).styleNextSlice();
+        }
+    });
+}
+
+} // namespace velm
