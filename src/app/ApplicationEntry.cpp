@@ -13,6 +13,7 @@
 #include "util/Logger.h"
 
 #include <QApplication>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <memory>
@@ -109,7 +110,11 @@ int runApplication(int argc, char** argv, const LaunchSequence& launch)
     LaunchContext context{app, lifecycle, singleInstance, links};
     if (launch)
         launch(context);
-    return app.exec();
+    const int status = app.exec();
+    // Work still running on the pool (a note being prepared) uses the font
+    // database, which the application object takes down as it goes.
+    QThreadPool::globalInstance()->waitForDone();
+    return status;
 }
 
 } // namespace velm

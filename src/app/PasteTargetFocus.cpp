@@ -30,10 +30,12 @@ bool PasteTargetFocus::focusedWindowIsOurPanel() const
                                            (!desktopFile.isEmpty() && appId == desktopFile));
     if (!ours)
         return false;
-    // The compositor's title carries the application's name after ours.
+    // The compositor's title carries the application's name after ours. A
+    // panel just hidden counts too: the compositor tells that it lost the
+    // focus only a moment later, and keys sent meanwhile reach no window.
     const QString title = m_toplevels.focusedTitle();
     for (const QWidget* widget : QApplication::topLevelWidgets()) {
-        if (!widget->isVisible() || widget->windowType() != Qt::Tool || widget->windowTitle().isEmpty())
+        if (widget->windowType() != Qt::Tool || widget->windowTitle().isEmpty())
             continue;
         const QString own = widget->windowTitle();
         if (title == own || title.startsWith(own + QLatin1Char(' ')))

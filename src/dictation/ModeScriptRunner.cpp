@@ -3,6 +3,11 @@
 #include <QCoroProcess>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTimer>
+
+#include "util/OneShotEvent.h"
+
+#include <algorithm>
 
 #include <memory>
 
@@ -11,7 +16,43 @@
 
 namespace velm {
 
-ModeScriptRunner::ModeScriptRunner(double timeLimitSeconds) : m_timeLimitSeconds(timeLimitSeconds) {}
+namespace {
+
+/// True once the process runs; false as soon as it failed to start, or when
+/// it is still starting after `boundMs`.
+QCoro::Task<bool> started(QProcess& process, int boundMs)
+{
+    if (process.state() != QProcess::Starting)
+        co_return process.state() == QProcess::Running;
+    // QProcess tells a failed start only through errorOccurred: waiting for
+    // started() alone would wait the whole bound for nothing.
+    auto settled = std::make_shared<OneShotEvent>();
+    QObject guard;
+    // Queued: the coroutine resumes after QProcess has finished emitting,
+    // never inside its signal.
+    QObject::connect(
+        &process, &QProcess::started, &guard, [settled] { settled->set(); }, Qt::QueuedConnection);
+    QObject::connect(
+        &process, &QProcess::errorOccurred, &guard,
+        [settled](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                settled->set();
+        },
+        Qt::QueuedConnection);
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, &guard, [settled] { settled->set(); });
+    bound.start(boundMs);
+    co_await settled->wait();
+    co_return process.state() == QProcess::Running;
+}
+
+} // namespace
+
+ModeScriptRunner::ModeScriptRunner(double timeLimitSeconds, QString shell)
+    : m_timeLimitSeconds(timeLimitSeconds), m_shell(std::move(shell))
+{
+}
 
 QString ModeScriptRunner::preparedScript(const QString& script)
 {
@@ -33,13 +74,16 @@ QCoro::Task<ModeScriptRunner::Outcome> ModeScriptRunner::run(QString script, QSt
     process->setChildProcessModifier([] { ::setsid(); });
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
-    process->setProgram(QStringLiteral("/bin/sh"));
+    process->setProgram(m_shell);
     process->setArguments({QStringLiteral("-c"), preparedScript(script)});
 
-    auto start = qCoro(*process).start();
-    const bool started = co_await start;
-    if (!started)
-        co_return Outcome{Status::failed, QStringLiteral("/bin/sh could not be started")};
+    process->start();
+    auto start = started(*process, std::max(1000, int(m_timeLimitSeconds * 1000.0)));
+    const bool running = co_await start;
+    if (!running) {
+        process->kill();
+        co_return Outcome{Status::failed, m_shell + QStringLiteral(" could not be started: ") + process->errorString()};
+    }
     process->write(text.toUtf8());
     process->closeWriteChannel();
 

@@ -24,17 +24,21 @@ public:
         QString failure;
     };
 
-    explicit ModeScriptRunner(double timeLimitSeconds = kDefaultTimeLimitSeconds);
+    /// `shell` runs the script as `shell -c script`.
+    explicit ModeScriptRunner(double timeLimitSeconds = kDefaultTimeLimitSeconds,
+                              QString shell = QStringLiteral("/bin/sh"));
 
     /// The script with each placeholder replaced by the variable reference.
     static QString preparedScript(const QString& script);
 
     /// Runs the script to its end or to the time limit; a script still
-    /// running at the limit is killed with everything it started.
+    /// running at the limit is killed with everything it started. A shell
+    /// that cannot be started fails at once.
     QCoro::Task<Outcome> run(QString script, QString text) const;
 
 private:
     double m_timeLimitSeconds;
+    QString m_shell;
 };
 
 } // namespace velm

@@ -60,7 +60,8 @@ QCoro::Task<void> ResultPaster::paste(Job job)
         if (job.restore)
             saved = std::move(pending->items);
     } else if (job.restore) {
-        saved = m_clipboard.backupItems();
+        auto reading = m_clipboard.backupItemsAsync();
+        saved = co_await reading;
     }
     pending.reset();
 

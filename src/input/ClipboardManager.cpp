@@ -101,6 +101,17 @@ std::optional<std::vector<PasteboardItem>> ClipboardManager::backupItems(bool au
     return items;
 }
 
+QCoro::Task<std::optional<std::vector<PasteboardItem>>> ClipboardManager::backupItemsAsync()
+{
+    if (!canReadAutomatically(true))
+        co_return std::nullopt;
+    auto reading = m_pasteboard.backupAsync();
+    PasteboardBackup backup = co_await reading;
+    if (backup.items.empty())
+        co_return std::nullopt;
+    co_return std::move(backup.items);
+}
+
 bool ClipboardManager::setString(const QString& text, bool transient)
 {
     if (m_ownWrites.writeText(text, transient))

@@ -43,6 +43,7 @@ public:
     std::optional<std::vector<PasteboardItem>> backupItems(bool automatic);
     /// The paste's backup: an automatic read.
     std::optional<std::vector<PasteboardItem>> backupItems() override { return backupItems(true); }
+    QCoro::Task<std::optional<std::vector<PasteboardItem>>> backupItemsAsync() override;
     /// Replaces the clipboard with `text`; recorded as ours only when written.
     bool setString(const QString& text, bool transient) override;
     bool isOwnChange() const override;

@@ -2,6 +2,7 @@
 
 #include "platform/Pasteboard.h"
 
+#include <QCoroTask>
 #include <QString>
 
 #include <optional>
@@ -15,6 +16,9 @@ public:
     virtual ~PasteClipboard() = default;
     /// The user's clipboard, read as an automatic read; none when unreadable or empty.
     virtual std::optional<std::vector<PasteboardItem>> backupItems() = 0;
+    /// The same without holding the main thread while another program
+    /// hands the clipboard over.
+    virtual QCoro::Task<std::optional<std::vector<PasteboardItem>>> backupItemsAsync() { co_return backupItems(); }
     /// False when the clipboard did not take the text.
     virtual bool setString(const QString& text, bool transient) = 0;
     /// The clipboard still holds the application's last write.

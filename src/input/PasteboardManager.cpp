@@ -78,8 +78,10 @@ QCoro::Task<std::optional<QString>> PasteboardManager::readAfter(Action trigger,
     Pasteboard& pasteboard = m_shared->ownWrites.pasteboard();
     const qint64 baseline = pasteboard.changeCount();
     PasteboardBackup backup;
-    if (restore)
-        backup = pasteboard.backup();
+    if (restore) {
+        auto reading = pasteboard.backupAsync();
+        backup = co_await reading;
+    }
     // Nothing saved of a clipboard that held something: putting "nothing"
     // back would wipe the user's clipboard, so it is left as it is.
     if (restore && backup.failed()) {
@@ -185,8 +187,11 @@ QCoro::Task<bool> PasteboardManager::pasteText(QString text, PasteType type, boo
     logMessage(QStringLiteral("Starting to paste text by ") + rawValue(type));
     Pasteboard& pasteboard = m_shared->ownWrites.pasteboard();
     std::vector<PasteboardItem> saved;
-    if (restore)
-        saved = pasteboard.backupItems();
+    if (restore) {
+        auto reading = pasteboard.backupAsync();
+        PasteboardBackup backup = co_await reading;
+        saved = std::move(backup.items);
+    }
     QElapsedTimer clock;
     clock.start();
     logMessage(QStringLiteral("Getting next pasteboard content"));

@@ -44,7 +44,8 @@ QCoro::Task<bool> TextTyper::typeText(QString text, ClipboardRestore restore)
         if (pending.isEmpty())
             co_return;
         if (!saved && !backupFailed && restore == ClipboardRestore::byTyper) {
-            PasteboardBackup backup = pasteboard.backup();
+            auto reading = pasteboard.backupAsync();
+            PasteboardBackup backup = co_await reading;
             // An owner that handed over nothing: clearing the clipboard
             // afterwards would wipe what the user copied.
             backupFailed = backup.failed();

@@ -2,6 +2,11 @@
 
 namespace velm {
 
+QCoro::Task<PasteboardBackup> Pasteboard::backupAsync()
+{
+    co_return backup();
+}
+
 PasteboardItem textPasteboardItem(const QString& text)
 {
     return PasteboardItem{{{QStringLiteral("text/plain"), text.toUtf8()}}};

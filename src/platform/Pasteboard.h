@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -48,6 +49,10 @@ public:
     /// answer. Backends that wait on other programs bound the whole backup by
     /// one budget, never a wait per format.
     virtual PasteboardBackup backup() { return {backupItems(), true}; }
+    /// The same backup without holding the main thread while another
+    /// program hands its formats over; backends that read in place answer
+    /// at once.
+    virtual QCoro::Task<PasteboardBackup> backupAsync();
     /// Replaces the contents; `transient` adds the transient marker. False
     /// when the write failed.
     virtual bool writeItems(const std::vector<PasteboardItem>& items, bool transient) = 0;

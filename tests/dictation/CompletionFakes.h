@@ -270,8 +270,9 @@ private:
 
 /// The end of a dictation wired to a fake environment, as the composition root wires it.
 struct CompletionRig {
-    explicit CompletionRig(LanguageModelStage::Config config = {}, double scriptLimitSeconds = 5.0)
-        : scripts(scriptLimitSeconds),
+    explicit CompletionRig(LanguageModelStage::Config config = {}, double scriptLimitSeconds = 5.0,
+                           QString scriptShell = QStringLiteral("/bin/sh"))
+        : scripts(scriptLimitSeconds, std::move(scriptShell)),
           stage({environment, environment, environment, environment, completion, leases, state, bus}, std::move(config))
     {
     }

@@ -324,16 +324,18 @@ TEST(ModeScript, FailuresAreLoggedTimeOutsAreNot)
         QString script;
         bool enabled;
         int errorLines;
+        QString shell = QStringLiteral("/bin/sh");
     };
     const std::vector<Case> cases{
         {"failing script", QStringLiteral("exit 3"), true, 1},
         {"script off", QStringLiteral("exit 3"), false, 0},
         {"too slow", QStringLiteral("sleep 30"), true, 0},
+        {"no shell", QStringLiteral("true"), true, 1, QStringLiteral("/nonexistent/velm-shell")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::LogCapture log;
-        test::CompletionRig rig({}, 0.3);
+        test::CompletionRig rig({}, 0.3, c.shell);
         Mode mode = plainMode();
         mode.scriptEnabled = c.enabled;
         mode.script = c.script;
@@ -389,6 +391,20 @@ TEST(ModeScript, TimeLimitEndsTheScriptAndWhatItStarted)
         },
         3000))
         << "the script's own child is ended too";
+}
+
+TEST(ModeScript, AShellThatCannotStartFailsAtOnce)
+{
+    // A limit far beyond the test's run: only the start failure itself can
+    // end the wait early.
+    ModeScriptRunner runner(120.0, QStringLiteral("/nonexistent/velm-shell"));
+    QElapsedTimer timer;
+    timer.start();
+    const auto outcome = test::waitForValue(runner.run(QStringLiteral("true"), QStringLiteral("secret words")));
+    EXPECT_LT(timer.elapsed(), 30000) << "the failed start ends the wait";
+    EXPECT_EQ(outcome.status, ModeScriptRunner::Outcome::Status::failed);
+    EXPECT_TRUE(outcome.failure.contains(QStringLiteral("could not be started"))) << outcome.failure.toStdString();
+    EXPECT_FALSE(outcome.failure.contains(QStringLiteral("secret words")));
 }
 
 TEST(DictationCompletion, ATextLeftOnTheClipboardIsToldAndReturnOnlyFollowsKeysThatWentOut)

@@ -10,12 +10,14 @@
 #include "platform/linux/XTestKeyOutput.h"
 #include "platform/linux/XkbKeyboardLayout.h"
 #include "support/EventLoop.h"
+#include "support/TaskOutcome.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -242,6 +244,9 @@ TEST_F(X11Clipboard, ForeignOwnerIsBackedUpAndRestoredByteForByte)
         EXPECT_EQ(found->second, bytes);
         for (const auto& entry : saved[0].formats)
             EXPECT_NE(entry.first, QStringLiteral("TARGETS")); // protocol, not data
+        const PasteboardBackup offThread = test::waitForValue(pasteboard.backupAsync());
+        EXPECT_TRUE(offThread.complete);
+        EXPECT_EQ(offThread.items, saved) << "read on a worker, the same backup";
 
         // Our temporary text carries the marker that keeps it out of clipboard histories.
         ASSERT_TRUE(ownWrites.writeText(QStringLiteral("dictated"), true));
@@ -298,6 +303,36 @@ TEST_F(X11Clipboard, StoppedOwnerCostsOneBudgetAndIsNotAskedAgain)
     ASSERT_TRUE(ownWrites.writeText(QStringLiteral("dictated"), false));
     EXPECT_FALSE(restorePasteboardItems(pasteboard, first.items));
     EXPECT_EQ(readWithXclip(QStringLiteral("UTF8_STRING")), QByteArrayLiteral("dictated"));
+
+    owner.kill();
+    owner.waitForFinished(5000);
+}
+
+// Read on a worker, a stopped owner's clipboard leaves the main thread
+// serving its events the whole time, and the backup says nothing was saved.
+TEST_F(X11Clipboard, StoppedOwnerIsWaitedForOffTheMainThread)
+{
+    const qint64 before = pasteboard.changeCount();
+    QProcess owner;
+    owner.start(QStringLiteral("xclip"),
+                {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                 QStringLiteral("-i"), QStringLiteral("-t"), QStringLiteral("text/html")});
+    owner.write("<p>the user's clipboard</p>");
+    owner.closeWriteChannel();
+    ASSERT_TRUE(test::waitUntil([&] { return pasteboard.changeCount() != before; }, 5000));
+    ASSERT_EQ(::kill(pid_t(owner.processId()), SIGSTOP), 0);
+
+    int served = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&served] { ++served; });
+    ticker.start(0);
+    const PasteboardBackup first = test::waitForValue(pasteboard.backupAsync());
+    const int servedWhileWaiting = served;
+    const PasteboardBackup again = test::waitForValue(pasteboard.backupAsync());
+    ticker.stop();
+    EXPECT_GT(servedWhileWaiting, 0) << "the main thread waited on the stopped owner";
+    EXPECT_TRUE(first.failed());
+    EXPECT_TRUE(again.failed()) << "not asked again, and still nothing saved";
 
     owner.kill();
     owner.waitForFinished(5000);

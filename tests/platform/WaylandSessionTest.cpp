@@ -7,11 +7,13 @@
 #include "support/EventLoop.h"
 #include "support/HeadlessWaylandCompositor.h"
 #include "support/SkipOrFail.h"
+#include "support/TaskOutcome.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +152,9 @@ TEST_F(WaylandSessionTest, DataControlClipboardKeepsEveryFormatAndCountsOnlyOthe
     const std::vector<PasteboardItem> backup = pasteboard.backupItems();
     ASSERT_EQ(backup.size(), 1u);
     EXPECT_FALSE(backup.front().isEmpty());
+    const PasteboardBackup offThread = test::waitForValue(pasteboard.backupAsync());
+    EXPECT_TRUE(offThread.complete);
+    EXPECT_EQ(offThread.items, backup) << "drained on a worker, the same backup";
 
     // Our write of several formats, marked transient: one change, and the
     // compositor's echo of it is not counted as another program's.
@@ -204,6 +209,34 @@ TEST_F(WaylandSessionTest, StoppedClipboardOwnerCostsOneBudgetAndIsNotAskedAgain
     ASSERT_TRUE(pasteboard.writeItems({textPasteboardItem(QStringLiteral("dictated"))}, false));
     EXPECT_EQ(QString::fromUtf8(runServing(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")})),
               QStringLiteral("dictated"));
+
+    owner->kill();
+    owner->waitForFinished(5000);
+}
+
+// Drained on a worker, a stopped owner's formats leave the main thread
+// serving its events the whole time, and the backup says nothing was saved.
+TEST_F(WaylandSessionTest, StoppedClipboardOwnerIsWaitedForOffTheMainThread)
+{
+    WaylandDataControlPasteboard pasteboard(socketPath());
+    ASSERT_TRUE(pasteboard.isAvailable());
+    const qint64 before = pasteboard.changeCount();
+    auto owner =
+        startInSession(QStringLiteral("wl-copy"), {QStringLiteral("--foreground"), QStringLiteral("--"), kSample});
+    ASSERT_TRUE(test::waitUntil([&] { return pasteboard.changeCount() > before && pasteboard.hasText(); }));
+    ASSERT_EQ(::kill(pid_t(owner->processId()), SIGSTOP), 0);
+
+    int served = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&served] { ++served; });
+    ticker.start(0);
+    const PasteboardBackup first = test::waitForValue(pasteboard.backupAsync());
+    const int servedWhileWaiting = served;
+    const PasteboardBackup again = test::waitForValue(pasteboard.backupAsync());
+    ticker.stop();
+    EXPECT_GT(servedWhileWaiting, 0) << "the main thread waited on the stopped owner";
+    EXPECT_TRUE(first.failed());
+    EXPECT_TRUE(again.failed()) << "not asked again, and still nothing saved";
 
     owner->kill();
     owner->waitForFinished(5000);

@@ -4,8 +4,11 @@
 #include "util/Logger.h"
 
 #include <QClipboard>
+#include <QCoroFuture>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <optional>
@@ -119,12 +122,40 @@ PasteboardBackup QtClipboardPasteboard::backup()
         return {};
     if (ownerFailedBefore(owner))
         return {{}, false};
-    const QDeadlineTimer deadline(m_limits.budgetMs);
-    const std::optional<QStringList> offered = reader->targets(deadline);
-    if (!offered) {
-        markOwnerFailed(owner);
-        return {{}, false};
-    }
+    return finishForeignBackup(owner, readForeignBackup(*reader, m_limits));
+}
+
+QCoro::Task<PasteboardBackup> QtClipboardPasteboard::backupAsync()
+{
+    XcbSelectionReader* reader = foreignReader();
+    if (!reader)
+        co_return PasteboardBackup{toolkitBackup(), true};
+    const std::uint32_t owner = reader->owner();
+    if (!owner)
+        co_return PasteboardBackup{};
+    if (ownerFailedBefore(owner))
+        co_return PasteboardBackup{{}, false};
+    // On a worker, over a connection of its own (a reader is one thread's):
+    // the windows go on answering while the owner is waited for.
+    QFuture<ForeignBackup> future = QtConcurrent::run([limits = m_limits] {
+        XcbSelectionReader own;
+        return own.isConnected() ? readForeignBackup(own, limits) : ForeignBackup{{{}, false}, true, 0};
+    });
+    QPointer<QtClipboardPasteboard> self(this);
+    auto reading = qCoro(future).waitForFinished();
+    ForeignBackup read = co_await reading;
+    if (!self)
+        co_return std::move(read.backup);
+    co_return self->finishForeignBackup(owner, std::move(read));
+}
+
+QtClipboardPasteboard::ForeignBackup QtClipboardPasteboard::readForeignBackup(XcbSelectionReader& reader,
+                                                                              const Limits& limits)
+{
+    const QDeadlineTimer deadline(limits.budgetMs);
+    const std::optional<QStringList> offered = reader.targets(deadline);
+    if (!offered)
+        return {{{}, false}, true, 0};
     QStringList wanted;
     int skipped = 0;
     bool text = false;
@@ -135,7 +166,7 @@ PasteboardBackup QtClipboardPasteboard::backup()
             text = true;
             continue;
         }
-        if (wanted.size() >= m_limits.maxFormats - (text ? 1 : 0)) {
+        if (wanted.size() >= limits.maxFormats - (text ? 1 : 0)) {
             ++skipped;
             continue;
         }
@@ -150,9 +181,7 @@ PasteboardBackup QtClipboardPasteboard::backup()
                 break;
             }
     }
-    XcbSelectionReader::Result read = reader->read(wanted, deadline, m_limits.maxTotalBytes);
-    if (read.unanswered > 0)
-        markOwnerFailed(owner);
+    XcbSelectionReader::Result read = reader.read(wanted, deadline, limits.maxTotalBytes);
     PasteboardItem item;
     for (auto& [target, bytes] : read.formats) {
         if (isStringTarget(target))
@@ -161,12 +190,19 @@ PasteboardBackup QtClipboardPasteboard::backup()
             item.formats.append({target, std::move(bytes)});
     }
     skipped += read.leftOut + read.unanswered;
-    if (skipped > 0)
-        logMessage(QStringLiteral("Clipboard backup left out %1 formats").arg(skipped));
     const bool complete = read.unanswered == 0;
     if (item.isEmpty())
-        return {{}, complete};
-    return {{item}, complete};
+        return {{{}, complete}, !complete, skipped};
+    return {{{item}, complete}, !complete, skipped};
+}
+
+PasteboardBackup QtClipboardPasteboard::finishForeignBackup(std::uint32_t owner, ForeignBackup read)
+{
+    if (read.ownerUnanswered)
+        markOwnerFailed(owner);
+    if (read.skipped > 0)
+        logMessage(QStringLiteral("Clipboard backup left out %1 formats").arg(read.skipped));
+    return std::move(read.backup);
 }
 
 std::vector<PasteboardItem> QtClipboardPasteboard::toolkitBackup()

@@ -33,12 +33,25 @@ public:
     qint64 changeCount() const override { return m_changeCount; }
     std::vector<PasteboardItem> backupItems() override { return backup().items; }
     PasteboardBackup backup() override;
+    /// Another program's clipboard is read on a worker thread.
+    QCoro::Task<PasteboardBackup> backupAsync() override;
     bool writeItems(const std::vector<PasteboardItem>& items, bool transient) override;
     QString text() override;
     bool hasText() override;
     void clear() override;
 
 private:
+    /// What a read of another program's clipboard brought, for the main
+    /// thread to log and remember.
+    struct ForeignBackup {
+        PasteboardBackup backup;
+        bool ownerUnanswered = false;
+        int skipped = 0;
+    };
+    /// Any thread, with a reader of its own.
+    static ForeignBackup readForeignBackup(XcbSelectionReader& reader, const Limits& limits);
+    PasteboardBackup finishForeignBackup(std::uint32_t owner, ForeignBackup read);
+
     void bump();
     std::vector<PasteboardItem> toolkitBackup();
     /// The reader for another program's X11 clipboard; null when Qt holds

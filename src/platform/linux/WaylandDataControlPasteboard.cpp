@@ -4,7 +4,10 @@
 #include "platform/linux/WaylandProtocols.h"
 #include "util/Logger.h"
 
+#include <QCoroFuture>
 #include <QDeadlineTimer>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
 #include <csignal>
@@ -295,43 +298,52 @@ QStringList WaylandDataControlPasteboard::currentFormats() const
     return {};
 }
 
-std::vector<std::optional<QByteArray>> WaylandDataControlPasteboard::readFormats(const QStringList& formats)
+std::optional<std::vector<int>>
+WaylandDataControlPasteboard::requestFormats(const QStringList& formats, std::vector<std::optional<QByteArray>>& result)
 {
-    std::vector<std::optional<QByteArray>> result(size_t(formats.size()));
+    result.assign(size_t(formats.size()), std::nullopt);
     if (m_ownSource) {
         // Asking ourselves through the compositor would wait on our own reply.
         for (qsizetype index = 0; index < formats.size(); ++index)
             result[size_t(index)] = ownData(formats.at(index));
-        return result;
+        return std::nullopt;
     }
     if (!m_selection || !isAvailable() || formats.isEmpty())
-        return result;
+        return std::nullopt;
     if (ownerFailedBefore()) {
         logMessage(QStringLiteral("The clipboard's owner did not answer before, not asking it again"));
-        return result;
+        return std::nullopt;
     }
-
     // Every format is asked for at once and the pipes are drained together,
     // so a stopped owner costs the budget once, not once per format.
+    std::vector<int> fds(size_t(formats.size()), -1);
+    for (qsizetype index = 0; index < formats.size(); ++index) {
+        int pipe[2];
+        if (::pipe2(pipe, O_CLOEXEC) != 0)
+            continue;
+        const QByteArray name = formats.at(index).toUtf8();
+        wl_proxy_marshal_flags(m_selection, wayland::DataControlOffer::receive, nullptr,
+                               wl_proxy_get_version(m_selection), 0, name.constData(), pipe[1]);
+        ::close(pipe[1]); // The request carries a duplicate.
+        fds[size_t(index)] = pipe[0];
+    }
+    m_connection->flush();
+    return fds;
+}
+
+WaylandDataControlPasteboard::Drained WaylandDataControlPasteboard::drainPipes(std::vector<int> fds,
+                                                                               const Limits& limits)
+{
     struct Read {
         int fd = -1;
         QByteArray bytes;
         bool complete = false;
     };
-    std::vector<Read> reads(size_t(formats.size()));
-    for (qsizetype index = 0; index < formats.size(); ++index) {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0)
-            continue;
-        const QByteArray name = formats.at(index).toUtf8();
-        wl_proxy_marshal_flags(m_selection, wayland::DataControlOffer::receive, nullptr,
-                               wl_proxy_get_version(m_selection), 0, name.constData(), fds[1]);
-        ::close(fds[1]); // The request carries a duplicate.
-        reads[size_t(index)].fd = fds[0];
-    }
-    m_connection->flush();
+    std::vector<Read> reads(fds.size());
+    for (size_t index = 0; index < fds.size(); ++index)
+        reads[index].fd = fds[index];
 
-    const QDeadlineTimer deadline(m_limits.budgetMs);
+    const QDeadlineTimer deadline(limits.budgetMs);
     qsizetype total = 0;
     std::vector<pollfd> waiting;
     std::vector<size_t> waitingIndex;
@@ -359,7 +371,7 @@ std::vector<std::optional<QByteArray>> WaylandDataControlPasteboard::readFormats
             const ssize_t count = ::read(read.fd, buffer, sizeof buffer);
             if (count < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
-            if (count > 0 && total + count <= m_limits.maxTotalBytes) {
+            if (count > 0 && total + count <= limits.maxTotalBytes) {
                 read.bytes.append(buffer, count);
                 total += count;
                 continue;
@@ -372,28 +384,42 @@ std::vector<std::optional<QByteArray>> WaylandDataControlPasteboard::readFormats
             read.fd = -1;
         }
     }
-    bool ranOut = false;
+    Drained drained;
+    drained.formats.resize(reads.size());
     for (size_t index = 0; index < reads.size(); ++index) {
         Read& read = reads[index];
         if (read.fd >= 0) {
             ::close(read.fd);
-            ranOut = true;
+            drained.ranOut = true;
         } else if (read.complete) {
-            result[index] = std::move(read.bytes);
+            drained.formats[index] = std::move(read.bytes);
         }
     }
-    if (ranOut) {
-        logErrorMessage(
-            QStringLiteral("The clipboard's owner did not hand over its formats within %1 ms").arg(m_limits.budgetMs));
-        m_failedAtChange = m_changeCount;
-    }
-    return result;
+    return drained;
 }
 
-PasteboardBackup WaylandDataControlPasteboard::backup()
+void WaylandDataControlPasteboard::noteRanOut(qint64 askedAtChange)
+{
+    logErrorMessage(
+        QStringLiteral("The clipboard's owner did not hand over its formats within %1 ms").arg(m_limits.budgetMs));
+    m_failedAtChange = askedAtChange;
+}
+
+std::vector<std::optional<QByteArray>> WaylandDataControlPasteboard::readFormats(const QStringList& formats)
+{
+    std::vector<std::optional<QByteArray>> result;
+    std::optional<std::vector<int>> fds = requestFormats(formats, result);
+    if (!fds)
+        return result;
+    Drained drained = drainPipes(std::move(*fds), m_limits);
+    if (drained.ranOut)
+        noteRanOut(m_changeCount);
+    return std::move(drained.formats);
+}
+
+QStringList WaylandDataControlPasteboard::backupFormats(int& skipped)
 {
     QStringList wanted;
-    int skipped = 0;
     for (const QString& format : currentFormats()) {
         if (isSelectionMetaTarget(format))
             continue;
@@ -403,9 +429,13 @@ PasteboardBackup WaylandDataControlPasteboard::backup()
         }
         wanted.append(format);
     }
-    if (wanted.isEmpty())
-        return {};
-    const std::vector<std::optional<QByteArray>> bytes = readFormats(wanted);
+    return wanted;
+}
+
+PasteboardBackup WaylandDataControlPasteboard::backupOf(const QStringList& wanted,
+                                                        const std::vector<std::optional<QByteArray>>& bytes,
+                                                        int skipped, bool complete)
+{
     PasteboardItem item;
     for (qsizetype index = 0; index < wanted.size(); ++index) {
         if (bytes[size_t(index)])
@@ -413,12 +443,48 @@ PasteboardBackup WaylandDataControlPasteboard::backup()
         else
             ++skipped;
     }
-    const bool complete = m_ownSource || !ownerFailedBefore();
     if (skipped > 0)
         logMessage(QStringLiteral("Clipboard backup left out %1 formats").arg(skipped));
     if (item.isEmpty())
         return {{}, complete};
     return {{item}, complete};
+}
+
+PasteboardBackup WaylandDataControlPasteboard::backup()
+{
+    int skipped = 0;
+    const QStringList wanted = backupFormats(skipped);
+    if (wanted.isEmpty())
+        return {};
+    const std::vector<std::optional<QByteArray>> bytes = readFormats(wanted);
+    return backupOf(wanted, bytes, skipped, m_ownSource || !ownerFailedBefore());
+}
+
+QCoro::Task<PasteboardBackup> WaylandDataControlPasteboard::backupAsync()
+{
+    int skipped = 0;
+    const QStringList wanted = backupFormats(skipped);
+    if (wanted.isEmpty())
+        co_return PasteboardBackup{};
+    std::vector<std::optional<QByteArray>> bytes;
+    std::optional<std::vector<int>> fds = requestFormats(wanted, bytes);
+    if (fds) {
+        // The pipes drain on a worker: the windows go on answering while the
+        // owner is waited for.
+        const qint64 askedAt = m_changeCount;
+        QFuture<Drained> future =
+            QtConcurrent::run([fds = std::move(*fds), limits = m_limits] { return drainPipes(fds, limits); });
+        QPointer<WaylandDataControlPasteboard> self(this);
+        auto draining = qCoro(future).waitForFinished();
+        Drained drained = co_await draining;
+        if (!self)
+            co_return PasteboardBackup{};
+        if (drained.ranOut)
+            self->noteRanOut(askedAt);
+        bytes = std::move(drained.formats);
+        co_return self->backupOf(wanted, bytes, skipped, !drained.ranOut);
+    }
+    co_return backupOf(wanted, bytes, skipped, m_ownSource || !ownerFailedBefore());
 }
 
 QString WaylandDataControlPasteboard::text()

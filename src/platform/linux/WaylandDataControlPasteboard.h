@@ -41,6 +41,8 @@ public:
     /// Within the budget; an owner that let one read run out is not asked
     /// again until the clipboard changes.
     PasteboardBackup backup() override;
+    /// Another program's formats are drained on a worker thread.
+    QCoro::Task<PasteboardBackup> backupAsync() override;
     /// False when the compositor did not take the clipboard.
     bool writeItems(const std::vector<PasteboardItem>& items, bool transient) override;
     QString text() override;
@@ -64,6 +66,22 @@ private:
     /// Each format's bytes, or none where the owner did not hand them over
     /// whole by the deadline (which then marks the owner as failed).
     std::vector<std::optional<QByteArray>> readFormats(const QStringList& formats);
+    /// What the pipes of one read brought by the budget's end.
+    struct Drained {
+        std::vector<std::optional<QByteArray>> formats;
+        bool ranOut = false;
+    };
+    /// Asks the owner for `formats`: the pipes to drain, or none when
+    /// `result` already holds all there is (our own data, no owner, an
+    /// owner that failed before).
+    std::optional<std::vector<int>> requestFormats(const QStringList& formats,
+                                                   std::vector<std::optional<QByteArray>>& result);
+    /// Any thread; closes every pipe.
+    static Drained drainPipes(std::vector<int> fds, const Limits& limits);
+    void noteRanOut(qint64 askedAtChange);
+    QStringList backupFormats(int& skipped);
+    PasteboardBackup backupOf(const QStringList& wanted, const std::vector<std::optional<QByteArray>>& bytes,
+                              int skipped, bool complete);
     bool ownerFailedBefore() const { return m_failedAtChange && *m_failedAtChange == m_changeCount; }
     std::optional<QByteArray> ownData(const QString& format) const;
 

@@ -24,27 +24,38 @@ TranscriptLineModel::Update TranscriptLineModel::setInput(TranscriptViewInput in
 {
     Update update;
     // The old input lives until the lines no longer point into it.
-    const TranscriptViewInput old = std::exchange(m_input, std::move(input));
+    TranscriptViewInput old = std::exchange(m_input, std::move(input));
     update.searchOpenChanged = old.searchOpen != m_input.searchOpen;
     update.queryChanged = old.searchText.trimmed() != query();
     update.seekPulsed = old.seekPulse != m_input.seekPulse;
 
-    std::vector<qint64> oldIDs;
-    if (m_planner.presented())
-        for (const MeetingTranscriptSegment& segment : *m_planner.presented())
-            oldIDs.push_back(segment.id);
+    // What the list shows now: the transcript held back by a rewrite, else
+    // the one the last input brought.
+    const std::vector<MeetingTranscriptSegment>* previous =
+        m_frozen ? &*m_frozen : (m_hasPresented ? &old.segments : nullptr);
     // An unchanged transcript costs the planner one comparison.
-    update.step = m_planner.apply(m_input.segments, plannerContext(reduceMotion));
+    update.step = m_planner.apply(previous, m_input.segments, plannerContext(reduceMotion));
     if (update.step.present) {
-        // The lines point into the blocks the planner just replaced.
-        m_lines.clear();
-        m_visible.clear();
         update.entering = m_planner.enteringRowIDs().values();
         // A rewrite inserts its new rows rising and fading in.
-        if (update.step.animated && m_planner.resolvingSpeakers() && !reduceMotion)
-            for (const MeetingTranscriptSegment& segment : *m_planner.presented())
-                if (std::find(oldIDs.begin(), oldIDs.end(), segment.id) == oldIDs.end())
+        if (update.step.animated && m_planner.resolvingSpeakers() && !reduceMotion) {
+            QSet<qint64> oldIDs;
+            if (previous)
+                for (const MeetingTranscriptSegment& segment : *previous)
+                    oldIDs.insert(segment.id);
+            for (const MeetingTranscriptSegment& segment : m_input.segments)
+                if (!oldIDs.contains(segment.id))
                     update.rising.append(segment.id);
+        }
+        // The lines point into the blocks just replaced.
+        m_lines.clear();
+        m_visible.clear();
+        m_frozen.reset();
+        m_hasPresented = true;
+    } else if (!m_frozen && m_hasPresented) {
+        // The list goes on showing the old transcript: its blocks move over
+        // whole, so the lines still point into them.
+        m_frozen = std::move(old.segments);
     }
     rebuildLines();
     if (update.queryChanged) {
@@ -70,7 +81,15 @@ TranscriptLineModel::Update TranscriptLineModel::setInput(TranscriptViewInput in
 TranscriptLineModel::Update TranscriptLineModel::endReflow(bool reduceMotion)
 {
     Update update;
-    update.step = m_planner.endReflow(m_input.segments, plannerContext(reduceMotion));
+    const std::vector<MeetingTranscriptSegment>* previous =
+        m_frozen ? &*m_frozen : (m_hasPresented ? &m_input.segments : nullptr);
+    update.step = m_planner.endReflow(previous, m_input.segments, plannerContext(reduceMotion));
+    if (update.step.present) {
+        m_lines.clear();
+        m_visible.clear();
+        m_frozen.reset();
+        m_hasPresented = true;
+    }
     rebuildLines();
     refreshSearchMatches(update.resultCounts);
     filterLines();
@@ -87,15 +106,23 @@ bool TranscriptLineModel::setPlayhead(double seconds)
 
 void TranscriptLineModel::rebuildLines()
 {
-    const std::vector<MeetingTranscriptSegment>& source =
-        m_planner.presented() ? *m_planner.presented() : m_input.segments;
+    const std::vector<MeetingTranscriptSegment>& source = m_frozen ? *m_frozen : m_input.segments;
     m_visible.clear();
+    m_visibleByID.clear();
+    ++m_rowsGeneration;
     m_lines =
         TranscriptLines::make(source, m_input.phase, m_input.revealedSegments, m_input.currentWords, m_input.duration);
-    m_hasIdentifying = false;
-    for (const TranscriptLine& line : m_lines)
-        m_hasIdentifying = m_hasIdentifying || line.segment->speaker.name == identifyingSpeakers() ||
-                           m_input.speakerNames.value(line.segment->speaker.index) == identifyingSpeakers();
+    QSet<qint64> identifyingIndices;
+    for (auto it = m_input.speakerNames.cbegin(); it != m_input.speakerNames.cend(); ++it)
+        if (it.value() == identifyingSpeakers())
+            identifyingIndices.insert(it.key());
+    m_hasIdentifying = std::any_of(m_lines.cbegin(), m_lines.cend(), [&](const TranscriptLine& line) {
+        return line.segment->speaker.name == identifyingSpeakers() ||
+               identifyingIndices.contains(line.segment->speaker.index);
+    });
+    // The visible lines keep the source's order.
+    m_visibleAscending = std::adjacent_find(source.cbegin(), source.cend(),
+                                            [](const auto& a, const auto& b) { return a.id >= b.id; }) == source.cend();
 }
 
 void TranscriptLineModel::filterLines()
@@ -105,6 +132,8 @@ void TranscriptLineModel::filterLines()
     for (const TranscriptLine& line : m_lines)
         if (m_displayedQuery.isEmpty() || m_matchingIDs.contains(line.segment->id))
             m_visible.push_back(&line);
+    m_visibleByID.clear();
+    ++m_rowsGeneration;
 }
 
 void TranscriptLineModel::refreshSearchMatches(QList<int>& counts)
@@ -137,10 +166,21 @@ void TranscriptLineModel::trackRenames()
 
 const TranscriptLine* TranscriptLineModel::visibleLine(qint64 id) const
 {
-    for (const TranscriptLine* line : m_visible)
-        if (line->segment->id == id)
-            return line;
-    return nullptr;
+    // Called for every painted row: a scan of a long meeting's rows would
+    // cost a frame each.
+    if (m_visibleAscending) {
+        const auto found =
+            std::lower_bound(m_visible.begin(), m_visible.end(), id,
+                             [](const TranscriptLine* line, qint64 key) { return line->segment->id < key; });
+        return found != m_visible.end() && (*found)->segment->id == id ? *found : nullptr;
+    }
+    if (m_visibleByID.isEmpty() && !m_visible.empty()) {
+        m_visibleByID.reserve(qsizetype(m_visible.size()));
+        for (const TranscriptLine* line : m_visible)
+            if (!m_visibleByID.contains(line->segment->id))
+                m_visibleByID.insert(line->segment->id, line);
+    }
+    return m_visibleByID.value(id, nullptr);
 }
 
 std::optional<qint64> TranscriptLineModel::lastLineID() const

@@ -63,6 +63,8 @@ public:
     /// The shown blocks the displayed search keeps, pointing into `lines()`.
     const std::vector<const TranscriptLine*>& visibleLines() const { return m_visible; }
     const TranscriptLine* visibleLine(qint64 id) const;
+    /// Changes whenever the visible lines do; never 0.
+    quint64 rowsGeneration() const { return m_rowsGeneration; }
     std::optional<qint64> lastLineID() const;
     /// The search text trimmed.
     QString query() const { return m_input.searchText.trimmed(); }
@@ -107,8 +109,17 @@ private:
 
     TranscriptViewInput m_input;
     TranscriptUpdatePlanner m_planner;
+    /// The transcript the list still shows while a rewrite holds the newer
+    /// input back; else the list shows the input's own blocks.
+    std::optional<std::vector<MeetingTranscriptSegment>> m_frozen;
+    bool m_hasPresented = false;
     std::vector<TranscriptLine> m_lines;
     std::vector<const TranscriptLine*> m_visible;
+    quint64 m_rowsGeneration = 1;
+    /// The visible lines' ids rise, so a row is found by halving.
+    bool m_visibleAscending = true;
+    /// Rows by id when the ids do not rise, made at the first lookup.
+    mutable QHash<qint64, const TranscriptLine*> m_visibleByID;
     QSet<qint64> m_matchingIDs;
     QString m_displayedQuery;
     bool m_hasIdentifying = false;

@@ -9,42 +9,80 @@
 
 namespace velm {
 
-int TranscriptRowLayout::rowHeight(const TranscriptLine& line, int width)
+void TranscriptRowLayout::useWidth(int width)
 {
-    if (width != m_heightsWidth || m_guessLineHeight == 0) {
-        m_heights.clear();
-        m_heightsWidth = width;
-        m_guessedHeights = 0;
-        const QFontMetrics metrics(TranscriptRowPainter::bodyFont());
-        m_guessCharWidth = metrics.averageCharWidth();
-        m_guessLineHeight = metrics.height();
-    }
-    auto found = m_heights.find(line.segment->id);
-    if (found != m_heights.end() && found->text == line.text)
-        return found->height;
-    if (found != m_heights.end() && !found->exact)
-        --m_guessedHeights;
+    if (width == m_heightsWidth && m_guessLineHeight != 0)
+        return;
+    m_heights.clear();
+    m_heightsWidth = width;
+    // The rows' heights belong to the old width: the next layout guesses anew.
+    m_rowsGeneration = 0;
+    std::fill(m_rowExact.begin(), m_rowExact.end(), false);
+    m_guessedHeights = qsizetype(m_rowExact.size());
+    const QFontMetrics metrics(TranscriptRowPainter::bodyFont());
+    m_guessCharWidth = metrics.averageCharWidth();
+    m_guessLineHeight = metrics.height();
+}
+
+int TranscriptRowLayout::guessedHeight(const TranscriptLine& line, int width) const
+{
     // The guess reads no more of the text than the row lays out.
     const int textWidth = std::max(1, width - 2 * TranscriptRowPainter::kHorizontalPadding);
     const qsizetype shownSize = std::min(line.text.size(), TranscriptRowPainter::kShownCharacters + 1);
     const int lines = std::max<qsizetype>(1, (shownSize * m_guessCharWidth * 11 / 10) / textWidth + 1);
-    const int height = 2 * TranscriptRowPainter::kVerticalPadding + TranscriptRowPainter::kHeaderHeight +
-                       TranscriptRowPainter::kSpacing + lines * m_guessLineHeight;
-    m_heights.insert(line.segment->id, {line.text, height, false});
-    ++m_guessedHeights;
-    return height;
+    return 2 * TranscriptRowPainter::kVerticalPadding + TranscriptRowPainter::kHeaderHeight +
+           TranscriptRowPainter::kSpacing + lines * m_guessLineHeight;
 }
 
-bool TranscriptRowLayout::measure(const TranscriptLine& line, int width)
+const TranscriptRowLayout::HeightEntry* TranscriptRowLayout::measured(const TranscriptLine& line) const
 {
-    const int guess = rowHeight(line, width);
-    HeightEntry& entry = m_heights[line.segment->id];
-    if (entry.exact)
+    if (m_heights.isEmpty())
+        return nullptr;
+    const auto found = m_heights.constFind(line.segment->id);
+    return found != m_heights.constEnd() && found->text == line.text ? &*found : nullptr;
+}
+
+int TranscriptRowLayout::rowHeight(const TranscriptLine& line, int width)
+{
+    useWidth(width);
+    if (const HeightEntry* entry = measured(line))
+        return entry->height;
+    return guessedHeight(line, width);
+}
+
+bool TranscriptRowLayout::isRowOfLastLayout(const std::vector<const TranscriptLine*>& rows, size_t index) const
+{
+    return index < m_rowHeights.size() && index < m_places.ids.size() &&
+           m_places.ids[index] == rows[index]->segment->id;
+}
+
+bool TranscriptRowLayout::isLaidOutRow(const std::vector<const TranscriptLine*>& rows, size_t index) const
+{
+    return m_rowsGeneration != 0 && rows.size() == m_rowHeights.size() && isRowOfLastLayout(rows, index);
+}
+
+bool TranscriptRowLayout::rowIsExact(const std::vector<const TranscriptLine*>& rows, size_t index) const
+{
+    if (isLaidOutRow(rows, index))
+        return m_rowExact[index];
+    return measured(*rows[index]) != nullptr;
+}
+
+bool TranscriptRowLayout::measure(const std::vector<const TranscriptLine*>& rows, size_t index, int width)
+{
+    useWidth(width);
+    if (rowIsExact(rows, index))
         return false;
-    entry.height = TranscriptRowPainter::height(line.text, width);
-    entry.exact = true;
-    --m_guessedHeights;
-    return entry.height != guess;
+    const TranscriptLine& line = *rows[index];
+    const int before = isLaidOutRow(rows, index) ? m_rowHeights[index] : guessedHeight(line, width);
+    const int height = TranscriptRowPainter::height(line.text, width);
+    m_heights.insert(line.segment->id, {line.text, height});
+    if (isRowOfLastLayout(rows, index) && !m_rowExact[index]) {
+        m_rowHeights[index] = height;
+        m_rowExact[index] = true;
+        --m_guessedHeights;
+    }
+    return height != before;
 }
 
 bool TranscriptRowLayout::measureAround(const std::vector<const TranscriptLine*>& rows, int value, int viewHeight,
@@ -55,7 +93,7 @@ bool TranscriptRowLayout::measureAround(const std::vector<const TranscriptLine*>
     for (qsizetype i = m_places.firstRowReaching(std::max(0, value - height)); i < qsizetype(rows.size()); ++i) {
         if (size_t(i) >= m_places.tops.size() || m_places.tops[size_t(i)] > value + 2 * height)
             break;
-        changed = measure(*rows[size_t(i)], width) || changed;
+        changed = measure(rows, size_t(i), width) || changed;
     }
     return changed;
 }
@@ -70,13 +108,11 @@ TranscriptRowLayout::Refined TranscriptRowLayout::refine(const std::vector<const
         m_refineFrom = 0;
     const qsizetype startedAt = m_refineFrom;
     for (; m_refineFrom < qsizetype(rows.size()); ++m_refineFrom) {
-        const TranscriptLine* line = rows[size_t(m_refineFrom)];
         if (budget == 0)
             break;
-        const auto found = m_heights.constFind(line->segment->id);
-        if (found != m_heights.constEnd() && found->exact && found->text == line->text)
+        if (rowIsExact(rows, size_t(m_refineFrom)))
             continue;
-        refined.changed = measure(*line, width) || refined.changed;
+        refined.changed = measure(rows, size_t(m_refineFrom), width) || refined.changed;
         --budget;
     }
     // Rows before where this pass started may have been guessed again.
@@ -85,15 +121,35 @@ TranscriptRowLayout::Refined TranscriptRowLayout::refine(const std::vector<const
 }
 
 int TranscriptRowLayout::layOut(const std::vector<const TranscriptLine*>& rows, const std::vector<TranscriptLine>& all,
-                                int top, int bottomPadding, int width)
+                                int top, int bottomPadding, int width, quint64 rowsGeneration)
 {
+    useWidth(width);
+    const bool sameRows =
+        rowsGeneration != 0 && rowsGeneration == m_rowsGeneration && rows.size() == m_rowHeights.size();
+    if (!sameRows) {
+        // The rows changed: each takes its measured height, if its text was
+        // measured, else a guess.
+        m_rowHeights.resize(rows.size());
+        m_rowExact.assign(rows.size(), false);
+        m_guessedHeights = 0;
+        m_places.ids.resize(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            m_places.ids[i] = rows[i]->segment->id;
+            if (const HeightEntry* entry = measured(*rows[i])) {
+                m_rowHeights[i] = entry->height;
+                m_rowExact[i] = true;
+            } else {
+                m_rowHeights[i] = guessedHeight(*rows[i], width);
+                ++m_guessedHeights;
+            }
+        }
+        m_rowsGeneration = rowsGeneration;
+    }
     m_places.tops.resize(rows.size());
-    m_places.ids.resize(rows.size());
     int y = top;
     for (size_t i = 0; i < rows.size(); ++i) {
         m_places.tops[i] = y;
-        m_places.ids[i] = rows[i]->segment->id;
-        y += rowHeight(*rows[i], width);
+        y += m_rowHeights[i];
     }
     m_places.bottom = y;
     // Heights of blocks no longer shown are dropped with them.
@@ -106,6 +162,7 @@ void TranscriptRowLayout::clearPlaces()
 {
     m_places.tops.clear();
     m_places.ids.clear();
+    m_rowsGeneration = 0;
 }
 
 void TranscriptRowLayout::dropHeightsNotIn(const std::vector<TranscriptLine>& all)
@@ -114,13 +171,10 @@ void TranscriptRowLayout::dropHeightsNotIn(const std::vector<TranscriptLine>& al
     for (const TranscriptLine& line : all)
         shown.insert(line.segment->id);
     for (auto it = m_heights.begin(); it != m_heights.end();) {
-        if (shown.contains(it.key())) {
+        if (shown.contains(it.key()))
             ++it;
-            continue;
-        }
-        if (!it->exact)
-            --m_guessedHeights;
-        it = m_heights.erase(it);
+        else
+            it = m_heights.erase(it);
     }
 }
 

@@ -13,7 +13,9 @@ namespace velm {
 /// The heights and tops of the list's rows at one width. A row far from
 /// the view starts with a height guessed from its length, so a long
 /// meeting opens without laying out every block; rows near the view are
-/// measured at once and the rest while the list is idle. Main thread only.
+/// measured at once and the rest while the list is idle. Heights are kept
+/// per row of the last layout, so a layout of the same rows after measuring
+/// only restacks them. Main thread only.
 class TranscriptRowLayout {
 public:
     /// What one idle pass of measuring did.
@@ -24,9 +26,11 @@ public:
 
     /// Lays the rows out from `top` down and returns the content height
     /// (`bottomPadding` below the last row). `all` is every shown line,
-    /// filtered or not, whose heights are kept.
+    /// filtered or not, whose heights are kept. `rowsGeneration` names the
+    /// rows as they stand (the owner changes it whenever they change; 0 is
+    /// unknown): rows of the last layout's generation are only restacked.
     int layOut(const std::vector<const TranscriptLine*>& rows, const std::vector<TranscriptLine>& all, int top,
-               int bottomPadding, int width);
+               int bottomPadding, int width, quint64 rowsGeneration = 0);
     const TranscriptRowPlaces& places() const { return m_places; }
     int listBottom() const { return m_places.bottom; }
     /// The rows were replaced: their places are gone until the next layout.
@@ -42,19 +46,34 @@ public:
     int rowHeight(const TranscriptLine& line, int width);
 
 private:
+    /// A measured height and the text it was measured for.
     struct HeightEntry {
         QString text;
         int height = 0;
-        bool exact = true; ///< Measured, not guessed from the length.
     };
 
-    /// Lays the row out for its exact height; whether the height changed.
-    bool measure(const TranscriptLine& line, int width);
+    void useWidth(int width);
+    int guessedHeight(const TranscriptLine& line, int width) const;
+    const HeightEntry* measured(const TranscriptLine& line) const;
+    /// Row `index` of `rows` holds the block it held in the last layout.
+    bool isRowOfLastLayout(const std::vector<const TranscriptLine*>& rows, size_t index) const;
+    /// ... and the rows are still those of the last layout's generation.
+    bool isLaidOutRow(const std::vector<const TranscriptLine*>& rows, size_t index) const;
+    bool rowIsExact(const std::vector<const TranscriptLine*>& rows, size_t index) const;
+    /// Lays row `index` out for its exact height; whether the height changed.
+    bool measure(const std::vector<const TranscriptLine*>& rows, size_t index, int width);
     void dropHeightsNotIn(const std::vector<TranscriptLine>& all);
 
     TranscriptRowPlaces m_places;
+    /// Measured heights by block, kept while rows come and go.
     QHash<qint64, HeightEntry> m_heights;
     int m_heightsWidth = -1;
+    /// The last layout's rows (their ids are the places' ids): their
+    /// heights and whether these are measured.
+    std::vector<int> m_rowHeights;
+    std::vector<bool> m_rowExact;
+    quint64 m_rowsGeneration = 0;
+    /// Rows of the last layout that still have a guessed height.
     qsizetype m_guessedHeights = 0;
     /// The body font's average character width and line height, read once
     /// per width rather than once per guessed row.

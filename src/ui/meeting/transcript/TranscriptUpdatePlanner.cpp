@@ -5,18 +5,38 @@ namespace velm {
 TranscriptUpdatePlanner::Step TranscriptUpdatePlanner::apply(const std::vector<MeetingTranscriptSegment>& segments,
                                                              const Context& context)
 {
-    if (m_presented && *m_presented == segments)
+    const Step step = apply(m_presented ? &*m_presented : nullptr, segments, context);
+    if (step.present)
+        m_presented = segments;
+    return step;
+}
+
+TranscriptUpdatePlanner::Step TranscriptUpdatePlanner::endReflow(const std::vector<MeetingTranscriptSegment>& latest,
+                                                                 const Context& context)
+{
+    const Step step = endReflow(m_presented ? &*m_presented : nullptr, latest, context);
+    if (step.present)
+        m_presented = latest;
+    return step;
+}
+
+TranscriptUpdatePlanner::Step TranscriptUpdatePlanner::apply(const std::vector<MeetingTranscriptSegment>* presented,
+                                                             const std::vector<MeetingTranscriptSegment>& segments,
+                                                             const Context& context)
+{
+    if (presented && (presented == &segments || *presented == segments))
         return {};
     if (m_reflowing && context.phase == MeetingPhase::recording && !context.reduceMotion)
         return {};
     static const std::vector<MeetingTranscriptSegment> kNothing;
-    const std::vector<MeetingTranscriptSegment>& old = m_presented ? *m_presented : kNothing;
+    const std::vector<MeetingTranscriptSegment>& old = presented ? *presented : kNothing;
     if (context.isLiveRealtime())
         return applyLiveRealtime(old, segments, context);
     return applyOther(old, segments, context);
 }
 
-TranscriptUpdatePlanner::Step TranscriptUpdatePlanner::endReflow(const std::vector<MeetingTranscriptSegment>& latest,
+TranscriptUpdatePlanner::Step TranscriptUpdatePlanner::endReflow(const std::vector<MeetingTranscriptSegment>* presented,
+                                                                 const std::vector<MeetingTranscriptSegment>& latest,
                                                                  const Context& context)
 {
     // The offset-and-fade insertion of a rewrite ends with its animation on
@@ -25,7 +45,7 @@ TranscriptUpdatePlanner::Step TranscriptUpdatePlanner::endReflow(const std::vect
     if (!m_reflowing)
         return {};
     m_reflowing = false;
-    return apply(latest, context);
+    return apply(presented, latest, context);
 }
 
 TranscriptUpdatePlanner::Step
@@ -50,7 +70,6 @@ TranscriptUpdatePlanner::applyLiveRealtime(const std::vector<MeetingTranscriptSe
         m_resolvingSpeakers = false;
         m_reflowing = false;
     }
-    m_presented = segments;
     return step;
 }
 
@@ -93,7 +112,6 @@ TranscriptUpdatePlanner::Step TranscriptUpdatePlanner::applyOther(const std::vec
     } else {
         m_reflowing = false;
     }
-    m_presented = segments;
     return step;
 }
 

@@ -22,24 +22,30 @@ public:
         bool isLive = false;
         bool usesRealtimeTranscription = false;
         bool reduceMotion = false;
-        bool isLiveRealtime() const
-        {
-            return isLive && phase != MeetingPhase::review && usesRealtimeTranscription;
-        }
+        bool isLiveRealtime() const { return isLive && phase != MeetingPhase::review && usesRealtimeTranscription; }
     };
 
     /// What one update asks of the list.
     struct Step {
-        bool present = false;     ///< `presented()` took the new transcript.
-        bool animated = false;    ///< ... inside the 0.65 s animation.
+        bool present = false;      ///< `presented()` took the new transcript.
+        bool animated = false;     ///< ... inside the 0.65 s animation.
         double captureSeconds = 0; ///< How long the reader's place is held.
         bool startsReflow = false; ///< A new reflow revision began.
     };
 
+    /// Plans and keeps a copy of what it presents in `presented()`.
     Step apply(const std::vector<MeetingTranscriptSegment>& segments, const Context& context);
     /// The 0.65 s of an animated rewrite have passed: ends the offset-and-
     /// fade insertion and any live reflow, then applies `latest`.
     Step endReflow(const std::vector<MeetingTranscriptSegment>& latest, const Context& context);
+
+    /// The same plans for an owner that keeps the presented transcript
+    /// itself (a long meeting's copy costs a frame): `presented` is what the
+    /// list shows now, null before the first; `presented()` stays empty.
+    Step apply(const std::vector<MeetingTranscriptSegment>* presented,
+               const std::vector<MeetingTranscriptSegment>& segments, const Context& context);
+    Step endReflow(const std::vector<MeetingTranscriptSegment>* presented,
+                   const std::vector<MeetingTranscriptSegment>& latest, const Context& context);
 
     const std::optional<std::vector<MeetingTranscriptSegment>>& presented() const { return m_presented; }
     bool isReflowing() const { return m_reflowing; }

@@ -328,8 +328,8 @@ void TranscriptView::refineHeights()
 
 void TranscriptView::relayout()
 {
-    m_contentHeight =
-        m_layout.layOut(m_model.visibleLines(), m_model.lines(), topSpacer(), bottomPadding(), contentWidth());
+    m_contentHeight = m_layout.layOut(m_model.visibleLines(), m_model.lines(), topSpacer(), bottomPadding(),
+                                      contentWidth(), m_model.rowsGeneration());
     QScrollBar* bar = verticalScrollBar();
     bar->setPageStep(viewport()->height());
     bar->setRange(0, std::max(0, m_contentHeight - viewport()->height()));

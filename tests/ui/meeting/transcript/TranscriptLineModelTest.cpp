@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace velm;
 using velm::testing::block;
 
@@ -358,6 +360,47 @@ TEST(TranscriptLineModel, VeryLongSegmentsStayBounded)
         TranscriptRowLayout reference;
         if (c.shownSize > TranscriptRowPainter::kShownCharacters + 1) {
             EXPECT_EQ(guessed, reference.rowHeight(bounded, 400));
+        }
+    }
+}
+
+TEST(TranscriptLineModel, FindsEachShownRowWhateverOrderItsIdsCome)
+{
+    struct Case {
+        const char* name;
+        std::vector<qint64> ids;
+        QString query;
+    };
+    const std::vector<Case> cases{
+        {"rising", {1, 2, 5, 9, 40}, {}},   {"rising, filtered", {1, 2, 5, 9, 40}, QStringLiteral("even")},
+        {"shuffled", {7, 3, 12, 1, 9}, {}}, {"shuffled, filtered", {7, 3, 12, 1, 9}, QStringLiteral("even")},
+        {"repeated id", {4, 4, 8}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<MeetingTranscriptSegment> segments;
+        for (size_t i = 0; i < c.ids.size(); ++i)
+            segments.push_back(
+                block(c.ids[i], 5.0 * double(i),
+                      QStringLiteral("%1 row %2").arg(i % 2 ? QStringLiteral("odd") : QStringLiteral("even")).arg(i)));
+        TranscriptViewInput input = inputOf(MeetingPhase::review, segments);
+        input.searchText = c.query;
+        TranscriptLineModel model;
+        model.setInput(input, true);
+        std::set<qint64> seen;
+        for (const TranscriptLine* line : model.visibleLines()) {
+            if (!seen.insert(line->segment->id).second)
+                continue;
+            EXPECT_EQ(model.visibleLine(line->segment->id), line) << line->segment->id;
+        }
+        for (const MeetingTranscriptSegment& segment : segments) {
+            if (!seen.count(segment.id)) {
+                EXPECT_EQ(model.visibleLine(segment.id), nullptr) << "filtered out: " << segment.id;
+            }
+        }
+        EXPECT_EQ(model.visibleLine(1000), nullptr);
+        if (c.ids.front() == c.ids[1]) {
+            EXPECT_EQ(model.visibleLine(c.ids.front()), model.visibleLines().front()) << "the first of a repeated id";
         }
     }
 }

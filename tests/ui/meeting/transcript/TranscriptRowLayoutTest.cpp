@@ -90,3 +90,40 @@ TEST(TranscriptRowLayout, MeasuresNearTheViewFirstAndTheRestInIdlePasses)
     }
     EXPECT_TRUE(layout.settled()) << "no guess of a dropped block is left waiting";
 }
+
+TEST(TranscriptRowLayout, RestackedRowsStandWhereAFreshLayoutPutsThem)
+{
+    const std::vector<MeetingTranscriptSegment> segments = manyBlocks(600);
+    const std::vector<TranscriptLine> lines = TranscriptLines::make(segments, MeetingPhase::review, 0, 0, 3000);
+    const std::vector<const TranscriptLine*> rows = pointers(lines);
+    constexpr int kWidth = 360;
+    constexpr quint64 kGeneration = 7;
+
+    // Measures then restacks of the same rows...
+    TranscriptRowLayout kept;
+    kept.layOut(rows, lines, 12, 80, kWidth, kGeneration);
+    kept.measureAround(rows, 2000, 400, kWidth);
+    kept.layOut(rows, lines, 12, 80, kWidth, kGeneration);
+    kept.refine(rows, kWidth);
+    const int content = kept.layOut(rows, lines, 12, 80, kWidth, kGeneration);
+
+    // ...stand where a layout that looks every row up again puts them.
+    TranscriptRowLayout fresh;
+    fresh.layOut(rows, lines, 12, 80, kWidth);
+    fresh.measureAround(rows, 2000, 400, kWidth);
+    fresh.refine(rows, kWidth);
+    EXPECT_EQ(content, fresh.layOut(rows, lines, 12, 80, kWidth));
+    EXPECT_EQ(kept.places().tops, fresh.places().tops);
+    EXPECT_EQ(kept.places().ids, fresh.places().ids);
+    EXPECT_EQ(kept.settled(), fresh.settled());
+
+    // Rows of a new generation are looked up again: a grown block is guessed anew.
+    std::vector<TranscriptLine> grown = lines;
+    grown[0].text += QStringLiteral(" and a good deal more besides, ").repeated(8);
+    const std::vector<const TranscriptLine*> grownRows = pointers(grown);
+    kept.layOut(grownRows, grown, 12, 80, kWidth, kGeneration + 1);
+    EXPECT_NE(kept.places().tops[1], fresh.places().tops[1]);
+    kept.measureAround(grownRows, 0, 400, kWidth);
+    kept.layOut(grownRows, grown, 12, 80, kWidth, kGeneration + 1);
+    EXPECT_EQ(kept.places().tops[1] - kept.places().tops[0], TranscriptRowPainter::height(grown[0].text, kWidth));
+}
