@@ -215,12 +215,17 @@ TEST_F(MeetingTranscriberChunkingTest, SkipsRangesARealtimeRouteTranscribed)
 
     EXPECT_FALSE(final.text.contains("tuesday")) << final.text.toStdString();
     EXPECT_TRUE(final.text.startsWith("good morning everyone"));
-    bool endsAtTheRange = false;
-    for (const MeetingChunkResult& r : transcriber->results()) {
+    for (const MeetingChunkResult& r : transcriber->results())
         EXPECT_TRUE(r.nominalRange.upper <= external.lower || r.nominalRange.lower >= external.upper);
-        endsAtTheRange = endsAtTheRange || r.nominalRange.upper == external.lower;
+    // The chunk before the range is cut at its start, or the pause before it
+    // is skipped, depending on when the planner ran: either way every word
+    // spoken before the range is kept.
+    QStringList before;
+    for (const ScriptWord& w : meeting.words) {
+        if (w.end * 16000.0f <= float(external.lower))
+            before << w.text;
     }
-    EXPECT_TRUE(endsAtTheRange) << "the chunk before the range ends exactly at its start";
+    EXPECT_EQ(final.text.toStdString(), before.join(u' ').toStdString());
 }
 
 TEST_F(MeetingTranscriberChunkingTest, WithoutADetectorChunksAreCutAtTheCap)
