@@ -16,6 +16,21 @@ TranscriptUpdatePlanner::Step TranscriptUpdatePlanner::apply(const std::vector<M
     return applyOther(old, segments, context);
 }
 
+void TranscriptUpdatePlanner::present(const std::vector<MeetingTranscriptSegment>& segments)
+{
+    if (!m_presented) {
+        m_presented = segments;
+        return;
+    }
+    std::vector<MeetingTranscriptSegment>& shown = *m_presented;
+    if (shown.size() > segments.size())
+        shown.erase(shown.begin() + qsizetype(segments.size()), shown.end());
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (!(shown[i] == segments[i]))
+            shown[i] = segments[i];
+    shown.insert(shown.end(), segments.begin() + qsizetype(shown.size()), segments.end());
+}
+
 TranscriptUpdatePlanner::Step TranscriptUpdatePlanner::endReflow(const std::vector<MeetingTranscriptSegment>& latest,
                                                                  const Context& context)
 {
@@ -50,7 +65,7 @@ TranscriptUpdatePlanner::applyLiveRealtime(const std::vector<MeetingTranscriptSe
         m_resolvingSpeakers = false;
         m_reflowing = false;
     }
-    m_presented = segments;
+    present(segments);
     return step;
 }
 
@@ -93,7 +108,7 @@ TranscriptUpdatePlanner::Step TranscriptUpdatePlanner::applyOther(const std::vec
     } else {
         m_reflowing = false;
     }
-    m_presented = segments;
+    present(segments);
     return step;
 }
 

@@ -22,16 +22,13 @@ public:
         bool isLive = false;
         bool usesRealtimeTranscription = false;
         bool reduceMotion = false;
-        bool isLiveRealtime() const
-        {
-            return isLive && phase != MeetingPhase::review && usesRealtimeTranscription;
-        }
+        bool isLiveRealtime() const { return isLive && phase != MeetingPhase::review && usesRealtimeTranscription; }
     };
 
     /// What one update asks of the list.
     struct Step {
-        bool present = false;     ///< `presented()` took the new transcript.
-        bool animated = false;    ///< ... inside the 0.65 s animation.
+        bool present = false;      ///< `presented()` took the new transcript.
+        bool animated = false;     ///< ... inside the 0.65 s animation.
         double captureSeconds = 0; ///< How long the reader's place is held.
         bool startsReflow = false; ///< A new reflow revision began.
     };
@@ -48,6 +45,9 @@ public:
     const QSet<qint64>& enteringRowIDs() const { return m_entering; }
 
 private:
+    /// Makes `segments` the presented blocks, copying only the rows that
+    /// differ: a live update changes the last row of thousands.
+    void present(const std::vector<MeetingTranscriptSegment>& segments);
     Step applyLiveRealtime(const std::vector<MeetingTranscriptSegment>& old,
                            const std::vector<MeetingTranscriptSegment>& segments, const Context& context);
     Step applyOther(const std::vector<MeetingTranscriptSegment>& old,
