@@ -9,6 +9,7 @@
 #include <QOpenGLFunctions>
 #include <QOpenGLTextureBlitter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velm {
@@ -112,6 +113,25 @@ void AuroraGlWidget::paintGL()
     emit frameDrawn();
 }
 
+QRect AuroraGlWidget::litBounds(const AuroraUniforms& u, AuroraMask mask)
+{
+    const int width = std::max(1, int(std::ceil(u.resolution[0])));
+    const int height = std::max(1, int(std::ceil(u.resolution[1])));
+    const QRect whole(0, 0, width, height);
+    if (mask != AuroraMask::bottomEdge)
+        return whole;
+    // The halo fades out at `reach` from the light's edge; the bloom of a
+    // completion reaches further.
+    const float bloomReach = std::max(1.15f * u.edgeReach, 1.75f);
+    const float fraction = u.completion > 0 ? std::max(u.edgeReach, bloomReach) : u.edgeReach;
+    const float reach = std::max(fraction * u.resolution[1], 1.f);
+    const float centreX = u.pillCenter[0] * u.resolution[0], halfX = u.pillHalf[0] * u.resolution[0];
+    const float top = (u.pillCenter[1] - u.pillHalf[1]) * u.resolution[1] + reach;
+    const int left = int(std::floor(centreX - halfX - reach)) - 1;
+    const int right = int(std::ceil(centreX + halfX + reach)) + 1;
+    return QRect(QPoint(left, 0), QPoint(right, int(std::ceil(top)) + 1)).intersected(whole);
+}
+
 void AuroraGlWidget::drawScaled(QSize full)
 {
     QOpenGLFunctions* gl = context()->functions();
@@ -133,9 +153,26 @@ void AuroraGlWidget::drawScaled(QSize full)
     gl->glViewport(0, 0, small.width(), small.height());
     gl->glClearColor(0, 0, 0, 0);
     gl->glClear(GL_COLOR_BUFFER_BIT);
-    m_program->draw(m_frameSource(float(small.width()), float(small.height())));
+    // The noise is the costly part of a frame: it runs only where the glow
+    // can show, the rest of the picture stays clear.
+    const AuroraUniforms u = m_frameSource(float(small.width()), float(small.height()));
+    const QRect lit = litBounds(u, m_mask);
+    if (lit.isEmpty()) {
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+        return;
+    }
+    gl->glEnable(GL_SCISSOR_TEST);
+    gl->glScissor(lit.x(), lit.y(), lit.width(), lit.height());
+    m_program->draw(u);
     gl->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
     gl->glViewport(0, 0, full.width(), full.height());
+    // Scaled up, the lit band and a pixel more for the smooth filter.
+    const qreal up = qreal(full.width()) / small.width(), upY = qreal(full.height()) / small.height();
+    const QRect shown =
+        QRect(QPoint(int(std::floor(lit.left() * up)) - 2, int(std::floor(lit.top() * upY)) - 2),
+              QPoint(int(std::ceil((lit.right() + 1) * up)) + 2, int(std::ceil((lit.bottom() + 1) * upY)) + 2))
+            .intersected(QRect(QPoint(0, 0), full));
+    gl->glScissor(shown.x(), shown.y(), shown.width(), shown.height());
     // The small picture is premultiplied: laid over the underlay as such.
     gl->glEnable(GL_BLEND);
     gl->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -145,6 +182,7 @@ void AuroraGlWidget::drawScaled(QSize full)
                     QOpenGLTextureBlitter::OriginBottomLeft);
     m_blitter->release();
     gl->glDisable(GL_BLEND);
+    gl->glDisable(GL_SCISSOR_TEST);
 }
 
 } // namespace velm

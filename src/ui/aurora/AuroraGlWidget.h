@@ -38,6 +38,12 @@ public:
     void setPipelineBuilder(AuroraPipelineBuilder* builder) { m_builder = builder; }
     void setLogTag(const QString& tag) { m_logTag = tag; }
 
+    /// Where a frame of `u` can light pixels of its picture, in the
+    /// picture's pixels with y up as OpenGL counts them: the band along the
+    /// bottom edge (widened by the bloom while it completes), the whole
+    /// picture for the other shapes.
+    static QRect litBounds(const AuroraUniforms& u, AuroraMask mask);
+
 signals:
     void failed();
     void frameDrawn();

@@ -124,30 +124,54 @@ void ScrubberWaveform::paintEvent(QPaintEvent*)
     const auto bars = layout(width(), height(), m_bars, m_progress, m_scrubIntensity, shape);
     if (bars.empty())
         return;
-    if (m_scrubIntensity <= 0) {
-        // Without the lens the bars keep their shape while the playhead
-        // moves: two cached layers split between the last played bar and
-        // the next, instead of a rounded rectangle per bar on every frame.
-        qreal split = 0;
-        for (const Bar& bar : bars) {
-            if (bar.played)
-                split = bar.rect.left() + shape.pitch - (shape.pitch - shape.barWidth) / 2;
+    // Away from the lens the bars keep their resting shape while the
+    // playhead moves: two cached layers split between the last played bar
+    // and the next, instead of a rounded rectangle per bar on every frame.
+    qreal split = 0;
+    for (const Bar& bar : bars) {
+        if (bar.played)
+            split = bar.rect.left() + shape.pitch - (shape.pitch - shape.barWidth) / 2;
+    }
+    const QRectF all(rect());
+    // The lens grows the bars within four radii of the playhead (beyond,
+    // by less than a millionth): only those are drawn one by one.
+    qreal lensLeft = all.right() + 1, lensRight = lensLeft;
+    std::size_t first = bars.size(), last = 0;
+    if (m_scrubIntensity > 0) {
+        const qreal playhead = width() * qreal(m_progress);
+        const qreal reach = 4 * shape.lensRadius;
+        const qreal gap = (shape.pitch - shape.barWidth) / 2;
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            const QRectF& r = bars[i].rect;
+            if (r.right() < playhead - reach || r.left() > playhead + reach)
+                continue;
+            first = std::min(first, i);
+            last = i;
         }
-        const QRectF all(rect());
+        if (first <= last) {
+            lensLeft = bars[first].rect.left() - gap;
+            lensRight = bars[last].rect.right() + gap;
+        }
+    }
+    // At the density of the pixels being painted: a widget rendered into
+    // an image paints at the image's density, not its own.
+    const qreal ratio = paintTargetScale(painter);
+    const auto drawResting = [&](qreal from, qreal to) {
+        if (to <= from)
+            return;
         painter.save();
-        painter.setClipRect(QRectF(all.left(), all.top(), split, all.height()));
-        // At the density of the pixels being painted: a widget rendered into
-        // an image paints at the image's density, not its own.
-        const qreal ratio = paintTargetScale(painter);
+        painter.setClipRect(QRectF(from, all.top(), std::max<qreal>(0, std::min(to, split) - from), all.height()));
         painter.drawImage(all, restingBars(true, played, ratio));
-        painter.setClipRect(QRectF(split, all.top(), all.width() - split, all.height()));
+        const qreal unplayedFrom = std::max(from, split);
+        painter.setClipRect(QRectF(unplayedFrom, all.top(), std::max<qreal>(0, to - unplayedFrom), all.height()));
         painter.drawImage(all, restingBars(false, unplayed, ratio));
         painter.restore();
-        return;
-    }
-    for (const Bar& bar : bars) {
-        painter.setBrush(bar.played ? played : unplayed);
-        painter.drawRoundedRect(bar.rect, shape.barWidth / 2, shape.barWidth / 2);
+    };
+    drawResting(all.left(), std::min(lensLeft, all.left() + all.width()));
+    drawResting(lensRight, all.left() + all.width());
+    for (std::size_t i = first; i <= last && i < bars.size(); ++i) {
+        painter.setBrush(bars[i].played ? played : unplayed);
+        painter.drawRoundedRect(bars[i].rect, shape.barWidth / 2, shape.barWidth / 2);
     }
 }
 
@@ -212,22 +236,12 @@ void ScrubberWaveform::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Left:
-    case Qt::Key_Down:
-        stepBy(-1);
-        break;
+    case Qt::Key_Down: stepBy(-1); break;
     case Qt::Key_Right:
-    case Qt::Key_Up:
-        stepBy(1);
-        break;
-    case Qt::Key_Home:
-        seekTo(0);
-        break;
-    case Qt::Key_End:
-        seekTo(1);
-        break;
-    default:
-        QWidget::keyPressEvent(event);
-        return;
+    case Qt::Key_Up: stepBy(1); break;
+    case Qt::Key_Home: seekTo(0); break;
+    case Qt::Key_End: seekTo(1); break;
+    default: QWidget::keyPressEvent(event); return;
     }
     event->accept();
 }

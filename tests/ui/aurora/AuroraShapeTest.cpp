@@ -1,6 +1,7 @@
 // The glow's shapes on the processor: the processing glow's bottom edge,
 // the card's border, the palette per appearance and the completion.
 #include "ui/aurora/AuroraCpuRenderer.h"
+#include "ui/aurora/AuroraGlWidget.h"
 #include "ui/aurora/AuroraPalette.h"
 #include "ui/aurora/AuroraProcessing.h"
 
@@ -157,4 +158,44 @@ TEST(AuroraShapes, BorderShapeIsSetInPointsOnTheView)
     EXPECT_GT(card.preparedConfig().completionTarget, 0);
     card.setCompleting(false);
     EXPECT_EQ(card.preparedConfig().completionTarget, 0);
+}
+
+// The OpenGL glow runs its noise only inside these bounds: nothing the
+// processor draws for the same frame may light a pixel outside them.
+TEST(AuroraShapes, TheBottomEdgeLightsNothingOutsideItsBounds)
+{
+    const QSize size(183, 160);
+    const struct {
+        float edgeReach;
+        float completion;
+        AuroraVec2 centre, half;
+    } cases[] = {
+        {0.25f, 0, {0.5f, 0.5f}, {0.5f, 0.5f}},    {0.1f, 0, {0.5f, 0.5f}, {0.5f, 0.5f}},
+        {0.4f, 0, {0.5f, 0.5f}, {0.5f, 0.5f}},     {0.25f, 0.3f, {0.5f, 0.5f}, {0.5f, 0.5f}},
+        {0.25f, 0.1f, {0.5f, 0.5f}, {0.5f, 0.5f}}, {0.15f, 0, {0.4f, 0.1f}, {0.15f, 0.05f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "reach " << c.edgeReach << " completion " << c.completion << " pill "
+                                        << c.centre[0] << "," << c.centre[1]);
+        AuroraUniforms u = auroraFrameAt(AuroraProcessing::auroraConfig(false), 2.5, 183, 160);
+        u.edgeReach = c.edgeReach;
+        u.completion = c.completion;
+        u.pillCenter = c.centre;
+        u.pillHalf = c.half;
+        const QRect bounds = AuroraGlWidget::litBounds(u, AuroraMask::bottomEdge);
+        const QImage frame = AuroraCpuRenderer::render(u, size, nullptr, AuroraMask::bottomEdge);
+        int lit = 0, outside = 0;
+        for (int row = 0; row < frame.height(); ++row)
+            for (int x = 0; x < frame.width(); ++x) {
+                if (qAlpha(frame.pixel(x, row)) <= 1) // the dither
+                    continue;
+                ++lit;
+                outside += !bounds.contains(x, frame.height() - 1 - row);
+            }
+        EXPECT_GT(lit, 50);
+        EXPECT_EQ(outside, 0) << "bounds " << bounds.x() << "," << bounds.y() << " " << bounds.width() << "x"
+                              << bounds.height();
+    }
+    AuroraUniforms u = auroraFrameAt(AuroraProcessing::auroraConfig(false), 2.5, 183, 160);
+    EXPECT_EQ(AuroraGlWidget::litBounds(u, AuroraMask::border), QRect(0, 0, 183, 160));
 }

@@ -1,27 +1,29 @@
 // Hand-run timings of the practice pieces against their budgets (not a test):
 // the keyboard's first layer made on a worker and its first paint (8 ms), the
-// same layer drawn directly, the keyboard's base layer (30 ms), a hover or press repaint (4 ms), eight
+// same layer drawn directly, the keyboard's base layer (30 ms), a whole repaint and a hover's repaint of
+// its key (4 ms each), eight
 // lit keys drawing a frame together (16 ms), and the chat scrolling a thread
 // of 200 messages (8 ms a frame). Run with QT_QPA_PLATFORM=offscreen, or on
 // a real X server.
 #include "ui/kit/DelayScheduler.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
+#include "ui/onboarding/practice/OnboardingDictationChatWindow.h"
 #include "ui/onboarding/practice/PcKeyboardLayout.h"
 #include "ui/onboarding/practice/PcKeyboardView.h"
-#include "ui/onboarding/practice/OnboardingDictationChatWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGraphicsScene>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "../../support/BenchFigure.h"
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -117,6 +119,31 @@ int main(int argc, char** argv)
     const int repaintsBefore = keyboard.baseRepaints();
     report("keyboard repaint, layer cached (2x)", best(20, paint), 4);
     std::printf("(base layer painted %d times during the cached runs)\n", keyboard.baseRepaints() - repaintsBefore);
+    {
+        // A hover repaints its key only, over the cached layer.
+        quint16 hovered = PcKeyboardLayout::kRightSuper;
+        for (quint16 code = 0; code < 128; ++code)
+            if (keyboard.isClickable(code) && !keyboard.keyRectInWidget(code).isEmpty()) {
+                hovered = code;
+                break;
+            }
+        const QPointF at = keyboard.keyRectInWidget(hovered).center();
+        QMouseEvent move(QEvent::MouseMove, at, keyboard.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&keyboard, &move);
+        // Its grow animation run to the end: the key drawn at full size.
+        QElapsedTimer growing;
+        growing.start();
+        while (growing.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const QRegion changed(keyboard.hoverRepaintRect(hovered));
+        if (keyboard.hoveredKey() != hovered)
+            std::printf("(no key took the hover)\n");
+        report("keyboard hover repaint, layer cached (2x)",
+               best(20, [&] { keyboard.render(&target, QPoint(), changed, QWidget::DrawWindowBackground); }), 4);
+        QMouseEvent leave(QEvent::MouseMove, QPointF(1, 1), keyboard.mapToGlobal(QPointF(1, 1)), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&keyboard, &leave);
+    }
     QImage empty(keyboard.size() * 2, QImage::Format_ARGB32_Premultiplied);
     report("  of which: blitting one such picture",
            best(20,

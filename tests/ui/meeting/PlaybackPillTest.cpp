@@ -11,6 +11,7 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QPainter>
 #include <QTest>
 
 namespace velm::test {
@@ -98,6 +99,53 @@ TEST_F(PlaybackPillTest, TheCachedRestingBarsMatchBarsDrawnOneByOne)
     EXPECT_LT(differing, 20) << "at twice the density, as the gallery paints";
 }
 
+// While scrubbing, only the bars near the playhead are drawn one by one; the
+// frame must still be every bar of the lens's layout, as drawn one by one.
+TEST_F(PlaybackPillTest, AScrubbingFrameIsEveryBarOfTheLensLayout)
+{
+    std::vector<double> stored;
+    for (int i = 0; i < 200; ++i)
+        stored.push_back(0.2 + 0.6 * std::abs(std::sin(i * 0.3)));
+    for (const double progress : {0.0, 0.03, 0.4, 0.97, 1.0}) {
+        SCOPED_TRACE(progress);
+        QWidget host;
+        host.resize(300, 26);
+        auto* waveform = new ScrubberWaveform(&host);
+        waveform->resize(300, 26);
+        waveform->setBars(stored);
+        waveform->setProgress(progress);
+        waveform->setScrubIntensity(1);
+        QImage shown(600, 52, QImage::Format_ARGB32_Premultiplied);
+        shown.setDevicePixelRatio(2);
+        shown.fill(Qt::transparent);
+        host.render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+
+        QImage expected(600, 52, QImage::Format_ARGB32_Premultiplied);
+        expected.setDevicePixelRatio(2);
+        expected.fill(Qt::transparent);
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            const QColor played =
+                MeetingStyle::color(MeetingStyle::Color::waveformPlayed).resolved(waveform->palette());
+            const QColor unplayed =
+                MeetingStyle::color(MeetingStyle::Color::waveformUnplayed).resolved(waveform->palette());
+            const ScrubberWaveform::Shape shape;
+            for (const auto& bar : ScrubberWaveform::layout(300, 26, stored, progress, 1, shape)) {
+                painter.setBrush(bar.played ? played : unplayed);
+                painter.drawRoundedRect(bar.rect, shape.barWidth / 2, shape.barWidth / 2);
+            }
+        }
+        int differing = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (std::abs(qAlpha(shown.pixel(x, y)) - qAlpha(expected.pixel(x, y))) > 8)
+                    ++differing;
+        EXPECT_LT(differing, 20);
+    }
+}
+
 TEST_F(PlaybackPillTest, TheLensGrowsTheBarsAtThePlayhead)
 {
     const std::vector<double> flat(50, 0.4);
@@ -145,9 +193,8 @@ TEST_F(PlaybackPillTest, TheKeyboardAndAssistiveToolsSeekInFiveSecondSteps)
         Qt::Key key;
         double playhead;
     };
-    const std::vector<Step> steps{{Qt::Key_Right, 5}, {Qt::Key_Right, 10}, {Qt::Key_Left, 5},
-                                  {Qt::Key_Left, 0},  {Qt::Key_Left, 0},   {Qt::Key_End, 100},
-                                  {Qt::Key_Up, 100},  {Qt::Key_Home, 0}};
+    const std::vector<Step> steps{{Qt::Key_Right, 5}, {Qt::Key_Right, 10}, {Qt::Key_Left, 5}, {Qt::Key_Left, 0},
+                                  {Qt::Key_Left, 0},  {Qt::Key_End, 100},  {Qt::Key_Up, 100}, {Qt::Key_Home, 0}};
     int pulses = 0;
     for (const auto& step : steps) {
         QTest::keyClick(&waveform, step.key);

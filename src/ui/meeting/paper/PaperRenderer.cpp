@@ -12,6 +12,7 @@
 #include <QOpenGLShaderProgram>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -164,8 +165,8 @@ void main()
 bool build(QOpenGLShaderProgram& program, const char* vertex, QByteArray fragment)
 {
     const QByteArray header(kHeader);
-    if (!program.addShaderFromSourceCode(QOpenGLShader::Vertex, header + vertex)
-        || !program.addShaderFromSourceCode(QOpenGLShader::Fragment, header + fragment))
+    if (!program.addShaderFromSourceCode(QOpenGLShader::Vertex, header + vertex) ||
+        !program.addShaderFromSourceCode(QOpenGLShader::Fragment, header + fragment))
         return false;
     program.bindAttributeLocation("position", 0);
     program.bindAttributeLocation("uv", 1);
@@ -192,10 +193,10 @@ struct PaperRenderer::Programs {
     bool build()
     {
         const QByteArray common(kCommon);
-        return velm::build(sheet, kPaperVertex, common + kPaperFragment)
-            && velm::build(silhouette, kPaperVertex, common + kSilhouetteFragment)
-            && velm::build(blur, kQuadVertex, common + kBlurFragment)
-            && velm::build(composite, kQuadVertex, common + kCompositeFragment);
+        return velm::build(sheet, kPaperVertex, common + kPaperFragment) &&
+               velm::build(silhouette, kPaperVertex, common + kSilhouetteFragment) &&
+               velm::build(blur, kQuadVertex, common + kBlurFragment) &&
+               velm::build(composite, kQuadVertex, common + kCompositeFragment);
     }
 };
 
@@ -301,7 +302,10 @@ bool PaperRenderer::loadPaper(const QImage& snapshot)
     return glGetError() == GL_NO_ERROR;
 }
 
-QSize PaperRenderer::shadowSize() const { return m_shadowA ? m_shadowA->size() : QSize(); }
+QSize PaperRenderer::shadowSize() const
+{
+    return m_shadowA ? m_shadowA->size() : QSize();
+}
 
 bool PaperRenderer::ensureMesh(int rows, int columns)
 {
@@ -375,6 +379,18 @@ void PaperRenderer::draw(const PaperSheet& sheet, const PaperFrameLook& look, un
     glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(records.size() * sizeof(PaperVertexRecord)), records.data());
 
     const PaperUniforms u = PaperUniforms::make(look, sheet.size.x(), sheet.size.y());
+    // The sheet's pixels, as the vertex program places them (y up): the
+    // shadow's passes touch only what lies within blur reach of them.
+    float left = 1e30f, right = -1e30f, bottom = 1e30f, top = -1e30f;
+    const float shrink = 1.f - 0.15f * u.vanish;
+    for (const PaperVertexRecord& r : records) {
+        const float x = (r.position[0] * shrink + u.origin[0]) * u.scale;
+        const float y = (r.position[1] * shrink + u.origin[1]) * u.scale;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        bottom = std::min(bottom, y);
+        top = std::max(top, y);
+    }
     const auto bindSheet = [&](QOpenGLShaderProgram& p) {
         p.bind();
         setFrameUniforms(p, u);
@@ -405,10 +421,21 @@ void PaperRenderer::draw(const PaperSheet& sheet, const PaperFrameLook& look, un
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     };
     const auto clearTo = [&](unsigned fbo, QSize size) {
+        glDisable(GL_SCISSOR_TEST);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glViewport(0, 0, size.width(), size.height());
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
+    };
+    // Limits the next quad to [x0, x1] x [y0, y1] of a `size` target, widened
+    // by a pixel for the linear filter's reach.
+    const auto scissorTo = [&](float x0, float y0, float x1, float y1, QSize size) {
+        const int l = std::clamp(int(std::floor(x0)) - 1, 0, size.width());
+        const int b = std::clamp(int(std::floor(y0)) - 1, 0, size.height());
+        const int r = std::clamp(int(std::ceil(x1)) + 1, 0, size.width());
+        const int t = std::clamp(int(std::ceil(y1)) + 1, 0, size.height());
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(l, b, std::max(0, r - l), std::max(0, t - b));
     };
 
     glDisable(GL_DEPTH_TEST);
@@ -416,31 +443,44 @@ void PaperRenderer::draw(const PaperSheet& sheet, const PaperFrameLook& look, un
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     const QSize half = m_shadowA->size();
+    const float toHalfX = float(half.width()) / float(width);
+    const float toHalfY = float(half.height()) / float(height);
 
     // 1: the silhouette at half resolution (the projection is in points).
     clearTo(m_shadowA->handle(), half);
     bindSheet(programs.silhouette);
 
-    // 2 and 3: the separable blur, its step growing with the asked blur.
+    // 2 and 3: the separable blur, its step growing with the asked blur; each
+    // pass reaches four steps beyond what it reads.
     glDisable(GL_BLEND);
     const float rb = std::max(0.15f, u.scale * u.shadowBlur * 0.25f);
+    const float reach = 4 * rb + 1;
+    const float hx0 = left * toHalfX - reach, hx1 = right * toHalfX + reach;
+    const float hy0 = bottom * toHalfY - reach, hy1 = top * toHalfY + reach;
     clearTo(m_shadowB->handle(), half);
+    scissorTo(hx0, bottom * toHalfY - 1, hx1, top * toHalfY + 1, half);
     programs.blur.bind();
     programs.blur.setUniformValue("stepSize", rb / float(half.width()), 0.f);
     drawQuad(programs.blur, m_shadowA->texture());
     clearTo(m_shadowA->handle(), half);
+    scissorTo(hx0, hy0, hx1, hy1, half);
     programs.blur.bind();
     programs.blur.setUniformValue("stepSize", 0.f, rb / float(half.height()));
     drawQuad(programs.blur, m_shadowB->texture());
 
-    // 4: the shadow, then the sheet over it, into the target.
+    // 4: the shadow, then the sheet over it, into the target. The composite
+    // shows the blurred silhouette moved by the shadow's offset.
     glEnable(GL_BLEND);
     clearTo(target, QSize(width, height));
+    const float shiftX = u.shadowOffset[0] * u.scale, shiftY = u.shadowOffset[1] * u.scale;
+    scissorTo(hx0 / toHalfX + shiftX - 2, hy0 / toHalfY + shiftY - 2, hx1 / toHalfX + shiftX + 2,
+              hy1 / toHalfY + shiftY + 2, QSize(width, height));
     programs.composite.bind();
     programs.composite.setUniformValue("shadowOffset", u.shadowOffset[0], u.shadowOffset[1]);
     programs.composite.setUniformValue("viewport", u.viewport[0], u.viewport[1]);
     programs.composite.setUniformValue("shadowOpacity", u.shadowOpacity);
     drawQuad(programs.composite, m_shadowA->texture());
+    glDisable(GL_SCISSOR_TEST);
 
     QOpenGLShaderProgram& p = programs.sheet;
     p.bind();

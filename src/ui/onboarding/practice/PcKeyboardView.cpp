@@ -9,6 +9,7 @@
 #include <QFutureWatcher>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QtConcurrent/QtConcurrentRun>
@@ -42,7 +43,11 @@ PcKeyboardView::PcKeyboardView(OnboardingKnobs& knobs, QWidget* parent)
     m_hoverAnimation->setEasingCurve(TimingCurves::revealEaseOut());
     connect(m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_hoverAmount = value.toReal();
-        update();
+        // Only the growing key changes: the rest is the cached layer.
+        if (m_hovered)
+            update(hoverRepaintRect(*m_hovered));
+        else
+            update();
     });
     connect(&ReducedMotion::shared(), &ReducedMotion::changed, this, [this] {
         if (m_reduceMotion)
@@ -222,6 +227,17 @@ QRectF PcKeyboardView::keyRectInWidget(quint16 keyCode) const
     return PcKeyboardLayout::keyFrame(keyCode).translated(kMargin, kMargin);
 }
 
+QRect PcKeyboardView::hoverRepaintRect(quint16 keyCode) const
+{
+    const QRectF frame = keyRectInWidget(keyCode);
+    if (frame.isEmpty())
+        return {};
+    // Grown by at most 2 % about its centre, its shadows within the margin.
+    const QSizeF grown = frame.size() * 1.02;
+    const QRectF hovered(frame.center() - QPointF(grown.width() / 2, grown.height() / 2), grown);
+    return hovered.adjusted(-kMargin, -kMargin, kMargin, kMargin).toAlignedRect().intersected(rect());
+}
+
 std::optional<quint16> PcKeyboardView::keyAt(QPointF point) const
 {
     std::optional<quint16> found;
@@ -338,6 +354,10 @@ void PcKeyboardView::setHovered(std::optional<quint16> key)
 {
     if (m_hovered == key)
         return;
+    QRegion changed;
+    for (const std::optional<quint16>& k : {m_hovered, key})
+        if (k)
+            changed += hoverRepaintRect(*k);
     m_hovered = key;
     setCursor(key ? Qt::PointingHandCursor : Qt::ArrowCursor);
     m_hoverAnimation->stop();
@@ -349,7 +369,10 @@ void PcKeyboardView::setHovered(std::optional<quint16> key)
     } else if (key) {
         m_hoverAmount = 1;
     }
-    update();
+    if (changed.isEmpty())
+        update();
+    else
+        update(changed);
 }
 
 PcKeyboardLayer PcKeyboardView::baseLayer(qreal dpr) const

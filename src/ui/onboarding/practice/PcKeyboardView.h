@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/onboarding/practice/PcKeyboardLayer.h"
 #include "ui/onboarding/practice/OnboardingKeycap.h"
+#include "ui/onboarding/practice/PcKeyboardLayer.h"
 
 #include <QFuture>
 #include <QHash>
@@ -78,6 +78,9 @@ public:
     OnboardingGlowingKey* glowingKey(quint16 keyCode) const;
     /// Where the keyboard's own coordinates put `keyCode` in this widget.
     QRectF keyRectInWidget(quint16 keyCode) const;
+    /// What a hover of `keyCode` repaints: the key grown as it is hovered,
+    /// with room for its shadows.
+    QRect hoverRepaintRect(quint16 keyCode) const;
     /// The key under a point of this widget (arrows too); none between keys.
     std::optional<quint16> keyAt(QPointF point) const;
     /// The hovered key, if any.

@@ -66,24 +66,22 @@ QWidget* MeetingsTourScenes::make(MeetingsOnboardingStep step, MeetingsOnboardin
         MeetingToastState state;
         state.source = QStringLiteral("Zoom");
         auto toast = std::make_unique<MeetingToastModel>(state, advanceIfStill(flow, S::detect));
-        toast->setOnSelectTemplate(
-            [next = advanceIfStill(flow, S::detect)](const std::optional<QString>&) { next(); });
+        toast->setOnSelectTemplate([next = advanceIfStill(flow, S::detect)](const std::optional<QString>&) { next(); });
         const double delay = MeetingsOnboardingRoot::openingDelayFor(flow.isOpening(), m_env.reduceMotion());
         return new DetectionScene(std::move(toast), true, delay, toasts, parent);
     }
     case S::end:
         return new EndScene(EndScene::makeEndedToast(advanceIfStill(flow, S::end), m_env.now()), true,
                             advanceIfStill(flow, S::end), toasts, parent);
-    case S::calendar:
-        return new CalendarFilm(calendarSample(flow.playback()), m_frames.get(), parent);
+    case S::calendar: return new CalendarFilm(calendarSample(flow.playback()), m_frames.get(), parent);
     case S::record:
     case S::notes:
     case S::summary:
     case S::templates: {
         auto& playback = flow.playback();
-        auto* surface = new ProductSurface(playback.vm(), playback, {}, *m_frames, delays, m_env.now, parent);
+        auto* surface = new ProductSurface(playback.vm(), playback, {}, *m_frames, delays, m_env.now, parent,
+                                           static_cast<TourStep>(static_cast<int>(step)));
         surface->setAnimatesTranscript(true);
-        surface->setStep(static_cast<TourStep>(static_cast<int>(step)));
         // Summary and templates share the surface: it follows the step.
         QPointer<ProductSurface> shown(surface);
         QObject::connect(&flow, &MeetingsOnboardingFlow::changed, surface, [shown, &flow] {

@@ -136,9 +136,10 @@ private:
 } // namespace
 
 ProductSurface::ProductSurface(MeetingViewModel& model, ProductSurfacePlayback& playback, WindowFactory makeWindow,
-                               TourFrameClock& frames, DelayScheduler& delays, WallClock now, QWidget* parent)
+                               TourFrameClock& frames, DelayScheduler& delays, WallClock now, QWidget* parent,
+                               TourStep step)
     : QWidget(parent), m_model(model), m_playback(playback), m_makeWindow(std::move(makeWindow)), m_frames(frames),
-      m_delays(delays), m_now(std::move(now)), m_host(new QWidget(this)),
+      m_delays(delays), m_now(std::move(now)), m_step(step), m_host(new QWidget(this)),
       m_shield(new ProductSurfaceShield(*m_host, this)), m_corners(new ProductSurfaceCorners(this)),
       m_fade(new ProductSurfaceFade(this))
 {

@@ -56,9 +56,12 @@ public:
     static WindowFactory meetingWindow(const MeetingWindowViewDependencies& dependencies);
 
     /// `makeWindow` builds the whole meeting window content on the model;
-    /// empty, the real one without further services.
+    /// empty, the real one without further services. The content is built
+    /// for `step` at once, so a whole-window step never builds the
+    /// transcript alone first.
     ProductSurface(MeetingViewModel& model, ProductSurfacePlayback& playback, WindowFactory makeWindow,
-                   TourFrameClock& frames, DelayScheduler& delays, WallClock now, QWidget* parent = nullptr);
+                   TourFrameClock& frames, DelayScheduler& delays, WallClock now, QWidget* parent = nullptr,
+                   TourStep step = TourStep::record);
     ~ProductSurface() override;
 
     TourStep step() const { return m_step; }

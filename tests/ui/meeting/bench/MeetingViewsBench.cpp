@@ -171,6 +171,12 @@ int main(int argc, char** argv)
             pill.render(&image);
         }
         const double scrubbing = double(timer.nsecsElapsed()) / 1e6 / paints;
+        timer.start();
+        for (int i = 0; i < paints; ++i) {
+            image.fill(Qt::transparent);
+            pill.waveform().render(&image);
+        }
+        std::printf("  of which the waveform while scrubbing: %.3f ms\n", double(timer.nsecsElapsed()) / 1e6 / paints);
         std::printf("playback pill paint while scrubbing: %.3f ms\n", scrubbing);
         bench::benchBelow("meeting-playback-pill-paint-scrubbing", scrubbing, "ms", 1);
         bench::benchBelow("meeting-playback-pill-paint", perPaint, "ms", 1);

@@ -27,7 +27,10 @@ using namespace velm;
 namespace {
 
 // A hand that circles at about 1,500 points per second.
-QVector2D handAt(double t) { return QVector2D(float(240 * std::cos(t * 6)), float(240 * std::sin(t * 6))); }
+QVector2D handAt(double t)
+{
+    return QVector2D(float(240 * std::cos(t * 6)), float(240 * std::sin(t * 6)));
+}
 
 double stepCostMs()
 {
@@ -140,7 +143,8 @@ int main(int argc, char** argv)
             worstMs = std::max(worstMs, (now - frameStart) * 1000);
         }
         bench::printBenchLine("paper-frames-drawn-3s", drawn, "frames", nullptr, 0);
-        bench::printBenchLine("paper-frames-dropped-3s", dropped, "frames", nullptr, 0);
+        // At 60 frames a second: at most one refresh in twenty goes without its frame.
+        bench::printBenchLine("paper-frames-dropped-3s", dropped, "frames", "<=", kSeconds / kRefresh / 20);
         bench::printBenchLine("paper-worst-frame", worstMs, "ms", nullptr, 0);
     }
     context.doneCurrent();

@@ -101,7 +101,41 @@ TEST(TranscriptUpdatePlanner, ReduceMotionAndReviewChangesAreImmediate)
     }
     TranscriptUpdatePlanner review;
     const TranscriptUpdatePlanner::Context reviewing{MeetingPhase::review, false, false, false};
-    EXPECT_FALSE(review.apply(first, reviewing).animated); // nothing shown before: never a rewrite
+    EXPECT_FALSE(review.apply(first, reviewing).animated);    // nothing shown before: never a rewrite
     EXPECT_TRUE(review.apply(rewritten, reviewing).animated); // a reassignment rewrites
     EXPECT_TRUE(review.enteringRowIDs().isEmpty());
+}
+
+// The presented blocks are updated in place, row by row: whatever the
+// change, they end up exactly the latest transcript.
+TEST(TranscriptUpdatePlanner, ThePresentedBlocksAreTheLatestAfterEveryKindOfChange)
+{
+    const Segments three{block(1, 0, "one"), block(2, 4, "two"), block(3, 8, "three")};
+    Segments words = three;
+    words[1].timedWords = {{QStringLiteral("two"), 4, 5}};
+    const struct {
+        const char* name;
+        Segments update;
+    } steps[] = {
+        {"first", three},
+        {"the last row grows", {block(1, 0, "one"), block(2, 4, "two"), block(3, 8, "three and more")}},
+        {"rows come after",
+         {block(1, 0, "one"), block(2, 4, "two"), block(3, 8, "three"), block(4, 12, "four"), block(5, 16, "five")}},
+        {"rows go from the end", {block(1, 0, "one"), block(2, 4, "two")}},
+        {"a middle row is replaced", {block(1, 0, "one"), block(7, 4, "seven"), block(3, 8, "three")}},
+        {"only the timed words differ", words},
+        {"everything goes", {}},
+        {"and comes back", three},
+    };
+    for (const TranscriptUpdatePlanner::Context context :
+         {realtimeLive(), chunkedLive(), TranscriptUpdatePlanner::Context{MeetingPhase::review, false, false, true}}) {
+        TranscriptUpdatePlanner planner;
+        for (const auto& s : steps) {
+            planner.apply(s.update, context);
+            if (planner.isReflowing())
+                planner.endReflow(s.update, context);
+            ASSERT_TRUE(planner.presented()) << s.name;
+            EXPECT_EQ(*planner.presented(), s.update) << s.name;
+        }
+    }
 }

@@ -1,13 +1,13 @@
 // The drawn keyboard: its layout lookups, the keycap painter's rules, the
 // keyboard's choosing and lit keys, and the lock-in ring on a hand clock.
 #include "platform/linux/XkbKeyboardLayout.h"
-#include "ui/kit/KitColors.h"
 #include "ui/aurora/AuroraView.h"
+#include "ui/kit/KitColors.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
-#include "ui/onboarding/practice/PcKeyboardLayout.h"
-#include "ui/onboarding/practice/PcKeyboardView.h"
 #include "ui/onboarding/practice/OnboardingGlowingKey.h"
 #include "ui/onboarding/practice/OnboardingKeycap.h"
+#include "ui/onboarding/practice/PcKeyboardLayout.h"
+#include "ui/onboarding/practice/PcKeyboardView.h"
 
 #include "ManualAnimationDriver.h"
 #include "support/EventLoop.h"
@@ -31,19 +31,19 @@ TEST(KeyboardLayout, FramesMatchTheDrawnKeyboard)
         QRectF frame;
     };
     const Case cases[] = {
-        {53, {0, 0, 67, 68}},             // Esc, alone at the corner
-        {122, {148, 0, 67, 68}},          // F1, a unit after it
-        {96, {481, 0, 67, 68}},           // F5, half a unit after F4
-        {12, {111, 168, 67, 68}},         // Q, below the function row's gap
-        {59, {0, 393, 85.5, 68}},         // Ctrl, the corner key
-        {49, {277.5, 393, 455.5, 68}},    // space
-        {60, {906.5, 318, 196.5, 68}},    // right Shift, to the main block's edge
-        {62, {1017.5, 393, 85.5, 68}},    // right Ctrl
-        {117, {1128.5, 168, 67, 68}},     // Delete, among the editing keys
-        {126, {1202.5, 318, 67, 68}},     // up arrow
-        {123, {1128.5, 393, 67, 68}},     // left arrow
-        {76, {1591, 318, 67, 143}},       // the keypad's Enter, two rows high
-        {200, {277.5, 393, 455.5, 68}},   // no such key: the space bar
+        {53, {0, 0, 67, 68}},           // Esc, alone at the corner
+        {122, {148, 0, 67, 68}},        // F1, a unit after it
+        {96, {481, 0, 67, 68}},         // F5, half a unit after F4
+        {12, {111, 168, 67, 68}},       // Q, below the function row's gap
+        {59, {0, 393, 85.5, 68}},       // Ctrl, the corner key
+        {49, {277.5, 393, 455.5, 68}},  // space
+        {60, {906.5, 318, 196.5, 68}},  // right Shift, to the main block's edge
+        {62, {1017.5, 393, 85.5, 68}},  // right Ctrl
+        {117, {1128.5, 168, 67, 68}},   // Delete, among the editing keys
+        {126, {1202.5, 318, 67, 68}},   // up arrow
+        {123, {1128.5, 393, 67, 68}},   // left arrow
+        {76, {1591, 318, 67, 143}},     // the keypad's Enter, two rows high
+        {200, {277.5, 393, 455.5, 68}}, // no such key: the space bar
     };
     for (const Case& c : cases)
         EXPECT_EQ(Layout::keyFrame(c.code), c.frame) << c.code;
@@ -285,6 +285,52 @@ TEST_F(KeyboardViewTest, BaseLayerIsPaintedOncePerChange)
     // A plain key takes no hover.
     QTest::mouseMove(&keyboard, keyboard.keyRectInWidget(0).center().toPoint());
     EXPECT_EQ(keyboard.hoveredKey(), std::nullopt);
+}
+
+namespace {
+
+/// The regions of the paints a widget gets.
+class PaintRegions : public QObject {
+public:
+    QRegion painted;
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+            ++paints;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+// A hover only changes its key over the cached layer: the paints it makes,
+// the grow animation's included, stay around the keys it leaves and enters.
+TEST_F(KeyboardViewTest, AHoverRepaintsOnlyAroundItsKeys)
+{
+    keyboard.setHighlightSelectable(true);
+    PaintRegions regions;
+    keyboard.installEventFilter(&regions);
+    keyboard.show();
+    ASSERT_TRUE(test::waitUntil([&] { return regions.paints > 0; })) << "the first, whole paint";
+    QTest::mouseMove(&keyboard, keyboard.keyRectInWidget(Layout::kLeftAlt).center().toPoint());
+    ASSERT_EQ(keyboard.hoveredKey(), std::optional<quint16>(Layout::kLeftAlt));
+    regions.painted = QRegion();
+    regions.paints = 0;
+    QTest::mouseMove(&keyboard, keyboard.keyRectInWidget(Layout::kRightAlt).center().toPoint());
+    ASSERT_EQ(keyboard.hoveredKey(), std::optional<quint16>(Layout::kRightAlt));
+    const QRect entered = keyboard.keyRectInWidget(Layout::kRightAlt).toRect();
+    ASSERT_TRUE(test::waitUntil([&] { return regions.painted.contains(entered); }));
+    const QRegion allowed =
+        QRegion(keyboard.hoverRepaintRect(Layout::kLeftAlt)) + QRegion(keyboard.hoverRepaintRect(Layout::kRightAlt));
+    EXPECT_TRUE(regions.painted.intersects(keyboard.keyRectInWidget(Layout::kLeftAlt).toRect()))
+        << "the key left behind is drawn at rest again";
+    EXPECT_TRUE((regions.painted - allowed).isEmpty());
+    EXPECT_LT(allowed.boundingRect().width() * allowed.boundingRect().height(),
+              keyboard.width() * keyboard.height() / 4);
+    keyboard.removeEventFilter(&regions);
 }
 
 /// The keyboard in a state that draws every kind of face: light or dark,

@@ -88,6 +88,7 @@ int main(int argc, char** argv)
     bench::benchBelow("calendar-film-still-frame", still.median, "ms", 8);
     bench::benchBelow("calendar-film-popover-frame", opened.median, "ms", 8);
     bench::benchBelow("calendar-film-blur-frame", blur.median, "ms", 12);
+    bench::benchBelow("calendar-film-blur-frame-worst", blur.worst, "ms", 12);
 
     // Played on screen at a quarter of its durations: once it rests, the
     // frame clock delivers nothing more.

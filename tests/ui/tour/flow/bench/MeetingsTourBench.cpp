@@ -86,8 +86,8 @@ int main(int argc, char** argv)
     for (int run = 0; run < 10; ++run) {
         Rig rig;
         MeetingsTourScenes scenes({});
-        MeetingsOnboardingWindowController tour({rig.defaults, rig.knobs, rig.permission, {}, nullptr, nullptr,
-                                                 scenes.factory(), [] { return false; }});
+        MeetingsOnboardingWindowController tour(
+            {rig.defaults, rig.knobs, rig.permission, {}, nullptr, nullptr, scenes.factory(), [] { return false; }});
         FirstPaint paint;
         QObject::connect(&tour, &MeetingsOnboardingWindowController::opened,
                          [&] { tour.root()->installEventFilter(&paint); });
@@ -103,8 +103,7 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
     }
     benchAtMost("meetings_tour_first_frame_median", median(firstFrames), "ms", 300);
-    benchAtMost("meetings_tour_first_frame_max", *std::max_element(firstFrames.begin(), firstFrames.end()), "ms",
-                300);
+    benchAtMost("meetings_tour_first_frame_max", *std::max_element(firstFrames.begin(), firstFrames.end()), "ms", 300);
 
     // Each frame of a step change: the new scene's build, then the outgoing
     // picture's slide over it.
@@ -145,7 +144,7 @@ int main(int argc, char** argv)
         }
         benchFigure("meetings_tour_resting_frame_median", median(resting), "ms");
         benchFigure("meetings_tour_step_change_build_median", median(changes), "ms");
-        benchFigure("meetings_tour_step_change_build_max", *std::max_element(changes.begin(), changes.end()), "ms");
+        benchBelow("meetings_tour_step_change_build_max", *std::max_element(changes.begin(), changes.end()), "ms", 16);
         benchBelow("meetings_tour_transition_frame_median", median(frames), "ms", 16);
         benchBelow("meetings_tour_transition_frame_max",
                    frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end()), "ms", 16);
