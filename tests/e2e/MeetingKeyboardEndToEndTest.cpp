@@ -104,7 +104,7 @@ protected:
         const QString name = a().name(*node);
         const auto parent = a().parent(*node);
         return (name.isEmpty() ? QStringLiteral("(unnamed)") : name) + QLatin1Char('[') +
-               QString::number(a().role(*node)) + QLatin1Char(' ') + node->path + QStringLiteral(" in ") +
+               QString::number(a().role(*node)) + QStringLiteral(" in ") +
                (parent ? a().name(*parent) + QLatin1Char('/') + QString::number(a().role(*parent)) : QString()) +
                QLatin1Char(']');
     }
@@ -256,10 +256,10 @@ TEST_F(MeetingKeyboardEndToEndTest, AMeetingItsNotesTemplatesAndVoiceModelWithou
 
     // Outside a list Tab moves the focus on and types nothing.
     ASSERT_TRUE(road->keys().press({QStringLiteral("Control_L"), QStringLiteral("Home")}));
+    const QString shownNotes = a().text(*editor);
     pressAndFollowFocus(QStringLiteral("Tab"));
     EXPECT_NE(focused(), editor) << "Tab on a plain line kept the focus in the notes";
-    EXPECT_TRUE(waitUntil([&] { return !a().text(*editor).startsWith(QLatin1Char('\t')); }, 5000))
-        << "Tab typed into the notes: \"" << a().text(*editor).toStdString() << "\"";
+    EXPECT_EQ(a().text(*editor), shownNotes) << "Tab typed into the notes";
 
     // End, and its confirmation, with the keyboard.
     const QString sentence = script.sentences().back().text;
@@ -389,4 +389,11 @@ TEST_F(MeetingKeyboardEndToEndTest, AMeetingItsNotesTemplatesAndVoiceModelWithou
     EXPECT_TRUE(road->shown(QStringLiteral("Voice: Second speech server"), true, 10000))
         << "the picker does not tell the chosen model";
     EXPECT_EQ(meetingModeFile().value(QStringLiteral("languageModelID")).toString(), QStringLiteral("E2E-CHAT"));
+    // The keyboard is back on the picker, for the next Tab to go on from.
+    EXPECT_TRUE(waitUntil([&] { return focused() == voice; }, 10000))
+        << "the focus went to " << describe(focused()).toStdString() << ", not back to the voice picker";
+
+    // Nothing of all those Tab presses reached the stored notes.
+    EXPECT_EQ(meetingMetaText(QStringLiteral("privateNotes")), indented);
+    EXPECT_EQ(meetingMetaText(QStringLiteral("llmResult")), summary);
 }
