@@ -3,8 +3,7 @@
 // or Return on it, notes typed where the focus is, Tab to leave them,
 // Escape to close the templates editor, the voice model chosen in its
 // picker's panel with the arrow keys. The accessibility bus only observes:
-// where the focus is, what is shown; nothing is clicked or pressed over it
-// after the Meetings page is open.
+// where the focus is, what is shown; nothing is clicked or pressed over it.
 #include "DictationDesktop.h"
 #include "DictationEvidence.h"
 #include "MeetingNotesServer.h"
@@ -49,7 +48,7 @@ protected:
         app = std::make_unique<VelmorandineProcess>(desktop);
         ASSERT_TRUE(app->start()) << "velmorandine did not start\n" << app->log().toStdString();
         road = std::make_unique<MeetingWindowRoad>(desktop, *app);
-        error = road->openMeetingsPage();
+        error = road->connect();
         ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << diagnosis();
     }
 
@@ -220,9 +219,17 @@ protected:
 
 TEST_F(MeetingKeyboardEndToEndTest, AMeetingItsNotesTemplatesAndVoiceModelWithoutAPointer)
 {
-    // "New recording", reached with Tab on the Meetings page.
-    ASSERT_TRUE(waitUntil([&] { return hasKeyboard(QStringLiteral("Settings")); }, 10000))
+    // The Meetings page, chosen in the settings window's sidebar, and its
+    // "New recording", reached with Tab.
+    ASSERT_EQ(app->openWithDesktop(QStringLiteral("velmorandine://settings")), 0);
+    ASSERT_TRUE(waitUntil([&] { return hasKeyboard(QStringLiteral("Settings")); }, 30000))
         << "the settings window does not have the keyboard: \"" << desktop.activeWindowName().toStdString() << "\"";
+    ASSERT_TRUE(road->shown(QStringLiteral("Meetings"), true, 30000)) << "no Meetings entry in the settings window";
+    ASSERT_TRUE(tabToNamed(QStringLiteral("Meetings")));
+    ASSERT_TRUE(road->keys().press({QStringLiteral("space")}));
+    ASSERT_TRUE(road->shown(QStringLiteral("New recording"), true, 20000))
+        << "Space on the sidebar's entry did not show the Meetings page; shown:\n"
+        << road->shownElements().toStdString();
     ASSERT_TRUE(tabToNamed(QStringLiteral("New recording")));
     ASSERT_TRUE(road->keys().press({QStringLiteral("space")}));
     ASSERT_TRUE(waitUntil([&] { return live().has_value(); }, 20000)) << "no live window\n" << diagnosis();
