@@ -329,7 +329,7 @@ bool MeetingNotesEditor::leavesOnTab(const QKeyEvent& key) const
         return true;
     const QString& text = coordinator.displayText();
     const int caret = std::clamp(coordinator.selectionRange().location, 0, int(text.size()));
-    const int start = int(text.lastIndexOf(QLatin1Char('\n'), caret - 1)) + 1;
+    const int start = caret == 0 ? 0 : int(text.lastIndexOf(QLatin1Char('\n'), caret - 1)) + 1;
     const int end = int(text.indexOf(QLatin1Char('\n'), caret));
     const QStringView line = QStringView(text).sliced(start, (end < 0 ? int(text.size()) : end) - start);
     if (velmomarkdown::ListEditing::isIndentableListLine(line))
