@@ -38,7 +38,7 @@ const QString kLive = QString::fromLatin1(MeetingWindowRoad::kLiveWindowTitle);
 const QString kReview = QString::fromLatin1(MeetingWindowRoad::kReviewWindowTitle);
 const QString kNotesTitle = QStringLiteral("Zephyrine launch");
 const QString kNotesLine = QStringLiteral("The release ships on Friday.");
-const QString kPillTitle = QStringLiteral("MiniRecorderWindow");
+const QString kFoldedPillTitle = QStringLiteral("MiniRecorderWindow");
 
 class MeetingWindowEndToEndTest : public ::testing::Test {
 protected:
@@ -398,7 +398,7 @@ TEST_F(MeetingWindowEndToEndTest, TheWindowFoldsIntoThePillAndKeepsItsFrameOverA
 {
     startMeeting();
     const WindowWatcher liveWindow(desktop, kLive);
-    const WindowWatcher pill(desktop, kPillTitle);
+    const WindowWatcher pill(desktop, kFoldedPillTitle);
 
     // Minimise folds the window into the pill; a click on the pill brings
     // it back (without a compositor the window simply hides and shows).

@@ -91,27 +91,6 @@ QString seedMeetings(const DictationDesktop& desktop)
     return written == qint64(std::size(kMeetings)) ? QString() : QStringLiteral("%1 meetings written").arg(written);
 }
 
-/// A second speech server of the user's own, described by hand, for the
-/// meeting's voice picker to offer.
-QString writeSecondSpeechServer(const DictationDesktop& desktop, quint16 port)
-{
-    const QJsonObject model{
-        {QStringLiteral("id"), QStringLiteral("E2E-SECOND")},
-        {QStringLiteral("name"), QStringLiteral("Second speech server")},
-        {QStringLiteral("providerID"), QStringLiteral("custom")},
-        {QStringLiteral("modelID"), QStringLiteral("whisper-1")},
-        {QStringLiteral("APIKey"), QString()},
-        {QStringLiteral("APIKeyEncrypted"), false},
-        {QStringLiteral("hostScheme"), QStringLiteral("http")},
-        {QStringLiteral("hostURL"), QStringLiteral("127.0.0.1")},
-        {QStringLiteral("hostPort"), int(port)},
-    };
-    QFile file(QDir(userDataFolder(desktop)).filePath(QStringLiteral("models/E2E-SECOND.json")));
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(model).toJson()) < 0)
-        return QStringLiteral("could not write ") + file.fileName();
-    return {};
-}
-
 class MeetingsListEndToEndTest : public ::testing::Test {
 protected:
     /// The desktop without a tray host: the settings window opens at launch.
@@ -123,7 +102,7 @@ protected:
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         error = writeLoopbackMeetingMode(desktop, server.port());
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-        error = writeSecondSpeechServer(desktop, server.port());
+        error = writeSecondSpeechModel(desktop, server.port());
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         error = seedMeetings(desktop);
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();

@@ -111,6 +111,22 @@ QString writeLoopbackMeetingMode(const DictationDesktop& desktop, quint16 speech
     return writeJson(QDir(folder).filePath(QStringLiteral("modes/system-meeting.json")), meeting);
 }
 
+QString writeSecondSpeechModel(const DictationDesktop& desktop, quint16 port)
+{
+    const QJsonObject model{
+        {QStringLiteral("id"), QStringLiteral("E2E-SECOND")},
+        {QStringLiteral("name"), QStringLiteral("Second speech server")},
+        {QStringLiteral("providerID"), QStringLiteral("custom")},
+        {QStringLiteral("modelID"), QStringLiteral("whisper-1")},
+        {QStringLiteral("APIKey"), QString()},
+        {QStringLiteral("APIKeyEncrypted"), false},
+        {QStringLiteral("hostScheme"), QStringLiteral("http")},
+        {QStringLiteral("hostURL"), QStringLiteral("127.0.0.1")},
+        {QStringLiteral("hostPort"), int(port)},
+    };
+    return writeJson(QDir(userDataFolder(desktop)).filePath(QStringLiteral("models/E2E-SECOND.json")), model);
+}
+
 QString writeLocalWhisperMode(const DictationDesktop& desktop, const QString& modelID, const QString& modelFile)
 {
     QString error = writeLoopbackSpeechMode(desktop, 9);

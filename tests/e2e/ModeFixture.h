@@ -23,6 +23,10 @@ QString writeLocalWhisperMode(const DictationDesktop& desktop, const QString& mo
 /// (nothing needs to answer there). Empty on success, else what failed.
 QString writeLoopbackMeetingMode(const DictationDesktop& desktop, quint16 speechPort, quint16 chatPort = 9);
 
+/// A second speech server of the user's own at `port`, described by hand
+/// (model "E2E-SECOND", "Second speech server"), for a voice picker to offer.
+QString writeSecondSpeechModel(const DictationDesktop& desktop, quint16 port);
+
 /// The user data folder the application picks on a first start.
 QString userDataFolder(const DictationDesktop& desktop);
 

@@ -12,6 +12,7 @@
 #include "ui/modelpickers/ModelPickerPanelView.h"
 #include "ui/panel/Panel.h"
 #include "ui/pickers/PickerPressDragTrigger.h"
+#include "ui/text/PlainInputField.h"
 #include "util/AppFolders.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
@@ -22,6 +23,8 @@
 #include <QPointer>
 
 #include "ComboPickerChecks.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -251,6 +254,52 @@ TEST_F(ModelPickerFixture, ARowClickChoosesTheModelStartsItsDownloadAndCloses)
     again.clickAt(again.rowRect("local-c")->topLeft() + QPointF(40, 12));
     EXPECT_EQ(picker->selection(), "local-c");
     EXPECT_TRUE(source.calls.isEmpty());
+}
+
+TEST_F(ModelPickerFixture, TheArrowsInTheSearchLightARowAndReturnChoosesIt)
+{
+    make("cloud-a", false);
+    ModelPickerPanelView& view = openView();
+    QWidget* field = view.searchField();
+    // From the chosen row down to the last one, where the highlight stops.
+    const struct {
+        Qt::Key key;
+        const char* lit;
+    } steps[] = {{Qt::Key_Down, "local-b"},
+                 {Qt::Key_Down, "local-c"},
+                 {Qt::Key_Down, "custom-d"},
+                 {Qt::Key_Down, "custom-d"},
+                 {Qt::Key_Up, "local-c"}};
+    for (const auto& step : steps) {
+        QTest::keyClick(field, step.key);
+        EXPECT_EQ(view.keyboardModelID(), step.lit);
+    }
+    EXPECT_EQ(picker->selection(), "cloud-a");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(picker->selection(), "local-c");
+    EXPECT_EQ(source.calls, QStringList{"start local-c"}) << "Return chooses as a click on the row does";
+    EXPECT_EQ(picker->panel(), nullptr);
+
+    // Nothing lit and nothing searched: Return chooses nothing.
+    delete picker;
+    make("", false);
+    ModelPickerPanelView& empty = openView();
+    QTest::keyClick(empty.searchField(), Qt::Key_Return);
+    EXPECT_EQ(picker->selection(), "");
+    EXPECT_NE(picker->panel(), nullptr);
+    // With no choice, Down lights the first row.
+    QTest::keyClick(empty.searchField(), Qt::Key_Down);
+    EXPECT_EQ(empty.keyboardModelID(), "cloud-a");
+
+    // A search and Return: its first row; a search that hides the lit row drops it.
+    ModelPickerPanelView& searched = openView();
+    QTest::keyClick(searched.searchField(), Qt::Key_Down);
+    QTest::keyClicks(searched.searchField(), "my serv");
+    EXPECT_EQ(searched.listedModelIDs(), QStringList{"custom-d"});
+    EXPECT_EQ(searched.keyboardModelID(), "");
+    QTest::keyClick(searched.searchField(), Qt::Key_Return);
+    EXPECT_EQ(picker->selection(), "custom-d");
+    EXPECT_EQ(picker->panel(), nullptr);
 }
 
 TEST_F(ModelPickerFixture, TheDownloadButtonChoosesOnlyWhenNothingIsChosenAndLeavesThePanelOpen)

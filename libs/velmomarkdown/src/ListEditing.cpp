@@ -159,7 +159,7 @@ bool tabRule(EditTarget& target, QStringView text, int location, bool helpers, b
     }
     TextRange line;
     const QStringView lineText = lineAt(text, location, &line);
-    if (!listMarkerPattern().firstMatch(lineText) && !bareDashPattern().firstMatch(lineText)) {
+    if (!isIndentableListLine(lineText)) {
         return true;
     }
     const auto leading = leadingWhitespacePattern().firstMatch(lineText);
@@ -279,20 +279,20 @@ bool handleListEditing(EditTarget& target, TextRange range, const std::optional<
             }
             return false;
         }
-        return lists.autoClosePairsEnabled ? insertPair(QStringLiteral("["), QStringLiteral("]"), location, length, target)
-                                           : true;
+        return lists.autoClosePairsEnabled
+                   ? insertPair(QStringLiteral("["), QStringLiteral("]"), location, length, target)
+                   : true;
     case u'(':
-        return lists.autoClosePairsEnabled ? insertPair(QStringLiteral("("), QStringLiteral(")"), location, length, target)
-                                           : true;
+        return lists.autoClosePairsEnabled
+                   ? insertPair(QStringLiteral("("), QStringLiteral(")"), location, length, target)
+                   : true;
     case u'{':
-        return lists.autoClosePairsEnabled ? insertPair(QStringLiteral("{"), QStringLiteral("}"), location, length, target)
-                                           : true;
-    case u'\t':
-        return tabRule(target, text, location, lists.helpersEnabled, inCode);
-    case u'\n':
-        return returnRule(target, text, location, length, lists.helpersEnabled, inCode);
-    default:
-        return true; // a space
+        return lists.autoClosePairsEnabled
+                   ? insertPair(QStringLiteral("{"), QStringLiteral("}"), location, length, target)
+                   : true;
+    case u'\t': return tabRule(target, text, location, lists.helpersEnabled, inCode);
+    case u'\n': return returnRule(target, text, location, length, lists.helpersEnabled, inCode);
+    default: return true; // a space
     }
 }
 
@@ -381,6 +381,11 @@ void replaceText(EditTarget& target, int location, int length, const QString& st
     if (target.mayReplace(range, string)) {
         target.replace(range, string);
     }
+}
+
+bool isIndentableListLine(QStringView lineText)
+{
+    return listMarkerPattern().firstMatch(lineText) || bareDashPattern().firstMatch(lineText);
 }
 
 int indentLevel(QStringView leadingWhitespace)

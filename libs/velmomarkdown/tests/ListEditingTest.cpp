@@ -1,5 +1,5 @@
-#include "FakeEditTarget.h"
 #include "velmomarkdown/ListEditing.h"
+#include "FakeEditTarget.h"
 #include "velmomarkdown/TextDocumentEditTarget.h"
 #include "velmomarkdown/TokenBuilder.h"
 
@@ -29,8 +29,8 @@ struct TypingCase {
 std::string describe(const TypingCase& c)
 {
     return (QStringLiteral("text «") + QString::fromUtf16(c.text) + QStringLiteral("» at ") +
-            QString::number(c.selection.location) + u'+' + QString::number(c.selection.length) + QStringLiteral(" typed «") +
-            QString::fromUtf16(c.typed) + u'»')
+            QString::number(c.selection.location) + u'+' + QString::number(c.selection.length) +
+            QStringLiteral(" typed «") + QString::fromUtf16(c.typed) + u'»')
         .toStdString();
 }
 
@@ -249,6 +249,18 @@ TEST(ListEditing, PasteTable)
     };
     for (const auto& [in, out] : normalized) {
         EXPECT_EQ(ListEditing::normalizedPastedText(QString::fromUtf16(in)), QString::fromUtf16(out));
+    }
+}
+
+TEST(ListEditing, IndentableListLines)
+{
+    const std::pair<const char16_t*, bool> lines[] = {
+        {u"- item", true},      {u"\t* item", true}, {u"12. item", true}, {u"- [ ] task", true},
+        {u"\u2022 item", true}, {u"-", true},        {u"-item", true},    {u"plain - text", false},
+        {u"", false},           {u"\tplain", false}, {u"12.5 kg", false}, {u"# heading", false},
+    };
+    for (const auto& [line, indentable] : lines) {
+        EXPECT_EQ(ListEditing::isIndentableListLine(line), indentable) << QString::fromUtf16(line).toStdString();
     }
 }
 

@@ -1,13 +1,13 @@
 #include "ui/modelpickers/ModelPickerPanelView.h"
 
-#include "ui/kit/GlassWindowShape.h"
 #include "modes/SettingsManager.h"
+#include "ui/content/AppThemePreference.h"
+#include "ui/content/ModelLogo.h"
 #include "ui/dialogs/WarningConfig.h"
 #include "ui/dialogs/WarningModalOverlay.h"
 #include "ui/dialogs/WarningState.h"
-#include "ui/content/AppThemePreference.h"
-#include "ui/content/ModelLogo.h"
 #include "ui/kit/FavoriteStarButton.h"
+#include "ui/kit/GlassWindowShape.h"
 #include "ui/kit/HoverTooltipController.h"
 #include "ui/kit/KitColors.h"
 #include "ui/kit/PanelStyle.h"
@@ -22,6 +22,7 @@
 #include "ui/pickers/PickerRowTag.h"
 #include "ui/text/PlainInputField.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -90,6 +91,9 @@ ModelPickerPanelView::ModelPickerPanelView(Dependencies dependencies, Setup setu
     m_field->setFont(fontOfSize(m_field->font(), 13));
     colorField();
     connect(m_field, &PlainInputField::valueChanged, this, &ModelPickerPanelView::setSearchText);
+    // The focus stays in the search; the arrows and Return pick a row from there.
+    m_field->installEventFilter(this);
+    m_field->setOnSubmit([this] { chooseKeyboardRow(); });
 
     m_favoriteIDs = m_deps.settings.activeSettings().favoriteModelIDs;
     connect(&m_deps.settings, &SettingsManager::activeSettingsChanged, this, [this] {
@@ -179,6 +183,8 @@ void ModelPickerPanelView::relayout()
     m_contentHeight = top + kListPadding;
     if (m_hoveredID.size() && itemIndexOf(m_hoveredID) < 0)
         setHover(QString(), RowPart::body);
+    if (m_keyboardID.size() && itemIndexOf(m_keyboardID) < 0)
+        m_keyboardID.clear();
     setScroll(m_scroll);
     update();
 }
@@ -495,6 +501,59 @@ void ModelPickerPanelView::clickAt(QPointF point)
         hoverAt(point);
 }
 
+bool ModelPickerPanelView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_field && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+            (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) {
+            moveKeyboardRow(key->key() == Qt::Key_Down ? 1 : -1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ModelPickerPanelView::moveKeyboardRow(int step)
+{
+    std::vector<int> rows;
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        if (!m_items[i].header)
+            rows.push_back(int(i));
+    }
+    if (rows.empty())
+        return;
+    // From the highlight, else from the chosen row, else from before the first.
+    const int from = itemIndexOf(m_keyboardID.isEmpty() ? m_setup.selection : m_keyboardID);
+    const auto at = std::find(rows.begin(), rows.end(), from);
+    const int position = at == rows.end() ? (step > 0 ? -1 : int(rows.size())) : int(at - rows.begin());
+    const int next = std::clamp(position + step, 0, int(rows.size()) - 1);
+    const Item& item = m_items[size_t(rows[size_t(next)])];
+    m_keyboardID = item.model->id;
+    const qreal visible = listRect().height();
+    if (item.top < m_scroll)
+        setScroll(item.top);
+    else if (item.top + item.height > m_scroll + visible)
+        setScroll(item.top + item.height - visible);
+    update();
+}
+
+void ModelPickerPanelView::chooseKeyboardRow()
+{
+    int index = itemIndexOf(m_keyboardID);
+    if (index < 0 && !m_search.trimmed().isEmpty()) {
+        const auto first = std::find_if(m_items.begin(), m_items.end(), [](const Item& item) { return !item.header; });
+        index = first == m_items.end() ? -1 : int(first - m_items.begin());
+    }
+    if (index < 0)
+        return;
+    const Model model = *m_items[size_t(index)].model;
+    QPointer<ModelPickerPanelView> self(this);
+    setSelection(m_actions.choose(model, m_setup.selection));
+    if (self && m_closePanel)
+        m_closePanel();
+}
+
 void ModelPickerPanelView::confirmRemoval(const Model& model)
 {
     // One click would otherwise delete gigabytes of downloaded files, or a
@@ -658,7 +717,7 @@ void ModelPickerPanelView::paintRow(QPainter& painter, const Item& item, const Q
     const ColorScheme scheme = colorSchemeOf(palette());
     const ModelRowFacts facts = factsOf(model);
     const bool hovered = m_hoveredID == model.id;
-    const bool lit = hovered || m_dragHighlighted == model.id;
+    const bool lit = hovered || m_dragHighlighted == model.id || m_keyboardID == model.id;
     const PickerHoverStyle style{facts.selected, lit};
     const QRectF styled = row.adjusted(kRowOuterPadding, kRowOuterPadding, -kRowOuterPadding, -kRowOuterPadding);
     style.paintBackground(painter, styled);

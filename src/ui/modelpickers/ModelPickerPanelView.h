@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/kit/GlassShapeProvider.h"
 #include "catalog/Model.h"
+#include "ui/kit/GlassShapeProvider.h"
 #include "ui/modelpickers/ModelPickerRowActions.h"
 #include "ui/modelpickers/ModelPickerRules.h"
 
@@ -81,6 +81,8 @@ public:
     qreal scrollOffset() const { return m_scroll; }
 
     QString hoveredModelID() const { return m_hoveredID; }
+    /// The row the arrow keys in the search field highlighted; Return chooses it.
+    QString keyboardModelID() const { return m_keyboardID; }
     QString dragHighlightedModelID() const { return m_dragHighlighted; }
     /// The row's tooltip card is wanted now (pointer on the row, not on its star or remove button).
     bool isTooltipShown() const { return m_tooltipId.has_value(); }
@@ -107,6 +109,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Item {
@@ -138,6 +141,11 @@ private:
     void setScroll(qreal offset);
     void publishRowFrames();
     void setHover(const QString& modelID, RowPart part);
+    /// Moves the keyboard highlight `step` rows down (up when negative).
+    void moveKeyboardRow(int step);
+    /// Return in the search field: the highlighted row, or the first one of
+    /// a search, chosen as a click on it chooses it.
+    void chooseKeyboardRow();
     void showTooltip(int index);
     void hideTooltip();
     void showDeleteCard(int index);
@@ -155,6 +163,7 @@ private:
     std::function<void()> m_closePanel;
     PlainInputField* m_field = nullptr;
     QString m_search;
+    QString m_keyboardID;
     QStringList m_favoriteIDs;
     ModelPickerSections m_sections;
     std::vector<Item> m_items;

@@ -45,6 +45,9 @@ QString normalizedPastedText(const QString& pasted);
 /// A programmatic replacement of the clamped range, when the target allows
 /// it. Moves no selection.
 void replaceText(EditTarget& target, int location, int length, const QString& string);
+/// Whether Tab on `lineText` indents it as a list item (a list marker, or a
+/// dash that starts one), rather than being an ordinary Tab.
+bool isIndentableListLine(QStringView lineText);
 /// Tabs count one level each, spaces one level per two.
 int indentLevel(QStringView leadingWhitespace);
 /// Replaces the range with `opening` + `closing`, the caret after `opening`.

@@ -5,9 +5,11 @@
 #include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
 #include "ui/markdown/MarkdownTextEdit.h"
+#include "ui/markdown/MentionCompletionController.h"
 #include "ui/meeting/MeetingStyle.h"
 #include "ui/meeting/notes/MeetingCompletedInk.h"
 #include "ui/meeting/notes/MeetingTaskCheckboxCursor.h"
+#include "velmomarkdown/ListEditing.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -27,6 +29,12 @@ const QString kBold = QStringLiteral("bold");
 const QString kItalic = QStringLiteral("italic");
 const QString kInsertTodo = QStringLiteral("insertTodo");
 const QString kToggleTodo = QStringLiteral("toggleTodo");
+
+bool isModifierKey(int key)
+{
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
+           key == Qt::Key_Super_L || key == Qt::Key_Super_R || key == Qt::Key_AltGr;
+}
 
 MarkdownEditorInputs markdownInputs(const MeetingNotesEditorInputs& in, const MeetingNotesCommandScope& scope,
                                     velmomarkdown::CommandBus& bus, const QWidget* owner)
@@ -262,22 +270,30 @@ bool MeetingNotesEditor::eventFilter(QObject* watched, QEvent* event)
         if (commandFor(watched, *static_cast<QKeyEvent*>(event)))
             event->accept();
         break;
+    case QEvent::FocusIn:
+        if (watched == &m_editor->textEdit()) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            m_walkingThrough = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+        }
+        break;
     case QEvent::KeyPress: {
         const auto& key = *static_cast<QKeyEvent*>(event);
         if (const std::optional<QString> word = commandFor(watched, key)) {
             m_bus.post(m_scope.commandName(*word), {});
             return true;
         }
-        // Tab types into the notes; Ctrl+Tab (with Shift: backwards) leaves
-        // them for the next control, as in every text area that takes Tab.
-        if (watched == &m_editor->textEdit() && (key.modifiers() & Qt::ControlModifier) &&
-            (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab)) {
+        if (watched == &m_editor->textEdit() && (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab) &&
+            leavesOnTab(key)) {
             moveFocusOut(key.key() == Qt::Key_Tab && !(key.modifiers() & Qt::ShiftModifier));
             return true;
         }
+        if (watched == &m_editor->textEdit() && !isModifierKey(key.key()))
+            m_walkingThrough = false;
         break;
     }
     case QEvent::MouseButtonPress:
+        if (watched == m_editor->textEdit().viewport())
+            m_walkingThrough = false;
         if (watched == m_editor->textEdit().viewport() &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && m_inputs.onFocus) {
             QTimer::singleShot(0, this, [this] {
@@ -289,6 +305,38 @@ bool MeetingNotesEditor::eventFilter(QObject* watched, QEvent* event)
     default: break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool MeetingNotesEditor::leavesOnTab(const QKeyEvent& key) const
+{
+    // Ctrl+Tab (with Shift: backwards) always leaves, as in every text area.
+    // Plain Tab and Shift+Tab indent and outdent list items (and Tab accepts
+    // a mention); anywhere else they move the focus, so the keyboard is
+    // never trapped in the notes and no stray tab lands in them.
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (modifiers == Qt::ControlModifier)
+        return true;
+    if (modifiers != Qt::NoModifier)
+        return false;
+    // Come in with Tab, the notes let the next Tab go on before any other
+    // key: walking through the window never indents a list it passes.
+    if (m_walkingThrough)
+        return true;
+    const MarkdownEditorCoordinator& coordinator = m_editor->coordinator();
+    if (coordinator.mentions().isShown())
+        return false;
+    if (!coordinator.isEditable())
+        return true;
+    const QString& text = coordinator.displayText();
+    const int caret = std::clamp(coordinator.selectionRange().location, 0, int(text.size()));
+    const int start = caret == 0 ? 0 : int(text.lastIndexOf(QLatin1Char('\n'), caret - 1)) + 1;
+    const int end = int(text.indexOf(QLatin1Char('\n'), caret));
+    const QStringView line = QStringView(text).sliced(start, (end < 0 ? int(text.size()) : end) - start);
+    if (velmomarkdown::ListEditing::isIndentableListLine(line))
+        return false;
+    // Shift+Tab still takes back a tab that starts a plain line.
+    const bool backwards = key.key() == Qt::Key_Backtab || (key.modifiers() & Qt::ShiftModifier);
+    return !backwards || !line.startsWith(u'\t');
 }
 
 void MeetingNotesEditor::moveFocusOut(bool forward)

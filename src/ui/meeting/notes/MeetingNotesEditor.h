@@ -95,6 +95,8 @@ private:
     std::optional<QString> commandFor(QObject* watched, const QKeyEvent& key) const;
     void performFocusRequest();
     /// Hands the keyboard focus to the next (or previous) control outside the editor.
+    /// Whether a Tab or Shift+Tab in the notes moves the focus out of them.
+    bool leavesOnTab(const QKeyEvent& key) const;
     void moveFocusOut(bool forward);
     /// After each edit: running fades drawn again, and text added at the end
     /// faded in while the owner asks for it.
@@ -115,6 +117,8 @@ private:
     QMetaObject::Connection m_editConnection;
     int m_lastFocusToken = 0;
     bool m_filtering = false;
+    /// The notes got the focus from Tab and no other key was pressed since.
+    bool m_walkingThrough = false;
     /// While another document comes in: its text is not "appended".
     bool m_switchingDocument = false;
 };

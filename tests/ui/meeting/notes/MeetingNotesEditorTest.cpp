@@ -1,17 +1,17 @@
+#include "ui/meeting/notes/MeetingNotesEditor.h"
 #include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
 #include "ui/markdown/MarkdownTextEdit.h"
 #include "ui/meeting/MeetingStyle.h"
-#include "ui/meeting/notes/MeetingNotesEditor.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <QTest>
 #include <QUndoStack>
 
 #include "support/EventLoop.h"
@@ -57,8 +57,8 @@ int fadedCharacters(QTextDocument& doc)
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
         for (const QTextLayout::FormatRange& r : block.layout()->formats()) {
             const QColor colour = r.format.foreground().color();
-            if (r.format.hasProperty(QTextFormat::ForegroundBrush) && colour.alphaF() < 0.999 &&
-                colour != ink.light && colour != ink.dark)
+            if (r.format.hasProperty(QTextFormat::ForegroundBrush) && colour.alphaF() < 0.999 && colour != ink.light &&
+                colour != ink.dark)
                 count += r.length;
         }
     }
@@ -175,6 +175,95 @@ TEST(MeetingNotesEditor, KeysReachOnlyTheFocusedEditor)
     QTest::keyClick(w.field, Qt::Key_B, Qt::ControlModifier);
     EXPECT_EQ(w.b->inputs().text, before);
     EXPECT_EQ(w.a->inputs().text, u"**x**"_s);
+}
+
+TEST(MeetingNotesEditor, TabIndentsListItemsAndLeavesTheNotesEverywhereElse)
+{
+    const struct Case {
+        const char* what;
+        QString text;
+        int caret;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        Qt::FocusReason cameBy;
+        bool leaves;
+        QString after;
+    } cases[] = {
+        {"Tab on a plain line", u"ask Ann"_s, 3, Qt::Key_Tab, {}, Qt::OtherFocusReason, true, u"ask Ann"_s},
+        {"Tab at the start of a plain line over a list",
+         u"ask Ann\n- item"_s,
+         0,
+         Qt::Key_Tab,
+         {},
+         Qt::OtherFocusReason,
+         true,
+         u"ask Ann\n- item"_s},
+        {"Tab at the end of a plain line over a list",
+         u"ask Ann\n- item"_s,
+         7,
+         Qt::Key_Tab,
+         {},
+         Qt::OtherFocusReason,
+         true,
+         u"ask Ann\n- item"_s},
+        {"Tab at the start of a list item under a line",
+         u"ask Ann\n- item"_s,
+         8,
+         Qt::Key_Tab,
+         {},
+         Qt::OtherFocusReason,
+         false,
+         u"ask Ann\n\t- item"_s},
+        {"Tab on a list item", u"- ask Ann"_s, 9, Qt::Key_Tab, {}, Qt::OtherFocusReason, false, u"\t- ask Ann"_s},
+        {"Tab on a task",
+         u"plan\n- [ ] book"_s,
+         15,
+         Qt::Key_Tab,
+         {},
+         Qt::OtherFocusReason,
+         false,
+         u"plan\n\t- [ ] book"_s},
+        {"Shift+Tab on a nested item", u"- a\n\t- b"_s, 8, Qt::Key_Backtab, Qt::ShiftModifier, Qt::OtherFocusReason,
+         false, u"- a\n- b"_s},
+        {"Shift+Tab on a plain line", u"ask Ann"_s, 3, Qt::Key_Backtab, Qt::ShiftModifier, Qt::OtherFocusReason, true,
+         u"ask Ann"_s},
+        {"Shift+Tab on a line led by a tab", u"\task"_s, 4, Qt::Key_Backtab, Qt::ShiftModifier, Qt::OtherFocusReason,
+         false, u"ask"_s},
+        {"Ctrl+Tab on a list item", u"- ask Ann"_s, 9, Qt::Key_Tab, Qt::ControlModifier, Qt::OtherFocusReason, true,
+         u"- ask Ann"_s},
+        // Walking through the window with Tab never indents what it passes.
+        {"Tab after tabbing in", u"- ask Ann"_s, 9, Qt::Key_Tab, {}, Qt::TabFocusReason, true, u"- ask Ann"_s},
+        {"Shift+Tab after tabbing in", u"- a\n\t- b"_s, 8, Qt::Key_Backtab, Qt::ShiftModifier, Qt::BacktabFocusReason,
+         true, u"- a\n\t- b"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TwoEditors w;
+        MeetingNotesEditorInputs in = w.a->inputs();
+        in.text = c.text;
+        w.a->applyInputs(in);
+        MarkdownTextEdit& edit = w.a->editor().textEdit();
+        QTextCursor cursor(edit.document());
+        cursor.setPosition(c.caret);
+        edit.setTextCursor(cursor);
+        // The focus comes in from elsewhere, as it does by Tab or a click.
+        w.focus(*w.field);
+        edit.setFocus(c.cameBy);
+        ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == &edit; }));
+
+        QTest::keyClick(&edit, c.key, c.modifiers);
+        if (c.leaves) {
+            EXPECT_TRUE(test::waitUntil([&] {
+                QWidget* focus = QApplication::focusWidget();
+                return focus && focus != &edit && !w.a->isAncestorOf(focus);
+            }));
+        } else {
+            EXPECT_TRUE(test::waitUntil([&] { return w.a->inputs().text == c.after; }))
+                << w.a->inputs().text.toStdString();
+            EXPECT_EQ(QApplication::focusWidget(), &edit);
+        }
+        EXPECT_EQ(w.a->inputs().text, c.after);
+    }
 }
 
 TEST(MeetingNotesEditor, ReadOnlyEditorsIgnoreTheCommands)

@@ -659,7 +659,7 @@ TEST_F(MeetingSplitViewTest, TabMovesFromTheTitleIntoTheNotesAndOnIntoThePanel)
     MarkdownTextEdit& edit = notes->notesEditor().editor().textEdit();
     EXPECT_TRUE(test::waitUntil([&] { return edit.hasFocus(); }));
 
-    // Tab types into the notes; Ctrl+Tab leaves them for the panel.
+    // Ctrl+Tab leaves the notes for the panel from any line.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_TRUE(test::waitUntil([&] {
         QWidget* focus = QApplication::focusWidget();

@@ -1,0 +1,406 @@
+// A meeting from start to its settings with the keyboard alone, as someone
+// who does not use a pointer goes through it: Tab to each control and Space
+// or Return on it, notes typed where the focus is, Tab to leave them,
+// Escape to close the templates editor, the voice model chosen in its
+// picker's panel with the arrow keys. The accessibility bus only observes:
+// where the focus is, what is shown; nothing is clicked or pressed over it.
+#include "DictationDesktop.h"
+#include "DictationEvidence.h"
+#include "MeetingNotesServer.h"
+#include "MeetingSpeechServer.h"
+#include "MeetingVoices.h"
+#include "MeetingWindowRoad.h"
+#include "ModeFixture.h"
+#include "ProcessGroup.h"
+#include "VelmorandineProcess.h"
+#include "support/EventLoop.h"
+#include "support/PipeSourceFeeder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace velm::test;
+
+namespace {
+
+const QString kKeyboardLive = QString::fromLatin1(MeetingWindowRoad::kLiveWindowTitle);
+const QString kKeyboardNotesLine = QStringLiteral("The release ships on Friday.");
+const QString kPrivateNotesPlaceholder = QStringLiteral("A space for private notes about your meeting.");
+
+class MeetingKeyboardEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(speech.listen());
+        ASSERT_TRUE(notes.listen());
+        desktop.leaveOutTray();
+        QString error = desktop.start();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        error = writeLoopbackMeetingMode(desktop, speech.port(), notes.port());
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        error = writeSecondSpeechModel(desktop, speech.port());
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        app = std::make_unique<VelmorandineProcess>(desktop);
+        ASSERT_TRUE(app->start()) << "velmorandine did not start\n" << app->log().toStdString();
+        road = std::make_unique<MeetingWindowRoad>(desktop, *app);
+        error = road->connect();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << diagnosis();
+    }
+
+    void TearDown() override
+    {
+        if (speakers)
+            endGroup(*speakers, 500);
+        road.reset();
+        if (app)
+            app->stop();
+    }
+
+    std::string diagnosis() const
+    {
+        return ("speech:\n" + speech.describe() + "notes:\n" + notes.describe() + "application log:\n" +
+                (app ? app->log().right(4000) : QString()))
+            .toStdString();
+    }
+
+    AtspiClient& a() { return road->accessibility(); }
+
+    /// Whether the window titled `title` is the active one (its X title may
+    /// carry the application's name after a dash).
+    bool hasKeyboard(const QString& title) const
+    {
+        const QString active = desktop.activeWindowName();
+        return active == title || active.startsWith(title + QStringLiteral(" \u2014 "));
+    }
+
+    /// The focused element; a plain container that reports the focus of
+    /// its focus proxy (a dialog's button box) stands for its focused child.
+    std::optional<AtspiNode> focused()
+    {
+        constexpr unsigned kFillerRole = 20, kPanelRole = 39;
+        std::optional<AtspiNode> node = a().focused(*road->application());
+        for (int depth = 0; node && depth < 8 && (a().role(*node) == kFillerRole || a().role(*node) == kPanelRole);
+             ++depth) {
+            const std::optional<AtspiNode> inner = a().find(*node, [&](const AtspiNode& inside) {
+                return inside != *node && a().hasState(inside, AtspiClient::State::focused) &&
+                       a().hasState(inside, AtspiClient::State::showing);
+            });
+            if (!inner)
+                break;
+            node = inner;
+        }
+        return node;
+    }
+    QString describe(const std::optional<AtspiNode>& node)
+    {
+        if (!node)
+            return QStringLiteral("(nothing)");
+        const QString name = a().name(*node);
+        const auto parent = a().parent(*node);
+        return (name.isEmpty() ? QStringLiteral("(unnamed)") : name) + QLatin1Char('[') +
+               QString::number(a().role(*node)) + QStringLiteral(" in ") +
+               (parent ? a().name(*parent) + QLatin1Char('/') + QString::number(a().role(*parent)) : QString()) +
+               QLatin1Char(']');
+    }
+
+    /// One press of `key`; waits until the focus has moved (a window with a
+    /// single stop keeps it, so the wait ends without a move then).
+    void pressAndFollowFocus(const QString& key)
+    {
+        const std::optional<AtspiNode> before = focused();
+        ASSERT_TRUE(road->keys().press({key}));
+        waitUntil(
+            [&] {
+                const std::optional<AtspiNode> now = focused();
+                return now && now != before;
+            },
+            3000);
+    }
+
+    /// Tabs until the focused element matches; the stops passed on the way
+    /// go into the failure's message.
+    ::testing::AssertionResult tabTo(const std::function<bool(const AtspiNode&)>& matches, const QString& what,
+                                     int maxTabs = 40)
+    {
+        return walkTo(QStringLiteral("Tab"), matches, what, maxTabs);
+    }
+    /// Presses `key` until the focused element matches.
+    ::testing::AssertionResult walkTo(const QString& key, const std::function<bool(const AtspiNode&)>& matches,
+                                      const QString& what, int maxTabs = 40)
+    {
+        QStringList path;
+        for (int tab = 0;; ++tab) {
+            const std::optional<AtspiNode> now = focused();
+            if (now && matches(*now))
+                return ::testing::AssertionSuccess();
+            if (tab == maxTabs)
+                return ::testing::AssertionFailure() << key.toStdString() << " never reached " << what.toStdString()
+                                                     << "; it went " << path.join(QStringLiteral(" → ")).toStdString();
+            pressAndFollowFocus(key);
+            path << describe(focused());
+        }
+    }
+    ::testing::AssertionResult tabToNamed(const QString& name, const std::optional<AtspiNode>& within = std::nullopt)
+    {
+        return tabTo(
+            [&](const AtspiNode& node) { return a().name(node) == name && (!within || a().isWithin(node, *within)); },
+            QLatin1Char('"') + name + QLatin1Char('"'));
+    }
+
+    /// Both sides talk: the local voice into the microphone, the remote one
+    /// played by another program into the speakers.
+    void talk(double seconds)
+    {
+        ASSERT_TRUE(waitUntil([&] { return desktop.isCapturing(); }, 20000)) << "nobody records the microphone";
+        const QString speakerFile = QDir(desktop.root()).filePath(QStringLiteral("remote-voice.wav"));
+        QFile file(speakerFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(script.speakerTrackWav(seconds));
+        file.close();
+        speakers = std::make_unique<QProcess>();
+        speakers->setProcessEnvironment(desktop.environment());
+        speakers->setStandardOutputFile(QProcess::nullDevice());
+        ASSERT_TRUE(startInOwnGroup(*speakers, QStringLiteral("paplay"),
+                                    {QStringLiteral("--device=speakers"), QStringLiteral("--client-name=Call"),
+                                     QStringLiteral("--latency-msec=30"), speakerFile}));
+        desktop.microphone().play(script.microphoneTrack(seconds, 0.08, 0.0));
+    }
+
+    std::optional<AtspiNode> live() const { return road->window(kKeyboardLive); }
+
+    /// The texts of the first showing element named `name` in `window` and inside it.
+    QString textOf(const std::optional<AtspiNode>& window, const QString& name)
+    {
+        const auto node = window ? road->shown(name, false, 0, window) : std::nullopt;
+        if (!node)
+            return {};
+        QString texts;
+        a().find(*node, [&](const AtspiNode& inside) {
+            texts += a().text(inside) + QLatin1Char('\n');
+            return false;
+        });
+        return texts;
+    }
+
+    /// The meeting's meta.json (the folder that has output.ogg).
+    QJsonObject meetingMeta() const
+    {
+        for (const RecordingFolder& folder : findRecordingFolders(userDataFolder(desktop))) {
+            if (QFileInfo::exists(QDir(folder.path).filePath(QStringLiteral("output.ogg"))))
+                return QJsonDocument::fromJson(folder.metaText.toUtf8()).object();
+        }
+        return {};
+    }
+    QString meetingMetaText(const QString& key) const { return meetingMeta().value(key).toString(); }
+
+    QJsonObject meetingModeFile() const
+    {
+        QFile file(QDir(userDataFolder(desktop)).filePath(QStringLiteral("modes/system-meeting.json")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+    MeetingScript script = MeetingScript::alternating(8, 0.5, 2.5);
+    MeetingSpeechServer speech{script};
+    MeetingNotesServer notes{QStringLiteral("# Zephyrine launch\n") + kKeyboardNotesLine + QStringLiteral("\n")};
+    DictationDesktop desktop;
+    std::unique_ptr<VelmorandineProcess> app;
+    std::unique_ptr<MeetingWindowRoad> road;
+    std::unique_ptr<QProcess> speakers;
+};
+
+} // namespace
+
+TEST_F(MeetingKeyboardEndToEndTest, AMeetingItsNotesTemplatesAndVoiceModelWithoutAPointer)
+{
+    // The Meetings page, chosen in the settings window's sidebar, and its
+    // "New recording", reached with Tab.
+    ASSERT_EQ(app->openWithDesktop(QStringLiteral("velmorandine://settings")), 0);
+    ASSERT_TRUE(waitUntil([&] { return hasKeyboard(QStringLiteral("Settings")); }, 30000))
+        << "the settings window does not have the keyboard: \"" << desktop.activeWindowName().toStdString() << "\"";
+    ASSERT_TRUE(road->shown(QStringLiteral("Meetings"), true, 30000)) << "no Meetings entry in the settings window";
+    ASSERT_TRUE(tabToNamed(QStringLiteral("Meetings")));
+    ASSERT_TRUE(road->keys().press({QStringLiteral("space")}));
+    ASSERT_TRUE(road->shown(QStringLiteral("New recording"), true, 20000))
+        << "Space on the sidebar's entry did not show the Meetings page; shown:\n"
+        << road->shownElements().toStdString();
+    ASSERT_TRUE(tabToNamed(QStringLiteral("New recording")));
+    ASSERT_TRUE(road->keys().press({QStringLiteral("space")}));
+    ASSERT_TRUE(waitUntil([&] { return live().has_value(); }, 20000)) << "no live window\n" << diagnosis();
+    ASSERT_TRUE(waitUntil([&] { return hasKeyboard(kKeyboardLive); }, 10000))
+        << "the live window does not have the keyboard: \"" << desktop.activeWindowName().toStdString() << "\"";
+    talk(24);
+
+    // The private notes, reached with Tab; a list line indents with Tab.
+    const auto privateNotes = road->shown(QStringLiteral("Private notes"), false, 10000, live());
+    ASSERT_TRUE(privateNotes) << "no private notes in the live window\n" << road->shownElements(live()).toStdString();
+    std::optional<AtspiNode> editor;
+    ASSERT_TRUE(tabTo(
+        [&](const AtspiNode& node) {
+            if (!a().isWithin(node, *privateNotes) || !a().isFocusedTextField(node) ||
+                a().name(node) != kPrivateNotesPlaceholder)
+                return false;
+            editor = node;
+            return true;
+        },
+        QStringLiteral("the private notes")));
+    ASSERT_TRUE(road->keys().type(QStringLiteral("ask about the budget")));
+    ASSERT_TRUE(road->keys().press({QStringLiteral("Return")}));
+    ASSERT_TRUE(road->keys().type(QStringLiteral("- first item")));
+    ASSERT_TRUE(road->keys().press({QStringLiteral("Return")}));
+    ASSERT_TRUE(road->keys().type(QStringLiteral("second item")));
+    ASSERT_TRUE(road->keys().press({QStringLiteral("Tab")}));
+    const QString indented = QStringLiteral("ask about the budget\n- first item\n\t- second item");
+    EXPECT_TRUE(waitUntil([&] { return meetingMetaText(QStringLiteral("privateNotes")) == indented; }, 15000))
+        << "the private notes hold \"" << meetingMetaText(QStringLiteral("privateNotes")).toStdString() << "\"";
+    ASSERT_EQ(focused(), editor) << "Tab on a list line left the notes for " << describe(focused()).toStdString();
+
+    // Outside a list Tab moves the focus on and types nothing.
+    ASSERT_TRUE(road->keys().press({QStringLiteral("Control_L"), QStringLiteral("Home")}));
+    const QString shownNotes = a().text(*editor);
+    pressAndFollowFocus(QStringLiteral("Tab"));
+    EXPECT_NE(focused(), editor) << "Tab on a plain line kept the focus in the notes";
+    EXPECT_EQ(a().text(*editor), shownNotes) << "Tab typed into the notes";
+
+    // End, and its confirmation, with the keyboard.
+    const QString sentence = script.sentences().back().text;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return live() &&
+                   road->shownWhere([&](const QString& name) { return name.contains(sentence); }, false, 0, live());
+        },
+        40000))
+        << "the live transcript never showed \"" << sentence.toStdString() << "\"\n"
+        << diagnosis();
+    std::optional<AtspiNode> end;
+    ASSERT_TRUE(tabTo(
+        [&](const AtspiNode& node) {
+            if (a().name(node) != QStringLiteral("End recording"))
+                return false;
+            end = node;
+            return true;
+        },
+        QStringLiteral("\"End recording\"")));
+    ASSERT_TRUE(road->keys().press({QStringLiteral("space")}));
+    ASSERT_TRUE(
+        tabTo([&](const AtspiNode& node) { return a().name(node) == QStringLiteral("End recording") && node != end; },
+              QStringLiteral("the confirmation's \"End recording\"")))
+        << road->shownElements().toStdString();
+    ASSERT_TRUE(road->keys().press({QStringLiteral("space")}));
+    ASSERT_TRUE(
+        waitUntil([&] { return textOf(live(), QStringLiteral("Summary")).contains(kKeyboardNotesLine); }, 60000))
+        << "the window never showed the notes\n"
+        << diagnosis();
+    QString summary;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            summary = meetingMetaText(QStringLiteral("llmResult"));
+            return summary.contains(kKeyboardNotesLine);
+        },
+        15000))
+        << "meta.json never held the notes\n"
+        << diagnosis();
+    const QString shownSummary = textOf(live(), QStringLiteral("Summary"));
+
+    // The templates editor opens from the template menu and closes with
+    // Escape, giving the focus back to the menu's button.
+    std::optional<AtspiNode> templateButton;
+    ASSERT_TRUE(tabTo(
+        [&](const AtspiNode& node) {
+            if (!a().name(node).startsWith(QStringLiteral("Change template, ")))
+                return false;
+            templateButton = node;
+            return true;
+        },
+        QStringLiteral("the template menu")));
+    ASSERT_TRUE(road->keys().press({QStringLiteral("space")}));
+    ASSERT_TRUE(road->shown(QStringLiteral("New template"), true, 10000)) << "Space opened no template menu";
+    // The menu takes the arrows while the button keeps the keyboard focus;
+    // its lit row is the focused one a screen reader hears.
+    const auto newTemplateLit = [&] {
+        return a()
+            .find(*road->application(),
+                  [&](const AtspiNode& node) {
+                      return a().name(node) == QStringLiteral("New template") &&
+                             a().hasState(node, AtspiClient::State::focused) &&
+                             a().hasState(node, AtspiClient::State::showing);
+                  })
+            .has_value();
+    };
+    for (int press = 0; press < 12 && !newTemplateLit(); ++press) {
+        ASSERT_TRUE(road->keys().press({QStringLiteral("Down")}));
+        waitUntil(newTemplateLit, 1000);
+    }
+    ASSERT_TRUE(newTemplateLit()) << "the arrows never lit \"New template\"";
+    ASSERT_TRUE(road->keys().press({QStringLiteral("Return")}));
+    ASSERT_TRUE(road->shown(QStringLiteral("Summary Templates"), false, 10000, live()))
+        << "no templates editor over the window; shown:\n"
+        << road->shownElements(live()).toStdString();
+    ASSERT_TRUE(road->keys().press({QStringLiteral("Escape")}));
+    EXPECT_TRUE(waitUntil([&] { return !road->shown(QStringLiteral("Summary Templates"), false, 0, live()); }, 10000))
+        << "Escape left the templates editor open";
+    EXPECT_TRUE(waitUntil([&] { return focused() == templateButton; }, 10000))
+        << "the focus went to " << describe(focused()).toStdString() << ", not back to the template menu";
+
+    // The Tab presses through the window typed nothing into the summary.
+    EXPECT_EQ(meetingMetaText(QStringLiteral("llmResult")), summary);
+    EXPECT_EQ(textOf(live(), QStringLiteral("Summary")), shownSummary);
+
+    // Closed, the window gives the keyboard back to the settings window,
+    // whose gear opens the meeting settings.
+    ASSERT_TRUE(tabToNamed(QStringLiteral("Close"), live()));
+    ASSERT_TRUE(road->keys().press({QStringLiteral("space")}));
+    ASSERT_TRUE(waitUntil([&] { return !live().has_value(); }, 10000)) << "the live window stayed";
+    ASSERT_TRUE(waitUntil([&] { return hasKeyboard(QStringLiteral("Settings")); }, 10000))
+        << "the keyboard went to \"" << desktop.activeWindowName().toStdString() << "\"";
+    ASSERT_TRUE(tabToNamed(QStringLiteral("Meeting settings")));
+    ASSERT_TRUE(road->keys().press({QStringLiteral("space")}));
+    ASSERT_TRUE(road->shown(QStringLiteral("Language"), true, 20000)) << "the gear opened no sheet";
+
+    // The voice picker (under "Custom models", open for a mode with models
+    // of its own) opens its panel on Space; typing filters it, Down
+    // highlights a row and Return chooses it.
+    std::optional<AtspiNode> voice;
+    ASSERT_TRUE(tabTo(
+        [&](const AtspiNode& node) {
+            if (!a().name(node).startsWith(QStringLiteral("Voice: ")))
+                return false;
+            voice = node;
+            return true;
+        },
+        QStringLiteral("the voice picker")));
+    ASSERT_TRUE(road->keys().press({QStringLiteral("space")}));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto now = focused();
+            return now && a().name(*now) == QStringLiteral("Search models");
+        },
+        10000))
+        << "the panel's search did not take the keyboard; the focus is on " << describe(focused()).toStdString();
+    ASSERT_TRUE(road->keys().type(QStringLiteral("Second")));
+    ASSERT_TRUE(road->keys().press({QStringLiteral("Down")}));
+    ASSERT_TRUE(road->keys().press({QStringLiteral("Return")}));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return meetingModeFile().value(QStringLiteral("voiceModelID")).toString() == QStringLiteral("E2E-SECOND");
+        },
+        10000))
+        << "the meeting mode never held the voice model: " << QJsonDocument(meetingModeFile()).toJson().toStdString()
+        << diagnosis();
+    EXPECT_TRUE(road->shown(QStringLiteral("Voice: Second speech server"), true, 10000))
+        << "the picker does not tell the chosen model";
+    EXPECT_EQ(meetingModeFile().value(QStringLiteral("languageModelID")).toString(), QStringLiteral("E2E-CHAT"));
+    // The keyboard is back on the picker, for the next Tab to go on from.
+    EXPECT_TRUE(waitUntil([&] { return focused() == voice; }, 10000))
+        << "the focus went to " << describe(focused()).toStdString() << ", not back to the voice picker";
+
+    // Nothing of all those Tab presses reached the stored notes.
+    EXPECT_EQ(meetingMetaText(QStringLiteral("privateNotes")), indented);
+    EXPECT_EQ(meetingMetaText(QStringLiteral("llmResult")), summary);
+}
