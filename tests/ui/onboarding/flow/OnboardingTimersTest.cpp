@@ -49,14 +49,15 @@ public:
     TimerEventCounter() { qApp->installEventFilter(this); }
     ~TimerEventCounter() override { qApp->removeEventFilter(this); }
     int total() const { return m_total; }
-    /// Animation frames, and timers that fired more than once: what polls or
+    /// Timers and animation frames that fired more than once: what polls or
     /// animates. A one-off delay that a change set off (a tooltip's cool-down
-    /// when the pointer leaves) is not counted.
+    /// when the pointer leaves), or the one frame already due when the window
+    /// went away, after which the animation driver stops, is not counted.
     int polling() const
     {
         int count = 0;
         for (const Receiver& receiver : m_receivers) {
-            if (receiver.events > 1 || receiver.name.contains(QLatin1String("AnimationDriver")))
+            if (receiver.events > 1)
                 count += receiver.events;
         }
         return count;
