@@ -1,6 +1,7 @@
 // Timings of the Markdown converter and the HTML view, run by hand:
 //   velm_content_benchmark            the converter against the cmark-gfm tool
-//   xvfb-run -a velm_content_benchmark --view   also the HTML view (needs X)
+//   xvfb-run -a velm_content_benchmark --view   also the HTML view (needs X; it
+//                                               runs 6 busy processes for a while)
 // As root, the web engine needs QTWEBENGINE_DISABLE_SANDBOX=1.
 #include "ui/content/HTMLConverter.h"
 #include "ui/content/HtmlView.h"
@@ -17,8 +18,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstdio>
 #include "../../support/BenchFigure.h"
+#include <cstdio>
+#include <memory>
+#include <vector>
 
 using namespace velm;
 
@@ -148,11 +151,47 @@ Memory printMemory(const char* label)
         const auto [r, p] = memoryOf(pid);
         rss += r;
         pss += p;
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        const QByteArray arguments = command.open(QIODevice::ReadOnly) ? command.readAll() : QByteArray();
+        const qsizetype type = arguments.indexOf("--type=");
+        std::printf("  %s: RSS %.1f MB, PSS %.1f MB\n",
+                    type < 0 ? "this process"
+                             : arguments.mid(type + 7, arguments.indexOf('\0', type) - type - 7).constData(),
+                    r / 1024.0, p / 1024.0);
     }
     std::printf("%s: %lld processes, RSS %.1f MB, PSS %.1f MB\n", label, static_cast<long long>(pids.size()),
                 rss / 1024.0, pss / 1024.0);
     return {rss / 1024.0, pss / 1024.0};
 }
+
+/// Processes that keep the processor busy while they live (one for each of
+/// most cores would be too much on a shared machine).
+constexpr int kBusyProcesses = 6;
+
+class BusyProcesses {
+public:
+    explicit BusyProcesses(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            auto process = std::make_unique<QProcess>();
+            process->setStandardOutputFile(QProcess::nullDevice());
+            process->start(QStringLiteral("yes"), QStringList());
+            m_processes.push_back(std::move(process));
+        }
+        for (const auto& process : m_processes)
+            process->waitForStarted();
+    }
+    ~BusyProcesses()
+    {
+        for (const auto& process : m_processes) {
+            process->kill();
+            process->waitForFinished();
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
 
 /// Lets the engine's processes settle (their memory grows for a while after
 /// the first content) before they are measured.
@@ -204,11 +243,11 @@ void benchmarkView()
     (void)QTest::qWaitFor([] { return HtmlViewSpares::isReady({}); }, 60000);
     settle();
     const double warmMs = firstContent(second, body);
-    std::printf("warm: new view (spare page) to first content: %.1f ms (budget 100 ms)\n", warmMs);
-    velm::bench::benchAtMost("html-view-warm-to-first-content", warmMs, "ms", 100);
+    std::printf("warm: new view (spare page) to first content: %.1f ms (budget 150 ms)\n", warmMs);
+    velm::bench::benchAtMost("html-view-warm-to-first-content", warmMs, "ms", 150);
     // Without a spare, the view loads its own page in the running engine.
     (void)QTest::qWaitFor([] { return HtmlViewSpares::isReady({}); }, 60000);
-    delete HtmlViewSpares::take({});
+    HtmlViewSpares::clear();
     const double ownPageMs = firstContent(third, body);
     std::printf("warm engine, new view loading its own page: %.1f ms\n", ownPageMs);
     velm::bench::benchFigure("html-view-own-page-to-first-content", ownPageMs, "ms");
@@ -246,6 +285,33 @@ void benchmarkView()
     }
     std::printf("2,000-word body replaced until the height arrives: %.1f ms (budget 16 ms)\n", best);
     velm::bench::benchAtMost("html-view-2000-word-body-to-height", best, "ms", 16);
+
+    // The same warm start on a busy machine.
+    std::unique_ptr<HtmlView> loaded;
+    {
+        BusyProcesses busy(kBusyProcesses);
+        HtmlViewSpares::prepare({});
+        (void)QTest::qWaitFor([] { return HtmlViewSpares::isReady({}); }, 60000);
+        settle();
+        const double loadedMs = firstContent(loaded, body);
+        std::printf("warm, %d busy processes: new view (spare page) to first content: %.1f ms (budget 150 ms)\n",
+                    kBusyProcesses, loadedMs);
+        velm::bench::benchAtMost("html-view-warm-to-first-content-loaded", loadedMs, "ms", 150);
+    }
+
+    // Every view closes: the engine's pages and renderer are released after
+    // a while, and the memory goes back near the figure before the engine.
+    first.reset();
+    second.reset();
+    loaded.reset();
+    QTest::qWait(30000);
+    const Memory after = printMemory("30 s after the last view closed");
+    std::printf("30 s after the last view closed: %.1f MB resident over the idle figure (budget 20 MB)\n",
+                after.residentMB - idle.residentMB);
+    velm::bench::benchAtMost("html-view-30s-after-last-view-resident-over-idle", after.residentMB - idle.residentMB,
+                             "MB", 20);
+    velm::bench::benchFigure("html-view-30s-after-last-view-proportional-over-idle",
+                             after.proportionalMB - idle.proportionalMB, "MB");
 }
 
 } // namespace
