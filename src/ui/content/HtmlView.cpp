@@ -69,23 +69,15 @@ void HtmlView::createWebView()
         return;
     // The engine starts with the profile, before anything else of it is made.
     HtmlViewPage::sharedProfile();
+    m_view = new QWebEngineView(this);
     m_page = HtmlViewSpares::take(m_options);
     if (m_page) {
-        // The spare comes shown in a hidden window's web view, which this
-        // view takes over with the page.
-        m_view = QWebEngineView::forPage(m_page);
-        std::unique_ptr<QWidget> holder(m_view ? m_view->parentWidget() : nullptr);
-        if (m_view)
-            m_view->setParent(this);
-        else
-            m_view = new QWebEngineView(this);
         m_page->setParent(m_view);
         m_tookSpare = true;
         m_pageRequested = true;
         m_loaded = m_page->isLoaded();
         m_dark = m_page->isDark();
     } else {
-        m_view = new QWebEngineView(this);
         m_page = new HtmlViewPage(m_view);
     }
     m_view->setPage(m_page);

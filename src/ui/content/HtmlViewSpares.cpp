@@ -4,8 +4,6 @@
 
 #include <QApplication>
 #include <QPalette>
-#include <QVBoxLayout>
-#include <QWebEngineView>
 
 #include <algorithm>
 #include <utility>
@@ -27,43 +25,13 @@ Spares& spares()
     return state;
 }
 
-/// The hidden window that shows a spare page ahead of its view: the page
-/// is then laid out and drawn at its size, so that a view taking it does
-/// not wait for the engine to show it for the first time. The window is
-/// never mapped on screen.
-QWidget* makeHolder(HtmlViewPage* page)
-{
-    auto* holder = new QWidget(nullptr, Qt::Tool);
-    holder->setAttribute(Qt::WA_DontShowOnScreen);
-    holder->setAttribute(Qt::WA_TranslucentBackground);
-    holder->resize(480, 320);
-    auto* layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* view = new QWebEngineView(holder);
-    view->setContextMenuPolicy(Qt::NoContextMenu);
-    view->setAttribute(Qt::WA_TranslucentBackground);
-    page->setParent(view);
-    view->setPage(page);
-    layout->addWidget(view);
-    holder->show();
-    return holder;
-}
-
-/// The spare's holder, with its web view and the page.
-void deleteSpare(HtmlViewPage* page)
-{
-    QWebEngineView* view = QWebEngineView::forPage(page);
-    QObject* holder = view ? static_cast<QObject*>(view->parentWidget()) : page;
-    delete holder;
-}
-
 // Pages must go before the profile they were made with, which the
 // application owns: post routines run before the application's children
 // are deleted.
 void deleteSpares()
 {
     for (auto& [options, page] : std::exchange(spares().pages, {}))
-        deleteSpare(page);
+        delete page;
 }
 
 auto find(const HtmlViewOptions& options)
@@ -88,7 +56,6 @@ void HtmlViewSpares::prepare(const HtmlViewOptions& options)
     // In the look the application has now; a view in a window of the other
     // look switches the loaded page over.
     page->loadViewPage(options, QApplication::palette().color(QPalette::Window).lightnessF() < 0.5);
-    makeHolder(page);
     countPageLoad();
     const bool topScrollFade = options.topScrollFade;
     QObject::connect(page, &QWebEnginePage::loadFinished, page, [page, topScrollFade](bool ok) {
@@ -107,7 +74,7 @@ HtmlViewPage* HtmlViewSpares::take(const HtmlViewOptions& options)
     spares().pages.erase(entry);
     if (!page->isLoaded() && !page->isLoading()) {
         // A failed load: the view loads a page of its own.
-        deleteSpare(page);
+        delete page;
         return nullptr;
     }
     return page;

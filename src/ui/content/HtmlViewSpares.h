@@ -19,9 +19,7 @@ public:
     /// Starts loading a spare for `options`, unless one waits already; a
     /// spare of other options is deleted.
     static void prepare(const HtmlViewOptions& options);
-    /// The spare for `options`, now the caller's, or null. The page comes in
-    /// the web view that showed it ahead: re-parent that view
-    /// (QWebEngineView::forPage) and delete the hidden window it leaves.
+    /// The spare for `options`, now the caller's (re-parent it), or null.
     static HtmlViewPage* take(const HtmlViewOptions& options);
     /// True when a spare for `options` waits, has finished loading and has
     /// been warmed up (HtmlViewPage::warmUp).

@@ -11,12 +11,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "../../support/BenchFigure.h"
 #include <cstdio>
@@ -164,6 +166,34 @@ Memory printMemory(const char* label)
     return {rss / 1024.0, pss / 1024.0};
 }
 
+/// Runs the event loop as the application does (waiting in the loop, woken
+/// by each event) until `condition` holds or `timeoutMs` passes. QTest's
+/// waits sleep between their passes, which holds up the web engine, whose
+/// browser side runs on this thread, by many milliseconds at each step.
+bool runUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    if (condition())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (condition())
+            loop.quit();
+    });
+    check.start(1);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return condition();
+}
+
+/// Runs the event loop for `milliseconds`.
+void runFor(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 /// Processes that keep the processor busy while they live (one for each of
 /// most cores would be too much on a shared machine).
 constexpr int kBusyProcesses = 6;
@@ -197,7 +227,7 @@ private:
 /// the first content) before they are measured.
 void settle()
 {
-    QTest::qWait(1500);
+    runFor(1500);
 }
 
 /// From creation to the first content's height report.
@@ -212,7 +242,7 @@ double firstContent(std::unique_ptr<HtmlView>& view, const QString& body)
     HtmlViewState state;
     state.body = body;
     view->setState(state);
-    (void)QTest::qWaitFor([&] { return heights.size() > 0; }, 60000);
+    (void)runUntil([&] { return heights.size() > 0; }, 60000);
     return timer.nsecsElapsed() / 1e6;
 }
 
@@ -240,13 +270,13 @@ void benchmarkView()
     // for the next view, which then only places its content. The view is
     // asked for later, as a user would, not the moment the spare has loaded.
     HtmlViewSpares::prepare({});
-    (void)QTest::qWaitFor([] { return HtmlViewSpares::isReady({}); }, 60000);
+    (void)runUntil([] { return HtmlViewSpares::isReady({}); }, 60000);
     settle();
     const double warmMs = firstContent(second, body);
     std::printf("warm: new view (spare page) to first content: %.1f ms (budget 150 ms)\n", warmMs);
     velm::bench::benchAtMost("html-view-warm-to-first-content", warmMs, "ms", 150);
     // Without a spare, the view loads its own page in the running engine.
-    (void)QTest::qWaitFor([] { return HtmlViewSpares::isReady({}); }, 60000);
+    (void)runUntil([] { return HtmlViewSpares::isReady({}); }, 60000);
     HtmlViewSpares::clear();
     const double ownPageMs = firstContent(third, body);
     std::printf("warm engine, new view loading its own page: %.1f ms\n", ownPageMs);
@@ -267,7 +297,7 @@ void benchmarkView()
     }
     std::printf("light update: %.3f ms of main-thread time each (budget 1 ms)\n", timer.nsecsElapsed() / 1e6 / updates);
     velm::bench::benchAtMost("html-view-light-update", timer.nsecsElapsed() / 1e6 / updates, "ms", 1);
-    QTest::qWait(1000);
+    runFor(1000);
 
     QString words;
     for (int i = 0; i < 2000; ++i)
@@ -280,7 +310,7 @@ void benchmarkView()
         QElapsedTimer replace;
         replace.start();
         first->setState(state);
-        applied.wait(10000);
+        (void)runUntil([&] { return applied.size() > 0; }, 10000);
         best = std::min(best, replace.nsecsElapsed() / 1e6);
     }
     std::printf("2,000-word body replaced until the height arrives: %.1f ms (budget 16 ms)\n", best);
@@ -291,7 +321,7 @@ void benchmarkView()
     {
         BusyProcesses busy(kBusyProcesses);
         HtmlViewSpares::prepare({});
-        (void)QTest::qWaitFor([] { return HtmlViewSpares::isReady({}); }, 60000);
+        (void)runUntil([] { return HtmlViewSpares::isReady({}); }, 60000);
         settle();
         const double loadedMs = firstContent(loaded, body);
         std::printf("warm, %d busy processes: new view (spare page) to first content: %.1f ms (budget 150 ms)\n",
@@ -304,7 +334,7 @@ void benchmarkView()
     first.reset();
     second.reset();
     loaded.reset();
-    QTest::qWait(30000);
+    runFor(30000);
     const Memory after = printMemory("30 s after the last view closed");
     std::printf("30 s after the last view closed: %.1f MB resident over the idle figure (budget 20 MB)\n",
                 after.residentMB - idle.residentMB);
