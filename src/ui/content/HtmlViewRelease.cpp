@@ -17,6 +17,8 @@ namespace velm {
 
 namespace {
 
+constexpr int kRetryMs = 1000;
+
 // The engine's browser side frees much of what the pages held, but glibc
 // keeps freed memory in its arenas until asked to give it back.
 void returnFreedHeap()
@@ -85,8 +87,8 @@ void HtmlViewRelease::release()
     }
     HtmlViewSpares::clear();
     if (!HtmlViewPage::releaseSharedProfile()) {
-        // A page of a closed view is still being deleted: looked at again.
-        m_timer.start(m_delayMs);
+        // A page made outside the views is left: looked at again later.
+        m_timer.start(std::max(m_delayMs, kRetryMs));
         return;
     }
     returnFreedHeap();
