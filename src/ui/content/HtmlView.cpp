@@ -4,6 +4,7 @@
 #include "ui/content/HtmlUpdateScript.h"
 #include "ui/content/HtmlViewKeyFilter.h"
 #include "ui/content/HtmlViewPage.h"
+#include "ui/content/HtmlViewRelease.h"
 #include "ui/content/HtmlViewSpares.h"
 
 #include <QEvent>
@@ -45,10 +46,31 @@ HtmlView::HtmlView(const HtmlViewOptions& options, QWidget* parent) : QWidget(pa
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+
+    m_trailing = new QTimer(this);
+    m_trailing->setSingleShot(true);
+    m_trailing->setInterval(500);
+    connect(m_trailing, &QTimer::timeout, this, &HtmlView::runUpdate);
+
+    createWebView();
+    HtmlViewKeyFilter::registerView(this);
+    HtmlViewRelease::instance().registerView(this);
+}
+
+HtmlView::~HtmlView()
+{
+    // The page goes with the web view, before the release can run.
+    HtmlViewRelease::instance().unregisterView(this);
+}
+
+void HtmlView::createWebView()
+{
+    if (m_view)
+        return;
     // The engine starts with the profile, before anything else of it is made.
     HtmlViewPage::sharedProfile();
     m_view = new QWebEngineView(this);
-    m_page = HtmlViewSpares::take(options);
+    m_page = HtmlViewSpares::take(m_options);
     if (m_page) {
         m_page->setParent(m_view);
         m_tookSpare = true;
@@ -61,12 +83,9 @@ HtmlView::HtmlView(const HtmlViewOptions& options, QWidget* parent) : QWidget(pa
     m_view->setPage(m_page);
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
     m_view->setAttribute(Qt::WA_TranslucentBackground);
-    layout->addWidget(m_view);
-
-    m_trailing = new QTimer(this);
-    m_trailing->setSingleShot(true);
-    m_trailing->setInterval(500);
-    connect(m_trailing, &QTimer::timeout, this, &HtmlView::runUpdate);
+    layout()->addWidget(m_view);
+    if (isVisible())
+        m_view->show();
 
     connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         if (m_loaded || !ok)
@@ -75,11 +94,22 @@ HtmlView::HtmlView(const HtmlViewOptions& options, QWidget* parent) : QWidget(pa
         emit loaded();
         runUpdate();
     });
-
-    HtmlViewKeyFilter::registerView(this);
 }
 
-HtmlView::~HtmlView() = default;
+void HtmlView::releasePage()
+{
+    if (!m_view || isVisible())
+        return;
+    m_trailing->stop();
+    // The page is the web view's child.
+    delete std::exchange(m_view, nullptr);
+    m_page = nullptr;
+    m_loaded = false;
+    m_pageRequested = false;
+    m_tookSpare = false;
+    // A new page shows the state again when the view is shown.
+    m_lastBody.clear();
+}
 
 void HtmlView::ensurePage()
 {
@@ -128,19 +158,35 @@ bool HtmlView::isDark() const
 void HtmlView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    HtmlViewRelease::instance().viewShown(this);
+    if (!m_view) {
+        // Released while hidden: the state waits for a new page.
+        createWebView();
+        ensurePage();
+        runUpdate();
+        return;
+    }
     ensurePage();
+}
+
+void HtmlView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    HtmlViewRelease::instance().viewHidden(this);
 }
 
 void HtmlView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && m_pageRequested)
+    if (event->type() == QEvent::PaletteChange && m_page && m_pageRequested)
         followAppearance();
 }
 
 void HtmlView::setState(const HtmlViewState& state)
 {
     m_state = state;
+    if (!m_view)
+        return; // released while hidden: shown when the view is shown again
     ensurePage();
     runUpdate();
     // Only the last update of a burst gets the trailing run.
@@ -149,7 +195,7 @@ void HtmlView::setState(const HtmlViewState& state)
 
 void HtmlView::runUpdate()
 {
-    if (!m_loaded)
+    if (!m_page || !m_loaded)
         return; // the load's end runs the update
     HtmlUpdate update;
     update.shimmer = m_state.shimmer;
@@ -191,7 +237,7 @@ void HtmlView::handleFullResult(const QString& body, const QVariant& result)
     // Highlighting and fonts may still change the height: measure once more.
     QPointer<HtmlView> self(this);
     QTimer::singleShot(20, this, [self] {
-        if (!self)
+        if (!self || !self->m_page)
             return;
         self->m_page->runJavaScript(contentHeightExpression(self->m_options.topScrollFade),
                                     [self](const QVariant& value) {

@@ -19,7 +19,9 @@ class HtmlViewPage;
 /// content height, so the surrounding view can size itself to the text. The
 /// first view starts the web engine (one shared, off-the-record profile);
 /// later ones reuse it, and a view takes the spare page loaded for its
-/// options when there is one (HtmlViewSpares). Link clicks never navigate
+/// options when there is one (HtmlViewSpares). A while after the last view
+/// was hidden, every view gives its page back (HtmlViewRelease); a view
+/// shown again makes a new one and shows its last state there. Link clicks never navigate
 /// the page: http, https and mailto links open in the desktop's application,
 /// others are logged. Code blocks get copy buttons; Ctrl+C and Ctrl+A reach
 /// every visible view even when its window is not active. Main thread only.
@@ -46,8 +48,13 @@ public:
     /// The last body the page confirmed it placed.
     const QString& lastBody() const { return m_lastBody; }
 
+    /// Null while the view is released.
     QWebEngineView* webView() const { return m_view; }
+    /// Null while the view is released.
     QWebEnginePage* page() const;
+    /// Deletes the web view and its page, unless the view is visible
+    /// (HtmlViewRelease); showing the view makes new ones.
+    void releasePage();
 
     /// Replaces the random source of the cursor bars (tests).
     void setRandomSource(QRandomGenerator* random);
@@ -65,9 +72,11 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    void createWebView();
     void ensurePage();
     void followAppearance();
     void runUpdate();

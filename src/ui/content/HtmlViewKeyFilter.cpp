@@ -49,7 +49,7 @@ bool HtmlViewKeyFilter::eventFilter(QObject* watched, QEvent* event)
     // takes the focus has none.
     const bool copy = key->key() == Qt::Key_C;
     for (const QPointer<HtmlView>& view : m_views) {
-        if (!view || !view->isVisible() || !view->window()->isVisible())
+        if (!view || !view->page() || !view->isVisible() || !view->window()->isVisible())
             continue;
         if (!copy) {
             view->page()->runJavaScript(QStringLiteral("window.getSelection().selectAllChildren("

@@ -1,6 +1,7 @@
 #include "ui/content/HtmlViewPage.h"
 
 #include "ui/content/HtmlPage.h"
+#include "ui/content/HtmlUpdateScript.h"
 #include "ui/content/HtmlViewLog.h"
 #include "ui/content/WebEngineSwitches.h"
 #include "ui/text/ExternalLinkRule.h"
@@ -15,10 +16,32 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
+#include <utility>
+
 namespace velm {
+
+namespace {
+
+QWebEngineProfile* g_profile = nullptr;
+int g_livePages = 0;
+
+/// Content of every kind the converter makes: a heading, inline styles, a
+/// nested list, a table, a quote, and code blocks with a named language,
+/// none (detected among every language) and a diff.
+const char* const kWarmUpSample =
+    "<h2>Step</h2><p>A <code>call()</code> with <b>bold</b>, <i>italic</i>, <strike>struck</strike> and a "
+    "<a href=\"#\">link</a>.</p><ul><li>first</li><li>second<ul><li>nested</li></ul></li></ul><br><ol><li>one</li>"
+    "</ol><br><div class=\"table-wrap\"><table><tbody><tr><td><b>file</b></td><td><b>lines</b></td></tr><tr>"
+    "<td>a.cpp</td><td>12</td></tr></tbody></table></div><blockquote>quoted</blockquote><pre><code "
+    "class=\"language-cpp\">int parse(const std::string&amp; text) {\n    return text.empty() ? 0 : 1;\n}</code>"
+    "</pre><pre><code class=\"\">def parse(text):\n    return 0 if not text else 1\n</code></pre><pre><code "
+    "class=\"language-diff\">@@ -1,2 +1,2 @@\n-int a = 1;\n+int a = 2;\n context</code></pre>";
+
+} // namespace
 
 HtmlViewPage::HtmlViewPage(QObject* parent) : QWebEnginePage(sharedProfile(), parent)
 {
+    ++g_livePages;
     setBackgroundColor(Qt::transparent);
     // The pages show agents' and models' text: nothing in it may read local
     // files, reach a host or open anything.
@@ -51,6 +74,27 @@ HtmlViewPage::HtmlViewPage(QObject* parent) : QWebEnginePage(sharedProfile(), pa
     setWebChannel(channel);
 }
 
+HtmlViewPage::~HtmlViewPage()
+{
+    // The engine answers scripts still running with an empty value while
+    // it deletes the page, after this part of it is gone.
+    *m_alive = false;
+    --g_livePages;
+}
+
+void HtmlViewPage::warmUp(bool topScrollFade)
+{
+    HtmlUpdate update;
+    update.topScrollFade = topScrollFade;
+    runJavaScript(fullUpdateScript(update, QString::fromUtf8(kWarmUpSample)));
+    // The view that takes the page starts from an empty content, as after
+    // its own load.
+    runJavaScript(fullUpdateScript(update, QString()), [this, alive = m_alive](const QVariant&) {
+        if (*alive)
+            m_warm = true;
+    });
+}
+
 void HtmlViewPage::loadViewPage(const HtmlViewOptions& options, bool dark)
 {
     m_dark = dark;
@@ -79,17 +123,39 @@ QWebEngineProfile* HtmlViewPage::sharedProfile()
 {
     // Off the record: the pages keep nothing on disk. Owned by the
     // application, so that it outlives every page.
-    static QWebEngineProfile* profile = [] {
-        // Read once, when the engine starts with this profile.
+    if (g_profile)
+        return g_profile;
+    static bool flagsSet = false;
+    if (!std::exchange(flagsSet, true)) {
+        // Read once, when the engine starts with the first profile.
         const QString flags = chromiumFlagsWithOneRenderer(WebEngineStartConditions::current());
         qputenv(kChromiumFlagsVariable, flags.toLocal8Bit());
-        auto* p = new QWebEngineProfile(QCoreApplication::instance());
-        p->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-        p->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-        p->setSpellCheckEnabled(false);
-        return p;
-    }();
-    return profile;
+    }
+    g_profile = new QWebEngineProfile(QCoreApplication::instance());
+    g_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    g_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    g_profile->setSpellCheckEnabled(false);
+    QObject::connect(g_profile, &QObject::destroyed, [] { g_profile = nullptr; });
+    return g_profile;
+}
+
+bool HtmlViewPage::hasSharedProfile()
+{
+    return g_profile;
+}
+
+bool HtmlViewPage::releaseSharedProfile()
+{
+    if (g_livePages > 0)
+        return false;
+    delete g_profile;
+    g_profile = nullptr;
+    return true;
+}
+
+int HtmlViewPage::livePages()
+{
+    return g_livePages;
 }
 
 bool HtmlViewPage::opensExternally(const QUrl& url)

@@ -5,6 +5,8 @@
 #include <QJsonValue>
 #include <QWebEnginePage>
 
+#include <memory>
+
 class QWebEngineProfile;
 
 namespace velm {
@@ -24,11 +26,20 @@ class HtmlViewPage : public QWebEnginePage {
     Q_OBJECT
 public:
     explicit HtmlViewPage(QObject* parent = nullptr);
+    ~HtmlViewPage() override;
 
     /// The one off-the-record profile of every HTML view; made with the
     /// first, which also starts the web engine (with its renderer processes
-    /// limited to one: every page shows the same bundled, trusted page).
+    /// limited to one: every page shows the same bundled, trusted page), and
+    /// made again after a release.
     static QWebEngineProfile* sharedProfile();
+    /// True while the shared profile exists.
+    static bool hasSharedProfile();
+    /// Deletes the shared profile, which ends its renderer process; false,
+    /// and nothing deleted, while a page made with it is left.
+    static bool releaseSharedProfile();
+    /// HTML view pages that exist now, spares included.
+    static int livePages();
     /// True for the link schemes that are handed to the desktop.
     static bool opensExternally(const QUrl& url);
 
@@ -44,6 +55,13 @@ public:
     bool isLoading() const { return m_ownLoadPending; }
     /// The look the page was loaded in (loadViewPage).
     bool isDark() const { return m_dark; }
+    /// Places a sample of every kind of content once and removes it, so
+    /// that the highlighter's languages, the page's scripts and the layout
+    /// are ready before the first real content (a spare's first content
+    /// then comes sooner). `topScrollFade` as the page was loaded with.
+    void warmUp(bool topScrollFade);
+    /// True once the warm-up's scripts have run.
+    bool isWarm() const { return m_warm; }
     HtmlViewBridge* bridge() const { return m_bridge; }
 
 signals:
@@ -61,6 +79,8 @@ private:
     bool m_ownLoadPending = false;
     bool m_loaded = false;
     bool m_dark = false;
+    bool m_warm = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 /// The page's message bridge (the web channel's "bridge" object): a

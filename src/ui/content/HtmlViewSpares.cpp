@@ -46,6 +46,7 @@ void HtmlViewSpares::prepare(const HtmlViewOptions& options)
 {
     if (!QCoreApplication::instance() || find(options) != spares().pages.end())
         return;
+    clear();
     // The engine (whose own post routine ends it) starts first, so that
     // the spares' routine, added later, runs before that one.
     HtmlViewPage::sharedProfile();
@@ -56,6 +57,11 @@ void HtmlViewSpares::prepare(const HtmlViewOptions& options)
     // look switches the loaded page over.
     page->loadViewPage(options, QApplication::palette().color(QPalette::Window).lightnessF() < 0.5);
     countPageLoad();
+    const bool topScrollFade = options.topScrollFade;
+    QObject::connect(page, &QWebEnginePage::loadFinished, page, [page, topScrollFade](bool ok) {
+        if (ok && page->isLoaded())
+            page->warmUp(topScrollFade);
+    });
     spares().pages.emplace_back(options, page);
 }
 
@@ -77,12 +83,17 @@ HtmlViewPage* HtmlViewSpares::take(const HtmlViewOptions& options)
 bool HtmlViewSpares::isReady(const HtmlViewOptions& options)
 {
     const auto entry = find(options);
-    return entry != spares().pages.end() && entry->second->isLoaded();
+    return entry != spares().pages.end() && entry->second->isWarm();
 }
 
 int HtmlViewSpares::count()
 {
     return int(spares().pages.size());
+}
+
+void HtmlViewSpares::clear()
+{
+    deleteSpares();
 }
 
 int HtmlViewSpares::pageLoads()

@@ -76,22 +76,22 @@ void HtmlViewWarmUp::idleReached()
 void HtmlViewWarmUp::run()
 {
     const QList<HtmlViewOptions> needed = m_neededViews ? m_neededViews() : QList<HtmlViewOptions>();
-    int added = 0;
-    for (const HtmlViewOptions& options : needed) {
-        if (m_prepared.contains(options))
-            continue;
-        if (!m_prepare(options)) {
+    // One hidden page at most, each costs the renderer its own memory: the
+    // first view of the list gets it.
+    bool added = false;
+    if (!needed.isEmpty() && !m_prepared.contains(needed.first())) {
+        if (!m_prepare(needed.first())) {
             // The module has said why; the views show plain text.
             setState(State::unavailable);
             return;
         }
-        m_prepared << options;
-        ++added;
+        m_prepared << needed.first();
+        added = true;
     }
     if (m_prepared.isEmpty())
         logMessage("HTML views: none in use, the web engine is not started");
-    else if (added > 0)
-        logMessage(QStringLiteral("HTML views: web engine started, %1 spare page(s) loading").arg(added));
+    else if (added)
+        logMessage("HTML views: web engine started, a spare page loading");
     setState(m_prepared.isEmpty() ? State::notNeeded : State::warmedUp);
 }
 

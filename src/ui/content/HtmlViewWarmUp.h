@@ -14,8 +14,9 @@ namespace velm {
 
 /// Starts the web engine ahead of the first HTML view, off the path of the
 /// launch and of that view: once the launch has finished and the event loop
-/// has nothing left to do, it loads a spare page for each view that a mode
-/// or feature in use will show, and nothing at all while none is needed.
+/// has nothing left to do, it loads a spare page for the first of the views
+/// that modes and features in use will show (one hidden page at most), and
+/// nothing at all while none is needed.
 /// Looked at again when a mode or feature changes. Main thread only.
 class HtmlViewWarmUp : public QObject {
     Q_OBJECT
@@ -30,8 +31,9 @@ public:
     };
     Q_ENUM(State)
 
-    /// The options of the views that modes and features in use show; empty
-    /// when none is in use. Asked at the idle moment, not before.
+    /// The options of the views that modes and features in use show, the
+    /// one whose first content matters most first; empty when none is in
+    /// use. Asked at the idle moment, not before.
     using NeededViews = std::function<QList<HtmlViewOptions>()>;
     /// Starts the engine and a spare for one view's options; false when the
     /// engine cannot start.

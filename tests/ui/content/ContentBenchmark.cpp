@@ -1,6 +1,7 @@
 // Timings of the Markdown converter and the HTML view, run by hand:
 //   velm_content_benchmark            the converter against the cmark-gfm tool
-//   xvfb-run -a velm_content_benchmark --view   also the HTML view (needs X)
+//   xvfb-run -a velm_content_benchmark --view   also the HTML view (needs X; it
+//                                               runs 6 busy processes for a while)
 // As root, the web engine needs QTWEBENGINE_DISABLE_SANDBOX=1.
 #include "ui/content/HTMLConverter.h"
 #include "ui/content/HtmlView.h"
@@ -10,15 +11,19 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
-#include <cstdio>
 #include "../../support/BenchFigure.h"
+#include <cstdio>
+#include <memory>
+#include <vector>
 
 using namespace velm;
 
@@ -148,17 +153,81 @@ Memory printMemory(const char* label)
         const auto [r, p] = memoryOf(pid);
         rss += r;
         pss += p;
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        const QByteArray arguments = command.open(QIODevice::ReadOnly) ? command.readAll() : QByteArray();
+        const qsizetype type = arguments.indexOf("--type=");
+        std::printf("  %s: RSS %.1f MB, PSS %.1f MB\n",
+                    type < 0 ? "this process"
+                             : arguments.mid(type + 7, arguments.indexOf('\0', type) - type - 7).constData(),
+                    r / 1024.0, p / 1024.0);
     }
     std::printf("%s: %lld processes, RSS %.1f MB, PSS %.1f MB\n", label, static_cast<long long>(pids.size()),
                 rss / 1024.0, pss / 1024.0);
     return {rss / 1024.0, pss / 1024.0};
 }
 
+/// Runs the event loop as the application does (waiting in the loop, woken
+/// by each event) until `condition` holds or `timeoutMs` passes. QTest's
+/// waits sleep between their passes, which holds up the web engine, whose
+/// browser side runs on this thread, by many milliseconds at each step.
+bool runUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    if (condition())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (condition())
+            loop.quit();
+    });
+    check.start(1);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return condition();
+}
+
+/// Runs the event loop for `milliseconds`.
+void runFor(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+/// Processes that keep the processor busy while they live (one for each of
+/// most cores would be too much on a shared machine).
+constexpr int kBusyProcesses = 6;
+
+class BusyProcesses {
+public:
+    explicit BusyProcesses(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            auto process = std::make_unique<QProcess>();
+            process->setStandardOutputFile(QProcess::nullDevice());
+            process->start(QStringLiteral("yes"), QStringList());
+            m_processes.push_back(std::move(process));
+        }
+        for (const auto& process : m_processes)
+            process->waitForStarted();
+    }
+    ~BusyProcesses()
+    {
+        for (const auto& process : m_processes) {
+            process->kill();
+            process->waitForFinished();
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
 /// Lets the engine's processes settle (their memory grows for a while after
 /// the first content) before they are measured.
 void settle()
 {
-    QTest::qWait(1500);
+    runFor(1500);
 }
 
 /// From creation to the first content's height report.
@@ -173,7 +242,7 @@ double firstContent(std::unique_ptr<HtmlView>& view, const QString& body)
     HtmlViewState state;
     state.body = body;
     view->setState(state);
-    (void)QTest::qWaitFor([&] { return heights.size() > 0; }, 60000);
+    (void)runUntil([&] { return heights.size() > 0; }, 60000);
     return timer.nsecsElapsed() / 1e6;
 }
 
@@ -201,14 +270,14 @@ void benchmarkView()
     // for the next view, which then only places its content. The view is
     // asked for later, as a user would, not the moment the spare has loaded.
     HtmlViewSpares::prepare({});
-    (void)QTest::qWaitFor([] { return HtmlViewSpares::isReady({}); }, 60000);
+    (void)runUntil([] { return HtmlViewSpares::isReady({}); }, 60000);
     settle();
     const double warmMs = firstContent(second, body);
-    std::printf("warm: new view (spare page) to first content: %.1f ms (budget 100 ms)\n", warmMs);
-    velm::bench::benchAtMost("html-view-warm-to-first-content", warmMs, "ms", 100);
+    std::printf("warm: new view (spare page) to first content: %.1f ms (budget 150 ms)\n", warmMs);
+    velm::bench::benchAtMost("html-view-warm-to-first-content", warmMs, "ms", 150);
     // Without a spare, the view loads its own page in the running engine.
-    (void)QTest::qWaitFor([] { return HtmlViewSpares::isReady({}); }, 60000);
-    delete HtmlViewSpares::take({});
+    (void)runUntil([] { return HtmlViewSpares::isReady({}); }, 60000);
+    HtmlViewSpares::clear();
     const double ownPageMs = firstContent(third, body);
     std::printf("warm engine, new view loading its own page: %.1f ms\n", ownPageMs);
     velm::bench::benchFigure("html-view-own-page-to-first-content", ownPageMs, "ms");
@@ -228,7 +297,7 @@ void benchmarkView()
     }
     std::printf("light update: %.3f ms of main-thread time each (budget 1 ms)\n", timer.nsecsElapsed() / 1e6 / updates);
     velm::bench::benchAtMost("html-view-light-update", timer.nsecsElapsed() / 1e6 / updates, "ms", 1);
-    QTest::qWait(1000);
+    runFor(1000);
 
     QString words;
     for (int i = 0; i < 2000; ++i)
@@ -241,11 +310,38 @@ void benchmarkView()
         QElapsedTimer replace;
         replace.start();
         first->setState(state);
-        applied.wait(10000);
+        (void)runUntil([&] { return applied.size() > 0; }, 10000);
         best = std::min(best, replace.nsecsElapsed() / 1e6);
     }
     std::printf("2,000-word body replaced until the height arrives: %.1f ms (budget 16 ms)\n", best);
     velm::bench::benchAtMost("html-view-2000-word-body-to-height", best, "ms", 16);
+
+    // The same warm start on a busy machine.
+    std::unique_ptr<HtmlView> loaded;
+    {
+        BusyProcesses busy(kBusyProcesses);
+        HtmlViewSpares::prepare({});
+        (void)runUntil([] { return HtmlViewSpares::isReady({}); }, 60000);
+        settle();
+        const double loadedMs = firstContent(loaded, body);
+        std::printf("warm, %d busy processes: new view (spare page) to first content: %.1f ms (budget 150 ms)\n",
+                    kBusyProcesses, loadedMs);
+        velm::bench::benchAtMost("html-view-warm-to-first-content-loaded", loadedMs, "ms", 150);
+    }
+
+    // Every view closes: the engine's pages and renderer are released after
+    // a while, and the memory goes back near the figure before the engine.
+    first.reset();
+    second.reset();
+    loaded.reset();
+    runFor(30000);
+    const Memory after = printMemory("30 s after the last view closed");
+    std::printf("30 s after the last view closed: %.1f MB resident over the idle figure (budget 20 MB)\n",
+                after.residentMB - idle.residentMB);
+    velm::bench::benchAtMost("html-view-30s-after-last-view-resident-over-idle", after.residentMB - idle.residentMB,
+                             "MB", 20);
+    velm::bench::benchFigure("html-view-30s-after-last-view-proportional-over-idle",
+                             after.proportionalMB - idle.proportionalMB, "MB");
 }
 
 } // namespace

@@ -70,11 +70,17 @@ TEST(HtmlViewWarmUp, NothingStartsWhileNoViewInUseNeedsTheEngine)
     ASSERT_TRUE(waitForState(*warmUp, State::warmedUp));
     EXPECT_EQ(recorder.prepared, QList<HtmlViewOptions>{transcriptOptions()});
 
-    // Looked at again, it asks for no second spare for the same view; a
-    // feature turned on later gets its own.
+    // Looked at again, it asks for no second spare for the same view, and
+    // none for a feature turned on later: one hidden page waits at most.
     recorder.needed = {transcriptOptions(), messageOptions()};
     warmUp->reconsider();
     EXPECT_EQ(warmUp->state(), State::waitingForIdle);
+    ASSERT_TRUE(waitForState(*warmUp, State::warmedUp));
+    EXPECT_EQ(recorder.prepared, QList<HtmlViewOptions>{transcriptOptions()});
+
+    // The realtime mode is turned off: the feature's view gets the spare.
+    recorder.needed = {messageOptions()};
+    warmUp->reconsider();
     ASSERT_TRUE(waitForState(*warmUp, State::warmedUp));
     EXPECT_EQ(recorder.prepared, (QList<HtmlViewOptions>{transcriptOptions(), messageOptions()}));
 }

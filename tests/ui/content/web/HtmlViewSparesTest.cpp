@@ -4,6 +4,7 @@
 #include "ui/content/HtmlViewLog.h"
 #include "ui/content/HtmlViewModule.h"
 #include "ui/content/HtmlViewPage.h"
+#include "ui/content/HtmlViewRelease.h"
 
 #include "support/LogCapture.h"
 
@@ -82,7 +83,11 @@ QVariant evaluate(HtmlView& view, const QString& script)
 class HtmlViewSparesTest : public ::testing::Test {
 protected:
     HtmlViewSparesTest() { setHtmlViewLogWriter(&HtmlViewModule::writeToLogger); }
-    ~HtmlViewSparesTest() override { delete HtmlViewSpares::take(messageOptions()); }
+    ~HtmlViewSparesTest() override
+    {
+        HtmlViewSpares::clear();
+        HtmlViewRelease::instance().setDelay(HtmlViewRelease::kDefaultDelayMs);
+    }
 
     /// Shows a new view with `body` and waits for its first content; the
     /// page loads counted when that content arrived.
@@ -176,11 +181,82 @@ TEST_F(HtmlViewSparesTest, ASpareLoadedInTheLightLookShowsInADarkWindowsLook)
     // A page loaded dark from the start, for comparison (the spare made
     // after the first content is put aside).
     ASSERT_TRUE(QTest::qWaitFor([] { return HtmlViewSpares::isReady(messageOptions()); }, kWait));
-    delete HtmlViewSpares::take(messageOptions());
+    HtmlViewSpares::clear();
     auto own = showWithContent(QStringLiteral("<p>own page</p>"), loads, &darkWindow);
     EXPECT_EQ(evaluate(*spare, textColour).toString(), evaluate(*own, textColour).toString());
     QWidget lightWindow;
     lightWindow.resize(420, 240);
     auto light = showWithContent(QStringLiteral("<p>light</p>"), loads, &lightWindow);
     EXPECT_NE(evaluate(*light, textColour).toString(), evaluate(*own, textColour).toString());
+}
+
+TEST_F(HtmlViewSparesTest, OneSpareWaitsAtMostAndAViewThatTakesItShowsOnlyItsOwnContent)
+{
+    HtmlViewOptions transcript;
+    transcript.topScrollFade = true;
+    transcript.bodyPaddingHorizontal = 8;
+    transcript.bodyPaddingVertical = 8;
+    const int pagesBefore = HtmlViewPage::livePages();
+    HtmlViewSpares::prepare(transcript);
+    HtmlViewSpares::prepare(messageOptions());
+    EXPECT_EQ(HtmlViewSpares::count(), 1);
+    EXPECT_EQ(HtmlViewPage::livePages(), pagesBefore + 1);
+    EXPECT_FALSE(HtmlViewSpares::isReady(transcript));
+    ASSERT_TRUE(QTest::qWaitFor([] { return HtmlViewSpares::isReady(messageOptions()); }, kWait));
+
+    // The sample the spare was warmed up with is gone before the view's
+    // own content arrives.
+    const int loadsBefore = HtmlViewSpares::pageLoads();
+    int loads = -1;
+    auto view = showWithContent(QStringLiteral("<p>only this</p>"), loads);
+    ASSERT_EQ(loads, loadsBefore) << "the view did not take the spare";
+    EXPECT_EQ(evaluate(*view, QStringLiteral("document.getElementById('vl-fade-content').innerText.trim()")).toString(),
+              QStringLiteral("only this"));
+    EXPECT_EQ(evaluate(*view, QStringLiteral("document.querySelectorAll('pre, .copy-button, h2').length")).toInt(), 0);
+    EXPECT_EQ(logs->count(QStringLiteral("JavaScript execution error")), 0);
+}
+
+TEST_F(HtmlViewSparesTest, AWhileAfterTheLastViewIsHiddenTheRendererEndsAndTheViewComesBackWhenShown)
+{
+    HtmlViewRelease& release = HtmlViewRelease::instance();
+    QWidget window;
+    window.resize(420, 240);
+    int loads = -1;
+    const QString body = QStringLiteral("<p>kept</p><p>across</p>");
+    auto view = showWithContent(body, loads, &window);
+    ASSERT_TRUE(QTest::qWaitFor([] { return rendererProcesses() == 1; }, kWait));
+    const double height = view->contentHeight();
+    EXPECT_GT(height, 0);
+
+    // Shown again before the delay is out, the view keeps its page.
+    release.setDelay(60000);
+    window.hide();
+    EXPECT_TRUE(release.isPending());
+    window.show();
+    EXPECT_FALSE(release.isPending());
+    EXPECT_TRUE(view->page());
+
+    QSignalSpy released(&release, &HtmlViewRelease::released);
+    release.setDelay(0);
+    window.hide();
+    ASSERT_TRUE(released.wait(kWait));
+    EXPECT_FALSE(view->page());
+    EXPECT_FALSE(HtmlViewPage::hasSharedProfile());
+    EXPECT_EQ(HtmlViewPage::livePages(), 0);
+    EXPECT_EQ(HtmlViewSpares::count(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([] { return rendererProcesses() == 0; }, kWait)) << "the renderer process stays";
+
+    // A state given while released waits for the view to be shown.
+    HtmlViewState state = view->state();
+    state.body = QStringLiteral("<p>changed while hidden</p>");
+    view->setState(state);
+    EXPECT_FALSE(view->page());
+    release.setDelay(HtmlViewRelease::kDefaultDelayMs);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->lastBody() == state.body; }, kWait));
+    EXPECT_TRUE(HtmlViewPage::hasSharedProfile());
+    EXPECT_EQ(evaluate(*view, QStringLiteral("document.getElementById('vl-fade-content').innerText.trim()")).toString(),
+              QStringLiteral("changed while hidden"));
+    EXPECT_TRUE(QTest::qWaitFor([] { return rendererProcesses() == 1; }, kWait));
+    EXPECT_EQ(logs->count(QStringLiteral("JavaScript execution error")), 0);
 }
