@@ -273,8 +273,8 @@ void benchmarkView()
     (void)runUntil([] { return HtmlViewSpares::isReady({}); }, 60000);
     settle();
     const double warmMs = firstContent(second, body);
-    std::printf("warm: new view (spare page) to first content: %.1f ms (budget 150 ms)\n", warmMs);
-    velm::bench::benchAtMost("html-view-warm-to-first-content", warmMs, "ms", 150);
+    std::printf("warm: new view (spare page) to first content: %.1f ms (budget 100 ms)\n", warmMs);
+    velm::bench::benchAtMost("html-view-warm-to-first-content", warmMs, "ms", 100);
     // Without a spare, the view loads its own page in the running engine.
     (void)runUntil([] { return HtmlViewSpares::isReady({}); }, 60000);
     HtmlViewSpares::clear();
