@@ -1,28 +1,34 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
-
-#include <memory>
 
 using Display = struct _XDisplay;
 
 namespace velm {
 
 /// A private Xlib connection; each backend owns one so that none depends on
-/// the toolkit's connection or on another backend's threads.
+/// the toolkit's connection or on another backend's threads. It opens at the
+/// first use, not when made: most backends are made at launch and used only
+/// when a dictation or a window needs them, and every connection is a round
+/// trip to the X server. Used from one thread at a time.
 class X11Display {
 public:
-    /// Opens `displayName` (the DISPLAY variable when empty); check isOpen().
+    /// For `displayName` (the DISPLAY variable when empty); nothing opens yet.
     explicit X11Display(const QString& displayName = {});
     ~X11Display();
     X11Display(const X11Display&) = delete;
     X11Display& operator=(const X11Display&) = delete;
 
-    bool isOpen() const { return m_display != nullptr; }
-    Display* get() const { return m_display; }
+    /// Opens the connection on the first call (a failed open is not tried again).
+    bool isOpen() const { return get() != nullptr; }
+    /// The connection, opened on the first call; null without a display.
+    Display* get() const;
 
 private:
-    Display* m_display = nullptr;
+    QByteArray m_name;
+    mutable Display* m_display = nullptr;
+    mutable bool m_openTried = false;
 };
 
 } // namespace velm

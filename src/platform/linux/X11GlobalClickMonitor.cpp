@@ -27,21 +27,29 @@ void selectRawPresses(Display* display, bool on)
 X11GlobalClickMonitor::X11GlobalClickMonitor(const QString& displayName, QObject* parent)
     : GlobalClickMonitor(parent), m_display(displayName)
 {
+}
+
+bool X11GlobalClickMonitor::connectOnce()
+{
+    if (m_connectTried)
+        return m_notifier != nullptr;
+    m_connectTried = true;
     if (!m_display.isOpen())
-        return;
+        return false;
     int event = 0, error = 0, major = 2, minor = 2;
     if (!XQueryExtension(m_display.get(), "XInputExtension", &m_xinputOpcode, &event, &error) ||
         XIQueryVersion(m_display.get(), &major, &minor) != Success) {
         m_xinputOpcode = -1;
-        return;
+        return false;
     }
     m_notifier = new QSocketNotifier(ConnectionNumber(m_display.get()), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &X11GlobalClickMonitor::processPendingEvents);
+    return true;
 }
 
 bool X11GlobalClickMonitor::start()
 {
-    if (m_xinputOpcode < 0)
+    if (!connectOnce())
         return false;
     if (!m_running)
         selectRawPresses(m_display.get(), true);
@@ -58,7 +66,7 @@ void X11GlobalClickMonitor::stop()
 
 void X11GlobalClickMonitor::processPendingEvents()
 {
-    if (!m_display.isOpen())
+    if (!m_notifier)
         return;
     Display* display = m_display.get();
     while (XPending(display)) {

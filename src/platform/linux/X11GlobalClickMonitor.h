@@ -21,9 +21,13 @@ public:
     void processPendingEvents();
 
 private:
+    /// The connection and XInput2, at the first start: no round trip at launch.
+    bool connectOnce();
+
     X11Display m_display;
     QSocketNotifier* m_notifier = nullptr;
     int m_xinputOpcode = -1;
+    bool m_connectTried = false;
     bool m_running = false;
 };
 

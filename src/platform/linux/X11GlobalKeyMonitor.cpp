@@ -43,21 +43,29 @@ std::optional<int> buttonNumberForX(int xButton)
 X11GlobalKeyMonitor::X11GlobalKeyMonitor(const QString& displayName, QObject* parent)
     : GlobalKeyMonitor(parent), m_display(displayName)
 {
+}
+
+bool X11GlobalKeyMonitor::connectOnce()
+{
+    if (m_connectTried)
+        return m_notifier != nullptr;
+    m_connectTried = true;
     if (!m_display.isOpen())
-        return;
+        return false;
     int event = 0, error = 0, major = 2, minor = 2;
     if (!XQueryExtension(m_display.get(), "XInputExtension", &m_xinputOpcode, &event, &error) ||
         XIQueryVersion(m_display.get(), &major, &minor) != Success) {
         m_xinputOpcode = -1;
-        return;
+        return false;
     }
     m_notifier = new QSocketNotifier(ConnectionNumber(m_display.get()), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &X11GlobalKeyMonitor::processPendingEvents);
+    return true;
 }
 
 bool X11GlobalKeyMonitor::start()
 {
-    if (m_xinputOpcode < 0)
+    if (!connectOnce())
         return false;
     if (!m_running) {
         selectRawEvents(m_display.get(), true);
@@ -97,7 +105,7 @@ quint64 X11GlobalKeyMonitor::currentModifierFlags()
 
 void X11GlobalKeyMonitor::processPendingEvents()
 {
-    if (!m_display.isOpen())
+    if (!m_notifier)
         return;
     Display* display = m_display.get();
     while (XPending(display)) {

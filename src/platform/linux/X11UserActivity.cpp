@@ -5,15 +5,15 @@
 
 namespace velm {
 
-X11UserActivity::X11UserActivity(const QString& displayName) : m_display(displayName)
-{
-    int eventBase = 0, errorBase = 0;
-    m_hasExtension = m_display.isOpen() && XScreenSaverQueryExtension(m_display.get(), &eventBase, &errorBase);
-}
+X11UserActivity::X11UserActivity(const QString& displayName) : m_display(displayName) {}
 
 std::optional<std::chrono::milliseconds> X11UserActivity::timeSinceLastInput()
 {
-    if (!m_hasExtension)
+    if (!m_hasExtension) {
+        int eventBase = 0, errorBase = 0;
+        m_hasExtension = m_display.isOpen() && XScreenSaverQueryExtension(m_display.get(), &eventBase, &errorBase);
+    }
+    if (!*m_hasExtension)
         return std::nullopt;
     XScreenSaverInfo* info = XScreenSaverAllocInfo();
     if (!info)

@@ -13,7 +13,7 @@ public:
 
 private:
     X11Display m_display;
-    bool m_hasExtension = false;
+    std::optional<bool> m_hasExtension; ///< Asked at the first call.
 };
 
 } // namespace velm

@@ -9,16 +9,24 @@ namespace velm {
 X11WorkspaceWatcher::X11WorkspaceWatcher(const QString& displayName, QObject* parent)
     : WorkspaceChangeWatcher(parent), m_display(displayName)
 {
+}
+
+bool X11WorkspaceWatcher::connectOnce()
+{
+    if (m_connectTried)
+        return m_notifier != nullptr && m_currentDesktopAtom != 0;
+    m_connectTried = true;
     if (!m_display.isOpen())
-        return;
+        return false;
     m_currentDesktopAtom = XInternAtom(m_display.get(), "_NET_CURRENT_DESKTOP", False);
     m_notifier = new QSocketNotifier(ConnectionNumber(m_display.get()), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &X11WorkspaceWatcher::processPendingEvents);
+    return m_currentDesktopAtom != 0;
 }
 
 bool X11WorkspaceWatcher::start()
 {
-    if (!m_display.isOpen() || m_currentDesktopAtom == 0)
+    if (!connectOnce())
         return false;
     if (!m_running) {
         XSelectInput(m_display.get(), DefaultRootWindow(m_display.get()), PropertyChangeMask);
@@ -39,7 +47,7 @@ void X11WorkspaceWatcher::stop()
 
 void X11WorkspaceWatcher::processPendingEvents()
 {
-    if (!m_display.isOpen())
+    if (!m_notifier)
         return;
     Display* display = m_display.get();
     bool changed = false;

@@ -21,9 +21,13 @@ public:
     void processPendingEvents();
 
 private:
+    /// The connection and its atom, at the first start: no round trip at launch.
+    bool connectOnce();
+
     X11Display m_display;
     QSocketNotifier* m_notifier = nullptr;
     unsigned long m_currentDesktopAtom = 0;
+    bool m_connectTried = false;
     bool m_running = false;
 };
 

@@ -9,10 +9,15 @@
 
 namespace velm {
 
-XTestKeyOutput::XTestKeyOutput(const QString& displayName) : m_display(displayName)
+XTestKeyOutput::XTestKeyOutput(const QString& displayName) : m_display(displayName) {}
+
+bool XTestKeyOutput::isAvailable() const
 {
-    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-    m_hasXTest = m_display.isOpen() && XTestQueryExtension(m_display.get(), &eventBase, &errorBase, &major, &minor);
+    if (!m_hasXTest) {
+        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+        m_hasXTest = m_display.isOpen() && XTestQueryExtension(m_display.get(), &eventBase, &errorBase, &major, &minor);
+    }
+    return *m_hasXTest;
 }
 
 bool XTestKeyOutput::postKeystroke(quint16 virtualKeyCode, int carbonModifiers)
@@ -28,7 +33,7 @@ bool XTestKeyOutput::postTypingKey(const TypingKey& key)
 
 bool XTestKeyOutput::postChord(unsigned keycode, int carbonModifiers)
 {
-    if (!m_hasXTest || keycode < 8 || keycode > 255)
+    if (keycode < 8 || keycode > 255 || !isAvailable())
         return false;
     Display* display = m_display.get();
     std::vector<KeyCode> modifiers;

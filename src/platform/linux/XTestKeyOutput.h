@@ -3,6 +3,8 @@
 #include "platform/KeyOutput.h"
 #include "platform/linux/X11Display.h"
 
+#include <optional>
+
 namespace velm {
 
 /// Posts keys with the XTest extension: the modifier keys of the mask go down
@@ -10,8 +12,8 @@ namespace velm {
 class XTestKeyOutput final : public KeyOutput {
 public:
     explicit XTestKeyOutput(const QString& displayName = {});
-    /// False without a display or without XTest.
-    bool isAvailable() const { return m_hasXTest; }
+    /// False without a display or without XTest. Connects on the first call.
+    bool isAvailable() const;
 
     bool postKeystroke(quint16 virtualKeyCode, int carbonModifiers) override;
     bool postTypingKey(const TypingKey& key) override;
@@ -20,7 +22,7 @@ private:
     bool postChord(unsigned keycode, int carbonModifiers);
 
     X11Display m_display;
-    bool m_hasXTest = false;
+    mutable std::optional<bool> m_hasXTest;
 };
 
 } // namespace velm
