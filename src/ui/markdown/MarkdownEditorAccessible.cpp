@@ -9,6 +9,7 @@
 #include <QLabel>
 
 #include <QScrollBar>
+#include <QSet>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -155,10 +156,14 @@ MarkdownTaskAccessible* taskNode(QAccessible::Id id)
 void MarkdownEditorAccessible::pruneTasks() const
 {
     const auto& shown = m_rendered->tasks();
+    // An edit across two boxes can bring two children onto one box: one stays.
+    QSet<int> taken;
     std::erase_if(m_tasks, [&](QAccessible::Id id) {
         const int box = taskNode(id)->boxStart();
-        const bool kept = box >= 0 && std::any_of(shown.begin(), shown.end(),
-                                                  [box](const auto& task) { return task.documentStart == box; });
+        const bool kept =
+            box >= 0 && !taken.contains(box) &&
+            std::any_of(shown.begin(), shown.end(), [box](const auto& task) { return task.documentStart == box; });
+        taken.insert(box);
         if (!kept)
             QAccessible::deleteAccessibleInterface(id);
         return !kept;

@@ -351,3 +351,27 @@ TEST_F(MarkdownEditorAccessibleTest, AReadOnlyNotesTaskBoxesCannotBeTicked)
     boxes[0]->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
     EXPECT_EQ(widget->inputs().text, u"Intro\n- [ ] Call Ada"_s);
 }
+
+// Deleting from one box into the next leaves one task where there were two:
+// one child, the other deleted rather than kept alive beside it.
+TEST_F(MarkdownEditorAccessibleTest, TwoTasksMergedByADeletionLeaveOneChild)
+{
+    const QString source = u"Intro\n- [ ] one\n- [ ] two"_s;
+    auto widget = make(source);
+    placeCaret(*widget, 0);
+    QAccessibleInterface* node = accessible(*widget);
+    const QList<QAccessibleInterface*> before = checkBoxesOf(node);
+    ASSERT_EQ(before.size(), 2);
+    const QAccessible::Id ids[] = {QAccessible::uniqueId(before[0]), QAccessible::uniqueId(before[1])};
+    QTextCursor cut(widget->textEdit().document());
+    cut.setPosition(int(source.indexOf(u"[ ] one"_s)));
+    cut.setPosition(int(source.indexOf(u"[ ] two"_s)), QTextCursor::KeepAnchor);
+    cut.removeSelectedText();
+    placeCaret(*widget, 0);
+    const QList<QAccessibleInterface*> after = checkBoxesOf(node);
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_EQ(after[0]->text(QAccessible::Name), u"two"_s);
+    const int registered =
+        (QAccessible::accessibleInterface(ids[0]) ? 1 : 0) + (QAccessible::accessibleInterface(ids[1]) ? 1 : 0);
+    EXPECT_EQ(registered, 1);
+}
