@@ -2,12 +2,14 @@
 
 #include "ui/kit/KitAccessibility.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
+#include "ui/markdown/MarkdownTaskAccessible.h"
 #include "ui/markdown/MarkdownTextEdit.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 
 #include <QScrollBar>
+#include <QSet>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -99,6 +101,7 @@ MarkdownEditorAccessible::MarkdownEditorAccessible(MarkdownTextEdit* edit)
 MarkdownEditorAccessible::~MarkdownEditorAccessible()
 {
     dropLinks();
+    dropTasks();
 }
 
 void MarkdownEditorAccessible::install()
@@ -129,14 +132,55 @@ const MarkdownRenderedText& MarkdownEditorAccessible::rendered() const
         QObject::connect(document, &QTextDocument::contentsChange, &const_cast<QObject&>(m_watch),
                          [this](int, int, int) {
                              m_rendered.reset(); // restyled or edited: built again when next asked
+                             notifyTaskStates();
                          });
     }
     const int caret = edit()->textCursor().position();
     if (!m_rendered || !m_rendered->covers(caret)) {
         dropLinks();
         m_rendered = MarkdownRenderedText::build(*document, caret);
+        pruneTasks();
     }
     return *m_rendered;
+}
+
+namespace {
+
+MarkdownTaskAccessible* taskNode(QAccessible::Id id)
+{
+    return static_cast<MarkdownTaskAccessible*>(QAccessible::accessibleInterface(id));
+}
+
+} // namespace
+
+void MarkdownEditorAccessible::pruneTasks() const
+{
+    const auto& shown = m_rendered->tasks();
+    // An edit across two boxes can bring two children onto one box: one stays.
+    QSet<int> taken;
+    std::erase_if(m_tasks, [&](QAccessible::Id id) {
+        const int box = taskNode(id)->boxStart();
+        const bool kept =
+            box >= 0 && !taken.contains(box) &&
+            std::any_of(shown.begin(), shown.end(), [box](const auto& task) { return task.documentStart == box; });
+        taken.insert(box);
+        if (!kept)
+            QAccessible::deleteAccessibleInterface(id);
+        return !kept;
+    });
+}
+
+void MarkdownEditorAccessible::dropTasks() const
+{
+    for (QAccessible::Id id : m_tasks)
+        QAccessible::deleteAccessibleInterface(id);
+    m_tasks.clear();
+}
+
+void MarkdownEditorAccessible::notifyTaskStates() const
+{
+    for (QAccessible::Id id : m_tasks)
+        taskNode(id)->notifyIfCheckedChanged();
 }
 
 void MarkdownEditorAccessible::dropLinks() const
@@ -187,7 +231,8 @@ int MarkdownEditorAccessible::widgetChildCount() const
 
 int MarkdownEditorAccessible::childCount() const
 {
-    return widgetChildCount() + int(rendered().links().size());
+    const MarkdownRenderedText& shown = rendered();
+    return widgetChildCount() + int(shown.links().size() + shown.tasks().size());
 }
 
 QAccessibleInterface* MarkdownEditorAccessible::child(int index) const
@@ -197,8 +242,21 @@ QAccessibleInterface* MarkdownEditorAccessible::child(int index) const
         return QAccessibleWidget::child(index);
     const auto& links = rendered().links();
     const int link = index - widgets;
-    if (link < 0 || link >= int(links.size()))
+    if (link < 0)
         return nullptr;
+    if (link >= int(links.size())) {
+        const auto& tasks = m_rendered->tasks();
+        const int task = link - int(links.size());
+        if (task >= int(tasks.size()))
+            return nullptr;
+        const int box = tasks[size_t(task)].documentStart;
+        for (QAccessible::Id id : m_tasks)
+            if (taskNode(id)->boxStart() == box)
+                return taskNode(id);
+        auto* node = new MarkdownTaskAccessible(const_cast<MarkdownEditorAccessible*>(this), box);
+        m_tasks.push_back(QAccessible::registerAccessibleInterface(node));
+        return node;
+    }
     if (m_links.size() < links.size())
         m_links.resize(links.size(), 0);
     if (!m_links[size_t(link)]) {
@@ -213,6 +271,20 @@ int MarkdownEditorAccessible::indexOfChild(const QAccessibleInterface* child) co
     for (size_t i = 0; i < m_links.size(); ++i)
         if (m_links[i] && QAccessible::accessibleInterface(m_links[i]) == child)
             return widgetChildCount() + int(i);
+    for (QAccessible::Id id : m_tasks) {
+        if (taskNode(id) != child)
+            continue;
+        // Read before the text is brought up to date, which may delete it.
+        const int box = taskNode(id)->boxStart();
+        const MarkdownRenderedText& shown = rendered();
+        if (std::find(m_tasks.begin(), m_tasks.end(), id) == m_tasks.end())
+            return -1;
+        const auto& tasks = shown.tasks();
+        for (size_t i = 0; i < tasks.size(); ++i)
+            if (tasks[i].documentStart == box)
+                return widgetChildCount() + int(shown.links().size() + i);
+        return -1;
+    }
     return QAccessibleWidget::indexOfChild(child);
 }
 

@@ -17,8 +17,10 @@ class MarkdownTextEdit;
 /// The Markdown editor as screen readers see it: a multi-line text whose
 /// characters are the rendered text (hidden syntax left out, bullets, task
 /// boxes and tables as they read, see MarkdownRenderedText), caret and
-/// selection offsets in that text, and one link child per link shown,
-/// named by its text, described by its address and opened by its action.
+/// selection offsets in that text, one link child per link shown,
+/// named by its text, described by its address and opened by its action,
+/// and after the links one check-box child per task box shown
+/// (MarkdownTaskAccessible).
 /// The text is built when first asked for after a change, for a window
 /// around the caret, so a huge note costs what a small one does.
 ///
@@ -64,11 +66,17 @@ public:
 private:
     int widgetChildCount() const;
     void dropLinks() const;
+    /// Deletes the task children whose box is gone or left the window.
+    void pruneTasks() const;
+    void dropTasks() const;
+    void notifyTaskStates() const;
 
     QObject m_watch; ///< context of the document's connections
     mutable QPointer<QTextDocument> m_document;
     mutable std::optional<MarkdownRenderedText> m_rendered;
     mutable std::vector<QAccessible::Id> m_links;
+    /// Live task children, in no order: each follows its own box.
+    mutable std::vector<QAccessible::Id> m_tasks;
 };
 
 } // namespace velm

@@ -206,9 +206,12 @@ MarkdownRenderedText MarkdownRenderedText::build(const QTextDocument& document, 
                 rendered.m_documentStart = start;
             if (isHidden(format)) {
                 closeLink();
-                if (const auto checked = MarkdownFormat::boolValue(format, MarkdownProperty::taskCheckbox))
+                if (const auto checked = MarkdownFormat::boolValue(format, MarkdownProperty::taskCheckbox)) {
+                    if (rendered.m_tasks.empty() || rendered.m_tasks.back().lineStart != block.position())
+                        rendered.m_tasks.push_back(
+                            {int(rendered.m_text.size()), -1, block.position(), start, *checked});
                     builder.standIn(start, int(source.size()), *checked ? QStringLiteral("☑") : QStringLiteral("☐"));
-                else if (MarkdownFormat::boolValue(format, MarkdownProperty::bulletListMarker).value_or(false))
+                } else if (MarkdownFormat::boolValue(format, MarkdownProperty::bulletListMarker).value_or(false))
                     builder.standIn(start, int(source.size()), QStringLiteral("•"));
                 else
                     builder.hidden(start, source, format.hasProperty(int(MarkdownProperty::latexRenderedImage)));
@@ -232,6 +235,8 @@ MarkdownRenderedText MarkdownRenderedText::build(const QTextDocument& document, 
                 break;
         }
         closeLink();
+        if (!rendered.m_tasks.empty() && rendered.m_tasks.back().textEnd < 0)
+            rendered.m_tasks.back().textEnd = int(rendered.m_text.size());
         if (rendered.m_documentStart < 0)
             rendered.m_documentStart = block.position();
         if (cut) {

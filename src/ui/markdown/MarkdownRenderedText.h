@@ -35,6 +35,15 @@ public:
         int documentEnd = 0;
         QString target;
     };
+    /// A task box as its reader sees it: the box's character, then the
+    /// task's text up to the end of its line (`textEnd`).
+    struct Task {
+        int textStart = 0;
+        int textEnd = 0;
+        int lineStart = 0;     ///< document position of the task's line
+        int documentStart = 0; ///< of the box's source, "[ ]"
+        bool checked = false;
+    };
 
     static constexpr int kDefaultCap = 64 * 1024;
 
@@ -44,6 +53,7 @@ public:
 
     const QString& text() const { return m_text; }
     const std::vector<Link>& links() const { return m_links; }
+    const std::vector<Task>& tasks() const { return m_tasks; }
     const std::vector<Segment>& segments() const { return m_segments; }
     /// The document positions the text covers: [documentStart, documentEnd].
     int documentStart() const { return m_documentStart; }
@@ -60,6 +70,7 @@ private:
     QString m_text;
     std::vector<Segment> m_segments;
     std::vector<Link> m_links;
+    std::vector<Task> m_tasks;
     int m_documentStart = 0;
     int m_documentEnd = 0;
 };

@@ -440,6 +440,55 @@ void MarkdownTextEdit::paintUnder(QPainter& painter, const QTextBlock& block, do
     }
 }
 
+std::optional<QRectF> MarkdownTextEdit::boxRect(const QTextBlock& block, const Run& run, QPointF origin,
+                                                double scale) const
+{
+    const CheckboxStyle& style = m_configuration.checkbox;
+    const auto position = characterPosition(block, run.start, origin);
+    if (!position) {
+        return std::nullopt;
+    }
+    const QFontMetricsF metrics(run.format.font());
+    const double ascent = std::max(0.0, metrics.ascent());
+    const double descent = std::max(0.0, metrics.descent());
+    const double markerWidth = metrics.horizontalAdvance(QStringLiteral("[ ]"));
+    const double x = aligned(position->x + std::max(0.0, (markerWidth - style.circleSize) * 0.5), scale);
+    const double y = aligned(position->baseline + (descent - ascent) * 0.5 - style.circleSize * 0.5, scale);
+    const double side = aligned(style.circleSize, scale);
+    if (side <= 0) {
+        return std::nullopt;
+    }
+    return QRectF(x, y, side, side);
+}
+
+std::optional<QRectF> MarkdownTextEdit::taskBoxRect(int position) const
+{
+    const QTextBlock block = document()->findBlock(position);
+    const QTextLayout* layout = block.layout();
+    if (!block.isValid() || !layout || layout->lineCount() == 0) {
+        return std::nullopt;
+    }
+    const QTextCharFormat format = formatAt(position);
+    if (!format.hasProperty(int(MarkdownProperty::taskCheckbox))) {
+        return std::nullopt;
+    }
+    return boxRect(block, Run{position, position + 1, format}, layout->position() - scrollOffset(),
+                   viewport()->devicePixelRatioF());
+}
+
+void MarkdownTextEdit::toggleTaskBox(int lineStart)
+{
+    if (!m_delegate || isReadOnly()) {
+        return;
+    }
+    static const QRegularExpression box(QStringLiteral("^\\s*(?:[-*+]|\\d+[.)])\\s+\\[([ xX])\\]"));
+    const QString text = document()->findBlock(lineStart).text();
+    const QRegularExpressionMatch match = box.match(text);
+    const bool checked = match.hasMatch() && match.captured(1) != u" "_s;
+    m_checkboxes.beginToggleAnimation(lineStart, !checked);
+    m_delegate->toggleTask(lineStart);
+}
+
 void MarkdownTextEdit::paintOver(QPainter& painter, const QTextBlock& block, double scale)
 {
     const QTextLayout* layout = block.layout();
@@ -462,21 +511,12 @@ void MarkdownTextEdit::paintOver(QPainter& painter, const QTextBlock& block, dou
         const bool checked = MarkdownFormat::boolValue(run.format, MarkdownProperty::taskCheckbox).value_or(false);
         const auto attributeAccent = MarkdownFormat::colorValue(run.format, MarkdownProperty::taskCheckboxAccent);
         const QColor accent = attributeAccent.value_or(resolve(style.defaultAccent));
-        const auto position = characterPosition(block, run.start, origin);
-        if (!position) {
+        const auto found = boxRect(block, run, origin, scale);
+        if (!found) {
             continue;
         }
-        const QFontMetricsF metrics(run.format.font());
-        const double ascent = std::max(0.0, metrics.ascent());
-        const double descent = std::max(0.0, metrics.descent());
-        const double markerWidth = metrics.horizontalAdvance(QStringLiteral("[ ]"));
-        const double x = aligned(position->x + std::max(0.0, (markerWidth - style.circleSize) * 0.5), scale);
-        const double y = aligned(position->baseline + (descent - ascent) * 0.5 - style.circleSize * 0.5, scale);
-        const double side = aligned(style.circleSize, scale);
-        if (side <= 0) {
-            continue;
-        }
-        const QRectF box(x, y, side, side);
+        const QRectF box = *found;
+        const double side = box.width();
         const int lineKey = block.position();
         m_checkboxes.boxes.insert(lineKey, box.translated(offset));
         const double progress = m_checkboxes.progress(lineKey, checked);
@@ -908,14 +948,7 @@ void MarkdownTextEdit::mousePressEvent(QMouseEvent* event)
     m_pressOnLink = false;
     if (event->button() == Qt::LeftButton) {
         if (const auto line = taskBoxAt(event->position())) {
-            if (m_delegate && !isReadOnly()) {
-                static const QRegularExpression box(QStringLiteral("^\\s*(?:[-*+]|\\d+[.)])\\s+\\[([ xX])\\]"));
-                const QString text = document()->findBlock(*line).text();
-                const QRegularExpressionMatch match = box.match(text);
-                const bool checked = match.hasMatch() && match.captured(1) != u" "_s;
-                m_checkboxes.beginToggleAnimation(*line, !checked);
-                m_delegate->toggleTask(*line);
-            }
+            toggleTaskBox(*line);
             event->accept();
             return;
         }
@@ -992,7 +1025,7 @@ void MarkdownTextEdit::mouseMoveEvent(QMouseEvent* event)
         viewport()->setCursor(Qt::ArrowCursor);
     } else if (isReadOnly()) {
         viewport()->setCursor(anchorAt(event->position().toPoint()).isEmpty() ? Qt::ArrowCursor
-                                                                               : Qt::PointingHandCursor);
+                                                                              : Qt::PointingHandCursor);
     } else {
         viewport()->setCursor(Qt::IBeamCursor);
     }

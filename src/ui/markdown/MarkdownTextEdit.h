@@ -78,6 +78,12 @@ public:
     void followLink(int index, velmomarkdown::TextRange linkRange, const QString& link);
     /// The line start of the task box under a viewport point, if any.
     std::optional<int> taskBoxAt(const QPointF& point) const;
+    /// Where the task box whose source starts at document `position` is
+    /// drawn, in viewport coordinates; none where no box is laid out.
+    std::optional<QRectF> taskBoxRect(int position) const;
+    /// Flips the task box on the line starting at `lineStart` as a click on
+    /// it does: animated, one undo step through the delegate.
+    void toggleTaskBox(int lineStart);
     /// A click in the gap below a paragraph's last line: the caret position
     /// on the nearer of that line and the next paragraph's first line.
     std::optional<int> gapClickPosition(const QPointF& point) const;
@@ -149,6 +155,7 @@ private:
     QPointF scrollOffset() const;
     std::vector<QTextBlock> visibleBlocks(const QRectF& clip) const;
     bool selectionIntersects(int start, int end) const;
+    std::optional<QRectF> boxRect(const QTextBlock& block, const Run& run, QPointF origin, double scale) const;
     void openLinkExternally(const QString& link);
 
     void paintUnder(QPainter& painter, const QTextBlock& block, double scale);

@@ -222,3 +222,156 @@ TEST_F(MarkdownEditorAccessibleTest, AHugeNoteIsReadInAWindowWithoutStallingTheG
         EXPECT_FALSE(watchdog.stalled()) << watchdog.worstStall().count() << " ms";
     }
 }
+
+namespace {
+
+/// The check boxes among the editor's children, in order.
+QList<QAccessibleInterface*> checkBoxesOf(QAccessibleInterface* editor)
+{
+    QList<QAccessibleInterface*> boxes;
+    for (int i = 0; i < editor->childCount(); ++i)
+        if (QAccessibleInterface* child = editor->child(i); child && child->role() == QAccessible::CheckBox)
+            boxes << child;
+    return boxes;
+}
+
+} // namespace
+
+TEST_F(MarkdownEditorAccessibleTest, TaskBoxesAreCheckBoxesThatTickAsAClickOnTheBoxDoes)
+{
+    const QString source = u"Intro\n- [x] Buy **milk**\n- [ ] Call [Ada](https://example.com)\nAfter"_s;
+    auto widget = make(source);
+    QStringList stored;
+    QObject::connect(widget.get(), &MarkdownEditorWidget::storedTextChanged, widget.get(),
+                     [&](const QString& text) { stored << text; });
+    placeCaret(*widget, 0);
+    MarkdownTextEdit& edit = widget->textEdit();
+    ASSERT_TRUE(test::waitUntil([&] { return edit.checkboxInteraction().boxes.size() == 2; }));
+    QAccessibleInterface* node = accessible(*widget);
+    ASSERT_NE(node, nullptr);
+
+    const QList<QAccessibleInterface*> boxes = checkBoxesOf(node);
+    ASSERT_EQ(boxes.size(), 2);
+    const struct Expected {
+        QString name;
+        bool checked;
+        int lineStart;
+    } expected[] = {{u"Buy milk"_s, true, int(source.indexOf(u"- [x]"_s))},
+                    {u"Call Ada"_s, false, int(source.indexOf(u"- [ ]"_s))}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        QAccessibleInterface* box = boxes[i];
+        EXPECT_TRUE(box->isValid());
+        EXPECT_EQ(box->parent(), node);
+        EXPECT_EQ(node->indexOfChild(box), node->childCount() - 2 + i);
+        EXPECT_EQ(box->text(QAccessible::Name), expected[i].name);
+        EXPECT_TRUE(box->state().checkable);
+        EXPECT_EQ(bool(box->state().checked), expected[i].checked);
+        EXPECT_FALSE(box->state().offscreen);
+        // Where the box is drawn, on the screen.
+        const QRectF drawn = edit.checkboxInteraction().boxes.value(expected[i].lineStart);
+        ASSERT_FALSE(drawn.isEmpty());
+        const QPoint centre = edit.viewport()->mapToGlobal(drawn.center().toPoint());
+        EXPECT_TRUE(box->rect().contains(centre)) << box->rect().x() << "," << box->rect().y();
+        EXPECT_LE(box->rect().width(), drawn.width() + 2);
+        ASSERT_NE(box->actionInterface(), nullptr);
+        EXPECT_TRUE(box->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    }
+    // The link on the second task's line is still a link child of its own.
+    int links = 0;
+    for (int i = 0; i < node->childCount(); ++i)
+        links += node->child(i)->role() == QAccessible::Link ? 1 : 0;
+    EXPECT_EQ(links, 1);
+    EXPECT_TRUE(test::auditAccessibleTree(widget.get()).isEmpty())
+        << test::auditAccessibleTree(widget.get()).join('\n').toStdString();
+
+    // Ticked by its action: one undo step, saved, and the same child reads
+    // the new state.
+    QAccessibleInterface* second = boxes[1];
+    const QAccessible::Id secondId = QAccessible::uniqueId(second);
+    second->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    const QString ticked = u"Intro\n- [x] Buy **milk**\n- [x] Call [Ada](https://example.com)\nAfter"_s;
+    EXPECT_EQ(widget->inputs().text, ticked);
+    ASSERT_TRUE(test::waitUntil([&] { return !stored.isEmpty() && stored.back() == ticked; }));
+    EXPECT_EQ(widget->coordinator().undoStackForCurrentDocument().count(), 1);
+    ASSERT_EQ(checkBoxesOf(node).size(), 2);
+    EXPECT_EQ(checkBoxesOf(node)[1], second);
+    EXPECT_TRUE(second->state().checked);
+    EXPECT_EQ(second->text(QAccessible::Name), u"Call Ada"_s);
+
+    widget->coordinator().undo();
+    EXPECT_EQ(widget->inputs().text, source);
+    ASSERT_TRUE(test::waitUntil([&] { return stored.back() == source; }));
+    EXPECT_FALSE(second->state().checked);
+    ASSERT_EQ(checkBoxesOf(node).size(), 2);
+    EXPECT_FALSE(checkBoxesOf(node)[1]->state().checked);
+
+    // Press toggles as well, as on Qt's own check boxes.
+    boxes[0]->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(widget->inputs().text.startsWith(u"Intro\n- [ ] Buy"_s));
+    EXPECT_FALSE(boxes[0]->state().checked);
+
+    // A line written above the tasks: the same children follow their boxes.
+    const QString top = u"Top\n"_s;
+    QTextCursor(edit.document()).insertText(top);
+    placeCaret(*widget, 0);
+    ASSERT_EQ(checkBoxesOf(node), boxes);
+    EXPECT_EQ(boxes[1]->text(QAccessible::Name), u"Call Ada"_s);
+    const int secondLine = expected[1].lineStart + int(top.size());
+    ASSERT_TRUE(test::waitUntil([&] { return edit.checkboxInteraction().boxes.contains(secondLine); }));
+    EXPECT_TRUE(boxes[1]->rect().contains(
+        edit.viewport()->mapToGlobal(edit.checkboxInteraction().boxes.value(secondLine).center().toPoint())));
+    boxes[1]->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(widget->inputs().text.contains(u"- [ ] Buy **milk**\n- [x] Call"_s))
+        << widget->inputs().text.toStdString();
+
+    // The second task's line deleted: its child goes with it, never left
+    // dangling in the registry.
+    QTextCursor line(edit.document());
+    line.setPosition(secondLine);
+    line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    line.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    line.removeSelectedText();
+    placeCaret(*widget, 0);
+    ASSERT_EQ(checkBoxesOf(node).size(), 1);
+    EXPECT_EQ(checkBoxesOf(node)[0], boxes[0]);
+    EXPECT_EQ(QAccessible::accessibleInterface(secondId), nullptr);
+}
+
+// A read-only note shows its boxes but offers nothing to tick them with.
+TEST_F(MarkdownEditorAccessibleTest, AReadOnlyNotesTaskBoxesCannotBeTicked)
+{
+    auto widget = make(u"Intro\n- [ ] Call Ada"_s);
+    widget->textEdit().setReadOnly(true);
+    placeCaret(*widget, 0);
+    const QList<QAccessibleInterface*> boxes = checkBoxesOf(accessible(*widget));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0]->state().disabled);
+    EXPECT_TRUE(boxes[0]->actionInterface()->actionNames().isEmpty());
+    boxes[0]->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(widget->inputs().text, u"Intro\n- [ ] Call Ada"_s);
+}
+
+// Deleting from one box into the next leaves one task where there were two:
+// one child, the other deleted rather than kept alive beside it.
+TEST_F(MarkdownEditorAccessibleTest, TwoTasksMergedByADeletionLeaveOneChild)
+{
+    const QString source = u"Intro\n- [ ] one\n- [ ] two"_s;
+    auto widget = make(source);
+    placeCaret(*widget, 0);
+    QAccessibleInterface* node = accessible(*widget);
+    const QList<QAccessibleInterface*> before = checkBoxesOf(node);
+    ASSERT_EQ(before.size(), 2);
+    const QAccessible::Id ids[] = {QAccessible::uniqueId(before[0]), QAccessible::uniqueId(before[1])};
+    QTextCursor cut(widget->textEdit().document());
+    cut.setPosition(int(source.indexOf(u"[ ] one"_s)));
+    cut.setPosition(int(source.indexOf(u"[ ] two"_s)), QTextCursor::KeepAnchor);
+    cut.removeSelectedText();
+    placeCaret(*widget, 0);
+    const QList<QAccessibleInterface*> after = checkBoxesOf(node);
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_EQ(after[0]->text(QAccessible::Name), u"two"_s);
+    const int registered =
+        (QAccessible::accessibleInterface(ids[0]) ? 1 : 0) + (QAccessible::accessibleInterface(ids[1]) ? 1 : 0);
+    EXPECT_EQ(registered, 1);
+}
