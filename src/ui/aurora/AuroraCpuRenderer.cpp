@@ -109,9 +109,11 @@ inline std::uint8_t toByte(float v)
 #define VELM_AURORA_ROW_CLONES
 #endif
 
-/// One row of the frame; y counts from the top of the image.
+/// One row of the frame; y counts from the top of the image. The columns
+/// from `clearFrom` to `clearTo` (whole blocks) are known to stay dark.
 VELM_AURORA_ROW_CLONES
-void renderRow(const AuroraUniforms& u, AuroraMask mask, std::uint8_t* out, int columns, int row)
+void renderRow(const AuroraUniforms& u, AuroraMask mask, std::uint8_t* out, int columns, int row, int clearFrom,
+               int clearTo)
 {
     const float width = u.resolution[0], height = u.resolution[1];
     const float t = u.time * u.speed;
@@ -135,6 +137,11 @@ void renderRow(const AuroraUniforms& u, AuroraMask mask, std::uint8_t* out, int 
         lane[i] = float(i);
     const float y = height - float(row) - 0.5f; // y up, at the pixel centre
     for (int x0 = 0; x0 < columns; x0 += kLanes) {
+        if (x0 == clearFrom && clearTo > clearFrom) {
+            std::fill(out + 4 * x0, out + 4 * clearTo, std::uint8_t(0));
+            x0 = clearTo - kLanes;
+            continue;
+        }
         const V2 position{lane + (float(x0) + 0.5f), splat(y)};
         // `outside`: how far the pixel is from where the light starts;
         // `band`: the distance the colour layers follow; `cover`: the shape's
@@ -164,20 +171,23 @@ void renderRow(const AuroraUniforms& u, AuroraMask mask, std::uint8_t* out, int 
         }
         const F halo = 1 - step2(0, reach, outside);
         const F dissolve = step2(splat(clearing), splat(clearing + soft), outside);
-        const F dn = (hash({position.x + ditherShift, position.y + ditherShift}) - 0.5f) / 255.f;
-        F rgb[3];
-        F a;
         bool lit = u.alpha * fade > 0;
         if (lit) {
             lit = false;
             for (int i = 0; i < kLanes; ++i)
                 lit = lit || (halo[i] > 0 && dissolve[i] > 0 && cover[i] > 0);
         }
+        const int lanes = std::min(kLanes, columns - x0);
         if (!lit) {
-            // No glow reaches these pixels: only the dither would be left.
-            a = clamp01(dn);
-            rgb[0] = rgb[1] = rgb[2] = splat(0);
-        } else {
+            // No glow reaches these pixels: the dither alone stays below half
+            // a step (|dn| < 0.5 / 255) and rounds to transparent black.
+            std::fill(out + 4 * x0, out + 4 * (x0 + lanes), std::uint8_t(0));
+            continue;
+        }
+        const F dn = (hash({position.x + ditherShift, position.y + ditherShift}) - 0.5f) / 255.f;
+        F rgb[3];
+        F a;
+        {
             const V2 q0{position.x * scaleY, position.y * scaleY};
             const V2 qs{q0.x * u.scale, q0.y * u.scale};
             const V2 qa{fbm({qs.x, qs.y + t}, count), fbm({qs.x + 4.7f, qs.y - 1.2f * t}, count)};
@@ -200,7 +210,6 @@ void renderRow(const AuroraUniforms& u, AuroraMask mask, std::uint8_t* out, int 
                 rgb[c] = mix(lum, colour * lum, splat(u.tint)) * a + dn;
             }
         }
-        const int lanes = std::min(kLanes, columns - x0);
         for (int i = 0; i < lanes; ++i) {
             std::uint8_t* px = out + 4 * (x0 + i);
             const std::uint8_t alpha = toByte(a[i]);
@@ -213,6 +222,27 @@ void renderRow(const AuroraUniforms& u, AuroraMask mask, std::uint8_t* out, int 
 }
 
 } // namespace
+
+QRectF darkInterior(const AuroraUniforms& u, QSize pixels, AuroraMask mask)
+{
+    if (mask != AuroraMask::border || pixels.isEmpty())
+        return {};
+    const float width = float(pixels.width()), height = float(pixels.height());
+    const float k = u.pillCorner * height;
+    const float phx = u.pillHalf[0] * width, phy = u.pillHalf[1] * height;
+    const float bloomReach = std::max(1.15f * u.edgeReach, 1.75f);
+    const float reachFraction = u.edgeReach + (bloomReach - u.edgeReach) * step2(0, 0.55f, splat(u.completion))[0];
+    const float reach = std::max(reachFraction * height, 1.f);
+    // Where the rounded box's distance is below -reach the halo is exactly
+    // 0: inside the box inset by max(reach, corner); one pixel more keeps the
+    // rounding of the distance on the safe side.
+    const float inset = std::max(reach, k) + 1;
+    const float halfWidth = phx - inset, halfHeight = phy - inset;
+    if (halfWidth <= 0 || halfHeight <= 0)
+        return {};
+    const float cx = u.pillCenter[0] * width, cy = height - u.pillCenter[1] * height;
+    return QRectF(cx - halfWidth, cy - halfHeight, 2 * halfWidth, 2 * halfHeight);
+}
 
 QSize imageSize(QSize viewPixels, int divisor)
 {
@@ -237,17 +267,31 @@ QImage render(const AuroraUniforms& uniforms, QSize pixels, QThreadPool* pool, A
     std::uint8_t* bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
     const int columns = image.width(), rows = image.height();
+    // Per row, the whole blocks whose pixel centres all lie in the dark interior.
+    const QRectF dark = darkInterior(u, image.size(), mask);
+    int clearFrom = columns, clearTo = columns;
+    if (!dark.isEmpty()) {
+        clearFrom = int(std::ceil((dark.left() - 0.5) / kLanes)) * kLanes;
+        clearTo = int(std::floor((dark.right() - 0.5 - (kLanes - 1)) / kLanes) + 1) * kLanes;
+        clearFrom = std::clamp(clearFrom, 0, columns);
+        clearTo = std::clamp(clearTo, clearFrom, columns);
+    }
+    const auto renderOne = [&](int row) {
+        const double centre = row + 0.5;
+        const bool inside = centre >= dark.top() && centre <= dark.bottom();
+        renderRow(u, mask, bits + stride * row, columns, row, inside ? clearFrom : columns, inside ? clearTo : columns);
+    };
     auto renderBand = [&](int first) {
         const int last = std::min(first + kRowsPerBand, rows);
         for (int row = first; row < last; ++row)
-            renderRow(u, mask, bits + stride * row, columns, row);
+            renderOne(row);
     };
     // Small images (keycaps) cost less than handing them to other threads.
     constexpr int kInlinePixels = 16384;
     // A pool of one thread: on the calling thread, which would only wait.
     if (bands.size() == 1 || columns * rows <= kInlinePixels || workers == 1) {
         for (int row = 0; row < rows; ++row)
-            renderRow(u, mask, bits + stride * row, columns, row);
+            renderOne(row);
     } else if (pool)
         QtConcurrent::blockingMap(pool, bands, renderBand);
     else
