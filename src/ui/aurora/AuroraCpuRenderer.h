@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QRectF>
 #include <QSize>
 
 class QThreadPool;
@@ -30,6 +31,11 @@ QSize imageSize(QSize viewPixels, int divisor = kDefaultDivisor);
 /// thread renders on the calling thread alone.
 QImage render(const AuroraUniforms& uniforms, QSize pixels, QThreadPool* pool = nullptr,
               AuroraMask mask = AuroraMask::halo);
+
+/// The part of a `border` frame of `pixels` (image pixels, y down) that is
+/// transparent whatever the noise: the light reaches no pixel centre in it.
+/// Empty for the other shapes and for a border too thick to leave one.
+QRectF darkInterior(const AuroraUniforms& uniforms, QSize pixels, AuroraMask mask);
 
 /// The smallest rectangle holding every pixel of at least `minAlpha` (the
 /// dither alone stays below 2); empty when none is.

@@ -380,6 +380,7 @@ void AuroraView::renderProcessorFrame()
     const QSize pixels = renderPixels();
     m_frame = AuroraCpuRenderer::render(nextFrame(float(pixels.width()), float(pixels.height())), pixels, &renderPool(),
                                         m_mask);
+    m_shownDark = QRect(); // painted whole: the next frame repaints all of it
     m_previousKey = QImage();
     m_nextKey = QImage();
 }
@@ -404,27 +405,47 @@ void AuroraView::submitProcessorFrame()
         // In the backing store's own format: the main thread only scales it.
         QImage frame = AuroraCpuRenderer::render(uniforms, pixels, alone, mask)
                            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QRectF dark = AuroraCpuRenderer::darkInterior(uniforms, pixels, mask);
         pacing->tick(AuroraFramePacing::now(), interval);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [delivery, frame = std::move(frame)] {
+            [delivery, frame = std::move(frame), dark] {
                 if (delivery->view)
-                    delivery->view->showProcessorFrame(frame);
+                    delivery->view->showProcessorFrame(frame, dark);
             },
             Qt::QueuedConnection);
     });
 }
 
-void AuroraView::showProcessorFrame(const QImage& frame)
+void AuroraView::showProcessorFrame(const QImage& frame, const QRectF& darkPixels)
 {
     m_renderInFlight = false;
     // Stopped while it was drawn (hidden, paused): not shown, not counted.
     if (!m_running)
         return;
+    const bool sameSize = !m_frame.isNull() && m_frame.size() == frame.size();
     m_frame = frame;
     ++m_frames;
     emit frameDrawn();
-    update();
+    // A border's middle stays transparent from frame to frame: only the rim
+    // is repainted, and with it the little of the window beneath it.
+    QRect dark;
+    if (!darkPixels.isEmpty() && !frame.isNull()) {
+        const qreal sx = qreal(width()) / frame.width(), sy = qreal(height()) / frame.height();
+        // The smooth scaling spreads each image pixel over its neighbours.
+        const QRectF points(darkPixels.x() * sx, darkPixels.y() * sy, darkPixels.width() * sx,
+                            darkPixels.height() * sy);
+        dark = QRect(QPoint(int(std::ceil(points.left())) + int(std::ceil(sx)) + 1,
+                            int(std::ceil(points.top())) + int(std::ceil(sy)) + 1),
+                     QPoint(int(std::floor(points.right())) - int(std::ceil(sx)) - 1,
+                            int(std::floor(points.bottom())) - int(std::ceil(sy)) - 1));
+    }
+    const QRect unchanged = sameSize ? (dark & m_shownDark) : QRect();
+    m_shownDark = dark;
+    if (unchanged.isEmpty())
+        update();
+    else
+        update(QRegion(rect()).subtracted(unchanged));
 }
 
 void AuroraView::renderRunningProcessorFrame()

@@ -143,7 +143,7 @@ private:
     void renderProcessorFrame();
     void renderRunningProcessorFrame();
     void submitProcessorFrame();
-    void showProcessorFrame(const QImage& frame);
+    void showProcessorFrame(const QImage& frame, const QRectF& darkPixels);
     QRect litArea() const;
 
     /// Who a frame drawn on the render thread goes back to: cleared (on the
@@ -179,7 +179,8 @@ private:
     double m_keyTime = 0;
     QRect m_previousLit; ///< the renderings' glowing parts, in image pixels
     QRect m_nextLit;
-    QRect m_shownLit; ///< the glowing part of the frame on screen, in points
+    QRect m_shownLit;  ///< the glowing part of the frame on screen, in points
+    QRect m_shownDark; ///< a border frame on screen: its transparent middle, in points
     AuroraGlWidget* m_gl = nullptr;
     DisplayTicker* m_ticker = nullptr;
     QPointer<QWidget> m_watchedWindow;

@@ -8,10 +8,13 @@
 #include "support/LogCapture.h"
 
 #include <QApplication>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -96,6 +99,50 @@ TEST(AuroraProcessingView, DrawsOnTheRenderThreadOnlyWhileShownAndReportsOnce)
         AuroraProcessing unseen(nullptr, AuroraView::Backend::processor);
     }
     EXPECT_EQ(log.linesContaining(QStringLiteral("[Aurora] frames=")).size(), 1);
+}
+
+namespace {
+
+/// Records the regions it is asked to paint.
+class PaintRecorder : public QWidget {
+public:
+    std::vector<QRegion> painted;
+
+protected:
+    void paintEvent(QPaintEvent* event) override { painted.push_back(event->region()); }
+};
+
+} // namespace
+
+TEST(AuroraBorderView, RepaintsTheRimOnlyWhileItRuns)
+{
+    // A card's glow: a quarter of its 84 points of height reaches in.
+    PaintRecorder card;
+    card.resize(700, 84);
+    auto* glow = new AuroraView(&card, AuroraView::Backend::processor, AuroraMask::border);
+    glow->setGeometry(card.rect());
+    glow->setBorderShape(17, 21);
+    card.show();
+    ASSERT_TRUE(waitUntil([&] { return glow->framesDrawn() > 3; }, 10000));
+    card.painted.clear();
+    const int from = glow->framesDrawn();
+    ASSERT_TRUE(waitUntil([&] { return glow->framesDrawn() >= from + 3 && card.painted.size() >= 3; }, 10000));
+    const QPoint middle(350, 42);
+    for (const QRegion& region : card.painted) {
+        EXPECT_FALSE(region.contains(middle)) << "the transparent middle is left alone";
+        for (const QPoint rim : {QPoint(350, 2), QPoint(350, 81), QPoint(3, 42), QPoint(696, 42), QPoint(350, 21)})
+            EXPECT_TRUE(region.contains(rim)) << rim.x() << "," << rim.y();
+    }
+    // A new size repaints it whole once.
+    card.resize(600, 84);
+    glow->setGeometry(card.rect());
+    card.painted.clear();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return std::any_of(card.painted.begin(), card.painted.end(),
+                               [&](const QRegion& region) { return region.contains(QPoint(300, 42)); });
+        },
+        10000));
 }
 
 TEST(AuroraProcessingView, CompletionFadesTheShownFrameOut)

@@ -199,3 +199,61 @@ TEST(AuroraShapes, TheBottomEdgeLightsNothingOutsideItsBounds)
     AuroraUniforms u = auroraFrameAt(AuroraProcessing::auroraConfig(false), 2.5, 183, 160);
     EXPECT_EQ(AuroraGlWidget::litBounds(u, AuroraMask::border), QRect(0, 0, 183, 160));
 }
+
+TEST(AuroraShapes, BorderMiddleIsDarkWhereverTheLightCannotReach)
+{
+    struct Case {
+        QSize card;
+        float corner, reach, completion; ///< in pixels; completion 0…1
+        bool hasMiddle;
+    };
+    const Case cases[] = {
+        {{700, 84}, 17, 21.5f, 0, true},  // the meeting list's live card
+        {{240, 90}, 14, 12, 0, true},     // corner under the reach
+        {{240, 90}, 30, 12, 0, true},     // corner over the reach
+        {{240, 90}, 14, 12, 0.05f, true}, // the bloom's start: the light reaches further in
+        {{240, 90}, 14, 12, 0.4f, false}, // blooming over the whole card
+        {{120, 40}, 10, 19, 0, false},    // the light meets in the middle
+        {{13, 11}, 2, 3, 0, true},        // smaller than one block of pixels
+    };
+    for (const Case& c : cases) {
+        AuroraConfig config = AuroraProcessing::auroraConfig(false);
+        config.pillCorner = c.corner / float(c.card.height());
+        config.edgeReach = c.reach / float(c.card.height());
+        AuroraUniforms u = auroraFrameAt(config, 2.5, float(c.card.width()), float(c.card.height()));
+        u.completion = c.completion;
+        const QImage frame = AuroraCpuRenderer::render(u, c.card, nullptr, AuroraMask::border);
+        const QRectF dark = AuroraCpuRenderer::darkInterior(u, c.card, AuroraMask::border);
+        const std::string label = std::to_string(c.card.width()) + "x" + std::to_string(c.card.height()) + " corner " +
+                                  std::to_string(c.corner) + " completion " + std::to_string(c.completion);
+        ASSERT_EQ(!dark.isEmpty(), c.hasMiddle) << label;
+        EXPECT_TRUE(AuroraCpuRenderer::darkInterior(u, c.card, AuroraMask::halo).isEmpty());
+        if (dark.isEmpty())
+            continue;
+        // The middle holds back the whole reach and the corner.
+        const float inset = std::max(c.reach, c.corner);
+        EXPECT_GE(dark.left(), inset) << label;
+        EXPECT_GE(dark.top(), inset) << label;
+        EXPECT_LE(dark.right(), c.card.width() - inset) << label;
+        EXPECT_LE(dark.bottom(), c.card.height() - inset) << label;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                if (dark.contains(QPointF(x + 0.5, y + 0.5))) {
+                    ASSERT_EQ(frame.pixel(x, y), 0u) << label << " at " << x << "," << y;
+                }
+    }
+    {
+        AuroraConfig config = borderConfig(QSize(240, 90));
+        AuroraUniforms u = auroraFrameAt(config, 2.5, 240, 90);
+        const QRectF resting = AuroraCpuRenderer::darkInterior(u, QSize(240, 90), AuroraMask::border);
+        u.completion = 0.05f;
+        const QRectF blooming = AuroraCpuRenderer::darkInterior(u, QSize(240, 90), AuroraMask::border);
+        EXPECT_TRUE(resting.contains(blooming) && resting != blooming) << "the bloom's light reaches further in";
+    }
+    // Where it is lit, the rim still glows right up to the dark middle's side.
+    AuroraConfig config = borderConfig(QSize(240, 90));
+    const AuroraUniforms u = auroraFrameAt(config, 2.5, 240, 90);
+    const QImage frame = AuroraCpuRenderer::render(u, QSize(240, 90), nullptr, AuroraMask::border);
+    EXPECT_GT(meanAlpha(frame, QRect(30, 6, 180, 2)), 5) << "half the reach in from the top";
+    EXPECT_GT(meanAlpha(frame, QRect(6, 30, 2, 30)), 5) << "half the reach in from the left";
+}

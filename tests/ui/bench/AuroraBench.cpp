@@ -132,6 +132,25 @@ void processorFrames()
              c.edgeReach = 24.0f / 192;
              return c;
          }()},
+        // The meeting list's live card as it records: its own look, 17
+        // points of corner and a quarter of its 84 points of light.
+        {"meeting-card-border-processor-frame-one-core", AuroraMask::border, QSize(700, 84),
+         [] {
+             AuroraConfig c;
+             c.scale = 0.68f;
+             c.speed = 1.0f;
+             c.warp = 1.35f;
+             c.edge0 = 1.0f;
+             c.edge1 = 0.81f;
+             c.baseLum = 0.026f;
+             c.glowLum = 0.893f;
+             c.octaves = 3;
+             c.alpha = 0.85f;
+             c.colorScale = 1.9f;
+             c.pillCorner = 17.0f / 84;
+             c.edgeReach = 21.5f / 84;
+             return c;
+         }()},
     };
     for (const auto& c : cases) {
         AuroraModel model(0);

@@ -19,6 +19,13 @@ MeetingLivePulseRing::MeetingLivePulseRing(QWidget* parent) : QWidget(parent), m
     m_animation->setEasingCurve(TimingCurves::easeOut());
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_progress = value.toReal();
+        // Each repaint is a flush of the whole window's backing store; the
+        // ring moves less than a third of a pixel and fades by under 2 % per
+        // frame at this rate. A new pulse shows at once.
+        const int now = m_animation->currentLoopTime();
+        if (m_paintedAtMs >= 0 && now >= m_paintedAtMs && now - m_paintedAtMs < 0.8 * 1000 / kMostFramesPerSecond)
+            return;
+        m_paintedAtMs = now;
         update();
     });
 }
@@ -38,6 +45,7 @@ void MeetingLivePulseRing::setProgressForPreview(qreal progress)
 void MeetingLivePulseRing::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    m_paintedAtMs = -1;
     m_animation->start();
 }
 

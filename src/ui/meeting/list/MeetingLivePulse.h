@@ -14,6 +14,8 @@ class MeetingLivePulseRing : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kDurationMs = 1800;
+    /// The most repaints a second while it pulses.
+    static constexpr double kMostFramesPerSecond = 30;
 
     explicit MeetingLivePulseRing(QWidget* parent = nullptr);
 
@@ -29,7 +31,8 @@ protected:
 
 private:
     QVariantAnimation* m_animation;
-    qreal m_progress = -1; ///< below 0: no ring drawn
+    qreal m_progress = -1;  ///< below 0: no ring drawn
+    int m_paintedAtMs = -1; ///< the pulse's time at the last repaint; -1: none yet
 };
 
 /// The live dot: a 6-point circle in the live accent colour centred in an

@@ -161,6 +161,13 @@ QPoint TranscriptRowPainter::textOrigin(const QRect& rect)
     return rect.topLeft() + QPoint(kHorizontalPadding, kVerticalPadding + kHeaderHeight + kSpacing);
 }
 
+QRectF TranscriptRowPainter::identifyingBarRect(const QRect& rect)
+{
+    const QRect header(rect.left() + kHorizontalPadding, rect.top() + kVerticalPadding,
+                       rect.width() - 2 * kHorizontalPadding, kHeaderHeight);
+    return QRectF(header.left(), header.center().y() - 4, 72, 8);
+}
+
 QRect TranscriptRowPainter::chipRect(const QRect& rect, const QString& label)
 {
     const int width = QFontMetrics(labelFont()).horizontalAdvance(label) + 12;
@@ -188,7 +195,7 @@ void TranscriptRowPainter::paint(QPainter& painter, const QRect& rect, const QSt
     const QRect header(rect.left() + kHorizontalPadding, rect.top() + kVerticalPadding,
                        rect.width() - 2 * kHorizontalPadding, kHeaderHeight);
     if (look.identifying) {
-        const QRectF bar(header.left(), header.center().y() - 4, 72, 8);
+        const QRectF bar = identifyingBarRect(rect);
         painter.setPen(Qt::NoPen);
         painter.setBrush(withAlpha(look.speakerTint, look.pulse));
         painter.drawRoundedRect(bar, 4, 4);

@@ -83,6 +83,8 @@ public:
     static QPoint textOrigin(const QRect& rect);
     /// The chip's rectangle in a row's rect, for hit tests.
     static QRect chipRect(const QRect& rect, const QString& label);
+    /// Where a row at `rect` draws its pulsing identifying bar.
+    static QRectF identifyingBarRect(const QRect& rect);
 };
 
 } // namespace velm

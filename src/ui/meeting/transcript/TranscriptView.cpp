@@ -444,7 +444,30 @@ void TranscriptView::updateAnimations()
     }
     if (!isAnimating())
         m_ticker.stop();
-    viewport()->update();
+    // While only the identifying bars pulse, the rest of the list (and the
+    // tools floating over it) stays as it is; an animation's last step is
+    // still drawn whole.
+    const bool wholeListMoves = m_looks.isAnimating(t) || m_reflowEndsAt > 0;
+    if (wholeListMoves || m_wholeListMoved) {
+        m_wholeListMoved = wholeListMoves;
+        viewport()->update();
+        return;
+    }
+    QRegion bars;
+    const std::vector<const TranscriptLine*>& visible = m_model.visibleLines();
+    const TranscriptRowPlaces& places = m_layout.places();
+    const int value = verticalScrollBar()->value();
+    for (qsizetype i = places.firstRowReaching(value); i < qsizetype(visible.size()) && i < places.size(); ++i) {
+        const int top = places.tops[size_t(i)] - value;
+        if (top >= viewport()->height())
+            break;
+        if (!m_model.isIdentifying(visible[size_t(i)]->segment->speaker))
+            continue;
+        const QRect row(contentLeft(), top, contentWidth(), places.rowBottom(i) - places.tops[size_t(i)]);
+        bars += TranscriptRowPainter::identifyingBarRect(row).toAlignedRect().adjusted(-1, -1, 1, 1);
+    }
+    if (!bars.isEmpty())
+        viewport()->update(bars);
 }
 
 TranscriptRowLook TranscriptView::lookOf(qint64 id) const
@@ -475,7 +498,7 @@ QTextLayout& TranscriptView::layoutFor(const TranscriptLine& line, int width) co
     return entry->layout;
 }
 
-void TranscriptView::paintEvent(QPaintEvent*)
+void TranscriptView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
     const int value = verticalScrollBar()->value();
@@ -492,8 +515,10 @@ void TranscriptView::paintEvent(QPaintEvent*)
             break;
         const TranscriptLine& line = *visible[size_t(i)];
         const QRect rect(left, top, width, places.rowBottom(i) - places.tops[size_t(i)]);
-        TranscriptRowPainter::paint(painter, rect, line.text, layoutFor(line, width), lookFor(i));
         drawn.insert(line.segment->id);
+        if (!event->region().intersects(rect))
+            continue; // clipped away whole; its layout stays
+        TranscriptRowPainter::paint(painter, rect, line.text, layoutFor(line, width), lookFor(i));
     }
     // Only the rows on screen keep a laid-out text.
     for (auto it = m_layouts.begin(); it != m_layouts.end();)

@@ -188,6 +188,7 @@ private:
     bool m_reduceMotion = false;
     bool m_reduceMotionPinned = false;
     double m_reflowEndsAt = -1;
+    bool m_wholeListMoved = false; ///< the last tick moved more than the identifying bars
     QPoint m_pressPoint;
     TranscriptToolsView* m_tools = nullptr;
     GlassIconButton* m_toBottom = nullptr;

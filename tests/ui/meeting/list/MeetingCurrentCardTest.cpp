@@ -140,6 +140,40 @@ TEST_F(MeetingCurrentCardTest, ThePulseRunsForEverWhileShownAndIsAbsentWithReduc
     EXPECT_FALSE(ring->isPulsing());
 }
 
+TEST_F(MeetingCurrentCardTest, ThePulseRepaintsAtMostThirtyTimesASecond)
+{
+    // Every repaint flushes the window: the ring asks for one every other
+    // display frame.
+    struct PaintTimes : QObject {
+        MeetingLivePulseRing* ring = nullptr;
+        std::vector<int> at;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                at.push_back(ring->animation()->currentLoopTime());
+            return false;
+        }
+    } paints;
+    MeetingLivePulseRing ring;
+    paints.ring = &ring;
+    ring.installEventFilter(&paints);
+    int ticks = 0;
+    QObject::connect(ring.animation(), &QVariantAnimation::valueChanged, &ring, [&] { ++ticks; });
+    ring.show();
+    ASSERT_TRUE(test::waitUntil([&] { return paints.at.size() >= 12; }, 20000));
+    ring.hide();
+    // Over the pulse's own time from the first paint to the last (a late
+    // paint only makes fewer of them), no more than the rate allows.
+    int spanMs = 0;
+    for (std::size_t i = 1; i < paints.at.size(); ++i) {
+        const int gap = paints.at[i] - paints.at[i - 1];
+        spanMs += gap >= 0 ? gap : gap + MeetingLivePulseRing::kDurationMs;
+    }
+    const double shortestGapMs = 0.8 * 1000 / MeetingLivePulseRing::kMostFramesPerSecond;
+    EXPECT_LE(double(paints.at.size() - 1), spanMs / shortestGapMs + 2) << "over " << spanMs << " ms";
+    EXPECT_LT(int(paints.at.size()), ticks) << "fewer repaints than display frames";
+}
+
 TEST_F(MeetingCurrentCardTest, OnlyTheLightAppearanceHasTheListShadowAndItGrowsOnHover)
 {
     // Pixels just below the card's shape, where only the shadow paints.

@@ -2,7 +2,12 @@
 
 #include "platform/fake/ScriptedMotionPreference.h"
 #include "support/EventLoop.h"
+#include "ui/meeting/transcript/TranscriptLineModel.h"
+#include "ui/meeting/transcript/TranscriptRowPainter.h"
 #include "ui/motion/ReducedMotion.h"
+
+#include <QPaintEvent>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -173,4 +178,46 @@ TEST(TranscriptAnimation, FollowsTheDesktopsMotionPreference)
         setMotionClockForTesting({});
     }
     ReducedMotion::shared().setSource(nullptr);
+}
+
+TEST(TranscriptAnimation, OnlyTheIdentifyingBarsRepaintWhileNothingElseMoves)
+{
+    struct PaintRegions : QObject {
+        std::vector<QRegion> regions;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                regions.push_back(static_cast<QPaintEvent*>(event)->region());
+            return false;
+        }
+    } paints;
+    TranscriptViewFixture f;
+    std::vector<MeetingTranscriptSegment> segments{block(1, 0, "named speaker"), block(2, 4, "still identified"),
+                                                   block(3, 8, "named again", 1)};
+    segments[1].speaker.name = TranscriptLineModel::identifyingSpeakers();
+    f.view->setInput(TranscriptViewFixture::live(segments));
+    f.clock += 1;
+    segments.push_back(block(4, 12, "a new block rises", 1));
+    f.view->setInput(TranscriptViewFixture::live(segments));
+    ASSERT_TRUE(f.view->lookOf(2).identifying);
+    f.view->viewport()->installEventFilter(&paints);
+    // The new block's entrance repaints the whole list, its last step too.
+    ASSERT_TRUE(velm::test::waitUntil([&] { return !paints.regions.empty(); }));
+    EXPECT_TRUE(paints.regions.back().contains(f.view->rowRect(4).center()));
+    f.clock += 2;
+    ASSERT_TRUE(velm::test::waitUntil([&] { return f.view->lookOf(4).entranceProgress == 1; }));
+    ASSERT_TRUE(velm::test::waitUntil([&] {
+        return !paints.regions.empty() && !paints.regions.back().contains(f.view->rowRect(4).center());
+    })) << "the entrance ended";
+    ASSERT_TRUE(f.view->isAnimating()) << "the bar still pulses";
+    paints.regions.clear();
+    ASSERT_TRUE(velm::test::waitUntil([&] { return paints.regions.size() >= 3; }));
+    const QRect identifying = f.view->rowRect(2);
+    for (const QRegion& region : paints.regions) {
+        EXPECT_TRUE(region.contains(TranscriptRowPainter::identifyingBarRect(identifying).center().toPoint()));
+        EXPECT_FALSE(region.contains(TranscriptRowPainter::textOrigin(identifying) + QPoint(4, 4)))
+            << "the identifying row's words stay";
+        for (const qint64 other : {1, 3, 4})
+            EXPECT_FALSE(region.intersects(f.view->rowRect(other))) << other;
+    }
 }
