@@ -46,8 +46,8 @@ std::vector<unsigned char> identificationPacket(int sampleRate)
 {
     std::vector<unsigned char> packet(19, 0);
     std::memcpy(packet.data(), "OpusHead", 8);
-    packet[8] = 1; // version
-    packet[9] = 1; // channels
+    packet[8] = 1;  // version
+    packet[9] = 1;  // channels
     putLittleEndian(&packet[10], OpusOggStreamEncoder::kPreSkip, 2);
     putLittleEndian(&packet[12], std::uint32_t(sampleRate), 4);
     // Output gain 0 and mapping family 0 are already zero.
@@ -255,7 +255,8 @@ struct OpusOggStreamEncoder::State {
     }
 };
 
-OpusOggStreamEncoder::OpusOggStreamEncoder(int sampleRate, std::optional<QString> filePath, FailureHandler onFailure)
+OpusOggStreamEncoder::OpusOggStreamEncoder(int sampleRate, std::optional<QString> filePath,
+                                           FailureHandler onFailure)
     : m_state(std::make_shared<State>())
 {
     State& s = *m_state;
@@ -293,7 +294,6 @@ OpusOggStreamEncoder::OpusOggStreamEncoder(int sampleRate, std::optional<QString
         s.encoder = nullptr;
         throw encodeError(error, QStringLiteral("opus_encoder_create failed: %1").arg(error));
     }
-    opus_encoder_ctl(s.encoder, OPUS_SET_COMPLEXITY(kComplexity));
     if (ogg_stream_init(&s.os, randomSerialNumber()) != 0)
         throw encodeError(-1, QStringLiteral("ogg_stream_init failed"));
     s.streamInitialized = true;

@@ -71,10 +71,6 @@ public:
 
     static constexpr int kFrameMilliseconds = 20;
     static constexpr int kMaxPacketBytes = 4000;
-    /// The encoder's search effort (the library's default is 9). On 16 kHz
-    /// speech 6 codes the same bit rate within 0.1 dB of the default's
-    /// signal-to-noise ratio for two thirds of its processor time.
-    static constexpr int kComplexity = 6;
     static constexpr std::int64_t kMaxBufferedGranules = 24000;
     static constexpr int kPreSkip = 312;
 
