@@ -1,11 +1,19 @@
 #include "XvfbServer.h"
 
+#include <csignal>
+
+#include <sys/prctl.h>
+
 namespace velm::test {
 
 XvfbServer::XvfbServer() : m_process(std::make_unique<QProcess>())
 {
     // -displayfd picks a free display and writes its number once the server is ready.
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
+    // A test process that is killed (a child a test ends with a signal, a
+    // crash) never runs the destructor: the server ends with it instead of
+    // staying behind.
+    m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process->start(QStringLiteral("Xvfb"),
                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
                       QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
