@@ -148,7 +148,13 @@ TEST_F(VocabularyCaptureEndToEndTest, ShiftReturnKeepsWatchingAndSwitchingWindow
     TextFieldApp other;
     ASSERT_TRUE(other.start(run.desktop)) << "the second program did not get the focus";
     EXPECT_TRUE(waitForKuboTech()) << "settings.json never held KuboTech and its replacement\n" << run.diagnosis();
-    EXPECT_TRUE(run.app->log().contains(QStringLiteral("session ended: app switched"))) << run.diagnosis();
+    // Which the program hears first, the field losing the focus or the
+    // other program becoming active, depends on the desktop's timing; either
+    // ends the capture the same way.
+    const QString log = run.app->log();
+    EXPECT_TRUE(log.contains(QStringLiteral("session ended: app switched")) ||
+                log.contains(QStringLiteral("session ended: focus left the field")))
+        << run.diagnosis();
     other.stop();
 }
 
