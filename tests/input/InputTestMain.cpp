@@ -29,9 +29,11 @@ bool selectsX11Suites(int argc, char** argv)
 int main(int argc, char** argv)
 {
     qputenv("VELMORANDINE_NO_JOURNAL", "1");
+    // Read before GoogleTest takes its flags out of the arguments.
+    const bool needsX11 = selectsX11Suites(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     std::unique_ptr<velm::test::XvfbServer> server;
-    if (selectsX11Suites(argc, argv)) {
+    if (needsX11) {
         server = std::make_unique<velm::test::XvfbServer>();
         if (!server->isRunning()) {
             std::fprintf(stderr, "Xvfb could not be started\n");
