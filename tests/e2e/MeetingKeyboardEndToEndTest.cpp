@@ -6,6 +6,7 @@
 // where the focus is, what is shown; nothing is clicked or pressed over it.
 #include "DictationDesktop.h"
 #include "DictationEvidence.h"
+#include "MeetingCallFixture.h"
 #include "MeetingNotesServer.h"
 #include "MeetingSpeechServer.h"
 #include "MeetingVoices.h"
@@ -29,43 +30,20 @@ using namespace velm::test;
 namespace {
 
 const QString kKeyboardLive = QString::fromLatin1(MeetingWindowRoad::kLiveWindowTitle);
-const QString kKeyboardNotesLine = QStringLiteral("The release ships on Friday.");
 const QString kPrivateNotesPlaceholder = QStringLiteral("A space for private notes about your meeting.");
 
-class MeetingKeyboardEndToEndTest : public ::testing::Test {
+class MeetingKeyboardEndToEndTest : public MeetingCallFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(speech.listen());
-        ASSERT_TRUE(notes.listen());
-        desktop.leaveOutTray();
-        QString error = desktop.start();
-        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-        error = writeLoopbackMeetingMode(desktop, speech.port(), notes.port());
+        QString error = startDesktop();
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         error = writeSecondSpeechModel(desktop, speech.port());
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-        app = std::make_unique<VelmorandineProcess>(desktop);
-        ASSERT_TRUE(app->start()) << "velmorandine did not start\n" << app->log().toStdString();
-        road = std::make_unique<MeetingWindowRoad>(desktop, *app);
+        error = launchApp();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         error = road->connect();
         ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << diagnosis();
-    }
-
-    void TearDown() override
-    {
-        if (speakers)
-            endGroup(*speakers, 500);
-        road.reset();
-        if (app)
-            app->stop();
-    }
-
-    std::string diagnosis() const
-    {
-        return ("speech:\n" + speech.describe() + "notes:\n" + notes.describe() + "application log:\n" +
-                (app ? app->log().right(4000) : QString()))
-            .toStdString();
     }
 
     AtspiClient& a() { return road->accessibility(); }
@@ -152,50 +130,8 @@ protected:
             QLatin1Char('"') + name + QLatin1Char('"'));
     }
 
-    /// Both sides talk: the local voice into the microphone, the remote one
-    /// played by another program into the speakers.
-    void talk(double seconds)
-    {
-        ASSERT_TRUE(waitUntil([&] { return desktop.isCapturing(); }, 20000)) << "nobody records the microphone";
-        const QString speakerFile = QDir(desktop.root()).filePath(QStringLiteral("remote-voice.wav"));
-        QFile file(speakerFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(script.speakerTrackWav(seconds));
-        file.close();
-        speakers = std::make_unique<QProcess>();
-        speakers->setProcessEnvironment(desktop.environment());
-        speakers->setStandardOutputFile(QProcess::nullDevice());
-        ASSERT_TRUE(startInOwnGroup(*speakers, QStringLiteral("paplay"),
-                                    {QStringLiteral("--device=speakers"), QStringLiteral("--client-name=Call"),
-                                     QStringLiteral("--latency-msec=30"), speakerFile}));
-        desktop.microphone().play(script.microphoneTrack(seconds, 0.08, 0.0));
-    }
-
     std::optional<AtspiNode> live() const { return road->window(kKeyboardLive); }
 
-    /// The texts of the first showing element named `name` in `window` and inside it.
-    QString textOf(const std::optional<AtspiNode>& window, const QString& name)
-    {
-        const auto node = window ? road->shown(name, false, 0, window) : std::nullopt;
-        if (!node)
-            return {};
-        QString texts;
-        a().find(*node, [&](const AtspiNode& inside) {
-            texts += a().text(inside) + QLatin1Char('\n');
-            return false;
-        });
-        return texts;
-    }
-
-    /// The meeting's meta.json (the folder that has output.ogg).
-    QJsonObject meetingMeta() const
-    {
-        for (const RecordingFolder& folder : findRecordingFolders(userDataFolder(desktop))) {
-            if (QFileInfo::exists(QDir(folder.path).filePath(QStringLiteral("output.ogg"))))
-                return QJsonDocument::fromJson(folder.metaText.toUtf8()).object();
-        }
-        return {};
-    }
     QString meetingMetaText(const QString& key) const { return meetingMeta().value(key).toString(); }
 
     QJsonObject meetingModeFile() const
@@ -205,14 +141,6 @@ protected:
             return {};
         return QJsonDocument::fromJson(file.readAll()).object();
     }
-
-    MeetingScript script = MeetingScript::alternating(8, 0.5, 2.5);
-    MeetingSpeechServer speech{script};
-    MeetingNotesServer notes{QStringLiteral("# Zephyrine launch\n") + kKeyboardNotesLine + QStringLiteral("\n")};
-    DictationDesktop desktop;
-    std::unique_ptr<VelmorandineProcess> app;
-    std::unique_ptr<MeetingWindowRoad> road;
-    std::unique_ptr<QProcess> speakers;
 };
 
 } // namespace
@@ -293,15 +221,14 @@ TEST_F(MeetingKeyboardEndToEndTest, AMeetingItsNotesTemplatesAndVoiceModelWithou
               QStringLiteral("the confirmation's \"End recording\"")))
         << road->shownElements().toStdString();
     ASSERT_TRUE(road->keys().press({QStringLiteral("space")}));
-    ASSERT_TRUE(
-        waitUntil([&] { return textOf(live(), QStringLiteral("Summary")).contains(kKeyboardNotesLine); }, 60000))
+    ASSERT_TRUE(waitUntil([&] { return textOf(live(), QStringLiteral("Summary")).contains(kNotesLine); }, 60000))
         << "the window never showed the notes\n"
         << diagnosis();
     QString summary;
     ASSERT_TRUE(waitUntil(
         [&] {
             summary = meetingMetaText(QStringLiteral("llmResult"));
-            return summary.contains(kKeyboardNotesLine);
+            return summary.contains(kNotesLine);
         },
         15000))
         << "meta.json never held the notes\n"

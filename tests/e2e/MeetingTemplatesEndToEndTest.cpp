@@ -6,6 +6,7 @@
 // template's name.
 #include "DictationDesktop.h"
 #include "DictationEvidence.h"
+#include "MeetingCallFixture.h"
 #include "MeetingNotesServer.h"
 #include "MeetingSpeechServer.h"
 #include "MeetingVoices.h"
@@ -31,43 +32,20 @@ namespace {
 
 const QString kTemplatesLive = QString::fromLatin1(MeetingWindowRoad::kLiveWindowTitle);
 const QString kTemplatesReview = QString::fromLatin1(MeetingWindowRoad::kReviewWindowTitle);
-const QString kTemplatesNotesLine = QStringLiteral("The release ships on Friday.");
 const QString kTemplateName = QStringLiteral("Decisions only");
 const QString kTemplatePrompt = QStringLiteral("List every decision with its owner");
 constexpr unsigned kTextRole = 61, kEntryRole = 79;
 
-class MeetingTemplatesEndToEndTest : public ::testing::Test {
+class MeetingTemplatesEndToEndTest : public MeetingCallFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(speech.listen());
-        ASSERT_TRUE(notes.listen());
-        desktop.leaveOutTray();
-        QString error = desktop.start();
+        QString error = startDesktop();
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-        error = writeLoopbackMeetingMode(desktop, speech.port(), notes.port());
+        error = launchApp();
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-        app = std::make_unique<VelmorandineProcess>(desktop);
-        ASSERT_TRUE(app->start()) << "velmorandine did not start\n" << app->log().toStdString();
-        road = std::make_unique<MeetingWindowRoad>(desktop, *app);
         error = road->openMeetingsPage();
         ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << diagnosis();
-    }
-
-    void TearDown() override
-    {
-        if (speakers)
-            endGroup(*speakers, 500);
-        road.reset();
-        if (app)
-            app->stop();
-    }
-
-    std::string diagnosis() const
-    {
-        return ("speech:\n" + speech.describe() + "notes:\n" + notes.describe() + "application log:\n" +
-                (app ? app->log().right(4000) : QString()))
-            .toStdString();
     }
 
     /// A meeting recorded from "New recording" to its notes, both sides talking.
@@ -75,20 +53,9 @@ protected:
     {
         const QString error = road->clickNewRecording();
         ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << diagnosis();
-        ASSERT_TRUE(waitUntil([&] { return desktop.isCapturing(); }, 20000)) << "nobody records the microphone";
-        const double seconds = 24;
-        const QString speakerFile = QDir(desktop.root()).filePath(QStringLiteral("remote-voice.wav"));
-        QFile file(speakerFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(script.speakerTrackWav(seconds));
-        file.close();
-        speakers = std::make_unique<QProcess>();
-        speakers->setProcessEnvironment(desktop.environment());
-        speakers->setStandardOutputFile(QProcess::nullDevice());
-        ASSERT_TRUE(startInOwnGroup(*speakers, QStringLiteral("paplay"),
-                                    {QStringLiteral("--device=speakers"), QStringLiteral("--client-name=Call"),
-                                     QStringLiteral("--latency-msec=30"), speakerFile}));
-        desktop.microphone().play(script.microphoneTrack(seconds, 0.08, 0.0));
+        talk(24);
+        if (HasFatalFailure())
+            return;
         const QString sentence = script.sentences().back().text;
         ASSERT_TRUE(waitUntil(
             [&] {
@@ -102,26 +69,10 @@ protected:
         const QString ending = road->endMeeting();
         ASSERT_TRUE(ending.isEmpty()) << ending.toStdString() << "\n" << diagnosis();
         ASSERT_TRUE(waitUntil(
-            [&] {
-                return textOf(road->window(kTemplatesLive), QStringLiteral("Summary")).contains(kTemplatesNotesLine);
-            },
+            [&] { return textOf(road->window(kTemplatesLive), QStringLiteral("Summary")).contains(kNotesLine); },
             60000))
             << "the window never showed the notes\n"
             << diagnosis();
-    }
-
-    /// The texts of the first showing element named `name` in `window` and inside it.
-    QString textOf(const std::optional<AtspiNode>& window, const QString& name)
-    {
-        const auto node = window ? road->shown(name, false, 0, window) : std::nullopt;
-        if (!node)
-            return {};
-        QString texts;
-        road->accessibility().find(*node, [&](const AtspiNode& inside) {
-            texts += road->accessibility().text(inside) + QLatin1Char('\n');
-            return false;
-        });
-        return texts;
     }
 
     /// The text field at or under `node`, clicked with the pointer until it has the keyboard.
@@ -165,41 +116,6 @@ protected:
             return ::testing::AssertionFailure() << "\"" << row.toStdString() << "\" did not take its action";
         return ::testing::AssertionSuccess();
     }
-
-    /// The meeting's meta.json (the folder that has output.ogg).
-    QJsonObject meetingMeta() const
-    {
-        for (const RecordingFolder& folder : findRecordingFolders(userDataFolder(desktop))) {
-            if (QFileInfo::exists(QDir(folder.path).filePath(QStringLiteral("output.ogg"))))
-                return QJsonDocument::fromJson(folder.metaText.toUtf8()).object();
-        }
-        return {};
-    }
-
-    /// The Meetings page's row whose preview holds `text`.
-    std::optional<AtspiNode> meetingRow(const QString& text, int timeoutMs)
-    {
-        std::optional<AtspiNode> row;
-        AtspiClient& a = road->accessibility();
-        waitUntil(
-            [&] {
-                row = a.find(*road->application(), [&](const AtspiNode& node) {
-                    return a.description(node).contains(text) && a.hasState(node, AtspiClient::State::showing) &&
-                           !a.actionNames(node).isEmpty();
-                });
-                return row.has_value();
-            },
-            timeoutMs);
-        return row;
-    }
-
-    MeetingScript script = MeetingScript::alternating(8, 0.5, 2.5);
-    MeetingSpeechServer speech{script};
-    MeetingNotesServer notes{QStringLiteral("# Zephyrine launch\n") + kTemplatesNotesLine + QStringLiteral("\n")};
-    DictationDesktop desktop;
-    std::unique_ptr<VelmorandineProcess> app;
-    std::unique_ptr<MeetingWindowRoad> road;
-    std::unique_ptr<QProcess> speakers;
 };
 
 } // namespace
@@ -250,7 +166,7 @@ TEST_F(MeetingTemplatesEndToEndTest, ATemplateMadeInTheEditorWritesASavedMeeting
 
     // The saved meeting's review window offers the template; choosing it
     // writes the notes again with its prompt.
-    const auto row = meetingRow(kTemplatesNotesLine, 30000);
+    const auto row = meetingRow(kNotesLine, 30000);
     ASSERT_TRUE(row) << "the meeting never joined the Meetings page; shown:\n"
                      << road->shownElements().toStdString() << diagnosis();
     ASSERT_TRUE(road->click(*row) || road->press(*row));
@@ -258,8 +174,7 @@ TEST_F(MeetingTemplatesEndToEndTest, ATemplateMadeInTheEditorWritesASavedMeeting
         << "the row opened no review window\n"
         << diagnosis();
     ASSERT_TRUE(waitUntil(
-        [&] { return textOf(road->window(kTemplatesReview), QStringLiteral("Summary")).contains(kTemplatesNotesLine); },
-        20000))
+        [&] { return textOf(road->window(kTemplatesReview), QStringLiteral("Summary")).contains(kNotesLine); }, 20000))
         << "the review window does not show the notes";
     ASSERT_TRUE(chooseFromTemplateMenu(kTemplatesReview, kTemplateName)) << diagnosis();
 
@@ -278,7 +193,7 @@ TEST_F(MeetingTemplatesEndToEndTest, ATemplateMadeInTheEditorWritesASavedMeeting
     bool stored = false;
     for (const QJsonValue& summary : meta.value(QStringLiteral("templateSummaries")).toArray())
         stored = stored || (summary.toObject().value(QStringLiteral("templateName")).toString() == kTemplateName &&
-                            summary.toObject().value(QStringLiteral("body")).toString().contains(kTemplatesNotesLine));
+                            summary.toObject().value(QStringLiteral("body")).toString().contains(kNotesLine));
     EXPECT_TRUE(stored) << "the template's notes are not stored: "
                         << QJsonDocument(meta).toJson().left(3000).toStdString();
     EXPECT_TRUE(waitUntil(

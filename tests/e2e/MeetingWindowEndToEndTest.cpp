@@ -9,6 +9,7 @@
 // is where the user left it after a restart.
 #include "DictationDesktop.h"
 #include "DictationEvidence.h"
+#include "MeetingCallFixture.h"
 #include "MeetingNotesServer.h"
 #include "MeetingSpeechServer.h"
 #include "MeetingVoices.h"
@@ -36,66 +37,23 @@ namespace {
 
 const QString kLive = QString::fromLatin1(MeetingWindowRoad::kLiveWindowTitle);
 const QString kReview = QString::fromLatin1(MeetingWindowRoad::kReviewWindowTitle);
-const QString kNotesTitle = QStringLiteral("Zephyrine launch");
-const QString kNotesLine = QStringLiteral("The release ships on Friday.");
 const QString kFoldedPillTitle = QStringLiteral("MiniRecorderWindow");
 
-class MeetingWindowEndToEndTest : public ::testing::Test {
+class MeetingWindowEndToEndTest : public MeetingCallFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(speech.listen());
-        ASSERT_TRUE(notes.listen());
-        desktop.leaveOutTray();
-        QString error = desktop.start();
-        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-        error = writeLoopbackMeetingMode(desktop, speech.port(), notes.port());
+        const QString error = startDesktop();
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         launch();
     }
 
-    void TearDown() override
-    {
-        if (speakers)
-            endGroup(*speakers, 500);
-        if (app)
-            app->stop();
-    }
-
-    /// Both sides talk: the local voice into the microphone, the remote
-    /// voice played by another program into the speakers.
-    void talk(double seconds)
-    {
-        ASSERT_TRUE(waitUntil([&] { return desktop.isCapturing(); }, 15000)) << "nobody records the microphone";
-        const QString speakerFile = QDir(desktop.root()).filePath(QStringLiteral("remote-voice.wav"));
-        QFile file(speakerFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(script.speakerTrackWav(seconds));
-        file.close();
-        speakers = std::make_unique<QProcess>();
-        speakers->setProcessEnvironment(desktop.environment());
-        speakers->setStandardOutputFile(QProcess::nullDevice());
-        ASSERT_TRUE(startInOwnGroup(*speakers, QStringLiteral("paplay"),
-                                    {QStringLiteral("--device=speakers"), QStringLiteral("--client-name=Call"),
-                                     QStringLiteral("--latency-msec=30"), speakerFile}));
-        desktop.microphone().play(script.microphoneTrack(seconds, 0.08, 0.0));
-    }
-
     void launch()
     {
-        road.reset();
-        app = std::make_unique<VelmorandineProcess>(desktop);
-        ASSERT_TRUE(app->start()) << "velmorandine did not start\n" << app->log().toStdString();
-        road = std::make_unique<MeetingWindowRoad>(desktop, *app);
-        const QString error = road->openMeetingsPage();
+        QString error = launchApp();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        error = road->openMeetingsPage();
         ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << diagnosis();
-    }
-
-    std::string diagnosis() const
-    {
-        return ("speech:\n" + speech.describe() + "notes:\n" + notes.describe() + "application log:\n" +
-                (app ? app->log().right(4000) : QString()))
-            .toStdString();
     }
 
     /// The application's log lines that hold any of `needles`.
@@ -125,21 +83,6 @@ protected:
             << "the live window never showed the meeting recording; shown:\n"
             << road->shownElements(live()).toStdString() << diagnosis();
     }
-    /// The texts of the first showing element named `name` in `window` and
-    /// of the elements inside it, a line each.
-    QString textOf(const std::optional<AtspiNode>& window, const QString& name)
-    {
-        const auto node = window ? road->shown(name, false, 0, window) : std::nullopt;
-        if (!node)
-            return {};
-        QString texts;
-        road->accessibility().find(*node, [&](const AtspiNode& inside) {
-            texts += road->accessibility().text(inside) + QLatin1Char('\n');
-            return false;
-        });
-        return texts;
-    }
-
     /// Clicks the largest text field under (or at) `node` (the body of a
     /// pane, not its title line) and waits until it has the keyboard.
     std::optional<AtspiNode> clickIntoField(const AtspiNode& node)
@@ -164,23 +107,6 @@ protected:
         return field;
     }
 
-    /// The Meetings page's row whose preview holds `text`.
-    std::optional<AtspiNode> meetingRow(const QString& text, int timeoutMs)
-    {
-        std::optional<AtspiNode> row;
-        AtspiClient& a = road->accessibility();
-        waitUntil(
-            [&] {
-                row = a.find(*road->application(), [&](const AtspiNode& node) {
-                    return a.description(node).contains(text) && a.hasState(node, AtspiClient::State::showing) &&
-                           !a.actionNames(node).isEmpty();
-                });
-                return row.has_value();
-            },
-            timeoutMs);
-        return row;
-    }
-
     /// Every element under `node` with its role and whether it has the keyboard.
     QString described(const AtspiNode& node) const
     {
@@ -200,16 +126,6 @@ protected:
             return false;
         });
         return lines;
-    }
-
-    /// The meeting's meta.json (the folder that has output.ogg).
-    QJsonObject meetingMeta() const
-    {
-        for (const RecordingFolder& folder : findRecordingFolders(userDataFolder(desktop))) {
-            if (QFileInfo::exists(QDir(folder.path).filePath(QStringLiteral("output.ogg"))))
-                return QJsonDocument::fromJson(folder.metaText.toUtf8()).object();
-        }
-        return {};
     }
 
     /// The newest meeting's meta.json (folders are named by their start).
@@ -252,16 +168,6 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return road->accessibility().text(*field).contains(text); }, 10000))
             << "the private notes hold \"" << road->accessibility().text(*field).toStdString() << "\"";
     }
-
-    // Enough words for notes: eight sentences, the last ending near 20 s.
-    MeetingScript script = MeetingScript::alternating(8, 0.5, 2.5);
-    MeetingSpeechServer speech{script};
-    MeetingNotesServer notes{QStringLiteral("# ") + kNotesTitle + QStringLiteral("\n") + kNotesLine +
-                             QStringLiteral("\n")};
-    DictationDesktop desktop;
-    std::unique_ptr<VelmorandineProcess> app;
-    std::unique_ptr<MeetingWindowRoad> road;
-    std::unique_ptr<QProcess> speakers;
 };
 
 } // namespace
