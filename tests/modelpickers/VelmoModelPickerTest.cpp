@@ -5,6 +5,7 @@
 #include "FakePickerSource.h"
 
 #include "modes/SettingsManager.h"
+#include "support/AnnouncementRecorder.h"
 #include "support/EventLoop.h"
 #include "support/TempDir.h"
 #include "ui/dialogs/WarningState.h"
@@ -262,17 +263,22 @@ TEST_F(ModelPickerFixture, TheArrowsInTheSearchLightARowAndReturnChoosesIt)
     ModelPickerPanelView& view = openView();
     QWidget* field = view.searchField();
     // From the chosen row down to the last one, where the highlight stops.
+    // The painted rows take no focus, so a screen reader hears each lit row
+    // as it changes, and nothing when the highlight stays.
     const struct {
         Qt::Key key;
         const char* lit;
-    } steps[] = {{Qt::Key_Down, "local-b"},
-                 {Qt::Key_Down, "local-c"},
-                 {Qt::Key_Down, "custom-d"},
-                 {Qt::Key_Down, "custom-d"},
-                 {Qt::Key_Up, "local-c"}};
+        QStringList heard;
+    } steps[] = {{Qt::Key_Down, "local-b", {"Whisper Large Turbo"}},
+                 {Qt::Key_Down, "local-c", {"Parakeet Small"}},
+                 {Qt::Key_Down, "custom-d", {"My Server"}},
+                 {Qt::Key_Down, "custom-d", {}},
+                 {Qt::Key_Up, "local-c", {"Parakeet Small"}}};
     for (const auto& step : steps) {
+        test::AnnouncementRecorder announcements;
         QTest::keyClick(field, step.key);
         EXPECT_EQ(view.keyboardModelID(), step.lit);
+        EXPECT_EQ(announcements.alerts, step.heard) << step.lit;
     }
     EXPECT_EQ(picker->selection(), "cloud-a");
     QTest::keyClick(field, Qt::Key_Return);

@@ -6,6 +6,7 @@
 #include "ui/dialogs/WarningConfig.h"
 #include "ui/dialogs/WarningModalOverlay.h"
 #include "ui/dialogs/WarningState.h"
+#include "ui/kit/AccessibleAnnouncement.h"
 #include "ui/kit/FavoriteStarButton.h"
 #include "ui/kit/GlassWindowShape.h"
 #include "ui/kit/HoverTooltipController.h"
@@ -108,6 +109,7 @@ ModelPickerPanelView::ModelPickerPanelView(Dependencies dependencies, Setup setu
         m_dragHighlighted = option.isValid() ? option.toString() : QString();
         update();
     });
+    m_announcer = AccessibleAnnouncement::makeAnnouncer(this);
     relayout();
     resize(sizeHint());
     // Made after the rows' widgets, so that it lies above them.
@@ -529,6 +531,8 @@ void ModelPickerPanelView::moveKeyboardRow(int step)
     const int position = at == rows.end() ? (step > 0 ? -1 : int(rows.size())) : int(at - rows.begin());
     const int next = std::clamp(position + step, 0, int(rows.size()) - 1);
     const Item& item = m_items[size_t(rows[size_t(next)])];
+    if (item.model->id != m_keyboardID)
+        AccessibleAnnouncement::announce(m_announcer, item.model->name);
     m_keyboardID = item.model->id;
     const qreal visible = listRect().height();
     if (item.top < m_scroll)

@@ -16,6 +16,8 @@
 
 namespace velm {
 
+class AccessibleAnnouncer;
+
 class ModelPickerSource;
 class Panel;
 class PanelEnvironment;
@@ -164,6 +166,8 @@ private:
     PlainInputField* m_field = nullptr;
     QString m_search;
     QString m_keyboardID;
+    /// Speaks the row the arrows light: its painted rows take no focus.
+    AccessibleAnnouncer* m_announcer = nullptr;
     QStringList m_favoriteIDs;
     ModelPickerSections m_sections;
     std::vector<Item> m_items;
