@@ -174,9 +174,11 @@ DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, M
     };
     completionDependencies.recordingViewEnabled = [&presenter] { return presenter.recordingViewEnabled(); };
     completionDependencies.closeRecordingWindow = [&presenter] { presenter.closeRecordingWindow(); };
-    completionDependencies.tellTextLeftOnClipboard = [&windows,
+    completionDependencies.tellTextLeftOnClipboard = [&windows, &keystrokes = *input.keystrokes,
                                                       &notifications = views.desktopNotifications](PasteShortfall why) {
-        const bool shownInWindow = windows.recording().showClipboardNotice();
+        // The focused window is still the target: a terminal pastes with Shift too.
+        const QString pasteKeys = keystrokes.pasteChordName();
+        const bool shownInWindow = windows.recording().showClipboardNotice(pasteKeys);
         // Nothing to paste into: the user has to click a field first, which
         // the window alone may not make plain (it may sit on another output).
         if (why == PasteShortfall::noFocusedWindow) {
@@ -189,7 +191,7 @@ DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, M
         }
         // Without the window (its minimised form, or none) a desktop notice says it.
         if (!shownInWindow)
-            notifications.show({RecordingWindowController::clipboardNoticeText(),
+            notifications.show({RecordingWindowController::clipboardNoticeText(pasteKeys),
                                 QCoreApplication::translate("DictationServices",
                                                             "The dictation could not be seen arriving in the field."),
                                 {}});

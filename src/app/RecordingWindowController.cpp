@@ -256,16 +256,16 @@ void RecordingWindowController::showFailure(const QString& reason)
     m_failure->show();
 }
 
-QString RecordingWindowController::clipboardNoticeText()
+QString RecordingWindowController::clipboardNoticeText(const QString& pasteKeys)
 {
-    return tr("Copied — press Ctrl+V");
+    return tr("Copied — press %1").arg(pasteKeys);
 }
 
-bool RecordingWindowController::showClipboardNotice()
+bool RecordingWindowController::showClipboardNotice(const QString& pasteKeys)
 {
     if (!m_window || !m_failure || m_state.isMinimized() || m_state.onboardingShowsRecording())
         return false;
-    const QString notice = clipboardNoticeText();
+    const QString notice = clipboardNoticeText(pasteKeys);
     m_failure->setReason(notice);
     m_failure->show();
     m_window->setWindowOpacity(1);

@@ -68,8 +68,9 @@ public:
     /// The dictated text waits on the clipboard (its paste could not be seen
     /// landing): the window, never activated, says so for a while. False when
     /// the user chose no recording window or its minimised form.
-    bool showClipboardNotice();
-    static QString clipboardNoticeText();
+    /// `pasteKeys` names the chord the focused window pastes with.
+    bool showClipboardNotice(const QString& pasteKeys = QStringLiteral("Ctrl+V"));
+    static QString clipboardNoticeText(const QString& pasteKeys = QStringLiteral("Ctrl+V"));
     /// How long the notice stays unless a dictation or the user takes it away.
     static constexpr int kClipboardNoticeMs = 6000;
     /// The reason on screen; empty when none is shown.

@@ -20,6 +20,11 @@ int CommandKeystrokes::commandModifiers()
     return CarbonModifiers::control | (terminal ? CarbonModifiers::shift : 0);
 }
 
+QString CommandKeystrokes::pasteChordName()
+{
+    return (commandModifiers() & CarbonModifiers::shift) ? QStringLiteral("Ctrl+Shift+V") : QStringLiteral("Ctrl+V");
+}
+
 bool CommandKeystrokes::postCommandKeystroke(quint16 keyCode)
 {
     return m_output.postKeystroke(keyCode, commandModifiers());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QString>
 
 namespace velm {
 
@@ -23,6 +23,9 @@ public:
 
     /// The Carbon modifiers of the command chord for the active window.
     int commandModifiers();
+    /// The paste chord the active window takes, as the user would press it
+    /// ("Ctrl+V", or "Ctrl+Shift+V" in a terminal emulator).
+    QString pasteChordName();
     /// False where no key can reach another window on this desktop.
     bool reachesOtherWindows() const;
 

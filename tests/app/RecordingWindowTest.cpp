@@ -421,6 +421,9 @@ TEST_F(RecordingWindowTest, ATextLeftOnTheClipboardIsSaidInTheWindowWithoutTakin
     scheduler.advance(RecordingWindowController::kClipboardNoticeMs / 1000.0);
     EXPECT_FALSE(windows.window()->isVisible());
 
+    ASSERT_TRUE(windows.showClipboardNotice(QStringLiteral("Ctrl+Shift+V")));
+    EXPECT_EQ(windows.shownFailure(), QStringLiteral("Copied — press Ctrl+Shift+V")) << "a terminal's paste keys";
+
     // A dictation that takes the window back keeps it past the notice's time.
     ASSERT_TRUE(windows.showClipboardNotice());
     windows.presentRecordingView();

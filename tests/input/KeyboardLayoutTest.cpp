@@ -117,8 +117,10 @@ TEST(CommandKeystrokesTest, ControlChordAndShiftInTerminals)
 
     window.window = ActiveWindowInfo{42, QStringLiteral("Gedit"), QStringLiteral("gedit"), {}};
     keystrokes.postPaste();
+    EXPECT_EQ(keystrokes.pasteChordName(), QStringLiteral("Ctrl+V"));
     window.window->windowClass = QStringLiteral("XTerm");
     keystrokes.postPaste();
+    EXPECT_EQ(keystrokes.pasteChordName(), QStringLiteral("Ctrl+Shift+V")) << "what a terminal's user presses";
     keystrokes.postCopy();
     window.window = ActiveWindowInfo{43, QStringLiteral("Alacritty"), QStringLiteral("Alacritty"), {}};
     keystrokes.postPaste();
