@@ -19,12 +19,15 @@ namespace velm {
 namespace {
 
 /// One link of the rendered text: read by its text, opened by its action.
+/// Its name is the text shown when it was made: reading the editor's text
+/// again could rebuild the editor's children and delete this one while a
+/// screen reader is still asking it.
 class MarkdownLinkAccessible : public QAccessibleInterface,
                                public QAccessibleActionInterface,
                                public QAccessibleHyperlinkInterface {
 public:
-    MarkdownLinkAccessible(MarkdownEditorAccessible* editor, MarkdownRenderedText::Link link)
-        : m_editor(editor), m_link(std::move(link))
+    MarkdownLinkAccessible(MarkdownEditorAccessible* editor, MarkdownRenderedText::Link link, QString name)
+        : m_editor(editor), m_link(std::move(link)), m_name(std::move(name))
     {
     }
 
@@ -39,7 +42,7 @@ public:
     QString text(QAccessible::Text t) const override
     {
         switch (t) {
-        case QAccessible::Name: return m_editor->text(m_link.textStart, m_link.textEnd);
+        case QAccessible::Name: return m_name;
         case QAccessible::Description:
         case QAccessible::Value: return m_link.target;
         default: return {};
@@ -89,6 +92,7 @@ public:
 private:
     MarkdownEditorAccessible* m_editor;
     MarkdownRenderedText::Link m_link;
+    QString m_name;
 };
 
 } // namespace
@@ -260,7 +264,10 @@ QAccessibleInterface* MarkdownEditorAccessible::child(int index) const
     if (m_links.size() < links.size())
         m_links.resize(links.size(), 0);
     if (!m_links[size_t(link)]) {
-        auto* node = new MarkdownLinkAccessible(const_cast<MarkdownEditorAccessible*>(this), links[size_t(link)]);
+        const MarkdownRenderedText::Link& shown = links[size_t(link)];
+        auto* node =
+            new MarkdownLinkAccessible(const_cast<MarkdownEditorAccessible*>(this), shown,
+                                       m_rendered->text().mid(shown.textStart, shown.textEnd - shown.textStart));
         m_links[size_t(link)] = QAccessible::registerAccessibleInterface(node);
     }
     return QAccessible::accessibleInterface(m_links[size_t(link)]);

@@ -176,6 +176,15 @@ TEST_F(MarkdownEditorAccessibleTest, LinksAreChildrenNamedByTheirTextThatOpenThe
     links[0]->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     ASSERT_EQ(opener.opened.size(), 1);
     EXPECT_EQ(opener.opened[0], QUrl(u"https://example.com/a"_s));
+
+    // After an edit, a screen reader asking a link its name still holds a
+    // live link: the question does not rebuild the children under it.
+    const QAccessible::Id id = QAccessible::uniqueId(links[1]);
+    QTextCursor cursor(widget->textEdit().document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(u" later"_s);
+    EXPECT_EQ(links[1]->text(QAccessible::Name), u"docs"_s);
+    EXPECT_EQ(QAccessible::accessibleInterface(id), links[1]) << "asking its name deleted the link";
 }
 
 TEST_F(MarkdownEditorAccessibleTest, AnEditIsReadAtOnceAndANewNoteReplacesTheOld)
