@@ -568,11 +568,19 @@ void MarkdownEditorWidget::layoutContent()
         m_edit->resize(textWidth, std::max(m_edit->height(), 1));
     }
     double text = textHeight();
-    if (m_coordinator->isPreparingDocument() && !fitsContent) {
-        // A note being prepared is taller than the view: the scroll bar it
-        // will need takes its room from the start, so the note is laid out
-        // for the width it keeps.
-        text = std::max(text, double(clipHeight + 1));
+    const QTextDocument* document = m_edit->document();
+    if (m_coordinator->isPreparingDocument() || m_coordinator->isLayingOut()) {
+        // A note being prepared or laid out in steps is as tall as its last
+        // whole layout, else taller than the view: the scroll bar it will
+        // need keeps its room throughout. Were it taken away while the
+        // steps start again from the top, the width would change, the
+        // layout would start again, and the view could never settle.
+        const bool known = m_wholeTextDocument == document && m_wholeTextHeight >= 0;
+        if (!fitsContent)
+            text = std::max(text, known ? m_wholeTextHeight : double(clipHeight + 1));
+    } else {
+        m_wholeTextHeight = text;
+        m_wholeTextDocument = document;
     }
     const QFontMetricsF body(m_edit->document()->defaultFont());
     m_bottomOverscroll =

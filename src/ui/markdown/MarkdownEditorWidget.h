@@ -12,6 +12,7 @@
 #include <memory>
 
 class QLabel;
+class QTextDocument;
 
 namespace velm {
 
@@ -130,6 +131,11 @@ private:
     void applySpellingSwitch();
     QMetaObject::Connection m_sizeConnection;
     bool m_layingOut = false;
+    /// The text's height when its document was last laid out whole, for as
+    /// long as that document is shown: a new layout in steps (after a width
+    /// change) starts from nothing and must not take the scroll bar away.
+    double m_wholeTextHeight = -1;
+    const QTextDocument* m_wholeTextDocument = nullptr;
 };
 
 } // namespace velm

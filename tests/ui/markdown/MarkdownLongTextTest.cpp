@@ -10,6 +10,7 @@
 #include "velmomarkdown/MarkdownLimits.h"
 
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -268,5 +269,32 @@ TEST(MarkdownLongText, ANoteWithTheOwnersServicesIsStyledInSlicesWhileEditable)
         QTextCursor inBold(block);
         inBold.setPosition(block.position() + (line == 0 ? 4 : 3));
         EXPECT_TRUE(inBold.charFormat().font().bold());
+    }
+}
+
+// A new width lays a large note out again in steps, from its top. Meanwhile
+// the scroll bar keeps its room: were it hidden while only the first steps
+// are laid out, the width would change again and the layout would start
+// over, and on a busy machine the view never settled.
+TEST(MarkdownLongText, ANewWidthKeepsTheScrollBarOfALargeNoteWhileItIsLaidOutAgain)
+{
+    const QString note = u"some words\n"_s + QString(50'000, u'z') + u"\nmore words"_s;
+    MarkdownEditorWidget widget(noteInputs(note, u"widths"_s));
+    showThroughout(widget);
+    ASSERT_TRUE(widget.verticalScrollBar()->isVisible()) << "the note is taller than the view";
+    struct HideCounter : QObject {
+        int hides = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            hides += event->type() == QEvent::Hide ? 1 : 0;
+            return false;
+        }
+    } counter;
+    widget.verticalScrollBar()->installEventFilter(&counter);
+    for (const int width : {760, 820, 700, 800}) {
+        SCOPED_TRACE(width);
+        widget.resize(width, 600);
+        EXPECT_TRUE(test::waitUntil([&] { return ready(widget); }, 120'000)) << "the note never settled";
+        EXPECT_EQ(counter.hides, 0) << "the scroll bar was taken away while the note was laid out again";
     }
 }
