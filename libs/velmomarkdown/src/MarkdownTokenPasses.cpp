@@ -221,8 +221,9 @@ AttributeRuns MarkdownStyler::styleBlockLatex(const StylingContext& context)
 {
     AttributeRuns runs;
     const auto& latex = context.config().services.latex;
-    for (int i = 0; i < int(context.tokens().size()); ++i) {
-        const MarkdownToken& token = context.tokens()[size_t(i)];
+    for (auto it = context.tokens().begin(), end = context.tokens().end(); it != end; ++it) {
+        const int i = int(it.index());
+        const MarkdownToken token = *it;
         if (token.kind != TK::blockLatex || !inScope(token, context) || overlapsCode(token, context)) {
             continue;
         }
@@ -275,8 +276,9 @@ AttributeRuns MarkdownStyler::styleInlineLatex(const StylingContext& context)
         }
     }
     const auto& latex = context.config().services.latex;
-    for (int i = 0; i < int(context.tokens().size()); ++i) {
-        const MarkdownToken& token = context.tokens()[size_t(i)];
+    for (auto it = context.tokens().begin(), end = context.tokens().end(); it != end; ++it) {
+        const int i = int(it.index());
+        const MarkdownToken token = *it;
         if (token.kind != TK::inlineLatex || !inScope(token, context) || overlapsCode(token, context)) {
             continue;
         }
@@ -334,8 +336,9 @@ AttributeRuns MarkdownStyler::styleImageEmbeds(const StylingContext& context)
 {
     AttributeRuns runs;
     const auto& provider = context.config().services.images;
-    for (int i = 0; i < int(context.tokens().size()); ++i) {
-        const MarkdownToken& token = context.tokens()[size_t(i)];
+    for (auto it = context.tokens().begin(), end = context.tokens().end(); it != end; ++it) {
+        const int i = int(it.index());
+        const MarkdownToken token = *it;
         if (token.kind != TK::imageEmbed || !inScope(token, context) || overlapsCode(token, context)) {
             continue;
         }
@@ -384,8 +387,9 @@ AttributeRuns MarkdownStyler::styleImageLinks(const StylingContext& context)
 {
     AttributeRuns runs;
     const auto& provider = context.config().services.images;
-    for (int i = 0; i < int(context.tokens().size()); ++i) {
-        const MarkdownToken& token = context.tokens()[size_t(i)];
+    for (auto it = context.tokens().begin(), end = context.tokens().end(); it != end; ++it) {
+        const int i = int(it.index());
+        const MarkdownToken token = *it;
         if (token.kind != TK::imageLink || !inScope(token, context) || overlapsCode(token, context)) {
             continue;
         }

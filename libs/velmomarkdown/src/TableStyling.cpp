@@ -312,8 +312,9 @@ AttributeRuns MarkdownStyler::styleTables(const StylingContext& context)
             scopeEnd = std::max(scopeEnd, r.end());
         }
     }
-    for (int i = 0; i < int(context.tokens().size()); ++i) {
-        const MarkdownToken& token = context.tokens()[size_t(i)];
+    for (auto it = context.tokens().begin(), end = context.tokens().end(); it != end; ++it) {
+        const int i = int(it.index());
+        const MarkdownToken token = *it;
         if (token.kind != MarkdownTokenKind::table) {
             continue;
         }

@@ -1,4 +1,5 @@
 #include "velmomarkdown/MarkdownToken.h"
+#include "velmomarkdown/MarkdownTokenList.h"
 
 #include "velmomarkdown/Utf16Text.h"
 
@@ -12,9 +13,8 @@ bool rangeIsInsideTokens(int location, int length, const MarkdownTokens& tokens)
         return locationIsInsideTokens(location, tokens);
     }
     const int end = location + length;
-    return std::any_of(tokens.begin(), tokens.end(), [&](const MarkdownToken& t) {
-        return location < t.range.end() && t.range.location < end;
-    });
+    return std::any_of(tokens.begin(), tokens.end(),
+                       [&](const MarkdownToken& t) { return location < t.range.end() && t.range.location < end; });
 }
 
 bool locationIsInsideTokens(int location, const MarkdownTokens& tokens)
@@ -24,15 +24,21 @@ bool locationIsInsideTokens(int location, const MarkdownTokens& tokens)
     });
 }
 
-QSet<int> activeTokenIndices(int location, int length, const MarkdownTokens& tokens, QStringView text, bool disabled)
+namespace {
+
+// Over a plain list and a document's list alike: one pass in order, tables
+// remembered by their ranges.
+template <typename Tokens>
+QSet<int> activeIndices(int location, int length, const Tokens& tokens, QStringView text, bool disabled)
 {
     QSet<int> active;
     if (disabled) {
         return active;
     }
     const int n = int(text.size());
-    for (size_t i = 0; i < tokens.size(); ++i) {
-        const MarkdownToken& token = tokens[i];
+    std::vector<TextRange> tables;
+    size_t i = 0;
+    for (const MarkdownToken& token : tokens) {
         const int start = token.range.location;
         const int end = token.range.end();
         const bool latex = token.kind == MarkdownTokenKind::blockLatex || token.kind == MarkdownTokenKind::inlineLatex;
@@ -47,26 +53,38 @@ QSet<int> activeTokenIndices(int location, int length, const MarkdownTokens& tok
         }
         if (isActive) {
             active.insert(int(i));
+            if (token.kind == MarkdownTokenKind::table) {
+                tables.push_back(token.range);
+            }
         }
-    }
-    std::vector<TextRange> tables;
-    for (int index : active) {
-        if (tokens[size_t(index)].kind == MarkdownTokenKind::table) {
-            tables.push_back(tokens[size_t(index)].range);
-        }
+        ++i;
     }
     if (!tables.empty()) {
-        for (size_t i = 0; i < tokens.size(); ++i) {
-            const TextRange r = tokens[i].range;
+        i = 0;
+        for (const MarkdownToken& token : tokens) {
+            const TextRange r = token.range;
             for (const TextRange& table : tables) {
                 if (r.location >= table.location && r.end() <= table.end()) {
                     active.insert(int(i));
                     break;
                 }
             }
+            ++i;
         }
     }
     return active;
+}
+
+} // namespace
+
+QSet<int> activeTokenIndices(int location, int length, const MarkdownTokens& tokens, QStringView text, bool disabled)
+{
+    return activeIndices(location, length, tokens, text, disabled);
+}
+
+QSet<int> activeTokenIndices(int location, int length, const MarkdownTokenList& tokens, QStringView text, bool disabled)
+{
+    return activeIndices(location, length, tokens, text, disabled);
 }
 
 std::optional<TextRange> soleParagraphRange(TextRange tokenRange, QStringView text)

@@ -422,8 +422,9 @@ void MarkdownEditorWidget::refreshCodeBlockSelections()
     const QString& text = c.displayText();
     const ParsedMarkdown& parsed = c.parsedDocument(text);
     const QPoint origin = m_edit->viewport()->mapTo(viewport(), QPoint(0, 0));
-    for (int i = 0; i < int(parsed.tokens->size()); ++i) {
-        const MarkdownToken& token = (*parsed.tokens)[size_t(i)];
+    for (auto it = parsed.tokens->begin(), end = parsed.tokens->end(); it != end; ++it) {
+        const int i = int(it.index());
+        const MarkdownToken token = *it;
         if (token.kind != MarkdownTokenKind::codeBlock || c.activeTokenIndices().contains(i)) {
             continue;
         }
