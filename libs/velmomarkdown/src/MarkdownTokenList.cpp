@@ -21,11 +21,6 @@ MarkdownTokens::const_iterator firstTokenFrom(const MarkdownTokens& tokens, int 
 
 } // namespace
 
-struct MarkdownTokenList::Chunk {
-    std::vector<Block> blocks;
-    MarkdownTokens tokens;
-};
-
 MarkdownTokenList::MarkdownTokenList(const std::vector<Block>& blocks, const MarkdownTokens& tokens)
 {
     appendChunks(blocks, tokens, 0);
@@ -39,28 +34,8 @@ MarkdownTokenList::Iterator::Iterator(const MarkdownTokenList* list, size_t inde
         return;
     }
     m_chunk = list->chunkOfToken(index);
-    m_offset = index - list->m_firstToken[m_chunk];
-}
-
-MarkdownToken MarkdownTokenList::Iterator::operator*() const
-{
-    return m_list->m_chunks[m_chunk]->tokens[m_offset].offset(m_list->m_starts[m_chunk]);
-}
-
-MarkdownTokenList::Iterator& MarkdownTokenList::Iterator::operator++()
-{
-    ++m_index;
-    ++m_offset;
-    skipEmptyChunks();
-    return *this;
-}
-
-void MarkdownTokenList::Iterator::skipEmptyChunks()
-{
-    while (m_chunk < m_list->m_chunks.size() && m_offset >= m_list->m_chunks[m_chunk]->tokens.size()) {
-        ++m_chunk;
-        m_offset = 0;
-    }
+    enterChunk();
+    m_at += index - list->m_firstToken[m_chunk];
 }
 
 MarkdownToken MarkdownTokenList::operator[](size_t index) const

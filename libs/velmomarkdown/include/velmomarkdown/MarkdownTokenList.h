@@ -17,7 +17,10 @@ namespace velmomarkdown {
 /// made from. Reads give locations in the whole text. Immutable once built:
 /// any thread may read it.
 class MarkdownTokenList {
-    struct Chunk;
+    struct Chunk {
+        std::vector<Block> blocks;
+        MarkdownTokens tokens;
+    };
 
 public:
     MarkdownTokenList() = default;
@@ -34,8 +37,16 @@ public:
         using pointer = void;
 
         Iterator() = default;
-        MarkdownToken operator*() const;
-        Iterator& operator++();
+        MarkdownToken operator*() const { return m_at->offset(m_start); }
+        Iterator& operator++()
+        {
+            ++m_index;
+            if (++m_at == m_chunkEnd) {
+                ++m_chunk;
+                enterChunk();
+            }
+            return *this;
+        }
         Iterator operator++(int)
         {
             Iterator before = *this;
@@ -49,11 +60,25 @@ public:
     private:
         friend class MarkdownTokenList;
         Iterator(const MarkdownTokenList* list, size_t index);
-        void skipEmptyChunks();
+        // Points at the first token of the chunk reached or a later one.
+        void enterChunk()
+        {
+            const auto& chunks = m_list->m_chunks;
+            while (m_chunk < chunks.size() && chunks[m_chunk]->tokens.empty()) {
+                ++m_chunk;
+            }
+            if (m_chunk < chunks.size()) {
+                m_at = chunks[m_chunk]->tokens.data();
+                m_chunkEnd = m_at + chunks[m_chunk]->tokens.size();
+                m_start = m_list->m_starts[m_chunk];
+            }
+        }
 
         const MarkdownTokenList* m_list = nullptr;
         size_t m_chunk = 0;
-        size_t m_offset = 0;
+        const MarkdownToken* m_at = nullptr;
+        const MarkdownToken* m_chunkEnd = nullptr;
+        int m_start = 0;
         size_t m_index = 0;
     };
 
