@@ -313,11 +313,11 @@ AttributeRuns MarkdownStyler::styleTables(const StylingContext& context)
         }
     }
     for (auto it = context.tokens().begin(), end = context.tokens().end(); it != end; ++it) {
-        const int i = int(it.index());
-        const MarkdownToken token = *it;
-        if (token.kind != MarkdownTokenKind::table) {
+        if (it.kind() != MarkdownTokenKind::table) {
             continue;
         }
+        const int i = int(it.index());
+        const MarkdownToken token = *it;
         if (token.range.location >= scopeEnd) {
             break;
         }

@@ -423,9 +423,12 @@ void MarkdownEditorWidget::refreshCodeBlockSelections()
     const ParsedMarkdown& parsed = c.parsedDocument(text);
     const QPoint origin = m_edit->viewport()->mapTo(viewport(), QPoint(0, 0));
     for (auto it = parsed.tokens->begin(), end = parsed.tokens->end(); it != end; ++it) {
+        if (it.kind() != MarkdownTokenKind::codeBlock) {
+            continue;
+        }
         const int i = int(it.index());
         const MarkdownToken token = *it;
-        if (token.kind != MarkdownTokenKind::codeBlock || c.activeTokenIndices().contains(i)) {
+        if (c.activeTokenIndices().contains(i)) {
             continue;
         }
         const QRectF bounds = m_edit->rangeRect(token.range.location, token.range.length);

@@ -30,12 +30,12 @@ void MarkdownRestyler::computeActive(const QString& text, TextRange sel)
     // paragraph that holds only the embed reveals it.
     const int caret = sel.location;
     std::optional<int> activeEmbed;
-    for (auto it = tokens.begin(), end = tokens.end(); it != end; ++it) {
-        const int i = int(it.index());
-        const MarkdownToken token = *it;
-        if (token.kind != MarkdownTokenKind::imageEmbed) {
+    for (auto it = tokens.begin(), last = tokens.end(); it != last; ++it) {
+        if (it.kind() != MarkdownTokenKind::imageEmbed) {
             continue;
         }
+        const int i = int(it.index());
+        const MarkdownToken token = *it;
         m_c.m_active.remove(i);
         if (activeEmbed) {
             continue;

@@ -25,14 +25,14 @@ ParsedMarkdown ParsedMarkdown::of(std::shared_ptr<const MarkdownTokenList> token
 {
     ParsedMarkdown parsed;
     parsed.tokens = std::move(tokens);
-    for (const MarkdownToken& token : *parsed.tokens) {
-        switch (token.kind) {
+    for (auto it = parsed.tokens->begin(), end = parsed.tokens->end(); it != end; ++it) {
+        switch (it.kind()) {
         case MarkdownTokenKind::codeBlock:
-        case MarkdownTokenKind::inlineCode: parsed.codeTokens.push_back(token); break;
-        case MarkdownTokenKind::inlineLatex: parsed.inlineLatexTokens.push_back(token); break;
-        case MarkdownTokenKind::blockLatex: parsed.blockLatexTokens.push_back(token); break;
-        case MarkdownTokenKind::wikiLink: parsed.wikiLinkTokens.push_back(token); break;
-        case MarkdownTokenKind::imageEmbed: parsed.imageEmbedTokens.push_back(token); break;
+        case MarkdownTokenKind::inlineCode: parsed.codeTokens.push_back(*it); break;
+        case MarkdownTokenKind::inlineLatex: parsed.inlineLatexTokens.push_back(*it); break;
+        case MarkdownTokenKind::blockLatex: parsed.blockLatexTokens.push_back(*it); break;
+        case MarkdownTokenKind::wikiLink: parsed.wikiLinkTokens.push_back(*it); break;
+        case MarkdownTokenKind::imageEmbed: parsed.imageEmbedTokens.push_back(*it); break;
         default: break;
         }
     }

@@ -38,6 +38,8 @@ public:
 
         Iterator() = default;
         MarkdownToken operator*() const { return m_at->offset(m_start); }
+        /// The token's kind, without making the token.
+        MarkdownTokenKind kind() const { return m_at->kind; }
         Iterator& operator++()
         {
             ++m_index;
