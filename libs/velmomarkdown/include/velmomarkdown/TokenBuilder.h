@@ -30,8 +30,10 @@ MarkdownTokens markdownTokens(const QString& text);
 std::shared_ptr<const MarkdownTokenList> sharedMarkdownTokens(const QString& text);
 /// The tokens of `text`, which `edit` made from `previousText`, whose tokens
 /// are `previous`: the texts are not compared, and what it costs grows with
-/// the blocks around the edit, not with the text. The result is also what
-/// the calls above find next. Any thread.
+/// the blocks around the edit, not with the text (an edit beside a fenced or
+/// formula block scans the whole text; one that meets a fence or formula
+/// delimiter, or does not fit the texts, builds it whole). The result is
+/// also what the calls above find next. Any thread.
 std::shared_ptr<const MarkdownTokenList> editedMarkdownTokens(const QString& previousText,
                                                               const std::shared_ptr<const MarkdownTokenList>& previous,
                                                               const QString& text, TextEdit edit);
