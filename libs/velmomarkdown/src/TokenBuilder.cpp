@@ -468,6 +468,12 @@ std::shared_ptr<const MarkdownTokenList> sharedMarkdownTokens(const QString& tex
         cachedUnits = cache.units;
         cachedTokens = cache.tokens;
     }
+    // The same string as the cache's (one buffer): the same text, not compared.
+    if (filled && cachedUnits.isSharedWith(text) && cachedUnits.constData() == text.constData() &&
+        cachedUnits.size() == text.size()) {
+        ++counters().incrementalBuilds;
+        return cachedTokens;
+    }
     std::optional<MarkdownTokenList> rebuilt;
     if (filled) {
         const int p = int(cachedUnits.size());
