@@ -26,8 +26,28 @@ bool locationIsInsideTokens(int location, const MarkdownTokens& tokens)
 
 namespace {
 
-// Over a plain list and a document's list alike: one pass in order, tables
-// remembered by their ranges.
+TextRange rangeAt(MarkdownTokens::const_iterator it)
+{
+    return it->range;
+}
+
+TextRange rangeAt(const MarkdownTokenList::Iterator& it)
+{
+    return it.range();
+}
+
+MarkdownTokenKind kindAt(MarkdownTokens::const_iterator it)
+{
+    return it->kind;
+}
+
+MarkdownTokenKind kindAt(const MarkdownTokenList::Iterator& it)
+{
+    return it.kind();
+}
+
+// Over a plain list and a document's list alike, reading only kinds and
+// ranges: one pass in order, tables remembered by their ranges.
 template <typename Tokens>
 QSet<int> activeIndices(int location, int length, const Tokens& tokens, QStringView text, bool disabled)
 {
@@ -37,11 +57,13 @@ QSet<int> activeIndices(int location, int length, const Tokens& tokens, QStringV
     }
     const int n = int(text.size());
     std::vector<TextRange> tables;
-    size_t i = 0;
-    for (const MarkdownToken& token : tokens) {
-        const int start = token.range.location;
-        const int end = token.range.end();
-        const bool latex = token.kind == MarkdownTokenKind::blockLatex || token.kind == MarkdownTokenKind::inlineLatex;
+    int i = 0;
+    for (auto it = tokens.begin(), last = tokens.end(); it != last; ++it, ++i) {
+        const TextRange range = rangeAt(it);
+        const MarkdownTokenKind kind = kindAt(it);
+        const int start = range.location;
+        const int end = range.end();
+        const bool latex = kind == MarkdownTokenKind::blockLatex || kind == MarkdownTokenKind::inlineLatex;
         bool isActive = false;
         if (length > 0 && latex && std::min(location + length, end) - std::max(location, start) > 0) {
             isActive = true;
@@ -52,24 +74,22 @@ QSet<int> activeIndices(int location, int length, const Tokens& tokens, QStringV
             isActive = before >= start && before >= 0 && before < n && text[before] != u'\n';
         }
         if (isActive) {
-            active.insert(int(i));
-            if (token.kind == MarkdownTokenKind::table) {
-                tables.push_back(token.range);
+            active.insert(i);
+            if (kind == MarkdownTokenKind::table) {
+                tables.push_back(range);
             }
         }
-        ++i;
     }
     if (!tables.empty()) {
         i = 0;
-        for (const MarkdownToken& token : tokens) {
-            const TextRange r = token.range;
+        for (auto it = tokens.begin(), last = tokens.end(); it != last; ++it, ++i) {
+            const TextRange r = rangeAt(it);
             for (const TextRange& table : tables) {
                 if (r.location >= table.location && r.end() <= table.end()) {
-                    active.insert(int(i));
+                    active.insert(i);
                     break;
                 }
             }
-            ++i;
         }
     }
     return active;

@@ -743,9 +743,10 @@ MarkdownEditDelegate::LinkClick MarkdownEditorCoordinator::linkClicked(int index
     }
     const ParsedMarkdown& parsed = parsedDocument(m_shadowText);
     std::optional<MarkdownToken> token;
-    for (const MarkdownToken& t : *parsed.tokens) {
-        if ((t.kind == MarkdownTokenKind::link || t.kind == MarkdownTokenKind::wikiLink) && t.range.contains(index)) {
-            token = t;
+    for (auto it = parsed.tokens->begin(), end = parsed.tokens->end(); it != end; ++it) {
+        if ((it.kind() == MarkdownTokenKind::link || it.kind() == MarkdownTokenKind::wikiLink) &&
+            it.range().contains(index)) {
+            token = *it;
             break;
         }
     }

@@ -40,6 +40,8 @@ public:
         MarkdownToken operator*() const { return m_at->offset(m_start); }
         /// The token's kind, without making the token.
         MarkdownTokenKind kind() const { return m_at->kind; }
+        /// The token's whole range, without making the token.
+        TextRange range() const { return m_at->range.offset(m_start); }
         Iterator& operator++()
         {
             ++m_index;
