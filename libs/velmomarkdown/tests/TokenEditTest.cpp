@@ -43,6 +43,20 @@ void expectFullBuild(const MarkdownTokenList& list, const QString& text, const s
     for (size_t i = 0; i < tokens.size(); i += 1 + tokens.size() / 7) {
         ASSERT_EQ(list[i], tokens[i]) << where << " token " << i;
     }
+    size_t index = 0;
+    for (auto it = list.begin(); it != list.end(); ++it, ++index) {
+        ASSERT_EQ(it.index(), index) << where;
+        ASSERT_EQ(it.kind(), tokens[index].kind) << where << " token " << index;
+        ASSERT_EQ(it.range(), tokens[index].range) << where << " token " << index;
+    }
+    for (int caret = 0; caret <= int(text.size()); caret += 1 + int(text.size()) / 5) {
+        ASSERT_EQ(TokenQueries::activeTokenIndices(caret, 0, list, text, false),
+                  TokenQueries::activeTokenIndices(caret, 0, tokens, text, false))
+            << where << " caret " << caret;
+        ASSERT_EQ(TokenQueries::activeTokenIndices(caret, 40, list, text, false),
+                  TokenQueries::activeTokenIndices(caret, 40, tokens, text, false))
+            << where << " selection " << caret;
+    }
     for (size_t b = 0; b < blocks.size(); b += 1 + blocks.size() / 7) {
         ASSERT_EQ(list.block(b), blocks[b]) << where << " block " << b;
         ASSERT_EQ(list.blockIndexAt(blocks[b].range.location), b) << where;
