@@ -1,5 +1,6 @@
 // Times a keystroke in the middle of a long mixed note (block scan plus token
-// rebuild) and the full token build, for 1,000 and 10,000 lines.
+// rebuild, given the edit's range) and the full token build, for 1,000 and
+// 10,000 lines.
 
 #include "velmomarkdown/BlockScanner.h"
 #include "velmomarkdown/TokenBuilder.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 using namespace velmomarkdown;
@@ -45,12 +47,15 @@ QString mixedNote(int lines)
     return text;
 }
 
-double medianKeystrokeMs(const QString& note)
+// A keystroke as the editor hands it over: the edit's range with the text
+// and tokens before it (`knownEdit`), or the text alone, the edit found by
+// comparing it with the last one.
+double medianKeystrokeMs(const QString& note, bool knownEdit)
 {
     BlockScanner::resetCache();
     TokenBuilder::resetCaches();
     QString text = note;
-    TokenBuilder::markdownTokens(text);
+    std::shared_ptr<const MarkdownTokenList> tokens = TokenBuilder::sharedMarkdownTokens(text);
     // Type into the middle of a paragraph line.
     int at = int(text.size()) / 2;
     while (at < text.size() && text[at] != u'\n') {
@@ -59,10 +64,13 @@ double medianKeystrokeMs(const QString& note)
     at -= 5;
     std::vector<double> samples;
     for (int k = 0; k < 400; ++k) {
-        text.insert(at++, u'e');
+        const QString previous = text;
+        text.insert(at, u'e');
         const auto start = std::chrono::steady_clock::now();
-        const auto tokens = TokenBuilder::sharedMarkdownTokens(text);
+        tokens = knownEdit ? TokenBuilder::editedMarkdownTokens(previous, tokens, text, {at, 0, 1})
+                           : TokenBuilder::sharedMarkdownTokens(text);
         const auto end = std::chrono::steady_clock::now();
+        ++at;
         samples.push_back(std::chrono::duration<double, std::milli>(end - start).count());
         if (tokens->empty()) {
             std::printf("no tokens\n");
@@ -101,11 +109,15 @@ int main()
 {
     const QString small = mixedNote(1000);
     const QString large = mixedNote(10000);
-    const double keySmall = medianKeystrokeMs(small);
-    const double keyLarge = medianKeystrokeMs(large);
-    std::printf("keystroke median, 1,000 lines:  %.3f ms\n", keySmall);
-    std::printf("keystroke median, 10,000 lines: %.3f ms (budget 0.5 ms)\n", keyLarge);
+    const double keySmall = medianKeystrokeMs(small, true);
+    const double keyLarge = medianKeystrokeMs(large, true);
+    std::printf("keystroke median, 1,000 lines:  %.4f ms\n", keySmall);
+    std::printf("keystroke median, 10,000 lines: %.4f ms (budget 0.5 ms)\n", keyLarge);
     std::printf("growth 1,000 -> 10,000 lines:   %.2fx (budget 2x)\n", keyLarge / keySmall);
+    const double comparedSmall = medianKeystrokeMs(small, false);
+    const double comparedLarge = medianKeystrokeMs(large, false);
+    std::printf("text alone (edit found by comparing), 1,000 / 10,000 lines: %.4f / %.4f ms\n", comparedSmall,
+                comparedLarge);
     const double full = fullBuildMs(large);
     std::printf("full build, 10,000 lines:       %.2f ms (budget 40 ms)\n", full);
     benchLine("markdown-tokens-keystroke-10k-lines", keyLarge, "ms", "<", 0.5);

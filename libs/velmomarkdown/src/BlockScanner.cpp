@@ -189,9 +189,8 @@ bool isTableSeparatorLine(QStringView line)
         return false;
     }
     const QStringView inner = t.sliced(1, t.size() - 2);
-    return std::all_of(inner.begin(), inner.end(), [](QChar c) {
-        return c == u'-' || c == u':' || c == u'|' || c == u' ' || c == u'\t';
-    });
+    return std::all_of(inner.begin(), inner.end(),
+                       [](QChar c) { return c == u'-' || c == u':' || c == u'|' || c == u' ' || c == u'\t'; });
 }
 
 bool hasFenceOrLatexDelimiter(QStringView units, int from, int to)
@@ -289,7 +288,6 @@ std::vector<Block> scanBlocks(QStringView text)
 
 namespace {
 
-
 bool isOpaque(BlockKind kind)
 {
     return kind == BlockKind::fencedCode || kind == BlockKind::blockLatex;
@@ -297,38 +295,61 @@ bool isOpaque(BlockKind kind)
 
 } // namespace
 
-std::optional<std::vector<Block>> rescanBlocks(QStringView previousUnits, const std::vector<Block>& previousBlocks,
-                                               QStringView units)
+namespace {
+
+class VectorBlocks final : public BlockSequence {
+public:
+    explicit VectorBlocks(const std::vector<Block>& blocks) : m_blocks(blocks) {}
+    int count() const override { return int(m_blocks.size()); }
+    Block at(int index) const override { return m_blocks[size_t(index)]; }
+    int indexAt(int location) const override
+    {
+        const auto after = std::upper_bound(m_blocks.begin(), m_blocks.end(), location,
+                                            [](int value, const Block& b) { return value < b.range.location; });
+        return after == m_blocks.begin() ? 0 : int(after - m_blocks.begin()) - 1;
+    }
+
+private:
+    const std::vector<Block>& m_blocks;
+};
+
+} // namespace
+
+bool isValidEdit(TextEdit edit, int previousLength, int length)
+{
+    return edit.position >= 0 && edit.removed >= 0 && edit.added >= 0 &&
+           edit.position + edit.removed <= previousLength && previousLength - edit.removed + edit.added == length;
+}
+
+std::optional<BlockRescan> rescanAround(const BlockSequence& previous, QStringView previousUnits, QStringView units,
+                                        TextEdit edit)
 {
     const int p = int(previousUnits.size());
     const int u = int(units.size());
-    const int n = int(previousBlocks.size());
-    if (n == 0 || p == 0 || u == 0) {
+    const int n = previous.count();
+    if (n == 0 || p == 0 || u == 0 || !isValidEdit(edit, p, u) || previous.at(n - 1).range.end() != p) {
         return std::nullopt;
     }
-    const auto [prefix, suffix] = utf16::commonEnds(previousUnits, units);
-    if (hasFenceOrLatexDelimiter(previousUnits, prefix, p - suffix) || hasFenceOrLatexDelimiter(units, prefix, u - suffix)) {
+    const int prefix = edit.position;
+    const int oldChangeEnd = edit.position + edit.removed;
+    if (hasFenceOrLatexDelimiter(previousUnits, prefix, oldChangeEnd) ||
+        hasFenceOrLatexDelimiter(units, prefix, edit.position + edit.added)) {
         return std::nullopt;
     }
-    // first: the first block whose successor starts after the prefix.
-    const auto successorAfter = std::upper_bound(previousBlocks.begin() + 1, previousBlocks.end(), prefix,
-                                                 [](int value, const Block& b) { return value < b.range.location; });
-    const int first = successorAfter == previousBlocks.end() ? n - 1 : int(successorAfter - previousBlocks.begin()) - 1;
-    // last: the largest index from n - 1 down to 1 whose block starts before p - suffix.
-    const int oldChangeEnd = p - suffix;
-    const auto startsBefore = std::lower_bound(previousBlocks.begin() + 1, previousBlocks.end(), oldChangeEnd,
-                                               [](const Block& b, int value) { return b.range.location < value; });
-    const int last = std::max(int(startsBefore - previousBlocks.begin()) - 1, 0);
+    // first: the block that holds the prefix's end; last: the last block
+    // that starts before the old change's end.
+    const int first = std::min(previous.indexAt(prefix), n - 1);
+    const int last = oldChangeEnd > 0 ? previous.indexAt(oldChangeEnd - 1) : 0;
     const int lo = std::max(std::min(first, last) - 1, 0);
     int hi = std::min(std::max(first, last) + 1, n - 1);
     for (int b = lo; b <= hi; ++b) {
-        if (isOpaque(previousBlocks[size_t(b)].kind)) {
+        if (isOpaque(previous.at(b).kind)) {
             return std::nullopt;
         }
     }
     const int delta = u - p;
-    const int start = previousBlocks[size_t(lo)].range.location;
-    int end = previousBlocks[size_t(hi)].range.end() + delta;
+    const int start = previous.at(lo).range.location;
+    int end = previous.at(hi).range.end() + delta;
     if (start < 0 || end < start || end > u) {
         return std::nullopt;
     }
@@ -340,7 +361,7 @@ std::optional<std::vector<Block>> rescanBlocks(QStringView previousUnits, const 
     // otherwise the region takes in the next block and is scanned again.
     while (!rescanned.empty() && hi < n - 1) {
         const Block& tail = rescanned.back();
-        Block next = previousBlocks[size_t(hi) + 1];
+        Block next = previous.at(hi + 1);
         next.range.location += delta;
         const int tailStart = start + tail.range.location;
         const std::vector<Block> seam = scanBlocks(units.sliced(tailStart, next.range.end() - tailStart));
@@ -349,7 +370,7 @@ std::optional<std::vector<Block>> rescanBlocks(QStringView previousUnits, const 
             break;
         }
         ++hi;
-        if (isOpaque(previousBlocks[size_t(hi)].kind)) {
+        if (isOpaque(previous.at(hi).kind)) {
             return std::nullopt;
         }
         end = next.range.end();
@@ -358,14 +379,38 @@ std::optional<std::vector<Block>> rescanBlocks(QStringView previousUnits, const 
     if (!rescanned.empty() && isOpaque(rescanned.back().kind)) {
         return std::nullopt;
     }
-    std::vector<Block> result;
-    result.reserve(previousBlocks.size() + rescanned.size());
-    result.insert(result.end(), previousBlocks.begin(), previousBlocks.begin() + lo);
-    for (Block block : rescanned) {
+    // The new blocks must cover the region exactly, as the kept ones around it do.
+    int expected = start;
+    for (Block& block : rescanned) {
         block.range.location += start;
-        result.push_back(block);
+        if (block.range.location != expected) {
+            return std::nullopt;
+        }
+        expected += block.range.length;
     }
-    for (auto it = previousBlocks.begin() + hi + 1; it != previousBlocks.end(); ++it) {
+    if (expected != end) {
+        return std::nullopt;
+    }
+    return BlockRescan{lo, hi, std::move(rescanned)};
+}
+
+std::optional<std::vector<Block>> rescanBlocks(QStringView previousUnits, const std::vector<Block>& previousBlocks,
+                                               QStringView units)
+{
+    const int p = int(previousUnits.size());
+    const int u = int(units.size());
+    const auto [prefix, suffix] = utf16::commonEnds(previousUnits, units);
+    const TextEdit edit{prefix, p - prefix - suffix, u - prefix - suffix};
+    std::optional<BlockRescan> rescan = rescanAround(VectorBlocks(previousBlocks), previousUnits, units, edit);
+    if (!rescan) {
+        return std::nullopt;
+    }
+    const int delta = u - p;
+    std::vector<Block> result;
+    result.reserve(previousBlocks.size() + rescan->blocks.size());
+    result.insert(result.end(), previousBlocks.begin(), previousBlocks.begin() + rescan->first);
+    result.insert(result.end(), rescan->blocks.begin(), rescan->blocks.end());
+    for (auto it = previousBlocks.begin() + rescan->last + 1; it != previousBlocks.end(); ++it) {
         Block block = *it;
         block.range.location += delta;
         result.push_back(block);

@@ -1,7 +1,7 @@
 #include "velmomarkdown/BlockTree.h"
 
-#include "velmomarkdown/BlockScanner.h"
 #include "velmomarkdown/InlineParser.h"
+#include "velmomarkdown/TokenBuilder.h"
 #include "velmomarkdown/Utf16Text.h"
 
 #include <algorithm>
@@ -43,7 +43,9 @@ bool isBlank(QChar c)
 std::vector<BlockNode> blockNodes(const QString& text, const std::optional<std::vector<TextRange>>& scopedRanges)
 {
     std::vector<BlockNode> nodes;
-    for (const Block& block : *BlockScanner::sharedMarkdownBlocks(text)) {
+    // The blocks the token builder keeps for the text: after an edit it has
+    // scanned them already, around the edit.
+    for (const Block& block : TokenBuilder::sharedMarkdownTokens(text)->blocks()) {
         if (scopedRanges && !overlapsAny(block.range, scopedRanges)) {
             continue;
         }

@@ -55,9 +55,9 @@ StylingContext MarkdownStyler::makeContext(const Request& request)
     context.configuration =
         request.configuration ? request.configuration : &MarkdownEditorConfiguration::defaultConfiguration();
     context.tokenList = request.tokens ? request.tokens : TokenBuilder::sharedMarkdownTokens(request.text);
-    for (const MarkdownToken& token : context.tokens()) {
-        if (token.kind == MarkdownTokenKind::codeBlock || token.kind == MarkdownTokenKind::inlineCode) {
-            context.codeTokens.push_back(token);
+    for (auto it = context.tokens().begin(), end = context.tokens().end(); it != end; ++it) {
+        if (it.kind() == MarkdownTokenKind::codeBlock || it.kind() == MarkdownTokenKind::inlineCode) {
+            context.codeTokens.push_back(*it);
         }
     }
     context.activeTokenIndices = request.activeTokenIndices;

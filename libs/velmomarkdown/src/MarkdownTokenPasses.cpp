@@ -78,8 +78,12 @@ double formulaSize(const MarkdownToken& token, const StylingContext& context)
 {
     static constexpr double kScale[] = {2.0, 1.5, 1.17, 1.0, 0.83, 0.67};
     const double body = EditorFonts::points(context.baseFont);
-    for (const MarkdownToken& heading : context.tokens()) {
-        if (heading.kind == TK::heading && heading.range.contains(token.contentRange.location)) {
+    for (auto it = context.tokens().begin(), end = context.tokens().end(); it != end; ++it) {
+        if (it.kind() != TK::heading) {
+            continue;
+        }
+        const MarkdownToken heading = *it;
+        if (heading.range.contains(token.contentRange.location)) {
             const int level = heading.markerRanges.empty() ? 1 : std::clamp(heading.markerRanges[0].length, 1, 6);
             return body * kScale[level - 1];
         }
@@ -221,9 +225,13 @@ AttributeRuns MarkdownStyler::styleBlockLatex(const StylingContext& context)
 {
     AttributeRuns runs;
     const auto& latex = context.config().services.latex;
-    for (int i = 0; i < int(context.tokens().size()); ++i) {
-        const MarkdownToken& token = context.tokens()[size_t(i)];
-        if (token.kind != TK::blockLatex || !inScope(token, context) || overlapsCode(token, context)) {
+    for (auto it = context.tokens().begin(), end = context.tokens().end(); it != end; ++it) {
+        if (it.kind() != TK::blockLatex) {
+            continue;
+        }
+        const int i = int(it.index());
+        const MarkdownToken token = *it;
+        if (!inScope(token, context) || overlapsCode(token, context)) {
             continue;
         }
         runs.push_back({token.range, tokenSpellingOff()});
@@ -267,17 +275,21 @@ AttributeRuns MarkdownStyler::styleInlineLatex(const StylingContext& context)
     AttributeRuns runs;
     std::vector<TextRange> tables;
     std::vector<TextRange> quotes;
-    for (const MarkdownToken& token : context.tokens()) {
-        if (token.kind == TK::table) {
-            tables.push_back(token.range);
-        } else if (token.kind == TK::blockquote) {
-            quotes.push_back(token.range);
+    for (auto it = context.tokens().begin(), end = context.tokens().end(); it != end; ++it) {
+        if (it.kind() == TK::table) {
+            tables.push_back((*it).range);
+        } else if (it.kind() == TK::blockquote) {
+            quotes.push_back((*it).range);
         }
     }
     const auto& latex = context.config().services.latex;
-    for (int i = 0; i < int(context.tokens().size()); ++i) {
-        const MarkdownToken& token = context.tokens()[size_t(i)];
-        if (token.kind != TK::inlineLatex || !inScope(token, context) || overlapsCode(token, context)) {
+    for (auto it = context.tokens().begin(), end = context.tokens().end(); it != end; ++it) {
+        if (it.kind() != TK::inlineLatex) {
+            continue;
+        }
+        const int i = int(it.index());
+        const MarkdownToken token = *it;
+        if (!inScope(token, context) || overlapsCode(token, context)) {
             continue;
         }
         if (std::any_of(tables.begin(), tables.end(), [&](TextRange t) {
@@ -334,9 +346,13 @@ AttributeRuns MarkdownStyler::styleImageEmbeds(const StylingContext& context)
 {
     AttributeRuns runs;
     const auto& provider = context.config().services.images;
-    for (int i = 0; i < int(context.tokens().size()); ++i) {
-        const MarkdownToken& token = context.tokens()[size_t(i)];
-        if (token.kind != TK::imageEmbed || !inScope(token, context) || overlapsCode(token, context)) {
+    for (auto it = context.tokens().begin(), end = context.tokens().end(); it != end; ++it) {
+        if (it.kind() != TK::imageEmbed) {
+            continue;
+        }
+        const int i = int(it.index());
+        const MarkdownToken token = *it;
+        if (!inScope(token, context) || overlapsCode(token, context)) {
             continue;
         }
         const QString name = slice(context, token.contentRange);
@@ -384,9 +400,13 @@ AttributeRuns MarkdownStyler::styleImageLinks(const StylingContext& context)
 {
     AttributeRuns runs;
     const auto& provider = context.config().services.images;
-    for (int i = 0; i < int(context.tokens().size()); ++i) {
-        const MarkdownToken& token = context.tokens()[size_t(i)];
-        if (token.kind != TK::imageLink || !inScope(token, context) || overlapsCode(token, context)) {
+    for (auto it = context.tokens().begin(), end = context.tokens().end(); it != end; ++it) {
+        if (it.kind() != TK::imageLink) {
+            continue;
+        }
+        const int i = int(it.index());
+        const MarkdownToken token = *it;
+        if (!inScope(token, context) || overlapsCode(token, context)) {
             continue;
         }
         if (token.markerRanges.size() < 4) {

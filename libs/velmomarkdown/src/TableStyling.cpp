@@ -312,11 +312,12 @@ AttributeRuns MarkdownStyler::styleTables(const StylingContext& context)
             scopeEnd = std::max(scopeEnd, r.end());
         }
     }
-    for (int i = 0; i < int(context.tokens().size()); ++i) {
-        const MarkdownToken& token = context.tokens()[size_t(i)];
-        if (token.kind != MarkdownTokenKind::table) {
+    for (auto it = context.tokens().begin(), end = context.tokens().end(); it != end; ++it) {
+        if (it.kind() != MarkdownTokenKind::table) {
             continue;
         }
+        const int i = int(it.index());
+        const MarkdownToken token = *it;
         if (token.range.location >= scopeEnd) {
             break;
         }

@@ -21,9 +21,7 @@ struct TokenCache {
     std::mutex lock;
     bool filled = false;
     QString units;
-    std::shared_ptr<const std::vector<Block>> blocks;
-    // Not const: a list nobody else holds is rebuilt in place.
-    std::shared_ptr<MarkdownTokens> tokens;
+    std::shared_ptr<const MarkdownTokenList> tokens;
 };
 
 struct BlockTokenCache {
@@ -332,197 +330,185 @@ MarkdownTokens buildTokens(const std::vector<Block>& blocks, QStringView text)
     return tokens;
 }
 
+MarkdownTokenList buildTokenList(const std::vector<Block>& blocks, QStringView text)
+{
+    return MarkdownTokenList(blocks, buildTokens(blocks, text));
+}
+
 namespace {
 
-// The blocks an edit left as they were at each end of the text: their tokens
-// are kept (those after the edit moved by `delta`), the blocks between are
-// tokenized again.
-struct KeptBlocks {
-    int head = 0;
-    int tail = 0;
-    int delta = 0;
-    // Old tokens before this location belong to the blocks kept at the start,
-    // those from `keptTailStart` on (when `tail` > 0) to the blocks kept at the end.
-    int keptHeadEnd = 0;
-    int keptTailStart = 0;
-    bool unchanged = false;
+class ListBlocks final : public BlockScanner::BlockSequence {
+public:
+    explicit ListBlocks(const MarkdownTokenList& list) : m_list(list) {}
+    int count() const override { return int(m_list.blockCount()); }
+    Block at(int index) const override { return m_list.block(size_t(index)); }
+    int indexAt(int location) const override { return int(m_list.blockIndexAt(location)); }
+
+private:
+    const MarkdownTokenList& m_list;
 };
 
-std::optional<KeptBlocks> keptBlocks(QStringView previousUnits, const std::vector<Block>& previousBlocks,
-                                     QStringView units, const std::vector<Block>& blocks)
+MarkdownTokens tokensOfBlocks(std::vector<Block>::const_iterator from, std::vector<Block>::const_iterator to,
+                              QStringView units)
+{
+    MarkdownTokens tokens;
+    for (auto block = from; block != to; ++block) {
+        appendMoved(tokens, blockTokens(block->kind, units.sliced(block->range.location, block->range.length)),
+                    block->range.location);
+    }
+    return tokens;
+}
+
+// After a full scan: the blocks the edit left as they were at each end of the
+// text keep their tokens (those after the edit moved), the blocks between are
+// tokenized again.
+std::optional<MarkdownTokenList> rebuildAfterFullScan(QStringView previousUnits, const MarkdownTokenList& previous,
+                                                      QStringView units, TextEdit edit)
 {
     const int p = int(previousUnits.size());
     const int u = int(units.size());
+    if (BlockScanner::hasFenceOrLatexDelimiter(previousUnits, edit.position, edit.position + edit.removed) ||
+        BlockScanner::hasFenceOrLatexDelimiter(units, edit.position, edit.position + edit.added)) {
+        return std::nullopt;
+    }
+    const std::vector<Block> blocks = BlockScanner::scanBlocks(units);
+    const std::vector<Block> previousBlocks = previous.blocks();
     const int n = int(blocks.size());
     const int m = int(previousBlocks.size());
-    if (p == 0 || u == 0 || n == 0 || m == 0) {
+    if (n == 0) {
         return std::nullopt;
     }
-    const auto [prefix, suffix] = utf16::commonEnds(previousUnits, units);
-    if (BlockScanner::hasFenceOrLatexDelimiter(previousUnits, prefix, p - suffix) ||
-        BlockScanner::hasFenceOrLatexDelimiter(units, prefix, u - suffix)) {
-        return std::nullopt;
-    }
-    KeptBlocks kept;
-    kept.delta = u - p;
+    const int delta = u - p;
     // Only a block that is the same block as before (same kind and extent)
     // over unchanged text keeps its tokens: an edit can move the boundary of
     // a block it never touched, as when joining two lines turns the rest of a
     // paragraph into a new block.
-    int& head = kept.head;
+    int head = 0;
     while (head < n && head < m && blocks[size_t(head)] == previousBlocks[size_t(head)] &&
-           blocks[size_t(head)].range.end() <= prefix) {
+           blocks[size_t(head)].range.end() <= edit.position) {
         ++head;
     }
-    int& tail = kept.tail;
+    int tail = 0;
     while (tail < n - head && tail < m - head) {
         const Block& now = blocks[size_t(n - 1 - tail)];
         const Block& before = previousBlocks[size_t(m - 1 - tail)];
         if (now.kind != before.kind || now.range.length != before.range.length ||
-            now.range.location - kept.delta != before.range.location || now.range.location < u - suffix) {
+            now.range.location - delta != before.range.location || now.range.location < edit.position + edit.added) {
             break;
         }
         ++tail;
     }
-    kept.unchanged = head == n - tail && head == m - tail && p == u;
-    // Tokens never leave their block, so the blocks kept split the old list.
-    kept.keptHeadEnd = head < m ? previousBlocks[size_t(head)].range.location : p;
-    kept.keptTailStart = tail > 0 ? previousBlocks[size_t(m - tail)].range.location : p;
-    return kept;
+    if (head == n - tail && head == m - tail && p == u) {
+        return previous;
+    }
+    const auto from = blocks.begin() + head;
+    const auto to = blocks.end() - tail;
+    return previous.replacingBlocks(size_t(head), size_t(m - tail), std::vector<Block>(from, to),
+                                    tokensOfBlocks(from, to, units), delta);
 }
 
-MarkdownTokens tokensBetweenKeptBlocks(const KeptBlocks& kept, const std::vector<Block>& blocks, QStringView units)
+std::shared_ptr<const MarkdownTokenList> noTokens()
 {
-    MarkdownTokens tokens;
-    for (int b = kept.head; b < int(blocks.size()) - kept.tail; ++b) {
-        const Block& block = blocks[size_t(b)];
-        appendMoved(tokens, blockTokens(block.kind, units.sliced(block.range.location, block.range.length)),
-                    block.range.location);
+    static const auto none = std::make_shared<const MarkdownTokenList>();
+    return none;
+}
+
+std::shared_ptr<const MarkdownTokenList> builtOrRebuilt(std::optional<MarkdownTokenList> rebuilt, const QString& text)
+{
+    if (rebuilt) {
+        ++counters().incrementalBuilds;
+        return std::make_shared<const MarkdownTokenList>(std::move(*rebuilt));
     }
-    return tokens;
+    ++counters().fullBuilds;
+    return std::make_shared<const MarkdownTokenList>(buildTokenList(BlockScanner::scanBlocks(text), text));
+}
+
+void remember(const QString& text, const std::shared_ptr<const MarkdownTokenList>& tokens)
+{
+    TokenCache& cache = tokenCache();
+    std::lock_guard guard(cache.lock);
+    cache.filled = true;
+    cache.units = text;
+    cache.tokens = tokens;
 }
 
 } // namespace
 
-std::optional<MarkdownTokens> rebuildTokens(QStringView previousUnits, const MarkdownTokens& previousTokens,
-                                            const std::vector<Block>& previousBlocks, QStringView units,
-                                            const std::vector<Block>& blocks)
+std::optional<MarkdownTokenList> rebuildTokens(QStringView previousUnits, const MarkdownTokenList& previous,
+                                               QStringView units, TextEdit edit)
 {
-    const std::optional<KeptBlocks> kept = keptBlocks(previousUnits, previousBlocks, units, blocks);
-    if (!kept) {
+    const int p = int(previousUnits.size());
+    const int u = int(units.size());
+    if (p == 0 || u == 0 || previous.blockCount() == 0 || !BlockScanner::isValidEdit(edit, p, u) ||
+        previous.block(previous.blockCount() - 1).range.end() != p) {
         return std::nullopt;
     }
-    if (kept->unchanged) {
-        return previousTokens;
+    const std::optional<BlockScanner::BlockRescan> rescan =
+        BlockScanner::rescanAround(ListBlocks(previous), previousUnits, units, edit);
+    if (!rescan) {
+        return rebuildAfterFullScan(previousUnits, previous, units, edit);
     }
-    MarkdownTokens tokens;
-    tokens.reserve(previousTokens.size() + 8);
-    for (const MarkdownToken& token : previousTokens) {
-        if (token.range.location < kept->keptHeadEnd) {
-            tokens.push_back(token);
-        }
-    }
-    const MarkdownTokens between = tokensBetweenKeptBlocks(*kept, blocks, units);
-    tokens.insert(tokens.end(), between.begin(), between.end());
-    if (kept->tail > 0) {
-        for (const MarkdownToken& token : previousTokens) {
-            if (token.range.location >= kept->keptTailStart) {
-                tokens.push_back(token.offset(kept->delta));
-            }
-        }
-    }
-    return tokens;
+    // A block the edit did not reach keeps its text and so its tokens.
+    return previous.replacingBlocks(size_t(rescan->first), size_t(rescan->last) + 1, rescan->blocks,
+                                    tokensOfBlocks(rescan->blocks.begin(), rescan->blocks.end(), units), u - p);
 }
 
-bool rebuildTokensInPlace(QStringView previousUnits, MarkdownTokens& tokens, const std::vector<Block>& previousBlocks,
-                          QStringView units, const std::vector<Block>& blocks)
-{
-    const std::optional<KeptBlocks> kept = keptBlocks(previousUnits, previousBlocks, units, blocks);
-    if (!kept) {
-        return false;
-    }
-    if (kept->unchanged) {
-        return true;
-    }
-    // The list follows the blocks in order and tokens never leave their
-    // block, so the kept tokens are a run at each end of it.
-    const auto headEnd = std::partition_point(tokens.begin(), tokens.end(), [&](const MarkdownToken& token) {
-        return token.range.location < kept->keptHeadEnd;
-    });
-    const auto tailStart =
-        kept->tail == 0 ? tokens.end() : std::partition_point(headEnd, tokens.end(), [&](const MarkdownToken& token) {
-            return token.range.location < kept->keptTailStart;
-        });
-    for (auto it = tailStart; it != tokens.end(); ++it) {
-        it->moveBy(kept->delta);
-    }
-    const MarkdownTokens between = tokensBetweenKeptBlocks(*kept, blocks, units);
-    const auto from = headEnd - tokens.begin();
-    const auto replaced = tailStart - headEnd;
-    const auto overwritten = std::min<std::ptrdiff_t>(replaced, std::ptrdiff_t(between.size()));
-    std::copy(between.begin(), between.begin() + overwritten, tokens.begin() + from);
-    if (replaced > overwritten) {
-        tokens.erase(tokens.begin() + from + overwritten, tokens.begin() + from + replaced);
-    } else {
-        tokens.insert(tokens.begin() + from + overwritten, between.begin() + overwritten, between.end());
-    }
-    return true;
-}
-
-std::shared_ptr<const MarkdownTokens> sharedMarkdownTokens(const QString& text)
+std::shared_ptr<const MarkdownTokenList> sharedMarkdownTokens(const QString& text)
 {
     if (isTooLargeToStyle(text)) {
-        static const auto none = std::make_shared<const MarkdownTokens>();
-        return none;
+        return noTokens();
     }
-    const std::shared_ptr<const std::vector<Block>> blocks = BlockScanner::sharedMarkdownBlocks(text);
     TokenCache& cache = tokenCache();
     bool filled = false;
     QString cachedUnits;
-    std::shared_ptr<const std::vector<Block>> cachedBlocks;
-    std::shared_ptr<const MarkdownTokens> cachedTokens;
-    // The cache's list when nobody else holds it: rebuilt where it is.
-    std::shared_ptr<MarkdownTokens> owned;
+    std::shared_ptr<const MarkdownTokenList> cachedTokens;
     {
         std::lock_guard guard(cache.lock);
         filled = cache.filled;
         cachedUnits = cache.units;
-        cachedBlocks = cache.blocks;
-        if (filled && cache.tokens.use_count() == 1) {
-            owned = std::move(cache.tokens);
-            cache.filled = false;
-        } else {
-            cachedTokens = cache.tokens;
-        }
+        cachedTokens = cache.tokens;
     }
-    std::shared_ptr<MarkdownTokens> shared;
-    if (owned) {
-        if (rebuildTokensInPlace(cachedUnits, *owned, *cachedBlocks, text, *blocks)) {
-            shared = std::move(owned);
-        }
-    } else if (filled) {
-        if (std::optional<MarkdownTokens> rebuilt =
-                rebuildTokens(cachedUnits, *cachedTokens, *cachedBlocks, text, *blocks)) {
-            shared = std::make_shared<MarkdownTokens>(std::move(*rebuilt));
-        }
-    }
-    if (shared) {
+    // The same string as the cache's (one buffer): the same text, not compared.
+    if (filled && cachedUnits.isSharedWith(text) && cachedUnits.constData() == text.constData() &&
+        cachedUnits.size() == text.size()) {
         ++counters().incrementalBuilds;
-    } else {
-        shared = std::make_shared<MarkdownTokens>(buildTokens(*blocks, text));
-        ++counters().fullBuilds;
+        return cachedTokens;
     }
-    std::lock_guard guard(cache.lock);
-    cache.filled = true;
-    cache.units = text;
-    cache.blocks = blocks;
-    cache.tokens = shared;
-    return shared;
+    std::optional<MarkdownTokenList> rebuilt;
+    if (filled) {
+        const int p = int(cachedUnits.size());
+        const int u = int(text.size());
+        const auto [prefix, suffix] = utf16::commonEnds(cachedUnits, text);
+        if (p == u && prefix == p) {
+            ++counters().incrementalBuilds;
+            return cachedTokens;
+        }
+        rebuilt = rebuildTokens(cachedUnits, *cachedTokens, text, {prefix, p - prefix - suffix, u - prefix - suffix});
+    }
+    std::shared_ptr<const MarkdownTokenList> tokens = builtOrRebuilt(std::move(rebuilt), text);
+    remember(text, tokens);
+    return tokens;
+}
+
+std::shared_ptr<const MarkdownTokenList> editedMarkdownTokens(const QString& previousText,
+                                                              const std::shared_ptr<const MarkdownTokenList>& previous,
+                                                              const QString& text, TextEdit edit)
+{
+    if (isTooLargeToStyle(text)) {
+        return noTokens();
+    }
+    std::optional<MarkdownTokenList> rebuilt;
+    if (previous && !isTooLargeToStyle(previousText)) {
+        rebuilt = rebuildTokens(previousText, *previous, text, edit);
+    }
+    std::shared_ptr<const MarkdownTokenList> tokens = builtOrRebuilt(std::move(rebuilt), text);
+    remember(text, tokens);
+    return tokens;
 }
 
 MarkdownTokens markdownTokens(const QString& text)
 {
-    return *sharedMarkdownTokens(text);
+    return sharedMarkdownTokens(text)->toVector();
 }
 
 bool markdownRangeIsInsideCode(int location, int length, const QString& text)

@@ -1,4 +1,5 @@
 #include "velmomarkdown/MarkdownToken.h"
+#include "velmomarkdown/MarkdownTokenList.h"
 
 #include "velmomarkdown/Utf16Text.h"
 
@@ -12,9 +13,8 @@ bool rangeIsInsideTokens(int location, int length, const MarkdownTokens& tokens)
         return locationIsInsideTokens(location, tokens);
     }
     const int end = location + length;
-    return std::any_of(tokens.begin(), tokens.end(), [&](const MarkdownToken& t) {
-        return location < t.range.end() && t.range.location < end;
-    });
+    return std::any_of(tokens.begin(), tokens.end(),
+                       [&](const MarkdownToken& t) { return location < t.range.end() && t.range.location < end; });
 }
 
 bool locationIsInsideTokens(int location, const MarkdownTokens& tokens)
@@ -24,18 +24,46 @@ bool locationIsInsideTokens(int location, const MarkdownTokens& tokens)
     });
 }
 
-QSet<int> activeTokenIndices(int location, int length, const MarkdownTokens& tokens, QStringView text, bool disabled)
+namespace {
+
+TextRange rangeAt(MarkdownTokens::const_iterator it)
+{
+    return it->range;
+}
+
+TextRange rangeAt(const MarkdownTokenList::Iterator& it)
+{
+    return it.range();
+}
+
+MarkdownTokenKind kindAt(MarkdownTokens::const_iterator it)
+{
+    return it->kind;
+}
+
+MarkdownTokenKind kindAt(const MarkdownTokenList::Iterator& it)
+{
+    return it.kind();
+}
+
+// Over a plain list and a document's list alike, reading only kinds and
+// ranges: one pass in order, tables remembered by their ranges.
+template <typename Tokens>
+QSet<int> activeIndices(int location, int length, const Tokens& tokens, QStringView text, bool disabled)
 {
     QSet<int> active;
     if (disabled) {
         return active;
     }
     const int n = int(text.size());
-    for (size_t i = 0; i < tokens.size(); ++i) {
-        const MarkdownToken& token = tokens[i];
-        const int start = token.range.location;
-        const int end = token.range.end();
-        const bool latex = token.kind == MarkdownTokenKind::blockLatex || token.kind == MarkdownTokenKind::inlineLatex;
+    std::vector<TextRange> tables;
+    int i = 0;
+    for (auto it = tokens.begin(), last = tokens.end(); it != last; ++it, ++i) {
+        const TextRange range = rangeAt(it);
+        const MarkdownTokenKind kind = kindAt(it);
+        const int start = range.location;
+        const int end = range.end();
+        const bool latex = kind == MarkdownTokenKind::blockLatex || kind == MarkdownTokenKind::inlineLatex;
         bool isActive = false;
         if (length > 0 && latex && std::min(location + length, end) - std::max(location, start) > 0) {
             isActive = true;
@@ -46,27 +74,37 @@ QSet<int> activeTokenIndices(int location, int length, const MarkdownTokens& tok
             isActive = before >= start && before >= 0 && before < n && text[before] != u'\n';
         }
         if (isActive) {
-            active.insert(int(i));
-        }
-    }
-    std::vector<TextRange> tables;
-    for (int index : active) {
-        if (tokens[size_t(index)].kind == MarkdownTokenKind::table) {
-            tables.push_back(tokens[size_t(index)].range);
+            active.insert(i);
+            if (kind == MarkdownTokenKind::table) {
+                tables.push_back(range);
+            }
         }
     }
     if (!tables.empty()) {
-        for (size_t i = 0; i < tokens.size(); ++i) {
-            const TextRange r = tokens[i].range;
+        i = 0;
+        for (auto it = tokens.begin(), last = tokens.end(); it != last; ++it, ++i) {
+            const TextRange r = rangeAt(it);
             for (const TextRange& table : tables) {
                 if (r.location >= table.location && r.end() <= table.end()) {
-                    active.insert(int(i));
+                    active.insert(i);
                     break;
                 }
             }
         }
     }
     return active;
+}
+
+} // namespace
+
+QSet<int> activeTokenIndices(int location, int length, const MarkdownTokens& tokens, QStringView text, bool disabled)
+{
+    return activeIndices(location, length, tokens, text, disabled);
+}
+
+QSet<int> activeTokenIndices(int location, int length, const MarkdownTokenList& tokens, QStringView text, bool disabled)
+{
+    return activeIndices(location, length, tokens, text, disabled);
 }
 
 std::optional<TextRange> soleParagraphRange(TextRange tokenRange, QStringView text)

@@ -2,6 +2,8 @@
 #include "velmomarkdown/InlineParser.h"
 #include "velmomarkdown/TokenBuilder.h"
 
+#include "RandomNotes.h"
+
 #include <gtest/gtest.h>
 
 #include <QThread>
@@ -278,33 +280,6 @@ TEST(TokenBuilder, ConcurrentTokenizingMatchesOneThread)
     EXPECT_EQ(mismatches.load(), 0);
 }
 
-// Pieces of the random notes and what the random edits insert: every
-// construct, both line ends and the delimiters that reach across blocks.
-std::vector<QString> randomNotePieces()
-{
-    return {
-        QStringLiteral("Plain paragraph with *em* and **strong** words.\n"),
-        QStringLiteral("\n"),
-        QStringLiteral("- item one\n- [ ] task `code`\n"),
-        QStringLiteral("1. first\n2) second\n"),
-        QStringLiteral("> quoted ==mark==\n>> deeper\n"),
-        QStringLiteral("```python\nprint('x')\n```\n"),
-        QStringLiteral("$$\nE = mc^2\n$$\n"),
-        QStringLiteral("| a | b |\n|:-:|---|\n| 1 | [l](u) |\n"),
-        QStringLiteral("Emoji \U0001F600 and [[Wiki|id]] ![[pic.png|320]]\r\n"),
-        QStringLiteral("Line\u2028separated $x^2$ text\n"),
-        QStringLiteral("# Heading ~~old~~\n"),
-        QStringLiteral("***\n"),
-    };
-}
-
-std::vector<QString> randomEditInserts()
-{
-    return {QStringLiteral("a"),    QStringLiteral("\n"),     QStringLiteral("*"),  QStringLiteral("`"),
-            QStringLiteral("$"),    QStringLiteral("|"),      QStringLiteral("- "), QStringLiteral("> "),
-            QStringLiteral("\r\n"), QStringLiteral("\u2028"), QStringLiteral("[["), QStringLiteral("]]")};
-}
-
 // Random documents and edits: the incremental scan and build must equal the
 // full ones after every edit.
 TEST(TokenBuilder, IncrementalEqualsFullOnRandomEdits)
@@ -343,74 +318,6 @@ TEST(TokenBuilder, IncrementalEqualsFullOnRandomEdits)
             }
         }
     }
-}
-
-// The rebuild over the old list itself: the same tokens as the copying
-// rebuild, or the old list untouched where that one gives up.
-TEST(TokenBuilder, InPlaceRebuildEqualsCopyingRebuildOnRandomEdits)
-{
-    const std::vector<QString> pieces = randomNotePieces();
-    const std::vector<QString> inserts = randomEditInserts();
-    std::mt19937 random(4242u);
-    for (int document = 0; document < 20; ++document) {
-        QString text;
-        const int count = 5 + int(random() % 30);
-        for (int i = 0; i < count; ++i) {
-            text += pieces[random() % pieces.size()];
-        }
-        for (int edit = 0; edit < 40; ++edit) {
-            const QString before = text;
-            const std::vector<Block> blocksBefore = BlockScanner::scanBlocks(before);
-            const MarkdownTokens tokensBefore = TokenBuilder::buildTokens(blocksBefore, before);
-            const int at = int(random() % (text.size() + 1));
-            if (random() % 3 == 0 && text.size() > 0) {
-                text.remove(std::min(at, int(text.size()) - 1), 1 + int(random() % 4));
-            } else {
-                text.insert(at, inserts[random() % inserts.size()]);
-            }
-            const std::vector<Block> blocks = BlockScanner::scanBlocks(text);
-            const std::optional<MarkdownTokens> copied =
-                TokenBuilder::rebuildTokens(before, tokensBefore, blocksBefore, text, blocks);
-            MarkdownTokens inPlace = tokensBefore;
-            const bool rebuilt = TokenBuilder::rebuildTokensInPlace(before, inPlace, blocksBefore, text, blocks);
-            ASSERT_EQ(rebuilt, copied.has_value()) << "document " << document << " edit " << edit;
-            if (rebuilt) {
-                ASSERT_EQ(inPlace, *copied) << "document " << document << " edit " << edit;
-                ASSERT_EQ(inPlace, TokenBuilder::buildTokens(blocks, text));
-            } else {
-                ASSERT_EQ(inPlace, tokensBefore);
-            }
-        }
-    }
-}
-
-// A list a caller still holds never changes under it; one nobody holds any
-// more is rebuilt where it is.
-TEST(TokenBuilder, HeldListStaysAsItWasAndReleasedOneIsReused)
-{
-    BlockScanner::resetCache();
-    TokenBuilder::resetCaches();
-    QString text;
-    for (int i = 0; i < 200; ++i) {
-        text += QStringLiteral("Line %1 with *em* and `code`\n\n").arg(i);
-    }
-    const int middle = text.indexOf(u"Line 100");
-    const auto held = TokenBuilder::sharedMarkdownTokens(text);
-    const MarkdownTokens heldCopy = *held;
-
-    text.insert(middle, QStringLiteral("**new** "));
-    auto next = TokenBuilder::sharedMarkdownTokens(text);
-    EXPECT_EQ(*held, heldCopy);
-    EXPECT_NE(next.get(), held.get());
-    EXPECT_EQ(*next, TokenBuilder::buildTokens(BlockScanner::scanBlocks(text), text));
-
-    const MarkdownTokens* released = next.get();
-    next.reset();
-    text.remove(middle, 8);
-    const auto reused = TokenBuilder::sharedMarkdownTokens(text);
-    EXPECT_EQ(reused.get(), released);
-    EXPECT_EQ(*reused, heldCopy);
-    EXPECT_EQ(*held, heldCopy);
 }
 
 } // namespace

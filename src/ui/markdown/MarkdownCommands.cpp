@@ -93,8 +93,8 @@ void toggleInline(MarkdownEditorCoordinator& editor, const InlineMarker& m)
     }
     if (m.wrapsWord) {
         if (const auto word = wordRange(text, sel.location)) {
-            edit(editor, *word, m.marker + text.mid(word->location, word->length) + m.marker,
-                 {sel.location + mLen, 0}, m.name);
+            edit(editor, *word, m.marker + text.mid(word->location, word->length) + m.marker, {sel.location + mLen, 0},
+                 m.name);
             return;
         }
     }
@@ -114,10 +114,11 @@ std::optional<MarkdownToken> enclosingToken(MarkdownEditorCoordinator& editor,
 {
     const TextRange sel = editor.selectionRange();
     const ParsedMarkdown& parsed = editor.parsedDocument(editor.displayText());
-    for (const MarkdownToken& token : *parsed.tokens) {
-        if (std::find(kinds.begin(), kinds.end(), token.kind) != kinds.end() &&
-            token.range.location <= sel.location && token.range.end() >= sel.end()) {
-            return token;
+    for (auto it = parsed.tokens->begin(), end = parsed.tokens->end(); it != end; ++it) {
+        const TextRange range = it.range();
+        if (std::find(kinds.begin(), kinds.end(), it.kind()) != kinds.end() && range.location <= sel.location &&
+            range.end() >= sel.end()) {
+            return *it;
         }
     }
     return std::nullopt;

@@ -367,7 +367,13 @@ void MarkdownEditorCoordinator::writeText(TextRange range, const QString& replac
     } else {
         cursor.insertText(replacement, plain);
     }
+    // The parse of the text before learns the edit's range, so the next
+    // parse rebuilds around it without comparing the texts.
+    const bool parseFollows = m_parsed.follows(m_shadowText);
     m_shadowText.replace(range.location, range.length, replacement);
+    if (parseFollows) {
+        m_parsed.noteEdit(m_shadowText, {range.location, range.length, int(replacement.size())});
+    }
     ++m_textWriteCount;
     if (selection) {
         setSelection(*selection);
@@ -737,9 +743,10 @@ MarkdownEditDelegate::LinkClick MarkdownEditorCoordinator::linkClicked(int index
     }
     const ParsedMarkdown& parsed = parsedDocument(m_shadowText);
     std::optional<MarkdownToken> token;
-    for (const MarkdownToken& t : *parsed.tokens) {
-        if ((t.kind == MarkdownTokenKind::link || t.kind == MarkdownTokenKind::wikiLink) && t.range.contains(index)) {
-            token = t;
+    for (auto it = parsed.tokens->begin(), end = parsed.tokens->end(); it != end; ++it) {
+        if ((it.kind() == MarkdownTokenKind::link || it.kind() == MarkdownTokenKind::wikiLink) &&
+            it.range().contains(index)) {
+            token = *it;
             break;
         }
     }

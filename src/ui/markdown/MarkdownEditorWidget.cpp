@@ -422,9 +422,13 @@ void MarkdownEditorWidget::refreshCodeBlockSelections()
     const QString& text = c.displayText();
     const ParsedMarkdown& parsed = c.parsedDocument(text);
     const QPoint origin = m_edit->viewport()->mapTo(viewport(), QPoint(0, 0));
-    for (int i = 0; i < int(parsed.tokens->size()); ++i) {
-        const MarkdownToken& token = (*parsed.tokens)[size_t(i)];
-        if (token.kind != MarkdownTokenKind::codeBlock || c.activeTokenIndices().contains(i)) {
+    for (auto it = parsed.tokens->begin(), end = parsed.tokens->end(); it != end; ++it) {
+        if (it.kind() != MarkdownTokenKind::codeBlock) {
+            continue;
+        }
+        const int i = int(it.index());
+        const MarkdownToken token = *it;
+        if (c.activeTokenIndices().contains(i)) {
             continue;
         }
         const QRectF bounds = m_edit->rangeRect(token.range.location, token.range.length);

@@ -24,17 +24,18 @@ constexpr TextRange kNoParagraph{-1, 0};
 void MarkdownRestyler::computeActive(const QString& text, TextRange sel)
 {
     const ParsedMarkdown& parsed = m_c.parsedDocument(text);
-    const MarkdownTokens& tokens = *parsed.tokens;
+    const MarkdownTokenList& tokens = *parsed.tokens;
     m_c.m_active = TokenQueries::activeTokenIndices(sel.location, sel.length, tokens, text, !m_c.m_editable);
     // Image embeds show their source by paragraph: the caret anywhere in a
     // paragraph that holds only the embed reveals it.
     const int caret = sel.location;
     std::optional<int> activeEmbed;
-    for (int i = 0; i < int(tokens.size()); ++i) {
-        const MarkdownToken& token = tokens[size_t(i)];
-        if (token.kind != MarkdownTokenKind::imageEmbed) {
+    for (auto it = tokens.begin(), last = tokens.end(); it != last; ++it) {
+        if (it.kind() != MarkdownTokenKind::imageEmbed) {
             continue;
         }
+        const int i = int(it.index());
+        const MarkdownToken token = *it;
         m_c.m_active.remove(i);
         if (activeEmbed) {
             continue;
@@ -88,7 +89,7 @@ std::vector<TextRange> MarkdownRestyler::activeChangeRanges(const QString& text,
                                                             const QSet<int>& before) const
 {
     std::vector<TextRange> ranges;
-    const MarkdownTokens& tokens = *m_c.m_parsed.current().tokens;
+    const MarkdownTokenList& tokens = *m_c.m_parsed.current().tokens;
     for (const QSet<int>* set : {&now, &before}) {
         for (const int index : *set) {
             if (set == &before && now.contains(index)) {

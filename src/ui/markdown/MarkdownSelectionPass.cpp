@@ -138,10 +138,11 @@ void MarkdownSelectionPass::updateSpellingSuppression(int caret)
 {
     const ParsedMarkdown& parsed = m_c.parsedDocument(m_c.m_shadowText);
     bool suppressed = false;
-    for (const MarkdownToken& token : *parsed.tokens) {
-        const int start = token.range.location;
-        const int end = token.range.end();
-        switch (token.kind) {
+    for (auto it = parsed.tokens->begin(), last = parsed.tokens->end(); it != last; ++it) {
+        const TextRange range = it.range();
+        const int start = range.location;
+        const int end = range.end();
+        switch (it.kind()) {
         case MarkdownTokenKind::codeBlock:
         case MarkdownTokenKind::inlineCode:
         case MarkdownTokenKind::inlineLatex: suppressed = start <= caret && caret <= end; break;

@@ -90,9 +90,9 @@ void MarkdownSpellMarker::update()
     const QString& text = m_editor.displayText();
     const ParsedMarkdown& parsed = m_editor.parsedDocument(text);
     std::vector<TextRange> excluded;
-    for (const MarkdownToken& token : *parsed.tokens) {
-        if (excludesSpelling(token.kind)) {
-            excluded.push_back(token.range);
+    for (auto it = parsed.tokens->begin(), end = parsed.tokens->end(); it != end; ++it) {
+        if (excludesSpelling(it.kind())) {
+            excluded.push_back(it.range());
         }
     }
     const auto isExcluded = [&](TextRange word) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "velmomarkdown/Block.h"
+#include "velmomarkdown/TextEdit.h"
 
 #include <QString>
 #include <QStringView>
@@ -31,6 +32,34 @@ std::vector<Block> scanBlocks(QStringView text);
 /// caller must scan fully. Any thread.
 std::optional<std::vector<Block>> rescanBlocks(QStringView previousUnits, const std::vector<Block>& previousBlocks,
                                                QStringView units);
+
+/// The previous blocks as an incremental scan reads them.
+class BlockSequence {
+public:
+    virtual ~BlockSequence() = default;
+    virtual int count() const = 0;
+    virtual Block at(int index) const = 0;
+    /// The last block that starts at or before `location`; 0 when none does.
+    virtual int indexAt(int location) const = 0;
+};
+
+/// An incremental scan's finding: the previous blocks `first` to `last`
+/// (both included) give way to `blocks` (locations in the new text); the
+/// blocks after them are the same, moved by the edit's change of length.
+struct BlockRescan {
+    int first = 0;
+    int last = 0;
+    std::vector<Block> blocks;
+};
+
+/// Whether `edit` turns a text of `previousLength` units into one of `length`.
+bool isValidEdit(TextEdit edit, int previousLength, int length);
+
+/// The incremental scan around `edit`, which turned `previousUnits` (cut
+/// into `previous`) into `units`; none when the caller must scan fully.
+/// Its cost grows with the blocks around the edit, not with the text. Any thread.
+std::optional<BlockRescan> rescanAround(const BlockSequence& previous, QStringView previousUnits, QStringView units,
+                                        TextEdit edit);
 
 /// Line rules on one line as the line split gives it (terminator included).
 bool isThematicBreakLine(QStringView line);

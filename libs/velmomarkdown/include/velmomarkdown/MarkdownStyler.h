@@ -2,6 +2,7 @@
 
 #include "velmomarkdown/MarkdownAstStyler.h"
 #include "velmomarkdown/MarkdownToken.h"
+#include "velmomarkdown/MarkdownTokenList.h"
 
 #include <QSet>
 
@@ -54,7 +55,7 @@ struct LayoutMetrics {
 struct StylingContext {
     QString text;
     /// Shared with the token builder's cache: a restyle copies no tokens.
-    std::shared_ptr<const MarkdownTokens> tokenList;
+    std::shared_ptr<const MarkdownTokenList> tokenList;
     MarkdownTokens codeTokens;
     QSet<int> activeTokenIndices;
     QFont baseFont;
@@ -78,7 +79,7 @@ struct StylingContext {
     std::optional<std::vector<TextRange>> paragraphScope;
 
     const MarkdownEditorConfiguration& config() const { return *configuration; }
-    const MarkdownTokens& tokens() const { return *tokenList; }
+    const MarkdownTokenList& tokens() const { return *tokenList; }
     /// Whether the paragraphs of `range` meet a dirty range.
     bool paragraphsInScope(TextRange range) const
     {
@@ -106,7 +107,7 @@ struct Request {
     QSet<int> activeTokenIndices;
     WikiLinkIdLookup wikiLinkId;
     /// None: computed from the text.
-    std::shared_ptr<const MarkdownTokens> tokens;
+    std::shared_ptr<const MarkdownTokenList> tokens;
     const MarkdownEditorConfiguration* configuration = nullptr;
     std::optional<LayoutMetrics> layout;
     Appearance appearance = Appearance::light;

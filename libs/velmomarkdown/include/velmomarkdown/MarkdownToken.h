@@ -103,6 +103,7 @@ struct MarkdownToken {
 };
 
 using MarkdownTokens = std::vector<MarkdownToken>;
+class MarkdownTokenList;
 
 /// Pure queries over token lists; any thread.
 namespace TokenQueries {
@@ -114,6 +115,8 @@ bool rangeIsInsideTokens(int location, int length, const MarkdownTokens& tokens)
 bool locationIsInsideTokens(int location, const MarkdownTokens& tokens);
 /// The indices of the tokens whose markers the caret or selection reveals.
 QSet<int> activeTokenIndices(int location, int length, const MarkdownTokens& tokens, QStringView text, bool disabled);
+QSet<int> activeTokenIndices(int location, int length, const MarkdownTokenList& tokens, QStringView text,
+                             bool disabled);
 /// The paragraph around the token when nothing but white space remains in it
 /// once the token's characters are removed.
 std::optional<TextRange> soleParagraphRange(TextRange tokenRange, QStringView text);

@@ -2,6 +2,8 @@
 
 #include "velmomarkdown/Block.h"
 #include "velmomarkdown/MarkdownToken.h"
+#include "velmomarkdown/MarkdownTokenList.h"
+#include "velmomarkdown/TextEdit.h"
 
 #include <QString>
 #include <QStringView>
@@ -13,30 +15,37 @@
 
 namespace velmomarkdown {
 
-/// Turns a document into its flat token list, block by block. Two
-/// process-wide caches, each behind its own lock that is never held while
-/// tokenizing: the last text with its tokens (one entry), and the tokens of
-/// every block text seen (4096 entries, oldest insertion dropped first). After
-/// an edit only the blocks that it touched are tokenized again.
+/// Turns a document into its token list, block by block. Two process-wide
+/// caches, each behind its own lock that is never held while tokenizing: the
+/// last text with its tokens (one entry), and the tokens of every block text
+/// seen (4096 entries, oldest insertion dropped first). After an edit only
+/// the blocks around it are scanned and tokenized again; the rest of the
+/// list is shared with the list before the edit.
 namespace TokenBuilder {
 
-/// The tokens of `text`, incrementally from the last call when possible. Any thread.
+/// The tokens of `text`, incrementally from the last call when possible
+/// (found by comparing the two texts). Any thread.
 MarkdownTokens markdownTokens(const QString& text);
-/// The same list as the cache holds it, without a copy: what a caller that
-/// tokenizes on every keystroke keeps.
-std::shared_ptr<const MarkdownTokens> sharedMarkdownTokens(const QString& text);
+/// The same list as the cache holds it, without a copy.
+std::shared_ptr<const MarkdownTokenList> sharedMarkdownTokens(const QString& text);
+/// The tokens of `text`, which `edit` made from `previousText`, whose tokens
+/// are `previous`: the texts are not compared, and what it costs grows with
+/// the blocks around the edit, not with the text (an edit beside a fenced or
+/// formula block scans the whole text; one that meets a fence or formula
+/// delimiter, or does not fit the texts, builds it whole). The result is
+/// also what the calls above find next. Any thread.
+std::shared_ptr<const MarkdownTokenList> editedMarkdownTokens(const QString& previousText,
+                                                              const std::shared_ptr<const MarkdownTokenList>& previous,
+                                                              const QString& text, TextEdit edit);
 
 /// The full build from a block list. Any thread.
 MarkdownTokens buildTokens(const std::vector<Block>& blocks, QStringView text);
-/// The incremental build; none when the caller must build fully. Any thread.
-std::optional<MarkdownTokens> rebuildTokens(QStringView previousUnits, const MarkdownTokens& previousTokens,
-                                            const std::vector<Block>& previousBlocks, QStringView units,
-                                            const std::vector<Block>& blocks);
-/// The same build over the previous list itself, with no copy of the tokens
-/// the edit left alone; false (and `tokens` as they were) when the caller
-/// must build fully. Any thread.
-bool rebuildTokensInPlace(QStringView previousUnits, MarkdownTokens& tokens, const std::vector<Block>& previousBlocks,
-                          QStringView units, const std::vector<Block>& blocks);
+MarkdownTokenList buildTokenList(const std::vector<Block>& blocks, QStringView text);
+/// The incremental build after `edit`, which turned `previousUnits` (whose
+/// tokens are `previous`) into `units`; none when the caller must build
+/// fully. Any thread.
+std::optional<MarkdownTokenList> rebuildTokens(QStringView previousUnits, const MarkdownTokenList& previous,
+                                               QStringView units, TextEdit edit);
 /// The tokens of one block text, relative to the block start, through the
 /// block token cache (keyed by the text alone). Any thread.
 MarkdownTokens blockTokens(BlockKind kind, QStringView blockText);
