@@ -211,6 +211,7 @@ std::vector<TextRange> MarkdownRestyler::deferringLongParagraphs(const QString& 
                     carets.push_back(*m_c.m_previousCaret);
                 }
                 std::sort(carets.begin(), carets.end());
+                int windowsEnd = at;
                 for (const int c : carets) {
                     if (c < paragraph.location || c > paragraph.end()) {
                         continue;
@@ -219,11 +220,8 @@ std::vector<TextRange> MarkdownRestyler::deferringLongParagraphs(const QString& 
                     const int windowStart = std::max(at, windowEnd - kCaretWindowUnits);
                     const int from = windowStart > at ? pieceBoundary(text, windowStart, end) : at;
                     const int to = pieceBoundary(text, windowEnd, end);
-                    if (!now.empty() && from < now.back().end()) {
-                        keep(now.back().end(), to);
-                    } else {
-                        keep(from, to);
-                    }
+                    keep(std::max(from, windowsEnd), to);
+                    windowsEnd = std::max(windowsEnd, to);
                 }
                 defer({at, end - at});
             }

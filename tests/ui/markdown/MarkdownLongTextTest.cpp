@@ -328,3 +328,33 @@ TEST(MarkdownLongText, TypingInALongParagraphRestylesAllOfIt)
         }
     }
 }
+
+// The caret leaving a link in a long paragraph for the next paragraph hides
+// that link's markers with the move, not only once the slices come by.
+TEST(MarkdownLongText, LeavingALinkInALongParagraphHidesItsSourceAtOnce)
+{
+    const QString links = u"[x](https://example.org) "_s.repeated(1'400);
+    const QString note = links + u"\nafter **b**"_s;
+    MarkdownEditorWidget widget(noteInputs(note, u"leaving"_s));
+    widget.resize(800, 600);
+    widget.show();
+    ASSERT_TRUE(test::waitUntil([&] { return ready(widget); }, 120'000));
+    MarkdownTextEdit& edit = widget.textEdit();
+    edit.setFocus();
+    const int label = 25 * 700 + 1;
+    const auto isLink = [&] {
+        QTextCursor at(edit.document());
+        at.setPosition(label + 1);
+        return at.charFormat().isAnchor();
+    };
+    ASSERT_TRUE(isLink());
+    // At the link's opening bracket: a caret put onto the link itself follows it.
+    QTextCursor caret(edit.document());
+    caret.setPosition(label - 1);
+    edit.setTextCursor(caret);
+    EXPECT_FALSE(isLink()) << "the caret's link still shows as a link";
+    ASSERT_TRUE(test::waitUntil([&] { return ready(widget); }, 120'000));
+    caret.setPosition(int(note.size()) - 2);
+    edit.setTextCursor(caret);
+    EXPECT_TRUE(isLink()) << "the link the caret left still shows its source";
+}
