@@ -5,6 +5,7 @@
 #include "ui/markdown/MarkdownSelectionPass.h"
 #include "ui/markdown/MarkdownTextEdit.h"
 
+#include "velmomarkdown/MarkdownLimits.h"
 #include "velmomarkdown/Utf16Text.h"
 
 #include <QPointer>
@@ -173,6 +174,11 @@ void MarkdownRestyler::defer(TextRange range)
 std::vector<TextRange> MarkdownRestyler::deferringLongParagraphs(const QString& text,
                                                                  const std::vector<TextRange>& ranges)
 {
+    // A note too large to style gets its body formats alone, which cost
+    // nothing to check: nothing is left to slicing.
+    if (isTooLargeToStyle(text)) {
+        return ranges;
+    }
     constexpr int kLongest = kLongestRestyledAtOnce;
     const int length = int(text.size());
     const int caret = m_c.selection().location;
