@@ -194,7 +194,7 @@ void AgentComposerWiring::attachTo(RecordingView& view)
     if (view.agentComposer())
         return;
     m_view = &view;
-    view.attachAgentComposer(m_port, m_engine.get(), m_pasteFolder);
+    view.attachAgentComposer(m_port, m_engine.get(), m_pasteFolder, &m_dependencies.pasteboard);
     NotificationCenter& bus = m_dependencies.bus;
     connect(&view, &RecordingView::agentSendRequested, this,
             [&bus] { bus.postOnMain(QString(notifications::agentSendMessage)); });

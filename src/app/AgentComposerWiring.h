@@ -16,6 +16,7 @@ class ApplicationState;
 class DictationEngine;
 class ModeManager;
 class NotificationCenter;
+class Pasteboard;
 class PastedImageFolder;
 class RecordingView;
 class RecordingWindowContent;
@@ -65,6 +66,8 @@ public:
         ModeManager& modes;
         ShortcutManager& shortcuts;
         NotificationCenter& bus;
+        /// Read for the reply's paste without holding the main thread.
+        Pasteboard& pasteboard;
     };
 
     explicit AgentComposerWiring(Dependencies dependencies, QObject* parent = nullptr);

@@ -120,8 +120,9 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     agents = AgentCompanionWiring::build(
         input.frontmost, core.bus, {*core.state, shortcuts, *audio.sounds, core.bus, {}}, input.focusedElements.get());
     around.recording.agentSessions = agents.get();
-    agentComposer = std::make_unique<AgentComposerWiring>(AgentComposerWiring::Dependencies{
-        *recordingContent, agents->manager(), agents->host(), *core.state, *modes.modes, shortcuts, core.bus});
+    agentComposer = std::make_unique<AgentComposerWiring>(
+        AgentComposerWiring::Dependencies{*recordingContent, agents->manager(), agents->host(), *core.state,
+                                          *modes.modes, shortcuts, core.bus, input.pasteboard});
     agentChatSurface = std::make_unique<AgentChatSurfaceWiring>(agents->manager(), *core.state, core.bus);
     around.recording.makeChatSurface = [&surface = *agentChatSurface] { return surface.makeChatSurface(); };
     ApplicationWindows::Views views;

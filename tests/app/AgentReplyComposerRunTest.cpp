@@ -15,6 +15,7 @@
 #include "input/ShortcutManager.h"
 #include "modes/ModeManager.h"
 #include "modes/SettingsManager.h"
+#include "platform/fake/InMemoryPasteboard.h"
 #include "platform/fake/InMemorySecureStore.h"
 #include "platform/fake/ScriptedGlobalHotKeys.h"
 #include "platform/fake/ScriptedGlobalKeyMonitor.h"
@@ -79,8 +80,8 @@ protected:
 
         content = std::make_unique<RecordingWindowContent>(appState, shortcuts, modes, waveForm, m_notifications);
         content->followEngine(engine());
-        composerWiring = std::make_unique<AgentComposerWiring>(
-            AgentComposerWiring::Dependencies{*content, *manager, host, appState, modes, shortcuts, m_notifications});
+        composerWiring = std::make_unique<AgentComposerWiring>(AgentComposerWiring::Dependencies{
+            *content, *manager, host, appState, modes, shortcuts, m_notifications, pasteboard});
         composerWiring->followEngine(engine());
         window = std::make_unique<QWidget>();
         view = static_cast<RecordingView*>(content->createContent(window.get()));
@@ -175,6 +176,7 @@ protected:
                                                            [] { return std::make_unique<UnavailableFnComboTap>(); },
                                                            [] { return 100.0; }, false}};
     WaveFormHolder waveForm;
+    InMemoryPasteboard pasteboard;
     std::unique_ptr<RecordingWindowContent> content;
     std::unique_ptr<AgentComposerWiring> composerWiring;
     std::unique_ptr<QWidget> window;
@@ -205,6 +207,20 @@ TEST_F(AgentReplyComposerRunTest, VoiceReplyStreamsIntoTheDraftAndTheSubmitKeySe
 
     m_notifications.post(QString(notifications::actionSubmit));
     EXPECT_EQ(hookAnswer().toStdString(), R"({"decision":"block","reason":"Thanks, now commit"})");
+}
+
+TEST_F(AgentReplyComposerRunTest, APastedReplyIsReadFromTheApplicationsPasteboard)
+{
+    agentWaits();
+    pasteboard.setForeignItems({textPasteboardItem(QStringLiteral("Ship \u2713 it"))});
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return field().isVisible(); }));
+    field().setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return field().hasFocus(); }));
+    QTest::keyClick(&field(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(test::waitUntil([&] { return manager->pendingMessage() == QStringLiteral("Ship \u2713 it"); }))
+        << manager->pendingMessage().toStdString();
 }
 
 TEST_F(AgentReplyComposerRunTest, TypedReplySentWithTheSubmitKeyReachesTheHook)

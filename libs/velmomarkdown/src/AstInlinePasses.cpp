@@ -114,6 +114,11 @@ void styleInlines(const std::vector<InlineNode>& nodes, const QFont& font, const
                   AttributeRuns& runs)
 {
     for (const InlineNode& node : nodes) {
+        // A node's runs lie within its range: one outside the scope would be
+        // cut away, and a paragraph of thousands of links costs a frame or more.
+        if (!ctx.inScope(node.range)) {
+            continue;
+        }
         switch (node.kind) {
         case Kind::code: styleCode(node, ctx, runs); break;
         case Kind::emphasis: {
@@ -160,6 +165,9 @@ void hideInlineMarkers(const std::vector<InlineNode>& nodes, const AstStylerCont
                        AttributeRuns& runs)
 {
     for (const InlineNode& node : nodes) {
+        if (!ctx.inScope(node.range)) {
+            continue;
+        }
         const bool active = ctx.caretTouches(node.range);
         switch (node.kind) {
         case Kind::emphasis:

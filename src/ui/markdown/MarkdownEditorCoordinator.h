@@ -222,7 +222,11 @@ private:
     friend class MarkdownSelectionPass;
     friend class MarkdownUndoSteps;
 
-    void stopSlicing() { m_sliceFrom = -1; }
+    void stopSlicing()
+    {
+        m_sliceFrom = -1;
+        m_sliceUntil = -1;
+    }
     static int fenceCount(const QString& text);
 
     /// The text as the document holds it (a copy, for checks).
@@ -306,6 +310,10 @@ private:
     bool m_preparedStyled = false;
     /// Where the next styling slice starts; -1 when none is due.
     int m_sliceFrom = -1;
+    /// Where slicing ends; -1 for the end of the text. Kept past any text an
+    /// edit inserts before it: the text's length when it was last moved.
+    int m_sliceUntil = -1;
+    int m_sliceTextLength = 0;
     bool m_sliceQueued = false;
 
     int m_restyleCount = 0;

@@ -164,6 +164,7 @@ void MarkdownLargeNoteLoader::install(QTextDocument* document)
             m_c.restyle(ranges);
         } else if (!isTooLargeToStyle(m_c.m_shadowText)) {
             m_c.m_sliceFrom = 0;
+            m_c.m_sliceUntil = -1;
             styleNextSlice();
         }
     }
@@ -180,15 +181,43 @@ void MarkdownLargeNoteLoader::styleNextSlice()
     }
     QElapsedTimer clock;
     clock.start();
-    const int length = int(m_c.m_shadowText.size());
-    while (m_c.m_sliceFrom < length && clock.elapsed() < kSliceMilliseconds) {
-        const int from = utf16::paragraphRange(m_c.m_shadowText, {m_c.m_sliceFrom, 0}).location;
-        const int to = utf16::paragraphRange(m_c.m_shadowText, {std::min(length - 1, from + kSliceUnits), 0}).end();
+    const QString& text = m_c.m_shadowText;
+    const int length = int(text.size());
+    const int until = m_c.m_sliceUntil >= 0 ? std::min(m_c.m_sliceUntil, length) : length;
+    while (m_c.m_sliceFrom < until && clock.elapsed() < kSliceMilliseconds) {
+        const TextRange paragraph = utf16::paragraphRange(text, {m_c.m_sliceFrom, 0});
+        int from = paragraph.location;
+        int to = paragraph.end();
+        if (paragraph.length > MarkdownRestyler::kLongestRestyledAtOnce) {
+            // A long paragraph goes in pieces: each restyle cuts the runs to its own.
+            from = m_c.m_sliceFrom;
+            to = MarkdownRestyler::pieceBoundary(text, from + kSliceUnits, paragraph.end());
+        } else {
+            while (to < length && to - from < kSliceUnits) {
+                const TextRange next = utf16::paragraphRange(text, {to, 0});
+                if (next.length > MarkdownRestyler::kLongestRestyledAtOnce || next.end() <= to) {
+                    break;
+                }
+                to = next.end();
+            }
+        }
+        const int sliceFrom = m_c.m_sliceFrom;
         m_c.restyle({{from, std::max(to, from + 1) - from}});
-        m_c.m_sliceFrom = std::max(to, from + 1);
+        // Unless the restyle left work before this slice to slicing.
+        if (m_c.m_sliceFrom == sliceFrom) {
+            m_c.m_sliceFrom = std::max(to, from + 1);
+        }
     }
-    if (m_c.m_sliceFrom >= length) {
-        m_c.m_sliceFrom = -1;
+    if (m_c.m_sliceFrom >= until) {
+        m_c.stopSlicing();
+        return;
+    }
+    queueSlice();
+}
+
+void MarkdownLargeNoteLoader::queueSlice()
+{
+    if (m_c.m_sliceQueued) {
         return;
     }
     m_c.m_sliceQueued = true;

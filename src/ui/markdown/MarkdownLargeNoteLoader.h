@@ -22,6 +22,8 @@ public:
     void install(QTextDocument* document);
     void cancel();
     void styleNextSlice();
+    /// Styles the next slice once the events waiting now are handled.
+    void queueSlice();
 
 private:
     MarkdownEditorCoordinator& m_c;

@@ -1,9 +1,11 @@
 #include "ui/markdown/MarkdownRestyler.h"
 
 #include "ui/markdown/MarkdownEditorCoordinator.h"
+#include "ui/markdown/MarkdownLargeNoteLoader.h"
 #include "ui/markdown/MarkdownSelectionPass.h"
 #include "ui/markdown/MarkdownTextEdit.h"
 
+#include "velmomarkdown/MarkdownLimits.h"
 #include "velmomarkdown/Utf16Text.h"
 
 #include <QPointer>
@@ -18,6 +20,8 @@ using namespace velmomarkdown;
 namespace {
 
 constexpr TextRange kNoParagraph{-1, 0};
+// How far a piece of a long paragraph reaches for a space to end at.
+constexpr int kFurthestPieceBoundary = 512;
 
 } // namespace
 
@@ -137,6 +141,103 @@ std::vector<TextRange> MarkdownRestyler::widthDependentRanges(const QString& tex
     return ranges;
 }
 
+int MarkdownRestyler::pieceBoundary(const QString& text, int at, int end)
+{
+    end = std::min(end, int(text.size()));
+    if (at <= 0 || at >= end) {
+        return std::clamp(at, 0, end);
+    }
+    const int furthest = std::min(end, at + kFurthestPieceBoundary);
+    for (int i = at; i < furthest; ++i) {
+        const QChar c = text.at(i - 1);
+        if (c == u' ' || c == u'\t') {
+            return i;
+        }
+    }
+    return text.at(at).isLowSurrogate() ? at + 1 : at;
+}
+
+void MarkdownRestyler::defer(TextRange range)
+{
+    if (m_c.m_sliceFrom < 0) {
+        m_c.m_sliceFrom = range.location;
+        m_c.m_sliceUntil = range.end();
+    } else {
+        m_c.m_sliceFrom = std::min(m_c.m_sliceFrom, range.location);
+        if (m_c.m_sliceUntil >= 0) {
+            m_c.m_sliceUntil = std::max(m_c.m_sliceUntil, range.end());
+        }
+    }
+    m_c.m_sliceTextLength = int(m_c.m_shadowText.size());
+    MarkdownLargeNoteLoader(m_c).queueSlice();
+}
+
+std::vector<TextRange> MarkdownRestyler::deferringLongParagraphs(const QString& text,
+                                                                 const std::vector<TextRange>& ranges)
+{
+    // A note too large to style gets its body formats alone, which cost
+    // nothing to check: nothing is left to slicing.
+    if (isTooLargeToStyle(text)) {
+        return ranges;
+    }
+    constexpr int kLongest = kLongestRestyledAtOnce;
+    const int length = int(text.size());
+    const int caret = m_c.selection().location;
+    std::vector<TextRange> now;
+    const auto keep = [&now](int start, int end) {
+        if (end <= start) {
+            return;
+        }
+        // Neighbours stay one range: the styler looks through them all per node.
+        if (!now.empty() && now.back().end() == start) {
+            now.back().length = end - now.back().location;
+        } else {
+            now.push_back({start, end - start});
+        }
+    };
+    for (const TextRange& range : ranges) {
+        const int rangeStart = std::clamp(range.location, 0, length);
+        const int rangeEnd = std::clamp(range.end(), rangeStart, length);
+        if (rangeEnd - rangeStart <= kLongest) {
+            now.push_back(range);
+            continue;
+        }
+        int at = rangeStart;
+        while (at < rangeEnd) {
+            const TextRange paragraph = utf16::paragraphRange(text, {at, 0});
+            const int end = std::min(paragraph.end(), rangeEnd);
+            if (end <= at) {
+                break;
+            }
+            if (end - at <= kLongest) {
+                keep(at, end);
+            } else {
+                // Around the caret, and where it was: what it shows or hid there.
+                std::vector<int> carets{caret};
+                if (m_c.m_previousCaret && *m_c.m_previousCaret != caret) {
+                    carets.push_back(*m_c.m_previousCaret);
+                }
+                std::sort(carets.begin(), carets.end());
+                int windowsEnd = at;
+                for (const int c : carets) {
+                    if (c < paragraph.location || c > paragraph.end()) {
+                        continue;
+                    }
+                    const int windowEnd = std::clamp(c + kCaretWindowUnits / 2, at, end);
+                    const int windowStart = std::max(at, windowEnd - kCaretWindowUnits);
+                    const int from = windowStart > at ? pieceBoundary(text, windowStart, end) : at;
+                    const int to = pieceBoundary(text, windowEnd, end);
+                    keep(std::max(from, windowsEnd), to);
+                    windowsEnd = std::max(windowsEnd, to);
+                }
+                defer({at, end - at});
+            }
+            at = end;
+        }
+    }
+    return now;
+}
+
 void MarkdownRestyler::restyle(const std::vector<TextRange>& rangesIn)
 {
     if (m_c.m_configuration.rawSourceMode || m_c.m_preparing) {
@@ -152,6 +253,7 @@ void MarkdownRestyler::restyle(const std::vector<TextRange>& rangesIn)
         const std::vector<TextRange> more = widthDependentRanges(text, parsed);
         ranges.insert(ranges.end(), more.begin(), more.end());
     }
+    ranges = deferringLongParagraphs(text, ranges);
     MarkdownStyler::Request request;
     request.text = text;
     request.ranges = ranges;
@@ -194,6 +296,14 @@ void MarkdownRestyler::textPass()
     if (m_c.m_sliceFrom >= 0 && m_c.m_pendingEditedRange && m_c.m_pendingEditedRange->location >= 0) {
         // What moved under the slicer is styled again rather than skipped.
         m_c.m_sliceFrom = std::min(m_c.m_sliceFrom, m_c.m_pendingEditedRange->location);
+    }
+    if (m_c.m_sliceFrom >= 0) {
+        // Text inserted before the end of the slicing moves that end.
+        const int length = int(m_c.m_shadowText.size());
+        if (m_c.m_sliceUntil >= 0) {
+            m_c.m_sliceUntil += std::max(0, length - m_c.m_sliceTextLength);
+        }
+        m_c.m_sliceTextLength = length;
     }
     if (m_c.m_configuration.rawSourceMode) {
         if (m_c.m_edit->preeditText().isEmpty()) {

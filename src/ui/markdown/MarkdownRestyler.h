@@ -20,6 +20,17 @@ class MarkdownRestyler {
 public:
     explicit MarkdownRestyler(MarkdownEditorCoordinator& editor) : m_c(editor) {}
 
+    /// A paragraph longer than this is restyled around the caret at once and
+    /// elsewhere in slices: its runs cost about a microsecond a unit.
+    static constexpr int kLongestRestyledAtOnce = 8192;
+    /// What is restyled at once of such a paragraph around each caret.
+    static constexpr int kCaretWindowUnits = 4096;
+    /// Where a piece of a long paragraph that would end at `at` ends: after
+    /// the next space or tab before `end` and not far off, since the text
+    /// patterns (addresses, mentions) are searched within the piece and run
+    /// no further than a space; else at `at`, never inside a surrogate pair.
+    static int pieceBoundary(const QString& text, int at, int end);
+
     /// After an edit: writes the stored form back, then restyles.
     void textPass();
     /// Restyles `ranges`, and the tables and pictures drawn for another width than the view's.
@@ -34,6 +45,11 @@ public:
                                                              const QSet<int>& before) const;
 
 private:
+    /// `ranges` less the parts of long paragraphs away from the caret, which
+    /// are left to slicing.
+    std::vector<velmomarkdown::TextRange> deferringLongParagraphs(const QString& text,
+                                                                  const std::vector<velmomarkdown::TextRange>& ranges);
+    void defer(velmomarkdown::TextRange range);
     std::vector<velmomarkdown::TextRange> widthDependentRanges(const QString& text, const ParsedMarkdown& parsed) const;
 
     MarkdownEditorCoordinator& m_c;

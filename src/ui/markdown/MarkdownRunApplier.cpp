@@ -4,13 +4,14 @@
 #include "ui/markdown/MarkdownTextFormats.h"
 
 #include "velmomarkdown/EditorFonts.h"
+#include "velmomarkdown/MarkdownLimits.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
 
 #include <algorithm>
-#include <numeric>
+#include <map>
 #include <set>
 
 namespace velm {
@@ -47,12 +48,134 @@ void forEachBlock(QTextDocument& document, TextRange range, const std::function<
     }
 }
 
-void setBlockFormat(const QTextBlock& block, QTextBlockFormat format, bool fixesDirection)
+QTextBlockFormat withDirection(const QTextBlock& block, QTextBlockFormat format, bool fixesDirection)
 {
     if (fixesDirection) {
         format.setLayoutDirection(block.text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     }
-    QTextCursor(block).setBlockFormat(format);
+    return format;
+}
+
+// A long paragraph keeps its shaped glyphs once laid out: Qt shapes the
+// lines it draws again on every paint, and hidden markers put most of a
+// paragraph of links on screen at once. Past the styling limit a paragraph
+// is plain text and shows only a few of its lines.
+void keepGlyphsOfLongBlock(const QTextBlock& block)
+{
+    constexpr int kLeastKeptBlockUnits = 8192;
+    if (block.length() > kLeastKeptBlockUnits && block.length() <= kMostStyledUnits + 1) {
+        if (QTextLayout* layout = block.layout()) {
+            layout->setCacheEnabled(true);
+        }
+    }
+}
+
+bool sameFormat(const QTextFormat& wanted, QTextFormat actual)
+{
+    // Writing keeps the object a character stands for: not a difference.
+    if (actual.objectIndex() != -1) {
+        actual.clearProperty(QTextFormat::ObjectIndex);
+    }
+    return wanted == actual;
+}
+
+// The character formats of `range` as the document holds them, piece by
+// piece in order: its fragments and the paragraph separators between them
+// (a separator's format is the next block's character format).
+void forEachHeldFormat(const QTextDocument& document, TextRange range,
+                       const std::function<void(int start, int end, const QTextCharFormat& format)>& fn)
+{
+    if (range.length <= 0) {
+        return;
+    }
+    for (QTextBlock block = document.findBlock(range.location); block.isValid() && block.position() < range.end();
+         block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int start = std::max(fragment.position(), range.location);
+            const int end = std::min(fragment.position() + fragment.length(), range.end());
+            if (start < end) {
+                fn(start, end, fragment.charFormat());
+            }
+        }
+        const int separator = block.position() + block.length() - 1;
+        const QTextBlock next = block.next();
+        if (next.isValid() && separator >= range.location && separator < range.end()) {
+            fn(separator, separator + 1, next.charFormat());
+        }
+    }
+}
+
+// The formats a range ends with: the body's over all of it, then each run
+// merged over its part, in order; kept as consecutive segments.
+class FormatSegments {
+public:
+    FormatSegments(TextRange range, const QTextCharFormat& base) : m_end(range.end())
+    {
+        m_segments.emplace(range.location, base);
+    }
+
+    void merge(int start, int end, const QTextCharFormat& format)
+    {
+        split(start);
+        split(end);
+        for (auto it = m_segments.find(start); it != m_segments.end() && it->first < end; ++it) {
+            it->second.merge(format);
+        }
+    }
+
+    const QTextCharFormat& at(int position) const { return std::prev(m_segments.upper_bound(position))->second; }
+
+    /// Each segment that meets [start, end), cut to it.
+    template <typename Fn> void forEachIn(int start, int end, Fn&& fn) const
+    {
+        for (auto it = std::prev(m_segments.upper_bound(start)); it != m_segments.end() && it->first < end; ++it) {
+            const auto next = std::next(it);
+            const int segmentEnd = next == m_segments.end() ? m_end : next->first;
+            fn(std::max(start, it->first), std::min(end, segmentEnd), it->second);
+        }
+    }
+
+private:
+    void split(int at)
+    {
+        if (at >= m_end) {
+            return;
+        }
+        const auto it = std::prev(m_segments.upper_bound(at));
+        if (it->first != at) {
+            m_segments.emplace_hint(std::next(it), at, it->second);
+        }
+    }
+
+    std::map<int, QTextCharFormat> m_segments;
+    int m_end;
+};
+
+bool holdsSpellingOff(const QTextFormat& format)
+{
+    const QVariant value = format.property(int(MarkdownProperty::spellingState));
+    return value.typeId() == QMetaType::Int && value.toInt() == 0;
+}
+
+// `range` less the parts that `ranges` (sorted, apart) cover.
+std::vector<TextRange> outside(TextRange range, const std::vector<TextRange>& ranges)
+{
+    std::vector<TextRange> pieces;
+    int at = range.location;
+    for (const TextRange& r : ranges) {
+        if (r.end() <= at || r.location >= range.end()) {
+            continue;
+        }
+        if (r.location > at) {
+            pieces.push_back({at, r.location - at});
+        }
+        at = std::max(at, r.end());
+    }
+    if (at < range.end()) {
+        pieces.push_back({at, range.end() - at});
+    }
+    return pieces;
 }
 
 } // namespace
@@ -94,17 +217,22 @@ void MarkdownRunApplier::apply(const RestylePlan& plan, const Body& body, const 
     }
     // Each edit block moves every paragraph after it: many scattered ranges
     // (every formula of the note) share a few blocks, split at the widest gaps.
+    // Ranges in one paragraph share its edit block: Qt lays a paragraph out
+    // whole, once per edit block that changed it.
+    std::vector<size_t> gaps;
+    for (size_t i = 0; i + 1 < merged.size(); ++i) {
+        if (document.findBlock(merged[i].end() - 1) != document.findBlock(merged[i + 1].location)) {
+            gaps.push_back(i);
+        }
+    }
     std::vector<size_t> splits;
-    if (merged.size() > kMostEditBlocks) {
-        std::vector<size_t> gaps(merged.size() - 1);
-        std::iota(gaps.begin(), gaps.end(), size_t(0));
+    if (gaps.size() > kMostEditBlocks - 1) {
         const auto gap = [&](size_t i) { return merged[i + 1].location - merged[i].end(); };
         std::partial_sort(gaps.begin(), gaps.begin() + (kMostEditBlocks - 1), gaps.end(),
                           [&](size_t a, size_t b) { return gap(a) > gap(b); });
         splits.assign(gaps.begin(), gaps.begin() + (kMostEditBlocks - 1));
-    } else if (!merged.empty()) {
-        splits.resize(merged.size() - 1);
-        std::iota(splits.begin(), splits.end(), size_t(0));
+    } else {
+        splits = gaps;
     }
     std::sort(splits.begin(), splits.end());
     std::vector<std::vector<TextRange>> editBlocks(1);
@@ -125,30 +253,40 @@ void MarkdownRunApplier::apply(const RestylePlan& plan, const Body& body, const 
         // A spelling exclusion reaches past the dirty ranges, but only ranges
         // that meet one can have lost it: everything else kept its formats.
         // Writing the others again would lay out every formula and table on
-        // each keystroke.
+        // each keystroke. Inside the dirty ranges the runs say it again.
         for (const TextRange& excludedRange : plan.spellingExcluded) {
             const TextRange excluded = clamped(excludedRange, length);
-            if (excluded.length > 0 && meetsBlock(excluded)) {
-                cursor.setPosition(excluded.location);
-                cursor.setPosition(excluded.end(), QTextCursor::KeepAnchor);
-                QTextCharFormat spelling;
-                MarkdownFormat::set(spelling, MarkdownProperty::spellingState, 0);
-                cursor.mergeCharFormat(spelling);
+            if (excluded.length <= 0 || !meetsBlock(excluded)) {
+                continue;
+            }
+            for (const TextRange& piece : outside(excluded, ranges)) {
+                std::vector<TextRange> missing;
+                forEachHeldFormat(document, piece, [&](int start, int end, const QTextCharFormat& held) {
+                    if (!holdsSpellingOff(held)) {
+                        missing.push_back({start, end - start});
+                    }
+                });
+                for (const TextRange& m : missing) {
+                    cursor.setPosition(m.location);
+                    cursor.setPosition(m.end(), QTextCursor::KeepAnchor);
+                    QTextCharFormat spelling;
+                    MarkdownFormat::set(spelling, MarkdownProperty::spellingState, 0);
+                    cursor.mergeCharFormat(spelling);
+                }
             }
         }
         for (const TextRange& r : ranges) {
+            // What the range should hold, worked out apart from the document:
+            // writing it run by run costs a format merge per run and
+            // character piece, and lays the paragraph out again even where
+            // nothing changed.
+            std::map<int, QTextBlockFormat> blockFormats;
             forEachBlock(document, r, [&](QTextBlock block) {
+                keepGlyphsOfLongBlock(block);
                 touched.insert(block.blockNumber());
-                // The block is laid out again after the edit anyway; without its
-                // old lines, each format change below no longer walks them all.
-                if (QTextLayout* layout = block.layout()) {
-                    layout->clearLayout();
-                }
-                setBlockFormat(block, baseBlock, body.fixesDirection);
+                blockFormats[block.blockNumber()] = baseBlock;
             });
-            cursor.setPosition(r.location);
-            cursor.setPosition(r.end(), QTextCursor::KeepAnchor);
-            cursor.setCharFormat(base);
+            FormatSegments segments(r, base);
             for (const AttributeRun& run : plan.runs) {
                 const int start = std::max(run.range.location, r.location);
                 const int end = std::min(run.range.end(), r.end());
@@ -158,15 +296,24 @@ void MarkdownRunApplier::apply(const RestylePlan& plan, const Body& body, const 
                 if (run.attributes.paragraph) {
                     const QTextBlockFormat format = MarkdownTextFormats::blockFormat(*run.attributes.paragraph);
                     forEachBlock(document, {start, end - start},
-                                 [&](QTextBlock block) { setBlockFormat(block, format, body.fixesDirection); });
+                                 [&](QTextBlock block) { blockFormats[block.blockNumber()] = format; });
                 }
                 QTextCharFormat format;
                 MarkdownTextFormats::mergeCharacterAttributes(format, run.attributes, theme, appearance);
                 if (run.attributes.kern && !run.attributes.font) {
-                    // The zero-width rule reads the font the characters already have.
-                    QTextCursor probe(&document);
-                    probe.setPosition(start + 1);
-                    const double points = EditorFonts::points(probe.charFormat().font());
+                    // The zero-width rule reads the font the characters have
+                    // by now: the one a cursor after `start` reports.
+                    const QTextBlock block = document.findBlock(start + 1);
+                    const int probed = start + 1 == block.position() && block.length() > 1 ? start + 1 : start;
+                    QFont font;
+                    if (probed < r.end()) {
+                        font = segments.at(probed).font();
+                    } else {
+                        QTextCursor probe(&document);
+                        probe.setPosition(start + 1);
+                        font = probe.charFormat().font();
+                    }
+                    const double points = EditorFonts::points(font);
                     const double kern = *run.attributes.kern;
                     format.setFontLetterSpacing(kern < 0 && points < MarkdownTextFormats::kZeroWidthFontPoints ? 0.0
                                                                                                                : kern);
@@ -174,9 +321,53 @@ void MarkdownRunApplier::apply(const RestylePlan& plan, const Body& body, const 
                 if (format.properties().isEmpty()) {
                     continue;
                 }
-                cursor.setPosition(start);
-                cursor.setPosition(end, QTextCursor::KeepAnchor);
-                cursor.mergeCharFormat(format);
+                segments.merge(start, end, format);
+            }
+
+            struct Write {
+                int start;
+                int end;
+                const QTextCharFormat* format;
+            };
+            std::vector<Write> writes;
+            forEachHeldFormat(document, r, [&](int start, int end, const QTextCharFormat& held) {
+                segments.forEachIn(start, end, [&](int from, int to, const QTextCharFormat& wanted) {
+                    if (sameFormat(wanted, held)) {
+                        return;
+                    }
+                    if (!writes.empty() && writes.back().end == from && writes.back().format == &wanted) {
+                        writes.back().end = to;
+                    } else {
+                        writes.push_back({from, to, &wanted});
+                    }
+                });
+            });
+            std::vector<std::pair<QTextBlock, QTextBlockFormat>> blockWrites;
+            for (auto& [number, format] : blockFormats) {
+                const QTextBlock block = document.findBlockByNumber(number);
+                QTextBlockFormat wanted = withDirection(block, std::move(format), body.fixesDirection);
+                if (!sameFormat(wanted, block.blockFormat())) {
+                    blockWrites.emplace_back(block, std::move(wanted));
+                }
+            }
+            // A block written to is laid out again after the edit anyway;
+            // without its old lines, each write no longer walks them all.
+            const auto dropLayout = [](const QTextBlock& block) {
+                if (QTextLayout* layout = block.layout()) {
+                    layout->clearLayout();
+                }
+            };
+            for (const Write& w : writes) {
+                forEachBlock(document, {w.start, w.end - w.start}, dropLayout);
+            }
+            for (const auto& [block, format] : blockWrites) {
+                dropLayout(block);
+                QTextCursor(block).setBlockFormat(format);
+            }
+            for (const Write& w : writes) {
+                cursor.setPosition(w.start);
+                cursor.setPosition(w.end, QTextCursor::KeepAnchor);
+                cursor.setCharFormat(*w.format);
             }
         }
         cursor.endEditBlock();

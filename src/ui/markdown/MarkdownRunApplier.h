@@ -7,11 +7,13 @@
 
 namespace velm {
 
-/// Writes a restyle into the editor's document: each dirty range back to the
-/// body formats, then the runs in order, cut to the dirty range; spelling
-/// exclusions over their whole ranges. One edit block per restyle, so the
-/// layout runs once. The editor keeps its own undo history: the document's
-/// is switched off here and restyles never enter one. Main thread only.
+/// Writes a restyle into the editor's document: each dirty range as the body
+/// formats with the runs merged over them in order, cut to the dirty range;
+/// spelling exclusions over their whole ranges. Only what differs from what
+/// the document holds is written, so a paragraph that keeps its look is not
+/// laid out again. One edit block per restyle, so the layout runs once. The
+/// editor keeps its own undo history: the document's is switched off here
+/// and restyles never enter one. Main thread only.
 class MarkdownRunApplier {
 public:
     explicit MarkdownRunApplier(QTextDocument* document);
@@ -31,8 +33,8 @@ public:
     void apply(const velmomarkdown::RestylePlan& plan, const Body& body,
                const velmomarkdown::MarkdownEditorTheme& theme, velmomarkdown::Appearance appearance);
 
-    /// Paragraphs (blocks) the last apply wrote to; what tests and the
-    /// benchmark count.
+    /// Paragraphs (blocks) the last apply restyled, written to or not; what
+    /// tests and the benchmark count.
     int lastTouchedBlocks() const { return m_lastTouchedBlocks; }
 
 private:

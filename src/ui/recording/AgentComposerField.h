@@ -32,6 +32,9 @@ public:
     /// the caret goes to `caret`, and no `userEdited` follows.
     void showText(const QString& text, qsizetype caret);
     qsizetype caretPosition() const;
+    /// Pastes `data` at the caret as the field's own paste from the
+    /// clipboard would, as the user's edit.
+    void pasteFrom(const QMimeData& data) { insertFromMimeData(&data); }
     /// Takes the keyboard focus the first time it is asked while shown.
     void takeFocusOnce();
     /// Takes the focus once its window becomes active (the window is being

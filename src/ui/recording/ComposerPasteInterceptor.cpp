@@ -1,5 +1,7 @@
 #include "ui/recording/ComposerPasteInterceptor.h"
 
+#include "platform/Pasteboard.h"
+#include "ui/recording/AgentComposerField.h"
 #include "ui/recording/ClipboardAttachments.h"
 #include "ui/recording/PastedImageStore.h"
 #include "util/Logger.h"
@@ -32,8 +34,8 @@ QString failureMessage(std::optional<PastedImageRefusal> refusal)
 } // namespace
 
 ComposerPasteInterceptor::ComposerPasteInterceptor(QWidget& field, std::shared_ptr<PastedImageStore> store,
-                                                   QObject* parent)
-    : QObject(parent), m_field(field), m_store(std::move(store))
+                                                   Pasteboard* pasteboard, QObject* parent)
+    : QObject(parent), m_field(field), m_store(std::move(store)), m_pasteboard(pasteboard)
 {
     field.installEventFilter(this);
 }
@@ -48,15 +50,55 @@ bool ComposerPasteInterceptor::eventFilter(QObject* watched, QEvent* event)
         return false;
     if (event->type() == QEvent::ShortcutOverride)
         return false;
+    if (m_pasteboard) {
+        pasteFromPasteboard();
+        return true;
+    }
     const QClipboard* clipboard = QGuiApplication::clipboard();
     return clipboard && paste(*clipboard);
+}
+
+QCoro::Task<void> ComposerPasteInterceptor::pasteFromPasteboard()
+{
+    ++m_readings;
+    QPointer<ComposerPasteInterceptor> self(this);
+    auto reading = m_pasteboard->backupAsync();
+    const PasteboardBackup read = co_await reading;
+    if (!self)
+        co_return;
+    --self->m_readings;
+    // The reply may have left the screen meanwhile: its draft takes no paste then.
+    if (self->m_field.isVisible())
+        self->pasteRead(read);
+}
+
+void ComposerPasteInterceptor::pasteRead(const PasteboardBackup& read)
+{
+    if (read.failed()) {
+        emit pasteFailed(tr("The program that holds the clipboard did not answer, so nothing was pasted."));
+        return;
+    }
+    if (read.items.empty())
+        return;
+    // One item on this desktop's clipboard: its formats as the toolkit names them.
+    QMimeData data;
+    for (const auto& [format, bytes] : read.items.front().formats)
+        data.setData(format, bytes);
+    if (paste(data))
+        return;
+    if (auto* field = qobject_cast<AgentComposerField*>(&m_field))
+        field->pasteFrom(data);
 }
 
 bool ComposerPasteInterceptor::paste(const QClipboard& clipboard)
 {
     const QMimeData* data = clipboard.mimeData();
-    if (!data)
-        return false;
+    return data && paste(*data);
+}
+
+bool ComposerPasteInterceptor::paste(const QMimeData& source)
+{
+    const QMimeData* data = &source;
     logMessage("[FilePaste] Ctrl+V — types:", data->formats().join(u", "));
     const ClipboardAttachments found = ClipboardAttachments::read(*data);
     if (found.hasImage()) {

@@ -98,11 +98,12 @@ RecordingView::RecordingView(RecordingViewModel& model, DelayScheduler& schedule
 }
 
 void RecordingView::attachAgentComposer(AgentComposerPort& agent, RealtimeStreamControl* engine,
-                                        std::shared_ptr<PastedImageStore> pasteFolder)
+                                        std::shared_ptr<PastedImageStore> pasteFolder, Pasteboard* pasteboard)
 {
     if (m_agentComposer)
         return;
-    m_agentComposer = new RecordingViewAgentPendingSend(agent, engine, std::move(pasteFolder), m_scheduler, this);
+    m_agentComposer =
+        new RecordingViewAgentPendingSend(agent, engine, std::move(pasteFolder), m_scheduler, pasteboard, this);
     m_agentComposer->setFixedWidth(kWidth - 2);
     m_agentComposer->setVisible(false);
     auto* stack = static_cast<QVBoxLayout*>(layout());

@@ -16,6 +16,7 @@ class DelayScheduler;
 class AgentComposerPort;
 class ModeSwitchView;
 class PastedImageStore;
+class Pasteboard;
 class RealtimeStreamControl;
 class RecordingViewAgentPendingSend;
 class RealtimeTranscriptView;
@@ -53,7 +54,7 @@ public:
     /// Builds the agent reply composer, shown while the window answers a
     /// coding agent; `engine` may be null (no dictation into the draft).
     void attachAgentComposer(AgentComposerPort& agent, RealtimeStreamControl* engine,
-                             std::shared_ptr<PastedImageStore> pasteFolder);
+                             std::shared_ptr<PastedImageStore> pasteFolder, Pasteboard* pasteboard = nullptr);
     /// Null until a composer is attached.
     RecordingViewAgentPendingSend* agentComposer() const { return m_agentComposer; }
     /// The submit key: the composer answers it while it shows.

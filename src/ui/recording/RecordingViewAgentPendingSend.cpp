@@ -24,12 +24,14 @@ constexpr int kPasteFailureInset = 16;
 
 RecordingViewAgentPendingSend::RecordingViewAgentPendingSend(AgentComposerPort& agent, RealtimeStreamControl* engine,
                                                              std::shared_ptr<PastedImageStore> pasteFolder,
-                                                             DelayScheduler& scheduler, QWidget* parent)
+                                                             DelayScheduler& scheduler, Pasteboard* pasteboard,
+                                                             QWidget* parent)
     : QWidget(parent), m_agent(agent), m_engine(engine), m_pasteFolder(std::move(pasteFolder)),
       m_dictation(std::make_unique<AgentInlineDictation>(m_animation, scheduler)),
       m_composer(new AgentReplyComposer(agent, *m_dictation, engine, this)), m_chips(new AttachmentChipRow(this)),
       m_pasteFailure(new QLabel(this)), m_announcer(AccessibleAnnouncement::makeAnnouncer(this)),
-      m_field(new AgentComposerField(this)), m_paste(new ComposerPasteInterceptor(*m_field, m_pasteFolder, this))
+      m_field(new AgentComposerField(this)),
+      m_paste(new ComposerPasteInterceptor(*m_field, m_pasteFolder, pasteboard, this))
 {
     setObjectName(QStringLiteral("RecordingViewAgentPendingSend"));
     auto* stack = new QVBoxLayout(this);
@@ -108,8 +110,7 @@ void RecordingViewAgentPendingSend::inkPasteFailure()
 {
     // The system's red for errors, apart from the draft and its placeholder.
     QPalette ink = m_pasteFailure->palette();
-    ink.setColor(QPalette::WindowText,
-                 forScheme(colorSchemeOf(palette()), QColor(255, 59, 48), QColor(255, 69, 58)));
+    ink.setColor(QPalette::WindowText, forScheme(colorSchemeOf(palette()), QColor(255, 59, 48), QColor(255, 69, 58)));
     m_pasteFailure->setPalette(ink);
 }
 

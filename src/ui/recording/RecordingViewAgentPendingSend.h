@@ -18,6 +18,7 @@ class AgentReplyComposer;
 class AttachmentChipRow;
 class ComposerPasteInterceptor;
 class DelayScheduler;
+class Pasteboard;
 class PastedImageStore;
 class RealtimeStreamControl;
 
@@ -30,10 +31,11 @@ class RecordingViewAgentPendingSend : public QWidget {
 public:
     static constexpr int kFieldHeight = 82;
 
-    /// `engine` may be null: no dictation runs into the draft.
+    /// `engine` may be null: no dictation runs into the draft. `pasteboard`
+    /// (may be null) reads the clipboard for Ctrl+V without holding the main thread.
     RecordingViewAgentPendingSend(AgentComposerPort& agent, RealtimeStreamControl* engine,
                                   std::shared_ptr<PastedImageStore> pasteFolder, DelayScheduler& scheduler,
-                                  QWidget* parent = nullptr);
+                                  Pasteboard* pasteboard = nullptr, QWidget* parent = nullptr);
     ~RecordingViewAgentPendingSend() override;
 
     AgentComposerField& field() const { return *m_field; }

@@ -99,6 +99,7 @@ TEST(MarkdownLongText, HostileNotesOpenWithoutStoppingTheGuiThread)
         {"a 1 MB line without a space", QString(1'000'000, u'x'), frozen},
         {"650 KB of nested emphasis", u"_a __b _c "_s.repeated(65'000), frozen},
         {"1 MB of links", u"[x](https://example.org) "_s.repeated(40'000), frozen},
+        {"100 KB of links in one paragraph", u"[x](https://example.org) "_s.repeated(4'000)},
         {"2,000 lines of growing quote depth", growingQuotes(2000)},
         {"a 3,000-level nested list", nestedList(3000)},
         {"an unclosed code fence of 100,000 lines", u"```\n"_s + u"code line\n"_s.repeated(100'000)},
@@ -297,4 +298,91 @@ TEST(MarkdownLongText, ANewWidthKeepsTheScrollBarOfALargeNoteWhileItIsLaidOutAga
         EXPECT_TRUE(test::waitUntil([&] { return ready(widget); }, 120'000)) << "the note never settled";
         EXPECT_EQ(counter.hides, 0) << "the scroll bar was taken away while the note was laid out again";
     }
+}
+
+// Typing in a paragraph too long to restyle at once: the part around the
+// caret is styled with the key, the rest in slices while the GUI thread
+// keeps answering, and the paragraph ends styled as the same note opened
+// with its caret there.
+TEST(MarkdownLongText, TypingInALongParagraphRestylesAllOfIt)
+{
+    const QString links = u"[x](https://example.org) www.example.com @Ann "_s.repeated(1'500);
+    const QString note = links + u"end**\nafter"_s;
+    MarkdownEditorWidget widget(noteInputs(note, u"long paragraph"_s));
+    widget.resize(800, 600);
+    widget.show();
+    ASSERT_TRUE(test::waitUntil([&] { return ready(widget); }, 120'000));
+    test::GuiThreadWatchdog watchdog;
+    // Two asterisks at the start make the whole paragraph bold: far from the
+    // caret, every link changes.
+    widget.textEdit().setFocus();
+    widget.textEdit().moveCursor(QTextCursor::Start);
+    QTest::keyClicks(&widget.textEdit(), u"**"_s);
+    const QString typed = u"**"_s + note;
+    ASSERT_EQ(widget.inputs().text, typed);
+    EXPECT_TRUE(widget.coordinator().isStylingInSlices()) << "the whole paragraph was restyled with the key";
+    ASSERT_TRUE(test::waitUntil([&] { return ready(widget); }, 120'000));
+    widget.grab();
+    EXPECT_FALSE(watchdog.stalled()) << stallMessage(watchdog);
+    const QTextDocument& document = *widget.textEdit().document();
+    QTextCursor far(document.firstBlock());
+    far.setPosition(int(links.size()) - 10);
+    EXPECT_TRUE(far.charFormat().font().bold()) << "the end of the paragraph was left unstyled";
+
+    MarkdownEditorWidget opened(noteInputs(typed, u"opened"_s));
+    opened.resize(800, 600);
+    opened.show();
+    ASSERT_TRUE(test::waitUntil([&] { return ready(opened); }, 120'000));
+    opened.textEdit().setFocus();
+    QTextCursor caret(opened.textEdit().document());
+    caret.setPosition(widget.textEdit().textCursor().position());
+    opened.textEdit().setTextCursor(caret);
+    ASSERT_TRUE(test::waitUntil([&] { return ready(opened); }, 120'000));
+    const QTextDocument& reference = *opened.textEdit().document();
+    ASSERT_EQ(reference.characterCount(), document.characterCount());
+    int differing = 0;
+    for (QTextBlock a = document.firstBlock(), b = reference.firstBlock(); a.isValid() && b.isValid() && differing < 5;
+         a = a.next(), b = b.next()) {
+        EXPECT_EQ(a.blockFormat(), b.blockFormat());
+        for (int at = a.position(); at < a.position() + a.length() - 1 && differing < 5; ++at) {
+            QTextCursor ca(a);
+            ca.setPosition(at + 1);
+            QTextCursor cb(b);
+            cb.setPosition(at + 1);
+            if (ca.charFormat() != cb.charFormat()) {
+                ++differing;
+                ADD_FAILURE() << "the format at " << at << " differs from the note opened so";
+            }
+        }
+    }
+}
+
+// The caret leaving a link in a long paragraph for the next paragraph hides
+// that link's markers with the move, not only once the slices come by.
+TEST(MarkdownLongText, LeavingALinkInALongParagraphHidesItsSourceAtOnce)
+{
+    const QString links = u"[x](https://example.org) "_s.repeated(1'400);
+    const QString note = links + u"\nafter **b**"_s;
+    MarkdownEditorWidget widget(noteInputs(note, u"leaving"_s));
+    widget.resize(800, 600);
+    widget.show();
+    ASSERT_TRUE(test::waitUntil([&] { return ready(widget); }, 120'000));
+    MarkdownTextEdit& edit = widget.textEdit();
+    edit.setFocus();
+    const int label = 25 * 700 + 1;
+    const auto isLink = [&] {
+        QTextCursor at(edit.document());
+        at.setPosition(label + 1);
+        return at.charFormat().isAnchor();
+    };
+    ASSERT_TRUE(isLink());
+    // At the link's opening bracket: a caret put onto the link itself follows it.
+    QTextCursor caret(edit.document());
+    caret.setPosition(label - 1);
+    edit.setTextCursor(caret);
+    EXPECT_FALSE(isLink()) << "the caret's link still shows as a link";
+    ASSERT_TRUE(test::waitUntil([&] { return ready(widget); }, 120'000));
+    caret.setPosition(int(note.size()) - 2);
+    edit.setTextCursor(caret);
+    EXPECT_TRUE(isLink()) << "the link the caret left still shows its source";
 }

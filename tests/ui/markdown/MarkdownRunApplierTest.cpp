@@ -1,5 +1,6 @@
 #include "ui/markdown/MarkdownRunApplier.h"
 #include "ui/markdown/MarkdownFormatKeys.h"
+#include "ui/markdown/MarkdownRestyler.h"
 #include "ui/markdown/MarkdownTextFormats.h"
 
 #include "velmomarkdown/EditorFonts.h"
@@ -10,6 +11,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontDatabase>
+#include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
@@ -62,6 +64,37 @@ protected:
         QTextCursor cursor(&document);
         cursor.setPosition(position + 1);
         return cursor.charFormat();
+    }
+
+    // Every format the document holds, in order: each block's format and
+    // character format (its separator's), then each character's.
+    static std::vector<QTextFormat> heldFormats(const QTextDocument& document)
+    {
+        std::vector<QTextFormat> formats;
+        for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next()) {
+            formats.push_back(block.blockFormat());
+            formats.push_back(block.charFormat());
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                for (int i = 0; i < it.fragment().length(); ++i) {
+                    formats.push_back(it.fragment().charFormat());
+                }
+            }
+        }
+        return formats;
+    }
+
+    static void expectSameFormats(const QTextDocument& actual, const QTextDocument& expected)
+    {
+        const std::vector<QTextFormat> a = heldFormats(actual);
+        const std::vector<QTextFormat> e = heldFormats(expected);
+        ASSERT_EQ(a.size(), e.size());
+        int differing = 0;
+        for (size_t i = 0; i < a.size() && differing < 5; ++i) {
+            if (a[i] != e[i]) {
+                ++differing;
+                ADD_FAILURE() << "format " << i << " differs";
+            }
+        }
     }
 
     static double lineWidth(QTextDocument& document, int blockNumber)
@@ -283,4 +316,82 @@ TEST_F(MarkdownSurfaceTest, ScatteredRestylesLeaveTheParagraphsBetweenAlone)
     QString shown = document.toRawText();
     shown.replace(QChar(0x2029), u'\n');
     EXPECT_EQ(shown, text);
+}
+
+// Restyling over what an earlier caret left ends exactly as styling the text
+// fresh: writing only what differs skips nothing that changed, separators and
+// paragraph formats included.
+TEST_F(MarkdownSurfaceTest, ARestyleOverStyledTextEndsAsAFreshOne)
+{
+    const QString texts[] = {
+        u"# Title **b**\n**bold** [x](y.com) and `code`\n\n> quote _it_\n- [ ] task @Ann\n---\nwww.example.com end"_s,
+        u"[a](https://a.org) [b](https://b.org) ~~s~~ ==h== *e*\n1. one\n   2. two"_s,
+        u"```js\nconst a = 1;\n```\nafter **x**\n"_s,
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const int carets[] = {-1, 2, 15, int(text.size()) / 2, int(text.size())};
+        QTextDocument restyled;
+        restyled.setPlainText(text);
+        MarkdownRunApplier applier(&restyled);
+        for (const int caret : carets) {
+            restyle(restyled, applier, caret);
+            QTextDocument fresh;
+            fresh.setPlainText(text);
+            MarkdownRunApplier freshApplier(&fresh);
+            restyle(fresh, freshApplier, caret);
+            SCOPED_TRACE(caret);
+            expectSameFormats(restyled, fresh);
+        }
+    }
+}
+
+// A restyle that changes nothing leaves the document alone (no change for
+// its layout to redo); ranges apart in one paragraph change it in one edit.
+TEST_F(MarkdownSurfaceTest, ARestyleWritesOnlyWhatChanged)
+{
+    const QString text = u"[a](https://a.org) words [b](https://b.org) more words\nnext **b**"_s;
+    QTextDocument document;
+    document.setPlainText(text);
+    (void)document.documentLayout(); // changes are told only once laid out
+    MarkdownRunApplier applier(&document);
+    restyle(document, applier, -1);
+    QSignalSpy changes(&document, &QTextDocument::contentsChange);
+    restyle(document, applier, -1);
+    EXPECT_EQ(changes.count(), 0) << "an unchanged restyle wrote to the document";
+
+    // Both links revealed: two ranges of the first paragraph, one edit.
+    restyle(document, applier, 1, {{0, 18}, {25, 18}});
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_FALSE(formatAt(document, 1).isAnchor());
+    EXPECT_TRUE(formatAt(document, 26).isAnchor()) << "the caret is not on the second link";
+}
+
+// A long paragraph styled in pieces, each cut where the editor cuts them,
+// ends as styling it whole: links, addresses and mentions across the cuts.
+TEST_F(MarkdownSurfaceTest, ALongParagraphStyledInPiecesEndsAsStyledWhole)
+{
+    QString line;
+    for (int i = 0; line.size() < 12'000; ++i) {
+        line += u"[x%1](https://example.org/%1) **b %1** www.example%1.com @Ann `c` _e_ "_s.arg(i);
+    }
+    const QString text = line + u"\nafter"_s;
+    const int caret = 5000;
+    QTextDocument whole;
+    whole.setPlainText(text);
+    MarkdownRunApplier wholeApplier(&whole);
+    restyle(whole, wholeApplier, caret);
+
+    QTextDocument pieces;
+    pieces.setPlainText(text);
+    MarkdownRunApplier piecesApplier(&pieces);
+    int from = 0;
+    while (from < int(line.size())) {
+        const int to = MarkdownRestyler::pieceBoundary(text, from + 700, int(line.size()) + 1);
+        ASSERT_GT(to, from);
+        restyle(pieces, piecesApplier, caret, {{from, to - from}});
+        from = to;
+    }
+    restyle(pieces, piecesApplier, caret, {{int(line.size()) + 1, 5}});
+    expectSameFormats(pieces, whole);
 }

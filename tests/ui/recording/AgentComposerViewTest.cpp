@@ -43,7 +43,7 @@ struct ViewFixture {
     /// `store` null: pasted images go to a real private folder.
     explicit ViewFixture(std::shared_ptr<PastedImageStore> store = nullptr)
         : folder(store ? std::move(store) : std::make_shared<PastedImageFolder>(runtime.path(), scheduler)),
-          view(new RecordingViewAgentPendingSend(agent, &engine, folder, scheduler, &window))
+          view(new RecordingViewAgentPendingSend(agent, &engine, folder, scheduler, nullptr, &window))
     {
         window.resize(429, 200);
         view->setFixedWidth(427);
@@ -304,7 +304,7 @@ TEST(X11AgentComposerFocus, TheRequestTakesNoKeysFromTheUserOnlyTheirClickOrShor
     window.setAttribute(Qt::WA_ShowWithoutActivating);
     window.resize(429, 200);
     auto folder = std::make_shared<PastedImageFolder>(runtime.path(), scheduler);
-    auto* view = new RecordingViewAgentPendingSend(agent, nullptr, folder, scheduler, &window);
+    auto* view = new RecordingViewAgentPendingSend(agent, nullptr, folder, scheduler, nullptr, &window);
     view->setFixedWidth(427);
     QLineEdit elsewhere;
     elsewhere.show();
