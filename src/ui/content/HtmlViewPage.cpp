@@ -131,10 +131,10 @@ QWebEngineProfile* HtmlViewPage::sharedProfile()
         // Read once, when the engine starts with the first profile.
         const QString flags = chromiumFlagsForHtmlViews(WebEngineStartConditions::current());
         qputenv(kChromiumFlagsVariable, flags.toLocal8Bit());
-        // The views show text: the engine then composites in software, with
-        // no GPU thread and no OpenGL driver at work in this process, which
-        // saves more memory than it costs time. Read when the engine starts
-        // and when the first view's window is made, both still ahead.
+        // The views show text: the engine composites it in software rather
+        // than through OpenGL, which saves more memory than it costs time.
+        // Read when the engine starts and when the first view's window is
+        // made, both still ahead.
         QQuickWindow::setSceneGraphBackend(QStringLiteral("software"));
     }
     g_profile = new QWebEngineProfile(QCoreApplication::instance());
