@@ -43,8 +43,9 @@ void deleteShareContext()
     delete context;
 }
 
-// Qt WebEngine composites through a context shared with the widgets; it
-// expects Qt::AA_ShareOpenGLContexts before the application is made, but
+// Qt WebEngine makes an OpenGL context shared with the widgets as it loads
+// (even though its views composite in software); it expects
+// Qt::AA_ShareOpenGLContexts before the application is made, but
 // setting that at launch makes the OpenGL context (and loads the driver,
 // some 50 MB with Mesa's software one) in every launch. The same set-up is
 // made here instead, just before the web engine is loaded.

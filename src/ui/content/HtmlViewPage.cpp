@@ -12,6 +12,7 @@
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QQuickWindow>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -128,8 +129,13 @@ QWebEngineProfile* HtmlViewPage::sharedProfile()
     static bool flagsSet = false;
     if (!std::exchange(flagsSet, true)) {
         // Read once, when the engine starts with the first profile.
-        const QString flags = chromiumFlagsWithOneRenderer(WebEngineStartConditions::current());
+        const QString flags = chromiumFlagsForHtmlViews(WebEngineStartConditions::current());
         qputenv(kChromiumFlagsVariable, flags.toLocal8Bit());
+        // The views show text: the engine composites it in software rather
+        // than through OpenGL, which saves more memory than it costs time.
+        // Read when the engine starts and when the first view's window is
+        // made, both still ahead.
+        QQuickWindow::setSceneGraphBackend(QStringLiteral("software"));
     }
     g_profile = new QWebEngineProfile(QCoreApplication::instance());
     g_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);

@@ -3,11 +3,33 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <utility>
+
 namespace velm {
 
-QString chromiumFlagsWithOneRenderer(const WebEngineStartConditions& conditions)
+namespace {
+
+bool hasSwitch(const QStringList& switches, QLatin1String name)
 {
-    const QLatin1String limit("--renderer-process-limit");
+    for (const QString& item : switches) {
+        if (item == name || item.startsWith(name + QLatin1Char('=')))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString chromiumFlagsForHtmlViews(const WebEngineStartConditions& conditions)
+{
+    // Each added unless given: one renderer, the low-memory mode, and no
+    // extensions (the engine's built-in ones serve its PDF viewer, which the
+    // pages turn off).
+    const std::pair<QLatin1String, QLatin1String> added[] = {
+        {QLatin1String("--renderer-process-limit"), QLatin1String("=1")},
+        {QLatin1String("--enable-low-end-device-mode"), QLatin1String()},
+        {QLatin1String("--disable-extensions"), QLatin1String()},
+    };
     QStringList switches;
     if (conditions.chromiumFlags) {
         switches = conditions.chromiumFlags->split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
@@ -22,11 +44,10 @@ QString chromiumFlagsWithOneRenderer(const WebEngineStartConditions& conditions)
             }
         }
     }
-    bool limited = false;
-    for (const QString& item : switches)
-        limited = limited || item == limit || item.startsWith(limit + QLatin1Char('='));
-    if (!limited)
-        switches << limit + QStringLiteral("=1");
+    for (const auto& [name, value] : added) {
+        if (!hasSwitch(switches, name))
+            switches << QString(name) + value;
+    }
     return switches.join(QLatin1Char(' '));
 }
 

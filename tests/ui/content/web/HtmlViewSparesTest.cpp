@@ -148,7 +148,8 @@ TEST_F(HtmlViewSparesTest, EachNewViewTakesTheSpareAndShowsItsContentWithoutLoad
 
 TEST_F(HtmlViewSparesTest, TwoViewsAndASpareShareOneRendererProcess)
 {
-    // Whatever switches the test was started with stay; one renderer is added.
+    // Whatever switches the test was started with stay; one renderer and the
+    // low-memory mode are added.
     const QString flags = qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS");
     int loadsAtFirstContent = -1;
     auto first = showWithContent(QStringLiteral("<p>one</p>"), loadsAtFirstContent);
@@ -157,6 +158,8 @@ TEST_F(HtmlViewSparesTest, TwoViewsAndASpareShareOneRendererProcess)
     ASSERT_TRUE(QTest::qWaitFor([] { return HtmlViewSpares::isReady(messageOptions()); }, kWait));
     EXPECT_TRUE(
         qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QStringLiteral("--renderer-process-limit=1")));
+    EXPECT_TRUE(
+        qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QStringLiteral("--enable-low-end-device-mode")));
     if (!flags.isEmpty()) {
         EXPECT_TRUE(qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").startsWith(flags));
     }
