@@ -1,6 +1,7 @@
 // The input tests' main: the X11 suites need the application on a real X
 // server, so when they are selected an Xvfb is started before QApplication
-// and the xcb platform is used; the other suites run off screen.
+// and the xcb platform is used; the other suites run off screen. A program
+// built with VELM_EVERY_SUITE_ON_X11 runs every suite on the X server.
 #include "XvfbServer.h"
 
 #include <QApplication>
@@ -14,6 +15,11 @@ namespace {
 
 bool selectsX11Suites(int argc, char** argv)
 {
+#ifdef VELM_EVERY_SUITE_ON_X11
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    return true;
+#endif
     for (int index = 1; index < argc; ++index) {
         const QByteArray argument(argv[index]);
         if (argument.startsWith("--gtest_list_tests"))
