@@ -2,6 +2,10 @@
 
 #include <QtMath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 
 #include <vector>
@@ -51,6 +55,74 @@ void boxLine(quint32* line, int count, int stride, int radius, std::vector<quint
     }
 }
 
+/// The four channels of a pixel, one lane each.
+using Lanes = qint32 __attribute__((vector_size(16)));
+using FloatLanes = float __attribute__((vector_size(16)));
+
+/// The bytes of a pixel spread over four lanes, and back.
+Lanes lanesOf(quint32 pixel)
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    return Lanes(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(pixel)), zero), zero));
+#else
+    return Lanes{qint32(pixel & 0xff), qint32((pixel >> 8) & 0xff), qint32((pixel >> 16) & 0xff), qint32(pixel >> 24)};
+#endif
+}
+
+/// Lanes hold 0 to 255 here.
+quint32 pixelOf(Lanes lanes)
+{
+#if defined(__SSE2__)
+    const __m128i words = _mm_packs_epi32(__m128i(lanes), __m128i(lanes));
+    return quint32(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+#else
+    return quint32(lanes[0]) | (quint32(lanes[1]) << 8) | (quint32(lanes[2]) << 16) | (quint32(lanes[3]) << 24);
+#endif
+}
+
+/// Two box passes of `radius` along one row in a single sweep: the running
+/// sum of the first pass feeds a running sum of the second, so the row is
+/// read once and rounded once. The result is that of two rounded passes to
+/// within one step of a channel. Edges extend as in boxLine.
+void tentRow(quint32* line, int count, int radius, std::vector<quint32>& padded, std::vector<Lanes>& firstSums)
+{
+    const int window = 2 * radius + 1;
+    const int length = count + 2 * radius;
+    padded.resize(size_t(length + window));
+    quint32* source = padded.data();
+    std::fill(source, source + radius, line[0]);
+    std::copy(line, line + count, source + radius);
+    std::fill(source + radius + count, source + length + window, line[count - 1]);
+
+    // The first pass, unrounded; the second sees its edge pixels extended.
+    firstSums.resize(size_t(length + window));
+    Lanes* sums = firstSums.data();
+    Lanes sum = {0, 0, 0, 0};
+    for (int i = 0; i < window; ++i)
+        sum += lanesOf(source[i]);
+    for (int i = 0; i < count; ++i) {
+        sums[radius + i] = sum;
+        sum += lanesOf(source[i + window]) - lanesOf(source[i]);
+    }
+    std::fill(sums, sums + radius, sums[radius]);
+    std::fill(sums + radius + count, sums + length + window, sums[radius + count - 1]);
+
+    // Sums stay below 2^24, so floats hold them exactly.
+    const float scale = 1.0f / float(window * window);
+    Lanes second = {0, 0, 0, 0};
+    for (int i = 0; i < window; ++i)
+        second += sums[i];
+    for (int i = 0; i < count; ++i) {
+        const FloatLanes average = __builtin_convertvector(second, FloatLanes) * scale + 0.5f;
+        line[i] = pixelOf(__builtin_convertvector(average, Lanes));
+        second += sums[i + window] - sums[i];
+    }
+}
+
+/// Keeps 255 × (2 × radius + 1)² below 2^24 for tentRow.
+constexpr int kMaxTentRadius = 120;
+
 bool prepare(QImage& image, int radius)
 {
     if (radius < 1 || image.isNull())
@@ -87,8 +159,17 @@ void motionBlur(QImage& image, qreal amount, qreal devicePixelRatio)
     if (!(amount > 0.5))
         return;
     const int radius = qRound(0.6 * amount * devicePixelRatio);
-    horizontal(image, radius);
-    horizontal(image, radius);
+    if (radius > kMaxTentRadius) {
+        horizontal(image, radius);
+        horizontal(image, radius);
+        return;
+    }
+    if (!prepare(image, radius))
+        return;
+    std::vector<quint32> padded;
+    std::vector<Lanes> firstSums;
+    for (int y = 0; y < image.height(); ++y)
+        tentRow(reinterpret_cast<quint32*>(image.scanLine(y)), image.width(), radius, padded, firstSums);
 }
 
 } // namespace velm::FrameBlur

@@ -1,6 +1,9 @@
 #include "ui/tour/scenes/FrameBlur.h"
 
 #include <QImage>
+#include <QRandomGenerator>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +49,48 @@ TEST(FrameBlur, TheMotionBlurSpreadsSidewaysOnlyAndKeepsTheChannelsApart)
     for (int x = 0; x < image.width(); ++x) {
         const QRgb pixel = image.pixel(x, 4);
         EXPECT_LE(qRed(pixel), qAlpha(pixel) + 1);
+    }
+}
+
+/// Noise of valid premultiplied pixels, with a transparent band and an opaque one.
+QImage noise(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    QRandomGenerator random(7);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int alpha = x < 10 ? 0 : x < 30 ? 255 : int(random.bounded(256));
+            image.setPixel(x, y,
+                           qRgba(int(random.bounded(alpha + 1)), int(random.bounded(alpha + 1)),
+                                 int(random.bounded(alpha + 1)), alpha));
+        }
+    }
+    return image;
+}
+
+TEST(FrameBlur, TheMotionBlurMatchesTwoBoxPassesToOneStep)
+{
+    // Amounts up to the switch's peak at one and two device pixels per point.
+    for (const auto& [amount, ratio] : {std::pair{0.8, 1.0}, {3.0, 1.0}, {14.0, 1.0}, {14.0, 2.0}, {9.5, 1.5}}) {
+        QImage blurred = noise(97, 5);
+        QImage expected = blurred;
+        const int radius = qRound(0.6 * amount * ratio);
+        FrameBlur::horizontal(expected, radius);
+        FrameBlur::horizontal(expected, radius);
+        FrameBlur::motionBlur(blurred, amount, ratio);
+        int worst = 0;
+        for (int y = 0; y < blurred.height(); ++y) {
+            for (int x = 0; x < blurred.width(); ++x) {
+                const QRgb a = blurred.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                ASSERT_LE(qRed(a), qAlpha(a));
+                ASSERT_LE(qGreen(a), qAlpha(a));
+                ASSERT_LE(qBlue(a), qAlpha(a));
+            }
+        }
+        EXPECT_LE(worst, 1) << "amount " << amount << " at " << ratio;
     }
 }
 
