@@ -1,10 +1,8 @@
 #include "ui/tour/scenes/FrameBlur.h"
 
-#include <QtMath>
+#include "ui/onboarding/kit/PixelLanes.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <QtMath>
 
 #include <algorithm>
 
@@ -14,38 +12,7 @@ namespace velm::FrameBlur {
 
 namespace {
 
-/// The four channels of a pixel, one lane each.
-using Lanes = qint32 __attribute__((vector_size(16)));
-using FloatLanes = float __attribute__((vector_size(16)));
-
-/// The bytes of a pixel spread over four lanes, and back.
-Lanes lanesOf(quint32 pixel)
-{
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    return Lanes(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(pixel)), zero), zero));
-#else
-    return Lanes{qint32(pixel & 0xff), qint32((pixel >> 8) & 0xff), qint32((pixel >> 16) & 0xff), qint32(pixel >> 24)};
-#endif
-}
-
-/// Lanes hold 0 to 255 here.
-quint32 pixelOf(Lanes lanes)
-{
-#if defined(__SSE2__)
-    const __m128i words = _mm_packs_epi32(__m128i(lanes), __m128i(lanes));
-    return quint32(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
-#else
-    return quint32(lanes[0]) | (quint32(lanes[1]) << 8) | (quint32(lanes[2]) << 16) | (quint32(lanes[3]) << 24);
-#endif
-}
-
-/// A window's sum divided by its size, rounded. Window sums stay below
-/// 2^24, where floats are exact, and an odd window never ends on a half.
-Lanes averageOf(Lanes sum, float scale)
-{
-    return __builtin_convertvector(__builtin_convertvector(sum, FloatLanes) * scale + 0.5f, Lanes);
-}
+using PixelLanes::Lanes;
 
 /// `line` copied into `padded` with its edge pixels repeated `radius` times
 /// on the left and `radius` + `extra` times on the right, so the running
@@ -69,10 +36,10 @@ void boxRow(quint32* line, int count, int radius, std::vector<quint32>& padded)
     const float scale = 1.0f / float(window);
     Lanes sum = {0, 0, 0, 0};
     for (int i = 0; i < window; ++i)
-        sum += lanesOf(source[i]);
+        sum += PixelLanes::spread(source[i]);
     for (int i = 0; i < count; ++i) {
-        line[i] = pixelOf(averageOf(sum, scale));
-        sum += lanesOf(source[i + window]) - lanesOf(source[i]);
+        line[i] = PixelLanes::pack(PixelLanes::average(sum, scale));
+        sum += PixelLanes::spread(source[i + window]) - PixelLanes::spread(source[i]);
     }
 }
 
@@ -91,10 +58,10 @@ void tentRow(quint32* line, int count, int radius, std::vector<quint32>& padded,
     Lanes* sums = firstSums.data();
     Lanes sum = {0, 0, 0, 0};
     for (int i = 0; i < window; ++i)
-        sum += lanesOf(source[i]);
+        sum += PixelLanes::spread(source[i]);
     for (int i = 0; i < count; ++i) {
         sums[radius + i] = sum;
-        sum += lanesOf(source[i + window]) - lanesOf(source[i]);
+        sum += PixelLanes::spread(source[i + window]) - PixelLanes::spread(source[i]);
     }
     std::fill(sums, sums + radius, sums[radius]);
     std::fill(sums + radius + count, sums + length + window, sums[radius + count - 1]);
@@ -104,7 +71,7 @@ void tentRow(quint32* line, int count, int radius, std::vector<quint32>& padded,
     for (int i = 0; i < window; ++i)
         second += sums[i];
     for (int i = 0; i < count; ++i) {
-        line[i] = pixelOf(averageOf(second, scale));
+        line[i] = PixelLanes::pack(PixelLanes::average(second, scale));
         second += sums[i + window] - sums[i];
     }
 }
@@ -151,7 +118,7 @@ void vertical(QImage& image, int radius)
     for (int y = -radius; y <= radius; ++y) {
         const quint32* in = row(y);
         for (int x = 0; x < width; ++x)
-            sums[size_t(x)] += lanesOf(in[x]);
+            sums[size_t(x)] += PixelLanes::spread(in[x]);
     }
     const float scale = 1.0f / float(2 * radius + 1);
     for (int y = 0; y < height; ++y) {
@@ -159,8 +126,8 @@ void vertical(QImage& image, int radius)
         const quint32* entering = row(y + radius + 1);
         const quint32* leaving = row(y - radius);
         for (int x = 0; x < width; ++x) {
-            out[x] = pixelOf(averageOf(sums[size_t(x)], scale));
-            sums[size_t(x)] += lanesOf(entering[x]) - lanesOf(leaving[x]);
+            out[x] = PixelLanes::pack(PixelLanes::average(sums[size_t(x)], scale));
+            sums[size_t(x)] += PixelLanes::spread(entering[x]) - PixelLanes::spread(leaving[x]);
         }
     }
 }
