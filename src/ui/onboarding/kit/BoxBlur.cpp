@@ -1,5 +1,7 @@
 #include "ui/onboarding/kit/BoxBlur.h"
 
+#include "ui/onboarding/kit/PixelLanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -9,84 +11,56 @@ namespace velm {
 
 namespace {
 
-/// What a window's channel sum averages to: the sum divided by the window,
-/// rounded, at most 255. A table, as divisions cost more than the sums.
-std::vector<std::uint8_t> averages(int window)
-{
-    std::vector<std::uint8_t> table(std::size_t(255 * window + 1));
-    for (std::size_t sum = 0; sum < table.size(); ++sum)
-        table[sum] = std::uint8_t(std::min<std::size_t>(255, (sum + std::size_t(window / 2)) / std::size_t(window)));
-    return table;
-}
-
-inline void addPixel(std::uint32_t* sum, std::uint32_t px)
-{
-    sum[0] += px & 0xff;
-    sum[1] += (px >> 8) & 0xff;
-    sum[2] += (px >> 16) & 0xff;
-    sum[3] += px >> 24;
-}
-
-inline void removePixel(std::uint32_t* sum, std::uint32_t px)
-{
-    sum[0] -= px & 0xff;
-    sum[1] -= (px >> 8) & 0xff;
-    sum[2] -= (px >> 16) & 0xff;
-    sum[3] -= px >> 24;
-}
-
-inline std::uint32_t averaged(const std::uint32_t* sum, const std::uint8_t* table)
-{
-    return std::uint32_t(table[sum[0]]) | std::uint32_t(table[sum[1]]) << 8 | std::uint32_t(table[sum[2]]) << 16 |
-           std::uint32_t(table[sum[3]]) << 24;
-}
+using PixelLanes::Lanes;
 
 /// One box pass of half-width `r` along each row of a `w` x `h` picture of
-/// `stride` pixels a row, four channels each; out-of-range pixels count as 0.
-void rowPass(const std::uint32_t* in, std::uint32_t* out, int w, int h, int stride, int r, const std::uint8_t* table)
+/// `stride` pixels a row, four channels summed at once; out-of-range pixels
+/// count as 0.
+void rowPass(const std::uint32_t* in, std::uint32_t* out, int w, int h, int stride, int r)
 {
+    const float scale = 1.0f / float(2 * r + 1);
     for (int y = 0; y < h; ++y) {
         const std::uint32_t* line = in + std::ptrdiff_t(y) * stride;
         std::uint32_t* to = out + std::ptrdiff_t(y) * stride;
-        std::uint32_t sum[4] = {0, 0, 0, 0};
+        Lanes sum = {0, 0, 0, 0};
         for (int i = 0; i < std::min(r, w); ++i)
-            addPixel(sum, line[i]);
+            sum += PixelLanes::spread(line[i]);
         for (int i = 0; i < w; ++i) {
             if (i + r < w)
-                addPixel(sum, line[i + r]);
-            to[i] = averaged(sum, table);
+                sum += PixelLanes::spread(line[i + r]);
+            to[i] = PixelLanes::pack(PixelLanes::average(sum, scale));
             if (i - r >= 0)
-                removePixel(sum, line[i - r]);
+                sum -= PixelLanes::spread(line[i - r]);
         }
     }
 }
 
 /// The same pass down each column, a whole row at a time so that memory is
 /// read in order.
-void columnPass(const std::uint32_t* in, std::uint32_t* out, int w, int h, int stride, int r, const std::uint8_t* table,
-                std::vector<std::uint32_t>& sums)
+void columnPass(const std::uint32_t* in, std::uint32_t* out, int w, int h, int stride, int r, std::vector<Lanes>& sums)
 {
-    sums.assign(std::size_t(w) * 4, 0);
-    std::uint32_t* s = sums.data();
+    sums.assign(std::size_t(w), Lanes{0, 0, 0, 0});
+    Lanes* s = sums.data();
+    const float scale = 1.0f / float(2 * r + 1);
     const auto row = [&](int y) { return in + std::ptrdiff_t(y) * stride; };
     for (int y = 0; y < std::min(r, h); ++y) {
         const std::uint32_t* line = row(y);
         for (int x = 0; x < w; ++x)
-            addPixel(s + 4 * x, line[x]);
+            s[x] += PixelLanes::spread(line[x]);
     }
     for (int y = 0; y < h; ++y) {
         if (y + r < h) {
             const std::uint32_t* line = row(y + r);
             for (int x = 0; x < w; ++x)
-                addPixel(s + 4 * x, line[x]);
+                s[x] += PixelLanes::spread(line[x]);
         }
         std::uint32_t* to = out + std::ptrdiff_t(y) * stride;
         for (int x = 0; x < w; ++x)
-            to[x] = averaged(s + 4 * x, table);
+            to[x] = PixelLanes::pack(PixelLanes::average(s[x], scale));
         if (y - r >= 0) {
             const std::uint32_t* line = row(y - r);
             for (int x = 0; x < w; ++x)
-                removePixel(s + 4 * x, line[x]);
+                s[x] -= PixelLanes::spread(line[x]);
         }
     }
 }
@@ -157,11 +131,10 @@ QImage boxBlurred(const QImage& image, qreal radius)
     auto* pa = reinterpret_cast<std::uint32_t*>(a.bits());
     auto* pb = reinterpret_cast<std::uint32_t*>(b.bits());
     const int stride = int(a.bytesPerLine() / 4);
-    const std::vector<std::uint8_t> table = averages(2 * r + 1);
-    std::vector<std::uint32_t> sums;
+    std::vector<Lanes> sums;
     for (int pass = 0; pass < 3; ++pass) {
-        rowPass(pa, pb, w, h, stride, r, table.data());
-        columnPass(pb, pa, w, h, stride, r, table.data(), sums);
+        rowPass(pa, pb, w, h, stride, r);
+        columnPass(pb, pa, w, h, stride, r, sums);
     }
     return a;
 }

@@ -7,6 +7,7 @@
 #include "ui/onboarding/kit/OnboardingPose.h"
 #include "ui/onboarding/kit/OnboardingSecondaryButton.h"
 #include "ui/onboarding/kit/OnboardingStepEntrance.h"
+#include "ui/onboarding/kit/PixelLanes.h"
 #include "ui/tour/flow/MeetingsCalendarConnection.h"
 #include "ui/tour/flow/MeetingsCalendarPrompt.h"
 #include "ui/tour/flow/MeetingsDetectionPicker.h"
@@ -53,6 +54,27 @@ int sceneWidth(MeetingsOnboardingStep step)
 {
     using S = MeetingsOnboardingStep;
     return step == S::notes || step == S::summary || step == S::templates ? 452 : 424;
+}
+
+/// Each 2 × 2 block of a premultiplied image averaged into one pixel, at
+/// half the pixel ratio. Done here on this thread: Qt's smooth scaling
+/// hands the rows to its thread pool and waits for it, which on busy
+/// cores costs more than the scaling.
+QImage halfSize(const QImage& image)
+{
+    QImage half(image.width() / 2, image.height() / 2, QImage::Format_ARGB32_Premultiplied);
+    half.setDevicePixelRatio(image.devicePixelRatio() / 2);
+    for (int y = 0; y < half.height(); ++y) {
+        const auto* top = reinterpret_cast<const quint32*>(image.constScanLine(2 * y));
+        const auto* bottom = reinterpret_cast<const quint32*>(image.constScanLine(2 * y + 1));
+        auto* out = reinterpret_cast<quint32*>(half.scanLine(y));
+        for (int x = 0; x < half.width(); ++x) {
+            const PixelLanes::Lanes sum = PixelLanes::spread(top[2 * x]) + PixelLanes::spread(top[2 * x + 1]) +
+                                          PixelLanes::spread(bottom[2 * x]) + PixelLanes::spread(bottom[2 * x + 1]);
+            out[x] = PixelLanes::pack((sum + 2) >> 2);
+        }
+    }
+    return half;
 }
 
 } // namespace
@@ -127,8 +149,7 @@ MeetingsOnboardingRoot::~MeetingsOnboardingRoot() = default;
 
 bool MeetingsOnboardingRoot::needsCalendarConnection() const
 {
-    return m_deps.flow.step() == MeetingsOnboardingStep::calendar && m_deps.calendar &&
-           !m_deps.calendar->isConnected();
+    return m_deps.flow.step() == MeetingsOnboardingStep::calendar && m_deps.calendar && !m_deps.calendar->isConnected();
 }
 
 double MeetingsOnboardingRoot::openingDelay() const
@@ -188,14 +209,9 @@ void MeetingsOnboardingRoot::requestSystemAudio()
     if (flow.systemAudioJustEnabled())
         return;
     switch (flow.systemAudioPermission()) {
-    case PermissionStatus::granted:
-        return;
-    case PermissionStatus::denied:
-        flow.openSoundSettings();
-        return;
-    case PermissionStatus::unknown:
-        flow.requestSystemAudio();
-        return;
+    case PermissionStatus::granted: return;
+    case PermissionStatus::denied: flow.openSoundSettings(); return;
+    case PermissionStatus::unknown: flow.requestSystemAudio(); return;
     }
 }
 
@@ -271,13 +287,11 @@ void MeetingsOnboardingRoot::rebuildScene()
                        QImage::Format_ARGB32_Premultiplied);
         picture.setDevicePixelRatio(dpr);
         picture.fill(Qt::transparent);
-        m_column->render(&picture, QPoint(kPictureMargin, kPictureMargin), QRegion(),
-                         QWidget::DrawChildren);
+        m_column->render(&picture, QPoint(kPictureMargin, kPictureMargin), QRegion(), QWidget::DrawChildren);
         m_outgoing = picture;
         // Blurred frames are drawn from a half-size copy: a quarter of the
         // pixels to blur, and the blur hides the lost detail.
-        m_outgoingSmall = picture.scaled(picture.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        m_outgoingSmall.setDevicePixelRatio(dpr / 2);
+        m_outgoingSmall = halfSize(picture);
         m_outgoingAt = m_column->pos() - QPoint(kPictureMargin, kPictureMargin);
         m_outgoingDirection = flow.direction();
         m_outgoingProgress = 0;
@@ -318,7 +332,7 @@ void MeetingsOnboardingRoot::refreshControls()
     QString note;
     if (flow.showsSystemAudioPrompt())
         note = flow.soundSettingsMissing() ? tourText("No sound settings program was found. Start the sound server, "
-                                                "then continue.")
+                                                      "then continue.")
                                            : tourText("Needed to record the other side of your meetings.");
     m_note->setText(note);
     m_note->setVisible(!note.isEmpty());
@@ -329,8 +343,8 @@ void MeetingsOnboardingRoot::refreshControls()
         if (flow.systemAudioJustEnabled()) {
             const bool light = palette().color(QPalette::Window).lightness() > 128;
             const QColor c = m_deps.knobs.auroraPalette(light)[2];
-            m_main->setSealColor(QColor::fromRgbF(c.redF() * 0.65f + 0.35f, c.greenF() * 0.65f + 0.35f,
-                                                  c.blueF() * 0.65f + 0.35f, 1));
+            m_main->setSealColor(
+                QColor::fromRgbF(c.redF() * 0.65f + 0.35f, c.greenF() * 0.65f + 0.35f, c.blueF() * 0.65f + 0.35f, 1));
         } else {
             m_main->setSealColor(std::nullopt);
         }
@@ -412,9 +426,9 @@ void MeetingsOnboardingRoot::layoutChildren()
     }
     // The controls and the header stay in front of the column.
     m_column->raise();
-    for (QWidget* control : {static_cast<QWidget*>(m_picker), static_cast<QWidget*>(m_calendarRow),
-                             static_cast<QWidget*>(m_note), static_cast<QWidget*>(m_main),
-                             static_cast<QWidget*>(m_notNow)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(m_picker), static_cast<QWidget*>(m_calendarRow), static_cast<QWidget*>(m_note),
+          static_cast<QWidget*>(m_main), static_cast<QWidget*>(m_notNow)})
         if (control)
             control->raise();
     m_header->raise();

@@ -10,6 +10,7 @@
 #include "ui/tour/scenes/ProductSurface.h"
 #include "ui/tour/scenes/TourFrameClock.h"
 
+#include <QImage>
 #include <QLocale>
 #include <QPointer>
 
@@ -54,9 +55,32 @@ MeetingsOnboardingRoot::SceneFactory MeetingsTourScenes::factory()
     };
 }
 
+void MeetingsTourScenes::warmMeetingWindow(QWidget* parent)
+{
+    // A first layout of the window's fonts and text costs many frames;
+    // here it comes before the tour's first picture instead of in a step
+    // change. Its own playback, at rest: the tour's is left alone.
+    DelayScheduler& delays = m_env.delays ? *m_env.delays : DelayScheduler::qtTimers();
+    MeetingsOnboardingPlayback playback({delays, m_env.now});
+    playback.apply(MeetingsOnboardingStep::templates, false, true);
+    ProductSurface surface(playback.vm(), playback, {}, *m_frames, delays, m_env.now, nullptr, TourStep::templates);
+    if (parent) {
+        surface.setParent(parent);
+        surface.hide();
+    }
+    surface.resize(ProductSurface::kWindowWidth, MeetingsOnboardingRoot::kSceneHeight);
+    QImage picture(surface.size(), QImage::Format_ARGB32_Premultiplied);
+    surface.render(&picture);
+    playback.stop(false);
+}
+
 QWidget* MeetingsTourScenes::make(MeetingsOnboardingStep step, MeetingsOnboardingFlow& flow, QWidget* parent)
 {
     using S = MeetingsOnboardingStep;
+    if (!m_warmed) {
+        m_warmed = true;
+        warmMeetingWindow(parent);
+    }
     DelayScheduler& delays = m_env.delays ? *m_env.delays : DelayScheduler::qtTimers();
     MeetingToastEnvironment toasts;
     toasts.scheduler = m_env.delays;

@@ -16,7 +16,10 @@ class TourFrameClock;
 /// detected-meeting toast, the real meeting window on the sample meeting,
 /// the desktop with the meeting-ended toast, and the calendar film. The
 /// scenes' buttons move the tour only while their own step is on screen.
-/// One frame clock paces all of them. Main thread only.
+/// One frame clock paces all of them. The first scene it builds also lays
+/// out the meeting window with the sample summary once, out of sight, so
+/// the fonts and text that window needs are ready before the tour reaches
+/// it. Main thread only.
 class MeetingsTourScenes {
 public:
     struct Environment {
@@ -35,9 +38,11 @@ public:
 
 private:
     QWidget* make(MeetingsOnboardingStep step, MeetingsOnboardingFlow& flow, QWidget* parent);
+    void warmMeetingWindow(QWidget* parent);
 
     Environment m_env;
     std::unique_ptr<TourFrameClock> m_frames;
+    bool m_warmed = false;
 };
 
 } // namespace velm

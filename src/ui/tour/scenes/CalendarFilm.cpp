@@ -38,6 +38,17 @@ QImage sceneImage(QSizeF size, qreal ratio)
     return image;
 }
 
+/// `image` cleared for a new frame at `size`, made anew only when the size
+/// or the device pixel ratio changed.
+QImage& reusedSceneImage(QImage& image, QSizeF size, qreal ratio)
+{
+    if (image.size() != (size * ratio).toSize() || !qFuzzyCompare(image.devicePixelRatio(), ratio))
+        image = sceneImage(size, ratio);
+    else
+        image.fill(Qt::transparent);
+    return image;
+}
+
 /// A soft shadow of a rounded rectangle, `margin` points around it.
 QImage roundedShadow(QSizeF size, qreal radius, qreal opacity, qreal ratio, qreal margin)
 {
@@ -304,7 +315,9 @@ QImage CalendarFilm::renderFrame(double t, qreal ratio)
     const ColorScheme scheme = colorSchemeOf(palette());
     const CalendarFilmLayout layout = filmLayout();
     const QSizeF size(layout.width, CalendarFilmLayout::kViewportHeight);
-    QImage frame = sceneImage(size, ratio);
+    // The frame's and the blur layer's pixels are reused from frame to
+    // frame: a fresh image each time costs more than filling one.
+    QImage& frame = reusedSceneImage(m_frame, size, ratio);
     QPainterPath clip;
     clip.addRoundedRect(QRectF(QPointF(), size), kFrameRadius, kFrameRadius);
     const double blur = m_motion.switchBlur(t);
@@ -313,7 +326,7 @@ QImage CalendarFilm::renderFrame(double t, qreal ratio)
         painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
         painter.setClipPath(clip);
         if (blur > 0.5) {
-            QImage desktops = sceneImage(size, ratio);
+            QImage& desktops = reusedSceneImage(m_blurLayer, size, ratio);
             {
                 QPainter layer(&desktops);
                 layer.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
@@ -327,10 +340,19 @@ QImage CalendarFilm::renderFrame(double t, qreal ratio)
         paintTopBar(painter, scheme);
         paintPopover(painter, t, scheme);
         painter.setClipping(false);
-        painter.setPen(
-            QPen(scheme == ColorScheme::dark ? QColor::fromRgbF(1, 1, 1, 0.14f) : QColor::fromRgbF(0, 0, 0, 0.12f), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(QPointF(), size).adjusted(0.5, 0.5, -0.5, -0.5), kFrameRadius, kFrameRadius);
+        if (m_border.size() != frame.size() || m_borderScheme != scheme) {
+            // The border does not change: stroked once, then copied.
+            m_border = sceneImage(size, ratio);
+            m_borderScheme = scheme;
+            QPainter border(&m_border);
+            border.setRenderHint(QPainter::Antialiasing);
+            border.setPen(QPen(
+                scheme == ColorScheme::dark ? QColor::fromRgbF(1, 1, 1, 0.14f) : QColor::fromRgbF(0, 0, 0, 0.12f), 1));
+            border.setBrush(Qt::NoBrush);
+            border.drawRoundedRect(QRectF(QPointF(), size).adjusted(0.5, 0.5, -0.5, -0.5), kFrameRadius, kFrameRadius);
+        }
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(QPointF(0, 0), m_border);
     }
     return frame;
 }

@@ -106,6 +106,10 @@ private:
     qreal m_calendarRatio = 0;
     qreal m_calendarWidth = 0;
     QImage m_windowShadow;
+    QImage m_frame;
+    QImage m_blurLayer;
+    QImage m_border;
+    ColorScheme m_borderScheme = ColorScheme::light;
 };
 
 } // namespace velm

@@ -16,7 +16,8 @@ void horizontal(QImage& image, int radius);
 void vertical(QImage& image, int radius);
 
 /// The film's motion blur for a blur amount in points: radius 0.6 × amount,
-/// applied twice; nothing at an amount of 0.5 or less.
+/// applied twice (in one sweep of each row, within one step of a channel of
+/// two separate passes); nothing at an amount of 0.5 or less.
 void motionBlur(QImage& image, qreal amount, qreal devicePixelRatio);
 
 } // namespace FrameBlur

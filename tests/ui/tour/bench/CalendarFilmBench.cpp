@@ -1,6 +1,7 @@
 // The calendar film's frame costs at a scene width of 640 points on the
 // offscreen platform, and a check that the film costs nothing at rest.
-// Run by hand: velm_ui_tour_bench
+// Run by hand: velm_ui_tour_bench [folder], which also writes the key
+// frames of the switch as PNG files into the folder when one is given.
 #include "ui/onboarding/kit/OnboardingStepEntrance.h"
 #include "ui/tour/scenes/CalendarFilm.h"
 #include "ui/tour/scenes/TourFrameClock.h"
@@ -79,6 +80,14 @@ int main(int argc, char** argv)
     const Figures opened = measure(film, 2.0, 2.0, 2.0, 60);
     const Figures blur = measure(film, 2.7, 2.72, 3.18, 60);
     const Figures rest = measure(film, 3.4, 3.4, 3.4, 60);
+    if (argc > 1) {
+        film.holdAt(2.7);
+        for (const double t : {2.72, 2.8, 2.95, 3.05, 3.18}) {
+            const QString name = QStringLiteral("%1/calendar-film-%2.png").arg(QString::fromLocal8Bit(argv[1])).arg(t);
+            if (!film.renderFrame(t, 1).save(name))
+                std::printf("could not write %s\n", qPrintable(name));
+        }
+    }
     std::printf("calendar film at 640 pt, one frame (median / worst, ms):\n");
     std::printf("  still %.2f / %.2f, zoom %.2f / %.2f, popover %.2f / %.2f, switch with blur %.2f / %.2f, "
                 "rest %.2f / %.2f\n",

@@ -171,12 +171,9 @@ TEST(MeetingsOnboardingRoot, EachStepShowsItsScene)
     const auto isScene = [&](S step) {
         QWidget* scene = rig.root->scene();
         switch (step) {
-        case S::detect:
-            return qobject_cast<DetectionScene*>(scene) != nullptr;
-        case S::end:
-            return qobject_cast<EndScene*>(scene) != nullptr;
-        case S::calendar:
-            return qobject_cast<CalendarFilm*>(scene) != nullptr;
+        case S::detect: return qobject_cast<DetectionScene*>(scene) != nullptr;
+        case S::end: return qobject_cast<EndScene*>(scene) != nullptr;
+        case S::calendar: return qobject_cast<CalendarFilm*>(scene) != nullptr;
         default: {
             auto* surface = qobject_cast<ProductSurface*>(scene);
             return surface && int(surface->step()) == int(step);
@@ -193,6 +190,28 @@ TEST(MeetingsOnboardingRoot, EachStepShowsItsScene)
             rig.root->pressMain();
     }
     EXPECT_EQ(rig.closes, 1);
+}
+
+// The meeting window laid out ahead of the tour's first picture leaves
+// nothing behind: no widget, no step of the tour's own sample meeting.
+TEST(MeetingsOnboardingRoot, TheMeetingWindowLaidOutAheadLeavesTheTourAsItWas)
+{
+    test::ManualScheduler sceneClock;
+    MeetingsTourScenes scenes({&sceneClock, [] { return QDateTime::currentDateTime(); }, [] { return false; }});
+    RootRig rig(PermissionStatus::granted, S::detect, scenes.factory());
+    rig.root->show();
+    EXPECT_TRUE(qobject_cast<DetectionScene*>(rig.root->scene()));
+    EXPECT_TRUE(rig.root->findChildren<ProductSurface*>().isEmpty());
+    EXPECT_EQ(rig.flow->playback().step(), S::detect);
+    EXPECT_FALSE(rig.flow->playback().hasRunningTasks());
+    sceneClock.advance(30);
+    EXPECT_TRUE(rig.root->findChildren<ProductSurface*>().isEmpty());
+    // The first meeting window of the tour is its own, on the tour's playback.
+    rig.root->pressMain();
+    auto* surface = qobject_cast<ProductSurface*>(rig.root->scene());
+    ASSERT_TRUE(surface);
+    EXPECT_EQ(rig.root->findChildren<ProductSurface*>().size(), 1);
+    EXPECT_EQ(rig.flow->playback().step(), S::record);
 }
 
 // The tour's pictures (the toasts on the desktop, the calendar film with its

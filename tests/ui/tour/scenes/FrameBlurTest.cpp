@@ -1,6 +1,10 @@
 #include "ui/tour/scenes/FrameBlur.h"
 
 #include <QImage>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +50,103 @@ TEST(FrameBlur, TheMotionBlurSpreadsSidewaysOnlyAndKeepsTheChannelsApart)
     for (int x = 0; x < image.width(); ++x) {
         const QRgb pixel = image.pixel(x, 4);
         EXPECT_LE(qRed(pixel), qAlpha(pixel) + 1);
+    }
+}
+
+/// Noise of valid premultiplied pixels, with a transparent band and an opaque one.
+QImage noise(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    QRandomGenerator random(7);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int alpha = x < 10 ? 0 : x < 30 ? 255 : int(random.bounded(256));
+            image.setPixel(x, y,
+                           qRgba(int(random.bounded(alpha + 1)), int(random.bounded(alpha + 1)),
+                                 int(random.bounded(alpha + 1)), alpha));
+        }
+    }
+    return image;
+}
+
+/// One box pass written plainly: edge pixels extended, each channel's sum
+/// rounded to the nearest step.
+QImage plainBox(const QImage& image, int radius, bool horizontally)
+{
+    QImage result = image;
+    const int window = 2 * radius + 1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            int sums[4] = {};
+            for (int k = -radius; k <= radius; ++k) {
+                const QRgb p = horizontally ? image.pixel(std::clamp(x + k, 0, image.width() - 1), y)
+                                            : image.pixel(x, std::clamp(y + k, 0, image.height() - 1));
+                sums[0] += qRed(p);
+                sums[1] += qGreen(p);
+                sums[2] += qBlue(p);
+                sums[3] += qAlpha(p);
+            }
+            for (int& sum : sums)
+                sum = (sum + window / 2) / window;
+            result.setPixel(x, y, qRgba(sums[0], sums[1], sums[2], sums[3]));
+        }
+    }
+    return result;
+}
+
+/// The largest difference of a channel between two images of one size.
+int largestDifference(const QImage& a, const QImage& b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return worst;
+}
+
+/// Whether every channel stays within its pixel's alpha.
+bool premultiplied(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qRed(p) > qAlpha(p) || qGreen(p) > qAlpha(p) || qBlue(p) > qAlpha(p))
+                return false;
+        }
+    }
+    return true;
+}
+
+TEST(FrameBlur, TheBoxPassesAreExact)
+{
+    // Radii inside the image and wider than it.
+    for (const int radius : {1, 4, 12, 60}) {
+        const QImage source = noise(41, 23);
+        QImage rows = source;
+        FrameBlur::horizontal(rows, radius);
+        EXPECT_EQ(largestDifference(rows, plainBox(source, radius, true)), 0) << "radius " << radius;
+        QImage columns = source;
+        FrameBlur::vertical(columns, radius);
+        EXPECT_EQ(largestDifference(columns, plainBox(source, radius, false)), 0) << "radius " << radius;
+    }
+}
+
+TEST(FrameBlur, TheMotionBlurMatchesTwoBoxPassesToOneStep)
+{
+    // Amounts up to the switch's peak at one and two device pixels per point.
+    for (const auto& [amount, ratio] : {std::pair{0.8, 1.0}, {3.0, 1.0}, {14.0, 1.0}, {14.0, 2.0}, {9.5, 1.5}}) {
+        const QImage source = noise(97, 5);
+        const int radius = qRound(0.6 * amount * ratio);
+        const QImage expected = plainBox(plainBox(source, radius, true), radius, true);
+        QImage blurred = source;
+        FrameBlur::motionBlur(blurred, amount, ratio);
+        EXPECT_LE(largestDifference(blurred, expected), 1) << "amount " << amount << " at " << ratio;
+        EXPECT_TRUE(premultiplied(blurred));
     }
 }
 
