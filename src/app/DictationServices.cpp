@@ -45,9 +45,9 @@ DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, M
                                      HistoryServices& history, InputServices& input, AudioServices& audio,
                                      LanguageModelServices& languageModels, ViewServices& views)
     : voiceActivity(std::make_unique<DetectorVoiceActivityFactory>()),
-      deepgramSocket(std::make_unique<DeepgramWebSocketManager>()),
-      deepgramSystemSocket(std::make_unique<DeepgramWebSocketManager>()),
-      scribeSocket(std::make_unique<ElevenLabsWebSocketManager>()),
+      deepgramSocket(std::make_unique<DeepgramWebSocketManager>(cloudSpeechHostsFromDefaults(core.defaults))),
+      deepgramSystemSocket(std::make_unique<DeepgramWebSocketManager>(cloudSpeechHostsFromDefaults(core.defaults))),
+      scribeSocket(std::make_unique<ElevenLabsWebSocketManager>(cloudSpeechHostsFromDefaults(core.defaults))),
       localEngines(std::make_unique<UnavailableLocalEngines>()), userCard(std::make_unique<AccountsServiceUserCard>()),
       runState(std::make_unique<RecordingRunState>()), clock(std::make_unique<SystemDictationClock>()),
       scripts(std::make_unique<ModeScriptRunner>())
@@ -72,7 +72,7 @@ DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, M
     };
     K4Cloud& k4 = *cloud.k4;
     account.k4 = [&k4](K4TranscriptionRequest request) { return k4.transcribe(std::move(request)); };
-    CloudSpeechHosts speechHosts;
+    CloudSpeechHosts speechHosts = cloudSpeechHostsFromDefaults(core.defaults);
     speechHosts.productAPIBase = cloud.api->makeURL(QString());
     cloudEngines = std::make_unique<CloudVoiceEngines>(*openAI, core.http, account, speechHosts);
 

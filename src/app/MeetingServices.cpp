@@ -22,6 +22,9 @@
 #include "modes/ModeManager.h"
 #include "platform/linux/PulseAudioClients.h"
 #include "shell/ScreenWakeManager.h"
+#include "transcription/CloudSpeechHosts.h"
+#include "transcription/DeepgramWebSocketManager.h"
+#include "transcription/ElevenLabsWebSocketManager.h"
 #include "util/SerialExecutor.h"
 
 #include <QCoreApplication>
@@ -205,6 +208,9 @@ MeetingServices::MeetingServices(CoreServices& core, CloudServices& cloud, ModeS
     if (diarization)
         live.batchDiarizer = diarization->batch.get();
     live.fetchKey = [&account = *cloud.account](QString path) { return account.request(std::move(path)); };
+    const CloudSpeechHosts speechHosts = cloudSpeechHostsFromDefaults(core.defaults);
+    live.makeDeepgram = [speechHosts] { return std::make_unique<DeepgramWebSocketManager>(speechHosts); };
+    live.makeElevenLabs = [speechHosts] { return std::make_unique<ElevenLabsWebSocketManager>(speechHosts); };
     // The speech detector the dictation uses: with it a chunk ends at a pause
     // in speech, without it only at the cap, seconds after the words.
     live.configure = [detector = SileroVAD::modelPath(core.folders.applicationSupportFolder())](

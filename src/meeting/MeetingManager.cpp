@@ -225,17 +225,35 @@ void MeetingManager::setMeetingPaused(bool value)
     emit isMeetingPausedChanged(value);
 }
 
-void MeetingManager::setLiveTranscript(QString text, std::vector<RecordingSegment> segments)
+void MeetingManager::setTranscriptState(QString text, std::vector<RecordingSegment> segments,
+                                        std::optional<RecordingSegment> hypothesis,
+                                        std::optional<std::vector<LanguageSpan>> spans)
 {
-    if (m_liveTranscript != text) {
+    const bool textChanged = text != m_liveTranscript;
+    const bool segmentsChanged = segments != m_transcriptSegments;
+    const bool hypothesisChanged = hypothesis != m_hypothesisSegment;
+    const bool spansChanged = spans && *spans != m_transcriptLanguageSpans;
+    if (textChanged)
         m_liveTranscript = std::move(text);
-        emit liveTranscriptChanged(m_liveTranscript);
-    }
-    if (m_transcriptSegments != segments) {
+    if (segmentsChanged)
         m_transcriptSegments = std::move(segments);
-        emit transcriptSegmentsChanged();
-        invalidateTranscript();
+    if (hypothesisChanged)
+        m_hypothesisSegment = std::move(hypothesis);
+    if (spansChanged)
+        m_transcriptLanguageSpans = std::move(*spans);
+    const bool attributionChanged = segmentsChanged || spansChanged;
+    if (attributionChanged) {
+        m_windowTranscript.invalidate();
+        ++m_transcriptAttributionRevision;
     }
+    if (textChanged)
+        emit liveTranscriptChanged(m_liveTranscript);
+    if (segmentsChanged)
+        emit transcriptSegmentsChanged();
+    if (attributionChanged)
+        emit transcriptAttributionRevisionChanged(m_transcriptAttributionRevision);
+    if (hypothesisChanged)
+        emit hypothesisSegmentChanged();
 }
 
 void MeetingManager::setHypothesisSegment(std::optional<RecordingSegment> hypothesis)

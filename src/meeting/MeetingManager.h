@@ -312,7 +312,12 @@ private:
     void setInputLevel(float level);
     void setMeetingPaused(bool value);
     void setHypothesisSegment(std::optional<RecordingSegment> hypothesis);
-    void setLiveTranscript(QString text, std::vector<RecordingSegment> segments);
+    /// The live transcript's parts together: every part changes before any
+    /// signal, so a view that rebuilds at the first one sees the whole update.
+    /// `spans`: unchanged when none.
+    void setTranscriptState(QString text, std::vector<RecordingSegment> segments,
+                            std::optional<RecordingSegment> hypothesis,
+                            std::optional<std::vector<LanguageSpan>> spans = std::nullopt);
     void invalidateTranscript();
     void applySpeakerPublication(MeetingSpeakerLabelling::Publication publication);
     // Speaker names (MeetingManagerSpeakers.cpp).
@@ -323,7 +328,6 @@ private:
     void stateDidChange(State old);
     // Transcript (MeetingManagerTranscript.cpp).
     void applyLiveTranscriptUpdate(MeetingLiveTranscriptPort::Update update);
-    void setTranscriptLanguageSpans(std::vector<LanguageSpan> spans);
     void persistTranscriptCheckpoint(std::optional<double> untranscribedFrom);
 
     Dependencies m_deps;

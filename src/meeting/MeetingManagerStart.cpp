@@ -316,8 +316,7 @@ void MeetingManager::resetTranscript()
         m_lastSummary.reset();
         emit lastSummaryChanged();
     }
-    setLiveTranscript(QString(), {});
-    setHypothesisSegment(std::nullopt);
+    setTranscriptState(QString(), {}, std::nullopt);
     // The speaker-labelled window transcript starts over.
     invalidateTranscript();
 }

@@ -144,11 +144,8 @@ QCoro::Task<void> MeetingManager::finishStoppedMeeting(std::shared_ptr<Recording
     } else {
         final = {m_liveTranscript, m_transcriptSegments};
     }
-    if (final.languageSpans != m_transcriptLanguageSpans)
-        setTranscriptLanguageSpans(std::move(final.languageSpans));
-    setLiveTranscript(final.text, final.segments);
     // What was still unconfirmed is final now, or gone.
-    setHypothesisSegment(std::nullopt);
+    setTranscriptState(final.text, final.segments, std::nullopt, std::move(final.languageSpans));
     // Stored speaker-labelled, as the window shows it; text without segments
     // is kept too, so no route loses its final text.
     StoredAttribution stored = storedTranscriptAttribution();

@@ -12,17 +12,11 @@ namespace velm {
 
 void MeetingManager::applyLiveTranscriptUpdate(MeetingLiveTranscriptPort::Update update)
 {
-    if (update.languageSpans != m_transcriptLanguageSpans)
-        setTranscriptLanguageSpans(std::move(update.languageSpans));
-    setLiveTranscript(std::move(update.text), std::move(update.segments));
-    setHypothesisSegment(m_state == State::recording ? std::move(update.hypothesis) : std::nullopt);
+    std::optional<RecordingSegment> hypothesis =
+        m_state == State::recording ? std::move(update.hypothesis) : std::nullopt;
+    setTranscriptState(std::move(update.text), std::move(update.segments), std::move(hypothesis),
+                       std::move(update.languageSpans));
     persistTranscriptCheckpoint(update.untranscribedFrom);
-}
-
-void MeetingManager::setTranscriptLanguageSpans(std::vector<LanguageSpan> spans)
-{
-    m_transcriptLanguageSpans = std::move(spans);
-    invalidateTranscript();
 }
 
 MeetingManager::StoredAttribution MeetingManager::storedTranscriptAttribution()

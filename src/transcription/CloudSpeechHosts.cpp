@@ -1,8 +1,31 @@
 #include "transcription/CloudSpeechHosts.h"
 
+#include "util/UserDefaults.h"
+
 #include <QStringList>
 
 namespace velm {
+
+namespace {
+
+/// A realtime stream's base from `key`, or `fallback` when the key holds no
+/// WebSocket address.
+QUrl socketBase(const UserDefaults& defaults, const char* key, const QUrl& fallback)
+{
+    const QUrl url(defaults.stringValue(QString::fromLatin1(key)).trimmed(), QUrl::StrictMode);
+    const bool socketScheme = url.scheme() == u"ws" || url.scheme() == u"wss";
+    return url.isValid() && socketScheme && !url.host().isEmpty() ? url : fallback;
+}
+
+} // namespace
+
+CloudSpeechHosts cloudSpeechHostsFromDefaults(const UserDefaults& defaults)
+{
+    CloudSpeechHosts hosts;
+    hosts.deepgramRealtimeBase = socketBase(defaults, "deepgramRealtimeBaseURL", hosts.deepgramRealtimeBase);
+    hosts.elevenLabsRealtimeBase = socketBase(defaults, "elevenLabsRealtimeBaseURL", hosts.elevenLabsRealtimeBase);
+    return hosts;
+}
 
 QUrl appendPath(const QUrl& base, const QString& path)
 {

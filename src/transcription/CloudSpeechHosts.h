@@ -8,6 +8,8 @@
 
 namespace velm {
 
+class UserDefaults;
+
 /// Where the cloud speech clients send their requests: settings, with the
 /// vendors' public hosts as defaults, so tests and deployments can point
 /// them elsewhere.
@@ -22,6 +24,11 @@ struct CloudSpeechHosts {
     /// The product's cloud API, which forwards ElevenLabs batch work.
     QUrl productAPIBase = QUrl(QStringLiteral("https://api.velmorandine.com"));
 };
+
+/// The default hosts, with the realtime streams' bases taken from the user
+/// defaults "deepgramRealtimeBaseURL" and "elevenLabsRealtimeBaseURL" where
+/// they hold a ws or wss address (a relay, or a loopback peer in tests).
+CloudSpeechHosts cloudSpeechHostsFromDefaults(const UserDefaults& defaults);
 
 /// `base` with `path` appended to its path.
 QUrl appendPath(const QUrl& base, const QString& path);

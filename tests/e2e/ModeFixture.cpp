@@ -111,6 +111,30 @@ QString writeLoopbackMeetingMode(const DictationDesktop& desktop, quint16 speech
     return writeJson(QDir(folder).filePath(QStringLiteral("modes/system-meeting.json")), meeting);
 }
 
+QString writeLoopbackRealtimeMeetingMode(const DictationDesktop& desktop, quint16 streamPort, quint16 keyPort)
+{
+    QString error = writeLoopbackMeetingMode(desktop, 9);
+    if (!error.isEmpty())
+        return error;
+    const QJsonObject meeting{
+        {QStringLiteral("key"), QStringLiteral("system-meeting")},
+        {QStringLiteral("name"), QStringLiteral("Meeting")},
+        {QStringLiteral("type"), QStringLiteral("meeting")},
+        {QStringLiteral("voiceModelID"), QStringLiteral("vl-deepgram-nova-3")},
+        {QStringLiteral("languageModelID"), QStringLiteral("E2E-CHAT")},
+        {QStringLiteral("language"), QStringLiteral("en")},
+    };
+    error = writeJson(QDir(userDataFolder(desktop)).filePath(QStringLiteral("modes/system-meeting.json")), meeting);
+    if (!error.isEmpty())
+        return error;
+    const QString defaultsPath = QDir(desktop.configHome()).filePath(QStringLiteral("velmorandine/velmorandine.ini"));
+    QSettings defaults(defaultsPath, QSettings::IniFormat);
+    defaults.setValue(QStringLiteral("apiBaseURL"), QStringLiteral("http://127.0.0.1:%1/").arg(keyPort));
+    defaults.setValue(QStringLiteral("deepgramRealtimeBaseURL"), QStringLiteral("ws://127.0.0.1:%1").arg(streamPort));
+    defaults.sync();
+    return defaults.status() == QSettings::NoError ? QString() : QStringLiteral("could not write ") + defaultsPath;
+}
+
 QString writeSecondSpeechModel(const DictationDesktop& desktop, quint16 port)
 {
     const QJsonObject model{

@@ -23,6 +23,13 @@ QString writeLocalWhisperMode(const DictationDesktop& desktop, const QString& mo
 /// (nothing needs to answer there). Empty on success, else what failed.
 QString writeLoopbackMeetingMode(const DictationDesktop& desktop, quint16 speechPort, quint16 chatPort = 9);
 
+/// The loopback meeting mode's settings, with the meeting mode's voice model
+/// Deepgram's realtime Nova 3, its stream pointed at ws://127.0.0.1:`streamPort`
+/// and the account's key fetched from http://127.0.0.1:`keyPort`. The chunked
+/// fallback has no server: a failing stream shows no words. Empty on
+/// success, else what failed.
+QString writeLoopbackRealtimeMeetingMode(const DictationDesktop& desktop, quint16 streamPort, quint16 keyPort);
+
 /// A second speech server of the user's own at `port`, described by hand
 /// (model "E2E-SECOND", "Second speech server"), for a voice picker to offer.
 QString writeSecondSpeechModel(const DictationDesktop& desktop, quint16 port);

@@ -217,6 +217,47 @@ TEST_F(MeetingManagerLiveTest, TheUnconfirmedWordsArePublishedUntilTheRecordingS
     EXPECT_FALSE(manager().hypothesisSegment().has_value());
 }
 
+TEST_F(MeetingManagerLiveTest, AViewThatRebuildsAtTheFirstSignalSeesTheWholeUpdate)
+{
+    useRoutes();
+    ASSERT_TRUE(start());
+    deliverSecond();
+    manager().capturePipeline()->waitUntilIdle();
+    QCoreApplication::processEvents();
+    ScriptedTranscriber& transcriber = *transcribers[0];
+    const RecordingSegment hello = segmentAt(QStringLiteral("Hello there."), 0.2f, 1.1f);
+    transcriber.onTranscript(QStringLiteral("Hello there."), {hello});
+    transcriber.onHypothesis(QStringLiteral("and"), 1.2f, 1.4f, std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return manager().hypothesisSegment().has_value(); }));
+
+    // The meeting window rebuilds its rows at the first signal of a burst and
+    // then waits a while: what it reads then must be the whole update.
+    QStringList looks;
+    const auto look = [&] {
+        QStringList rows;
+        for (const MeetingTranscriptSegment& row : MeetingLiveTranscriptRows::liveSegments(manager()))
+            rows.append(row.text);
+        looks.append(rows.join(QLatin1String(" | ")));
+    };
+    QObject::connect(&manager(), &MeetingManager::liveTranscriptChanged, &manager(), look);
+    QObject::connect(&manager(), &MeetingManager::transcriptSegmentsChanged, &manager(), look);
+    QObject::connect(&manager(), &MeetingManager::transcriptAttributionRevisionChanged, &manager(), look);
+    QObject::connect(&manager(), &MeetingManager::hypothesisSegmentChanged, &manager(), look);
+    // One update: the unconfirmed words confirmed, and a new unconfirmed tail.
+    transcriber.onHypothesis(QStringLiteral("next"), 2.0f, 2.3f,
+                             MeetingStitchedTranscript{QStringLiteral("Hello there. And more."),
+                                                       {hello, segmentAt(QStringLiteral("And more."), 1.2f, 1.9f)}});
+    ASSERT_TRUE(test::waitUntil([&] { return manager().hypothesisSegment()->text == u"next"; }));
+    ASSERT_FALSE(looks.isEmpty());
+    const QString whole = looks.last();
+    EXPECT_TRUE(whole.contains(QLatin1String("And more.")) && whole.contains(QLatin1String("next")))
+        << qPrintable(whole);
+    for (const QString& seen : looks)
+        EXPECT_EQ(seen.toStdString(), whole.toStdString()) << "a signal came before the update was whole";
+    manager().stopMeeting();
+    ASSERT_TRUE(waitForIdle());
+}
+
 TEST_F(MeetingManagerLiveTest, CloudRouteWithoutAKeyFallsBackToTheWholeRecording)
 {
     useRoutes();

@@ -81,11 +81,13 @@ void LoopbackWebSocketServer::accept()
             session->headers.append({name, request.rawHeader(name)});
         const int index = int(m_sessions.size());
         m_sessions.append(session);
-        connect(socket, &QWebSocket::binaryMessageReceived, this, [this, session](const QByteArray& message) {
+        connect(socket, &QWebSocket::binaryMessageReceived, this, [this, session, index](const QByteArray& message) {
             ++session->binaryCount;
             if (keepBinaries)
                 session->binaries.append(message);
             session->binaryReceivedAtNs.append(monotonicNs());
+            if (onBinary)
+                onBinary(index, message);
         });
         connect(socket, &QWebSocket::textMessageReceived, this, [this, session, index](const QString& message) {
             session->texts.append(message);

@@ -47,6 +47,8 @@ public:
     /// Called for each new session (its index) and each text frame.
     std::function<void(int session)> onSession;
     std::function<void(int session, const QString& text)> onText;
+    /// Called for each binary frame, after it is recorded.
+    std::function<void(int session, const QByteArray& data)> onBinary;
     /// False: binary frames are only counted and timed (long streams).
     bool keepBinaries = true;
     /// When set, new connections are closed at once with this close code.

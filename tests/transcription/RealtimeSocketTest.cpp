@@ -3,6 +3,7 @@
 #include "support/TaskOutcome.h"
 #include "transcription/DeepgramWebSocketManager.h"
 #include "transcription/ElevenLabsWebSocketManager.h"
+#include "util/UserDefaults.h"
 #include "util/UtilTestHelpers.h"
 
 #include <QJsonArray>
@@ -104,6 +105,42 @@ TEST(DeepgramRealtime, RequestQueryKeywordCapAndParsing)
     EXPECT_FALSE(manager.parseResponse(R"({"type":"Metadata"})"));
     EXPECT_FALSE(manager.parseResponse(R"({"channel":{"alternatives":[]}})"));
     EXPECT_FALSE(manager.parseResponse("not json"));
+}
+
+TEST(RealtimeHosts, TheStreamsGoWhereTheUserDefaultsPointThemOnlyForWebSocketAddresses)
+{
+    struct Case {
+        const char* stored;
+        const char* deepgramURL;
+        const char* scribePrefix;
+    };
+    const Case cases[] = {
+        {nullptr, "wss://api.deepgram.com/v1/listen", "wss://api.elevenlabs.io/v1/speech-to-text/realtime"},
+        {"ws://127.0.0.1:4711", "ws://127.0.0.1:4711/v1/listen", "ws://127.0.0.1:4711/v1/speech-to-text/realtime"},
+        {"wss://relay.example.org/speech/", "wss://relay.example.org/speech/v1/listen",
+         "wss://relay.example.org/speech/v1/speech-to-text/realtime"},
+        // Not a WebSocket address: the vendors' hosts stay.
+        {"http://127.0.0.1:4711", "wss://api.deepgram.com/v1/listen",
+         "wss://api.elevenlabs.io/v1/speech-to-text/realtime"},
+        {"ws://", "wss://api.deepgram.com/v1/listen", "wss://api.elevenlabs.io/v1/speech-to-text/realtime"},
+        {"  ", "wss://api.deepgram.com/v1/listen", "wss://api.elevenlabs.io/v1/speech-to-text/realtime"},
+    };
+    for (const Case& c : cases) {
+        UserDefaults defaults(std::make_unique<InMemoryDefaultsBackend>());
+        if (c.stored) {
+            defaults.setValue(QStringLiteral("deepgramRealtimeBaseURL"), QString::fromUtf8(c.stored));
+            defaults.setValue(QStringLiteral("elevenLabsRealtimeBaseURL"), QString::fromUtf8(c.stored));
+        }
+        const CloudSpeechHosts hosts = cloudSpeechHostsFromDefaults(defaults);
+        const QUrl deepgram =
+            DeepgramWebSocketManager(hosts)
+                .sessionRequest(QStringLiteral("k"), QStringLiteral("en"), {}, false, 1, QStringLiteral("nova-3"))
+                .url();
+        EXPECT_EQ(deepgram.toString(QUrl::RemoveQuery), QString::fromUtf8(c.deepgramURL)) << c.stored;
+        const QUrl scribe =
+            ElevenLabsWebSocketManager(hosts).sessionURL(QStringLiteral("t"), QStringLiteral("m"), std::nullopt, true);
+        EXPECT_EQ(scribe.toString(QUrl::RemoveQuery), QString::fromUtf8(c.scribePrefix)) << c.stored;
+    }
 }
 
 TEST_F(RealtimeFixture, BuffersUntilConnectedThenStreamsLiveInOrder)

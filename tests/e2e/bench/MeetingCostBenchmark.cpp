@@ -7,11 +7,14 @@
 // answers): the time from the sentence's end to its words on screen. Then,
 // without looking at the window, the application's CPU (of one core) and
 // resident memory over the rest of the meeting, with each thread's share.
-// Run by hand: velm_meeting_cost_bench [seconds of meeting measured] [detector [weights]]
+// Run by hand: velm_meeting_cost_bench [seconds of meeting measured] [detector [weights] | realtime]
 // (300 s by default; "detector" installs the speech detector's weights
 // first, as a user has them with a local speech engine; the test weights of
-// the engine data unless a file is named).
+// the engine data unless a file is named; "realtime" transcribes with
+// Deepgram's realtime stream instead, answered by a loopback stream server
+// with interim words as each sentence is spoken and its final after it).
 #include "DictationDesktop.h"
+#include "MeetingRealtimeServer.h"
 #include "MeetingSpeechServer.h"
 #include "MeetingVoices.h"
 #include "MeetingWindowRoad.h"
@@ -32,7 +35,9 @@
 #include "../../support/BenchFigure.h"
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace velm::test;
@@ -135,19 +140,19 @@ std::vector<int16_t> withStartMark(std::vector<int16_t> samples)
     return samples;
 }
 
-/// The speech server on a thread of its own: the bench's reads of the live
+/// A speech server on a thread of its own: the bench's reads of the live
 /// window over the accessibility bus block its own event loop, and an upload
-/// waiting for them would count as the application's delay.
-class ServerThread {
+/// or a stream waiting for them would count as the application's delay.
+template <typename Server> class ServerThread {
 public:
-    explicit ServerThread(const MeetingScript& script) : m_anchor(new QObject)
+    template <typename... Arguments> explicit ServerThread(const Arguments&... arguments) : m_anchor(new QObject)
     {
         m_thread.start();
         m_anchor->moveToThread(&m_thread);
         QMetaObject::invokeMethod(
             m_anchor,
             [&] {
-                m_server = std::make_unique<MeetingSpeechServer>(script);
+                m_server = std::make_unique<Server>(arguments...);
                 m_listening = m_server->listen();
             },
             Qt::BlockingQueuedConnection);
@@ -161,19 +166,19 @@ public:
         m_thread.wait();
     }
     bool listening() const { return m_listening; }
-    quint16 port() const { return m_server->port(); }
-    QList<MeetingSpeechServer::Answer> answers()
+    /// What `read` returns of the server, read on the server's thread.
+    template <typename Read> auto read(Read read)
     {
-        QList<MeetingSpeechServer::Answer> copy;
+        decltype(read(std::as_const(*m_server))) value{};
         QMetaObject::invokeMethod(
-            m_anchor, [&] { copy = m_server->answers(); }, Qt::BlockingQueuedConnection);
-        return copy;
+            m_anchor, [&] { value = read(std::as_const(*m_server)); }, Qt::BlockingQueuedConnection);
+        return value;
     }
 
 private:
     QThread m_thread;
     QObject* m_anchor;
-    std::unique_ptr<MeetingSpeechServer> m_server;
+    std::unique_ptr<Server> m_server;
     bool m_listening = false;
 };
 
@@ -190,18 +195,29 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     const double measuredSeconds = argc > 1 ? std::max(30.0, QByteArray(argv[1]).toDouble()) : 300.0;
     const bool withDetector = argc > 2 && QByteArray(argv[2]) == "detector";
+    const bool realtime = argc > 2 && QByteArray(argv[2]) == "realtime";
     const QString detectorWeights = argc > 3 ? QString::fromLocal8Bit(argv[3])
                                              : QStringLiteral(VELM_ENGINE_DATA_DIR "/for-tests-silero-v6.2.0-ggml.bin");
-    const std::string suffix = withDetector ? "-with-detector" : "";
+    const std::string suffix = withDetector ? "-with-detector" : realtime ? "-realtime" : "";
     const auto figure = [&suffix](const char* name) { return std::string(name) + suffix; };
 
     const MeetingScript script = MeetingScript::alternating(18, 2.0, 3.4);
-    ServerThread server(script);
+    std::optional<ServerThread<MeetingSpeechServer>> server;
+    std::optional<ServerThread<MeetingRealtimeServer>> stream;
+    if (realtime)
+        stream.emplace(script, kCycleSeconds);
+    else
+        server.emplace(script);
     DictationDesktop desktop;
     desktop.leaveOutTray();
-    QString error = server.listening() ? desktop.start() : QStringLiteral("the speech server could not listen");
-    if (error.isEmpty())
-        error = writeLoopbackMeetingMode(desktop, server.port());
+    QString error = (server ? server->listening() : stream->listening())
+                        ? desktop.start()
+                        : QStringLiteral("the speech server could not listen");
+    if (error.isEmpty() && server)
+        error = writeLoopbackMeetingMode(desktop, server->read([](const auto& s) { return s.port(); }));
+    if (error.isEmpty() && stream)
+        error = writeLoopbackRealtimeMeetingMode(desktop, stream->read([](const auto& s) { return s.streamPort(); }),
+                                                 stream->read([](const auto& s) { return s.keyPort(); }));
     if (error.isEmpty() && withDetector) {
         const QString folder = QDir(desktop.dataHome()).filePath(QStringLiteral("velmorandine"));
         QDir().mkpath(folder);
@@ -283,12 +299,15 @@ int main(int argc, char** argv)
     std::vector<double> delays;
     std::vector<qint64> shownNs(script.sentences().size(), 0);
     std::vector<bool> seen(script.sentences().size(), false);
+    std::vector<double> looks; // how long each look at the window took
     const qint64 lastEndNs = talkSinceNs + qint64(script.sentences().back().endSeconds() * 1e9);
     while (std::count(seen.begin(), seen.end(), false) > 0 && monotonicNs() < lastEndNs + 30 * 1'000'000'000LL &&
            app.isRunning()) {
+        const qint64 lookingNs = monotonicNs();
         const auto live = road.window(liveTitle);
         const QString shown = live ? road.shownElements(live) : QString();
         const qint64 lookedNs = monotonicNs();
+        looks.push_back(double(lookedNs - lookingNs) / 1e9);
         for (std::size_t i = 0; i < seen.size(); ++i) {
             if (seen[i] || !shown.contains(script.sentences()[i].text))
                 continue;
@@ -300,34 +319,81 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
     }
     const auto missing = std::count(seen.begin(), seen.end(), false);
-    std::printf("sentence end to its words in the live window (chunked uploads of at most %.0f s), %zu sentences%s: "
+    const QString route = realtime ? QStringLiteral("realtime stream, interim words")
+                                   : QStringLiteral("chunked uploads of at most %1 s").arg(kLongestChunkSeconds);
+    std::printf("sentence end to its words in the live window (%s), %zu sentences%s: "
                 "median %.2f s, 90th percentile %.2f s, worst %.2f s\n",
-                kLongestChunkSeconds, delays.size(),
+                qPrintable(route), delays.size(),
                 missing ? qPrintable(QStringLiteral(" (%1 never shown)").arg(missing)) : "", percentile(delays, 0.5),
                 percentile(delays, 0.9), percentile(delays, 1.0));
-    // Where the time went: the sentence's end to its upload's answer, and
-    // that answer to the words on screen.
-    std::vector<double> toAnswer;
-    std::vector<double> answerToScreen;
-    const QList<MeetingSpeechServer::Answer> answers = server.answers();
-    for (std::size_t i = 0; i < seen.size(); ++i) {
-        const auto answered = std::find_if(answers.begin(), answers.end(),
-                                           [&](const auto& answer) { return answer.sentences.contains(int(i)); });
-        if (!seen[i] || answered == answers.end())
-            continue;
-        toAnswer.push_back(double(answered->atNs - talkSinceNs) / 1e9 - script.sentences()[i].endSeconds());
-        answerToScreen.push_back(double(shownNs[i] - answered->atNs) / 1e9);
-        std::printf("  sentence %2zu ends %5.1f s: answered %+.2f s, shown %+.2f s\n", i,
-                    script.sentences()[i].endSeconds(), toAnswer.back(), toAnswer.back() + answerToScreen.back());
+    std::printf("  one look at the live window over the accessibility bus: median %.3f s, worst %.3f s\n",
+                percentile(looks, 0.5), percentile(looks, 1.0));
+    if (stream) {
+        const int sessions = stream->read([](const auto& s) { return s.sessionCount(); });
+        if (sessions == 0)
+            return fail(QStringLiteral("the application never opened the realtime stream"), app);
+        // Where the time went: the sentence's end to its audio's end reaching
+        // the stream, to the stream's first answer with all its words, to
+        // the words on screen.
+        const auto heard = stream->read([](const auto& s) { return s.heardAtNs(); });
+        const auto answers = stream->read([](const auto& s) { return s.answers(); });
+        std::vector<double> toHeard;
+        std::vector<double> toAnswer;
+        std::vector<double> answerToScreen;
+        int finalsFirst = 0;
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            const auto answered = std::find_if(answers.begin(), answers.end(), [&](const auto& answer) {
+                return answer.sentence == int(i) && answer.round == 0;
+            });
+            const auto reached = heard.find({int(i), 0});
+            if (!seen[i] || answered == answers.end() || reached == heard.end())
+                continue;
+            const double endedSeconds = double(talkSinceNs) / 1e9 + script.sentences()[i].endSeconds();
+            toHeard.push_back(double(reached->second) / 1e9 - endedSeconds);
+            toAnswer.push_back(double(answered->atNs) / 1e9 - endedSeconds);
+            answerToScreen.push_back(double(shownNs[i] - answered->atNs) / 1e9);
+            finalsFirst += answered->isFinal ? 1 : 0;
+            std::printf("  sentence %2zu ends %5.1f s: its end reached the stream %+.2f s, answered whole %+.2f s "
+                        "(%s), shown %+.2f s\n",
+                        i, script.sentences()[i].endSeconds(), toHeard.back(), toAnswer.back(),
+                        answered->isFinal ? "final" : "interim", toAnswer.back() + answerToScreen.back());
+        }
+        std::printf("  of which sentence end to its end in the stream: median %.2f s, worst %.2f s; to the answer "
+                    "with all its words: median %.2f s, worst %.2f s (%d of %zu first in a final); answer to "
+                    "screen: median %.2f s, worst %.2f s; the server looked at one frame in %.3f s at most\n",
+                    percentile(toHeard, 0.5), percentile(toHeard, 1.0), percentile(toAnswer, 0.5),
+                    percentile(toAnswer, 1.0), finalsFirst, toAnswer.size(), percentile(answerToScreen, 0.5),
+                    percentile(answerToScreen, 1.0),
+                    stream->read([](const auto& s) { return s.longestHearingSeconds(); }));
+        velm::bench::benchAtMost("meeting-live-words-delay-realtime-median", missing ? NAN : percentile(delays, 0.5),
+                                 "s", 1.5);
+        velm::bench::benchFigure("meeting-live-words-delay-realtime-worst", missing ? NAN : percentile(delays, 1.0),
+                                 "s");
+    } else {
+        // Where the time went: the sentence's end to its upload's answer, and
+        // that answer to the words on screen.
+        std::vector<double> toAnswer;
+        std::vector<double> answerToScreen;
+        const QList<MeetingSpeechServer::Answer> answers = server->read([](const auto& s) { return s.answers(); });
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            const auto answered = std::find_if(answers.begin(), answers.end(),
+                                               [&](const auto& answer) { return answer.sentences.contains(int(i)); });
+            if (!seen[i] || answered == answers.end())
+                continue;
+            toAnswer.push_back(double(answered->atNs - talkSinceNs) / 1e9 - script.sentences()[i].endSeconds());
+            answerToScreen.push_back(double(shownNs[i] - answered->atNs) / 1e9);
+            std::printf("  sentence %2zu ends %5.1f s: answered %+.2f s, shown %+.2f s\n", i,
+                        script.sentences()[i].endSeconds(), toAnswer.back(), toAnswer.back() + answerToScreen.back());
+        }
+        std::printf("  of which sentence end to its upload answered: median %.2f s, worst %.2f s; answer to screen: "
+                    "median %.2f s, worst %.2f s\n",
+                    percentile(toAnswer, 0.5), percentile(toAnswer, 1.0), percentile(answerToScreen, 0.5),
+                    percentile(answerToScreen, 1.0));
+        velm::bench::benchAtMost(figure("meeting-live-words-delay-median").c_str(),
+                                 missing ? NAN : percentile(delays, 0.5), "s", kLongestChunkSeconds + 1);
+        velm::bench::benchAtMost(figure("meeting-live-words-delay-worst").c_str(),
+                                 missing ? NAN : percentile(delays, 1.0), "s", kLongestChunkSeconds + 1);
     }
-    std::printf("  of which sentence end to its upload answered: median %.2f s, worst %.2f s; answer to screen: "
-                "median %.2f s, worst %.2f s\n",
-                percentile(toAnswer, 0.5), percentile(toAnswer, 1.0), percentile(answerToScreen, 0.5),
-                percentile(answerToScreen, 1.0));
-    velm::bench::benchAtMost(figure("meeting-live-words-delay-median").c_str(), missing ? NAN : percentile(delays, 0.5),
-                             "s", kLongestChunkSeconds + 1);
-    velm::bench::benchAtMost(figure("meeting-live-words-delay-worst").c_str(), missing ? NAN : percentile(delays, 1.0),
-                             "s", kLongestChunkSeconds + 1);
 
     // The meeting goes on; nobody looks at the window now.
     spinFor(3000);
