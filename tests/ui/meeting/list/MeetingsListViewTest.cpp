@@ -68,7 +68,9 @@ protected:
     void addFixtures()
     {
         const QDateTime now = QDateTime::currentDateTime();
-        m_store.addMeeting(now.addSecs(-600),
+        // Ten minutes ago, or at midnight when the day is younger: still today.
+        const QDateTime earlierToday = now.addSecs(-std::min<qint64>(600, QTime(0, 0).secsTo(now.time())));
+        m_store.addMeeting(earlierToday,
                            [](RecordingMetadata& m) { m.title = QStringLiteral("Budget planning"); });
         m_store.addMeeting(now.addDays(-1), [](RecordingMetadata& m) {
             m.title = QStringLiteral("Hiring loop");
