@@ -38,6 +38,10 @@ public:
     /// Ends the animations that have run their course.
     void tick(double now);
     bool isAnimating(double now) const;
+    /// The rows whose look alone changes now (the live draft typing in, a
+    /// chunk fading in) while nothing else in the list moves; none when more
+    /// of the list moves than those rows.
+    std::optional<QList<qint64>> rowsAloneAnimating(double now) const;
     double listOpacity(double now) const;
 
     /// What the row of `line`, at `index` of the visible lines, draws.

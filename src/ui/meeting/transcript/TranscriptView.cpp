@@ -444,16 +444,22 @@ void TranscriptView::updateAnimations()
     }
     if (!isAnimating())
         m_ticker.stop();
-    // While only the identifying bars pulse, the rest of the list (and the
-    // tools floating over it) stays as it is; an animation's last step is
-    // still drawn whole.
-    const bool wholeListMoves = m_looks.isAnimating(t) || m_reflowEndsAt > 0;
+    // While only the identifying bars pulse, or a row's own words type or
+    // fade in, the rest of the list (and the tools floating over it) stays
+    // as it is; an animation's last step is still drawn.
+    const std::optional<QList<qint64>> aloneAnimating =
+        m_reflowEndsAt > 0 ? std::nullopt : m_looks.rowsAloneAnimating(t);
+    const bool wholeListMoves = !aloneAnimating;
     if (wholeListMoves || m_wholeListMoved) {
         m_wholeListMoved = wholeListMoves;
+        m_rowsAnimated = aloneAnimating.value_or(QList<qint64>{});
         viewport()->update();
         return;
     }
     QRegion bars;
+    for (const qint64 id : *aloneAnimating + m_rowsAnimated)
+        bars += rowRect(id).intersected(viewport()->rect());
+    m_rowsAnimated = *aloneAnimating;
     const std::vector<const TranscriptLine*>& visible = m_model.visibleLines();
     const TranscriptRowPlaces& places = m_layout.places();
     const int value = verticalScrollBar()->value();

@@ -189,6 +189,7 @@ private:
     bool m_reduceMotionPinned = false;
     double m_reflowEndsAt = -1;
     bool m_wholeListMoved = false; ///< the last tick moved more than the identifying bars
+    QList<qint64> m_rowsAnimated;  ///< the rows that alone moved at the last tick, drawn once more
     QPoint m_pressPoint;
     TranscriptToolsView* m_tools = nullptr;
     GlassIconButton* m_toBottom = nullptr;

@@ -221,3 +221,42 @@ TEST(TranscriptAnimation, OnlyTheIdentifyingBarsRepaintWhileNothingElseMoves)
             EXPECT_FALSE(region.intersects(f.view->rowRect(other))) << other;
     }
 }
+
+TEST(TranscriptAnimation, ADraftTypingInRepaintsOnlyItsRow)
+{
+    struct PaintRegions : QObject {
+        std::vector<QRegion> regions;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                regions.push_back(static_cast<QPaintEvent*>(event)->region());
+            return false;
+        }
+    } paints;
+    TranscriptViewFixture f;
+    auto input = TranscriptViewFixture::live({block(1, 0, "an earlier block"), block(2, 4, "Hello")});
+    input.usesRealtimeTranscription = true;
+    f.view->setInput(input);
+    input.segments[1].text = QStringLiteral("Hello brown fox jumps over");
+    f.view->setInput(input);
+    ASSERT_TRUE(f.view->isAnimating());
+    // The update itself repaints the list; the reveal's frames after it do not.
+    f.view->viewport()->installEventFilter(&paints);
+    ASSERT_TRUE(velm::test::waitUntil([&] { return !paints.regions.empty(); }));
+    paints.regions.clear();
+    for (int frame = 0; frame < 4; ++frame) {
+        f.clock += 0.1;
+        const size_t before = paints.regions.size();
+        ASSERT_TRUE(velm::test::waitUntil([&] { return paints.regions.size() > before; })) << frame;
+    }
+    const QRect draft = f.view->rowRect(2);
+    const QRect earlier = f.view->rowRect(1);
+    for (const QRegion& region : paints.regions) {
+        EXPECT_TRUE(region.contains(draft.center()));
+        EXPECT_FALSE(region.intersects(earlier)) << "the earlier block was drawn again";
+    }
+    // Once the words are in, the row is drawn in its final look.
+    f.clock += 2;
+    ASSERT_TRUE(velm::test::waitUntil([&] { return !f.view->isAnimating(); }));
+    EXPECT_EQ(f.view->lookOf(2).revealStart, -1);
+}
