@@ -74,9 +74,13 @@ void playRemote(const std::vector<float>& render, std::size_t length, Loudspeake
     pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, 48000, 2};
     pa_buffer_attr attributes{};
     attributes.maxlength = uint32_t(-1);
-    // A deep buffer: a player held back by a busy machine must not leave the
-    // loudspeaker silent, which would move the echo against what was played.
-    attributes.tlength = uint32_t(pa_usec_to_bytes(250 * PA_USEC_PER_MSEC, &sampleFormat));
+    // The offset test's buffer. A deeper one (100 ms and more) lets the null
+    // sink render further ahead: its latency as read here then came out
+    // 10 ms short of the server's own timing of the same samples, so the
+    // echo was written ahead of the loudspeaker and the offset measured
+    // against the wrong moment, and the programs' tap stood anywhere within
+    // that render-ahead from call to call.
+    attributes.tlength = uint32_t(pa_usec_to_bytes(40 * PA_USEC_PER_MSEC, &sampleFormat));
     attributes.prebuf = uint32_t(-1);
     attributes.minreq = uint32_t(-1);
     attributes.fragsize = uint32_t(-1);
