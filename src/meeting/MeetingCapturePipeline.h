@@ -56,9 +56,12 @@ public:
     static constexpr int kEchoLookAheadMs = 20;
     /// The stream delay the canceller is told: with both streams at their
     /// capture times, what is left is the look-ahead and the loudspeaker's way
-    /// to the microphone, put at the middle of what laptops and rooms give
-    /// (10 to 150 ms), around which the canceller searches on its own.
-    static constexpr int kEchoStreamDelayMs = kEchoLookAheadMs + 60;
+    /// to the microphone, put at the shortest way (a laptop's 10 ms), so that
+    /// no echo comes before the canceller's filter; a longer one lies within
+    /// the filter or is found by the canceller's own search. Told the middle
+    /// of what rooms give (60 ms), a 10 ms echo lay before the filter until
+    /// that search moved it: 2.5 s of echo, 4 to 13 s on a busy machine.
+    static constexpr int kEchoStreamDelayMs = kEchoLookAheadMs + 10;
     static constexpr qint64 kEchoLookAheadSamples = qint64(kSampleRate) * kEchoLookAheadMs / 1000;
 
     struct Options {

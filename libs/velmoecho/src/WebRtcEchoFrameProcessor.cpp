@@ -7,7 +7,11 @@
 // Its non-linear processor is set to its lightest suppression: at the
 // heavier levels it took the near end down by 5 to 15 dB whenever both sides
 // spoke at once, while the adaptive filter alone already leaves the echo
-// 35-45 dB down once it follows the echo path.
+// 35-45 dB down once it follows the echo path. Even the lightest level takes
+// 2-3 dB from the near end in double talk: it weighs each band by how much
+// of the microphone the far end explains before the filter, so a band where
+// the echo is nearly as loud as the near end is held down however well the
+// filter removes the echo; the library has no lighter setting.
 #include "EchoFrameProcessor.h"
 #include "OutputLag.h"
 
@@ -32,10 +36,13 @@ public:
 
     bool configure()
     {
-        // Only the high-pass filter and the echo canceller touch the signal;
-        // a meeting recording keeps its own level and noise.
+        // Only the echo canceller touches the signal; a meeting recording
+        // keeps its own level and noise. The library's high-pass filter
+        // stays off: it turned the phase of a voice's low end and took a
+        // quarter of a decibel from it, when the voice was alone too, while
+        // the canceller removes the echo as well without it.
         webrtc::EchoCancellation* echo = m_processing->echo_cancellation();
-        return m_processing->high_pass_filter()->Enable(true) == webrtc::AudioProcessing::kNoError &&
+        return m_processing->high_pass_filter()->Enable(false) == webrtc::AudioProcessing::kNoError &&
                echo->Enable(true) == webrtc::AudioProcessing::kNoError &&
                echo->enable_drift_compensation(false) == webrtc::AudioProcessing::kNoError &&
                echo->enable_delay_logging(true) == webrtc::AudioProcessing::kNoError &&

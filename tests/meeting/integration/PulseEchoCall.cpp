@@ -74,9 +74,13 @@ void playRemote(const std::vector<float>& render, std::size_t length, Loudspeake
     pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, 48000, 2};
     pa_buffer_attr attributes{};
     attributes.maxlength = uint32_t(-1);
-    // A deep buffer: a player held back by a busy machine must not leave the
-    // loudspeaker silent, which would move the echo against what was played.
-    attributes.tlength = uint32_t(pa_usec_to_bytes(250 * PA_USEC_PER_MSEC, &sampleFormat));
+    // The offset test's buffer. A deeper one (100 ms and more) lets the null
+    // sink render further ahead: its latency as read here then came out
+    // 10 ms short of the server's own timing of the same samples, so the
+    // echo was written ahead of the loudspeaker and the offset measured
+    // against the wrong moment, and the programs' tap stood anywhere within
+    // that render-ahead from call to call.
+    attributes.tlength = uint32_t(pa_usec_to_bytes(40 * PA_USEC_PER_MSEC, &sampleFormat));
     attributes.prebuf = uint32_t(-1);
     attributes.minreq = uint32_t(-1);
     attributes.fragsize = uint32_t(-1);
@@ -386,39 +390,46 @@ PulseEchoCall::Result PulseEchoCall::run(const velmoecho::fixture::Scenario& sce
 double voiceLevelChangeDb(const std::vector<float>& signal, const std::vector<float>& voice, std::size_t from,
                           std::size_t to)
 {
-    // The stream may have been put back in place by a few milliseconds in
-    // a pause since the voice was found: the stretch is read where it lies.
+    // The stream is put back in place by a few milliseconds in a pause, also
+    // within a stretch (the microphone moved 3-6 ms between the halves of a
+    // sentence): each quarter second is read where it lies, or a voice kept
+    // whole would count as lost past the move.
     constexpr long kSearch = 320;
-    long lag = 0;
-    double best = -1;
-    for (long candidate = -kSearch; candidate <= kSearch; ++candidate) {
-        double sum = 0;
-        for (std::size_t i = from; i < to && i < voice.size(); i += 2) {
-            const long j = long(i) + candidate;
-            if (j >= 0 && std::size_t(j) < signal.size())
-                sum += double(signal[std::size_t(j)]) * voice[i];
-        }
-        if (sum > best) {
-            best = sum;
-            lag = candidate;
-        }
-    }
     constexpr std::size_t kWindow = 320;
+    constexpr std::size_t kSegment = 12 * kWindow;
+    to = std::min(to, voice.size());
     double kept = 0;
     double clean = 0;
-    for (std::size_t begin = from; begin + kWindow <= to && begin + kWindow <= voice.size(); begin += kWindow) {
-        double cross = 0;
-        double own = 0;
-        for (std::size_t i = begin; i < begin + kWindow; ++i) {
-            const long j = long(i) + lag;
-            const float value = j >= 0 && std::size_t(j) < signal.size() ? signal[std::size_t(j)] : 0.0f;
-            cross += double(value) * voice[i];
-            own += double(voice[i]) * voice[i];
+    for (std::size_t segment = from; segment + kWindow <= to; segment += kSegment) {
+        const std::size_t segmentEnd = std::min(segment + kSegment, to);
+        long lag = 0;
+        double best = -1;
+        for (long candidate = -kSearch; candidate <= kSearch; ++candidate) {
+            double sum = 0;
+            for (std::size_t i = segment; i < segmentEnd; i += 2) {
+                const long j = long(i) + candidate;
+                if (j >= 0 && std::size_t(j) < signal.size())
+                    sum += double(signal[std::size_t(j)]) * voice[i];
+            }
+            if (sum > best) {
+                best = sum;
+                lag = candidate;
+            }
         }
-        if (own < double(kWindow) * 1e-6)
-            continue; // the voice pauses
-        kept += cross * cross / own;
-        clean += own;
+        for (std::size_t begin = segment; begin + kWindow <= segmentEnd; begin += kWindow) {
+            double cross = 0;
+            double own = 0;
+            for (std::size_t i = begin; i < begin + kWindow; ++i) {
+                const long j = long(i) + lag;
+                const float value = j >= 0 && std::size_t(j) < signal.size() ? signal[std::size_t(j)] : 0.0f;
+                cross += double(value) * voice[i];
+                own += double(voice[i]) * voice[i];
+            }
+            if (own < double(kWindow) * 1e-6)
+                continue; // the voice pauses
+            kept += cross * cross / own;
+            clean += own;
+        }
     }
     if (clean <= 0)
         return 0;

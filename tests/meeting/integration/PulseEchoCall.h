@@ -57,8 +57,8 @@ EchoCallMeasures measureEchoCall(const velmoecho::fixture::Scenario& scenario, c
 
 /// The level of what `signal` holds of `voice` against `voice` itself over
 /// [from, to), in dB: the part of the signal that follows the voice, 20 ms at
-/// a time, so another voice or noise in the signal hardly counts; read where
-/// the stretch lies within 20 ms.
+/// a time, so another voice or noise in the signal hardly counts; each
+/// quarter second read where it lies within 20 ms.
 double voiceLevelChangeDb(const std::vector<float>& signal, const std::vector<float>& voice, std::size_t from,
                           std::size_t to);
 
