@@ -36,13 +36,12 @@ public:
 
     bool configure()
     {
-        // Only the echo canceller touches the signal; a meeting recording
-        // keeps its own level and noise. The library's high-pass filter
-        // stays off: it turned the phase of a voice's low end and took a
-        // quarter of a decibel from it, when the voice was alone too, while
-        // the canceller removes the echo as well without it.
+        // Only the high-pass filter and the echo canceller touch the signal;
+        // a meeting recording keeps its own level and noise. The filter
+        // takes about a quarter of a decibel from a voice's low end, and
+        // keeps desk knocks and mains hum out of the recording.
         webrtc::EchoCancellation* echo = m_processing->echo_cancellation();
-        return m_processing->high_pass_filter()->Enable(false) == webrtc::AudioProcessing::kNoError &&
+        return m_processing->high_pass_filter()->Enable(true) == webrtc::AudioProcessing::kNoError &&
                echo->Enable(true) == webrtc::AudioProcessing::kNoError &&
                echo->enable_drift_compensation(false) == webrtc::AudioProcessing::kNoError &&
                echo->enable_delay_logging(true) == webrtc::AudioProcessing::kNoError &&
