@@ -68,8 +68,14 @@ QString seedMeetings(const DictationDesktop& desktop)
     RecordingMetadataWriter writer;
     std::vector<RecordingTable> rows;
     const QDateTime now = QDateTime::currentDateTime();
+    int index = 0;
     for (const SeededMeeting& seeded : kMeetings) {
-        const QDateTime when = now.addSecs(-seeded.secondsAgo);
+        // On its day however soon after midnight the test runs: a meeting of
+        // today stays today, yesterday's stays yesterday (a second apart, so
+        // their folders differ).
+        const QDate day = now.date().addDays(-(seeded.secondsAgo / 86400));
+        const QDateTime when =
+            std::max(now.addSecs(-seeded.secondsAgo), QDateTime(day, QTime(0, 0)).addSecs(1 + index++));
         const QString folder = QDir(recordings).filePath(QString::number(when.toSecsSinceEpoch()));
         if (!QDir().mkpath(folder))
             return QStringLiteral("cannot make ") + folder;
