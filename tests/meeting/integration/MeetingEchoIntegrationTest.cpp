@@ -50,10 +50,11 @@ TEST_P(MeetingEchoIntegrationTest, RemoteEchoGoesAndTheLocalVoiceStaysWhole)
     ASSERT_GE(measures.remoteOnlyErleDb.size(), 50u);
     // Measured over five calls at each delay on a loaded machine (other
     // builds and tests, three busy loops beside the call): ERLE 39.7 to
-    // 41.7 dB, the local voice 0.0 dB alone and -2.3 to -2.7 dB in double
-    // talk, where the canceller's lightest suppression still takes its share
-    // (the benchmark holds that against the 3 dB budget); the fault this
-    // guards against cut it by 5 to 15 dB.
+    // 41.7 dB, the local voice -2.3 to -2.7 dB in double talk, where the
+    // canceller's lightest suppression still takes its share, and about
+    // 0.2 dB more with the high-pass filter on, alone too (the benchmark
+    // holds that against the 3 dB budget); the fault this guards against cut
+    // it by 5 to 15 dB.
     EXPECT_GE(measures.erleMedianDb, 25.0);
     EXPECT_LE(std::fabs(measures.localOnlyChangeDb), 3.0);
     EXPECT_LE(std::fabs(measures.doubleTalkChangeDb), 4.5);
