@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -100,7 +101,12 @@ protected:
 TEST_F(X11MeetingPanelWindowTest, TheWindowManagersMinimiseAndRestoreReachTheController)
 {
     m_controller->showMeetingWindow(false);
-    ASSERT_TRUE(test::waitUntil([&] { return m_window->isActiveWindow(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return m_window->isVisible() && m_window->windowHandle()->isExposed(); }));
+    // A window manager still starting adopts the window without giving it
+    // the focus; the user's click gives it then.
+    if (!test::waitUntil([&] { return m_window->isActiveWindow(); }, 2000))
+        m_window->activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return m_window->isActiveWindow(); }, 20000));
     EXPECT_TRUE(m_controller->isWindowVisible());
     ASSERT_TRUE(test::waitUntil([&] { return m_controller->isWindowFocused(); }));
 
