@@ -15,6 +15,21 @@ using namespace velm;
 using velm::testing::block;
 using velm::testing::TranscriptViewFixture;
 
+namespace {
+
+/// The regions of a widget's paints, in order.
+struct PaintRegions : QObject {
+    std::vector<QRegion> regions;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions.push_back(static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+};
+
+} // namespace
+
 TEST(TranscriptAnimation, NewBlocksRiseIntoPlaceOnTheClock)
 {
     for (const bool reduceMotion : {false, true}) {
@@ -182,15 +197,7 @@ TEST(TranscriptAnimation, FollowsTheDesktopsMotionPreference)
 
 TEST(TranscriptAnimation, OnlyTheIdentifyingBarsRepaintWhileNothingElseMoves)
 {
-    struct PaintRegions : QObject {
-        std::vector<QRegion> regions;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            if (event->type() == QEvent::Paint)
-                regions.push_back(static_cast<QPaintEvent*>(event)->region());
-            return false;
-        }
-    } paints;
+    PaintRegions paints;
     TranscriptViewFixture f;
     std::vector<MeetingTranscriptSegment> segments{block(1, 0, "named speaker"), block(2, 4, "still identified"),
                                                    block(3, 8, "named again", 1)};
@@ -224,15 +231,7 @@ TEST(TranscriptAnimation, OnlyTheIdentifyingBarsRepaintWhileNothingElseMoves)
 
 TEST(TranscriptAnimation, ADraftTypingInRepaintsOnlyItsRow)
 {
-    struct PaintRegions : QObject {
-        std::vector<QRegion> regions;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            if (event->type() == QEvent::Paint)
-                regions.push_back(static_cast<QPaintEvent*>(event)->region());
-            return false;
-        }
-    } paints;
+    PaintRegions paints;
     TranscriptViewFixture f;
     auto input = TranscriptViewFixture::live({block(1, 0, "an earlier block"), block(2, 4, "Hello")});
     input.usesRealtimeTranscription = true;

@@ -101,9 +101,11 @@ protected:
 TEST_F(X11MeetingPanelWindowTest, TheWindowManagersMinimiseAndRestoreReachTheController)
 {
     m_controller->showMeetingWindow(false);
-    ASSERT_TRUE(test::waitUntil([&] { return m_window->isVisible() && m_window->windowHandle()->isExposed(); }));
-    // A window manager still starting adopts the window without giving it
-    // the focus; the user's click gives it then.
+    // A window manager that has just started maps the window only once it
+    // is ready, which on a busy machine takes seconds; one still starting
+    // adopts the window without giving it the focus, and the user's click
+    // gives it then.
+    ASSERT_TRUE(test::waitUntil([&] { return m_window->isVisible() && m_window->windowHandle()->isExposed(); }, 30000));
     if (!test::waitUntil([&] { return m_window->isActiveWindow(); }, 2000))
         m_window->activateWindow();
     ASSERT_TRUE(test::waitUntil([&] { return m_window->isActiveWindow(); }, 20000));
