@@ -147,7 +147,10 @@ void ApplicationWindows::bringForwardUnlessUserMovedOn(QWidget& window)
                 logMessage("Another window is in use since the launch: the main window stays behind it");
                 return;
             }
-            self->bringForward(*guarded);
+            // The onboarding opened with the main window stands in front of
+            // it with the keyboard, whichever of the two maps last.
+            QWidget* front = self->isOnboardingWindowVisible() ? self->onboardingWindow() : guarded.data();
+            self->bringForward(*front);
         });
     });
     poll->start(kLaunchExposePollMs);

@@ -9,6 +9,7 @@
 #include "KeyPresser.h"
 #include "ModeFixture.h"
 #include "VelmorandineProcess.h"
+#include "WindowWatcher.h"
 #include "support/AtspiClient.h"
 #include "support/EventLoop.h"
 #include "support/LoopbackHttpServer.h"
@@ -268,5 +269,49 @@ TEST_F(OnboardingKeyboardEndToEndTest, FromGetStartedToAFirstDictationWithTheKey
                                                                 << app->log().toStdString();
     EXPECT_TRUE(completed());
     EXPECT_EQ(product.requestCount(), 0) << "the product's service was asked";
+    EXPECT_EQ(app->stop(), 0) << app->log().toStdString();
+}
+
+namespace {
+
+/// A desktop without a panel: the main window opens with the onboarding.
+class OnboardingWithoutTrayTest : public OnboardingKeyboardEndToEndTest {
+protected:
+    void SetUp() override
+    {
+        desktop.leaveOutTray();
+        OnboardingKeyboardEndToEndTest::SetUp();
+    }
+};
+
+} // namespace
+
+// Whichever of the two windows maps last, the onboarding stands in front with
+// the keyboard: Return on its welcome step goes on, and the main window
+// behind it gets no key.
+TEST_F(OnboardingWithoutTrayTest, TheOnboardingIsInFrontOfTheMainWindowWithTheKeyboard)
+{
+    app = std::make_unique<VelmorandineProcess>(desktop);
+    ASSERT_TRUE(app->start()) << app->log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return app->log().contains(QStringLiteral("Showing the onboarding")); }, 20000))
+        << app->log().toStdString();
+    ASSERT_TRUE(
+        waitUntil([&] { return (application = accessibility->application(app->processId())).has_value(); }, 20000))
+        << "the application never appeared on the accessibility bus";
+    const WindowWatcher main(desktop, QStringLiteral("Settings"));
+    ASSERT_TRUE(main.waitViewable(true, 20000)) << "no main window without a tray\n" << app->log().toStdString();
+    ASSERT_TRUE(enabledControlShows(QStringLiteral("Get Started"), 20000));
+
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return desktop.activeWindowName() == QStringLiteral("Velmorandine") &&
+                   focusedName() == QStringLiteral("Get Started");
+        },
+        10000))
+        << "the active window is \"" << desktop.activeWindowName().toStdString() << "\", the focus on \""
+        << focusedName().toStdString() << "\"";
+    ASSERT_TRUE(keys->press({QStringLiteral("Return")}));
+    EXPECT_TRUE(shows(QStringLiteral("Microphone"))) << "Return on the welcome step did not go on";
+    EXPECT_EQ(desktop.activeWindowName(), QStringLiteral("Velmorandine"));
     EXPECT_EQ(app->stop(), 0) << app->log().toStdString();
 }
