@@ -74,33 +74,52 @@ void VocabularyCaptureManager::startSession(const QString& pastedText, const Cap
         captureLog(QStringLiteral("rejected: element role '%1' is not a readable input field").arg(target.roleName));
         return;
     }
-    const quint64 generation = ++m_generation;
+    auto session = std::make_unique<Session>();
+    session->pastedText = pastedText;
+    session->target = target;
+    session->strategy = std::move(strategy);
+    session->strategyName = strategyName;
+    readFirstSnapshot(++m_generation, std::move(session), firstReadAttempts);
+}
+
+void VocabularyCaptureManager::readFirstSnapshot(quint64 generation, std::unique_ptr<Session> session, int attemptsLeft)
+{
+    const CaptureTarget target = session->target;
     QPointer<VocabularyCaptureManager> self(this);
-    m_dependencies.platform.readText(
-        target, [self, generation, pastedText, target, strategy, strategyName](std::optional<QString> text) {
-            if (!self || self->m_generation != generation)
-                return;
-            if (!text) {
-                captureLog(QStringLiteral("rejected: focused element text is unreadable"));
-                return;
-            }
-            auto session = std::make_unique<Session>();
-            session->id = self->m_nextSessionId++;
-            session->pastedText = pastedText;
-            session->target = target;
-            session->lastSnapshot = text;
-            session->startMilliseconds = self->m_dependencies.clock.nowMilliseconds();
-            session->strategy = strategy;
-            session->strategyName = strategyName;
-            self->m_session = std::move(session);
-            self->m_tickReadPending = false;
-            self->m_dependencies.clock.startRepeating(snapshotIntervalMilliseconds, [self] {
-                if (self)
-                    self->snapshotTick();
-            });
-            captureLog(QStringLiteral("session started: role=%1, initial field text %2 chars, strategy=%3")
-                           .arg(target.roleName, characterCount(*text), strategyName));
-        });
+    // The callback is a std::function, so the session travels in a shared
+    // holder; only the callback of this read takes it out.
+    auto holder = std::make_shared<std::unique_ptr<Session>>(std::move(session));
+    m_dependencies.platform.readText(target, [self, generation, holder, attemptsLeft](std::optional<QString> text) {
+        if (!self || self->m_generation != generation || !*holder)
+            return;
+        if (text) {
+            self->beginSession(std::move(*holder), *text);
+            return;
+        }
+        if (attemptsLeft > 1) {
+            self->readFirstSnapshot(generation, std::move(*holder), attemptsLeft - 1);
+            return;
+        }
+        captureLog(QStringLiteral("rejected: focused element text is unreadable"));
+    });
+}
+
+void VocabularyCaptureManager::beginSession(std::unique_ptr<Session> session, const QString& text)
+{
+    session->id = m_nextSessionId++;
+    session->lastSnapshot = text;
+    session->startMilliseconds = m_dependencies.clock.nowMilliseconds();
+    const QString roleName = session->target.roleName;
+    const QString strategyName = session->strategyName;
+    m_session = std::move(session);
+    m_tickReadPending = false;
+    QPointer<VocabularyCaptureManager> self(this);
+    m_dependencies.clock.startRepeating(snapshotIntervalMilliseconds, [self] {
+        if (self)
+            self->snapshotTick();
+    });
+    captureLog(QStringLiteral("session started: role=%1, initial field text %2 chars, strategy=%3")
+                   .arg(roleName, characterCount(text), strategyName));
 }
 
 void VocabularyCaptureManager::endSession(const QString& reason)

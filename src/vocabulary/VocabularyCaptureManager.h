@@ -34,6 +34,9 @@ public:
     static constexpr int snapshotIntervalMilliseconds = 400;
     static constexpr qint64 sessionLimitMilliseconds = 30000;
     static constexpr int inputMethodWaitMilliseconds = 400;
+    /// Reads of the field right after the paste before it counts as
+    /// unreadable: a toolkit busy with the paste answers late.
+    static constexpr int firstReadAttempts = 3;
 
     explicit VocabularyCaptureManager(Dependencies dependencies, QObject* parent = nullptr);
     ~VocabularyCaptureManager() override;
@@ -65,6 +68,8 @@ private:
     };
 
     std::shared_ptr<const CorrectionLanguageStrategy> strategyFor(const QString& language, QString& name) const;
+    void readFirstSnapshot(quint64 generation, std::unique_ptr<Session> session, int attemptsLeft);
+    void beginSession(std::unique_ptr<Session> session, const QString& text);
     void snapshotTick();
     void settleAfterInputMethod(quint64 sessionId, std::optional<QString> snapshot);
     void submit(const QString& reason);

@@ -22,7 +22,11 @@ public:
     void readText(const CaptureTarget& target, std::function<void(std::optional<QString>)> done) override
     {
         ++textReads;
-        const std::optional<QString> answer = target.sameElement(field) ? fieldText : std::nullopt;
+        std::optional<QString> answer = target.sameElement(field) ? fieldText : std::nullopt;
+        if (unansweredReads > 0) {
+            --unansweredReads;
+            answer.reset();
+        }
         if (deferReads)
             deferred.append([done, answer] { done(answer); });
         else
@@ -49,6 +53,8 @@ public:
     bool deferReads = false;
     QList<std::function<void()>> deferred;
     int textReads = 0;
+    /// Reads still to go unanswered (a field busy with the paste).
+    int unansweredReads = 0;
 };
 
 class FakeClock final : public CaptureClock {
@@ -177,6 +183,45 @@ TEST_F(CaptureSessions, RejectedStarts)
             EXPECT_EQ(platform.textReads, readsBefore) << "refused before any text is read";
         }
     }
+}
+
+// A field still busy with the paste misses the first reads: the session
+// starts once it answers, and only a field that never does is refused.
+TEST_F(CaptureSessions, AFieldThatAnswersLateRightAfterThePasteStillStartsASession)
+{
+    struct Row {
+        int unanswered;
+        bool starts;
+    };
+    for (const Row row : {Row{1, true}, Row{VocabularyCaptureManager::firstReadAttempts - 1, true},
+                          Row{VocabularyCaptureManager::firstReadAttempts, false}}) {
+        SCOPED_TRACE(row.unanswered);
+        manager->endSession();
+        const QString refusal = QStringLiteral("rejected: focused element text is unreadable");
+        const int refusalsBefore = logs->count(refusal);
+        platform.fieldText = pasted;
+        platform.unansweredReads = row.unanswered;
+        const int readsBefore = platform.textReads;
+        start();
+        EXPECT_EQ(manager->hasSession(), row.starts);
+        EXPECT_EQ(logs->count(refusal) - refusalsBefore, row.starts ? 0 : 1) << allLines().toStdString();
+        EXPECT_EQ(platform.textReads - readsBefore,
+                  std::min(row.unanswered + 1, VocabularyCaptureManager::firstReadAttempts));
+    }
+}
+
+// A read still asking again when the next dictation's session starts never
+// revives the old one.
+TEST_F(CaptureSessions, ARetryOfAReplacedStartIsDropped)
+{
+    platform.deferReads = true;
+    platform.unansweredReads = 1;
+    start();
+    platform.answerDeferred(); // unanswered: asks again, held back
+    start(QStringLiteral("en"), otherField);
+    platform.answerDeferred(); // the old retry answers, then the new start's read
+    EXPECT_FALSE(manager->hasSession()) << "the other field is unreadable in this fake";
+    EXPECT_EQ(logs->count(QStringLiteral("session started")), 0);
 }
 
 TEST_F(CaptureSessions, AutoLanguageAndEmptyField)
