@@ -19,6 +19,7 @@
 #include "platform/fake/ScriptedKeyboardLayout.h"
 #include "platform/linux/UnavailableFnComboTap.h"
 #include "support/LoopbackWebSocketServer.h"
+#include "support/QtMessageCapture.h"
 #include "transcription/CloudSpeechHosts.h"
 #include "transcription/DeepgramWebSocketManager.h"
 #include "ui/content/HtmlViewInterface.h"
@@ -148,6 +149,7 @@ protected:
 
 TEST_F(RecordingWindowRealtimeTest, StreamedWordsAppearInTheWindowsRealtimeArea)
 {
+    test::QtMessageCapture messages;
     startRecording();
     ASSERT_TRUE(test::waitUntil([&] { return view->display() == RecordingViewState::realtime; }));
     ASSERT_TRUE(area().isVisible());
@@ -170,4 +172,7 @@ TEST_F(RecordingWindowRealtimeTest, StreamedWordsAppearInTheWindowsRealtimeArea)
     ASSERT_TRUE(shows(QStringLiteral("<b>&"))) << area().plainText().toStdString();
     EXPECT_FALSE(area().plainText().contains(QStringLiteral("general")));
     EXPECT_FALSE(area().body().contains(QStringLiteral("<b>")));
+    // Nothing of the window painted into an empty picture on the way.
+    const QStringList emptyPaints = messages.containing(QStringLiteral("QPainter::begin"));
+    EXPECT_TRUE(emptyPaints.isEmpty()) << emptyPaints.join(QLatin1Char('\n')).toStdString();
 }

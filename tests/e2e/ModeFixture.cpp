@@ -12,7 +12,22 @@ namespace velm::test {
 
 namespace {
 
-QString writeJson(const QString& path, const QJsonObject& object)
+/// The meeting mode as a user sets it by hand in its mode file.
+QJsonObject meetingMode(const QString& voiceModelID)
+{
+    return {
+        {QStringLiteral("key"), QStringLiteral("system-meeting")},
+        {QStringLiteral("name"), QStringLiteral("Meeting")},
+        {QStringLiteral("type"), QStringLiteral("meeting")},
+        {QStringLiteral("voiceModelID"), voiceModelID},
+        {QStringLiteral("languageModelID"), QStringLiteral("E2E-CHAT")},
+        {QStringLiteral("language"), QStringLiteral("en")},
+    };
+}
+
+} // namespace
+
+QString writeJsonFile(const QString& path, const QJsonObject& object)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -21,7 +36,20 @@ QString writeJson(const QString& path, const QJsonObject& object)
     return {};
 }
 
-} // namespace
+QJsonObject loopbackModel(const QString& id, const QString& name, const QString& modelID, quint16 port)
+{
+    return {
+        {QStringLiteral("id"), id},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("providerID"), QStringLiteral("custom")},
+        {QStringLiteral("modelID"), modelID},
+        {QStringLiteral("APIKey"), QString()},
+        {QStringLiteral("APIKeyEncrypted"), false},
+        {QStringLiteral("hostScheme"), QStringLiteral("http")},
+        {QStringLiteral("hostURL"), QStringLiteral("127.0.0.1")},
+        {QStringLiteral("hostPort"), int(port)},
+    };
+}
 
 QString userDataFolder(const DictationDesktop& desktop)
 {
@@ -31,19 +59,10 @@ QString userDataFolder(const DictationDesktop& desktop)
 QString writeLoopbackSpeechMode(const DictationDesktop& desktop, quint16 port)
 {
     const QString folder = userDataFolder(desktop);
-    const QJsonObject model{
-        {QStringLiteral("id"), QStringLiteral("E2E-VOICE")},
-        {QStringLiteral("name"), QStringLiteral("Loopback speech")},
-        {QStringLiteral("providerID"), QStringLiteral("custom")},
-        // A speech model id of the OpenAI-compatible route makes this a voice model.
-        {QStringLiteral("modelID"), QStringLiteral("whisper-1")},
-        {QStringLiteral("APIKey"), QString()},
-        {QStringLiteral("APIKeyEncrypted"), false},
-        {QStringLiteral("hostScheme"), QStringLiteral("http")},
-        {QStringLiteral("hostURL"), QStringLiteral("127.0.0.1")},
-        {QStringLiteral("hostPort"), int(port)},
-    };
-    QString error = writeJson(QDir(folder).filePath(QStringLiteral("models/E2E-VOICE.json")), model);
+    // A speech model id of the OpenAI-compatible route makes this a voice model.
+    const QJsonObject model = loopbackModel(QStringLiteral("E2E-VOICE"), QStringLiteral("Loopback speech"),
+                                            QStringLiteral("whisper-1"), port);
+    QString error = writeJsonFile(QDir(folder).filePath(QStringLiteral("models/E2E-VOICE.json")), model);
     if (!error.isEmpty())
         return error;
     const QJsonObject mode{
@@ -53,7 +72,7 @@ QString writeLoopbackSpeechMode(const DictationDesktop& desktop, quint16 port)
         {QStringLiteral("voiceModelID"), QStringLiteral("E2E-VOICE")},
         {QStringLiteral("language"), QStringLiteral("en")},
     };
-    error = writeJson(QDir(folder).filePath(QStringLiteral("modes/e2e.json")), mode);
+    error = writeJsonFile(QDir(folder).filePath(QStringLiteral("modes/e2e.json")), mode);
     if (!error.isEmpty())
         return error;
 
@@ -86,29 +105,13 @@ QString writeLoopbackMeetingMode(const DictationDesktop& desktop, quint16 speech
     if (!error.isEmpty())
         return error;
     const QString folder = userDataFolder(desktop);
-    const QJsonObject chat{
-        {QStringLiteral("id"), QStringLiteral("E2E-CHAT")},
-        {QStringLiteral("name"), QStringLiteral("Loopback chat")},
-        {QStringLiteral("providerID"), QStringLiteral("custom")},
-        {QStringLiteral("modelID"), QStringLiteral("loopback-chat")},
-        {QStringLiteral("APIKey"), QString()},
-        {QStringLiteral("APIKeyEncrypted"), false},
-        {QStringLiteral("hostScheme"), QStringLiteral("http")},
-        {QStringLiteral("hostURL"), QStringLiteral("127.0.0.1")},
-        {QStringLiteral("hostPort"), int(chatPort)},
-    };
-    error = writeJson(QDir(folder).filePath(QStringLiteral("models/E2E-CHAT.json")), chat);
+    const QJsonObject chat = loopbackModel(QStringLiteral("E2E-CHAT"), QStringLiteral("Loopback chat"),
+                                           QStringLiteral("loopback-chat"), chatPort);
+    error = writeJsonFile(QDir(folder).filePath(QStringLiteral("models/E2E-CHAT.json")), chat);
     if (!error.isEmpty())
         return error;
-    const QJsonObject meeting{
-        {QStringLiteral("key"), QStringLiteral("system-meeting")},
-        {QStringLiteral("name"), QStringLiteral("Meeting")},
-        {QStringLiteral("type"), QStringLiteral("meeting")},
-        {QStringLiteral("voiceModelID"), QStringLiteral("E2E-VOICE")},
-        {QStringLiteral("languageModelID"), QStringLiteral("E2E-CHAT")},
-        {QStringLiteral("language"), QStringLiteral("en")},
-    };
-    return writeJson(QDir(folder).filePath(QStringLiteral("modes/system-meeting.json")), meeting);
+    return writeJsonFile(QDir(folder).filePath(QStringLiteral("modes/system-meeting.json")),
+                         meetingMode(QStringLiteral("E2E-VOICE")));
 }
 
 QString writeLoopbackRealtimeMeetingMode(const DictationDesktop& desktop, quint16 streamPort, quint16 keyPort)
@@ -116,15 +119,8 @@ QString writeLoopbackRealtimeMeetingMode(const DictationDesktop& desktop, quint1
     QString error = writeLoopbackMeetingMode(desktop, 9);
     if (!error.isEmpty())
         return error;
-    const QJsonObject meeting{
-        {QStringLiteral("key"), QStringLiteral("system-meeting")},
-        {QStringLiteral("name"), QStringLiteral("Meeting")},
-        {QStringLiteral("type"), QStringLiteral("meeting")},
-        {QStringLiteral("voiceModelID"), QStringLiteral("vl-deepgram-nova-3")},
-        {QStringLiteral("languageModelID"), QStringLiteral("E2E-CHAT")},
-        {QStringLiteral("language"), QStringLiteral("en")},
-    };
-    error = writeJson(QDir(userDataFolder(desktop)).filePath(QStringLiteral("modes/system-meeting.json")), meeting);
+    error = writeJsonFile(QDir(userDataFolder(desktop)).filePath(QStringLiteral("modes/system-meeting.json")),
+                          meetingMode(QStringLiteral("vl-deepgram-nova-3")));
     if (!error.isEmpty())
         return error;
     const QString defaultsPath = QDir(desktop.configHome()).filePath(QStringLiteral("velmorandine/velmorandine.ini"));
@@ -137,18 +133,9 @@ QString writeLoopbackRealtimeMeetingMode(const DictationDesktop& desktop, quint1
 
 QString writeSecondSpeechModel(const DictationDesktop& desktop, quint16 port)
 {
-    const QJsonObject model{
-        {QStringLiteral("id"), QStringLiteral("E2E-SECOND")},
-        {QStringLiteral("name"), QStringLiteral("Second speech server")},
-        {QStringLiteral("providerID"), QStringLiteral("custom")},
-        {QStringLiteral("modelID"), QStringLiteral("whisper-1")},
-        {QStringLiteral("APIKey"), QString()},
-        {QStringLiteral("APIKeyEncrypted"), false},
-        {QStringLiteral("hostScheme"), QStringLiteral("http")},
-        {QStringLiteral("hostURL"), QStringLiteral("127.0.0.1")},
-        {QStringLiteral("hostPort"), int(port)},
-    };
-    return writeJson(QDir(userDataFolder(desktop)).filePath(QStringLiteral("models/E2E-SECOND.json")), model);
+    return writeJsonFile(QDir(userDataFolder(desktop)).filePath(QStringLiteral("models/E2E-SECOND.json")),
+                         loopbackModel(QStringLiteral("E2E-SECOND"), QStringLiteral("Second speech server"),
+                                       QStringLiteral("whisper-1"), port));
 }
 
 QString writeLocalWhisperMode(const DictationDesktop& desktop, const QString& modelID, const QString& modelFile)
@@ -161,7 +148,7 @@ QString writeLocalWhisperMode(const DictationDesktop& desktop, const QString& mo
         {QStringLiteral("type"), QStringLiteral("voice")},  {QStringLiteral("voiceModelID"), modelID},
         {QStringLiteral("language"), QStringLiteral("en")},
     };
-    error = writeJson(QDir(userDataFolder(desktop)).filePath(QStringLiteral("modes/e2e.json")), mode);
+    error = writeJsonFile(QDir(userDataFolder(desktop)).filePath(QStringLiteral("modes/e2e.json")), mode);
     if (!error.isEmpty())
         return error;
     const QString supportFolder = QDir(desktop.dataHome()).filePath(QStringLiteral("velmorandine"));

@@ -1,10 +1,19 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 
 namespace velm::test {
 
 class DictationDesktop;
+
+/// Writes `object` as a JSON file at `path`, making its folder. Empty on
+/// success, else what failed.
+QString writeJsonFile(const QString& path, const QJsonObject& object);
+
+/// A model file's content, as a user describes a server of their own: model
+/// `modelID` on http://127.0.0.1:`port` without a key.
+QJsonObject loopbackModel(const QString& id, const QString& name, const QString& modelID, quint16 port);
 
 /// Writes, before the application's first start, the files a user would
 /// make: a custom speech model on an OpenAI-compatible endpoint at

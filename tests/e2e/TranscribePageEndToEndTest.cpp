@@ -23,15 +23,6 @@ using namespace velm::test;
 
 namespace {
 
-QString writeJsonFile(const QString& path, const QJsonObject& object)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(object).toJson()) < 0)
-        return QStringLiteral("could not write ") + path;
-    return {};
-}
-
 /// The default mode on a speech model that answers nowhere, and the user's
 /// own server, "My speech server", on the loopback endpoint.
 QString writeDefaultModeAndSpeechServer(const DictationDesktop& desktop, quint16 port)
@@ -43,15 +34,8 @@ QString writeDefaultModeAndSpeechServer(const DictationDesktop& desktop, quint16
     const QDir folder(userDataFolder(desktop));
     QFile::remove(folder.filePath(QStringLiteral("modes/e2e.json")));
     error = writeJsonFile(folder.filePath(QStringLiteral("models/MY-SPEECH.json")),
-                          {{QStringLiteral("id"), QStringLiteral("MY-SPEECH")},
-                           {QStringLiteral("name"), QStringLiteral("My speech server")},
-                           {QStringLiteral("providerID"), QStringLiteral("custom")},
-                           {QStringLiteral("modelID"), QStringLiteral("whisper-1")},
-                           {QStringLiteral("APIKey"), QString()},
-                           {QStringLiteral("APIKeyEncrypted"), false},
-                           {QStringLiteral("hostScheme"), QStringLiteral("http")},
-                           {QStringLiteral("hostURL"), QStringLiteral("127.0.0.1")},
-                           {QStringLiteral("hostPort"), int(port)}});
+                          loopbackModel(QStringLiteral("MY-SPEECH"), QStringLiteral("My speech server"),
+                                        QStringLiteral("whisper-1"), port));
     if (!error.isEmpty())
         return error;
     error = writeJsonFile(folder.filePath(QStringLiteral("modes/default.json")),

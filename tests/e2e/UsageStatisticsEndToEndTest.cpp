@@ -56,12 +56,18 @@ QString seedRecordings(const DictationDesktop& desktop)
     DatabaseManager database(QDir(folder).filePath(QString::fromLatin1(DatabaseManager::kFileName)));
     if (!database.open())
         return QStringLiteral("the database did not open: ") + database.openError();
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = QDateTime::currentDateTime();
     std::vector<RecordingTable> rows;
+    int index = 0;
     for (const SeededRecording& seeded : kRecordings) {
         RecordingTable row;
         row.id = QUuid::createUuid();
-        row.datetime = now.addSecs(-seeded.secondsAgo);
+        // On its day however soon after midnight the test runs, so this
+        // week's stay in this week whichever day the locale starts it on (a
+        // second apart, so their folders differ).
+        const QDate day = now.date().addDays(-(seeded.secondsAgo / 86400));
+        row.datetime =
+            std::max(now.addSecs(-seeded.secondsAgo), QDateTime(day, QTime(0, 0)).addSecs(1 + index++)).toUTC();
         row.createdAt = row.datetime;
         row.duration = seeded.durationMs;
         row.rawResult = QStringLiteral("words ").repeated(int(seeded.words)).trimmed();

@@ -209,6 +209,20 @@ protected:
         return owner.waitForFinished(5000) && test::waitUntil([&] { return pasteboard.changeCount() != before; }, 5000);
     }
 
+    /// `owner` holding the clipboard as HTML, then stopped: it never answers.
+    /// -quiet keeps xclip in the foreground, so `owner` is the one to stop.
+    void startStoppedHtmlOwner(QProcess& owner)
+    {
+        const qint64 before = pasteboard.changeCount();
+        owner.start(QStringLiteral("xclip"),
+                    {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                     QStringLiteral("-i"), QStringLiteral("-t"), QStringLiteral("text/html")});
+        owner.write("<p>the user's clipboard</p>");
+        owner.closeWriteChannel();
+        ASSERT_TRUE(test::waitUntil([&] { return pasteboard.changeCount() != before; }, 5000));
+        ASSERT_EQ(::kill(pid_t(owner.processId()), SIGSTOP), 0);
+    }
+
     QtClipboardPasteboard pasteboard;
     ClipboardOwnWrites ownWrites{pasteboard};
 };
@@ -276,15 +290,8 @@ TEST_F(X11Clipboard, ForeignChangesBumpTheCount)
 // the clipboard changes; our write still takes the clipboard.
 TEST_F(X11Clipboard, StoppedOwnerCostsOneBudgetAndIsNotAskedAgain)
 {
-    const qint64 before = pasteboard.changeCount();
-    QProcess owner; // -quiet keeps xclip in the foreground: this is the owner.
-    owner.start(QStringLiteral("xclip"),
-                {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                 QStringLiteral("-i"), QStringLiteral("-t"), QStringLiteral("text/html")});
-    owner.write("<p>the user's clipboard</p>");
-    owner.closeWriteChannel();
-    ASSERT_TRUE(test::waitUntil([&] { return pasteboard.changeCount() != before; }, 5000));
-    ASSERT_EQ(::kill(pid_t(owner.processId()), SIGSTOP), 0);
+    QProcess owner;
+    ASSERT_NO_FATAL_FAILURE(startStoppedHtmlOwner(owner));
 
     QElapsedTimer watchdog;
     watchdog.start();
@@ -312,15 +319,8 @@ TEST_F(X11Clipboard, StoppedOwnerCostsOneBudgetAndIsNotAskedAgain)
 // serving its events the whole time, and the backup says nothing was saved.
 TEST_F(X11Clipboard, StoppedOwnerIsWaitedForOffTheMainThread)
 {
-    const qint64 before = pasteboard.changeCount();
     QProcess owner;
-    owner.start(QStringLiteral("xclip"),
-                {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                 QStringLiteral("-i"), QStringLiteral("-t"), QStringLiteral("text/html")});
-    owner.write("<p>the user's clipboard</p>");
-    owner.closeWriteChannel();
-    ASSERT_TRUE(test::waitUntil([&] { return pasteboard.changeCount() != before; }, 5000));
-    ASSERT_EQ(::kill(pid_t(owner.processId()), SIGSTOP), 0);
+    ASSERT_NO_FATAL_FAILURE(startStoppedHtmlOwner(owner));
 
     int served = 0;
     QTimer ticker;

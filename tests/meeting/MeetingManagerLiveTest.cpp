@@ -109,6 +109,16 @@ public:
                 m_system.handlers.back()(std::vector<float>(1600, 0.05f), SoundCaptureClock::kUnknown);
         }
     }
+    /// A meeting on the live routes with its first second captured and
+    /// handed on, the live transcriber made.
+    void startOnRoutesAndCapture()
+    {
+        useRoutes();
+        ASSERT_TRUE(start());
+        deliverSecond();
+        manager().capturePipeline()->waitUntilIdle();
+        QCoreApplication::processEvents();
+    }
     RecordingMetadata storedMetadata(const std::shared_ptr<RecordingSession>& session)
     {
         session->waitForWrites();
@@ -175,11 +185,7 @@ TEST_F(MeetingManagerLiveTest, ChunkedRouteFeedsThePublishedTranscriptAndItsFina
 
 TEST_F(MeetingManagerLiveTest, TheLiveWindowRowsComeFromThePublishedBlocks)
 {
-    useRoutes();
-    ASSERT_TRUE(start());
-    deliverSecond();
-    manager().capturePipeline()->waitUntilIdle();
-    QCoreApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(startOnRoutesAndCapture());
     ScriptedTranscriber& transcriber = *transcribers[0];
     transcriber.onTranscript(QStringLiteral("Hello there."), {segmentAt(QStringLiteral("Hello there."), 0.2f, 1.1f)});
     transcriber.onHypothesis(QStringLiteral("and"), 1.2f, 1.4f, std::nullopt);
@@ -198,11 +204,7 @@ TEST_F(MeetingManagerLiveTest, TheLiveWindowRowsComeFromThePublishedBlocks)
 
 TEST_F(MeetingManagerLiveTest, TheUnconfirmedWordsArePublishedUntilTheRecordingStops)
 {
-    useRoutes();
-    ASSERT_TRUE(start());
-    deliverSecond();
-    manager().capturePipeline()->waitUntilIdle();
-    QCoreApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(startOnRoutesAndCapture());
     int changes = 0;
     QObject::connect(&manager(), &MeetingManager::hypothesisSegmentChanged, &manager(), [&] { ++changes; });
     ScriptedTranscriber& transcriber = *transcribers[0];
@@ -219,11 +221,7 @@ TEST_F(MeetingManagerLiveTest, TheUnconfirmedWordsArePublishedUntilTheRecordingS
 
 TEST_F(MeetingManagerLiveTest, AViewThatRebuildsAtTheFirstSignalSeesTheWholeUpdate)
 {
-    useRoutes();
-    ASSERT_TRUE(start());
-    deliverSecond();
-    manager().capturePipeline()->waitUntilIdle();
-    QCoreApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(startOnRoutesAndCapture());
     ScriptedTranscriber& transcriber = *transcribers[0];
     const RecordingSegment hello = segmentAt(QStringLiteral("Hello there."), 0.2f, 1.1f);
     transcriber.onTranscript(QStringLiteral("Hello there."), {hello});

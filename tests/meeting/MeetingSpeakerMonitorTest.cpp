@@ -3,6 +3,7 @@
 // the test runs by hand.
 #include "CaptureFixtures.h"
 #include "ScriptedSpeakerPlatform.h"
+#include "support/LogCapture.h"
 
 #include "meeting/speakers/MeetingSpeakerMonitor.h"
 
@@ -162,6 +163,39 @@ TEST_F(MeetingSpeakerMonitorTest, SwitchingOffAndLosingAccess)
     platform.running.clear();
     platform.advance(3.0);
     EXPECT_EQ(monitor.captureStatus(), QStringLiteral("No supported meeting app running"));
+}
+
+// The workspace watch looks again every few seconds while polling is off;
+// the log tells of each change of the polling state once.
+TEST_F(MeetingSpeakerMonitorTest, ThePollingStateIsLoggedOncePerChange)
+{
+    test::LogCapture log;
+    const auto pollingLines = [&] { return log.linesContaining(QStringLiteral("[MeetingSpeaker] polling")); };
+    beginMeeting();
+    platform.running.clear();
+    for (int i = 0; i < 4; ++i)
+        platform.advance(3.0);
+    EXPECT_EQ(log->count(QStringLiteral("polling off -- no supported meeting app running")), 1)
+        << pollingLines().join(QLatin1Char('\n')).toStdString();
+
+    platform.trusted = false;
+    for (int i = 0; i < 3; ++i)
+        platform.advance(3.0);
+    EXPECT_EQ(log->count(QStringLiteral("polling off -- accessibility permission not granted")), 1);
+
+    platform.trusted = true;
+    platform.running = {{100, QStringLiteral("us.zoom.xos")}};
+    for (int i = 0; i < 3; ++i)
+        platform.advance(3.0);
+    EXPECT_EQ(monitor.currentInterval(), 3.0);
+    EXPECT_EQ(log->count(QStringLiteral("polling on")), 2) << pollingLines().join(QLatin1Char('\n')).toStdString();
+
+    // The next meeting tells its own state again.
+    monitor.setMeetingActive(false);
+    platform.running.clear();
+    beginMeeting();
+    platform.advance(3.0);
+    EXPECT_EQ(log->count(QStringLiteral("polling off -- no supported meeting app running")), 2);
 }
 
 } // namespace

@@ -97,13 +97,14 @@ void MeetingSpeakerMonitor::refreshPolling()
         setPollInterval(0);
         m_workspaceWatch.reset();
         m_activeHost.reset();
+        m_loggedPollingState.reset();
         setCaptureStatus(QStringLiteral("No meeting recording"));
         return;
     }
     const bool trusted = m_platform.isAccessibilityTrusted();
     if (trusted && hasRunningMeetingApp()) {
         m_workspaceWatch.reset();
-        logDebug("[MeetingSpeaker] polling on --", m_appName.value_or(QStringLiteral("meeting app detected")));
+        logPollingState(QStringLiteral("on"), m_appName.value_or(QStringLiteral("meeting app detected")));
         if (m_participants.isEmpty())
             setPollInterval(kSlowInterval);
         else
@@ -111,8 +112,8 @@ void MeetingSpeakerMonitor::refreshPolling()
         return;
     }
     ++m_generation;
-    logDebug("[MeetingSpeaker] polling off --", trusted ? QStringLiteral("no supported meeting app running")
-                                                        : QStringLiteral("accessibility permission not granted"));
+    logPollingState(QStringLiteral("off"), trusted ? QStringLiteral("no supported meeting app running")
+                                                   : QStringLiteral("accessibility permission not granted"));
     setPollInterval(0);
     if (!m_participants.isEmpty())
         setParticipants({});
@@ -124,6 +125,17 @@ void MeetingSpeakerMonitor::refreshPolling()
                              : QStringLiteral("Accessibility permission not granted"));
     if (!m_workspaceWatch)
         m_workspaceWatch = m_platform.repeat(kSlowInterval, [this] { refreshPolling(); });
+}
+
+void MeetingSpeakerMonitor::logPollingState(const QString& state, const QString& reason)
+{
+    // The workspace watch asks again every few seconds; the log tells only of
+    // changes. Polling on stays one state whatever the application is called.
+    const QString key = state == QStringLiteral("on") ? state : state + QLatin1Char(' ') + reason;
+    if (m_loggedPollingState == key)
+        return;
+    m_loggedPollingState = key;
+    logDebug("[MeetingSpeaker] polling " + state + " --", reason);
 }
 
 void MeetingSpeakerMonitor::setPollInterval(double seconds)

@@ -84,6 +84,9 @@ private:
     void setSelfName(const std::optional<QString>& name);
     void setCaptureStatus(const QString& status);
     double secondsSinceAudio();
+    /// Logs "polling on" or "polling off" with its reason when that differs
+    /// from the last line (a new application name alone is no change).
+    void logPollingState(const QString& state, const QString& reason);
 
     MeetingSpeakerPlatform& m_platform;
     QList<MeetingParticipant> m_participants;
@@ -104,6 +107,8 @@ private:
     std::optional<Host> m_activeHost;
     int m_consecutiveEmptyPolls = 0;
     bool m_isMeetingActive = false;
+    /// The polling state last written to the log, within this meeting.
+    std::optional<QString> m_loggedPollingState;
     std::optional<QDateTime> m_lastAudioActivityAt;
     /// Results that land after the monitor is gone are dropped.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -46,6 +46,9 @@ QImage cachedShadow(QSizeF size, qreal cornerRadius, qreal blurRadius, const QCo
         return *found;
     const QSizeF total(size.width() + 2 * blurRadius, size.height() + 2 * blurRadius);
     QImage image((total * scale).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+    // A rectangle turned inside out casts no shadow: nothing to draw into.
+    if (image.isNull())
+        return image;
     image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
     {

@@ -18,6 +18,16 @@ namespace velm {
 
 using namespace velmomarkdown;
 
+void MarkdownSelectionPass::clearInlineSelection()
+{
+    if (m_c.m_wikiLinkActive) {
+        m_c.m_wikiLinkActive = false;
+        emit m_c.wikiLinkActiveChanged(false);
+    }
+    m_c.m_imageEmbedActive = false;
+    emit m_c.inlineSelectionChanged(std::nullopt);
+}
+
 void MarkdownSelectionPass::run()
 {
     m_c.m_mentions->refresh(m_c.m_configuration.mention.colorsByName);
@@ -34,12 +44,7 @@ void MarkdownSelectionPass::run()
         QTextCursor probe(m_c.m_edit->document());
         probe.setPosition(std::min(sel.location + 1, length));
         if (probe.charFormat().isAnchor()) {
-            if (m_c.m_wikiLinkActive) {
-                m_c.m_wikiLinkActive = false;
-                emit m_c.wikiLinkActiveChanged(false);
-            }
-            m_c.m_imageEmbedActive = false;
-            emit m_c.inlineSelectionChanged(std::nullopt);
+            clearInlineSelection();
             return;
         }
     }
@@ -65,12 +70,7 @@ void MarkdownSelectionPass::run()
                 continue;
             }
             if (refreshLinkName(token, sel.location)) {
-                if (m_c.m_wikiLinkActive) {
-                    m_c.m_wikiLinkActive = false;
-                    emit m_c.wikiLinkActiveChanged(false);
-                }
-                m_c.m_imageEmbedActive = false;
-                emit m_c.inlineSelectionChanged(std::nullopt);
+                clearInlineSelection();
                 return;
             }
         }

@@ -20,6 +20,8 @@ public:
 private:
     /// The wiki link's shown name becomes its note's current title; true when it changed.
     bool refreshLinkName(const velmomarkdown::MarkdownToken& token, int caret);
+    /// No wiki link or embedded image is active any more.
+    void clearInlineSelection();
     void updateInlineSelection(int caret, bool fromKey);
 
     MarkdownEditorCoordinator& m_c;

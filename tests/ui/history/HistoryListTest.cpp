@@ -5,6 +5,7 @@
 #include "input/PasteClipboard.h"
 #include "meeting/RecoveringMeetings.h"
 #include "support/AccessibilityAudit.h"
+#include "support/ActiveWindow.h"
 #include "support/ReadingOrder.h"
 #include "ui/history/HistoryListViewItem.h"
 #include "ui/history/HistoryPreviewText.h"
@@ -14,7 +15,6 @@
 #include "ui/kit/KitFocusRing.h"
 #include "ui/kit/ManualScheduler.h"
 #include "util/Formatting.h"
-#include "support/ActiveWindow.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -321,7 +321,7 @@ TEST_F(HistoryListTest, ThePageWithRowsCanBeWorkedWithAScreenReader)
     ASSERT_TRUE(test::waitUntil([&] { return !page.controller().isSearching() && page.list()->rowFor(rows[0].id); }));
     // Painted controls that act on a click and offer no accessible action yet.
     const QStringList allowed = {
-        "acts on a click without a role (velm::HistoryListColumn)",    // a click on no row clears the selection
+        "acts on a click without a role (velm::HistoryListColumn)", // a click on no row clears the selection
     };
     QStringList findings = test::auditAccessibleTree(&page, allowed);
     EXPECT_TRUE(findings.isEmpty()) << findings.join(QLatin1Char('\n')).toStdString();
@@ -391,7 +391,10 @@ TEST_F(HistoryListTest, ARecoveredMeetingsRowFollowsTheTranscriptionOfItsLastPar
 TEST_F(HistoryListTest, DayHeadingsNeverSayTomorrow)
 {
     const QDateTime base(QDate(2024, 5, 1), QTime(8, 0), QTimeZone::utc());
-    add(int(base.secsTo(QDateTime::currentDateTimeUtc()) / 60), QStringLiteral("made just now"));
+    // A whole minute before now, but never before today's midnight.
+    const QDateTime now = QDateTime::currentDateTime();
+    const qint64 sinceMidnight = base.secsTo(QDateTime(now.date(), QTime(0, 0)));
+    add(int(std::max(base.secsTo(now) / 60, (sinceMidnight + 59) / 60)), QStringLiteral("made just now"));
     test::finish(m_history.search(QString(), true));
     auto list = makeList();
     EXPECT_EQ(list->dayHeadings(), QStringList{QStringLiteral("Today")});

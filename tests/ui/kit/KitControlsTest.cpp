@@ -10,8 +10,11 @@
 #include "ui/motion/ReducedMotion.h"
 
 #include "support/EventLoop.h"
+#include "support/QtMessageCapture.h"
 
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -63,6 +66,27 @@ TEST(PanelShadow, PadsByTwiceTheRadius)
 {
     EXPECT_EQ(PanelShadow{0}.margins(), QMargins());
     EXPECT_EQ(PanelShadow{10}.margins(), QMargins(20, 20, 20, 20));
+}
+
+// A rectangle squeezed inside out (a card smaller than its margins) casts
+// no shadow and paints into no empty picture; a real one still does.
+TEST(PanelShadow, AnInsideOutRectangleCastsNothing)
+{
+    test::QtMessageCapture messages;
+    QImage canvas(40, 40, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        paintSoftShadow(painter, QRectF(20, 20, 10, -30), 4, 2, QPointF(0, 1), QColor(0, 0, 0, 200));
+    }
+    const QStringList emptyPaints = messages.containing(QStringLiteral("QPainter::begin"));
+    EXPECT_TRUE(emptyPaints.isEmpty()) << emptyPaints.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(canvas.pixelColor(20, 20).alpha(), 0);
+    {
+        QPainter painter(&canvas);
+        paintSoftShadow(painter, QRectF(10, 10, 20, 20), 4, 2, QPointF(0, 1), QColor(0, 0, 0, 200));
+    }
+    EXPECT_GT(canvas.pixelColor(9, 20).alpha(), 0) << "a shadow around a real card";
 }
 
 TEST(PillStyle, ColoursPerAppearance)

@@ -22,6 +22,12 @@ public:
     /// Seconds advanced so far; while a piece of work runs, its due time.
     double now() const { return m_now; }
 
+    /// Work scheduled and neither run nor cancelled yet.
+    int pendingCount() const
+    {
+        return int(std::count_if(m_items.begin(), m_items.end(), [](const auto& item) { return !item->cancelled; }));
+    }
+
     /// Runs, in time order, everything due within `seconds` from now.
     void advance(double seconds)
     {

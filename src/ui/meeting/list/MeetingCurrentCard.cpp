@@ -194,6 +194,8 @@ QString MeetingCurrentCard::shownLine() const
 void MeetingCurrentCard::paintEvent(QPaintEvent*)
 {
     ++m_paintCount;
+    if (size().isEmpty())
+        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);

@@ -95,6 +95,9 @@ int MeetingListCard::shadowPicturesMade()
 void MeetingListCard::paintCard(QPainter& painter) const
 {
     const QRect card = cardRect();
+    // A card squeezed below its margins (while it comes or goes) has nothing to show.
+    if (card.isEmpty())
+        return;
     const int step = qBound(0, qRound(m_hoverAmount * 10), 10);
     const QPixmap& picture = meetingCardPicture(card.size(), scheme(), step, painter.device()->devicePixelRatioF());
     painter.drawPixmap(card.topLeft() - QPoint(kShadowMargin, kShadowMargin), picture);

@@ -33,7 +33,7 @@ struct MeetingsOnboardingPlayback::Task {
 
 namespace {
 
-constexpr double kLineStarts[MeetingsTourTexts::kLineCount] = {0,  7,  12, 18, 27, 33,  41,  47,  56,  63,  71,  79,
+constexpr double kLineStarts[MeetingsTourTexts::kLineCount] = {0,  7,  12,  18,  27,  33,  41,  47,  56,  63,  71, 79,
                                                                85, 93, 100, 106, 112, 120, 127, 134, 139, 145, 149};
 
 bool isSentenceMark(QChar c)
@@ -135,6 +135,27 @@ void MeetingsOnboardingPlayback::sleepThen(const std::shared_ptr<Task>& task, do
 
 void MeetingsOnboardingPlayback::apply(MeetingsOnboardingStep step, bool animatesTranscript, bool reduceMotion)
 {
+    const bool resumesPlayback = std::exchange(m_resumesPlayback, false);
+    applyStep(step, animatesTranscript, reduceMotion);
+    if (resumesPlayback && m_vm->phase() == MeetingPhase::review)
+        m_vm->startPlayback();
+}
+
+void MeetingsOnboardingPlayback::suspend()
+{
+    if (hasRunningTasks())
+        m_step.reset();
+    cancelTasks();
+    setSpeaking(false);
+    if (m_vm->isPlaying()) {
+        m_vm->syncPlayhead(false, modelSeconds());
+        m_vm->pausePlayback();
+        m_resumesPlayback = true;
+    }
+}
+
+void MeetingsOnboardingPlayback::applyStep(MeetingsOnboardingStep step, bool animatesTranscript, bool reduceMotion)
+{
     using S = MeetingsOnboardingStep;
     const bool animate = animates(animatesTranscript, reduceMotion);
     const auto previous = m_step;
@@ -164,8 +185,7 @@ void MeetingsOnboardingPlayback::apply(MeetingsOnboardingStep step, bool animate
     }
     m_step = step;
 
-    const bool reviewReady =
-        m_vm->phase() == MeetingPhase::review && m_vm->summaryStatus() == SummaryStatus::ready;
+    const bool reviewReady = m_vm->phase() == MeetingPhase::review && m_vm->summaryStatus() == SummaryStatus::ready;
     if (step == S::templates) {
         cancelTasks();
         if (!reviewReady)
@@ -202,9 +222,7 @@ void MeetingsOnboardingPlayback::apply(MeetingsOnboardingStep step, bool animate
     if (previous)
         stop(false);
     switch (step) {
-    case S::end:
-        prepareRecording(step);
-        break;
+    case S::end: prepareRecording(step); break;
     case S::record:
     case S::notes:
         prepareRecording(step);
@@ -215,8 +233,7 @@ void MeetingsOnboardingPlayback::apply(MeetingsOnboardingStep step, bool animate
         if (step == S::notes)
             startNotes(animate);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

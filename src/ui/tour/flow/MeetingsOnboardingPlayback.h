@@ -2,9 +2,9 @@
 
 #include "history/Recording.h"
 #include "meeting/session/MeetingSession.h"
-#include "ui/tour/scenes/ProductSurfacePlayback.h"
 #include "ui/tour/flow/MeetingsOnboardingStep.h"
 #include "ui/tour/flow/MeetingsTourTexts.h"
+#include "ui/tour/scenes/ProductSurfacePlayback.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -57,6 +57,9 @@ public:
     void apply(MeetingsOnboardingStep step, bool animatesTranscript, bool reduceMotion);
     /// The same, as the embedded meeting window asks for it.
     void apply(TourStep step, bool animatesTranscript, bool reduceMotion) override;
+    /// Off screen: the playhead pauses where it is and a step still
+    /// animating starts again at the next apply.
+    void suspend() override;
     /// Ends all motion; `freeze` keeps the window as it is for a transition.
     void stop(bool freeze);
 
@@ -80,6 +83,7 @@ private:
     struct Task;
 
     bool animates(bool animatesTranscript, bool reduceMotion) const;
+    void applyStep(MeetingsOnboardingStep step, bool animatesTranscript, bool reduceMotion);
     void cancelTasks();
     void setSpeaking(bool speaking);
     void prepareRecording(MeetingsOnboardingStep step);
@@ -104,6 +108,8 @@ private:
     std::shared_ptr<Task> m_transcriptTask;
     std::shared_ptr<Task> m_notesTask;
     bool m_summaryCompletionRequested = false;
+    /// The review was playing when the surface went off screen.
+    bool m_resumesPlayback = false;
 };
 
 } // namespace velm

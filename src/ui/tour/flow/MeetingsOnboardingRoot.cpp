@@ -14,6 +14,7 @@
 #include "ui/tour/flow/MeetingsOnboardingFlow.h"
 #include "ui/tour/flow/MeetingsWordmark.h"
 #include "ui/tour/scenes/ProductSurface.h"
+#include "ui/tour/scenes/TourWarmUp.h"
 
 #include <QCoreApplication>
 #include <QEasingCurve>
@@ -141,6 +142,7 @@ MeetingsOnboardingRoot::MeetingsOnboardingRoot(Dependencies dependencies, std::f
 
     connect(&m_deps.flow, &MeetingsOnboardingFlow::changed, this, &MeetingsOnboardingRoot::flowChanged);
     rebuildScene();
+    refreshWarmUp();
     refreshControls();
     resize(480, 600);
 }
@@ -264,8 +266,36 @@ void MeetingsOnboardingRoot::flowChanged()
     } else if (m_caption) {
         m_caption->setText(velm::caption(m_deps.flow.step()));
     }
+    refreshWarmUp();
     refreshControls();
     layoutChildren();
+}
+
+TourWarmUp* MeetingsOnboardingRoot::warmUp() const
+{
+    return m_warmUp;
+}
+
+void MeetingsOnboardingRoot::refreshWarmUp()
+{
+    // The calendar scene is drawn once, out of sight, while the step before
+    // it shows, so that its first real showing does not stutter.
+    const auto calendar = MeetingsOnboardingStep::calendar;
+    if (m_deps.reduceMotion || m_deps.flow.nextStep() != calendar) {
+        delete m_warmUp;
+        return;
+    }
+    if (m_warmUp)
+        return;
+    m_warmUp = new TourWarmUp(
+        [this, calendar] {
+            return m_deps.makeScene ? m_deps.makeScene(calendar, m_deps.flow, nullptr)
+                                    : placeholderScene(calendar, nullptr);
+        },
+        m_delays, m_sceneSlot);
+    m_warmUp->setGeometry(0, 0, sceneWidth(calendar), kSceneHeight);
+    m_warmUp->lower();
+    m_warmUp->show();
 }
 
 QWidget* MeetingsOnboardingRoot::placeholderScene(MeetingsOnboardingStep step, QWidget* parent)
@@ -302,6 +332,8 @@ void MeetingsOnboardingRoot::rebuildScene()
     }
     delete m_scene;
     delete m_caption;
+    // A new column brings its own warm-up.
+    delete m_warmUp;
     setProperty(OnboardingStepEntrance::kDirectionProperty, flow.direction());
     setProperty(OnboardingStepEntrance::kDurationScaleProperty, flow.slowTransitions() ? kSlowFactor : 1.0);
 

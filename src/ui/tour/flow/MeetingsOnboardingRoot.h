@@ -23,6 +23,7 @@ class MeetingsWordmark;
 class OnboardingContinueButton;
 class OnboardingKnobs;
 class OnboardingSecondaryButton;
+class TourWarmUp;
 class UserDefaults;
 
 /// The whole content of the meetings tour window: the wordmark header, the
@@ -42,8 +43,8 @@ public:
     static constexpr int kSceneHeight = 266;
 
     /// Builds the scene of a step; the root owns what it returns.
-    using SceneFactory = std::function<QWidget*(MeetingsOnboardingStep step, MeetingsOnboardingFlow& flow,
-                                                QWidget* parent)>;
+    using SceneFactory =
+        std::function<QWidget*(MeetingsOnboardingStep step, MeetingsOnboardingFlow& flow, QWidget* parent)>;
 
     struct Dependencies {
         MeetingsOnboardingFlow& flow;
@@ -81,6 +82,9 @@ public:
     qreal outgoingProgress() const { return m_outgoingProgress; }
     /// How many times the scene was built.
     int sceneBuilds() const { return m_sceneBuilds; }
+    /// The calendar scene's warm-up behind the step before the calendar's
+    /// (reduce motion off); else null.
+    TourWarmUp* warmUp() const;
 
     /// What the main button does (also Ctrl+Return).
     void pressMain();
@@ -97,6 +101,7 @@ protected:
 private:
     void flowChanged();
     void rebuildScene();
+    void refreshWarmUp();
     void refreshControls();
     void layoutChildren();
     void requestSystemAudio();
@@ -113,6 +118,7 @@ private:
     QWidget* m_sceneSlot;
     QPointer<QWidget> m_scene;
     QString m_sceneIdentity;
+    QPointer<TourWarmUp> m_warmUp;
     MeetingsDetectionPicker* m_picker;
     MeetingsCalendarPrompt* m_calendarRow = nullptr;
     QLabel* m_note;

@@ -430,9 +430,12 @@ void ProductSurface::moveEvent(QMoveEvent* event)
 void ProductSurface::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (event->spontaneous())
+    // Back from a minimised window, the playback takes up again too.
+    if (event->spontaneous() && !m_suspended)
         return;
-    relayout();
+    m_suspended = false;
+    if (!event->spontaneous())
+        relayout();
     tellPlayback();
 }
 
@@ -441,6 +444,11 @@ void ProductSurface::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
     if (!event->spontaneous() && m_pill)
         m_pill->hide();
+    // Hidden or minimised, nothing of the sample meeting keeps moving.
+    if (!m_suspended) {
+        m_suspended = true;
+        m_playback.suspend();
+    }
 }
 
 void ProductSurface::changeEvent(QEvent* event)

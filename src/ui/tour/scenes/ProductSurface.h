@@ -133,6 +133,7 @@ private:
     bool m_animatesTranscript = true;
     bool m_reducedMotion = false;
     bool m_contentIsTranscript = false;
+    bool m_suspended = false;
     int m_buildCount = 0;
     QString m_label;
 

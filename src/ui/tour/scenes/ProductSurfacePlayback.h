@@ -17,6 +17,9 @@ public:
     /// Moves the sample meeting to `step`'s state; at once, without the
     /// scripted animation, when `animates` is false or `reduceMotion` on.
     virtual void apply(TourStep step, bool animates, bool reduceMotion) = 0;
+    /// The surface went off screen: nothing may move until the next apply,
+    /// which takes up again where the user left it.
+    virtual void suspend() {}
     virtual bool isSpeaking() const = 0;
 
 signals:

@@ -3,6 +3,7 @@
 // preloader.
 #include "MeetingsListFixture.h"
 #include "support/GuiThreadWatchdog.h"
+#include "support/QtMessageCapture.h"
 
 #include "../../kit/ManualScheduler.h"
 #include "ui/kit/ExpandingSearchField.h"
@@ -70,8 +71,7 @@ protected:
         const QDateTime now = QDateTime::currentDateTime();
         // Ten minutes ago, or at midnight when the day is younger: still today.
         const QDateTime earlierToday = now.addSecs(-std::min<qint64>(600, QTime(0, 0).secsTo(now.time())));
-        m_store.addMeeting(earlierToday,
-                           [](RecordingMetadata& m) { m.title = QStringLiteral("Budget planning"); });
+        m_store.addMeeting(earlierToday, [](RecordingMetadata& m) { m.title = QStringLiteral("Budget planning"); });
         m_store.addMeeting(now.addDays(-1), [](RecordingMetadata& m) {
             m.title = QStringLiteral("Hiring loop");
             m.llmResult = QStringLiteral("# Notes\nWe hire two people.");
@@ -210,6 +210,7 @@ TEST_F(MeetingsListViewTest, TellsThePreloaderWhileShownAndAgainWhenTheMeetingIs
 
 TEST_F(MeetingsListViewTest, TheLiveCardComesAndGoesAndItsUpdatesRepaintNoRow)
 {
+    test::QtMessageCapture messages;
     addFixtures();
     auto view = makeView();
     view->show();
@@ -247,6 +248,9 @@ TEST_F(MeetingsListViewTest, TheLiveCardComesAndGoesAndItsUpdatesRepaintNoRow)
     ASSERT_TRUE(test::waitUntil([&] { return view->currentCard() == nullptr; }));
     // The card that went leaves the page once its transition has run.
     EXPECT_TRUE(test::waitUntil([&] { return view->findChildren<MeetingCurrentCard*>().isEmpty(); }));
+    // Squeezed while it came and went, it never painted into an empty picture.
+    const QStringList emptyPaints = messages.containing(QStringLiteral("QPainter::begin"));
+    EXPECT_TRUE(emptyPaints.isEmpty()) << emptyPaints.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(MeetingsListViewTest, TheEmptyStateWaitsForTheFirstPageAndFollowsTheSetUp)

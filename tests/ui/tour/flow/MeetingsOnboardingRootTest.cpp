@@ -20,6 +20,7 @@
 #include "ui/tour/scenes/DetectionScene.h"
 #include "ui/tour/scenes/EndScene.h"
 #include "ui/tour/scenes/ProductSurface.h"
+#include "ui/tour/scenes/TourWarmUp.h"
 #include "util/UserDefaults.h"
 
 #include <QAccessible>
@@ -35,7 +36,7 @@ using S = MeetingsOnboardingStep;
 
 struct RootRig {
     explicit RootRig(PermissionStatus audio = PermissionStatus::granted, S start = S::detect,
-                     MeetingsOnboardingRoot::SceneFactory scenes = {})
+                     MeetingsOnboardingRoot::SceneFactory scenes = {}, bool reduceMotion = true)
     {
         provider.status = audio;
         MeetingDetectionService::registerModeDefault(defaults);
@@ -50,7 +51,7 @@ struct RootRig {
             start);
         root = std::make_unique<MeetingsOnboardingRoot>(
             MeetingsOnboardingRoot::Dependencies{*flow, knobs, defaults, calendar.get(), std::move(scenes), &clock,
-                                                 true},
+                                                 reduceMotion},
             [this] { ++closes; });
     }
 
@@ -151,6 +152,50 @@ TEST(MeetingsOnboardingRoot, TheSceneIsRebuiltOnlyWhenItsKeyOrTheJumpCountChange
     rig.flow->jump(S::summary);
     EXPECT_EQ(rig.root->sceneBuilds(), before + 1); // a jump always builds afresh
     EXPECT_NE(rig.root->scene(), scene);
+}
+
+// Behind the step before the calendar, the calendar scene is built once out
+// of sight, unless motion is reduced; leaving the step removes it.
+TEST(MeetingsOnboardingRoot, TheCalendarSceneWarmsUpBehindTheStepBeforeIt)
+{
+    for (const bool reduceMotion : {false, true}) {
+        SCOPED_TRACE(reduceMotion ? "reduced motion" : "full motion");
+        int calendarScenes = 0;
+        const MeetingsOnboardingRoot::SceneFactory scenes = [&](S step, MeetingsOnboardingFlow&, QWidget* parent) {
+            calendarScenes += step == S::calendar ? 1 : 0;
+            return MeetingsOnboardingRoot::placeholderScene(step, parent);
+        };
+        RootRig rig(PermissionStatus::granted, S::end, scenes, reduceMotion);
+        rig.root->show();
+        EXPECT_EQ(rig.root->warmUp(), nullptr) << "no warm-up two steps before the calendar";
+        rig.flow->advance();
+        ASSERT_EQ(rig.flow->nextStep(), S::calendar);
+        if (reduceMotion) {
+            EXPECT_EQ(rig.root->warmUp(), nullptr);
+            continue;
+        }
+        QPointer<TourWarmUp> warmUp = rig.root->warmUp();
+        ASSERT_NE(warmUp, nullptr);
+        EXPECT_TRUE(warmUp->isVisible());
+        rig.clock.advance(TourWarmUp::kWaitSeconds);
+        EXPECT_EQ(warmUp->state(), TourWarmUp::State::running);
+        EXPECT_EQ(calendarScenes, 1);
+        EXPECT_NE(warmUp->scene(), nullptr);
+        rig.clock.advance(TourWarmUp::kWaitSeconds);
+        EXPECT_TRUE(warmUp->isDone());
+        EXPECT_EQ(calendarScenes, 1) << "the warm-up builds the scene once";
+
+        // Leaving the step before the warm-up is through removes it, its scene never built.
+        rig.flow->jump(S::summary);
+        warmUp = rig.root->warmUp();
+        ASSERT_NE(warmUp, nullptr);
+        rig.clock.advance(TourWarmUp::kWaitSeconds / 2);
+        rig.flow->advance();
+        EXPECT_TRUE(warmUp.isNull());
+        EXPECT_EQ(rig.root->warmUp(), nullptr);
+        rig.clock.advance(2 * TourWarmUp::kWaitSeconds);
+        EXPECT_EQ(calendarScenes, 2) << "only the calendar step's own scene is built";
+    }
 }
 
 TEST(MeetingsOnboardingRoot, ARefusedSoundServerSaysNoSettingsProgramWasFound)

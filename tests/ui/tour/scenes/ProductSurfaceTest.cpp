@@ -1,11 +1,14 @@
 #include "ui/tour/scenes/ProductSurface.h"
 
 #include "platform/fake/ScriptedMotionPreference.h"
+#include "ui/kit/ManualScheduler.h"
+#include "ui/meeting/MeetingPlaybackPosition.h"
 #include "ui/meeting/MeetingTiming.h"
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/window/MeetingWindowView.h"
 #include "ui/meetingtoasts/ManualClock.h"
 #include "ui/motion/ReducedMotion.h"
+#include "ui/tour/flow/MeetingsOnboardingPlayback.h"
 #include "ui/tour/scenes/DemoRecordingPill.h"
 #include "ui/tour/scenes/ProductSurfacePlayback.h"
 #include "ui/tour/scenes/ProductSurfaceShield.h"
@@ -275,6 +278,63 @@ TEST_F(SurfaceFixture, RecordStepShowsThePillBelowTheDemo)
     delete surface; // takes its pill along
     EXPECT_FALSE(pill);
     surface = nullptr;
+}
+
+// Hidden, the demo runs no timer, with reduced motion or without: the
+// review's playback pauses where it is and goes on when shown again, and a
+// transcript still being revealed starts its step again.
+struct OffScreenDemo {
+    explicit OffScreenDemo(bool reduceMotion, TourStep step) : motion(!reduceMotion)
+    {
+        ReducedMotion::shared().setSource(&motion);
+        tour.setProperty(ProductSurface::kTourContentProperty, true);
+        tour.resize(800, 700);
+        surface = new ProductSurface(playback.vm(), playback, {}, frames, clock, now, &tour, step);
+        surface->setGeometry(20, 100, 640, 380);
+        tour.show();
+    }
+    ~OffScreenDemo() { ReducedMotion::shared().setSource(nullptr); }
+
+    test::ManualScheduler clock;
+    ScriptedMotionPreference motion;
+    QDateTime start{QDate(2026, 3, 2), QTime(9, 0)};
+    std::function<QDateTime()> now = [this] { return start.addMSecs(qint64(clock.now() * 1000)); };
+    MeetingsOnboardingPlayback playback{{clock, now, QStringLiteral("en")}};
+    TourFrameClock frames;
+    QWidget tour;
+    ProductSurface* surface = nullptr;
+};
+
+TEST(ProductSurfaceOffScreen, NothingMovesWhileHiddenAndThePlaybackGoesOnWhenShown)
+{
+    for (const bool reduceMotion : {false, true}) {
+        SCOPED_TRACE(reduceMotion ? "reduced motion" : "full motion");
+        {
+            OffScreenDemo demo(reduceMotion, TourStep::record);
+            demo.clock.advance(2);
+            EXPECT_EQ(demo.playback.hasRunningTasks(), !reduceMotion);
+            demo.tour.hide();
+            EXPECT_EQ(demo.clock.pendingCount(), 0) << "a timer ran on in the hidden record step";
+            demo.tour.show();
+            EXPECT_EQ(demo.playback.hasRunningTasks(), !reduceMotion) << "the reveal did not take up again";
+        }
+        OffScreenDemo demo(reduceMotion, TourStep::summary);
+        MeetingViewModel& vm = demo.playback.vm();
+        demo.clock.advance(10);
+        ASSERT_EQ(vm.phase(), MeetingPhase::review);
+        vm.togglePlayback();
+        ASSERT_TRUE(vm.isPlaying());
+        demo.clock.advance(1);
+        const double playhead = vm.playbackPosition().playhead();
+        demo.tour.hide();
+        EXPECT_FALSE(vm.isPlaying());
+        EXPECT_EQ(demo.clock.pendingCount(), 0) << "the review's playback ticked on while hidden";
+        demo.clock.advance(5);
+        EXPECT_EQ(vm.playbackPosition().playhead(), playhead);
+        demo.tour.show();
+        EXPECT_TRUE(vm.isPlaying()) << "the playback did not go on when shown again";
+        EXPECT_EQ(vm.playbackPosition().playhead(), playhead);
+    }
 }
 
 TEST(ProductSurfaceRealWindow, HostsTheMeetingWindowShieldedInTheNotesStep)
