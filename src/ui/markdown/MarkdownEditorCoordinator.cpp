@@ -362,6 +362,10 @@ void MarkdownEditorCoordinator::writeText(TextRange range, const QString& replac
     // carries into it, nor a link's id.
     QTextCharFormat plain;
     plain.setFont(m_body.font);
+    // Shaped as the paragraph it joins, so that it lays out as one with it.
+    const QTextBlock joined = m_edit->document()->findBlock(range.location);
+    MarkdownRunApplier::setShaping(
+        plain, MarkdownRunApplier::skipsShaping(joined.length() - 1 + int(replacement.size()) - range.length));
     if (replacement.isEmpty()) {
         cursor.removeSelectedText();
     } else {
@@ -383,6 +387,9 @@ void MarkdownEditorCoordinator::writeText(TextRange range, const QString& replac
 
 void MarkdownEditorCoordinator::wrapAnywhereForLongRuns(TextRange range, QStringView replacement)
 {
+    if (m_edit->wordWrapMode() == QTextOption::WrapAnywhere) {
+        return;
+    }
     // The run the replacement lands in: its neighbours up to the next space.
     const auto breaks = [](QChar c) { return c.isSpace(); };
     int start = range.location;

@@ -124,6 +124,16 @@ public:
         }
     }
 
+    /// Every segment in [start, end) changed by `fn`.
+    template <typename Fn> void adjust(int start, int end, Fn&& fn)
+    {
+        split(start);
+        split(end);
+        for (auto it = m_segments.find(start); it != m_segments.end() && it->first < end; ++it) {
+            fn(it->second);
+        }
+    }
+
     const QTextCharFormat& at(int position) const { return std::prev(m_segments.upper_bound(position))->second; }
 
     /// Each segment that meets [start, end), cut to it.
@@ -152,6 +162,56 @@ private:
     int m_end;
 };
 
+// The characters of a paragraph, without its separator.
+int unitsOf(const QTextBlock& block)
+{
+    return block.length() - 1;
+}
+
+bool holdsNoShaping(const QTextCharFormat& format)
+{
+    return (format.fontStyleStrategy() & QFont::PreferNoShaping) != 0;
+}
+
+// The paragraph's characters outside `range` as the document holds them
+// all with the same shaping; a paragraph that crossed the length limit has
+// them written with the other. Looks at one neighbour only: a paragraph's
+// characters always share it.
+void keepShapingOutside(QTextDocument& document, QTextCursor& cursor, const QTextBlock& block, TextRange range)
+{
+    const int blockStart = block.position();
+    const int blockEnd = blockStart + unitsOf(block);
+    const int start = std::max(range.location, blockStart);
+    const int end = std::min(range.end(), blockEnd);
+    if (start >= end || (start == blockStart && end == blockEnd)) {
+        return;
+    }
+    const bool skips = MarkdownRunApplier::skipsShaping(unitsOf(block));
+    QTextCursor probe(&document);
+    // A cursor reports the format of the character before it.
+    probe.setPosition(start > blockStart ? start : end + 1);
+    if (holdsNoShaping(probe.charFormat()) == skips) {
+        return;
+    }
+    std::vector<std::pair<TextRange, QTextCharFormat>> flips;
+    const auto collect = [&](TextRange piece) {
+        forEachHeldFormat(document, piece, [&](int from, int to, const QTextCharFormat& held) {
+            if (holdsNoShaping(held) != skips) {
+                QTextCharFormat flipped = held;
+                MarkdownRunApplier::setShaping(flipped, skips);
+                flips.push_back({{from, to - from}, std::move(flipped)});
+            }
+        });
+    };
+    collect({blockStart, start - blockStart});
+    collect({end, blockEnd - end});
+    for (const auto& [piece, format] : flips) {
+        cursor.setPosition(piece.location);
+        cursor.setPosition(piece.end(), QTextCursor::KeepAnchor);
+        cursor.setCharFormat(format);
+    }
+}
+
 bool holdsSpellingOff(const QTextFormat& format)
 {
     const QVariant value = format.property(int(MarkdownProperty::spellingState));
@@ -179,6 +239,15 @@ std::vector<TextRange> outside(TextRange range, const std::vector<TextRange>& ra
 }
 
 } // namespace
+
+void MarkdownRunApplier::setShaping(QTextCharFormat& format, bool skips)
+{
+    const QFont::StyleStrategy held = format.fontStyleStrategy();
+    const int wanted = skips ? held | QFont::PreferNoShaping : held & ~QFont::PreferNoShaping;
+    if (wanted != held) {
+        format.setFontStyleStrategy(QFont::StyleStrategy(wanted));
+    }
+}
 
 void MarkdownRunApplier::apply(const RestylePlan& plan, const Body& body, const MarkdownEditorTheme& theme,
                                Appearance appearance)
@@ -323,6 +392,16 @@ void MarkdownRunApplier::apply(const RestylePlan& plan, const Body& body, const 
                 }
                 segments.merge(start, end, format);
             }
+            // Last, over what the runs set: a run's font brings its own strategy.
+            forEachBlock(document, r, [&](QTextBlock block) {
+                const bool skips = skipsShaping(unitsOf(block));
+                const int from = std::max(r.location, block.position());
+                const int to = std::min(r.end(), block.position() + unitsOf(block));
+                if (from < to) {
+                    segments.adjust(from, to, [skips](QTextCharFormat& format) { setShaping(format, skips); });
+                }
+                keepShapingOutside(document, cursor, block, r);
+            });
 
             struct Write {
                 int start;
