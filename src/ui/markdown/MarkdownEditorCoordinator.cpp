@@ -362,10 +362,6 @@ void MarkdownEditorCoordinator::writeText(TextRange range, const QString& replac
     // carries into it, nor a link's id.
     QTextCharFormat plain;
     plain.setFont(m_body.font);
-    // Shaped as the paragraph it joins, so that it lays out as one with it.
-    const QTextBlock joined = m_edit->document()->findBlock(range.location);
-    MarkdownRunApplier::setShaping(
-        plain, MarkdownRunApplier::skipsShaping(joined.length() - 1 + int(replacement.size()) - range.length));
     if (replacement.isEmpty()) {
         cursor.removeSelectedText();
     } else {

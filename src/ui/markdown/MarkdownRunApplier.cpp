@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace velm {
@@ -173,26 +174,94 @@ bool holdsNoShaping(const QTextCharFormat& format)
     return (format.fontStyleStrategy() & QFont::PreferNoShaping) != 0;
 }
 
-// The paragraph's characters outside `range` as the document holds them
-// all with the same shaping; a paragraph that crossed the length limit has
-// them written with the other. Looks at one neighbour only: a paragraph's
-// characters always share it.
-void keepShapingOutside(QTextDocument& document, QTextCursor& cursor, const QTextBlock& block, TextRange range)
+// Whether Qt would draw `text` wrongly without shaping. Qt bypasses shaping
+// for most scripts when asked, Arabic among them, and combining marks,
+// joiners and emoji sequences need it too; only the scripts whose letters
+// stand alone go without.
+bool needsShaping(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x0300) {
+            continue;
+        }
+        if (c.isSurrogate() || c.isMark() || c.category() == QChar::Other_Format) {
+            return true;
+        }
+        switch (c.script()) {
+        case QChar::Script_Common:
+        case QChar::Script_Latin:
+        case QChar::Script_Greek:
+        case QChar::Script_Cyrillic:
+        case QChar::Script_Han:
+        case QChar::Script_Hiragana:
+        case QChar::Script_Katakana:
+        case QChar::Script_Bopomofo: continue;
+        case QChar::Script_Hangul:
+            // Composed syllables and compatibility letters; conjoining ones are shaped.
+            if ((c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3) || (c.unicode() >= 0x3130 && c.unicode() <= 0x318F)) {
+                continue;
+            }
+            return true;
+        default: return true;
+        }
+    }
+    return false;
+}
+
+bool needsShapingIn(const QTextBlock& block, int from, int to)
+{
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const int start = std::max(fragment.position(), from);
+        const int end = std::min(fragment.position() + fragment.length(), to);
+        if (start < end && needsShaping(QStringView(fragment.text()).mid(start - fragment.position(), end - start))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The probe of what the paragraph holds outside `range`: a cursor reports
+// the format of the character before it. None when `range` covers it all.
+std::optional<QTextCharFormat> heldOutside(QTextDocument& document, const QTextBlock& block, int start, int end)
 {
     const int blockStart = block.position();
     const int blockEnd = blockStart + unitsOf(block);
-    const int start = std::max(range.location, blockStart);
-    const int end = std::min(range.end(), blockEnd);
-    if (start >= end || (start == blockStart && end == blockEnd)) {
-        return;
+    if (start <= blockStart && end >= blockEnd) {
+        return std::nullopt;
     }
-    const bool skips = MarkdownRunApplier::skipsShaping(unitsOf(block));
     QTextCursor probe(&document);
-    // A cursor reports the format of the character before it.
     probe.setPosition(start > blockStart ? start : end + 1);
-    if (holdsNoShaping(probe.charFormat()) == skips) {
+    return probe.charFormat();
+}
+
+// Whether the characters of `block` are laid out without shaping once
+// [start, end) of it is written. A paragraph's characters always share it,
+// so what it holds outside tells whether that part needs shaping.
+bool skipsShapingOf(QTextDocument& document, const QTextBlock& block, int start, int end)
+{
+    if (!MarkdownRunApplier::skipsShaping(unitsOf(block))) {
+        return false;
+    }
+    const std::optional<QTextCharFormat> outside = heldOutside(document, block, start, end);
+    if (outside && holdsNoShaping(*outside)) {
+        return !needsShapingIn(block, start, end);
+    }
+    return !needsShapingIn(block, block.position(), block.position() + unitsOf(block));
+}
+
+// The paragraph's characters outside [start, end) written with `skips` where
+// they hold the other: the paragraph crossed the length limit, or took or
+// lost text that needs shaping.
+void keepShapingOutside(QTextDocument& document, QTextCursor& cursor, const QTextBlock& block, int start, int end,
+                        bool skips)
+{
+    const std::optional<QTextCharFormat> outside = heldOutside(document, block, start, end);
+    if (!outside || holdsNoShaping(*outside) == skips) {
         return;
     }
+    const int blockStart = block.position();
+    const int blockEnd = blockStart + unitsOf(block);
     std::vector<std::pair<TextRange, QTextCharFormat>> flips;
     const auto collect = [&](TextRange piece) {
         forEachHeldFormat(document, piece, [&](int from, int to, const QTextCharFormat& held) {
@@ -203,8 +272,8 @@ void keepShapingOutside(QTextDocument& document, QTextCursor& cursor, const QTex
             }
         });
     };
-    collect({blockStart, start - blockStart});
-    collect({end, blockEnd - end});
+    collect({blockStart, std::max(0, start - blockStart)});
+    collect({end, std::max(0, blockEnd - end)});
     for (const auto& [piece, format] : flips) {
         cursor.setPosition(piece.location);
         cursor.setPosition(piece.end(), QTextCursor::KeepAnchor);
@@ -394,13 +463,14 @@ void MarkdownRunApplier::apply(const RestylePlan& plan, const Body& body, const 
             }
             // Last, over what the runs set: a run's font brings its own strategy.
             forEachBlock(document, r, [&](QTextBlock block) {
-                const bool skips = skipsShaping(unitsOf(block));
                 const int from = std::max(r.location, block.position());
                 const int to = std::min(r.end(), block.position() + unitsOf(block));
-                if (from < to) {
-                    segments.adjust(from, to, [skips](QTextCharFormat& format) { setShaping(format, skips); });
+                if (from >= to) {
+                    return;
                 }
-                keepShapingOutside(document, cursor, block, r);
+                const bool skips = skipsShapingOf(document, block, from, to);
+                segments.adjust(from, to, [skips](QTextCharFormat& format) { setShaping(format, skips); });
+                keepShapingOutside(document, cursor, block, from, to, skips);
             });
 
             struct Write {
