@@ -4,7 +4,6 @@
 #include "ui/markdown/MarkdownTextFormats.h"
 
 #include "velmomarkdown/EditorFonts.h"
-#include "velmomarkdown/MarkdownLimits.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -59,12 +58,14 @@ QTextBlockFormat withDirection(const QTextBlock& block, QTextBlockFormat format,
 
 // A long paragraph keeps its shaped glyphs once laid out: Qt shapes the
 // lines it draws again on every paint, and hidden markers put most of a
-// paragraph of links on screen at once. Past the styling limit a paragraph
-// is plain text and shows only a few of its lines.
+// paragraph of links on screen at once. Without them, drawing the caret
+// (every blink) and finding its place analyse the whole paragraph again: a
+// megabyte paragraph held every paint for tens of milliseconds. The glyphs
+// kept take no more than the layout itself needed at its peak.
 void keepGlyphsOfLongBlock(const QTextBlock& block)
 {
     constexpr int kLeastKeptBlockUnits = 8192;
-    if (block.length() > kLeastKeptBlockUnits && block.length() <= kMostStyledUnits + 1) {
+    if (block.length() > kLeastKeptBlockUnits) {
         if (QTextLayout* layout = block.layout()) {
             layout->setCacheEnabled(true);
         }
