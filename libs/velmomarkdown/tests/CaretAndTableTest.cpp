@@ -29,6 +29,9 @@ TEST(CaretQueries, BulletAndCheckboxTable)
         {u"\u2022 word", 0, none, none},
         {u"\u2022 [ ] word", 0, none, TextRange{0, 5}},
         {u"-\tword", 0, TextRange{0, 2}, none},
+        {u"12345. [ ] word", 0, none, TextRange{0, 10}},
+        {u"-    [x] word", 0, TextRange{0, 4}, TextRange{0, 8}},
+        {u"-    [x]", 0, TextRange{0, 4}, none},
         {u"- a\n- b", -1, none, none},
         {u"x\n- b", 99, none, none},
     };
