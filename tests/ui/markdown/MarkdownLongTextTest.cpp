@@ -82,24 +82,18 @@ std::string stallMessage(const test::GuiThreadWatchdog& watchdog)
 
 TEST(MarkdownLongText, HostileNotesOpenWithoutStoppingTheGuiThread)
 {
-    // The notes of a megabyte still hold the GUI thread for a few hundred
-    // milliseconds while Qt lays out their one paragraph (the editor's
-    // benchmark holds them to its budget); here they must only not freeze,
-    // however busy the machine.
-    constexpr std::chrono::milliseconds frozen{2000};
     struct Case {
         const char* name;
         QString text;
-        std::chrono::milliseconds limit = test::GuiThreadWatchdog::kStallLimit;
     };
     const std::vector<Case> cases{
         {"a 30 KB line without a space", QString(30'000, u'x')},
         {"a 100 KB line without a space", QString(100'000, u'y')},
         {"20,000 nested quotes on one line", u"> "_s.repeated(20'000) + u"deep"_s},
         {"a long line among words", u"some words\n"_s + QString(50'000, u'z') + u"\nmore words"_s},
-        {"a 1 MB line without a space", QString(1'000'000, u'x'), frozen},
-        {"650 KB of nested emphasis", u"_a __b _c "_s.repeated(65'000), frozen},
-        {"1 MB of links", u"[x](https://example.org) "_s.repeated(40'000), frozen},
+        {"a 1 MB line without a space", QString(1'000'000, u'x')},
+        {"650 KB of nested emphasis", u"_a __b _c "_s.repeated(65'000)},
+        {"1 MB of links", u"[x](https://example.org) "_s.repeated(40'000)},
         {"100 KB of links in one paragraph", u"[x](https://example.org) "_s.repeated(4'000)},
         {"2,000 lines of growing quote depth", growingQuotes(2000)},
         {"a 3,000-level nested list", nestedList(3000)},
@@ -116,7 +110,7 @@ TEST(MarkdownLongText, HostileNotesOpenWithoutStoppingTheGuiThread)
             EXPECT_EQ(widget.inputs().text, c.text) << "opening changed the note";
         }
         test::spinFor(10);
-        EXPECT_FALSE(watchdog.stalled(c.limit)) << stallMessage(watchdog);
+        EXPECT_FALSE(watchdog.stalled()) << stallMessage(watchdog);
     }
 }
 
