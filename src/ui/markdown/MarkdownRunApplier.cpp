@@ -94,6 +94,9 @@ void forEachHeldFormat(const QTextDocument& document, TextRange range,
          block = block.next()) {
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
+            if (fragment.position() >= range.end()) {
+                break;
+            }
             const int start = std::max(fragment.position(), range.location);
             const int end = std::min(fragment.position() + fragment.length(), range.end());
             if (start < end) {
@@ -209,17 +212,14 @@ bool needsShaping(QStringView text)
     return false;
 }
 
-bool needsShapingIn(const QTextBlock& block, int from, int to)
+// Read through a cursor: walking the paragraph's fragments to `from` would
+// visit every link of a paragraph of links for each small range.
+bool needsShapingIn(QTextDocument& document, int from, int to)
 {
-    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-        const QTextFragment fragment = it.fragment();
-        const int start = std::max(fragment.position(), from);
-        const int end = std::min(fragment.position() + fragment.length(), to);
-        if (start < end && needsShaping(QStringView(fragment.text()).mid(start - fragment.position(), end - start))) {
-            return true;
-        }
-    }
-    return false;
+    QTextCursor range(&document);
+    range.setPosition(from);
+    range.setPosition(to, QTextCursor::KeepAnchor);
+    return needsShaping(range.selectedText());
 }
 
 // The probe of what the paragraph holds outside `range`: a cursor reports
@@ -246,9 +246,9 @@ bool skipsShapingOf(QTextDocument& document, const QTextBlock& block, int start,
     }
     const std::optional<QTextCharFormat> outside = heldOutside(document, block, start, end);
     if (outside && holdsNoShaping(*outside)) {
-        return !needsShapingIn(block, start, end);
+        return !needsShapingIn(document, start, end);
     }
-    return !needsShapingIn(block, block.position(), block.position() + unitsOf(block));
+    return !needsShapingIn(document, block.position(), block.position() + unitsOf(block));
 }
 
 // The paragraph's characters outside [start, end) written with `skips` where
