@@ -36,8 +36,10 @@ TEST(CaretQueries, BulletAndCheckboxTable)
         {u"x\n- b", 99, none, none},
     };
     for (const CaretCase& c : cases) {
-        EXPECT_EQ(CaretQueries::bulletMarkerRange(c.caret, c.text), c.bullet) << QString::fromUtf16(c.text).toStdString() << c.caret;
-        EXPECT_EQ(CaretQueries::taskCheckboxRange(c.caret, c.text), c.checkbox) << QString::fromUtf16(c.text).toStdString() << c.caret;
+        EXPECT_EQ(CaretQueries::bulletMarkerRange(c.caret, c.text), c.bullet)
+            << QString::fromUtf16(c.text).toStdString() << c.caret;
+        EXPECT_EQ(CaretQueries::taskCheckboxRange(c.caret, c.text), c.checkbox)
+            << QString::fromUtf16(c.text).toStdString() << c.caret;
     }
     EXPECT_EQ(CaretQueries::bulletMarkerRange(3, u"a\n- b"), (TextRange{2, 2}));
 }
@@ -48,7 +50,8 @@ TEST(CaretQueries, ThematicBreakTable)
         {u"***\n", true}, {u"  ___  ", true}, {u"- - -", false}, {u"--", false}, {u"---\r\n", true},
     };
     for (const auto& [text, isBreak] : cases) {
-        EXPECT_EQ(CaretQueries::thematicBreakLineRange(1, text).has_value(), isBreak) << QString::fromUtf16(text).toStdString();
+        EXPECT_EQ(CaretQueries::thematicBreakLineRange(1, text).has_value(), isBreak)
+            << QString::fromUtf16(text).toStdString();
     }
     EXPECT_EQ(CaretQueries::thematicBreakLineRange(0, u"a\n***\nb"), std::nullopt);
     EXPECT_EQ(CaretQueries::thematicBreakLineRange(3, u"a\n***\nb"), (TextRange{2, 4}));
