@@ -58,12 +58,47 @@ QString matchable(QStringView line)
     return copy;
 }
 
+// The start of `line` that holds any list marker, checkbox and the
+// character after it: indentation, a marker (a bullet or a number and its
+// dot), the space after it, then four more units. The patterns match only
+// there; a paragraph of megabytes is not copied and scanned on every key.
+QStringView markerPrefix(QStringView line)
+{
+    const qsizetype n = line.size();
+    const auto isBlank = [&](qsizetype i) { return line[i] == u' ' || line[i] == u'\t'; };
+    qsizetype i = 0;
+    while (i < n && isBlank(i)) {
+        ++i;
+    }
+    if (i < n && !line[i].isDigit()) {
+        ++i;
+    }
+    while (i < n && line[i].isDigit()) {
+        ++i;
+    }
+    if (i < n && line[i] == u'.') {
+        ++i;
+    }
+    while (i < n && isBlank(i)) {
+        ++i;
+    }
+    return line.first(std::min(n, i + 4));
+}
+
+// Whether `line` holds only what a thematic break is made of.
+bool couldBeThematicBreak(QStringView line)
+{
+    return std::all_of(line.begin(), line.end(),
+                       [](QChar c) { return c == u' ' || c == u'\t' || c == u'-' || c == u'*' || c == u'_'; });
+}
+
 } // namespace
 
 std::optional<TextRange> bulletMarkerRange(int caret, QStringView text)
 {
     const TextRange line = caretLine(caret, text);
-    const QRegularExpressionMatch match = bulletMarkerPattern().match(matchable(text.sliced(line.location, line.length)));
+    const QRegularExpressionMatch match =
+        bulletMarkerPattern().match(matchable(markerPrefix(text.sliced(line.location, line.length))));
     if (!match.hasMatch() || match.capturedStart(2) < 0 || match.capturedStart(3) < 0) {
         return std::nullopt;
     }
@@ -78,7 +113,8 @@ std::optional<TextRange> bulletMarkerRange(int caret, QStringView text)
 std::optional<TextRange> taskCheckboxRange(int caret, QStringView text)
 {
     const TextRange line = caretLine(caret, text);
-    const QRegularExpressionMatch match = taskCheckboxPattern().match(matchable(text.sliced(line.location, line.length)));
+    const QRegularExpressionMatch match =
+        taskCheckboxPattern().match(matchable(markerPrefix(text.sliced(line.location, line.length))));
     if (!match.hasMatch() || match.capturedStart(2) < 0 || match.capturedStart(4) < 0) {
         return std::nullopt;
     }
@@ -94,7 +130,7 @@ std::optional<TextRange> thematicBreakLineRange(int caret, QStringView text)
 {
     const TextRange line = caretLine(caret, text);
     const QStringView t = utf16::trimmed(text.sliced(line.location, line.length));
-    if (thematicBreakPattern().match(matchable(t)).hasMatch()) {
+    if (couldBeThematicBreak(t) && thematicBreakPattern().match(matchable(t)).hasMatch()) {
         return line;
     }
     return std::nullopt;

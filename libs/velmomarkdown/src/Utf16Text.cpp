@@ -21,7 +21,9 @@ bool isParagraphTerminator(char16_t unit)
 
 namespace {
 
-TextRange rangeWithTerminators(QStringView text, TextRange range, bool (*terminator)(char16_t))
+// A template, so the test of each unit is inlined: a paragraph of
+// megabytes is walked on every key.
+template <typename Terminator> TextRange rangeWithTerminators(QStringView text, TextRange range, Terminator terminator)
 {
     const int n = int(text.size());
     const int location = std::clamp(range.location, 0, n);
@@ -55,12 +57,12 @@ TextRange rangeWithTerminators(QStringView text, TextRange range, bool (*termina
 
 TextRange lineRange(QStringView text, TextRange range)
 {
-    return rangeWithTerminators(text, range, &isLineTerminator);
+    return rangeWithTerminators(text, range, [](char16_t unit) { return isLineTerminator(unit); });
 }
 
 TextRange paragraphRange(QStringView text, TextRange range)
 {
-    return rangeWithTerminators(text, range, &isParagraphTerminator);
+    return rangeWithTerminators(text, range, [](char16_t unit) { return isParagraphTerminator(unit); });
 }
 
 int longestUnbrokenRun(QStringView text)

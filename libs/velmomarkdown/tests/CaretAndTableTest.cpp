@@ -29,12 +29,17 @@ TEST(CaretQueries, BulletAndCheckboxTable)
         {u"\u2022 word", 0, none, none},
         {u"\u2022 [ ] word", 0, none, TextRange{0, 5}},
         {u"-\tword", 0, TextRange{0, 2}, none},
+        {u"12345. [ ] word", 0, none, TextRange{0, 10}},
+        {u"-    [x] word", 0, TextRange{0, 4}, TextRange{0, 8}},
+        {u"-    [x]", 0, TextRange{0, 4}, none},
         {u"- a\n- b", -1, none, none},
         {u"x\n- b", 99, none, none},
     };
     for (const CaretCase& c : cases) {
-        EXPECT_EQ(CaretQueries::bulletMarkerRange(c.caret, c.text), c.bullet) << QString::fromUtf16(c.text).toStdString() << c.caret;
-        EXPECT_EQ(CaretQueries::taskCheckboxRange(c.caret, c.text), c.checkbox) << QString::fromUtf16(c.text).toStdString() << c.caret;
+        EXPECT_EQ(CaretQueries::bulletMarkerRange(c.caret, c.text), c.bullet)
+            << QString::fromUtf16(c.text).toStdString() << c.caret;
+        EXPECT_EQ(CaretQueries::taskCheckboxRange(c.caret, c.text), c.checkbox)
+            << QString::fromUtf16(c.text).toStdString() << c.caret;
     }
     EXPECT_EQ(CaretQueries::bulletMarkerRange(3, u"a\n- b"), (TextRange{2, 2}));
 }
@@ -45,7 +50,8 @@ TEST(CaretQueries, ThematicBreakTable)
         {u"***\n", true}, {u"  ___  ", true}, {u"- - -", false}, {u"--", false}, {u"---\r\n", true},
     };
     for (const auto& [text, isBreak] : cases) {
-        EXPECT_EQ(CaretQueries::thematicBreakLineRange(1, text).has_value(), isBreak) << QString::fromUtf16(text).toStdString();
+        EXPECT_EQ(CaretQueries::thematicBreakLineRange(1, text).has_value(), isBreak)
+            << QString::fromUtf16(text).toStdString();
     }
     EXPECT_EQ(CaretQueries::thematicBreakLineRange(0, u"a\n***\nb"), std::nullopt);
     EXPECT_EQ(CaretQueries::thematicBreakLineRange(3, u"a\n***\nb"), (TextRange{2, 4}));

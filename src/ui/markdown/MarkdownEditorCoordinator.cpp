@@ -324,6 +324,19 @@ void MarkdownEditorCoordinator::endEditBlockQuietly(QTextCursor& block)
     m_writing = false;
 }
 
+void MarkdownEditorCoordinator::endUserEditBlock(QTextCursor& block, bool quietly)
+{
+    m_inUserEditBlock = false;
+    if (quietly) {
+        endEditBlockQuietly(block);
+    } else {
+        block.endEditBlock();
+    }
+    if (std::exchange(m_revealCaretAfterEdit, false)) {
+        m_edit->ensureCursorVisible();
+    }
+}
+
 // ---------------------------------------------------------------- edits
 
 TextRange MarkdownEditorCoordinator::selection() const
@@ -337,6 +350,15 @@ void MarkdownEditorCoordinator::setSelection(TextRange range)
     const int length = int(m_shadowText.size());
     const int start = std::clamp(range.location, 0, length);
     const int end = std::clamp(range.end(), start, length);
+    if (m_inUserEditBlock) {
+        const QTextCursor current = m_edit->textCursor();
+        if (current.anchor() == start && current.position() == end) {
+            // Already there (the edit moved it along). Scrolling to it now
+            // would lay its paragraph out once more before the edit ends.
+            m_revealCaretAfterEdit = true;
+            return;
+        }
+    }
     QTextCursor cursor(m_edit->document());
     cursor.setPosition(start);
     cursor.setPosition(end, QTextCursor::KeepAnchor);
@@ -383,6 +405,9 @@ void MarkdownEditorCoordinator::writeText(TextRange range, const QString& replac
 
 void MarkdownEditorCoordinator::wrapAnywhereForLongRuns(TextRange range, QStringView replacement)
 {
+    if (m_edit->wordWrapMode() == QTextOption::WrapAnywhere) {
+        return;
+    }
     // The run the replacement lands in: its neighbours up to the next space.
     const auto breaks = [](QChar c) { return c.isSpace(); };
     int start = range.location;
@@ -439,6 +464,7 @@ bool MarkdownEditorCoordinator::userEdit(TextRange range, const QString& replace
     // The edit and its restyle lay out once, when the block ends.
     QTextCursor block(m_edit->document());
     block.beginEditBlock();
+    m_inUserEditBlock = true;
     std::vector<std::unique_ptr<ReplaceTextCommand>> edits;
     m_collecting = &edits;
     const bool perform = gate(range, replacement);
@@ -447,7 +473,7 @@ bool MarkdownEditorCoordinator::userEdit(TextRange range, const QString& replace
     }
     m_collecting = nullptr;
     if (edits.empty()) {
-        block.endEditBlock();
+        endUserEditBlock(block, false);
         m_pendingEditedRange.reset();
         m_pendingPreEditActive.reset();
         selectionPass();
@@ -469,7 +495,7 @@ bool MarkdownEditorCoordinator::userEdit(TextRange range, const QString& replace
         stack.endMacro();
     }
     textPass();
-    endEditBlockQuietly(block);
+    endUserEditBlock(block, true);
     selectionPass();
     return perform;
 }

@@ -240,6 +240,8 @@ private:
     bool gate(velmomarkdown::TextRange range, const QString& replacement);
     void textPass();
     void endEditBlockQuietly(QTextCursor& block);
+    /// Ends the edit block of a user edit, then shows the caret where it went.
+    void endUserEditBlock(QTextCursor& block, bool quietly);
     void installDocument(QTextDocument* document);
     void adoptTextEdit(MarkdownTextEdit* edit);
     void applyEditable();
@@ -285,6 +287,9 @@ private:
     // Guards: the coordinator's own writes (text and formats) are not user edits.
     bool m_writing = false;
     bool m_programmatic = false;
+    /// Within a user edit's edit block: the caret is revealed once it ends.
+    bool m_inUserEditBlock = false;
+    bool m_revealCaretAfterEdit = false;
     bool m_inUndoRedo = false;
     // A move is two edits and one change of the stored text.
     bool m_holdStoredText = false;

@@ -4,7 +4,6 @@
 #include "ui/markdown/MarkdownTextFormats.h"
 
 #include "velmomarkdown/EditorFonts.h"
-#include "velmomarkdown/MarkdownLimits.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -12,6 +11,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace velm {
@@ -58,12 +58,14 @@ QTextBlockFormat withDirection(const QTextBlock& block, QTextBlockFormat format,
 
 // A long paragraph keeps its shaped glyphs once laid out: Qt shapes the
 // lines it draws again on every paint, and hidden markers put most of a
-// paragraph of links on screen at once. Past the styling limit a paragraph
-// is plain text and shows only a few of its lines.
+// paragraph of links on screen at once. Without them, drawing the caret
+// (every blink) and finding its place analyse the whole paragraph again: a
+// megabyte paragraph held every paint for tens of milliseconds. The glyphs
+// kept take no more than the layout itself needed at its peak.
 void keepGlyphsOfLongBlock(const QTextBlock& block)
 {
     constexpr int kLeastKeptBlockUnits = 8192;
-    if (block.length() > kLeastKeptBlockUnits && block.length() <= kMostStyledUnits + 1) {
+    if (block.length() > kLeastKeptBlockUnits) {
         if (QTextLayout* layout = block.layout()) {
             layout->setCacheEnabled(true);
         }
@@ -92,6 +94,9 @@ void forEachHeldFormat(const QTextDocument& document, TextRange range,
          block = block.next()) {
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
+            if (fragment.position() >= range.end()) {
+                break;
+            }
             const int start = std::max(fragment.position(), range.location);
             const int end = std::min(fragment.position() + fragment.length(), range.end());
             if (start < end) {
@@ -124,6 +129,16 @@ public:
         }
     }
 
+    /// Every segment in [start, end) changed by `fn`.
+    template <typename Fn> void adjust(int start, int end, Fn&& fn)
+    {
+        split(start);
+        split(end);
+        for (auto it = m_segments.find(start); it != m_segments.end() && it->first < end; ++it) {
+            fn(it->second);
+        }
+    }
+
     const QTextCharFormat& at(int position) const { return std::prev(m_segments.upper_bound(position))->second; }
 
     /// Each segment that meets [start, end), cut to it.
@@ -152,6 +167,121 @@ private:
     int m_end;
 };
 
+// The characters of a paragraph, without its separator.
+int unitsOf(const QTextBlock& block)
+{
+    return block.length() - 1;
+}
+
+bool holdsNoShaping(const QTextCharFormat& format)
+{
+    return (format.fontStyleStrategy() & QFont::PreferNoShaping) != 0;
+}
+
+// Whether Qt would draw `text` wrongly without shaping. Qt bypasses shaping
+// for most scripts when asked, Arabic among them, and combining marks,
+// joiners and emoji sequences need it too; only the scripts whose letters
+// stand alone go without.
+bool needsShaping(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x0300) {
+            continue;
+        }
+        if (c.isSurrogate() || c.isMark() || c.category() == QChar::Other_Format) {
+            return true;
+        }
+        switch (c.script()) {
+        case QChar::Script_Common:
+        case QChar::Script_Latin:
+        case QChar::Script_Greek:
+        case QChar::Script_Cyrillic:
+        case QChar::Script_Han:
+        case QChar::Script_Hiragana:
+        case QChar::Script_Katakana:
+        case QChar::Script_Bopomofo: continue;
+        case QChar::Script_Hangul:
+            // Composed syllables and compatibility letters; conjoining ones are shaped.
+            if ((c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3) || (c.unicode() >= 0x3130 && c.unicode() <= 0x318F)) {
+                continue;
+            }
+            return true;
+        default: return true;
+        }
+    }
+    return false;
+}
+
+// Read through a cursor: walking the paragraph's fragments to `from` would
+// visit every link of a paragraph of links for each small range.
+bool needsShapingIn(QTextDocument& document, int from, int to)
+{
+    QTextCursor range(&document);
+    range.setPosition(from);
+    range.setPosition(to, QTextCursor::KeepAnchor);
+    return needsShaping(range.selectedText());
+}
+
+// The probe of what the paragraph holds outside `range`: a cursor reports
+// the format of the character before it. None when `range` covers it all.
+std::optional<QTextCharFormat> heldOutside(QTextDocument& document, const QTextBlock& block, int start, int end)
+{
+    const int blockStart = block.position();
+    const int blockEnd = blockStart + unitsOf(block);
+    if (start <= blockStart && end >= blockEnd) {
+        return std::nullopt;
+    }
+    QTextCursor probe(&document);
+    probe.setPosition(start > blockStart ? start : end + 1);
+    return probe.charFormat();
+}
+
+// Whether the characters of `block` are laid out without shaping once
+// [start, end) of it is written. A paragraph's characters always share it,
+// so what it holds outside tells whether that part needs shaping.
+bool skipsShapingOf(QTextDocument& document, const QTextBlock& block, int start, int end)
+{
+    if (!MarkdownRunApplier::skipsShaping(unitsOf(block))) {
+        return false;
+    }
+    const std::optional<QTextCharFormat> outside = heldOutside(document, block, start, end);
+    if (outside && holdsNoShaping(*outside)) {
+        return !needsShapingIn(document, start, end);
+    }
+    return !needsShapingIn(document, block.position(), block.position() + unitsOf(block));
+}
+
+// The paragraph's characters outside [start, end) written with `skips` where
+// they hold the other: the paragraph crossed the length limit, or took or
+// lost text that needs shaping.
+void keepShapingOutside(QTextDocument& document, QTextCursor& cursor, const QTextBlock& block, int start, int end,
+                        bool skips)
+{
+    const std::optional<QTextCharFormat> outside = heldOutside(document, block, start, end);
+    if (!outside || holdsNoShaping(*outside) == skips) {
+        return;
+    }
+    const int blockStart = block.position();
+    const int blockEnd = blockStart + unitsOf(block);
+    std::vector<std::pair<TextRange, QTextCharFormat>> flips;
+    const auto collect = [&](TextRange piece) {
+        forEachHeldFormat(document, piece, [&](int from, int to, const QTextCharFormat& held) {
+            if (holdsNoShaping(held) != skips) {
+                QTextCharFormat flipped = held;
+                MarkdownRunApplier::setShaping(flipped, skips);
+                flips.push_back({{from, to - from}, std::move(flipped)});
+            }
+        });
+    };
+    collect({blockStart, std::max(0, start - blockStart)});
+    collect({end, std::max(0, blockEnd - end)});
+    for (const auto& [piece, format] : flips) {
+        cursor.setPosition(piece.location);
+        cursor.setPosition(piece.end(), QTextCursor::KeepAnchor);
+        cursor.setCharFormat(format);
+    }
+}
+
 bool holdsSpellingOff(const QTextFormat& format)
 {
     const QVariant value = format.property(int(MarkdownProperty::spellingState));
@@ -179,6 +309,15 @@ std::vector<TextRange> outside(TextRange range, const std::vector<TextRange>& ra
 }
 
 } // namespace
+
+void MarkdownRunApplier::setShaping(QTextCharFormat& format, bool skips)
+{
+    const QFont::StyleStrategy held = format.fontStyleStrategy();
+    const int wanted = skips ? held | QFont::PreferNoShaping : held & ~QFont::PreferNoShaping;
+    if (wanted != held) {
+        format.setFontStyleStrategy(QFont::StyleStrategy(wanted));
+    }
+}
 
 void MarkdownRunApplier::apply(const RestylePlan& plan, const Body& body, const MarkdownEditorTheme& theme,
                                Appearance appearance)
@@ -323,6 +462,17 @@ void MarkdownRunApplier::apply(const RestylePlan& plan, const Body& body, const 
                 }
                 segments.merge(start, end, format);
             }
+            // Last, over what the runs set: a run's font brings its own strategy.
+            forEachBlock(document, r, [&](QTextBlock block) {
+                const int from = std::max(r.location, block.position());
+                const int to = std::min(r.end(), block.position() + unitsOf(block));
+                if (from >= to) {
+                    return;
+                }
+                const bool skips = skipsShapingOf(document, block, from, to);
+                segments.adjust(from, to, [skips](QTextCharFormat& format) { setShaping(format, skips); });
+                keepShapingOutside(document, cursor, block, from, to, skips);
+            });
 
             struct Write {
                 int start;

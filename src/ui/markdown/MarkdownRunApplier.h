@@ -3,6 +3,7 @@
 #include "velmomarkdown/MarkdownStyler.h"
 
 #include <QPointer>
+#include <QTextCharFormat>
 #include <QTextDocument>
 
 namespace velm {
@@ -32,6 +33,19 @@ public:
 
     void apply(const velmomarkdown::RestylePlan& plan, const Body& body,
                const velmomarkdown::MarkdownEditorTheme& theme, velmomarkdown::Appearance appearance);
+
+    /// Paragraphs longer than this many UTF-16 units are laid out without
+    /// shaping (QFont::PreferNoShaping) when all their text reads as well
+    /// without (no Arabic, no combining marks, ...): Qt lays a paragraph out
+    /// whole, on opening and after every key, and shaping takes half of
+    /// that. Kerning and ligatures are dropped there, which a paragraph of
+    /// some ten thousand words does not miss; a normal paragraph keeps them.
+    static constexpr int kLongestShapedParagraphUnits = 64 * 1024;
+    /// Whether a paragraph of `units` UTF-16 units (without its separator)
+    /// is long enough to go without shaping.
+    static bool skipsShaping(int units) { return units > kLongestShapedParagraphUnits; }
+    /// `format` with the shaping its paragraph's length asks for.
+    static void setShaping(QTextCharFormat& format, bool skips);
 
     /// Paragraphs (blocks) the last apply restyled, written to or not; what
     /// tests and the benchmark count.

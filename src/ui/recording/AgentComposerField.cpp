@@ -1,5 +1,7 @@
 #include "ui/recording/AgentComposerField.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
@@ -66,6 +68,22 @@ bool AgentComposerField::event(QEvent* event)
         takeFocusOnce();
     }
     return handled;
+}
+
+QMenu* AgentComposerField::contextMenuWithoutReadingClipboard(const QPoint& position)
+{
+    m_clipboardAssumedPastable = true;
+    QMenu* menu = createStandardContextMenu(position);
+    m_clipboardAssumedPastable = false;
+    return menu;
+}
+
+bool AgentComposerField::canInsertFromMimeData(const QMimeData* source) const
+{
+    // Asking the clipboard's data for its formats waits for its owner.
+    if (m_clipboardAssumedPastable && source == QGuiApplication::clipboard()->mimeData())
+        return true;
+    return QPlainTextEdit::canInsertFromMimeData(source);
 }
 
 void AgentComposerField::setPlaceholder(const QString& text)

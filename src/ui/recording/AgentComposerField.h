@@ -5,6 +5,7 @@
 #include <optional>
 
 class QLabel;
+class QMenu;
 
 namespace velm {
 
@@ -35,6 +36,10 @@ public:
     /// Pastes `data` at the caret as the field's own paste from the
     /// clipboard would, as the user's edit.
     void pasteFrom(const QMimeData& data) { insertFromMimeData(&data); }
+    /// The field's standard context menu, built without asking the clipboard
+    /// whether it holds anything to paste (another program answers that, or
+    /// never): its Paste is enabled while the field is editable.
+    QMenu* contextMenuWithoutReadingClipboard(const QPoint& position);
     /// Takes the keyboard focus the first time it is asked while shown.
     void takeFocusOnce();
     /// Takes the focus once its window becomes active (the window is being
@@ -61,6 +66,7 @@ protected:
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
 
 private:
     void textWasChanged();
@@ -72,6 +78,7 @@ private:
     bool m_hasFocused = false;
     bool m_focusOnActivation = false;
     bool m_letWindowTakeFocus = false;
+    bool m_clipboardAssumedPastable = false;
 };
 
 } // namespace velm

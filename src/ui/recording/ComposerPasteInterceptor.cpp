@@ -6,9 +6,13 @@
 #include "ui/recording/PastedImageStore.h"
 #include "util/Logger.h"
 
+#include <QAbstractScrollArea>
+#include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 #include <QThreadPool>
@@ -38,15 +42,22 @@ ComposerPasteInterceptor::ComposerPasteInterceptor(QWidget& field, std::shared_p
     : QObject(parent), m_field(field), m_store(std::move(store)), m_pasteboard(pasteboard)
 {
     field.installEventFilter(this);
+    // A pointer's context menu reaches a scroll area through its viewport.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(&field))
+        area->viewport()->installEventFilter(this);
 }
 
 bool ComposerPasteInterceptor::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::ContextMenu && m_pasteboard)
+        return showContextMenu(*static_cast<QContextMenuEvent*>(event));
     if (watched != &m_field || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
-    if (modifiers != Qt::ControlModifier || key->key() != Qt::Key_V || !m_field.hasFocus())
+    const bool pasteKey = (modifiers == Qt::ControlModifier && key->key() == Qt::Key_V) ||
+                          (modifiers == Qt::ShiftModifier && key->key() == Qt::Key_Insert);
+    if (!pasteKey || !m_field.hasFocus())
         return false;
     if (event->type() == QEvent::ShortcutOverride)
         return false;
@@ -56,6 +67,25 @@ bool ComposerPasteInterceptor::eventFilter(QObject* watched, QEvent* event)
     }
     const QClipboard* clipboard = QGuiApplication::clipboard();
     return clipboard && paste(*clipboard);
+}
+
+bool ComposerPasteInterceptor::showContextMenu(const QContextMenuEvent& event)
+{
+    auto* field = qobject_cast<AgentComposerField*>(&m_field);
+    if (!field)
+        return false;
+    // The field's own menu would ask the clipboard's owner whether there is
+    // anything to paste, and its Paste would wait for the owner's data.
+    QMenu* menu = field->contextMenuWithoutReadingClipboard(field->viewport()->mapFromGlobal(event.globalPos()));
+    if (!menu)
+        return false;
+    if (QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
+        QObject::disconnect(paste, &QAction::triggered, nullptr, nullptr);
+        connect(paste, &QAction::triggered, this, [this] { pasteFromPasteboard(); });
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event.globalPos());
+    return true;
 }
 
 QCoro::Task<void> ComposerPasteInterceptor::pasteFromPasteboard()
@@ -99,7 +129,7 @@ bool ComposerPasteInterceptor::paste(const QClipboard& clipboard)
 bool ComposerPasteInterceptor::paste(const QMimeData& source)
 {
     const QMimeData* data = &source;
-    logMessage("[FilePaste] Ctrl+V — types:", data->formats().join(u", "));
+    logMessage("[FilePaste] Paste — types:", data->formats().join(u", "));
     const ClipboardAttachments found = ClipboardAttachments::read(*data);
     if (found.hasImage()) {
         QPointer<ComposerPasteInterceptor> self(this);

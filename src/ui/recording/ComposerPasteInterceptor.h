@@ -7,6 +7,7 @@
 #include <memory>
 
 class QClipboard;
+class QContextMenuEvent;
 class QMimeData;
 
 namespace velm {
@@ -15,21 +16,22 @@ class Pasteboard;
 class PastedImageStore;
 struct PasteboardBackup;
 
-/// Turns Ctrl+V in the reply composer's field into attachments when the
-/// clipboard holds an image (and no plain text) or local files. It filters
-/// the field alone, so it acts only while the composer is on screen and its
-/// field has the focus; every other key, Ctrl+Shift+V and a text paste go
-/// on to the field. Image data is decoded and written off the main thread;
+/// Turns Ctrl+V and Shift+Insert in the reply composer's field into
+/// attachments when the clipboard holds an image (and no plain text) or
+/// local files. It filters the field alone, so it acts only while the
+/// composer is on screen and its field has the focus; every other key,
+/// Ctrl+Shift+V and a text paste go on to the field. Image data is decoded and written off the main thread;
 /// an image that gives no file is told, never dropped unseen.
 ///
-/// With a pasteboard, Ctrl+V reads the clipboard through it without holding
-/// the main thread (another program hands its data over meanwhile, or never:
-/// then the user is told), and pastes what it read: attachments, or its text
-/// into the field as the field's own paste would. Main thread only.
+/// With a pasteboard, those keys and the context menu's Paste read the
+/// clipboard through it without holding the main thread (another program
+/// hands its data over meanwhile, or never: then the user is told), and
+/// paste what it read: attachments, or its text into the field as the
+/// field's own paste would. Main thread only.
 class ComposerPasteInterceptor : public QObject {
     Q_OBJECT
 public:
-    /// `pasteboard` may be null: Ctrl+V then reads the toolkit's clipboard at once.
+    /// `pasteboard` may be null: the paste keys then read the toolkit's clipboard at once.
     ComposerPasteInterceptor(QWidget& field, std::shared_ptr<PastedImageStore> store, Pasteboard* pasteboard = nullptr,
                              QObject* parent = nullptr);
 
@@ -38,7 +40,7 @@ public:
     bool paste(const QClipboard& clipboard);
     /// Handles a paste of `data`; false when it holds no attachment.
     bool paste(const QMimeData& data);
-    /// True from a Ctrl+V until what the pasteboard read is pasted.
+    /// True from a paste until what the pasteboard read is pasted.
     bool isReading() const { return m_readings > 0; }
 
 signals:
@@ -49,6 +51,7 @@ signals:
 
 private:
     QCoro::Task<void> pasteFromPasteboard();
+    bool showContextMenu(const QContextMenuEvent& event);
     void pasteRead(const PasteboardBackup& read);
 
     QWidget& m_field;

@@ -5,6 +5,7 @@
 #include "support/GuiThreadWatchdog.h"
 #include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
+#include "ui/markdown/MarkdownRunApplier.h"
 #include "ui/markdown/MarkdownTextEdit.h"
 #include "velmomarkdown/EditorServices.h"
 #include "velmomarkdown/MarkdownLimits.h"
@@ -81,24 +82,18 @@ std::string stallMessage(const test::GuiThreadWatchdog& watchdog)
 
 TEST(MarkdownLongText, HostileNotesOpenWithoutStoppingTheGuiThread)
 {
-    // The notes of a megabyte still hold the GUI thread for a few hundred
-    // milliseconds while Qt lays out their one paragraph (the editor's
-    // benchmark holds them to its budget); here they must only not freeze,
-    // however busy the machine.
-    constexpr std::chrono::milliseconds frozen{2000};
     struct Case {
         const char* name;
         QString text;
-        std::chrono::milliseconds limit = test::GuiThreadWatchdog::kStallLimit;
     };
     const std::vector<Case> cases{
         {"a 30 KB line without a space", QString(30'000, u'x')},
         {"a 100 KB line without a space", QString(100'000, u'y')},
         {"20,000 nested quotes on one line", u"> "_s.repeated(20'000) + u"deep"_s},
         {"a long line among words", u"some words\n"_s + QString(50'000, u'z') + u"\nmore words"_s},
-        {"a 1 MB line without a space", QString(1'000'000, u'x'), frozen},
-        {"650 KB of nested emphasis", u"_a __b _c "_s.repeated(65'000), frozen},
-        {"1 MB of links", u"[x](https://example.org) "_s.repeated(40'000), frozen},
+        {"a 1 MB line without a space", QString(1'000'000, u'x')},
+        {"650 KB of nested emphasis", u"_a __b _c "_s.repeated(65'000)},
+        {"1 MB of links", u"[x](https://example.org) "_s.repeated(40'000)},
         {"100 KB of links in one paragraph", u"[x](https://example.org) "_s.repeated(4'000)},
         {"2,000 lines of growing quote depth", growingQuotes(2000)},
         {"a 3,000-level nested list", nestedList(3000)},
@@ -115,7 +110,7 @@ TEST(MarkdownLongText, HostileNotesOpenWithoutStoppingTheGuiThread)
             EXPECT_EQ(widget.inputs().text, c.text) << "opening changed the note";
         }
         test::spinFor(10);
-        EXPECT_FALSE(watchdog.stalled(c.limit)) << stallMessage(watchdog);
+        EXPECT_FALSE(watchdog.stalled()) << stallMessage(watchdog);
     }
 }
 
@@ -385,4 +380,70 @@ TEST(MarkdownLongText, LeavingALinkInALongParagraphHidesItsSourceAtOnce)
     caret.setPosition(int(note.size()) - 2);
     edit.setTextCursor(caret);
     EXPECT_TRUE(isLink()) << "the link the caret left still shows its source";
+}
+
+// A paragraph past the shaping limit is laid out without complex shaping
+// (its layout is what holds the GUI thread); the paragraphs around it keep
+// their kerning. The paragraph follows its length as it is edited, bold
+// runs and all.
+TEST(MarkdownLongText, OnlyAHugeParagraphIsLaidOutWithoutShaping)
+{
+    const QString unit = u"some **bold** words "_s;
+    const int units = MarkdownRunApplier::kLongestShapedParagraphUnits;
+    const QString huge = unit.repeated(units / unit.size() + 200);
+    const QString note = u"A short **first** paragraph.\n"_s + huge + u"\nA short last one."_s;
+    MarkdownEditorWidget widget(noteInputs(note, u"shaping"_s));
+    widget.resize(800, 600);
+    widget.show();
+    ASSERT_TRUE(test::waitUntil([&] { return ready(widget); }, 120'000));
+    MarkdownTextEdit& edit = widget.textEdit();
+    const QTextDocument& document = *edit.document();
+    // Every character of a paragraph: its format as the document holds it.
+    const auto shapingOf = [&](const QTextBlock& block) {
+        int unshaped = 0;
+        int shaped = 0;
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const bool skips = it.fragment().charFormat().fontStyleStrategy() & QFont::PreferNoShaping;
+            (skips ? unshaped : shaped) += it.fragment().length();
+        }
+        return std::pair{unshaped, shaped};
+    };
+    const QTextBlock first = document.firstBlock();
+    const QTextBlock long_ = first.next();
+    ASSERT_EQ(long_.text(), huge);
+    EXPECT_EQ(shapingOf(first), std::pair(0, first.length() - 1)) << "a short paragraph lost its shaping";
+    EXPECT_EQ(shapingOf(long_.next()).first, 0) << "a short paragraph lost its shaping";
+    EXPECT_EQ(shapingOf(long_), std::pair(long_.length() - 1, 0)) << "the huge paragraph is shaped";
+
+    // Cut below the limit in the middle, then grown past it again at the start.
+    edit.setFocus();
+    QTextCursor cut(long_);
+    cut.setPosition(long_.position() + int(huge.size()) / 2);
+    cut.setPosition(cut.position() + int(unit.size()) * 400, QTextCursor::KeepAnchor);
+    edit.setTextCursor(cut);
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    ASSERT_TRUE(test::waitUntil([&] { return ready(widget); }, 120'000));
+    QTextBlock shortened = document.firstBlock().next();
+    ASSERT_LE(shortened.length() - 1, units);
+    EXPECT_EQ(shapingOf(shortened), std::pair(0, shortened.length() - 1)) << "the shortened paragraph stays unshaped";
+
+    QTextCursor start(document.firstBlock().next());
+    edit.setTextCursor(start);
+    QMimeData grown;
+    const QString added = unit.repeated(400).trimmed();
+    grown.setText(added);
+    widget.coordinator().insertMimeData(&grown);
+    ASSERT_TRUE(test::waitUntil([&] { return ready(widget); }, 120'000));
+    const QTextBlock regrown = document.firstBlock().next();
+    ASSERT_GT(regrown.length() - 1, units);
+    EXPECT_EQ(shapingOf(regrown), std::pair(regrown.length() - 1, 0)) << "the grown paragraph is shaped";
+    EXPECT_EQ(shapingOf(document.firstBlock()), std::pair(0, document.firstBlock().length() - 1));
+    QString edited = huge;
+    edited.remove(huge.size() / 2, unit.size() * 400);
+    edited.prepend(added);
+    const QString expected = u"A short **first** paragraph.\n"_s + edited + u"\nA short last one."_s;
+    const QString& text = widget.inputs().text;
+    EXPECT_TRUE(text == expected) << "the edits changed the note's text at "
+                                  << std::mismatch(text.begin(), text.end(), expected.begin(), expected.end()).first -
+                                         text.begin();
 }

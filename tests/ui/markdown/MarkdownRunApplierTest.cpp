@@ -395,3 +395,70 @@ TEST_F(MarkdownSurfaceTest, ALongParagraphStyledInPiecesEndsAsStyledWhole)
     restyle(pieces, piecesApplier, caret, {{int(line.size()) + 1, 5}});
     expectSameFormats(pieces, whole);
 }
+
+// A huge paragraph goes without shaping only while all its text reads as
+// well without: Qt bypasses shaping for Arabic when asked, and combining
+// marks, joiners and emoji sequences need it too. Text written into one
+// piece of the paragraph decides for all of it, and so does its removal.
+TEST_F(MarkdownSurfaceTest, AHugeParagraphGoesWithoutShapingOnlyWhereItsTextAllows)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        bool needsShaping;
+    };
+    const std::vector<Case> cases{
+        {"Greek, Cyrillic, CJK and Hangul syllables",
+         u"\u03A9mega \u0416\u0443\u043A \u6F22\u5B57 \u304B\u306A \uD55C\uAD6D"_s, false},
+        {"Arabic", u"\u0645\u0631\u062D\u0628\u0627"_s, true},
+        {"Devanagari", u"\u0928\u092E\u0938\u094D\u0924\u0947"_s, true},
+        {"Hebrew", u"\u05E9\u05DC\u05D5\u05DD"_s, true},
+        {"Thai", u"\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35"_s, true},
+        {"a combining accent", u"e\u0301"_s, true},
+        {"an emoji sequence", u"\U0001F469\u200D\U0001F4BB"_s, true},
+    };
+    const QString half = u"plain words "_s.repeated(MarkdownRunApplier::kLongestShapedParagraphUnits / 24 + 10) +
+                         u"**bold** _italic_ "_s;
+    const auto shapingOf = [](const QTextBlock& block) {
+        std::pair<int, int> unshapedAndShaped;
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const bool skips = it.fragment().charFormat().fontStyleStrategy() & QFont::PreferNoShaping;
+            (skips ? unshapedAndShaped.first : unshapedAndShaped.second) += it.fragment().length();
+        }
+        return unshapedAndShaped;
+    };
+    const auto unshaped = [](const QTextBlock& block) { return std::pair(block.length() - 1, 0); };
+    const auto shaped = [](const QTextBlock& block) { return std::pair(0, block.length() - 1); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Written whole.
+        QTextDocument whole;
+        whole.setPlainText(u"short\n"_s + half + c.text + half + u"\nshort"_s);
+        MarkdownRunApplier wholeApplier(&whole);
+        restyle(whole, wholeApplier, -1);
+        const QTextBlock huge = whole.firstBlock().next();
+        EXPECT_EQ(shapingOf(huge), c.needsShaping ? shaped(huge) : unshaped(huge));
+        EXPECT_EQ(shapingOf(whole.firstBlock()), shaped(whole.firstBlock()));
+        EXPECT_EQ(shapingOf(huge.next()), shaped(huge.next()));
+
+        // Typed into the middle of a paragraph without it, and only that piece restyled.
+        QTextDocument edited;
+        edited.setPlainText(u"short\n"_s + half + half + u"\nshort"_s);
+        MarkdownRunApplier editedApplier(&edited);
+        restyle(edited, editedApplier, -1);
+        ASSERT_EQ(shapingOf(edited.firstBlock().next()), unshaped(edited.firstBlock().next()));
+        const int at = 6 + int(half.size());
+        QTextCursor typing(&edited);
+        typing.setPosition(at);
+        typing.insertText(c.text, QTextCharFormat());
+        restyle(edited, editedApplier, -1, {{at - 100, int(c.text.size()) + 200}});
+        expectSameFormats(edited, whole);
+
+        // And taken out again.
+        typing.setPosition(at);
+        typing.setPosition(at + int(c.text.size()), QTextCursor::KeepAnchor);
+        typing.removeSelectedText();
+        restyle(edited, editedApplier, -1, {{at - 100, 200}});
+        EXPECT_EQ(shapingOf(edited.firstBlock().next()), unshaped(edited.firstBlock().next()));
+    }
+}

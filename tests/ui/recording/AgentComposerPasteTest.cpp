@@ -1,6 +1,7 @@
-// Ctrl+V in the agent reply's field with the application's pasteboard: the
-// clipboard is read without holding the GUI thread, and what it held is
-// pasted as the field's own paste would have pasted it.
+// Ctrl+V, Shift+Insert and the context menu's Paste in the agent reply's
+// field with the application's pasteboard: the clipboard is read without
+// holding the GUI thread, and what it held is pasted as the field's own
+// paste would have pasted it.
 #include "FakeAgentComposerPort.h"
 #include "platform/fake/InMemoryPasteboard.h"
 #include "platform/linux/QtClipboardPasteboard.h"
@@ -14,9 +15,13 @@
 #include "ui/recording/PastedImageFolder.h"
 #include "ui/recording/RecordingViewAgentPendingSend.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -31,6 +36,18 @@ namespace velm {
 namespace {
 
 using test::FakeAgentComposerPort;
+
+enum class PasteWay { ctrlV, shiftInsert, contextMenu };
+
+const char* nameOf(PasteWay way)
+{
+    switch (way) {
+    case PasteWay::ctrlV: return "Ctrl+V";
+    case PasteWay::shiftInsert: return "Shift+Insert";
+    case PasteWay::contextMenu: return "the context menu";
+    }
+    return "";
+}
 
 struct PasteFixture {
     explicit PasteFixture(Pasteboard& pasteboard)
@@ -47,10 +64,35 @@ struct PasteFixture {
     }
     AgentComposerField& field() const { return view->field(); }
     /// Ctrl+V, then the events until what it read is pasted.
-    void paste() const
+    void paste() const { paste(PasteWay::ctrlV); }
+    void paste(PasteWay way) const
     {
-        QTest::keyClick(&field(), Qt::Key_V, Qt::ControlModifier);
+        switch (way) {
+        case PasteWay::ctrlV: QTest::keyClick(&field(), Qt::Key_V, Qt::ControlModifier); break;
+        case PasteWay::shiftInsert: QTest::keyClick(&field(), Qt::Key_Insert, Qt::ShiftModifier); break;
+        case PasteWay::contextMenu: pasteFromContextMenu(); break;
+        }
         EXPECT_TRUE(test::waitUntil([&] { return !view->pasteInterceptor().isReading(); }, 10000));
+    }
+    /// The context menu opened by the pointer over the text, and its Paste chosen.
+    void pasteFromContextMenu() const
+    {
+        QWidget* viewport = field().viewport();
+        const QPoint at = viewport->rect().center();
+        QContextMenuEvent open(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+        QCoreApplication::sendEvent(viewport, &open);
+        ASSERT_TRUE(test::waitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }, 5000))
+            << "no context menu opened";
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QAction* paste = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->text().remove(u'&').startsWith(u"Paste"_s))
+                paste = action;
+        }
+        ASSERT_TRUE(paste) << "the context menu has no Paste";
+        EXPECT_TRUE(paste->isEnabled());
+        paste->trigger();
+        menu->close();
     }
 
     test::TempDir runtime;
@@ -104,6 +146,33 @@ TEST(AgentComposerPaste, CtrlVPastesWhatThePasteboardHoldsAsTheFieldsOwnPasteWou
     EXPECT_EQ(f.field().toPlainText(), expected);
 }
 
+TEST(AgentComposerPaste, ShiftInsertAndTheContextMenuPasteThroughThePasteboardAsCtrlVDoes)
+{
+    for (const PasteWay way : {PasteWay::shiftInsert, PasteWay::contextMenu}) {
+        SCOPED_TRACE(nameOf(way));
+        InMemoryPasteboard pasteboard;
+        PasteFixture f(pasteboard);
+        // What the toolkit's clipboard holds is not what is pasted.
+        QGuiApplication::clipboard()->setText(u"the toolkit's own"_s);
+        pasteboard.setForeignItems({textPasteboardItem(kCopied)});
+        f.paste(way);
+        const QString expected = pastedByTheFieldItself(kCopied);
+        EXPECT_EQ(f.field().toPlainText(), expected);
+        EXPECT_EQ(f.view->composer().editedMessage(), expected) << "the paste was not the user's edit";
+
+        pasteboard.setForeignItems(
+            {PasteboardItem{{{u"text/uri-list"_s, QByteArrayLiteral("file:///tmp/x/shot.png\r\n")}}}});
+        f.paste(way);
+        EXPECT_EQ(f.agent.attached, QStringList{u"/tmp/x/shot.png"_s});
+        EXPECT_EQ(f.field().toPlainText(), expected);
+
+        pasteboard.failBackups = true;
+        f.paste(way);
+        EXPECT_FALSE(f.view->pasteFailure().isHidden()) << "a paste that read nothing was not told";
+        EXPECT_EQ(f.field().toPlainText(), expected);
+    }
+}
+
 /// Another program holding the clipboard: xclip in the foreground, serving
 /// `text` until it is ended.
 std::unique_ptr<QProcess> holdClipboard(Pasteboard& pasteboard, const QString& text)
@@ -141,17 +210,23 @@ TEST(X11AgentComposerPaste, AnOwnerThatNeverAnswersNeitherStopsTheGuiThreadNorPa
     EXPECT_TRUE(f.view->pasteFailure().isHidden());
     endOwner(*owner);
 
-    // A stopped owner: the GUI thread goes on answering, the user is told.
+    // A stopped owner: the GUI thread goes on answering, the user is told,
+    // whichever way the paste was asked for.
     owner = holdClipboard(pasteboard, u"never handed over"_s);
     ASSERT_TRUE(owner) << "xclip did not take the clipboard";
     ASSERT_EQ(::kill(pid_t(owner->processId()), SIGSTOP), 0);
-    const QString before = f.field().toPlainText();
-    test::GuiThreadWatchdog watchdog;
-    f.paste();
-    f.window.grab();
-    EXPECT_FALSE(watchdog.stalled()) << "the GUI thread did not answer for " << watchdog.worstStall().count() << " ms";
-    EXPECT_EQ(f.field().toPlainText(), before);
-    EXPECT_FALSE(f.view->pasteFailure().isHidden()) << "the paste that read nothing was not told";
+    for (const PasteWay way : {PasteWay::ctrlV, PasteWay::shiftInsert, PasteWay::contextMenu}) {
+        SCOPED_TRACE(nameOf(way));
+        f.view->pasteFailure().hide();
+        const QString before = f.field().toPlainText();
+        test::GuiThreadWatchdog watchdog;
+        f.paste(way);
+        f.window.grab();
+        EXPECT_FALSE(watchdog.stalled()) << "the GUI thread did not answer for " << watchdog.worstStall().count()
+                                         << " ms";
+        EXPECT_EQ(f.field().toPlainText(), before);
+        EXPECT_FALSE(f.view->pasteFailure().isHidden()) << "the paste that read nothing was not told";
+    }
     endOwner(*owner);
 }
 
