@@ -42,8 +42,8 @@ public:
     static constexpr int kSceneHeight = 266;
 
     /// Builds the scene of a step; the root owns what it returns.
-    using SceneFactory = std::function<QWidget*(MeetingsOnboardingStep step, MeetingsOnboardingFlow& flow,
-                                                QWidget* parent)>;
+    using SceneFactory =
+        std::function<QWidget*(MeetingsOnboardingStep step, MeetingsOnboardingFlow& flow, QWidget* parent)>;
 
     struct Dependencies {
         MeetingsOnboardingFlow& flow;
@@ -81,6 +81,10 @@ public:
     qreal outgoingProgress() const { return m_outgoingProgress; }
     /// How many times the scene was built.
     int sceneBuilds() const { return m_sceneBuilds; }
+    /// True from a step change on screen until the new scene is shown: it
+    /// is made and shown on the next turns of the event loop, so the step
+    /// change's frame only takes the outgoing picture.
+    bool isSceneBuildPending() const { return m_sceneBuildPending; }
 
     /// What the main button does (also Ctrl+Return).
     void pressMain();
@@ -97,6 +101,8 @@ protected:
 private:
     void flowChanged();
     void rebuildScene();
+    void makeScene();
+    void showScene(qreal late);
     void refreshControls();
     void layoutChildren();
     void requestSystemAudio();
@@ -125,6 +131,8 @@ private:
     qreal m_outgoingProgress = 0;
     QVariantAnimation* m_outgoingAnimation;
     int m_sceneBuilds = 0;
+    int m_sceneRequests = 0;
+    bool m_sceneBuildPending = false;
     bool m_closed = false;
 };
 
