@@ -34,6 +34,20 @@ QImage gaussianBlurred(const QImage& image, qreal radius)
     return out;
 }
 
+namespace {
+
+/// True when this widget or one between it and its window was hidden: a
+/// picture taken now is never shown, and showing again takes a new one.
+bool hiddenInItsWindow(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget())
+        if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            return true;
+    return false;
+}
+
+} // namespace
+
 BackdropBlur::BackdropBlur(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -71,10 +85,16 @@ void BackdropBlur::refreshBackdrop()
     update();
 }
 
+void BackdropBlur::refreshBackdropIfShown()
+{
+    if (!hiddenInItsWindow(this))
+        refreshBackdrop();
+}
+
 void BackdropBlur::setBackdropSource(QWidget* source)
 {
     m_source = source;
-    refreshBackdrop();
+    refreshBackdropIfShown();
 }
 
 void BackdropBlur::showEvent(QShowEvent* event)
@@ -86,13 +106,13 @@ void BackdropBlur::showEvent(QShowEvent* event)
 void BackdropBlur::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    refreshBackdrop();
+    refreshBackdropIfShown();
 }
 
 void BackdropBlur::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
-    refreshBackdrop();
+    refreshBackdropIfShown();
 }
 
 void BackdropBlur::paintEvent(QPaintEvent*)

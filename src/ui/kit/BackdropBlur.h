@@ -13,9 +13,9 @@ QImage gaussianBlurred(const QImage& image, qreal radius);
 /// A rectangle that blurs what its window draws behind it, with a radius
 /// that can change every frame (animate the `radius` property). The picture
 /// behind is taken by rendering the window without this widget when it
-/// shows, moves or resizes, or when the owner calls refreshBackdrop() after
-/// changing what lies behind; a radius of 0 shows it unchanged. Negative or
-/// not-a-number radii count as 0.
+/// shows, or moves or resizes while not hidden, or when the owner calls
+/// refreshBackdrop() after changing what lies behind; a radius of 0 shows
+/// it unchanged. Negative or not-a-number radii count as 0.
 class BackdropBlur : public QWidget {
     Q_OBJECT
     Q_PROPERTY(qreal radius READ radius WRITE setRadius)
@@ -44,6 +44,8 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
+    void refreshBackdropIfShown();
+
     qreal m_radius = 0;
     QPointer<QWidget> m_source;
     bool m_grabbing = false;

@@ -76,3 +76,34 @@ TEST(BackdropBlur, AnUnchangedWindowKeepsItsPictureAndAChangeTakesANewOne)
     blur->refreshBackdrop();
     EXPECT_NE(blur->backdropVersion(), taken);
 }
+
+TEST(BackdropBlur, AHiddenLayerTakesNoPictureUntilItShows)
+{
+    struct Probe : BackdropBlur {
+        using BackdropBlur::BackdropBlur;
+        using BackdropBlur::backdropPicture;
+        using BackdropBlur::backdropVersion;
+    };
+    Stripes window;
+    window.resize(200, 100);
+    auto* layer = new QWidget(&window);
+    auto* blur = new Probe(layer);
+    layer->hide();
+    // Laying out a hidden layer, or rendering the window, costs no picture.
+    layer->setGeometry(0, 0, 200, 100);
+    blur->setGeometry(50, 0, 100, 100);
+    blur->setBackdropSource(&window);
+    QImage frame(window.size(), QImage::Format_ARGB32_Premultiplied);
+    window.render(&frame);
+    EXPECT_EQ(blur->backdropVersion(), 0);
+    EXPECT_TRUE(blur->backdropPicture().isNull());
+
+    window.show();
+    layer->show();
+    EXPECT_EQ(blur->backdropVersion(), 1) << "showing takes the picture";
+    ASSERT_EQ(blur->backdropPicture().size(), QSize(100, 100) * blur->devicePixelRatioF());
+    EXPECT_EQ(qGray(blur->backdropPicture().pixel(10, 50)), 0);
+    EXPECT_EQ(qGray(blur->backdropPicture().pixel(90, 50)), 255);
+    blur->move(60, 0); // shown again: a move takes a new one
+    EXPECT_EQ(blur->backdropVersion(), 2);
+}

@@ -79,6 +79,24 @@ TEST_F(OnboardingStepEntranceTest, StaggerReadsScaleAndDirectionFromAncestors)
     EXPECT_DOUBLE_EQ(OnboardingStepEntrance::stagger(other, 1)->pose().x, 0) << "direction 0: only a fade";
 }
 
+// An element made after its step began keeps time with the others: what
+// is already gone comes off its delay, never below none.
+TEST_F(OnboardingStepEntranceTest, AnElementMadeLateTakesTheTimeGoneOffItsDelay)
+{
+    QWidget tour;
+    tour.setProperty(OnboardingStepEntrance::kDurationScaleProperty, 2.0);
+    const struct {
+        qreal late;
+        qreal delay;
+    } cases[] = {{0, 0.19}, {0.04, 0.15}, {0.19, 0}, {1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.late);
+        auto* entrance = OnboardingStepEntrance::stagger(new QWidget(&tour), 1, c.late);
+        EXPECT_NEAR(entrance->delaySeconds(), c.delay, 1e-12);
+        EXPECT_NEAR(entrance->durationSeconds(), 0.56, 1e-12) << "only the delay is shortened";
+    }
+}
+
 TEST_F(OnboardingStepEntranceTest, ReducedMotionShowsTheFinalPoseWithoutAnimation)
 {
     reduce();

@@ -9,6 +9,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velm {
@@ -78,11 +79,11 @@ OnboardingStepEntrance* OnboardingStepEntrance::stepEntrance(QWidget* element, i
     return new OnboardingStepEntrance(element, kShift, delayFor(index), kDuration);
 }
 
-OnboardingStepEntrance* OnboardingStepEntrance::stagger(QWidget* element, int index)
+OnboardingStepEntrance* OnboardingStepEntrance::stagger(QWidget* element, int index, qreal late)
 {
     const qreal scale = durationScale(element);
-    return new OnboardingStepEntrance(element, stepDirection(element) * kShift, scale * delayFor(index),
-                                      scale * kDuration);
+    return new OnboardingStepEntrance(element, stepDirection(element) * kShift,
+                                      std::max<qreal>(0, scale * delayFor(index) - late), scale * kDuration);
 }
 
 OnboardingStepEntrance* OnboardingStepEntrance::of(const QWidget* element)

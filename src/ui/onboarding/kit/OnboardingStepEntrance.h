@@ -48,8 +48,9 @@ public:
     /// A tour element: as the page's, but from the side the step direction
     /// says and with duration and delay multiplied by the duration scale;
     /// both are read from the dynamic properties of the nearest ancestor
-    /// that sets them.
-    static OnboardingStepEntrance* stagger(QWidget* element, int index);
+    /// that sets them. `late` seconds of the step already gone come off the
+    /// delay, for an element made after its step began.
+    static OnboardingStepEntrance* stagger(QWidget* element, int index, qreal late = 0);
     /// The entrance attached to `element`, if any.
     static OnboardingStepEntrance* of(const QWidget* element);
 

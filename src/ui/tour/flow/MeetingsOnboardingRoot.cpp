@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QEasingCurve>
+#include <QElapsedTimer>
 #include <QHideEvent>
 #include <QLabel>
 #include <QPainter>
@@ -309,8 +310,8 @@ QWidget* MeetingsOnboardingRoot::placeholderScene(MeetingsOnboardingStep step, Q
 void MeetingsOnboardingRoot::rebuildScene()
 {
     const auto& flow = m_deps.flow;
-    const bool hadScene = m_scene != nullptr;
-    if (hadScene && isVisible() && !size().isEmpty()) {
+    const bool changesOnScreen = m_scene != nullptr && isVisible() && !size().isEmpty();
+    if (changesOnScreen) {
         // The outgoing column as one picture with room for its blur.
         const qreal dpr = devicePixelRatioF();
         QImage picture((m_column->size() + QSize(2 * kPictureMargin, 2 * kPictureMargin)) * dpr,
@@ -342,15 +343,55 @@ void MeetingsOnboardingRoot::rebuildScene()
     m_caption->setAlignment(Qt::AlignCenter);
     m_caption->setWordWrap(true);
     OnboardingStepEntrance::stagger(m_caption, 0);
-
-    m_scene = m_deps.makeScene ? m_deps.makeScene(flow.step(), m_deps.flow, m_sceneSlot)
-                               : placeholderScene(flow.step(), m_sceneSlot);
-    OnboardingStepEntrance::stagger(m_scene, 1);
-    m_sceneIdentity = flow.sceneIdentity();
-    ++m_sceneBuilds;
     m_caption->show();
-    m_scene->show();
+    m_sceneIdentity = flow.sceneIdentity();
+    const int request = ++m_sceneRequests;
+    if (!changesOnScreen) {
+        m_sceneBuildPending = false;
+        makeScene();
+        showScene(0);
+        return;
+    }
+    // A whole meeting window costs more than a frame: it is made on the
+    // next turn of the event loop and laid out and shown on the one after,
+    // its entrance delay shortened by the wait. It enters only later anyway.
+    m_sceneBuildPending = true;
     layoutChildren();
+    QElapsedTimer requested;
+    requested.start();
+    const auto stillWanted = [this, request] { return request == m_sceneRequests && m_sceneBuildPending; };
+    QMetaObject::invokeMethod(
+        this,
+        [this, stillWanted, requested] {
+            if (!stillWanted())
+                return;
+            makeScene();
+            QMetaObject::invokeMethod(
+                this,
+                [this, stillWanted, requested] {
+                    if (!stillWanted())
+                        return;
+                    m_sceneBuildPending = false;
+                    showScene(qreal(requested.nsecsElapsed()) / 1e9);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void MeetingsOnboardingRoot::makeScene()
+{
+    const auto step = m_deps.flow.step();
+    m_scene = m_deps.makeScene ? m_deps.makeScene(step, m_deps.flow, m_sceneSlot) : placeholderScene(step, m_sceneSlot);
+    ++m_sceneBuilds;
+    // Placed while hidden, so that showing lays it out once, at its size.
+    layoutChildren();
+}
+
+void MeetingsOnboardingRoot::showScene(qreal late)
+{
+    OnboardingStepEntrance::stagger(m_scene, 1, late);
+    m_scene->show();
 }
 
 void MeetingsOnboardingRoot::refreshControls()

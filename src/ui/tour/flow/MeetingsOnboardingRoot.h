@@ -85,6 +85,10 @@ public:
     /// The calendar scene's warm-up behind the step before the calendar's
     /// (reduce motion off); else null.
     TourWarmUp* warmUp() const;
+    /// True from a step change on screen until the new scene is shown: it
+    /// is made and shown on the next turns of the event loop, so the step
+    /// change's frame only takes the outgoing picture.
+    bool isSceneBuildPending() const { return m_sceneBuildPending; }
 
     /// What the main button does (also Ctrl+Return).
     void pressMain();
@@ -102,6 +106,8 @@ private:
     void flowChanged();
     void rebuildScene();
     void refreshWarmUp();
+    void makeScene();
+    void showScene(qreal late);
     void refreshControls();
     void layoutChildren();
     void requestSystemAudio();
@@ -131,6 +137,8 @@ private:
     qreal m_outgoingProgress = 0;
     QVariantAnimation* m_outgoingAnimation;
     int m_sceneBuilds = 0;
+    int m_sceneRequests = 0;
+    bool m_sceneBuildPending = false;
     bool m_closed = false;
 };
 

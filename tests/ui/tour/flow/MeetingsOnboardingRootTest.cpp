@@ -12,6 +12,7 @@
 #include "ui/onboarding/kit/OnboardingContinueButton.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
 #include "ui/onboarding/kit/OnboardingSecondaryButton.h"
+#include "ui/onboarding/kit/OnboardingStepEntrance.h"
 #include "ui/tour/flow/MeetingsCalendarConnection.h"
 #include "ui/tour/flow/MeetingsDetectionPicker.h"
 #include "ui/tour/flow/MeetingsOnboardingFlow.h"
@@ -142,15 +143,25 @@ TEST(MeetingsOnboardingRoot, TheSceneIsRebuiltOnlyWhenItsKeyOrTheJumpCountChange
     rig.root->show();
     const int builds = rig.root->sceneBuilds();
     QWidget* scene = rig.root->scene();
-    rig.flow->advance(); // calendar: another scene
-    EXPECT_EQ(rig.root->sceneBuilds(), builds + 1);
+    rig.flow->advance();                         // calendar: another scene
     EXPECT_FALSE(rig.root->outgoing().isNull()); // the old column slides out as a picture
+    // On screen, the new scene is built on the next turn, not in the step's frame.
+    EXPECT_EQ(rig.root->scene(), nullptr);
+    EXPECT_TRUE(test::waitUntil([&] { return !rig.root->isSceneBuildPending(); }));
+    EXPECT_EQ(rig.root->sceneBuilds(), builds + 1);
+    // It keeps time with the caption, which entered with the step.
+    const auto* entrance = OnboardingStepEntrance::of(rig.root->scene());
+    ASSERT_NE(entrance, nullptr);
+    EXPECT_LT(entrance->delaySeconds(),
+              OnboardingStepEntrance::durationScale(rig.root->scene()) * OnboardingStepEntrance::delayFor(1));
     rig.flow->jump(S::summary);
     rig.flow->advance();
     rig.flow->advance(); // templates shares summary's scene
+    EXPECT_TRUE(test::waitUntil([&] { return !rig.root->isSceneBuildPending(); }));
     const int before = rig.root->sceneBuilds();
     rig.flow->jump(S::summary);
-    EXPECT_EQ(rig.root->sceneBuilds(), before + 1); // a jump always builds afresh
+    EXPECT_TRUE(test::waitUntil([&] { return !rig.root->isSceneBuildPending(); }));
+    EXPECT_EQ(rig.root->sceneBuilds(), before + 1); // a jump always builds afresh, once
     EXPECT_NE(rig.root->scene(), scene);
 }
 
@@ -228,6 +239,7 @@ TEST(MeetingsOnboardingRoot, EachStepShowsItsScene)
     for (const S step : kMeetingsOnboardingSteps) {
         SCOPED_TRACE(rawValue(step).toStdString());
         ASSERT_EQ(rig.flow->step(), step);
+        ASSERT_TRUE(test::waitUntil([&] { return !rig.root->isSceneBuildPending(); }));
         EXPECT_TRUE(isScene(step));
         if (step == S::calendar)
             rig.root->pressNotNow();
@@ -253,6 +265,7 @@ TEST(MeetingsOnboardingRoot, TheMeetingWindowLaidOutAheadLeavesTheTourAsItWas)
     EXPECT_TRUE(rig.root->findChildren<ProductSurface*>().isEmpty());
     // The first meeting window of the tour is its own, on the tour's playback.
     rig.root->pressMain();
+    ASSERT_TRUE(test::waitUntil([&] { return !rig.root->isSceneBuildPending(); }));
     auto* surface = qobject_cast<ProductSurface*>(rig.root->scene());
     ASSERT_TRUE(surface);
     EXPECT_EQ(rig.root->findChildren<ProductSurface*>().size(), 1);
@@ -277,6 +290,7 @@ TEST(MeetingsOnboardingRoot, EachPictureIsOneDescribedImageAndEveryStepPassesThe
     };
     for (const S step : kMeetingsOnboardingSteps) {
         SCOPED_TRACE(rawValue(step).toStdString());
+        ASSERT_TRUE(test::waitUntil([&] { return !rig.root->isSceneBuildPending(); }));
         // Far enough in for the toasts to have come in and the film to play.
         sceneClock.advance(3);
         rig.clock.advance(3);

@@ -1,9 +1,11 @@
 // The meetings tour's costs, run by hand:
-//   build/tests/ui/tour/velm_meetings_tour_bench
+//   build/tests/ui/tour/velm_meetings_tour_bench [folder]
 // - from the Meetings page asking for the tour to the tour window's first
 //   painted frame (the real scenes, the page's own deferred opening);
 // - the paint of each frame while a step changes (the outgoing picture over
-//   the new column), the frame that builds the new scene included;
+//   the new column), the frames that make and show the new scene included;
+//   given a folder, the step change's frame and the step at rest go there
+//   as PNG files;
 // - the sample meeting's timers that still run once the window is closed.
 #include "audio/SystemAudioPermission.h"
 #include "meeting/detection/MeetingDetectionService.h"
@@ -119,6 +121,14 @@ int main(int argc, char** argv)
         std::vector<double> changes;
         std::vector<double> frames;
         std::vector<double> resting;
+        const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+        const auto save = [&folder](const QImage& image, int round, MeetingsOnboardingStep step, const char* moment) {
+            if (folder.isEmpty() || round > 0)
+                return;
+            const QString name = QStringLiteral("%1/meetings-tour-%2-%3.png").arg(folder, rawValue(step), moment);
+            if (!image.save(name))
+                std::fprintf(stderr, "could not write %s\n", qPrintable(name));
+        };
         for (int round = 0; round < 3; ++round) {
             for (const auto step : kMeetingsOnboardingSteps) {
                 (void)step;
@@ -128,6 +138,15 @@ int main(int argc, char** argv)
                     flow.jump(MeetingsOnboardingStep::detect);
                 root.render(&frame);
                 changes.push_back(double(timer.nsecsElapsed()) / 1e6);
+                save(frame, round, flow.step(), "change");
+                while (root.isSceneBuildPending()) {
+                    // The next turns make and show the new scene: each is a frame.
+                    QElapsedTimer turn;
+                    turn.start();
+                    QCoreApplication::sendPostedEvents(&root, QEvent::MetaCall);
+                    root.render(&frame);
+                    changes.push_back(double(turn.nsecsElapsed()) / 1e6);
+                }
                 while (!root.outgoing().isNull()) {
                     QTest::qWait(16);
                     QElapsedTimer paint;
@@ -140,6 +159,7 @@ int main(int argc, char** argv)
                 still.start();
                 root.render(&frame);
                 resting.push_back(double(still.nsecsElapsed()) / 1e6);
+                save(frame, round, flow.step(), "rest");
             }
         }
         benchFigure("meetings_tour_resting_frame_median", median(resting), "ms");
