@@ -205,6 +205,7 @@ TEST(MeetingsOnboardingRoot, TheCalendarSceneWarmsUpBehindTheStepBeforeIt)
         EXPECT_TRUE(warmUp.isNull());
         EXPECT_EQ(rig.root->warmUp(), nullptr);
         rig.clock.advance(2 * TourWarmUp::kWaitSeconds);
+        ASSERT_TRUE(test::waitUntil([&] { return !rig.root->isSceneBuildPending(); }));
         EXPECT_EQ(calendarScenes, 2) << "only the calendar step's own scene is built";
     }
 }
