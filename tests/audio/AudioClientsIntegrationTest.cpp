@@ -79,6 +79,9 @@ protected:
     }
 
     test::TempDir m_dir;
+    // The server's events reach the listener on the client's own thread
+    // until the clients are gone in TearDown, after the test's body.
+    std::atomic<int> m_changes = 0;
     QProcess m_daemon;
     QProcess m_player;
     QProcess m_recorder;
@@ -87,8 +90,7 @@ protected:
 
 TEST_F(AudioClientsIntegrationTest, AnotherProgramPlayingAndRecordingAppearsAndLeaves)
 {
-    std::atomic<int> changes = 0;
-    m_clients->setChangeListener([&changes] { ++changes; });
+    m_clients->setChangeListener([this] { ++m_changes; });
     SystemAudioHardware hardware(*m_clients, QCoreApplication::applicationPid());
     ASSERT_TRUE(m_clients->streams());
     EXPECT_FALSE(hardware.otherProcessIsPlaying());
@@ -104,7 +106,7 @@ TEST_F(AudioClientsIntegrationTest, AnotherProgramPlayingAndRecordingAppearsAndL
     EXPECT_EQ(played->applicationName, "Other player");
     EXPECT_FALSE(played->corked);
     EXPECT_TRUE(test::waitUntil([&] { return hardware.otherProcessIsPlaying(); }, 5000));
-    EXPECT_GT(changes.load(), 0) << "told by the server, not found by polling";
+    EXPECT_GT(m_changes.load(), 0) << "told by the server, not found by polling";
 
     m_recorder.setStandardOutputFile(QProcess::nullDevice());
     m_recorder.start(QStringLiteral("pacat"), {"--record", "--device=speakers.monitor"});
