@@ -79,6 +79,19 @@ protected:
         return defaults.value(QStringLiteral("completedOnboarding")).toBool();
     }
 
+    /// Starts the application on its first launch and waits for the
+    /// onboarding and for the application on the accessibility bus.
+    void launchToTheOnboarding()
+    {
+        app = std::make_unique<VelmorandineProcess>(desktop);
+        ASSERT_TRUE(app->start()) << app->log().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return app->log().contains(QStringLiteral("Showing the onboarding")); }, 20000))
+            << app->log().toStdString();
+        ASSERT_TRUE(
+            waitUntil([&] { return (application = accessibility->application(app->processId())).has_value(); }, 20000))
+            << "the application never appeared on the accessibility bus";
+    }
+
     std::optional<AtspiNode> shown(const std::function<bool(const AtspiNode&)>& matches)
     {
         return accessibility->find(*application, [&](const AtspiNode& node) {
@@ -169,8 +182,8 @@ protected:
         if (!keys->type(text))
             return ::testing::AssertionFailure() << "could not type";
         if (!waitUntil([&] { return accessibility->text(*field) == text; }, 5000))
-            return ::testing::AssertionFailure() << "the field holds \"" << accessibility->text(*field).toStdString()
-                                                 << "\"";
+            return ::testing::AssertionFailure()
+                   << "the field holds \"" << accessibility->text(*field).toStdString() << "\"";
         return ::testing::AssertionSuccess();
     }
 
@@ -189,13 +202,7 @@ protected:
 
 TEST_F(OnboardingKeyboardEndToEndTest, FromGetStartedToAFirstDictationWithTheKeyboardAndTheAccessibilityBusAlone)
 {
-    app = std::make_unique<VelmorandineProcess>(desktop);
-    ASSERT_TRUE(app->start()) << app->log().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return app->log().contains(QStringLiteral("Showing the onboarding")); }, 20000))
-        << app->log().toStdString();
-    ASSERT_TRUE(
-        waitUntil([&] { return (application = accessibility->application(app->processId())).has_value(); }, 20000))
-        << "the application never appeared on the accessibility bus";
+    ASSERT_NO_FATAL_FAILURE(launchToTheOnboarding());
 
     ASSERT_TRUE(enabledControlShows(QStringLiteral("Get Started"), 20000));
     ASSERT_TRUE(activate(QStringLiteral("Get Started")));
@@ -231,7 +238,8 @@ TEST_F(OnboardingKeyboardEndToEndTest, FromGetStartedToAFirstDictationWithTheKey
             return (custom = shown([&](const AtspiNode& node) {
                         return accessibility->role(node) == kListItemRole &&
                                accessibility->name(node) == QStringLiteral("Custom");
-                    })).has_value();
+                    }))
+                .has_value();
         },
         5000))
         << "Space on the provider picker did not show its list";
@@ -291,13 +299,7 @@ protected:
 // behind it gets no key.
 TEST_F(OnboardingWithoutTrayTest, TheOnboardingIsInFrontOfTheMainWindowWithTheKeyboard)
 {
-    app = std::make_unique<VelmorandineProcess>(desktop);
-    ASSERT_TRUE(app->start()) << app->log().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return app->log().contains(QStringLiteral("Showing the onboarding")); }, 20000))
-        << app->log().toStdString();
-    ASSERT_TRUE(
-        waitUntil([&] { return (application = accessibility->application(app->processId())).has_value(); }, 20000))
-        << "the application never appeared on the accessibility bus";
+    ASSERT_NO_FATAL_FAILURE(launchToTheOnboarding());
     const WindowWatcher main(desktop, QStringLiteral("Settings"));
     ASSERT_TRUE(main.waitViewable(true, 20000)) << "no main window without a tray\n" << app->log().toStdString();
     ASSERT_TRUE(enabledControlShows(QStringLiteral("Get Started"), 20000));
