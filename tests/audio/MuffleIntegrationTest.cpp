@@ -290,7 +290,14 @@ done)")
     router.setStandardInputFile(fifo);
     router.start(QStringLiteral("pacat"), QStringList{"--device=speakers"} + format.split(' '));
     ASSERT_TRUE(router.waitForStarted(5000));
-    EXPECT_EQ(replayVerdict({int32_t(router.processId())}), true);
+    // The router is a shell loop that finds each new stream of ours by
+    // polling the server; on a busy machine it can come in after an
+    // experiment has stopped listening, which leaves that experiment
+    // undecided. An undecided experiment is asked again, a wrong answer never.
+    TapMixerReplayCheck::Verdict routed;
+    for (int attempt = 0; attempt < 3 && !routed; ++attempt)
+        routed = replayVerdict({int32_t(router.processId())});
+    EXPECT_EQ(routed, true);
     feeder.kill();
     router.kill();
     feeder.waitForFinished(3000);
