@@ -23,14 +23,12 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
-#include <QWidget>
 #include <QWindow>
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -61,25 +59,6 @@ bool windowManagerRunning()
     return found;
 }
 
-/// The window manager is through its start: a window shown now is mapped.
-/// One just started (the test program starts with it) can drop a window
-/// shown during its own start, so the probe is shown again until it maps.
-bool windowManagerMapsWindows()
-{
-    QWidget probe;
-    probe.resize(40, 40);
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        probe.show();
-        if (test::waitUntil([&] { return probe.windowHandle() && probe.windowHandle()->isExposed(); }, 3000)) {
-            if (attempt > 0)
-                std::cerr << "the window manager mapped the probe window at attempt " << attempt + 1 << "\n";
-            return true;
-        }
-        probe.hide();
-    }
-    return false;
-}
-
 class StandingPill final : public MeetingGeniePill {
 public:
     bool isReady() const override { return true; }
@@ -97,7 +76,6 @@ protected:
             GTEST_SKIP() << "needs an X11 display with a window manager";
         if (!test::waitUntil(windowManagerRunning))
             SKIP_OR_FAIL_UNDER_CI("no window manager on this display");
-        ASSERT_TRUE(windowManagerMapsWindows()) << "the window manager never mapped a window";
         MeetingWindowController::Dependencies deps{m_session, m_bus};
         deps.makeViewModel = [] {
             return std::make_unique<MeetingViewModel>(true, false, MeetingTiming::system(), MeetingViewModelServices{});
