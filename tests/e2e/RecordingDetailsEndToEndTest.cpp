@@ -220,7 +220,18 @@ protected:
 
     bool click(const AtspiNode& node)
     {
-        const QRect area = accessibility->screenExtents(node);
+        // A view still sliding in carries its buttons along: the click goes
+        // where the control came to rest, as a user's does.
+        QRect area = accessibility->screenExtents(node);
+        waitUntil(
+            [&] {
+                spinFor(100);
+                const QRect now = accessibility->screenExtents(node);
+                const bool resting = now == area;
+                area = now;
+                return resting;
+            },
+            3000);
         return !area.isEmpty() && clickAt(area.center());
     }
 
