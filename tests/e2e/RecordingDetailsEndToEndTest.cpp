@@ -222,16 +222,8 @@ protected:
     {
         // A view still sliding in carries its buttons along: the click goes
         // where the control came to rest, as a user's does.
-        QRect area = accessibility->screenExtents(node);
-        waitUntil(
-            [&] {
-                spinFor(100);
-                const QRect now = accessibility->screenExtents(node);
-                const bool resting = now == area;
-                area = now;
-                return resting;
-            },
-            3000);
+        accessibility->waitUntilStill(node, 3000);
+        const QRect area = accessibility->screenExtents(node);
         return !area.isEmpty() && clickAt(area.center());
     }
 
