@@ -7,6 +7,7 @@
 #include "platform/linux/PortalGlobalHotKeys.h"
 #include "platform/linux/PortalKeyOutput.h"
 #include "platform/linux/QtClipboardPasteboard.h"
+#include "platform/linux/QtPrimarySelection.h"
 #include "platform/linux/UnavailableKeyOutput.h"
 #include "platform/linux/WaylandDataControlPasteboard.h"
 #include "platform/linux/WaylandToplevelFocus.h"
@@ -75,7 +76,11 @@ SessionInputBackends makeSessionInputBackends(const DesktopSession& session, Use
         }
     }
     switch (session.clipboardRoute()) {
-    case ClipboardRoute::toolkit: backends.pasteboard = std::make_unique<QtClipboardPasteboard>(); break;
+    case ClipboardRoute::toolkit:
+        backends.pasteboard = std::make_unique<QtClipboardPasteboard>();
+        if (session.kind == DisplaySessionKind::x11)
+            backends.primarySelection = std::make_unique<QtPrimarySelection>();
+        break;
     // Without data control this one refuses every write, which the user
     // was told at launch, rather than a toolkit write the compositor drops.
     case ClipboardRoute::dataControl:

@@ -7,6 +7,7 @@
 #include "platform/KeyStateReader.h"
 #include "platform/KeyboardFocusPresence.h"
 #include "platform/Pasteboard.h"
+#include "platform/PrimarySelection.h"
 #include "platform/linux/DesktopSession.h"
 
 #include <memory>
@@ -46,6 +47,8 @@ struct SessionInputBackends {
 
     /// The clipboard other programs paste from.
     std::unique_ptr<Pasteboard> pasteboard;
+    /// The X11 PRIMARY selection xterm and rxvt paste from; null elsewhere.
+    std::unique_ptr<PrimarySelection> primarySelection;
     std::unique_ptr<KeyOutput> keyOutput;
     /// Which keys are down, where the desktop tells (X11); none elsewhere.
     std::unique_ptr<KeyStateReader> keyState;

@@ -44,7 +44,7 @@ InputServices::InputServices(CoreServices& core, ModeServices& modes)
     accessibility = std::make_unique<AxManager>(frontmost, *focusedElements, *focusedElements, &accessibilityStatus);
 
     ownWrites = std::make_unique<ClipboardOwnWrites>(pasteboard);
-    clipboard = std::make_unique<ClipboardManager>(*ownWrites);
+    clipboard = std::make_unique<ClipboardManager>(*ownWrites, sessionInput.primarySelection.get());
     keystrokes = std::make_unique<CommandKeystrokes>(keyOutput, *keyboardCache, activeWindow);
     pasteboardManager = std::make_unique<PasteboardManager>(*ownWrites, *keystrokes, userActivity);
     accessibility->setSelectionCopies(pasteboardManager.get(), {});

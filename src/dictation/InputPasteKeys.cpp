@@ -32,14 +32,19 @@ InputPasteKeys::InputPasteKeys(CommandKeystrokes& keystrokes, KeyboardLayoutCach
 
 bool InputPasteKeys::postPasteKeystroke()
 {
-    return m_keystrokes.postCommandKeystroke(m_layout.pasteKeyCode());
+    return m_keystrokes.postPaste();
 }
 
-QCoro::Task<bool> InputPasteKeys::typeText(QString text)
+bool InputPasteKeys::pasteReadsPrimarySelection()
+{
+    return m_keystrokes.pasteChord().readsPrimarySelection;
+}
+
+QCoro::Task<TypingResult> InputPasteKeys::typeText(QString text)
 {
     auto typing = m_typer.typeText(std::move(text), TextTyper::ClipboardRestore::byCaller);
-    const bool wroteClipboard = co_await typing;
-    co_return wroteClipboard;
+    const TypingResult typed = co_await typing;
+    co_return typed;
 }
 
 std::optional<FocusedFieldSnapshot> InputPasteKeys::captureFocusedEditableField()

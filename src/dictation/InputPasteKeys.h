@@ -27,7 +27,8 @@ public:
                    PasteConfirmation& confirmation, KeyStateReader* keyState = nullptr,
                    const KeyboardFocusPresence* focus = nullptr);
     bool postPasteKeystroke() override;
-    QCoro::Task<bool> typeText(QString text) override;
+    bool pasteReadsPrimarySelection() override;
+    QCoro::Task<TypingResult> typeText(QString text) override;
     std::optional<FocusedFieldSnapshot> captureFocusedEditableField() override;
     QCoro::Task<PasteLanding> pasteLanding(FocusedFieldSnapshot snapshot) override;
     /// The typer's own wait after a clipboard paste: the target asks for the

@@ -5,7 +5,13 @@ namespace velm {
 /// How a dictation's text reached the user.
 enum class PasteDelivery {
     pasted,          ///< The paste keys went out and the text showed in the field.
+    /// The paste keys went out with no error to a field that cannot be read
+    /// back (a Tk field, a terminal): delivered, as far as anyone can tell.
+    sent,
     typed,           ///< Typed as key presses.
+    /// Typed, but characters that could neither be typed nor pasted are
+    /// missing from the field; the user is told.
+    incomplete,
     leftOnClipboard, ///< On the clipboard for the user to paste; the user is told.
     clipboardOnly,   ///< Automatic paste is off: on the clipboard, as asked.
     refused,         ///< The clipboard did not take it; the user is told.
@@ -14,11 +20,13 @@ enum class PasteDelivery {
 /// Why a text was left on the clipboard.
 enum class PasteShortfall {
     none,
-    unconfirmed,     ///< The field cannot be read back to see the paste.
+    unconfirmed,     ///< The field cannot be read back to see the paste (with `sent`).
     missing,         ///< The field did not change, even after the keys went once more.
     keysHeld,        ///< The user held keys down for too long to send ours.
     keysUnavailable, ///< The desktop let no keys be sent.
     noFocusedWindow, ///< No window had the keyboard focus, so no keys were sent.
+    ownWindow,       ///< One of the application's own windows had the focus.
+    charactersDropped, ///< Characters could not be typed (with `incomplete`).
 };
 
 struct PasteOutcome {

@@ -10,6 +10,27 @@
 
 namespace velm {
 
+namespace {
+
+/// For the log, in English.
+QString shortfallForLog(PasteShortfall shortfall)
+{
+    switch (shortfall) {
+    case PasteShortfall::unconfirmed: return QStringLiteral("the field cannot be read back to confirm the paste");
+    case PasteShortfall::missing: return QStringLiteral("paste keys sent twice, the field did not change");
+    case PasteShortfall::keysHeld: return QStringLiteral("keys were still held down, so none were sent");
+    case PasteShortfall::keysUnavailable: return QStringLiteral("no keys could be sent on this desktop");
+    case PasteShortfall::noFocusedWindow: return QStringLiteral("no window had the keyboard focus");
+    case PasteShortfall::ownWindow:
+        return QStringLiteral("one of the application's own windows had the keyboard focus, so no keys were sent");
+    case PasteShortfall::charactersDropped: return QStringLiteral("some characters could not be typed");
+    case PasteShortfall::none: break;
+    }
+    return {};
+}
+
+} // namespace
+
 ResultPaster::ResultPaster(PasteClipboard& clipboard, PasteKeys& keys, std::function<PasteSettings()> settings,
                            QObject* parent)
     : QObject(parent), m_clipboard(clipboard), m_keys(keys), m_settings(std::move(settings))
@@ -57,48 +78,56 @@ QCoro::Task<void> ResultPaster::paste(Job job)
     if (pending && m_clipboard.isOwnChange()) {
         // The clipboard still holds the previous dictation: the user's own
         // clipboard is the one that paste saved.
-        if (job.restore)
+        if (job.restore && pending->items)
             saved = std::move(pending->items);
     } else if (job.restore) {
         auto reading = m_clipboard.backupItemsAsync();
         saved = co_await reading;
     }
+    // Likewise the PRIMARY selection a previous paste still holds.
+    std::optional<SavedPrimary> heldPrimary;
+    if (pending && pending->primary && m_clipboard.ownsPrimarySelection())
+        heldPrimary = std::move(pending->primary);
     pending.reset();
 
     // Writing while the previous paste's target still reads the clipboard
     // would paste this text twice and lose the earlier one.
     co_await waitForPasteToSettle();
     const bool onClipboard = m_clipboard.setString(job.text, job.transient);
+    const bool viaPrimary = job.autoPaste && !job.simulateKeypresses && m_keys.pasteReadsPrimarySelection();
+    std::optional<SavedPrimary> savedPrimary;
+    bool primaryTook = false;
+    if (viaPrimary) {
+        savedPrimary = heldPrimary ? std::move(heldPrimary) : SavedPrimary{m_clipboard.primarySelectionText()};
+        primaryTook = onClipboard && m_clipboard.setPrimarySelection(job.text);
+    } else if (heldPrimary) {
+        m_clipboard.restorePrimarySelection(heldPrimary->text);
+    }
 
     std::function<void(PasteOutcome)> delivered = std::exchange(job.delivered, {});
     PasteOutcome outcome;
     if (job.simulateKeypresses) {
-        auto released = waitForKeysReleased();
-        const bool keysFree = co_await released;
-        const PasteShortfall blocked = keysFree ? m_keys.keysCannotLand() : PasteShortfall::keysHeld;
-        if (blocked != PasteShortfall::none) {
-            outcome = {onClipboard ? PasteDelivery::leftOnClipboard : PasteDelivery::refused, blocked};
-        } else {
-            // The restore is armed only once the typing ended: characters the
-            // layout lacks go through the clipboard, and a restore in between
-            // would paste the user's clipboard into the target.
-            auto typing = m_keys.typeText(job.text);
-            const bool wroteClipboard = co_await typing;
-            if (!job.restore && wroteClipboard && m_clipboard.isOwnChange())
-                m_clipboard.setString(job.text, job.transient); // The text stays on the clipboard, as when pasted.
-            outcome.delivery = PasteDelivery::typed;
-        }
+        auto typing = typeKeys(job);
+        outcome = co_await typing;
+        if (outcome.delivery == PasteDelivery::leftOnClipboard && !onClipboard)
+            outcome.delivery = PasteDelivery::refused;
     } else if (!onClipboard) {
         // The paste keys would paste whatever the clipboard held before.
         outcome.delivery = PasteDelivery::refused;
+    } else if (job.autoPaste && viaPrimary && !primaryTook) {
+        // Shift+Insert would paste whatever was selected before.
+        logErrorMessage(QStringLiteral("The PRIMARY selection did not take the text, so no keys were sent"));
+        outcome = {PasteDelivery::leftOnClipboard, PasteShortfall::keysUnavailable};
     } else if (job.autoPaste) {
         auto sending = sendPasteKeys();
         outcome = co_await sending;
     } else {
         outcome.delivery = PasteDelivery::clipboardOnly;
     }
+    const bool reachedField = outcome.delivery == PasteDelivery::pasted || outcome.delivery == PasteDelivery::sent ||
+                              outcome.delivery == PasteDelivery::typed;
     // Restoring would take away the only copy the user can paste.
-    if (outcome.delivery == PasteDelivery::leftOnClipboard || outcome.delivery == PasteDelivery::refused)
+    if (!reachedField && outcome.delivery != PasteDelivery::clipboardOnly)
         job.restore = false;
     logDelivery(outcome);
     if (outcome.delivery == PasteDelivery::refused)
@@ -106,27 +135,67 @@ QCoro::Task<void> ResultPaster::paste(Job job)
     if (delivered)
         delivered(outcome);
 
-    if (!job.restore)
-        co_return;
-    if (!saved) {
+    // The selection goes back once the terminal had it; a text left for the
+    // user stays there too, for Shift+Insert.
+    std::optional<SavedPrimary> primaryBack;
+    if (savedPrimary && reachedField)
+        primaryBack = std::move(savedPrimary);
+    if (job.restore && !saved)
         logErrorMessage(QStringLiteral("Skipping clipboard restore because the original contents were unavailable"));
+    if (!job.restore)
+        saved.reset();
+    if (!saved && !primaryBack)
         co_return;
-    }
     auto restore = std::make_unique<PendingRestore>();
-    restore->items = std::move(*saved);
+    restore->items = std::move(saved);
+    restore->primary = std::move(primaryBack);
     restore->timer = std::make_unique<QTimer>();
     restore->timer->setSingleShot(true);
     connect(restore->timer.get(), &QTimer::timeout, this, [this] {
         if (!m_pending)
             return;
         auto items = std::move(m_pending->items);
+        auto primary = std::move(m_pending->primary);
         // Deleting the timer inside its own signal is not safe; let it go later.
         m_pending->timer.release()->deleteLater();
         m_pending.reset();
-        runRestore(std::move(items));
+        runRestore(std::move(items), std::move(primary));
     });
     restore->timer->start(std::max(job.delayMs, int(m_pasteReading.remainingTime())));
     m_pending = std::move(restore);
+}
+
+PasteShortfall ResultPaster::keysWouldMissTarget()
+{
+    // Keys that reach no window would paste wherever the focus goes next.
+    if (const PasteShortfall blocked = m_keys.keysCannotLand(); blocked != PasteShortfall::none)
+        return blocked;
+    // Our own window is never where the user was typing.
+    if (m_keys.ownWindowFocused())
+        return PasteShortfall::ownWindow;
+    return PasteShortfall::none;
+}
+
+QCoro::Task<PasteOutcome> ResultPaster::typeKeys(const Job& job)
+{
+    auto released = waitForKeysReleased();
+    if (!co_await released)
+        co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::keysHeld};
+    if (const PasteShortfall blocked = keysWouldMissTarget(); blocked != PasteShortfall::none)
+        co_return PasteOutcome{PasteDelivery::leftOnClipboard, blocked};
+    // The restore is armed only once the typing ended: characters the
+    // layout lacks go through the clipboard, and a restore in between
+    // would paste the user's clipboard into the target.
+    auto typing = m_keys.typeText(job.text);
+    const TypingResult typed = co_await typing;
+    if (typed.droppedCharacters > 0) {
+        // The whole text waits on the clipboard for the user.
+        m_clipboard.setString(job.text, job.transient);
+        co_return PasteOutcome{PasteDelivery::incomplete, PasteShortfall::charactersDropped};
+    }
+    if (!job.restore && typed.wroteClipboard && m_clipboard.isOwnChange())
+        m_clipboard.setString(job.text, job.transient); // The text stays on the clipboard, as when pasted.
+    co_return PasteOutcome{PasteDelivery::typed, PasteShortfall::none};
 }
 
 QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys()
@@ -134,18 +203,16 @@ QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys()
     auto released = waitForKeysReleased();
     if (!co_await released)
         co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::keysHeld};
-    // Keys that reach no window would paste wherever the focus goes next.
-    if (const PasteShortfall blocked = m_keys.keysCannotLand(); blocked != PasteShortfall::none)
+    if (const PasteShortfall blocked = keysWouldMissTarget(); blocked != PasteShortfall::none)
         co_return PasteOutcome{PasteDelivery::leftOnClipboard, blocked};
     const std::optional<FocusedFieldSnapshot> snapshot = m_keys.captureFocusedEditableField();
     if (!m_keys.postPasteKeystroke())
         co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::keysUnavailable};
     m_pasteReading.setRemainingTime(m_keys.pasteSettleMs());
-    // Only a field that can be read back shows that the paste landed.
-    if (!snapshot) {
-        logDebug(QStringLiteral("No focused field to read back after the paste"));
-        co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::unconfirmed};
-    }
+    // A field that cannot be read back gets the keys on trust: they went out
+    // with no error, and asking the user to paste again would paste twice.
+    if (!snapshot)
+        co_return PasteOutcome{PasteDelivery::sent, PasteShortfall::unconfirmed};
     auto watch = m_keys.pasteLanding(*snapshot);
     PasteLanding landing = co_await watch;
     if (landing == PasteLanding::missing) {
@@ -161,7 +228,7 @@ QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys()
     case PasteLanding::missing: co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::missing};
     case PasteLanding::unknown: break;
     }
-    co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::unconfirmed};
+    co_return PasteOutcome{PasteDelivery::sent, PasteShortfall::unconfirmed};
 }
 
 QCoro::Task<bool> ResultPaster::waitForKeysReleased()
@@ -184,7 +251,14 @@ void ResultPaster::logDelivery(const PasteOutcome& outcome)
     case PasteDelivery::pasted:
         logMessage(QStringLiteral("Dictation delivered: paste keys sent, the text is in the field"));
         return;
+    case PasteDelivery::sent:
+        logMessage(QStringLiteral("Dictation delivered: paste keys sent to a field that cannot be read back"));
+        return;
     case PasteDelivery::typed: logMessage(QStringLiteral("Dictation delivered: typed as key presses")); return;
+    case PasteDelivery::incomplete:
+        logErrorMessage(QStringLiteral("Dictation incomplete: typed, but some characters could be neither typed nor "
+                                       "pasted; the whole text is on the clipboard"));
+        return;
     case PasteDelivery::clipboardOnly:
         logMessage(QStringLiteral("Dictation delivered: left on the clipboard, automatic paste is off"));
         return;
@@ -194,18 +268,7 @@ void ResultPaster::logDelivery(const PasteOutcome& outcome)
         return;
     case PasteDelivery::leftOnClipboard: break;
     }
-    QString why;
-    switch (outcome.shortfall) {
-    case PasteShortfall::unconfirmed:
-        why = QStringLiteral("paste keys sent, but the field cannot be read back to confirm the paste");
-        break;
-    case PasteShortfall::missing: why = QStringLiteral("paste keys sent twice, the field did not change"); break;
-    case PasteShortfall::keysHeld: why = QStringLiteral("keys were still held down, so none were sent"); break;
-    case PasteShortfall::keysUnavailable: why = QStringLiteral("no keys could be sent on this desktop"); break;
-    case PasteShortfall::noFocusedWindow: why = QStringLiteral("no window had the keyboard focus"); break;
-    case PasteShortfall::none: break;
-    }
-    logMessage(QStringLiteral("Dictation left on the clipboard: ") + why);
+    logMessage(QStringLiteral("Dictation not delivered, left on the clipboard: ") + shortfallForLog(outcome.shortfall));
 }
 
 QCoro::Task<void> ResultPaster::waitForPasteToSettle()
@@ -219,12 +282,17 @@ QCoro::Task<void> ResultPaster::waitForPasteToSettle()
     co_await timer;
 }
 
-void ResultPaster::runRestore(std::vector<PasteboardItem> items)
+void ResultPaster::runRestore(std::optional<std::vector<PasteboardItem>> items, std::optional<SavedPrimary> primary)
 {
-    if (m_clipboard.isOwnChange())
-        m_clipboard.restoreItems(items);
-    else
-        logMessage(QStringLiteral("Skipping clipboard restore because the clipboard changed since the paste"));
+    if (items) {
+        if (m_clipboard.isOwnChange())
+            m_clipboard.restoreItems(*items);
+        else
+            logMessage(QStringLiteral("Skipping clipboard restore because the clipboard changed since the paste"));
+    }
+    // Someone selected text since: that selection is the user's now.
+    if (primary && m_clipboard.ownsPrimarySelection())
+        m_clipboard.restorePrimarySelection(primary->text);
 }
 
 } // namespace velm

@@ -3,6 +3,7 @@
 #include "dictation/PasteOutcome.h"
 #include "input/PasteClipboard.h"
 #include "input/PasteConfirmation.h"
+#include "input/TextTyper.h"
 #include "platform/Pasteboard.h"
 
 #include <QCoroTask>
@@ -24,13 +25,15 @@ namespace velm {
 class PasteKeys {
 public:
     virtual ~PasteKeys() = default;
-    /// The paste chord with the key that types "v" in the current layout.
-    /// False when no key could be sent (the desktop offers no route).
+    /// The focused window's paste chord (with the key that types "v" in the
+    /// current layout, or Shift+Insert in some terminals). False when no key
+    /// could be sent (the desktop offers no route).
     virtual bool postPasteKeystroke() = 0;
+    /// The focused window's paste chord pastes the PRIMARY selection.
+    virtual bool pasteReadsPrimarySelection() { return false; }
     /// Types the text; characters the layout lacks may go through the
     /// clipboard, which the caller puts back (it owns the paste's restore).
-    /// True when the clipboard was written on the way.
-    virtual QCoro::Task<bool> typeText(QString text) = 0;
+    virtual QCoro::Task<TypingResult> typeText(QString text) = 0;
     /// The focused field and its value before the paste, where the field
     /// can be read back; none otherwise.
     virtual std::optional<FocusedFieldSnapshot> captureFocusedEditableField() = 0;
@@ -48,6 +51,9 @@ public:
     /// (nothing has the keyboard focus, or no key can be sent at all); none
     /// when they may land.
     virtual PasteShortfall keysCannotLand() { return PasteShortfall::none; }
+    /// The window with the keyboard focus is one of the application's own:
+    /// a paste would land in it, not in the user's field.
+    virtual bool ownWindowFocused() { return false; }
 };
 
 /// The settings a paste reads when it is asked for.
@@ -74,9 +80,12 @@ public:
 /// handed over to the next paste. Pastes run one after another in call order;
 /// a typed text ends before the restore is armed, so the paster is the only
 /// one that puts the user's clipboard back. Keys go out only once the user
-/// let go of the keyboard. A paste that cannot be seen in the field leaves
-/// the text on the clipboard instead of restoring, and says so; every
-/// delivery is logged (never the text). Main thread only.
+/// let go of the keyboard. A terminal that pastes the PRIMARY selection gets
+/// it too, put back with the clipboard. Keys sent with no error to a field
+/// that cannot be read back count as delivered; a paste seen missing, or
+/// keys that could not go out, leave the text on the clipboard instead of
+/// restoring, and say so; every delivery is logged (never the text). Main
+/// thread only.
 class ResultPaster : public QObject, public TextPaste {
     Q_OBJECT
 public:
@@ -114,18 +123,27 @@ private:
         bool autoPaste = false;
         std::function<void(PasteOutcome)> delivered;
     };
+    /// What the PRIMARY selection held before a paste wrote it.
+    struct SavedPrimary {
+        std::optional<QString> text;
+    };
     struct PendingRestore {
         std::unique_ptr<QTimer> timer;
-        std::vector<PasteboardItem> items;
+        std::optional<std::vector<PasteboardItem>> items;
+        std::optional<SavedPrimary> primary;
     };
     QCoro::Task<void> drain();
     QCoro::Task<void> paste(Job job);
-    void runRestore(std::vector<PasteboardItem> items);
+    void runRestore(std::optional<std::vector<PasteboardItem>> items, std::optional<SavedPrimary> primary);
+    /// Types the text; how it went.
+    QCoro::Task<PasteOutcome> typeKeys(const Job& job);
     QCoro::Task<void> waitForPasteToSettle();
     /// False when the user still held keys at the end of the wait.
     QCoro::Task<bool> waitForKeysReleased();
     /// Sends the chord and watches the field; how the text ended up.
     QCoro::Task<PasteOutcome> sendPasteKeys();
+    /// Why keys sent now would not reach the user's field; none when they may.
+    PasteShortfall keysWouldMissTarget();
     static void logDelivery(const PasteOutcome& outcome);
 
     PasteClipboard& m_clipboard;

@@ -101,7 +101,8 @@ void TextInsertion::handToEngine(const QString& text)
         delivery->delivered = true;
         delivery->reachedTarget = keysReachedTarget(outcome);
         auto waiting = std::move(delivery->waiting);
-        if (self && outcome.delivery == PasteDelivery::leftOnClipboard)
+        if (self && (outcome.delivery == PasteDelivery::leftOnClipboard ||
+                     outcome.delivery == PasteDelivery::incomplete))
             self->m_feedback.tellTextLeftOnClipboard(outcome.shortfall);
         // Return after a text that surely did not go out would send the
         // message without it.
@@ -116,10 +117,12 @@ bool TextInsertion::keysReachedTarget(const PasteOutcome& outcome)
 {
     switch (outcome.delivery) {
     case PasteDelivery::pasted:
+    case PasteDelivery::sent:
     case PasteDelivery::typed:
     case PasteDelivery::clipboardOnly: return true;
-    case PasteDelivery::refused: return false;
-    case PasteDelivery::leftOnClipboard: return outcome.shortfall == PasteShortfall::unconfirmed;
+    case PasteDelivery::incomplete:
+    case PasteDelivery::refused:
+    case PasteDelivery::leftOnClipboard: return false;
     }
     return false;
 }

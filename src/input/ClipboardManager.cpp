@@ -1,6 +1,7 @@
 #include "input/ClipboardManager.h"
 
 #include "input/PasteboardItems.h"
+#include "platform/PrimarySelection.h"
 #include "util/Logger.h"
 
 #include <QDateTime>
@@ -15,6 +16,12 @@ ClipboardManager::ClipboardManager(ClipboardOwnWrites& ownWrites, std::function<
         m_nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
     m_clipboardTimer.setInterval(kPollIntervalMs);
     connect(&m_clipboardTimer, &QTimer::timeout, this, &ClipboardManager::poll);
+}
+
+ClipboardManager::ClipboardManager(ClipboardOwnWrites& ownWrites, PrimarySelection* primary)
+    : ClipboardManager(ownWrites)
+{
+    m_primary = primary;
 }
 
 ClipboardManager::~ClipboardManager()
@@ -146,6 +153,31 @@ void ClipboardManager::restoreItems(const std::vector<PasteboardItem>& items)
         item.formats.removeIf([](const auto& format) { return format.first == kTransientPasteboardType; });
     if (!m_ownWrites.restoreItems(marked))
         logMessage(QStringLiteral("Failed to restore pasteboard items"));
+}
+
+std::optional<QString> ClipboardManager::primarySelectionText()
+{
+    return m_primary ? m_primary->text() : std::nullopt;
+}
+
+bool ClipboardManager::setPrimarySelection(const QString& text)
+{
+    return m_primary && m_primary->setText(text);
+}
+
+bool ClipboardManager::ownsPrimarySelection() const
+{
+    return m_primary && m_primary->ownsSelection();
+}
+
+void ClipboardManager::restorePrimarySelection(const std::optional<QString>& text)
+{
+    if (!m_primary)
+        return;
+    if (text)
+        m_primary->setText(*text);
+    else
+        m_primary->clear();
 }
 
 } // namespace velm

@@ -13,6 +13,7 @@
 namespace velm {
 
 class ClipboardOwnWrites;
+class PrimarySelection;
 
 /// The application's access to the clipboard: notices changes (a one-second
 /// poll of the change count, sped up by the desktop's own change notice), and
@@ -26,6 +27,8 @@ public:
     static constexpr int kPollIntervalMs = 1000;
 
     ClipboardManager(ClipboardOwnWrites& ownWrites, std::function<qint64()> nowMs = {}, QObject* parent = nullptr);
+    /// `primary` none: the desktop has no PRIMARY selection.
+    ClipboardManager(ClipboardOwnWrites& ownWrites, PrimarySelection* primary);
     ~ClipboardManager() override;
 
     /// Called after every detected change.
@@ -51,6 +54,10 @@ public:
     std::optional<QString> readString(bool automatic);
     /// Puts a backup back, marked transient; recorded as ours only when written.
     void restoreItems(const std::vector<PasteboardItem>& items) override;
+    std::optional<QString> primarySelectionText() override;
+    bool setPrimarySelection(const QString& text) override;
+    bool ownsPrimarySelection() const override;
+    void restorePrimarySelection(const std::optional<QString>& text) override;
 
     std::optional<qint64> changeCount() const { return m_changeCount; }
     qint64 changeCountLastUpdate() const { return m_changeCountLastUpdate; }
@@ -60,6 +67,7 @@ private:
 
     ClipboardOwnWrites& m_ownWrites;
     Pasteboard& m_pasteboard;
+    PrimarySelection* m_primary = nullptr;
     std::function<qint64()> m_nowMs;
     std::optional<qint64> m_changeCount;
     qint64 m_changeCountLastUpdate = 0;

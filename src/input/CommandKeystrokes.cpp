@@ -2,7 +2,6 @@
 
 #include "input/KeyboardLayoutManager.h"
 #include "input/ModifierFlags.h"
-#include "input/TerminalEmulators.h"
 #include "platform/ActiveWindow.h"
 #include "platform/KeyOutput.h"
 
@@ -13,16 +12,34 @@ CommandKeystrokes::CommandKeystrokes(KeyOutput& output, KeyboardLayoutCache& lay
 {
 }
 
-int CommandKeystrokes::commandModifiers()
+TerminalPaste CommandKeystrokes::activeTerminal()
 {
     const auto window = m_activeWindow.activeWindow();
-    const bool terminal = window && isTerminalEmulatorWindow(*window);
+    return window ? terminalPaste(*window) : TerminalPaste::notTerminal;
+}
+
+int CommandKeystrokes::commandModifiers()
+{
+    const bool terminal = activeTerminal() != TerminalPaste::notTerminal;
     return CarbonModifiers::control | (terminal ? CarbonModifiers::shift : 0);
+}
+
+CommandKeystrokes::PasteChord CommandKeystrokes::pasteChord()
+{
+    switch (activeTerminal()) {
+    case TerminalPaste::shiftInsertPrimary:
+        return {kInsertKey, CarbonModifiers::shift, true, QStringLiteral("Shift+Insert")};
+    case TerminalPaste::controlShiftV:
+        return {m_layout.pasteKeyCode(), CarbonModifiers::control | CarbonModifiers::shift, false,
+                QStringLiteral("Ctrl+Shift+V")};
+    case TerminalPaste::notTerminal: break;
+    }
+    return {m_layout.pasteKeyCode(), CarbonModifiers::control, false, QStringLiteral("Ctrl+V")};
 }
 
 QString CommandKeystrokes::pasteChordName()
 {
-    return (commandModifiers() & CarbonModifiers::shift) ? QStringLiteral("Ctrl+Shift+V") : QStringLiteral("Ctrl+V");
+    return pasteChord().name;
 }
 
 bool CommandKeystrokes::postCommandKeystroke(quint16 keyCode)
@@ -37,11 +54,15 @@ bool CommandKeystrokes::reachesOtherWindows() const
 
 bool CommandKeystrokes::postPaste()
 {
-    return postCommandKeystroke(m_layout.pasteKeyCode());
+    const PasteChord chord = pasteChord();
+    return m_output.postKeystroke(chord.keyCode, chord.modifiers);
 }
 
 bool CommandKeystrokes::postCopy()
 {
+    // Control+Shift+C in a stock xterm is ^C: it would interrupt the program.
+    if (activeTerminal() == TerminalPaste::shiftInsertPrimary)
+        return false;
     return postCommandKeystroke(m_layout.copyKeyCode());
 }
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "input/TerminalEmulators.h"
+
 namespace velm {
 
 class ActiveWindow;
@@ -10,26 +12,45 @@ class KeyboardLayoutCache;
 
 /// The paste and copy chords sent to the focused window. The data model's
 /// Command+V and Command+C become Control+V and Control+C on this desktop,
-/// with Shift added in terminal emulators. Main thread only.
+/// with Shift added in terminal emulators; a terminal whose stock bindings
+/// paste only with Shift+Insert gets that. Main thread only.
 class CommandKeystrokes {
 public:
+    /// The virtual key code of Insert (the Help key's place).
+    static constexpr quint16 kInsertKey = 114;
+
+    /// The chord that pastes into the active window.
+    struct PasteChord {
+        quint16 keyCode = 0;
+        int modifiers = 0;
+        /// It pastes the PRIMARY selection, not the clipboard.
+        bool readsPrimarySelection = false;
+        QString name; ///< As the user would press it: "Ctrl+V", "Shift+Insert".
+    };
+
     CommandKeystrokes(KeyOutput& output, KeyboardLayoutCache& layout, ActiveWindow& activeWindow);
 
     /// Posts the command chord of `keyCode` (a virtual key code); false when
     /// it could not be posted.
     bool postCommandKeystroke(quint16 keyCode);
+    /// The active window's paste chord; false when it could not be posted.
     bool postPaste();
+    /// False, with nothing sent, where the copy chord would reach the
+    /// program inside a terminal as a control character.
     bool postCopy();
+    PasteChord pasteChord();
 
     /// The Carbon modifiers of the command chord for the active window.
     int commandModifiers();
     /// The paste chord the active window takes, as the user would press it
-    /// ("Ctrl+V", or "Ctrl+Shift+V" in a terminal emulator).
+    /// ("Ctrl+V", "Ctrl+Shift+V" or "Shift+Insert" in a terminal emulator).
     QString pasteChordName();
     /// False where no key can reach another window on this desktop.
     bool reachesOtherWindows() const;
 
 private:
+    TerminalPaste activeTerminal();
+
     KeyOutput& m_output;
     KeyboardLayoutCache& m_layout;
     ActiveWindow& m_activeWindow;

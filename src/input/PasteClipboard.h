@@ -24,6 +24,17 @@ public:
     /// The clipboard still holds the application's last write.
     virtual bool isOwnChange() const = 0;
     virtual void restoreItems(const std::vector<PasteboardItem>& items) = 0;
+
+    /// The PRIMARY selection, for terminals that paste it with Shift+Insert.
+    /// Where the desktop has none these answer "nothing" and refuse writes.
+    /// Its text; none when nobody owns it.
+    virtual std::optional<QString> primarySelectionText() { return std::nullopt; }
+    /// False when the selection did not take the text.
+    virtual bool setPrimarySelection(const QString& /*text*/) { return false; }
+    /// It still holds the application's last write.
+    virtual bool ownsPrimarySelection() const { return false; }
+    /// Puts back what a paste saved: the text, or no owner at all.
+    virtual void restorePrimarySelection(const std::optional<QString>& /*text*/) {}
 };
 
 } // namespace velm

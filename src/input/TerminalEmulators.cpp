@@ -2,53 +2,66 @@
 
 #include "platform/ActiveWindow.h"
 
-#include <QSet>
+#include <QHash>
 
 namespace velm {
 
+TerminalPaste terminalPasteForWindowClass(const QString& windowClassOrInstance)
+{
+    using enum TerminalPaste;
+    // Window classes and instance names, lower case. The one table of terminal emulators.
+    static const QHash<QString, TerminalPaste> terminals{
+        {QStringLiteral("xterm"), shiftInsertPrimary},
+        {QStringLiteral("uxterm"), shiftInsertPrimary},
+        {QStringLiteral("urxvt"), shiftInsertPrimary},
+        {QStringLiteral("rxvt"), shiftInsertPrimary},
+        {QStringLiteral("rxvt-unicode"), shiftInsertPrimary},
+        {QStringLiteral("gnome-terminal"), controlShiftV},
+        {QStringLiteral("gnome-terminal-server"), controlShiftV},
+        {QStringLiteral("org.gnome.terminal"), controlShiftV},
+        {QStringLiteral("org.gnome.console"), controlShiftV},
+        {QStringLiteral("kgx"), controlShiftV},
+        {QStringLiteral("konsole"), controlShiftV},
+        {QStringLiteral("org.kde.konsole"), controlShiftV},
+        {QStringLiteral("yakuake"), controlShiftV},
+        {QStringLiteral("xfce4-terminal"), controlShiftV},
+        {QStringLiteral("mate-terminal"), controlShiftV},
+        {QStringLiteral("lxterminal"), controlShiftV},
+        {QStringLiteral("qterminal"), controlShiftV},
+        {QStringLiteral("terminator"), controlShiftV},
+        {QStringLiteral("tilix"), controlShiftV},
+        {QStringLiteral("com.gexperts.tilix"), controlShiftV},
+        {QStringLiteral("alacritty"), controlShiftV},
+        {QStringLiteral("kitty"), controlShiftV},
+        {QStringLiteral("wezterm"), controlShiftV},
+        {QStringLiteral("org.wezfurlong.wezterm"), controlShiftV},
+        {QStringLiteral("foot"), controlShiftV},
+        {QStringLiteral("st"), controlShiftV},
+        {QStringLiteral("st-256color"), controlShiftV},
+        {QStringLiteral("terminology"), controlShiftV},
+        {QStringLiteral("guake"), controlShiftV},
+        {QStringLiteral("tilda"), controlShiftV},
+        {QStringLiteral("sakura"), controlShiftV},
+        {QStringLiteral("cool-retro-term"), controlShiftV},
+        {QStringLiteral("blackbox"), controlShiftV},
+    };
+    return terminals.value(windowClassOrInstance.toLower(), notTerminal);
+}
+
+TerminalPaste terminalPaste(const ActiveWindowInfo& window)
+{
+    const TerminalPaste byClass = terminalPasteForWindowClass(window.windowClass);
+    return byClass != TerminalPaste::notTerminal ? byClass : terminalPasteForWindowClass(window.windowInstance);
+}
+
 bool isTerminalEmulatorWindowClass(const QString& windowClassOrInstance)
 {
-    // Window classes and instance names, lower case. The one table of terminal emulators.
-    static const QSet<QString> terminals{
-        QStringLiteral("xterm"),
-        QStringLiteral("uxterm"),
-        QStringLiteral("gnome-terminal"),
-        QStringLiteral("gnome-terminal-server"),
-        QStringLiteral("org.gnome.terminal"),
-        QStringLiteral("org.gnome.console"),
-        QStringLiteral("kgx"),
-        QStringLiteral("konsole"),
-        QStringLiteral("org.kde.konsole"),
-        QStringLiteral("yakuake"),
-        QStringLiteral("xfce4-terminal"),
-        QStringLiteral("mate-terminal"),
-        QStringLiteral("lxterminal"),
-        QStringLiteral("qterminal"),
-        QStringLiteral("terminator"),
-        QStringLiteral("tilix"),
-        QStringLiteral("com.gexperts.tilix"),
-        QStringLiteral("alacritty"),
-        QStringLiteral("kitty"),
-        QStringLiteral("wezterm"),
-        QStringLiteral("org.wezfurlong.wezterm"),
-        QStringLiteral("foot"),
-        QStringLiteral("urxvt"),
-        QStringLiteral("rxvt"),
-        QStringLiteral("st"),
-        QStringLiteral("st-256color"),
-        QStringLiteral("terminology"),
-        QStringLiteral("guake"),
-        QStringLiteral("tilda"),
-        QStringLiteral("sakura"),
-        QStringLiteral("cool-retro-term"),
-        QStringLiteral("blackbox"),
-    };
-    return terminals.contains(windowClassOrInstance.toLower());
+    return terminalPasteForWindowClass(windowClassOrInstance) != TerminalPaste::notTerminal;
 }
 
 bool isTerminalEmulatorWindow(const ActiveWindowInfo& window)
 {
-    return isTerminalEmulatorWindowClass(window.windowClass) || isTerminalEmulatorWindowClass(window.windowInstance);
+    return terminalPaste(window) != TerminalPaste::notTerminal;
 }
 
 } // namespace velm

@@ -6,10 +6,22 @@ namespace velm {
 
 struct ActiveWindowInfo;
 
-/// Whether a window belongs to a terminal emulator, by its window class or
-/// instance name. Terminals read Control+V and Control+C as keys of the
-/// program inside (Control+C interrupts it), so they paste and copy with
-/// Control+Shift+V and Control+Shift+C.
+/// What a terminal emulator's stock key bindings paste with. Terminals read
+/// Control+V and Control+C as keys of the program inside (Control+C
+/// interrupts it), so none of them gets the toolkit chords.
+enum class TerminalPaste {
+    notTerminal,
+    /// Control+Shift+V pastes the clipboard (VTE terminals, kitty, alacritty, Konsole...).
+    controlShiftV,
+    /// Only Shift+Insert pastes, and it pastes the PRIMARY selection; the
+    /// shifted control chords reach the program as control characters
+    /// (xterm, rxvt-unicode with no translations of the user's).
+    shiftInsertPrimary,
+};
+
+/// By the window's class or instance name.
+TerminalPaste terminalPaste(const ActiveWindowInfo& window);
+TerminalPaste terminalPasteForWindowClass(const QString& windowClassOrInstance);
 bool isTerminalEmulatorWindow(const ActiveWindowInfo& window);
 bool isTerminalEmulatorWindowClass(const QString& windowClassOrInstance);
 

@@ -31,7 +31,7 @@ TextTyper::TextTyper(KeyboardLayout& layout, KeyOutput& output, CommandKeystroke
 {
 }
 
-QCoro::Task<bool> TextTyper::typeText(QString text, ClipboardRestore restore)
+QCoro::Task<TypingResult> TextTyper::typeText(QString text, ClipboardRestore restore)
 {
     Pasteboard& pasteboard = m_ownWrites.pasteboard();
     std::optional<std::vector<PasteboardItem>> saved; // Taken before our first clipboard write.
@@ -39,6 +39,8 @@ QCoro::Task<bool> TextTyper::typeText(QString text, ClipboardRestore restore)
     QString pending; // Characters waiting to go through the clipboard.
     int typedKeys = 0;
     int pastedCharacters = 0;
+    int droppedCharacters = 0;
+    bool wroteClipboard = false;
 
     auto flushPending = [&]() -> QCoro::Task<void> {
         if (pending.isEmpty())
@@ -52,17 +54,26 @@ QCoro::Task<bool> TextTyper::typeText(QString text, ClipboardRestore restore)
             if (!backupFailed)
                 saved = std::move(backup.items);
         }
-        const qsizetype count = pending.size();
-        const bool written = m_ownWrites.writeText(pending, true);
+        const int count = int(pending.toUcs4().size());
+        // A terminal that pastes only the PRIMARY selection would paste
+        // whatever was selected there, not these characters.
+        const bool chordReadsClipboard = !m_keystrokes.pasteChord().readsPrimarySelection;
+        const bool written = chordReadsClipboard && m_ownWrites.writeText(pending, true);
         pending.clear();
         if (!written) {
             // The paste chord would paste whatever the clipboard held before.
-            logErrorMessage(
-                QStringLiteral("The clipboard did not take %1 characters, so they were not typed").arg(count));
+            logErrorMessage(QStringLiteral("%1 characters could not go through the clipboard, so they were not typed")
+                                .arg(count));
+            droppedCharacters += count;
             co_return;
         }
-        pastedCharacters += int(count);
-        m_keystrokes.postPaste();
+        wroteClipboard = true;
+        if (!m_keystrokes.postPaste()) {
+            logErrorMessage(QStringLiteral("The paste chord for %1 characters could not be sent").arg(count));
+            droppedCharacters += count;
+        } else {
+            pastedCharacters += count;
+        }
         co_await QCoro::sleepFor(m_timing.pasteSettle);
     };
 
@@ -98,7 +109,7 @@ QCoro::Task<bool> TextTyper::typeText(QString text, ClipboardRestore restore)
         }
     }
     logDebug(QStringLiteral("Typed %1 keys, pasted %2 characters").arg(typedKeys).arg(pastedCharacters));
-    co_return pastedCharacters > 0;
+    co_return TypingResult{wroteClipboard, droppedCharacters};
 }
 
 } // namespace velm

@@ -12,6 +12,15 @@ class CommandKeystrokes;
 class KeyOutput;
 class KeyboardLayout;
 
+/// How a typing went.
+struct TypingResult {
+    /// Characters went through the clipboard.
+    bool wroteClipboard = false;
+    /// Characters that could neither be typed nor pasted (the clipboard or
+    /// the paste chord refused them): the text arrived incomplete.
+    int droppedCharacters = 0;
+};
+
 /// Types a text into the focused window. Characters the current layout can
 /// produce (alone or with Shift) go as their real keys; a line feed as
 /// Shift+Return; every other character (non-ASCII, tab, control characters)
@@ -39,8 +48,7 @@ public:
     TextTyper(KeyboardLayout& layout, KeyOutput& output, CommandKeystrokes& keystrokes, ClipboardOwnWrites& ownWrites,
               Timing timing);
 
-    /// True when characters went through the clipboard.
-    QCoro::Task<bool> typeText(QString text, ClipboardRestore restore = ClipboardRestore::byTyper);
+    QCoro::Task<TypingResult> typeText(QString text, ClipboardRestore restore = ClipboardRestore::byTyper);
 
 private:
     KeyboardLayout& m_layout;

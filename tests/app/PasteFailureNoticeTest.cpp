@@ -28,7 +28,7 @@ public:
         ++pastes;
         return true;
     }
-    QCoro::Task<bool> typeText(QString) override { co_return false; }
+    QCoro::Task<TypingResult> typeText(QString) override { co_return TypingResult{}; }
     std::optional<FocusedFieldSnapshot> captureFocusedEditableField() override { return std::nullopt; }
     QCoro::Task<PasteLanding> pasteLanding(FocusedFieldSnapshot) override { co_return PasteLanding::landed; }
     int pastes = 0;

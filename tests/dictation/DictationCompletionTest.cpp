@@ -418,7 +418,11 @@ TEST(DictationCompletion, ATextLeftOnTheClipboardIsToldAndReturnOnlyFollowsKeysT
     const Case cases[] = {
         {"pasted", {PasteDelivery::pasted, PasteShortfall::none}, 0, 1},
         {"typed", {PasteDelivery::typed, PasteShortfall::none}, 0, 1},
-        {"keys sent, field unreadable", {PasteDelivery::leftOnClipboard, PasteShortfall::unconfirmed}, 1, 1},
+        // Keys that went out with no error count as delivered: no notice
+        // that would have the user paste a second time.
+        {"keys sent, field unreadable", {PasteDelivery::sent, PasteShortfall::unconfirmed}, 0, 1},
+        {"typed, a character missing", {PasteDelivery::incomplete, PasteShortfall::charactersDropped}, 1, 0},
+        {"one of our windows focused", {PasteDelivery::leftOnClipboard, PasteShortfall::ownWindow}, 1, 0},
         {"keys sent twice, field unchanged", {PasteDelivery::leftOnClipboard, PasteShortfall::missing}, 1, 0},
         {"keys held down", {PasteDelivery::leftOnClipboard, PasteShortfall::keysHeld}, 1, 0},
         {"no keys on this desktop", {PasteDelivery::leftOnClipboard, PasteShortfall::keysUnavailable}, 1, 0},

@@ -49,6 +49,27 @@ public:
         own = true;
         ++restores;
     }
+    std::optional<QString> primarySelectionText() override { return primary; }
+    bool setPrimarySelection(const QString& text) override
+    {
+        if (!hasPrimary)
+            return false;
+        primary = text;
+        ownsPrimary = true;
+        return true;
+    }
+    bool ownsPrimarySelection() const override { return ownsPrimary; }
+    void restorePrimarySelection(const std::optional<QString>& text) override
+    {
+        primary = text;
+        ++primaryRestores;
+    }
+    /// The user selects text in a window: the PRIMARY selection is theirs.
+    void userSelects(const QString& text)
+    {
+        primary = text;
+        ownsPrimary = false;
+    }
     /// The user copies something.
     void userCopies(const QString& text)
     {
@@ -58,6 +79,10 @@ public:
     QString text() const { return items.empty() ? QString() : QString::fromUtf8(items[0].formats.value(0).second); }
     std::vector<PasteboardItem> items;
     bool own = false;
+    bool hasPrimary = true;
+    std::optional<QString> primary;
+    bool ownsPrimary = false;
+    int primaryRestores = 0;
     bool transient = false;
     int backups = 0;
     int restores = 0;
@@ -72,14 +97,18 @@ public:
     {
         if (!keysReachTarget)
             return false;
-        pasted.push_back(clipboard->text());
+        pasted.push_back(terminalPastesPrimary ? clipboard->primary.value_or(QString()) : clipboard->text());
         return true;
     }
-    QCoro::Task<bool> typeText(QString text) override
+    bool pasteReadsPrimarySelection() override { return terminalPastesPrimary; }
+    bool ownWindowFocused() override { return ownWindow; }
+    QCoro::Task<TypingResult> typeText(QString text) override
     {
         typed.push_back(text);
+        if (dropsCharacters)
+            co_return TypingResult{false, 1};
         if (slowCharacter.isEmpty())
-            co_return false;
+            co_return TypingResult{};
         // Like the real typer with a character the layout lacks: it goes
         // through the clipboard, and the target reads the clipboard only
         // after it handled the chord, while the typer waits.
@@ -91,7 +120,7 @@ public:
         pasted.push_back(clipboard->text());
         auto settle = QCoro::sleepFor(std::chrono::milliseconds(70));
         co_await settle;
-        co_return true;
+        co_return TypingResult{true, 0};
     }
     std::optional<FocusedFieldSnapshot> captureFocusedEditableField() override
     {
@@ -134,6 +163,12 @@ public:
     bool keysReachTarget = true;
     /// What the desktop says would stop keys from landing anywhere.
     PasteShortfall cannotLand = PasteShortfall::none;
+    /// The focused window is a terminal that pastes PRIMARY with Shift+Insert.
+    bool terminalPastesPrimary = false;
+    /// The focused window is one of the application's own.
+    bool ownWindow = false;
+    /// The typer can neither type nor paste a character.
+    bool dropsCharacters = false;
     /// A character the typer has to paste; none types everything as keys.
     QString slowCharacter;
     std::vector<QString> pasted;
@@ -388,10 +423,30 @@ TEST_F(ResultPasterTest, EveryStateOfThePasterEndsInKeysSentOrTheUserTold)
          PasteShortfall::none, mine},
         {"keys held down until the wait ends", [this] { m_keys.keysHeldForever = true; }, 0,
          PasteDelivery::leftOnClipboard, PasteShortfall::keysHeld, dictated},
-        {"no focused field readable", [this] { m_keys.watched = false; }, 1, PasteDelivery::leftOnClipboard,
-         PasteShortfall::unconfirmed, dictated},
+        {"no focused field readable", [this] { m_keys.watched = false; }, 1, PasteDelivery::sent,
+         PasteShortfall::unconfirmed, mine},
         {"the field loses the focus before it shows the paste", [this] { m_keys.landings = {PasteLanding::unknown}; },
-         1, PasteDelivery::leftOnClipboard, PasteShortfall::unconfirmed, dictated},
+         1, PasteDelivery::sent, PasteShortfall::unconfirmed, mine},
+        {"a terminal that pastes the PRIMARY selection",
+         [this] {
+             m_keys.watched = false;
+             m_keys.terminalPastesPrimary = true;
+         },
+         1, PasteDelivery::sent, PasteShortfall::unconfirmed, mine},
+        {"one of our own windows has the focus", [this] { m_keys.ownWindow = true; }, 0,
+         PasteDelivery::leftOnClipboard, PasteShortfall::ownWindow, dictated},
+        {"typing into one of our own windows",
+         [this] {
+             m_settings.simulateKeypressesEnabled = true;
+             m_keys.ownWindow = true;
+         },
+         0, PasteDelivery::leftOnClipboard, PasteShortfall::ownWindow, dictated},
+        {"typing drops a character",
+         [this] {
+             m_settings.simulateKeypressesEnabled = true;
+             m_keys.dropsCharacters = true;
+         },
+         0, PasteDelivery::incomplete, PasteShortfall::charactersDropped, dictated},
         {"the first chord lost, the second lands",
          [this] {
              m_keys.landings = {PasteLanding::missing, PasteLanding::landed};
@@ -424,6 +479,7 @@ TEST_F(ResultPasterTest, EveryStateOfThePasterEndsInKeysSentOrTheUserTold)
         FakeKeys keys;
         keys.clipboard = &clipboard;
         clipboard.userCopies(mine);
+        clipboard.userSelects(QStringLiteral("selected"));
         m_keys = keys;
         m_keys.clipboard = &m_clipboard;
         m_clipboard = clipboard;
@@ -440,11 +496,17 @@ TEST_F(ResultPasterTest, EveryStateOfThePasterEndsInKeysSentOrTheUserTold)
         EXPECT_EQ(outcomes[0].delivery, c.delivery);
         EXPECT_EQ(outcomes[0].shortfall, c.shortfall);
         EXPECT_EQ(m_clipboard.text(), c.clipboardAfter);
-        if (c.shortfall == PasteShortfall::noFocusedWindow || c.shortfall == PasteShortfall::keysUnavailable) {
+        if (c.shortfall == PasteShortfall::noFocusedWindow || c.shortfall == PasteShortfall::keysUnavailable ||
+            c.shortfall == PasteShortfall::ownWindow) {
             EXPECT_TRUE(m_keys.typed.empty()) << "keys typed into nowhere";
         }
-        const bool told =
-            outcomes[0].delivery == PasteDelivery::leftOnClipboard || outcomes[0].delivery == PasteDelivery::refused;
+        // The PRIMARY selection is the user's again wherever the clipboard is.
+        if (m_keys.terminalPastesPrimary) {
+            EXPECT_EQ(m_clipboard.primary, std::optional<QString>(QStringLiteral("selected")));
+        }
+        const bool told = outcomes[0].delivery == PasteDelivery::leftOnClipboard ||
+                          outcomes[0].delivery == PasteDelivery::refused ||
+                          outcomes[0].delivery == PasteDelivery::incomplete;
         EXPECT_TRUE(told || (!m_keys.pasted.empty() && m_keys.pasted.back() == dictated))
             << "neither were the keys sent with the text on the clipboard nor was the user told";
     }

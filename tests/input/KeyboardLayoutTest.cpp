@@ -105,7 +105,7 @@ TEST(KeyboardLayoutCacheTest, PasteKeyFollowsTheLayout)
     EXPECT_EQ(cache.pasteKeyCode(), 9); // no key types "v": the fallback
 }
 
-TEST(CommandKeystrokesTest, ControlChordAndShiftInTerminals)
+TEST(CommandKeystrokesTest, EachTerminalGetsTheChordItsStockBindingsPasteWith)
 {
     ScriptedKeyboardLayout layout;
     layout.keyTexts = usKeys();
@@ -114,23 +114,48 @@ TEST(CommandKeystrokesTest, ControlChordAndShiftInTerminals)
     RecordingKeyOutput output;
     ScriptedActiveWindow window;
     CommandKeystrokes keystrokes(output, cache, window);
-
-    window.window = ActiveWindowInfo{42, QStringLiteral("Gedit"), QStringLiteral("gedit"), {}};
-    keystrokes.postPaste();
-    EXPECT_EQ(keystrokes.pasteChordName(), QStringLiteral("Ctrl+V"));
-    window.window->windowClass = QStringLiteral("XTerm");
-    keystrokes.postPaste();
-    EXPECT_EQ(keystrokes.pasteChordName(), QStringLiteral("Ctrl+Shift+V")) << "what a terminal's user presses";
-    keystrokes.postCopy();
-    window.window = ActiveWindowInfo{43, QStringLiteral("Alacritty"), QStringLiteral("Alacritty"), {}};
-    keystrokes.postPaste();
-    window.window.reset();
-    keystrokes.postCopy();
-
     using Stroke = RecordingKeyOutput::Stroke;
-    const std::vector<Stroke> expected{
-        {false, 9, 4096}, {false, 9, 4096 | 512}, {false, 8, 4096 | 512}, {false, 9, 4096 | 512}, {false, 8, 4096}};
-    EXPECT_EQ(output.strokes, expected);
+    struct Case {
+        const char* windowClass;
+        const char* instance;
+        const char* chordName;
+        Stroke paste;
+        bool readsPrimary;
+        std::optional<Stroke> copy; ///< None: no copy chord is sent at all.
+    };
+    const Stroke controlV{false, 9, 4096};
+    const Stroke controlShiftV{false, 9, 4096 | 512};
+    // A stock xterm or rxvt-unicode turns Control+Shift+V into ^V and
+    // Control+Shift+C into ^C; Shift+Insert pastes the PRIMARY selection.
+    const Stroke shiftInsert{false, CommandKeystrokes::kInsertKey, 512};
+    const Case cases[] = {
+        {"Gedit", "gedit", "Ctrl+V", controlV, false, Stroke{false, 8, 4096}},
+        {"XTerm", "xterm", "Shift+Insert", shiftInsert, true, std::nullopt},
+        {"URxvt", "urxvt", "Shift+Insert", shiftInsert, true, std::nullopt},
+        {"Xfce4-terminal", "xfce4-terminal", "Ctrl+Shift+V", controlShiftV, false, Stroke{false, 8, 4096 | 512}},
+        {"Gnome-terminal", "gnome-terminal-server", "Ctrl+Shift+V", controlShiftV, false,
+         Stroke{false, 8, 4096 | 512}},
+        {"kitty", "kitty", "Ctrl+Shift+V", controlShiftV, false, Stroke{false, 8, 4096 | 512}},
+        {"Alacritty", "Alacritty", "Ctrl+Shift+V", controlShiftV, false, Stroke{false, 8, 4096 | 512}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.windowClass);
+        window.window = ActiveWindowInfo{42, QString::fromLatin1(c.windowClass), QString::fromLatin1(c.instance), {}};
+        output.strokes.clear();
+        EXPECT_TRUE(keystrokes.postPaste());
+        EXPECT_EQ(keystrokes.pasteChordName(), QString::fromLatin1(c.chordName)) << "what the user presses";
+        EXPECT_EQ(keystrokes.pasteChord().readsPrimarySelection, c.readsPrimary);
+        EXPECT_EQ(keystrokes.postCopy(), c.copy.has_value());
+        std::vector<Stroke> expected{c.paste};
+        if (c.copy)
+            expected.push_back(*c.copy);
+        EXPECT_EQ(output.strokes, expected);
+    }
+    window.window.reset();
+    output.strokes.clear();
+    keystrokes.postCopy();
+    const std::vector<Stroke> toolkitCopy{Stroke{false, 8, 4096}};
+    EXPECT_EQ(output.strokes, toolkitCopy) << "no window: the toolkit chord";
     EXPECT_TRUE(isTerminalEmulatorWindowClass(QStringLiteral("org.gnome.Terminal")));
     EXPECT_FALSE(isTerminalEmulatorWindowClass(QStringLiteral("firefox")));
 }

@@ -93,16 +93,17 @@ TEST_F(Typing, AUserCopyDuringTypingIsKept)
 TEST_F(Typing, CharactersTheClipboardRefusedAreNotPastedAsTheUsersOldClipboard)
 {
     pasteboard.failWrites = true;
-    bool wroteClipboard = true;
+    TypingResult result{true, 0};
     bool done = false;
-    [](TextTyper& typer, bool& wrote, bool& finished) -> QCoro::Task<> {
+    [](TextTyper& typer, TypingResult& typed, bool& finished) -> QCoro::Task<> {
         auto typing = typer.typeText(QStringLiteral("Hi é!"));
-        wrote = co_await typing;
+        typed = co_await typing;
         finished = true;
-    }(typer, wroteClipboard, done);
+    }(typer, result, done);
     ASSERT_TRUE(test::waitUntil([&] { return done; }));
     EXPECT_TRUE(pasted.isEmpty()) << "Ctrl+V pasted \"" << pasted.value(0).toStdString() << '"';
     const std::vector<Stroke> expected{{true, 43, 512}, {true, 31, 0}, {true, 65, 0}, {true, 10, 512}};
     EXPECT_EQ(output.strokes, expected);
-    EXPECT_FALSE(wroteClipboard);
+    EXPECT_FALSE(result.wroteClipboard);
+    EXPECT_EQ(result.droppedCharacters, 1) << "the missing character must make the typing incomplete";
 }

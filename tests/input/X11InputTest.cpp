@@ -129,7 +129,7 @@ TEST(X11KeyOutput, PostedChordsReachTheFocusedWindow)
     EXPECT_EQ(keys[1].state & (ControlMask | ShiftMask | Mod1Mask | Mod4Mask), unsigned(ShiftMask | Mod1Mask));
 }
 
-TEST(X11KeyOutput, TerminalWindowGetsControlShiftV)
+TEST(X11KeyOutput, TerminalWindowsGetTheirStockPasteChord)
 {
     XkbKeyboardLayout layout;
     KeyboardLayoutManager keyboard(layout);
@@ -139,12 +139,21 @@ TEST(X11KeyOutput, TerminalWindowGetsControlShiftV)
     CommandKeystrokes keystrokes(output, cache, activeWindow);
 
     {
-        KeyReceiverWindow terminal("xterm");
+        KeyReceiverWindow terminal("xfce4-terminal");
         ASSERT_TRUE(keystrokes.postPaste());
         const auto keys = withoutModifiers(terminal.keyPresses(3));
         ASSERT_EQ(keys.size(), 1u);
         EXPECT_EQ(keys[0].keysym, KeySym(XK_V));
         EXPECT_EQ(keys[0].state & (ControlMask | ShiftMask), unsigned(ControlMask | ShiftMask));
+    }
+    {
+        // A stock xterm reads Control+Shift+V as ^V: Shift+Insert it is.
+        KeyReceiverWindow terminal("xterm");
+        ASSERT_TRUE(keystrokes.postPaste());
+        const auto keys = withoutModifiers(terminal.keyPresses(2));
+        ASSERT_EQ(keys.size(), 1u);
+        EXPECT_EQ(keys[0].keysym, KeySym(XK_Insert));
+        EXPECT_EQ(keys[0].state & (ControlMask | ShiftMask), unsigned(ShiftMask));
     }
     {
         KeyReceiverWindow editor("gedit");

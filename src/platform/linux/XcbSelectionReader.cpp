@@ -35,7 +35,7 @@ XcbPointer<xcb_generic_event_t> nextEvent(xcb_connection_t* connection, const QD
 
 } // namespace
 
-XcbSelectionReader::XcbSelectionReader(const QByteArray& display)
+XcbSelectionReader::XcbSelectionReader(const QByteArray& display, const QString& selection)
 {
     int screenNumber = 0;
     m_connection = xcb_connect(display.isEmpty() ? nullptr : display.constData(), &screenNumber);
@@ -53,7 +53,7 @@ XcbSelectionReader::XcbSelectionReader(const QByteArray& display)
     const uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(m_connection, 0, m_window, screens.data->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                       XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &eventMask);
-    const auto named = atoms({QStringLiteral("CLIPBOARD"), QStringLiteral("TARGETS"), QStringLiteral("INCR")});
+    const auto named = atoms({selection, QStringLiteral("TARGETS"), QStringLiteral("INCR")});
     m_clipboard = named.at(0);
     m_targets = named.at(1);
     m_incr = named.at(2);

@@ -16,7 +16,7 @@ struct xcb_connection_t;
 
 namespace velm {
 
-/// Reads another program's CLIPBOARD selection over an X connection of our
+/// Reads another program's CLIPBOARD (or PRIMARY) selection over an X connection of our
 /// own, not the toolkit's: every request of one read shares one deadline and
 /// the targets are asked for together, so a stopped or hung owner costs the
 /// deadline once instead of a toolkit time-out per format. Large transfers
@@ -32,8 +32,9 @@ public:
         int leftOut = 0;
     };
 
-    /// `display` empty means DISPLAY.
-    explicit XcbSelectionReader(const QByteArray& display = {});
+    /// `display` empty means DISPLAY; `selection` names the selection read.
+    explicit XcbSelectionReader(const QByteArray& display = {},
+                                const QString& selection = QStringLiteral("CLIPBOARD"));
     ~XcbSelectionReader();
     XcbSelectionReader(const XcbSelectionReader&) = delete;
     XcbSelectionReader& operator=(const XcbSelectionReader&) = delete;
