@@ -78,28 +78,36 @@ bool activate(const DictationDesktop& desktop, const QString& window)
         15000);
 }
 
-std::optional<QString> readClipboard(const DictationDesktop& desktop)
+std::optional<QString> readSelection(const DictationDesktop& desktop, const QString& selection)
 {
     QByteArray output;
-    if (desktop.run(QStringLiteral("xclip"),
-                    {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")}, &output,
+    if (desktop.run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), selection}, &output,
                     3000) != 0)
         return std::nullopt;
     return QString::fromUtf8(output);
 }
 
-/// Puts `text` on the clipboard as another program's copy (xclip serves it
-/// until someone else takes the clipboard).
-bool setClipboard(const DictationDesktop& desktop, const QString& text)
+std::optional<QString> readClipboard(const DictationDesktop& desktop)
 {
-    const QString file = QDir(desktop.root()).filePath(QStringLiteral("user-clipboard"));
+    return readSelection(desktop, QStringLiteral("clipboard"));
+}
+
+/// Puts `text` on the clipboard (or PRIMARY) as another program's copy
+/// (xclip serves it until someone else takes the selection).
+bool setSelection(const DictationDesktop& desktop, const QString& selection, const QString& text)
+{
+    const QString file = QDir(desktop.root()).filePath(QStringLiteral("user-") + selection);
     QFile out(file);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(text.toUtf8()) < 0)
         return false;
     out.close();
-    desktop.run(QStringLiteral("xclip"),
-                {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i"), file});
-    return waitUntil([&] { return readClipboard(desktop) == text; }, 5000);
+    desktop.run(QStringLiteral("xclip"), {QStringLiteral("-selection"), selection, QStringLiteral("-i"), file});
+    return waitUntil([&] { return readSelection(desktop, selection) == text; }, 5000);
+}
+
+bool setClipboard(const DictationDesktop& desktop, const QString& text)
+{
+    return setSelection(desktop, QStringLiteral("clipboard"), text);
 }
 
 QString launchSetUp(const SoakLaunch& launch, DictationDesktop& desktop, quint16 port)
@@ -185,6 +193,10 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
         const QString userClipboard = QStringLiteral("Copied by the user before dictation %1").arg(number);
         if (!setClipboard(desktop, userClipboard))
             problem(QStringLiteral("the user's clipboard could not be set"));
+        // Text the user selected somewhere: what Shift+Insert and a middle click paste.
+        const QString userSelection = QStringLiteral("Selected by the user before dictation %1").arg(number);
+        if (!setSelection(desktop, QStringLiteral("primary"), userSelection))
+            problem(QStringLiteral("the user's selection could not be set"));
         // The user clicks into their field, then presses the shortcut.
         if (!activate(desktop, target.window()))
             problem(QStringLiteral("the target could not be activated"));
@@ -232,34 +244,52 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
             problem(QStringLiteral("the active window was \"%1\" instead of the target")
                         .arg(windowName(desktop, activeWindow(desktop))));
 
-        // Every delivery is logged: a paste seen in the field gives the
-        // user's clipboard back after the restore delay; one that could not
-        // be seen leaves the text there (and says so).
+        // Every delivery is logged. A delivered text (seen in the field, or
+        // keys sent with no error to a field that cannot be read back) gives
+        // the user's clipboard and selection back after the restore delay;
+        // one not delivered leaves the text on the clipboard (and says so).
         std::optional<qint64> seen;
-        std::optional<qint64> leftOnClipboard;
+        std::optional<qint64> delivered;
+        std::optional<qint64> notDelivered;
         const bool logged = waitUntil(
             [&] {
-                seen = app.lineArrival(QStringLiteral("Dictation delivered: paste keys sent"), stopNs);
-                leftOnClipboard = app.lineArrival(QStringLiteral("Dictation left on the clipboard"), stopNs);
-                return seen || leftOnClipboard;
+                seen = app.lineArrival(QStringLiteral("Dictation delivered: paste keys sent, the text is in"), stopNs);
+                delivered = app.lineArrival(QStringLiteral("Dictation delivered"), stopNs);
+                notDelivered = app.lineArrival(QStringLiteral("Dictation not delivered"), stopNs);
+                return delivered || notDelivered;
             },
             10000);
         dictation.pasteSeen = bool(seen);
+        dictation.delivered = bool(delivered);
         if (!logged)
             problem(QStringLiteral("no delivery was logged"));
         if (seen && !target.readableField())
             problem(QStringLiteral("a paste into a field that cannot be read back was logged as seen"));
+        if (landed && notDelivered)
+            problem(QStringLiteral("the text landed, yet the user was told it was not pasted"));
         std::optional<QString> clipboard;
-        const bool promised = logged && waitUntil(
-                                            [&] {
-                                                clipboard = readClipboard(desktop);
-                                                return clipboard && (seen ? *clipboard == userClipboard
-                                                                          : clipboard->trimmed() == sentence.trimmed());
-                                            },
-                                            5000);
+        std::optional<QString> selection;
+        const bool terminal = SoakTarget::isTerminal(target.kind());
+        const bool promised =
+            logged && waitUntil(
+                          [&] {
+                              clipboard = readClipboard(desktop);
+                              if (!clipboard ||
+                                  (delivered ? *clipboard != userClipboard : clipboard->trimmed() != sentence.trimmed()))
+                                  return false;
+                              if (!terminal || !delivered)
+                                  return true;
+                              selection = readSelection(desktop, QStringLiteral("primary"));
+                              return selection == userSelection;
+                          },
+                          5000);
         dictation.clipboardAsPromised = promised;
         if (!promised)
-            problem(QStringLiteral("the clipboard holds \"%1\"").arg(clipboard.value_or(QStringLiteral("<nothing>"))));
+            problem(QStringLiteral("the clipboard holds \"%1\", the selection \"%2\"")
+                        .arg(clipboard.value_or(QStringLiteral("<nothing>")),
+                             selection.value_or(QStringLiteral("<not read>"))));
+        if (!dictation.problem.isEmpty() && terminal)
+            dictation.problem += QStringLiteral("\nterminal log:\n") + target.log();
         if (!dictation.problem.isEmpty())
             dictation.problem += QStringLiteral("\napplication log (end):\n") + app.log().right(3000);
         dictations.push_back(dictation);

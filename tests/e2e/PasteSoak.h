@@ -30,8 +30,11 @@ struct SoakDictation {
     bool landed = false;
     /// The application logged that it saw the paste land in the field.
     bool pasteSeen = false;
-    /// The clipboard is the user's again where the paste was seen landing,
-    /// the dictated text where it could not be.
+    /// The application logged the text as delivered (seen, or keys sent
+    /// with no error to a field that cannot be read back).
+    bool delivered = false;
+    /// The clipboard (and in a terminal the PRIMARY selection) is the user's
+    /// again after a delivery, the dictated text after one that was not.
     bool clipboardAsPromised = false;
     /// _NET_ACTIVE_WINDOW was the target before the start key and once the text arrived.
     bool targetActiveBefore = false;

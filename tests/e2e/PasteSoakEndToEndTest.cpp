@@ -1,9 +1,10 @@
 // Many dictations in a row, as a user dictates all day: fresh launches, each
 // with dictations into a toolkit field and a terminal in turn. Every text
 // must be in its field once and in order, the focus must stay with the
-// user's window, and the clipboard must be the user's again where the paste
-// was confirmed. The full soak (more launches, dictations and kinds of
-// field, with latency figures) is velm_paste_soak_bench.
+// user's window, and the clipboard must be the user's again after every
+// delivery (none of these fields can be read back: keys sent are a
+// delivery, never a notice). The full soak (more launches, dictations and
+// kinds of field, with latency figures) is velm_paste_soak_bench.
 #include "PasteSoak.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,29 @@ TEST_P(PasteSoakTest, EveryDictationLandsInItsFieldOnceAndInOrder)
     for (const SoakDictation& dictation : dictations)
         landed += dictation.landed ? 1 : 0;
     EXPECT_EQ(landed, 6) << describeFailures(dictations).toStdString();
+    EXPECT_TRUE(describeFailures(dictations).isEmpty()) << describeFailures(dictations).toStdString();
+}
+
+// Every terminal emulator installed here, with its stock settings (a stock
+// xterm turns Ctrl+Shift+V into ^V), and tmux inside an xterm: each text
+// arrives once, read from `cat > file` in the terminal, and the clipboard and
+// the PRIMARY selection are the user's again afterwards.
+TEST(PasteSoakTerminalsTest, EveryTerminalGetsEachDictationOnceWithItsStockSettings)
+{
+    SoakLaunch launch;
+    launch.dictationsPerTarget = 2;
+    launch.targets = SoakTarget::installedTerminals();
+    ASSERT_FALSE(launch.targets.empty()) << "no terminal emulator is installed";
+    QString setupError;
+    const std::vector<SoakDictation> dictations = runSoakLaunch(launch, &setupError);
+    ASSERT_TRUE(setupError.isEmpty()) << setupError.toStdString();
+    ASSERT_EQ(dictations.size(), launch.targets.size() * 2);
+    for (const SoakDictation& dictation : dictations) {
+        SCOPED_TRACE(SoakTarget::kindName(dictation.target).toStdString());
+        EXPECT_TRUE(dictation.landed);
+        EXPECT_TRUE(dictation.delivered);
+        EXPECT_TRUE(dictation.clipboardAsPromised);
+    }
     EXPECT_TRUE(describeFailures(dictations).isEmpty()) << describeFailures(dictations).toStdString();
 }
 

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 
 namespace velm::test {
 
@@ -92,14 +93,47 @@ QString SoakTarget::kindName(SoakTargetKind kind)
     case SoakTargetKind::gtk: return QStringLiteral("gtk-entry");
     case SoakTargetKind::qt: return QStringLiteral("qt-line-edit");
     case SoakTargetKind::xterm: return QStringLiteral("xterm");
+    case SoakTargetKind::urxvt: return QStringLiteral("rxvt-unicode");
+    case SoakTargetKind::vte: return QStringLiteral("xfce4-terminal");
+    case SoakTargetKind::kitty: return QStringLiteral("kitty");
+    case SoakTargetKind::alacritty: return QStringLiteral("alacritty");
+    case SoakTargetKind::tmux: return QStringLiteral("tmux-in-xterm");
     }
     return {};
+}
+
+bool SoakTarget::isTerminal(SoakTargetKind kind)
+{
+    return kind != SoakTargetKind::tk && kind != SoakTargetKind::gtk && kind != SoakTargetKind::qt;
+}
+
+std::vector<SoakTargetKind> SoakTarget::installedTerminals()
+{
+    const std::pair<SoakTargetKind, const char*> programs[] = {
+        {SoakTargetKind::xterm, "xterm"}, {SoakTargetKind::urxvt, "urxvt"},
+        {SoakTargetKind::vte, "xfce4-terminal"}, {SoakTargetKind::kitty, "kitty"},
+        {SoakTargetKind::alacritty, "alacritty"}, {SoakTargetKind::tmux, "tmux"},
+    };
+    std::vector<SoakTargetKind> installed;
+    for (const auto& [kind, program] : programs)
+        if (!QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
+            installed.push_back(kind);
+    return installed;
+}
+
+QString SoakTarget::log() const
+{
+    QFile file(m_logFile);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).right(2000) : QString();
 }
 
 QString SoakTarget::start(const DictationDesktop& desktop)
 {
     QProcessEnvironment environment = desktop.environment();
-    m_process.setStandardErrorFile(QDir(desktop.root()).filePath(kindName(m_kind) + QStringLiteral(".log")));
+    m_logFile = QDir(desktop.root()).filePath(kindName(m_kind) + QStringLiteral(".log"));
+    m_process.setStandardErrorFile(m_logFile);
+    if (isTerminal(m_kind))
+        m_process.setStandardOutputFile(m_logFile);
     QString program;
     QStringList arguments;
     switch (m_kind) {
@@ -128,32 +162,81 @@ QString SoakTarget::start(const DictationDesktop& desktop)
         m_title = QStringLiteral("Dictation target");
         break;
     case SoakTargetKind::xterm:
-        m_file = QDir(desktop.root()).filePath(QStringLiteral("xterm-received"));
+    case SoakTargetKind::urxvt:
+    case SoakTargetKind::vte:
+    case SoakTargetKind::kitty:
+    case SoakTargetKind::alacritty:
+    case SoakTargetKind::tmux: {
+        m_file = QDir(desktop.root()).filePath(kindName(m_kind) + QStringLiteral("-received"));
         QFile::remove(m_file);
-        // Control+Shift+V pastes the clipboard, as terminal users bind it;
-        // the shell inside keeps every byte it is given, unechoed.
-        program = QStringLiteral("xterm");
-        m_title = QStringLiteral("Soak xterm");
-        arguments = {QStringLiteral("-T"),
-                     m_title,
-                     QStringLiteral("-geometry"),
-                     QStringLiteral("100x5"),
-                     QStringLiteral("-xrm"),
-                     QStringLiteral("XTerm*VT100.translations: #override Shift Ctrl <Key>V: "
-                                    "insert-selection(CLIPBOARD)"),
-                     QStringLiteral("-e"),
-                     QStringLiteral("/bin/sh"),
-                     QStringLiteral("-c"),
-                     QStringLiteral("stty raw -echo; exec cat > \"$0\""),
-                     m_file};
+        m_title = QStringLiteral("Soak ") + kindName(m_kind);
+        // Stock settings: no resources, translations or configuration of
+        // the user's. The shell inside keeps every byte it is given, unechoed.
+        const QString keep = QStringLiteral("stty raw -echo; exec cat > \"$0\"");
+        const QStringList shell{QStringLiteral("/bin/sh"), QStringLiteral("-c"), keep, m_file};
+        environment.remove(QStringLiteral("XENVIRONMENT"));
+        switch (m_kind) {
+        case SoakTargetKind::xterm:
+            program = QStringLiteral("xterm");
+            arguments = QStringList{QStringLiteral("-T"), m_title, QStringLiteral("-geometry"),
+                                    QStringLiteral("100x5"), QStringLiteral("-e")} +
+                        shell;
+            break;
+        case SoakTargetKind::urxvt:
+            program = QStringLiteral("urxvt");
+            arguments = QStringList{QStringLiteral("-title"), m_title, QStringLiteral("-geometry"),
+                                    QStringLiteral("100x5"), QStringLiteral("-e")} +
+                        shell;
+            break;
+        case SoakTargetKind::vte:
+            // Its own process, not a window of a terminal server started elsewhere.
+            program = QStringLiteral("xfce4-terminal");
+            arguments = QStringList{QStringLiteral("--disable-server"), QStringLiteral("-T"), m_title,
+                                    QStringLiteral("--geometry"), QStringLiteral("100x5"), QStringLiteral("-x")} +
+                        shell;
+            break;
+        case SoakTargetKind::kitty:
+            // Software rendering on Xvfb; no configuration file of the user's.
+            environment.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+            program = QStringLiteral("kitty");
+            arguments = QStringList{QStringLiteral("--config"), QStringLiteral("NONE"), QStringLiteral("--title"),
+                                    m_title} +
+                        shell;
+            break;
+        case SoakTargetKind::alacritty:
+            environment.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+            program = QStringLiteral("alacritty");
+            arguments = QStringList{QStringLiteral("--title"), m_title, QStringLiteral("-e")} + shell;
+            break;
+        case SoakTargetKind::tmux: {
+            // tmux on a server of its own, with no configuration, in a stock xterm.
+            const QString socket = QDir(desktop.root()).filePath(QStringLiteral("tmux-soak"));
+            program = QStringLiteral("xterm");
+            arguments = QStringList{QStringLiteral("-T"),
+                                    m_title,
+                                    QStringLiteral("-geometry"),
+                                    QStringLiteral("100x5"),
+                                    QStringLiteral("-e"),
+                                    QStringLiteral("tmux"),
+                                    QStringLiteral("-S"),
+                                    socket,
+                                    QStringLiteral("-f"),
+                                    QStringLiteral("/dev/null"),
+                                    QStringLiteral("new-session"),
+                                    QStringLiteral("/bin/sh -c 'stty raw -echo; exec cat > \"%1\"'").arg(m_file)};
+            break;
+        }
+        default: break;
+        }
         break;
+    }
     }
     m_process.setProcessEnvironment(environment);
     if (!startInOwnGroup(m_process, program, arguments))
         return QStringLiteral("%1 did not start").arg(program);
     const bool ready = waitUntil(
         [&] {
-            if (m_kind == SoakTargetKind::xterm)
+            if (isTerminal(m_kind))
                 m_ready = QFile::exists(m_file);
             return m_ready || m_process.state() == QProcess::NotRunning;
         },
@@ -179,7 +262,7 @@ void SoakTarget::stop()
 
 QString SoakTarget::text()
 {
-    if (m_kind == SoakTargetKind::xterm)
+    if (isTerminal(m_kind))
         pollFile();
     return m_text;
 }

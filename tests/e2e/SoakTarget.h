@@ -4,17 +4,21 @@
 #include <QProcess>
 #include <QString>
 
+#include <vector>
+
 namespace velm::test {
 
 class DictationDesktop;
 
 /// The kinds of field a user dictates into: toolkits that paste with
-/// Control+V and a terminal that pastes with Control+Shift+V.
-enum class SoakTargetKind { tk, gtk, qt, xterm };
+/// Control+V, and terminal emulators with their stock settings (xterm and
+/// rxvt-unicode paste only with Shift+Insert; VTE's, kitty's and alacritty's
+/// Control+Shift+V) and tmux inside an xterm.
+enum class SoakTargetKind { tk, gtk, qt, xterm, urxvt, vte, kitty, alacritty, tmux };
 
 /// One program with one text field on a test desktop, whose text the test
-/// reads as it changes: a Tk entry, a GTK entry, a Qt line edit or an xterm
-/// whose shell writes every byte it receives to a file.
+/// reads as it changes: a Tk entry, a GTK entry, a Qt line edit or a
+/// terminal whose shell writes every byte it receives to a file.
 class SoakTarget {
 public:
     explicit SoakTarget(SoakTargetKind kind);
@@ -23,10 +27,15 @@ public:
     SoakTarget& operator=(const SoakTarget&) = delete;
 
     static QString kindName(SoakTargetKind kind);
+    static bool isTerminal(SoakTargetKind kind);
+    /// Every terminal kind whose program is installed here.
+    static std::vector<SoakTargetKind> installedTerminals();
     SoakTargetKind kind() const { return m_kind; }
     /// Whether the application can read the field back over AT-SPI (and so
     /// confirm that a paste landed).
     bool readableField() const { return m_kind == SoakTargetKind::gtk || m_kind == SoakTargetKind::qt; }
+    /// The program's log (its standard error), for a failure message.
+    QString log() const;
 
     /// Starts it and waits until its window is mapped; empty on success.
     QString start(const DictationDesktop& desktop);
@@ -46,7 +55,8 @@ private:
     QProcess m_process;
     QString m_window;
     QString m_title;
-    QString m_file; ///< The xterm's received bytes.
+    QString m_file; ///< The terminal's received bytes.
+    QString m_logFile;
     QByteArray m_pending;
     bool m_ready = false;
     QString m_text;
