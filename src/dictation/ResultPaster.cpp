@@ -62,7 +62,8 @@ QCoro::Task<void> ResultPaster::drain()
     while (!m_jobs.empty()) {
         Job job = std::move(m_jobs.front());
         m_jobs.pop_front();
-        co_await paste(std::move(job));
+        auto pasting = paste(std::move(job));
+        co_await pasting;
     }
     m_draining = false;
 }
@@ -92,7 +93,8 @@ QCoro::Task<void> ResultPaster::paste(Job job)
 
     // Writing while the previous paste's target still reads the clipboard
     // would paste this text twice and lose the earlier one.
-    co_await waitForPasteToSettle();
+    auto settling = waitForPasteToSettle();
+    co_await settling;
     const bool onClipboard = m_clipboard.setString(job.text, job.transient);
     const bool viaPrimary = job.autoPaste && !job.simulateKeypresses && m_keys.pasteReadsPrimarySelection();
     std::optional<SavedPrimary> savedPrimary;

@@ -93,7 +93,8 @@ QCoro::Task<PasteLanding> PasteConfirmation::watchPaste(FocusedFieldSnapshot sna
     clock.start();
     bool read = false;
     while (true) {
-        co_await QCoro::sleepFor(snapshot.pasteMayBeLost ? 10ms : 25ms);
+        auto pause = QCoro::sleepFor(snapshot.pasteMayBeLost ? 10ms : 25ms);
+        co_await pause;
         const auto value = snapshot.element->stringAttribute(kAXValueAttribute);
         if (!value.failed() && value.value) {
             if (*value.value != snapshot.value)

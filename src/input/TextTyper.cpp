@@ -74,7 +74,8 @@ QCoro::Task<TypingResult> TextTyper::typeText(QString text, ClipboardRestore res
         } else {
             pastedCharacters += count;
         }
-        co_await QCoro::sleepFor(m_timing.pasteSettle);
+        auto settle = QCoro::sleepFor(m_timing.pasteSettle);
+        co_await settle;
     };
 
     const QList<uint> codePoints = text.toUcs4();
@@ -87,15 +88,18 @@ QCoro::Task<TypingResult> TextTyper::typeText(QString text, ClipboardRestore res
             pending += QString::fromUcs4(reinterpret_cast<const char32_t*>(&codePoint), 1);
             continue;
         }
-        co_await flushPending();
+        auto flushing = flushPending();
+        co_await flushing;
         if (lineFeed)
             m_output.postKeystroke(kReturnKey, CarbonModifiers::shift);
         else
             m_output.postTypingKey(*key);
         ++typedKeys;
-        co_await QCoro::sleepFor(m_timing.perKey);
+        auto keyGap = QCoro::sleepFor(m_timing.perKey);
+        co_await keyGap;
     }
-    co_await flushPending();
+    auto flushing = flushPending();
+    co_await flushing;
 
     if (saved) {
         // Put the user's clipboard back unless something else was copied meanwhile.

@@ -11,6 +11,7 @@
 #include "DictationRun.h"
 #include "KeyPresser.h"
 #include "ModeFixture.h"
+#include "SoakTarget.h"
 #include "VelmorandineProcess.h"
 #include "support/AtspiClient.h"
 #include "support/EventLoop.h"
@@ -220,6 +221,48 @@ protected:
         return control(QStringLiteral("Model ID"), 5000).has_value();
     }
 
+    /// The speech endpoint entered in the form, the practice dictation
+    /// into the chat's field and Continue: the onboarding ends on the
+    /// settings window.
+    void completeThroughTheWindows()
+    {
+        launch();
+        walkToTheSetUpStep();
+        // The form: a speech endpoint of the user's own.
+        ASSERT_TRUE(typeInto(QStringLiteral("Name"), QStringLiteral("Loopback speech")));
+        ASSERT_TRUE(selectCustomProvider()) << "the provider picker did not offer an address of one's own";
+        ASSERT_TRUE(typeInto(QStringLiteral("Model ID"), QStringLiteral("whisper-1")));
+        ASSERT_TRUE(typeInto(QStringLiteral("API URL"), speechServer.url(QStringLiteral("/v1")).toString()));
+        ASSERT_TRUE(press(QStringLiteral("Save")));
+        ASSERT_TRUE(shows(QStringLiteral("Waiting for dictation…"), 30000)) << "the practice did not follow the save\n"
+                                                                            << app->log().toStdString();
+
+        // The practice: click the field, hold Right Super and speak.
+        const std::optional<AtspiNode> field = accessibility->find(*application, [&](const AtspiNode& node) {
+            constexpr unsigned kText = 61, kEntry = 79;
+            const unsigned role = accessibility->role(node);
+            return (role == kText || role == kEntry) && accessibility->hasState(node, AtspiClient::State::showing);
+        });
+        ASSERT_TRUE(field) << "no practice field";
+        ASSERT_TRUE(keys->click(accessibility->screenExtents(*field).center()));
+        ASSERT_TRUE(waitUntil([&] { return accessibility->isFocusedTextField(*field); }, 10000))
+            << "the practice field never took the focus";
+        ASSERT_TRUE(keys->hold(kPushToTalk));
+        ASSERT_TRUE(waitUntil([&] { return desktop.isCapturing(); }, 10000))
+            << "holding push-to-talk did not start a recording\n"
+            << app->log().toStdString();
+        desktop.microphone().play(speech);
+        ASSERT_TRUE(waitUntil([&] { return !desktop.microphone().isPlaying(); }, 30000));
+        keys->release();
+        ASSERT_TRUE(control(QStringLiteral("Continue"), 30000, true))
+            << "the dictation did not land in the practice field\n"
+            << app->log().toStdString();
+        EXPECT_EQ(transcriptions, 1);
+        EXPECT_EQ(probes, 1) << "Save did not test the speech endpoint";
+        ASSERT_TRUE(press(QStringLiteral("Continue")));
+        EXPECT_TRUE(settingsWindowShows()) << "the settings window did not open\n" << app->log().toStdString();
+    }
+
     bool settingsWindowShows() { return shows(QStringLiteral("Models library"), 20000); }
 
     bool completed()
@@ -255,47 +298,68 @@ TEST_F(OnboardingEndToEndTest, QuittingOnTheWelcomeStepShowsItAgainUntilComplete
 
 TEST_F(OnboardingFlowTest, FromWelcomeToAFirstDictationThroughTheSpeechEngineOfTheUsersOwn)
 {
-    launch();
-    walkToTheSetUpStep();
-
-    // The form: a speech endpoint of the user's own.
-    ASSERT_TRUE(typeInto(QStringLiteral("Name"), QStringLiteral("Loopback speech")));
-    ASSERT_TRUE(selectCustomProvider()) << "the provider picker did not offer an address of one's own";
-    ASSERT_TRUE(typeInto(QStringLiteral("Model ID"), QStringLiteral("whisper-1")));
-    ASSERT_TRUE(typeInto(QStringLiteral("API URL"), speechServer.url(QStringLiteral("/v1")).toString()));
-    ASSERT_TRUE(press(QStringLiteral("Save")));
-    ASSERT_TRUE(shows(QStringLiteral("Waiting for dictation…"), 30000)) << "the practice did not follow the save\n"
-                                                                        << app->log().toStdString();
-
-    // The practice: click the field, hold Right Super and speak.
-    const std::optional<AtspiNode> field = accessibility->find(*application, [&](const AtspiNode& node) {
-        constexpr unsigned kText = 61, kEntry = 79;
-        const unsigned role = accessibility->role(node);
-        return (role == kText || role == kEntry) && accessibility->hasState(node, AtspiClient::State::showing);
-    });
-    ASSERT_TRUE(field) << "no practice field";
-    ASSERT_TRUE(keys->click(accessibility->screenExtents(*field).center()));
-    ASSERT_TRUE(waitUntil([&] { return accessibility->isFocusedTextField(*field); }, 10000))
-        << "the practice field never took the focus";
-    ASSERT_TRUE(keys->hold(kPushToTalk));
-    ASSERT_TRUE(waitUntil([&] { return desktop.isCapturing(); }, 10000))
-        << "holding push-to-talk did not start a recording\n"
-        << app->log().toStdString();
-    desktop.microphone().play(speech);
-    ASSERT_TRUE(waitUntil([&] { return !desktop.microphone().isPlaying(); }, 30000));
-    keys->release();
-    ASSERT_TRUE(control(QStringLiteral("Continue"), 30000, true))
-        << "the dictation did not land in the practice field\n"
-        << app->log().toStdString();
-    EXPECT_EQ(transcriptions, 1);
-    EXPECT_EQ(probes, 1) << "Save did not test the speech endpoint";
-    ASSERT_TRUE(press(QStringLiteral("Continue")));
-    EXPECT_TRUE(settingsWindowShows()) << "the settings window did not open\n" << app->log().toStdString();
+    ASSERT_NO_FATAL_FAILURE(completeThroughTheWindows());
     EXPECT_TRUE(completed());
     EXPECT_EQ(product.requestCount(), 0) << "the product's service was asked";
     EXPECT_EQ(app->stop(), 0) << app->log().toStdString();
 
     EXPECT_FALSE(launchShowsOnboarding()) << "a completed onboarding showed again";
+}
+
+// After the onboarding the user looks around the settings (History, then
+// the Transcribe page's advanced settings, left open), clicks back into
+// their own field and dictates: both dictations land there, and each ends
+// with its delivery in the log.
+TEST_F(OnboardingFlowTest, DictationsAfterTheOnboardingLandWithTheTranscribePageOpen)
+{
+    ASSERT_NO_FATAL_FAILURE(completeThroughTheWindows());
+    ASSERT_EQ(app->openWithDesktop(QStringLiteral("velmorandine://settings")), 0) << app->log().toStdString();
+    ASSERT_TRUE(press(QStringLiteral("See all"), 20000)) << "no History on the settings window\n"
+                                                         << app->log().toStdString();
+    ASSERT_TRUE(press(QStringLiteral("Transcribe"), 20000)) << "no Transcribe page\n" << app->log().toStdString();
+    ASSERT_TRUE(press(QStringLiteral("Advanced settings"), 20000)) << app->log().toStdString();
+    ASSERT_TRUE(shows(QStringLiteral("Voice Model"))) << "the advanced settings did not open";
+
+    SoakTarget target(SoakTargetKind::qt);
+    const QString started = target.start(desktop);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    QString expected;
+    for (int dictation = 1; dictation <= 2; ++dictation) {
+        SCOPED_TRACE(dictation);
+        // The user clicks back into their field.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                desktop.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), target.window()});
+                return waitUntil(
+                    [&] {
+                        QByteArray active;
+                        desktop.run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, &active);
+                        return QString::fromLatin1(active).trimmed() == target.window();
+                    },
+                    1000);
+            },
+            15000));
+        const qint64 startedNs = monotonicNs();
+        ASSERT_TRUE(keys->hold(kPushToTalk));
+        ASSERT_TRUE(waitUntil([&] { return desktop.isCapturing(); }, 10000))
+            << "holding push-to-talk did not start a recording\n"
+            << app->log().toStdString();
+        desktop.microphone().play(speech);
+        ASSERT_TRUE(waitUntil([&] { return !desktop.microphone().isPlaying(); }, 30000));
+        keys->release();
+        expected += QString::fromLatin1(DictationRun::kSentence);
+        const auto bare = [](QString text) { return text.remove(QLatin1Char(' ')); };
+        EXPECT_TRUE(waitUntil([&] { return bare(target.text()) == bare(expected); }, 15000))
+            << "the field holds \"" << target.text().toStdString() << "\"\n"
+            << app->log().right(4000).toStdString();
+        EXPECT_TRUE(waitUntil(
+            [&] { return app->lineArrival(QStringLiteral("Dictation delivered"), startedNs).has_value(); }, 10000))
+            << "no delivery was logged\n"
+            << app->log().right(4000).toStdString();
+        expected = target.text();
+    }
+    EXPECT_EQ(transcriptions, 3) << "the practice and the two dictations";
+    EXPECT_EQ(app->stop(), 0) << app->log().toStdString();
 }
 
 TEST_F(OnboardingFlowTest, ContinueUnderTheSpeechEngineChoiceCompletesWithoutThePractice)

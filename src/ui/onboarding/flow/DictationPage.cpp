@@ -172,6 +172,10 @@ void DictationPage::animatePillShape(bool recording)
 
 void DictationPage::recordingCompleted()
 {
+    // Once the onboarding is closed, dictations go to the user's own fields:
+    // the practice has nothing to say about them.
+    if (!isVisible())
+        return;
     ++m_completedAttempts;
     if (m_chat->isFieldFocused()) {
         m_awaitingPaste = true;

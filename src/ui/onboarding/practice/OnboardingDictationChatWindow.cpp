@@ -208,7 +208,7 @@ void OnboardingDictationChatWindow::setCoachBeat(int beat)
         return;
     m_coachBeat = beat;
     const QString hint = m_texts.coachHint();
-    if (!m_thread.isEmpty() && m_thread.last().text == hint)
+    if (!m_thread.isEmpty() && m_thread.constLast().text == hint)
         return; // never twice in a row
     appendMessage(ChatMessage::Author::teammate, hint);
 }
