@@ -11,6 +11,7 @@
 #include "app/InputServices.h"
 #include "app/LanguageModelServices.h"
 #include "app/ModeServices.h"
+#include "app/PasteFailureNotice.h"
 #include "app/RecordingWindowController.h"
 #include "app/ServiceCompletionEnvironment.h"
 #include "app/ViewServices.h"
@@ -176,25 +177,8 @@ DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, M
     completionDependencies.closeRecordingWindow = [&presenter] { presenter.closeRecordingWindow(); };
     completionDependencies.tellTextLeftOnClipboard = [&windows, &keystrokes = *input.keystrokes,
                                                       &notifications = views.desktopNotifications](PasteShortfall why) {
-        // The focused window is still the target: a terminal pastes with Shift too.
-        const QString pasteKeys = keystrokes.pasteChordName();
-        const bool shownInWindow = windows.recording().showClipboardNotice(pasteKeys);
-        // Nothing to paste into: the user has to click a field first, which
-        // the window alone may not make plain (it may sit on another output).
-        if (why == PasteShortfall::noFocusedWindow) {
-            notifications.show({QCoreApplication::translate("DictationServices", "Your text was not pasted"),
-                                QCoreApplication::translate("DictationServices",
-                                                            "No window had the keyboard focus. Your text is on the "
-                                                            "clipboard: click where it belongs and press Ctrl+V."),
-                                {}});
-            return;
-        }
-        // Without the window (its minimised form, or none) a desktop notice says it.
-        if (!shownInWindow)
-            notifications.show({RecordingWindowController::clipboardNoticeText(pasteKeys),
-                                QCoreApplication::translate("DictationServices",
-                                                            "The dictation could not be seen arriving in the field."),
-                                {}});
+        // The focused window is still the target: a terminal pastes with its own keys.
+        tellTextNotPasted(why, keystrokes.pasteChordName(), windows.recording(), notifications);
     };
     completionDependencies.showSettingsWindow = [&windows] { windows.showSettingsWindow(); };
     completionDependencies.playStopSound = [&sounds] { sounds.playStop(); };

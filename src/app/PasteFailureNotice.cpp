@@ -1,9 +1,52 @@
 #include "app/PasteFailureNotice.h"
 
+#include "app/RecordingWindowController.h"
 #include "dictation/ResultPaster.h"
 #include "platform/DesktopNotifications.h"
 
+#include <QCoreApplication>
+
 namespace velm {
+
+QString textNotPastedReason(PasteShortfall why, const QString& pasteKeys)
+{
+    const auto tr = [](const char* text) { return QCoreApplication::translate("PasteFailureNotice", text); };
+    switch (why) {
+    case PasteShortfall::missing:
+        return tr("The field did not change after the paste. Your text is on the clipboard: press %1 where it "
+                  "belongs.")
+            .arg(pasteKeys);
+    case PasteShortfall::keysHeld:
+        return tr("Keys were still held down, so none were sent. Your text is on the clipboard: press %1 where it "
+                  "belongs.")
+            .arg(pasteKeys);
+    case PasteShortfall::keysUnavailable:
+        return tr("This desktop lets Velmorandine send no keys. Your text is on the clipboard: press %1 where it "
+                  "belongs.")
+            .arg(pasteKeys);
+    case PasteShortfall::noFocusedWindow:
+        return tr("No window had the keyboard focus. Your text is on the clipboard: click where it belongs and "
+                  "press Ctrl+V.");
+    case PasteShortfall::ownWindow:
+        return tr("A Velmorandine window had the keyboard focus. Your text is on the clipboard: click where it "
+                  "belongs and press Ctrl+V.");
+    case PasteShortfall::charactersDropped:
+        return tr("Some characters could not be typed. The whole text is on the clipboard: press %1 to paste it.")
+            .arg(pasteKeys);
+    case PasteShortfall::unconfirmed:
+    case PasteShortfall::none: break;
+    }
+    return tr("Your text is on the clipboard: press %1 where it belongs.").arg(pasteKeys);
+}
+
+void tellTextNotPasted(PasteShortfall why, const QString& pasteKeys, RecordingWindowController& window,
+                       DesktopNotifications& notifications)
+{
+    window.showClipboardNotice(pasteKeys);
+    notifications.show({QCoreApplication::translate("PasteFailureNotice", "Your text was not pasted"),
+                        textNotPastedReason(why, pasteKeys),
+                        {}});
+}
 
 void tellRefusedClipboardWrites(ResultPaster& paster, DesktopNotifications& notifications)
 {

@@ -1,9 +1,26 @@
 #pragma once
 
+#include "dictation/PasteOutcome.h"
+
+#include <QString>
+
 namespace velm {
 
 class DesktopNotifications;
+class RecordingWindowController;
 class ResultPaster;
+
+/// Why a dictation was not pasted, as the user reads it; `pasteKeys` names
+/// the chord the focused window pastes with.
+QString textNotPastedReason(PasteShortfall why, const QString& pasteKeys);
+
+/// Tells the user that a dictation's text was not pasted and waits on the
+/// clipboard: the recording window says so until it is dismissed or the next
+/// dictation takes the window back (shown even when the user keeps only the
+/// recorder pill, as nothing else would say it there), and a desktop
+/// notification gives the reason where a notification server runs.
+void tellTextNotPasted(PasteShortfall why, const QString& pasteKeys, RecordingWindowController& window,
+                       DesktopNotifications& notifications);
 
 /// Tells the user each time the clipboard refused a dictation's text (a
 /// compositor that withdrew its clipboard mid-session): the text then is

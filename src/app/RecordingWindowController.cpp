@@ -258,27 +258,22 @@ void RecordingWindowController::showFailure(const QString& reason)
 
 QString RecordingWindowController::clipboardNoticeText(const QString& pasteKeys)
 {
-    return tr("Copied — press %1").arg(pasteKeys);
+    return tr("Not pasted — your text is on the clipboard (%1)").arg(pasteKeys);
 }
 
 bool RecordingWindowController::showClipboardNotice(const QString& pasteKeys)
 {
-    if (!m_window || !m_failure || m_state.isMinimized() || m_state.onboardingShowsRecording())
+    if (m_state.onboardingShowsRecording())
         return false;
-    const QString notice = clipboardNoticeText(pasteKeys);
-    m_failure->setReason(notice);
+    if (!m_window)
+        createRecordingWindow();
+    if (!m_window || !m_failure)
+        return false;
+    m_failure->setReason(clipboardNoticeText(pasteKeys));
     m_failure->show();
     m_window->setWindowOpacity(1);
     m_window->present(false);
     m_state.isRecordingWindowVisible = true;
-    const quint64 generation = ++m_clipboardNotices;
-    QPointer<RecordingWindowController> self(this);
-    m_scheduler.schedule(kClipboardNoticeMs / 1000.0, [self, notice, generation] {
-        // A dictation that took the window back since has cleared the notice.
-        if (self && self->m_clipboardNotices == generation && self->shownFailure() == notice && self->m_window &&
-            self->m_window->isVisible())
-            self->closeRecordingWindow();
-    });
     return true;
 }
 

@@ -65,14 +65,14 @@ public:
     /// above its content. It stays until the window closes, the user dismisses
     /// it or the next dictation takes the window back.
     void showFailure(const QString& reason);
-    /// The dictated text waits on the clipboard (its paste could not be seen
-    /// landing): the window, never activated, says so for a while. False when
-    /// the user chose no recording window or its minimised form.
+    /// The dictated text was not pasted and waits on the clipboard: the
+    /// window, never activated, says so until the user dismisses it or the
+    /// next dictation takes the window back; the minimised form gives way to
+    /// the window for it. False when the onboarding shows the recording (its
+    /// window is where the user looks) or no window can be built.
     /// `pasteKeys` names the chord the focused window pastes with.
     bool showClipboardNotice(const QString& pasteKeys = QStringLiteral("Ctrl+V"));
     static QString clipboardNoticeText(const QString& pasteKeys = QStringLiteral("Ctrl+V"));
-    /// How long the notice stays unless a dictation or the user takes it away.
-    static constexpr int kClipboardNoticeMs = 6000;
     /// The reason on screen; empty when none is shown.
     QString shownFailure() const;
     /// The failure row; null before the window is built.
@@ -107,7 +107,6 @@ private:
     std::unique_ptr<FloatingPanel> m_window;
     std::unique_ptr<ChatSurface> m_chatSurface;
     DelayScheduler& m_scheduler;
-    quint64 m_clipboardNotices = 0;
     RecordingFailureView* m_failure = nullptr; ///< Owned by the window.
 };
 

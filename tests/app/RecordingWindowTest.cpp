@@ -400,13 +400,12 @@ TEST_F(RecordingWindowTest, AFailureOpensNoWindowTheUserDidNotSee)
     EXPECT_TRUE(windows->window() == nullptr || !windows->window()->isVisible());
 }
 
-TEST_F(RecordingWindowTest, ATextLeftOnTheClipboardIsSaidInTheWindowWithoutTakingTheFocusThenGoes)
+TEST_F(RecordingWindowTest, ATextNotPastedIsSaidInTheWindowWithoutTakingTheFocusUntilTheUserHasSeenIt)
 {
     ManualScheduler scheduler;
     RecordingWindowController::Dependencies dependencies;
     dependencies.scheduler = &scheduler;
     RecordingWindowController windows(state, defaults, &content, dependencies);
-    EXPECT_FALSE(windows.showClipboardNotice()) << "no window built yet: the caller tells it otherwise";
 
     windows.presentRecordingView();
     ASSERT_TRUE(waitUntil([&] { return windows.window() && windows.window()->isVisible(); }));
@@ -415,22 +414,28 @@ TEST_F(RecordingWindowTest, ATextLeftOnTheClipboardIsSaidInTheWindowWithoutTakin
 
     ASSERT_TRUE(windows.showClipboardNotice());
     EXPECT_TRUE(windows.window()->isVisible());
-    EXPECT_EQ(windows.shownFailure(), QStringLiteral("Copied — press Ctrl+V"));
+    EXPECT_EQ(windows.shownFailure(), QStringLiteral("Not pasted — your text is on the clipboard (Ctrl+V)"));
     EXPECT_TRUE(windows.window()->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
     EXPECT_TRUE(windows.window()->testAttribute(Qt::WA_ShowWithoutActivating));
-    scheduler.advance(RecordingWindowController::kClipboardNoticeMs / 1000.0);
+    // It stays however long the user looks away.
+    scheduler.advance(60.0);
+    spinFor(50);
+    EXPECT_TRUE(windows.window()->isVisible());
+    EXPECT_FALSE(windows.shownFailure().isEmpty());
+    // Dismiss takes it away.
+    windows.failureView()->dismissButton().click();
     EXPECT_FALSE(windows.window()->isVisible());
 
-    ASSERT_TRUE(windows.showClipboardNotice(QStringLiteral("Ctrl+Shift+V")));
-    EXPECT_EQ(windows.shownFailure(), QStringLiteral("Copied — press Ctrl+Shift+V")) << "a terminal's paste keys";
-
-    // A dictation that takes the window back keeps it past the notice's time.
-    ASSERT_TRUE(windows.showClipboardNotice());
+    ASSERT_TRUE(windows.showClipboardNotice(QStringLiteral("Shift+Insert")));
+    EXPECT_EQ(windows.shownFailure(), QStringLiteral("Not pasted — your text is on the clipboard (Shift+Insert)"))
+        << "a terminal's paste keys";
+    // The next dictation takes the window back.
     windows.presentRecordingView();
     EXPECT_TRUE(windows.shownFailure().isEmpty());
-    scheduler.advance(RecordingWindowController::kClipboardNoticeMs / 1000.0);
-    EXPECT_TRUE(windows.window()->isVisible());
 
+    // With only the recorder pill the window still comes up for it: nothing else would say it there.
+    windows.closeRecordingWindow();
     state.setIsMinimized(true);
-    EXPECT_FALSE(windows.showClipboardNotice()) << "the recorder pill stands in: a desktop notice says it";
+    ASSERT_TRUE(windows.showClipboardNotice());
+    EXPECT_TRUE(windows.window()->isVisible());
 }

@@ -3,6 +3,7 @@
 #include "DictationDesktop.h"
 #include "DictationRun.h"
 #include "KeyPresser.h"
+#include "NotificationServer.h"
 #include "ModeFixture.h"
 #include "SpeechEndpoint.h"
 #include "VelmorandineProcess.h"
@@ -22,6 +23,9 @@ namespace {
 
 /// How long a person's finger stays on the stop chord.
 constexpr int kChordHoldMs = 150;
+/// Past the six seconds after which the notice of a text not pasted used to
+/// go by itself.
+constexpr int kNoticeLookAwayMs = 8000;
 
 const QStringList kNumbers{QStringLiteral("one"),   QStringLiteral("two"),    QStringLiteral("three"),
                            QStringLiteral("four"),  QStringLiteral("five"),   QStringLiteral("six"),
@@ -153,6 +157,10 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
     if (!desktop.microphone().isOpen())
         return fail(QStringLiteral("the microphone pipe could not be opened"));
 
+    NotificationServer notifications(desktop);
+    if (launch.notificationServer && !notifications.start())
+        return fail(QStringLiteral("the notification server did not start"));
+
     std::vector<std::unique_ptr<SoakTarget>> targets;
     for (SoakTargetKind kind : launch.targets) {
         targets.push_back(std::make_unique<SoakTarget>(kind));
@@ -179,7 +187,9 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
     }
 
     std::vector<SoakDictation> dictations;
-    std::vector<QString> expected(targets.size());
+    std::vector<QString> expected;
+    for (const auto& target : targets)
+        expected.push_back(target->text());
     const int total = launch.dictationsPerTarget * int(targets.size());
     for (int number = 1; number <= total; ++number) {
         SoakTarget& target = *targets[size_t(number - 1) % targets.size()];
@@ -203,6 +213,7 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
         const QString sentence = answerFor(number);
         endpoint.setSentence(sentence);
         const int answeredBefore = endpoint.answered();
+        const qsizetype noticesBefore = launch.notificationServer ? notifications.notices().size() : 0;
 
         const QString activeBefore = activeWindow(desktop);
         dictation.targetActiveBefore = activeBefore == target.window();
@@ -217,13 +228,21 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
         // may well be back before the keys are up.
         keys.hold(DictationRun::kToggleKeys);
         const qint64 stopNs = keys.lastEventNs();
-        spinFor(kChordHoldMs);
+        // A user who leans on the keys: no key of ours may join them, and the
+        // text cannot be pasted.
+        const bool keysHeld = launch.keysHeldOn == std::optional<SoakTargetKind>(target.kind());
+        if (keysHeld)
+            waitUntil([&] { return app.lineArrival(QStringLiteral("Dictation not delivered"), stopNs).has_value(); },
+                      15000);
+        else
+            spinFor(kChordHoldMs);
         keys.release();
         const qint64 releaseNs = keys.lastEventNs();
         if (!waitUntil([&] { return !desktop.isCapturing(); }, 10000))
             problem(QStringLiteral("the stop key did not stop the recording"));
 
-        expectedText += sentence;
+        if (!keysHeld)
+            expectedText += sentence;
         const bool landed =
             waitUntil([&] { return withoutWhitespace(target.text()) == withoutWhitespace(expectedText); }, 15000);
         dictation.landed = landed;
@@ -265,8 +284,10 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
             problem(QStringLiteral("no delivery was logged"));
         if (seen && !target.readableField())
             problem(QStringLiteral("a paste into a field that cannot be read back was logged as seen"));
-        if (landed && notDelivered)
+        if (landed && !keysHeld && notDelivered)
             problem(QStringLiteral("the text landed, yet the user was told it was not pasted"));
+        if (keysHeld && delivered)
+            problem(QStringLiteral("keys were sent while the user held the keyboard"));
         std::optional<QString> clipboard;
         std::optional<QString> selection;
         const bool terminal = SoakTarget::isTerminal(target.kind());
@@ -288,6 +309,19 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
             problem(QStringLiteral("the clipboard holds \"%1\", the selection \"%2\"")
                         .arg(clipboard.value_or(QStringLiteral("<nothing>")),
                              selection.value_or(QStringLiteral("<not read>"))));
+        if (notDelivered) {
+            // The user looks away and back: the notice is still there.
+            spinFor(kNoticeLookAwayMs);
+            dictation.noticeStayed = desktop.run(QStringLiteral("xdotool"),
+                                                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                  QStringLiteral("--name"), QStringLiteral("^RecordingWindow$")}) == 0;
+        }
+        if (launch.notificationServer) {
+            waitUntil([&] { return !notDelivered || notifications.notices().size() > noticesBefore; }, 5000);
+            const QList<NotificationServer::Notice> all = notifications.notices();
+            for (qsizetype index = noticesBefore; index < all.size(); ++index)
+                dictation.notices << all[index].title + QStringLiteral(": ") + all[index].body;
+        }
         if (!dictation.problem.isEmpty() && terminal)
             dictation.problem += QStringLiteral("\nterminal log:\n") + target.log();
         if (!dictation.problem.isEmpty())

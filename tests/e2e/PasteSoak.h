@@ -3,6 +3,7 @@
 #include "SoakTarget.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -20,6 +21,11 @@ struct SoakLaunch {
     /// at launch is in front before going to their field.
     bool waitForMainWindow = false;
     std::vector<SoakTargetKind> targets;
+    /// A notification server on the session bus that keeps every Notify.
+    bool notificationServer = false;
+    /// Dictations into this kind of field end with the stop chord held down
+    /// until the application gave up waiting for it: they cannot be pasted.
+    std::optional<SoakTargetKind> keysHeldOn;
 };
 
 /// What one dictation did.
@@ -46,6 +52,12 @@ struct SoakDictation {
     /// user to let go, so this is what the paste itself costs.
     double releaseToTextMs = -1;
     double engineMs = 0; ///< Time the loopback speech server spent answering.
+    /// Desktop notifications sent during the dictation, with their bodies
+    /// (with a notification server only).
+    QStringList notices;
+    /// After a text that was not pasted: the recording window still showed
+    /// well past the time the earlier notice went away by itself.
+    bool noticeStayed = false;
     QString problem;     ///< What went wrong, for a failure message.
 };
 

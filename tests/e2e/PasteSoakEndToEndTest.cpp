@@ -64,6 +64,41 @@ TEST(PasteSoakTerminalsTest, EveryTerminalGetsEachDictationOnceWithItsStockSetti
     EXPECT_TRUE(describeFailures(dictations).isEmpty()) << describeFailures(dictations).toStdString();
 }
 
+// Where the paste lands, nobody is told anything and the clipboard is the
+// user's again (a Tk entry and an xterm, neither readable back); where it
+// cannot be pasted (the user leans on the stop chord past the paste's wait)
+// the user is told once on the desktop with the reason, the recording window
+// keeps saying it while the user looks away, and the text waits on the
+// clipboard.
+TEST(PasteNoticeTest, OnlyATextThatCouldNotBePastedIsToldAndItsNoticeStays)
+{
+    SoakLaunch launch;
+    launch.dictationsPerTarget = 1;
+    launch.notificationServer = true;
+    launch.targets = {SoakTargetKind::tk, SoakTargetKind::xterm, SoakTargetKind::qt};
+    launch.keysHeldOn = SoakTargetKind::qt;
+    QString setupError;
+    const std::vector<SoakDictation> dictations = runSoakLaunch(launch, &setupError);
+    ASSERT_TRUE(setupError.isEmpty()) << setupError.toStdString();
+    ASSERT_EQ(dictations.size(), 3u);
+    for (const SoakDictation& dictation : dictations) {
+        SCOPED_TRACE(SoakTarget::kindName(dictation.target).toStdString());
+        EXPECT_TRUE(dictation.landed) << "the field holds what it should";
+        EXPECT_TRUE(dictation.clipboardAsPromised);
+        if (dictation.target == SoakTargetKind::qt) {
+            EXPECT_FALSE(dictation.delivered);
+            ASSERT_EQ(dictation.notices.size(), 1) << dictation.notices.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(dictation.notices[0].contains(QStringLiteral("Keys were still held down")))
+                << dictation.notices[0].toStdString();
+            EXPECT_TRUE(dictation.noticeStayed) << "the recording window's notice went before the user saw it";
+        } else {
+            EXPECT_TRUE(dictation.delivered);
+            EXPECT_TRUE(dictation.notices.isEmpty()) << dictation.notices.join(QLatin1Char('\n')).toStdString();
+        }
+    }
+    EXPECT_TRUE(describeFailures(dictations).isEmpty()) << describeFailures(dictations).toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Launches, PasteSoakTest,
                          ::testing::Values(SoakCase{"WithTrayAfterOnboarding", true, true},
                                            SoakCase{"NoTrayFirstLaunch", false, false}),
