@@ -93,8 +93,33 @@ void ApplicationWindows::watch(NormalWindow& window, bool delegated)
     window.shouldZoom = [this](NormalWindow& asked) { return windowShouldZoom(asked); };
 }
 
+bool ApplicationWindows::dictationInFlight() const
+{
+    switch (m_state.recordingState()) {
+    case RecordingState::initializing:
+    case RecordingState::recording:
+    case RecordingState::processing:
+    case RecordingState::printing: return true;
+    case RecordingState::ready:
+    case RecordingState::complete: break;
+    }
+    // The paste may wait for the user to let go of the keys for a while.
+    const QDateTime completed = m_state.lastCompletionTime;
+    return completed.isValid() && completed.msecsTo(QDateTime::currentDateTimeUtc()) < kPasteInFlightMs;
+}
+
 void ApplicationWindows::bringForward(QWidget& window)
 {
+    if (dictationInFlight()) {
+        // The focus would take the paste with it.
+        logMessage("A window came up during a dictation: shown without the focus");
+        const bool declined = window.testAttribute(Qt::WA_ShowWithoutActivating);
+        window.setAttribute(Qt::WA_ShowWithoutActivating, true);
+        window.show();
+        window.raise();
+        window.setAttribute(Qt::WA_ShowWithoutActivating, declined);
+        return;
+    }
     window.show();
     window.raise();
     window.activateWindow();

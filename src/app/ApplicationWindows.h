@@ -37,6 +37,9 @@ public:
     /// How often, and how many times, a launch window is looked at until it is on screen.
     static constexpr int kLaunchExposePollMs = 20;
     static constexpr int kLaunchExposePolls = 500;
+    /// How long after a dictation completed its paste may still be on its way
+    /// (the paste keys wait up to three seconds for the user to let go).
+    static constexpr int kPasteInFlightMs = 5000;
     static constexpr qint64 kRecentLinkMs = 2000;
     static constexpr auto kCompletedOnboardingKey = "completedOnboarding";
     /// Whether the application has a face in the taskbar: activated with every
@@ -130,7 +133,11 @@ private:
     /// `delegated`: windowWillClose runs for it; every window ends the
     /// application's open windows when it is the last to close.
     void watch(NormalWindow& window, bool delegated);
+    /// Shows, raises and activates `window`; while a dictation is on its
+    /// way into the user's field it is shown without taking the focus.
     void bringForward(QWidget& window);
+    /// A dictation is recording, being transcribed or being pasted.
+    bool dictationInFlight() const;
     /// Shows `window` without activating it and activates it once it is on
     /// screen, unless the user moved on by then.
     void bringForwardUnlessUserMovedOn(QWidget& window);

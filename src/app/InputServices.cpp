@@ -4,6 +4,7 @@
 #include "app/ModeServices.h"
 #include "platform/linux/UnavailableFnComboTap.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
 namespace velm {
@@ -52,6 +53,15 @@ InputServices::InputServices(CoreServices& core, ModeServices& modes)
     pasteConfirmation = std::make_unique<PasteConfirmation>(activeWindow, *focusedElements, chromiumProbe);
     pasteKeys = std::make_unique<InputPasteKeys>(*keystrokes, *keyboardCache, *typer, *pasteConfirmation,
                                                  sessionInput.keyState.get(), sessionInput.pasteTargetFocus.get());
+    // Our own windows are never where the user was typing; the onboarding's
+    // practice field, shown while the onboarding has the recording, is the
+    // one place a dictation of ours belongs.
+    pasteKeys->setOwnWindowCheck([&activeWindow = activeWindow, &state = *core.state] {
+        const auto window = activeWindow.activeWindow();
+        if (!window || !window->processIdentifier || *window->processIdentifier != QCoreApplication::applicationPid())
+            return false;
+        return !state.onboardingShowsRecording();
+    });
     paster = std::make_unique<ResultPaster>(*clipboard, *pasteKeys, [&defaults = core.defaults, &modes = *modes.modes] {
         return pasteSettings(defaults, modes);
     });

@@ -74,6 +74,11 @@ PasteShortfall InputPasteKeys::keysCannotLand()
     return PasteShortfall::none;
 }
 
+bool InputPasteKeys::ownWindowFocused()
+{
+    return m_ownWindowCheck && m_ownWindowCheck();
+}
+
 int InputPasteKeys::pasteSettleMs() const
 {
     return int(TextTyper::Timing{}.pasteSettle.count());

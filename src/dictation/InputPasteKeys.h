@@ -2,6 +2,8 @@
 
 #include "dictation/ResultPaster.h"
 
+#include <functional>
+
 namespace velm {
 
 class CommandKeystrokes;
@@ -36,6 +38,10 @@ public:
     int pasteSettleMs() const override;
     bool userHoldsKeys() override;
     PasteShortfall keysCannotLand() override;
+    bool ownWindowFocused() override;
+    /// Tells whether the window with the keyboard focus is one of the
+    /// application's own where a paste does not belong; unset: never asked.
+    void setOwnWindowCheck(std::function<bool()> check) { m_ownWindowCheck = std::move(check); }
 
 private:
     CommandKeystrokes& m_keystrokes;
@@ -44,6 +50,7 @@ private:
     PasteConfirmation& m_confirmation;
     KeyStateReader* m_keyState;
     const KeyboardFocusPresence* m_focus;
+    std::function<bool()> m_ownWindowCheck;
 };
 
 } // namespace velm
