@@ -275,6 +275,9 @@ CustomModelFormView::CustomModelFormView(Dependencies dependencies, std::optiona
     if (isEditing()) {
         loadEditingModel();
     } else {
+        // A form for a speech endpoint starts on a speech-to-text model, not
+        // the provider's first chat model.
+        selectModelID(defaultModel(providerModels(m_provider)).id);
         field(Field::apiKey)->input()->setValue(m_deps.models.storedAPIKey(m_provider));
     }
     updateLayout();

@@ -674,6 +674,8 @@ TEST_F(ModelLibraryViewTest, AProvidersListStartsOnAModelOfTheKindTheFormAdds)
                           Case{"language model", ModelType::language}}) {
         SCOPED_TRACE(c.name);
         CustomModelFormView form({*manager, *settings, *endpoints, &policy, c.kind}, std::nullopt);
+        // As the form opens, before any provider is picked.
+        EXPECT_EQ(form.selectedModel().type, c.kind) << "opens on " << form.selectedModelID().toStdString();
         for (const IntelligenceProvider& provider : {IntelligenceProvider::openai(), IntelligenceProvider::groq()}) {
             form.selectProvider(provider);
             ASSERT_FALSE(form.selectedModelID().isEmpty());
