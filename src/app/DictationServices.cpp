@@ -175,10 +175,17 @@ DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, M
     };
     completionDependencies.recordingViewEnabled = [&presenter] { return presenter.recordingViewEnabled(); };
     completionDependencies.closeRecordingWindow = [&presenter] { presenter.closeRecordingWindow(); };
+    // XWayland alone: the X11 clipboard we write is not the one Wayland windows paste from.
+    const ClipboardReach reach = input.desktopSession.kind == DisplaySessionKind::xwaylandOnly &&
+                                         input.desktopSession.clipboardRoute() == ClipboardRoute::toolkit
+                                     ? ClipboardReach::x11WindowsOnly
+                                     : ClipboardReach::everyWindow;
     completionDependencies.tellTextLeftOnClipboard = [&windows, &keystrokes = *input.keystrokes,
-                                                      &notifications = views.desktopNotifications](PasteShortfall why) {
+                                                      &notifications = views.desktopNotifications,
+                                                      reach](PasteShortfall why) {
         // The focused window is still the target: a terminal pastes with its own keys.
-        tellTextNotPasted(why, keystrokes.pasteChordName(), windows.recording(), notifications);
+        tellTextNotPasted(why, keystrokes.pasteChordName(), windows.recording(), notifications,
+                          why == PasteShortfall::keysUnavailable ? reach : ClipboardReach::everyWindow);
     };
     completionDependencies.showSettingsWindow = [&windows] { windows.showSettingsWindow(); };
     completionDependencies.playStopSound = [&sounds] { sounds.playStop(); };

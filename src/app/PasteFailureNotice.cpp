@@ -8,9 +8,13 @@
 
 namespace velm {
 
-QString textNotPastedReason(PasteShortfall why, const QString& pasteKeys)
+QString textNotPastedReason(PasteShortfall why, const QString& pasteKeys, ClipboardReach reach)
 {
     const auto tr = [](const char* text) { return QCoreApplication::translate("PasteFailureNotice", text); };
+    if (reach == ClipboardReach::x11WindowsOnly)
+        return tr("This desktop lets Velmorandine send no keys, and its clipboard reaches only X11 (XWayland) "
+                  "windows: paste it there with %1, or copy your text from the history window.")
+            .arg(pasteKeys);
     switch (why) {
     case PasteShortfall::missing:
         return tr("The field did not change after the paste. Your text is on the clipboard: press %1 where it "
@@ -40,11 +44,11 @@ QString textNotPastedReason(PasteShortfall why, const QString& pasteKeys)
 }
 
 void tellTextNotPasted(PasteShortfall why, const QString& pasteKeys, RecordingWindowController& window,
-                       DesktopNotifications& notifications)
+                       DesktopNotifications& notifications, ClipboardReach reach)
 {
     window.showClipboardNotice(pasteKeys);
     notifications.show({QCoreApplication::translate("PasteFailureNotice", "Your text was not pasted"),
-                        textNotPastedReason(why, pasteKeys),
+                        textNotPastedReason(why, pasteKeys, reach),
                         {}});
 }
 

@@ -10,9 +10,17 @@ class DesktopNotifications;
 class RecordingWindowController;
 class ResultPaster;
 
+/// Where the text left for the user is.
+enum class ClipboardReach {
+    everyWindow,
+    /// XWayland without a Wayland connection of ours: only X11 windows see it.
+    x11WindowsOnly,
+};
+
 /// Why a dictation was not pasted, as the user reads it; `pasteKeys` names
 /// the chord the focused window pastes with.
-QString textNotPastedReason(PasteShortfall why, const QString& pasteKeys);
+QString textNotPastedReason(PasteShortfall why, const QString& pasteKeys,
+                            ClipboardReach reach = ClipboardReach::everyWindow);
 
 /// Tells the user that a dictation's text was not pasted and waits on the
 /// clipboard: the recording window says so until it is dismissed or the next
@@ -20,7 +28,7 @@ QString textNotPastedReason(PasteShortfall why, const QString& pasteKeys);
 /// recorder pill, as nothing else would say it there), and a desktop
 /// notification gives the reason where a notification server runs.
 void tellTextNotPasted(PasteShortfall why, const QString& pasteKeys, RecordingWindowController& window,
-                       DesktopNotifications& notifications);
+                       DesktopNotifications& notifications, ClipboardReach reach = ClipboardReach::everyWindow);
 
 /// Tells the user each time the clipboard refused a dictation's text (a
 /// compositor that withdrew its clipboard mid-session): the text then is

@@ -55,3 +55,27 @@ TEST(PasteFailureNotice, AClipboardThatStopsTakingTextIsToldToTheUserEachTime)
     EXPECT_EQ(keys.pastes, 1) << "no paste keys for a text the clipboard never took";
     EXPECT_TRUE(notifications.shown[0].notice.body.contains(QStringLiteral("history window")));
 }
+
+TEST(PasteFailureNotice, EveryReasonATextWasNotPastedSaysWhyAndWhereTheTextIs)
+{
+    struct Case {
+        PasteShortfall why;
+        ClipboardReach reach;
+        const char* says;
+    };
+    const Case cases[] = {
+        {PasteShortfall::missing, ClipboardReach::everyWindow, "did not change"},
+        {PasteShortfall::keysHeld, ClipboardReach::everyWindow, "still held down"},
+        {PasteShortfall::keysUnavailable, ClipboardReach::everyWindow, "send no keys"},
+        {PasteShortfall::noFocusedWindow, ClipboardReach::everyWindow, "No window had the keyboard focus"},
+        {PasteShortfall::ownWindow, ClipboardReach::everyWindow, "A Velmorandine window had the keyboard focus"},
+        {PasteShortfall::charactersDropped, ClipboardReach::everyWindow, "could not be typed"},
+        {PasteShortfall::keysUnavailable, ClipboardReach::x11WindowsOnly, "only X11 (XWayland) windows"},
+    };
+    for (const Case& c : cases) {
+        const QString reason = textNotPastedReason(c.why, QStringLiteral("Shift+Insert"), c.reach);
+        SCOPED_TRACE(reason.toStdString());
+        EXPECT_TRUE(reason.contains(QString::fromLatin1(c.says)));
+        EXPECT_TRUE(reason.contains(QStringLiteral("clipboard")) || reason.contains(QStringLiteral("history")));
+    }
+}

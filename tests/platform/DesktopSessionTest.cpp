@@ -151,6 +151,11 @@ TEST(DesktopSession, RoutesForEachSessionPortalAndCompositorProtocol)
         EXPECT_EQ(session.qtPlatform(), QString::fromLatin1(item.qtPlatform));
         EXPECT_EQ(!session.limitations().isEmpty(), item.toldLimits);
     }
+    // XWayland alone can neither type nor reach the clipboard Wayland windows
+    // paste from: the launch notice says where the text is.
+    const DesktopSession xwayland{K::xwaylandOnly, {}, true, {true, true}};
+    EXPECT_TRUE(xwayland.limitations().contains(QStringLiteral("X11 (XWayland) windows")))
+        << xwayland.limitations().toStdString();
 }
 
 // Qt on XWayland does not decide the clipboard a Wayland field pastes from:

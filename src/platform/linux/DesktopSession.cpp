@@ -96,7 +96,12 @@ QString DesktopSession::limitations() const
     if (shortcutRoute() == ShortcutRoute::desktopBinding && kind != DisplaySessionKind::x11)
         parts << QStringLiteral("This desktop does not let applications set global shortcuts: bind a key to "
                                 "\"xdg-open velmorandine://record\" in your desktop's keyboard settings.");
-    if (keyOutputRoute() == KeyOutputRoute::none && kind != DisplaySessionKind::none)
+    if (keyOutputRoute() == KeyOutputRoute::none && kind == DisplaySessionKind::xwaylandOnly &&
+        clipboardRoute() == ClipboardRoute::toolkit)
+        parts << QStringLiteral("This desktop does not let applications type into other windows, and "
+                                "Velmorandine reaches only the clipboard of X11 (XWayland) windows: paste your "
+                                "text there, or copy it from the history window.");
+    else if (keyOutputRoute() == KeyOutputRoute::none && kind != DisplaySessionKind::none)
         parts << QStringLiteral("This desktop does not let applications type into other windows: your text is "
                                 "left on the clipboard for you to paste.");
     if (clipboardRoute() == ClipboardRoute::none)
