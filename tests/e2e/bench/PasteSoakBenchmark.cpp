@@ -1,7 +1,7 @@
 // The paste soak in full: fresh launches of the real application (with and
 // without a tray host, with the onboarding done and not), each with
-// dictations into a Tk entry, a GTK entry, a Qt line edit and an xterm in
-// turn. Prints every failed dictation and, per kind of field, the time from
+// dictations into a Tk entry, a GTK entry, a Qt line edit and every terminal
+// emulator installed here (stock settings; tmux inside an xterm) in turn. Prints every failed dictation and, per kind of field, the time from
 // the stop key to the text in the field, median and 90th percentile, and
 // from the stop chord's release (held 150 ms, as a person holds it; the paste
 // keys wait for it) to the text, whose budget is the loopback speech
@@ -36,8 +36,9 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     const int launches = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 10;
     const int perTarget = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 5;
-    const std::vector<SoakTargetKind> kinds{SoakTargetKind::tk, SoakTargetKind::gtk, SoakTargetKind::qt,
-                                            SoakTargetKind::xterm};
+    std::vector<SoakTargetKind> kinds{SoakTargetKind::tk, SoakTargetKind::gtk, SoakTargetKind::qt};
+    for (SoakTargetKind terminal : SoakTarget::installedTerminals())
+        kinds.push_back(terminal);
 
     std::map<SoakTargetKind, std::vector<double>> latencies;
     std::map<SoakTargetKind, std::vector<double>> afterRelease;
