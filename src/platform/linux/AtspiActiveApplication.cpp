@@ -8,7 +8,10 @@
 
 #include <QDBusArgument>
 #include <QDBusPendingCall>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QWindow>
 
 #include <vector>
 
@@ -132,9 +135,13 @@ std::optional<RunningApplication> AtspiActiveApplication::frontmostApplication()
     const QDBusMessage registryReply =
         connection.call({AtspiConnection::kRegistryName, AtspiConnection::kRootPath}, kActiveLookupAccessible,
                         QStringLiteral("GetChildren"), {}, remainingMs(deadline));
+    // One of our own windows in front: the toolkit knows, and our own
+    // accessible application could not answer a call made from here.
+    if (QGuiApplication::focusWindow())
+        return ownApplication();
     QList<AtspiObjectReference> applications;
     for (const AtspiObjectReference& application : childrenIn(registryReply)) {
-        if (!isPaused(application.busName))
+        if (!isOwnApplication(connection, application.busName, deadline) && !isPaused(application.busName))
             applications.append(application);
     }
 
@@ -194,6 +201,36 @@ std::optional<RunningApplication> AtspiActiveApplication::frontmostApplication()
     running.windowClass = QFileInfo(running.windowClass).fileName();
     if (running.localizedName.isEmpty())
         running.localizedName = running.windowClass;
+    running.bundleIdentifier = ApplicationIdentity::bundleIdentifier({}, running.windowClass).value_or(QString());
+    return running;
+}
+
+bool AtspiActiveApplication::isOwnApplication(AtspiConnection& connection, const QString& busName,
+                                              const QDeadlineTimer& deadline)
+{
+    if (const auto known = m_ownBusNames.constFind(busName); known != m_ownBusNames.cend())
+        return *known;
+    // The bus daemon answers this, never the application.
+    QDBusMessage request = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
+    request.setArguments({busName});
+    const QDBusMessage reply = connection.bus().call(request, QDBus::Block, remainingMs(deadline));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    const bool own = qint64(reply.arguments().first().toUInt()) == QCoreApplication::applicationPid();
+    m_ownBusNames.insert(busName, own);
+    return own;
+}
+
+RunningApplication AtspiActiveApplication::ownApplication()
+{
+    RunningApplication running;
+    running.processIdentifier = qint32(QCoreApplication::applicationPid());
+    running.windowClass = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    running.localizedName = QGuiApplication::applicationDisplayName();
+    if (const QWindow* window = QGuiApplication::focusWindow())
+        running.windowTitle = window->title();
     running.bundleIdentifier = ApplicationIdentity::bundleIdentifier({}, running.windowClass).value_or(QString());
     return running;
 }

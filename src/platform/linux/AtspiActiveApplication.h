@@ -44,6 +44,11 @@ private:
     /// has been answered is taken back, whether or not the event loop has
     /// turned since the answer came.
     bool isPaused(const QString& busName);
+    /// Whether the application on the bus is this process: asking it over the
+    /// bus would wait on our own main thread, which cannot answer meanwhile.
+    bool isOwnApplication(AtspiConnection& connection, const QString& busName, const QDeadlineTimer& deadline);
+    /// This process as the frontmost application, told by the toolkit.
+    static RunningApplication ownApplication();
     void noteAnswer(const QString& busName, const QDBusMessage& reply);
     /// Asks a left-out application again without waiting, unless a probe is
     /// on its way already.
@@ -56,6 +61,8 @@ private:
     QHash<QString, QDeadlineTimer> m_hungUntil;
     /// The probe sent to each left-out application.
     QHash<QString, QDBusPendingCall> m_probes;
+    /// Bus names known to be (or not to be) this process's.
+    QHash<QString, bool> m_ownBusNames;
 };
 
 } // namespace velm
