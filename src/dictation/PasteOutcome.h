@@ -4,11 +4,11 @@ namespace velm {
 
 /// How a dictation's text reached the user.
 enum class PasteDelivery {
-    pasted,          ///< The paste keys went out and the text showed in the field.
+    pasted, ///< The paste keys went out and the text showed in the field.
     /// The paste keys went out with no error to a field that cannot be read
     /// back (a Tk field, a terminal): delivered, as far as anyone can tell.
     sent,
-    typed,           ///< Typed as key presses.
+    typed, ///< Typed as key presses.
     /// Typed, but characters that could neither be typed nor pasted are
     /// missing from the field; the user is told.
     incomplete,
@@ -20,12 +20,12 @@ enum class PasteDelivery {
 /// Why a text was left on the clipboard.
 enum class PasteShortfall {
     none,
-    unconfirmed,     ///< The field cannot be read back to see the paste (with `sent`).
-    missing,         ///< The field did not change, even after the keys went once more.
-    keysHeld,        ///< The user held keys down for too long to send ours.
-    keysUnavailable, ///< The desktop let no keys be sent.
-    noFocusedWindow, ///< No window had the keyboard focus, so no keys were sent.
-    ownWindow,       ///< One of the application's own windows had the focus.
+    unconfirmed,       ///< The field cannot be read back to see the paste (with `sent`).
+    missing,           ///< The field did not change, even after the keys went once more.
+    keysHeld,          ///< The user held keys down for too long to send ours.
+    keysUnavailable,   ///< The desktop let no keys be sent.
+    noFocusedWindow,   ///< No window had the keyboard focus, so no keys were sent.
+    ownWindow,         ///< One of the application's own windows had the focus.
     charactersDropped, ///< Characters could not be typed (with `incomplete`).
 };
 

@@ -101,8 +101,8 @@ void TextInsertion::handToEngine(const QString& text)
         delivery->delivered = true;
         delivery->reachedTarget = keysReachedTarget(outcome);
         auto waiting = std::move(delivery->waiting);
-        if (self && (outcome.delivery == PasteDelivery::leftOnClipboard ||
-                     outcome.delivery == PasteDelivery::incomplete))
+        if (self &&
+            (outcome.delivery == PasteDelivery::leftOnClipboard || outcome.delivery == PasteDelivery::incomplete))
             self->m_feedback.tellTextLeftOnClipboard(outcome.shortfall);
         // Return after a text that surely did not go out would send the
         // message without it.

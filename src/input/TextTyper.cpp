@@ -62,8 +62,8 @@ QCoro::Task<TypingResult> TextTyper::typeText(QString text, ClipboardRestore res
         pending.clear();
         if (!written) {
             // The paste chord would paste whatever the clipboard held before.
-            logErrorMessage(QStringLiteral("%1 characters could not go through the clipboard, so they were not typed")
-                                .arg(count));
+            logErrorMessage(
+                QStringLiteral("%1 characters could not go through the clipboard, so they were not typed").arg(count));
             droppedCharacters += count;
             co_return;
         }

@@ -433,8 +433,8 @@ TEST_F(ResultPasterTest, EveryStateOfThePasterEndsInKeysSentOrTheUserTold)
              m_keys.terminalPastesPrimary = true;
          },
          1, PasteDelivery::sent, PasteShortfall::unconfirmed, mine},
-        {"one of our own windows has the focus", [this] { m_keys.ownWindow = true; }, 0,
-         PasteDelivery::leftOnClipboard, PasteShortfall::ownWindow, dictated},
+        {"one of our own windows has the focus", [this] { m_keys.ownWindow = true; }, 0, PasteDelivery::leftOnClipboard,
+         PasteShortfall::ownWindow, dictated},
         {"typing into one of our own windows",
          [this] {
              m_settings.simulateKeypressesEnabled = true;

@@ -3,8 +3,8 @@
 #include "DictationDesktop.h"
 #include "DictationRun.h"
 #include "KeyPresser.h"
-#include "NotificationServer.h"
 #include "ModeFixture.h"
+#include "NotificationServer.h"
 #include "SpeechEndpoint.h"
 #include "VelmorandineProcess.h"
 #include "support/EventLoop.h"
@@ -295,8 +295,8 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
             logged && waitUntil(
                           [&] {
                               clipboard = readClipboard(desktop);
-                              if (!clipboard ||
-                                  (delivered ? *clipboard != userClipboard : clipboard->trimmed() != sentence.trimmed()))
+                              if (!clipboard || (delivered ? *clipboard != userClipboard
+                                                           : clipboard->trimmed() != sentence.trimmed()))
                                   return false;
                               if (!terminal || !delivered)
                                   return true;

@@ -58,7 +58,7 @@ struct SoakDictation {
     /// After a text that was not pasted: the recording window still showed
     /// well past the time the earlier notice went away by itself.
     bool noticeStayed = false;
-    QString problem;     ///< What went wrong, for a failure message.
+    QString problem; ///< What went wrong, for a failure message.
 };
 
 /// The whole launch; `setupError` gets what failed before the first

@@ -110,8 +110,8 @@ bool SoakTarget::isTerminal(SoakTargetKind kind)
 std::vector<SoakTargetKind> SoakTarget::installedTerminals()
 {
     const std::pair<SoakTargetKind, const char*> programs[] = {
-        {SoakTargetKind::xterm, "xterm"}, {SoakTargetKind::urxvt, "urxvt"},
-        {SoakTargetKind::vte, "xfce4-terminal"}, {SoakTargetKind::kitty, "kitty"},
+        {SoakTargetKind::xterm, "xterm"},         {SoakTargetKind::urxvt, "urxvt"},
+        {SoakTargetKind::vte, "xfce4-terminal"},  {SoakTargetKind::kitty, "kitty"},
         {SoakTargetKind::alacritty, "alacritty"}, {SoakTargetKind::tmux, "tmux"},
     };
     std::vector<SoakTargetKind> installed;
@@ -178,8 +178,8 @@ QString SoakTarget::start(const DictationDesktop& desktop)
         switch (m_kind) {
         case SoakTargetKind::xterm:
             program = QStringLiteral("xterm");
-            arguments = QStringList{QStringLiteral("-T"), m_title, QStringLiteral("-geometry"),
-                                    QStringLiteral("100x5"), QStringLiteral("-e")} +
+            arguments = QStringList{QStringLiteral("-T"), m_title, QStringLiteral("-geometry"), QStringLiteral("100x5"),
+                                    QStringLiteral("-e")} +
                         shell;
             break;
         case SoakTargetKind::urxvt:
@@ -191,17 +191,17 @@ QString SoakTarget::start(const DictationDesktop& desktop)
         case SoakTargetKind::vte:
             // Its own process, not a window of a terminal server started elsewhere.
             program = QStringLiteral("xfce4-terminal");
-            arguments = QStringList{QStringLiteral("--disable-server"), QStringLiteral("-T"), m_title,
-                                    QStringLiteral("--geometry"), QStringLiteral("100x5"), QStringLiteral("-x")} +
+            arguments = QStringList{QStringLiteral("--disable-server"), QStringLiteral("-T"),    m_title,
+                                    QStringLiteral("--geometry"),       QStringLiteral("100x5"), QStringLiteral("-x")} +
                         shell;
             break;
         case SoakTargetKind::kitty:
             // Software rendering on Xvfb; no configuration file of the user's.
             environment.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
             program = QStringLiteral("kitty");
-            arguments = QStringList{QStringLiteral("--config"), QStringLiteral("NONE"), QStringLiteral("--title"),
-                                    m_title} +
-                        shell;
+            arguments =
+                QStringList{QStringLiteral("--config"), QStringLiteral("NONE"), QStringLiteral("--title"), m_title} +
+                shell;
             break;
         case SoakTargetKind::alacritty:
             environment.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));

@@ -133,8 +133,7 @@ TEST(CommandKeystrokesTest, EachTerminalGetsTheChordItsStockBindingsPasteWith)
         {"XTerm", "xterm", "Shift+Insert", shiftInsert, true, std::nullopt},
         {"URxvt", "urxvt", "Shift+Insert", shiftInsert, true, std::nullopt},
         {"Xfce4-terminal", "xfce4-terminal", "Ctrl+Shift+V", controlShiftV, false, Stroke{false, 8, 4096 | 512}},
-        {"Gnome-terminal", "gnome-terminal-server", "Ctrl+Shift+V", controlShiftV, false,
-         Stroke{false, 8, 4096 | 512}},
+        {"Gnome-terminal", "gnome-terminal-server", "Ctrl+Shift+V", controlShiftV, false, Stroke{false, 8, 4096 | 512}},
         {"kitty", "kitty", "Ctrl+Shift+V", controlShiftV, false, Stroke{false, 8, 4096 | 512}},
         {"Alacritty", "Alacritty", "Ctrl+Shift+V", controlShiftV, false, Stroke{false, 8, 4096 | 512}},
     };

@@ -6,9 +6,9 @@
 
 #include "util/Logger.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusPendingCall>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QWindow>

@@ -22,9 +22,8 @@ std::optional<QString> QtPrimarySelection::text()
     XcbSelectionReader reader({}, QStringLiteral("PRIMARY"));
     if (!reader.isConnected() || !reader.owner())
         return std::nullopt;
-    const XcbSelectionReader::Result read =
-        reader.read({QStringLiteral("UTF8_STRING"), QStringLiteral("STRING")}, QDeadlineTimer(kReadBudgetMs),
-                    64 * 1024 * 1024);
+    const XcbSelectionReader::Result read = reader.read({QStringLiteral("UTF8_STRING"), QStringLiteral("STRING")},
+                                                        QDeadlineTimer(kReadBudgetMs), 64 * 1024 * 1024);
     for (const auto& [target, bytes] : read.formats) {
         if (target == QLatin1String("UTF8_STRING"))
             return QString::fromUtf8(bytes);

@@ -33,8 +33,7 @@ public:
     };
 
     /// `display` empty means DISPLAY; `selection` names the selection read.
-    explicit XcbSelectionReader(const QByteArray& display = {},
-                                const QString& selection = QStringLiteral("CLIPBOARD"));
+    explicit XcbSelectionReader(const QByteArray& display = {}, const QString& selection = QStringLiteral("CLIPBOARD"));
     ~XcbSelectionReader();
     XcbSelectionReader(const XcbSelectionReader&) = delete;
     XcbSelectionReader& operator=(const XcbSelectionReader&) = delete;

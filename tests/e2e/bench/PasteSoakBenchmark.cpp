@@ -1,12 +1,10 @@
 // The paste soak in full: fresh launches of the real application (with and
 // without a tray host, with the onboarding done and not), each with
 // dictations into a Tk entry, a GTK entry, a Qt line edit and every terminal
-// emulator installed here (stock settings; tmux inside an xterm) in turn. Prints every failed dictation and, per kind of field, the time from
-// the stop key to the text in the field, median and 90th percentile, and
-// from the stop chord's release (held 150 ms, as a person holds it; the paste
-// keys wait for it) to the text, whose budget is the loopback speech
-// server's median answer time plus 30 ms.
-// Run by hand: velm_paste_soak_bench [launches] [dictations per target]
+// emulator installed here (stock settings; tmux inside an xterm) in turn. Prints every failed dictation and, per kind
+// of field, the time from the stop key to the text in the field, median and 90th percentile, and from the stop chord's
+// release (held 150 ms, as a person holds it; the paste keys wait for it) to the text, whose budget is the loopback
+// speech server's median answer time plus 30 ms. Run by hand: velm_paste_soak_bench [launches] [dictations per target]
 #include "PasteSoak.h"
 
 #include <QCoreApplication>
