@@ -62,8 +62,24 @@ QCoro::Task<void> ResultPaster::drain()
     while (!m_jobs.empty()) {
         Job job = std::move(m_jobs.front());
         m_jobs.pop_front();
-        auto pasting = paste(std::move(job));
-        co_await pasting;
+        // A paste that fails midway still ends in an outcome, and the pastes
+        // queued behind it still run.
+        auto told = std::make_shared<bool>(false);
+        auto caller = std::make_shared<std::function<void(PasteOutcome)>>(std::move(job.delivered));
+        job.delivered = [told, caller](PasteOutcome outcome) {
+            *told = true;
+            if (*caller)
+                (*caller)(outcome);
+        };
+        try {
+            auto pasting = paste(std::move(job));
+            co_await pasting;
+        } catch (const std::exception& error) {
+            logErrorMessage(QStringLiteral("Dictation not delivered, left on the clipboard: the paste failed: ") +
+                            QString::fromUtf8(error.what()));
+            if (!*told && *caller)
+                (*caller)(PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::keysUnavailable});
+        }
     }
     m_draining = false;
 }

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,8 @@ class FakeKeys final : public PasteKeys {
 public:
     bool postPasteKeystroke() override
     {
+        if (throws)
+            throw std::runtime_error("the key output went away");
         if (!keysReachTarget)
             return false;
         pasted.push_back(terminalPastesPrimary ? clipboard->primary.value_or(QString()) : clipboard->text());
@@ -167,6 +170,8 @@ public:
     bool terminalPastesPrimary = false;
     /// The focused window is one of the application's own.
     bool ownWindow = false;
+    /// The key output fails with an exception.
+    bool throws = false;
     /// The typer can neither type nor paste a character.
     bool dropsCharacters = false;
     /// A character the typer has to paste; none types everything as keys.
@@ -510,6 +515,21 @@ TEST_F(ResultPasterTest, EveryStateOfThePasterEndsInKeysSentOrTheUserTold)
         EXPECT_TRUE(told || (!m_keys.pasted.empty() && m_keys.pasted.back() == dictated))
             << "neither were the keys sent with the text on the clipboard nor was the user told";
     }
+}
+
+TEST_F(ResultPasterTest, APasteThatFailsMidwayEndsInAnOutcomeAndTheNextPasteStillRuns)
+{
+    std::vector<PasteOutcome> outcomes;
+    m_keys.throws = true;
+    m_paster.pasteResult(QStringLiteral("first"), [&](PasteOutcome outcome) { outcomes.push_back(outcome); });
+    m_paster.pasteResult(QStringLiteral("second"), [&](PasteOutcome outcome) { outcomes.push_back(outcome); });
+    ASSERT_TRUE(test::waitUntil([&] { return outcomes.size() == 2 && m_paster.isIdle(); }));
+    EXPECT_EQ(outcomes[0].delivery, PasteDelivery::leftOnClipboard) << "the failed paste is told, not dropped";
+    m_keys.throws = false;
+    m_paster.pasteResult(QStringLiteral("third"), [&](PasteOutcome outcome) { outcomes.push_back(outcome); });
+    ASSERT_TRUE(test::waitUntil([&] { return outcomes.size() == 3 && m_paster.isIdle(); }));
+    EXPECT_EQ(outcomes[2].delivery, PasteDelivery::pasted);
+    EXPECT_EQ(m_keys.pasted.back(), QStringLiteral("third"));
 }
 
 } // namespace
