@@ -129,6 +129,9 @@ TEST_F(FormattingTest, FixedFormatOnlyForEnglishOtherwiseTheLocalesPatternForThe
     for (const std::optional<QString>& other :
          {std::optional<QString>(), std::optional(QStringLiteral("de")), std::optional(QStringLiteral("en-GB"))})
         EXPECT_EQ(formatDate(date, skeleton, format, other), text(u"5. M\u00e4rz 2024, 15:05"));
+    // English asked for on a German desktop: the English sentence names the
+    // month in English, not "M\u00e4r 5, 2024 at 3:05 PM".
+    EXPECT_EQ(formatDate(date, skeleton, format, QStringLiteral("en")), QStringLiteral("Mar 5, 2024 at 3:05 PM"));
 }
 
 TEST_F(FormattingTest, RelativeDayLabelsCountCalendarDays)
