@@ -136,6 +136,9 @@ TEST_F(FormattingTest, FixedFormatOnlyForEnglishOtherwiseTheLocalesPatternForThe
 
 TEST_F(FormattingTest, RelativeDayLabelsCountCalendarDays)
 {
+    // Days are counted and named in the machine's zone, as in the program,
+    // whose formatters keep ICU's zone, the machine's.
+    icu::TimeZone::adoptDefault(icu::TimeZone::detectHostTimeZone());
     const auto at = [](int year, int month, int day, int hour, int minute = 0) {
         return QDateTime(QDate(year, month, day), QTime(hour, minute));
     };
