@@ -448,3 +448,30 @@ function(_velm_trim_automoc)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _velm_trim_automoc)
 
+
+# The benchmark programs (a target name with "bench" in it: some ninety
+# programs, about a tenth of a clean build's compile time and as many links)
+# are run by hand or by scripts/bench, never by `make test`: they stay out of
+# the default build and are built by their own names, or all together by the
+# velm_benchmarks target (scripts/bench, scripts/tree-check and
+# scripts/build-cost build it). -DVELM_BENCHMARKS_IN_ALL=ON puts them back.
+option(VELM_BENCHMARKS_IN_ALL "Build the benchmark programs with the default target" OFF)
+function(_velm_set_benchmarks_aside)
+  _velm_targets_below(${CMAKE_SOURCE_DIR} targets)
+  set(benchmarks "")
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    string(TOLOWER "${target}" name)
+    if(type STREQUAL "EXECUTABLE" AND name MATCHES "bench")
+      list(APPEND benchmarks ${target})
+      if(NOT VELM_BENCHMARKS_IN_ALL)
+        set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+      endif()
+    endif()
+  endforeach()
+  add_custom_target(velm_benchmarks)
+  if(benchmarks)
+    add_dependencies(velm_benchmarks ${benchmarks})
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _velm_set_benchmarks_aside)

@@ -15,6 +15,18 @@ namespace velm {
 
 namespace {
 
+/// The statistics' clock: the system's, or the moment (ISO 8601, local time)
+/// that VELMORANDINE_STATISTICS_NOW names, which the end-to-end tests set so
+/// that the week they fill is the week counted, whenever they run.
+std::function<QDateTime()> statisticsClock()
+{
+    const QDateTime pinned =
+        QDateTime::fromString(qEnvironmentVariable("VELMORANDINE_STATISTICS_NOW"), Qt::ISODate);
+    if (pinned.isValid())
+        return [pinned] { return pinned; };
+    return [] { return QDateTime::currentDateTime(); };
+}
+
 /// The recording database's two statistics reads (blocking; run off the main thread).
 class DatabaseStatsQueries final : public StatsQueries {
 public:
@@ -79,7 +91,8 @@ UsageStatisticsWiring::~UsageStatisticsWiring() = default;
 std::function<QWidget*(QWidget* parent)> UsageStatisticsWiring::panelFactory()
 {
     return [this](QWidget* parent) -> QWidget* {
-        auto* model = new WeeklyStatsModel({*m_queries, m_deps.defaults, m_deps.bus, m_shareState, m_typingTestState});
+        auto* model = new WeeklyStatsModel(
+            {*m_queries, m_deps.defaults, m_deps.bus, m_shareState, m_typingTestState, statisticsClock()});
         auto* view = new WeeklyStatsView(*model, parent);
         model->setParent(view);
         return view;

@@ -151,7 +151,9 @@ private:
 };
 
 /// Formats with an exact pattern, or with the locale's best pattern for a
-/// skeleton when `isSkeleton`.
+/// skeleton when `isSkeleton`. The exact patterns are English ones ("MMM d,
+/// yyyy 'at' h:mm a"): their month and day names are English too, never the
+/// current locale's in an English sentence.
 QString formatPattern(const QDateTime& date, const QString& pattern, bool isSkeleton)
 {
     const QString key = (isSkeleton ? QStringLiteral("skeleton:") : QStringLiteral("pattern:")) + pattern;
@@ -164,7 +166,8 @@ QString formatPattern(const QDateTime& date, const QString& pattern, bool isSkel
             if (U_SUCCESS(status))
                 resolved = generator->getBestPattern(resolved, status);
         }
-        auto made = std::make_unique<icu::SimpleDateFormat>(resolved, locale, status);
+        auto made =
+            std::make_unique<icu::SimpleDateFormat>(resolved, isSkeleton ? locale : icu::Locale::getUS(), status);
         return U_SUCCESS(status) ? std::unique_ptr<icu::DateFormat>(std::move(made)) : nullptr;
     });
     if (!format)

@@ -19,7 +19,8 @@ public:
                        {config, QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         if (!m_daemon.waitForStarted(5000))
             return;
-        waitUntil([&] { return m_daemon.canReadLine(); }, 5000);
+        if (!waitUntil([&] { return m_daemon.canReadLine(); }, 5000))
+            return; // no address: the bus is not there
         m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
     }
     ~PrivateSessionBus()

@@ -93,9 +93,9 @@ struct RecordingWindowContentTest : ::testing::Test {
     void post(QLatin1StringView name, const QVariant& object = {}) { bus.post(QString(name), object); }
     void waitForHandOver() { QTest::qWait(int(ModeSwitchNavigation::kHandOverSeconds * 1000) + 150); }
     /// The switcher's closing posts come a turn or two after the hand-over; a loaded machine needs longer.
-    void waitForPosts(int count)
+    bool postsArrived(int count)
     {
-        test::waitUntil([&] { return posted.size() >= count; }, 3000);
+        return test::waitUntil([&] { return posted.size() >= count; }, 3000);
     }
 };
 
@@ -133,7 +133,7 @@ TEST_F(RecordingWindowContentTest, ArrowsAndReturnChooseAModeThatBecomesActive)
     post(notifications::actionSubmit);
     EXPECT_EQ(view->modeSwitch().checkmarkRow(), second);
     waitForHandOver();
-    waitForPosts(2);
+    ASSERT_TRUE(postsArrived(2)) << "the switcher posted only: " << posted.join(u' ').toStdString();
     EXPECT_EQ(modes.activeMode().key, QStringLiteral("second"));
     // Not recording: the window closes and the switcher goes.
     EXPECT_EQ(posted, (QStringList{"closeRecordingWindow:", "setModeChangeShown:false"}));
@@ -150,7 +150,7 @@ TEST_F(RecordingWindowContentTest, ANumberChoosesItsRowWhileRecordingAndTheWindo
     const int third = int(rowKeys().indexOf(QStringLiteral("third")));
     post(notifications::modeSelect, third + 1);
     waitForHandOver();
-    waitForPosts(1);
+    ASSERT_TRUE(postsArrived(1)) << "the switcher never closed itself";
     QTest::qWait(50);
     EXPECT_EQ(modes.activeMode().key, QStringLiteral("third"));
     EXPECT_EQ(posted, QStringList{"setModeChangeShown:false"});

@@ -281,7 +281,7 @@ TEST_F(MuffleIntegrationTest, TheReplayExperimentTellsARouterThatReplaysUsFromOn
     feeder.start(QStringLiteral("sh"),
                  {"-c", QStringLiteral(R"(exec 3>"%1"; last=""
 while :; do
-  idx=$(pactl list sink-inputs | awk -v pid=%3 '/^Sink Input #/ {idx=substr($3,2)} /application.process.id = / {gsub(/"/,"",$3); if ($3==pid) print idx}' | tail -1)
+  idx=$(LC_ALL=C pactl list sink-inputs | awk -v pid=%3 '/^Sink Input #/ {idx=substr($3,2)} /application.process.id = / {gsub(/"/,"",$3); if ($3==pid) print idx}' | tail -1)
   if [ -n "$idx" ] && [ "$idx" != "$last" ]; then last=$idx; parec --monitor-stream=$idx %2 >&3 & fi
   sleep 0.02
 done)")

@@ -74,7 +74,11 @@ protected:
 
     bool pactl(const QStringList& arguments, QString* output = nullptr)
     {
+        // The test reads pactl's words ("yes"): untranslated, whatever the locale.
         QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        process.setProcessEnvironment(environment);
         process.start(QStringLiteral("pactl"), arguments);
         const bool ok =
             process.waitForFinished(5000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;

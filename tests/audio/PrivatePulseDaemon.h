@@ -50,10 +50,14 @@ public:
     std::string output() { return m_daemon.readAll().toStdString(); }
     QString filePath(const QString& name) const { return m_dir.filePath(name); }
 
-    /// Runs pactl; its trimmed output, or a null string when it failed.
+    /// Runs pactl; its trimmed output, or a null string when it failed. Its
+    /// words are pactl's own, untranslated, whatever the locale.
     static QString pactl(const QStringList& arguments)
     {
         QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        process.setProcessEnvironment(environment);
         process.start(QStringLiteral("pactl"), arguments);
         if (!process.waitForFinished(10000) || process.exitCode() != 0)
             return {};

@@ -116,7 +116,7 @@ protected:
                     m_reasons.push_back(*reason);
             }));
         // The source's report reaches the hub through the event loop.
-        test::waitUntil([this] { return !m_states.empty(); });
+        EXPECT_TRUE(test::waitUntil([this] { return !m_states.empty(); })) << "the source never said whether it runs";
     }
 
     /// The last second heard carries mostly that frequency.

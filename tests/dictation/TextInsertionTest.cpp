@@ -164,7 +164,8 @@ TEST(TextInsertion, ConfirmationWatchesTargetsThatAreNoField)
         EXPECT_FALSE(insertion.pasted);
         if (c.newRecording)
             rig.state.setRecordingState(RecordingState::recording);
-        test::waitUntil([&] { return !rig.insertion.pasteConfirmation().isRunning(); }, 5000);
+        EXPECT_TRUE(test::waitUntil([&] { return !rig.insertion.pasteConfirmation().isRunning(); }, 5000))
+            << "the paste confirmation never ended";
         test::spinFor(20);
 
         EXPECT_EQ(rig.environment.windowCloses, c.closes);

@@ -243,7 +243,11 @@ QString DictationDesktop::activeWindowName() const
 int DictationDesktop::run(const QString& program, const QStringList& arguments, QByteArray* output, int timeoutMs) const
 {
     QProcess process;
-    process.setProcessEnvironment(m_environment);
+    QProcessEnvironment environment = m_environment;
+    // The tests read pactl's words ("Corked: no"): untranslated, whatever the locale.
+    if (program == QLatin1String("pactl"))
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     if (!startInOwnGroup(process, program, arguments))
         return -1;

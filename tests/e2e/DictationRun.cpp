@@ -100,6 +100,7 @@ QString DictationRun::start(DictationDesktop::Session session)
     QProcessEnvironment appEnvironment = desktop.environment();
     if (session == DictationDesktop::Session::waylandWithXWayland)
         appEnvironment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    appEnvironment.insert(appVariables);
     if (wayland && !applySwayRules(desktop))
         return QStringLiteral("the compositor did not take the rules the README gives sway users");
     if (!app->start(20000, appEnvironment))

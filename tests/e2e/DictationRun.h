@@ -41,6 +41,8 @@ public:
     std::function<QString(const DictationDesktop& desktop, quint16 endpointPort)> writeMode;
     /// What the speech endpoint answers for the spoken sentence; set before start().
     QString answer = QString::fromLatin1(kSentence);
+    /// Variables added to the application's environment; set before start().
+    QProcessEnvironment appVariables;
 
     DictationDesktop desktop;
     std::unique_ptr<SpeechEndpoint> endpoint;

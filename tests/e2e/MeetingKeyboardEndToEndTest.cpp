@@ -260,11 +260,14 @@ TEST_F(MeetingKeyboardEndToEndTest, AMeetingItsNotesTemplatesAndVoiceModelWithou
                   })
             .has_value();
     };
-    for (int press = 0; press < 12 && !newTemplateLit(); ++press) {
+    // One Down at a time, each given a second to light its row, until the
+    // menu's last row is reached.
+    bool lit = newTemplateLit();
+    for (int press = 0; press < 12 && !lit; ++press) {
         ASSERT_TRUE(road->keys().press({QStringLiteral("Down")}));
-        waitUntil(newTemplateLit, 1000);
+        lit = waitUntil(newTemplateLit, 1000);
     }
-    ASSERT_TRUE(newTemplateLit()) << "the arrows never lit \"New template\"";
+    ASSERT_TRUE(lit) << "the arrows never lit \"New template\"";
     ASSERT_TRUE(road->keys().press({QStringLiteral("Return")}));
     ASSERT_TRUE(road->shown(QStringLiteral("Summary Templates"), false, 10000, live()))
         << "no templates editor over the window; shown:\n"

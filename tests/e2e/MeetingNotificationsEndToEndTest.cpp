@@ -186,7 +186,9 @@ TEST_F(MeetingNotificationsEndToEndTest, TheSheetsChoiceIsStoredAndDetectionFoll
         << "the toast names \"" << road->accessibility().description(*toast).toStdString() << "\"";
     // The log line is written before the toast shows, but a busy machine
     // hands it to this test later than the accessibility bus shows the toast.
-    waitUntil([&] { return logCount(QStringLiteral("[MeetingDetection] prompting for "), 0) > 0; }, 10000);
+    EXPECT_TRUE(waitUntil([&] { return logCount(QStringLiteral("[MeetingDetection] prompting for "), 0) > 0; }, 10000))
+        << "the toast showed but no prompting line reached the log\n"
+        << diagnosis();
     EXPECT_EQ(logCount(QStringLiteral("[MeetingDetection] prompting for "), 0), 1) << diagnosis();
     EXPECT_EQ(logCount(QStringLiteral("[MeetingDetection] prompting for "), chosenAt), 1)
         << "the suggestion came while detection was off\n"

@@ -46,6 +46,10 @@ const SeededRecording kRecordings[] = {
     {40 * 86400 + 60, 60000, 100, "Chat"},
 };
 
+/// The moment the application's statistics take for now: a Wednesday noon,
+/// so that this week's recordings stay in it whenever the test runs.
+const QDateTime kNow(QDate(2026, 6, 17), QTime(12, 0));
+
 /// Writes the recordings into the database file the application opens,
 /// through the same database code, before its first start.
 QString seedRecordings(const DictationDesktop& desktop)
@@ -56,15 +60,14 @@ QString seedRecordings(const DictationDesktop& desktop)
     DatabaseManager database(QDir(folder).filePath(QString::fromLatin1(DatabaseManager::kFileName)));
     if (!database.open())
         return QStringLiteral("the database did not open: ") + database.openError();
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = kNow;
     std::vector<RecordingTable> rows;
     int index = 0;
     for (const SeededRecording& seeded : kRecordings) {
         RecordingTable row;
         row.id = QUuid::createUuid();
-        // On its day however soon after midnight the test runs, so this
-        // week's stay in this week whichever day the locale starts it on (a
-        // second apart, so their folders differ).
+        // On its own day, however soon after midnight the pinned moment is,
+        // and a second apart, so that their folders differ.
         const QDate day = now.date().addDays(-(seeded.secondsAgo / 86400));
         row.datetime =
             std::max(now.addSecs(-seeded.secondsAgo), QDateTime(day, QTime(0, 0)).addSecs(1 + index++)).toUTC();
@@ -89,6 +92,7 @@ class UsageStatisticsEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        run.appVariables.insert(QStringLiteral("VELMORANDINE_STATISTICS_NOW"), kNow.toString(Qt::ISODate));
         run.writeMode = [](const DictationDesktop& desktop, quint16 port) {
             const QString error = writeLoopbackSpeechMode(desktop, port);
             return error.isEmpty() ? seedRecordings(desktop) : error;

@@ -219,7 +219,8 @@ TEST_F(K4CloudFixture, WarmUpPingsThePreferredRegion)
     ASSERT_TRUE(std::holds_alternative<std::exception_ptr>(failure));
     EXPECT_THROW(std::rethrow_exception(std::get<std::exception_ptr>(failure)), HttpError);
     // Let the background probe finish before the client goes away.
-    waitUntil([&] { return a.requestCount() > 0 && c.requestCount() > 0; }, 4000);
+    EXPECT_TRUE(waitUntil([&] { return a.requestCount() > 0 && c.requestCount() > 0; }, 4000))
+        << "the background probe never asked both regions";
     spinFor(200);
 }
 

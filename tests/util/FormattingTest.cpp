@@ -129,10 +129,16 @@ TEST_F(FormattingTest, FixedFormatOnlyForEnglishOtherwiseTheLocalesPatternForThe
     for (const std::optional<QString>& other :
          {std::optional<QString>(), std::optional(QStringLiteral("de")), std::optional(QStringLiteral("en-GB"))})
         EXPECT_EQ(formatDate(date, skeleton, format, other), text(u"5. M\u00e4rz 2024, 15:05"));
+    // English asked for on a German desktop: the English sentence names the
+    // month in English, not "M\u00e4r 5, 2024 at 3:05 PM".
+    EXPECT_EQ(formatDate(date, skeleton, format, QStringLiteral("en")), QStringLiteral("Mar 5, 2024 at 3:05 PM"));
 }
 
 TEST_F(FormattingTest, RelativeDayLabelsCountCalendarDays)
 {
+    // Days are counted and named in the machine's zone, as in the program,
+    // whose formatters keep ICU's zone, the machine's.
+    icu::TimeZone::adoptDefault(icu::TimeZone::detectHostTimeZone());
     const auto at = [](int year, int month, int day, int hour, int minute = 0) {
         return QDateTime(QDate(year, month, day), QTime(hour, minute));
     };

@@ -159,7 +159,8 @@ TEST_F(Favicons, TheViewShowsTheFaviconAndAbandonsASlowOne)
         ASSERT_TRUE(going.isFetching());
         reply = going.findChild<QNetworkReply*>();
         ASSERT_TRUE(reply);
-        test::waitUntil([&] { return server.requestCount() == before + 2; }, 2000);
+        EXPECT_TRUE(test::waitUntil([&] { return server.requestCount() == before + 2; }, 2000))
+            << "the slow icon was never asked for";
     }
     EXPECT_TRUE(reply.isNull());
     test::waitUntil([] { return false; }, 300);

@@ -138,7 +138,7 @@ TEST_F(ReturnKeyActivationTest, ADialogKeepsItsOwnReturnAndAMenuButtonOpensItsMe
     ASSERT_TRUE(test::waitUntil([&] { return focused.button->hasFocus(); }));
     QTimer::singleShot(0, &menu, [&menu] {
         // showMenu runs the menu's own loop: close it once it is up.
-        test::waitUntil([&] { return menu.isVisible(); });
+        EXPECT_TRUE(test::waitUntil([&] { return menu.isVisible(); })) << "the menu never showed";
         menu.close();
     });
     bool opened = false;

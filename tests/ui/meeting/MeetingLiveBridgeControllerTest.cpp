@@ -57,7 +57,7 @@ protected:
     {
         for (auto& step : m_notes.steps)
             step->set();
-        test::waitUntil([this] { return !m_history.isBusy(); });
+        EXPECT_TRUE(test::waitUntil([this] { return !m_history.isBusy(); })) << "the history stayed busy";
         m_bridge.reset();
         m_model.reset();
         m_source.reset();

@@ -65,7 +65,7 @@ protected:
     }
     void TearDown() override
     {
-        waitUntil([] { return !GenieTransition::isActive(); }, 3000);
+        EXPECT_TRUE(waitUntil([] { return !GenieTransition::isActive(); }, 3000)) << "a transition never ended";
     }
 
     GenieCollapseOptions collapseOptions(double duration = 0.05)

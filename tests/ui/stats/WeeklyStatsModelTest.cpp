@@ -163,35 +163,79 @@ TEST_F(ModelFixture, ShareHandsOverTheRangeOnScreenAndGearOpensTheTest)
     EXPECT_TRUE(typing.isPresented());
 }
 
-TEST(WeeklyStatsModelDatabase, ReloadsOnRecordingUpdateFromARealDatabase)
-{
+/// A real database and repository under a model whose clock the test sets.
+struct WeeklyStatsModelDatabase : ::testing::Test {
     test::TempDir dir;
-    DatabaseManager manager(dir.filePath(QStringLiteral("velmorandine.sqlite")));
-    ASSERT_TRUE(manager.open());
+    DatabaseManager manager{dir.filePath(QStringLiteral("velmorandine.sqlite"))};
     NotificationCenter bus;
-    RecordingRepository repository(manager, &bus);
-    RecordingStatistics statistics(manager);
-    DatabaseQueries queries(statistics);
-    UserDefaults defaults(std::make_unique<InMemoryDefaultsBackend>());
+    RecordingRepository repository{manager, &bus};
+    RecordingStatistics statistics{manager};
+    DatabaseQueries queries{statistics};
+    UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
     StatsShareState share;
     TypingSpeedTestState typing;
-    WeeklyStatsModel model({queries, defaults, bus, share, typing});
+    QDateTime now{QDate(2026, 12, 16), QTime(12, 0)}; // a Wednesday
+    std::unique_ptr<WeeklyStatsModel> model;
 
-    QSignalSpy done(&model, &WeeklyStatsModel::loadFinished);
-    model.load();
+    void SetUp() override
+    {
+        ASSERT_TRUE(manager.open());
+        model = std::make_unique<WeeklyStatsModel>(WeeklyStatsModel::Dependencies{
+            queries, defaults, bus, share, typing, [this] { return now; }, QLocale(QLocale::German)});
+    }
+
+    /// Saves a recording of `words` words made at `at`; the save announces
+    /// "DBRecordingUpdate", on which the model reloads by itself.
+    void save(const QString& name, const QDateTime& at, int words)
+    {
+        auto row = test::makeRow(name, QStringLiteral("word ").repeated(words).trimmed());
+        row.datetime = at;
+        row.rawWordCount = words;
+        row.duration = 3000;
+        repository.saveRecording(row, {row.id, dir.filePath(name), false});
+    }
+
+    bool countsRecordings(int count)
+    {
+        return test::waitUntil(
+            [&] { return model->allTimeStats() && model->allTimeStats()->recordingCount == count; }, 10000);
+    }
+};
+
+TEST_F(WeeklyStatsModelDatabase, ReloadsOnRecordingUpdateFromARealDatabase)
+{
+    QSignalSpy done(model.get(), &WeeklyStatsModel::loadFinished);
+    model->load();
     ASSERT_TRUE(done.wait(5000));
-    ASSERT_TRUE(model.allTimeStats());
-    EXPECT_EQ(model.allTimeStats()->recordingCount, 0);
+    ASSERT_TRUE(model->allTimeStats());
+    EXPECT_EQ(model->allTimeStats()->recordingCount, 0);
 
-    auto row = test::makeRow(QStringLiteral("today"), QStringLiteral("one two three four five six"));
-    row.datetime = QDateTime::currentDateTime();
-    row.rawWordCount = 6;
-    row.duration = 3000;
-    repository.saveRecording(row, {row.id, dir.filePath(QStringLiteral("today")), false});
-    // The save announces "DBRecordingUpdate"; the model reloads by itself.
-    ASSERT_TRUE(
-        test::waitUntil([&] { return model.allTimeStats() && model.allTimeStats()->recordingCount == 1; }, 10000));
-    ASSERT_TRUE(model.weeklyStats());
-    EXPECT_EQ(model.weeklyStats()->recordingCount, 1);
-    EXPECT_EQ(model.allTimeStats()->totalWordsTranscribed, 6);
+    save(QStringLiteral("today"), now.addSecs(-60), 6);
+    ASSERT_TRUE(countsRecordings(1));
+    ASSERT_TRUE(model->weeklyStats());
+    EXPECT_EQ(model->weeklyStats()->recordingCount, 1);
+    EXPECT_EQ(model->allTimeStats()->totalWordsTranscribed, 6);
+}
+
+TEST_F(WeeklyStatsModelDatabase, ANewWeekStartsAtMidnightBeforeItsFirstDay)
+{
+    // Sunday night, a minute before the German week turns.
+    now = QDateTime(QDate(2026, 12, 20), QTime(23, 59));
+    save(QStringLiteral("monday"), QDateTime(QDate(2026, 12, 14), QTime(0, 0, 30)), 4);
+    save(QStringLiteral("sunday"), now.addSecs(-30), 6);
+    save(QStringLiteral("last-week"), QDateTime(QDate(2026, 12, 13), QTime(23, 59, 30)), 10);
+    ASSERT_TRUE(countsRecordings(3));
+    ASSERT_TRUE(model->weeklyStats());
+    EXPECT_EQ(model->weeklyStats()->recordingCount, 2) << "Monday to Sunday night is one week";
+    EXPECT_EQ(model->weeklyStats()->totalWordsTranscribed, 10);
+
+    // Two minutes later it is Monday: the week so far holds what was made
+    // since midnight, and all time still holds everything.
+    now = QDateTime(QDate(2026, 12, 21), QTime(0, 1));
+    save(QStringLiteral("new-week"), now.addSecs(-20), 3);
+    ASSERT_TRUE(countsRecordings(4));
+    ASSERT_TRUE(model->weeklyStats());
+    EXPECT_EQ(model->weeklyStats()->recordingCount, 1) << "the new week still counts last week's recordings";
+    EXPECT_EQ(model->weeklyStats()->totalWordsTranscribed, 3);
+    EXPECT_EQ(model->allTimeStats()->totalWordsTranscribed, 23);
 }

@@ -218,7 +218,8 @@ TEST(X11MeetingPanelWindowCorners, WithACompositorAllFourCornersAreRoundOverSqua
     window.hide();
     compositor.terminate();
     compositor.waitForFinished(5000);
-    test::waitUntil([] { return !CompositorStatus::shared().isComposited(); }, 10000);
+    EXPECT_TRUE(test::waitUntil([] { return !CompositorStatus::shared().isComposited(); }, 10000))
+        << "the compositor's end was never noticed";
 }
 
 } // namespace

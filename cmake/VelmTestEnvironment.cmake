@@ -1,0 +1,14 @@
+# The environment CTest gives every test: a pinned locale and a fontconfig
+# file of the tests' own (tests/support/environment). CTest reads the
+# script before it runs any test, so the tests of every folder, and the
+# programs they start, get it without a property of their own.
+include_guard(GLOBAL)
+
+set(velm_test_environment_dir ${PROJECT_BINARY_DIR}/tests/environment)
+set(VELM_TEST_FONT_CACHE ${velm_test_environment_dir}/fontconfig-cache)
+set(VELM_TEST_FONTCONFIG_FILE ${velm_test_environment_dir}/fonts.conf)
+configure_file(${PROJECT_SOURCE_DIR}/tests/support/environment/fonts.conf.in ${VELM_TEST_FONTCONFIG_FILE} @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/tests/support/environment/TestEnvironment.cmake.in
+               ${velm_test_environment_dir}/TestEnvironment.cmake @ONLY)
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES
+             ${velm_test_environment_dir}/TestEnvironment.cmake)
