@@ -22,6 +22,7 @@
 #include "ProcessGroup.h"
 #include "SpeechEndpoint.h"
 #include "VelmorandineProcess.h"
+#include "support/AtspiEventListener.h"
 #include "support/EventLoop.h"
 #include "support/PipeSourceFeeder.h"
 
@@ -404,10 +405,19 @@ int main(int argc, char** argv)
     AtspiClient& accessibility = road.accessibility();
     int reads = 0;
     int rowsRead = 0;
-    // Like a screen reader, the client finds the transcript once and then
-    // reads its rows, each row's name and states.
+    // Like a screen reader, the client hears the application's events, finds
+    // the transcript once and then reads its rows, each row's name and states.
     std::optional<AtspiNode> transcript;
+    std::unique_ptr<AtspiEventListener> listener;
+    int eventsHeard = 0;
     const auto readTranscript = [&] {
+        if (!listener) {
+            listener = std::make_unique<AtspiEventListener>(
+                desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+            listener->listen({QStringLiteral("object:"), QStringLiteral("window:"), QStringLiteral("focus:")});
+        }
+        eventsHeard += int(listener->events().size());
+        listener->clear();
         constexpr unsigned kListRole = 31;
         if (!transcript || accessibility.name(*transcript) != QStringLiteral("Transcript")) {
             const auto live = road.window(liveTitle);
@@ -477,8 +487,9 @@ int main(int argc, char** argv)
     if (!read)
         return fail(QStringLiteral("the application ended during the meeting"), app);
     report(*read, "an accessibility client reading the live transcript twice a second");
-    std::printf("  the client read the transcript %d times, %d rows in all; resident %.1f MB at the end\n", reads,
-                rowsRead, double(app.residentKilobytes()) / 1024.0);
+    std::printf("  the client read the transcript %d times, %d rows in all, and heard %d events; resident %.1f MB at "
+                "the end\n",
+                reads, rowsRead, eventsHeard, double(app.residentKilobytes()) / 1024.0);
     if (reads == 0)
         return fail(QStringLiteral("the live transcript was never found on the accessibility bus"), app);
     velm::bench::benchAtMost(figure("meeting-recording-cpu").c_str(), unread->cpu, "%-core", 12);
