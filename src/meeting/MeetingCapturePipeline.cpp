@@ -424,6 +424,11 @@ void MeetingCapturePipeline::logEchoDelay()
                        .arg(staging.systemAligner.offsetSamples() * 1000.0 / kSampleRate, 0, 'f', 1));
     else
         logMessage("[MeetingCapture] echo delay not estimated in this meeting");
+    if (staging.echoRemover && staging.echoRemover->echoPlacementCorrection() != 0)
+        logMessage(QStringLiteral("[MeetingCapture] echo measured on the first words: reference paired %1 ms %2")
+                       .arg(std::abs(staging.echoRemover->echoPlacementCorrection()) * 1000.0 / kSampleRate, 0, 'f', 1)
+                       .arg(staging.echoRemover->echoPlacementCorrection() > 0 ? QStringLiteral("further ahead")
+                                                                               : QStringLiteral("later")));
 }
 
 MeetingAudioClock MeetingCapturePipeline::clock() const

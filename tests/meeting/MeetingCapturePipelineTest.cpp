@@ -586,8 +586,9 @@ struct RemoverCall {
     std::size_t lostFrom = 0;
     std::size_t lostTo = 0;
     long echoPlacementSamples = 0;
-    /// The most microphone the remover held at once.
+    /// The most microphone the remover held at once, and how far it moved the pairing.
     mutable std::size_t longestHeld = 0;
+    mutable long placementCorrection = 0;
 
     std::vector<CaptureEchoRemover::Cleaned> run(velmoecho::EchoCanceller& canceller) const
     {
@@ -618,6 +619,7 @@ struct RemoverCall {
         }
         for (auto& cleaned : remover.drain())
             out.push_back(std::move(cleaned));
+        placementCorrection = remover.echoPlacementCorrection();
         return out;
     }
 };
@@ -712,7 +714,7 @@ TEST(CaptureEchoRemover, TheCallsFirstWordsAreCleanedAsWellAsTheRestAndComeOutWh
     call.system = remover::noise(8 * 16000, 0.1f, 2);
     std::fill_n(call.system.begin(), 16000, 0.0f);
     call.microphone = remover::noise(call.system.size(), 0.0003f, 4);
-    const std::size_t echoLag = (150 + MeetingCapturePipeline::kEchoLookAheadMs) * 16;
+    const std::size_t echoLag = 150 * 16;
     for (std::size_t i = echoLag; i < call.microphone.size(); ++i)
         call.microphone[i] += 0.4f * call.system[i - echoLag];
     call.echoPlacementSamples = MeetingCapturePipeline::kEchoPlacementMs * 16;
@@ -727,6 +729,9 @@ TEST(CaptureEchoRemover, TheCallsFirstWordsAreCleanedAsWellAsTheRestAndComeOutWh
         expectedAt += double(buffer.samples.size()) / 16000;
     }
     EXPECT_LE(call.longestHeld, std::size_t(CaptureEchoRemover::kLongestHoldSamples) + 700);
+    // The echo was measured behind the reference the remover reads 320
+    // samples ahead, and moved to its placement, within a millisecond.
+    EXPECT_NEAR(double(call.placementCorrection), double(call.echoPlacementSamples) - double(echoLag + 320), 16.0);
     const auto erle = [&](std::size_t from, std::size_t to) {
         return 10 * std::log10(remover::power(call.microphone, from, to) / remover::power(cleaned, from, to));
     };
