@@ -12,8 +12,66 @@ long CaptureEchoRemover::Stream::indexAt(double capturedAt) const
     return long(std::lround((capturedAt - anchor.value_or(capturedAt)) * kSampleRate));
 }
 
-CaptureEchoRemover::CaptureEchoRemover(velmoecho::EchoCanceller& canceller, long lookAheadSamples)
-    : m_canceller(canceller), m_lookAhead(lookAheadSamples), m_skip(canceller.latency())
+namespace {
+
+/// A 10 ms frame of the reference at or above this mean square (-50 dBFS) is remote sound.
+constexpr double kRemoteSoundPower = 1e-5;
+constexpr std::size_t kFrameSamples = 160;
+/// Silence between the learning pass and the cleaning pass, longer than
+/// the canceller's filter, so the pass for real starts from a quiet far end as
+/// the stretch did.
+constexpr std::size_t kPassGapSamples = 4800;
+/// A measured delay counts when the microphone follows the reference at it
+/// with at least this normalised correlation (an echo 12 dB down alone gives
+/// about 0.9, with the local voice as loud in double talk about 0.25).
+constexpr double kClearEchoCorrelation = 0.2;
+
+long remoteSoundSamples(const std::vector<float>& reference)
+{
+    long sound = 0;
+    for (std::size_t begin = 0; begin < reference.size(); begin += kFrameSamples) {
+        const std::size_t end = std::min(reference.size(), begin + kFrameSamples);
+        double sum = 0;
+        for (std::size_t i = begin; i < end; ++i)
+            sum += double(reference[i]) * reference[i];
+        if (sum >= kRemoteSoundPower * double(end - begin))
+            sound += long(end - begin);
+    }
+    return sound;
+}
+
+/// Sums of `step` samples: a coarse, low-passed copy for the delay search.
+std::vector<double> decimated(const std::vector<float>& samples, std::size_t step)
+{
+    std::vector<double> out(samples.size() / step, 0.0);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        for (std::size_t k = 0; k < step; ++k)
+            out[i] += samples[i * step + k];
+    return out;
+}
+
+/// The correlation of `later` with `earlier` shifted by `lag`, normalised by
+/// both signals' energies over the overlap.
+double correlationAt(const std::vector<double>& later, const std::vector<double>& earlier, std::size_t lag)
+{
+    double cross = 0;
+    double laterEnergy = 0;
+    double earlierEnergy = 0;
+    for (std::size_t i = 0; i < later.size(); ++i) {
+        const double reference = earlier[i + lag];
+        cross += later[i] * reference;
+        laterEnergy += later[i] * later[i];
+        earlierEnergy += reference * reference;
+    }
+    return laterEnergy > 0 && earlierEnergy > 0 ? cross / std::sqrt(laterEnergy * earlierEnergy) : 0.0;
+}
+
+} // namespace
+
+CaptureEchoRemover::CaptureEchoRemover(velmoecho::EchoCanceller& canceller, long lookAheadSamples,
+                                       long echoPlacementSamples)
+    : m_canceller(canceller), m_lookAhead(lookAheadSamples), m_skip(canceller.latency()),
+      m_echoPlacement(echoPlacementSamples)
 {
 }
 
@@ -21,7 +79,8 @@ std::optional<long> CaptureEchoRemover::referenceOffset() const
 {
     if (!m_microphone.anchor || !m_system.anchor)
         return std::nullopt;
-    return long(std::lround((*m_microphone.anchor - *m_system.anchor) * kSampleRate)) + m_lookAhead;
+    return long(std::lround((*m_microphone.anchor - *m_system.anchor) * kSampleRate)) + m_lookAhead +
+           m_placementCorrection;
 }
 
 void CaptureEchoRemover::addReference(const std::vector<float>& samples, double capturedAt)
@@ -51,8 +110,13 @@ void CaptureEchoRemover::addReference(const std::vector<float>& samples, double 
     // Keep only what a microphone sample still to come can read.
     const std::optional<long> offset = referenceOffset();
     long keepFrom = m_referenceBase + long(m_reference.size()) - long(4 * kLongestWaitSamples);
-    if (offset)
-        keepFrom = (m_pending.empty() ? m_microphone.count : m_pending.front().firstIndex) + *offset;
+    if (offset) {
+        const long firstToCome = !m_held.empty()      ? m_held.front().firstIndex
+                                 : !m_pending.empty() ? m_pending.front().firstIndex
+                                                      : m_microphone.count;
+        // A stretch still to be held is searched this far back for its echo.
+        keepFrom = firstToCome + *offset - (m_phase == Phase::trained ? 0 : kLongestEchoLagSamples);
+    }
     const long drop = std::clamp(keepFrom - m_referenceBase, 0L, long(m_reference.size()));
     m_reference.erase(m_reference.begin(), m_reference.begin() + drop);
     m_referenceBase += drop;
@@ -80,6 +144,24 @@ std::vector<CaptureEchoRemover::Cleaned> CaptureEchoRemover::addMicrophone(std::
 
 bool CaptureEchoRemover::cleanFront(bool force)
 {
+    if (m_phase == Phase::holding) {
+        const bool learntEnough =
+            m_heldSpeechSamples >= kTrainingSpeechSamples || long(m_heldSamples) >= kLongestHoldSamples;
+        if (learntEnough || (force && m_pending.empty())) {
+            if (!m_echoPlaced) {
+                placeEcho();
+                m_echoPlaced = true;
+            }
+            // A pairing moved ahead may read reference still to come.
+            const long heldEnd = m_held.back().firstIndex + long(m_held.back().samples.size());
+            const std::optional<long> offset = referenceOffset();
+            const bool referenceThere = offset && heldEnd + *offset <= m_referenceBase + long(m_reference.size());
+            if (!referenceThere && !force && m_microphone.count - heldEnd < long(kLongestWaitSamples))
+                return false;
+            finishTraining();
+            return true;
+        }
+    }
     if (m_pending.empty())
         return false;
     Pending& front = m_pending.front();
@@ -90,22 +172,131 @@ bool CaptureEchoRemover::cleanFront(bool force)
     const bool waitedLongEnough = m_microphone.count - (front.firstIndex + count) >= long(kLongestWaitSamples);
     if (!referenceThere && !force && !waitedLongEnough)
         return false;
-    std::vector<float> reference(std::size_t(count), 0.0f);
-    if (offset) {
-        for (long i = 0; i < count; ++i) {
-            const long at = front.firstIndex + *offset + i - m_referenceBase;
-            if (at >= 0 && at < long(m_reference.size()))
-                reference[std::size_t(i)] = m_reference[std::size_t(at)];
+    if (m_phase != Phase::trained) {
+        const long sound = remoteSoundSamples(referenceFor(front.firstIndex, count));
+        if (m_phase == Phase::listening && sound > 0)
+            m_phase = Phase::holding;
+        if (m_phase == Phase::holding) {
+            m_heldSpeechSamples += sound;
+            m_heldSamples += std::size_t(count);
+            m_pendingSamples -= std::size_t(count);
+            m_held.push_back(std::move(front));
+            m_pending.pop_front();
+            return true;
         }
     }
-    const std::vector<float> cleaned = m_canceller.process(reference, front.samples);
-    const std::size_t skipped = std::min(m_skip, cleaned.size());
-    m_skip -= skipped;
-    m_output.insert(m_output.end(), cleaned.begin() + std::ptrdiff_t(skipped), cleaned.end());
-    m_cleaning.emplace_back(std::size_t(count), front.capturedAt);
+    cleanForReal(front);
     m_pendingSamples -= std::size_t(count);
     m_pending.pop_front();
     return true;
+}
+
+std::vector<float> CaptureEchoRemover::referenceFor(long firstIndex, long count) const
+{
+    std::vector<float> reference(std::size_t(count), 0.0f);
+    const std::optional<long> offset = referenceOffset();
+    if (!offset)
+        return reference;
+    for (long i = 0; i < count; ++i) {
+        const long at = firstIndex + *offset + i - m_referenceBase;
+        if (at >= 0 && at < long(m_reference.size()))
+            reference[std::size_t(i)] = m_reference[std::size_t(at)];
+    }
+    return reference;
+}
+
+void CaptureEchoRemover::cleanForReal(Pending& buffer)
+{
+    const std::vector<float> cleaned =
+        m_canceller.process(referenceFor(buffer.firstIndex, long(buffer.samples.size())), buffer.samples);
+    const std::size_t skipped = std::min(m_skip, cleaned.size());
+    m_skip -= skipped;
+    m_output.insert(m_output.end(), cleaned.begin() + std::ptrdiff_t(skipped), cleaned.end());
+    m_cleaning.emplace_back(buffer.samples.size(), buffer.capturedAt);
+}
+
+std::optional<long> CaptureEchoRemover::measureEchoLag() const
+{
+    const std::optional<long> offset = referenceOffset();
+    if (m_held.empty() || !offset)
+        return std::nullopt;
+    // The held stretch is one run of the microphone count.
+    const long first = m_held.front().firstIndex;
+    std::vector<float> microphone;
+    microphone.reserve(m_heldSamples);
+    for (const Pending& buffer : m_held)
+        microphone.insert(microphone.end(), buffer.samples.begin(), buffer.samples.end());
+    const std::vector<float> reference =
+        referenceFor(first - kLongestEchoLagSamples, long(microphone.size()) + kLongestEchoLagSamples);
+    // Microphone sample i pairs with reference[i + kLongestEchoLagSamples];
+    // an echo `lag` behind its reference follows reference[i + kLongest - lag].
+    constexpr std::size_t kStep = 8;
+    const std::vector<double> coarseMicrophone = decimated(microphone, kStep);
+    const std::vector<double> coarseReference = decimated(reference, kStep);
+    const std::size_t longest = std::size_t(kLongestEchoLagSamples) / kStep;
+    if (coarseMicrophone.empty() || coarseReference.size() < coarseMicrophone.size() + longest)
+        return std::nullopt;
+    double best = 0;
+    std::size_t bestLag = 0;
+    for (std::size_t lag = 0; lag <= longest; ++lag) {
+        const double correlation = correlationAt(coarseMicrophone, coarseReference, longest - lag);
+        if (correlation > best) {
+            best = correlation;
+            bestLag = lag;
+        }
+    }
+    if (best < kClearEchoCorrelation)
+        return std::nullopt;
+    // Refined sample by sample around the coarse peak.
+    std::vector<double> fineMicrophone(microphone.begin(), microphone.end());
+    std::vector<double> fineReference(reference.begin(), reference.end());
+    fineMicrophone.resize(fineReference.size() - std::size_t(kLongestEchoLagSamples));
+    const long coarseLag = long(bestLag * kStep);
+    long lag = coarseLag;
+    best = -1;
+    for (long candidate = std::max(0L, coarseLag - long(kStep));
+         candidate <= std::min(kLongestEchoLagSamples, coarseLag + long(kStep)); ++candidate) {
+        const double correlation =
+            correlationAt(fineMicrophone, fineReference, std::size_t(kLongestEchoLagSamples - candidate));
+        if (correlation > best) {
+            best = correlation;
+            lag = candidate;
+        }
+    }
+    return lag;
+}
+
+void CaptureEchoRemover::placeEcho()
+{
+    if (m_echoPlacement <= 0)
+        return;
+    if (const std::optional<long> lag = measureEchoLag())
+        m_placementCorrection += m_echoPlacement - *lag;
+}
+
+void CaptureEchoRemover::finishTraining()
+{
+    const long latency = long(m_canceller.latency());
+    // What the canceller still holds of the buffers before the hold comes
+    // out first; silence pushes it.
+    if (!m_cleaning.empty()) {
+        const std::vector<float> silence(std::size_t(latency), 0.0f);
+        const std::vector<float> tail = m_canceller.process(silence, silence);
+        const std::size_t skipped = std::min(m_skip, tail.size());
+        m_output.insert(m_output.end(), tail.begin() + std::ptrdiff_t(skipped), tail.end());
+    }
+    for (const Pending& buffer : m_held)
+        (void)m_canceller.process(referenceFor(buffer.firstIndex, long(buffer.samples.size())), buffer.samples);
+    const std::vector<float> gap(kPassGapSamples, 0.0f);
+    (void)m_canceller.process(gap, gap);
+    // The canceller's output now lags by its latency of that silence.
+    m_skip = std::size_t(latency);
+    for (Pending& buffer : m_held)
+        cleanForReal(buffer);
+    m_held.clear();
+    m_heldSamples = 0;
+    m_heldSpeechSamples = 0;
+    m_phase = Phase::trained;
 }
 
 void CaptureEchoRemover::handOut(std::vector<Cleaned>& out)
@@ -147,6 +338,14 @@ void CaptureEchoRemover::reset()
     m_referenceBase = 0;
     m_pending.clear();
     m_pendingSamples = 0;
+    // The canceller and the echo's placement stay learnt for the next epoch.
+    m_held.clear();
+    m_heldSamples = 0;
+    m_heldSpeechSamples = 0;
+    if (m_phase == Phase::holding) {
+        m_phase = Phase::listening;
+        m_echoPlaced = false;
+    }
 }
 
 } // namespace velm

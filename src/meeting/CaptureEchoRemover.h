@@ -24,8 +24,18 @@ namespace velm {
 /// is paired anew. A microphone buffer waits for its reference; one that
 /// waited kLongestWaitSamples is cleaned against silence where the
 /// reference is missing. The cleaned buffers keep their lengths and capture
-/// times, whatever the canceller's own latency. A plain object of the capture
-/// executor.
+/// times, whatever the canceller's own latency.
+///
+/// A fresh canceller leaves most of the echo of the call's first words while
+/// it learns the room (and, for a loudspeaker far behind its reference, until
+/// its own delay search moves it). So the microphone from the first remote
+/// sound on is held until the reference has carried kTrainingSpeechSamples of
+/// sound (kLongestHoldSamples at most): the echo's delay is measured on that
+/// stretch and, where a placement is given, the pairing moved so that the
+/// echo lies that far behind its reference, inside the canceller's filter;
+/// the canceller then learns the stretch once and cleans it again for real.
+/// The held microphone comes out late once, by the hold, never cut. A plain
+/// object of the capture executor.
 class CaptureEchoRemover {
 public:
     static constexpr int kSampleRate = 16000;
@@ -40,8 +50,17 @@ public:
         double capturedAt = 0;
     };
 
-    /// `canceller` is not owned and outlives this object.
-    CaptureEchoRemover(velmoecho::EchoCanceller& canceller, long lookAheadSamples);
+    /// Remote sound the canceller learns on before the call's first words
+    /// are cleaned (1 s), and the longest the microphone is held for it (2 s).
+    static constexpr long kTrainingSpeechSamples = 16000;
+    static constexpr long kLongestHoldSamples = 32000;
+    /// The longest echo delay measured behind the reference (500 ms).
+    static constexpr long kLongestEchoLagSamples = 8000;
+
+    /// `canceller` is not owned and outlives this object. `echoPlacementSamples`:
+    /// where a measured echo is put behind its reference; 0 leaves the pairing
+    /// as the capture times give it.
+    CaptureEchoRemover(velmoecho::EchoCanceller& canceller, long lookAheadSamples, long echoPlacementSamples = 0);
 
     void addReference(const std::vector<float>& samples, double capturedAt);
     /// Queues a microphone buffer; returns the buffers cleaned so far, in order.
@@ -52,6 +71,12 @@ public:
     void reset();
 
     std::size_t pendingMicrophoneSamples() const { return m_pendingSamples; }
+    /// Microphone held while the canceller learns the call's first words:
+    /// audio on its way, not missing.
+    std::size_t heldMicrophoneSamples() const { return m_heldSamples; }
+    /// How far the pairing was moved to put the echo at its placement
+    /// (samples, positive: the reference read further ahead); 0 before.
+    long echoPlacementCorrection() const { return m_placementCorrection; }
 
 private:
     struct Pending {
@@ -67,6 +92,16 @@ private:
     };
 
     bool cleanFront(bool force);
+    /// The reference paired with `count` microphone samples from `firstIndex`.
+    std::vector<float> referenceFor(long firstIndex, long count) const;
+    void cleanForReal(Pending& buffer);
+    /// Moves the pairing so that the held stretch's echo lies at the placement.
+    void placeEcho();
+    /// Lets the canceller learn the held stretch, then cleans it.
+    void finishTraining();
+    /// The echo's delay behind the reference over the held stretch, in
+    /// samples; none without a clear one.
+    std::optional<long> measureEchoLag() const;
     void handOut(std::vector<Cleaned>& out);
     std::optional<long> referenceOffset() const;
 
@@ -83,6 +118,14 @@ private:
     std::deque<std::pair<std::size_t, double>> m_cleaning;
     std::deque<float> m_output;
     std::size_t m_skip = 0; ///< canceller output still to drop: its latency
+    long m_echoPlacement = 0;
+    long m_placementCorrection = 0;
+    bool m_echoPlaced = false;
+    enum class Phase { listening, holding, trained };
+    Phase m_phase = Phase::listening;
+    std::deque<Pending> m_held;
+    std::size_t m_heldSamples = 0;
+    long m_heldSpeechSamples = 0;
 };
 
 } // namespace velm

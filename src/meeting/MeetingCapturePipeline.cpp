@@ -253,7 +253,8 @@ void MeetingCapturePipeline::reset(Options options, MixHandler onMix)
     staging.cleanedAsCaptured = false;
     staging.echoCanceller = options.systemAudio ? m_makeCanceller(kEchoStreamDelayMs) : nullptr;
     if (staging.echoCanceller)
-        staging.echoRemover = std::make_unique<CaptureEchoRemover>(*staging.echoCanceller, kEchoLookAheadSamples);
+        staging.echoRemover = std::make_unique<CaptureEchoRemover>(*staging.echoCanceller, kEchoLookAheadSamples,
+                                                                   long(kSampleRate) * kEchoPlacementMs / 1000);
     staging.roomEchoCanceller = options.roomEcho ? m_makeCanceller(1500) : nullptr;
     staging.onMix = std::move(onMix);
 }
@@ -369,7 +370,11 @@ void MeetingCapturePipeline::flush(bool final)
     }
     const qint64 lookAhead = echoLookAhead();
     const qint64 bound = final ? 0 : kPeriodicBoundSamples;
-    const qint64 lead = qint64(staging.microphone.size()) - (qint64(staging.system.size()) - (final ? 0 : lookAhead));
+    // The microphone the echo remover holds while its canceller learns the
+    // call's first words is on its way: no silence is put in its place.
+    const qint64 held = staging.echoRemover ? qint64(staging.echoRemover->heldMicrophoneSamples()) : 0;
+    const qint64 lead =
+        qint64(staging.microphone.size()) + held - (qint64(staging.system.size()) - (final ? 0 : lookAhead));
     if (lead - bound > 0)
         staging.system.insert(staging.system.end(), std::size_t(lead - bound), 0.0f);
     else if (-lead - bound > 0)
@@ -419,6 +424,11 @@ void MeetingCapturePipeline::logEchoDelay()
                        .arg(staging.systemAligner.offsetSamples() * 1000.0 / kSampleRate, 0, 'f', 1));
     else
         logMessage("[MeetingCapture] echo delay not estimated in this meeting");
+    if (staging.echoRemover && staging.echoRemover->echoPlacementCorrection() != 0)
+        logMessage(QStringLiteral("[MeetingCapture] echo measured on the first words: reference paired %1 ms %2")
+                       .arg(std::abs(staging.echoRemover->echoPlacementCorrection()) * 1000.0 / kSampleRate, 0, 'f', 1)
+                       .arg(staging.echoRemover->echoPlacementCorrection() > 0 ? QStringLiteral("further ahead")
+                                                                               : QStringLiteral("later")));
 }
 
 MeetingAudioClock MeetingCapturePipeline::clock() const

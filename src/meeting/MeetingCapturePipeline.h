@@ -62,6 +62,11 @@ public:
     /// of what rooms give (60 ms), a 10 ms echo lay before the filter until
     /// that search moved it: 2.5 s of echo, 4 to 13 s on a busy machine.
     static constexpr int kEchoStreamDelayMs = kEchoLookAheadMs + 10;
+    /// Where the echo is put behind its reference once measured on the call's
+    /// first words: 10 ms inside the canceller's filter, so that an echo
+    /// measured a little late still starts within it, and a loudspeaker far
+    /// behind its reference (150 ms and more) is followed from the first words on.
+    static constexpr int kEchoPlacementMs = kEchoStreamDelayMs + 10;
     static constexpr qint64 kEchoLookAheadSamples = qint64(kSampleRate) * kEchoLookAheadMs / 1000;
 
     struct Options {

@@ -501,11 +501,19 @@ TEST(MeetingCaptureTiming, EchoIsRemovedWhateverTheLoudspeakersDelay)
         }
         ASSERT_GE(erle.size(), 5u);
         const double median = velmoecho::fixture::percentile(erle, 0.5);
+        // The call's first words, as heard after the loudspeaker's delay:
+        // what a canceller still learning the room would leave.
+        const std::size_t heardFrom = scenario.firstSentenceBegin + std::size_t(delayMs) * 16;
+        const std::size_t heardTo = scenario.firstSentenceEnd + std::size_t(delayMs) * 16;
+        const double firstSentence = 10 * std::log10(power(call.microphone, heardFrom, heardTo, &scenario.nearEnd) /
+                                                     power(cleaned, heardFrom, heardTo, &scenario.nearEnd));
         const double localChange =
             10 * std::log10(power(cleaned, scenario.nearOnlyBegin, scenario.nearOnlyEnd) /
                             power(call.microphone, scenario.nearOnlyBegin, scenario.nearOnlyEnd));
-        std::printf("[%d ms echo] ERLE median %.1f dB; local voice alone %+.2f dB; canceller's delay %d ms\n", delayMs,
-                    median, localChange, result.snapshot.echoDelayMs.value_or(-1));
+        std::printf("[%d ms echo] ERLE first sentence %.1f dB, median later %.1f dB; local voice alone %+.2f dB; "
+                    "canceller's delay %d ms\n",
+                    delayMs, firstSentence, median, localChange, result.snapshot.echoDelayMs.value_or(-1));
+        EXPECT_GE(firstSentence, 25.0) << delayMs << " ms";
         EXPECT_GE(median, 25.0) << delayMs << " ms";
         EXPECT_LE(std::fabs(localChange), 3.0) << delayMs << " ms";
     }
@@ -577,10 +585,14 @@ struct RemoverCall {
     double stampErrorSeconds = 0;
     std::size_t lostFrom = 0;
     std::size_t lostTo = 0;
+    long echoPlacementSamples = 0;
+    /// The most microphone the remover held at once, and how far it moved the pairing.
+    mutable std::size_t longestHeld = 0;
+    mutable long placementCorrection = 0;
 
     std::vector<CaptureEchoRemover::Cleaned> run(velmoecho::EchoCanceller& canceller) const
     {
-        CaptureEchoRemover remover(canceller, 320);
+        CaptureEchoRemover remover(canceller, 320, echoPlacementSamples);
         std::mt19937 random(3);
         std::uniform_real_distribution<double> error(-stampErrorSeconds, stampErrorSeconds);
         std::uniform_int_distribution<std::size_t> sizes(200, 700);
@@ -603,9 +615,11 @@ struct RemoverCall {
                      kRemoverStart + double(micAt) / 16000))
                 out.push_back(std::move(cleaned));
             micAt += n;
+            longestHeld = std::max(longestHeld, remover.heldMicrophoneSamples());
         }
         for (auto& cleaned : remover.drain())
             out.push_back(std::move(cleaned));
+        placementCorrection = remover.echoPlacementCorrection();
         return out;
     }
 };
@@ -688,6 +702,45 @@ TEST(CaptureEchoRemover, TheEchoGoesWhateverTheStampsJitterAndAfterALostStretch)
             EXPECT_GE(erle, *cleanErle - 1.0);
         }
     }
+}
+
+TEST(CaptureEchoRemover, TheCallsFirstWordsAreCleanedAsWellAsTheRestAndComeOutWhole)
+{
+    // Silence, then the far end from the second second on, its echo 150 ms
+    // late: beyond where the canceller's filter reaches until it is moved.
+    const auto canceller = velmoecho::EchoCanceller::create(16000, MeetingCapturePipeline::kEchoStreamDelayMs);
+    ASSERT_NE(canceller, nullptr);
+    remover::RemoverCall call;
+    call.system = remover::noise(8 * 16000, 0.1f, 2);
+    std::fill_n(call.system.begin(), 16000, 0.0f);
+    call.microphone = remover::noise(call.system.size(), 0.0003f, 4);
+    const std::size_t echoLag = 150 * 16;
+    for (std::size_t i = echoLag; i < call.microphone.size(); ++i)
+        call.microphone[i] += 0.4f * call.system[i - echoLag];
+    call.echoPlacementSamples = MeetingCapturePipeline::kEchoPlacementMs * 16;
+    const std::vector<CaptureEchoRemover::Cleaned> out = call.run(*canceller);
+
+    // Every sample once, in order, at its capture time: held, never cut.
+    const std::vector<float> cleaned = remover::joined(out);
+    ASSERT_EQ(cleaned.size(), call.microphone.size());
+    double expectedAt = remover::kRemoverStart;
+    for (const auto& buffer : out) {
+        EXPECT_NEAR(buffer.capturedAt, expectedAt, 1e-9);
+        expectedAt += double(buffer.samples.size()) / 16000;
+    }
+    EXPECT_LE(call.longestHeld, std::size_t(CaptureEchoRemover::kLongestHoldSamples) + 700);
+    // The echo was measured behind the reference the remover reads 320
+    // samples ahead, and moved to its placement, within a millisecond.
+    EXPECT_NEAR(double(call.placementCorrection), double(call.echoPlacementSamples) - double(echoLag + 320), 16.0);
+    const auto erle = [&](std::size_t from, std::size_t to) {
+        return 10 * std::log10(remover::power(call.microphone, from, to) / remover::power(cleaned, from, to));
+    };
+    const std::size_t firstEcho = 16000 + echoLag;
+    const double first = erle(firstEcho, firstEcho + 16000);
+    const double later = erle(6 * 16000, 8 * 16000);
+    std::printf("echo of the first second %.1f dB down, later %.1f dB\n", first, later);
+    EXPECT_GE(first, 25.0);
+    EXPECT_GE(later, 25.0);
 }
 
 TEST(CaptureEchoRemover, AMicrophoneWithoutSystemAudioWaitsHalfASecondAtMost)

@@ -130,6 +130,17 @@ Scenario makeScenario(const EchoPath& path)
     for (std::size_t i = 0; i < capture.size(); ++i)
         capture[i] += near[i] + noise(random);
 
+    // Sentences are told apart by 10 ms frames below -45 dBFS.
+    const auto quiet = [&](std::size_t frame) { return decibels(power(render, frame, frame + 160)) < -45.0; };
+    std::size_t begin = 0;
+    while (begin + 160 <= farOnlyEnd && quiet(begin))
+        begin += 160;
+    std::size_t end = begin;
+    for (std::size_t pause = 0; end + 160 <= farOnlyEnd && pause < 20; end += 160)
+        pause = quiet(end) ? pause + 1 : 0;
+    scenario.firstSentenceBegin = begin;
+    scenario.firstSentenceEnd = end;
+
     scenario.render = std::move(render);
     scenario.capture = std::move(capture);
     scenario.nearEnd = std::move(near);

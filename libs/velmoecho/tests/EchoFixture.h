@@ -32,7 +32,11 @@ struct Scenario {
     std::vector<float> render;
     std::vector<float> capture;
     std::vector<float> nearEnd;
-    std::size_t farOnlyEnd = 0;    ///< far-end only before this sample
+    std::size_t farOnlyEnd = 0; ///< far-end only before this sample
+    /// The far end's first sentence, the call's first words: from its first
+    /// sound to its first pause of 200 ms or more.
+    std::size_t firstSentenceBegin = 0;
+    std::size_t firstSentenceEnd = 0;
     std::size_t nearOnlyBegin = 0; ///< near-end only in [begin, end)
     std::size_t nearOnlyEnd = 0;
     std::size_t doubleTalkBegin = 0; ///< both talking in [begin, end)

@@ -22,6 +22,7 @@
 #include "ProcessGroup.h"
 #include "SpeechEndpoint.h"
 #include "VelmorandineProcess.h"
+#include "support/AtspiEventListener.h"
 #include "support/EventLoop.h"
 #include "support/PipeSourceFeeder.h"
 
@@ -249,7 +250,7 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("nobody records the microphone"), app);
 
     // The conversation, repeated for as long as the meeting is measured.
-    const int cycles = int(std::ceil((kCycleSeconds + 10 + measuredSeconds + 10) / kCycleSeconds));
+    const int cycles = int(std::ceil((kCycleSeconds + 10 + 2 * measuredSeconds + 10) / kCycleSeconds));
     const auto speakerCycle = MeetingSpeechServer::decodeWav(script.speakerTrackWav(kCycleSeconds));
     if (!speakerCycle)
         return fail(QStringLiteral("the call's track did not decode"), app);
@@ -395,38 +396,106 @@ int main(int argc, char** argv)
                                  missing ? NAN : percentile(delays, 1.0), "s", kLongestChunkSeconds + 1);
     }
 
-    // The meeting goes on; nobody looks at the window now.
+    // The meeting goes on; nobody looks at the window now, then an
+    // accessibility client (a screen reader following the transcript) reads
+    // the live transcript's rows twice a second.
     spinFor(3000);
     std::printf("measuring application process %lld\n", app.processId());
     std::fflush(stdout);
-    const ThreadTimes before = threadTimes(app.processId());
-    const qint64 fromNs = monotonicNs();
-    double peakKb = 0;
-    for (double at = 0; at < measuredSeconds && app.isRunning(); at += 5) {
-        spinFor(int(std::min(5.0, measuredSeconds - at) * 1000));
-        peakKb = std::max(peakKb, double(app.residentKilobytes()));
-    }
-    if (!app.isRunning())
+    AtspiClient& accessibility = road.accessibility();
+    int reads = 0;
+    int rowsRead = 0;
+    // Like a screen reader, the client hears the application's events, finds
+    // the transcript once and then reads its rows, each row's name and states.
+    std::optional<AtspiNode> transcript;
+    std::unique_ptr<AtspiEventListener> listener;
+    int eventsHeard = 0;
+    const auto readTranscript = [&] {
+        if (!listener) {
+            listener = std::make_unique<AtspiEventListener>(
+                desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+            listener->listen({QStringLiteral("object:"), QStringLiteral("window:"), QStringLiteral("focus:")});
+        }
+        eventsHeard += int(listener->events().size());
+        listener->clear();
+        constexpr unsigned kListRole = 31;
+        if (!transcript || accessibility.name(*transcript) != QStringLiteral("Transcript")) {
+            const auto live = road.window(liveTitle);
+            transcript = live ? accessibility.find(*live,
+                                                   [&](const AtspiNode& node) {
+                                                       return accessibility.role(node) == kListRole &&
+                                                              accessibility.name(node) == QStringLiteral("Transcript");
+                                                   })
+                              : std::nullopt;
+        }
+        if (!transcript)
+            return;
+        for (const AtspiNode& row : accessibility.children(*transcript)) {
+            (void)accessibility.name(row);
+            (void)accessibility.hasState(row, AtspiClient::State::showing);
+            ++rowsRead;
+        }
+        ++reads;
+    };
+    struct Phase {
+        double cpu = 0;
+        double peakKb = 0;
+        double elapsed = 0;
+        std::vector<std::pair<double, QString>> shares;
+    };
+    const auto measure = [&](double seconds, bool reading) -> std::optional<Phase> {
+        Phase phase;
+        const ThreadTimes before = threadTimes(app.processId());
+        const qint64 fromNs = monotonicNs();
+        for (double at = 0; at < seconds && app.isRunning(); at += 5) {
+            const qint64 untilNs = monotonicNs() + qint64(std::min(5.0, seconds - at) * 1e9);
+            while (monotonicNs() < untilNs) {
+                const qint64 nextNs = monotonicNs() + 500'000'000;
+                if (reading)
+                    readTranscript();
+                spinFor(int(std::max<qint64>(0, std::min(nextNs, untilNs) - monotonicNs()) / 1'000'000));
+            }
+            phase.peakKb = std::max(phase.peakKb, double(app.residentKilobytes()));
+        }
+        if (!app.isRunning())
+            return std::nullopt;
+        const ThreadTimes after = threadTimes(app.processId());
+        phase.elapsed = double(monotonicNs() - fromNs) / 1e9;
+        phase.cpu = 100.0 * (after.total - before.total) / phase.elapsed;
+        for (auto it = after.threads.begin(); it != after.threads.end(); ++it) {
+            const double was = before.threads.contains(it.key()) ? before.threads.value(it.key()).second : 0;
+            phase.shares.push_back({100.0 * (it.value().second - was) / phase.elapsed, it.value().first});
+        }
+        std::sort(phase.shares.begin(), phase.shares.end(),
+                  [](const auto& a, const auto& b) { return a.first > b.first; });
+        return phase;
+    };
+    const auto report = [](const Phase& phase, const char* who) {
+        std::printf("application over %.0f s of meeting (microphone, call playing, echo removal, Opus, live chunks), "
+                    "%s: CPU %.2f %% of one core, resident %.1f MB at most\n",
+                    phase.elapsed, who, phase.cpu, phase.peakKb / 1024.0);
+        for (const auto& [share, name] : phase.shares) {
+            if (share >= 0.05)
+                std::printf("  thread %-16s %.2f %%\n", qPrintable(name), share);
+        }
+    };
+    const std::optional<Phase> unread = measure(measuredSeconds, false);
+    if (!unread)
         return fail(QStringLiteral("the application ended during the meeting"), app);
-    const ThreadTimes after = threadTimes(app.processId());
-    const double elapsed = double(monotonicNs() - fromNs) / 1e9;
-    const double endKb = double(app.residentKilobytes());
-    const double cpu = 100.0 * (after.total - before.total) / elapsed;
-    std::printf("application over %.0f s of meeting (microphone, call playing, echo removal, Opus, live chunks): "
-                "CPU %.2f %% of one core, resident %.1f MB at most, %.1f MB at the end\n",
-                elapsed, cpu, peakKb / 1024.0, endKb / 1024.0);
-    std::vector<std::pair<double, QString>> shares;
-    for (auto it = after.threads.begin(); it != after.threads.end(); ++it) {
-        const double was = before.threads.contains(it.key()) ? before.threads.value(it.key()).second : 0;
-        shares.push_back({100.0 * (it.value().second - was) / elapsed, it.value().first});
-    }
-    std::sort(shares.begin(), shares.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (const auto& [share, name] : shares) {
-        if (share >= 0.05)
-            std::printf("  thread %-16s %.2f %%\n", qPrintable(name), share);
-    }
-    velm::bench::benchAtMost(figure("meeting-recording-cpu").c_str(), cpu, "%-core", 12);
-    velm::bench::benchAtMost(figure("meeting-recording-resident-peak").c_str(), peakKb / 1024.0, "MB", 150);
+    report(*unread, "nobody reading the window");
+    const std::optional<Phase> read = measure(measuredSeconds, true);
+    if (!read)
+        return fail(QStringLiteral("the application ended during the meeting"), app);
+    report(*read, "an accessibility client reading the live transcript twice a second");
+    std::printf("  the client read the transcript %d times, %d rows in all, and heard %d events; resident %.1f MB at "
+                "the end\n",
+                reads, rowsRead, eventsHeard, double(app.residentKilobytes()) / 1024.0);
+    if (reads == 0)
+        return fail(QStringLiteral("the live transcript was never found on the accessibility bus"), app);
+    velm::bench::benchAtMost(figure("meeting-recording-cpu").c_str(), unread->cpu, "%-core", 12);
+    velm::bench::benchAtMost(figure("meeting-recording-cpu-read-by-screen-reader").c_str(), read->cpu, "%-core", 12);
+    velm::bench::benchAtMost(figure("meeting-recording-resident-peak").c_str(),
+                             std::max(unread->peakKb, read->peakKb) / 1024.0, "MB", 150);
 
     road.endMeeting();
     endGroup(speakers, 500);

@@ -27,8 +27,8 @@ int main(int argc, char** argv)
         delays.push_back(std::atoi(argv[i]));
     if (delays.empty())
         delays = {10, 30, 80, 150};
-    std::printf("%8s %12s %12s %14s %14s %14s\n", "delay", "ERLE median", "converged", "local alone", "double talk",
-                "system offset");
+    std::printf("%8s %14s %12s %12s %14s %14s %14s\n", "delay", "first sentence", "ERLE median", "converged",
+                "local alone", "double talk", "system offset");
     int failures = 0;
     for (const int delayMs : delays) {
         const velmoecho::fixture::Scenario scenario = velmoecho::fixture::makeScenario({delayMs, 150, 0.0});
@@ -57,11 +57,12 @@ int main(int argc, char** argv)
             continue;
         }
         const test::EchoCallMeasures measures = test::measureEchoCall(scenario, result);
-        std::printf("%5d ms %9.1f dB %10.1f s %11.1f dB %11.1f dB %11.1f ms\n", delayMs, measures.erleMedianDb,
-                    measures.convergenceSeconds, measures.localOnlyChangeDb, measures.doubleTalkChangeDb,
-                    result.streamOffsetMs);
+        std::printf("%5d ms %11.1f dB %9.1f dB %10.1f s %11.1f dB %11.1f dB %11.1f ms\n", delayMs,
+                    measures.firstSentenceErleDb, measures.erleMedianDb, measures.convergenceSeconds,
+                    measures.localOnlyChangeDb, measures.doubleTalkChangeDb, result.streamOffsetMs);
         const std::string figure = "meeting-echo-call-" + std::to_string(delayMs) + "ms-";
         bench::benchAtLeast((figure + "erle-median").c_str(), measures.erleMedianDb, "dB", 25);
+        bench::benchAtLeast((figure + "erle-first-sentence").c_str(), measures.firstSentenceErleDb, "dB", 25);
         bench::benchAtMost((figure + "local-voice-loss").c_str(),
                            std::max(std::fabs(measures.localOnlyChangeDb), std::fabs(measures.doubleTalkChangeDb)),
                            "dB", 3);

@@ -43,25 +43,27 @@ TEST_P(MeetingEchoIntegrationTest, RemoteEchoGoesAndTheLocalVoiceStaysWhole)
     const test::PulseEchoCall::Result result = call.run(scenario, fifo);
     ASSERT_TRUE(result.failure.empty()) << result.failure;
     const test::EchoCallMeasures measures = test::measureEchoCall(scenario, result);
-    std::printf("[%d ms] ERLE median %.1f dB over %zu windows, converged after %.1f s; local voice %+.1f dB alone, "
-                "%+.1f dB in double talk; system audio %+.1f ms off\n",
-                delayMs, measures.erleMedianDb, measures.remoteOnlyErleDb.size(), measures.convergenceSeconds,
-                measures.localOnlyChangeDb, measures.doubleTalkChangeDb, result.streamOffsetMs);
+    std::printf("[%d ms] ERLE first sentence %.1f dB, median %.1f dB over %zu windows, converged after %.1f s; local "
+                "voice %+.1f dB alone, %+.1f dB in double talk; system audio %+.1f ms off\n",
+                delayMs, measures.firstSentenceErleDb, measures.erleMedianDb, measures.remoteOnlyErleDb.size(),
+                measures.convergenceSeconds, measures.localOnlyChangeDb, measures.doubleTalkChangeDb,
+                result.streamOffsetMs);
     ASSERT_GE(measures.remoteOnlyErleDb.size(), 50u);
-    // Measured over five calls at each delay on a loaded machine (other
-    // builds and tests, three busy loops beside the call): ERLE 39.7 to
-    // 41.7 dB, the local voice -2.3 to -2.7 dB in double talk, where the
-    // canceller's lightest suppression still takes its share, and about
-    // 0.2 dB more with the high-pass filter on, alone too (the benchmark
-    // holds that against the 3 dB budget); the fault this guards against cut
-    // it by 5 to 15 dB.
+    // Measured on a loaded machine: ERLE 39 to 48 dB over the first sentence
+    // and 43 to 48 dB later, the local voice -2.4 to -2.8 dB in double talk,
+    // where the canceller's lightest suppression still takes its share. A
+    // canceller that learnt the room on the call's first words left 6.5 dB
+    // (150 ms) to 36 dB (10 ms) of them; the fault this guards against in
+    // double talk cut the local voice by 5 to 15 dB.
+    EXPECT_GE(measures.firstSentenceErleDb, 25.0);
     EXPECT_GE(measures.erleMedianDb, 25.0);
     EXPECT_LE(std::fabs(measures.localOnlyChangeDb), 3.0);
-    EXPECT_LE(std::fabs(measures.doubleTalkChangeDb), 4.5);
+    EXPECT_LE(std::fabs(measures.doubleTalkChangeDb), 3.0);
 }
 
-// A laptop's loudspeaker a hand's width from its microphone, and a room.
-INSTANTIATE_TEST_SUITE_P(LoudspeakerDelay, MeetingEchoIntegrationTest, ::testing::Values(30, 80),
+// A headset's or a laptop's loudspeaker a hand's width from its microphone,
+// a room, a loudspeaker across a room and a wireless one.
+INSTANTIATE_TEST_SUITE_P(LoudspeakerDelay, MeetingEchoIntegrationTest, ::testing::Values(10, 30, 80, 150),
                          [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "ms"; });
 
 } // namespace

@@ -458,6 +458,10 @@ EchoCallMeasures measureEchoCall(const velmoecho::fixture::Scenario& scenario, c
             measures.remoteOnlyErleDb.push_back(erle);
     }
     measures.erleMedianDb = velmoecho::fixture::percentile(measures.remoteOnlyErleDb, 0.5);
+    const std::size_t sentenceEnd = std::min(scenario.firstSentenceEnd, length);
+    measures.firstSentenceErleDb =
+        10 * std::log10(power(result.microphoneInput, scenario.firstSentenceBegin, sentenceEnd) /
+                        std::max(power(result.cleanedMicrophone, scenario.firstSentenceBegin, sentenceEnd), 1e-20));
     measures.convergenceSeconds = lastBelow.value_or(0.0);
     measures.localOnlyChangeDb = voiceLevelChangeDb(result.mix, scenario.nearEnd, scenario.nearOnlyBegin,
                                                     std::min(scenario.nearOnlyEnd, length));

@@ -46,6 +46,9 @@ struct PulseEchoCall {
 struct EchoCallMeasures {
     std::vector<double> remoteOnlyErleDb; ///< one per 100 ms window with remote speech, after the first 3 s
     double erleMedianDb = 0;
+    /// Over the remote side's first sentence as a whole: what a canceller
+    /// still learning the room leaves of the call's first words.
+    double firstSentenceErleDb = 0;
     /// From the first remote speech until every window stays at 25 dB or more; the whole stretch when never.
     double convergenceSeconds = 0;
     /// The local voice in the mix against its clean level, local-only and double talk.
