@@ -10,11 +10,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace velm {
 
+class MeetingClock;
 class MeetingModes;
 class MeetingVoiceModel;
 
@@ -36,6 +38,8 @@ public:
         MeetingModes& modes;
         MeetingVoiceModel& voiceModel;
         MetadataUpdate updateMetadata;
+        /// The waits between attempts; none: the system clock.
+        MeetingClock* clock = nullptr;
     };
 
     /// A tail shorter than this is not worth a transcription.
@@ -45,8 +49,16 @@ public:
     /// start is heard whole, and what the stored transcript already holds is
     /// left out again at the seam.
     static constexpr qint64 kTailPreRollSamples = 16000;
+    /// A long tail (the transcription had fallen behind) goes in pieces of
+    /// at most this much, each stored once transcribed, so a failure costs
+    /// one piece and a crash during the recovery keeps what was done.
+    static constexpr qint64 kTailPieceSamples = 60 * 16000;
+    /// A piece the voice model fails (an error, a time-out) is tried again
+    /// after each of these waits, in seconds, before the recovery gives up.
+    static constexpr double kRetryDelaysSeconds[] = {2, 5, 10, 20};
 
     explicit MeetingRecovery(Dependencies dependencies, QObject* parent = nullptr);
+    ~MeetingRecovery() override;
 
     /// The meeting folders of `recordingsFolder` that a cut-off meeting left,
     /// oldest first. Cheap: one look per folder. Any thread.
@@ -67,10 +79,23 @@ signals:
 
 private:
     QCoro::Task<bool> recoverFolder(QString folderPath);
+    /// The transcription of the tail's `nominal` range (heard with its
+    /// lead-in), tried until it succeeds or the retries run out; then the
+    /// last error is thrown.
+    QCoro::Task<MeetingChunkResult> transcribePiece(std::shared_ptr<const std::vector<float>> samples,
+                                                    SampleRange nominal, QString folderName);
+    QCoro::Task<bool> store(QString folderPath, qint64 durationMs, std::optional<MeetingChunkResult> piece);
 
     Dependencies m_deps;
+    std::unique_ptr<MeetingClock> m_ownClock;
     RecoveringMeetings m_published;
 };
+
+/// The pieces the untranscribed audio from `from` to `end` is sent in: at
+/// most kTailPieceSamples each, cut at the quietest tenth of a second of a
+/// piece's last ten seconds so no sentence is split where a pause is near.
+/// Pure; any thread.
+std::vector<SampleRange> recoveredTailPieces(const std::vector<float>& samples, qint64 from, qint64 end);
 
 /// A transcribed tail, on the meeting's timeline, appended to a meeting's
 /// stored transcript, less the words at its start that the stored
