@@ -108,6 +108,32 @@ void appendRecoveredTail(RecordingMetadata& metadata, const MeetingChunkResult& 
     metadata.segments.insert(metadata.segments.end(), added.segments.begin(), added.segments.end());
 }
 
+void applyFinishedMeetingNotes(RecordingMetadata& metadata, const MeetingNotesResult& notes)
+{
+    if ((!metadata.title || metadata.title->trimmed().isEmpty()) && !notes.title.trimmed().isEmpty())
+        metadata.title = notes.title.trimmed();
+    if (!notes.succeeded || !notes.templateKey)
+        return;
+    const bool hasNotes = (metadata.llmResult && !metadata.llmResult->trimmed().isEmpty()) ||
+                          (metadata.templateSummaries && !metadata.templateSummaries->empty());
+    if (hasNotes)
+        return;
+    if (isBuiltInTemplateKey(*notes.templateKey)) {
+        metadata.llmResult = notes.summaryBody;
+        metadata.prompt = notes.prompt;
+        metadata.languageModelProcessingTime = notes.processingTime;
+        metadata.templateKey.reset();
+        metadata.templateName.reset();
+        return;
+    }
+    metadata.upsertTemplateSummary({*notes.templateKey, notes.templateName, notes.title,
+                                    notes.summaryBody, notes.prompt, std::nullopt, notes.processingTime,
+                                    formatRecordingDate(QDateTime::currentDateTimeUtc()), std::nullopt,
+                                    std::nullopt});
+    metadata.templateKey = *notes.templateKey;
+    metadata.templateName = notes.templateName;
+}
+
 std::vector<SampleRange> recoveredTailPieces(const std::vector<float>& samples, qint64 from, qint64 end)
 {
     constexpr qint64 kSearchSamples = 10 * kSampleRate;
@@ -248,7 +274,51 @@ QCoro::Task<bool> MeetingRecovery::recoverFolder(QString folderPath)
         m_published.setNotTranscribed(folderName, *tailFailure);
     else
         m_published.clear(folderName);
+    if (written) {
+        auto noting = writeNotes(folderPath);
+        co_await std::move(noting);
+        if (!self)
+            co_return false;
+    }
     co_return written;
+}
+
+QCoro::Task<void> MeetingRecovery::writeNotes(QString folderPath)
+{
+    const QPointer<MeetingRecovery> self(this);
+    // Read through the history's own update, so nothing written meanwhile is lost.
+    auto stored = std::make_shared<std::optional<RecordingMetadata>>();
+    auto reading = m_deps.updateMetadata(folderPath, [stored](RecordingMetadata& metadata) { *stored = metadata; });
+    const bool read = co_await std::move(reading);
+    if (!self || !read || !*stored)
+        co_return;
+    const RecordingMetadata& metadata = **stored;
+    const bool hasNotes = (metadata.llmResult && !metadata.llmResult->trimmed().isEmpty()) ||
+                          (metadata.templateSummaries && !metadata.templateSummaries->empty());
+    const bool hasTitle = metadata.title && !metadata.title->trimmed().isEmpty();
+    if (hasNotes && hasTitle)
+        co_return;
+    MeetingNotesPort::Request request;
+    request.transcript = metadata.result;
+    request.title = metadata.title.value_or(QString());
+    request.date = parseRecordingDate(metadata.datetime).value_or(QDateTime::currentDateTimeUtc());
+    request.mode = m_deps.modes.ensureMeetingMode();
+    const bool allowed = !m_deps.notesAllowed || m_deps.notesAllowed();
+    TranscriptOnlyMeetingNotes transcriptOnly;
+    MeetingNotesPort& notes = m_deps.notes && allowed && !hasNotes && !metadata.result.trimmed().isEmpty()
+                                  ? *m_deps.notes
+                                  : static_cast<MeetingNotesPort&>(transcriptOnly);
+    auto summarizing = notes.summarize(std::move(request), std::stop_token());
+    const MeetingNotesResult output = co_await std::move(summarizing);
+    if (!self)
+        co_return;
+    logMessage(QStringLiteral("[MeetingRecovery] %1: notes %2")
+                   .arg(QFileInfo(folderPath).fileName(),
+                        output.succeeded ? QStringLiteral("written") : QStringLiteral("not written, title only")));
+    auto storing = m_deps.updateMetadata(folderPath, [output](RecordingMetadata& metadata) {
+        applyFinishedMeetingNotes(metadata, output);
+    });
+    co_await std::move(storing);
 }
 
 QCoro::Task<MeetingChunkResult> MeetingRecovery::transcribePiece(std::shared_ptr<const std::vector<float>> samples,

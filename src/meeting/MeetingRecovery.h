@@ -18,6 +18,7 @@ namespace velm {
 
 class MeetingClock;
 class MeetingModes;
+class MeetingNotesPort;
 class MeetingVoiceModel;
 
 /// Meetings whose program ended while they recorded (a crash, a kill, a
@@ -26,7 +27,10 @@ class MeetingVoiceModel;
 /// and the audio after the last transcribed segment has no text. The
 /// recovery gives the meeting the length of its decodable audio, transcribes
 /// that tail with the meeting mode's voice model and marks the meeting as
-/// ended unexpectedly; every other field stays as it is. Main thread only.
+/// ended unexpectedly; then, as at the end of any meeting, its notes are
+/// written (or, without a model, its title made from the date and its first
+/// words) unless it already has them. Every other field stays as it is.
+/// Main thread only.
 class MeetingRecovery : public QObject {
     Q_OBJECT
 public:
@@ -40,6 +44,11 @@ public:
         MetadataUpdate updateMetadata;
         /// The waits between attempts; none: the system clock.
         MeetingClock* clock = nullptr;
+        /// Writes the notes a meeting gets at its end; none: the title is
+        /// made from the date and the first words, as without a model.
+        MeetingNotesPort* notes = nullptr;
+        /// Whether the organisation lets meeting notes be written; none: yes.
+        std::function<bool()> notesAllowed;
     };
 
     /// A tail shorter than this is not worth a transcription.
@@ -85,6 +94,8 @@ private:
     QCoro::Task<MeetingChunkResult> transcribePiece(std::shared_ptr<const std::vector<float>> samples,
                                                     SampleRange nominal, QString folderName);
     QCoro::Task<bool> store(QString folderPath, qint64 durationMs, std::optional<MeetingChunkResult> piece);
+    /// The notes the meeting would have got at its end, when it has none.
+    QCoro::Task<void> writeNotes(QString folderPath);
 
     Dependencies m_deps;
     std::unique_ptr<MeetingClock> m_ownClock;
@@ -101,5 +112,11 @@ std::vector<SampleRange> recoveredTailPieces(const std::vector<float>& samples, 
 /// stored transcript, less the words at its start that the stored
 /// transcript ends with (the seam of two chunks).
 void appendRecoveredTail(RecordingMetadata& metadata, const MeetingChunkResult& tail);
+
+struct MeetingNotesResult;
+/// Stores notes written for a finished meeting as the end of a meeting
+/// stores them: the title where none is set, and the notes when they were
+/// written by the model.
+void applyFinishedMeetingNotes(RecordingMetadata& metadata, const MeetingNotesResult& notes);
 
 } // namespace velm

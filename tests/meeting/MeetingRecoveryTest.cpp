@@ -324,6 +324,55 @@ TEST(MeetingRecoveredTailTest, LongTailIsCutInPiecesAtItsPauses)
     EXPECT_EQ(recoveredTailPieces(samples, end - 10 * kRate, end), (std::vector<SampleRange>{{end - 10 * kRate, end}}));
 }
 
+/// Notes as a language model writes them, with the request kept.
+class ScriptedMeetingNotes final : public MeetingNotesPort {
+public:
+    QCoro::Task<MeetingNotesResult> summarize(Request request, std::stop_token) override
+    {
+        requests.push_back(request);
+        MeetingNotesResult result;
+        result.title = QStringLiteral("Travel budget");
+        result.summaryBody = QStringLiteral("- Travel is cut by a tenth.");
+        result.succeeded = succeeds;
+        result.templateKey = QStringLiteral("default");
+        co_return result;
+    }
+    std::vector<Request> requests;
+    bool succeeds = true;
+};
+
+// A meeting cut off before its end never had its notes written: the
+// recovery writes them as the end does, from the whole transcript, or
+// without a model gives it the title the end would (its date and words).
+TEST_F(MeetingRecoveryTest, RecoveredMeetingGetsTheNotesAndTitleItsEndWouldHaveWritten)
+{
+    for (const bool withModel : {true, false}) {
+        test::TempDir dir;
+        const QString folder = killedMeetingFolder(dir.filePath("recordings"));
+        ASSERT_FALSE(folder.isEmpty());
+        m_writer.update(folder, [](RecordingMetadata& metadata) { metadata.title.reset(); });
+        ScriptedMeetingNotes notes;
+        MeetingRecovery::Dependencies withNotes = dependencies();
+        if (withModel)
+            withNotes.notes = &notes;
+        MeetingRecovery recovery(std::move(withNotes));
+        ASSERT_TRUE(recover(recovery, MeetingRecovery::unfinishedMeetingFolders(dir.filePath("recordings"))));
+        const RecordingMetadata after = RecordingMetadataWriter::read(folder);
+        if (withModel) {
+            ASSERT_EQ(notes.requests.size(), 1u);
+            EXPECT_EQ(notes.requests[0].transcript, after.result) << "the notes come from the recovered transcript";
+            EXPECT_EQ(after.title, QStringLiteral("Travel budget"));
+            EXPECT_EQ(after.llmResult, QStringLiteral("- Travel is cut by a tenth."));
+        } else {
+            ASSERT_TRUE(after.title.has_value());
+            EXPECT_TRUE(after.title->endsWith(QStringLiteral("\u2014 We open the budget. Travel is")))
+                << after.title->toStdString();
+            EXPECT_FALSE(after.llmResult.has_value());
+        }
+        EXPECT_EQ(after.endedUnexpectedly, true);
+    }
+}
+
 RecordingSegment segment(const char* text, float start, float end)
 {
     return {QString::fromUtf8(text), start, end, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
