@@ -81,6 +81,23 @@ qreal meetingRowLayOut(QTextLayout& layout, qreal width, int maximumLines)
     return height;
 }
 
+/// `text` as `maximumLines` lines at `width` show it: when it runs on, the
+/// last line ends with an ellipsis where it is cut.
+QString meetingRowFitted(const QString& text, const QFont& font, qreal width, int maximumLines)
+{
+    QTextLayout layout(text, font);
+    meetingRowLayOut(layout, width, maximumLines);
+    if (layout.lineCount() == 0)
+        return text;
+    const QTextLine last = layout.lineAt(layout.lineCount() - 1);
+    const int lastStart = last.textStart();
+    if (lastStart + last.textLength() >= text.size())
+        return text;
+    const QString rest = text.mid(lastStart).simplified() + QChar(0x2026);
+    // Room left for the ellipsis even where the cut falls at a word's end.
+    return text.left(lastStart) + QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width - 1);
+}
+
 } // namespace
 
 MeetingRow::MeetingRow(Recording recording, QString fallbackTitle, QString searchText, QWidget* parent,
@@ -168,6 +185,11 @@ QString MeetingRow::previewLine(const Recording& recording)
     return {};
 }
 
+QString MeetingRow::shownPreview(const QString& preview, qreal width)
+{
+    return meetingRowFitted(preview, meetingRowFont(13, QFont::Normal), width, 2);
+}
+
 int MeetingRow::paintCount()
 {
     return g_meetingRowPaints;
@@ -239,11 +261,12 @@ void MeetingRow::paintEvent(QPaintEvent*)
     titleLayout.draw(&painter, QPointF(left, top));
 
     if (!m_preview.isEmpty()) {
-        QTextLayout preview(m_preview, meetingRowFont(13, QFont::Normal));
-        QList<QTextLayout::FormatRange> formats = SearchHighlighter::highlightFormats(m_preview, m_searchText);
+        const QString shown = shownPreview(m_preview, width);
+        QTextLayout preview(shown, meetingRowFont(13, QFont::Normal));
+        QList<QTextLayout::FormatRange> formats = SearchHighlighter::highlightFormats(shown, m_searchText);
         QTextCharFormat secondary;
         secondary.setForeground(secondaryTextColor().resolved(colors));
-        formats.prepend({0, int(m_preview.size()), secondary});
+        formats.prepend({0, int(shown.size()), secondary});
         preview.setFormats(formats);
         meetingRowLayOut(preview, width, 2);
         preview.draw(&painter, QPointF(left, top + std::ceil(title.height()) + 2));

@@ -40,6 +40,9 @@ public:
     /// none does. Notes made only of
     /// headings and checklist items give none, whatever the transcript says.
     static QString previewLine(const Recording& recording);
+    /// The preview as the row shows it at `width`: two lines at most, the
+    /// second ending with an ellipsis where the text is cut.
+    static QString shownPreview(const QString& preview, qreal width);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -10,6 +10,8 @@
 #include "ui/meeting/list/MeetingsListController.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QTextLayout>
 #include <QLabel>
 
 namespace velm {
@@ -283,6 +285,34 @@ TEST(MeetingsEmptyStateTest, TheVariantFollowsTheSearchFirstThenTheSetUp)
     EXPECT_GT(MeetingsEmptyState::pieceProgress(0, 100), 0);
     EXPECT_EQ(MeetingsEmptyState::pieceProgress(3, 150), 0);
     EXPECT_EQ(MeetingsEmptyState::pieceProgress(3, 180 + 260), 1);
+}
+
+// A preview longer than two lines ends with an ellipsis where it is cut,
+// and still fits two lines; a short one is shown whole.
+TEST(MeetingRowPreviewTest, APreviewCutAfterTwoLinesEndsWithAnEllipsis)
+{
+    const QString longer = QStringLiteral("Ended unexpectedly · Last part not transcribed · ") +
+                           QStringLiteral("We went through the travel budget line by line and agreed on March. ").repeated(4);
+    const qreal width = 240;
+    const QString shown = MeetingRow::shownPreview(longer, width);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LT(shown.size(), longer.size());
+    QFont font = QApplication::font();
+    font.setPixelSize(13);
+    QTextLayout layout(shown, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        ++lines;
+    }
+    layout.endLayout();
+    EXPECT_LE(lines, 2) << shown.toStdString();
+    EXPECT_EQ(MeetingRow::shownPreview(QStringLiteral("We agreed on March."), width),
+              QStringLiteral("We agreed on March."));
 }
 
 TEST(MeetingRowPreviewTest, ACutOffMeetingSaysHowItsRecoveryGoesAndStaysMarkedAfterIt)
