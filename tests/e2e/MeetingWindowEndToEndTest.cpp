@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -430,4 +431,97 @@ TEST_F(MeetingWindowEndToEndTest, PrivateNotesTypedWhileRecordingSurviveAKillAnd
     meta = newestMeetingMeta();
     EXPECT_TRUE(meta.value(QStringLiteral("privateNotes")).toString().contains(beforeQuit))
         << "the relaunch lost the notes: " << QJsonDocument(meta).toJson().left(1500).toStdString();
+}
+
+// Where no speaker separation runs (as on this desktop) the blocks have no
+// speaker; the user names one from the block's menu in the review window:
+// the name is shown, stored in meta.json and still there after a restart.
+TEST_F(MeetingWindowEndToEndTest, ABlockIsGivenANamedSpeakerWithoutSpeakerSeparation)
+{
+    startMeeting();
+    talk(12);
+    const QString third = script.sentences()[2].text;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto window = live();
+            return window && road->shownWhere([&](const QString& name) { return name.contains(third); }, false, 0,
+                                              window);
+        },
+        40000))
+        << "the live transcript never showed \"" << third.toStdString() << "\"\n"
+        << diagnosis();
+    const QString ending = road->endMeeting();
+    ASSERT_TRUE(ending.isEmpty()) << ending.toStdString() << "\n" << diagnosis();
+    ASSERT_TRUE(waitUntil([&] { return !recording(); }, 15000)) << "the meeting never stopped\n" << diagnosis();
+    const auto close = road->shown(QStringLiteral("Close"), true, 10000, live());
+    ASSERT_TRUE(close) << "no Close on the live window";
+    ASSERT_TRUE(road->press(*close));
+    const QString firstSentence = script.sentences().front().text;
+    ASSERT_TRUE(waitUntil([&] { return meetingMeta().value(QStringLiteral("rawResult")).toString().contains(firstSentence); },
+                          30000))
+        << "the first sentence never reached meta.json\n"
+        << diagnosis();
+    ASSERT_TRUE(meetingMeta().value(QStringLiteral("speakers")).toArray().isEmpty())
+        << "the meeting has speakers already: speaker separation ran";
+
+    AtspiClient& a = road->accessibility();
+    const auto openReview = [&] {
+        const auto row = meetingRow(kNotesLine, 30000);
+        if (!row || !(road->click(*row) || road->press(*row)))
+            return false;
+        return waitUntil([&] { return road->window(kReview).has_value(); }, 20000);
+    };
+    const auto block = [&](const QString& prefix) {
+        return road->shownWhere(
+            [&](const QString& name) { return name.startsWith(prefix) && name.contains(firstSentence); }, false, 20000,
+            road->window(kReview));
+    };
+    ASSERT_TRUE(openReview()) << "the row opened no review window\n" << diagnosis();
+    const auto unnamed = block(QString());
+    ASSERT_TRUE(unnamed) << "the review shows no block of the first sentence; shown:\n"
+                         << road->shownElements(road->window(kReview)).toStdString();
+
+    // Right-click on the block, "New speaker…", the name, Return.
+    const QRect area = a.screenExtents(*unnamed);
+    ASSERT_FALSE(area.isEmpty());
+    ASSERT_TRUE(road->keys().moveTo(area.center()));
+    ASSERT_TRUE(road->keys().button(3, true) && road->keys().button(3, false));
+    const auto newSpeaker = road->shown(QStringLiteral("New speaker…"), true, 10000);
+    ASSERT_TRUE(newSpeaker) << "the block's menu offers no new speaker; shown:\n" << road->shownElements().toStdString();
+    ASSERT_TRUE(road->click(*newSpeaker) || road->press(*newSpeaker));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return a.find(*road->window(kReview), [&](const AtspiNode& node) { return a.isFocusedTextField(node); })
+                .has_value();
+        },
+        10000))
+        << "no name field took the keyboard; shown:\n"
+        << described(*road->window(kReview)).toStdString();
+    const QString name = QStringLiteral("Harriet");
+    ASSERT_TRUE(road->keys().type(name));
+    ASSERT_TRUE(road->keys().press({QStringLiteral("Return")}));
+
+    EXPECT_TRUE(block(name + QStringLiteral(": ")).has_value())
+        << "the block does not show its new speaker; shown:\n"
+        << road->shownElements(road->window(kReview)).toStdString() << diagnosis();
+    QJsonObject meta;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            meta = meetingMeta();
+            const QJsonArray speakers = meta.value(QStringLiteral("speakers")).toArray();
+            return std::any_of(speakers.begin(), speakers.end(), [&](const QJsonValue& speaker) {
+                return speaker.toObject().value(QStringLiteral("name")).toString() == name;
+            });
+        },
+        15000))
+        << "meta.json does not keep the speaker's name: " << QJsonDocument(meta).toJson().left(2000).toStdString()
+        << diagnosis();
+
+    // A restart reads it back.
+    EXPECT_EQ(app->stop(), 0) << diagnosis();
+    launch();
+    ASSERT_TRUE(openReview()) << "after the restart the row opened no review window\n" << diagnosis();
+    EXPECT_TRUE(block(name + QStringLiteral(": ")).has_value())
+        << "after the restart the block has lost its speaker; shown:\n"
+        << road->shownElements(road->window(kReview)).toStdString();
 }

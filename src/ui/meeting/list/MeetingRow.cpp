@@ -126,7 +126,14 @@ QString MeetingRow::shownPreview() const
 {
     // The history's marks for a meeting cut off by a crash, then the meeting's own line.
     QStringList parts = recoveryMarks(m_recording, recoveryStateOf(m_recording, m_recovering.data()));
-    if (const QString line = previewLine(m_recording); !line.isEmpty())
+    QString line = previewLine(m_recording);
+    // A search found the meeting by a word its preview may not show: the
+    // line that holds it is shown instead, so the row can mark it.
+    if (!m_searchText.trimmed().isEmpty() && SearchHighlighter::matchRanges(line, m_searchText).isEmpty()) {
+        if (const QString match = matchLine(m_recording, m_searchText); !match.isEmpty())
+            line = match;
+    }
+    if (!line.isEmpty())
         parts << line;
     return parts.join(QStringLiteral(" · "));
 }
@@ -188,6 +195,54 @@ QString MeetingRow::previewLine(const Recording& recording)
 QString MeetingRow::shownPreview(const QString& preview, qreal width)
 {
     return meetingRowFitted(preview, meetingRowFont(13, QFont::Normal), width, 2);
+}
+
+QString MeetingRow::matchLine(const Recording& recording, const QString& search)
+{
+    if (!recording.metadata)
+        return {};
+    const RecordingMetadata& metadata = *recording.metadata;
+    const QStringList words = search.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return {};
+    // Where the meeting's search looks, the written notes first.
+    const QString* sources[] = {metadata.llmResult ? &*metadata.llmResult : nullptr,
+                                metadata.privateNotes ? &*metadata.privateNotes : nullptr, &metadata.result};
+    constexpr qsizetype kLead = 40;
+    for (const QString* source : sources) {
+        if (!source)
+            continue;
+        // A plain find first: a long text is only taken apart around a hit.
+        for (qsizetype from = 0; from < source->size();) {
+            qsizetype hit = -1;
+            for (const QString& word : words) {
+                const qsizetype at = source->indexOf(word, from, Qt::CaseInsensitive);
+                if (at >= 0 && (hit < 0 || at < hit))
+                    hit = at;
+            }
+            if (hit < 0)
+                break;
+            const qsizetype start = source->lastIndexOf(QLatin1Char('\n'), hit) + 1;
+            qsizetype end = source->indexOf(QLatin1Char('\n'), hit);
+            if (end < 0)
+                end = source->size();
+            from = end + 1;
+            QString line = meetingRowTrimmed(QStringView(*source).mid(start, end - start)).toString();
+            const QList<SearchHighlighter::Range> ranges = SearchHighlighter::matchRanges(line, search);
+            if (ranges.isEmpty())
+                continue;
+            qsizetype cut = std::max<qsizetype>(0, ranges.front().start - kLead);
+            if (cut > 0) {
+                // From the start of a word, marked as cut.
+                const qsizetype space = line.indexOf(QLatin1Char(' '), cut);
+                if (space >= 0 && space < ranges.front().start)
+                    cut = space + 1;
+                line = QChar(0x2026) + line.mid(cut);
+            }
+            return meetingRowShownPart(line);
+        }
+    }
+    return {};
 }
 
 int MeetingRow::paintCount()

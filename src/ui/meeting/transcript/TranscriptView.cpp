@@ -533,6 +533,8 @@ void TranscriptView::paintEvent(QPaintEvent* event)
     painter.setOpacity(1);
     TranscriptRowPainter::paintListFades(painter, viewport()->size(), palette().color(QPalette::Window),
                                          verticalScrollBar()->value(), m_model.input().phase == MeetingPhase::review);
+    if (m_namingField && m_namingField->isVisible())
+        paintNamingFrame(painter);
     const QString empty = emptyText();
     if (!empty.isEmpty()) {
         painter.setFont(MeetingStyle::font(MeetingStyle::Font::emptyState));
@@ -542,6 +544,23 @@ void TranscriptView::paintEvent(QPaintEvent* event)
                            : palette().color(QPalette::WindowText));
         painter.drawText(viewport()->rect().adjusted(24, 0, -24, 0), Qt::AlignCenter | Qt::TextWordWrap, empty);
     }
+}
+
+void TranscriptView::paintNamingFrame(QPainter& painter) const
+{
+    // The name is typed into something that reads as a text field: a filled,
+    // bordered box around the line, its border the focus colour while typing.
+    const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
+    const QRectF frame = QRectF(m_namingField->geometry()).adjusted(-kNamingFieldInset, 0, kNamingFieldInset, 0);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(dark ? QColor(255, 255, 255, 20) : QColor(255, 255, 255));
+    const QColor border = m_namingField->isFocused()
+                              ? palette().color(QPalette::Highlight)
+                              : (dark ? QColor(255, 255, 255, 64) : QColor(0, 0, 0, 46));
+    painter.setPen(QPen(border, 1));
+    painter.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+    painter.restore();
 }
 
 void TranscriptView::resizeEvent(QResizeEvent* event)
@@ -731,12 +750,17 @@ void TranscriptView::placeOverlays()
         const QRect row = rowRect(*m_namingRowID);
         const QString measured =
             m_namingField->text().isEmpty() ? shownSpeakerName(*m_namingRowID) : m_namingField->text();
-        const int width = QFontMetrics(TranscriptRowPainter::labelFont())
-                              .horizontalAdvance(measured.isEmpty() ? QStringLiteral("M") : measured) +
-                          3 + 4;
+        // Wide enough for a name of some length, and for what is typed.
+        const int width = std::max(kNamingFieldMinimumWidth,
+                                   QFontMetrics(TranscriptRowPainter::labelFont())
+                                           .horizontalAdvance(measured.isEmpty() ? QStringLiteral("M") : measured) +
+                                       3 + 4);
+        const int grow = (kNamingFieldHeight - TranscriptRowPainter::kHeaderHeight) / 2;
         m_namingField->setGeometry(row.left() + TranscriptRowPainter::kHorizontalPadding,
-                                   row.top() + TranscriptRowPainter::kVerticalPadding, width,
-                                   TranscriptRowPainter::kHeaderHeight);
+                                   row.top() + TranscriptRowPainter::kVerticalPadding - grow,
+                                   std::min(width, std::max(1, row.width() - 2 * TranscriptRowPainter::kHorizontalPadding)),
+                                   kNamingFieldHeight);
+        viewport()->update();
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "../../kit/ManualScheduler.h"
 #include "meeting/RecoveringMeetings.h"
+#include "ui/history/SearchHighlighter.h"
 #include "ui/meeting/list/MeetingRow.h"
 #include "ui/meeting/list/MeetingSearchSuggestions.h"
 #include "ui/meeting/list/MeetingsEmptyState.h"
@@ -313,6 +314,29 @@ TEST(MeetingRowPreviewTest, APreviewCutAfterTwoLinesEndsWithAnEllipsis)
     EXPECT_LE(lines, 2) << shown.toStdString();
     EXPECT_EQ(MeetingRow::shownPreview(QStringLiteral("We agreed on March."), width),
               QStringLiteral("We agreed on March."));
+}
+
+// A meeting found by a word of its private notes (or notes, or transcript)
+// shows the line that holds it, so the row marks what the search found.
+TEST(MeetingRowPreviewTest, WhileSearchingTheRowShowsTheLineWithTheMatch)
+{
+    Recording recording;
+    recording.metadata = std::make_shared<RecordingMetadata>();
+    recording.metadata->result = QStringLiteral("We agreed on March.");
+    recording.metadata->privateNotes = QStringLiteral("# Mine\nbring snacks\n") +
+                                       QStringLiteral("a long aside about the budget and the room, ").repeated(3) +
+                                       QStringLiteral("then ask legal about the Zephyrine venue");
+    MeetingRow found(recording, QStringLiteral("Meeting"), QStringLiteral("zephyrine"), nullptr, nullptr);
+    EXPECT_TRUE(found.preview().startsWith(QChar(0x2026))) << found.preview().toStdString();
+    EXPECT_TRUE(found.preview().endsWith(QStringLiteral("ask legal about the Zephyrine venue")))
+        << found.preview().toStdString();
+    EXPECT_FALSE(SearchHighlighter::highlightFormats(found.preview(), QStringLiteral("zephyrine")).isEmpty());
+    // A word the preview shows keeps the preview; no search, no change.
+    MeetingRow shown(recording, QStringLiteral("Meeting"), QStringLiteral("march"), nullptr, nullptr);
+    EXPECT_EQ(shown.preview(), QStringLiteral("We agreed on March."));
+    MeetingRow plain(recording, QStringLiteral("Meeting"), QString(), nullptr, nullptr);
+    EXPECT_EQ(plain.preview(), QStringLiteral("We agreed on March."));
+    EXPECT_TRUE(MeetingRow::matchLine(recording, QStringLiteral("absent")).isEmpty());
 }
 
 TEST(MeetingRowPreviewTest, ACutOffMeetingSaysHowItsRecoveryGoesAndStaysMarkedAfterIt)
