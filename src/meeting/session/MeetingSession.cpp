@@ -200,6 +200,9 @@ MeetingSession MeetingSession::fromMetadata(const RecordingMetadata& metadata)
         if (block.speaker) {
             segment.speaker.index = *block.speaker;
             segment.speaker.name = speakerName(metadata, *block.speaker, offset);
+        } else {
+            // As the live window labelled it.
+            segment.speaker.name = kUnattributedSpeakerLabel;
         }
         segment.start = double(block.start);
         segment.text = block.text;
