@@ -2,8 +2,10 @@
 
 #include "ui/history/HistoryScrollBar.h"
 #include "ui/kit/ColorScheme.h"
+#include "ui/kit/CompositorStatus.h"
 #include "ui/kit/GlassIconButton.h"
 #include "ui/meeting/MeetingStyle.h"
+#include "ui/meeting/transcript/TranscriptBlockMenuStyle.h"
 #include "ui/meeting/transcript/TranscriptSelectionOverlay.h"
 #include "ui/meeting/transcript/TranscriptToolsView.h"
 #include "ui/meeting/transcript/TranscriptViewAccessible.h"
@@ -711,6 +713,7 @@ void TranscriptView::contextMenuEvent(QContextMenuEvent* event)
     if (!id)
         return;
     QMenu menu(this);
+    TranscriptBlockMenuStyle::apply(menu, CompositorStatus::shared().isComposited());
     fillBlockMenu(menu, *id);
     menu.exec(event->globalPos());
 }
@@ -789,6 +792,7 @@ bool TranscriptView::eventFilter(QObject* watched, QEvent* event)
                 });
         } else if (event->type() == QEvent::ContextMenu) {
             QMenu menu(this);
+            TranscriptBlockMenuStyle::apply(menu, CompositorStatus::shared().isComposited());
             fillBlockMenu(menu, *m_overlayRowID);
             menu.exec(static_cast<QContextMenuEvent*>(event)->globalPos());
             return true;
