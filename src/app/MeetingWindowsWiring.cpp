@@ -259,9 +259,9 @@ void MeetingWindowsWiring::setStartError(const std::optional<QString>& message)
         model->setStartError(message);
 }
 
-void MeetingWindowsWiring::showReview(const Recording& recording)
+void MeetingWindowsWiring::showReview(const Recording& recording, const QString& search)
 {
-    review().showReview(recording);
+    review().showReview(recording, search);
 }
 
 bool MeetingWindowsWiring::isLiveWindowVisible() const

@@ -105,7 +105,7 @@ public:
     /// The reason the last start failed or the meeting stopped, on the live window.
     void setStartError(const std::optional<QString>& message);
     /// A saved meeting in the review window.
-    void showReview(const Recording& recording);
+    void showReview(const Recording& recording, const QString& search = {});
     /// The live window is on screen.
     bool isLiveWindowVisible() const;
     /// A Quit from outside the meeting windows (the tray): while a meeting

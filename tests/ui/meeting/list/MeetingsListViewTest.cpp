@@ -46,7 +46,7 @@ protected:
     {
         MeetingsListPorts ports;
         if (withReview)
-            ports.showReview = [](const Recording&) {};
+            ports.showReview = [](const Recording&, const QString&) {};
         ports.setScreenVisible = [this](bool visible) { m_visibility << visible; };
         ports.preloadIfVisible = [this] { ++m_preloads; };
         ports.newRecording = [this] { ++m_newRecordings; };
@@ -370,6 +370,8 @@ TEST_F(MeetingsListViewTest, TypedWordsAndFiltersNarrowTheRowsAndMarkTheFoundWor
             ASSERT_NE(view->emptyState(), nullptr) << c.typed.toStdString();
             EXPECT_EQ(view->emptyState()->variant(), MeetingsEmptyState::Variant::noResults);
         }
+        // Whatever the search finds, the header keeps "New recording".
+        EXPECT_TRUE(view->newRecordingButton()->isVisible()) << c.typed.toStdString();
     }
 }
 
