@@ -375,6 +375,30 @@ TEST_F(MeetingsListViewTest, TypedWordsAndFiltersNarrowTheRowsAndMarkTheFoundWor
     }
 }
 
+// A word only the private notes hold lists the meeting, whose row shows the
+// line that holds the word (and marks it), not its usual preview.
+TEST_F(MeetingsListViewTest, AWordOfThePrivateNotesShowsInTheFoundRow)
+{
+    m_store.addMeeting(QDateTime::currentDateTime().addSecs(-900), [](RecordingMetadata& m) {
+        m.title = QStringLiteral("Venue check");
+        m.result = QStringLiteral("We talked about rooms.");
+        m.rawResult = m.result;
+        m.privateNotes = QStringLiteral("ask legal about the quokka venue");
+    });
+    auto view = makeView();
+    view->show();
+    ASSERT_TRUE(test::waitUntil([&] { return view->body()->rows().size() == 1; }));
+    EXPECT_EQ(view->body()->rows().front()->preview(), QStringLiteral("We talked about rooms."));
+    view->searchField()->expand();
+    QTest::keyClicks(view->searchField()->lineEdit(), QStringLiteral("quokka"));
+    m_clock.advance(0.3);
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto rows = view->body()->rows();
+        return rows.size() == 1 && rows.front()->searchText() == QStringLiteral("quokka");
+    }));
+    EXPECT_EQ(view->body()->rows().front()->preview(), QStringLiteral("ask legal about the quokka venue"));
+}
+
 // The models picked in the meeting settings sheet: the header and the empty
 // state follow at once, without the page leaving the screen.
 TEST_F(MeetingsListViewTest, ThePageFollowsTheMeetingSetupAtOnce)
