@@ -95,11 +95,12 @@ std::optional<std::vector<RecordingSegment>> reassigningSpeaker(const std::vecto
     // segment it comes from: a block may hold part of a segment whose rest
     // lies in the next block (a long segment cut at a sentence end).
     const std::vector<MeetingTranscriptBlockPolicy::Block> blocks =
-        MeetingTranscriptBlockPolicy::split(segments, kHistoryBlockConfiguration);
-    const auto block = std::find_if(blocks.begin(), blocks.end(), [&](const MeetingTranscriptBlockPolicy::Block& candidate) {
-        const std::optional<HistorySegment> shown = makeHistorySegment(candidate);
-        return shown && shown->start == blockStart && shown->text == blockText;
-    });
+        MeetingTranscriptBlockPolicy::split(segments, kMeetingBlockConfiguration);
+    const auto block =
+        std::find_if(blocks.begin(), blocks.end(), [&](const MeetingTranscriptBlockPolicy::Block& candidate) {
+            const std::optional<HistorySegment> shown = makeHistorySegment(candidate);
+            return shown && shown->start == blockStart && shown->text == blockText;
+        });
     if (block == blocks.end())
         return std::nullopt;
 

@@ -116,7 +116,9 @@ MeetingTranscriptBlockPolicy::split(const std::vector<RecordingSegment>& segment
                                         blockWords >= configuration.sentenceMinimumWords;
                 const bool startsBlock =
                     word.speaker != previous->speaker || word.start - previous->end >= configuration.pauseSeconds ||
-                    (endsSentence(previous->text) && longEnough) ||
+                    (endsSentence(previous->text) &&
+                     (longEnough || (configuration.sentenceBlocksWithoutSpeaker && !previous->speaker &&
+                                     !word.speaker))) ||
                     std::max(blockEnd, word.end) - std::min(blockStart, word.start) > configuration.maximumSeconds ||
                     blockWords + words > configuration.maximumWords;
                 if (startsBlock && !block.empty()) {

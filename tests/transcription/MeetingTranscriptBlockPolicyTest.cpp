@@ -97,6 +97,27 @@ TEST(MeetingTranscriptBlockPolicyTest, SentenceEndsCutOnlyLongEnoughBlocks)
     }
 }
 
+// Where no speaker was found, a meeting's every sentence is a block: the
+// two sides of a call never share one; words with a speaker keep the rule.
+TEST(MeetingTranscriptBlockPolicyTest, SentencesWithoutASpeakerAreBlocksOfTheirOwnWhenConfigured)
+{
+    Policy::Configuration meeting = kConfiguration;
+    meeting.sentenceBlocksWithoutSpeaker = true;
+    const RecordingSegment local = spoken(0, 4, 0.3f, std::nullopt, true, "Thursday.");
+    const RecordingSegment remote = spoken(1.4f, 4, 0.3f, std::nullopt, true, "tomorrow.");
+    const RecordingSegment unfinished = spoken(2.8f, 3, 0.3f, std::nullopt, true, "the");
+    const RecordingSegment rest = spoken(3.8f, 3, 0.3f, std::nullopt, true, "week.");
+    EXPECT_EQ(sourceIndices(Policy::split({local, remote, unfinished, rest}, meeting)),
+              (std::vector<std::vector<int>>{{0}, {1}, {2, 3}}))
+        << "a block ends at each sentence end, never inside a sentence";
+    EXPECT_EQ(sourceIndices(Policy::split({local, remote, unfinished, rest}, kConfiguration)),
+              (std::vector<std::vector<int>>{{0, 1, 2, 3}}))
+        << "unconfigured, short sentences share a block";
+    const RecordingSegment named = spoken(0, 4, 0.3f, 1, true, "Thursday.");
+    const RecordingSegment namedAgain = spoken(1.4f, 4, 0.3f, 1, true, "tomorrow.");
+    EXPECT_EQ(sourceIndices(Policy::split({named, namedAgain}, meeting)), (std::vector<std::vector<int>>{{0, 1}}));
+}
+
 TEST(MeetingTranscriptBlockPolicyTest, LongSegmentsAreCutBetweenWords)
 {
     // 70 s of words with usable timings, no pause: no block spans more than 30 s.

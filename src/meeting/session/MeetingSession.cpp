@@ -191,7 +191,7 @@ MeetingSession MeetingSession::fromMetadata(const RecordingMetadata& metadata)
                                        [](const RecordingSegment& s) { return s.speaker == 0; });
     const qint64 offset = zeroBased ? 1 : 0;
 
-    const std::vector<HistorySegment> blocks = makeHistorySegments(metadata.segments);
+    const std::vector<HistorySegment> blocks = makeHistorySegments(metadata.segments, kMeetingBlockConfiguration);
     session.segments.reserve(blocks.size());
     qint64 position = 0;
     for (const HistorySegment& block : blocks) {
