@@ -21,8 +21,8 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
-#include <stdexcept>
 #include <memory>
+#include <stdexcept>
 
 namespace velm {
 
@@ -126,10 +126,9 @@ void applyFinishedMeetingNotes(RecordingMetadata& metadata, const MeetingNotesRe
         metadata.templateName.reset();
         return;
     }
-    metadata.upsertTemplateSummary({*notes.templateKey, notes.templateName, notes.title,
-                                    notes.summaryBody, notes.prompt, std::nullopt, notes.processingTime,
-                                    formatRecordingDate(QDateTime::currentDateTimeUtc()), std::nullopt,
-                                    std::nullopt});
+    metadata.upsertTemplateSummary({*notes.templateKey, notes.templateName, notes.title, notes.summaryBody,
+                                    notes.prompt, std::nullopt, notes.processingTime,
+                                    formatRecordingDate(QDateTime::currentDateTimeUtc()), std::nullopt, std::nullopt});
     metadata.templateKey = *notes.templateKey;
     metadata.templateName = notes.templateName;
 }
@@ -315,9 +314,8 @@ QCoro::Task<void> MeetingRecovery::writeNotes(QString folderPath)
     logMessage(QStringLiteral("[MeetingRecovery] %1: notes %2")
                    .arg(QFileInfo(folderPath).fileName(),
                         output.succeeded ? QStringLiteral("written") : QStringLiteral("not written, title only")));
-    auto storing = m_deps.updateMetadata(folderPath, [output](RecordingMetadata& metadata) {
-        applyFinishedMeetingNotes(metadata, output);
-    });
+    auto storing = m_deps.updateMetadata(
+        folderPath, [output](RecordingMetadata& metadata) { applyFinishedMeetingNotes(metadata, output); });
     co_await std::move(storing);
 }
 
@@ -367,8 +365,7 @@ QCoro::Task<MeetingChunkResult> MeetingRecovery::transcribePiece(std::shared_ptr
     }
 }
 
-QCoro::Task<bool> MeetingRecovery::store(QString folderPath, qint64 durationMs,
-                                         std::optional<MeetingChunkResult> piece)
+QCoro::Task<bool> MeetingRecovery::store(QString folderPath, qint64 durationMs, std::optional<MeetingChunkResult> piece)
 {
     auto change = [durationMs, piece = std::move(piece)](RecordingMetadata& metadata) {
         if (durationMs > 0)

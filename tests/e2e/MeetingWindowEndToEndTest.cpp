@@ -444,8 +444,8 @@ TEST_F(MeetingWindowEndToEndTest, ABlockIsGivenANamedSpeakerWithoutSpeakerSepara
     ASSERT_TRUE(waitUntil(
         [&] {
             const auto window = live();
-            return window && road->shownWhere([&](const QString& name) { return name.contains(last); }, false, 0,
-                                              window);
+            return window &&
+                   road->shownWhere([&](const QString& name) { return name.contains(last); }, false, 0, window);
         },
         40000))
         << "the live transcript never showed \"" << last.toStdString() << "\"\n"
@@ -459,8 +459,8 @@ TEST_F(MeetingWindowEndToEndTest, ABlockIsGivenANamedSpeakerWithoutSpeakerSepara
     ASSERT_TRUE(close) << "no Close on the live window";
     ASSERT_TRUE(road->press(*close));
     const QString firstSentence = script.sentences().front().text;
-    ASSERT_TRUE(waitUntil([&] { return meetingMeta().value(QStringLiteral("rawResult")).toString().contains(firstSentence); },
-                          30000))
+    ASSERT_TRUE(waitUntil(
+        [&] { return meetingMeta().value(QStringLiteral("rawResult")).toString().contains(firstSentence); }, 30000))
         << "the first sentence never reached meta.json\n"
         << diagnosis();
     ASSERT_TRUE(meetingMeta().value(QStringLiteral("speakers")).toArray().isEmpty())
@@ -558,8 +558,8 @@ TEST_F(MeetingWindowEndToEndTest, AWordOfThePrivateNotesIsShownAndMarkedWhereThe
     ASSERT_TRUE(waitUntil(
         [&] {
             const auto window = live();
-            return window && road->shownWhere([&](const QString& name) { return name.contains(last); }, false, 0,
-                                              window);
+            return window &&
+                   road->shownWhere([&](const QString& name) { return name.contains(last); }, false, 0, window);
         },
         40000))
         << "the live transcript never showed \"" << last.toStdString() << "\"\n"

@@ -21,8 +21,7 @@ MeetingFoundWordsMarks::MeetingFoundWordsMarks(MeetingViewModel& model, QObject*
 void MeetingFoundWordsMarks::follow(MeetingNotesEditor& editor)
 {
     follow(&editor.editor().textEdit());
-    connect(&editor, &MeetingNotesEditor::textEditChanged, this,
-            [this](MarkdownTextEdit* edit) { follow(edit); });
+    connect(&editor, &MeetingNotesEditor::textEditChanged, this, [this](MarkdownTextEdit* edit) { follow(edit); });
 }
 
 void MeetingFoundWordsMarks::follow(MarkdownTextEdit* edit)

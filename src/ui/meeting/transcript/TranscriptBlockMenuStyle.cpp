@@ -49,8 +49,8 @@ QFont TranscriptBlockMenuStyle::headingFont(const QFont& base)
     return font;
 }
 
-void TranscriptBlockMenuStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
-                                             QPainter* painter, const QWidget* widget) const
+void TranscriptBlockMenuStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                                             const QWidget* widget) const
 {
     if (element == PE_FrameMenu)
         return;

@@ -557,9 +557,8 @@ void TranscriptView::paintNamingFrame(QPainter& painter) const
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(dark ? QColor(255, 255, 255, 20) : QColor(255, 255, 255));
-    const QColor border = m_namingField->isFocused()
-                              ? palette().color(QPalette::Highlight)
-                              : (dark ? QColor(255, 255, 255, 64) : QColor(0, 0, 0, 46));
+    const QColor border = m_namingField->isFocused() ? palette().color(QPalette::Highlight)
+                                                     : (dark ? QColor(255, 255, 255, 64) : QColor(0, 0, 0, 46));
     painter.setPen(QPen(border, 1));
     painter.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
     painter.restore();
@@ -759,10 +758,11 @@ void TranscriptView::placeOverlays()
                                            .horizontalAdvance(measured.isEmpty() ? QStringLiteral("M") : measured) +
                                        3 + 4);
         const int grow = (kNamingFieldHeight - TranscriptRowPainter::kHeaderHeight) / 2;
-        m_namingField->setGeometry(row.left() + TranscriptRowPainter::kHorizontalPadding,
-                                   row.top() + TranscriptRowPainter::kVerticalPadding - grow,
-                                   std::min(width, std::max(1, row.width() - 2 * TranscriptRowPainter::kHorizontalPadding)),
-                                   kNamingFieldHeight);
+        m_namingField->setGeometry(
+            row.left() + TranscriptRowPainter::kHorizontalPadding,
+            row.top() + TranscriptRowPainter::kVerticalPadding - grow,
+            std::min(width, std::max(1, row.width() - 2 * TranscriptRowPainter::kHorizontalPadding)),
+            kNamingFieldHeight);
         viewport()->update();
     }
 }

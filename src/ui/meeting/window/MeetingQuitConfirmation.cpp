@@ -33,10 +33,11 @@ void MeetingQuitConfirmation::ask(QWidget* parent, std::function<void()> endAndQ
     cancel->setText(text("Cancel"));
     box->setDefaultButton(end);
     box->setEscapeButton(cancel);
-    QObject::connect(box, &QMessageBox::buttonClicked, box, [end, endAndQuit = std::move(endAndQuit)](QAbstractButton* button) {
-        if (button == end && endAndQuit)
-            endAndQuit();
-    });
+    QObject::connect(box, &QMessageBox::buttonClicked, box,
+                     [end, endAndQuit = std::move(endAndQuit)](QAbstractButton* button) {
+                         if (button == end && endAndQuit)
+                             endAndQuit();
+                     });
     m_box = box;
     box->open();
     box->raise();

@@ -12,8 +12,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QTextLayout>
 #include <QLabel>
+#include <QTextLayout>
 
 namespace velm {
 namespace {
@@ -292,8 +292,9 @@ TEST(MeetingsEmptyStateTest, TheVariantFollowsTheSearchFirstThenTheSetUp)
 // and still fits two lines; a short one is shown whole.
 TEST(MeetingRowPreviewTest, APreviewCutAfterTwoLinesEndsWithAnEllipsis)
 {
-    const QString longer = QStringLiteral("Ended unexpectedly · Last part not transcribed · ") +
-                           QStringLiteral("We went through the travel budget line by line and agreed on March. ").repeated(4);
+    const QString longer =
+        QStringLiteral("Ended unexpectedly · Last part not transcribed · ") +
+        QStringLiteral("We went through the travel budget line by line and agreed on March. ").repeated(4);
     const qreal width = 240;
     const QString shown = MeetingRow::shownPreview(longer, width);
     EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
