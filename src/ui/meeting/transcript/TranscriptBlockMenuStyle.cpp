@@ -110,7 +110,26 @@ void TranscriptBlockMenuStyle::drawControl(ControlElement element, const QStyleO
         plain.palette.setColor(QPalette::WindowText, item->palette.color(QPalette::HighlightedText));
         plain.state &= ~State_Selected;
     }
+    // A chosen speaker is marked by a check, the others by nothing: no
+    // boxes down the side of a list of names.
+    const bool checked = item->checkType != QStyleOptionMenuItem::NotCheckable && item->checked;
+    plain.checkType = QStyleOptionMenuItem::NotCheckable;
+    plain.checked = false;
     QProxyStyle::drawControl(element, &plain, painter, widget);
+    if (checked) {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QColor ink = highlighted ? item->palette.color(QPalette::HighlightedText)
+                                       : MeetingStyle::color(MeetingStyle::Color::primaryText, scheme);
+        painter->setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QRectF mark(item->rect.left() + 9, item->rect.center().y() - 4.5, 10, 9);
+        QPainterPath path;
+        path.moveTo(mark.left(), mark.center().y());
+        path.lineTo(mark.left() + mark.width() * 0.38, mark.bottom());
+        path.lineTo(mark.right(), mark.top());
+        painter->drawPath(path);
+        painter->restore();
+    }
 }
 
 int TranscriptBlockMenuStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
