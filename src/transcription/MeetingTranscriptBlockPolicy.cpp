@@ -114,13 +114,18 @@ MeetingTranscriptBlockPolicy::split(const std::vector<RecordingSegment>& segment
             if (previous) {
                 const bool longEnough = blockEnd - blockStart >= configuration.sentenceMinimumSeconds ||
                                         blockWords >= configuration.sentenceMinimumWords;
-                const bool startsBlock =
-                    word.speaker != previous->speaker || word.start - previous->end >= configuration.pauseSeconds ||
-                    (endsSentence(previous->text) &&
-                     (longEnough || (configuration.sentenceBlocksWithoutSpeaker && !previous->speaker &&
-                                     !word.speaker))) ||
-                    std::max(blockEnd, word.end) - std::min(blockStart, word.start) > configuration.maximumSeconds ||
-                    blockWords + words > configuration.maximumWords;
+                const bool sentenceEnds = endsSentence(previous->text);
+                const float span = std::max(blockEnd, word.end) - std::min(blockStart, word.start);
+                // Inside a sentence only a speaker change, or a block twice
+                // the maximum, ends it when sentences are kept whole.
+                const bool mayCut = sentenceEnds || !configuration.keepSentencesWhole;
+                const float limit = configuration.keepSentencesWhole && !sentenceEnds ? 2 : 1;
+                const bool startsBlock = word.speaker != previous->speaker ||
+                                         (mayCut && word.start - previous->end >= configuration.pauseSeconds) ||
+                                         (sentenceEnds && (longEnough || (configuration.sentenceBlocksWithoutSpeaker &&
+                                                                          !previous->speaker && !word.speaker))) ||
+                                         span > limit * configuration.maximumSeconds ||
+                                         blockWords + words > int(limit) * configuration.maximumWords;
                 if (startsBlock && !block.empty()) {
                     blocks.push_back(std::move(block));
                     block.clear();

@@ -118,6 +118,31 @@ TEST(MeetingTranscriptBlockPolicyTest, SentencesWithoutASpeakerAreBlocksOfTheirO
     EXPECT_EQ(sourceIndices(Policy::split({named, namedAgain}, meeting)), (std::vector<std::vector<int>>{{0, 1}}));
 }
 
+// A meeting's blocks keep sentences whole: a pause inside a sentence (as a
+// chunk seam leaves) or the maximum reached inside one waits for its end,
+// up to twice the maximum.
+TEST(MeetingTranscriptBlockPolicyTest, SentencesAreKeptWholeWhenConfigured)
+{
+    Policy::Configuration meeting = kConfiguration;
+    meeting.keepSentencesWhole = true;
+    const RecordingSegment head = spoken(0, 4, 0.3f, 1, true, "the");
+    const RecordingSegment tail = spoken(5.0f, 4, 0.3f, 1, true, "week.");
+    const RecordingSegment next = spoken(9.5f, 3, 0.3f, 1, true, "Next.");
+    EXPECT_EQ(sourceIndices(Policy::split({head, tail, next}, meeting)), (std::vector<std::vector<int>>{{0, 1}, {2}}))
+        << "the pause inside the sentence keeps it whole, the one after it ends the block";
+    EXPECT_EQ(sourceIndices(Policy::split({head, tail, next}, kConfiguration)),
+              (std::vector<std::vector<int>>{{0}, {1}, {2}}));
+    // 40 s of one sentence: past 30 s it goes on, past 60 s it is cut.
+    const auto longSentence = Policy::split({spoken(0, 40, 1.0f, 1, true, "end.")}, meeting);
+    ASSERT_EQ(longSentence.size(), 1u);
+    const auto endless = Policy::split({spoken(0, 70, 1.0f)}, meeting);
+    ASSERT_EQ(endless.size(), 2u);
+    EXPECT_LE(endless[0].front().segment.end - endless[0].front().segment.start, 60.0f);
+    // Another speaker inside a sentence still ends the block.
+    EXPECT_EQ(sourceIndices(Policy::split({head, spoken(1.3f, 4, 0.3f, 2, true, "week.")}, meeting)),
+              (std::vector<std::vector<int>>{{0}, {1}}));
+}
+
 TEST(MeetingTranscriptBlockPolicyTest, LongSegmentsAreCutBetweenWords)
 {
     // 70 s of words with usable timings, no pause: no block spans more than 30 s.
