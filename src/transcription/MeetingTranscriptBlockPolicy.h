@@ -26,9 +26,9 @@ public:
         /// block of its own (and can be given its speaker), never one block
         /// of both sides.
         bool sentenceBlocksWithoutSpeaker = false;
-        /// A pause or the maximum ends no block inside a sentence: the block
-        /// goes on to the sentence's end, unless it would grow past twice
-        /// the maximum (text without sentence ends).
+        /// A pause or the maximum ends no block inside a sentence whose end
+        /// the text holds: the block goes on to that end, by the same
+        /// speaker, while it stays within twice the maximum.
         bool keepSentencesWhole = false;
         bool operator==(const Configuration&) const = default;
     };

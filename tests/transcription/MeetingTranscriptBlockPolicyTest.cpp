@@ -120,7 +120,7 @@ TEST(MeetingTranscriptBlockPolicyTest, SentencesWithoutASpeakerAreBlocksOfTheirO
 
 // A meeting's blocks keep sentences whole: a pause inside a sentence (as a
 // chunk seam leaves) or the maximum reached inside one waits for its end,
-// up to twice the maximum.
+// when the text holds it within twice the maximum.
 TEST(MeetingTranscriptBlockPolicyTest, SentencesAreKeptWholeWhenConfigured)
 {
     Policy::Configuration meeting = kConfiguration;
@@ -132,12 +132,12 @@ TEST(MeetingTranscriptBlockPolicyTest, SentencesAreKeptWholeWhenConfigured)
         << "the pause inside the sentence keeps it whole, the one after it ends the block";
     EXPECT_EQ(sourceIndices(Policy::split({head, tail, next}, kConfiguration)),
               (std::vector<std::vector<int>>{{0}, {1}, {2}}));
-    // 40 s of one sentence: past 30 s it goes on, past 60 s it is cut.
-    const auto longSentence = Policy::split({spoken(0, 40, 1.0f, 1, true, "end.")}, meeting);
-    ASSERT_EQ(longSentence.size(), 1u);
-    const auto endless = Policy::split({spoken(0, 70, 1.0f)}, meeting);
-    ASSERT_EQ(endless.size(), 2u);
-    EXPECT_LE(endless[0].front().segment.end - endless[0].front().segment.start, 60.0f);
+    // One sentence of 40 s stays whole; one of 70 s is cut at the maximum
+    // once, its last 40 s then kept whole; text without a sentence end is cut
+    // at the maximum as ever.
+    EXPECT_EQ(Policy::split({spoken(0, 40, 1.0f, 1, true, "end.")}, meeting).size(), 1u);
+    EXPECT_EQ(Policy::split({spoken(0, 70, 1.0f, 1, true, "end.")}, meeting).size(), 2u);
+    EXPECT_EQ(Policy::split({spoken(0, 70, 1.0f)}, meeting).size(), 3u);
     // Another speaker inside a sentence still ends the block.
     EXPECT_EQ(sourceIndices(Policy::split({head, spoken(1.3f, 4, 0.3f, 2, true, "week.")}, meeting)),
               (std::vector<std::vector<int>>{{0}, {1}}));
