@@ -224,6 +224,17 @@ void ApplicationDelegate::buildMeetingWindows()
     };
     m_meetingWindows = std::make_unique<MeetingWindowsWiring>(std::move(windows));
     MeetingWindowsWiring* made = m_meetingWindows.get();
+    // The tray's Quit asks first while a meeting records, as closing its window does.
+    m_shell->tray->onQuit = [windows = QPointer<MeetingWindowsWiring>(made), &lifecycle = m_context.lifecycle] {
+        const auto quit = [&lifecycle] {
+            auto quitting = lifecycle.quit();
+            Q_UNUSED(quitting);
+        };
+        if (windows)
+            windows->requestQuit(quit);
+        else
+            quit();
+    };
     // The recorder pill follows the live window once it is made.
     connect(made, &MeetingWindowsWiring::liveMade, this, [made, pill = m_views->recorderPill.get()] {
         if (made->genie())

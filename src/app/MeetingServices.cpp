@@ -252,6 +252,7 @@ MeetingServices::MeetingServices(CoreServices& core, CloudServices& cloud, ModeS
             metadata.kind = kind;
         });
     };
+    const std::function<bool()> notesAllowed = dependencies.organizationAllowsMeetings;
     manager = std::make_unique<MeetingManager>(std::move(dependencies));
     if (diarization)
         diarization->attachMeetingManager(manager.get());
@@ -259,11 +260,15 @@ MeetingServices::MeetingServices(CoreServices& core, CloudServices& cloud, ModeS
 
     // Meetings a previous run left unfinished, taken before any meeting can
     // start here; their tails are transcribed in the background.
-    recovery = std::make_unique<MeetingRecovery>(MeetingRecovery::Dependencies{
+    MeetingRecovery::Dependencies recoveryDependencies{
         *modes, *voiceModel,
         [&historyManager = *history.history](QString folder, std::function<void(RecordingMetadata&)> change) {
             return historyManager.updateMetadata(std::move(folder), std::move(change));
-        }});
+        }};
+    // The notes a cut-off meeting missed at its end, under the same policy.
+    recoveryDependencies.notes = notes;
+    recoveryDependencies.notesAllowed = notesAllowed;
+    recovery = std::make_unique<MeetingRecovery>(std::move(recoveryDependencies));
     auto recovering = recovery->recover(MeetingRecovery::unfinishedMeetingFolders(core.recordingsFolder()));
     Q_UNUSED(recovering);
 }

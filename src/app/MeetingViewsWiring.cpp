@@ -140,9 +140,9 @@ MeetingsListPorts MeetingViewsWiring::ports() const
             if (live)
                 live->showMeetingWindow(false);
         };
-        ports.showReview = [live](const Recording& recording) {
+        ports.showReview = [live](const Recording& recording, const QString& search) {
             if (live)
-                live->showReview(recording);
+                live->showReview(recording, search);
         };
     } else {
         ports.newRecording = [manager, alive] {

@@ -241,15 +241,27 @@ void MeetingWindowsWiring::showMeetingWindow(bool fresh)
     live().showMeetingWindow(fresh);
 }
 
+void MeetingWindowsWiring::requestQuit(std::function<void()> quit)
+{
+    if (m_deps.manager.state() != MeetingManager::State::recording) {
+        quit();
+        return;
+    }
+    // Over the meeting's own window, brought back if it was hidden or folded.
+    showMeetingWindow(false);
+    MeetingWindowSurface* surface = live().window();
+    m_quitConfirmation.ask(surface ? surface->widget() : nullptr, std::move(quit));
+}
+
 void MeetingWindowsWiring::setStartError(const std::optional<QString>& message)
 {
     if (MeetingViewModel* model = live().viewModel())
         model->setStartError(message);
 }
 
-void MeetingWindowsWiring::showReview(const Recording& recording)
+void MeetingWindowsWiring::showReview(const Recording& recording, const QString& search)
 {
-    review().showReview(recording);
+    review().showReview(recording, search);
 }
 
 bool MeetingWindowsWiring::isLiveWindowVisible() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/Recording.h"
+#include "ui/meeting/window/MeetingQuitConfirmation.h"
 #include "ui/meeting/window/MeetingShareLayer.h"
 
 #include <QObject>
@@ -104,9 +105,13 @@ public:
     /// The reason the last start failed or the meeting stopped, on the live window.
     void setStartError(const std::optional<QString>& message);
     /// A saved meeting in the review window.
-    void showReview(const Recording& recording);
+    void showReview(const Recording& recording, const QString& search = {});
     /// The live window is on screen.
     bool isLiveWindowVisible() const;
+    /// A Quit from outside the meeting windows (the tray): while a meeting
+    /// records, the live window asks first, as closing it does; `quit` runs
+    /// once the user ends the recording, at once when nothing records.
+    void requestQuit(std::function<void()> quit);
 
     /// Made on first use.
     MeetingWindowController& live();
@@ -138,6 +143,7 @@ private:
     std::unique_ptr<MeetingReviewWindowController> m_review;
     /// Shared by both windows' editors; made with the wiring.
     std::unique_ptr<MeetingTemplatesEditorFactory> m_templatesEditor;
+    MeetingQuitConfirmation m_quitConfirmation;
 };
 
 } // namespace velm

@@ -26,10 +26,11 @@ std::optional<HistorySegment> makeHistorySegment(const MeetingTranscriptBlockPol
     return segment;
 }
 
-std::vector<HistorySegment> makeHistorySegments(const std::vector<RecordingSegment>& segments)
+std::vector<HistorySegment> makeHistorySegments(const std::vector<RecordingSegment>& segments,
+                                                const MeetingTranscriptBlockPolicy::Configuration& configuration)
 {
     std::vector<HistorySegment> result;
-    for (const auto& block : MeetingTranscriptBlockPolicy::split(segments, kHistoryBlockConfiguration)) {
+    for (const auto& block : MeetingTranscriptBlockPolicy::split(segments, configuration)) {
         if (auto segment = makeHistorySegment(block))
             result.push_back(std::move(*segment));
     }

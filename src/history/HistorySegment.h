@@ -25,13 +25,27 @@ struct HistorySegment {
 
 /// The block configuration of the history's transcripts.
 inline constexpr MeetingTranscriptBlockPolicy::Configuration kHistoryBlockConfiguration{3.0f, 10.0f, 40, 30.0f, 90};
+/// The blocks of a meeting's transcript, live and in its review alike: a
+/// sentence without a speaker is a block of its own, and no block ends
+/// inside a sentence.
+inline constexpr MeetingTranscriptBlockPolicy::Configuration kMeetingBlockConfiguration{
+    .pauseSeconds = 3.0f,
+    .sentenceMinimumSeconds = 10.0f,
+    .sentenceMinimumWords = 40,
+    .maximumSeconds = 30.0f,
+    .maximumWords = 90,
+    .sentenceBlocksWithoutSpeaker = true,
+    .keepSentencesWhole = true,
+};
 
 /// One block as a display segment (a new id, the pieces' texts joined, the
 /// first start, the latest end, the first speaker); none for an empty block.
 std::optional<HistorySegment> makeHistorySegment(const MeetingTranscriptBlockPolicy::Block& block);
 
 /// A recording's segments cut into display segments, in block order.
-std::vector<HistorySegment> makeHistorySegments(const std::vector<RecordingSegment>& segments);
+std::vector<HistorySegment>
+makeHistorySegments(const std::vector<RecordingSegment>& segments,
+                    const MeetingTranscriptBlockPolicy::Configuration& configuration = kHistoryBlockConfiguration);
 
 /// The pieces of block number `index`, each flagged when it is the first
 /// piece of a block after the first.

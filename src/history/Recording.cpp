@@ -145,6 +145,9 @@ Recording Recording::fromRow(const RecordingTable& row, const QString& recording
         metadata->endedUnexpectedly = true;
     auto present = [](const QString& text) { return text.isEmpty() ? std::nullopt : std::optional(text); };
     metadata->title = present(row.title);
+    // Read with the row anyway (shared, not copied): a search that found a
+    // meeting by its private notes shows the line it found.
+    metadata->privateNotes = present(row.privateNotes);
     metadata->templateKey = present(row.templateKey);
     metadata->templateName = present(row.templateName);
     recording.metadata = std::move(metadata);

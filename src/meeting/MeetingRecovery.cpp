@@ -19,7 +19,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <memory>
+#include <stdexcept>
 
 namespace velm {
 
@@ -105,10 +108,67 @@ void appendRecoveredTail(RecordingMetadata& metadata, const MeetingChunkResult& 
     metadata.segments.insert(metadata.segments.end(), added.segments.begin(), added.segments.end());
 }
 
+void applyFinishedMeetingNotes(RecordingMetadata& metadata, const MeetingNotesResult& notes)
+{
+    if ((!metadata.title || metadata.title->trimmed().isEmpty()) && !notes.title.trimmed().isEmpty())
+        metadata.title = notes.title.trimmed();
+    if (!notes.succeeded || !notes.templateKey)
+        return;
+    const bool hasNotes = (metadata.llmResult && !metadata.llmResult->trimmed().isEmpty()) ||
+                          (metadata.templateSummaries && !metadata.templateSummaries->empty());
+    if (hasNotes)
+        return;
+    if (isBuiltInTemplateKey(*notes.templateKey)) {
+        metadata.llmResult = notes.summaryBody;
+        metadata.prompt = notes.prompt;
+        metadata.languageModelProcessingTime = notes.processingTime;
+        metadata.templateKey.reset();
+        metadata.templateName.reset();
+        return;
+    }
+    metadata.upsertTemplateSummary({*notes.templateKey, notes.templateName, notes.title, notes.summaryBody,
+                                    notes.prompt, std::nullopt, notes.processingTime,
+                                    formatRecordingDate(QDateTime::currentDateTimeUtc()), std::nullopt, std::nullopt});
+    metadata.templateKey = *notes.templateKey;
+    metadata.templateName = notes.templateName;
+}
+
+std::vector<SampleRange> recoveredTailPieces(const std::vector<float>& samples, qint64 from, qint64 end)
+{
+    constexpr qint64 kSearchSamples = 10 * kSampleRate;
+    constexpr qint64 kWindowSamples = kSampleRate / 10;
+    end = std::min(end, qint64(samples.size()));
+    std::vector<SampleRange> pieces;
+    while (end - from > MeetingRecovery::kTailPieceSamples) {
+        // The quietest window near the piece's end becomes the cut.
+        const qint64 limit = from + MeetingRecovery::kTailPieceSamples;
+        qint64 cut = limit;
+        double quietest = std::numeric_limits<double>::infinity();
+        for (qint64 at = limit - kSearchSamples; at + kWindowSamples <= limit; at += kWindowSamples) {
+            double energy = 0;
+            for (qint64 i = at; i < at + kWindowSamples; ++i)
+                energy += double(samples[std::size_t(i)]) * double(samples[std::size_t(i)]);
+            if (energy < quietest) {
+                quietest = energy;
+                cut = at + kWindowSamples / 2;
+            }
+        }
+        pieces.push_back({from, cut});
+        from = cut;
+    }
+    if (end > from)
+        pieces.push_back({from, end});
+    return pieces;
+}
+
 MeetingRecovery::MeetingRecovery(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_deps(std::move(dependencies))
 {
+    if (!m_deps.clock)
+        m_ownClock = std::make_unique<SystemMeetingClock>();
 }
+
+MeetingRecovery::~MeetingRecovery() = default;
 
 QStringList MeetingRecovery::unfinishedMeetingFolders(const QString& recordingsFolder)
 {
@@ -156,55 +216,53 @@ QCoro::Task<bool> MeetingRecovery::recoverFolder(QString folderPath)
                    .arg(from, 0, 'f', 1)
                    .arg(double(contents.metadata->duration) / 1000.0, 0, 'f', 1));
 
-    std::optional<MeetingChunkResult> tail;
+    const qint64 duration = qint64(audioSeconds * 1000.0);
     std::optional<QString> tailFailure;
+    bool stored = false;
+    bool written = true;
     if (audioSeconds - from >= kMinimumTailSeconds) {
         const qint64 end = qint64(contents.samples.size());
-        const SampleRange nominal{std::min(end, qint64(std::llround(from * kSampleRate))), end};
-        const SampleRange audio{std::max<qint64>(0, nominal.lower - kTailPreRollSamples), end};
-        MeetingTranscriptionRequest request;
-        request.samples.assign(contents.samples.begin() + audio.lower, contents.samples.end());
-        request.mode = m_deps.modes.ensureMeetingMode();
-        request.model = m_deps.modes.voiceModel(request.mode.voiceModelID);
-        request.label = QStringLiteral("meeting-chunk");
-        contents.samples = {};
-        try {
-            auto transcribing = m_deps.voiceModel.transcribe(std::move(request));
-            VoiceModelStageOutput output = co_await std::move(transcribing);
+        const qint64 start = std::min(end, qint64(std::llround(from * kSampleRate)));
+        const std::vector<SampleRange> pieces = recoveredTailPieces(contents.samples, start, end);
+        const auto samples = std::make_shared<const std::vector<float>>(std::move(contents.samples));
+        for (const SampleRange& piece : pieces) {
+            std::optional<MeetingChunkResult> result;
+            try {
+                auto transcribing = transcribePiece(samples, piece, folderName);
+                result = co_await std::move(transcribing);
+            } catch (const std::exception& error) {
+                // What was stored stays; the rest is in the audio, which the
+                // recording's own transcription can redo.
+                tailFailure = localizedDescriptionOf(error);
+            }
             if (!self)
                 co_return false;
-            // Times within the upload onto the meeting's, what lies in the
-            // lead-in left to the stored transcript.
-            tail = MeetingChunkStitching::makeChunkResult(
-                output.text, std::vector<RecordingSegment>(output.segments.begin(), output.segments.end()), nominal,
-                audio, kSampleRate);
-            logMessage(QStringLiteral("[MeetingRecovery] %1: tail of %2 s transcribed, %3 characters")
+            if (!result) {
+                logErrorMessage(
+                    QStringLiteral("[MeetingRecovery] %1: tail not transcribed: %2").arg(folderName, *tailFailure));
+                break;
+            }
+            logMessage(QStringLiteral("[MeetingRecovery] %1: tail %2-%3 s transcribed, %4 characters")
                            .arg(folderName)
-                           .arg(audioSeconds - from, 0, 'f', 1)
-                           .arg(tail->text.size()));
-        } catch (const std::exception& error) {
+                           .arg(double(piece.lower) / kSampleRate, 0, 'f', 1)
+                           .arg(double(piece.upper) / kSampleRate, 0, 'f', 1)
+                           .arg(result->text.size()));
+            auto storing = store(folderPath, duration, std::move(result));
+            written = co_await std::move(storing);
             if (!self)
                 co_return false;
-            // The length and the mark are still put right; the tail stays in
-            // the audio, which the recording's own transcription can redo.
-            tailFailure = localizedDescriptionOf(error);
-            logErrorMessage(
-                QStringLiteral("[MeetingRecovery] %1: tail not transcribed: %2").arg(folderName, *tailFailure));
+            if (!written)
+                break;
+            stored = true;
         }
     }
-
-    const qint64 duration = qint64(audioSeconds * 1000.0);
-    auto change = [duration, tail](RecordingMetadata& metadata) {
-        if (duration > 0)
-            metadata.duration = duration;
-        if (tail)
-            appendRecoveredTail(metadata, *tail);
-        metadata.endedUnexpectedly = true;
-    };
-    auto updating = m_deps.updateMetadata(folderPath, change);
-    const bool written = co_await std::move(updating);
-    if (!self)
-        co_return false;
+    // The length and the mark are put right even when no text was added.
+    if (!stored && written) {
+        auto storing = store(folderPath, duration, std::nullopt);
+        written = co_await std::move(storing);
+        if (!self)
+            co_return false;
+    }
     // Left in place when meta.json could not be written: the next launch tries again.
     if (written)
         QFile::remove(marker);
@@ -215,6 +273,109 @@ QCoro::Task<bool> MeetingRecovery::recoverFolder(QString folderPath)
         m_published.setNotTranscribed(folderName, *tailFailure);
     else
         m_published.clear(folderName);
+    if (written) {
+        auto noting = writeNotes(folderPath);
+        co_await std::move(noting);
+        if (!self)
+            co_return false;
+    }
+    co_return written;
+}
+
+QCoro::Task<void> MeetingRecovery::writeNotes(QString folderPath)
+{
+    const QPointer<MeetingRecovery> self(this);
+    // Read through the history's own update, so nothing written meanwhile is lost.
+    auto stored = std::make_shared<std::optional<RecordingMetadata>>();
+    auto reading = m_deps.updateMetadata(folderPath, [stored](RecordingMetadata& metadata) { *stored = metadata; });
+    const bool read = co_await std::move(reading);
+    if (!self || !read || !*stored)
+        co_return;
+    const RecordingMetadata& metadata = **stored;
+    const bool hasNotes = (metadata.llmResult && !metadata.llmResult->trimmed().isEmpty()) ||
+                          (metadata.templateSummaries && !metadata.templateSummaries->empty());
+    const bool hasTitle = metadata.title && !metadata.title->trimmed().isEmpty();
+    if (hasNotes && hasTitle)
+        co_return;
+    MeetingNotesPort::Request request;
+    request.transcript = metadata.result;
+    request.title = metadata.title.value_or(QString());
+    request.date = parseRecordingDate(metadata.datetime).value_or(QDateTime::currentDateTimeUtc());
+    request.mode = m_deps.modes.ensureMeetingMode();
+    const bool allowed = !m_deps.notesAllowed || m_deps.notesAllowed();
+    TranscriptOnlyMeetingNotes transcriptOnly;
+    MeetingNotesPort& notes = m_deps.notes && allowed && !hasNotes && !metadata.result.trimmed().isEmpty()
+                                  ? *m_deps.notes
+                                  : static_cast<MeetingNotesPort&>(transcriptOnly);
+    auto summarizing = notes.summarize(std::move(request), std::stop_token());
+    const MeetingNotesResult output = co_await std::move(summarizing);
+    if (!self)
+        co_return;
+    logMessage(QStringLiteral("[MeetingRecovery] %1: notes %2")
+                   .arg(QFileInfo(folderPath).fileName(),
+                        output.succeeded ? QStringLiteral("written") : QStringLiteral("not written, title only")));
+    auto storing = m_deps.updateMetadata(
+        folderPath, [output](RecordingMetadata& metadata) { applyFinishedMeetingNotes(metadata, output); });
+    co_await std::move(storing);
+}
+
+QCoro::Task<MeetingChunkResult> MeetingRecovery::transcribePiece(std::shared_ptr<const std::vector<float>> samples,
+                                                                 SampleRange nominal, QString folderName)
+{
+    const QPointer<MeetingRecovery> self(this);
+    const SampleRange audio{std::max<qint64>(0, nominal.lower - kTailPreRollSamples), nominal.upper};
+    const Mode mode = m_deps.modes.ensureMeetingMode();
+    const std::optional<Model> model = m_deps.modes.voiceModel(mode.voiceModelID);
+    MeetingClock& clock = m_deps.clock ? *m_deps.clock : *m_ownClock;
+    constexpr std::size_t kAttempts = std::size(kRetryDelaysSeconds) + 1;
+    for (std::size_t attempt = 1;; ++attempt) {
+        MeetingTranscriptionRequest request;
+        request.samples.assign(samples->begin() + audio.lower, samples->begin() + audio.upper);
+        request.mode = mode;
+        request.model = model;
+        request.label = QStringLiteral("meeting-chunk");
+        QString failure;
+        try {
+            auto transcribing = m_deps.voiceModel.transcribe(std::move(request));
+            VoiceModelStageOutput output = co_await std::move(transcribing);
+            // Times within the upload onto the meeting's, what lies in the
+            // lead-in left to the stored transcript.
+            co_return MeetingChunkStitching::makeChunkResult(
+                output.text, std::vector<RecordingSegment>(output.segments.begin(), output.segments.end()), nominal,
+                audio, kSampleRate);
+        } catch (const std::exception& error) {
+            if (attempt >= kAttempts || !self)
+                throw;
+            failure = localizedDescriptionOf(error);
+        }
+        // A busy engine, a time-out or a dropped connection: the words are
+        // in the audio, so the piece is asked for again.
+        const double delay = kRetryDelaysSeconds[attempt - 1];
+        logErrorMessage(QStringLiteral("[MeetingRecovery] %1: tail %2-%3 s failed (attempt %4), again in %5 s: %6")
+                            .arg(folderName)
+                            .arg(double(nominal.lower) / kSampleRate, 0, 'f', 1)
+                            .arg(double(nominal.upper) / kSampleRate, 0, 'f', 1)
+                            .arg(attempt)
+                            .arg(delay, 0, 'f', 0)
+                            .arg(failure));
+        auto waiting = clock.sleep(delay);
+        co_await std::move(waiting);
+        if (!self)
+            throw std::runtime_error("the recovery ended");
+    }
+}
+
+QCoro::Task<bool> MeetingRecovery::store(QString folderPath, qint64 durationMs, std::optional<MeetingChunkResult> piece)
+{
+    auto change = [durationMs, piece = std::move(piece)](RecordingMetadata& metadata) {
+        if (durationMs > 0)
+            metadata.duration = durationMs;
+        if (piece)
+            appendRecoveredTail(metadata, *piece);
+        metadata.endedUnexpectedly = true;
+    };
+    auto updating = m_deps.updateMetadata(std::move(folderPath), change);
+    const bool written = co_await std::move(updating);
     co_return written;
 }
 

@@ -10,12 +10,15 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace velm {
 
+class MeetingClock;
 class MeetingModes;
+class MeetingNotesPort;
 class MeetingVoiceModel;
 
 /// Meetings whose program ended while they recorded (a crash, a kill, a
@@ -24,7 +27,10 @@ class MeetingVoiceModel;
 /// and the audio after the last transcribed segment has no text. The
 /// recovery gives the meeting the length of its decodable audio, transcribes
 /// that tail with the meeting mode's voice model and marks the meeting as
-/// ended unexpectedly; every other field stays as it is. Main thread only.
+/// ended unexpectedly; then, as at the end of any meeting, its notes are
+/// written (or, without a model, its title made from the date and its first
+/// words) unless it already has them. Every other field stays as it is.
+/// Main thread only.
 class MeetingRecovery : public QObject {
     Q_OBJECT
 public:
@@ -36,6 +42,13 @@ public:
         MeetingModes& modes;
         MeetingVoiceModel& voiceModel;
         MetadataUpdate updateMetadata;
+        /// The waits between attempts; none: the system clock.
+        MeetingClock* clock = nullptr;
+        /// Writes the notes a meeting gets at its end; none: the title is
+        /// made from the date and the first words, as without a model.
+        MeetingNotesPort* notes = nullptr;
+        /// Whether the organisation lets meeting notes be written; none: yes.
+        std::function<bool()> notesAllowed;
     };
 
     /// A tail shorter than this is not worth a transcription.
@@ -45,8 +58,16 @@ public:
     /// start is heard whole, and what the stored transcript already holds is
     /// left out again at the seam.
     static constexpr qint64 kTailPreRollSamples = 16000;
+    /// A long tail (the transcription had fallen behind) goes in pieces of
+    /// at most this much, each stored once transcribed, so a failure costs
+    /// one piece and a crash during the recovery keeps what was done.
+    static constexpr qint64 kTailPieceSamples = 60 * 16000;
+    /// A piece the voice model fails (an error, a time-out) is tried again
+    /// after each of these waits, in seconds, before the recovery gives up.
+    static constexpr double kRetryDelaysSeconds[] = {2, 5, 10, 20};
 
     explicit MeetingRecovery(Dependencies dependencies, QObject* parent = nullptr);
+    ~MeetingRecovery() override;
 
     /// The meeting folders of `recordingsFolder` that a cut-off meeting left,
     /// oldest first. Cheap: one look per folder. Any thread.
@@ -67,14 +88,35 @@ signals:
 
 private:
     QCoro::Task<bool> recoverFolder(QString folderPath);
+    /// The transcription of the tail's `nominal` range (heard with its
+    /// lead-in), tried until it succeeds or the retries run out; then the
+    /// last error is thrown.
+    QCoro::Task<MeetingChunkResult> transcribePiece(std::shared_ptr<const std::vector<float>> samples,
+                                                    SampleRange nominal, QString folderName);
+    QCoro::Task<bool> store(QString folderPath, qint64 durationMs, std::optional<MeetingChunkResult> piece);
+    /// The notes the meeting would have got at its end, when it has none.
+    QCoro::Task<void> writeNotes(QString folderPath);
 
     Dependencies m_deps;
+    std::unique_ptr<MeetingClock> m_ownClock;
     RecoveringMeetings m_published;
 };
+
+/// The pieces the untranscribed audio from `from` to `end` is sent in: at
+/// most kTailPieceSamples each, cut at the quietest tenth of a second of a
+/// piece's last ten seconds so no sentence is split where a pause is near.
+/// Pure; any thread.
+std::vector<SampleRange> recoveredTailPieces(const std::vector<float>& samples, qint64 from, qint64 end);
 
 /// A transcribed tail, on the meeting's timeline, appended to a meeting's
 /// stored transcript, less the words at its start that the stored
 /// transcript ends with (the seam of two chunks).
 void appendRecoveredTail(RecordingMetadata& metadata, const MeetingChunkResult& tail);
+
+struct MeetingNotesResult;
+/// Stores notes written for a finished meeting as the end of a meeting
+/// stores them: the title where none is set, and the notes when they were
+/// written by the model.
+void applyFinishedMeetingNotes(RecordingMetadata& metadata, const MeetingNotesResult& notes);
 
 } // namespace velm

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history/HistorySegment.h"
 #include "meeting/MeetingLanguageTracker.h"
 #include "meeting/SpeakerTranscriptRecords.h"
 #include "transcription/MeetingTranscriptBlockPolicy.h"
@@ -32,7 +33,7 @@ struct WindowTranscriptSegment {
 /// transcript state and keeps them until an input changes. Main thread.
 class MeetingWindowTranscript {
 public:
-    static constexpr MeetingTranscriptBlockPolicy::Configuration kWindowConfiguration{3.0f, 10.0f, 40, 30.0f, 90};
+    static constexpr MeetingTranscriptBlockPolicy::Configuration kWindowConfiguration = kMeetingBlockConfiguration;
 
     struct Inputs {
         const std::vector<RecordingSegment>& transcript;

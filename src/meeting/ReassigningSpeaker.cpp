@@ -32,19 +32,6 @@ std::vector<ReassignedWord> reassignedWords(const QString& text)
     return words;
 }
 
-/// The consecutive run of `segments` equal to the block's pieces.
-std::optional<std::size_t> matchingRunStart(const std::vector<RecordingSegment>& segments,
-                                    const std::vector<RecordingSegment>& run)
-{
-    if (run.empty() || run.size() > segments.size())
-        return std::nullopt;
-    for (std::size_t i = 0; i + run.size() <= segments.size(); ++i) {
-        if (std::equal(run.begin(), run.end(), segments.begin() + std::ptrdiff_t(i)))
-            return i;
-    }
-    return std::nullopt;
-}
-
 /// `segment` cut into its words [0, first), [first, last] and (last, n),
 /// the middle piece spoken by `target`.
 std::vector<RecordingSegment> cutAtTouchedWords(const RecordingSegment& segment, const QString& text,
@@ -104,22 +91,26 @@ std::optional<std::vector<RecordingSegment>> reassigningSpeaker(const std::vecto
         target < 0)
         return std::nullopt;
 
-    const std::vector<HistorySegment> blocks = makeHistorySegments(segments);
-    const auto block = std::find_if(blocks.begin(), blocks.end(), [&](const HistorySegment& candidate) {
-        return candidate.start == blockStart && candidate.text == blockText;
-    });
+    // The blocks as the views show them, each piece knowing the stored
+    // segment it comes from: a block may hold part of a segment whose rest
+    // lies in the next block (a long segment cut at a sentence end).
+    const std::vector<MeetingTranscriptBlockPolicy::Block> blocks =
+        MeetingTranscriptBlockPolicy::split(segments, kMeetingBlockConfiguration);
+    const auto block =
+        std::find_if(blocks.begin(), blocks.end(), [&](const MeetingTranscriptBlockPolicy::Block& candidate) {
+            const std::optional<HistorySegment> shown = makeHistorySegment(candidate);
+            return shown && shown->start == blockStart && shown->text == blockText;
+        });
     if (block == blocks.end())
         return std::nullopt;
-    const auto first = matchingRunStart(segments, block->segments);
-    if (!first)
-        return std::nullopt;
 
+    // The block's pieces, each cut where the range touches its words.
     const qsizetype rangeEnd = range.location + range.length;
-    std::vector<RecordingSegment> result(segments.begin(), segments.begin() + std::ptrdiff_t(*first));
+    std::vector<std::vector<RecordingSegment>> replaced(block->size());
     bool touchedAny = false;
     qsizetype offset = 0;
-    for (std::size_t i = 0; i < block->segments.size(); ++i) {
-        const RecordingSegment& segment = block->segments[i];
+    for (std::size_t i = 0; i < block->size(); ++i) {
+        const RecordingSegment& segment = (*block)[i].segment;
         // Cleaned as the block text was when it was joined, so that offsets
         // in the block text land on the same words here.
         const QString text = collapsedSegmentText(segment.text);
@@ -137,10 +128,9 @@ std::optional<std::vector<RecordingSegment>> reassigningSpeaker(const std::vecto
         }
         if (firstTouched) {
             touchedAny = true;
-            auto pieces = cutAtTouchedWords(segment, text, words, *firstTouched, lastTouched, target);
-            result.insert(result.end(), pieces.begin(), pieces.end());
+            replaced[i] = cutAtTouchedWords(segment, text, words, *firstTouched, lastTouched, target);
         } else {
-            result.push_back(segment);
+            replaced[i] = {segment};
         }
         // Empty texts were dropped when the block text was joined.
         if (!text.isEmpty())
@@ -148,7 +138,31 @@ std::optional<std::vector<RecordingSegment>> reassigningSpeaker(const std::vecto
     }
     if (!touchedAny)
         return std::nullopt;
-    result.insert(result.end(), segments.begin() + std::ptrdiff_t(*first + block->segments.size()), segments.end());
+
+    // A stored segment the block draws on is replaced by all its pieces, in
+    // every block, the block's own ones reassigned; the others stay as stored.
+    std::vector<bool> drawnOn(segments.size(), false);
+    for (const MeetingTranscriptBlockPolicy::Piece& piece : *block)
+        drawnOn[std::size_t(piece.sourceIndex)] = true;
+    std::vector<RecordingSegment> result;
+    result.reserve(segments.size() + 2);
+    for (std::size_t index = 0; index < segments.size(); ++index) {
+        if (!drawnOn[index]) {
+            result.push_back(segments[index]);
+            continue;
+        }
+        for (auto each = blocks.begin(); each != blocks.end(); ++each) {
+            for (std::size_t i = 0; i < each->size(); ++i) {
+                const MeetingTranscriptBlockPolicy::Piece& piece = (*each)[i];
+                if (std::size_t(piece.sourceIndex) != index)
+                    continue;
+                if (each == block)
+                    result.insert(result.end(), replaced[i].begin(), replaced[i].end());
+                else
+                    result.push_back(piece.segment);
+            }
+        }
+    }
     return result;
 }
 

@@ -108,43 +108,77 @@ MeetingTranscriptBlockPolicy::split(const std::vector<RecordingSegment>& segment
     int blockWords = 0;
     std::optional<RecordingSegment> previous;
 
+    // Every word first, so a sentence's end can be looked ahead to.
+    std::vector<std::pair<std::size_t, RecordingSegment>> spoken;
     for (std::size_t index = 0; index < segments.size(); ++index) {
-        for (RecordingSegment& word : wordPieces(segments[index])) {
-            const int words = wordCountOf(word.text);
-            if (previous) {
-                const bool longEnough = blockEnd - blockStart >= configuration.sentenceMinimumSeconds ||
-                                        blockWords >= configuration.sentenceMinimumWords;
-                const bool startsBlock =
-                    word.speaker != previous->speaker || word.start - previous->end >= configuration.pauseSeconds ||
-                    (endsSentence(previous->text) && longEnough) ||
-                    std::max(blockEnd, word.end) - std::min(blockStart, word.start) > configuration.maximumSeconds ||
-                    blockWords + words > configuration.maximumWords;
-                if (startsBlock && !block.empty()) {
-                    blocks.push_back(std::move(block));
-                    block.clear();
+        for (RecordingSegment& word : wordPieces(segments[index]))
+            spoken.emplace_back(index, std::move(word));
+    }
+    // For each word, the word that ends its sentence (none: the text ends first).
+    std::vector<std::optional<std::size_t>> sentenceEndOf(spoken.size());
+    for (std::size_t i = spoken.size(); i-- > 0;) {
+        if (endsSentence(spoken[i].second.text))
+            sentenceEndOf[i] = i;
+        else if (i + 1 < spoken.size())
+            sentenceEndOf[i] = sentenceEndOf[i + 1];
+    }
+
+    for (std::size_t at = 0; at < spoken.size(); ++at) {
+        const std::size_t index = spoken[at].first;
+        RecordingSegment& word = spoken[at].second;
+        const int words = wordCountOf(word.text);
+        if (previous) {
+            const bool longEnough = blockEnd - blockStart >= configuration.sentenceMinimumSeconds ||
+                                    blockWords >= configuration.sentenceMinimumWords;
+            const bool sentenceEnds = endsSentence(previous->text);
+            const float span = std::max(blockEnd, word.end) - std::min(blockStart, word.start);
+            // Inside a sentence that ends within twice the maximum, by
+            // the same speaker, only a speaker change ends the block.
+            bool keepWhole = false;
+            if (configuration.keepSentencesWhole && !sentenceEnds && sentenceEndOf[at]) {
+                keepWhole = true;
+                float end = blockEnd;
+                int count = blockWords;
+                for (std::size_t k = at; keepWhole && k <= *sentenceEndOf[at]; ++k) {
+                    end = std::max(end, spoken[k].second.end);
+                    count += wordCountOf(spoken[k].second.text);
+                    keepWhole = spoken[k].second.speaker == previous->speaker &&
+                                end - blockStart <= 2 * configuration.maximumSeconds &&
+                                count <= 2 * configuration.maximumWords;
                 }
             }
-            if (block.empty()) {
-                blockStart = word.start;
-                blockEnd = word.end;
-                blockWords = 0;
-            } else {
-                blockEnd = std::max(blockEnd, word.end);
+            const bool startsBlock =
+                word.speaker != previous->speaker ||
+                (!keepWhole && word.start - previous->end >= configuration.pauseSeconds) ||
+                (sentenceEnds &&
+                 (longEnough || (configuration.sentenceBlocksWithoutSpeaker && !previous->speaker && !word.speaker))) ||
+                (!keepWhole &&
+                 (span > configuration.maximumSeconds || blockWords + words > configuration.maximumWords));
+            if (startsBlock && !block.empty()) {
+                blocks.push_back(std::move(block));
+                block.clear();
             }
-            blockWords += words;
-            previous = word;
-            if (!block.empty() && block.back().sourceIndex == int(index)) {
-                RecordingSegment& piece = block.back().segment;
-                piece.text = joinedSegmentText({piece.text, word.text});
-                piece.end = std::max(piece.end, word.end);
-                if (word.words) {
-                    if (!piece.words)
-                        piece.words.emplace();
-                    piece.words->insert(piece.words->end(), word.words->begin(), word.words->end());
-                }
-            } else {
-                block.push_back(Piece{int(index), std::move(word)});
+        }
+        if (block.empty()) {
+            blockStart = word.start;
+            blockEnd = word.end;
+            blockWords = 0;
+        } else {
+            blockEnd = std::max(blockEnd, word.end);
+        }
+        blockWords += words;
+        previous = word;
+        if (!block.empty() && block.back().sourceIndex == int(index)) {
+            RecordingSegment& piece = block.back().segment;
+            piece.text = joinedSegmentText({piece.text, word.text});
+            piece.end = std::max(piece.end, word.end);
+            if (word.words) {
+                if (!piece.words)
+                    piece.words.emplace();
+                piece.words->insert(piece.words->end(), word.words->begin(), word.words->end());
             }
+        } else {
+            block.push_back(Piece{int(index), std::move(word)});
         }
     }
     if (!block.empty())

@@ -182,6 +182,7 @@ protected:
             waitUntil([&] { return loudspeakerPlaysCall() || speakers->state() == QProcess::NotRunning; }, 15000));
         ASSERT_TRUE(loudspeakerPlaysCall()) << "the call never played: " << readText(QStringLiteral("paplay.log"))
                                             << readText(QStringLiteral("parec.log"));
+        micPlayedNs = monotonicNs();
         desktop.microphone().play(script.microphoneTrack(kTrackSeconds, 0.08, 0.3));
         endGroup(*loudspeaker, 500);
         loudspeaker.reset();
@@ -301,6 +302,7 @@ protected:
     bool markHeard = false;
     qint64 startClickedNs = 0;
     qint64 recordingSinceNs = 0;
+    qint64 micPlayedNs = 0;
 };
 
 } // namespace
@@ -389,7 +391,9 @@ TEST_F(MeetingEndToEndTest, KeepsAudioAndCheckpointedTranscriptThroughACrash)
     if (speakers)
         endGroup(*speakers, 500);
     const qint64 relaunchedNs = monotonicNs();
-    // The tail's transcription waits until the test has seen the row say it runs.
+    // A busy speech service refuses the tail's first upload; the next one is
+    // answered late, once the test has seen the row say it runs.
+    server.failNextUploads(1);
     server.holdNextAnswer();
     launch();
     AtspiClient accessibility(desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
@@ -466,6 +470,21 @@ TEST_F(MeetingEndToEndTest, KeepsAudioAndCheckpointedTranscriptThroughACrash)
         std::any_of(server.answers().begin(), server.answers().end(),
                     [&](const MeetingSpeechServer::Answer& answer) { return answer.atNs > relaunchedNs; });
     EXPECT_TRUE(tailSent) << "the tail was never transcribed\n" << diagnosis();
+    EXPECT_EQ(server.failedUploads(), 1) << "the refused upload was never made";
+    // Every sentence the audio on disk holds whole is in meta.json: the
+    // refused upload was asked for again. (The track began at most this
+    // long after the audio did.)
+    const double trackOffset = double(micPlayedNs - startClickedNs) / double(kSecondNs);
+    QStringList insideAudio;
+    for (const MeetingSentence& sentence : script.sentences()) {
+        if (trackOffset + sentence.endSeconds() + 1.0 <= audioSeconds)
+            insideAudio.append(sentence.text);
+    }
+    ASSERT_FALSE(insideAudio.isEmpty());
+    EXPECT_EQ(orderProblem(metaTranscript(*folder), insideAudio), QString())
+        << "the recovered meeting lacks a sentence its audio holds (" << audioSeconds << " s)\n"
+        << folder->metaText.left(3000).toStdString() << "\n"
+        << diagnosis();
     QStringList heard;
     for (int index : server.sentencesAnsweredBefore(monotonicNs()))
         heard.append(script.sentences()[size_t(index)].text);
@@ -473,4 +492,43 @@ TEST_F(MeetingEndToEndTest, KeepsAudioAndCheckpointedTranscriptThroughACrash)
         << "the recovered meeting lacks what the speech server heard\n"
         << folder->metaText.left(3000).toStdString() << "\n"
         << diagnosis();
+
+    // As after End, the meeting gets its notes and, with them, its title:
+    // the row is named by it, and the review window offers Share.
+    const QString title = QStringLiteral("Zephyrine launch");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            folder = meetingFolder();
+            meta = folder ? QJsonDocument::fromJson(folder->metaText.toUtf8()).object() : QJsonObject();
+            return meta.value(QStringLiteral("llmResult")).toString().contains(QStringLiteral("ships on Friday"));
+        },
+        60000))
+        << "the recovered meeting never got its notes\n"
+        << (folder ? folder->metaText.left(3000).toStdString() : std::string()) << "\n"
+        << diagnosis();
+    EXPECT_EQ(meta.value(QStringLiteral("title")).toString(), title);
+    std::optional<AtspiNode> row;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            row = accessibility.find(*application, [&](const AtspiNode& node) {
+                return accessibility.name(node) == title &&
+                       accessibility.description(node).startsWith(QStringLiteral("Ended unexpectedly · ")) &&
+                       accessibility.hasState(node, AtspiClient::State::showing) &&
+                       !accessibility.actionNames(node).isEmpty();
+            });
+            return row.has_value();
+        },
+        20000))
+        << "no row named by the recovered meeting's title; shown:\n"
+        << road->shownElements().toStdString() << diagnosis();
+    ASSERT_TRUE(road->click(*row) || road->press(*row));
+    const QString review = QString::fromLatin1(MeetingWindowRoad::kReviewWindowTitle);
+    ASSERT_TRUE(waitUntil([&] { return road->window(review).has_value(); }, 20000))
+        << "the row opened no review window\n"
+        << diagnosis();
+    const auto share = road->shown(QStringLiteral("Share summary"), true, 20000, road->window(review));
+    ASSERT_TRUE(share) << "the review window has no Share button; shown:\n"
+                       << road->shownElements(road->window(review)).toStdString() << diagnosis();
+    EXPECT_TRUE(waitUntil([&] { return accessibility.hasState(*share, AtspiClient::State::enabled); }, 20000))
+        << "Share stays greyed for the recovered meeting";
 }

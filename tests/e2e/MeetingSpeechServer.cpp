@@ -33,6 +33,11 @@ MeetingSpeechServer::MeetingSpeechServer(const MeetingScript& script)
     : m_script(script), m_recogniser(script.sentences())
 {
     m_server.setHandler([this](const LoopbackHttpServer::Request& request) {
+        if (m_failNext > 0) {
+            --m_failNext;
+            ++m_failed;
+            return LoopbackHttpServer::json(R"({"error":{"message":"overloaded"}})", 503);
+        }
         LoopbackHttpServer::Response response = answer(request);
         if (m_holdNext) {
             m_holdNext = false;

@@ -43,6 +43,10 @@ public:
     void holdNextAnswer() { m_holdNext = true; }
     bool isHoldingAnAnswer() const { return bool(m_heldAnswer); }
     void releaseHeldAnswer();
+    /// The next `count` uploads are refused with 503, as a busy service
+    /// refuses them; they are not answers.
+    void failNextUploads(int count) { m_failNext = count; }
+    int failedUploads() const { return m_failed; }
 
     /// The samples of a 16-bit PCM WAV file at 16 kHz mono; none otherwise.
     static std::optional<std::vector<float>> decodeWav(const QByteArray& bytes);
@@ -57,6 +61,8 @@ private:
     int m_rejected = 0;
     QString m_lastProblem;
     bool m_holdNext = false;
+    int m_failNext = 0;
+    int m_failed = 0;
     std::function<void()> m_heldAnswer;
 };
 

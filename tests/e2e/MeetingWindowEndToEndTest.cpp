@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -430,4 +431,204 @@ TEST_F(MeetingWindowEndToEndTest, PrivateNotesTypedWhileRecordingSurviveAKillAnd
     meta = newestMeetingMeta();
     EXPECT_TRUE(meta.value(QStringLiteral("privateNotes")).toString().contains(beforeQuit))
         << "the relaunch lost the notes: " << QJsonDocument(meta).toJson().left(1500).toStdString();
+}
+
+// Where no speaker separation runs (as on this desktop) the blocks have no
+// speaker; the user names one from the block's menu in the review window:
+// the name is shown, stored in meta.json and still there after a restart.
+TEST_F(MeetingWindowEndToEndTest, ABlockIsGivenANamedSpeakerWithoutSpeakerSeparation)
+{
+    startMeeting();
+    talk(24);
+    const QString last = script.sentences().back().text;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto window = live();
+            return window &&
+                   road->shownWhere([&](const QString& name) { return name.contains(last); }, false, 0, window);
+        },
+        40000))
+        << "the live transcript never showed \"" << last.toStdString() << "\"\n"
+        << diagnosis();
+    const QString ending = road->endMeeting();
+    ASSERT_TRUE(ending.isEmpty()) << ending.toStdString() << "\n" << diagnosis();
+    ASSERT_TRUE(waitUntil([&] { return textOf(live(), QStringLiteral("Summary")).contains(kNotesLine); }, 60000))
+        << "the window never showed the notes\n"
+        << diagnosis();
+    const auto close = road->shown(QStringLiteral("Close"), true, 10000, live());
+    ASSERT_TRUE(close) << "no Close on the live window";
+    ASSERT_TRUE(road->press(*close));
+    const QString firstSentence = script.sentences().front().text;
+    ASSERT_TRUE(waitUntil(
+        [&] { return meetingMeta().value(QStringLiteral("rawResult")).toString().contains(firstSentence); }, 30000))
+        << "the first sentence never reached meta.json\n"
+        << diagnosis();
+    ASSERT_TRUE(meetingMeta().value(QStringLiteral("speakers")).toArray().isEmpty())
+        << "the meeting has speakers already: speaker separation ran";
+
+    AtspiClient& a = road->accessibility();
+    // Empty when the row opened the review window, else what was missing.
+    const auto openReview = [&]() -> std::string {
+        const auto row = meetingRow(kNotesLine, 30000);
+        if (!row)
+            return "no row of the meeting; shown:\n" + road->shownElements().toStdString();
+        if (!(road->click(*row) || road->press(*row)))
+            return "the row took no click";
+        if (!waitUntil([&] { return road->window(kReview).has_value(); }, 20000))
+            return "the row opened no review window";
+        // The transcript panel, opened by its toolbar button.
+        const auto panel = road->shown(QStringLiteral("Transcript"), true, 10000, road->window(kReview));
+        if (!panel || !(road->click(*panel) || road->press(*panel)))
+            return "no Transcript button in the review window; shown:\n" +
+                   road->shownElements(road->window(kReview)).toStdString();
+        return {};
+    };
+    const auto block = [&](const QString& prefix) {
+        return road->shownWhere(
+            [&](const QString& name) { return name.startsWith(prefix) && name.contains(firstSentence); }, false, 20000,
+            road->window(kReview));
+    };
+    ASSERT_TRUE(waitUntil([&] { return !live().has_value(); }, 10000)) << "the live window stayed";
+    std::string problem = openReview();
+    ASSERT_TRUE(problem.empty()) << problem << "\n" << diagnosis();
+    const auto unnamed = block(QString());
+    ASSERT_TRUE(unnamed) << "the review shows no block of the first sentence; shown:\n"
+                         << road->shownElements(road->window(kReview)).toStdString();
+
+    // Right-click on the block, "New speaker…", the name, Return. The block
+    // has no speaker and the meeting none to choose: the menu holds "Copy"
+    // and "New speaker…".
+    const QRect area = a.screenExtents(*unnamed);
+    ASSERT_FALSE(area.isEmpty());
+    ASSERT_TRUE(road->keys().moveTo(area.center()));
+    ASSERT_TRUE(road->keys().button(3, true) && road->keys().button(3, false));
+    // A popup menu is no child of the application on the bus (Qt announces
+    // it only through focus events): there is no state to wait for.
+    waitUntil([] { return false; }, 600);
+    ASSERT_TRUE(road->keys().press({QStringLiteral("Down")}));
+    ASSERT_TRUE(road->keys().press({QStringLiteral("Down")}));
+    ASSERT_TRUE(road->keys().press({QStringLiteral("Return")}));
+    const auto panel = road->shown(QStringLiteral("Transcript panel"), false, 10000, road->window(kReview));
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(waitUntil(
+        [&] { return a.find(*panel, [&](const AtspiNode& node) { return a.isFocusedTextField(node); }).has_value(); },
+        10000))
+        << "no name field in the transcript took the keyboard; it holds:\n"
+        << described(*panel).toStdString() << diagnosis();
+    const QString name = QStringLiteral("Harriet");
+    ASSERT_TRUE(road->keys().type(name));
+    ASSERT_TRUE(road->keys().press({QStringLiteral("Return")}));
+
+    EXPECT_TRUE(block(name + QStringLiteral(": ")).has_value())
+        << "the block does not show its new speaker; shown:\n"
+        << road->shownElements(road->window(kReview)).toStdString() << diagnosis();
+    QJsonObject meta;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            meta = meetingMeta();
+            const QJsonArray speakers = meta.value(QStringLiteral("speakers")).toArray();
+            return std::any_of(speakers.begin(), speakers.end(), [&](const QJsonValue& speaker) {
+                return speaker.toObject().value(QStringLiteral("name")).toString() == name;
+            });
+        },
+        15000))
+        << "meta.json does not keep the speaker's name: " << QJsonDocument(meta).toJson().left(2000).toStdString()
+        << diagnosis();
+
+    // A restart reads it back.
+    EXPECT_EQ(app->stop(), 0) << diagnosis();
+    launch();
+    problem = openReview();
+    ASSERT_TRUE(problem.empty()) << "after the restart: " << problem << "\n" << diagnosis();
+    EXPECT_TRUE(block(name + QStringLiteral(": ")).has_value())
+        << "after the restart the block has lost its speaker; shown:\n"
+        << road->shownElements(road->window(kReview)).toStdString();
+}
+
+// A word only the private notes hold finds the meeting: its row shows the
+// line with the word, and the review window opened from it marks the word
+// in those notes (the search's blue, looked for in a picture of the window).
+TEST_F(MeetingWindowEndToEndTest, AWordOfThePrivateNotesIsShownAndMarkedWhereTheSearchFoundIt)
+{
+    startMeeting();
+    talk(24);
+    const QString word = QStringLiteral("quokka");
+    typePrivateNotes(QStringLiteral("ask legal about the quokka venue"));
+    const QString last = script.sentences().back().text;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto window = live();
+            return window &&
+                   road->shownWhere([&](const QString& name) { return name.contains(last); }, false, 0, window);
+        },
+        40000))
+        << "the live transcript never showed \"" << last.toStdString() << "\"\n"
+        << diagnosis();
+    const QString ending = road->endMeeting();
+    ASSERT_TRUE(ending.isEmpty()) << ending.toStdString() << "\n" << diagnosis();
+    ASSERT_TRUE(waitUntil([&] { return textOf(live(), QStringLiteral("Summary")).contains(kNotesLine); }, 60000))
+        << "the window never showed the notes\n"
+        << diagnosis();
+    ASSERT_TRUE(waitUntil([&] { return meetingMeta().value(QStringLiteral("privateNotes")).toString().contains(word); },
+                          15000));
+    const auto close = road->shown(QStringLiteral("Close"), true, 10000, live());
+    ASSERT_TRUE(close);
+    ASSERT_TRUE(road->press(*close));
+    ASSERT_TRUE(waitUntil([&] { return !live().has_value(); }, 10000)) << "the live window stayed";
+    ASSERT_TRUE(meetingRow(kNotesLine, 30000)) << "the meeting never joined the Meetings page\n" << diagnosis();
+
+    // The search, typed as a user types it.
+    AtspiClient& a = road->accessibility();
+    ASSERT_TRUE(road->keys().press({QStringLiteral("Control_L"), QStringLiteral("f")}));
+    std::optional<AtspiNode> field;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            field = road->shown(QStringLiteral("Search meetings"), false, 0);
+            return field && a.isFocusedTextField(*field);
+        },
+        10000))
+        << "the search field did not take the focus";
+    ASSERT_TRUE(road->keys().type(word));
+    const auto row = meetingRow(QStringLiteral("ask legal about the quokka venue"), 20000);
+    ASSERT_TRUE(row) << "the found meeting's row does not show the line with the word; shown:\n"
+                     << road->shownElements().toStdString();
+    EXPECT_EQ(a.name(*row), kNotesTitle);
+
+    ASSERT_TRUE(road->click(*row) || road->press(*row));
+    ASSERT_TRUE(waitUntil([&] { return road->window(kReview).has_value(); }, 20000))
+        << "the row opened no review window\n"
+        << diagnosis();
+    // The private notes of the review, with the word on show.
+    std::optional<AtspiNode> notesText;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            notesText = a.find(*road->window(kReview), [&](const AtspiNode& node) {
+                return a.text(node).contains(word) && a.hasState(node, AtspiClient::State::showing) &&
+                       !a.screenExtents(node).isEmpty();
+            });
+            return notesText.has_value();
+        },
+        20000))
+        << "the review window does not show the private notes; it holds:\n"
+        << described(*road->window(kReview)).toStdString();
+    const QRect window = a.screenExtents(*road->window(kReview));
+    const QRect notesArea = a.screenExtents(*notesText).translated(-window.topLeft());
+    const WindowWatcher reviewWindow(desktop, kReview);
+    // The mark is the search's translucent blue over the notes' light page.
+    const auto markedPixels = [&] {
+        const QImage image = reviewWindow.grabAndKeep(QStringLiteral("review-found-word.png"));
+        int count = 0;
+        const QRect area = notesArea.intersected(image.rect());
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.blue() > pixel.red() + 25 && pixel.blue() > pixel.green() + 10)
+                    ++count;
+            }
+        }
+        return count;
+    };
+    EXPECT_TRUE(waitUntil([&] { return markedPixels() > 40; }, 15000))
+        << "the word is not marked in the private notes (" << markedPixels() << " marked pixels in " << notesArea.x()
+        << "," << notesArea.y() << " " << notesArea.width() << "x" << notesArea.height() << ")";
 }

@@ -3,6 +3,7 @@
 #include "ViewGallery.h"
 
 #include "ui/meeting/transcript/MeetingSpeakerLabeller.h"
+#include "ui/meeting/transcript/TranscriptBlockMenuStyle.h"
 #include "ui/meeting/transcript/TranscriptView.h"
 #include "ui/motion/MotionClock.h"
 
@@ -128,9 +129,18 @@ void shootMeetingTranscript(const ShootFunction& shoot, ColorScheme scheme)
         auto view = transcript(scheme, review);
         QMenu menu;
         menu.setPalette(paletteFor(scheme));
+        TranscriptBlockMenuStyle::apply(menu, true);
         view->fillBlockMenu(menu, 2);
         menu.resize(menu.sizeHint());
         shoot("meeting-transcript", "block-menu", menu);
+        // An item under the pointer, the heading above it left alone.
+        for (QAction* action : menu.actions()) {
+            if (!action->isSeparator()) {
+                menu.setActiveAction(action);
+                break;
+            }
+        }
+        shoot("meeting-transcript", "block-menu-hover", menu);
         view->beginRename(2);
         shoot("meeting-transcript", "naming-field", *view);
     }

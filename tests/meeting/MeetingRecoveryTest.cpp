@@ -104,6 +104,18 @@ double decodableSeconds(const QString& folder)
     return double(samples) / kRate;
 }
 
+/// The waits between attempts pass at once; each one asked for is kept.
+class ImmediateMeetingClock final : public MeetingClock {
+public:
+    double now() const override { return 0; }
+    QCoro::Task<> sleep(double seconds) override
+    {
+        waits.push_back(seconds);
+        co_return;
+    }
+    std::vector<double> waits;
+};
+
 class MeetingRecoveryTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -131,7 +143,8 @@ protected:
                 [this](QString folder, std::function<void(RecordingMetadata&)> change) -> QCoro::Task<bool> {
                     m_writer.update(folder, change);
                     co_return true;
-                }};
+                },
+                &m_clock};
     }
 
     bool recover(MeetingRecovery& recovery, QStringList folders)
@@ -155,6 +168,7 @@ protected:
     VoiceModelStage m_stage{{&m_engines}};
     VoiceModelStageMeetingVoiceModel m_voiceModel{m_stage};
     FakeModes m_modes;
+    ImmediateMeetingClock m_clock;
 };
 
 TEST_F(MeetingRecoveryTest, KilledMeetingGetsItsLengthItsTailAndTheMarkAtTheNextLaunch)
@@ -257,6 +271,106 @@ TEST_F(MeetingRecoveryTest, TailThatCannotBeTranscribedStillGetsTheLengthAndTheM
     EXPECT_EQ(state->tail, RecoveringMeetings::Tail::NotTranscribed);
     EXPECT_TRUE(state->reason.contains(QStringLiteral("503"))) << state->reason.toStdString();
     EXPECT_TRUE(recovery.recoveringMeetings().transcribingFolders().isEmpty());
+    // Asked again after each wait before it gave up.
+    EXPECT_EQ(m_server.requestCount(), int(std::size(MeetingRecovery::kRetryDelaysSeconds)) + 1);
+    EXPECT_EQ(m_clock.waits.size(), std::size(MeetingRecovery::kRetryDelaysSeconds));
+}
+
+// A busy engine that fails the first upload, or one that times out: the
+// tail is asked for again and its words reach meta.json.
+TEST_F(MeetingRecoveryTest, TailThatFailsOnceIsTranscribedOnTheRetry)
+{
+    const QString folder = killedMeetingFolder(m_recordings);
+    ASSERT_FALSE(folder.isEmpty());
+    int requests = 0;
+    m_server.setHandler([&requests](const LoopbackHttpServer::Request&) {
+        if (++requests == 1)
+            return LoopbackHttpServer::json(R"({"error":{"message":"overloaded"}})", 503);
+        return LoopbackHttpServer::json(R"({"text":"So we cut travel by a tenth."})");
+    });
+    MeetingRecovery recovery(dependencies());
+    ASSERT_TRUE(recover(recovery, MeetingRecovery::unfinishedMeetingFolders(m_recordings)));
+    const RecordingMetadata after = RecordingMetadataWriter::read(folder);
+    EXPECT_EQ(after.result, "We open the budget. Travel is over plan. So we cut travel by a tenth.");
+    EXPECT_EQ(after.endedUnexpectedly, true);
+    EXPECT_EQ(requests, 2);
+    EXPECT_EQ(m_clock.waits, std::vector<double>{MeetingRecovery::kRetryDelaysSeconds[0]});
+    EXPECT_FALSE(recovery.recoveringMeetings().state(QFileInfo(folder).fileName()).has_value());
+    EXPECT_TRUE(MeetingRecovery::unfinishedMeetingFolders(m_recordings).isEmpty());
+}
+
+// A tail longer than a piece goes in pieces that cover it without a gap,
+// each cut in the pause nearest its end.
+TEST(MeetingRecoveredTailTest, LongTailIsCutInPiecesAtItsPauses)
+{
+    const qint64 piece = MeetingRecovery::kTailPieceSamples;
+    std::vector<float> samples(std::size_t(2 * piece + 20 * kRate), 0.3f);
+    // A pause 4 s before the first piece's limit.
+    const qint64 pause = 5 * kRate + piece - 4 * kRate;
+    std::fill(samples.begin() + pause, samples.begin() + pause + kRate / 2, 0.0f);
+    const qint64 from = 5 * kRate;
+    const qint64 end = qint64(samples.size());
+    const std::vector<SampleRange> pieces = recoveredTailPieces(samples, from, end);
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(pieces.front().lower, from);
+    EXPECT_EQ(pieces.back().upper, end);
+    for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+        EXPECT_EQ(pieces[i].upper, pieces[i + 1].lower);
+        EXPECT_LE(pieces[i].length(), piece);
+    }
+    EXPECT_GE(pieces[0].upper, pause);
+    EXPECT_LE(pieces[0].upper, pause + kRate / 2);
+    // A short tail is one piece.
+    EXPECT_EQ(recoveredTailPieces(samples, end - 10 * kRate, end), (std::vector<SampleRange>{{end - 10 * kRate, end}}));
+}
+
+/// Notes as a language model writes them, with the request kept.
+class ScriptedMeetingNotes final : public MeetingNotesPort {
+public:
+    QCoro::Task<MeetingNotesResult> summarize(Request request, std::stop_token) override
+    {
+        requests.push_back(request);
+        MeetingNotesResult result;
+        result.title = QStringLiteral("Travel budget");
+        result.summaryBody = QStringLiteral("- Travel is cut by a tenth.");
+        result.succeeded = succeeds;
+        result.templateKey = QStringLiteral("default");
+        co_return result;
+    }
+    std::vector<Request> requests;
+    bool succeeds = true;
+};
+
+// A meeting cut off before its end never had its notes written: the
+// recovery writes them as the end does, from the whole transcript, or
+// without a model gives it the title the end would (its date and words).
+TEST_F(MeetingRecoveryTest, RecoveredMeetingGetsTheNotesAndTitleItsEndWouldHaveWritten)
+{
+    for (const bool withModel : {true, false}) {
+        test::TempDir dir;
+        const QString folder = killedMeetingFolder(dir.filePath("recordings"));
+        ASSERT_FALSE(folder.isEmpty());
+        m_writer.update(folder, [](RecordingMetadata& metadata) { metadata.title.reset(); });
+        ScriptedMeetingNotes notes;
+        MeetingRecovery::Dependencies withNotes = dependencies();
+        if (withModel)
+            withNotes.notes = &notes;
+        MeetingRecovery recovery(std::move(withNotes));
+        ASSERT_TRUE(recover(recovery, MeetingRecovery::unfinishedMeetingFolders(dir.filePath("recordings"))));
+        const RecordingMetadata after = RecordingMetadataWriter::read(folder);
+        if (withModel) {
+            ASSERT_EQ(notes.requests.size(), 1u);
+            EXPECT_EQ(notes.requests[0].transcript, after.result) << "the notes come from the recovered transcript";
+            EXPECT_EQ(after.title, QStringLiteral("Travel budget"));
+            EXPECT_EQ(after.llmResult, QStringLiteral("- Travel is cut by a tenth."));
+        } else {
+            ASSERT_TRUE(after.title.has_value());
+            EXPECT_TRUE(after.title->endsWith(QStringLiteral("\u2014 We open the budget. Travel is")))
+                << after.title->toStdString();
+            EXPECT_FALSE(after.llmResult.has_value());
+        }
+        EXPECT_EQ(after.endedUnexpectedly, true);
+    }
 }
 
 RecordingSegment segment(const char* text, float start, float end)

@@ -3,6 +3,7 @@
 // transcript comparisons.
 #include "meeting/session/MeetingSession.h"
 #include "meeting/session/CarryingSegmentIds.h"
+#include "meeting/session/MeetingLiveTranscriptRows.h"
 
 #include "history/Recording.h"
 #include "history/RecordingMetadata.h"
@@ -44,8 +45,8 @@ TEST(MeetingSessionTest, DefaultLabelsCountFromOneWhateverTheStoredNumbering)
         {R"({"segments":[{"text":"Hi.","start":0,"end":1,"speaker":1},{"text":"Yes.","start":5,"end":6,"speaker":2}],
              "speakers":[{"name":"  Ana \n","number":1},{"name":"   ","number":2}]})",
          {"Ana", "Speaker 2"}},
-        // No speaker number: the unassigned speaker with no name.
-        {R"({"segments":[{"text":"Hi.","start":0,"end":1}]})", {""}},
+        // No speaker number: the unassigned speaker, labelled as the live window labelled it.
+        {R"({"segments":[{"text":"Hi.","start":0,"end":1}]})", {"Speaker"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(speakerNames(sessionFrom(c.json)), c.names) << c.json;
@@ -90,6 +91,20 @@ TEST(MeetingSessionTest, BuildsRowsNotesAndKnownNamesFromMetadata)
     // Colour slots follow the names: Ana twice the same slot.
     EXPECT_EQ(session.segments[0].speaker.colorIndex, session.segments[2].speaker.colorIndex);
     EXPECT_NE(session.segments[0].speaker.colorIndex, session.segments[1].speaker.colorIndex);
+}
+
+// A block no speaker was found for (no speaker separation ran) keeps the
+// label the live window gave it.
+TEST(MeetingSessionTest, ABlockWithoutASpeakerIsLabelledAsInTheLiveWindow)
+{
+    const MeetingSession session = sessionFrom(R"({"segments": [
+        {"text": "Hello there.", "start": 1.5, "end": 2.5},
+        {"text": "Right.", "start": 12, "end": 13, "speaker": 1}]})");
+    ASSERT_EQ(session.segments.size(), 2u);
+    EXPECT_EQ(session.segments[0].speaker.index, -1);
+    EXPECT_EQ(session.segments[0].speaker.name, MeetingLiveTranscriptRows::anonymousSpeaker().name);
+    EXPECT_EQ(session.segments[0].speaker.name, QStringLiteral("Speaker"));
+    EXPECT_EQ(session.segments[1].speaker.name, QStringLiteral("Speaker 1"));
 }
 
 TEST(MeetingSessionTest, KnownNamesDropCanonicalDuplicatesAndSortByScalars)

@@ -40,10 +40,10 @@ void PrintTo(const Cut& cut, std::ostream* os)
         << (cut.speaker ? std::to_string(*cut.speaker) : std::string("none"));
 }
 
-/// The block of `segments` that holds segment `index`, as the views get it.
+/// The block of `segments` that holds segment `index`, as the meeting views get it.
 HistorySegment blockHolding(const std::vector<RecordingSegment>& segments, std::size_t index)
 {
-    for (const auto& block : makeHistorySegments(segments)) {
+    for (const auto& block : makeHistorySegments(segments, kMeetingBlockConfiguration)) {
         if (std::find(block.segments.begin(), block.segments.end(), segments[index]) != block.segments.end())
             return block;
     }
@@ -137,6 +137,39 @@ TEST(ReassigningSpeaker, CountsCodeUnitsOfTheCleanedText)
     EXPECT_EQ(cuts(*result), (std::vector<Cut>{{QStringLiteral("\U0001F600"), 0, 1, 1},
                                                {QStringLiteral("yes"), 1, 2, 4},
                                                {QStringLiteral("no"), 2, 3, 1}}));
+}
+
+// Without speaker separation a chunk's segment runs over several sentences,
+// and the views cut it at a sentence end into two blocks: naming the second
+// block's speaker moves only its words, the first block stays as it was.
+TEST(ReassigningSpeaker, ABlockHoldingPartOfAStoredSegmentIsReassigned)
+{
+    QStringList first;
+    for (int i = 0; i < 39; ++i)
+        first << QStringLiteral("w%1").arg(i);
+    first << QStringLiteral("done.");
+    const QStringList second{QStringLiteral("Marcus"), QStringLiteral("will"),    QStringLiteral("draft"),
+                             QStringLiteral("the"),    QStringLiteral("renewal"), QStringLiteral("letter.")};
+    const RecordingSegment chunk = wordSegment(0, first + second, 0.3f);
+    const RecordingSegment later = wordSegment(20, {QStringLiteral("Later"), QStringLiteral("words.")});
+    const std::vector<RecordingSegment> stored{chunk, later};
+    const std::vector<HistorySegment> blocks = makeHistorySegments(stored, kMeetingBlockConfiguration);
+    ASSERT_GE(blocks.size(), 2u);
+    const HistorySegment& named = blocks[1];
+    ASSERT_TRUE(named.text.startsWith(QStringLiteral("Marcus will draft"))) << named.text.toStdString();
+    const auto moved = reassigningSpeaker(stored, named.text, named.start, {0, named.text.size()}, 4);
+    ASSERT_TRUE(moved) << "a block that is part of a segment could not be reassigned";
+    const std::vector<HistorySegment> after = makeHistorySegments(*moved, kMeetingBlockConfiguration);
+    ASSERT_EQ(after.size(), blocks.size());
+    EXPECT_EQ(after[0].text, blocks[0].text);
+    EXPECT_EQ(after[0].speaker, std::nullopt);
+    EXPECT_EQ(after[1].text, named.text);
+    EXPECT_EQ(after[1].speaker, std::optional<qint64>(4));
+    // Nothing lost or doubled.
+    QStringList words;
+    for (const RecordingSegment& segment : *moved)
+        words << segment.text;
+    EXPECT_EQ(words.join(u' '), chunk.text + QStringLiteral(" ") + later.text);
 }
 
 TEST(ReassigningSpeaker, RejectsWhatItCannotPlace)

@@ -97,6 +97,52 @@ TEST(MeetingTranscriptBlockPolicyTest, SentenceEndsCutOnlyLongEnoughBlocks)
     }
 }
 
+// Where no speaker was found, a meeting's every sentence is a block: the
+// two sides of a call never share one; words with a speaker keep the rule.
+TEST(MeetingTranscriptBlockPolicyTest, SentencesWithoutASpeakerAreBlocksOfTheirOwnWhenConfigured)
+{
+    Policy::Configuration meeting = kConfiguration;
+    meeting.sentenceBlocksWithoutSpeaker = true;
+    const RecordingSegment local = spoken(0, 4, 0.3f, std::nullopt, true, "Thursday.");
+    const RecordingSegment remote = spoken(1.4f, 4, 0.3f, std::nullopt, true, "tomorrow.");
+    const RecordingSegment unfinished = spoken(2.8f, 3, 0.3f, std::nullopt, true, "the");
+    const RecordingSegment rest = spoken(3.8f, 3, 0.3f, std::nullopt, true, "week.");
+    EXPECT_EQ(sourceIndices(Policy::split({local, remote, unfinished, rest}, meeting)),
+              (std::vector<std::vector<int>>{{0}, {1}, {2, 3}}))
+        << "a block ends at each sentence end, never inside a sentence";
+    EXPECT_EQ(sourceIndices(Policy::split({local, remote, unfinished, rest}, kConfiguration)),
+              (std::vector<std::vector<int>>{{0, 1, 2, 3}}))
+        << "unconfigured, short sentences share a block";
+    const RecordingSegment named = spoken(0, 4, 0.3f, 1, true, "Thursday.");
+    const RecordingSegment namedAgain = spoken(1.4f, 4, 0.3f, 1, true, "tomorrow.");
+    EXPECT_EQ(sourceIndices(Policy::split({named, namedAgain}, meeting)), (std::vector<std::vector<int>>{{0, 1}}));
+}
+
+// A meeting's blocks keep sentences whole: a pause inside a sentence (as a
+// chunk seam leaves) or the maximum reached inside one waits for its end,
+// when the text holds it within twice the maximum.
+TEST(MeetingTranscriptBlockPolicyTest, SentencesAreKeptWholeWhenConfigured)
+{
+    Policy::Configuration meeting = kConfiguration;
+    meeting.keepSentencesWhole = true;
+    const RecordingSegment head = spoken(0, 4, 0.3f, 1, true, "the");
+    const RecordingSegment tail = spoken(5.0f, 4, 0.3f, 1, true, "week.");
+    const RecordingSegment next = spoken(9.5f, 3, 0.3f, 1, true, "Next.");
+    EXPECT_EQ(sourceIndices(Policy::split({head, tail, next}, meeting)), (std::vector<std::vector<int>>{{0, 1}, {2}}))
+        << "the pause inside the sentence keeps it whole, the one after it ends the block";
+    EXPECT_EQ(sourceIndices(Policy::split({head, tail, next}, kConfiguration)),
+              (std::vector<std::vector<int>>{{0}, {1}, {2}}));
+    // One sentence of 40 s stays whole; one of 70 s is cut at the maximum
+    // once, its last 40 s then kept whole; text without a sentence end is cut
+    // at the maximum as ever.
+    EXPECT_EQ(Policy::split({spoken(0, 40, 1.0f, 1, true, "end.")}, meeting).size(), 1u);
+    EXPECT_EQ(Policy::split({spoken(0, 70, 1.0f, 1, true, "end.")}, meeting).size(), 2u);
+    EXPECT_EQ(Policy::split({spoken(0, 70, 1.0f)}, meeting).size(), 3u);
+    // Another speaker inside a sentence still ends the block.
+    EXPECT_EQ(sourceIndices(Policy::split({head, spoken(1.3f, 4, 0.3f, 2, true, "week.")}, meeting)),
+              (std::vector<std::vector<int>>{{0}, {1}}));
+}
+
 TEST(MeetingTranscriptBlockPolicyTest, LongSegmentsAreCutBetweenWords)
 {
     // 70 s of words with usable timings, no pause: no block spans more than 30 s.

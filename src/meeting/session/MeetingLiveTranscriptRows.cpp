@@ -9,7 +9,7 @@ namespace velm {
 
 Speaker MeetingLiveTranscriptRows::anonymousSpeaker()
 {
-    return Speaker{-1, QStringLiteral("Speaker"), std::nullopt, std::nullopt};
+    return Speaker{-1, kUnattributedSpeakerLabel, std::nullopt, std::nullopt};
 }
 
 MeetingLiveTranscriptRows::Result MeetingLiveTranscriptRows::rebuild(const Source& source, const Shown& shown)

@@ -19,7 +19,7 @@ class MeetingManager;
 /// marked as the draft. Main thread.
 class MeetingLiveTranscriptRows {
 public:
-    static constexpr MeetingTranscriptBlockPolicy::Configuration kLiveConfiguration{3.0f, 10.0f, 40, 30.0f, 90};
+    static constexpr MeetingTranscriptBlockPolicy::Configuration kLiveConfiguration = kMeetingBlockConfiguration;
 
     /// What the window shows and whether it can show a rebuild now.
     struct Shown {

@@ -191,7 +191,7 @@ MeetingSession MeetingSession::fromMetadata(const RecordingMetadata& metadata)
                                        [](const RecordingSegment& s) { return s.speaker == 0; });
     const qint64 offset = zeroBased ? 1 : 0;
 
-    const std::vector<HistorySegment> blocks = makeHistorySegments(metadata.segments);
+    const std::vector<HistorySegment> blocks = makeHistorySegments(metadata.segments, kMeetingBlockConfiguration);
     session.segments.reserve(blocks.size());
     qint64 position = 0;
     for (const HistorySegment& block : blocks) {
@@ -200,6 +200,9 @@ MeetingSession MeetingSession::fromMetadata(const RecordingMetadata& metadata)
         if (block.speaker) {
             segment.speaker.index = *block.speaker;
             segment.speaker.name = speakerName(metadata, *block.speaker, offset);
+        } else {
+            // As the live window labelled it.
+            segment.speaker.name = kUnattributedSpeakerLabel;
         }
         segment.start = double(block.start);
         segment.text = block.text;

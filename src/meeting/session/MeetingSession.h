@@ -22,6 +22,9 @@ struct MeetingWordTiming {
     bool operator==(const MeetingWordTiming&) const = default;
 };
 
+/// The label of a block no speaker was found for, live and in the review alike.
+inline const QString kUnattributedSpeakerLabel = QStringLiteral("Speaker");
+
 /// Who spoke a row. A negative index is a row without an assigned speaker.
 struct Speaker {
     qint64 index = -1;

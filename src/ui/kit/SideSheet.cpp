@@ -259,10 +259,13 @@ void SideSheet::paintEvent(QPaintEvent*)
         p.fillRect(rect(), wash);
     }
     if (m_panel->isVisible()) {
-        // The panel's shadow, cast towards the page.
+        // The panel's shadow, cast towards the page: as far as a 24-point
+        // blur moved 10 points towards it reaches, fading all the way to the
+        // panel's edge (moved, the shadow's even core would show beside the
+        // panel as a hard strip, like a piece cut out of the page).
         const QRectF panel(m_panel->geometry());
         const bool faded = m_frosted && !m_presented;
-        paintSoftShadow(p, panel, 0, faded ? 8 : 24, QPointF(-10, 0),
+        paintSoftShadow(p, panel, 0, faded ? 8 : 24 + 10, QPointF(0, 0),
                         faded ? QColor(Qt::transparent) : forScheme(s, blackAt(0.12), blackAt(0.35)));
     }
 }

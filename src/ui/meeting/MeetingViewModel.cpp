@@ -85,6 +85,14 @@ void MeetingViewModel::setTranscriptSearchText(QString value)
     emit transcriptSearchTextChanged();
 }
 
+void MeetingViewModel::setFoundWords(QString value)
+{
+    if (m_foundWords == value)
+        return;
+    m_foundWords = std::move(value);
+    emit foundWordsChanged();
+}
+
 void MeetingViewModel::setTranscriptSearchResultCount(int value)
 {
     m_transcriptSearchResultCount = std::move(value);
@@ -502,6 +510,7 @@ void MeetingViewModel::loadReviewRecording(const Recording& recording)
     // are queued per recording ahead of anything the new meeting does.
     auto flushing = flushSummaryWrites();
     QCoro::connect(std::move(flushing), this, [] {});
+    setFoundWords(QString());
     setTranscriptSearchText(QString());
     setTranscriptSearchResultCount(0);
     setTranscriptSearchOpen(false);

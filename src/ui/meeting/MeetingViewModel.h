@@ -90,6 +90,9 @@ class MeetingViewModel : public QObject {
                    transcriptPanelTabChanged)
     Q_PROPERTY(QString transcriptSearchText READ transcriptSearchText WRITE setTranscriptSearchText NOTIFY
                    transcriptSearchTextChanged)
+    /// The words of the search the shown meeting was opened from, marked in
+    /// its notes and private notes; empty when it was not found by a search.
+    Q_PROPERTY(QString foundWords READ foundWords WRITE setFoundWords NOTIFY foundWordsChanged)
     Q_PROPERTY(int transcriptSearchResultCount READ transcriptSearchResultCount WRITE setTranscriptSearchResultCount
                    NOTIFY transcriptSearchResultCountChanged)
     Q_PROPERTY(bool transcriptSearchOpen READ transcriptSearchOpen WRITE setTranscriptSearchOpen NOTIFY
@@ -179,6 +182,7 @@ public:
     const std::optional<qint64>& realtimeDraftRowID() const { return m_realtimeDraftRowID; }
     const velm::TranscriptPanelTab& transcriptPanelTab() const { return m_transcriptPanelTab; }
     const QString& transcriptSearchText() const { return m_transcriptSearchText; }
+    const QString& foundWords() const { return m_foundWords; }
     int transcriptSearchResultCount() const { return m_transcriptSearchResultCount; }
     bool transcriptSearchOpen() const { return m_transcriptSearchOpen; }
     int transcriptSearchCloseRequest() const { return m_transcriptSearchCloseRequest; }
@@ -228,6 +232,7 @@ public:
     void setRealtimeDraftRowID(std::optional<qint64> value);
     void setTranscriptPanelTab(velm::TranscriptPanelTab value);
     void setTranscriptSearchText(QString value);
+    void setFoundWords(QString value);
     void setTranscriptSearchResultCount(int value);
     void setTranscriptSearchOpen(bool value);
     void setTranscriptSearchCloseRequest(int value);
@@ -429,6 +434,7 @@ signals:
     void realtimeDraftRowIDChanged();
     void transcriptPanelTabChanged();
     void transcriptSearchTextChanged();
+    void foundWordsChanged();
     void transcriptSearchResultCountChanged();
     void transcriptSearchOpenChanged();
     void transcriptSearchCloseRequestChanged();
@@ -519,6 +525,7 @@ private:
     std::optional<qint64> m_realtimeDraftRowID{};
     TranscriptPanelTab m_transcriptPanelTab = TranscriptPanelTab::transcript;
     QString m_transcriptSearchText{};
+    QString m_foundWords{};
     int m_transcriptSearchResultCount = 0;
     bool m_transcriptSearchOpen = false;
     int m_transcriptSearchCloseRequest = 0;

@@ -55,6 +55,29 @@ TEST_F(SideSheetTest, OpensAtTheTrailingEdgeAndSlides)
     EXPECT_EQ(sheet->panel()->geometry(), QRect(400, 0, 400, 500));
 }
 
+// The shadow beside the panel fades all the way to the panel's edge: no
+// even strip of shadow runs along it.
+TEST_F(SideSheetTest, TheShadowBesideThePanelFadesToItsEdge)
+{
+    page.setAutoFillBackground(true);
+    QPalette white = page.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    page.setPalette(white);
+    sheet->setPresented(true, false);
+    ASSERT_TRUE(waitUntil([&] { return sheet->presentedAmount() == 1.0; }, 2000));
+    const QImage image = page.grab().toImage();
+    const int edge = sheet->panel()->geometry().left();
+    const int y = image.height() / 2;
+    std::vector<int> shade;
+    for (int x = edge - 30; x < edge; ++x)
+        shade.push_back(qGray(image.pixel(x, y)));
+    ASSERT_LT(shade.back(), shade.front()) << "no shadow beside the panel";
+    int flat = 0;
+    for (std::size_t i = 1; i < shade.size(); ++i)
+        flat = shade[i] == shade[i - 1] && shade[i] < shade.front() ? flat + 1 : 0;
+    EXPECT_LE(flat, 2) << "an even strip of shadow runs along the panel";
+}
+
 TEST_F(SideSheetTest, ReopeningWithinTheDelayKeepsTheContent)
 {
     sheet->setPresented(true, false);

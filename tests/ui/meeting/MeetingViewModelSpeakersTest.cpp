@@ -56,5 +56,36 @@ TEST_F(MeetingViewModelSpeakersTest, OddSpeakerNumbersInMetaJsonAreShownAndRenam
     EXPECT_NO_THROW(stored());
 }
 
+// A meeting recorded where no speaker separation runs has blocks with no
+// speaker: naming one gives it that speaker, shown, stored and read back.
+TEST_F(MeetingViewModelSpeakersTest, ABlockWithoutASpeakerIsNamedShownAndStored)
+{
+    auto metadata = meetingMetadata();
+    metadata.segments = {{.text = "We open the budget.", .start = 0, .end = 2},
+                         {.text = "Travel is over plan.", .start = 3, .end = 5}};
+    metadata.speakers = {};
+    auto& model = makeModel();
+    model.loadReviewRecording(saveMeeting(metadata));
+    ASSERT_FALSE(model.session().segments.empty());
+    const MeetingTranscriptSegment block = model.session().segments.front();
+    EXPECT_LT(block.speaker.index, 0) << "the block has no speaker yet";
+    model.reassignTranscript(block, 0, block.text.size(), TranscriptBlockReassignment{std::nullopt, "Harriet"});
+    bool flushed = false;
+    QObject context;
+    QCoro::connect(model.flushSummaryWrites(), &context, [&] { flushed = true; });
+    ASSERT_TRUE(waitUntil([&] { return flushed; }));
+    ASSERT_TRUE(writesDone());
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& rows = model.session().segments;
+        return !rows.empty() && model.displayName(rows.front().speaker) == QStringLiteral("Harriet");
+    })) << "the block does not show the name";
+    const RecordingMetadata saved = stored();
+    ASSERT_EQ(saved.speakers.size(), 1u);
+    EXPECT_EQ(saved.speakers.front().name, QStringLiteral("Harriet"));
+    const MeetingSession reread = MeetingSession::fromMetadata(saved);
+    ASSERT_FALSE(reread.segments.empty());
+    EXPECT_EQ(reread.segments.front().speaker.name, QStringLiteral("Harriet")) << "read back after a restart";
+}
+
 } // namespace
 } // namespace velm::test

@@ -81,6 +81,23 @@ qreal meetingRowLayOut(QTextLayout& layout, qreal width, int maximumLines)
     return height;
 }
 
+/// `text` as `maximumLines` lines at `width` show it: when it runs on, the
+/// last line ends with an ellipsis where it is cut.
+QString meetingRowFitted(const QString& text, const QFont& font, qreal width, int maximumLines)
+{
+    QTextLayout layout(text, font);
+    meetingRowLayOut(layout, width, maximumLines);
+    if (layout.lineCount() == 0)
+        return text;
+    const QTextLine last = layout.lineAt(layout.lineCount() - 1);
+    const int lastStart = last.textStart();
+    if (lastStart + last.textLength() >= text.size())
+        return text;
+    const QString rest = text.mid(lastStart).simplified() + QChar(0x2026);
+    // Room left for the ellipsis even where the cut falls at a word's end.
+    return text.left(lastStart) + QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width - 1);
+}
+
 } // namespace
 
 MeetingRow::MeetingRow(Recording recording, QString fallbackTitle, QString searchText, QWidget* parent,
@@ -109,7 +126,14 @@ QString MeetingRow::shownPreview() const
 {
     // The history's marks for a meeting cut off by a crash, then the meeting's own line.
     QStringList parts = recoveryMarks(m_recording, recoveryStateOf(m_recording, m_recovering.data()));
-    if (const QString line = previewLine(m_recording); !line.isEmpty())
+    QString line = previewLine(m_recording);
+    // A search found the meeting by a word its preview may not show: the
+    // line that holds it is shown instead, so the row can mark it.
+    if (!m_searchText.trimmed().isEmpty() && SearchHighlighter::matchRanges(line, m_searchText).isEmpty()) {
+        if (const QString match = matchLine(m_recording, m_searchText); !match.isEmpty())
+            line = match;
+    }
+    if (!line.isEmpty())
         parts << line;
     return parts.join(QStringLiteral(" · "));
 }
@@ -164,6 +188,59 @@ QString MeetingRow::previewLine(const Recording& recording)
         if (read < line.size() && plain.size() <= kPreviewCharacters)
             return plain + QChar(0x2026);
         return meetingRowShownPart(plain);
+    }
+    return {};
+}
+
+QString MeetingRow::shownPreview(const QString& preview, qreal width)
+{
+    return meetingRowFitted(preview, meetingRowFont(13, QFont::Normal), width, 2);
+}
+
+QString MeetingRow::matchLine(const Recording& recording, const QString& search)
+{
+    if (!recording.metadata)
+        return {};
+    const RecordingMetadata& metadata = *recording.metadata;
+    const QStringList words = search.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return {};
+    // Where the meeting's search looks, the written notes first.
+    const QString* sources[] = {metadata.llmResult ? &*metadata.llmResult : nullptr,
+                                metadata.privateNotes ? &*metadata.privateNotes : nullptr, &metadata.result};
+    constexpr qsizetype kLead = 40;
+    for (const QString* source : sources) {
+        if (!source)
+            continue;
+        // A plain find first: a long text is only taken apart around a hit.
+        for (qsizetype from = 0; from < source->size();) {
+            qsizetype hit = -1;
+            for (const QString& word : words) {
+                const qsizetype at = source->indexOf(word, from, Qt::CaseInsensitive);
+                if (at >= 0 && (hit < 0 || at < hit))
+                    hit = at;
+            }
+            if (hit < 0)
+                break;
+            const qsizetype start = source->lastIndexOf(QLatin1Char('\n'), hit) + 1;
+            qsizetype end = source->indexOf(QLatin1Char('\n'), hit);
+            if (end < 0)
+                end = source->size();
+            from = end + 1;
+            QString line = meetingRowTrimmed(QStringView(*source).mid(start, end - start)).toString();
+            const QList<SearchHighlighter::Range> ranges = SearchHighlighter::matchRanges(line, search);
+            if (ranges.isEmpty())
+                continue;
+            qsizetype cut = std::max<qsizetype>(0, ranges.front().start - kLead);
+            if (cut > 0) {
+                // From the start of a word, marked as cut.
+                const qsizetype space = line.indexOf(QLatin1Char(' '), cut);
+                if (space >= 0 && space < ranges.front().start)
+                    cut = space + 1;
+                line = QChar(0x2026) + line.mid(cut);
+            }
+            return meetingRowShownPart(line);
+        }
     }
     return {};
 }
@@ -239,11 +316,12 @@ void MeetingRow::paintEvent(QPaintEvent*)
     titleLayout.draw(&painter, QPointF(left, top));
 
     if (!m_preview.isEmpty()) {
-        QTextLayout preview(m_preview, meetingRowFont(13, QFont::Normal));
-        QList<QTextLayout::FormatRange> formats = SearchHighlighter::highlightFormats(m_preview, m_searchText);
+        const QString shown = shownPreview(m_preview, width);
+        QTextLayout preview(shown, meetingRowFont(13, QFont::Normal));
+        QList<QTextLayout::FormatRange> formats = SearchHighlighter::highlightFormats(shown, m_searchText);
         QTextCharFormat secondary;
         secondary.setForeground(secondaryTextColor().resolved(colors));
-        formats.prepend({0, int(m_preview.size()), secondary});
+        formats.prepend({0, int(shown.size()), secondary});
         preview.setFormats(formats);
         meetingRowLayOut(preview, width, 2);
         preview.draw(&painter, QPointF(left, top + std::ceil(title.height()) + 2));

@@ -40,6 +40,13 @@ public:
     /// none does. Notes made only of
     /// headings and checklist items give none, whatever the transcript says.
     static QString previewLine(const Recording& recording);
+    /// While searching: the line of the notes, private notes or transcript
+    /// where a word of `search` first occurs, cut to start shortly before
+    /// it; empty when none holds one.
+    static QString matchLine(const Recording& recording, const QString& search);
+    /// The preview as the row shows it at `width`: two lines at most, the
+    /// second ending with an ellipsis where the text is cut.
+    static QString shownPreview(const QString& preview, qreal width);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -109,7 +109,7 @@ MeetingsEmptyState::MeetingsEmptyState(std::optional<QString> searchText, bool n
     switch (m_variant) {
     case Variant::noResults:
         title = tr("No results for \u201c%1\u201d").arg(*searchText);
-        subtitle = tr("Check the spelling or search for a word from the summary.");
+        subtitle = tr("Check the spelling, or search for a word from the transcript, notes or summary.");
         break;
     case Variant::needsSetup:
         title = tr("Set up meetings");

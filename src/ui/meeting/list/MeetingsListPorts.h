@@ -17,8 +17,9 @@ struct MeetingsListPorts {
     std::function<void()> openLiveMeeting;
     /// A new meeting ("New recording").
     std::function<void()> newRecording;
-    /// A saved meeting in its review window (a row).
-    std::function<void(const Recording&)> showReview;
+    /// A saved meeting in its review window (a row), with the words of the
+    /// search that listed it (empty: none) marked in its transcript.
+    std::function<void(const Recording&, const QString& search)> showReview;
     /// The page came on screen (true) or left it (false): the diarization
     /// preloader loads ahead while it shows and lets go after it left.
     std::function<void(bool)> setScreenVisible;

@@ -169,7 +169,8 @@ MeetingRow* MeetingsListView::makeRow(const Recording& recording, QWidget* paren
     auto* row =
         new MeetingRow(recording, m_controller->fallbackTitle(recording), m_bodyHighlight, parent, m_deps.recovering);
     if (m_deps.ports.showReview)
-        row->setAction([show = m_deps.ports.showReview, recording] { show(recording); });
+        row->setAction(
+            [show = m_deps.ports.showReview, recording, search = m_bodyHighlight] { show(recording, search); });
     // Paging waits for the paint to end: the next page changes the body.
     connect(row, &MeetingRow::shown, this, [this](const QUuid& id) {
         QTimer::singleShot(0, m_controller, [controller = m_controller, id] { controller->loadMoreIfLast(id); });
@@ -241,7 +242,9 @@ void MeetingsListView::moveCardSlot(bool opening)
 
 void MeetingsListView::refreshPrimary()
 {
-    const bool listed = !m_deps.history.meetingGroupedRecordings().isEmpty();
+    // A search that finds nothing hides the rows, not the meetings: the
+    // header keeps its button.
+    const bool listed = !m_deps.history.meetingGroupedRecordings().isEmpty() || m_controller->isSearching();
     const bool idle = m_live->state() == MeetingsListLiveSource::State::idle;
     const bool setup = needsSetup();
     m_newRecording->setVisible(listed && idle && !setup);

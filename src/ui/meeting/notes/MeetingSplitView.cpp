@@ -12,6 +12,7 @@
 #include "ui/meeting/MeetingStyle.h"
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/PlaybackPill.h"
+#include "ui/meeting/notes/MeetingFoundWordsMarks.h"
 #include "ui/meeting/notes/MeetingNotesEditor.h"
 #include "ui/meeting/notes/MeetingPillSurface.h"
 #include "ui/meeting/notes/MeetingPrivateNotesPane.h"
@@ -290,6 +291,7 @@ void MeetingSplitView::placeMain()
                 QWidget::setTabOrder(notesEdit, &m_panel->transcriptView());
             };
             chainNotes(&m_notes->notesEditor().editor().textEdit());
+            foundWordsMarks().follow(m_notes->notesEditor());
             connect(&m_notes->notesEditor(), &MeetingNotesEditor::textEditChanged, this, chainNotes);
             // Made while the summary is written: it is veiled from the start.
             if (m_layout.summaryBusy)
@@ -308,6 +310,8 @@ void MeetingSplitView::placeMain()
             m_summary = new MeetingSummaryPane(m_model, m_bus, m_layout.columnWidth, m_options.reduceMotion, m_main);
             m_summary->setAccessibleName(tr("Summary"));
             m_summary->setCursorExclusion([this](QPoint inWindow) { return isCursorExcluded(inWindow); });
+            foundWordsMarks().follow(m_summary->summaryEditor());
+            foundWordsMarks().follow(m_summary->privateNotesEditor());
         } else {
             m_summary->setColumnWidth(m_layout.columnWidth);
         }
@@ -316,6 +320,13 @@ void MeetingSplitView::placeMain()
     } else if (m_summary) {
         m_summary->hide();
     }
+}
+
+MeetingFoundWordsMarks& MeetingSplitView::foundWordsMarks()
+{
+    if (!m_foundWordsMarks)
+        m_foundWordsMarks = new MeetingFoundWordsMarks(m_model, this);
+    return *m_foundWordsMarks;
 }
 
 void MeetingSplitView::fadeNotesForBusy(bool busy, bool animate)

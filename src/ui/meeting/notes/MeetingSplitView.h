@@ -27,6 +27,7 @@ class CursorExclusionZone;
 class CursorRegion;
 class DelayScheduler;
 class MeetingPillSurface;
+class MeetingFoundWordsMarks;
 class MeetingPrivateNotesPane;
 class MeetingSoftShadow;
 class MeetingSummaryPane;
@@ -123,6 +124,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    MeetingFoundWordsMarks& foundWordsMarks();
     static void makeInert(QWidget* widget);
     MeetingSplitLayout computeLayout() const;
     void relayout();
@@ -148,6 +150,7 @@ private:
     MeetingSheetState m_sheetState;
     QWidget* m_main = nullptr;
     MeetingPrivateNotesPane* m_notes = nullptr;
+    MeetingFoundWordsMarks* m_foundWordsMarks = nullptr;
     MeetingSummaryPane* m_summary = nullptr;
     QWidget* m_inlineHost = nullptr;
     MeetingSoftShadow* m_panelShadow = nullptr;

@@ -2,8 +2,10 @@
 
 #include "ui/history/HistoryScrollBar.h"
 #include "ui/kit/ColorScheme.h"
+#include "ui/kit/CompositorStatus.h"
 #include "ui/kit/GlassIconButton.h"
 #include "ui/meeting/MeetingStyle.h"
+#include "ui/meeting/transcript/TranscriptBlockMenuStyle.h"
 #include "ui/meeting/transcript/TranscriptSelectionOverlay.h"
 #include "ui/meeting/transcript/TranscriptToolsView.h"
 #include "ui/meeting/transcript/TranscriptViewAccessible.h"
@@ -533,6 +535,8 @@ void TranscriptView::paintEvent(QPaintEvent* event)
     painter.setOpacity(1);
     TranscriptRowPainter::paintListFades(painter, viewport()->size(), palette().color(QPalette::Window),
                                          verticalScrollBar()->value(), m_model.input().phase == MeetingPhase::review);
+    if (m_namingField && m_namingField->isVisible())
+        paintNamingFrame(painter);
     const QString empty = emptyText();
     if (!empty.isEmpty()) {
         painter.setFont(MeetingStyle::font(MeetingStyle::Font::emptyState));
@@ -542,6 +546,22 @@ void TranscriptView::paintEvent(QPaintEvent* event)
                            : palette().color(QPalette::WindowText));
         painter.drawText(viewport()->rect().adjusted(24, 0, -24, 0), Qt::AlignCenter | Qt::TextWordWrap, empty);
     }
+}
+
+void TranscriptView::paintNamingFrame(QPainter& painter) const
+{
+    // The name is typed into something that reads as a text field: a filled,
+    // bordered box around the line, its border the focus colour while typing.
+    const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
+    const QRectF frame = QRectF(m_namingField->geometry()).adjusted(-kNamingFieldInset, 0, kNamingFieldInset, 0);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(dark ? QColor(255, 255, 255, 20) : QColor(255, 255, 255));
+    const QColor border = m_namingField->isFocused() ? palette().color(QPalette::Highlight)
+                                                     : (dark ? QColor(255, 255, 255, 64) : QColor(0, 0, 0, 46));
+    painter.setPen(QPen(border, 1));
+    painter.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+    painter.restore();
 }
 
 void TranscriptView::resizeEvent(QResizeEvent* event)
@@ -692,6 +712,7 @@ void TranscriptView::contextMenuEvent(QContextMenuEvent* event)
     if (!id)
         return;
     QMenu menu(this);
+    TranscriptBlockMenuStyle::apply(menu, CompositorStatus::shared().isComposited());
     fillBlockMenu(menu, *id);
     menu.exec(event->globalPos());
 }
@@ -731,12 +752,18 @@ void TranscriptView::placeOverlays()
         const QRect row = rowRect(*m_namingRowID);
         const QString measured =
             m_namingField->text().isEmpty() ? shownSpeakerName(*m_namingRowID) : m_namingField->text();
-        const int width = QFontMetrics(TranscriptRowPainter::labelFont())
-                              .horizontalAdvance(measured.isEmpty() ? QStringLiteral("M") : measured) +
-                          3 + 4;
-        m_namingField->setGeometry(row.left() + TranscriptRowPainter::kHorizontalPadding,
-                                   row.top() + TranscriptRowPainter::kVerticalPadding, width,
-                                   TranscriptRowPainter::kHeaderHeight);
+        // Wide enough for a name of some length, and for what is typed.
+        const int width = std::max(kNamingFieldMinimumWidth,
+                                   QFontMetrics(TranscriptRowPainter::labelFont())
+                                           .horizontalAdvance(measured.isEmpty() ? QStringLiteral("M") : measured) +
+                                       3 + 4);
+        const int grow = (kNamingFieldHeight - TranscriptRowPainter::kHeaderHeight) / 2;
+        m_namingField->setGeometry(
+            row.left() + TranscriptRowPainter::kHorizontalPadding,
+            row.top() + TranscriptRowPainter::kVerticalPadding - grow,
+            std::min(width, std::max(1, row.width() - 2 * TranscriptRowPainter::kHorizontalPadding)),
+            kNamingFieldHeight);
+        viewport()->update();
     }
 }
 
@@ -765,6 +792,7 @@ bool TranscriptView::eventFilter(QObject* watched, QEvent* event)
                 });
         } else if (event->type() == QEvent::ContextMenu) {
             QMenu menu(this);
+            TranscriptBlockMenuStyle::apply(menu, CompositorStatus::shared().isComposited());
             fillBlockMenu(menu, *m_overlayRowID);
             menu.exec(static_cast<QContextMenuEvent*>(event)->globalPos());
             return true;

@@ -12,6 +12,8 @@
 #include <QTimer>
 
 #include <memory>
+
+class QPainter;
 #include <optional>
 #include <vector>
 
@@ -39,6 +41,10 @@ public:
     static constexpr int kMaxContentWidth = 500;
     static constexpr int kSideMargin = 16;
     static constexpr int kAtBottomSlack = TranscriptScrollAnchor::kAtBottomSlack;
+    /// The speaker-name field: a text field's height, and room for a name.
+    static constexpr int kNamingFieldHeight = 24;
+    static constexpr int kNamingFieldMinimumWidth = 140;
+    static constexpr int kNamingFieldInset = 6;
 
     /// The tools bar's trailing inset clears the window's rounded corner,
     /// never less than 10.
@@ -147,6 +153,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void paintNamingFrame(QPainter& painter) const;
     using Anchor = TranscriptScrollAnchor::Anchor;
     struct LayoutEntry;
 

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <utility>
+
 namespace velm {
 
 namespace {
@@ -45,13 +47,17 @@ void MeetingReviewWindowController::cancelLoad()
     m_loading = false;
 }
 
-void MeetingReviewWindowController::showReview(const Recording& recording)
+void MeetingReviewWindowController::showReview(const Recording& recording, const QString& search)
 {
     if (m_currentRecordingID == recording.id && m_window) {
+        // Shown now, and again should the meeting's own load still reset it.
+        m_pendingSearch = search;
+        showSearch(search);
         m_window->activate();
         m_window->clearFocus();
         return;
     }
+    m_pendingSearch = search;
     cancelLoad();
     detachPlayers();
     m_currentRecordingID = recording.id;
@@ -72,6 +78,16 @@ void MeetingReviewWindowController::showReview(const Recording& recording)
     QCoro::connect(std::move(loading), this, [] {});
 }
 
+void MeetingReviewWindowController::showSearch(const QString& search)
+{
+    if (!m_viewModel || search.trimmed().isEmpty())
+        return;
+    // Opened from a search: the transcript and the notes show what it found.
+    m_viewModel->setTranscriptSearchOpen(true);
+    m_viewModel->setTranscriptSearchText(search.trimmed());
+    m_viewModel->setFoundWords(search.trimmed());
+}
+
 bool MeetingReviewWindowController::isCurrent(int generation, const MeetingViewModel* model) const
 {
     return generation == m_generation && m_viewModel.get() == model;
@@ -88,6 +104,7 @@ QCoro::Task<void> MeetingReviewWindowController::load(Recording recording, int g
             co_return;
     }
     model->loadReviewRecording(recording);
+    showSearch(std::exchange(m_pendingSearch, QString()));
     if (m_window)
         m_window->activate();
 

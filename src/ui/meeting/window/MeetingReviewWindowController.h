@@ -48,7 +48,9 @@ public:
     ~MeetingReviewWindowController() override;
 
     /// Shows `recording`; the one already shown is only brought forward.
-    void showReview(const Recording& recording);
+    /// `search`: the words that found the meeting, searched for (and so
+    /// marked) in its transcript once it is shown; empty: no search.
+    void showReview(const Recording& recording, const QString& search = {});
 
     MeetingWindowSurface* window() const { return m_window.get(); }
     MeetingViewModel* viewModel() const { return m_viewModel.get(); }
@@ -71,6 +73,7 @@ signals:
     void loadFinished();
 
 private:
+    void showSearch(const QString& search);
     QCoro::Task<void> load(Recording recording, int generation);
     bool isCurrent(int generation, const MeetingViewModel* model) const;
     void installPlayers(const MeetingPreparedAudio& prepared);
@@ -89,6 +92,8 @@ private:
     int m_generation = 0;
     std::shared_ptr<std::stop_source> m_loadStop;
     bool m_loading = false;
+    /// The search to show once the meeting being loaded is in the window.
+    QString m_pendingSearch;
 };
 
 } // namespace velm

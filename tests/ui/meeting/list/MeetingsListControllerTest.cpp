@@ -4,13 +4,16 @@
 
 #include "../../kit/ManualScheduler.h"
 #include "meeting/RecoveringMeetings.h"
+#include "ui/history/SearchHighlighter.h"
 #include "ui/meeting/list/MeetingRow.h"
 #include "ui/meeting/list/MeetingSearchSuggestions.h"
 #include "ui/meeting/list/MeetingsEmptyState.h"
 #include "ui/meeting/list/MeetingsListController.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
+#include <QTextLayout>
 
 namespace velm {
 namespace {
@@ -283,6 +286,58 @@ TEST(MeetingsEmptyStateTest, TheVariantFollowsTheSearchFirstThenTheSetUp)
     EXPECT_GT(MeetingsEmptyState::pieceProgress(0, 100), 0);
     EXPECT_EQ(MeetingsEmptyState::pieceProgress(3, 150), 0);
     EXPECT_EQ(MeetingsEmptyState::pieceProgress(3, 180 + 260), 1);
+}
+
+// A preview longer than two lines ends with an ellipsis where it is cut,
+// and still fits two lines; a short one is shown whole.
+TEST(MeetingRowPreviewTest, APreviewCutAfterTwoLinesEndsWithAnEllipsis)
+{
+    const QString longer =
+        QStringLiteral("Ended unexpectedly · Last part not transcribed · ") +
+        QStringLiteral("We went through the travel budget line by line and agreed on March. ").repeated(4);
+    const qreal width = 240;
+    const QString shown = MeetingRow::shownPreview(longer, width);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LT(shown.size(), longer.size());
+    QFont font = QApplication::font();
+    font.setPixelSize(13);
+    QTextLayout layout(shown, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        ++lines;
+    }
+    layout.endLayout();
+    EXPECT_LE(lines, 2) << shown.toStdString();
+    EXPECT_EQ(MeetingRow::shownPreview(QStringLiteral("We agreed on March."), width),
+              QStringLiteral("We agreed on March."));
+}
+
+// A meeting found by a word of its private notes (or notes, or transcript)
+// shows the line that holds it, so the row marks what the search found.
+TEST(MeetingRowPreviewTest, WhileSearchingTheRowShowsTheLineWithTheMatch)
+{
+    Recording recording;
+    recording.metadata = std::make_shared<RecordingMetadata>();
+    recording.metadata->result = QStringLiteral("We agreed on March.");
+    recording.metadata->privateNotes = QStringLiteral("# Mine\nbring snacks\n") +
+                                       QStringLiteral("a long aside about the budget and the room, ").repeated(3) +
+                                       QStringLiteral("then ask legal about the Zephyrine venue");
+    MeetingRow found(recording, QStringLiteral("Meeting"), QStringLiteral("zephyrine"), nullptr, nullptr);
+    EXPECT_TRUE(found.preview().startsWith(QChar(0x2026))) << found.preview().toStdString();
+    EXPECT_TRUE(found.preview().endsWith(QStringLiteral("ask legal about the Zephyrine venue")))
+        << found.preview().toStdString();
+    EXPECT_FALSE(SearchHighlighter::highlightFormats(found.preview(), QStringLiteral("zephyrine")).isEmpty());
+    // A word the preview shows keeps the preview; no search, no change.
+    MeetingRow shown(recording, QStringLiteral("Meeting"), QStringLiteral("march"), nullptr, nullptr);
+    EXPECT_EQ(shown.preview(), QStringLiteral("We agreed on March."));
+    MeetingRow plain(recording, QStringLiteral("Meeting"), QString(), nullptr, nullptr);
+    EXPECT_EQ(plain.preview(), QStringLiteral("We agreed on March."));
+    EXPECT_TRUE(MeetingRow::matchLine(recording, QStringLiteral("absent")).isEmpty());
 }
 
 TEST(MeetingRowPreviewTest, ACutOffMeetingSaysHowItsRecoveryGoesAndStaysMarkedAfterIt)

@@ -46,7 +46,7 @@ protected:
     {
         MeetingsListPorts ports;
         if (withReview)
-            ports.showReview = [](const Recording&) {};
+            ports.showReview = [](const Recording&, const QString&) {};
         ports.setScreenVisible = [this](bool visible) { m_visibility << visible; };
         ports.preloadIfVisible = [this] { ++m_preloads; };
         ports.newRecording = [this] { ++m_newRecordings; };
@@ -370,7 +370,33 @@ TEST_F(MeetingsListViewTest, TypedWordsAndFiltersNarrowTheRowsAndMarkTheFoundWor
             ASSERT_NE(view->emptyState(), nullptr) << c.typed.toStdString();
             EXPECT_EQ(view->emptyState()->variant(), MeetingsEmptyState::Variant::noResults);
         }
+        // Whatever the search finds, the header keeps "New recording".
+        EXPECT_TRUE(view->newRecordingButton()->isVisible()) << c.typed.toStdString();
     }
+}
+
+// A word only the private notes hold lists the meeting, whose row shows the
+// line that holds the word (and marks it), not its usual preview.
+TEST_F(MeetingsListViewTest, AWordOfThePrivateNotesShowsInTheFoundRow)
+{
+    m_store.addMeeting(QDateTime::currentDateTime().addSecs(-900), [](RecordingMetadata& m) {
+        m.title = QStringLiteral("Venue check");
+        m.result = QStringLiteral("We talked about rooms.");
+        m.rawResult = m.result;
+        m.privateNotes = QStringLiteral("ask legal about the quokka venue");
+    });
+    auto view = makeView();
+    view->show();
+    ASSERT_TRUE(test::waitUntil([&] { return view->body()->rows().size() == 1; }));
+    EXPECT_EQ(view->body()->rows().front()->preview(), QStringLiteral("We talked about rooms."));
+    view->searchField()->expand();
+    QTest::keyClicks(view->searchField()->lineEdit(), QStringLiteral("quokka"));
+    m_clock.advance(0.3);
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto rows = view->body()->rows();
+        return rows.size() == 1 && rows.front()->searchText() == QStringLiteral("quokka");
+    }));
+    EXPECT_EQ(view->body()->rows().front()->preview(), QStringLiteral("ask legal about the quokka venue"));
 }
 
 // The models picked in the meeting settings sheet: the header and the empty

@@ -189,7 +189,9 @@ TEST(TranscriptViewInteraction, NamingThroughTheField)
     EXPECT_EQ(moves.at(0).at(2).value<qsizetype>(), kText.size());
 }
 
-TEST(TranscriptViewInteraction, NamingFieldForAnEmptyNameIsAsWideAsAnM)
+// The name is typed into a field of a text field's size, with room for a
+// name from the start, growing with a longer one.
+TEST(TranscriptViewInteraction, NamingFieldHasAFieldsSizeAndGrowsWithTheName)
 {
     TranscriptViewFixture f;
     auto segments = reviewBlocks();
@@ -197,9 +199,12 @@ TEST(TranscriptViewInteraction, NamingFieldForAnEmptyNameIsAsWideAsAnM)
     f.view->setInput(TranscriptViewFixture::review(segments));
     f.view->beginRename(1);
     ASSERT_TRUE(f.view->namingField());
-    EXPECT_EQ(f.view->namingField()->width(),
-              QFontMetrics(TranscriptRowPainter::labelFont()).horizontalAdvance(QStringLiteral("M")) + 7);
-    EXPECT_EQ(f.view->namingField()->height(), 16);
+    EXPECT_EQ(f.view->namingField()->width(), TranscriptView::kNamingFieldMinimumWidth);
+    EXPECT_EQ(f.view->namingField()->height(), TranscriptView::kNamingFieldHeight);
+    const QString longName = QStringLiteral("Maximiliane Gruenewald-Okonkwo");
+    QTest::keyClicks(f.view->namingField(), longName);
+    EXPECT_GT(f.view->namingField()->width(),
+              QFontMetrics(TranscriptRowPainter::labelFont()).horizontalAdvance(longName));
 }
 
 TEST(TranscriptViewInteraction, NamingABlockThatTheFirstNamingsRenameRemoved)

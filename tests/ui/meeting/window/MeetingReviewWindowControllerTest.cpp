@@ -172,6 +172,26 @@ TEST_F(MeetingReviewWindowControllerTest, AResultForAMeetingNoLongerShownIsThrow
     EXPECT_EQ(m_windowsMade, 1) << "one review window, reused";
 }
 
+// Opened from a search, the window searches its transcript for the same
+// words, so what found the meeting is marked; opened from a plain row, not.
+TEST_F(MeetingReviewWindowControllerTest, AMeetingOpenedFromASearchShowsTheSearchInItsTranscript)
+{
+    const Recording planning = savedMeeting("1714554000", "Planning");
+    m_controller->showReview(planning, QStringLiteral("budget "));
+    ASSERT_TRUE(shows("Planning"));
+    EXPECT_TRUE(shownModel().transcriptSearchOpen());
+    EXPECT_EQ(shownModel().transcriptSearchText(), QStringLiteral("budget"));
+    release(planning.folderPath);
+    ASSERT_TRUE(test::waitUntil([&] { return !m_controller->isLoading(); }));
+    EXPECT_EQ(shownModel().transcriptSearchText(), QStringLiteral("budget"));
+
+    const Recording hiring = savedMeeting("1714557600", "Hiring");
+    m_controller->showReview(hiring);
+    ASSERT_TRUE(shows("Hiring"));
+    EXPECT_FALSE(shownModel().transcriptSearchOpen());
+    EXPECT_TRUE(shownModel().transcriptSearchText().isEmpty());
+}
+
 TEST_F(MeetingReviewWindowControllerTest, ClosingWhileTheAudioIsPreparedLeavesNoFileAndNoPlayer)
 {
     const Recording planning = savedMeeting("1714554000", "Planning");

@@ -1,0 +1,47 @@
+#include "ui/meeting/window/MeetingQuitConfirmation.h"
+
+#include "ui/kit/QuestionBox.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace velm {
+
+bool MeetingQuitConfirmation::isAsking() const
+{
+    return !m_box.isNull();
+}
+
+QMessageBox* MeetingQuitConfirmation::box() const
+{
+    return m_box.data();
+}
+
+void MeetingQuitConfirmation::ask(QWidget* parent, std::function<void()> endAndQuit)
+{
+    if (m_box) {
+        m_box->raise();
+        m_box->activateWindow();
+        return;
+    }
+    const auto text = [](const char* source) { return QCoreApplication::translate("MeetingQuitConfirmation", source); };
+    QMessageBox* box = makeQuestionBox(parent, QMessageBox::NoIcon, text("End the recording?"),
+                                       text("Quitting stops the meeting. Its audio, transcript and notes are kept."));
+    QPushButton* end = box->addButton(text("End recording and quit"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
+    cancel->setText(text("Cancel"));
+    box->setDefaultButton(end);
+    box->setEscapeButton(cancel);
+    QObject::connect(box, &QMessageBox::buttonClicked, box,
+                     [end, endAndQuit = std::move(endAndQuit)](QAbstractButton* button) {
+                         if (button == end && endAndQuit)
+                             endAndQuit();
+                     });
+    m_box = box;
+    box->open();
+    box->raise();
+    box->activateWindow();
+}
+
+} // namespace velm

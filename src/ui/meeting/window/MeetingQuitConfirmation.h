@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QPointer>
+
+#include <functional>
+
+class QMessageBox;
+class QWidget;
+
+namespace velm {
+
+/// The question a Quit asks while a meeting records, the question closing
+/// the meeting's window asks: the recording ends (and is stored) only when
+/// the user says so. Main thread only.
+class MeetingQuitConfirmation {
+public:
+    /// Opens the question over `parent`; `endAndQuit` runs when the user
+    /// ends the recording, nothing when they cancel. A question already
+    /// open is raised instead of a second one.
+    void ask(QWidget* parent, std::function<void()> endAndQuit);
+    bool isAsking() const;
+    /// The open question, for tests; none when nothing is asked.
+    QMessageBox* box() const;
+
+private:
+    QPointer<QMessageBox> m_box;
+};
+
+} // namespace velm
