@@ -27,6 +27,9 @@ MultilineTextField::MultilineTextField(const QString& placeholder, Metrics metri
     m_editor->setAutoFillBackground(false);
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A prompt has no use for a tab character: Tab moves on, as in every
+    // other field, instead of keeping the keyboard and writing into the text.
+    m_editor->setTabChangesFocus(true);
     QFont font = m_editor->font();
     font.setPixelSize(13);
     m_editor->setFont(font);
