@@ -180,13 +180,13 @@ TEST_F(MeetingTemplatesEndToEndTest, ATemplateMadeInTheEditorWritesASavedMeeting
         ASSERT_TRUE(waitUntil(
             [&] {
                 const auto focus = road->accessibility().focused(*modal);
-                return focus && !road->accessibility().name(*focus).trimmed().isEmpty();
+                // The first press must take the keyboard out of the prompt.
+                return focus && !road->accessibility().name(*focus).trimmed().isEmpty() &&
+                       (press > 0 || focus != promptField);
             },
             10000))
-            << "Tab " << press + 1 << " left no named control focused in the editor; shown:\n"
+            << "Tab " << press + 1 << " left no named control other than the prompt focused in the editor; shown:\n"
             << road->shownElements(modal).toStdString();
-        if (press == 0)
-            EXPECT_NE(road->accessibility().focused(*modal), promptField) << "Tab stayed in the prompt";
     }
     EXPECT_EQ(road->accessibility().text(*promptField), kTemplatePrompt) << "Tab wrote into the prompt";
 
