@@ -247,4 +247,16 @@ TEST_F(MeetingTemplatesEndToEndTest, ATemplateMadeInTheEditorWritesASavedMeeting
         },
         10000))
         << "the review window's template menu does not show the template as chosen";
+
+    // Done with it, the keyboard closes the review window, as a document
+    // window closes: Escape with nothing open inside it.
+    ASSERT_TRUE(road->keys().press({QStringLiteral("Escape")}));
+    EXPECT_TRUE(waitUntil([&] { return !road->window(kTemplatesReview).has_value(); }, 10000))
+        << "Escape left the review window open; focused: "
+        << [&] {
+               const auto window = road->window(kTemplatesReview);
+               const auto focus = window ? road->accessibility().focused(*window) : std::nullopt;
+               return focus ? road->accessibility().name(*focus).toStdString() : std::string("nothing");
+           }()
+        << "\n" << diagnosis();
 }

@@ -45,8 +45,10 @@ MeetingPrivateNotesPane::MeetingPrivateNotesPane(MeetingViewModel& model, velmom
     centring->addStretch(1);
 
     m_title = new MeetingTitleField;
+    m_title->setFieldName(tr("Meeting title"));
     MeetingNotesEditorInputs first;
     m_editor = new MeetingNotesEditor(first, bus);
+    m_editor->setAccessibleName(tr("Private notes"));
     auto* titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(static_cast<int>(layout.hInset), 0, 0, 0);
     titleRow->addWidget(m_title);

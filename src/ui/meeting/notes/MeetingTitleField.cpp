@@ -12,6 +12,12 @@
 
 namespace velm {
 
+void MeetingTitleField::setFieldName(const QString& name)
+{
+    setAccessibleName(name);
+    editor()->setAccessibleName(name);
+}
+
 MeetingTitleField::MeetingTitleField(QWidget* parent) : ResizingTextView(parent)
 {
     setLineLimit(kLineLimit);

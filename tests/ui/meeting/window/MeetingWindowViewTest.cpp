@@ -690,5 +690,32 @@ TEST_F(MeetingWindowViewTest, TheMergeQuestionRaisesTheModalFlagAndMergesOnlyWhe
     }
 }
 
+// Writing the title of a saved meeting, Escape leaves the title and the next
+// one closes the window; Ctrl+W closes it from inside the title at once.
+TEST_F(MeetingWindowViewTest, FromTheTitleEscapeTwiceOrControlWClosesTheReviewWindow)
+{
+    for (const bool controlW : {false, true}) {
+        SCOPED_TRACE(controlW ? "Ctrl+W" : "Escape twice");
+        MeetingViewModel& model = scrubbableReview();
+        model.setContentMode(MeetingContentMode::summary);
+        model.setSummaryStatus(SummaryStatus::ready);
+        MeetingWindowView& view = showInWindow(model, dependencies());
+        ASSERT_TRUE(view.splitView().summaryPane());
+        QPlainTextEdit& title = *view.splitView().summaryPane()->titleField().editor();
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(&title)->text(QAccessible::Name), QStringLiteral("Meeting title"));
+        title.setFocus();
+        ASSERT_TRUE(waitUntil([&] { return title.hasFocus(); }));
+        if (controlW) {
+            QTest::keyClick(&title, Qt::Key_W, Qt::ControlModifier);
+        } else {
+            QTest::keyClick(&title, Qt::Key_Escape);
+            ASSERT_TRUE(waitUntil([&] { return !title.hasFocus(); })) << "Escape left the focus in the title";
+            EXPECT_TRUE(m_window->isVisible());
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get(), Qt::Key_Escape);
+        }
+        EXPECT_TRUE(waitUntil([&] { return !m_window->isVisible(); })) << "the review window stayed open";
+        m_window.reset();
+    }
+}
 } // namespace
 } // namespace velm
