@@ -33,6 +33,7 @@ void InfoButton::setSubject(const QString& subject)
 {
     m_subject = subject.simplified();
     m_subjectGiven = true;
+    m_appliedName = accessibleName(); // asked for: this name replaces any
     applyName();
 }
 
@@ -42,14 +43,13 @@ void InfoButton::applyName()
     // help is about, with the help itself as the description; without a
     // subject a short text is the name, a paragraph the description.
     const QString plain = m_text.simplified();
-    if (!m_subject.isEmpty()) {
-        setAccessibleName(tr("Help: %1").arg(m_subject));
-        setAccessibleDescription(plain);
+    // A name the owner gave stays.
+    if (accessibleName() != m_appliedName)
         return;
-    }
     const bool brief = plain.size() <= kBriefNameLength && !plain.contains(QLatin1String(". "));
-    setAccessibleName(brief ? plain : tr("Help"));
-    setAccessibleDescription(brief ? QString() : plain);
+    m_appliedName = !m_subject.isEmpty() ? tr("Help: %1").arg(m_subject) : brief ? plain : tr("Help");
+    setAccessibleName(m_appliedName);
+    setAccessibleDescription(!m_subject.isEmpty() || !brief ? plain : QString());
 }
 
 namespace {

@@ -61,6 +61,7 @@ private:
     QPointer<QWidget> m_popover;
     QString m_subject;
     bool m_subjectGiven = false;
+    QString m_appliedName; ///< the name this button gave itself last
 };
 
 } // namespace velm
