@@ -2,6 +2,7 @@
 
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/ContinuousRoundedRect.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/KitColors.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -43,6 +44,8 @@ MultilineTextField::MultilineTextField(const QString& placeholder, Metrics metri
     // Clicks on the placeholder reach the editor beneath.
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
 
+    // Reached by Tab, the field shows the ring buttons show.
+    KitFocusRing::attach(this, kCornerRadius)->followFocusOf(m_editor);
     connect(m_editor, &QPlainTextEdit::textChanged, this, &MultilineTextField::textEdited);
     connect(m_editor->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { updateGeometry(); });
@@ -130,7 +133,8 @@ void MultilineTextField::restyle()
 {
     const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
     QPalette placeholderPalette = m_placeholder->palette();
-    placeholderPalette.setColor(QPalette::WindowText, dark ? whiteAt(0.35) : blackAt(0.35));
+    placeholderPalette.setColor(QPalette::WindowText,
+                                readableSecondaryText(dark ? ColorScheme::dark : ColorScheme::light));
     m_placeholder->setPalette(placeholderPalette);
 }
 

@@ -1,5 +1,7 @@
 #include "ui/meeting/notes/MeetingNotesEditor.h"
 
+#include "ui/kit/KitFocusRing.h"
+
 #include "ui/meeting/notes/MeetingCoveredTexts.h"
 
 #include "ui/markdown/MarkdownEditorCoordinator.h"
@@ -21,6 +23,8 @@
 namespace velm {
 
 namespace {
+
+constexpr qreal kFocusRingRadius = 6;
 
 using velmomarkdown::MarkdownEditorConfiguration;
 using velmomarkdown::ThemeColor;
@@ -73,6 +77,8 @@ MeetingNotesEditor::MeetingNotesEditor(const MeetingNotesEditorInputs& inputs, v
     layout->addWidget(m_editor);
     m_fade = new AppendedTextFade(m_editor->textEdit(), std::move(clock));
     m_checkboxCursor = new MeetingTaskCheckboxCursor(m_editor->textEdit(), m_editor->coordinator(), this);
+    // Reached by Tab, the notes show the ring buttons show.
+    KitFocusRing::attach(this, kFocusRingRadius)->followFocusOf(&m_editor->textEdit());
     m_fade->setParent(this);
     m_knownText = m_editor->textEdit().toPlainText();
     m_editConnection =
@@ -132,6 +138,7 @@ void MeetingNotesEditor::followTextEdit(MarkdownTextEdit* edit)
     m_editConnection = connect(edit, &QTextEdit::textChanged, this, &MeetingNotesEditor::trackAppendedText);
     m_fade->setTextEdit(*edit);
     m_checkboxCursor->setTextEdit(*edit);
+    KitFocusRing::attach(this, kFocusRingRadius)->followFocusOf(edit);
     m_knownText = edit->toPlainText();
     bindDocument();
     if (const MeetingCoveredTexts* covers = MeetingCoveredTexts::of(*this); covers && covers->isCovered()) {

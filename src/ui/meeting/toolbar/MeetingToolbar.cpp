@@ -302,7 +302,7 @@ void MeetingToolbar::paintEvent(QPaintEvent*)
     QColor colour;
     if (current.style == MeetingToolbarStatus::Style::reviewTitle) {
         colour = palette().windowText().color();
-        colour.setAlphaF(0.6f);
+        colour.setAlphaF(0.68f);
     } else {
         colour = MeetingStyle::color(MeetingStyle::Color::tertiaryText, scheme);
     }
