@@ -1,7 +1,6 @@
 #include "ui/meeting/notes/MeetingNotesEditor.h"
 
 #include "ui/kit/KitFocusRing.h"
-
 #include "ui/meeting/notes/MeetingCoveredTexts.h"
 
 #include "ui/markdown/MarkdownEditorCoordinator.h"
@@ -15,6 +14,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -301,6 +302,8 @@ bool MeetingNotesEditor::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonPress:
         if (watched == m_editor->textEdit().viewport())
             m_walkingThrough = false;
+        if (pressBelowTheText(watched, *static_cast<QMouseEvent*>(event)))
+            return true;
         if (watched == m_editor->textEdit().viewport() &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && m_inputs.onFocus) {
             QTimer::singleShot(0, this, [this] {
@@ -312,6 +315,30 @@ bool MeetingNotesEditor::eventFilter(QObject* watched, QEvent* event)
     default: break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool MeetingNotesEditor::pressBelowTheText(QObject* watched, const QMouseEvent& press)
+{
+    // The text edit is only as tall as its text: a click in the notes'
+    // empty room below it starts typing at the end, as in a page.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    MarkdownTextEdit& edit = m_editor->textEdit();
+    if (!widget || press.button() != Qt::LeftButton || (widget != this && !isAncestorOf(widget)) ||
+        widget == &edit || edit.isAncestorOf(widget) || edit.isReadOnly())
+        return false;
+    const QPoint global = press.globalPosition().toPoint();
+    if (edit.mapFromGlobal(global).y() < edit.height())
+        return false;
+    edit.setFocus(Qt::MouseFocusReason);
+    QTextCursor end = edit.textCursor();
+    end.movePosition(QTextCursor::End);
+    edit.setTextCursor(end);
+    if (m_inputs.onFocus)
+        QTimer::singleShot(0, this, [this] {
+            if (m_inputs.onFocus)
+                m_inputs.onFocus();
+        });
+    return true;
 }
 
 bool MeetingNotesEditor::leavesOnTab(const QKeyEvent& key) const
