@@ -717,5 +717,50 @@ TEST_F(MeetingWindowViewTest, FromTheTitleEscapeTwiceOrControlWClosesTheReviewWi
         m_window.reset();
     }
 }
+// Up over the meeting, the share card keeps the keyboard: Tab goes round its
+// named stops and never leaves the focus nowhere or on the meeting behind;
+// closed, the focus is back in the window.
+TEST_F(MeetingWindowViewTest, TabGoesRoundTheShareCardAndNeverLeavesTheFocusNowhere)
+{
+    MeetingViewModel& model = reviewModel();
+    model.setContentMode(MeetingContentMode::summary);
+    model.setSummaryStatus(SummaryStatus::ready);
+    MeetingWindowView::Dependencies deps = dependencies();
+    deps.makeShareCard = [](QWidget* parent, MeetingViewModel&, std::function<void()>) {
+        auto* card = new QWidget(parent);
+        auto* column = new QVBoxLayout(card);
+        for (const char* name : {"Copy link", "Share"})
+            column->addWidget(new QPushButton(QString::fromLatin1(name), card));
+        card->setFocusProxy(card->findChild<QPushButton*>());
+        return card;
+    };
+    MeetingWindowView& view = showInWindow(model, deps);
+    ASSERT_TRUE(view.splitView().summaryPane());
+    QPlainTextEdit& title = *view.splitView().summaryPane()->titleField().editor();
+    title.setFocus();
+    ASSERT_TRUE(waitUntil([&] { return title.hasFocus(); }));
+    model.setShareDraft(draftFor(model));
+    ASSERT_TRUE(view.shareLayer().isShowingCard());
+    QWidget* card = view.shareLayer().card();
+    ASSERT_TRUE(waitUntil([&] { return card->isAncestorOf(QApplication::focusWidget()) || card->hasFocus(); }))
+        << "the card did not take the keyboard";
+    QStringList walk;
+    for (int press = 0; press < 24; ++press) {
+        QWidget* from = QApplication::focusWidget();
+        ASSERT_NE(from, nullptr) << "nothing focused after " << walk.join(", ").toStdString();
+        QTest::keyClick(from, Qt::Key_Tab);
+        QWidget* to = QApplication::focusWidget();
+        ASSERT_NE(to, nullptr) << "Tab left nothing focused after " << walk.join(", ").toStdString();
+        EXPECT_TRUE(to == card || card->isAncestorOf(to))
+            << "Tab left the card for a " << to->metaObject()->className() << " after " << walk.join(", ").toStdString();
+        const QString name = QAccessible::queryAccessibleInterface(to)->text(QAccessible::Name);
+        EXPECT_FALSE(name.trimmed().isEmpty()) << "an unnamed stop, a " << to->metaObject()->className();
+        walk << name;
+    }
+    model.setShareDraft(std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() && m_window->isAncestorOf(QApplication::focusWidget()); }))
+        << "closed, the card left the focus nowhere";
+}
+
 } // namespace
 } // namespace velm
