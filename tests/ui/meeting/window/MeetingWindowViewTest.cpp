@@ -762,5 +762,38 @@ TEST_F(MeetingWindowViewTest, TabGoesRoundTheShareCardAndNeverLeavesTheFocusNowh
         << "closed, the card left the focus nowhere";
 }
 
+// Walked by Tab, the live and the review window stop only at controls a
+// screen reader can name: no scroll area or frame is a stop of its own.
+TEST_F(MeetingWindowViewTest, EveryTabStopOfTheLiveAndTheReviewWindowHasAName)
+{
+    for (const bool live : {true, false}) {
+        SCOPED_TRACE(live ? "live" : "review");
+        MeetingViewModel& model = live ? makeModel(true) : reviewModel();
+        if (!live) {
+            model.setContentMode(MeetingContentMode::summary);
+            model.setSummaryStatus(SummaryStatus::ready);
+        }
+        showInWindow(model, dependencies());
+        m_window->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        QStringList unnamed;
+        QList<QWidget*> seen;
+        for (int press = 0; press < 60; ++press) {
+            QWidget* from = QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get();
+            QTest::keyClick(from, Qt::Key_Tab);
+            QWidget* to = QApplication::focusWidget();
+            if (!to || seen.contains(to))
+                break;
+            seen << to;
+            QAccessibleInterface* node = QAccessible::queryAccessibleInterface(to);
+            if (!node || node->text(QAccessible::Name).trimmed().isEmpty())
+                unnamed << QString::fromLatin1(to->metaObject()->className()) + QLatin1Char('#') + to->objectName();
+        }
+        EXPECT_GE(seen.size(), 2);
+        EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
+        m_window.reset();
+    }
+}
+
 } // namespace
 } // namespace velm
