@@ -9,6 +9,7 @@
 #include "support/SkipOrFail.h"
 #include "support/TempDir.h"
 #include "ui/kit/KitWindowAccessible.h"
+#include "shell/AppearanceService.h"
 
 #include "app/ApplicationDelegate.h"
 #include "app/ApplicationEntry.h"
@@ -380,8 +381,15 @@ TEST_F(ApplicationRootTest, EverySettingsPageCanBeWorkedWithAScreenReader)
     SettingsSidebar* sidebar = view->window()->findChild<SettingsSidebar*>();
     ASSERT_TRUE(sidebar);
     bool first = true;
+    // Texts that read below 4.5:1 and are not mended yet, each with why.
+    const QStringList faint = {
+        // A disabled button that says what file sync needs.
+        "Add email to enable",
+    };
+    for (const bool dark : {false, true})
     for (const Page& page : pages) {
-        SCOPED_TRACE(page.name);
+        SCOPED_TRACE(std::string(page.name) + (dark ? ", dark" : ", light"));
+        QApplication::setPalette(dark ? AppearanceService::darkPalette() : AppearanceService::lightPalette());
         // Each page is built afresh when it is selected; the window opens on Home.
         SettingsPage* before = first ? nullptr : view->page();
         first = false;
@@ -399,7 +407,10 @@ TEST_F(ApplicationRootTest, EverySettingsPageCanBeWorkedWithAScreenReader)
         QApplication::processEvents();
         const QStringList findings = test::auditAccessibleTree(view->window(), allowed);
         EXPECT_TRUE(findings.isEmpty()) << findings.join(QLatin1Char('\n')).toStdString();
+        const QStringList contrast = test::auditLabelContrast(view->window(), faint);
+        EXPECT_TRUE(contrast.isEmpty()) << contrast.join(QLatin1Char('\n')).toStdString();
     }
+    QApplication::setPalette(AppearanceService::lightPalette());
 }
 
 // Each settings page walked with Tab from the sidebar until the focus is

@@ -171,8 +171,9 @@ TEST_F(MeetingKeyboardEndToEndTest, AMeetingItsNotesTemplatesAndVoiceModelWithou
     std::optional<AtspiNode> editor;
     ASSERT_TRUE(tabTo(
         [&](const AtspiNode& node) {
+            // Named for what it holds; its placeholder describes it.
             if (!a().isWithin(node, *privateNotes) || !a().isFocusedTextField(node) ||
-                a().name(node) != kPrivateNotesPlaceholder)
+                a().name(node) != QStringLiteral("Private notes") || a().description(node) != kPrivateNotesPlaceholder)
                 return false;
             editor = node;
             return true;

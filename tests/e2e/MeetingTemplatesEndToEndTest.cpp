@@ -96,6 +96,28 @@ protected:
         return field;
     }
 
+    QString templatesFolder() const
+    {
+        return QDir(userDataFolder(desktop)).filePath(QStringLiteral("meeting-templates"));
+    }
+    /// A template file as it is on disk; empty when there is none.
+    QByteArray templateFileBytes(const QString& fileName) const
+    {
+        QFile file(QDir(templatesFolder()).filePath(fileName));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    /// The prompt stored for the template named `name`.
+    QString storedPrompt(const QString& name) const
+    {
+        const QDir folder(templatesFolder());
+        for (const QString& entry : folder.entryList({QStringLiteral("*.json")}, QDir::Files)) {
+            const QJsonObject object = QJsonDocument::fromJson(templateFileBytes(entry)).object();
+            if (object.value(QStringLiteral("name")).toString() == name)
+                return object.value(QStringLiteral("prompt")).toString();
+        }
+        return QStringLiteral("(no template named %1)").arg(name);
+    }
+
     /// Opens the window's template menu and chooses its row named `row`.
     ::testing::AssertionResult chooseFromTemplateMenu(const QString& title, const QString& row)
     {
@@ -150,6 +172,24 @@ TEST_F(MeetingTemplatesEndToEndTest, ATemplateMadeInTheEditorWritesASavedMeeting
     ASSERT_TRUE(waitUntil([&] { return road->accessibility().text(*promptField).contains(kTemplatePrompt); }, 10000))
         << "the prompt holds \"" << road->accessibility().text(*promptField).toStdString() << "\"";
 
+    // Tab walks on through the editor's fields, never typing into the
+    // prompt; nothing but what was typed reaches the template on disk.
+    const QByteArray summaryBefore = templateFileBytes(QStringLiteral("default.json"));
+    for (int press = 0; press < 9; ++press) {
+        ASSERT_TRUE(road->keys().press({QStringLiteral("Tab")}));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto focus = road->accessibility().focused(*modal);
+                // The first press must take the keyboard out of the prompt.
+                return focus && !road->accessibility().name(*focus).trimmed().isEmpty() &&
+                       (press > 0 || focus != promptField);
+            },
+            10000))
+            << "Tab " << press + 1 << " left no named control other than the prompt focused in the editor; shown:\n"
+            << road->shownElements(modal).toStdString();
+    }
+    EXPECT_EQ(road->accessibility().text(*promptField), kTemplatePrompt) << "Tab wrote into the prompt";
+
     // Closed, the editor leaves the window; the meeting's window closes too.
     const auto closeEditor = road->shown(QStringLiteral("Close"), true, 10000, modal);
     ASSERT_TRUE(closeEditor) << "the editor has no close button";
@@ -163,6 +203,8 @@ TEST_F(MeetingTemplatesEndToEndTest, ATemplateMadeInTheEditorWritesASavedMeeting
     ASSERT_TRUE(road->press(*closeWindow));
     ASSERT_TRUE(waitUntil([&] { return !road->window(kTemplatesLive).has_value(); }, 10000))
         << "the live window stayed";
+    EXPECT_EQ(storedPrompt(kTemplateName), kTemplatePrompt);
+    EXPECT_EQ(templateFileBytes(QStringLiteral("default.json")), summaryBefore) << "the Summary template changed";
 
     // The saved meeting's review window offers the template; choosing it
     // writes the notes again with its prompt.
@@ -205,4 +247,16 @@ TEST_F(MeetingTemplatesEndToEndTest, ATemplateMadeInTheEditorWritesASavedMeeting
         },
         10000))
         << "the review window's template menu does not show the template as chosen";
+
+    // Done with it, the keyboard closes the review window, as a document
+    // window closes: Escape with nothing open inside it.
+    ASSERT_TRUE(road->keys().press({QStringLiteral("Escape")}));
+    EXPECT_TRUE(waitUntil([&] { return !road->window(kTemplatesReview).has_value(); }, 10000))
+        << "Escape left the review window open; focused: "
+        << [&] {
+               const auto window = road->window(kTemplatesReview);
+               const auto focus = window ? road->accessibility().focused(*window) : std::nullopt;
+               return focus ? road->accessibility().name(*focus).toStdString() : std::string("nothing");
+           }()
+        << "\n" << diagnosis();
 }

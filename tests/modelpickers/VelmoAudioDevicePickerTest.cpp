@@ -2,12 +2,15 @@
 #include "ui/modelpickers/VelmoAudioDevicePicker.h"
 
 #include "shell/StatusMenuSources.h"
+#include "support/EventLoop.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/panel/Panel.h"
 #include "ui/pickers/PickerPressDragTrigger.h"
 #include "ui/recording/InputDeviceMenuModel.h"
 #include "ui/recording/InputDeviceMenuView.h"
 
 #include <QLabel>
+#include <QTest>
 
 #include "ComboPickerChecks.h"
 
@@ -143,4 +146,25 @@ TEST_F(AudioDevicePickerFixture, AssistiveTechnologiesSeeAComboBoxOfTheDevices)
                                      .valueAfterChoosing = "Built-in",
                                      .isOpen = [picker] { return picker->panel() != nullptr; }});
     EXPECT_EQ(devices.selected, "built-in");
+}
+
+// The keyboard reaches the picker by Tab, with the kit's ring, and opens
+// its menu with Space as a click does.
+TEST_F(AudioDevicePickerFixture, TabReachesThePickerAndSpaceOpensItsMenu)
+{
+    auto* before = new QLabel("Before", &window);
+    before->setFocusPolicy(Qt::TabFocus);
+    VelmoAudioDevicePicker* picker = make(Qt::AlignLeading);
+    QWidget::setTabOrder(before, picker);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(velm::test::waitUntil([&] { return picker->hasFocus(); }, 2000)) << "Tab never reached the picker";
+    ASSERT_NE(KitFocusRing::of(picker), nullptr);
+    EXPECT_TRUE(velm::test::waitUntil([&] { return KitFocusRing::of(picker)->isShown(); }, 2000));
+    QTest::keyClick(picker, Qt::Key_Space);
+    ASSERT_NE(picker->panel(), nullptr) << "Space opened no menu";
+    EXPECT_TRUE(velm::test::waitUntil([&] { return picker->panel()->isVisible(); }, 2000));
+    picker->close();
 }

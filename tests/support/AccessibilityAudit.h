@@ -5,15 +5,22 @@
 // a name, a control of ours that takes the focus or acts on a pointer press
 // but tells no role or no action, and two siblings that cannot be told
 // apart; and, for the application's windows, one that a screen reader's
-// list of windows would not show by its name. Header only: the support library does not link the widgets.
+// list of windows would not show by its name; an editable text a screen
+// reader cannot type into; and a label whose text reads below 4.5:1 (3:1
+// for large text) against what it is drawn on. Header only: the support
+// library does not link the widgets.
 
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QFontInfo>
 #include <QHash>
+#include <QLabel>
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <typeinfo>
 
@@ -109,6 +116,8 @@ inline void walk(QAccessibleInterface* node, const QString& path, int depth, QSt
     const bool actionable = actions && !actions->actionNames().isEmpty();
     if ((state.focusable || actionable) && name.isEmpty() && !state.disabled)
         findings << here + QStringLiteral(": no name");
+    if (state.editable && !state.readOnly && !state.disabled && !node->editableTextInterface())
+        findings << here + QStringLiteral(": editable without an editable text");
 
     auto* widget = qobject_cast<QWidget*>(node->object());
     const bool ours = widget && !QString::fromLatin1(widget->metaObject()->className()).startsWith(QLatin1Char('Q'));
@@ -148,7 +157,75 @@ inline void walk(QAccessibleInterface* node, const QString& path, int depth, QSt
     }
 }
 
+inline double channel(double c)
+{
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+inline double luminance(const QColor& c)
+{
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
 } // namespace audit_detail
+
+/// `over` painted with its own alpha on `under` (itself made opaque).
+inline QColor composedColor(const QColor& over, const QColor& under)
+{
+    const double a = over.alphaF();
+    return QColor::fromRgbF(float(over.redF() * a + under.redF() * (1 - a)),
+                            float(over.greenF() * a + under.greenF() * (1 - a)),
+                            float(over.blueF() * a + under.blueF() * (1 - a)));
+}
+
+/// WCAG's contrast ratio of `text` (with its alpha) drawn on `background`.
+inline double contrastRatio(const QColor& text, const QColor& background)
+{
+    const QColor ground = composedColor(background, Qt::white);
+    const double a = audit_detail::luminance(composedColor(text, ground)) + 0.05;
+    const double b = audit_detail::luminance(ground) + 0.05;
+    return std::max(a, b) / std::min(a, b);
+}
+
+/// The labels under `root` whose text reads below 4.5:1 (3:1 for large
+/// text: 24 pixels, or 18.66 bold) against the nearest ancestor that fills
+/// its background (else the window's colour), each "path: ratio", less
+/// those whose path contains one of `allowed`. Labels in their disabled
+/// state, empty or hidden are not read and not checked.
+inline QStringList auditLabelContrast(QWidget* root, const QStringList& allowed = {})
+{
+    QStringList findings;
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(root) || !label->isEnabled() || label->text().trimmed().isEmpty())
+            continue;
+        QColor ground = root->window()->palette().color(QPalette::Window);
+        for (QWidget* up = label; up; up = up->parentWidget()) {
+            if (up->autoFillBackground() && up != label) {
+                ground = up->palette().color(up->backgroundRole());
+                break;
+            }
+            if (up->isWindow())
+                break;
+        }
+        if (label->autoFillBackground())
+            ground = label->palette().color(label->backgroundRole());
+        const QColor ink = label->palette().color(label->foregroundRole());
+        const QFontInfo font(label->font());
+        const bool large = font.pixelSize() >= 24 || (font.pixelSize() >= 19 && font.bold());
+        const double ratio = contrastRatio(ink, ground);
+        if (ratio + 1e-6 >= (large ? 3.0 : 4.5))
+            continue;
+        QString path = label->objectName().isEmpty() ? QStringLiteral("QLabel") : label->objectName();
+        for (QWidget* up = label->parentWidget(); up && up != root; up = up->parentWidget())
+            path.prepend((up->objectName().isEmpty() ? QString::fromLatin1(up->metaObject()->className())
+                                                     : up->objectName()) +
+                         QLatin1Char('/'));
+        const QString finding = QStringLiteral("%1 \"%2\": %3:1").arg(path, label->text().left(40)).arg(ratio, 0, 'f', 2);
+        if (std::none_of(allowed.begin(), allowed.end(), [&](const QString& entry) { return finding.contains(entry); }))
+            findings << finding;
+    }
+    return findings;
+}
 
 /// What keeps `window` out of a screen reader's list of windows or names it
 /// wrongly: the role must be a frame or a dialog, the name its title, or

@@ -199,6 +199,71 @@ bool AtspiClient::isFocusedTextField(const AtspiNode& node) const
     return (nodeRole == kTextRole || nodeRole == kEntryRole) && hasState(node, State::focused);
 }
 
+QStringList AtspiClient::interfaces(const AtspiNode& node) const
+{
+    const QDBusMessage reply = call(node, kAccessible, QStringLiteral("GetInterfaces"));
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+               ? reply.arguments().first().toStringList()
+               : QStringList();
+}
+
+namespace {
+
+bool repliedTrue(const QDBusMessage& reply)
+{
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           reply.arguments().first().toBool();
+}
+
+const QString kEditableText = QStringLiteral("org.a11y.atspi.EditableText");
+const QString kTable = QStringLiteral("org.a11y.atspi.Table");
+
+} // namespace
+
+bool AtspiClient::setTextContents(const AtspiNode& node, const QString& text) const
+{
+    return repliedTrue(call(node, kEditableText, QStringLiteral("SetTextContents"), {text}));
+}
+
+bool AtspiClient::insertText(const AtspiNode& node, int offset, const QString& text) const
+{
+    return repliedTrue(call(node, kEditableText, QStringLiteral("InsertText"), {offset, text, int(text.size())}));
+}
+
+bool AtspiClient::deleteText(const AtspiNode& node, int start, int end) const
+{
+    return repliedTrue(call(node, kEditableText, QStringLiteral("DeleteText"), {start, end}));
+}
+
+int AtspiClient::tableRows(const AtspiNode& node) const
+{
+    const QVariant value = property(node, kTable, QStringLiteral("NRows"));
+    return value.isValid() ? value.toInt() : -1;
+}
+
+int AtspiClient::tableColumns(const AtspiNode& node) const
+{
+    const QVariant value = property(node, kTable, QStringLiteral("NColumns"));
+    return value.isValid() ? value.toInt() : -1;
+}
+
+std::optional<AtspiNode> AtspiClient::tableCell(const AtspiNode& node, int row, int column) const
+{
+    const QDBusMessage reply = call(node, kTable, QStringLiteral("GetAccessibleAt"), {row, column});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    AtspiNode cell;
+    QDBusObjectPath path;
+    const QDBusArgument reference = reply.arguments().first().value<QDBusArgument>();
+    reference.beginStructure();
+    reference >> cell.busName >> path;
+    reference.endStructure();
+    cell.path = path.path();
+    if (cell.busName.isEmpty() || cell.path == QLatin1String("/org/a11y/atspi/null"))
+        return std::nullopt;
+    return cell;
+}
+
 std::optional<double> AtspiClient::currentValue(const AtspiNode& node) const
 {
     const QVariant value = property(node, QStringLiteral("org.a11y.atspi.Value"), QStringLiteral("CurrentValue"));

@@ -66,6 +66,19 @@ public:
     bool doAction(const AtspiNode& node, const QString& action) const;
     /// Whether the node is a text field (text or entry role) holding the focus.
     bool isFocusedTextField(const AtspiNode& node) const;
+    /// The AT-SPI interfaces the node offers ("org.a11y.atspi.EditableText" ...).
+    QStringList interfaces(const AtspiNode& node) const;
+    /// EditableText: the whole text replaced, text inserted at a character
+    /// offset, characters [start, end) deleted. False when the call failed
+    /// or the node refused.
+    bool setTextContents(const AtspiNode& node, const QString& text) const;
+    bool insertText(const AtspiNode& node, int offset, const QString& text) const;
+    bool deleteText(const AtspiNode& node, int start, int end) const;
+    /// Table: its rows and columns (-1 without the interface), and its cell
+    /// at a row and column.
+    int tableRows(const AtspiNode& node) const;
+    int tableColumns(const AtspiNode& node) const;
+    std::optional<AtspiNode> tableCell(const AtspiNode& node, int row, int column) const;
     /// The current value of a node with the Value interface (a slider, a
     /// position); none without one.
     std::optional<double> currentValue(const AtspiNode& node) const;

@@ -7,7 +7,8 @@ SemanticPalette SemanticPalette::fallback()
     SemanticPalette palette;
     const auto gray = [](int value, qreal alpha) { return QColor::fromRgbF(value / 255.0f, value / 255.0f, value / 255.0f, float(alpha)); };
     palette.setPair(SemanticColor::label, {gray(0, 0.85), gray(255, 0.85)});
-    palette.setPair(SemanticColor::secondaryLabel, {gray(0, 0.5), gray(255, 0.55)});
+    // Quotes and markers are read: 4.5:1 on the light and the dark page.
+    palette.setPair(SemanticColor::secondaryLabel, {gray(0, 0.62), gray(255, 0.62)});
     palette.setPair(SemanticColor::tertiaryLabel, {gray(0, 0.26), gray(255, 0.25)});
     palette.setPair(SemanticColor::link, {QColor(0x00, 0x68, 0xDA), QColor(0x41, 0x9C, 0xFF)});
     palette.setPair(SemanticColor::accent, {QColor(0x00, 0x7A, 0xFF), QColor(0x0A, 0x84, 0xFF)});

@@ -1,5 +1,7 @@
 #include "ui/content/AgentLogo.h"
 
+#include "ui/kit/SymbolIcons.h"
+
 #include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -62,12 +64,9 @@ void paintGlyph(QPainter& painter, const QRectF& square, const Artwork& art, con
             return;
         }
     }
-    QFont font = painter.font();
-    font.setPixelSize(std::max(1, int(square.height() * 0.8)));
-    font.setWeight(QFont::Bold);
-    painter.setFont(font);
-    painter.setPen(color);
-    painter.drawText(square, Qt::AlignCenter, QString(art.letter));
+    // No mark of its own: a drawn one (a terminal, where agents run), never a letter.
+    const qreal inset = square.height() * 0.08;
+    SymbolIcons::paint(painter, square.adjusted(inset, inset, -inset, -inset), QStringLiteral("terminal.fill"), color);
 }
 
 } // namespace

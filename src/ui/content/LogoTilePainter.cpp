@@ -89,12 +89,10 @@ QImage glyphImage(const QString& imageName, qreal side, const QColor& tint, Colo
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
         p.fillRect(image.rect(), color);
     } else {
-        QFont font;
-        font.setPixelSize(std::max(1, int(std::round(pixels * 0.78))));
-        font.setWeight(QFont::Bold);
-        p.setFont(font);
-        p.setPen(color);
-        p.drawText(QRectF(0, 0, pixels, pixels), Qt::AlignCenter, QString(glyph.letter));
+        // No mark of its own in the set: a drawn mark, never a lettered tile.
+        const qreal inset = pixels * 0.1;
+        SymbolIcons::paint(p, QRectF(inset, inset, pixels - 2 * inset, pixels - 2 * inset), QStringLiteral("sparkles"),
+                           color);
     }
     p.end();
     image.setDevicePixelRatio(scale);

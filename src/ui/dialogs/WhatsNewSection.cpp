@@ -110,12 +110,14 @@ void WhatsNewWideCard::paintEvent(QPaintEvent*)
                      Qt::AlignLeading | Qt::AlignTop | Qt::TextSingleLine,
                      titleMetrics.elidedText(m_item.title, Qt::ElideRight, column.width()));
     painter.setFont(smallFont());
-    painter.setPen(dark ? whiteAt(0.55) : blackAt(0.5));
+    // The description and the date are read too: 4.5:1 on the card.
+    const QColor secondary = readableSecondaryText(dark ? ColorScheme::dark : ColorScheme::light);
+    painter.setPen(secondary);
     painter.drawText(
         QRect(column.left(), column.top() + titleMetrics.height() + 2, column.width(), smallMetrics.height()),
         Qt::AlignLeading | Qt::AlignTop | Qt::TextSingleLine,
         smallMetrics.elidedText(m_item.description, Qt::ElideRight, column.width()));
-    painter.setPen(dark ? whiteAt(0.35) : blackAt(0.35));
+    painter.setPen(secondary);
     painter.drawText(dateRect(), Qt::AlignLeading | Qt::AlignTop | Qt::TextSingleLine, m_dateText);
 }
 

@@ -14,8 +14,12 @@ QMessageBox* ask(QWidget* parent, const QString& title, const QString& message, 
     box->setTextFormat(Qt::PlainText);
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
-    cancel->setText(QCoreApplication::translate("DeleteConfirmation", "Cancel"));
+    // After the modality, which sets the box's own flags again: no minimise
+    // or maximise from the window manager.
+    box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A button of our own: the stock Cancel carries the style's red cross.
+    QPushButton* cancel =
+        box->addButton(QCoreApplication::translate("DeleteConfirmation", "Cancel"), QMessageBox::RejectRole);
     QPushButton* remove =
         box->addButton(QCoreApplication::translate("DeleteConfirmation", "Delete"), QMessageBox::DestructiveRole);
     box->setDefaultButton(cancel);

@@ -103,7 +103,8 @@ ExpandingSearchField::ExpandingSearchField(const QString& placeholder, int expan
     m_findShortcut->setContext(Qt::WindowShortcut);
     connect(m_findShortcut, &QShortcut::activated, this, &ExpandingSearchField::expand);
     setFocusPolicy(Qt::TabFocus);
-    KitFocusRing::attach(this);
+    // The ring stays while the field's text has the focus that Tab brought.
+    KitFocusRing::attach(this)->followFocusOf(m_edit);
     applyWidth(kHeight);
 }
 
@@ -282,7 +283,7 @@ void ExpandingSearchField::paintEvent(QPaintEvent*)
     // The text field's colours follow the appearance.
     QPalette editPalette = m_edit->palette();
     editPalette.setColor(QPalette::Text, forScheme(s, blackAt(0.85), whiteAt(0.85)));
-    editPalette.setColor(QPalette::PlaceholderText, forScheme(s, blackAt(0.3), whiteAt(0.3)));
+    editPalette.setColor(QPalette::PlaceholderText, readableSecondaryText(s));
     if (editPalette != m_edit->palette())
         m_edit->setPalette(editPalette);
 }

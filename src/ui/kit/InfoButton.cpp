@@ -4,7 +4,11 @@
 #include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SymbolIcons.h"
 
+#include <QEvent>
 #include <QLabel>
+#include <QLayout>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -21,14 +25,87 @@ InfoButton::InfoButton(const QString& text, std::optional<int> width, std::optio
     KitFocusRing::attach(this);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    // A screen reader says the name at every stop: a paragraph is read as
-    // the description, after a short name.
-    const QString plain = text.simplified();
-    const bool brief = plain.size() <= kBriefNameLength && !plain.contains(QLatin1String(". "));
-    setAccessibleName(brief ? plain : tr("Help"));
-    if (!brief)
-        setAccessibleDescription(plain);
+    applyName();
     connect(this, &QAbstractButton::clicked, this, &InfoButton::toggle);
+}
+
+void InfoButton::setSubject(const QString& subject)
+{
+    m_subject = subject.simplified();
+    m_subjectGiven = true;
+    m_appliedName = accessibleName(); // asked for: this name replaces any
+    applyName();
+}
+
+void InfoButton::applyName()
+{
+    // A screen reader says the name at every stop: "Help: " and what the
+    // help is about, with the help itself as the description; without a
+    // subject a short text is the name, a paragraph the description.
+    const QString plain = m_text.simplified();
+    // A name the owner gave stays.
+    if (accessibleName() != m_appliedName)
+        return;
+    const bool brief = plain.size() <= kBriefNameLength && !plain.contains(QLatin1String(". "));
+    m_appliedName = !m_subject.isEmpty() ? tr("Help: %1").arg(m_subject) : brief ? plain : tr("Help");
+    setAccessibleName(m_appliedName);
+    setAccessibleDescription(!m_subject.isEmpty() || !brief ? plain : QString());
+}
+
+namespace {
+
+/// The innermost layout under `layout` that holds `target` directly.
+QLayout* layoutHolding(QLayout* layout, const QWidget* target)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == target)
+            return layout;
+        if (QLayout* inner = item->layout())
+            if (QLayout* found = layoutHolding(inner, target))
+                return found;
+    }
+    return nullptr;
+}
+
+QString shownText(const QLabel& label)
+{
+    const QString text = label.textFormat() == Qt::PlainText || !Qt::mightBeRichText(label.text())
+                             ? label.text()
+                             : QTextDocumentFragment::fromHtml(label.text()).toPlainText();
+    return text.simplified();
+}
+
+} // namespace
+
+QString InfoButton::labelBeside() const
+{
+    QWidget* row = parentWidget();
+    QLayout* line = row && row->layout() ? layoutHolding(row->layout(), this) : nullptr;
+    if (!line)
+        return {};
+    QString before;
+    for (int i = 0; i < line->count(); ++i) {
+        QWidget* widget = line->itemAt(i)->widget();
+        if (widget == this)
+            return before;
+        if (auto* label = qobject_cast<QLabel*>(widget); label && !label->isHidden() && !shownText(*label).isEmpty())
+            before = shownText(*label);
+    }
+    return {};
+}
+
+bool InfoButton::event(QEvent* event)
+{
+    // Placed in its row (shown), the button learns what it is beside.
+    if (event->type() == QEvent::Show && !m_subjectGiven) {
+        const QString beside = labelBeside();
+        if (beside != m_subject) {
+            m_subject = beside;
+            applyName();
+        }
+    }
+    return QAbstractButton::event(event);
 }
 
 InfoButton* InfoButton::questionMark(const QString& text, QWidget* parent)

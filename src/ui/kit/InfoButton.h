@@ -31,6 +31,11 @@ public:
     /// The question-mark kind.
     static InfoButton* questionMark(const QString& text, QWidget* parent = nullptr);
 
+    /// What the help is about ("Dictation shortcut"): the button is then
+    /// named "Help: <subject>" and described by its text. Unset, the
+    /// subject is the label just before the button in its row.
+    void setSubject(const QString& subject);
+
     bool isInfoDisplayed() const { return m_popover && m_popover->isVisible(); }
     QWidget* popover() const { return m_popover; }
 
@@ -38,10 +43,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void toggle();
     void open();
+    /// The text of the label before the button in the innermost layout
+    /// that holds it; empty when there is none.
+    QString labelBeside() const;
+    void applyName();
 
     QString m_text;
     std::optional<int> m_width;
@@ -49,6 +59,9 @@ private:
     QString m_symbol = QStringLiteral("info.circle");
     bool m_questionMark = false;
     QPointer<QWidget> m_popover;
+    QString m_subject;
+    bool m_subjectGiven = false;
+    QString m_appliedName; ///< the name this button gave itself last
 };
 
 } // namespace velm

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -52,6 +53,43 @@ KitFocusRing::~KitFocusRing()
 {
     if (m_control)
         m_control->setProperty(kRingProperty, QVariant());
+}
+
+void KitFocusRing::followFocusOf(QWidget* inner)
+{
+    if (!inner || m_focusSources.contains(inner))
+        return;
+    m_focusSources << inner;
+    inner->installEventFilter(this);
+}
+
+bool KitFocusRing::holdsFocus() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == m_control || m_focusSources.contains(const_cast<QWidget*>(focus)));
+}
+
+void KitFocusRing::focusEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            showRing(true);
+        else if (m_focusSources.isEmpty() || reason == Qt::MouseFocusReason)
+            showRing(false);
+        // Otherwise the focus went on inside the field (the control hands it
+        // to its text): the ring stays as it was.
+        return;
+    }
+    if (m_focusSources.isEmpty()) {
+        showRing(false);
+        return;
+    }
+    // The focus may only be going on inside the field: told once it lands.
+    QTimer::singleShot(0, this, [this] {
+        if (!holdsFocus())
+            showRing(false);
+    });
 }
 
 void KitFocusRing::setShape(const QMargins& inset, std::optional<qreal> cornerRadius)
@@ -132,18 +170,19 @@ void KitFocusRing::showRing(bool shown)
 
 bool KitFocusRing::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched != m_control && m_focusSources.contains(static_cast<QWidget*>(watched))) {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            focusEvent(event);
+        return false;
+    }
     if (watched != m_control) {
         if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible())
             follow();
         return false;
     }
     switch (event->type()) {
-    case QEvent::FocusIn: {
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        showRing(reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason);
-        break;
-    }
-    case QEvent::FocusOut:
+    case QEvent::FocusIn:
+    case QEvent::FocusOut: focusEvent(event); break;
     case QEvent::Hide: showRing(false); break;
     case QEvent::Move:
     case QEvent::Resize:

@@ -28,6 +28,9 @@ public:
     static KitFocusRing* attach(QWidget* control, std::optional<qreal> cornerRadius = std::nullopt);
     /// The ring attached to `control`, if any.
     static KitFocusRing* of(const QWidget* control);
+    /// Also shows the ring round the control while `inner` (the text field
+    /// inside a framed field, say) has the keyboard focus that came by Tab.
+    void followFocusOf(QWidget* inner);
 
     ~KitFocusRing() override;
 
@@ -49,11 +52,15 @@ private:
     void follow();
     void showRing(bool shown);
     void watchAncestors(QWidget* target);
+    /// The focus is on the control or on one of the widgets it follows.
+    bool holdsFocus() const;
+    void focusEvent(QEvent* event);
 
     QPointer<QWidget> m_control;
     std::optional<qreal> m_radius;
     QMargins m_inset;
     QList<QPointer<QWidget>> m_ancestors;
+    QList<QPointer<QWidget>> m_focusSources;
 };
 
 } // namespace velm

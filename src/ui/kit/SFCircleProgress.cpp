@@ -125,7 +125,9 @@ void ExperimentalFeatureIcon::paintEvent(QPaintEvent*)
                                 float(a.greenF() + (b.greenF() - a.greenF()) * k),
                                 float(a.blueF() + (b.blueF() - a.blueF()) * k), 1.0f);
     };
-    const QColor ink = mix(QColor(Qt::gray), systemBlue(), m_lit);
+    // A grey that reads at 4.5:1 on its own tint in either appearance.
+    const QColor grey = colorSchemeOf(palette()) == ColorScheme::dark ? QColor(0xAE, 0xAE, 0xB2) : QColor(0x5A, 0x5A, 0x5F);
+    const QColor ink = mix(grey, systemBlue(), m_lit);
     const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QColor fill = ink;
     fill.setAlphaF(0.14f);

@@ -2,21 +2,54 @@
 
 #include "ui/kit/KitAccessibility.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
+#include "ui/markdown/MarkdownTableAccessible.h"
 #include "ui/markdown/MarkdownTaskAccessible.h"
 #include "ui/markdown/MarkdownTextEdit.h"
 
 #include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
-
 #include <QScrollBar>
 #include <QSet>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace velm {
 
 namespace {
+
+/// The glyphs of document positions [start, end) in the viewport: on each
+/// line they cross, from the first one's left edge to the last one's right,
+/// not the whole line.
+QRect textExtents(const MarkdownTextEdit& edit, int start, int end)
+{
+    QRect united;
+    QTextCursor cursor(edit.document());
+    for (QTextBlock block = edit.document()->findBlock(start); block.isValid() && block.position() < end;
+         block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        if (!layout)
+            continue;
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const int lineStart = block.position() + line.textStart();
+            const int from = std::max(start, lineStart);
+            const int to = std::min(end, lineStart + line.textLength());
+            if (from >= to)
+                continue;
+            cursor.setPosition(from);
+            const QRect caret = edit.cursorRect(cursor);
+            // The caret at the first glyph tells where the line sits in the viewport.
+            const qreal width = line.cursorToX(to - block.position()) - line.cursorToX(from - block.position());
+            united |= QRect(caret.left(), caret.top(), std::max(1, int(std::lround(width))), caret.height());
+        }
+    }
+    return united;
+}
 
 /// One link of the rendered text: read by its text, opened by its action.
 /// Its name is the text shown when it was made: reading the editor's text
@@ -52,8 +85,7 @@ public:
     QRect rect() const override
     {
         MarkdownTextEdit* edit = m_editor->edit();
-        const QRect local =
-            edit->rangeRect(m_link.documentStart, m_link.documentEnd - m_link.documentStart).toAlignedRect();
+        const QRect local = textExtents(*edit, m_link.documentStart, m_link.documentEnd);
         return local.isEmpty() ? QRect() : QRect(edit->viewport()->mapToGlobal(local.topLeft()), local.size());
     }
     QAccessible::Role role() const override { return QAccessible::Link; }
@@ -106,6 +138,7 @@ MarkdownEditorAccessible::~MarkdownEditorAccessible()
 {
     dropLinks();
     dropTasks();
+    dropTables();
 }
 
 void MarkdownEditorAccessible::install()
@@ -142,6 +175,7 @@ const MarkdownRenderedText& MarkdownEditorAccessible::rendered() const
     const int caret = edit()->textCursor().position();
     if (!m_rendered || !m_rendered->covers(caret)) {
         dropLinks();
+        dropTables();
         m_rendered = MarkdownRenderedText::build(*document, caret);
         pruneTasks();
     }
@@ -187,6 +221,14 @@ void MarkdownEditorAccessible::notifyTaskStates() const
         taskNode(id)->notifyIfCheckedChanged();
 }
 
+void MarkdownEditorAccessible::dropTables() const
+{
+    for (QAccessible::Id id : m_tables)
+        if (id)
+            QAccessible::deleteAccessibleInterface(id);
+    m_tables.clear();
+}
+
 void MarkdownEditorAccessible::dropLinks() const
 {
     for (QAccessible::Id id : m_links)
@@ -199,6 +241,8 @@ void* MarkdownEditorAccessible::interface_cast(QAccessible::InterfaceType type)
 {
     if (type == QAccessible::TextInterface)
         return static_cast<QAccessibleTextInterface*>(this);
+    if (type == QAccessible::EditableTextInterface && !edit()->isReadOnly())
+        return static_cast<QAccessibleEditableTextInterface*>(this);
     return QAccessibleWidget::interface_cast(type);
 }
 
@@ -214,17 +258,22 @@ QAccessible::State MarkdownEditorAccessible::state() const
 
 QString MarkdownEditorAccessible::text(QAccessible::Text t) const
 {
-    if (t != QAccessible::Name || !edit()->accessibleName().isEmpty())
+    if ((t != QAccessible::Name && t != QAccessible::Description) || !edit()->accessibleName().isEmpty())
         return QAccessibleWidget::text(t);
     for (QWidget* host = edit()->parentWidget(); host; host = host->parentWidget()) {
-        if (auto* editor = qobject_cast<MarkdownEditorWidget*>(host)) {
-            if (!editor->accessibleName().isEmpty())
-                return editor->accessibleName();
-            if (!editor->placeholderLabel()->text().isEmpty())
-                return editor->placeholderLabel()->text();
-            break;
-        }
+        auto* editor = qobject_cast<MarkdownEditorWidget*>(host);
+        if (!editor)
+            continue;
+        if (t == QAccessible::Description)
+            return editor->placeholderLabel()->text();
+        // The widget that holds the editor names what the notes are for.
+        for (QWidget* named = editor; named && !named->isWindow(); named = named->parentWidget())
+            if (!named->accessibleName().isEmpty())
+                return named->accessibleName();
+        break;
     }
+    if (t == QAccessible::Description)
+        return QAccessibleWidget::text(t);
     return QCoreApplication::translate("velm::MarkdownEditorAccessible", "Notes");
 }
 
@@ -236,7 +285,7 @@ int MarkdownEditorAccessible::widgetChildCount() const
 int MarkdownEditorAccessible::childCount() const
 {
     const MarkdownRenderedText& shown = rendered();
-    return widgetChildCount() + int(shown.links().size() + shown.tasks().size());
+    return widgetChildCount() + int(shown.links().size() + shown.tasks().size() + shown.tables().size());
 }
 
 QAccessibleInterface* MarkdownEditorAccessible::child(int index) const
@@ -251,8 +300,18 @@ QAccessibleInterface* MarkdownEditorAccessible::child(int index) const
     if (link >= int(links.size())) {
         const auto& tasks = m_rendered->tasks();
         const int task = link - int(links.size());
-        if (task >= int(tasks.size()))
-            return nullptr;
+        if (task >= int(tasks.size())) {
+            const auto& tables = m_rendered->tables();
+            const size_t table = size_t(task - int(tasks.size()));
+            if (table >= tables.size())
+                return nullptr;
+            if (m_tables.size() < tables.size())
+                m_tables.resize(tables.size(), 0);
+            if (!m_tables[table])
+                m_tables[table] = QAccessible::registerAccessibleInterface(
+                    new MarkdownTableAccessible(const_cast<MarkdownEditorAccessible*>(this), tables[table]));
+            return QAccessible::accessibleInterface(m_tables[table]);
+        }
         const int box = tasks[size_t(task)].documentStart;
         for (QAccessible::Id id : m_tasks)
             if (taskNode(id)->boxStart() == box)
@@ -278,6 +337,9 @@ int MarkdownEditorAccessible::indexOfChild(const QAccessibleInterface* child) co
     for (size_t i = 0; i < m_links.size(); ++i)
         if (m_links[i] && QAccessible::accessibleInterface(m_links[i]) == child)
             return widgetChildCount() + int(i);
+    for (size_t i = 0; i < m_tables.size(); ++i)
+        if (m_tables[i] && QAccessible::accessibleInterface(m_tables[i]) == child)
+            return widgetChildCount() + int(m_rendered->links().size() + m_rendered->tasks().size() + i);
     for (QAccessible::Id id : m_tasks) {
         if (taskNode(id) != child)
             continue;
@@ -369,9 +431,9 @@ QRect MarkdownEditorAccessible::characterRect(int offset) const
     QTextCursor cursor(edit()->document());
     cursor.setPosition(position);
     QRect local = edit()->cursorRect(cursor);
-    const QRectF glyph = edit()->rangeRect(position, 1);
+    const QRect glyph = textExtents(*edit(), position, position + 1);
     if (!glyph.isEmpty())
-        local = glyph.toAlignedRect();
+        local = glyph;
     return QRect(edit()->viewport()->mapToGlobal(local.topLeft()), local.size());
 }
 
@@ -401,6 +463,46 @@ QString MarkdownEditorAccessible::attributes(int offset, int* startOffset, int* 
 {
     *startOffset = *endOffset = std::clamp(offset, 0, characterCount());
     return {};
+}
+
+void MarkdownEditorAccessible::deleteText(int startOffset, int endOffset)
+{
+    replaceText(startOffset, endOffset, QString());
+}
+
+void MarkdownEditorAccessible::insertText(int offset, const QString& text)
+{
+    replaceText(offset, offset, text);
+}
+
+void MarkdownEditorAccessible::replaceText(int startOffset, int endOffset, const QString& text)
+{
+    MarkdownTextEdit* editor = edit();
+    if (editor->isReadOnly())
+        return;
+    const MarkdownRenderedText& shown = rendered();
+    const int count = int(shown.text().size());
+    const int from = std::clamp(std::min(startOffset, endOffset), 0, count);
+    const int to = endOffset < 0 ? count : std::clamp(std::max(startOffset, endOffset), from, count);
+    int start = shown.documentPosition(from);
+    int end = shown.documentPosition(to);
+    if (from < to) {
+        // A range from the first or to the last character takes the hidden
+        // syntax before or after it too: "all the text" is all of it.
+        const int last = editor->document()->characterCount() - 1;
+        if (from == 0 && shown.documentStart() == 0)
+            start = 0;
+        if (to == count && shown.documentEnd() >= last)
+            end = last;
+    }
+    // As an input method's commit: the editor's own edit path takes it, with
+    // its editing rules, its undo history and the saving of the notes.
+    QTextCursor cursor(editor->document());
+    cursor.setPosition(start);
+    editor->setTextCursor(cursor);
+    QInputMethodEvent commit;
+    commit.setCommitString(text, 0, end - start);
+    QCoreApplication::sendEvent(editor, &commit);
 }
 
 } // namespace velm

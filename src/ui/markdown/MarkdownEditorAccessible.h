@@ -19,15 +19,21 @@ class MarkdownTextEdit;
 /// boxes and tables as they read, see MarkdownRenderedText), caret and
 /// selection offsets in that text, one link child per link shown,
 /// named by its text, described by its address and opened by its action,
-/// and after the links one check-box child per task box shown
-/// (MarkdownTaskAccessible).
+/// after the links one check-box child per task box shown
+/// (MarkdownTaskAccessible), then one table child per table shown
+/// (MarkdownTableAccessible). Text set, inserted or deleted through its
+/// editable-text interface goes through the editor's own edit path, as
+/// typing does: the editing rules, the undo history and the saved text see it.
 /// The text is built when first asked for after a change, for a window
 /// around the caret, so a huge note costs what a small one does.
 ///
-/// Qt 6.4's AT-SPI bridge carries no Hypertext interface: the link
-/// children implement QAccessibleHyperlinkInterface for bridges that read
-/// it, and are found by role and name meanwhile.
-class MarkdownEditorAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+/// Qt 6.4's AT-SPI bridge carries no Hypertext interface (it has no
+/// interface type to ask an object for one): the link children implement
+/// QAccessibleHyperlinkInterface for bridges that read it, and are found by
+/// role and name meanwhile, each at its own extents.
+class MarkdownEditorAccessible : public QAccessibleWidget,
+                                 public QAccessibleTextInterface,
+                                 public QAccessibleEditableTextInterface {
 public:
     explicit MarkdownEditorAccessible(MarkdownTextEdit* edit);
     ~MarkdownEditorAccessible() override;
@@ -37,7 +43,8 @@ public:
 
     void* interface_cast(QAccessible::InterfaceType type) override;
     QAccessible::State state() const override;
-    /// Named by the editor's own name, its host's, or its placeholder.
+    /// Named by the editor's own name or its host's, never its placeholder
+    /// (which describes it).
     QString text(QAccessible::Text t) const override;
     int childCount() const override;
     QAccessibleInterface* child(int index) const override;
@@ -59,6 +66,11 @@ public:
     QString attributes(int offset, int* startOffset, int* endOffset) const override;
     using QAccessibleWidget::text;
 
+    // QAccessibleEditableTextInterface, offsets in the rendered text
+    void deleteText(int startOffset, int endOffset) override;
+    void insertText(int offset, const QString& text) override;
+    void replaceText(int startOffset, int endOffset, const QString& text) override;
+
     /// The rendered text now (built if stale); for tests and the links.
     const MarkdownRenderedText& rendered() const;
     MarkdownTextEdit* edit() const;
@@ -69,6 +81,7 @@ private:
     /// Deletes the task children whose box is gone or left the window.
     void pruneTasks() const;
     void dropTasks() const;
+    void dropTables() const;
     void notifyTaskStates() const;
 
     QObject m_watch; ///< context of the document's connections
@@ -77,6 +90,7 @@ private:
     mutable std::vector<QAccessible::Id> m_links;
     /// Live task children, in no order: each follows its own box.
     mutable std::vector<QAccessible::Id> m_tasks;
+    mutable std::vector<QAccessible::Id> m_tables; ///< by table; 0 until asked for
 };
 
 } // namespace velm

@@ -30,20 +30,30 @@ bool isHidden(const QTextCharFormat& format)
                : false;
 }
 
+/// A table's cells as they read, the header row first.
+std::vector<QStringList> tableRows(const velmomarkdown::ParsedTable& table)
+{
+    const auto row = [](const QStringList& cells) {
+        QStringList shown;
+        for (const QString& cell : cells)
+            shown << velmomarkdown::PlainText::inlineText(cell);
+        return shown;
+    };
+    std::vector<QStringList> rows{row(table.header)};
+    for (const QStringList& cells : table.rows)
+        rows.push_back(row(cells));
+    return rows;
+}
+
 /// What a picture drawn in place of hidden source shows: a table's cells
-/// or a formula as written.
-QString pictureText(const QString& source)
+/// (tab between cells, a line per row) or a formula as written.
+QString pictureText(const QString& source, std::optional<std::vector<QStringList>>& tableRowsOut)
 {
     if (const auto table = velmomarkdown::TableParser::parseTable(source)) {
-        const auto row = [](const QStringList& cells) {
-            QStringList shown;
-            for (const QString& cell : cells)
-                shown << velmomarkdown::PlainText::inlineText(cell);
-            return shown.join(QLatin1Char('\t'));
-        };
-        QStringList lines{row(table->header)};
-        for (const QStringList& cells : table->rows)
-            lines << row(cells);
+        tableRowsOut = tableRows(*table);
+        QStringList lines;
+        for (const QStringList& cells : *tableRowsOut)
+            lines << cells.join(QLatin1Char('\t'));
         return lines.join(QLatin1Char('\n'));
     }
     return velmomarkdown::PlainText::inlineText(source.trimmed());
@@ -52,8 +62,9 @@ QString pictureText(const QString& source)
 /// Collects the segments as the document is walked.
 class Builder {
 public:
-    explicit Builder(QString& text, std::vector<MarkdownRenderedText::Segment>& segments)
-        : m_text(text), m_segments(segments)
+    Builder(QString& text, std::vector<MarkdownRenderedText::Segment>& segments,
+            std::vector<MarkdownRenderedText::Table>& tables)
+        : m_text(text), m_segments(segments), m_tables(tables)
     {
     }
 
@@ -138,7 +149,11 @@ private:
         while (source.endsWith(QLatin1Char('\n')))
             source.chop(1);
         const int end = m_pendingBreak ? *m_pendingBreak : m_runEnd;
-        const QString shown = pictureText(source);
+        std::optional<std::vector<QStringList>> rows;
+        const QString shown = pictureText(source, rows);
+        if (rows)
+            m_tables.push_back({int(m_text.size()), int(m_text.size() + shown.size()), m_pictureStart, end,
+                                std::move(*rows)});
         m_segments.push_back({int(m_text.size()), int(shown.size()), m_pictureStart, end - m_pictureStart, false});
         m_text += shown;
         m_pictureSource.clear();
@@ -149,6 +164,7 @@ private:
 
     QString& m_text;
     std::vector<MarkdownRenderedText::Segment>& m_segments;
+    std::vector<MarkdownRenderedText::Table>& m_tables;
     std::optional<int> m_runStart;
     QString m_runSource;
     int m_runEnd = 0;
@@ -171,7 +187,7 @@ MarkdownRenderedText MarkdownRenderedText::build(const QTextDocument& document, 
     if (!block.isValid())
         block = document.begin();
     rendered.m_documentStart = -1;
-    Builder builder(rendered.m_text, rendered.m_segments);
+    Builder builder(rendered.m_text, rendered.m_segments, rendered.m_tables);
     std::optional<Link> openLink;
     const auto closeLink = [&] {
         if (openLink)

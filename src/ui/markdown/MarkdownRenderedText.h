@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -45,6 +46,16 @@ public:
         bool checked = false;
     };
 
+    /// A table as its reader sees it: rows of cells' text, the header row
+    /// first, every row as long as the header.
+    struct Table {
+        int textStart = 0;
+        int textEnd = 0;
+        int documentStart = 0;
+        int documentEnd = 0;
+        std::vector<QStringList> rows;
+    };
+
     static constexpr int kDefaultCap = 64 * 1024;
 
     MarkdownRenderedText() = default;
@@ -54,6 +65,7 @@ public:
     const QString& text() const { return m_text; }
     const std::vector<Link>& links() const { return m_links; }
     const std::vector<Task>& tasks() const { return m_tasks; }
+    const std::vector<Table>& tables() const { return m_tables; }
     const std::vector<Segment>& segments() const { return m_segments; }
     /// The document positions the text covers: [documentStart, documentEnd].
     int documentStart() const { return m_documentStart; }
@@ -71,6 +83,7 @@ private:
     std::vector<Segment> m_segments;
     std::vector<Link> m_links;
     std::vector<Task> m_tasks;
+    std::vector<Table> m_tables;
     int m_documentStart = 0;
     int m_documentEnd = 0;
 };

@@ -264,7 +264,7 @@ void MeetingToastView::paintEvent(QPaintEvent*)
     painter.setPen(toastInk(scheme, 0.85));
     MeetingToastTexts::drawTabular(painter, QRectF(columnLeft, top, columnWidth, headingMetrics.height()), m_heading);
     painter.setFont(subtitleFont());
-    painter.setPen(toastInk(scheme, 0.5));
+    painter.setPen(toastInk(scheme, kReadableTextOpacity));
     MeetingToastTexts::drawTabular(
         painter, QRectF(columnLeft, top + headingMetrics.height() + kLineGap, columnWidth, subtitleMetrics.height()),
         m_subtitle);

@@ -177,8 +177,8 @@ void ProcessingSwitch::refresh()
     m_status->setVisible(text);
     m_status->setText(text ? m_look.status.text : QString());
     const ColorScheme scheme = colorSchemeOf(this->palette());
-    const QColor secondary = forScheme(scheme, blackAt(0.5), whiteAt(0.55));
-    const QColor red = forScheme(scheme, QColor(255, 59, 48), QColor(255, 69, 58));
+    const QColor secondary = readableSecondaryText(scheme);
+    const QColor red = destructiveRed(scheme);
     QPalette palette = m_status->palette();
     palette.setColor(QPalette::WindowText, m_look.status.kind == Kind::failure ? red : secondary);
     m_status->setPalette(palette);

@@ -1,6 +1,7 @@
 #include "ui/modelpickers/VelmoAudioDevicePicker.h"
 
 #include "ui/kit/KitAccessibility.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/modelpickers/ComboPickerAccessible.h"
 #include "ui/modelpickers/InputDeviceMenuFrames.h"
 #include "ui/panel/Panel.h"
@@ -10,6 +11,7 @@
 #include "ui/recording/InputDeviceMenuModel.h"
 #include "ui/recording/InputDeviceMenuView.h"
 
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace velm {
@@ -19,6 +21,9 @@ VelmoAudioDevicePicker::VelmoAudioDevicePicker(Dependencies dependencies, QStrin
     : QWidget(parent), m_deps(dependencies), m_id(std::move(id)), m_alignment(alignment), m_label(label)
 {
     registerModelPickerAccessibility();
+    // A Tab stop with the kit's ring; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
+    KitFocusRing::attach(this, 6);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_label);
@@ -34,6 +39,18 @@ VelmoAudioDevicePicker::VelmoAudioDevicePicker(Dependencies dependencies, QStrin
         if (m_menuView)
             m_menuView->setDragHighlighted(option.isValid() ? std::optional<QString>(option.toString()) : std::nullopt);
     });
+}
+
+void VelmoAudioDevicePicker::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (event->modifiers() == Qt::NoModifier &&
+        (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down)) {
+        if (!m_panel || !m_panel->isVisible())
+            open();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 VelmoAudioDevicePicker::~VelmoAudioDevicePicker()

@@ -55,6 +55,8 @@ public:
 
 protected:
     void hideEvent(QHideEvent* event) override;
+    /// Space, Return or Down opens the menu, as a click does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void registerRowFrames();

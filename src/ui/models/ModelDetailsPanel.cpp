@@ -271,7 +271,7 @@ ModelDetailsPanel::ModelDetailsPanel(const Model& model, ModelType modelType, De
     if (model.isNew)
         headerRow->addWidget(new NewBadge(header));
     m_star = new FavoriteStarButton(header);
-    m_star->setAccessibleName(tr("Favorite"));
+    m_star->setAccessibleName(tr("Favorite: %1").arg(model.name));
     connect(m_star, &QAbstractButton::clicked, this, [this] { m_deps.settings.toggleFavoriteModel(m_model.id); });
     headerRow->addWidget(m_star);
     column->addWidget(header);

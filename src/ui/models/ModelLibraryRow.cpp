@@ -176,7 +176,7 @@ ModelLibraryRow::ModelLibraryRow(const Model& model, QWidget* parent)
     // Before the name: naming the widget may already ask for its interface.
     registerModelLibraryAccessibility();
     setAccessibleName(model.name);
-    m_star->setAccessibleName(tr("Favorite"));
+    m_star->setAccessibleName(tr("Favorite: %1").arg(model.name));
     m_icon->setAccessibleName(iconActionName());
     // The star and the icon are drawn with the row in one pass; the widgets
     // stay for clicks, the cursor, tooltips and screen readers.
@@ -200,6 +200,7 @@ void ModelLibraryRow::setModel(const Model& model)
     m_model = model;
     m_text.valid = false;
     setAccessibleName(model.name);
+    m_star->setAccessibleName(tr("Favorite: %1").arg(model.name));
     m_icon->setAccessibleName(iconActionName());
     update();
 }

@@ -200,7 +200,8 @@ qreal BottomBarView::textOpacity(Control control) const
 {
     const bool hovered = m_hovered == control || (control == Control::dismiss && m_hovered == Control::cancel) ||
                          (control == Control::cancel && m_hovered == Control::dismiss);
-    return hovered ? 0.8 : 0.5;
+    // At rest still 4.5:1 on the bar: the labels are read, not decoration.
+    return hovered ? 0.85 : 0.62;
 }
 
 void BottomBarView::rebuild()
@@ -266,7 +267,7 @@ void BottomBarView::buildTrailing(const BottomBarDecision& decision)
         Item name;
         name.control = Control::audioDevice;
         name.text = m_deviceName;
-        name.textOpacity = m_hovered == Control::audioDevice || m_deviceMenuShown ? 0.85 : 0.45;
+        name.textOpacity = m_hovered == Control::audioDevice || m_deviceMenuShown ? 0.85 : 0.62;
         name.rect = QRectF(right - 6 - symbolSize - 6 - nameWidth, 0, nameWidth, kHeight);
         Item symbol;
         symbol.control = Control::audioDevice;

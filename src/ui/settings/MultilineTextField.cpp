@@ -2,6 +2,7 @@
 
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/ContinuousRoundedRect.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/KitColors.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -27,6 +28,9 @@ MultilineTextField::MultilineTextField(const QString& placeholder, Metrics metri
     m_editor->setAutoFillBackground(false);
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A prompt has no use for a tab character: Tab moves on, as in every
+    // other field, instead of keeping the keyboard and writing into the text.
+    m_editor->setTabChangesFocus(true);
     QFont font = m_editor->font();
     font.setPixelSize(13);
     m_editor->setFont(font);
@@ -40,6 +44,8 @@ MultilineTextField::MultilineTextField(const QString& placeholder, Metrics metri
     // Clicks on the placeholder reach the editor beneath.
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
 
+    // Reached by Tab, the field shows the ring buttons show.
+    KitFocusRing::attach(this, kCornerRadius)->followFocusOf(m_editor);
     connect(m_editor, &QPlainTextEdit::textChanged, this, &MultilineTextField::textEdited);
     connect(m_editor->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { updateGeometry(); });
@@ -127,7 +133,8 @@ void MultilineTextField::restyle()
 {
     const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
     QPalette placeholderPalette = m_placeholder->palette();
-    placeholderPalette.setColor(QPalette::WindowText, dark ? whiteAt(0.35) : blackAt(0.35));
+    placeholderPalette.setColor(QPalette::WindowText,
+                                readableSecondaryText(dark ? ColorScheme::dark : ColorScheme::light));
     m_placeholder->setPalette(placeholderPalette);
 }
 

@@ -174,7 +174,7 @@ void RecentRecordingsView::restyle()
 {
     const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
     QPalette quiet = m_emptyState->palette();
-    quiet.setColor(QPalette::WindowText, dark ? whiteAt(0.4) : blackAt(0.4));
+    quiet.setColor(QPalette::WindowText, readableSecondaryText(dark ? ColorScheme::dark : ColorScheme::light));
     m_emptyState->setPalette(quiet);
     QPalette warning = m_readError->palette();
     warning.setColor(QPalette::WindowText,

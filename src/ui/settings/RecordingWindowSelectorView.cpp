@@ -3,6 +3,7 @@
 #include "shell/AppearanceService.h"
 #include "ui/kit/InfoButton.h"
 #include "ui/kit/TimingCurves.h"
+#include "ui/kit/VelmoToggleSwitch.h"
 #include "ui/settings/ConfigurationToggle.h"
 #include "ui/settings/SelectionTile.h"
 #include "ui/settings/SettingsCard.h"
@@ -117,6 +118,8 @@ RecordingWindowSelectorView::RecordingWindowSelectorView(Dependencies dependenci
     line->addStretch(1);
     m_alwaysShowToggle = new ConfigurationToggle(false, m_alwaysShowBlock);
     m_alwaysShowToggle->setAccessibleName(tr("Always show"));
+    // A screen reader lands on the switch itself, not on its frame.
+    m_alwaysShowToggle->toggleSwitch()->setAccessibleName(tr("Always show"));
     line->addWidget(m_alwaysShowToggle);
     block->addLayout(line);
     m_card->rows()->addWidget(m_alwaysShowBlock);

@@ -3,6 +3,7 @@
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/KitColors.h"
+#include "ui/kit/KitAccessibility.h"
 #include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/kit/TimingCurves.h"
@@ -75,6 +76,9 @@ void WaveRipple::ripple(qreal duration, qreal stagger)
 SelectionTile::SelectionTile(const QString& title, QSizeF box, qreal cornerRadius, Preview preview, QWidget* parent)
     : QAbstractButton(parent), m_box(box), m_radius(cornerRadius), m_preview(std::move(preview))
 {
+    // One tile of its row is chosen: a radio button to a screen reader.
+    // First: the text may already ask for the interface.
+    KitAccessibility::setButtonRole(this, QAccessible::RadioButton);
     setText(title);
     setCheckable(true);
     setAccessibleName(title);

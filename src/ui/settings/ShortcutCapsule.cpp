@@ -74,7 +74,7 @@ protected:
         const bool problem =
             m_owner.state() == ShortcutCapsule::State::rejected || m_owner.state() == ShortcutCapsule::State::conflict;
         painter.setOpacity(problem ? 1.0 : m_placeholderOpacity);
-        painter.setPen(problem ? QColor(255, 149, 0) : forScheme(scheme, blackAt(0.3), whiteAt(0.3)));
+        painter.setPen(problem ? QColor(255, 149, 0) : readableSecondaryText(scheme));
         painter.setFont(placeholderFont(font()));
         painter.drawText(QRectF(rect()), Qt::AlignCenter, m_owner.placeholderText());
     }

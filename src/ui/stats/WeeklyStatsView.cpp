@@ -1,5 +1,7 @@
 #include "ui/stats/WeeklyStatsView.h"
 
+#include "ui/kit/KitColors.h"
+
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SymbolIcons.h"
@@ -101,7 +103,7 @@ public:
         m_value->setPalette(valuePalette);
         QPalette titlePalette = m_title->palette();
         titlePalette.setColor(QPalette::WindowText,
-                              dark ? QColor::fromRgbF(1, 1, 1, 0.5f) : QColor::fromRgbF(0, 0, 0, 0.5f));
+                              readableSecondaryText(dark ? ColorScheme::dark : ColorScheme::light));
         m_title->setPalette(titlePalette);
     }
 

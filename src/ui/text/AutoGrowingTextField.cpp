@@ -11,6 +11,8 @@ AutoGrowingTextField::AutoGrowingTextField(QWidget* parent) : QPlainTextEdit(par
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab moves on instead of writing a tab into the text.
+    setTabChangesFocus(true);
     document()->setDocumentMargin(2);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // The owner draws the field's chrome.

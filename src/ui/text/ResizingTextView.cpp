@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velm {
@@ -26,6 +27,10 @@ QString withoutLineBreaks(QString text)
     text.remove(QChar(0x2029));
     return text;
 }
+
+/// The faintest a placeholder gets: black or white at this still reads at
+/// 4.5:1 on the fields' light and dark grounds.
+constexpr qreal kPlaceholderOpacity = 0.62;
 
 QColor withAlpha(QColor color, qreal alpha)
 {
@@ -425,7 +430,10 @@ void ResizingTextView::refresh()
     QPalette p = m_edit->palette();
     p.setColor(QPalette::Base, Qt::transparent);
     p.setColor(QPalette::Text, effectiveForeground());
-    p.setColor(QPalette::PlaceholderText, withAlpha(effectiveForeground(), effectiveForeground().alphaF() * 0.5));
+    // Half the text's strength, but never under what still reads at 4.5:1.
+    const qreal textAlpha = effectiveForeground().alphaF();
+    p.setColor(QPalette::PlaceholderText,
+               withAlpha(effectiveForeground(), std::min(textAlpha, std::max(textAlpha * 0.5, kPlaceholderOpacity))));
     m_edit->setPalette(p);
     setSizePolicy(m_greedy ? QSizePolicy::Expanding : QSizePolicy::Preferred,
                   m_editable && m_scrollable ? QSizePolicy::Expanding : QSizePolicy::Preferred);

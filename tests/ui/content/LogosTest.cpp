@@ -315,5 +315,5 @@ TEST(Logos, NoteDestinationBrandsHaveTilesAndUnknownNamesALetter)
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 40; ++x)
             letterPixels += image.pixelColor(x, y) != QColor(0x4A, 0x15, 0x4B);
-    EXPECT_GT(letterPixels, 40); // the white S
+    EXPECT_GT(letterPixels, 40); // the white mark
 }

@@ -2,6 +2,8 @@
 
 #include <QAccessible>
 
+#include <QApplication>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -64,4 +66,34 @@ TEST(InfoButton, AParagraphIsTheDescriptionAfterAShortName)
     EXPECT_EQ(node->text(QAccessible::Description), paragraph);
     auto* brief = new InfoButton(QStringLiteral("What this does"), 300, std::nullopt, &window);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(brief)->text(QAccessible::Name), QStringLiteral("What this does"));
+}
+
+// In a row, the button is named by what it belongs to: the label before it
+// in its line, or the subject its owner gives; its text describes it.
+TEST(InfoButton, InARowItIsNamedByTheLabelItBelongsTo)
+{
+    const QString paragraph = QStringLiteral("The keys that start and stop a dictation. Hold them or press them once.");
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* first = new QHBoxLayout;
+    first->addWidget(new QLabel(QStringLiteral("Microphone"), &window));
+    column->addLayout(first);
+    auto* second = new QHBoxLayout;
+    second->addWidget(new QLabel(QStringLiteral("<b>Dictation</b> shortcut"), &window));
+    auto* beside = new InfoButton(paragraph, 300, std::nullopt, &window);
+    second->addWidget(beside);
+    column->addLayout(second);
+    // Alone in its line, it has nothing to be named by.
+    auto* alone = new InfoButton(QStringLiteral("What this does"), 300, std::nullopt, &window);
+    column->addWidget(alone);
+    auto* given = new InfoButton(paragraph, 300, std::nullopt, &window);
+    given->setSubject(QStringLiteral("Push to talk"));
+    column->addWidget(given);
+    window.show();
+    QApplication::processEvents();
+    const auto name = [](QWidget* widget) { return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name); };
+    EXPECT_EQ(name(beside), QStringLiteral("Help: Dictation shortcut"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(beside)->text(QAccessible::Description), paragraph);
+    EXPECT_EQ(name(alone), QStringLiteral("What this does"));
+    EXPECT_EQ(name(given), QStringLiteral("Help: Push to talk"));
 }

@@ -16,6 +16,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFontDatabase>
+#include <QTest>
 #include <QTextCursor>
 
 using namespace Qt::StringLiterals;
@@ -383,4 +384,122 @@ TEST_F(MarkdownEditorAccessibleTest, TwoTasksMergedByADeletionLeaveOneChild)
     const int registered =
         (QAccessible::accessibleInterface(ids[0]) ? 1 : 0) + (QAccessible::accessibleInterface(ids[1]) ? 1 : 0);
     EXPECT_EQ(registered, 1);
+}
+
+TEST_F(MarkdownEditorAccessibleTest, TextWrittenThroughTheEditableTextGoesThroughTheEditorsEditPath)
+{
+    auto widget = make(u"Intro\n- one\n- **two**"_s);
+    QStringList stored;
+    QObject::connect(widget.get(), &MarkdownEditorWidget::storedTextChanged,
+                     [&](const QString& text) { stored << text; });
+    placeCaret(*widget, 0);
+    QAccessibleInterface* node = accessible(*widget);
+    QAccessibleEditableTextInterface* editable = node->editableTextInterface();
+    ASSERT_NE(editable, nullptr) << "the editor offers no editable text";
+
+    const struct Step {
+        const char* name;
+        std::function<void()> act;
+        QString source; ///< the note's Markdown afterwards
+        QString read;   ///< what the reader reads afterwards
+    } steps[] = {
+        {"insert after a bullet", [&] { editable->insertText(int(readText(*widget).indexOf(u"one"_s)), u"the "_s); },
+         u"Intro\n- the one\n- **two**"_s, u"Intro\n• the one\n• two"_s},
+        {"delete a shown word",
+         [&] {
+             const int at = int(readText(*widget).indexOf(u"the "_s));
+             editable->deleteText(at, at + 4);
+         },
+         u"Intro\n- one\n- **two**"_s, u"Intro\n• one\n• two"_s},
+        {"replace everything, hidden syntax included",
+         [&] { editable->replaceText(0, textOf(*widget)->characterCount(), u"New notes"_s); }, u"New notes"_s,
+         u"New notes"_s},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        QApplication::processEvents();
+        EXPECT_EQ(widget->textEdit().toPlainText(), step.source);
+        placeCaret(*widget, 0);
+        EXPECT_EQ(readText(*widget), step.read);
+        ASSERT_TRUE(test::waitUntil([&] { return !stored.isEmpty() && stored.back() == step.source; }, 5000))
+            << "the saved text did not follow: " << (stored.isEmpty() ? "" : stored.back().toStdString());
+    }
+    // Each edit is an undo step of the editor's own, as typing is.
+    widget->textEdit().setFocus();
+    QTest::keyClick(&widget->textEdit(), Qt::Key_Z, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(widget->textEdit().toPlainText(), u"Intro\n- one\n- **two**"_s);
+
+    widget->textEdit().setReadOnly(true);
+    EXPECT_EQ(accessible(*widget)->editableTextInterface(), nullptr) << "read-only notes offer editing";
+}
+
+TEST_F(MarkdownEditorAccessibleTest, ATableIsATableOfCellsAndALinkSitsAtItsOwnWords)
+{
+    auto widget = make(u"Intro with [a link](https://example.com) and more words after it\n\n"
+                       u"| Name | Role |\n|---|---|\n| Ann | **Lead** |\n| Bo | Dev |\n\nAfter"_s);
+    placeCaret(*widget, 0);
+    QAccessibleInterface* node = accessible(*widget);
+    QAccessibleInterface* table = nullptr;
+    QAccessibleInterface* link = nullptr;
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface* child = node->child(i);
+        if (child && child->role() == QAccessible::Table)
+            table = child;
+        if (child && child->role() == QAccessible::Link)
+            link = child;
+    }
+    ASSERT_NE(table, nullptr) << "the table is not a table child";
+    EXPECT_EQ(node->indexOfChild(table), node->childCount() - 1);
+    QAccessibleTableInterface* cells = table->tableInterface();
+    ASSERT_NE(cells, nullptr);
+    ASSERT_EQ(cells->rowCount(), 3);
+    ASSERT_EQ(cells->columnCount(), 2);
+    const QStringList expected{u"Name"_s, u"Role"_s, u"Ann"_s, u"Lead"_s, u"Bo"_s, u"Dev"_s};
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 2; ++column) {
+            QAccessibleInterface* cell = cells->cellAt(row, column);
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->text(QAccessible::Name), expected[row * 2 + column]);
+            EXPECT_EQ(cell->role(), row == 0 ? QAccessible::ColumnHeader : QAccessible::Cell);
+            EXPECT_EQ(table->indexOfChild(cell), row * 2 + column);
+            EXPECT_TRUE(table->rect().contains(cell->rect())) << row << "," << column;
+            ASSERT_NE(cell->tableCellInterface(), nullptr);
+            EXPECT_EQ(cell->tableCellInterface()->rowIndex(), row);
+        }
+    EXPECT_EQ(cells->columnDescription(1), u"Role"_s);
+
+    // The link's extents are its words, well inside its line.
+    ASSERT_NE(link, nullptr);
+    const QRect linkRect = link->rect();
+    const QRect lineRect = widget->textEdit().viewport()->rect().translated(
+        widget->textEdit().viewport()->mapToGlobal(QPoint(0, 0)));
+    ASSERT_FALSE(linkRect.isEmpty());
+    EXPECT_LT(linkRect.width(), lineRect.width() / 2) << "the link spans its line";
+    QAccessibleTextInterface* text = textOf(*widget);
+    const int first = int(readText(*widget).indexOf(u"a link"_s));
+    EXPECT_NEAR(linkRect.left(), text->characterRect(first).left(), 2);
+    EXPECT_NEAR(linkRect.right(), text->characterRect(first + 5).right(), 3);
+}
+
+TEST_F(MarkdownEditorAccessibleTest, TheEditorIsNamedByItsHostNotByItsPlaceholder)
+{
+    MarkdownEditorInputs in;
+    in.documentId = u"a"_s;
+    in.placeholder = u"Write something…"_s;
+    QWidget window;
+    auto* host = new QWidget(&window);
+    host->setAccessibleName(u"Private notes"_s);
+    auto* widget = new MarkdownEditorWidget(in, host);
+    window.resize(400, 300);
+    host->resize(400, 300);
+    widget->resize(400, 300);
+    window.show();
+    QApplication::processEvents();
+    QAccessibleInterface* node = accessible(*widget);
+    EXPECT_EQ(node->text(QAccessible::Name), u"Private notes"_s);
+    EXPECT_EQ(node->text(QAccessible::Description), u"Write something…"_s);
+    host->setAccessibleName(QString());
+    EXPECT_EQ(node->text(QAccessible::Name), u"Notes"_s);
 }

@@ -62,6 +62,23 @@ TEST(MeetingTextContrast, ReadTextKeepsFourAndAHalfToOneInBothAppearances)
         // The transcript's times.
         EXPECT_GE(contrast(MeetingStyle::color(MeetingStyle::Color::secondaryText, scheme), surface), kSmallText)
             << "transcript times";
+
+        // Every text token over the surface and over the playback pill
+        // (its tint over the surface): the timer, the pill's time and
+        // speed, a done task, the dimmed and the faint lines.
+        const QColor pill = composed(MeetingStyle::color(MeetingStyle::Color::pillTint, scheme), surface);
+        using C = MeetingStyle::Color;
+        const struct {
+            C token;
+            const char* what;
+        } texts[] = {{C::primaryText, "primary"},       {C::secondaryText, "secondary"},
+                     {C::tertiaryText, "timer, pill"},  {C::mediumInk, "medium"},
+                     {C::dimmedText, "dimmed"},         {C::completedTaskInk, "done task"},
+                     {C::notesInk, "notes"}};
+        for (const auto& text : texts)
+            for (const QColor& ground : {surface, pill})
+                EXPECT_GE(contrast(MeetingStyle::color(text.token, scheme), ground), kSmallText)
+                    << text.what << " on " << ground.name().toStdString();
     }
 }
 

@@ -234,12 +234,12 @@ TEST(OnboardingSecondaryButton, BrightensUnderThePointer)
     test::ManualAnimationDriver driver;
     OnboardingSecondaryButton button(QStringLiteral("Skip for now"));
     button.show();
-    EXPECT_DOUBLE_EQ(button.textOpacity(), 0.55);
+    EXPECT_DOUBLE_EQ(button.textOpacity(), 0.7);
     enter(button);
     EXPECT_DOUBLE_EQ(button.textOpacity(), 1);
     leave(button);
     driver.advanceBy(310);
-    EXPECT_DOUBLE_EQ(button.textOpacity(), 0.55);
+    EXPECT_DOUBLE_EQ(button.textOpacity(), 0.7);
     ReducedMotion::shared().setSource(nullptr);
 }
 

@@ -1,6 +1,11 @@
 #include "ui/settings/MultilineTextField.h"
 
+#include "support/EventLoop.h"
+#include "ui/kit/KitFocusRing.h"
+
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
@@ -59,4 +64,32 @@ TEST(MultilineTextField, APlaceholderWhileEmptyAndAHeightBetweenItsBounds)
     EXPECT_EQ(field->height() - field->editor()->geometry().bottom() - 1, MultilineTextField::kPadding + 44);
     field->setText(QString());
     EXPECT_TRUE(field->isPlaceholderShown());
+}
+
+// Reached by Tab, the field's frame shows the kit's focus ring, as a button
+// does; clicked into, only the caret; left, no ring.
+TEST(MultilineTextField, TabIntoTheFieldShowsTheFocusRingAClickDoesNot)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* before = new QPushButton(QStringLiteral("Before"), &window);
+    auto* field = new MultilineTextField(QStringLiteral("Describe it"), {}, &window);
+    layout->addWidget(before);
+    layout->addWidget(field);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    KitFocusRing* ring = KitFocusRing::of(field);
+    ASSERT_NE(ring, nullptr);
+
+    field->editor()->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(velm::test::waitUntil([&] { return field->editor()->hasFocus(); }, 2000));
+    EXPECT_FALSE(ring->isShown()) << "a click shows a ring";
+    before->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(velm::test::waitUntil([&] { return field->editor()->hasFocus(); }, 2000));
+    EXPECT_TRUE(velm::test::waitUntil([&] { return ring->isShown(); }, 2000)) << "Tab shows no ring";
+    QTest::keyClick(field->editor(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(velm::test::waitUntil([&] { return before->hasFocus(); }, 2000));
+    EXPECT_TRUE(velm::test::waitUntil([&] { return !ring->isShown(); }, 2000)) << "the ring stayed";
 }

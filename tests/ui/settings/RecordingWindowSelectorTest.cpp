@@ -1,14 +1,17 @@
 #include "ui/settings/RecordingWindowSelectorView.h"
 
 #include "shell/AppearanceService.h"
+#include "support/AccessibilityAudit.h"
 #include "support/EventLoop.h"
 #include "ui/kit/ColorScheme.h"
+#include "ui/kit/VelmoToggleSwitch.h"
 #include "ui/settings/ConfigurationToggle.h"
 #include "ui/settings/SelectionTile.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
 #include "util/UserDefaults.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QTest>
 
@@ -146,4 +149,29 @@ TEST_F(RecorderForm, ThemeTilesStoreAndApplyThePalette)
     EXPECT_EQ(defaults.stringValue(QStringLiteral("appTheme")), QStringLiteral("light"));
     EXPECT_EQ(colorSchemeOf(QApplication::palette()), ColorScheme::light);
     EXPECT_EQ(appearance.applied(), AppTheme::light);
+}
+
+// A screen reader hears the tiles as radio buttons, one of each row chosen,
+// and with "Mini" chosen every control it reaches has a name.
+TEST_F(RecorderForm, TilesAreRadioButtonsAndEveryControlIsNamedWithMiniChosen)
+{
+    auto selector = makeSelector();
+    selector->show();
+    selector->selectWindowType(Type::mini);
+    ASSERT_TRUE(test::waitUntil([&] { return selector->isAlwaysShowAvailable() && selector->alwaysShowBlock()->isVisible(); }));
+    int radios = 0, chosen = 0;
+    for (SelectionTile* tile : selector->findChildren<SelectionTile*>()) {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(tile);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->role(), QAccessible::RadioButton) << tile->accessibleName().toStdString();
+        ++radios;
+        chosen += node->state().checked ? 1 : 0;
+    }
+    EXPECT_EQ(radios, 6);
+    EXPECT_EQ(chosen, 2) << "one theme and one recording window";
+    const QStringList findings = test::auditAccessibleTree(selector.get());
+    EXPECT_TRUE(findings.isEmpty()) << findings.join('\n').toStdString();
+    QAccessibleInterface* toggle = QAccessible::queryAccessibleInterface(selector->alwaysShowToggle()->toggleSwitch());
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->text(QAccessible::Name), QStringLiteral("Always show"));
 }

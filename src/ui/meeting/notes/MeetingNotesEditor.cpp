@@ -1,5 +1,6 @@
 #include "ui/meeting/notes/MeetingNotesEditor.h"
 
+#include "ui/kit/KitFocusRing.h"
 #include "ui/meeting/notes/MeetingCoveredTexts.h"
 
 #include "ui/markdown/MarkdownEditorCoordinator.h"
@@ -13,6 +14,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -21,6 +24,8 @@
 namespace velm {
 
 namespace {
+
+constexpr qreal kFocusRingRadius = 6;
 
 using velmomarkdown::MarkdownEditorConfiguration;
 using velmomarkdown::ThemeColor;
@@ -73,6 +78,8 @@ MeetingNotesEditor::MeetingNotesEditor(const MeetingNotesEditorInputs& inputs, v
     layout->addWidget(m_editor);
     m_fade = new AppendedTextFade(m_editor->textEdit(), std::move(clock));
     m_checkboxCursor = new MeetingTaskCheckboxCursor(m_editor->textEdit(), m_editor->coordinator(), this);
+    // Reached by Tab, the notes show the ring buttons show.
+    KitFocusRing::attach(this, kFocusRingRadius)->followFocusOf(&m_editor->textEdit());
     m_fade->setParent(this);
     m_knownText = m_editor->textEdit().toPlainText();
     m_editConnection =
@@ -132,6 +139,7 @@ void MeetingNotesEditor::followTextEdit(MarkdownTextEdit* edit)
     m_editConnection = connect(edit, &QTextEdit::textChanged, this, &MeetingNotesEditor::trackAppendedText);
     m_fade->setTextEdit(*edit);
     m_checkboxCursor->setTextEdit(*edit);
+    KitFocusRing::attach(this, kFocusRingRadius)->followFocusOf(edit);
     m_knownText = edit->toPlainText();
     bindDocument();
     if (const MeetingCoveredTexts* covers = MeetingCoveredTexts::of(*this); covers && covers->isCovered()) {
@@ -294,6 +302,8 @@ bool MeetingNotesEditor::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonPress:
         if (watched == m_editor->textEdit().viewport())
             m_walkingThrough = false;
+        if (pressBelowTheText(watched, *static_cast<QMouseEvent*>(event)))
+            return true;
         if (watched == m_editor->textEdit().viewport() &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && m_inputs.onFocus) {
             QTimer::singleShot(0, this, [this] {
@@ -305,6 +315,30 @@ bool MeetingNotesEditor::eventFilter(QObject* watched, QEvent* event)
     default: break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool MeetingNotesEditor::pressBelowTheText(QObject* watched, const QMouseEvent& press)
+{
+    // The text edit is only as tall as its text: a click in the notes'
+    // empty room below it starts typing at the end, as in a page.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    MarkdownTextEdit& edit = m_editor->textEdit();
+    if (!widget || press.button() != Qt::LeftButton || (widget != this && !isAncestorOf(widget)) ||
+        widget == &edit || edit.isAncestorOf(widget) || edit.isReadOnly())
+        return false;
+    const QPoint global = press.globalPosition().toPoint();
+    if (edit.mapFromGlobal(global).y() < edit.height())
+        return false;
+    edit.setFocus(Qt::MouseFocusReason);
+    QTextCursor end = edit.textCursor();
+    end.movePosition(QTextCursor::End);
+    edit.setTextCursor(end);
+    if (m_inputs.onFocus)
+        QTimer::singleShot(0, this, [this] {
+            if (m_inputs.onFocus)
+                m_inputs.onFocus();
+        });
+    return true;
 }
 
 bool MeetingNotesEditor::leavesOnTab(const QKeyEvent& key) const

@@ -13,6 +13,9 @@
 #include <QTextDocument>
 #include <QWidget>
 
+class QKeyEvent;
+class QMouseEvent;
+
 #include <functional>
 #include <optional>
 
@@ -97,6 +100,9 @@ private:
     /// Hands the keyboard focus to the next (or previous) control outside the editor.
     /// Whether a Tab or Shift+Tab in the notes moves the focus out of them.
     bool leavesOnTab(const QKeyEvent& key) const;
+    /// A left click under the text, within the notes: the caret goes to the
+    /// end of the text. True when it did.
+    bool pressBelowTheText(QObject* watched, const QMouseEvent& press);
     void moveFocusOut(bool forward);
     /// After each edit: running fades drawn again, and text added at the end
     /// faded in while the owner asks for it.

@@ -24,6 +24,8 @@ MeetingPrivateNotesPane::MeetingPrivateNotesPane(MeetingViewModel& model, velmom
 {
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // Scrolled with the wheel and to the focused field; no Tab stop of its own.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBar(new ThinScrollBar(m_scroll));
@@ -43,8 +45,10 @@ MeetingPrivateNotesPane::MeetingPrivateNotesPane(MeetingViewModel& model, velmom
     centring->addStretch(1);
 
     m_title = new MeetingTitleField;
+    m_title->setFieldName(tr("Meeting title"));
     MeetingNotesEditorInputs first;
     m_editor = new MeetingNotesEditor(first, bus);
+    m_editor->setAccessibleName(tr("Private notes"));
     auto* titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(static_cast<int>(layout.hInset), 0, 0, 0);
     titleRow->addWidget(m_title);

@@ -114,6 +114,8 @@ MeetingSummaryPane::MeetingSummaryPane(MeetingViewModel& model, velmomarkdown::C
 
     m_scroll = new QScrollArea;
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // Scrolled with the wheel and to the focused field; no Tab stop of its own.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBar(new ThinScrollBar(m_scroll));
@@ -132,9 +134,14 @@ MeetingSummaryPane::MeetingSummaryPane(MeetingViewModel& model, velmomarkdown::C
     m_pages->addWidget(m_scroll);
 
     m_title = new MeetingTitleField;
+    m_title->setFieldName(tr("Meeting title"));
     m_summary = new MeetingNotesEditor(MeetingNotesEditorInputs{}, bus, nullptr, m_clock);
+    m_summary->setAccessibleName(tr("Summary"));
     m_notesTitle = new MeetingTitleField;
+    m_notesTitle->setFieldName(tr("Private notes heading"));
     m_notes = new MeetingNotesEditor(MeetingNotesEditorInputs{}, bus);
+    // Under its heading field; the live window's own pane is "Private notes".
+    m_notes->setAccessibleName(tr("Notes"));
     column->addWidget(new MeetingEditsSaveErrorLine(model));
     for (int i = 0; i < 3; ++i) {
         m_sections[i] = new QWidget;

@@ -1,5 +1,6 @@
 #include "ui/meeting/notes/MeetingTitleField.h"
 
+#include "ui/kit/KitFocusRing.h"
 #include "ui/meeting/notes/MeetingCoveredTexts.h"
 
 #include <QApplication>
@@ -12,6 +13,12 @@
 
 namespace velm {
 
+void MeetingTitleField::setFieldName(const QString& name)
+{
+    setAccessibleName(name);
+    editor()->setAccessibleName(name);
+}
+
 MeetingTitleField::MeetingTitleField(QWidget* parent) : ResizingTextView(parent)
 {
     setLineLimit(kLineLimit);
@@ -23,6 +30,8 @@ MeetingTitleField::MeetingTitleField(QWidget* parent) : ResizingTextView(parent)
     setContentPadding({});
     setCornerRadius(0);
     setFocusesNextByTab(false);
+    // Reached by Tab, the title shows the ring buttons show.
+    KitFocusRing::attach(this, 6)->followFocusOf(editor());
     setOnInsertNewline([this] { return moveToNotes(); });
     setOnTab([this] { return moveToNotes(); });
     editor()->viewport()->installEventFilter(this);

@@ -32,6 +32,9 @@ public:
     explicit MeetingTitleField(QWidget* parent = nullptr);
 
     void applyInputs(const MeetingTitleInputs& inputs);
+    /// The name a screen reader says for the field ("Meeting title"): its
+    /// placeholder or text change, this stays.
+    void setFieldName(const QString& name);
     const MeetingTitleInputs& inputs() const { return m_inputs; }
     /// Text still being composed in an input method becomes typed text.
     void commitComposition();

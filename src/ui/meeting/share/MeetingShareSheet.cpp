@@ -97,6 +97,8 @@ MeetingShareSheet::MeetingShareSheet(Dependencies dependencies, QWidget* parent)
     });
 
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // Scrolled with the wheel and to the focused control; no Tab stop of its own.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

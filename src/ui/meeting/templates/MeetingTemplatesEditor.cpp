@@ -42,6 +42,8 @@ MeetingTemplatesEditor::MeetingTemplatesEditor(Dependencies deps, Options option
 
     auto* right = new QScrollArea(this);
     right->setObjectName(QStringLiteral("MeetingTemplateDetailScroll"));
+    // The pane scrolls to the field that has the focus; the scroll area itself is no stop.
+    right->setFocusPolicy(Qt::NoFocus);
     right->setFrameShape(QFrame::NoFrame);
     right->setWidgetResizable(true);
     right->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -302,7 +302,7 @@ void MeetingToolbar::paintEvent(QPaintEvent*)
     QColor colour;
     if (current.style == MeetingToolbarStatus::Style::reviewTitle) {
         colour = palette().windowText().color();
-        colour.setAlphaF(0.6f);
+        colour.setAlphaF(0.68f);
     } else {
         colour = MeetingStyle::color(MeetingStyle::Color::tertiaryText, scheme);
     }
@@ -358,8 +358,8 @@ void MeetingToolbar::requestStopConfirmation()
     QMessageBox* box = makeQuestionBox(this, QMessageBox::NoIcon, tr("End the recording?"),
                                        tr("This stops the meeting and generates the summary."));
     QPushButton* end = box->addButton(tr("End recording"), QMessageBox::AcceptRole);
-    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
-    cancel->setText(tr("Cancel"));
+    // A button of our own: the stock Cancel carries the style's red cross.
+    QPushButton* cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(end);
     box->setEscapeButton(cancel);
     connect(box, &QMessageBox::buttonClicked, this, [this, end](QAbstractButton* button) {
@@ -377,8 +377,8 @@ void MeetingToolbar::requestDiscardConfirmation()
     QMessageBox* box = makeQuestionBox(this, QMessageBox::Warning, tr("Discard this recording?"),
                                        tr("The audio and transcript are deleted. This can't be undone."));
     QPushButton* discard = box->addButton(tr("Discard recording"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
-    cancel->setText(tr("Cancel"));
+    // A button of our own: the stock Cancel carries the style's red cross.
+    QPushButton* cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     connect(box, &QMessageBox::buttonClicked, this, [this, discard](QAbstractButton* button) {

@@ -1,6 +1,7 @@
 #include "ui/meeting/window/MeetingShareLayer.h"
 
 #include "ui/kit/CursorRegion.h"
+#include "ui/kit/KitFocusTrap.h"
 #include "ui/kit/TimingCurves.h"
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/window/MeetingModalBackdrop.h"
@@ -17,7 +18,7 @@ namespace velm {
 MeetingShareLayer::MeetingShareLayer(MeetingViewModel& model, CardFactory makeCard,
                                      std::shared_ptr<CursorExclusionZone> zone, QWidget* parent)
     : QWidget(parent), m_model(model), m_makeCard(std::move(makeCard)),
-      m_backdrop(new MeetingModalBackdrop(std::move(zone), this))
+      m_backdrop(new MeetingModalBackdrop(std::move(zone), this)), m_focusTrap(std::make_unique<KitFocusTrap>(this))
 {
     // Only the backdrop and the card take clicks, and only while shown.
     setAttribute(Qt::WA_TranslucentBackground);
@@ -33,6 +34,7 @@ void MeetingShareLayer::sync(bool allowed)
     const auto& draft = m_model.shareDraft();
     const bool wanted = allowed && draft && m_makeCard;
     if (!wanted) {
+        m_focusTrap->release();
         dropCard();
         m_launchFrame = {};
         hide();
@@ -41,6 +43,8 @@ void MeetingShareLayer::sync(bool allowed)
     if (m_card && m_cardDraft == draft->id)
         return;
     dropCard();
+    // The card takes the focus as it shows: the opener is remembered first.
+    m_focusTrap->rememberOpener();
     QPointer<MeetingShareLayer> self(this);
     m_card = m_makeCard(this, m_model, [self] {
         if (self)
@@ -58,6 +62,9 @@ void MeetingShareLayer::sync(bool allowed)
     m_card->setGeometry(target);
     m_card->show();
     m_card->raise();
+    // The meeting behind is out of reach while the card covers it: Tab goes
+    // round the card's stops and the focus comes back to the opener after.
+    m_focusTrap->take();
     if (ReducedMotion::shared().isOn())
         return;
     // In from the opening control: a short travel and a fade.
@@ -83,6 +90,13 @@ void MeetingShareLayer::sync(bool allowed)
     });
     m_entrance = entrance;
     entrance->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+bool MeetingShareLayer::focusNextPrevChild(bool next)
+{
+    if (m_focusTrap->moveFocus(next))
+        return true;
+    return QWidget::focusNextPrevChild(next);
 }
 
 QRect MeetingShareLayer::cardRect() const

@@ -14,6 +14,7 @@ class QVariantAnimation;
 namespace velm {
 
 class CursorExclusionZone;
+class KitFocusTrap;
 class MeetingModalBackdrop;
 class MeetingViewModel;
 
@@ -50,6 +51,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    /// Tab and Shift+Tab go round the card's stops while it is up.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QRect cardRect() const;
@@ -64,6 +67,7 @@ private:
     QRectF m_launchFrame;
     QPointF m_anchor{0.5, 0};
     QPointer<QVariantAnimation> m_entrance;
+    std::unique_ptr<KitFocusTrap> m_focusTrap;
 };
 
 } // namespace velm

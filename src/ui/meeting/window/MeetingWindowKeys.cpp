@@ -3,6 +3,7 @@
 #include "ui/meeting/MeetingPlaybackPosition.h"
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/notes/MeetingNotesEditor.h"
+#include "ui/meeting/notes/MeetingTitleField.h"
 #include "ui/meeting/transcript/TranscriptView.h"
 #include "ui/meeting/window/MeetingPanelWindow.h"
 
@@ -27,6 +28,15 @@ bool transcriptTextFocused(QWidget* focus)
         if (qobject_cast<TranscriptView*>(w))
             return true;
     }
+    return false;
+}
+
+/// The focus is in a meeting's title (or a notes heading) being edited.
+bool titleFocused(QWidget* focus)
+{
+    for (QWidget* w = focus ? focus->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (qobject_cast<MeetingTitleField*>(w))
+            return true;
     return false;
 }
 
@@ -114,7 +124,9 @@ std::optional<std::function<void()>> MeetingWindowKeys::decide(const QKeyEvent& 
     QWidget* focus = QApplication::focusWidget();
     if (key == Qt::Key_Escape && m_model.transcriptSearchOpen())
         return [this] { m_model.setTranscriptSearchCloseRequest(m_model.transcriptSearchCloseRequest() + 1); };
-    if (key == Qt::Key_Escape && focus && (MeetingNotesEditor::isNotesEditorFocused() || transcriptTextFocused(focus)))
+    // Escape first leaves the text being written in; the next one goes on.
+    if (key == Qt::Key_Escape && focus &&
+        (MeetingNotesEditor::isNotesEditorFocused() || transcriptTextFocused(focus) || titleFocused(focus)))
         return [focus = QPointer<QWidget>(focus)] {
             if (focus)
                 focus->clearFocus();

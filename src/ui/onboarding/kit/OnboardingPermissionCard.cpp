@@ -163,7 +163,7 @@ void OnboardingPermissionCard::setRow(const OnboardingPermissionRow& row)
     m_badge->setVisible(row.optional);
     const QColor ink = palette().color(QPalette::WindowText);
     QColor secondary = ink;
-    secondary.setAlphaF(0.5f);
+    secondary.setAlphaF(0.68f); // read text: 4.5:1 on the card
     QColor badgeFill = ink;
     badgeFill.setAlphaF(0.08f);
     m_title->setStyleSheet(QStringLiteral("color: %1;").arg(ink.name(QColor::HexArgb)));
@@ -214,7 +214,7 @@ void OnboardingPermissionCard::rebuildTrailing(bool animateSeal)
             label->setMinimumWidth(kStatusMinimumWidth);
         }
         QColor secondary = palette().color(QPalette::WindowText);
-        secondary.setAlphaF(0.5f);
+        secondary.setAlphaF(0.68f); // read text: 4.5:1 on the card
         label->setStyleSheet(QStringLiteral("color: %1;").arg(secondary.name(QColor::HexArgb)));
         m_trailing = label;
         break;

@@ -13,8 +13,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
-    /// The text's opacity now: 0.55 at rest, 1 hovered.
-    qreal textOpacity() const { return 0.55 + 0.45 * hoverAmount(); }
+    /// The text's opacity now: 0.7 at rest (still 4.5:1 on the window), 1 hovered.
+    qreal textOpacity() const { return 0.7 + 0.3 * hoverAmount(); }
 
 protected:
     void paintContent(QPainter& painter, const QRectF& rect) override;

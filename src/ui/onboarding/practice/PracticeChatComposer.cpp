@@ -192,7 +192,7 @@ PracticeChatComposer::PracticeChatComposer(QWidget* parent)
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
     QPalette hint = m_placeholder->palette();
     QColor secondary = hint.color(QPalette::WindowText);
-    secondary.setAlphaF(0.5f);
+    secondary.setAlphaF(0.68f); // a placeholder that still reads at 4.5:1
     hint.setColor(QPalette::WindowText, secondary);
     m_placeholder->setPalette(hint);
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {

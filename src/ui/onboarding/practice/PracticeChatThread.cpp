@@ -239,7 +239,7 @@ void PracticeChatThread::paintRow(QPainter& p, const ChatMessage& message, const
     const bool you = message.author == ChatMessage::Author::you;
     const QColor primary = palette().color(QPalette::WindowText);
     QColor secondary = primary;
-    secondary.setAlphaF(0.5f);
+    secondary.setAlphaF(0.68f); // the time still reads at 4.5:1
     paintAvatar(p, QRectF(rect.left() + kSidePadding, rect.top(), kAvatar, kAvatar), you);
 
     const qreal x = rect.left() + kSidePadding + kAvatar + kAvatarSpacing;

@@ -36,7 +36,7 @@ QPushButton* agentRowButton(const QString& title, QWidget* parent)
     return button;
 }
 
-/// The agent's lettered tile, where no logo is bundled.
+/// The agent's tile with a drawn mark, where no logo is bundled.
 class AgentLetterTile final : public QWidget {
 public:
     AgentLetterTile(QString name, QWidget* parent) : QWidget(parent), m_name(std::move(name)) { setFixedSize(20, 20); }
@@ -50,12 +50,9 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(dark ? whiteAt(0.15) : blackAt(0.08));
         painter.drawRoundedRect(QRectF(rect()), 5, 5);
-        QFont font = painter.font();
-        font.setPixelSize(11);
-        font.setBold(true);
-        painter.setFont(font);
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(rect(), Qt::AlignCenter, m_name.left(1).toUpper());
+        // A drawn mark (a terminal, where agents run), not the name's letter.
+        SymbolIcons::paint(painter, QRectF(rect()).adjusted(4, 4, -4, -4), QStringLiteral("terminal.fill"),
+                           palette().color(QPalette::WindowText));
     }
 
 private:

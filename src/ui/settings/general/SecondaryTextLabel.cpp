@@ -29,7 +29,8 @@ void SecondaryTextLabel::follow()
     m_following = true;
     const QPalette base = parentWidget() ? parentWidget()->palette() : QPalette();
     QColor color = base.color(QPalette::WindowText);
-    color.setAlphaF(0.6f);
+    // As faint as a secondary line gets while it still reads at 4.5:1.
+    color.setAlphaF(0.68f);
     QPalette own = palette();
     if (own.color(QPalette::WindowText) != color || own.color(QPalette::Link) != color) {
         own.setColor(QPalette::WindowText, color);

@@ -338,6 +338,16 @@ void ProductSurface::relayout()
     if (full)
         clip &= QRegion(QRect(QPoint(0, 0), QSize(area.width(), height)).translated(-origin));
     m_host->setMask(clip);
+    // Reaching the tour window's edges, the whole-window steps are cut to its
+    // rounded shape too: with a compositor its corners are see-through, and
+    // the demo must not paint them square.
+    if (full && window() != this) {
+        const QRectF windowHere(QPointF(mapFrom(window(), QPoint(0, 0))), QSizeF(window()->size()));
+        setMask(QRegion(continuousRoundedRect(windowHere, kTourWindowCornerRadius).toFillPolygon().toPolygon()) &
+                QRegion(rect()));
+    } else {
+        clearMask();
+    }
     m_shield->setRaised(!isInteractive());
     auto* corners = static_cast<ProductSurfaceCorners*>(m_corners);
     corners->setGeometry(m_host->geometry().intersected(rect()));

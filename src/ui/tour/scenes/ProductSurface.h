@@ -42,6 +42,8 @@ public:
     static constexpr int kReachBelowTop = 600;
     static constexpr qreal kTranscriptCornerRadius = 18;
     static constexpr qreal kWindowCornerRadius = 24;
+    /// The corner radius of the tour window the surface sits in.
+    static constexpr qreal kTourWindowCornerRadius = 12;
     static constexpr int kPillDrop = 24;
     static constexpr int kFadeSteps = 24;
     /// The dynamic property that marks the tour window's content, the

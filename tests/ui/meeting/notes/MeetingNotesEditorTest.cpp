@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
@@ -444,4 +445,34 @@ TEST(MeetingNotesEditor, ADocumentSwitchMovesFadeTaskBoxesAndInkToTheTextEditSho
     QTest::mouseClick(parked->viewport(), Qt::LeftButton, {}, parkedBeside.toPoint());
     EXPECT_TRUE(test::waitUntil([&] { return editor.inputs().text.startsWith(u"- [x] parked task"_s); }));
     EXPECT_TRUE(shown.toPlainText().startsWith(u"- [x] open"_s));
+}
+
+// The notes reach further down than their text: a click in the room below
+// the text takes the keyboard there, at the end of the text.
+TEST(MeetingNotesEditor, AClickBelowTheTextStartsTypingAtTheEnd)
+{
+    velmomarkdown::LocalCommandBus bus;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* editor = new MeetingNotesEditor(notes(u"first line"_s, u"a"_s), bus);
+    auto* field = new QLineEdit;
+    layout->addWidget(field);
+    layout->addWidget(editor, 1);
+    window.resize(500, 600);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return window.isActiveWindow(); }));
+    field->setFocus();
+    MarkdownTextEdit& edit = editor->editor().textEdit();
+    ASSERT_TRUE(test::waitUntil([&] { return edit.isVisible(); }));
+    const QPoint below = editor->mapFromGlobal(edit.mapToGlobal(QPoint(20, edit.height() + 20)));
+    ASSERT_LT(below.y(), editor->height()) << "the notes hold no room below their text";
+    QWidget* target = editor->childAt(below);
+    QTest::mouseClick(target ? target : editor, Qt::LeftButton, {},
+                      target ? target->mapFrom(editor, below) : below);
+    ASSERT_TRUE(test::waitUntil([&] { return edit.hasFocus(); })) << "the click left the keyboard elsewhere";
+    EXPECT_EQ(edit.textCursor().position(), edit.document()->characterCount() - 1);
+    QTest::keyClicks(&edit, u"!"_s);
+    EXPECT_TRUE(test::waitUntil([&] { return editor->inputs().text == u"first line!"_s; }))
+        << editor->inputs().text.toStdString();
 }

@@ -97,10 +97,11 @@ TEST_F(MeetingTemplateDetailPaneTest, EditsReachTheFileAndApplyHandsOverTheStore
     EXPECT_TRUE(applied.isEmpty());
     typeIntoPrompt(QStringLiteral(" "));
     QTest::keyClick(pane().promptField()->editor(), Qt::Key_Return);
+    // Tab leaves the prompt, writing nothing into it.
     QTest::keyClick(pane().promptField()->editor(), Qt::Key_Tab);
     EXPECT_FALSE(apply->isEnabled());
     ASSERT_TRUE(fileTemplate("retro"));
-    EXPECT_EQ(fileTemplate("retro")->prompt, " \n\t");
+    EXPECT_EQ(fileTemplate("retro")->prompt, " \n");
 
     // Every keystroke is written.
     replacePrompt(QStringLiteral("Ac"));

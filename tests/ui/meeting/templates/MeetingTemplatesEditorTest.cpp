@@ -244,3 +244,41 @@ TEST_F(MeetingTemplatesEditorTest, RowsAndFieldsHaveAccessibleNames)
     EXPECT_EQ(accessibleName(pane().addButton()), "Add to my templates");
     EXPECT_EQ(accessibleName(pane().previewPrompt()->editor()), "Suggested prompt");
 }
+
+TEST_F(MeetingTemplatesEditorTest, TabWalksThroughEveryFieldAndWritesNothingIntoTheTemplate)
+{
+    writeCustom("retro", "Retro", false, QStringLiteral("Write the retro notes"));
+    const QByteArray before = dir.read(templateFile("retro"));
+    open();
+    QTest::mouseClick(templateRow("retro"), Qt::LeftButton);
+    ASSERT_EQ(editor->selectedKey(), "retro");
+    QApplication::setActiveWindow(&host);
+    pane().promptField()->editor()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return pane().promptField()->editor()->hasFocus(); }, 5000));
+
+    // Every press moves on, to a stop with a name, and comes round again.
+    QStringList walk;
+    for (int press = 0; press < 40; ++press) {
+        QWidget* from = QApplication::focusWidget();
+        ASSERT_NE(from, nullptr) << "Tab left nothing focused after " << walk.join(", ").toStdString();
+        QTest::keyClick(from, Qt::Key_Tab);
+        QWidget* to = QApplication::focusWidget();
+        ASSERT_NE(to, nullptr) << "Tab left nothing focused after " << walk.join(", ").toStdString();
+        EXPECT_NE(to, from) << "Tab stayed in " << accessibleName(from).toStdString();
+        EXPECT_FALSE(accessibleName(to).trimmed().isEmpty())
+            << "an unnamed Tab stop, a " << to->metaObject()->className() << " after "
+            << walk.join(", ").toStdString();
+        walk << accessibleName(to);
+        if (to == pane().promptField()->editor())
+            break;
+    }
+    EXPECT_EQ(QApplication::focusWidget(), pane().promptField()->editor())
+        << "the walk never came back to the prompt: " << walk.join(", ").toStdString();
+    EXPECT_EQ(pane().promptField()->text(), "Write the retro notes");
+
+    // Closed, the editor saved nothing the user did not type.
+    editor->hide();
+    QApplication::processEvents();
+    EXPECT_EQ(fileTemplate("retro")->prompt, "Write the retro notes");
+    EXPECT_EQ(dir.read(templateFile("retro")), before);
+}

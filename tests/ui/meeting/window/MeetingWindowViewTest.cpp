@@ -690,5 +690,110 @@ TEST_F(MeetingWindowViewTest, TheMergeQuestionRaisesTheModalFlagAndMergesOnlyWhe
     }
 }
 
+// Writing the title of a saved meeting, Escape leaves the title and the next
+// one closes the window; Ctrl+W closes it from inside the title at once.
+TEST_F(MeetingWindowViewTest, FromTheTitleEscapeTwiceOrControlWClosesTheReviewWindow)
+{
+    for (const bool controlW : {false, true}) {
+        SCOPED_TRACE(controlW ? "Ctrl+W" : "Escape twice");
+        MeetingViewModel& model = scrubbableReview();
+        model.setContentMode(MeetingContentMode::summary);
+        model.setSummaryStatus(SummaryStatus::ready);
+        MeetingWindowView& view = showInWindow(model, dependencies());
+        ASSERT_TRUE(view.splitView().summaryPane());
+        QPlainTextEdit& title = *view.splitView().summaryPane()->titleField().editor();
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(&title)->text(QAccessible::Name), QStringLiteral("Meeting title"));
+        title.setFocus();
+        ASSERT_TRUE(waitUntil([&] { return title.hasFocus(); }));
+        if (controlW) {
+            QTest::keyClick(&title, Qt::Key_W, Qt::ControlModifier);
+        } else {
+            QTest::keyClick(&title, Qt::Key_Escape);
+            ASSERT_TRUE(waitUntil([&] { return !title.hasFocus(); })) << "Escape left the focus in the title";
+            EXPECT_TRUE(m_window->isVisible());
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get(), Qt::Key_Escape);
+        }
+        EXPECT_TRUE(waitUntil([&] { return !m_window->isVisible(); })) << "the review window stayed open";
+        m_window.reset();
+    }
+}
+// Up over the meeting, the share card keeps the keyboard: Tab goes round its
+// named stops and never leaves the focus nowhere or on the meeting behind;
+// closed, the focus is back in the window.
+TEST_F(MeetingWindowViewTest, TabGoesRoundTheShareCardAndNeverLeavesTheFocusNowhere)
+{
+    MeetingViewModel& model = reviewModel();
+    model.setContentMode(MeetingContentMode::summary);
+    model.setSummaryStatus(SummaryStatus::ready);
+    MeetingWindowView::Dependencies deps = dependencies();
+    deps.makeShareCard = [](QWidget* parent, MeetingViewModel&, std::function<void()>) {
+        auto* card = new QWidget(parent);
+        auto* column = new QVBoxLayout(card);
+        for (const char* name : {"Copy link", "Share"})
+            column->addWidget(new QPushButton(QString::fromLatin1(name), card));
+        card->setFocusProxy(card->findChild<QPushButton*>());
+        return card;
+    };
+    MeetingWindowView& view = showInWindow(model, deps);
+    ASSERT_TRUE(view.splitView().summaryPane());
+    QPlainTextEdit& title = *view.splitView().summaryPane()->titleField().editor();
+    title.setFocus();
+    ASSERT_TRUE(waitUntil([&] { return title.hasFocus(); }));
+    model.setShareDraft(draftFor(model));
+    ASSERT_TRUE(view.shareLayer().isShowingCard());
+    QWidget* card = view.shareLayer().card();
+    ASSERT_TRUE(waitUntil([&] { return card->isAncestorOf(QApplication::focusWidget()) || card->hasFocus(); }))
+        << "the card did not take the keyboard";
+    QStringList walk;
+    for (int press = 0; press < 24; ++press) {
+        QWidget* from = QApplication::focusWidget();
+        ASSERT_NE(from, nullptr) << "nothing focused after " << walk.join(", ").toStdString();
+        QTest::keyClick(from, Qt::Key_Tab);
+        QWidget* to = QApplication::focusWidget();
+        ASSERT_NE(to, nullptr) << "Tab left nothing focused after " << walk.join(", ").toStdString();
+        EXPECT_TRUE(to == card || card->isAncestorOf(to))
+            << "Tab left the card for a " << to->metaObject()->className() << " after " << walk.join(", ").toStdString();
+        const QString name = QAccessible::queryAccessibleInterface(to)->text(QAccessible::Name);
+        EXPECT_FALSE(name.trimmed().isEmpty()) << "an unnamed stop, a " << to->metaObject()->className();
+        walk << name;
+    }
+    model.setShareDraft(std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() && m_window->isAncestorOf(QApplication::focusWidget()); }))
+        << "closed, the card left the focus nowhere";
+}
+
+// Walked by Tab, the live and the review window stop only at controls a
+// screen reader can name: no scroll area or frame is a stop of its own.
+TEST_F(MeetingWindowViewTest, EveryTabStopOfTheLiveAndTheReviewWindowHasAName)
+{
+    for (const bool live : {true, false}) {
+        SCOPED_TRACE(live ? "live" : "review");
+        MeetingViewModel& model = live ? makeModel(true) : reviewModel();
+        if (!live) {
+            model.setContentMode(MeetingContentMode::summary);
+            model.setSummaryStatus(SummaryStatus::ready);
+        }
+        showInWindow(model, dependencies());
+        m_window->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        QStringList unnamed;
+        QList<QWidget*> seen;
+        for (int press = 0; press < 60; ++press) {
+            QWidget* from = QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get();
+            QTest::keyClick(from, Qt::Key_Tab);
+            QWidget* to = QApplication::focusWidget();
+            if (!to || seen.contains(to))
+                break;
+            seen << to;
+            QAccessibleInterface* node = QAccessible::queryAccessibleInterface(to);
+            if (!node || node->text(QAccessible::Name).trimmed().isEmpty())
+                unnamed << QString::fromLatin1(to->metaObject()->className()) + QLatin1Char('#') + to->objectName();
+        }
+        EXPECT_GE(seen.size(), 2);
+        EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
+        m_window.reset();
+    }
+}
+
 } // namespace
 } // namespace velm

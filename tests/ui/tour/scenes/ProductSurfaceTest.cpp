@@ -163,6 +163,26 @@ TEST_F(SurfaceFixture, WholeWindowStepsHostTheWindowAtItsNativeSizeTopLeading)
     EXPECT_TRUE(surface->fadeStops().isEmpty());
 }
 
+// Reaching the tour window's bottom-right corner, a whole-window step is cut
+// to the window's rounded shape (a compositor shows the corner through);
+// the other steps keep the surface whole.
+TEST_F(SurfaceFixture, AWholeWindowStepAtTheTourWindowsCornerIsCutRound)
+{
+    surface->setGeometry(0, 100, 800, 600); // down to the tour's bottom-right corner
+    for (const TourStep step : {TourStep::notes, TourStep::summary, TourStep::templates}) {
+        SCOPED_TRACE(int(step));
+        surface->setStep(step);
+        tour.show();
+        QApplication::processEvents();
+        const QRegion mask = surface->mask();
+        EXPECT_TRUE(mask.contains(QPoint(400, 300)));
+        EXPECT_FALSE(mask.contains(QPoint(799, 599))) << "the bottom-right corner is square";
+        EXPECT_TRUE(mask.contains(QPoint(799, 300)));
+    }
+    surface->setStep(TourStep::record);
+    EXPECT_TRUE(surface->mask().isEmpty()) << "a demo inside the window is cut";
+}
+
 TEST_F(SurfaceFixture, ClicksReachTheWindowOnlyWhereTheTourLetsTheUserTryIt)
 {
     struct Case {
