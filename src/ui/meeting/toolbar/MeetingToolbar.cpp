@@ -360,7 +360,10 @@ void MeetingToolbar::requestStopConfirmation()
     QPushButton* end = box->addButton(tr("End recording"), QMessageBox::AcceptRole);
     QPushButton* cancel = box->addButton(QMessageBox::Cancel);
     cancel->setText(tr("Cancel"));
-    box->setDefaultButton(end);
+    // Ending takes a deliberate choice: a Return or Space typed for the
+    // notes while this comes up keeps the meeting going.
+    end->setAutoDefault(false);
+    box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     connect(box, &QMessageBox::buttonClicked, this, [this, end](QAbstractButton* button) {
         if (button == end)
