@@ -7,6 +7,7 @@
 #include "meeting/session/SpeakerColorIdentity.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
@@ -46,12 +47,14 @@ QStringList knownNames(const RecordingMetadata& metadata)
     if (metadata.attendees)
         names.append(*metadata.attendees);
     QStringList unique;
-    QStringList seen; // canonical forms
+    // Canonical forms, hashed: a meta.json may name a hundred thousand people.
+    QSet<QString> seen;
+    seen.reserve(names.size());
     for (const QString& name : names) {
         const QString canonical = name.normalized(QString::NormalizationForm_C);
         if (seen.contains(canonical))
             continue;
-        seen.append(canonical);
+        seen.insert(canonical);
         unique.append(name);
     }
     std::sort(unique.begin(), unique.end(), unicodeScalarLess);
