@@ -37,6 +37,9 @@ public:
     void commitComposition();
 
     static constexpr int kLineLimit = 3;
+    /// Longer titles show their start, with an ellipsis, and are not edited here.
+    static constexpr int kLongestShownTitle = 1000;
+    static QString shortenedTitle(const QString& title);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -157,6 +157,7 @@ std::vector<HostileMeeting> hostileMeetings()
         segment.start = float(i);
         segment.end = float(i) + 0.9f;
         segment.words.reset();
+        segment.text = QStringLiteral("Yes.");
         segments.segments.push_back(segment);
     }
     segments.duration = 1'000'000 * 1000LL;
