@@ -63,7 +63,8 @@ QString MeetingTitleField::shortenedTitle(const QString& title)
     qsizetype end = kLongestShownTitle;
     if (title.at(end - 1).isHighSurrogate())
         --end;
-    return title.left(end) + QChar(0x2026);
+    // The field ends its third line with an ellipsis itself.
+    return title.left(end);
 }
 
 bool MeetingTitleField::moveToNotes()

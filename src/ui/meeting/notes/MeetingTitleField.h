@@ -37,8 +37,8 @@ public:
     void commitComposition();
 
     static constexpr int kLineLimit = 3;
-    /// Longer titles show their start, with an ellipsis, and are not edited here.
-    static constexpr int kLongestShownTitle = 1000;
+    /// Longer titles show their start and are not edited here.
+    static constexpr int kLongestShownTitle = 4000;
     static QString shortenedTitle(const QString& title);
 
 protected:

@@ -1,6 +1,7 @@
 #include "ui/meeting/window/MeetingReviewWindowController.h"
 
 #include "meeting/session/MeetingPlaybackEngine.h"
+#include "meeting/session/MeetingSession.h"
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/window/MeetingRecordingDeletion.h"
 #include "ui/meeting/window/MeetingWindowSurface.h"
@@ -9,7 +10,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QCoroFuture>
+#include <QFuture>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace velm {
 
@@ -87,7 +91,20 @@ QCoro::Task<void> MeetingReviewWindowController::load(Recording recording, int g
         if (!self || !self->isCurrent(generation, model))
             co_return;
     }
-    model->loadReviewRecording(recording);
+    // A transcript of hundreds of thousands of rows takes a while to convert:
+    // on a worker, so the window goes on answering.
+    constexpr size_t kSegmentsConvertedHere = 5000;
+    if (recording.metadata && recording.metadata->segments.size() > kSegmentsConvertedHere) {
+        QFuture<MeetingSession> converting =
+            QtConcurrent::run([recording] { return MeetingSession::fromRecording(recording); });
+        auto converted = qCoro(converting).waitForFinished();
+        MeetingSession session = co_await converted;
+        if (!self || !self->isCurrent(generation, model))
+            co_return;
+        model->loadReviewRecording(recording, std::move(session));
+    } else {
+        model->loadReviewRecording(recording);
+    }
     if (m_window)
         m_window->activate();
 

@@ -151,8 +151,9 @@ std::vector<HostileMeeting> hostileMeetings()
     RecordingMetadata segments = hourLongMeeting();
     const RecordingSegment one = segments.segments.front();
     segments.segments.clear();
-    segments.segments.reserve(1'000'000);
-    for (int i = 0; i < 1'000'000; ++i) {
+    // As many as the writer's indented meta.json keeps under the read limit.
+    segments.segments.reserve(250'000);
+    for (int i = 0; i < 250'000; ++i) {
         RecordingSegment segment = one;
         segment.start = float(i);
         segment.end = float(i) + 0.9f;
@@ -160,8 +161,8 @@ std::vector<HostileMeeting> hostileMeetings()
         segment.text = QStringLiteral("Yes.");
         segments.segments.push_back(segment);
     }
-    segments.duration = 1'000'000 * 1000LL;
-    cases.push_back({"segments-1M", segments});
+    segments.duration = 250'000 * 1000LL;
+    cases.push_back({"segments-250k", segments});
     return cases;
 }
 
