@@ -148,6 +148,12 @@ std::vector<HostileMeeting> hostileMeetings()
     cases.push_back({"title-100KB", title});
     title.title = QString(1'000'000, u'T');
     cases.push_back({"title-1MB", title});
+    for (const int brackets : {25'000, 100'000, 250'000}) {
+        RecordingMetadata notes = hourLongMeeting();
+        notes.llmResult = QString(brackets, u'[') + QStringLiteral("](y)").repeated(6'000);
+        cases.push_back({brackets == 25'000 ? "brackets-25k" : brackets == 100'000 ? "brackets-100k" : "brackets-250k",
+                         notes});
+    }
     RecordingMetadata segments = hourLongMeeting();
     const RecordingSegment one = segments.segments.front();
     segments.segments.clear();
