@@ -33,6 +33,13 @@ MeetingSpeechServer::MeetingSpeechServer(const MeetingScript& script)
     : m_script(script), m_recogniser(script.sentences())
 {
     m_server.setHandler([this](const LoopbackHttpServer::Request& request) {
+        if (m_refuseNext) {
+            m_refuseNext = false;
+            ++m_refused;
+            const QJsonObject error{
+                {QStringLiteral("error"), QJsonObject{{QStringLiteral("message"), QStringLiteral("overloaded")}}}};
+            return LoopbackHttpServer::json(QJsonDocument(error).toJson(QJsonDocument::Compact), 503);
+        }
         LoopbackHttpServer::Response response = answer(request);
         if (m_holdNext) {
             m_holdNext = false;

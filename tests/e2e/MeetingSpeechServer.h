@@ -44,6 +44,10 @@ public:
     bool isHoldingAnAnswer() const { return bool(m_heldAnswer); }
     void releaseHeldAnswer();
 
+    /// The next upload is refused (503), as an overloaded server would.
+    void refuseNextAnswer() { m_refuseNext = true; }
+    int refused() const { return m_refused; }
+
     /// The samples of a 16-bit PCM WAV file at 16 kHz mono; none otherwise.
     static std::optional<std::vector<float>> decodeWav(const QByteArray& bytes);
 
@@ -57,6 +61,8 @@ private:
     int m_rejected = 0;
     QString m_lastProblem;
     bool m_holdNext = false;
+    bool m_refuseNext = false;
+    int m_refused = 0;
     std::function<void()> m_heldAnswer;
 };
 
