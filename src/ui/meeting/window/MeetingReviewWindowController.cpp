@@ -91,10 +91,13 @@ QCoro::Task<void> MeetingReviewWindowController::load(Recording recording, int g
         if (!self || !self->isCurrent(generation, model))
             co_return;
     }
-    // A transcript of hundreds of thousands of rows takes a while to convert:
-    // on a worker, so the window goes on answering.
-    constexpr size_t kSegmentsConvertedHere = 5000;
-    if (recording.metadata && recording.metadata->segments.size() > kSegmentsConvertedHere) {
+    // A transcript of hundreds of thousands of rows, or as many names, takes a
+    // while to convert: on a worker, so the window goes on answering.
+    constexpr qsizetype kConvertedHere = 5000;
+    const RecordingMetadata* metadata = recording.metadata.get();
+    if (metadata && (qsizetype(metadata->segments.size()) > kConvertedHere ||
+                     qsizetype(metadata->speakers.size()) > kConvertedHere ||
+                     (metadata->attendees && metadata->attendees->size() > kConvertedHere))) {
         QFuture<MeetingSession> converting =
             QtConcurrent::run([recording] { return MeetingSession::fromRecording(recording); });
         auto converted = qCoro(converting).waitForFinished();
