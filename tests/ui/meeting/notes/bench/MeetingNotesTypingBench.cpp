@@ -22,6 +22,7 @@
 #include "ui/meeting/notes/MeetingPrivateNotesPane.h"
 #include "ui/meeting/notes/MeetingSplitView.h"
 #include "ui/meeting/notes/MeetingSummaryPane.h"
+#include "ui/meeting/window/MeetingWindowView.h"
 
 #include "velmomarkdown/MarkdownEditorBus.h"
 
@@ -212,6 +213,50 @@ void benchSavedNotes(const QString& notes, const char* name)
     bench::benchBelow((std::string("private-notes-close-stall-") + name).c_str(), closeStall, "ms", 100);
 }
 
+/// The share card opened over a reviewed meeting whose private notes are
+/// `notes`: the window blurs and freezes what it covers.
+void benchShareOver(const QString& notes, const char* name)
+{
+    test::ManualScheduler clock;
+    MeetingViewModel model(false, false, MeetingTiming{clock, [&clock] { return clock.now(); }});
+    model.setSession(sessionWith(model.session(), 300, notes));
+    Recording recording;
+    recording.id = QUuid::createUuid();
+    recording.metadata = std::make_shared<RecordingMetadata>();
+    model.setReviewRecording(recording);
+    model.setPhase(MeetingPhase::review);
+    model.setContentMode(MeetingContentMode::summary);
+    model.setSummaryStatus(SummaryStatus::ready);
+    model.setLocked(false);
+    MeetingWindowView::Dependencies deps;
+    deps.split.reduceMotion = true;
+    deps.makeShareCard = [](QWidget* parent, MeetingViewModel&, std::function<void()>) {
+        auto* card = new QWidget(parent);
+        card->resize(320, 240);
+        return card;
+    };
+    MeetingWindowView view(model, deps);
+    view.resize(1100, 760);
+    view.show();
+    QApplication::processEvents();
+    waitUntilReady(view.splitView().summaryPane()->privateNotesEditor().editor());
+    settle(300);
+    test::GuiThreadWatchdog watchdog;
+    MeetingShareDraft draft;
+    draft.recording = recording;
+    draft.title = QStringLiteral("Weekly planning");
+    model.setShareDraft(draft);
+    QApplication::processEvents();
+    view.grab();
+    settle(300);
+    model.setShareDraft(std::nullopt);
+    QApplication::processEvents();
+    settle(300);
+    const double stall = double(watchdog.worstStall().count());
+    std::printf("share card over %s of private notes: longest stall %.0f ms\n", name, stall);
+    bench::benchBelow((std::string("private-notes-share-stall-") + name).c_str(), stall, "ms", 100);
+}
+
 /// The median private-notes keystroke of a reviewed meeting of `rows` rows,
 /// once its transcript has settled.
 double notesKeystroke(int rows)
@@ -267,6 +312,8 @@ int main(int argc, char** argv)
         benchSavedNotes(QString(1'000'000, u'x'), "line-1MB");
         benchSavedNotes(QStringLiteral("words ").repeated(2'000'000 / 6), "words-2MB");
         benchSavedNotes(QStringLiteral("words ").repeated(5'000'000 / 6), "words-5MB");
+        benchShareOver(QStringLiteral("words ").repeated(1'000'000 / 6), "words-1MB");
+        benchShareOver(QStringLiteral("words ").repeated(5'000'000 / 6), "words-5MB");
     }
     if (runs("rows")) {
         const double at1000 = notesKeystroke(1000);
