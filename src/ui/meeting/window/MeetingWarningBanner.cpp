@@ -4,6 +4,7 @@
 #include "ui/kit/SymbolIcons.h"
 
 #include <QEvent>
+#include <QResizeEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -50,6 +51,11 @@ MeetingWarningBanner::MeetingWarningBanner(WarningState& state, QWidget* parent)
     m_message = new QLabel(this);
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
+    for (QLabel* label : {m_title, m_message}) {
+        QSizePolicy policy = label->sizePolicy();
+        policy.setHeightForWidth(true);
+        label->setSizePolicy(policy);
+    }
     texts->addWidget(m_title);
     texts->addWidget(m_message);
     row->addLayout(texts, 1);
@@ -81,6 +87,24 @@ void MeetingWarningBanner::stateChanged()
     m_message->setVisible(!config->message.isEmpty());
     m_ok->setText(config->primaryButtonText.isEmpty() ? tr("OK") : config->primaryButtonText);
     setAccessibleDescription(config->title + QStringLiteral(". ") + m_message->text());
+    fitHeight();
+}
+
+// The column lays out its rows by their size hints, which know nothing of
+// wrapping: the banner asks for the height its wrapped lines need at its width.
+void MeetingWarningBanner::fitHeight()
+{
+    if (!layout() || width() <= 0)
+        return;
+    const int needed = layout()->totalHeightForWidth(width());
+    if (needed > 0 && needed != minimumHeight())
+        setMinimumHeight(needed);
+}
+
+void MeetingWarningBanner::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitHeight();
 }
 
 void MeetingWarningBanner::applyLook()
