@@ -335,3 +335,64 @@ TEST_F(MeetingKeyboardEndToEndTest, AMeetingItsNotesTemplatesAndVoiceModelWithou
     EXPECT_EQ(meetingMetaText(QStringLiteral("privateNotes")), indented);
     EXPECT_EQ(meetingMetaText(QStringLiteral("llmResult")), summary);
 }
+
+// The speech server refuses a stretch of the meeting while the user types
+// private notes: the warning shows in the window, the keys typed go on into
+// the notes (Return and Space too, which reach neither "End recording" nor
+// its confirmation), and the meeting goes on recording and transcribing.
+TEST_F(MeetingKeyboardEndToEndTest, ARefusedStretchWarnsWhileTheKeysStayInTheNotes)
+{
+    ASSERT_EQ(app->openWithDesktop(QStringLiteral("velmorandine://settings")), 0);
+    ASSERT_TRUE(waitUntil([&] { return hasKeyboard(QStringLiteral("Settings")); }, 30000));
+    ASSERT_TRUE(road->shown(QStringLiteral("Meetings"), true, 30000)) << "no Meetings entry in the settings window";
+    ASSERT_TRUE(tabToNamed(QStringLiteral("Meetings")));
+    ASSERT_TRUE(road->keys().press({QStringLiteral("space")}));
+    ASSERT_TRUE(road->shown(QStringLiteral("New recording"), true, 20000));
+    ASSERT_TRUE(tabToNamed(QStringLiteral("New recording")));
+    speech.failNextUploads(1);
+    ASSERT_TRUE(road->keys().press({QStringLiteral("space")}));
+    ASSERT_TRUE(waitUntil([&] { return live().has_value(); }, 20000)) << "no live window\n" << diagnosis();
+    ASSERT_TRUE(waitUntil([&] { return hasKeyboard(kKeyboardLive); }, 10000));
+
+    const auto privateNotes = road->shown(QStringLiteral("Private notes"), false, 10000, live());
+    ASSERT_TRUE(privateNotes) << "no private notes in the live window";
+    std::optional<AtspiNode> editor;
+    ASSERT_TRUE(tabTo(
+        [&](const AtspiNode& node) {
+            if (!a().isWithin(node, *privateNotes) || !a().isFocusedTextField(node) ||
+                a().name(node) != QStringLiteral("Private notes"))
+                return false;
+            editor = node;
+            return true;
+        },
+        QStringLiteral("the private notes")));
+    ASSERT_TRUE(road->keys().type(QStringLiteral("before")));
+    talk(24);
+
+    const QString warning = QStringLiteral("Part of the meeting is not transcribed yet");
+    ASSERT_TRUE(road->shown(warning, false, 60000, live()))
+        << "no warning after the refused stretch (refused " << speech.failedUploads() << ")\n"
+        << diagnosis();
+    ASSERT_TRUE(road->keys().type(QStringLiteral(" the warning")));
+    ASSERT_TRUE(road->keys().press({QStringLiteral("Return")}));
+    ASSERT_TRUE(road->keys().press({QStringLiteral("space")}));
+    ASSERT_TRUE(road->keys().type(QStringLiteral("after")));
+    const QString typed = QStringLiteral("before the warning\n after");
+    EXPECT_TRUE(waitUntil([&] { return meetingMetaText(QStringLiteral("privateNotes")) == typed; }, 15000))
+        << "the private notes hold \"" << meetingMetaText(QStringLiteral("privateNotes")).toStdString() << "\"";
+    EXPECT_EQ(focused(), editor) << "the focus went to " << describe(focused()).toStdString();
+    EXPECT_FALSE(road->shown(QStringLiteral("End the recording?"), false, 0)) << "a key asked to end the meeting";
+    EXPECT_TRUE(road->shown(warning, false, 0, live())) << "the warning went with a key meant for the notes";
+
+    // The meeting goes on: the stretch is tried again and the rest is heard.
+    const QString sentence = script.sentences().back().text;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return live() &&
+                   road->shownWhere([&](const QString& name) { return name.contains(sentence); }, false, 0, live());
+        },
+        60000))
+        << "the live transcript never showed \"" << sentence.toStdString() << "\"\n"
+        << diagnosis();
+    EXPECT_TRUE(road->shown(QStringLiteral("End recording"), false, 0, live())) << "the meeting is no longer recording";
+}

@@ -10,7 +10,6 @@
 #include "history/HistoryManager.h"
 #include "history/RecordingMetadataWriter.h"
 #include "platform/fake/InMemorySecureStore.h"
-#include "ui/dialogs/WarningModalOverlay.h"
 #include "ui/dialogs/WarningState.h"
 #include "ui/kit/CompositorStatus.h"
 #include "ui/kit/DelayScheduler.h"
@@ -19,6 +18,7 @@
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/window/MeetingRecordingWarnings.h"
 #include "ui/meeting/window/MeetingTemplatesLayer.h"
+#include "ui/meeting/window/MeetingWarningBanner.h"
 #include "ui/meeting/window/MeetingWindowDelegate.h"
 #include "ui/meeting/window/MeetingWindowView.h"
 #include "util/UserDefaults.h"
@@ -303,8 +303,8 @@ void shootCovers(const Shooter& shoot, ColorScheme scheme)
         deps.warnings = &warnings;
         auto window = stage.window(*model, std::move(deps), scheme);
         warnings.present(WarningConfig::lidClosed(), false, {}, {});
-        WarningModalOverlay* overlay = contentOf(*window).warningOverlay();
-        if (QTest::qWaitFor([&] { return overlay->shownAmount() >= 1; }, 2000))
+        MeetingWarningBanner* banner = contentOf(*window).warningBanner();
+        if (QTest::qWaitFor([&] { return banner->isVisible(); }, 2000))
             shoot(QStringLiteral("meeting-window"), QStringLiteral("in-window-warning"), *window);
     }
     {
@@ -320,8 +320,8 @@ void shootCovers(const Shooter& shoot, ColorScheme scheme)
                              {MeetingRecordingFailure::Kind::chunkNotTranscribed,
                               QStringLiteral("The speech server answered 503 Service Unavailable.")}),
                          false, {}, {});
-        WarningModalOverlay* overlay = contentOf(*window).warningOverlay();
-        if (QTest::qWaitFor([&] { return overlay->shownAmount() >= 1; }, 2000))
+        MeetingWarningBanner* banner = contentOf(*window).warningBanner();
+        if (QTest::qWaitFor([&] { return banner->isVisible(); }, 2000))
             shoot(QStringLiteral("meeting-window"), QStringLiteral("recording-failure-warning"), *window);
     }
     {

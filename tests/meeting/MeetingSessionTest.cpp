@@ -115,6 +115,19 @@ TEST(MeetingSessionTest, KnownNamesDropCanonicalDuplicatesAndSortByScalars)
     EXPECT_EQ(session.knownSpeakerNames, (QStringList{"Ana", "Bo", QString::fromUtf8("Jos\xc3\xa9"), "bo"}));
 }
 
+TEST(MeetingSessionTest, AHundredThousandAttendeesNamedTwiceGiveEachNameOnce)
+{
+    RecordingMetadata metadata;
+    QStringList attendees;
+    for (int i = 0; i < 100'000; ++i)
+        attendees << QStringLiteral("Person %1").arg(i, 6, 10, QLatin1Char('0'));
+    metadata.attendees = attendees + attendees;
+    const MeetingSession session = MeetingSession::fromMetadata(metadata);
+    ASSERT_EQ(session.knownSpeakerNames.size(), 100'000);
+    EXPECT_EQ(session.knownSpeakerNames.front(), QStringLiteral("Person 000000"));
+    EXPECT_EQ(session.knownSpeakerNames.back(), QStringLiteral("Person 099999"));
+}
+
 TEST(MeetingSessionTest, OddStoredValuesStillGiveASession)
 {
     const char* fixtures[] = {

@@ -1,18 +1,96 @@
 #include "velmomarkdown/WikiLinkService.h"
 
-#include "CompiledPattern.h"
-
 namespace velmomarkdown::WikiLinkService {
 
 namespace {
 
-// ICU rather than PCRE2: a lone surrogate anywhere in a note must not stop
-// every link of it from matching.
-const CompiledPattern& storageExpression()
-{
-    static const CompiledPattern pattern(kStoragePattern);
-    return pattern;
-}
+/// The first unit at or after `from` that is one of `stops`, else the text's
+/// length. The scanners ask for positions that never go back, so the answer
+/// found last is kept and the whole text is read once: a note of thousands of
+/// "[" without a closing "]]" takes one pass, not one per "[".
+class NextStop {
+public:
+    NextStop(QStringView text, QStringView stops) : m_text(text), m_stops(stops) {}
+
+    qsizetype from(qsizetype from)
+    {
+        // Nothing between the last position asked and the stop found then.
+        if (from >= m_asked && m_found >= from) {
+            m_asked = from;
+            return m_found;
+        }
+        qsizetype i = from;
+        while (i < m_text.size() && !m_stops.contains(m_text[i])) {
+            ++i;
+        }
+        m_asked = from;
+        m_found = i;
+        return i;
+    }
+
+private:
+    QStringView m_text;
+    QStringView m_stops;
+    qsizetype m_asked = 0;
+    qsizetype m_found = -1;
+};
+
+/// A stored link: "!"? "[[" name ("|" id)? "]]", where the name holds none of
+/// "|", "]", CR, LF and the id, at least one unit long, none of "]", CR, LF.
+struct StoredLink {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    TextRange name;
+    std::optional<TextRange> id;
+};
+
+/// Finds stored links left to right, each search going on after the last
+/// link found, in time linear in the text.
+class StoredLinkScanner {
+public:
+    explicit StoredLinkScanner(QStringView text)
+        : m_text(text), m_nameEnd(text, u"|]\r\n"), m_idEnd(text, u"]\r\n")
+    {
+    }
+
+    std::optional<StoredLink> next(qsizetype from)
+    {
+        const qsizetype n = m_text.size();
+        for (qsizetype i = from; i + 1 < n; ++i) {
+            if (m_text[i] != u'[' || m_text[i + 1] != u'[') {
+                continue;
+            }
+            const qsizetype nameStart = i + 2;
+            // The name runs to its first stop: a shorter name would end
+            // before a unit the name may hold, never at "|" or "]".
+            const qsizetype nameEnd = m_nameEnd.from(nameStart);
+            qsizetype end = -1;
+            std::optional<TextRange> id;
+            if (closesAt(nameEnd)) {
+                end = nameEnd + 2;
+            } else if (nameEnd < n && m_text[nameEnd] == u'|') {
+                const qsizetype idEnd = m_idEnd.from(nameEnd + 1);
+                if (idEnd > nameEnd + 1 && closesAt(idEnd)) {
+                    end = idEnd + 2;
+                    id = TextRange{int(nameEnd + 1), int(idEnd - nameEnd - 1)};
+                }
+            }
+            if (end < 0) {
+                continue;
+            }
+            const bool embed = i > from && m_text[i - 1] == u'!';
+            return StoredLink{embed ? i - 1 : i, end, {int(nameStart), int(nameEnd - nameStart)}, id};
+        }
+        return std::nullopt;
+    }
+
+private:
+    bool closesAt(qsizetype i) const { return i + 1 < m_text.size() && m_text[i] == u']' && m_text[i + 1] == u']'; }
+
+    QStringView m_text;
+    NextStop m_nameEnd;
+    NextStop m_idEnd;
+};
 
 bool isUsableTitle(const QString& title)
 {
@@ -39,16 +117,16 @@ Conversion displayText(QStringView stored, const TitleLookup& titleForId)
     Conversion result;
     result.text.reserve(stored.size());
     qsizetype cursor = 0;
-    for (auto match = storageExpression().firstMatch(stored); match;
-         match = storageExpression().firstMatch(stored, match->range().end())) {
-        const TextRange whole = match->range();
+    StoredLinkScanner scanner(stored);
+    for (auto match = scanner.next(0); match; match = scanner.next(cursor)) {
+        const TextRange whole{int(match->start), int(match->end - match->start)};
         result.text += stored.sliced(cursor, whole.location - cursor);
         const int displayLocation = int(result.text.size());
-        const QStringView name = stored.sliced(match->group(1).location, match->group(1).length);
+        const QStringView name = stored.sliced(match->name.location, match->name.length);
         const bool embed = stored[whole.location] == u'!';
         std::optional<QString> id;
-        if (match->hasGroup(2) && match->group(2).length >= 1) {
-            id = stored.sliced(match->group(2).location, match->group(2).length).toString();
+        if (match->id) {
+            id = stored.sliced(match->id->location, match->id->length).toString();
         }
         QString shown = name.toString();
         if (id && titleForId) {
@@ -72,6 +150,9 @@ std::vector<LinkSpan> linkSpans(QStringView text)
     if (n < 4) {
         return spans;
     }
+    // A name runs to the first "]" or line break; the search for it never
+    // goes back, so the text is read once.
+    NextStop nameEnd(text, u"]\r\n");
     qsizetype i = 0;
     while (i + 1 < n) {
         if (text[i] != u'[' || text[i + 1] != u'[') {
@@ -80,23 +161,12 @@ std::vector<LinkSpan> linkSpans(QStringView text)
         }
         const bool embed = i > 0 && text[i - 1] == u'!';
         const qsizetype start = embed ? i - 1 : i;
-        qsizetype end = -1;
-        for (qsizetype j = i + 2; j < n; ++j) {
-            const QChar c = text[j];
-            if (c == u'\n' || c == u'\r') {
-                break;
-            }
-            if (c == u']') {
-                if (j + 1 < n && text[j + 1] == u']') {
-                    end = j + 2;
-                }
-                break;
-            }
-        }
-        if (end < 0) {
+        const qsizetype j = nameEnd.from(i + 2);
+        if (j + 1 >= n || text[j] != u']' || text[j + 1] != u']') {
             ++i;
             continue;
         }
+        const qsizetype end = j + 2;
         spans.push_back({int(start), int(end - start), embed});
         i = end;
     }

@@ -3,11 +3,14 @@
 #include "velmomarkdown/InlineSelection.h"
 #include "velmomarkdown/WikiLinkService.h"
 
+#include "CompiledPattern.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 
 using namespace velmomarkdown;
@@ -107,6 +110,67 @@ TEST(WikiLinkService, SpansAndHelpers)
                                                                                           QStringLiteral("n1")}));
     EXPECT_EQ(displayFragment(u"text").second, std::nullopt);
     EXPECT_EQ(selectionAfterInsert(3, u"[[Name|n1]]"), (TextRange{11, 0}));
+}
+
+/// The display links as found by reading on from every "[[" afresh: what the
+/// one-pass scan must give.
+std::vector<LinkSpan> spansFromEachOpening(const QString& text)
+{
+    std::vector<LinkSpan> spans;
+    for (qsizetype i = 0; i + 1 < text.size();) {
+        if (text[i] != u'[' || text[i + 1] != u'[') {
+            ++i;
+            continue;
+        }
+        qsizetype close = i + 2;
+        while (close < text.size() && text[close] != u']' && text[close] != u'\n' && text[close] != u'\r')
+            ++close;
+        if (close + 1 >= text.size() || text[close] != u']' || text[close + 1] != u']') {
+            ++i;
+            continue;
+        }
+        const bool embed = i > 0 && text[i - 1] == u'!';
+        spans.push_back({int(embed ? i - 1 : i), int(close + 2 - (embed ? i - 1 : i)), embed});
+        i = close + 2;
+    }
+    return spans;
+}
+
+// The conversions scan by hand, in time linear in the text; they must find
+// what the stored and display patterns find, link by link.
+TEST(WikiLinkService, ScannersAgreeWithThePatterns)
+{
+    const CompiledPattern stored(kStoragePattern);
+    const QString alphabet = QStringLiteral("[[]]|!a\n");
+    std::mt19937 random(7);
+    for (int round = 0; round < 4000; ++round) {
+        QString text;
+        const int length = int(random() % 24);
+        for (int i = 0; i < length; ++i)
+            text += alphabet[int(random() % alphabet.size())];
+        std::vector<TextRange> expected;
+        for (auto m = stored.firstMatch(text); m; m = stored.firstMatch(text, m->range().end()))
+            expected.push_back(m->range());
+        std::vector<TextRange> found;
+        for (const LinkMetadata& link : displayText(text).links)
+            found.push_back(link.storageRange);
+        std::sort(found.begin(), found.end(),
+                  [](const TextRange& a, const TextRange& b) { return a.location < b.location; });
+        EXPECT_EQ(found, expected) << text.toStdString();
+
+        EXPECT_EQ(linkSpans(text), spansFromEachOpening(text)) << text.toStdString();
+    }
+}
+
+TEST(WikiLinkService, BracketFloodsKeepTheirText)
+{
+    // Thousands of "[" before short links: once a pass over the text each.
+    const QString flood = QString(100'000, u'[') + QStringLiteral("](y)").repeated(6'000) + QStringLiteral("[[a|b]]");
+    const Conversion shown = displayText(flood);
+    EXPECT_EQ(shown.text, QString(100'000, u'[') + QStringLiteral("](y)").repeated(6'000) + QStringLiteral("[[a]]"));
+    ASSERT_EQ(shown.links.size(), 1);
+    EXPECT_EQ(storageText(shown.text, shown.links).text, flood);
+    EXPECT_EQ(linkSpans(shown.text).size(), 1u);
 }
 
 TEST(ImageEmbedReference, ParseTable)

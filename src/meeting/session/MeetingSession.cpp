@@ -6,7 +6,9 @@
 #include "meeting/notes/MeetingSummaryLanguages.h"
 #include "meeting/session/SpeakerColorIdentity.h"
 
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
@@ -20,16 +22,23 @@ namespace velm {
 
 namespace {
 
-QString speakerName(const RecordingMetadata& metadata, qint64 number, qint64 offset)
+/// Each speaker number's stored name, trimmed; the first entry of a number
+/// decides (a meta.json may list a hundred thousand speakers).
+QHash<qint64, QString> storedSpeakerNames(const RecordingMetadata& metadata)
 {
+    QHash<qint64, QString> names;
+    names.reserve(qsizetype(metadata.speakers.size()));
     for (const RecordingSpeaker& speaker : metadata.speakers) {
-        if (speaker.number != number)
-            continue;
-        const QString trimmed = speaker.name.trimmed();
-        if (!trimmed.isEmpty())
-            return trimmed;
-        break;
+        if (!names.contains(speaker.number))
+            names.insert(speaker.number, speaker.name.trimmed());
     }
+    return names;
+}
+
+QString speakerName(const QHash<qint64, QString>& stored, qint64 number, qint64 offset)
+{
+    if (const auto found = stored.constFind(number); found != stored.cend() && !found->isEmpty())
+        return *found;
     // Saturate, so a stored number at the top of the range cannot overflow.
     const qint64 shown = number > std::numeric_limits<qint64>::max() - offset ? number : number + offset;
     return QStringLiteral("Speaker %1").arg(shown);
@@ -46,12 +55,14 @@ QStringList knownNames(const RecordingMetadata& metadata)
     if (metadata.attendees)
         names.append(*metadata.attendees);
     QStringList unique;
-    QStringList seen; // canonical forms
+    // Canonical forms, hashed: a meta.json may name a hundred thousand people.
+    QSet<QString> seen;
+    seen.reserve(names.size());
     for (const QString& name : names) {
         const QString canonical = name.normalized(QString::NormalizationForm_C);
         if (seen.contains(canonical))
             continue;
-        seen.append(canonical);
+        seen.insert(canonical);
         unique.append(name);
     }
     std::sort(unique.begin(), unique.end(), unicodeScalarLess);
@@ -192,6 +203,7 @@ MeetingSession MeetingSession::fromMetadata(const RecordingMetadata& metadata)
     const qint64 offset = zeroBased ? 1 : 0;
 
     const std::vector<HistorySegment> blocks = makeHistorySegments(metadata.segments, kMeetingBlockConfiguration);
+    const QHash<qint64, QString> storedNames = storedSpeakerNames(metadata);
     session.segments.reserve(blocks.size());
     qint64 position = 0;
     for (const HistorySegment& block : blocks) {
@@ -199,7 +211,7 @@ MeetingSession MeetingSession::fromMetadata(const RecordingMetadata& metadata)
         segment.id = position++;
         if (block.speaker) {
             segment.speaker.index = *block.speaker;
-            segment.speaker.name = speakerName(metadata, *block.speaker, offset);
+            segment.speaker.name = speakerName(storedNames, *block.speaker, offset);
         } else {
             // As the live window labelled it.
             segment.speaker.name = kUnattributedSpeakerLabel;

@@ -506,6 +506,11 @@ void MeetingViewModel::resetToIdle()
 
 void MeetingViewModel::loadReviewRecording(const Recording& recording)
 {
+    loadReviewRecording(recording, MeetingSession::fromRecording(recording));
+}
+
+void MeetingViewModel::loadReviewRecording(const Recording& recording, MeetingSession prepared)
+{
     // The edits of the meeting shown so far go to disk first; their writes
     // are queued per recording ahead of anything the new meeting does.
     auto flushing = flushSummaryWrites();
@@ -526,7 +531,7 @@ void MeetingViewModel::loadReviewRecording(const Recording& recording)
     pausePlayback();
     cancelSummaryRegeneration();
 
-    MeetingSession next = MeetingSession::fromRecording(recording);
+    MeetingSession next = std::move(prepared);
     std::optional<QString> key;
     if (recording.metadata) {
         auto [body, templateKey] = recording.metadata->currentSummary();

@@ -315,6 +315,9 @@ public:
     void startLiveMeeting();
     void resetToIdle();
     void loadReviewRecording(const Recording& recording);
+    /// The same with its session made already (off the GUI thread: a long
+    /// meeting's transcript takes its time to convert).
+    void loadReviewRecording(const Recording& recording, MeetingSession prepared);
     void resetTranscriptTools();
     void freezePresentation(bool frozen);
     void toggleSpeakers();

@@ -266,20 +266,33 @@ MeetingSummaryPane::Entrance MeetingSummaryPane::entrance(int index) const
 
 void MeetingSummaryPane::applyEntrance()
 {
+    const auto setOpacity = [](QWidget* widget, double opacity) {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+        if (opacity >= 1) {
+            if (effect)
+                widget->setGraphicsEffect(nullptr);
+            return;
+        }
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(widget);
+            widget->setGraphicsEffect(effect);
+        }
+        effect->setOpacity(opacity);
+    };
     bool settled = true;
     for (int i = 0; i < 3; ++i) {
         const Entrance e = entrance(i);
-        const double opacity = e.opacity * (i == 2 ? kNotesOpacity : 1.0);
-        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_sections[i]->graphicsEffect());
-        if (opacity >= 1) {
-            if (effect)
-                m_sections[i]->setGraphicsEffect(nullptr);
+        if (i < 2) {
+            setOpacity(m_sections[i], e.opacity);
         } else {
-            if (!effect) {
-                effect = new QGraphicsOpacityEffect(m_sections[i]);
-                m_sections[i]->setGraphicsEffect(effect);
-            }
-            effect->setOpacity(opacity);
+            // The notes' own ink is dimmed: an opacity effect paints the whole
+            // editor, as tall as its text, into a picture on every frame, which
+            // long notes make hundreds of megabytes and seconds. The title keeps
+            // the effect (it is small), the editor has one only while it fades
+            // in, and only while it is short.
+            setOpacity(m_notesTitle, e.opacity * kNotesOpacity);
+            const bool shortNotes = m_notes->height() <= kLongestFadedNotes;
+            setOpacity(m_notes, shortNotes ? e.opacity : 1.0);
         }
         m_sections[i]->setContentsMargins(0, static_cast<int>(e.offset + 0.5), 0, 0);
         settled = settled && e.opacity >= 1;
@@ -370,7 +383,9 @@ void MeetingSummaryPane::refresh()
     notes.placeholder = tr("A space for private notes about your meeting.");
     notes.documentId = QStringLiteral("meeting-summary-private-notes-") + key;
     notes.focusToken = m_notesFocusToken;
-    notes.bodyInk = privateNotesInk(dark);
+    QColor ink = privateNotesInk(dark);
+    ink.setAlphaF(float(ink.alphaF() * kNotesOpacity));
+    notes.bodyInk = ink;
     notes.fadesAppendedText = false;
     m_notes->applyInputs(notes);
 }

@@ -60,6 +60,8 @@ public:
     MeetingNotesEditor& privateNotesEditor() const { return *m_notes; }
 
     static constexpr double kNotesOpacity = 0.65;
+    /// Private notes taller than this (pixels) appear without fading in.
+    static constexpr int kLongestFadedNotes = 4000;
     static constexpr double kBottomFade = 40;
 
 protected:

@@ -40,7 +40,10 @@ MeetingTitleField::MeetingTitleField(QWidget* parent) : ResizingTextView(parent)
 
 void MeetingTitleField::applyInputs(const MeetingTitleInputs& inputs)
 {
-    const bool editable = inputs.isEditable && !inputs.readOnly;
+    // A title past the longest shown is cut for the screen and kept whole in
+    // the meeting: it is not edited here, so the cut never reaches the disk.
+    const bool tooLong = inputs.text.size() > kLongestShownTitle;
+    const bool editable = inputs.isEditable && !inputs.readOnly && !tooLong;
     // Another meeting, or no longer editable: any editing ends.
     if ((inputs.identity != m_identity || !editable) && editor()->hasFocus())
         editor()->clearFocus();
@@ -55,10 +58,22 @@ void MeetingTitleField::applyInputs(const MeetingTitleInputs& inputs)
     setPlaceholder(inputs.placeholder);
     setEditable(editable);
     setSelectable(true);
-    if (!editing && shown != inputs.text)
-        setText(inputs.text);
+    const QString wanted = tooLong ? shortenedTitle(inputs.text) : inputs.text;
+    if (!editing && shown != wanted)
+        setText(wanted);
     else if (editing)
         m_inputs.text = shown;
+}
+
+QString MeetingTitleField::shortenedTitle(const QString& title)
+{
+    if (title.size() <= kLongestShownTitle)
+        return title;
+    qsizetype end = kLongestShownTitle;
+    if (title.at(end - 1).isHighSurrogate())
+        --end;
+    // The field ends its third line with an ellipsis itself.
+    return title.left(end);
 }
 
 bool MeetingTitleField::moveToNotes()

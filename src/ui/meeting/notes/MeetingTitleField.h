@@ -40,6 +40,9 @@ public:
     void commitComposition();
 
     static constexpr int kLineLimit = 3;
+    /// Longer titles show their start and are not edited here.
+    static constexpr int kLongestShownTitle = 4000;
+    static QString shortenedTitle(const QString& title);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

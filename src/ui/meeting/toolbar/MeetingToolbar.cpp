@@ -141,7 +141,17 @@ MeetingToolbarStatus MeetingToolbar::status() const
     in.phase = m_model.phase();
     in.recordingStartedAt = m_model.recordingStartedAt();
     in.windowTransitioning = m_model.windowTransitioning();
-    in.sessionName = m_model.session().name;
+    // One line in the centre of the bar shows far less than this; measuring
+    // a title of a megabyte took the window seconds.
+    constexpr qsizetype kLongestStatusName = 300;
+    const QString& name = m_model.session().name;
+    if (name.size() > kLongestStatusName) {
+        const qsizetype end = name.at(kLongestStatusName - 1).isHighSurrogate() ? kLongestStatusName - 1
+                                                                                 : kLongestStatusName;
+        in.sessionName = name.left(end) + QChar(0x2026);
+    } else {
+        in.sessionName = name;
+    }
     in.sessionDuration = m_model.session().duration;
     in.revealedTime = m_model.revealedTime();
     return MeetingToolbarStatus::forState(in, now());
@@ -360,7 +370,10 @@ void MeetingToolbar::requestStopConfirmation()
     QPushButton* end = box->addButton(tr("End recording"), QMessageBox::AcceptRole);
     // A button of our own: the stock Cancel carries the style's red cross.
     QPushButton* cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
-    box->setDefaultButton(end);
+    // Ending takes a deliberate choice: a Return or Space typed for the
+    // notes while this comes up keeps the meeting going.
+    end->setAutoDefault(false);
+    box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     connect(box, &QMessageBox::buttonClicked, this, [this, end](QAbstractButton* button) {
         if (button == end)

@@ -1,6 +1,7 @@
 #include "ui/meeting/window/MeetingReviewWindowController.h"
 
 #include "meeting/session/MeetingPlaybackEngine.h"
+#include "meeting/session/MeetingSession.h"
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/window/MeetingRecordingDeletion.h"
 #include "ui/meeting/window/MeetingWindowSurface.h"
@@ -9,7 +10,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QCoroFuture>
+#include <QFuture>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
 
@@ -103,7 +107,23 @@ QCoro::Task<void> MeetingReviewWindowController::load(Recording recording, int g
         if (!self || !self->isCurrent(generation, model))
             co_return;
     }
-    model->loadReviewRecording(recording);
+    // A transcript of hundreds of thousands of rows, or as many names, takes a
+    // while to convert: on a worker, so the window goes on answering.
+    constexpr qsizetype kConvertedHere = 5000;
+    const RecordingMetadata* metadata = recording.metadata.get();
+    if (metadata && (qsizetype(metadata->segments.size()) > kConvertedHere ||
+                     qsizetype(metadata->speakers.size()) > kConvertedHere ||
+                     (metadata->attendees && metadata->attendees->size() > kConvertedHere))) {
+        QFuture<MeetingSession> converting =
+            QtConcurrent::run([recording] { return MeetingSession::fromRecording(recording); });
+        auto converted = qCoro(converting).waitForFinished();
+        MeetingSession session = co_await converted;
+        if (!self || !self->isCurrent(generation, model))
+            co_return;
+        model->loadReviewRecording(recording, std::move(session));
+    } else {
+        model->loadReviewRecording(recording);
+    }
     showSearch(std::exchange(m_pendingSearch, QString()));
     if (m_window)
         m_window->activate();

@@ -2,7 +2,6 @@
 
 #include "cloud/AccountManager.h"
 #include "cloud/Vault.h"
-#include "ui/dialogs/WarningModalOverlay.h"
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/CursorRegion.h"
 #include "ui/kit/KitAccessibility.h"
@@ -16,6 +15,7 @@
 #include "ui/meeting/window/MeetingModalBackdrop.h"
 #include "ui/meeting/window/MeetingOrganizationLock.h"
 #include "ui/meeting/window/MeetingTemplatesLayer.h"
+#include "ui/meeting/window/MeetingWarningBanner.h"
 #include "ui/meeting/window/MeetingWindowKeys.h"
 
 #include "velmomarkdown/MarkdownEditorBus.h"
@@ -97,6 +97,13 @@ MeetingWindowView::MeetingWindowView(MeetingViewModel& model, Dependencies depen
     small.setPixelSize(11);
     m_errorLine->setFont(small);
     column->addWidget(m_errorLine);
+    // A warning sits above the notes and leaves the keyboard in them: a card
+    // over the window would take the keys typed into the notes while it
+    // shows, and pass the next ones to the window behind it.
+    if (m_deps.warnings) {
+        m_warning = new MeetingWarningBanner(*m_deps.warnings, m_column);
+        column->addWidget(m_warning);
+    }
 
     MeetingSplitOptions split = m_deps.split;
     split.readOnly = isReadOnly();
@@ -111,8 +118,6 @@ MeetingWindowView::MeetingWindowView(MeetingViewModel& model, Dependencies depen
     m_templates = new MeetingTemplatesLayer(model, m_deps.makeTemplatesEditor, m_modalZone, this);
     m_share = new MeetingShareLayer(model, m_deps.makeShareCard, m_modalZone, this);
     m_lock = new MeetingOrganizationLock(this);
-    if (m_deps.warnings)
-        m_warning = new WarningModalOverlay(this, *m_deps.warnings);
 
     m_keys = new MeetingWindowKeys(
         *this, model, [this] { return m_allowed; }, this);
@@ -265,8 +270,6 @@ void MeetingWindowView::layOutLayers()
     // close and minimise buttons (and a recording its End) under it.
     m_lock->setGeometry(all.adjusted(0, m_dragArea->minimumHeight(), 0, 0));
     m_lock->raise();
-    if (m_warning)
-        m_warning->raise();
 }
 
 void MeetingWindowView::syncMergeDialogue()

@@ -37,7 +37,7 @@ class MeetingWindowGenie;
 class MeetingWindowKeys;
 class MeetingWindowSurface;
 class Vault;
-class WarningModalOverlay;
+class MeetingWarningBanner;
 class WarningState;
 class WindowDragArea;
 
@@ -101,7 +101,7 @@ public:
     MeetingTemplatesLayer& templatesLayer() const { return *m_templates; }
     MeetingShareLayer& shareLayer() const { return *m_share; }
     MeetingOrganizationLock& organizationLock() const { return *m_lock; }
-    WarningModalOverlay* warningOverlay() const { return m_warning; }
+    MeetingWarningBanner* warningBanner() const { return m_warning; }
     MeetingWindowKeys& keys() const { return *m_keys; }
     MeetingCoveredTexts& coveredTexts() const { return *m_covered; }
     QWidget* minimizeButton() const { return m_minimize; }
@@ -149,7 +149,7 @@ private:
     MeetingTemplatesLayer* m_templates;
     MeetingShareLayer* m_share;
     MeetingOrganizationLock* m_lock;
-    WarningModalOverlay* m_warning = nullptr;
+    MeetingWarningBanner* m_warning = nullptr;
     MeetingWindowKeys* m_keys;
     QPointer<QMessageBox> m_merge;
     bool m_allowed = true;

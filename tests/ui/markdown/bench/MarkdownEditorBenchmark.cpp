@@ -98,6 +98,9 @@ std::vector<HostileNote> hostileNotes()
     notes.push_back({"nested-list-1000", shallowList});
     notes.push_back({"tasks-20k", QStringLiteral("- [ ] a task\n").repeated(20'000)});
     notes.push_back({"headings-50k-own-services", QStringLiteral("# Heading\n").repeated(50'000), true});
+    // Unclosed brackets before short links: the wiki links are looked for in one pass.
+    notes.push_back({"brackets-25k", QString(25'000, u'[') + QStringLiteral("](y)").repeated(6'000), true});
+    notes.push_back({"brackets-250k", QString(250'000, u'[') + QStringLiteral("](y)").repeated(6'000), true});
     notes.push_back({"tasks-20k-own-services", QStringLiteral("- [ ] a task\n").repeated(20'000), true});
     return notes;
 }

@@ -9,6 +9,7 @@
 #include "velmomarkdown/MarkdownEditorBus.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -147,4 +148,33 @@ TEST_F(MeetingPrivateNotesPaneTest, AReviewedMeetingOpensItsOwnNotesDocument)
     EXPECT_EQ(pane.notesEditor().inputs().documentId, u"meeting-private-notes-"_s + key);
     EXPECT_EQ(pane.titleField().inputs().identity, key);
     EXPECT_EQ(pane.titleField().text(), u"Planning"_s);
+}
+
+// Notes far past what the editor styles, pasted while the meeting records,
+// and the keys typed after them: all of it reaches the model, in order.
+TEST_F(MeetingPrivateNotesPaneTest, BigPastedNotesAndTheKeysAfterThemReachTheModelWhole)
+{
+    auto& model = makeModel(true);
+    show(model);
+    focus(notesEdit());
+    struct Case {
+        const char* name;
+        QString pasted;
+    };
+    const Case cases[] = {
+        {"words", QStringLiteral("words ").repeated(100'000).trimmed()},
+        {"one line", QString(300'000, u'x')},
+        {"brackets", QString(25'000, u'[') + QStringLiteral("](y)").repeated(6'000)},
+    };
+    for (const Case& c : cases) {
+        notesEdit().selectAll();
+        QTest::keyClick(&notesEdit(), Qt::Key_Delete);
+        ASSERT_TRUE(test::waitUntil([&] { return model.session().privateNotes.isEmpty(); })) << c.name;
+        QApplication::clipboard()->setText(c.pasted);
+        QTest::keyClick(&notesEdit(), Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClicks(&notesEdit(), u" end"_s);
+        const QString expected = c.pasted + u" end"_s;
+        EXPECT_TRUE(test::waitUntil([&] { return model.session().privateNotes == expected; }, 60'000))
+            << c.name << ": " << model.session().privateNotes.size() << " of " << expected.size();
+    }
 }

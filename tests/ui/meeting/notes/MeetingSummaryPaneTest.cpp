@@ -11,6 +11,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QGraphicsEffect>
 #include <QImage>
 #include <QSet>
 #include <QTest>
@@ -178,6 +179,34 @@ TEST_F(MeetingSummaryPaneTest, SectionsEnterOneAfterAnotherAndAtOnceWithReducedM
     auto& still = show(model, true);
     for (int i = 0; i < 3; ++i)
         EXPECT_DOUBLE_EQ(still.entrance(i).opacity, 1) << i;
+}
+
+// Saved private notes of a few hundred thousand characters: shown whole, a
+// key typed at their end reaches the model, and once the pane has come in
+// the notes editor is painted directly (an effect over it paints the whole
+// editor, as tall as its text, on every frame).
+TEST_F(MeetingSummaryPaneTest, BigSavedPrivateNotesAreShownWholeAndPaintedDirectly)
+{
+    auto& model = makeModel();
+    const QString big = QStringLiteral("saved words ").repeated(40'000) + u"last"_s;
+    setBody(model, u"## Body"_s, big);
+    auto& pane = show(model);
+    m_clock.advance(1);
+    pane.activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return pane.isActiveWindow(); }));
+    MarkdownEditorWidget& widget = pane.privateNotesEditor().editor();
+    ASSERT_TRUE(test::waitUntil([&] { return !widget.coordinator().isPreparingDocument(); }, 60'000));
+    EXPECT_EQ(widget.textEdit().toPlainText(), big);
+    EXPECT_TRUE(test::waitUntil([&] { return pane.privateNotesEditor().graphicsEffect() == nullptr; }));
+    for (QWidget* w = &pane.privateNotesEditor(); w && w != &pane; w = w->parentWidget())
+        EXPECT_EQ(w->graphicsEffect(), nullptr) << w->metaObject()->className();
+
+    auto& notes = widget.textEdit();
+    notes.setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(test::waitUntil([&] { return notes.hasFocus(); }));
+    notes.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&notes, u"!"_s);
+    EXPECT_TRUE(test::waitUntil([&] { return model.session().privateNotes == big + u"!"_s; }, 30'000));
 }
 
 namespace {

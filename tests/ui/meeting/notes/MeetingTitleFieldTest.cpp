@@ -81,6 +81,30 @@ TEST(MeetingTitleField, HeightFollowsTheTextUpToThreeLines)
     EXPECT_EQ(w.title->heightForWidth(280), three);
 }
 
+// A title of a meta.json far past what three lines show: its start is shown,
+// the field takes no edits, and nothing it shows goes back to the owner.
+TEST(MeetingTitleField, AHugeTitleShowsItsStartAndIsNotEdited)
+{
+    TitleWindow w;
+    QStringList told;
+    QObject::connect(w.title, &ResizingTextView::textChanged, w.title, [&told](const QString& t) { told << t; });
+    const QString huge = QString(MeetingTitleField::kLongestShownTitle * 25, u'T');
+    w.apply(huge);
+    EXPECT_EQ(w.title->text().size(), MeetingTitleField::kLongestShownTitle);
+    EXPECT_EQ(w.title->inputs().text, huge);
+    EXPECT_TRUE(w.title->editor()->isReadOnly());
+    w.focusTitle();
+    QTest::keyClicks(w.title->editor(), u"x"_s);
+    EXPECT_TRUE(told.isEmpty());
+    EXPECT_EQ(w.title->inputs().text, huge);
+    // Back to a title of a sensible length, it is edited again.
+    w.notes->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == w.notes; }));
+    w.apply(u"Plan"_s);
+    EXPECT_FALSE(w.title->editor()->isReadOnly());
+    EXPECT_EQ(w.title->text(), u"Plan"_s);
+}
+
 TEST(MeetingTitleField, ReturnAndTabMoveOnShiftReturnBreaksTheLine)
 {
     TitleWindow w;

@@ -138,6 +138,21 @@ TEST_F(MeetingToolbarWidgetTest, EachDialogueRaisesTheModalFlagUntilItIsAnswered
         EXPECT_EQ(modal, (QList<bool>{true, false})) << c.name;
         EXPECT_FALSE(toolbar->isModalPresented());
     }
+    // Return and Space typed for the notes as the question comes up answer
+    // it with Cancel: ending takes the End button itself.
+    for (const int key : {Qt::Key_Return, Qt::Key_Space}) {
+        toolbar->requestStopConfirmation();
+        QMessageBox* box = toolbar->openDialogue();
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(box->defaultButton(), nullptr);
+        EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Cancel"));
+        QWidget* target = box->focusWidget() ? box->focusWidget() : box->defaultButton();
+        QTest::keyClick(target, Qt::Key(key));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(model.phase(), MeetingPhase::recording) << key;
+        if (toolbar->openDialogue())
+            choose(toolbar->openDialogue(), "Cancel");
+    }
     // Ending a local recording after the confirmation finishes it.
     toolbar->requestStopConfirmation();
     choose(toolbar->openDialogue(), "End recording");

@@ -4,11 +4,15 @@
 #include "ui/meeting/window/MeetingWindowController.h"
 
 #include "ui/dialogs/WarningCardButton.h"
-#include "ui/dialogs/WarningModalOverlay.h"
 #include "ui/dialogs/WarningModalView.h"
 #include "ui/meeting/MeetingViewModel.h"
+#include "ui/markdown/MarkdownEditorWidget.h"
+#include "ui/markdown/MarkdownTextEdit.h"
+#include "ui/meeting/notes/MeetingNotesEditor.h"
+#include "ui/meeting/notes/MeetingPrivateNotesPane.h"
 #include "ui/meeting/window/MeetingPanelWindow.h"
 #include "ui/meeting/window/MeetingRecordingWarnings.h"
+#include "ui/meeting/window/MeetingWarningBanner.h"
 #include "ui/meeting/window/MeetingWindowView.h"
 
 #include "../../kit/ManualScheduler.h"
@@ -23,6 +27,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QSet>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -108,8 +113,9 @@ protected:
     std::unique_ptr<MeetingWindowController> m_controller;
 };
 
-// Each failure the recording meeting tells shows over the live window, in
-// its own words and with the reason given, until "OK" takes it away.
+// Each failure the recording meeting tells shows in the live window, in its
+// own words and with the reason given, until "OK" takes it away; it covers
+// nothing, so what the user types goes on into the private notes.
 TEST_F(MeetingWindowControllerTest, TheRecordingMeetingsFailuresShowInTheWindowsWarning)
 {
     using Kind = MeetingRecordingFailure::Kind;
@@ -123,11 +129,12 @@ TEST_F(MeetingWindowControllerTest, TheRecordingMeetingsFailuresShowInTheWindows
     ASSERT_NE(m_panel, nullptr);
     auto* content = qobject_cast<MeetingWindowView*>(m_panel->content());
     ASSERT_NE(content, nullptr);
-    WarningModalOverlay* overlay = content->warningOverlay();
-    ASSERT_NE(overlay, nullptr) << "the live window hosts no warning";
-    ASSERT_TRUE(test::waitUntil([&] { return overlay->card() && overlay->card()->isVisible(); }));
-    overlay->card()->primaryButton()->click();
+    MeetingWarningBanner* banner = content->warningBanner();
+    ASSERT_NE(banner, nullptr) << "the live window hosts no warning";
+    ASSERT_TRUE(test::waitUntil([&] { return banner->isVisible(); }));
+    banner->okButton()->click();
     EXPECT_FALSE(controller().warnings().config().has_value());
+    EXPECT_TRUE(test::waitUntil([&] { return !banner->isVisible(); }));
     QSet<QString> titles;
     for (const Kind kind :
          {Kind::microphoneLost, Kind::audioNotSaved, Kind::chunkNotTranscribed, Kind::notesNotSaved}) {
@@ -135,17 +142,38 @@ TEST_F(MeetingWindowControllerTest, TheRecordingMeetingsFailuresShowInTheWindows
         const WarningConfig expected = MeetingRecordingWarnings::configFor(failure);
         emit m_session.recordingFailed(failure);
         ASSERT_TRUE(test::waitUntil([&] {
-            return overlay->displayed() == expected && overlay->card() && overlay->card()->isVisible();
+            return banner->isVisible() && banner->titleLabel()->text() == expected.title;
         })) << int(kind);
         EXPECT_FALSE(expected.title.isEmpty());
         titles.insert(expected.title);
         if (kind == Kind::chunkNotTranscribed || kind == Kind::notesNotSaved) {
             EXPECT_TRUE(expected.message.contains(failure.detail)) << expected.message.toStdString();
+            EXPECT_TRUE(banner->messageLabel()->text().contains(failure.detail));
         }
-        overlay->card()->primaryButton()->click();
+        banner->okButton()->click();
         EXPECT_FALSE(controller().warnings().config().has_value());
     }
     EXPECT_EQ(titles.size(), 4) << "each failure says what happened";
+
+    auto* notesPane = content->findChild<MeetingPrivateNotesPane*>();
+    ASSERT_NE(notesPane, nullptr) << "the recording window shows no private notes";
+    // The meeting records and its notes are open for typing.
+    model().setPhase(MeetingPhase::recording);
+    model().setLocked(false);
+    MarkdownTextEdit& notes = notesPane->notesEditor().editor().textEdit();
+    ASSERT_TRUE(test::waitUntil([&] { return !notes.isReadOnly(); }));
+    notes.setFocus(Qt::OtherFocusReason);
+    emit m_session.recordingFailed({Kind::chunkNotTranscribed, QStringLiteral("The answer was refused.")});
+    ASSERT_TRUE(test::waitUntil([&] { return banner->isVisible(); }));
+    QTest::keyClicks(&notes, QStringLiteral("typed on"));
+    QTest::keyClick(&notes, Qt::Key_Return);
+    QTest::keyClick(&notes, Qt::Key_Space);
+    QTest::keyClicks(&notes, QStringLiteral("still"));
+    EXPECT_TRUE(test::waitUntil([&] { return notes.toPlainText().contains(QStringLiteral("typed on\n still")); }))
+        << notes.toPlainText().toStdString();
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(m_session.state(), State::recording);
 }
 
 TEST_F(MeetingWindowControllerTest, CloseRulesFollowTheMeetingAndTheWindowsPhase)

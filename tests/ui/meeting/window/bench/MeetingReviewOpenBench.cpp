@@ -1,9 +1,13 @@
 // Opening a saved 60-minute meeting in the review window, timed from the
 // call to the moment its transcript and notes are in the window's model
 // (meta.json read off the main thread; the audio goes on in the background).
-// The content views' first paint comes on top. Run by hand:
+// The content views' first paint comes on top. Then meetings whose meta.json
+// holds hostile lists and texts, opened in a review window with its content
+// views: how long the GUI thread did not answer, and when the window showed
+// the meeting. Run by hand:
 //   QT_QPA_PLATFORM=offscreen build/tests/ui/meeting/velm_meeting_review_open_bench
 #include "support/BenchFigure.h"
+#include "support/GuiThreadWatchdog.h"
 
 #include "database/DatabaseManager.h"
 #include "database/RecordingRepository.h"
@@ -12,6 +16,7 @@
 #include "history/RecordingMetadataWriter.h"
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/window/MeetingReviewWindowController.h"
+#include "ui/meeting/window/MeetingWindowView.h"
 #include "ui/meeting/window/MeetingWindowSurface.h"
 #include "util/NotificationCenter.h"
 
@@ -54,6 +59,36 @@ private:
     QWidget m_widget;
 };
 
+/// A review window with the meeting window's own content views.
+class ContentBenchWindow final : public MeetingWindowSurface {
+public:
+    ContentBenchWindow(MeetingViewModel& model, MeetingWindowDelegate& delegate)
+        : m_delegate(delegate), m_view(model, {})
+    {
+        m_view.resize(1100, 760);
+    }
+    QWidget* widget() override { return &m_view; }
+    void present() override { show(); }
+    void activate() override { show(); }
+    bool isShown() const override { return m_view.isVisible(); }
+    bool isKeyWindow() const override { return m_view.isVisible(); }
+    void miniaturize() override {}
+    bool isMiniaturized() const override { return false; }
+    void deminiaturize() override {}
+    void closeDirectly() override
+    {
+        m_delegate.windowWillClose();
+        m_view.hide();
+    }
+    void clearFocus() override {}
+
+private:
+    void show() { m_view.show(); }
+
+    MeetingWindowDelegate& m_delegate;
+    MeetingWindowView m_view;
+};
+
 /// An hour of talk: a segment every 4 s with its word timings, three
 /// speakers, and a page of notes.
 RecordingMetadata hourLongMeeting()
@@ -83,6 +118,118 @@ RecordingMetadata hourLongMeeting()
     }
     metadata.speakers = {{.name = "Ann", .number = 0}, {.name = "Bob", .number = 1}, {.name = "Cleo", .number = 2}};
     return metadata;
+}
+
+struct HostileMeeting {
+    const char* name;
+    RecordingMetadata metadata;
+};
+
+std::vector<HostileMeeting> hostileMeetings()
+{
+    std::vector<HostileMeeting> cases;
+    const auto withAttendees = [](int count) {
+        RecordingMetadata m = hourLongMeeting();
+        QStringList names;
+        names.reserve(count);
+        for (int i = 0; i < count; ++i)
+            names << QStringLiteral("Attendee %1 <person%1@example.org>").arg(i);
+        m.attendees = names;
+        return m;
+    };
+    cases.push_back({"attendees-100k", withAttendees(100'000)});
+    cases.push_back({"attendees-1M", withAttendees(1'000'000)});
+    RecordingMetadata speakers = hourLongMeeting();
+    for (int i = 3; i < 100'000; ++i)
+        speakers.speakers.push_back({.name = QStringLiteral("Speaker name %1").arg(i), .number = i});
+    cases.push_back({"speakers-100k", speakers});
+    RecordingMetadata title = hourLongMeeting();
+    title.title = QString(100'000, u'T');
+    cases.push_back({"title-100KB", title});
+    title.title = QString(1'000'000, u'T');
+    cases.push_back({"title-1MB", title});
+    for (const int brackets : {25'000, 100'000, 250'000}) {
+        RecordingMetadata notes = hourLongMeeting();
+        notes.llmResult = QString(brackets, u'[') + QStringLiteral("](y)").repeated(6'000);
+        cases.push_back({brackets == 25'000 ? "brackets-25k" : brackets == 100'000 ? "brackets-100k" : "brackets-250k",
+                         notes});
+    }
+    RecordingMetadata segments = hourLongMeeting();
+    const RecordingSegment one = segments.segments.front();
+    segments.segments.clear();
+    // As many as the writer's indented meta.json keeps under the read limit.
+    segments.segments.reserve(250'000);
+    for (int i = 0; i < 250'000; ++i) {
+        RecordingSegment segment = one;
+        segment.start = float(i);
+        segment.end = float(i) + 0.9f;
+        segment.words.reset();
+        segment.text = QStringLiteral("Yes.");
+        segments.segments.push_back(segment);
+    }
+    segments.duration = 250'000 * 1000LL;
+    cases.push_back({"segments-250k", segments});
+    return cases;
+}
+
+/// Opens each hostile meeting in a review window with its content views.
+void benchHostileMeetings(HistoryManager& history, NotificationCenter& center, RecordingMetadataWriter& writer,
+                          const QString& recordings, const QString& only)
+{
+    int index = 0;
+    for (HostileMeeting& hostile : hostileMeetings()) {
+        if (!only.isEmpty() && !QString::fromLatin1(hostile.name).contains(only))
+            continue;
+        const QString folder = QDir(recordings).filePath(QString::number(1777700000 + index++));
+        QDir().mkpath(folder);
+        writer.write(folder, hostile.metadata);
+        hostile.metadata = {};
+
+        MeetingReviewWindowController::Dependencies deps{center};
+        deps.loadMetadata = [&](Recording recording) { return history.loadFullMetadata(std::move(recording)); };
+        deps.makeViewModel = [&] {
+            return std::make_unique<MeetingViewModel>(false, false, MeetingTiming::system(),
+                                                      MeetingViewModelServices{&history, &center});
+        };
+        ContentBenchWindow* window = nullptr;
+        deps.makeWindow = [&](MeetingViewModel& model, MeetingWindowDelegate& delegate) {
+            auto made = std::make_unique<ContentBenchWindow>(model, delegate);
+            window = made.get();
+            return made;
+        };
+        MeetingReviewWindowController controller(deps);
+        Recording entry = Recording::fromFolder(folder);
+        entry.metadata = std::make_shared<RecordingMetadata>();
+        entry.fullMetadataLoaded = false;
+        test::GuiThreadWatchdog watchdog;
+        QElapsedTimer timer;
+        timer.start();
+        controller.showReview(entry);
+        const auto shown = [&] {
+            const MeetingViewModel* model = controller.viewModel();
+            return window && window->isShown() && model && model->reviewRecording() &&
+                   model->reviewRecording()->id == entry.id && !model->session().segments.empty();
+        };
+        while (!shown() && timer.elapsed() < 120'000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents();
+        if (window)
+            window->widget()->grab();
+        const double opened = timer.nsecsElapsed() / 1e6;
+        // What the window does in the background after showing counts too.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 1500)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        const double stall = double(watchdog.worstStall().count());
+        if (window)
+            window->closeDirectly();
+        QCoreApplication::processEvents();
+        std::printf("%s: shown after %.1f ms, longest stall %.0f ms\n", hostile.name, opened, stall);
+        bench::benchAtMost((std::string("meeting-review-open-") + hostile.name).c_str(), opened, "ms", 200);
+        bench::benchBelow((std::string("meeting-review-stall-") + hostile.name).c_str(), stall, "ms", 100);
+        QDir(folder).removeRecursively();
+    }
 }
 
 } // namespace
@@ -117,6 +264,12 @@ int main(int argc, char** argv)
         window = made.get();
         return made;
     };
+    // With an argument, only the hostile meetings whose names hold it.
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (!only.isEmpty()) {
+        benchHostileMeetings(history, center, writer, recordings, only);
+        return 0;
+    }
     MeetingReviewWindowController controller(deps);
 
     std::vector<double> times;
@@ -143,5 +296,6 @@ int main(int argc, char** argv)
     std::printf("opening a 60-minute meeting (%zu segments): best %.1f ms, median %.1f ms\n",
                 controller.viewModel()->session().segments.size(), times.front(), times[times.size() / 2]);
     bench::benchAtMost("meeting-review-open-60min-median", times[times.size() / 2], "ms", 300);
+    benchHostileMeetings(history, center, writer, recordings, {});
     return 0;
 }

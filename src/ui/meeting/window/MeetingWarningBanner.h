@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace velm {
+
+class WarningState;
+
+/// The meeting window's warning, shown as a strip above the notes rather
+/// than a card over them: it covers nothing and never takes the keyboard,
+/// so what the user types goes on into the notes while it shows. "OK"
+/// (reached by a click or by Tab, never by a key meant for the notes) runs
+/// the warning's action and takes it away. Main thread only.
+class MeetingWarningBanner : public QWidget {
+    Q_OBJECT
+public:
+    /// `state` must outlive this.
+    MeetingWarningBanner(WarningState& state, QWidget* parent = nullptr);
+
+    QLabel* titleLabel() const { return m_title; }
+    QLabel* messageLabel() const { return m_message; }
+    QPushButton* okButton() const { return m_ok; }
+
+    /// The longest message shown (a reason may quote a whole server answer).
+    static constexpr int kLongestMessage = 400;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void fitHeight();
+    void stateChanged();
+    void applyLook();
+
+    WarningState& m_state;
+    QLabel* m_icon = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_message = nullptr;
+    QPushButton* m_ok = nullptr;
+};
+
+} // namespace velm
