@@ -131,8 +131,15 @@ QCoro::Task<void> MeetingManager::finishStoppedMeeting(std::shared_ptr<Recording
 
     // The length is logged, not shown: the status line is for start and
     // capture problems, which meeting detection shows as a start failure.
+    // What the file holds, not what was handed to it: a full disk may have kept some out.
     const qint64 seconds = m_pipeline->totalSamplesWritten() / MeetingCapturePipeline::kSampleRate;
-    logMessage(QStringLiteral("[Meeting] output.ogg holds %1s of audio").arg(seconds));
+    const double onDisk = session->audioSecondsOnDisk();
+    if (onDisk + 1.0 < double(seconds))
+        logErrorMessage(QStringLiteral("[Meeting] output.ogg holds %1s of the %2s recorded")
+                            .arg(qint64(onDisk))
+                            .arg(seconds));
+    else
+        logMessage(QStringLiteral("[Meeting] output.ogg holds %1s of audio").arg(qint64(onDisk)));
 
     MeetingLiveTranscriptPort::Final final;
     if (m_liveTranscriptRunning) {
