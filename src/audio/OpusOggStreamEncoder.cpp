@@ -156,8 +156,10 @@ struct OpusOggStreamEncoder::State {
             return true;
         }
         const DomainError error = posixError(refusal, fileURL);
-        if (held.size() > kMaxHeldBytes)
-            throw error; // more than memory should keep: the stream ends here
+        // Only a full disk or quota passes once the user frees space; past
+        // the bound memory should keep, the stream ends here too.
+        if ((refusal != ENOSPC && refusal != EDQUOT) || held.size() > kMaxHeldBytes)
+            throw error;
         if (!holding.exchange(true)) {
             logError("[OpusStreamEncoder] the disk refused audio; holding it until it can be written", &error);
             if (onHold)
