@@ -4,6 +4,7 @@
 #include "util/FileUtilities.h"
 #include "util/Logger.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -50,6 +51,13 @@ RecordingMetadata RecordingMetadataWriter::read(const QString& folderPath)
 void RecordingMetadataWriter::writeLocked(const QString& folderPath, const RecordingMetadata& metadata) const
 {
     const QByteArray data = metadata.toJson();
+    // Never a file the reader would refuse: the one on disk stays instead.
+    if (data.size() > FileSizeLimit::recordingMetadata)
+        throw DomainError(QStringLiteral("RecordingMetadataWriter"), EFBIG,
+                          QCoreApplication::translate("RecordingMetadataWriter",
+                                                      "The recording's details would be larger than %1 MB, more "
+                                                      "than can be read back; the last saved version is kept.")
+                              .arg(FileSizeLimit::recordingMetadata >> 20));
     // A recording discarded meanwhile stays discarded.
     if (!QFileInfo(folderPath).isDir())
         throw fileWriteError(metaPath(folderPath), ENOENT);

@@ -21,7 +21,9 @@ public:
 
     /// Reads a folder's meta.json; throws when it is missing or unreadable.
     static RecordingMetadata read(const QString& folderPath);
-    /// Writes the whole record; throws when the folder is gone or the write failed.
+    /// Writes the whole record; throws when the folder is gone, the record
+    /// is larger than read() accepts (FileSizeLimit::recordingMetadata) or the
+    /// write failed.
     void write(const QString& folderPath, const RecordingMetadata& metadata) const;
     /// Reads, applies `change`, writes; returns the record as written.
     RecordingMetadata update(const QString& folderPath, const std::function<void(RecordingMetadata&)>& change) const;

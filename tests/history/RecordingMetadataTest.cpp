@@ -301,3 +301,46 @@ TEST_F(RecordingMetadataWriterTest, AMetaJsonThatIsNotARegularFileIsReportedNotW
 
 } // namespace
 } // namespace velm
+
+namespace velm {
+namespace {
+
+TEST(RecordingMetadataWriterBound, ARecordPastTheReadLimitIsRefusedAndTheSavedOneKept)
+{
+    // What is written must be readable again: a record past the reader's
+    // limit is never written, so the meeting still opens after a restart.
+    test::TempDir dir;
+    const QString folder = dir.filePath("1700000000");
+    QDir().mkpath(folder);
+    RecordingMetadataWriter writer;
+    RecordingMetadata metadata;
+    metadata.kind = RecordingKind::meeting;
+    metadata.privateNotes = QStringLiteral("kept");
+    writer.write(folder, metadata);
+    const QByteArray saved = dir.read("1700000000/meta.json");
+
+    for (const qsizetype size : {qsizetype(FileSizeLimit::recordingMetadata - 4096),
+                                 qsizetype(FileSizeLimit::recordingMetadata + 1)}) {
+        SCOPED_TRACE(size);
+        metadata.privateNotes = QString(size, QLatin1Char('x'));
+        const bool fits = metadata.toJson().size() <= FileSizeLimit::recordingMetadata;
+        if (fits) {
+            writer.write(folder, metadata);
+            EXPECT_EQ(RecordingMetadataWriter::read(folder).privateNotes->size(), size) << "read back whole";
+            writer.write(folder, RecordingMetadata::fromJson(saved));
+            continue;
+        }
+        try {
+            writer.write(folder, metadata);
+            ADD_FAILURE() << "a record the reader refuses was written";
+        } catch (const std::exception& error) {
+            EXPECT_TRUE(localizedDescriptionOf(error).contains(u"larger than 64 MB"))
+                << localizedDescriptionOf(error).toStdString();
+        }
+        EXPECT_EQ(dir.read("1700000000/meta.json"), saved);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"meta.json"}) << "no temporary left";
+    }
+}
+
+} // namespace
+} // namespace velm

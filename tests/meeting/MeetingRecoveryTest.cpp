@@ -15,6 +15,7 @@
 
 #include <QProcess>
 #include <QThread>
+#include <QTimeZone>
 
 #include <atomic>
 #include <cerrno>
@@ -522,6 +523,103 @@ TEST_F(MeetingRecoveryTest, AMeetingKilledWhileTheDiskIsFullIsRecoveredOnceThere
     EXPECT_NEAR(double(after.duration) / 1000.0, audio, 0.3);
     EXPECT_TRUE(MeetingRecovery::unfinishedMeetingFolders(recordings).isEmpty());
 }
+
+// ---- a meeting left recording whose meta.json is damaged -------------------
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct DamageCase {
+    const char* name;
+    std::function<void(const QString& metaPath)> damage;
+    const char* reason; ///< in the reason the row shows
+};
+
+void PrintTo(const DamageCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class MeetingRecoveryDamageTest : public MeetingRecoveryTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(MeetingRecoveryDamageTest, IsListedAsDamagedWithItsAudioAndTheDamagedFileKept)
+{
+    const DamageCase& c = GetParam();
+    const QString folder = killedMeetingFolder(m_recordings);
+    ASSERT_FALSE(folder.isEmpty());
+    const QString metaPath = QDir(folder).filePath("meta.json");
+    c.damage(metaPath);
+    const QByteArray damaged = QFileInfo::exists(metaPath) && QFileInfo(metaPath).size() < (1 << 20)
+                                   ? fileBytes(metaPath)
+                                   : QByteArray();
+    const bool hadFile = QFileInfo::exists(metaPath);
+    const double audio = decodableSeconds(folder);
+    ASSERT_GT(audio, kAudioSeconds - 1);
+
+    const QStringList found = MeetingRecovery::unfinishedMeetingFolders(m_recordings);
+    ASSERT_EQ(found, QStringList{folder});
+    MeetingRecovery recovery(dependencies());
+    ASSERT_TRUE(recover(recovery, found));
+
+    const RecordingMetadata after = RecordingMetadataWriter::read(folder);
+    EXPECT_EQ(after.kind, RecordingKind::meeting);
+    EXPECT_EQ(after.endedUnexpectedly, true);
+    ASSERT_TRUE(after.damagedReason.has_value());
+    EXPECT_TRUE(after.damagedReason->contains(QLatin1String(c.reason))) << after.damagedReason->toStdString();
+    EXPECT_NEAR(double(after.duration) / 1000.0, audio, 0.3) << "the audio is the meeting's";
+    EXPECT_EQ(after.result, "So we cut travel by a tenth.") << "the whole audio was transcribed again";
+    EXPECT_EQ(after.datetime, formatRecordingDate(QDateTime::fromSecsSinceEpoch(
+                                  QFileInfo(folder).fileName().toLongLong(), QTimeZone::utc())));
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("output.ogg")));
+    if (hadFile) {
+        EXPECT_TRUE(after.damagedReason->contains(u"meta.json.damaged"));
+        if (!damaged.isEmpty())
+            EXPECT_EQ(fileBytes(QDir(folder).filePath("meta.json.damaged")), damaged) << "kept as it was";
+        else
+            EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("meta.json.damaged")));
+    }
+    EXPECT_TRUE(MeetingRecovery::unfinishedMeetingFolders(m_recordings).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MeetingRecoveryDamageTest,
+    ::testing::Values(
+        DamageCase{"Truncated",
+                   [](const QString& path) {
+                       QFile file(path);
+                       ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                       ASSERT_TRUE(file.resize(file.size() / 2));
+                   },
+                   "could not be read"},
+        DamageCase{"Empty",
+                   [](const QString& path) {
+                       QFile file(path);
+                       ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                   },
+                   "was empty"},
+        DamageCase{"Missing", [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); }, "was missing"},
+        DamageCase{"Binary",
+                   [](const QString& path) {
+                       QByteArray bytes(4096, '\0');
+                       for (int i = 0; i < bytes.size(); ++i)
+                           bytes[i] = char((i * 7919 + 13) & 0xff);
+                       QFile file(path);
+                       ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                       file.write(bytes);
+                   },
+                   "could not be read"},
+        DamageCase{"PastTheReadLimit",
+                   [](const QString& path) {
+                       // Sparse: the size as found without the disk space.
+                       QFile file(path);
+                       ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                       ASSERT_TRUE(file.resize(FileSizeLimit::recordingMetadata + 4096));
+                   },
+                   "larger than 64 MB"}),
+    [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace velm
