@@ -661,7 +661,8 @@ bool RecordingSession::saveOnWriter()
         // record waits in memory and is written again (retryHeldWrites).
         logErrorMessage(QStringLiteral("Failed to write recording metadata in %1: %2")
                             .arg(*m_folderPath, localizedDescriptionOf(error)));
-        crashReporter().captureError(error);
+        if (!m_retrying)
+            crashReporter().captureError(error);
         m_metadataPending = true;
         // Told when a write the recording asked for fails, not at each retry.
         if (m_onSaveFailure && !m_retrying)

@@ -30,7 +30,11 @@ class SerialExecutor;
 /// own serial writer, in the order queued; the metadata is written
 /// atomically through the recording's one metadata writer, then the
 /// database row, then "recordingSaved". Methods: any thread; writes return
-/// at once, reads wait for the writes queued before them.
+/// at once, reads wait for the writes queued before them. A meeting's writes
+/// that a full disk or a removed folder refuse are kept (the record in
+/// memory, the audio in its stream) and tried again with its audio until
+/// they land or the meeting ends; its folder, removed while it records, is
+/// made again. A discarded session's folder never is.
 class RecordingSession {
 public:
     enum class Kind { dictation, meeting };
