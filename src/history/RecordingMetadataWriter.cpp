@@ -53,7 +53,7 @@ void RecordingMetadataWriter::writeLocked(const QString& folderPath, const Recor
     const QByteArray data = metadata.toJson();
     // Never a file the reader would refuse: the one on disk stays instead.
     if (data.size() > FileSizeLimit::recordingMetadata)
-        throw DomainError(QStringLiteral("RecordingMetadataWriter"), EFBIG,
+        throw DomainError(QLatin1String(kErrorDomain), EFBIG,
                           QCoreApplication::translate("RecordingMetadataWriter",
                                                       "The recording's details would be larger than %1 MB, more "
                                                       "than can be read back; the last saved version is kept.")

@@ -14,6 +14,8 @@ namespace velm {
 class RecordingMetadataWriter {
 public:
     static constexpr auto kFileName = "meta.json";
+    /// Domain of the refusal of a record larger than read() accepts (code EFBIG).
+    static constexpr auto kErrorDomain = "RecordingMetadataWriter";
     using FileWriter = std::function<void(const QString& path, const QByteArray& data)>;
 
     /// `fileWriter` replaces a file whole; tests inject failures through it.

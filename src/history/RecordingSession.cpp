@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -171,7 +172,7 @@ void RecordingSession::retryHeldWrites(bool now)
             tellStorage(StorageEvent::folderRestored);
         }
     }
-    if (m_metadataPending && QFileInfo(*m_folderPath).isDir()) {
+    if (m_metadataPending && !m_metadataTooLarge && QFileInfo(*m_folderPath).isDir()) {
         m_retrying = true;
         saveOnWriter();
         m_retrying = false;
@@ -664,11 +665,17 @@ bool RecordingSession::saveOnWriter()
         if (!m_retrying)
             crashReporter().captureError(error);
         m_metadataPending = true;
+        // A record too large to be read back stays so however often it is
+        // tried; only a change (which saves at once) can shrink it.
+        const auto* refusal = dynamic_cast<const Error*>(&error);
+        m_metadataTooLarge = refusal && refusal->code() == EFBIG &&
+                             refusal->domain() == QLatin1String(RecordingMetadataWriter::kErrorDomain);
         // Told when a write the recording asked for fails, not at each retry.
         if (m_onSaveFailure && !m_retrying)
             m_onSaveFailure(localizedDescriptionOf(error));
         return false;
     }
+    m_metadataTooLarge = false;
     if (std::exchange(m_metadataPending, false)) {
         logMessage("[IO] The recording's metadata was written again after failed writes");
         tellStorage(StorageEvent::metadataWritten);

@@ -206,6 +206,7 @@ private:
     bool m_metadataPending = false;    ///< The last meta.json write failed; m_metadata waits.
     bool m_folderLostTold = false;
     bool m_retrying = false;           ///< A retry runs: its failure is not told again.
+    bool m_metadataTooLarge = false;   ///< The last write was refused as larger than can be read back.
     bool m_audioIncomplete = false;    ///< Audio given to the stream is not all on disk, and never will be.
     qint64 m_opusSamplesOnDisk = 0;    ///< Of the finished stream.
     qint64 m_lastRetryAt = 0;          ///< Steady clock, milliseconds.

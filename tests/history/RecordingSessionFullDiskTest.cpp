@@ -126,7 +126,8 @@ TEST_F(RecordingSessionFullDiskTest, WritesRefusedByAFullDiskLandOnceThereIsRoom
     session->updateNotes("Budget", "typed while the disk was full", std::nullopt);
     session->saveResult("We open the budget.", {{"We open the budget.", 0.5f, 4.0f, {}, {}, {}, {}}}, {}, {});
     session->waitForWrites();
-    EXPECT_EQ(seen(Event::audioHeld), 1);
+    // Told from the stream's own worker, right after the refusal.
+    EXPECT_TRUE(test::waitUntil([&] { return seen(Event::audioHeld) == 1; }));
     EXPECT_FALSE(RecordingMetadataWriter::read(folder).privateNotes.has_value());
     EXPECT_LT(decodableSeconds(folder), 3.5) << "the held audio is not on disk yet";
     // What the length says is what the file holds.
@@ -135,7 +136,8 @@ TEST_F(RecordingSessionFullDiskTest, WritesRefusedByAFullDiskLandOnceThereIsRoom
 
     m_disk.full = false;
     ASSERT_TRUE(recordUntil(*session, [&] { return seen(Event::metadataWritten) > 0; }));
-    EXPECT_EQ(seen(Event::audioWritten), 1);
+    EXPECT_TRUE(test::waitUntil([&] { return seen(Event::audioWritten) == 1; }));
+    EXPECT_EQ(seen(Event::audioHeld), 1);
     RecordingMetadata stored = RecordingMetadataWriter::read(folder);
     EXPECT_EQ(stored.privateNotes, "typed while the disk was full");
     EXPECT_EQ(stored.result, "We open the budget.");
