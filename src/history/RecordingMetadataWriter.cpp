@@ -5,9 +5,11 @@
 #include "util/Logger.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QTimeZone>
 
 #include <cerrno>
 #include <memory>
@@ -46,6 +48,32 @@ RecordingMetadataWriter::RecordingMetadataWriter(FileWriter fileWriter)
 RecordingMetadata RecordingMetadataWriter::read(const QString& folderPath)
 {
     return RecordingMetadata::fromJson(readFileContents(metaPath(folderPath), FileSizeLimit::recordingMetadata));
+}
+
+QString RecordingMetadataWriter::damageOf(const QString& folderPath, const QString& error)
+{
+    const QFileInfo info(metaPath(folderPath));
+    if (!info.exists())
+        return QCoreApplication::translate("RecordingMetadataWriter", "its meta.json was missing");
+    if (info.isFile() && info.size() == 0)
+        return QCoreApplication::translate("RecordingMetadataWriter", "its meta.json was empty");
+    if (info.size() > FileSizeLimit::recordingMetadata)
+        return QCoreApplication::translate("RecordingMetadataWriter", "its meta.json was larger than %1 MB")
+            .arg(FileSizeLimit::recordingMetadata >> 20);
+    return QCoreApplication::translate("RecordingMetadataWriter", "its meta.json could not be read (%1)").arg(error);
+}
+
+RecordingMetadata RecordingMetadataWriter::damagedMeetingRecord(const QString& folderPath, const QString& reason)
+{
+    RecordingMetadata record;
+    record.kind = RecordingKind::meeting;
+    bool named = false;
+    const qint64 seconds = QFileInfo(folderPath).fileName().toLongLong(&named);
+    record.datetime = formatRecordingDate(named ? QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc())
+                                                : QFileInfo(folderPath).lastModified().toUTC());
+    record.endedUnexpectedly = true;
+    record.damagedReason = reason;
+    return record;
 }
 
 void RecordingMetadataWriter::writeLocked(const QString& folderPath, const RecordingMetadata& metadata) const

@@ -23,6 +23,12 @@ public:
 
     /// Reads a folder's meta.json; throws when it is missing or unreadable.
     static RecordingMetadata read(const QString& folderPath);
+    /// Why a folder's meta.json cannot be read, for the user: missing, empty,
+    /// past the size read() accepts, or `error` (the reader's own).
+    static QString damageOf(const QString& folderPath, const QString& error);
+    /// The record that stands for a meeting whose meta.json cannot be read:
+    /// its kind, its date (from the folder's name) and the damage.
+    static RecordingMetadata damagedMeetingRecord(const QString& folderPath, const QString& reason);
     /// Writes the whole record; throws when the folder is gone, the record
     /// is larger than read() accepts (FileSizeLimit::recordingMetadata) or the
     /// write failed.

@@ -38,27 +38,13 @@ struct FolderContents {
     std::vector<float> samples;
 };
 
-/// Why a meeting's meta.json cannot be read, for its row.
-QString damageOf(const QString& metaPath, const QString& error)
-{
-    const QFileInfo info(metaPath);
-    if (!info.exists())
-        return QCoreApplication::translate("MeetingRecovery", "its meta.json was missing");
-    if (info.isFile() && info.size() == 0)
-        return QCoreApplication::translate("MeetingRecovery", "its meta.json was empty");
-    if (info.size() > FileSizeLimit::recordingMetadata)
-        return QCoreApplication::translate("MeetingRecovery", "its meta.json was larger than %1 MB")
-            .arg(FileSizeLimit::recordingMetadata >> 20);
-    return QCoreApplication::translate("MeetingRecovery", "its meta.json could not be read (%1)").arg(error);
-}
-
 /// A meeting whose meta.json cannot be read keeps its audio: the file is set
 /// aside (never deleted) and a record rebuilt for the audio takes its place,
 /// saying why. None when even that cannot be written (the mark stays).
 std::optional<RecordingMetadata> rebuildDamagedRecord(const QString& folderPath, const QString& error)
 {
     const QString metaPath = QDir(folderPath).filePath(QLatin1String(RecordingMetadataWriter::kFileName));
-    QString reason = damageOf(metaPath, error);
+    QString reason = RecordingMetadataWriter::damageOf(folderPath, error);
     if (QFileInfo(metaPath).exists() || QFileInfo(metaPath).isSymLink()) {
         QString aside = metaPath + QStringLiteral(".damaged");
         for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
@@ -71,14 +57,7 @@ std::optional<RecordingMetadata> rebuildDamagedRecord(const QString& folderPath,
         reason = QCoreApplication::translate("MeetingRecovery", "%1; it is kept as %2")
                      .arg(reason, QFileInfo(aside).fileName());
     }
-    RecordingMetadata rebuilt;
-    rebuilt.kind = RecordingKind::meeting;
-    bool named = false;
-    const qint64 seconds = QFileInfo(folderPath).fileName().toLongLong(&named);
-    rebuilt.datetime = formatRecordingDate(named ? QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc())
-                                                 : QFileInfo(folderPath).lastModified().toUTC());
-    rebuilt.endedUnexpectedly = true;
-    rebuilt.damagedReason = reason;
+    const RecordingMetadata rebuilt = RecordingMetadataWriter::damagedMeetingRecord(folderPath, reason);
     try {
         RecordingMetadataWriter().write(folderPath, rebuilt);
     } catch (const std::exception& writeError) {
