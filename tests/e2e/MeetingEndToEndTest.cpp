@@ -594,3 +594,73 @@ TEST_F(MeetingEndToEndTest, AFullDiskWhileRecordingLosesNothingOnceSpaceIsFreed)
                           30000))
         << "the in-progress mark stayed on a whole meeting";
 }
+
+// A meeting cut off while it records whose meta.json is then damaged: the
+// next launch lists it as damaged, says why, and keeps its audio.
+TEST_F(MeetingEndToEndTest, AMeetingWithADamagedMetaJsonIsListedAsDamagedAfterACrash)
+{
+    startMeetingAndTalk();
+    recordFor(12);
+    ASSERT_EQ(::kill(pid_t(app->processId()), SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([&] { return !app->isRunning(); }, 10000));
+    if (speakers)
+        endGroup(*speakers, 500);
+    const std::optional<RecordingFolder> folder = meetingFolder();
+    ASSERT_TRUE(folder) << "no meeting folder with output.ogg\n" << diagnosis();
+    const QString metaPath = QDir(folder->path).filePath(QStringLiteral("meta.json"));
+    QFile meta(metaPath);
+    ASSERT_TRUE(meta.open(QIODevice::ReadWrite));
+    const QByteArray whole = meta.readAll();
+    ASSERT_TRUE(meta.resize(whole.size() / 2));
+    meta.close();
+    const double audioSeconds = decodedSeconds(folder->path);
+    ASSERT_GT(audioSeconds, 10.0);
+
+    launch();
+    AtspiClient accessibility(desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+    ASSERT_TRUE(accessibility.isConnected()) << "no accessibility bus on the test desktop";
+    ASSERT_EQ(app->openWithDesktop(QStringLiteral("velmorandine://settings")), 0) << diagnosis();
+    std::optional<AtspiNode> application;
+    ASSERT_TRUE(
+        waitUntil([&] { return (application = accessibility.application(app->processId())).has_value(); }, 20000));
+    std::optional<AtspiNode> meetingsTab;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            meetingsTab = accessibility.find(*application, [&](const AtspiNode& node) {
+                return accessibility.name(node) == QStringLiteral("Meetings") &&
+                       accessibility.hasState(node, AtspiClient::State::showing) &&
+                       !accessibility.actionNames(node).isEmpty();
+            });
+            return meetingsTab.has_value();
+        },
+        20000))
+        << "no Meetings entry in the settings window\n"
+        << diagnosis();
+    ASSERT_TRUE(accessibility.doAction(*meetingsTab, accessibility.actionNames(*meetingsTab).first()));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return accessibility
+                .find(*application,
+                      [&](const AtspiNode& node) {
+                          return accessibility.description(node).contains(
+                                     QStringLiteral("Damaged: its meta.json could not be read")) &&
+                                 accessibility.hasState(node, AtspiClient::State::showing);
+                      })
+                .has_value();
+        },
+        60000))
+        << "the meeting's row does not say it is damaged\n"
+        << diagnosis();
+    // The damaged file is kept beside the rebuilt one, and the audio is the meeting's.
+    EXPECT_EQ(QFile(metaPath + QStringLiteral(".damaged")).size(), whole.size() / 2);
+    QJsonObject rebuilt;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QFile file(metaPath);
+            rebuilt = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+            return rebuilt.value(QStringLiteral("duration")).toDouble() > 0;
+        },
+        60000));
+    EXPECT_NEAR(rebuilt.value(QStringLiteral("duration")).toDouble() / 1000.0, audioSeconds, 0.3);
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder->path).filePath(QStringLiteral(".meeting-in-progress"))));
+}
