@@ -23,19 +23,41 @@ struct Property {
     QString value;
 };
 
-QStringList unfoldedLines(const QByteArray& text)
-{
-    QStringList lines;
-    for (QString line : QString::fromUtf8(text).split(QLatin1Char('\n'))) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if ((line.startsWith(QLatin1Char(' ')) || line.startsWith(QLatin1Char('\t'))) && !lines.isEmpty())
-            lines.last() += line.mid(1);
-        else
-            lines.append(line);
+/// The content lines of a calendar file, unfolded, one at a time: the file
+/// is never held a second time, decoded or split whole. A line folded in the
+/// middle of a UTF-8 sequence is joined before it is decoded.
+class UnfoldedLines {
+public:
+    explicit UnfoldedLines(const QByteArray& text) : m_text(text) {}
+
+    bool next(QString& line)
+    {
+        if (m_at >= m_text.size())
+            return false;
+        QByteArray joined = physicalLine();
+        while (m_at < m_text.size() && (m_text[m_at] == ' ' || m_text[m_at] == '\t')) {
+            ++m_at;
+            joined += physicalLine();
+        }
+        line = QString::fromUtf8(joined);
+        return true;
     }
-    return lines;
-}
+
+private:
+    QByteArray physicalLine()
+    {
+        qsizetype end = m_text.indexOf('\n', m_at);
+        if (end < 0)
+            end = m_text.size();
+        const qsizetype stop = end > m_at && m_text[end - 1] == '\r' ? end - 1 : end;
+        QByteArray piece = m_text.mid(m_at, stop - m_at);
+        m_at = end + 1;
+        return piece;
+    }
+
+    const QByteArray& m_text;
+    qsizetype m_at = 0;
+};
 
 Property parseProperty(const QString& line)
 {
@@ -265,7 +287,8 @@ std::vector<IcsCalendarStore::Event> IcsCalendarStore::parse(const QByteArray& t
     qint64 durationSeconds = 0;
     bool hasDuration = false;
     bool inAlarm = false;
-    for (const QString& line : unfoldedLines(text)) {
+    UnfoldedLines lines(text);
+    for (QString line; lines.next(line);) {
         const Property property = parseProperty(line);
         if (property.name == QLatin1String("BEGIN") && property.value.toUpper() == QLatin1String("VEVENT")) {
             current.emplace();
