@@ -67,6 +67,9 @@ int main(int argc, char** argv) {
 
     int status = handler(context);
     if (status == 0 && relay.hadFailure()) status = 1;
-    writeAll(STDOUT_FILENO, context.output);
+    // An agent reads a decision only from a hook that succeeded; after an
+    // error it asks in its own terminal, so a decision printed then would
+    // only contradict the status.
+    if (status == 0) writeAll(STDOUT_FILENO, context.output);
     return status;
 }

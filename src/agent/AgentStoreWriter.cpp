@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <QCoroTask>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -111,14 +113,19 @@ void AgentStoreWriter::flush()
         logErrorMessage("Failed to persist", QFileInfo(m_path).fileName(), ":", error);
 }
 
-void AgentStoreWriter::waitForWrites()
+QCoro::Task<void> AgentStoreWriter::written()
 {
     // Two rounds: the first lets the last change queue its write, the second waits for it.
     for (int round = 0; round < 2; ++round) {
-        std::promise<void> done;
-        m_executor->post([&done] { done.set_value(); });
-        done.get_future().wait();
+        auto reached = m_executor->run([] {});
+        co_await reached;
     }
+}
+
+void AgentStoreWriter::waitForWrites()
+{
+    // The calling thread goes on answering its events while the writer works.
+    QCoro::waitFor(written());
 }
 
 } // namespace velm

@@ -6,6 +6,10 @@
 #include <functional>
 #include <memory>
 
+namespace QCoro {
+template <typename T> class Task;
+}
+
 namespace velm {
 
 class SerialExecutor;
@@ -30,7 +34,10 @@ public:
     const QString& path() const { return m_path; }
     /// Queues `job` on the writer's thread and a write of the store after it.
     void change(std::function<void()> job);
-    /// Blocks until every queued change is written (tests and benchmarks).
+    /// Completes once every change queued so far is written.
+    QCoro::Task<void> written();
+    /// Returns once every queued change is written, running the calling
+    /// thread's events meanwhile rather than blocking it (tests, benchmarks).
     void waitForWrites();
     /// Called on the writer's thread right before each write with the bytes
     /// about to be written (tests).

@@ -3,6 +3,8 @@
 #include <QCoroSignal>
 
 #include <csignal>
+#include <sys/wait.h>
+#include <thread>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -17,10 +19,17 @@ InstallProcess::InstallProcess(QObject* parent) : QProcess(parent)
 
 InstallProcess::~InstallProcess()
 {
-    if (state() != QProcess::NotRunning) {
-        killGroup();
-        waitForFinished(2000);
-    }
+    if (state() == QProcess::NotRunning)
+        return;
+    // Deleted while it runs (its owner went at quit): the group is killed and
+    // reaped by a thread of its own, so that neither this destructor nor
+    // QProcess's, which would wait otherwise, blocks the calling thread.
+    const pid_t pid = pid_t(processId());
+    killGroup();
+    blockSignals(true);
+    setProcessState(QProcess::NotRunning);
+    if (pid > 0)
+        std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
 }
 
 QCoro::Task<bool> InstallProcess::startWithin(const QString& program, const QStringList& arguments,

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <deque>
+#include <string>
 #include <future>
 #include <limits>
 #include <random>
@@ -94,6 +96,16 @@ struct OpusOggStreamEncoder::State {
     std::atomic<bool> consumed{false};
     bool failed = false;
     FailureHandler onFailure;
+    ByteWriter byteWriter;
+    HoldHandler onHold;
+    // Bytes of whole pages not yet on disk, in stream order, and where each
+    // page ends in the stream with its granule position.
+    std::string held;
+    std::deque<std::pair<std::int64_t, std::int64_t>> pageEnds;
+    std::int64_t bytesQueued = 0;
+    std::int64_t bytesOnDisk = 0;
+    std::atomic<std::int64_t> granuleOnDisk{0};
+    std::atomic<bool> holding{false};
 
     ~State()
     {
@@ -113,25 +125,105 @@ struct OpusOggStreamEncoder::State {
         fileHandle = -1;
     }
 
-    void writeAll(const unsigned char* data, long length)
+    /// Writes what is held; false, with the refusal, while the disk refuses.
+    bool writeHeld()
     {
-        while (length > 0) {
-            const ssize_t written = ::write(fileHandle, data, std::size_t(length));
-            if (written < 0) {
-                if (errno == EINTR)
-                    continue;
-                throw posixError(errno, fileURL);
+        std::size_t done = 0;
+        int refusal = 0;
+        while (done < held.size()) {
+            const ssize_t written = byteWriter ? byteWriter(fileHandle, held.data() + done, held.size() - done)
+                                               : ::write(fileHandle, held.data() + done, held.size() - done);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0) {
+                refusal = written < 0 ? errno : ENOSPC;
+                break;
             }
-            data += written;
-            length -= long(written);
+            done += std::size_t(written);
         }
+        held.erase(0, done);
+        bytesOnDisk += std::int64_t(done);
+        while (!pageEnds.empty() && pageEnds.front().first <= bytesOnDisk) {
+            granuleOnDisk.store(pageEnds.front().second);
+            pageEnds.pop_front();
+        }
+        if (refusal == 0) {
+            if (holding.exchange(false)) {
+                logMessage("[OpusStreamEncoder] the held audio is on disk again");
+                if (onHold)
+                    onHold(false, posixError(0, fileURL));
+            }
+            return true;
+        }
+        const DomainError error = posixError(refusal, fileURL);
+        // Only a full disk or quota passes once the user frees space; past
+        // the bound memory should keep, the stream ends here too.
+        if ((refusal != ENOSPC && refusal != EDQUOT) || held.size() > kMaxHeldBytes)
+            throw error;
+        if (!holding.exchange(true)) {
+            logError("[OpusStreamEncoder] the disk refused audio; holding it until it can be written", &error);
+            if (onHold)
+                onHold(true, error);
+        }
+        return false;
     }
 
     void writePage(const ogg_page& page)
     {
         lastPagedGranulepos = granulepos;
-        writeAll(page.header, page.header_len);
-        writeAll(page.body, page.body_len);
+        held.append(reinterpret_cast<const char*>(page.header), std::size_t(page.header_len));
+        held.append(reinterpret_cast<const char*>(page.body), std::size_t(page.body_len));
+        bytesQueued += page.header_len + page.body_len;
+        pageEnds.emplace_back(bytesQueued, std::int64_t(ogg_page_granulepos(&page)));
+        // Held pages go first, so one refused write never reorders the stream.
+        if (held.size() == std::size_t(page.header_len + page.body_len) || !holding.load())
+            writeHeld();
+    }
+
+    bool relocate(const QString& path)
+    {
+        const QByteArray native = QFile::encodeName(path);
+        const int target = ::open(native.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (target < 0)
+            return false;
+        // The open file still holds every byte written, though no name leads to it.
+        std::vector<char> buffer(std::size_t(1) << 16);
+        std::int64_t offset = 0;
+        bool copied = true;
+        while (copied && offset < bytesOnDisk) {
+            const auto wanted = std::size_t(std::min<std::int64_t>(std::int64_t(buffer.size()), bytesOnDisk - offset));
+            const ssize_t got = ::pread(fileHandle, buffer.data(), wanted, off_t(offset));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                copied = false;
+                break;
+            }
+            for (ssize_t put = 0; put < got;) {
+                const ssize_t written =
+                    byteWriter ? byteWriter(target, buffer.data() + put, std::size_t(got - put))
+                               : ::write(target, buffer.data() + put, std::size_t(got - put));
+                if (written < 0 && errno == EINTR)
+                    continue;
+                if (written <= 0) {
+                    copied = false;
+                    break;
+                }
+                put += written;
+            }
+            offset += got;
+        }
+        if (!copied) {
+            ::close(target);
+            ::unlink(native.constData());
+            return false;
+        }
+        closeFile();
+        fileHandle = target;
+        fileURL = path;
+        if (!held.empty())
+            writeHeld();
+        return true;
     }
 
     void flushPages()
@@ -217,6 +309,9 @@ struct OpusOggStreamEncoder::State {
             return;
         pending.insert(pending.end(), samples.begin(), samples.end());
         try {
+            // The disk may have room again: what waits goes first.
+            if (!held.empty())
+                writeHeld();
             drain(false);
             if (pageOut)
                 flushPages();
@@ -244,6 +339,11 @@ struct OpusOggStreamEncoder::State {
         submit(pktBuf.data(), bytes, false, true, granulepos, packetno);
         flushPages();
         ++packetno;
+        // The end of the stream is only final once everything held is written.
+        if (!held.empty() && !writeHeld()) {
+            failed = true;
+            throw posixError(ENOSPC, fileURL);
+        }
         if (::fsync(fileHandle) != 0)
             throw posixError(errno, fileURL);
         const int handle = fileHandle;
@@ -256,10 +356,12 @@ struct OpusOggStreamEncoder::State {
 };
 
 OpusOggStreamEncoder::OpusOggStreamEncoder(int sampleRate, std::optional<QString> filePath,
-                                           FailureHandler onFailure)
+                                           FailureHandler onFailure, ByteWriter byteWriter, HoldHandler onHold)
     : m_state(std::make_shared<State>())
 {
     State& s = *m_state;
+    s.byteWriter = std::move(byteWriter);
+    s.onHold = std::move(onHold);
     // sampleRate * 20 must not overflow, and opus accepts only a few rates anyway.
     if (sampleRate <= 0 || sampleRate > 48000)
         throw encodeError(OPUS_BAD_ARG, QStringLiteral("opus_encoder_create failed: %1").arg(OPUS_BAD_ARG));
@@ -279,7 +381,8 @@ OpusOggStreamEncoder::OpusOggStreamEncoder(int sampleRate, std::optional<QString
                                  : *filePath;
     s.consumed = !ownFile;
     const QByteArray native = QFile::encodeName(path);
-    s.fileHandle = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Readable too: a file whose folder is removed is copied out of it (relocate).
+    s.fileHandle = ::open(native.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (s.fileHandle < 0) {
         s.consumed = true; // nothing of ours to delete
         throw posixError(errno, path);
@@ -365,6 +468,28 @@ void OpusOggStreamEncoder::setConsumed(bool consumed)
 QString OpusOggStreamEncoder::filePath() const
 {
     return m_state->fileURL;
+}
+
+std::int64_t OpusOggStreamEncoder::samplesOnDisk() const
+{
+    const std::int64_t granule = m_state->granuleOnDisk.load() - kPreSkip;
+    return granule <= 0 ? 0 : granule * m_state->sampleRate / 48000;
+}
+
+bool OpusOggStreamEncoder::isHolding() const
+{
+    return m_state->holding.load();
+}
+
+bool OpusOggStreamEncoder::relocate(const QString& path)
+{
+    if (m_queue->isCurrent())
+        return m_state->relocate(path);
+    auto promise = std::make_shared<std::promise<bool>>();
+    auto result = promise->get_future();
+    std::shared_ptr<State> state = m_state;
+    m_queue->post([state, promise, path] { promise->set_value(!state->finished && state->relocate(path)); });
+    return result.get();
 }
 
 } // namespace velm

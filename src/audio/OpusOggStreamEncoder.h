@@ -6,6 +6,10 @@
 
 #include <QCoroTask>
 
+#include <sys/types.h>
+
+#include <cstdint>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,15 +31,27 @@ inline constexpr auto kFilePathErrorKey = "NSFilePath";
 /// every 0.5 s of audio, so the file on disk is always a valid stream up to
 /// its last complete page. All encoding runs on the encoder's own serial
 /// worker.
+///
+/// A write the file system refuses (a full disk) does not end the stream:
+/// the pages are held in memory, up to kMaxHeldBytes, and written with the
+/// next append or at the finish, in order, so the file stays one valid
+/// stream. Only past that bound does the stream fail.
 class OpusOggStreamEncoder {
 public:
     using FailureHandler = std::function<void(const Error&)>;
+    /// Writes bytes to the open file as ::write does; tests put a full disk
+    /// in its place.
+    using ByteWriter = std::function<ssize_t(int descriptor, const void* data, std::size_t length)>;
+    /// Called on the encoder's worker when pages start being held (`held`
+    /// true, with the refusal) and when all of them are on disk again.
+    using HoldHandler = std::function<void(bool held, const Error& why)>;
 
     /// Opens the file (the given path, or a new temporary
     /// "vl-opus-<UUID>.ogg"), creates the codec and writes both header pages.
     /// Any thread. Throws DomainError (domains above) on failure.
     explicit OpusOggStreamEncoder(int sampleRate, std::optional<QString> filePath = std::nullopt,
-                                  FailureHandler onFailure = {});
+                                  FailureHandler onFailure = {}, ByteWriter byteWriter = {},
+                                  HoldHandler onHold = {});
     /// Drops samples still queued, closes the file and deletes it unless consumed.
     ~OpusOggStreamEncoder();
     OpusOggStreamEncoder(const OpusOggStreamEncoder&) = delete;
@@ -68,6 +84,18 @@ public:
 
     /// Any thread.
     QString filePath() const;
+
+    /// Samples (at the stream's rate) whose pages are wholly on disk. Any thread.
+    std::int64_t samplesOnDisk() const;
+    /// True while pages wait in memory for the disk. Any thread.
+    bool isHolding() const;
+    /// The file at `path` was removed (or its folder): writes the stream so
+    /// far to a new file there, from the open one, and goes on in it. Blocks
+    /// until done; false (the old file kept) when it cannot. Any thread.
+    bool relocate(const QString& path);
+
+    /// Audio held for a full disk, at most: hours of speech at this codec's rate.
+    static constexpr std::size_t kMaxHeldBytes = std::size_t(48) << 20;
 
     static constexpr int kFrameMilliseconds = 20;
     static constexpr int kMaxPacketBytes = 4000;

@@ -264,6 +264,12 @@ void migrateV11(SqlConnection& connection)
             QStringLiteral("ALTER TABLE recording ADD COLUMN endedUnexpectedly INTEGER NOT NULL DEFAULT 0"));
 }
 
+void migrateV12(SqlConnection& connection)
+{
+    if (!contains(connection.tableColumns(QStringLiteral("recording")), QStringLiteral("damagedReason")))
+        connection.execute(QStringLiteral("ALTER TABLE recording ADD COLUMN damagedReason TEXT NOT NULL DEFAULT ''"));
+}
+
 } // namespace
 
 std::vector<DatabaseMigration> DatabaseManager::standardMigrations()
@@ -280,6 +286,7 @@ std::vector<DatabaseMigration> DatabaseManager::standardMigrations()
         {QStringLiteral("v9_fts_rowid_link"), migrateV9},
         {QStringLiteral("v10_recording_stat_uploads"), migrateV10},
         {QStringLiteral("v11_ended_unexpectedly"), migrateV11},
+        {QStringLiteral("v12_damaged_reason"), migrateV12},
     };
 }
 

@@ -185,6 +185,12 @@ qint64 RecordingFolderSync::backfillMissingRecordings() const
         } else if (result.status == RecordingFolderReader::Status::unreadable || !result.row) {
             corrupt << name;
             logErrorMessage(QStringLiteral("Failed to decode meta.json in %1: %2").arg(name, result.error));
+            if (result.row) {
+                // Listed as damaged, so that its audio can be reached.
+                RecordingTable row = *result.row;
+                row.folderName = name;
+                rows.push_back(std::move(row));
+            }
         } else {
             RecordingTable row = *result.row;
             row.folderName = name;

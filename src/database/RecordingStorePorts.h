@@ -27,7 +27,8 @@ public:
 
     virtual ~RecordingFolderReader() = default;
     /// The row a folder's meta.json describes; its date is the one written
-    /// in meta.json.
+    /// in meta.json. An unreadable one may still give a row: the stand-in of
+    /// a damaged meeting, whose audio stays reachable.
     virtual Result readFolder(const QString& folderPath) const = 0;
     /// The kind meta.json names ("dictation" when it names none); none when
     /// meta.json is missing or cannot be read.

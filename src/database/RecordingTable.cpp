@@ -77,6 +77,7 @@ RecordingTable RecordingTable::fromRow(const SqlStatement& statement)
     row.llmWordCount = integerColumn(statement, QStringLiteral("llmWordCount"));
     row.fromFile = integerColumn(statement, QStringLiteral("fromFile")) != 0;
     row.endedUnexpectedly = integerColumn(statement, QStringLiteral("endedUnexpectedly")) != 0;
+    row.damagedReason = textColumn(statement, QStringLiteral("damagedReason"));
     row.appVersion = textColumn(statement, QStringLiteral("appVersion"));
     row.recordingDevice = textColumn(statement, QStringLiteral("recordingDevice"));
     row.modelKey = textColumn(statement, QStringLiteral("modelKey"));
@@ -125,6 +126,7 @@ const std::vector<QString>& RecordingTable::bulkColumns()
         QStringLiteral("templateKey"),
         QStringLiteral("templateName"),
         QStringLiteral("endedUnexpectedly"),
+        QStringLiteral("damagedReason"),
     };
     return columns;
 }
@@ -152,7 +154,8 @@ std::vector<SqlValue> RecordingTable::bulkValues() const
             kind,
             templateKey,
             templateName,
-            qint64(endedUnexpectedly ? 1 : 0)};
+            qint64(endedUnexpectedly ? 1 : 0),
+            damagedReason};
 }
 
 const std::vector<QString>& RecordingTable::recordingColumns()

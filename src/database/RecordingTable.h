@@ -53,6 +53,7 @@ struct RecordingTable {
     QString attendees;              ///< One name per line.
     QString speakers;               ///< One custom speaker name per line.
     bool endedUnexpectedly = false; ///< A meeting recovered after the program was cut off.
+    QString damagedReason;          ///< Why the meeting's files were found damaged; empty: they were not.
 
     /// Reads the current row of `statement` by column names. Throws
     /// RecordingTableDecodeError for a missing id or folderName, SqliteError

@@ -1,6 +1,7 @@
 #include "history/MetaJsonFolderReader.h"
 
 #include "history/RecordingMetadataWriter.h"
+#include "history/RecordingSession.h"
 #include "util/Error.h"
 #include "util/FileUtilities.h"
 
@@ -20,7 +21,19 @@ RecordingFolderReader::Result MetaJsonFolderReader::readFolder(const QString& fo
         const auto metadata = RecordingMetadataWriter::read(folderPath);
         return {Status::ok, metadata.makeTableRow(std::nullopt, QFileInfo(folderPath).fileName(), false), {}};
     } catch (const std::exception& error) {
-        return {Status::unreadable, std::nullopt, localizedDescriptionOf(error)};
+        const QString why = localizedDescriptionOf(error);
+        // A meeting's audio stays reachable when its meta.json is damaged:
+        // the folder is listed as damaged. One still marked as recording is
+        // the recovery's, or records now.
+        const QDir folder(folderPath);
+        if (QFileInfo(folder.filePath(kRecordingOggFileName)).isFile() &&
+            !QFileInfo::exists(folder.filePath(kMeetingInProgressFileName))) {
+            const RecordingMetadata stand = RecordingMetadataWriter::damagedMeetingRecord(
+                folderPath, RecordingMetadataWriter::damageOf(folderPath, why));
+            return {Status::unreadable, stand.makeTableRow(std::nullopt, QFileInfo(folderPath).fileName(), false),
+                    why};
+        }
+        return {Status::unreadable, std::nullopt, why};
     }
 }
 

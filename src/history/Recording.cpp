@@ -143,6 +143,8 @@ Recording Recording::fromRow(const RecordingTable& row, const QString& recording
     metadata->kind = recordingKindFromText(row.kind);
     if (row.endedUnexpectedly)
         metadata->endedUnexpectedly = true;
+    if (!row.damagedReason.isEmpty())
+        metadata->damagedReason = row.damagedReason;
     auto present = [](const QString& text) { return text.isEmpty() ? std::nullopt : std::optional(text); };
     metadata->title = present(row.title);
     // Read with the row anyway (shared, not copied): a search that found a

@@ -53,7 +53,8 @@ const QSet<QString> kKnownKeys = {"datetime",
                                   "templateName",
                                   "templateSummaries",
                                   "summaryShare",
-                                  "endedUnexpectedly"};
+                                  "endedUnexpectedly",
+                                  "damagedReason"};
 
 DomainError decodingError(const QString& key)
 {
@@ -228,6 +229,10 @@ RecordingMetadata RecordingMetadata::fromJson(const QByteArray& bytes)
         metadata.endedUnexpectedly = ended.toBool();
     else if (!ended.isUndefined()) // kept as it stands
         metadata.unknownKeys.insert(QStringLiteral("endedUnexpectedly"), ended);
+    if (const QJsonValue damaged = object.value(QLatin1String("damagedReason")); damaged.isString())
+        metadata.damagedReason = damaged.toString();
+    else if (!damaged.isUndefined())
+        metadata.unknownKeys.insert(QStringLiteral("damagedReason"), damaged);
 
     for (auto it = object.constBegin(); it != object.constEnd(); ++it)
         if (!kKnownKeys.contains(it.key()))
@@ -305,6 +310,8 @@ QJsonObject RecordingMetadata::toJsonObject() const
         put("summaryShare", velm::toJson(*summaryShare));
     if (endedUnexpectedly)
         put("endedUnexpectedly", *endedUnexpectedly);
+    if (damagedReason)
+        put("damagedReason", *damagedReason);
     return object;
 }
 
@@ -377,6 +384,7 @@ RecordingTable RecordingMetadata::makeTableRow(const std::optional<QUuid>& id, c
             custom << speaker.name;
     row.speakers = custom.join(QLatin1Char('\n'));
     row.endedUnexpectedly = endedUnexpectedly.value_or(false);
+    row.damagedReason = damagedReason.value_or(QString());
     return row;
 }
 
@@ -464,6 +472,8 @@ RecordingMetadata makeMetadata(const RecordingTable& row)
     metadata.kind = recordingKindFromText(row.kind);
     if (row.endedUnexpectedly)
         metadata.endedUnexpectedly = true;
+    if (!row.damagedReason.isEmpty())
+        metadata.damagedReason = row.damagedReason;
     auto present = [](const QString& text) { return text.isEmpty() ? std::nullopt : std::optional(text); };
     metadata.title = present(row.title);
     metadata.privateNotes = present(row.privateNotes);

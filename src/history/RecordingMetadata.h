@@ -62,6 +62,9 @@ struct RecordingMetadata {
     /// A meeting whose program ended while it recorded (absent for every
     /// recording that was finished); set when the next launch recovers it.
     std::optional<bool> endedUnexpectedly;
+    /// Why the meeting's own meta.json could not be read when it was taken up
+    /// after a crash (it was set aside and this record rebuilt from the audio).
+    std::optional<QString> damagedReason;
 
     /// Keys of the file this version does not read, kept for rewriting.
     QJsonObject unknownKeys;

@@ -4,9 +4,12 @@
 #include "util/FileUtilities.h"
 #include "util/Logger.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QTimeZone>
 
 #include <cerrno>
 #include <memory>
@@ -47,9 +50,42 @@ RecordingMetadata RecordingMetadataWriter::read(const QString& folderPath)
     return RecordingMetadata::fromJson(readFileContents(metaPath(folderPath), FileSizeLimit::recordingMetadata));
 }
 
+QString RecordingMetadataWriter::damageOf(const QString& folderPath, const QString& error)
+{
+    const QFileInfo info(metaPath(folderPath));
+    if (!info.exists())
+        return QCoreApplication::translate("RecordingMetadataWriter", "its meta.json was missing");
+    if (info.isFile() && info.size() == 0)
+        return QCoreApplication::translate("RecordingMetadataWriter", "its meta.json was empty");
+    if (info.size() > FileSizeLimit::recordingMetadata)
+        return QCoreApplication::translate("RecordingMetadataWriter", "its meta.json was larger than %1 MB")
+            .arg(FileSizeLimit::recordingMetadata >> 20);
+    return QCoreApplication::translate("RecordingMetadataWriter", "its meta.json could not be read (%1)").arg(error);
+}
+
+RecordingMetadata RecordingMetadataWriter::damagedMeetingRecord(const QString& folderPath, const QString& reason)
+{
+    RecordingMetadata record;
+    record.kind = RecordingKind::meeting;
+    bool named = false;
+    const qint64 seconds = QFileInfo(folderPath).fileName().toLongLong(&named);
+    record.datetime = formatRecordingDate(named ? QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc())
+                                                : QFileInfo(folderPath).lastModified().toUTC());
+    record.endedUnexpectedly = true;
+    record.damagedReason = reason;
+    return record;
+}
+
 void RecordingMetadataWriter::writeLocked(const QString& folderPath, const RecordingMetadata& metadata) const
 {
     const QByteArray data = metadata.toJson();
+    // Never a file the reader would refuse: the one on disk stays instead.
+    if (data.size() > FileSizeLimit::recordingMetadata)
+        throw DomainError(QLatin1String(kErrorDomain), EFBIG,
+                          QCoreApplication::translate("RecordingMetadataWriter",
+                                                      "The recording's details would be larger than %1 MB, more "
+                                                      "than can be read back; the last saved version is kept.")
+                              .arg(FileSizeLimit::recordingMetadata >> 20));
     // A recording discarded meanwhile stays discarded.
     if (!QFileInfo(folderPath).isDir())
         throw fileWriteError(metaPath(folderPath), ENOENT);

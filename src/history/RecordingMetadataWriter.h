@@ -14,6 +14,8 @@ namespace velm {
 class RecordingMetadataWriter {
 public:
     static constexpr auto kFileName = "meta.json";
+    /// Domain of the refusal of a record larger than read() accepts (code EFBIG).
+    static constexpr auto kErrorDomain = "RecordingMetadataWriter";
     using FileWriter = std::function<void(const QString& path, const QByteArray& data)>;
 
     /// `fileWriter` replaces a file whole; tests inject failures through it.
@@ -21,7 +23,15 @@ public:
 
     /// Reads a folder's meta.json; throws when it is missing or unreadable.
     static RecordingMetadata read(const QString& folderPath);
-    /// Writes the whole record; throws when the folder is gone or the write failed.
+    /// Why a folder's meta.json cannot be read, for the user: missing, empty,
+    /// past the size read() accepts, or `error` (the reader's own).
+    static QString damageOf(const QString& folderPath, const QString& error);
+    /// The record that stands for a meeting whose meta.json cannot be read:
+    /// its kind, its date (from the folder's name) and the damage.
+    static RecordingMetadata damagedMeetingRecord(const QString& folderPath, const QString& reason);
+    /// Writes the whole record; throws when the folder is gone, the record
+    /// is larger than read() accepts (FileSizeLimit::recordingMetadata) or the
+    /// write failed.
     void write(const QString& folderPath, const RecordingMetadata& metadata) const;
     /// Reads, applies `change`, writes; returns the record as written.
     RecordingMetadata update(const QString& folderPath, const std::function<void(RecordingMetadata&)>& change) const;

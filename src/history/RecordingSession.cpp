@@ -13,11 +13,14 @@
 #include "util/NotificationNames.h"
 #include "util/SerialExecutor.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <future>
 #include <mutex>
@@ -63,6 +66,7 @@ RecordingSession::RecordingSession(Options options, const RecordingMetadataWrite
     : m_kind(options.kind), m_source(options.source), m_audioFormat(options.audioFormat),
       m_llmEnabled(options.llmEnabled), m_organizationId(std::move(options.organizationId)), m_writer(writer),
       m_repository(repository), m_notifications(notifications), m_metadata(std::move(options.initialMetadata)),
+      m_audioByteWriter(std::move(options.audioByteWriter)),
       m_executor(std::make_unique<SerialExecutor>(QStringLiteral("velm.wavefilewriter")))
 {
     if (m_source == Source::microphone)
@@ -71,6 +75,7 @@ RecordingSession::RecordingSession(Options options, const RecordingMetadataWrite
     m_metadata.kind = m_kind == Kind::meeting ? RecordingKind::meeting : RecordingKind::dictation;
     m_folderPath = makeRecordingFolder(options.baseDirectory);
     if (m_kind == Kind::meeting && m_source == Source::microphone && m_folderPath) {
+        m_meetingRecording = true;
         // Written before any audio, so that a meeting cut off at any point
         // is found at the next launch.
         QFile marker(QDir(*m_folderPath).filePath(kMeetingInProgressFileName));
@@ -132,6 +137,11 @@ void RecordingSession::setAudioWriteFailureHandler(std::function<void(const Erro
 void RecordingSession::setSaveFailureHandler(std::function<void(const QString&)> handler)
 {
     onWriter([this, &handler] { m_onSaveFailure = std::move(handler); });
+}
+
+void RecordingSession::setStorageEventHandler(std::function<void(StorageEvent, const QString&)> handler)
+{
+    onWriter([this, &handler] { m_onStorageEvent = std::move(handler); });
 }
 
 std::optional<QString> RecordingSession::audioFilePath() const
@@ -197,6 +207,8 @@ void RecordingSession::failStream(const Error& error)
     if (m_opusStreamFailed)
         return;
     m_opusStreamFailed = true;
+    // What the stream was given from here on never reaches the disk.
+    m_audioIncomplete = true;
     if (m_onAudioWriteFailure)
         m_onAudioWriteFailure(error);
 }
@@ -258,6 +270,8 @@ void RecordingSession::writeOpusSamples(std::vector<float> samples, bool rewrite
                     completion();
                 return;
             }
+            // Writes a full disk or a removed folder refused are tried again.
+            retryHeldWrites();
             const qint64 count = qint64(samples.size());
             // A meeting's audio is on disk after each flush, not only when a
             // page is due: a crash then loses at most the audio not yet flushed.
@@ -273,13 +287,26 @@ void RecordingSession::writeOpusSamples(std::vector<float> samples, bool rewrite
                     std::weak_ptr<std::atomic<bool>> alive = m_alive;
                     SerialExecutor* executor = m_executor.get();
                     m_encoder = std::make_unique<OpusOggStreamEncoder>(
-                        kOpusSampleRate, target, [this, alive, executor](const Error& error) {
+                        kOpusSampleRate, target,
+                        [this, alive, executor](const Error& error) {
                             const auto living = alive.lock();
                             if (!living || !*living)
                                 return;
                             const QString text = error.localizedDescription();
                             executor->post([this, text] {
                                 failStream(DomainError(QStringLiteral("OpusOggStreamEncoder"), 1, text));
+                            });
+                        },
+                        m_audioByteWriter,
+                        [this, alive, executor](bool held, const Error& why) {
+                            const auto living = alive.lock();
+                            if (!living || !*living)
+                                return;
+                            const QString text = held ? why.localizedDescription() : QString();
+                            executor->post([this, held, text] {
+                                tellStorage(held ? StorageEvent::audioHeld : StorageEvent::audioWritten, text);
+                                if (!held && m_meetingEnded)
+                                    removeMarkerIfWhole();
                             });
                         });
                 } catch (const Error& error) {
@@ -311,13 +338,22 @@ void RecordingSession::writeMeetingChunk(std::vector<float> samples)
 void RecordingSession::finishOpusStream(std::function<void()> completion)
 {
     m_executor->post([this, completion = std::move(completion)] {
+        // A folder removed meanwhile is made again first, so the stream ends in a file.
+        retryHeldWrites(true);
         if (m_encoder) {
             try {
                 m_encoder->finish();
             } catch (const std::exception& error) {
+                // Held audio the disk still refuses is lost with the stream.
+                m_audioIncomplete = true;
                 logErrorMessage("Failed to finish opus stream:", localizedDescriptionOf(error));
                 crashReporter().captureError(error);
             }
+            m_opusSamplesOnDisk = m_encoder->samplesOnDisk();
+            if (m_audioIncomplete)
+                logErrorMessage(QStringLiteral("[IO] output.ogg holds %1 s of the %2 s recorded")
+                                    .arg(double(m_opusSamplesOnDisk) / kOpusSampleRate, 0, 'f', 1)
+                                    .arg(double(m_opusSamplesWritten) / kOpusSampleRate, 0, 'f', 1));
             m_encoder.reset();
         }
         if (completion)
@@ -328,8 +364,27 @@ void RecordingSession::finishOpusStream(std::function<void()> completion)
 void RecordingSession::markMeetingEnded()
 {
     m_executor->post([this] {
-        if (m_folderPath)
-            QFile::remove(QDir(*m_folderPath).filePath(kMeetingInProgressFileName));
+        m_meetingRecording = false;
+        m_meetingEnded = true;
+        // One more try of what failed; the user ended the meeting, so no more after it.
+        if (m_metadataPending && m_folderPath && QFileInfo(*m_folderPath).isDir())
+            saveOnWriter();
+        removeMarkerIfWhole();
+    });
+}
+
+bool RecordingSession::filesAreWhole()
+{
+    return onWriter([this] {
+        return !m_metadataPending && !m_audioIncomplete && !(m_encoder && m_encoder->isHolding()) &&
+               m_folderPath && QFileInfo(*m_folderPath).isDir();
+    });
+}
+
+double RecordingSession::audioSecondsOnDisk()
+{
+    return onWriter([this] {
+        return double(m_encoder ? m_encoder->samplesOnDisk() : m_opusSamplesOnDisk) / kOpusSampleRate;
     });
 }
 
@@ -417,7 +472,13 @@ std::optional<RecordingSession::AudioInfo> RecordingSession::oggAudioInfo()
     if (!m_folderPath)
         return std::nullopt;
     // On the writer: the count includes every write queued before this call.
-    const qint64 samples = onWriter([this] { return m_opusSamplesWritten; });
+    // Audio that never reached the disk, or waits for it, is not counted.
+    const qint64 samples = onWriter([this] {
+        const bool short_ = m_audioIncomplete || (m_encoder && m_encoder->isHolding());
+        if (!short_)
+            return m_opusSamplesWritten;
+        return std::min(m_opusSamplesWritten, m_encoder ? qint64(m_encoder->samplesOnDisk()) : m_opusSamplesOnDisk);
+    });
     const float duration = float(double(samples) / kOpusSampleRate);
     QString error;
     const auto size = fileSizeOf(QDir(*m_folderPath).filePath(kRecordingOggFileName), &error);
@@ -495,21 +556,45 @@ bool RecordingSession::saveOnWriter()
         logErrorMessage("[IO] Could not form metadata URL (no recording folder) - possibly already cleaned up");
         return false;
     }
+    if (m_meetingRecording && !m_discarded.load() && !QFileInfo(*m_folderPath).isDir())
+        restoreFolder(); // removed while the meeting records: made again
     if (!QFileInfo(*m_folderPath).isDir()) {
         logErrorMessage(QStringLiteral("[IO] Recording folder no longer exists: ") + *m_folderPath);
+        if (m_meetingRecording && !m_discarded.load()) {
+            m_metadataPending = true;
+            if (m_onSaveFailure && !m_retrying)
+                m_onSaveFailure(QCoreApplication::translate(
+                    "RecordingSession", "The recording folder was removed and cannot be made again."));
+        }
         return false;
     }
     try {
         m_writer.write(*m_folderPath, m_metadata);
     } catch (const std::exception& error) {
-        // Nothing is announced for data that is not on disk.
+        // Nothing is announced for data that is not on disk. A meeting's
+        // record waits in memory and is written again (retryHeldWrites).
         logErrorMessage(QStringLiteral("Failed to write recording metadata in %1: %2")
                             .arg(*m_folderPath, localizedDescriptionOf(error)));
-        crashReporter().captureError(error);
-        if (m_onSaveFailure)
+        if (!m_retrying)
+            crashReporter().captureError(error);
+        m_metadataPending = true;
+        // A record too large to be read back stays so however often it is
+        // tried; only a change (which saves at once) can shrink it.
+        const auto* refusal = dynamic_cast<const Error*>(&error);
+        m_metadataTooLarge = refusal && refusal->code() == EFBIG &&
+                             refusal->domain() == QLatin1String(RecordingMetadataWriter::kErrorDomain);
+        // Told when a write the recording asked for fails, not at each retry.
+        if (m_onSaveFailure && !m_retrying)
             m_onSaveFailure(localizedDescriptionOf(error));
         return false;
     }
+    m_metadataTooLarge = false;
+    if (std::exchange(m_metadataPending, false)) {
+        logMessage("[IO] The recording's metadata was written again after failed writes");
+        tellStorage(StorageEvent::metadataWritten);
+    }
+    if (m_meetingEnded)
+        removeMarkerIfWhole();
     if (m_repository) {
         try {
             const QString folderName = QFileInfo(*m_folderPath).fileName();
@@ -643,8 +728,9 @@ void RecordingSession::saveMeetingSummary(QString title, QString templateKey, QS
             }
         };
         // Read, change and write under the recording's writer, so that edits
-        // made to meta.json elsewhere (title, notes) are kept.
-        if (m_folderPath) {
+        // made to meta.json elsewhere (title, notes) are kept. While a write
+        // of the record in memory failed, the file is older than it.
+        if (m_folderPath && !m_metadataPending) {
             try {
                 m_metadata = m_writer.update(*m_folderPath, change);
                 saveOnWriter();

@@ -6,7 +6,10 @@
 #include <QString>
 #include <QUuid>
 
+#include <sys/types.h>
+
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -27,7 +30,11 @@ class SerialExecutor;
 /// own serial writer, in the order queued; the metadata is written
 /// atomically through the recording's one metadata writer, then the
 /// database row, then "recordingSaved". Methods: any thread; writes return
-/// at once, reads wait for the writes queued before them.
+/// at once, reads wait for the writes queued before them. A meeting's writes
+/// that a full disk or a removed folder refuse are kept (the record in
+/// memory, the audio in its stream) and tried again with its audio until
+/// they land or the meeting ends; its folder, removed while it records, is
+/// made again. A discarded session's folder never is.
 class RecordingSession {
 public:
     enum class Kind { dictation, meeting };
@@ -43,6 +50,18 @@ public:
         RecordingMetadata initialMetadata;
         bool llmEnabled = false;
         std::optional<QString> organizationId;
+        /// Writes the audio stream's bytes (::write when empty); tests put a
+        /// full disk in its place.
+        std::function<ssize_t(int descriptor, const void* data, std::size_t length)> audioByteWriter;
+    };
+
+    /// How a meeting's writes fare while the disk or its folder fails them.
+    enum class StorageEvent {
+        audioHeld,       ///< The disk refused audio: it is kept in memory and written later.
+        audioWritten,    ///< The audio held is on disk again.
+        metadataWritten, ///< meta.json was written again after failed writes.
+        folderRestored,  ///< The folder was removed while recording and made again, the audio so far in it.
+        folderLost,      ///< The folder was removed and could not be made again yet.
     };
 
     RecordingSession(Options options, const RecordingMetadataWriter& writer, const RecordingRepository* repository,
@@ -65,6 +84,17 @@ public:
     void setAudioWriteFailureHandler(std::function<void(const Error&)> handler);
     /// Called on the writer when meta.json could not be written.
     void setSaveFailureHandler(std::function<void(const QString& error)> handler);
+    /// Called on the writer (or the encoder's worker) as a meeting's writes
+    /// are held, retried and land again; `detail` is the system's reason.
+    void setStorageEventHandler(std::function<void(StorageEvent event, const QString& detail)> handler);
+    /// A meeting's writes that failed are tried again, while it records, at
+    /// most this often (with its next audio).
+    static constexpr int kRetryIntervalMs = 1000;
+    /// Seconds of audio wholly on disk in output.ogg (Ogg sessions).
+    double audioSecondsOnDisk();
+    /// True once everything the meeting gave its session is on disk:
+    /// meta.json as last changed and the whole audio stream.
+    bool filesAreWhole();
 
     // Audio.
     /// Append when `append` is true (none: when the file exists). A rewrite
@@ -78,7 +108,9 @@ public:
     void writeMeetingChunk(std::vector<float> samples);
     void finishOpusStream(std::function<void()> completion = {});
     /// A meeting's final transcript is stored: its folder no longer counts
-    /// as a meeting cut off while recording. Queued after the writes before it.
+    /// as a meeting cut off while recording, once its files are whole (a
+    /// meta.json write still failing keeps the mark, and a later write that
+    /// lands takes it away). Queued after the writes before it.
     void markMeetingEnded();
     /// The audio written so far; empty on any failure.
     std::vector<float> loadSamples();
@@ -140,6 +172,12 @@ private:
     bool skipDiscarded(const std::function<void()>& completion);
     void failStream(const Error& error);
     void resetStream();
+    /// On the writer: a meeting's folder removed while it records is made
+    /// again, and what failed is written again, at most every kRetryIntervalMs.
+    void retryHeldWrites(bool now = false);
+    void restoreFolder();
+    void removeMarkerIfWhole();
+    void tellStorage(StorageEvent event, const QString& detail = {});
 
     QUuid m_id = QUuid::createUuid();
     Kind m_kind;
@@ -160,6 +198,18 @@ private:
     bool m_opusStreamFailed = false;
     std::function<void(const Error&)> m_onAudioWriteFailure;
     std::function<void(const QString&)> m_onSaveFailure;
+    std::function<void(StorageEvent, const QString&)> m_onStorageEvent;
+    std::function<ssize_t(int, const void*, std::size_t)> m_audioByteWriter;
+    // A meeting's write state, on the writer.
+    bool m_meetingRecording = false;   ///< From the start until markMeetingEnded.
+    bool m_meetingEnded = false;       ///< markMeetingEnded ran; the marker goes once the files are whole.
+    bool m_metadataPending = false;    ///< The last meta.json write failed; m_metadata waits.
+    bool m_folderLostTold = false;
+    bool m_retrying = false;           ///< A retry runs: its failure is not told again.
+    bool m_metadataTooLarge = false;   ///< The last write was refused as larger than can be read back.
+    bool m_audioIncomplete = false;    ///< Audio given to the stream is not all on disk, and never will be.
+    qint64 m_opusSamplesOnDisk = 0;    ///< Of the finished stream.
+    qint64 m_lastRetryAt = 0;          ///< Steady clock, milliseconds.
     std::atomic<bool> m_usedBundledLanguageModel{false};
     std::atomic<bool> m_discarded{false};
     // Captured samples of a microphone dictation, in the order handed over.

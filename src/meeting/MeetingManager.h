@@ -7,6 +7,7 @@
 #include "meeting/MeetingWindowTranscript.h"
 
 #include "history/RecordingMetadataParts.h"
+#include "history/RecordingSession.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -287,6 +288,8 @@ private:
     void stopForWriteFailure(const QString& message);
     /// Tells a failure of meeting `meeting` while it is the one recorded or finished.
     void reportRecordingFailure(quint64 meeting, MeetingRecordingFailure failure);
+    /// A meeting's held or failed writes changed (from its session's writer).
+    void handleStorageEvent(quint64 meeting, RecordingSession::StorageEvent event, const QString& detail);
     /// Sleep could not be held off for meeting `meeting`: told once per meeting.
     void tellSleepNotPrevented(quint64 meeting);
     MeetingCaptureWatchdog::Conditions captureConditions() const;
@@ -387,6 +390,9 @@ private:
     quint64 m_sleepFailureToldFor = 0;
     /// The meeting whose first untranscribed stretch was told (once per meeting).
     quint64 m_chunkFailureToldFor = 0;
+    /// The meeting whose failing writes were told; cleared once they land again.
+    quint64 m_notesFailureToldFor = 0;
+    quint64 m_audioHeldToldFor = 0;
     std::unique_ptr<MeetingCaptureWatchdog> m_watchdog;
 
     // Capture bookkeeping, main thread.

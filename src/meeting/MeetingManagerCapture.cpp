@@ -317,7 +317,54 @@ void MeetingManager::reportRecordingFailure(quint64 meeting, MeetingRecordingFai
             return;
         m_chunkFailureToldFor = meeting;
     }
+    if (failure.kind == MeetingRecordingFailure::Kind::notesNotSaved) {
+        // The writes are retried: told once until they land again.
+        if (m_notesFailureToldFor == meeting)
+            return;
+        m_notesFailureToldFor = meeting;
+    }
     emit recordingFailed(failure);
+}
+
+void MeetingManager::handleStorageEvent(quint64 meeting, RecordingSession::StorageEvent event,
+                                        const QString& detail)
+{
+    using Event = RecordingSession::StorageEvent;
+    using Kind = MeetingRecordingFailure::Kind;
+    if (meeting != m_meetingNumber)
+        return;
+    switch (event) {
+    case Event::audioHeld:
+        logErrorMessage("[Meeting] the disk refuses the meeting's audio; it is held and written later");
+        if (m_audioHeldToldFor == meeting)
+            return;
+        m_audioHeldToldFor = meeting;
+        reportRecordingFailure(meeting, {Kind::audioHeld, detail});
+        return;
+    case Event::folderRestored:
+        reportRecordingFailure(meeting, {Kind::folderRestored, {}});
+        return;
+    case Event::folderLost:
+        reportRecordingFailure(meeting, {Kind::folderLost, {}});
+        return;
+    case Event::audioWritten:
+    case Event::metadataWritten: {
+        // Only a failure the user was told of is worth telling the end of.
+        const bool told = (event == Event::audioWritten ? m_audioHeldToldFor : m_notesFailureToldFor) == meeting;
+        (event == Event::audioWritten ? m_audioHeldToldFor : m_notesFailureToldFor) = 0;
+        if (!told || !m_deps.notices)
+            return;
+        //: Context: meetings.notice; Title of the notice when a meeting's writes land again after a full disk.
+        m_deps.notices->show({tr("The meeting is saved again"),
+                              event == Event::audioWritten
+                                  //: Context: meetings.notice; Body when the held audio reached the disk.
+                                  ? tr("The audio kept while the disk was full is now on disk.")
+                                  //: Context: meetings.notice; Body when meta.json could be written again.
+                                  : tr("The transcript and notes that could not be written are now on disk."),
+                              {}});
+        return;
+    }
+    }
 }
 
 } // namespace velm

@@ -126,6 +126,13 @@ QCoro::Task<bool> MeetingManager::startMeeting(std::optional<Mode> mode, std::op
                     self->reportRecordingFailure(meeting, {MeetingRecordingFailure::Kind::notesNotSaved, error});
             });
         });
+        // A full disk or a removed folder: the writes are held and retried.
+        session->setStorageEventHandler([self, meeting](RecordingSession::StorageEvent event, const QString& detail) {
+            postToMain([self, meeting, event, detail] {
+                if (self)
+                    self->handleStorageEvent(meeting, event, detail);
+            });
+        });
     }
     resetPublishedCapture();
     setStatusMessage(std::nullopt);

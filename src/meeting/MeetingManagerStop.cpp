@@ -4,6 +4,7 @@
 #include "history/RecordingSessionRegistry.h"
 #include "meeting/MeetingCapturePipeline.h"
 #include "meeting/speakers/MeetingSpeakerMonitor.h"
+#include "platform/DesktopNotifications.h"
 #include "util/Logger.h"
 #include "util/MainThread.h"
 #include "util/NotificationCenter.h"
@@ -106,7 +107,13 @@ QCoro::Task<void> MeetingManager::finishStoppedMeeting(std::shared_ptr<Recording
     }
     // output.ogg is closed on the session's writer, after every chunk.
     auto closed = std::make_shared<OneShotEvent>();
-    session->finishOpusStream([closed] { postToMain([closed] { closed->set(); }); });
+    // What the file holds is read on the session's writer, never waited for here.
+    auto onDisk = std::make_shared<double>(0);
+    // This coroutine holds the session until `closed` is set.
+    session->finishOpusStream([closed, onDisk, raw = session.get()] {
+        *onDisk = raw->audioSecondsOnDisk();
+        postToMain([closed] { closed->set(); });
+    });
     auto waiting = closed->wait();
     co_await waiting;
     if (alive.expired())
@@ -131,8 +138,28 @@ QCoro::Task<void> MeetingManager::finishStoppedMeeting(std::shared_ptr<Recording
 
     // The length is logged, not shown: the status line is for start and
     // capture problems, which meeting detection shows as a start failure.
+    // What the file holds, not what was handed to it: a full disk may have kept some out.
     const qint64 seconds = m_pipeline->totalSamplesWritten() / MeetingCapturePipeline::kSampleRate;
-    logMessage(QStringLiteral("[Meeting] output.ogg holds %1s of audio").arg(seconds));
+    if (*onDisk + 1.0 < double(seconds)) {
+        logErrorMessage(QStringLiteral("[Meeting] output.ogg holds %1s of the %2s recorded")
+                            .arg(qint64(*onDisk))
+                            .arg(seconds));
+        if (m_deps.notices)
+            //: Context: meetings.notice; Title when audio held for a full disk was lost at the meeting's end.
+            m_deps.notices->show({tr("Part of the meeting's audio was not saved"),
+                                  //: Context: meetings.notice; %1 and %2 are minutes:seconds.
+                                  tr("The disk was full when the meeting ended: its recording holds %1 of the %2 "
+                                     "recorded.")
+                                      .arg(QStringLiteral("%1:%2")
+                                               .arg(qint64(*onDisk) / 60)
+                                               .arg(qint64(*onDisk) % 60, 2, 10, QLatin1Char('0')),
+                                           QStringLiteral("%1:%2")
+                                               .arg(seconds / 60)
+                                               .arg(seconds % 60, 2, 10, QLatin1Char('0'))),
+                                  {}});
+    } else {
+        logMessage(QStringLiteral("[Meeting] output.ogg holds %1s of audio").arg(qint64(*onDisk)));
+    }
 
     MeetingLiveTranscriptPort::Final final;
     if (m_liveTranscriptRunning) {

@@ -7,18 +7,23 @@
 #include "meeting/MeetingChunkStitching.h"
 #include "meeting/MeetingManagerPorts.h"
 #include "meeting/MeetingTranscriberPorts.h"
+#include "util/FileUtilities.h"
 #include "util/Logger.h"
 #include "util/MainThread.h"
 #include "util/OneShotEvent.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -36,6 +41,38 @@ struct FolderContents {
     std::vector<float> samples;
 };
 
+/// A meeting whose meta.json cannot be read keeps its audio: the file is set
+/// aside (never deleted) and a record rebuilt for the audio takes its place,
+/// saying why. None when even that cannot be written (the mark stays).
+std::optional<RecordingMetadata> rebuildDamagedRecord(const QString& folderPath, const QString& error)
+{
+    const QString metaPath = QDir(folderPath).filePath(QLatin1String(RecordingMetadataWriter::kFileName));
+    QString reason = RecordingMetadataWriter::damageOf(folderPath, error);
+    if (QFileInfo(metaPath).exists() || QFileInfo(metaPath).isSymLink()) {
+        QString aside = metaPath + QStringLiteral(".damaged");
+        for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+            aside = metaPath + QStringLiteral(".damaged-%1").arg(n);
+        if (std::rename(QFile::encodeName(metaPath).constData(), QFile::encodeName(aside).constData()) != 0) {
+            logErrorMessage(QStringLiteral("[MeetingRecovery] %1: the damaged meta.json cannot be set aside")
+                                .arg(QFileInfo(folderPath).fileName()));
+            return std::nullopt;
+        }
+        reason = QCoreApplication::translate("MeetingRecovery", "%1; it is kept as %2")
+                     .arg(reason, QFileInfo(aside).fileName());
+    }
+    const RecordingMetadata rebuilt = RecordingMetadataWriter::damagedMeetingRecord(folderPath, reason);
+    try {
+        RecordingMetadataWriter().write(folderPath, rebuilt);
+    } catch (const std::exception& writeError) {
+        logErrorMessage(QStringLiteral("[MeetingRecovery] %1: no record could be rebuilt: %2")
+                            .arg(QFileInfo(folderPath).fileName(), localizedDescriptionOf(writeError)));
+        return std::nullopt;
+    }
+    logMessage(QStringLiteral("[MeetingRecovery] %1: meta.json damaged, rebuilt from the audio")
+                   .arg(QFileInfo(folderPath).fileName()));
+    return rebuilt;
+}
+
 FolderContents readFolder(const QString& folderPath)
 {
     FolderContents contents;
@@ -44,7 +81,9 @@ FolderContents readFolder(const QString& folderPath)
     } catch (const std::exception& error) {
         logErrorMessage(QStringLiteral("[MeetingRecovery] meta.json of %1 unreadable: %2")
                             .arg(QFileInfo(folderPath).fileName(), localizedDescriptionOf(error)));
-        return contents;
+        contents.metadata = rebuildDamagedRecord(folderPath, localizedDescriptionOf(error));
+        if (!contents.metadata)
+            return contents;
     }
     // A stream cut off mid-page decodes up to its last complete page.
     const QString audio = QDir(folderPath).filePath(kRecordingOggFileName);
@@ -203,8 +242,8 @@ QCoro::Task<bool> MeetingRecovery::recoverFolder(QString folderPath)
     if (!self)
         co_return false;
     if (!contents.metadata) {
-        // Nothing to put right; the next launch would only fail the same way.
-        QFile::remove(marker);
+        // Not even a rebuilt record could be written (a full disk): the mark
+        // stays, so the next launch tries again.
         m_published.clear(folderName);
         co_return false;
     }

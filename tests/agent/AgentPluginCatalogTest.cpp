@@ -9,7 +9,9 @@
 #include "support/TempDir.h"
 #include "util/SerialExecutor.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -545,6 +547,76 @@ INSTANTIATE_TEST_SUITE_P(Files, AgentHookInstallHostileSettings, ::testing::Valu
                          [](const ::testing::TestParamInfo<HostileSettingsCase>& info) {
                              return std::string(info.param.name);
                          });
+
+/// The files an install left in the agent's folder, its temporaries among them.
+QStringList filesBeside(const QString& path)
+{
+    return QDir(QFileInfo(path).absolutePath())
+        .entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+TEST(AgentHookInstallBackup, TheUsersOwnFileStaysTheBackupAcrossInstalls)
+{
+    InstallHome home;
+    const QString settings = home.home() + QStringLiteral("/.claude/settings.json");
+    const QByteArray own = R"({"theme": "dark"})";
+    home.root.write(QStringLiteral("home/.claude/settings.json"), own);
+    {
+        AgentPluginCatalog catalog(home.options());
+        ASSERT_TRUE(runInstall(*catalog.entry(QStringLiteral("claude-code"))));
+        EXPECT_EQ(catalog.entry(QStringLiteral("claude-code"))->installError(), QString());
+    }
+    const QByteArray firstOutput = test::readAll(settings);
+    // The hook program moved: the second install changes the file again.
+    const QString moved = home.root.filePath(QStringLiteral("moved/brontel"));
+    QDir().mkpath(QFileInfo(moved).absolutePath());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(BRONTEL_BINARY), moved));
+    makeExecutable(moved);
+    AgentPluginCatalog::Options options = home.options();
+    options.brontel = moved;
+    AgentPluginCatalog catalog(options);
+    ASSERT_TRUE(runInstall(*catalog.entry(QStringLiteral("claude-code"))));
+    EXPECT_EQ(catalog.entry(QStringLiteral("claude-code"))->installError(), QString());
+    EXPECT_NE(test::readAll(settings), firstOutput);
+    EXPECT_TRUE(test::readAll(settings).contains(moved.toUtf8()));
+    EXPECT_EQ(test::readAll(settings + QStringLiteral(".velmorandine.bak")), own);
+    EXPECT_EQ(filesBeside(settings), (QStringList{"settings.json", "settings.json.velmorandine.bak"}));
+}
+
+TEST(AgentHookInstallBackup, AnEmptyFileReadsAsAnEmptyObjectAndAFolderBackupLeavesNoTemporary)
+{
+    struct Case {
+        const char* name;
+        bool backupIsFolder;
+        const char* refusal; ///< empty: the install succeeds
+    };
+    for (const Case& c : {Case{"EmptySettings", false, ""}, Case{"BackupIsAFolder", true, "is a folder"}}) {
+        SCOPED_TRACE(c.name);
+        InstallHome home;
+        const QString settings = home.home() + QStringLiteral("/.claude/settings.json");
+        home.root.write(QStringLiteral("home/.claude/settings.json"), c.backupIsFolder ? R"({"a": 1})" : "");
+        if (c.backupIsFolder)
+            home.root.write(QStringLiteral("home/.claude/settings.json.velmorandine.bak/kept"), "mine");
+        const QByteArray before = test::readAll(settings);
+        AgentPluginCatalog catalog(home.options());
+        AgentPluginEntry& agent = *catalog.entry(QStringLiteral("claude-code"));
+        ASSERT_TRUE(runInstall(agent));
+        EXPECT_EQ(filesBeside(settings), (QStringList{"settings.json", "settings.json.velmorandine.bak"}));
+        if (!*c.refusal) {
+            EXPECT_EQ(agent.installError(), QString());
+            EXPECT_TRUE(agent.pluginInstalled());
+            const QJsonObject hooks =
+                QJsonDocument::fromJson(test::readAll(settings)).object().value(QLatin1String("hooks")).toObject();
+            EXPECT_FALSE(hooks.value(QLatin1String("PermissionRequest")).toArray().isEmpty());
+            EXPECT_EQ(test::readAll(settings + QStringLiteral(".velmorandine.bak")), QByteArray());
+        } else {
+            EXPECT_TRUE(agent.installError().contains(QLatin1String(c.refusal))) << agent.installError().toStdString();
+            EXPECT_TRUE(agent.installError().contains(u"left untouched"));
+            EXPECT_EQ(test::readAll(settings), before);
+            EXPECT_EQ(home.read(QStringLiteral(".claude/settings.json.velmorandine.bak/kept")), QByteArray("mine"));
+        }
+    }
+}
 
 TEST(AgentPluginDetectionThread, TheAgentsFilesAreReadOffTheGuiThread)
 {

@@ -95,9 +95,10 @@ TEST_F(MeetingWindowSeamsTest, AudioThatCannotBeWrittenShowsTheLiveWindowWithThe
     ASSERT_TRUE(start());
     EXPECT_FALSE(m_windows->hasLive()) << "a meeting started elsewhere opens no window by itself";
     const auto session = keepSession();
-    // The recording folder vanishes before output.ogg is first written.
+    // Where the audio file goes stands a folder: the stream cannot open.
+    // (A folder that vanishes is made again and the meeting goes on.)
     session->waitForWrites();
-    ASSERT_TRUE(QDir(*session->folderPath()).removeRecursively());
+    ASSERT_TRUE(QDir(*session->folderPath()).mkpath(QStringLiteral("output.ogg")));
     deliverSecond();
     ASSERT_TRUE(test::waitUntil([&] { return manager().state() != MeetingManager::State::recording; }, 5000));
     EXPECT_TRUE(showsLiveWindowWithError(manager().statusMessage()));

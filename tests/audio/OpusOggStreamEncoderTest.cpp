@@ -10,10 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace velm;
 using velm::test::inspectOgg;
@@ -278,4 +281,47 @@ TEST(OpusOggStreamEncoderTest, FailedAppendIsReportedOnceAndLaterInputIgnored)
     EXPECT_FALSE(message.isEmpty());
     // What was written before the failure stays.
     EXPECT_EQ(inspectOgg(path).pages.size(), 2u);
+}
+
+TEST(OpusOggStreamEncoderTest, PagesAFullDiskRefusedAreHeldAndWrittenInOrderOnceItTakesThem)
+{
+    // The disk takes at most 100 bytes a call and nothing while full: the
+    // stream on disk is one valid stream, its pages in order, none lost.
+    velm::test::TempDir dir;
+    const QString path = dir.filePath("meeting.ogg");
+    std::atomic<bool> full{false};
+    std::vector<bool> holds;
+    OpusOggStreamEncoder encoder(
+        16000, path, [](const Error& error) { ADD_FAILURE() << error.localizedDescription().toStdString(); },
+        [&](int descriptor, const void* data, std::size_t length) -> ssize_t {
+            if (full.load()) {
+                errno = ENOSPC;
+                return -1;
+            }
+            return ::write(descriptor, data, std::min<std::size_t>(length, 100));
+        },
+        [&](bool held, const Error&) { holds.push_back(held); });
+    encoder.append(ramp(16000), true);
+    encoder.waitForAppends();
+    const std::int64_t before = encoder.samplesOnDisk();
+    EXPECT_GT(before, 15000);
+    full = true;
+    for (int i = 0; i < 3; ++i)
+        encoder.append(ramp(16000), true);
+    encoder.waitForAppends();
+    EXPECT_TRUE(encoder.isHolding());
+    EXPECT_EQ(encoder.samplesOnDisk(), before);
+    full = false;
+    encoder.append(ramp(16000), true);
+    encoder.waitForAppends();
+    EXPECT_FALSE(encoder.isHolding());
+    encoder.finish();
+    EXPECT_EQ(holds, (std::vector<bool>{true, false}));
+    const auto info = inspectOgg(path);
+    // Five seconds of 20 ms frames, the end frame and the headers.
+    EXPECT_EQ(audioPackets(info), 5 * 50 + 1);
+    for (std::size_t i = 1; i < info.pages.size(); ++i)
+        EXPECT_GE(info.pages[i].granule, info.pages[i - 1].granule);
+    ASSERT_FALSE(info.pages.empty());
+    EXPECT_TRUE(info.pages.back().eos);
 }

@@ -187,6 +187,18 @@ TEST(BrontelBinary, RefusesAnExchangeFolderThatIsASymbolicLink) {
     EXPECT_FALSE(fs::exists(planted / "debug.log"));
 }
 
+TEST(BrontelBinary, AnInboxThatIsASymbolicLinkEndsWithAnErrorAndNoDecision) {
+    Sandbox sandbox;
+    const fs::path elsewhere = sandbox.root.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::create_directories(sandbox.inbox().parent_path());
+    fs::create_directory_symlink(elsewhere, sandbox.inbox());
+    BrontelProcess brontel(sandbox, {"claude"}, fixture("claude/permission-bash.json"));
+    EXPECT_EQ(brontel.wait(), 1);
+    EXPECT_EQ(brontel.output(), "");  // the agent asks in its own terminal
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
 struct RelayCase {
     std::string name;
     std::string agent;

@@ -313,3 +313,94 @@ TEST(IcsCalendarFolder, FollowsAMovedUserDataFolder)
         EXPECT_FALSE(QFileInfo::exists(oldFolder));
     }
 }
+
+TEST(IcsCalendarParsing, ASeriesBegunLongAgoGivesTheSameOccurrencesInTheWindowAsAWalkFromItsStart)
+{
+    // Each rule began in 2000; the window is one week of 2026. Walked from
+    // its start, each series stays within the expansion's step limit.
+    struct Case {
+        const char* rule;
+        const char* start;
+    };
+    const Case cases[] = {
+        {"FREQ=DAILY", "20000101T090000Z"},
+        {"FREQ=DAILY;INTERVAL=3", "20000101T090000Z"},
+        {"FREQ=DAILY;COUNT=9506", "20000101T090000Z"}, // ends within the window
+        {"FREQ=DAILY;COUNT=100", "20000101T090000Z"},  // ended long before it
+        {"FREQ=DAILY;BYDAY=MO,WE", "20000101T090000Z"},
+        {"FREQ=WEEKLY;BYDAY=TU,TH;INTERVAL=2", "20000104T090000Z"},
+        {"FREQ=WEEKLY;COUNT=1358", "20000104T090000Z"},
+        {"FREQ=MONTHLY", "20000107T090000Z"},
+        {"FREQ=MONTHLY;INTERVAL=5", "20000131T090000Z"},
+        {"FREQ=YEARLY", "20000108T230000Z"},
+        {"FREQ=DAILY;UNTIL=20260108T000000Z", "20000101T090000Z"},
+    };
+    const QDateTime from(QDate(2026, 1, 5), QTime(0, 0), QTimeZone::utc());
+    const QDateTime to(QDate(2026, 1, 12), QTime(0, 0), QTimeZone::utc());
+    const QDateTime longAgo(QDate(1999, 1, 1), QTime(0, 0), QTimeZone::utc());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const QByteArray text = QByteArray("BEGIN:VEVENT\nUID:s\nDTSTART;TZID=Europe/Berlin:") +
+                                QByteArray(c.start).chopped(1) + "\nDURATION:PT2H\nRRULE:" + c.rule +
+                                "\nEXDATE;TZID=Europe/Berlin:20260107T090000\nEND:VEVENT\n";
+        const auto events = IcsCalendarStore::parse(text, {});
+        ASSERT_EQ(events.size(), 1u);
+        QStringList walked;
+        for (const auto& occurrence : IcsCalendarStore::expand(events, longAgo, to))
+            if (occurrence.end > from)
+                walked.append(occurrence.start.toUTC().toString(Qt::ISODate));
+        QStringList windowed;
+        for (const auto& occurrence : IcsCalendarStore::expand(events, from, to))
+            windowed.append(occurrence.start.toUTC().toString(Qt::ISODate));
+        EXPECT_EQ(windowed, walked);
+    }
+}
+
+TEST(IcsCalendarParsing, ManyOldDailySeriesAreExpandedOnlyOverTheWindow)
+{
+    // 100,000 daily series begun years ago, read for one day: one occurrence
+    // each, without walking the years before it.
+    constexpr int kCount = 100000;
+    QByteArray text = "BEGIN:VCALENDAR\r\n";
+    for (int i = 0; i < kCount; ++i)
+        text += "BEGIN:VEVENT\r\nUID:u" + QByteArray::number(i) +
+                "\r\nDTSTART:20100101T100000Z\r\nDURATION:PT30M\r\nRRULE:FREQ=DAILY\r\nEND:VEVENT\r\n";
+    text += "END:VCALENDAR\r\n";
+    const auto events = IcsCalendarStore::parse(text, {});
+    ASSERT_EQ(events.size(), size_t(kCount));
+    const auto day = IcsCalendarStore::expand(events, utc(6, 1, 0), utc(6, 2, 0));
+    ASSERT_EQ(day.size(), size_t(kCount));
+    EXPECT_EQ(day.front().start, utc(6, 1, 10));
+}
+
+TEST(IcsCalendarFolder, TheFilesOfTheFolderShareOneSizeBudget)
+{
+    // Each file under its own limit; together past the folder's. Sparse, so
+    // the sizes cost no disk.
+    test::TempDir folder;
+    const qint64 size = IcsCalendarStore::kFileSizeLimit - 1024;
+    const int fitting = int(IcsCalendarStore::kFolderSizeLimit / size);
+    const int files = fitting + 2;
+    for (int i = 0; i < files; ++i) {
+        QFile file(folder.filePath(QStringLiteral("c%1.ics").arg(i)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("BEGIN:VEVENT\nUID:e" + QByteArray::number(i) +
+                   "\nDTSTART:20260110T100000Z\nDTEND:20260110T110000Z\nEND:VEVENT\n");
+        ASSERT_TRUE(file.resize(size));
+    }
+    IcsCalendarStore store(folder.path(), {});
+    QSignalSpy problems(&store, &IcsCalendarStore::problemsChanged);
+    ASSERT_TRUE(problems.wait(120000));
+    const QStringList told = store.problems();
+    ASSERT_EQ(told.size(), files - fitting) << told.join(u'|').toStdString();
+    for (const QString& line : told)
+        EXPECT_TRUE(line.contains(u"together are larger than 64 MB")) << line.toStdString();
+    QStringList shown;
+    for (const auto& event : store.events(utc(1, 1, 0), utc(2, 1, 0)))
+        shown.append(event.identifier);
+    shown.sort();
+    QStringList expected;
+    for (int i = 0; i < fitting; ++i)
+        expected.append(QStringLiteral("e%1").arg(i));
+    EXPECT_EQ(shown, expected);
+}

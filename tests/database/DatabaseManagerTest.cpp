@@ -82,7 +82,8 @@ TEST_F(DatabaseManagerTest, NewFileHasTheWholeSchema)
                                             "kind",
                                             "templateName",
                                             "templateKey",
-                                            "endedUnexpectedly"};
+                                            "endedUnexpectedly",
+                                            "damagedReason"};
     EXPECT_EQ(columnNames(manager, "recording"), recording);
     const std::vector<QString> fts = {"recordingId", "llmResult",    "rawResult", "result",
                                       "title",       "privateNotes", "attendees", "speakers"};

@@ -76,6 +76,7 @@ TEST_F(RecordingRepositoryTest, RowReadsBackWithEveryField)
     row.attendees = "Jane Doe\nBob";
     row.speakers = "Alice";
     row.endedUnexpectedly = true;
+    row.damagedReason = "meta.json is empty";
     m_repository.saveRecording(row, {row.id, "/recordings/1714555800", true});
     const auto read =
         queue().read([](SqlConnection& db) { return RecordingRepository::fetchRecording("1714555800", db); });

@@ -30,8 +30,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <numbers>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace velm::test;
 
@@ -531,4 +537,188 @@ TEST_F(MeetingEndToEndTest, KeepsAudioAndCheckpointedTranscriptThroughACrash)
                        << road->shownElements(road->window(review)).toStdString() << diagnosis();
     EXPECT_TRUE(waitUntil([&] { return accessibility.hasState(*share, AtspiClient::State::enabled); }, 20000))
         << "Share stays greyed for the recovered meeting";
+}
+
+/// The recordings folder on a small tmpfs of its own, for one test.
+class SmallRecordingsDisk {
+public:
+    explicit SmallRecordingsDisk(QString folder) : m_folder(std::move(folder))
+    {
+        QDir().mkpath(m_folder);
+        if (::mount("tmpfs", QFile::encodeName(m_folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                    "size=3m,mode=0700") == 0)
+            m_mounted = true;
+        else
+            m_reason = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    ~SmallRecordingsDisk()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+    const QString& reason() const { return m_reason; }
+    /// Writes until the disk takes not one byte more.
+    bool fill() const
+    {
+        const int descriptor = ::open(QFile::encodeName(filler()).constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (descriptor < 0)
+            return false;
+        const std::vector<char> block(64 * 1024, 'x');
+        for (std::size_t size = block.size(); size > 0; size /= 2)
+            while (::write(descriptor, block.data(), size) == ssize_t(size)) {
+            }
+        ::close(descriptor);
+        return true;
+    }
+    void free() const { QFile::remove(filler()); }
+
+private:
+    QString filler() const { return QDir(m_folder).filePath(QStringLiteral(".filler")); }
+    QString m_folder;
+    bool m_mounted = false;
+    QString m_reason;
+};
+
+// The recordings folder fills while the meeting records, then the user frees
+// space: the meeting goes on, and what it keeps is whole on disk.
+TEST_F(MeetingEndToEndTest, AFullDiskWhileRecordingLosesNothingOnceSpaceIsFreed)
+{
+    SmallRecordingsDisk disk(QDir(userDataFolder(desktop)).filePath(QStringLiteral("recordings")));
+    if (!disk.mounted())
+        GTEST_SKIP() << "a tmpfs cannot be mounted here (" << disk.reason().toStdString()
+                     << "); the full disk is tried through injected writers in the session tests";
+    startMeetingAndTalk();
+    const auto live = [&] { return road->window(QString::fromLatin1(MeetingWindowRoad::kLiveWindowTitle)); };
+    // Private notes, typed before the disk fills.
+    const auto privateNotes = road->shown(QStringLiteral("Private notes"), false, 10000, live());
+    ASSERT_TRUE(privateNotes) << "no private notes in the live window\n" << road->shownElements(live()).toStdString();
+    const auto placeholder =
+        road->shown(QStringLiteral("A space for private notes about your meeting."), false, 10000, privateNotes);
+    ASSERT_TRUE(placeholder);
+    ASSERT_TRUE(road->click(*placeholder));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return road->accessibility()
+                .find(*privateNotes,
+                      [&](const AtspiNode& inside) { return road->accessibility().isFocusedTextField(inside); })
+                .has_value();
+        },
+        10000));
+    const QString typed = QStringLiteral("ask about the budget");
+    ASSERT_TRUE(road->keys().type(typed));
+    recordFor(12);
+
+    ASSERT_TRUE(disk.fill());
+    recordFor(30);
+    // The user is told (the first warning shows; the others wait behind it),
+    // and the meeting still records.
+    const auto told = road->shownWhere(
+        [](const QString& name) {
+            return name == QStringLiteral("The disk is full") || name == QStringLiteral("The meeting could not be saved");
+        },
+        false, 15000);
+    EXPECT_TRUE(told) << "the user was not told the disk is full\n" << road->shownElements().toStdString();
+    ASSERT_TRUE(endOffered()) << "the meeting stopped on the full disk\n" << diagnosis();
+    disk.free();
+    // The warnings go, as the user would close them.
+    for (int i = 0; i < 3; ++i)
+        if (const auto ok = road->shown(QStringLiteral("OK"), true, 2000))
+            road->press(*ok);
+    recordFor(60);
+
+    const qint64 stopClickedNs = monotonicNs();
+    const QString ending = road->endMeeting();
+    ASSERT_TRUE(ending.isEmpty()) << ending.toStdString() << "\n" << diagnosis();
+    ASSERT_TRUE(waitUntil([&] { return !endOffered(); }, 15000)) << "the meeting never stopped\n" << diagnosis();
+
+    const QStringList texts = script.texts();
+    std::optional<RecordingFolder> folder;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            folder = meetingFolder();
+            return folder && orderProblem(metaTranscript(*folder), texts).isEmpty();
+        },
+        60000))
+        << "meta.json does not hold every sentence: "
+        << (folder ? orderProblem(metaTranscript(*folder), texts).toStdString() : std::string("no folder")) << "\n"
+        << diagnosis();
+    const QJsonObject meta = QJsonDocument::fromJson(folder->metaText.toUtf8()).object();
+    EXPECT_TRUE(meta.value(QStringLiteral("privateNotes")).toString().contains(typed));
+    const double shortest = double(stopClickedNs - recordingSinceNs) / double(kSecondNs);
+    EXPECT_GE(decodedSeconds(folder->path), shortest - 0.5) << "output.ogg lost audio held for the full disk";
+    EXPECT_GE(meta.value(QStringLiteral("duration")).toDouble() / 1000.0, shortest - 1.0) << "the stored length";
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(QDir(folder->path).filePath(".meeting-in-progress")); },
+                          30000))
+        << "the in-progress mark stayed on a whole meeting";
+}
+
+// A meeting cut off while it records whose meta.json is then damaged: the
+// next launch lists it as damaged, says why, and keeps its audio.
+TEST_F(MeetingEndToEndTest, AMeetingWithADamagedMetaJsonIsListedAsDamagedAfterACrash)
+{
+    startMeetingAndTalk();
+    recordFor(12);
+    ASSERT_EQ(::kill(pid_t(app->processId()), SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([&] { return !app->isRunning(); }, 10000));
+    if (speakers)
+        endGroup(*speakers, 500);
+    const std::optional<RecordingFolder> folder = meetingFolder();
+    ASSERT_TRUE(folder) << "no meeting folder with output.ogg\n" << diagnosis();
+    const QString metaPath = QDir(folder->path).filePath(QStringLiteral("meta.json"));
+    QFile meta(metaPath);
+    ASSERT_TRUE(meta.open(QIODevice::ReadWrite));
+    const QByteArray whole = meta.readAll();
+    ASSERT_TRUE(meta.resize(whole.size() / 2));
+    meta.close();
+    const double audioSeconds = decodedSeconds(folder->path);
+    ASSERT_GT(audioSeconds, 10.0);
+
+    launch();
+    AtspiClient accessibility(desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+    ASSERT_TRUE(accessibility.isConnected()) << "no accessibility bus on the test desktop";
+    ASSERT_EQ(app->openWithDesktop(QStringLiteral("velmorandine://settings")), 0) << diagnosis();
+    std::optional<AtspiNode> application;
+    ASSERT_TRUE(
+        waitUntil([&] { return (application = accessibility.application(app->processId())).has_value(); }, 20000));
+    std::optional<AtspiNode> meetingsTab;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            meetingsTab = accessibility.find(*application, [&](const AtspiNode& node) {
+                return accessibility.name(node) == QStringLiteral("Meetings") &&
+                       accessibility.hasState(node, AtspiClient::State::showing) &&
+                       !accessibility.actionNames(node).isEmpty();
+            });
+            return meetingsTab.has_value();
+        },
+        20000))
+        << "no Meetings entry in the settings window\n"
+        << diagnosis();
+    ASSERT_TRUE(accessibility.doAction(*meetingsTab, accessibility.actionNames(*meetingsTab).first()));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return accessibility
+                .find(*application,
+                      [&](const AtspiNode& node) {
+                          return accessibility.description(node).contains(
+                                     QStringLiteral("Damaged: its meta.json could not be read")) &&
+                                 accessibility.hasState(node, AtspiClient::State::showing);
+                      })
+                .has_value();
+        },
+        60000))
+        << "the meeting's row does not say it is damaged\n"
+        << diagnosis();
+    // The damaged file is kept beside the rebuilt one, and the audio is the meeting's.
+    EXPECT_EQ(QFile(metaPath + QStringLiteral(".damaged")).size(), whole.size() / 2);
+    QJsonObject rebuilt;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QFile file(metaPath);
+            rebuilt = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+            return rebuilt.value(QStringLiteral("duration")).toDouble() > 0;
+        },
+        60000));
+    EXPECT_NEAR(rebuilt.value(QStringLiteral("duration")).toDouble() / 1000.0, audioSeconds, 0.3);
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder->path).filePath(QStringLiteral(".meeting-in-progress"))));
 }

@@ -2,11 +2,17 @@
 #include "history/MetaJsonFolderReader.h"
 #include "history/RecordingMetadataWriter.h"
 
+#include "database/DatabaseManager.h"
+#include "database/DatabaseQueue.h"
+#include "database/RecordingFolderSync.h"
+#include "database/RecordingRepository.h"
 #include "database/RecordingTable.h"
+#include "history/RecordingSession.h"
 #include "support/TempDir.h"
 #include "util/FileUtilities.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QThread>
 #include <QTimeZone>
@@ -297,6 +303,116 @@ TEST_F(RecordingMetadataWriterTest, AMetaJsonThatIsNotARegularFileIsReportedNotW
         EXPECT_EQ(reader.readKind(recording), std::nullopt);
         EXPECT_THROW(RecordingMetadataWriter::read(recording), Error);
     }
+}
+
+} // namespace
+} // namespace velm
+
+namespace velm {
+namespace {
+
+TEST(RecordingMetadataWriterBound, ARecordPastTheReadLimitIsRefusedAndTheSavedOneKept)
+{
+    // What is written must be readable again: a record past the reader's
+    // limit is never written, so the meeting still opens after a restart.
+    test::TempDir dir;
+    const QString folder = dir.filePath("1700000000");
+    QDir().mkpath(folder);
+    RecordingMetadataWriter writer;
+    RecordingMetadata metadata;
+    metadata.kind = RecordingKind::meeting;
+    metadata.privateNotes = QStringLiteral("kept");
+    writer.write(folder, metadata);
+    const QByteArray saved = dir.read("1700000000/meta.json");
+
+    for (const qsizetype size : {qsizetype(FileSizeLimit::recordingMetadata - 4096),
+                                 qsizetype(FileSizeLimit::recordingMetadata + 1)}) {
+        SCOPED_TRACE(size);
+        metadata.privateNotes = QString(size, QLatin1Char('x'));
+        const bool fits = metadata.toJson().size() <= FileSizeLimit::recordingMetadata;
+        if (fits) {
+            writer.write(folder, metadata);
+            EXPECT_EQ(RecordingMetadataWriter::read(folder).privateNotes->size(), size) << "read back whole";
+            writer.write(folder, RecordingMetadata::fromJson(saved));
+            continue;
+        }
+        try {
+            writer.write(folder, metadata);
+            ADD_FAILURE() << "a record the reader refuses was written";
+        } catch (const std::exception& error) {
+            EXPECT_TRUE(localizedDescriptionOf(error).contains(u"larger than 64 MB"))
+                << localizedDescriptionOf(error).toStdString();
+        }
+        EXPECT_EQ(dir.read("1700000000/meta.json"), saved);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"meta.json"}) << "no temporary left";
+    }
+}
+
+} // namespace
+} // namespace velm
+
+
+namespace velm {
+namespace {
+
+TEST(DamagedMeetingFolder, IsListedAsDamagedWithItsAudioUnlessItStillRecords)
+{
+    // A meeting's folder with its audio and a meta.json that cannot be read
+    // (damaged after the fact, or past the reader's limit) gets a row that
+    // says why; its audio stays where the row's player finds it.
+    test::TempDir dir;
+    const QString recordings = dir.filePath("recordings");
+    struct Case {
+        const char* name;
+        QByteArray meta;
+        bool marked; ///< still marked as recording: the recovery's, not the sync's
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"1700000001", "", false, "its meta.json was empty"},
+        {"1700000002", "{\"kind\": \"meet", false, "its meta.json could not be read"},
+        {"1700000003", "{\"kind\": \"meet", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        dir.write(QStringLiteral("recordings/%1/meta.json").arg(c.name), c.meta);
+        dir.write(QStringLiteral("recordings/%1/output.ogg").arg(c.name), "OggS");
+        if (c.marked)
+            dir.write(QStringLiteral("recordings/%1/").arg(c.name) + kMeetingInProgressFileName, "");
+    }
+    // Past the limit: sparse, the size as found.
+    dir.write("recordings/1700000004/output.ogg", "OggS");
+    {
+        QFile big(dir.filePath("recordings/1700000004/meta.json"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(FileSizeLimit::recordingMetadata + 1));
+    }
+    // A dictation's folder without audio stays out, as before.
+    dir.write("recordings/1700000005/meta.json", "{ broken");
+
+    DatabaseManager database(dir.filePath("db/velmorandine.sqlite"));
+    ASSERT_TRUE(database.open());
+    RecordingRepository repository(database, nullptr);
+    MetaJsonFolderReader reader;
+    RecordingFolderSync sync(repository, reader, [recordings] { return recordings; });
+    EXPECT_EQ(sync.backfillMissingRecordings(), 3);
+    const auto row = [&](const QString& name) {
+        return database.queue()->read([&](SqlConnection& db) { return RecordingRepository::fetchRecording(name, db); });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto found = row(QLatin1String(c.name));
+        ASSERT_EQ(found.has_value(), c.reason != nullptr);
+        if (!found)
+            continue;
+        EXPECT_EQ(found->kind, RecordingKindText::meeting);
+        EXPECT_TRUE(found->damagedReason.contains(QLatin1String(c.reason))) << found->damagedReason.toStdString();
+        EXPECT_EQ(found->datetime, QDateTime::fromSecsSinceEpoch(QString(c.name).toLongLong(), QTimeZone::utc()));
+    }
+    ASSERT_TRUE(row("1700000004"));
+    EXPECT_TRUE(row("1700000004")->damagedReason.contains(u"larger than 64 MB"));
+    EXPECT_FALSE(row("1700000005"));
+    // Nothing in the folders was changed by the listing.
+    EXPECT_EQ(dir.read("recordings/1700000001/meta.json"), QByteArray());
 }
 
 } // namespace

@@ -399,22 +399,36 @@ TEST_F(MeetingManagerLiveTest, WatchdogRestartsSilentSystemCaptureWhilePlaybackL
     EXPECT_EQ(m_scheduler.timerCount(), 0);
 }
 
-TEST_F(MeetingManagerLiveTest, AudioThatCannotBeSavedStopsTheMeetingAndSaysWhy)
+TEST_F(MeetingManagerLiveTest, AFolderRemovedBeforeTheAudioIsMadeAgainAndTheMeetingGoesOn)
 {
+    // A stream that cannot be written at all still stops the meeting
+    // (MeetingManagerFailureTest); a folder removed is made again.
     m_neighbours = &neighbours;
+    std::vector<MeetingRecordingFailure> told;
+    QObject::connect(&manager(), &MeetingManager::recordingFailed, &manager(),
+                     [&](const MeetingRecordingFailure& failure) { told.push_back(failure); });
     ASSERT_TRUE(start());
     const auto session = manager().session();
     // The recording folder vanishes before output.ogg is first written.
     session->waitForWrites();
-    ASSERT_TRUE(QDir(*session->folderPath()).removeRecursively());
+    const QString folder = *session->folderPath();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
     deliverSecond();
-    ASSERT_TRUE(test::waitUntil([&] { return manager().state() != MeetingManager::State::recording; }, 5000));
-    const QString message = "Couldn't save meeting audio, so the recording was stopped.";
-    EXPECT_EQ(manager().statusMessage(), message);
-    EXPECT_EQ(neighbours.startError, message);
-    EXPECT_EQ(neighbours.shown, std::vector<bool>{false});
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return QFileInfo::exists(QDir(folder).filePath(QStringLiteral("meta.json"))) &&
+                   QFileInfo::exists(QDir(folder).filePath(QStringLiteral("output.ogg")));
+        },
+        10000));
+    EXPECT_EQ(manager().state(), MeetingManager::State::recording);
+    EXPECT_FALSE(neighbours.startError.has_value());
+    EXPECT_TRUE(std::none_of(told.begin(), told.end(), [](const MeetingRecordingFailure& failure) {
+        return failure.kind == MeetingRecordingFailure::Kind::audioNotSaved;
+    }));
+    manager().stopMeeting();
     ASSERT_TRUE(waitForIdle());
-    EXPECT_EQ(manager().statusMessage(), message) << "the finish keeps the reason";
+    EXPECT_EQ(RecordingMetadataWriter::read(folder).kind, RecordingKind::meeting);
 }
 
 TEST_F(MeetingManagerLiveTest, RenamedSpeakersAndStoredSegments)

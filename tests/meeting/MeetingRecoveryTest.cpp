@@ -15,8 +15,16 @@
 
 #include <QProcess>
 #include <QThread>
+#include <QTimeZone>
 
+#include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace velm {
 namespace {
@@ -446,6 +454,286 @@ TEST(MeetingRecoveredTailTest, TheFirstSegmentLosesTheRepeatedWordsWithTheirTimi
     EXPECT_EQ(empty.result, "late words");
     ASSERT_EQ(empty.segments.size(), 1u);
 }
+
+// ---- a full disk while recording: a real tmpfs filled, then freed ----------
+
+constexpr auto kSmallDiskVariable = "VELM_FULL_DISK_CHILD";
+
+/// A small tmpfs mounted for one test, and a file that fills what is left of it.
+class SmallDisk {
+public:
+    explicit SmallDisk(const QString& at)
+    {
+        QDir().mkpath(at);
+        if (::mount("tmpfs", QFile::encodeName(at).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                    "size=3m,mode=0700") == 0)
+            m_path = at;
+        else
+            m_reason = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    ~SmallDisk()
+    {
+        if (!m_path.isEmpty())
+            ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
+    }
+    const QString& path() const { return m_path; }
+    const QString& reason() const { return m_reason; }
+    /// Writes until the disk refuses even one byte.
+    void fill()
+    {
+        const QByteArray filler = QFile::encodeName(QDir(m_path).filePath(QStringLiteral("filler")));
+        const int descriptor = ::open(filler.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        ASSERT_GE(descriptor, 0);
+        const std::vector<char> block(64 * 1024, 'x');
+        for (std::size_t size = block.size(); size > 0; size /= 2)
+            while (::write(descriptor, block.data(), size) == ssize_t(size)) {
+            }
+        ::close(descriptor);
+    }
+    void free() { QFile::remove(QDir(m_path).filePath(QStringLiteral("filler"))); }
+
+private:
+    QString m_path;
+    QString m_reason;
+};
+
+#define MOUNT_OR_SKIP(disk)                                                                                            \
+    if ((disk).path().isEmpty())                                                                                       \
+    GTEST_SKIP() << "a tmpfs cannot be mounted here (" << (disk).reason().toStdString()                                \
+                 << "); the full disk is tried through injected writers in RecordingSessionFullDiskTest"
+
+std::vector<RecordingSegment> checkpointSegments()
+{
+    return {{QStringLiteral("We open the budget."), 0.5f, 2.5f, std::nullopt, std::nullopt, std::nullopt,
+             std::nullopt}};
+}
+
+void touch(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
+// Run by the test below in a child process: records onto the small disk,
+// goes on while it is full, and is killed there.
+TEST(MeetingFullDiskChild, ChildRecordsOntoAFullDiskUntilKilled)
+{
+    const QString base = qEnvironmentVariable(kSmallDiskVariable);
+    if (base.isEmpty())
+        GTEST_SKIP() << "runs only as the child of the full disk tests";
+    const QString control = qEnvironmentVariable("VELM_FULL_DISK_CONTROL");
+    RecordingMetadataWriter writer;
+    RecordingSession::Options options;
+    options.kind = RecordingSession::Kind::meeting;
+    options.baseDirectory = base;
+    options.initialMetadata.modeName = "Meeting";
+    RecordingSession session(options, writer, nullptr, nullptr);
+    session.save();
+    for (int second = 0; second < 3; ++second)
+        session.writeMeetingChunk(recoveryTone(1, second * kRate));
+    session.updateNotes(QStringLiteral("Budget"), QStringLiteral("typed before the disk filled"), std::nullopt);
+    session.saveResult(QStringLiteral("We open the budget."), checkpointSegments(), {}, std::nullopt);
+    session.waitForWrites();
+    touch(QDir(control).filePath("recorded"));
+    while (!QFileInfo::exists(QDir(control).filePath("full")))
+        QThread::msleep(20);
+    for (int second = 3; second < 6; ++second)
+        session.writeMeetingChunk(recoveryTone(1, second * kRate));
+    session.updateNotes(QStringLiteral("Budget"), QStringLiteral("typed while the disk was full"), std::nullopt);
+    session.waitForWrites();
+    touch(QDir(control).filePath("held"));
+    for (;;)
+        QThread::msleep(100);
+}
+
+TEST_F(MeetingRecoveryTest, ATmpfsFilledWhileRecordingThenFreedKeepsNotesTranscriptAndAudio)
+{
+    SmallDisk disk(m_dir.filePath("small"));
+    MOUNT_OR_SKIP(disk);
+    RecordingMetadataWriter writer;
+    RecordingSession::Options options;
+    options.kind = RecordingSession::Kind::meeting;
+    options.baseDirectory = QDir(disk.path()).filePath("recordings");
+    options.initialMetadata.modeName = "Meeting";
+    auto session = std::make_shared<RecordingSession>(options, writer, nullptr, nullptr);
+    std::atomic<int> metadataWritten{0};
+    session->setStorageEventHandler([&](RecordingSession::StorageEvent event, const QString&) {
+        metadataWritten += event == RecordingSession::StorageEvent::metadataWritten;
+    });
+    const QString folder = *session->folderPath();
+    session->save();
+    int seconds = 0;
+    for (; seconds < 3; ++seconds)
+        session->writeMeetingChunk(recoveryTone(1, seconds * kRate));
+    session->waitForWrites();
+
+    disk.fill();
+    for (; seconds < 6; ++seconds)
+        session->writeMeetingChunk(recoveryTone(1, seconds * kRate));
+    session->updateNotes(QStringLiteral("Budget"), QStringLiteral("typed while the disk was full"), std::nullopt);
+    session->saveResult(QStringLiteral("We open the budget."), checkpointSegments(), {}, std::nullopt);
+    session->waitForWrites();
+    EXPECT_FALSE(RecordingMetadataWriter::read(folder).privateNotes.has_value()) << "the disk is full";
+    EXPECT_LT(session->audioSecondsOnDisk(), 5.5);
+
+    disk.free();
+    // The retries ride on the meeting's audio, as while it records.
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            session->writeMeetingChunk(recoveryTone(1, seconds++ * kRate));
+            session->waitForWrites();
+            return metadataWritten.load() > 0;
+        },
+        30000));
+    session->finishOpusStream();
+    session->saveResult(QStringLiteral("We open the budget."), checkpointSegments(), {}, std::nullopt);
+    session->markMeetingEnded();
+    session->waitForWrites();
+
+    const RecordingMetadata stored = RecordingMetadataWriter::read(folder);
+    EXPECT_EQ(stored.privateNotes, QStringLiteral("typed while the disk was full"));
+    EXPECT_EQ(stored.result, QStringLiteral("We open the budget."));
+    EXPECT_NEAR(decodableSeconds(folder), double(seconds), 0.1) << "no second of audio lost";
+    EXPECT_NEAR(double(stored.duration) / 1000.0, double(seconds), 0.1);
+    EXPECT_TRUE(MeetingRecovery::unfinishedMeetingFolders(options.baseDirectory).isEmpty());
+}
+
+TEST_F(MeetingRecoveryTest, AMeetingKilledWhileTheDiskIsFullIsRecoveredOnceThereIsRoom)
+{
+    SmallDisk disk(m_dir.filePath("small"));
+    MOUNT_OR_SKIP(disk);
+    const QString recordings = QDir(disk.path()).filePath("recordings");
+    const QString control = m_dir.filePath("control");
+    QDir().mkpath(recordings);
+    QDir().mkpath(control);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(kSmallDiskVariable, recordings);
+    environment.insert("VELM_FULL_DISK_CONTROL", control);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=MeetingFullDiskChild.ChildRecordsOntoAFullDiskUntilKilled"});
+    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(QDir(control).filePath("recorded")); }, 60000));
+    disk.fill();
+    touch(QDir(control).filePath("full"));
+    ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(QDir(control).filePath("held")); }, 60000));
+    child.kill(); // SIGKILL while its writes are held
+    ASSERT_TRUE(child.waitForFinished());
+    disk.free();
+
+    const QStringList found = MeetingRecovery::unfinishedMeetingFolders(recordings);
+    ASSERT_EQ(found.size(), 1) << "the in-progress mark is still there";
+    const QString folder = found.first();
+    MeetingRecovery recovery(dependencies());
+    ASSERT_TRUE(recover(recovery, found));
+    const RecordingMetadata after = RecordingMetadataWriter::read(folder);
+    // What reached the disk before it filled is whole; what was held died with the process.
+    EXPECT_EQ(after.privateNotes, QStringLiteral("typed before the disk filled"));
+    EXPECT_TRUE(after.result.startsWith(QStringLiteral("We open the budget."))) << after.result.toStdString();
+    EXPECT_EQ(after.endedUnexpectedly, true);
+    const double audio = decodableSeconds(folder);
+    EXPECT_GE(audio, 2.9);
+    EXPECT_NEAR(double(after.duration) / 1000.0, audio, 0.3);
+    EXPECT_TRUE(MeetingRecovery::unfinishedMeetingFolders(recordings).isEmpty());
+}
+
+// ---- a meeting left recording whose meta.json is damaged -------------------
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct DamageCase {
+    const char* name;
+    std::function<void(const QString& metaPath)> damage;
+    const char* reason; ///< in the reason the row shows
+};
+
+void PrintTo(const DamageCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class MeetingRecoveryDamageTest : public MeetingRecoveryTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(MeetingRecoveryDamageTest, IsListedAsDamagedWithItsAudioAndTheDamagedFileKept)
+{
+    const DamageCase& c = GetParam();
+    const QString folder = killedMeetingFolder(m_recordings);
+    ASSERT_FALSE(folder.isEmpty());
+    const QString metaPath = QDir(folder).filePath("meta.json");
+    c.damage(metaPath);
+    const QByteArray damaged = QFileInfo::exists(metaPath) && QFileInfo(metaPath).size() < (1 << 20)
+                                   ? fileBytes(metaPath)
+                                   : QByteArray();
+    const bool hadFile = QFileInfo::exists(metaPath);
+    const double audio = decodableSeconds(folder);
+    ASSERT_GT(audio, kAudioSeconds - 1);
+
+    const QStringList found = MeetingRecovery::unfinishedMeetingFolders(m_recordings);
+    ASSERT_EQ(found, QStringList{folder});
+    MeetingRecovery recovery(dependencies());
+    ASSERT_TRUE(recover(recovery, found));
+
+    const RecordingMetadata after = RecordingMetadataWriter::read(folder);
+    EXPECT_EQ(after.kind, RecordingKind::meeting);
+    EXPECT_EQ(after.endedUnexpectedly, true);
+    ASSERT_TRUE(after.damagedReason.has_value());
+    EXPECT_TRUE(after.damagedReason->contains(QLatin1String(c.reason))) << after.damagedReason->toStdString();
+    EXPECT_NEAR(double(after.duration) / 1000.0, audio, 0.3) << "the audio is the meeting's";
+    EXPECT_EQ(after.result, "So we cut travel by a tenth.") << "the whole audio was transcribed again";
+    EXPECT_EQ(after.datetime, formatRecordingDate(QDateTime::fromSecsSinceEpoch(
+                                  QFileInfo(folder).fileName().toLongLong(), QTimeZone::utc())));
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("output.ogg")));
+    if (hadFile) {
+        EXPECT_TRUE(after.damagedReason->contains(u"meta.json.damaged"));
+        if (!damaged.isEmpty())
+            EXPECT_EQ(fileBytes(QDir(folder).filePath("meta.json.damaged")), damaged) << "kept as it was";
+        else
+            EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("meta.json.damaged")));
+    }
+    EXPECT_TRUE(MeetingRecovery::unfinishedMeetingFolders(m_recordings).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MeetingRecoveryDamageTest,
+    ::testing::Values(
+        DamageCase{"Truncated",
+                   [](const QString& path) {
+                       QFile file(path);
+                       ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                       ASSERT_TRUE(file.resize(file.size() / 2));
+                   },
+                   "could not be read"},
+        DamageCase{"Empty",
+                   [](const QString& path) {
+                       QFile file(path);
+                       ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                   },
+                   "was empty"},
+        DamageCase{"Missing", [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); }, "was missing"},
+        DamageCase{"Binary",
+                   [](const QString& path) {
+                       QByteArray bytes(4096, '\0');
+                       for (int i = 0; i < bytes.size(); ++i)
+                           bytes[i] = char((i * 7919 + 13) & 0xff);
+                       QFile file(path);
+                       ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                       file.write(bytes);
+                   },
+                   "could not be read"},
+        DamageCase{"PastTheReadLimit",
+                   [](const QString& path) {
+                       // Sparse: the size as found without the disk space.
+                       QFile file(path);
+                       ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                       ASSERT_TRUE(file.resize(FileSizeLimit::recordingMetadata + 4096));
+                   },
+                   "larger than 64 MB"}),
+    [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace velm

@@ -7,7 +7,9 @@
 program. Every other entry of the configuration is kept, the file is replaced
 atomically and only when something changes, so a second run changes nothing.
 The file is edited where the hooks go, never serialised again; the previous
-version is kept beside it as <file>.velmorandine.bak. A link, a read-only
+version is kept beside it as <file>.velmorandine.bak; a backup an earlier run
+left is kept as it is, since it holds the user's own file. An empty file reads
+as an empty object. A link, a read-only
 file, a file that is not strict JSON holding an object (duplicate keys, lone
 surrogates, very deep nesting included) or one the agent wrote meanwhile is
 left untouched and the run fails with one line on standard error.
@@ -382,12 +384,33 @@ def write_file(path, data, mode):
     return temporary
 
 
+def keep_backup(path, original, mode):
+    """Keeps the file as it was before the first install beside it."""
+    backup = path + BACKUP_SUFFIX
+    try:
+        existing = os.lstat(backup)
+    except FileNotFoundError:
+        existing = None
+    if existing is not None and stat.S_ISREG(existing.st_mode):
+        # An earlier install's backup holds the user's own file; this run's
+        # file is only that install's output.
+        return
+    if existing is not None and stat.S_ISDIR(existing.st_mode):
+        raise Refused(backup + " is a folder; move it away to keep a backup")
+    temporary = write_file(path, original, mode)
+    try:
+        os.replace(temporary, backup)
+    except BaseException:
+        os.unlink(temporary)
+        raise
+
+
 def replace_config(path, original, read_status, text):
     folder = os.path.dirname(path)
     os.makedirs(folder, exist_ok=True)
     mode = stat.S_IMODE(read_status.st_mode) if read_status else 0o644
     if original is not None:
-        os.replace(write_file(path, original, mode), path + BACKUP_SUFFIX)
+        keep_backup(path, original, mode)
     temporary = write_file(path, text.encode("utf-8"), mode)
     try:
         hook = os.environ.get(BEFORE_REPLACE_HOOK)
@@ -403,9 +426,10 @@ def replace_config(path, original, read_status, text):
 
 def install(path, word, events, command):
     original, read_status = read_config(path)
-    if original is None:
+    if not original:
+        # No file, or an empty one (an agent's first run may leave it so): an empty object.
         value = {"hooks": {event: [new_group(matcher, command)] for event, matcher in events}}
-        replace_config(path, None, None, json.dumps(value, indent=2, ensure_ascii=False) + "\n")
+        replace_config(path, original, read_status, json.dumps(value, indent=2, ensure_ascii=False) + "\n")
         return
     try:
         text = original.decode("utf-8")

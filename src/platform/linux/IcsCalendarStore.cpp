@@ -11,6 +11,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <limits>
 
 namespace velm {
 
@@ -22,19 +23,41 @@ struct Property {
     QString value;
 };
 
-QStringList unfoldedLines(const QByteArray& text)
-{
-    QStringList lines;
-    for (QString line : QString::fromUtf8(text).split(QLatin1Char('\n'))) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if ((line.startsWith(QLatin1Char(' ')) || line.startsWith(QLatin1Char('\t'))) && !lines.isEmpty())
-            lines.last() += line.mid(1);
-        else
-            lines.append(line);
+/// The content lines of a calendar file, unfolded, one at a time: the file
+/// is never held a second time, decoded or split whole. A line folded in the
+/// middle of a UTF-8 sequence is joined before it is decoded.
+class UnfoldedLines {
+public:
+    explicit UnfoldedLines(const QByteArray& text) : m_text(text) {}
+
+    bool next(QString& line)
+    {
+        if (m_at >= m_text.size())
+            return false;
+        QByteArray joined = physicalLine();
+        while (m_at < m_text.size() && (m_text[m_at] == ' ' || m_text[m_at] == '\t')) {
+            ++m_at;
+            joined += physicalLine();
+        }
+        line = QString::fromUtf8(joined);
+        return true;
     }
-    return lines;
-}
+
+private:
+    QByteArray physicalLine()
+    {
+        qsizetype end = m_text.indexOf('\n', m_at);
+        if (end < 0)
+            end = m_text.size();
+        const qsizetype stop = end > m_at && m_text[end - 1] == '\r' ? end - 1 : end;
+        QByteArray piece = m_text.mid(m_at, stop - m_at);
+        m_at = end + 1;
+        return piece;
+    }
+
+    const QByteArray& m_text;
+    qsizetype m_at = 0;
+};
 
 Property parseProperty(const QString& line)
 {
@@ -152,21 +175,35 @@ FolderRead readCalendarFolder(const QString& path, const QStringList& ownAddress
 {
     FolderRead read;
     const QDir folder(path);
+    // What the files read so far hold: the events they give are kept in
+    // memory together, so the folder has one budget, not each file its own.
+    qint64 budgetLeft = IcsCalendarStore::kFolderSizeLimit;
     // Regular files only: a FIFO or device named *.ics is never opened.
     for (const QString& name : folder.entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name)) {
         const QString path = folder.filePath(name);
         // The size of what a link names, so a link to a huge file is caught before any read.
-        if (QFileInfo(path).size() > IcsCalendarStore::kFileSizeLimit) {
+        const qint64 size = QFileInfo(path).size();
+        if (size > IcsCalendarStore::kFileSizeLimit) {
             logMessage(QStringLiteral("Calendar file too large, skipped: ") + name);
             read.problems.append(IcsCalendarStore::tr("“%1” is larger than %2 MB; its events are not shown.")
                                      .arg(name)
                                      .arg(IcsCalendarStore::kFileSizeLimit >> 20));
             continue;
         }
+        if (size > budgetLeft) {
+            logMessage(QStringLiteral("Calendar files together too large, skipped: ") + name);
+            read.problems.append(
+                IcsCalendarStore::tr("“%1” is not read: the calendar files together are larger than %2 MB; "
+                                     "its events are not shown.")
+                    .arg(name)
+                    .arg(IcsCalendarStore::kFolderSizeLimit >> 20));
+            continue;
+        }
         QByteArray text;
         try {
             // Bounded again: the file may grow between the look and the read.
-            text = readFileContents(path, IcsCalendarStore::kFileSizeLimit);
+            text = readFileContents(path, std::min(IcsCalendarStore::kFileSizeLimit, budgetLeft));
+            budgetLeft -= text.size();
         } catch (const std::exception&) {
             logMessage(QStringLiteral("Calendar file could not be read: ") + name);
             read.problems.append(IcsCalendarStore::tr("“%1” could not be read; its events are not shown.").arg(name));
@@ -250,7 +287,8 @@ std::vector<IcsCalendarStore::Event> IcsCalendarStore::parse(const QByteArray& t
     qint64 durationSeconds = 0;
     bool hasDuration = false;
     bool inAlarm = false;
-    for (const QString& line : unfoldedLines(text)) {
+    UnfoldedLines lines(text);
+    for (QString line; lines.next(line);) {
         const Property property = parseProperty(line);
         if (property.name == QLatin1String("BEGIN") && property.value.toUpper() == QLatin1String("VEVENT")) {
             current.emplace();
@@ -371,6 +409,48 @@ std::vector<IcsCalendarStore::Event> IcsCalendarStore::parse(const QByteArray& t
     return events;
 }
 
+namespace {
+
+/// Steps of a series that end before the window, jumped over at once, and
+/// the occurrences they count towards the rule's COUNT.
+struct Skip {
+    int steps = 0;
+    int produced = 0;
+};
+
+/// The steps of `event` whose dates all lie before `before`: a series of
+/// years read for one day costs the steps of that day, not of the years.
+/// None when a COUNT needs occurrences that cannot be counted without
+/// walking them (week days picked, days missing from short months).
+Skip stepsBefore(const IcsCalendarStore::Event& event, const QDate& firstDate, const QDate& before)
+{
+    const qint64 days = firstDate.daysTo(before);
+    if (days <= 0)
+        return {};
+    const bool onePerStep = event.weekDays.isEmpty() &&
+                            (event.frequency == QLatin1String("DAILY") || event.frequency == QLatin1String("WEEKLY"));
+    if (event.count > 0 && !onePerStep)
+        return {};
+    qint64 steps = 0;
+    if (event.frequency == QLatin1String("DAILY")) {
+        steps = days / event.interval;
+    } else if (event.frequency == QLatin1String("WEEKLY")) {
+        // Whole weeks only: the week of `before` itself is walked.
+        steps = (days / 7 - 1) / event.interval;
+    } else if (event.frequency == QLatin1String("MONTHLY")) {
+        const qint64 months = qint64(before.year() - firstDate.year()) * 12 + before.month() - firstDate.month();
+        steps = (months - 1) / event.interval;
+    } else if (event.frequency == QLatin1String("YEARLY")) {
+        steps = qint64(before.year() - firstDate.year() - 1) / event.interval;
+    }
+    steps = std::clamp<qint64>(steps, 0, std::numeric_limits<int>::max() / 2);
+    if (event.count > 0 && steps >= event.count)
+        return {int(event.count), int(event.count)};
+    return {int(steps), onePerStep ? int(steps) : 0};
+}
+
+} // namespace
+
 std::vector<CalendarStoreEvent> IcsCalendarStore::expand(const std::vector<Event>& events, const QDateTime& from,
                                                          const QDateTime& to)
 {
@@ -386,12 +466,15 @@ std::vector<CalendarStoreEvent> IcsCalendarStore::expand(const std::vector<Event
                 occurrences.push_back(event.base);
             continue;
         }
+        if (event.base.start >= to || (event.until.isValid() && event.until < from))
+            continue;
         // Steps run on the wall clock of the event's zone, so clock changes keep the local time.
         const QDateTime first = event.base.start.toTimeZone(event.zone);
         const QDate firstDate = first.date();
         const QTime wallTime = first.time();
-        int produced = 0;
-        for (int step = 0; step < kMaxOccurrences; ++step) {
+        const Skip skip = stepsBefore(event, firstDate, from.toTimeZone(event.zone).date().addDays(-(length / 86400) - 2));
+        int produced = skip.produced;
+        for (int step = skip.steps; step < skip.steps + kMaxOccurrences; ++step) {
             QList<QDate> dates;
             const int n = step * event.interval;
             if (event.frequency == QLatin1String("DAILY")) {
@@ -419,7 +502,7 @@ std::vector<CalendarStoreEvent> IcsCalendarStore::expand(const std::vector<Event
                     dates.append(date);
             } else {
                 dates.append(firstDate); // an unknown rule: the first occurrence alone
-                step = kMaxOccurrences;
+                step = skip.steps + kMaxOccurrences;
             }
             bool pastEnd = false;
             for (const QDate& date : dates) {

@@ -50,6 +50,9 @@ public:
     /// Larger calendar files are not read: years of a busy calendar stay
     /// well below it.
     static constexpr qint64 kFileSizeLimit = qint64(32) << 20;
+    /// What all the files of the folder may hold together; files past it
+    /// (in name order) are skipped and named in `problems`.
+    static constexpr qint64 kFolderSizeLimit = qint64(64) << 20;
 
     /// One VEVENT with its repeat rule.
     struct Event {
@@ -74,7 +77,8 @@ public:
     };
     /// The events of one calendar file's text. Linear in the text's length.
     static std::vector<Event> parse(const QByteArray& text, const QStringList& ownAddresses);
-    /// Occurrences of `events` overlapping [from, to).
+    /// Occurrences of `events` overlapping [from, to); a series costs the
+    /// steps within the window, however long ago it began.
     static std::vector<CalendarStoreEvent> expand(const std::vector<Event>& events, const QDateTime& from,
                                                   const QDateTime& to);
 

@@ -111,6 +111,9 @@ QStringList recoveryMarks(const Recording& recording, const std::optional<Recove
     // already knows the meeting was cut off.
     if (recovery || (recording.metadata && recording.metadata->endedUnexpectedly.value_or(false)))
         parts << QCoreApplication::translate("HistoryListViewItem", "Ended unexpectedly");
+    if (recording.metadata && recording.metadata->damagedReason)
+        parts << QCoreApplication::translate("HistoryListViewItem", "Damaged: %1")
+                     .arg(*recording.metadata->damagedReason);
     if (recovery)
         parts << (recovery->tail == RecoveringMeetings::Tail::Transcribing
                       ? QCoreApplication::translate("HistoryListViewItem", "Transcribing the last part…")

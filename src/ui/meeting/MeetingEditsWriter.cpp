@@ -30,6 +30,11 @@ QString editedAtNow()
 MeetingEditsWriter::MeetingEditsWriter(MeetingTiming timing, HistoryManager* history, QObject* parent)
     : QObject(parent), m_timing(std::move(timing)), m_history(history)
 {
+    // Why a write failed (a full disk, a record too large to be read back),
+    // told before the write's own answer, for the message that follows it.
+    if (m_history)
+        connect(m_history, &HistoryManager::metadataUpdateFailed, this,
+                [this](const QString& folderPath, const QString& message) { m_failures[folderPath] = message; });
 }
 
 MeetingEditsWriter::~MeetingEditsWriter()
@@ -172,9 +177,13 @@ void MeetingEditsWriter::writeNow(bool includingHeld)
         }
     };
     ++m_writesInFlight;
+    const QString folderPath = pending.recording->folderPath;
     auto writing = m_history->updateMeetingMetadata(*pending.recording, std::move(change));
-    QCoro::connect(std::move(writing), this,
-                   [this](bool stored) { finishWrite(stored, tr("Your edits of this meeting could not be saved.")); });
+    QCoro::connect(std::move(writing), this, [this, folderPath](bool stored) {
+        const QString why = m_failures.take(folderPath);
+        const QString failure = tr("Your edits of this meeting could not be saved.");
+        finishWrite(stored, why.isEmpty() ? failure : failure + QLatin1Char(' ') + why);
+    });
 }
 
 void MeetingEditsWriter::track(QCoro::Task<bool> write)

@@ -5,6 +5,7 @@
 #include "ui/kit/DelayScheduler.h"
 #include "ui/meeting/MeetingTiming.h"
 
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -120,6 +121,8 @@ private:
     /// The recording folder and template key whose notes a regeneration replaces.
     std::optional<std::pair<QString, QString>> m_held;
     int m_writesInFlight = 0;
+    /// The history's reason for the last failed write, by folder path.
+    QHash<QString, QString> m_failures;
 };
 
 } // namespace velm

@@ -384,6 +384,16 @@ TEST_F(HistoryListTest, ARecoveredMeetingsRowFollowsTheTranscriptionOfItsLastPar
     EXPECT_TRUE(rowOf(folder)->toolTip().contains(QStringLiteral("Process it again")));
     EXPECT_TRUE(rowOf(folder)->accessibleDescription().endsWith(QStringLiteral("The server is overloaded.")));
     EXPECT_EQ(previewOf(other), QStringLiteral("an ordinary dictation"));
+
+    // A meeting rebuilt from its audio says so, and why, from its stored row.
+    recovering.clear(name);
+    auto damaging = m_history.updateMetadata(folder, [](RecordingMetadata& metadata) {
+        metadata.damagedReason = QStringLiteral("its meta.json was empty; it is kept as meta.json.damaged");
+    });
+    test::finish(std::move(damaging));
+    const QString damaged = QStringLiteral("Ended unexpectedly · Damaged: its meta.json was empty; it is kept as "
+                                           "meta.json.damaged · We open the budget. So we cut travel.");
+    EXPECT_TRUE(test::waitUntil([&] { return previewOf(folder) == damaged; })) << previewOf(folder).toStdString();
 }
 
 // A recording made now is under "Today"; one stored after the clock's today

@@ -1,6 +1,7 @@
 #include "MeetingViewModelFixture.h"
 
 #include "ui/meeting/MeetingViewsQuitParticipant.h"
+#include "util/FileUtilities.h"
 #include "util/NotificationNames.h"
 
 namespace velm::test {
@@ -52,6 +53,24 @@ TEST_F(MeetingViewModelPersistenceTest, AFlushLeavesTheEditsOnDiskWhenItReturns)
     EXPECT_FALSE(model.hasPendingWrites());
     advance(1);
     EXPECT_EQ(model.writesInFlight(), 0) << "the debounced write was cancelled, not run twice";
+}
+
+TEST_F(MeetingViewModelPersistenceTest, NotesTooLargeToBeReadBackAreRefusedWithTheReason)
+{
+    // A record past what the reader accepts is never written: the meeting
+    // would open no more after a restart. The file keeps what it held, and
+    // the window says why the edit was not saved.
+    auto& model = reviewModel();
+    const auto before = stored();
+    model.setPrivateNotes(QString(qsizetype(FileSizeLimit::recordingMetadata) + 1, QLatin1Char('x')));
+    finish(model.flushSummaryWrites());
+    ASSERT_TRUE(waitUntil([&] { return model.editsSaveError().has_value(); }));
+    EXPECT_TRUE(model.editsSaveError()->contains(u"larger than 64 MB")) << model.editsSaveError()->toStdString();
+    EXPECT_EQ(stored().privateNotes, before.privateNotes);
+    model.setPrivateNotes(QStringLiteral("short again"));
+    finish(model.flushSummaryWrites());
+    EXPECT_TRUE(waitUntil([&] { return !model.editsSaveError().has_value(); }));
+    EXPECT_EQ(stored().privateNotes, "short again");
 }
 
 TEST_F(MeetingViewModelPersistenceTest, TheQuitParticipantStoresEveryWindowsEdits)

@@ -45,8 +45,24 @@ WarningConfig MeetingRecordingWarnings::configFor(const MeetingRecordingFailure&
         break;
     case Kind::notesNotSaved:
         title = tr("The meeting could not be saved");
-        message = withReason(tr("Its title, notes and transcript could not be written to disk. Free some space or "
-                                "check the recordings folder."));
+        message = withReason(tr("Its title, notes and transcript could not be written to disk. They are kept and "
+                                "written again as soon as the disk takes them: free some space or check the "
+                                "recordings folder."));
+        break;
+    case Kind::audioHeld:
+        title = tr("The disk is full");
+        message = withReason(tr("The meeting goes on recording. Its audio is kept in memory and written as soon as "
+                                "there is room: free some space on the disk. Audio still held when the meeting "
+                                "ends is lost."));
+        break;
+    case Kind::folderRestored:
+        title = tr("The meeting's folder was removed");
+        message = tr("It was made again with the audio recorded so far, and the meeting goes on recording.");
+        break;
+    case Kind::folderLost:
+        title = tr("The meeting's folder was removed");
+        message = tr("It could not be made again yet. The meeting goes on recording and is written as soon as the "
+                     "recordings folder can be used again.");
         break;
     }
     return WarningConfig::make(title, message,

@@ -1,0 +1,105 @@
+#include "history/RecordingSession.h"
+
+#include "audio/OpusOggStreamEncoder.h"
+#include "history/RecordingMetadataWriter.h"
+#include "util/Logger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <chrono>
+
+namespace velm {
+
+// A meeting's writes that a full disk or a removed folder refused: held on
+// the session's writer and tried again with its audio.
+
+void RecordingSession::tellStorage(StorageEvent event, const QString& detail)
+{
+    if (m_onStorageEvent)
+        m_onStorageEvent(event, detail);
+}
+
+void RecordingSession::retryHeldWrites(bool now)
+{
+    if (m_kind != Kind::meeting || !m_folderPath || m_discarded.load())
+        return;
+    const qint64 at = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
+    if (!now && at - m_lastRetryAt < kRetryIntervalMs)
+        return;
+    m_lastRetryAt = at;
+    const QString audio = QDir(*m_folderPath).filePath(kRecordingOggFileName);
+    if (m_meetingRecording && !QFileInfo(*m_folderPath).isDir()) {
+        restoreFolder();
+    } else if (m_meetingRecording && m_encoder && !QFileInfo::exists(audio)) {
+        // The folder is back (or only the file went): the stream so far is
+        // written out again from the open file.
+        if (m_encoder->relocate(audio)) {
+            logMessage("[IO] The meeting's audio file was written again after it was removed");
+            m_folderLostTold = false;
+            tellStorage(StorageEvent::folderRestored);
+        }
+    }
+    if (m_metadataPending && !m_metadataTooLarge && QFileInfo(*m_folderPath).isDir()) {
+        m_retrying = true;
+        saveOnWriter();
+        m_retrying = false;
+    }
+}
+
+void RecordingSession::restoreFolder()
+{
+    const QString folder = *m_folderPath;
+    bool made = false;
+    // Under the folder's lock, so that a discard that removes the folder
+    // meanwhile is never undone.
+    m_writer.withFolderLocked(folder, [&] {
+        if (!m_discarded.load())
+            made = QDir().mkpath(folder);
+    });
+    if (m_discarded.load())
+        return;
+    if (!made) {
+        logErrorMessage("[IO] The meeting's folder was removed and cannot be made again yet");
+        if (!m_folderLostTold)
+            tellStorage(StorageEvent::folderLost, folder);
+        m_folderLostTold = true;
+        m_metadataPending = true;
+        return;
+    }
+    QFile marker(QDir(folder).filePath(kMeetingInProgressFileName));
+    if (!marker.open(QIODevice::WriteOnly))
+        logErrorMessage(QStringLiteral("Could not mark the meeting folder as recording: %1").arg(marker.errorString()));
+    marker.close();
+    m_metadataPending = true;
+    const bool audioKept = !m_encoder || m_encoder->relocate(QDir(folder).filePath(kRecordingOggFileName));
+    logMessage(QStringLiteral("[IO] The meeting's folder was removed while recording and made again; audio %1")
+                   .arg(audioKept ? QStringLiteral("written again") : QStringLiteral("not yet written again")));
+    if (audioKept) {
+        m_folderLostTold = false;
+        tellStorage(StorageEvent::folderRestored);
+    } else if (!m_folderLostTold) {
+        m_folderLostTold = true;
+        tellStorage(StorageEvent::folderLost, folder);
+    }
+}
+
+void RecordingSession::removeMarkerIfWhole()
+{
+    if (!m_meetingEnded || !m_folderPath || m_discarded.load())
+        return;
+    const QString marker = QDir(*m_folderPath).filePath(kMeetingInProgressFileName);
+    if (!QFileInfo::exists(marker))
+        return;
+    if (!filesAreWhole()) {
+        // The next launch recovers the meeting from what is on disk.
+        logErrorMessage("[IO] The meeting's files are not whole; its in-progress mark stays for the next launch");
+        return;
+    }
+    QFile::remove(marker);
+}
+
+} // namespace velm

@@ -1,0 +1,230 @@
+// A meeting's writes refused by a full disk or a removed folder: held,
+// tried again while it records, and on disk once they can be; the
+// in-progress mark stays until the files are whole. The disk is put in
+// through the session's writers (as root a read-only folder refuses nothing).
+#include "history/RecordingMetadataWriter.h"
+#include "history/RecordingSession.h"
+
+#include "audio/OggOpusReader.h"
+#include "support/EventLoop.h"
+#include "support/TempDir.h"
+#include "util/FileUtilities.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <mutex>
+#include <unistd.h>
+
+namespace velm {
+namespace {
+
+using Event = RecordingSession::StorageEvent;
+constexpr int kRate = RecordingSession::kOpusSampleRate;
+
+std::vector<float> second(int index)
+{
+    std::vector<float> samples(kRate);
+    for (int i = 0; i < kRate; ++i)
+        samples[std::size_t(i)] = 0.2f * float(std::sin(double(index * kRate + i) * 0.05));
+    return samples;
+}
+
+double decodableSeconds(const QString& folder)
+{
+    std::size_t samples = 0;
+    try {
+        OggOpusReader::Incremental reader(QDir(folder).filePath("output.ogg"));
+        while (!reader.atEOF())
+            samples += reader.readAvailable(65536).size();
+    } catch (const std::exception&) {
+    }
+    return double(samples) / kRate;
+}
+
+/// A disk that can be made full: meta.json and the audio stream both write through it.
+struct FillableDisk {
+    std::atomic<bool> full{false};
+    RecordingMetadataWriter writer{[this](const QString& path, const QByteArray& data) {
+        if (full.load())
+            throw fileWriteError(path, ENOSPC);
+        writePrivateFileAtomically(path, data);
+    }};
+    std::function<ssize_t(int, const void*, std::size_t)> audio()
+    {
+        return [this](int descriptor, const void* data, std::size_t length) -> ssize_t {
+            if (full.load()) {
+                errno = ENOSPC;
+                return -1;
+            }
+            return ::write(descriptor, data, length);
+        };
+    }
+};
+
+class RecordingSessionFullDiskTest : public ::testing::Test {
+protected:
+    std::shared_ptr<RecordingSession> makeMeeting()
+    {
+        RecordingSession::Options options;
+        options.kind = RecordingSession::Kind::meeting;
+        options.baseDirectory = m_dir.filePath("recordings");
+        options.initialMetadata.modeName = "Meeting";
+        options.audioByteWriter = m_disk.audio();
+        auto session = std::make_shared<RecordingSession>(std::move(options), m_disk.writer, nullptr, nullptr);
+        session->setStorageEventHandler([this](Event event, const QString&) {
+            std::lock_guard lock(m_mutex);
+            m_events.push_back(event);
+        });
+        session->save();
+        return session;
+    }
+    int seen(Event event)
+    {
+        std::lock_guard lock(m_mutex);
+        return int(std::count(m_events.begin(), m_events.end(), event));
+    }
+    /// Records on, a second a step, until `condition` holds (the retries ride on the audio).
+    bool recordUntil(RecordingSession& session, const std::function<bool()>& condition)
+    {
+        return test::waitUntil(
+            [&] {
+                session.writeMeetingChunk(second(m_seconds++));
+                session.waitForWrites();
+                return condition();
+            },
+            30000);
+    }
+    static bool marked(const QString& folder)
+    {
+        return QFileInfo::exists(QDir(folder).filePath(kMeetingInProgressFileName));
+    }
+
+    test::TempDir m_dir;
+    FillableDisk m_disk;
+    int m_seconds = 0;
+    std::mutex m_mutex;
+    std::vector<Event> m_events;
+};
+
+TEST_F(RecordingSessionFullDiskTest, WritesRefusedByAFullDiskLandOnceThereIsRoomAgain)
+{
+    auto session = makeMeeting();
+    const QString folder = *session->folderPath();
+    for (int i = 0; i < 3; ++i)
+        session->writeMeetingChunk(second(m_seconds++));
+    session->waitForWrites();
+
+    m_disk.full = true;
+    for (int i = 0; i < 3; ++i)
+        session->writeMeetingChunk(second(m_seconds++));
+    session->updateNotes("Budget", "typed while the disk was full", std::nullopt);
+    session->saveResult("We open the budget.", {{"We open the budget.", 0.5f, 4.0f, {}, {}, {}, {}}}, {}, {});
+    session->waitForWrites();
+    // Told from the stream's own worker, right after the refusal.
+    EXPECT_TRUE(test::waitUntil([&] { return seen(Event::audioHeld) == 1; }));
+    EXPECT_FALSE(RecordingMetadataWriter::read(folder).privateNotes.has_value());
+    EXPECT_LT(decodableSeconds(folder), 3.5) << "the held audio is not on disk yet";
+    // What the length says is what the file holds.
+    ASSERT_TRUE(session->oggAudioInfo());
+    EXPECT_LT(session->oggAudioInfo()->duration, 3.5f);
+
+    m_disk.full = false;
+    ASSERT_TRUE(recordUntil(*session, [&] { return seen(Event::metadataWritten) > 0; }));
+    EXPECT_TRUE(test::waitUntil([&] { return seen(Event::audioWritten) == 1; }));
+    EXPECT_EQ(seen(Event::audioHeld), 1);
+    RecordingMetadata stored = RecordingMetadataWriter::read(folder);
+    EXPECT_EQ(stored.privateNotes, "typed while the disk was full");
+    EXPECT_EQ(stored.result, "We open the budget.");
+
+    session->finishOpusStream();
+    session->saveResult("We open the budget.", {{"We open the budget.", 0.5f, 4.0f, {}, {}, {}, {}}}, {}, {});
+    session->markMeetingEnded();
+    session->waitForWrites();
+    stored = RecordingMetadataWriter::read(folder);
+    EXPECT_NEAR(decodableSeconds(folder), double(m_seconds), 0.1) << "every second recorded is in the file";
+    EXPECT_NEAR(double(stored.duration) / 1000.0, double(m_seconds), 0.1);
+    EXPECT_FALSE(marked(folder));
+}
+
+TEST_F(RecordingSessionFullDiskTest, AMeetingEndedWhileTheDiskIsFullKeepsItsMarkAndSaysWhatTheFileHolds)
+{
+    auto session = makeMeeting();
+    const QString folder = *session->folderPath();
+    for (int i = 0; i < 2; ++i)
+        session->writeMeetingChunk(second(m_seconds++));
+    session->waitForWrites();
+    m_disk.full = true;
+    for (int i = 0; i < 4; ++i)
+        session->writeMeetingChunk(second(m_seconds++));
+    session->finishOpusStream();
+    session->saveResult("Said at the end.", {}, {}, {});
+    session->markMeetingEnded();
+    session->waitForWrites();
+
+    EXPECT_LT(session->audioSecondsOnDisk(), 2.5);
+    EXPECT_NEAR(session->audioSecondsOnDisk(), decodableSeconds(folder), 0.05);
+    EXPECT_FALSE(session->filesAreWhole());
+    EXPECT_TRUE(marked(folder)) << "the next launch recovers the meeting";
+    EXPECT_TRUE(RecordingMetadataWriter::read(folder).result.isEmpty());
+
+    // A later write that lands (the notes written after the meeting) is
+    // whole in meta.json, but the audio stays short: the mark stays.
+    m_disk.full = false;
+    session->saveMeetingSummary("Title", "builtin", "Summary", "notes", "prompt", 1);
+    session->waitForWrites();
+    EXPECT_EQ(RecordingMetadataWriter::read(folder).result, "Said at the end.");
+    EXPECT_TRUE(marked(folder));
+}
+
+TEST_F(RecordingSessionFullDiskTest, AFolderRemovedWhileRecordingIsMadeAgainWithTheAudioSoFar)
+{
+    auto session = makeMeeting();
+    const QString folder = *session->folderPath();
+    for (int i = 0; i < 3; ++i)
+        session->writeMeetingChunk(second(m_seconds++));
+    session->updateNotes("Plan", "before", std::nullopt);
+    session->waitForWrites();
+
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(recordUntil(*session, [&] { return seen(Event::folderRestored) > 0; }));
+    EXPECT_EQ(seen(Event::folderLost), 0);
+    EXPECT_TRUE(marked(folder));
+    session->updateNotes("Plan", "after the folder came back", std::nullopt);
+    session->writeMeetingChunk(second(m_seconds++));
+    session->finishOpusStream();
+    session->saveResult("All of it.", {}, {}, {});
+    session->markMeetingEnded();
+    session->waitForWrites();
+
+    const RecordingMetadata stored = RecordingMetadataWriter::read(folder);
+    EXPECT_EQ(stored.privateNotes, "after the folder came back");
+    EXPECT_EQ(stored.result, "All of it.");
+    EXPECT_EQ(stored.modeName, "Meeting");
+    EXPECT_NEAR(decodableSeconds(folder), double(m_seconds), 0.1) << "the audio before the removal is kept";
+    EXPECT_FALSE(marked(folder));
+}
+
+TEST_F(RecordingSessionFullDiskTest, ADiscardedMeetingsFolderIsNeverMadeAgain)
+{
+    auto session = makeMeeting();
+    const QString folder = *session->folderPath();
+    session->writeMeetingChunk(second(m_seconds++));
+    session->waitForWrites();
+    session->discard();
+    for (int i = 0; i < 3; ++i)
+        session->writeMeetingChunk(second(m_seconds++));
+    session->updateNotes("Plan", "gone", std::nullopt);
+    session->finishOpusStream();
+    session->waitForWrites();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(seen(Event::folderRestored), 0);
+}
+
+} // namespace
+} // namespace velm
