@@ -7,7 +7,7 @@
 #include "ui/agent/OptionButtonsRow.h"
 #include "ui/content/HTMLConverter.h"
 #include "ui/content/HtmlViewInterface.h"
-#include "ui/content/HtmlViewModule.h"
+#include "ui/content/RichTextView.h"
 #include "ui/kit/AccessibleAnnouncement.h"
 #include "ui/kit/AccessibleAnnouncer.h"
 #include "ui/kit/ColorScheme.h"
@@ -141,6 +141,26 @@ QString markdownWithoutBlockMarkers(const QString& markdown, qsizetype limit)
     return text.trimmed();
 }
 
+/// The message as the bubble shows it: a message longer than the bubble
+/// lays out within a frame's time is cut at a line's end near the limit,
+/// with a note that says how much more there is.
+QString shownMarkdown(const QString& markdown)
+{
+    const qsizetype limit = ChatSurfaceWindowView::kMostShownCharacters;
+    if (markdown.size() <= limit)
+        return markdown;
+    qsizetype cut = markdown.lastIndexOf(u'\n', limit);
+    if (cut < limit * 3 / 4)
+        cut = markdown.at(limit - 1).isHighSurrogate() ? limit - 1 : limit;
+    //: The end of an agent's message too long to show whole in the chat surface.
+    const QString note = ChatSurfaceWindowView::tr("The rest of the message (%L1 characters) is not shown here.")
+                             .arg(markdown.size() - cut);
+    // A code block left open would take the note in.
+    const bool openFence = markdown.left(cut).count(QLatin1String("```")) % 2 == 1;
+    return markdown.left(cut) + (openFence ? QStringLiteral("\n```") : QString()) + QStringLiteral("\n\n*") +
+           note + u'*';
+}
+
 } // namespace
 
 ChatSurfaceWindowView::ChatSurfaceWindowView(ChatSurfaceSource& source, DelayScheduler& scheduler,
@@ -269,14 +289,14 @@ void ChatSurfaceWindowView::refresh()
     m_title->setPalette(titleInk);
     m_card->setVisible(m_source.isAwaitingReply());
 
-    const QString markdown = ChatSurfaceContent::bubbleMarkdown(m_source);
+    const QString markdown = shownMarkdown(ChatSurfaceContent::bubbleMarkdown(m_source));
     m_bodyHtml = HTMLConverter{true}.convert(markdown);
     if (m_html) {
         HtmlViewState state;
         state.body = m_bodyHtml;
         m_html->setState(state);
     } else if (m_plainBody) {
-        m_plainBody->setText(plainBodyText(markdown));
+        m_plainBody->setText(markdown);
     }
     if (m_accessibleBody)
         m_accessibleBody->setText(accessibleBodyText());
@@ -303,11 +323,12 @@ void ChatSurfaceWindowView::ensureHtmlView()
     if (m_html || m_plainBody)
         return;
     const HtmlViewOptions options = htmlViewOptions();
-    m_html = m_makeHtmlView ? m_makeHtmlView(options, m_bodyHost) : HtmlViewModule::createView(options, m_bodyHost);
+    // The message needs no script: Qt's own rich text shows it, and the web
+    // engine is never started for it.
+    m_html = m_makeHtmlView ? m_makeHtmlView(options, m_bodyHost) : new RichTextView(options, m_bodyHost);
     if (!m_html) {
-        // Without the web engine the message is still readable, as plain
-        // text, with the reason the formatting is missing below it.
-        m_engineNotice = m_makeHtmlView ? QString() : HtmlViewModule::loadError();
+        // A view that could not be made: the message is still readable, as
+        // plain text.
         // A message taller than the bubble's largest size scrolls inside it:
         // the panel stays within the screen and nothing is cut off.
         m_plainScroll = new QScrollArea(m_bodyHost);
@@ -325,16 +346,16 @@ void ChatSurfaceWindowView::ensureHtmlView()
         m_plainBody->setWordWrap(true);
         m_plainBody->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         m_plainBody->setContentsMargins(16, 16, 16, 16);
-        m_plainBody->setText(plainBodyText(ChatSurfaceContent::bubbleMarkdown(m_source)));
+        m_plainBody->setText(shownMarkdown(ChatSurfaceContent::bubbleMarkdown(m_source)));
         m_plainScroll->setWidget(m_plainBody);
         m_plainBody->setAutoFillBackground(false); // the scroller turns it on; the bubble shows through
         m_plainScroll->show();
         m_sizing->bodyHeightReported(m_plainBody->heightForWidth(std::max(1, m_bodyHost->width())) - 32);
         return;
     }
-    // The web view's own tree is not what screen readers reach on every
-    // desktop: the message, its command included, is also a plain text node
-    // behind the page, drawn in no ink.
+    // The message, its command included, is also a plain text node behind
+    // the view, drawn in no ink: what screen readers have read on every
+    // desktop, whichever view shows the message.
     m_accessibleBody = new QLabel(m_bodyHost);
     m_accessibleBody->setObjectName(QStringLiteral("ChatSurfaceBodyText"));
     m_accessibleBody->setTextFormat(Qt::PlainText);
@@ -352,11 +373,6 @@ void ChatSurfaceWindowView::ensureHtmlView()
     HtmlViewState state;
     state.body = m_bodyHtml;
     m_html->setState(state);
-}
-
-QString ChatSurfaceWindowView::plainBodyText(const QString& markdown) const
-{
-    return m_engineNotice.isEmpty() ? markdown : markdown + QStringLiteral("\n\n") + m_engineNotice;
 }
 
 QString ChatSurfaceWindowView::accessibleBodyText() const

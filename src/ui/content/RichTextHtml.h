@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace velm {
+
+/// An HTML fragment of HTMLConverter made ready for Qt's rich text: code
+/// blocks become a padded, tinted cell with a copy link (href "velm-copy:N")
+/// above the highlighted code, tables get the page's cell rules, and the
+/// style sheet carries the page's fonts, sizes and colours. Linear in the
+/// size of the fragment. Pure; any thread.
+struct RichTextHtml {
+    /// The href scheme of the code blocks' copy links.
+    static constexpr const char* kCopyScheme = "velm-copy";
+
+    QString html;
+    QString styleSheet;
+    /// The code blocks' plain text, in order.
+    QStringList codeBlocks;
+
+    static RichTextHtml build(const QString& fragment, bool dark, const QString& uiFamily,
+                              const QString& monospaceFamily);
+};
+
+} // namespace velm
