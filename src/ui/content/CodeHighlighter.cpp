@@ -149,7 +149,9 @@ std::vector<CodeHighlighter::Run> CodeHighlighter::runs(const QString& code, con
             qsizetype end = at + 1;
             while (end < n && code.at(end) != c && (c == u'`' || code.at(end) != u'\n'))
                 end += code.at(end) == u'\\' ? 2 : 1;
-            end = std::min(n, end + 1);
+            end = std::min(n, end);
+            if (end < n && code.at(end) == c)
+                ++end;
             found.push_back({at, end - at, Kind::string});
             at = end;
             continue;

@@ -98,14 +98,17 @@ RichTextHtml RichTextHtml::build(const QString& fragment, bool dark, const QStri
         const QString code = unescaped(QStringView(fragment).sliced(classEnd + 2, end - classEnd - 2));
         const int index = int(result.codeBlocks.size());
         result.codeBlocks << code;
-        body += QStringLiteral("<table border=\"0\" width=\"100%\" cellspacing=\"0\" cellpadding=\"10\" "
-                               "style=\"margin-top: 7px; margin-bottom: 7px; background-color: %1\"><tr><td>"
+        body += QStringLiteral("<table border=\"0\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" "
+                               "style=\"margin-top: 7px; margin-bottom: 7px; background-color: %1\"><tr>"
+                               "<td style=\"padding: 10px 12px; border-bottom: 0px none; white-space: pre-wrap\">"
                                "<p align=\"right\" style=\"margin: 0; font-size: 11px\"><a class=\"copy\" "
                                "href=\"%2:%3\">%4</a></p><pre>")
                     .arg(codeBackground, QLatin1String(kCopyScheme))
                     .arg(index)
                     .arg(copy.toHtmlEscaped());
-        body += CodeHighlighter::toHtml(code, language.section(u' ', 0, 0), dark);
+        // A pre's last line break ends its last line; it starts no empty one.
+        const QString shown = code.endsWith(u'\n') ? code.chopped(1) : code;
+        body += CodeHighlighter::toHtml(shown, language.section(u' ', 0, 0), dark);
         body += QLatin1String("</pre></td></tr></table>");
         at = end + close.size();
     }

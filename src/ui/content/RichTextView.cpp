@@ -67,11 +67,15 @@ protected:
         if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
-        // A press travels up the parents: it counts once.
-        if (key == m_lastEvent && key->timestamp() == m_lastTimestamp)
+        auto* widget = static_cast<QWidget*>(watched);
+        // A press that nobody takes travels from the focus widget to its
+        // parents: it counts once, at the first widget it reaches.
+        const bool propagating = key == m_last.event && m_last.widget && widget->isAncestorOf(m_last.widget) &&
+                                 key->key() == m_last.key && key->modifiers() == m_last.modifiers &&
+                                 key->timestamp() == m_last.timestamp;
+        m_last = {key, widget, key->key(), key->modifiers(), key->timestamp()};
+        if (propagating)
             return false;
-        m_lastEvent = key;
-        m_lastTimestamp = key->timestamp();
         if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier ||
             (key->key() != Qt::Key_C && key->key() != Qt::Key_A))
             return false;
@@ -89,8 +93,13 @@ protected:
 private:
     using QObject::QObject;
     std::vector<QPointer<RichTextView>> m_views;
-    const QEvent* m_lastEvent = nullptr;
-    quint64 m_lastTimestamp = 0;
+    struct Seen {
+        const QEvent* event = nullptr;
+        QPointer<QWidget> widget;
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+        quint64 timestamp = 0;
+    } m_last;
 };
 
 bool isCopyLink(const QString& href)
@@ -172,6 +181,18 @@ void RichTextView::rebuild()
     ink.setColor(QPalette::Base, Qt::transparent);
     ink.setColor(QPalette::Link, QColor(0x58, 0xa6, 0xff));
     m_browser->setPalette(ink);
+    // Thin bars over transparent tracks, as the page's overlay scrollers.
+    const QString thumb = m_shownDark ? QStringLiteral("rgba(255,255,255,77)") : QStringLiteral("rgba(0,0,0,77)");
+    // On the bars alone: a style sheet on the browser would reset its ink.
+    const QString bars =
+        QStringLiteral("QScrollBar:vertical{background:transparent;width:8px;margin:0}"
+                       "QScrollBar:horizontal{background:transparent;height:8px;margin:0}"
+                       "QScrollBar::handle{background:%1;border-radius:2px;margin:2px;min-height:24px;min-width:24px}"
+                       "QScrollBar::add-line,QScrollBar::sub-line{width:0;height:0}"
+                       "QScrollBar::add-page,QScrollBar::sub-page{background:transparent}")
+            .arg(thumb);
+    m_browser->verticalScrollBar()->setStyleSheet(bars);
+    m_browser->horizontalScrollBar()->setStyleSheet(bars);
 
     QTextDocument* document = m_browser->document();
     document->setDefaultStyleSheet(content.styleSheet);
@@ -199,7 +220,25 @@ void RichTextView::rebuild()
         QTextCursor last(document->lastBlock());
         format = last.blockFormat();
         format.setBottomMargin(0);
+        // A table or code block at the end leaves an empty block behind it,
+        // which the page does not have.
+        if (document->lastBlock().length() <= 1 && document->blockCount() > 1) {
+            format.setTopMargin(0);
+            format.setLineHeight(0, QTextBlockFormat::FixedHeight);
+        }
         last.setBlockFormat(format);
+        // A table or code block first or last loses its outer margin too.
+        const QList<QTextFrame*> frames = document->rootFrame()->childFrames();
+        if (!frames.isEmpty() && frames.first()->firstPosition() <= 1) {
+            QTextFrameFormat outer = frames.first()->frameFormat();
+            outer.setTopMargin(0);
+            frames.first()->setFrameFormat(outer);
+        }
+        if (!frames.isEmpty() && frames.last()->lastPosition() + 2 >= document->characterCount()) {
+            QTextFrameFormat outer = frames.last()->frameFormat();
+            outer.setBottomMargin(0);
+            frames.last()->setFrameFormat(outer);
+        }
     }
     QScrollBar* scroll = m_browser->verticalScrollBar();
     scroll->setValue(m_state.autoScrollToBottom && !m_state.finalized ? scroll->maximum() : 0);
