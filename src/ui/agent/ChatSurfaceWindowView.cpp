@@ -157,8 +157,8 @@ QString shownMarkdown(const QString& markdown)
                              .arg(markdown.size() - cut);
     // A code block left open would take the note in.
     const bool openFence = markdown.left(cut).count(QLatin1String("```")) % 2 == 1;
-    return markdown.left(cut) + (openFence ? QStringLiteral("\n```") : QString()) + QStringLiteral("\n\n*") +
-           note + u'*';
+    return markdown.left(cut) + (openFence ? QStringLiteral("\n```") : QString()) + QStringLiteral("\n\n*") + note +
+           u'*';
 }
 
 } // namespace
@@ -302,7 +302,7 @@ void ChatSurfaceWindowView::refresh()
         m_accessibleBody->setText(accessibleBodyText());
     if (m_firstShown)
         m_sizing->update(sizingInput());
-    // The plain text measures itself at once, as the web view reports its page.
+    // The plain text measures itself at once, as the message view reports its height.
     if (m_plainBody)
         m_sizing->bodyHeightReported(m_plainBody->heightForWidth(std::max(1, m_bodyHost->width())) - 32);
     relayout();

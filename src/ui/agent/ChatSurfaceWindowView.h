@@ -57,7 +57,7 @@ public:
     HtmlViewInterface* htmlView() const { return m_html; }
     /// Without a message view: the scroller of the plain text (null before).
     QScrollArea* plainBodyScroller() const { return m_plainScroll; }
-    /// The body as HTML, as handed to the HTML view.
+    /// The body as HTML, as handed to the message view.
     QString bodyHtml() const { return m_bodyHtml; }
     /// The body as assistive technology reads it: the message's plain text
     /// (request, command, summary).
@@ -100,10 +100,10 @@ private:
     InlineProgressStrip* m_progress;
     QWidget* m_bodyHost;
     HtmlViewInterface* m_html = nullptr;
-    /// Without the web engine: the plain text, scrolling within the bubble.
+    /// Without a message view: the plain text, scrolling within the bubble.
     QScrollArea* m_plainScroll = nullptr;
     QLabel* m_plainBody = nullptr;
-    /// Beside the HTML view: the plain text for assistive technology.
+    /// Beside the message view: the plain text for assistive technology.
     QLabel* m_accessibleBody = nullptr;
     OptionButtonsRow* m_options;
     QVariantAnimation* m_heightAnimation;

@@ -12,20 +12,23 @@ enum class Comments { none, slash, hash, dashes };
 Comments commentsOf(const QString& language)
 {
     static const QSet<QString> slash{
-        QStringLiteral("c"),     QStringLiteral("cpp"),    QStringLiteral("c++"),        QStringLiteral("cc"),
-        QStringLiteral("h"),     QStringLiteral("hpp"),    QStringLiteral("cxx"),        QStringLiteral("js"),
-        QStringLiteral("jsx"),   QStringLiteral("ts"),     QStringLiteral("tsx"),        QStringLiteral("javascript"),
-        QStringLiteral("typescript"), QStringLiteral("java"), QStringLiteral("kotlin"),  QStringLiteral("kt"),
-        QStringLiteral("swift"), QStringLiteral("go"),     QStringLiteral("rust"),       QStringLiteral("rs"),
-        QStringLiteral("cs"),    QStringLiteral("csharp"), QStringLiteral("php"),        QStringLiteral("scala"),
-        QStringLiteral("dart"),  QStringLiteral("objc"),   QStringLiteral("objectivec"), QStringLiteral("css"),
-        QStringLiteral("scss"),  QStringLiteral("qml"),    QStringLiteral("zig"),        QStringLiteral("json5")};
+        QStringLiteral("c"),          QStringLiteral("cpp"),   QStringLiteral("c++"),
+        QStringLiteral("cc"),         QStringLiteral("h"),     QStringLiteral("hpp"),
+        QStringLiteral("cxx"),        QStringLiteral("js"),    QStringLiteral("jsx"),
+        QStringLiteral("ts"),         QStringLiteral("tsx"),   QStringLiteral("javascript"),
+        QStringLiteral("typescript"), QStringLiteral("java"),  QStringLiteral("kotlin"),
+        QStringLiteral("kt"),         QStringLiteral("swift"), QStringLiteral("go"),
+        QStringLiteral("rust"),       QStringLiteral("rs"),    QStringLiteral("cs"),
+        QStringLiteral("csharp"),     QStringLiteral("php"),   QStringLiteral("scala"),
+        QStringLiteral("dart"),       QStringLiteral("objc"),  QStringLiteral("objectivec"),
+        QStringLiteral("css"),        QStringLiteral("scss"),  QStringLiteral("qml"),
+        QStringLiteral("zig"),        QStringLiteral("json5")};
     static const QSet<QString> hash{
-        QStringLiteral("python"), QStringLiteral("py"),       QStringLiteral("sh"),    QStringLiteral("bash"),
-        QStringLiteral("zsh"),    QStringLiteral("shell"),    QStringLiteral("console"), QStringLiteral("ruby"),
-        QStringLiteral("rb"),     QStringLiteral("yaml"),     QStringLiteral("yml"),   QStringLiteral("perl"),
-        QStringLiteral("toml"),   QStringLiteral("r"),        QStringLiteral("make"),  QStringLiteral("makefile"),
-        QStringLiteral("dockerfile"), QStringLiteral("cmake"), QStringLiteral("conf"), QStringLiteral("nix")};
+        QStringLiteral("python"),     QStringLiteral("py"),    QStringLiteral("sh"),      QStringLiteral("bash"),
+        QStringLiteral("zsh"),        QStringLiteral("shell"), QStringLiteral("console"), QStringLiteral("ruby"),
+        QStringLiteral("rb"),         QStringLiteral("yaml"),  QStringLiteral("yml"),     QStringLiteral("perl"),
+        QStringLiteral("toml"),       QStringLiteral("r"),     QStringLiteral("make"),    QStringLiteral("makefile"),
+        QStringLiteral("dockerfile"), QStringLiteral("cmake"), QStringLiteral("conf"),    QStringLiteral("nix")};
     static const QSet<QString> dashes{QStringLiteral("sql"), QStringLiteral("lua"), QStringLiteral("haskell"),
                                       QStringLiteral("hs")};
     if (slash.contains(language))
@@ -40,16 +43,17 @@ Comments commentsOf(const QString& language)
 const QSet<QString>& keywords()
 {
     static const QSet<QString> words = [] {
-        const QStringList list = QStringLiteral(
-            "if else elif for while do return function def class struct const let var import from export public "
-            "private protected static void int bool char float double long unsigned signed true false null "
-            "nullptr undefined None True False fn pub use mut impl match package func defer select case switch "
-            "break continue new delete this self try catch except finally throw raise async await yield lambda "
-            "in is not and or then fi done esac with as namespace template typename auto enum interface extends "
-            "implements type where override virtual final constexpr module require local end begin goto default "
-            "SELECT FROM WHERE INSERT INTO UPDATE DELETE CREATE TABLE JOIN ON GROUP BY ORDER AND OR NOT NULL AS "
-            "VALUES SET LIMIT")
-                                     .split(u' ');
+        const QStringList list =
+            QStringLiteral(
+                "if else elif for while do return function def class struct const let var import from export public "
+                "private protected static void int bool char float double long unsigned signed true false null "
+                "nullptr undefined None True False fn pub use mut impl match package func defer select case switch "
+                "break continue new delete this self try catch except finally throw raise async await yield lambda "
+                "in is not and or then fi done esac with as namespace template typename auto enum interface extends "
+                "implements type where override virtual final constexpr module require local end begin goto default "
+                "SELECT FROM WHERE INSERT INTO UPDATE DELETE CREATE TABLE JOIN ON GROUP BY ORDER AND OR NOT NULL AS "
+                "VALUES SET LIMIT")
+                .split(u' ');
         return QSet<QString>(list.begin(), list.end());
     }();
     return words;

@@ -171,10 +171,9 @@ void RichTextView::rebuild()
 {
     m_shownBody = m_state.body;
     m_shownDark = isDark();
-    const RichTextHtml content =
-        RichTextHtml::build(composeHtmlBody(m_state.body, 0), m_shownDark,
-                            QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(),
-                            QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    const RichTextHtml content = RichTextHtml::build(composeHtmlBody(m_state.body, 0), m_shownDark,
+                                                     QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(),
+                                                     QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
     m_codeBlocks = content.codeBlocks;
     QPalette ink = m_browser->palette();
     ink.setColor(QPalette::Text, m_shownDark ? Qt::white : Qt::black);
@@ -204,8 +203,8 @@ void RichTextView::rebuild()
     const bool fade = m_options.topScrollFade;
     const double side = fade ? std::trunc(m_options.bodyPaddingHorizontal) : 20;
     const double vertical = fade ? std::trunc(m_options.bodyPaddingVertical) : 12;
-    const double spacer = std::isfinite(m_state.topPadding) && m_state.topPadding > 0 ? std::trunc(m_state.topPadding)
-                                                                                       : 0;
+    const double spacer =
+        std::isfinite(m_state.topPadding) && m_state.topPadding > 0 ? std::trunc(m_state.topPadding) : 0;
     QTextFrameFormat frame = document->rootFrame()->frameFormat();
     frame.setLeftMargin(side);
     frame.setRightMargin(side);

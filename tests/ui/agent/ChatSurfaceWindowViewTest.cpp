@@ -220,9 +220,8 @@ TEST_F(ChatSurfaceWindowViewTest, HugeTablesAndMegabytesStreamWithoutStoppingThe
             }
             EXPECT_FALSE(watchdog.stalled())
                 << "the GUI thread did not answer for " << watchdog.worstStall().count() << " ms";
-            const QString shown =
-                plain ? view->findChild<QLabel*>(QStringLiteral("ChatSurfacePlainBody"))->text()
-                      : dynamic_cast<RichTextView*>(view->htmlView())->plainText();
+            const QString shown = plain ? view->findChild<QLabel*>(QStringLiteral("ChatSurfacePlainBody"))->text()
+                                        : dynamic_cast<RichTextView*>(view->htmlView())->plainText();
             EXPECT_LE(shown.size(), ChatSurfaceWindowView::kMostShownCharacters + 200);
             EXPECT_TRUE(shown.contains(QStringLiteral("is not shown here"))) << shown.right(200).toStdString();
             EXPECT_TRUE(shown.contains(QString::fromUtf8(c.beginning))) << shown.left(200).toStdString();

@@ -150,7 +150,9 @@ TEST(HTMLConverterTest, ATableWiderThanTheBoundStaysTextWithEveryCell)
     struct Width {
         int columns;
         bool table;
-    } widths[] = {{2, true}, {HTMLConverter::kMostTableColumns, true}, {HTMLConverter::kMostTableColumns + 1, false},
+    } widths[] = {{2, true},
+                  {HTMLConverter::kMostTableColumns, true},
+                  {HTMLConverter::kMostTableColumns + 1, false},
                   {10'000, false}};
     for (const Width& width : widths) {
         SCOPED_TRACE(width.columns);

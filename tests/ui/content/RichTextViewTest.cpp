@@ -1,7 +1,7 @@
 // The rich text view of messages (no web engine), off screen.
+#include "ui/content/RichTextView.h"
 #include "ui/content/CodeHighlighter.h"
 #include "ui/content/HTMLConverter.h"
-#include "ui/content/RichTextView.h"
 
 #include "support/EventLoop.h"
 
@@ -92,9 +92,9 @@ TEST_F(RichTextViewTest, OnlyWebAndMailLinksOpenAndAClickNeverNavigates)
     for (const char* href : {"https://example.com/a", "http://example.com/b", "mailto:a@example.com",
                              "file:///etc/passwd", "velmorandine://settings", "#"})
         clickLink(QString::fromLatin1(href));
-    EXPECT_EQ(recorder.urls, (QList<QUrl>{QUrl(QStringLiteral("https://example.com/a")),
-                                          QUrl(QStringLiteral("http://example.com/b")),
-                                          QUrl(QStringLiteral("mailto:a@example.com"))}));
+    EXPECT_EQ(recorder.urls,
+              (QList<QUrl>{QUrl(QStringLiteral("https://example.com/a")), QUrl(QStringLiteral("http://example.com/b")),
+                           QUrl(QStringLiteral("mailto:a@example.com"))}));
     EXPECT_EQ(view->plainText(), before) << "a click replaced the content";
     EXPECT_EQ(view->browser()->source(), QUrl());
 }
@@ -200,10 +200,14 @@ TEST(CodeHighlighterTest, MarksCommentsStringsNumbersKeywordsAndDiffLines)
     } cases[] = {
         {"cpp",
          "int x = 42; // note\n/* a\nb */ \"s\\\"q\"",
-         {{"int", Kind::keyword}, {"42", Kind::number}, {"// note", Kind::comment}, {"/* a\nb */", Kind::comment},
+         {{"int", Kind::keyword},
+          {"42", Kind::number},
+          {"// note", Kind::comment},
+          {"/* a\nb */", Kind::comment},
           {"\"s\\\"q\"", Kind::string}}},
-        {"Python", "def f(): return 'a' # c", {{"def", Kind::keyword}, {"return", Kind::keyword},
-                                              {"'a'", Kind::string}, {"# c", Kind::comment}}},
+        {"Python",
+         "def f(): return 'a' # c",
+         {{"def", Kind::keyword}, {"return", Kind::keyword}, {"'a'", Kind::string}, {"# c", Kind::comment}}},
         {"sql", "SELECT 1 -- all", {{"SELECT", Kind::keyword}, {"1", Kind::number}, {"-- all", Kind::comment}}},
         {"", "x = \"open\nnext", {{"\"open", Kind::string}}},
         {"diff",

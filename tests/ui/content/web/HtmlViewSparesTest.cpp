@@ -10,14 +10,14 @@
 #include "support/LogCapture.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 
-#include <cstdio>
 #include <QFile>
 #include <QPalette>
 #include <QSignalSpy>
 #include <QTest>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 

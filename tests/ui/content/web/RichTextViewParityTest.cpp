@@ -128,9 +128,9 @@ TEST(RichTextViewParityTest, EachKindOfContentShowsTheSameTextAndLinksInBothView
         const rich_text_parity::Shown inWeb = rich_text_parity::inWebView(web, body);
         const rich_text_parity::Shown inRich = rich_text_parity::inRichTextView(rich, body);
         EXPECT_FALSE(inRich.words.isEmpty());
-        EXPECT_EQ(inRich.words, inWeb.words) << "rich: " << inRich.words.join(u' ').toStdString()
-                                             << "\nweb:  " << inWeb.words.join(u' ').toStdString();
-        EXPECT_EQ(inRich.links, inWeb.links) << "rich: " << inRich.links.join(u' ').toStdString()
-                                             << "\nweb:  " << inWeb.links.join(u' ').toStdString();
+        EXPECT_EQ(inRich.words, inWeb.words)
+            << "rich: " << inRich.words.join(u' ').toStdString() << "\nweb:  " << inWeb.words.join(u' ').toStdString();
+        EXPECT_EQ(inRich.links, inWeb.links)
+            << "rich: " << inRich.links.join(u' ').toStdString() << "\nweb:  " << inWeb.links.join(u' ').toStdString();
     }
 }
