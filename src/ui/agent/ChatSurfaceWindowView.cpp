@@ -289,8 +289,14 @@ void ChatSurfaceWindowView::refresh()
     m_title->setPalette(titleInk);
     m_card->setVisible(m_source.isAwaitingReply());
 
+    // Most changes (a fade of the text, a chosen option) leave the message
+    // as it was: it is converted and read again only when it changed.
     const QString markdown = shownMarkdown(ChatSurfaceContent::bubbleMarkdown(m_source));
-    m_bodyHtml = HTMLConverter{true}.convert(markdown);
+    const bool bodyChanged = markdown != m_shownMarkdown || m_bodyHtml.isEmpty();
+    if (bodyChanged) {
+        m_shownMarkdown = markdown;
+        m_bodyHtml = HTMLConverter{true}.convert(markdown);
+    }
     if (m_html) {
         HtmlViewState state;
         state.body = m_bodyHtml;
@@ -298,7 +304,7 @@ void ChatSurfaceWindowView::refresh()
     } else if (m_plainBody) {
         m_plainBody->setText(markdown);
     }
-    if (m_accessibleBody)
+    if (m_accessibleBody && bodyChanged)
         m_accessibleBody->setText(accessibleBodyText());
     if (m_firstShown)
         m_sizing->update(sizingInput());

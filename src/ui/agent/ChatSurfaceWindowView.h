@@ -107,6 +107,8 @@ private:
     QLabel* m_accessibleBody = nullptr;
     OptionButtonsRow* m_options;
     QVariantAnimation* m_heightAnimation;
+    /// The message as last shown (cut to its limit) and its HTML.
+    QString m_shownMarkdown;
     QString m_bodyHtml;
     double m_framedHeight = ChatSurfaceSizing::kInitialSummaryHeight;
     bool m_firstShown = false;

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QGraphicsEffect>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -168,6 +170,17 @@ TEST_F(RichTextViewTest, TheHeightFollowsTheContentAndTheWidthAndAStreamedBodyIs
     view->resize(220, 300);
     ASSERT_TRUE(heights.wait(5000) || heights.size() > 0);
     EXPECT_GT(view->contentHeight(), wide * 1.5) << "narrower text is taller";
+
+    // Scrolled, the top edge fades; back at the top it is sharp again.
+    QGraphicsEffect* fade = view->browser()->viewport()->graphicsEffect();
+    ASSERT_NE(fade, nullptr);
+    EXPECT_FALSE(fade->isEnabled());
+    QScrollBar* scroll = view->browser()->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0);
+    scroll->setValue(scroll->maximum());
+    EXPECT_TRUE(fade->isEnabled());
+    scroll->setValue(0);
+    EXPECT_FALSE(fade->isEnabled());
 }
 
 TEST_F(RichTextViewTest, CodeIsColouredByTheProgramsHighlighterAndTheLookFollowsTheAppearance)
