@@ -274,6 +274,10 @@ TEST_F(HtmlViewSparesTest, AWhileAfterTheLastViewIsHiddenTheRendererEndsAndTheVi
 TEST_F(HtmlViewSparesTest, AMessageViewNeedsNoRendererAndAClosedWebViewsRendererGoesWithin30Seconds)
 {
     ASSERT_LE(HtmlViewRelease::kDefaultDelayMs, 30000);
+    // Earlier tests' engine state stays as it is; the message view adds none.
+    const int renderersBefore = rendererProcesses();
+    const int pagesBefore = HtmlViewPage::livePages();
+    const int loadsBefore = HtmlViewSpares::pageLoads();
     RichTextView message(messageOptions());
     message.resize(420, 240);
     message.show();
@@ -281,8 +285,9 @@ TEST_F(HtmlViewSparesTest, AMessageViewNeedsNoRendererAndAClosedWebViewsRenderer
     state.body = QStringLiteral("<p>An agent's <b>message</b></p>");
     message.setState(state);
     ASSERT_TRUE(QTest::qWaitFor([&] { return message.contentHeight() > 0; }, kWait));
-    EXPECT_EQ(rendererProcesses(), 0);
-    EXPECT_FALSE(HtmlViewPage::hasSharedProfile());
+    EXPECT_EQ(rendererProcesses(), renderersBefore);
+    EXPECT_EQ(HtmlViewPage::livePages(), pagesBefore);
+    EXPECT_EQ(HtmlViewSpares::pageLoads(), loadsBefore);
 
     int loads = -1;
     auto web = showWithContent(QStringLiteral("<p>live transcript</p>"), loads);
