@@ -7,6 +7,7 @@
 #include "ui/agent/OptionButtonsRow.h"
 #include "ui/content/HTMLConverter.h"
 #include "ui/content/HtmlViewInterface.h"
+#include "ui/content/RichTextHtml.h"
 #include "ui/content/RichTextView.h"
 #include "ui/kit/AccessibleAnnouncement.h"
 #include "ui/kit/AccessibleAnnouncer.h"
@@ -82,37 +83,8 @@ QString requestIdentity(const ChatSurfaceSource& source)
     return parts.join(u'\n');
 }
 
-/// Pages larger or deeper than these are not read through Qt's HTML reader.
+/// Pages larger than this are not read through Qt's HTML reader.
 constexpr qsizetype kMostReadHtml = 64 * 1024;
-constexpr int kDeepestReadNesting = 64;
-
-/// How deep the page's elements nest (elements that never hold others aside).
-int htmlNestingDepth(QStringView html)
-{
-    static const QStringList kEmptyElements{QStringLiteral("br"),    QStringLiteral("hr"),   QStringLiteral("img"),
-                                            QStringLiteral("input"), QStringLiteral("meta"), QStringLiteral("link"),
-                                            QStringLiteral("wbr"),   QStringLiteral("col"),  QStringLiteral("source")};
-    int depth = 0;
-    int deepest = 0;
-    for (qsizetype at = html.indexOf(u'<'); at >= 0 && at + 1 < html.size(); at = html.indexOf(u'<', at + 1)) {
-        const QChar next = html.at(at + 1);
-        if (next == u'/') {
-            depth = std::max(0, depth - 1);
-            continue;
-        }
-        if (!next.isLetter())
-            continue;
-        qsizetype end = at + 1;
-        while (end < html.size() && html.at(end).isLetterOrNumber())
-            ++end;
-        const QStringView name = html.sliced(at + 1, end - at - 1);
-        const bool empty = std::any_of(kEmptyElements.begin(), kEmptyElements.end(),
-                                       [name](const QString& e) { return name.compare(e, Qt::CaseInsensitive) == 0; });
-        if (!empty)
-            deepest = std::max(deepest, ++depth);
-    }
-    return deepest;
-}
 
 /// The message's lines without their quote and list markers, up to `limit`
 /// characters: what a reader needs of a message too deep to render.
@@ -386,7 +358,7 @@ QString ChatSurfaceWindowView::accessibleBodyText() const
     // Qt's HTML reader takes time that grows far faster than the page with
     // nesting: a long or deeply nested message is read from its own text.
     QString text =
-        m_bodyHtml.size() <= kMostReadHtml && htmlNestingDepth(m_bodyHtml) <= kDeepestReadNesting
+        m_bodyHtml.size() <= kMostReadHtml && RichTextHtml::nestingDepth(m_bodyHtml) <= RichTextHtml::kDeepestNesting
             ? QTextDocumentFragment::fromHtml(m_bodyHtml).toPlainText().trimmed()
             : markdownWithoutBlockMarkers(ChatSurfaceContent::bubbleMarkdown(m_source), kMostAccessibleCharacters + 1);
     if (text.size() > kMostAccessibleCharacters) {

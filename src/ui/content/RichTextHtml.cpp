@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace velm {
 
 namespace {
@@ -72,12 +74,117 @@ QString styledTables(const QString& html, bool dark)
     return out;
 }
 
+bool isEmptyElement(QStringView name)
+{
+    for (const char* empty : {"br", "hr", "img", "input", "meta", "link", "wbr", "col", "source"}) {
+        if (name.compare(QLatin1String(empty), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+/// The fragment's text as flat paragraphs: a line for each block and line
+/// break, every tag dropped, the text still escaped as it was.
+QString flattened(const QString& html)
+{
+    static const QStringList kLineEnds{QStringLiteral("br"),  QStringLiteral("/p"),   QStringLiteral("/li"),
+                                       QStringLiteral("/h1"), QStringLiteral("/h2"),  QStringLiteral("/h3"),
+                                       QStringLiteral("/h4"), QStringLiteral("/h5"),  QStringLiteral("/h6"),
+                                       QStringLiteral("/tr"), QStringLiteral("/pre"), QStringLiteral("/blockquote")};
+    QString out;
+    QString line;
+    auto endLine = [&] {
+        if (!line.trimmed().isEmpty())
+            out += QLatin1String("<p>") + line + QLatin1String("</p>");
+        line.clear();
+    };
+    qsizetype at = 0;
+    while (at < html.size()) {
+        const qsizetype open = html.indexOf(u'<', at);
+        if (open < 0) {
+            line += QStringView(html).sliced(at);
+            break;
+        }
+        line += QStringView(html).sliced(at, open - at);
+        qsizetype close = html.indexOf(u'>', open);
+        if (close < 0)
+            close = html.size() - 1;
+        qsizetype nameEnd = open + 1;
+        while (nameEnd < close && !html.at(nameEnd).isSpace())
+            ++nameEnd;
+        const QStringView name = QStringView(html).sliced(open + 1, nameEnd - open - 1);
+        if (std::any_of(kLineEnds.begin(), kLineEnds.end(),
+                        [name](const QString& end) { return name.compare(end, Qt::CaseInsensitive) == 0; }))
+            endLine();
+        else if (name.compare(QLatin1String("/td"), Qt::CaseInsensitive) == 0)
+            line += u' ';
+        at = close + 1;
+    }
+    endLine();
+    return out;
+}
+
+QString styleSheetOf(bool dark, const QString& uiFamily, const QString& monospaceFamily)
+{
+    auto family = [](const QString& name, const char* generic) {
+        QString clean = name;
+        clean.remove(u'\'').remove(u'"').remove(u';').remove(u'}');
+        return clean.isEmpty() ? QString::fromLatin1(generic)
+                               : QStringLiteral("'%1', %2").arg(clean, QString::fromLatin1(generic));
+    };
+    const QString ink = dark ? QStringLiteral("#ffffff") : QStringLiteral("#000000");
+    const QString cellRule = dark ? argb(255, 255, 255, 0.1) : argb(0, 0, 0, 0.1);
+    const QString copyInk = dark ? argb(255, 255, 255, 0.6) : argb(0, 0, 0, 0.6);
+    const QString quoteInk = dark ? argb(255, 255, 255, 0.7) : argb(0, 0, 0, 0.7);
+    const QString inlineCode = dark ? argb(255, 255, 255, 0.1) : argb(255, 255, 255, 0.3);
+    return QStringLiteral("body { font-family: %1; font-size: 14px; color: %3 }\n"
+                          "p, h1, h2, h3, h4, h5, h6 { margin-top: 0; margin-bottom: 7px }\n"
+                          "h1 { font-size: 16px; font-weight: 600 }\nh2 { font-size: 15px; font-weight: 600 }\n"
+                          "h3, h4, h5, h6 { font-size: 14px; font-weight: 600 }\n"
+                          "ul, ol { margin-top: 0; margin-bottom: 3px }\nli { margin-bottom: 2px }\n"
+                          "code { font-family: %2; font-size: 13px; background-color: %6 }\n"
+                          "pre { font-family: %2; font-size: 13px; margin: 0; white-space: pre-wrap }\n"
+                          "td { padding-left: 8px; padding-right: 8px; padding-top: 6px; padding-bottom: 6px; "
+                          "border-bottom: 1px solid %4; white-space: nowrap; vertical-align: top }\n"
+                          "a { color: #58a6ff; text-decoration: underline }\n"
+                          "a.copy { color: %5; text-decoration: none; font-size: 11px }\n"
+                          "blockquote { margin-left: 12px; margin-top: 7px; margin-bottom: 7px; color: %7 }\n")
+        .arg(family(uiFamily, "sans-serif"), family(monospaceFamily, "monospace"), ink, cellRule, copyInk, inlineCode,
+             quoteInk);
+}
+
 } // namespace
+
+int RichTextHtml::nestingDepth(QStringView html)
+{
+    int depth = 0;
+    int deepest = 0;
+    for (qsizetype at = html.indexOf(u'<'); at >= 0 && at + 1 < html.size(); at = html.indexOf(u'<', at + 1)) {
+        const QChar next = html.at(at + 1);
+        if (next == u'/') {
+            depth = std::max(0, depth - 1);
+            continue;
+        }
+        if (!next.isLetter())
+            continue;
+        qsizetype end = at + 1;
+        while (end < html.size() && html.at(end).isLetterOrNumber())
+            ++end;
+        if (!isEmptyElement(html.sliced(at + 1, end - at - 1)))
+            deepest = std::max(deepest, ++depth);
+    }
+    return deepest;
+}
 
 RichTextHtml RichTextHtml::build(const QString& fragment, bool dark, const QString& uiFamily,
                                  const QString& monospaceFamily)
 {
     RichTextHtml result;
+    result.styleSheet = styleSheetOf(dark, uiFamily, monospaceFamily);
+    if (nestingDepth(fragment) > kDeepestNesting) {
+        result.html = flattened(fragment);
+        return result;
+    }
     const QString codeBackground = dark ? argb(255, 255, 255, 0.1) : argb(255, 255, 255, 0.3);
     //: Context: recording.classic.result; Button on a code block in a rendered result. Copies the code.
     const QString copy = QCoreApplication::translate("HtmlPage", "Copy");
@@ -115,32 +222,6 @@ RichTextHtml RichTextHtml::build(const QString& fragment, bool dark, const QStri
     body += QStringView(fragment).sliced(at);
     result.html = styledTables(body, dark);
 
-    auto family = [](const QString& name, const char* generic) {
-        QString clean = name;
-        clean.remove(u'\'').remove(u'"').remove(u';').remove(u'}');
-        return clean.isEmpty() ? QString::fromLatin1(generic)
-                               : QStringLiteral("'%1', %2").arg(clean, QString::fromLatin1(generic));
-    };
-    const QString ink = dark ? QStringLiteral("#ffffff") : QStringLiteral("#000000");
-    const QString cellRule = dark ? argb(255, 255, 255, 0.1) : argb(0, 0, 0, 0.1);
-    const QString copyInk = dark ? argb(255, 255, 255, 0.6) : argb(0, 0, 0, 0.6);
-    const QString quoteInk = dark ? argb(255, 255, 255, 0.7) : argb(0, 0, 0, 0.7);
-    const QString inlineCode = dark ? argb(255, 255, 255, 0.1) : argb(255, 255, 255, 0.3);
-    result.styleSheet =
-        QStringLiteral("body { font-family: %1; font-size: 14px; color: %3 }\n"
-                       "p, h1, h2, h3, h4, h5, h6 { margin-top: 0; margin-bottom: 7px }\n"
-                       "h1 { font-size: 16px; font-weight: 600 }\nh2 { font-size: 15px; font-weight: 600 }\n"
-                       "h3, h4, h5, h6 { font-size: 14px; font-weight: 600 }\n"
-                       "ul, ol { margin-top: 0; margin-bottom: 3px }\nli { margin-bottom: 2px }\n"
-                       "code { font-family: %2; font-size: 13px; background-color: %6 }\n"
-                       "pre { font-family: %2; font-size: 13px; margin: 0; white-space: pre-wrap }\n"
-                       "td { padding-left: 8px; padding-right: 8px; padding-top: 6px; padding-bottom: 6px; "
-                       "border-bottom: 1px solid %4; white-space: nowrap; vertical-align: top }\n"
-                       "a { color: #58a6ff; text-decoration: underline }\n"
-                       "a.copy { color: %5; text-decoration: none; font-size: 11px }\n"
-                       "blockquote { margin-left: 12px; margin-top: 7px; margin-bottom: 7px; color: %7 }\n")
-            .arg(family(uiFamily, "sans-serif"), family(monospaceFamily, "monospace"), ink, cellRule, copyInk,
-                 inlineCode, quoteInk);
     return result;
 }
 

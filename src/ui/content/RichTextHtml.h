@@ -19,8 +19,16 @@ struct RichTextHtml {
     /// The code blocks' plain text, in order.
     QStringList codeBlocks;
 
+    /// Elements nested deeper than this are not handed to Qt's HTML reader,
+    /// whose time grows far faster than the text with nesting: such a
+    /// fragment is shown as flat paragraphs of its text.
+    static constexpr int kDeepestNesting = 64;
+
     static RichTextHtml build(const QString& fragment, bool dark, const QString& uiFamily,
                               const QString& monospaceFamily);
+    /// How deep the fragment's elements nest (elements that hold no others
+    /// aside). Linear.
+    static int nestingDepth(QStringView html);
 };
 
 } // namespace velm

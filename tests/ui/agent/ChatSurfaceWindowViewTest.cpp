@@ -197,7 +197,16 @@ TEST_F(ChatSurfaceWindowViewTest, HugeTablesAndMegabytesStreamWithoutStoppingThe
         QString summary;
         const char* beginning;
     } cases[] = {{"10,000 columns x 20 rows", wideTable, "|c0|c1|c2|"},
-                 {"1 MB of words", words, "streamed words streamed"}};
+                 {"1 MB of words", words, "streamed words streamed"},
+                 {"20,000 nested quotes", QStringLiteral("> ").repeated(20'000) + QStringLiteral("deep words"), ""},
+                 {"2,000 nested lists",
+                  [] {
+                      QString list = QStringLiteral("deep words\n\n");
+                      for (int depth = 0; depth < 2000; ++depth)
+                          list += QString(depth * 2, u' ') + QStringLiteral("- b\n");
+                      return list;
+                  }(),
+                  "deep words"}};
     for (const bool plain : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (plain ? " as plain text" : " as rich text"));
@@ -223,7 +232,9 @@ TEST_F(ChatSurfaceWindowViewTest, HugeTablesAndMegabytesStreamWithoutStoppingThe
             const QString shown = plain ? view->findChild<QLabel*>(QStringLiteral("ChatSurfacePlainBody"))->text()
                                         : dynamic_cast<RichTextView*>(view->htmlView())->plainText();
             EXPECT_LE(shown.size(), ChatSurfaceWindowView::kMostShownCharacters + 200);
-            EXPECT_TRUE(shown.contains(QStringLiteral("is not shown here"))) << shown.right(200).toStdString();
+            if (c.summary.size() > ChatSurfaceWindowView::kMostShownCharacters) {
+                EXPECT_TRUE(shown.contains(QStringLiteral("is not shown here"))) << shown.right(200).toStdString();
+            }
             EXPECT_TRUE(shown.contains(QString::fromUtf8(c.beginning))) << shown.left(200).toStdString();
             view.reset();
         }

@@ -2,6 +2,7 @@
 #include "ui/content/RichTextView.h"
 #include "ui/content/CodeHighlighter.h"
 #include "ui/content/HTMLConverter.h"
+#include "ui/content/RichTextHtml.h"
 
 #include "support/EventLoop.h"
 
@@ -10,8 +11,8 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGraphicsEffect>
-#include <QScrollBar>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -201,6 +202,20 @@ TEST_F(RichTextViewTest, CodeIsColouredByTheProgramsHighlighterAndTheLookFollows
     view->setPalette(dark);
     QApplication::processEvents();
     EXPECT_EQ(view->browser()->palette().color(QPalette::Text), QColor(Qt::white));
+}
+
+// Qt's HTML reader takes time far beyond the text's size with nesting: a
+// message nested past the bound shows as flat paragraphs, every word kept.
+TEST_F(RichTextViewTest, AMessageNestedPastTheBoundShowsFlatWithItsWords)
+{
+    for (const int depth : {RichTextHtml::kDeepestNesting / 2, 5000}) {
+        SCOPED_TRACE(depth);
+        show(QStringLiteral("> ").repeated(depth) + QStringLiteral("deep **words**\n\nnext"));
+        EXPECT_EQ(view->plainText().simplified(), QStringLiteral("deep words next"));
+        // Quoted: indented; flat: not.
+        EXPECT_EQ(view->browser()->document()->firstBlock().blockFormat().leftMargin() > 0,
+                  depth <= RichTextHtml::kDeepestNesting);
+    }
 }
 
 TEST(CodeHighlighterTest, MarksCommentsStringsNumbersKeywordsAndDiffLines)
