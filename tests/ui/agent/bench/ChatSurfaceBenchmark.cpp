@@ -157,10 +157,11 @@ void benchmarkHostileMessages()
         table += QStringLiteral("|") + cells.join(u'|') + QStringLiteral("|\n");
     }
     const QString words = QStringLiteral("streamed words ").repeated(70'000);
+    const QString quotes = QStringLiteral("> ").repeated(20'000) + QStringLiteral("deep words");
     const struct {
         const char* name;
         const QString& message;
-    } cases[] = {{"10000-column-table", table}, {"1mb-words", words}};
+    } cases[] = {{"10000-column-table", table}, {"1mb-words", words}, {"20000-nested-quotes", quotes}};
     for (const auto& c : cases) {
         for (const bool plain : {false, true}) {
             const double stall = worstStreamingStall(c.message, plain);
