@@ -194,9 +194,29 @@ void RichTextView::rebuild()
     m_browser->horizontalScrollBar()->setStyleSheet(bars);
 
     QTextDocument* document = m_browser->document();
+    // The page's body font and list indent (Qt's reader takes no rule for the body).
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(14);
+    document->setDefaultFont(font);
+    document->setIndentWidth(20);
     document->setDefaultStyleSheet(content.styleSheet);
     m_browser->setHtml(content.html);
     ++m_replacements;
+
+    // Qt's reader sizes headings by steps of its own, over any style rule:
+    // the page's sizes are set on them here.
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const int level = block.blockFormat().headingLevel();
+        if (level <= 0)
+            continue;
+        QTextCharFormat heading;
+        heading.setProperty(QTextFormat::FontSizeAdjustment, 0);
+        heading.setProperty(QTextFormat::FontPixelSize, level == 1 ? 16 : level == 2 ? 15 : 14);
+        heading.setFontWeight(QFont::DemiBold);
+        QTextCursor cursor(block);
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(heading);
+    }
 
     // The page's padding: the scrolling wrapper's with the top fade, else
     // the body's (20 at the sides, a 12-pixel spacer above, 12 below).
