@@ -181,7 +181,7 @@ RichTextHtml RichTextHtml::build(const QString& fragment, bool dark, const QStri
 {
     RichTextHtml result;
     result.styleSheet = styleSheetOf(dark, uiFamily, monospaceFamily);
-    if (nestingDepth(fragment) > kDeepestNesting) {
+    if (nestingDepth(fragment) > kDeepestNesting || fragment.count(QLatin1String("<td>")) > kMostTableCells) {
         result.html = flattened(fragment);
         return result;
     }

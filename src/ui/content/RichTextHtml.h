@@ -23,6 +23,9 @@ struct RichTextHtml {
     /// whose time grows far faster than the text with nesting: such a
     /// fragment is shown as flat paragraphs of its text.
     static constexpr int kDeepestNesting = 64;
+    /// Tables of more cells than this in all are shown as flat paragraphs
+    /// too: Qt lays a table's cells out at a fraction of a millisecond each.
+    static constexpr int kMostTableCells = 500;
 
     static RichTextHtml build(const QString& fragment, bool dark, const QString& uiFamily,
                               const QString& monospaceFamily);

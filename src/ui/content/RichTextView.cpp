@@ -193,14 +193,18 @@ void RichTextView::rebuild()
     m_browser->verticalScrollBar()->setStyleSheet(bars);
     m_browser->horizontalScrollBar()->setStyleSheet(bars);
 
-    QTextDocument* document = m_browser->document();
+    // Built apart from the browser and handed over whole, so that it is
+    // laid out once, not again after each of the changes below.
+    auto* document = new QTextDocument(m_browser);
+    document->setDocumentMargin(0);
+    document->setUndoRedoEnabled(false);
     // The page's body font and list indent (Qt's reader takes no rule for the body).
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPixelSize(14);
     document->setDefaultFont(font);
     document->setIndentWidth(20);
     document->setDefaultStyleSheet(content.styleSheet);
-    m_browser->setHtml(content.html);
+    document->setHtml(content.html);
     ++m_replacements;
 
     // Qt's reader sizes headings by steps of its own, over any style rule:
@@ -259,6 +263,10 @@ void RichTextView::rebuild()
             frames.last()->setFrameFormat(outer);
         }
     }
+    // The browser deletes the document it had (its child).
+    m_browser->setDocument(document);
+    connect(document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &RichTextView::scheduleHeightReport);
     QScrollBar* scroll = m_browser->verticalScrollBar();
     scroll->setValue(m_state.autoScrollToBottom && !m_state.finalized ? scroll->maximum() : 0);
     scheduleHeightReport();

@@ -7,6 +7,7 @@
 #include "support/LogCapture.h"
 #include "ui/agent/ChatSurfaceHeaderPill.h"
 #include "ui/agent/OptionButtonsRow.h"
+#include "ui/content/HTMLConverter.h"
 #include "ui/content/HtmlViewModule.h"
 #include "ui/content/RichTextView.h"
 #include "ui/kit/KitFocusRing.h"
@@ -191,6 +192,14 @@ TEST_F(ChatSurfaceWindowViewTest, HugeTablesAndMegabytesStreamWithoutStoppingThe
             cells << (row == 1 ? QStringLiteral("-") : QStringLiteral("c%1").arg(column % 100));
         wideTable += QStringLiteral("|") + cells.join(u'|') + QStringLiteral("|\n");
     }
+    // The widest table that stays a table, as many rows as the bubble shows.
+    QString tallTable;
+    for (int row = 0; row < 400; ++row) {
+        QStringList cells;
+        for (int column = 0; column < HTMLConverter::kMostTableColumns; ++column)
+            cells << (row == 1 ? QStringLiteral("-") : QStringLiteral("x"));
+        tallTable += QStringLiteral("|") + cells.join(u'|') + QStringLiteral("|\n");
+    }
     const QString words = QStringLiteral("streamed words ").repeated(70'000);
     struct Case {
         const char* name;
@@ -198,6 +207,7 @@ TEST_F(ChatSurfaceWindowViewTest, HugeTablesAndMegabytesStreamWithoutStoppingThe
         const char* beginning;
     } cases[] = {{"10,000 columns x 20 rows", wideTable, "|c0|c1|c2|"},
                  {"1 MB of words", words, "streamed words streamed"},
+                 {"64 columns x 400 rows", tallTable, "x"},
                  {"20,000 nested quotes", QStringLiteral("> ").repeated(20'000) + QStringLiteral("deep words"), ""},
                  {"2,000 nested lists",
                   [] {

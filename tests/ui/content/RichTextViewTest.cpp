@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextFrame>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -215,6 +216,27 @@ TEST_F(RichTextViewTest, AMessageNestedPastTheBoundShowsFlatWithItsWords)
         // Quoted: indented; flat: not.
         EXPECT_EQ(view->browser()->document()->firstBlock().blockFormat().leftMargin() > 0,
                   depth <= RichTextHtml::kDeepestNesting);
+    }
+}
+
+// Qt lays a table's cells out at a fraction of a millisecond each: tables
+// of more cells than the bound show as flat rows of their text.
+TEST_F(RichTextViewTest, TablesOfMoreCellsThanTheBoundShowFlatWithEveryCell)
+{
+    auto table = [](int rows) {
+        QString text = QStringLiteral("| a | b | c | d |\n|---|---|---|---|\n");
+        for (int row = 0; row < rows; ++row)
+            text += QStringLiteral("| r%1 | x | y | z |\n").arg(row);
+        return text;
+    };
+    for (const int rows : {10, RichTextHtml::kMostTableCells / 4 + 1}) {
+        SCOPED_TRACE(rows);
+        show(table(rows));
+        const bool isTable = (rows + 1) * 4 <= RichTextHtml::kMostTableCells;
+        EXPECT_EQ(view->browser()->document()->rootFrame()->childFrames().isEmpty(), !isTable);
+        const QString text = view->plainText();
+        EXPECT_TRUE(text.contains(QStringLiteral("r%1").arg(rows - 1)));
+        EXPECT_LT(text.indexOf(QStringLiteral("r0")), text.indexOf(QStringLiteral("r%1").arg(rows - 1)));
     }
 }
 
