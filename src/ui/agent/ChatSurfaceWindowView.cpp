@@ -116,9 +116,8 @@ QString markdownWithoutBlockMarkers(const QString& markdown, qsizetype limit)
 /// The message as the bubble shows it: a message longer than the bubble
 /// lays out within a frame's time is cut at a line's end near the limit,
 /// with a note that says how much more there is.
-QString shownMarkdown(const QString& markdown)
+QString shownMarkdown(const QString& markdown, qsizetype limit = ChatSurfaceWindowView::kMostShownCharacters)
 {
-    const qsizetype limit = ChatSurfaceWindowView::kMostShownCharacters;
     if (markdown.size() <= limit)
         return markdown;
     qsizetype cut = markdown.lastIndexOf(u'\n', limit);
@@ -273,8 +272,8 @@ void ChatSurfaceWindowView::refresh()
         HtmlViewState state;
         state.body = m_bodyHtml;
         m_html->setState(state);
-    } else if (m_plainBody) {
-        m_plainBody->setText(markdown);
+    } else if (m_plainBody && bodyChanged) {
+        m_plainBody->setText(shownMarkdown(ChatSurfaceContent::bubbleMarkdown(m_source), kMostPlainCharacters));
     }
     if (m_accessibleBody && bodyChanged)
         m_accessibleBody->setText(accessibleBodyText());
@@ -324,7 +323,7 @@ void ChatSurfaceWindowView::ensureHtmlView()
         m_plainBody->setWordWrap(true);
         m_plainBody->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         m_plainBody->setContentsMargins(16, 16, 16, 16);
-        m_plainBody->setText(shownMarkdown(ChatSurfaceContent::bubbleMarkdown(m_source)));
+        m_plainBody->setText(shownMarkdown(ChatSurfaceContent::bubbleMarkdown(m_source), kMostPlainCharacters));
         m_plainScroll->setWidget(m_plainBody);
         m_plainBody->setAutoFillBackground(false); // the scroller turns it on; the bubble shows through
         m_plainScroll->show();

@@ -36,6 +36,9 @@ public:
     /// The most characters of a message the bubble lays out (the rest is
     /// named in a note): every streamed update lays the text out again.
     static constexpr qsizetype kMostShownCharacters = 20'000;
+    /// The same for the plain text (a word-wrapped label, laid out whole and
+    /// more slowly than the rich text).
+    static constexpr qsizetype kMostPlainCharacters = 5'000;
 
     using HtmlViewMaker = std::function<HtmlViewInterface*(const HtmlViewOptions& options, QWidget* parent)>;
     static constexpr qreal kBubbleRadius = 24;

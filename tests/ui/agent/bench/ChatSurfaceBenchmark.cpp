@@ -158,10 +158,15 @@ void benchmarkHostileMessages()
     }
     const QString words = QStringLiteral("streamed words ").repeated(70'000);
     const QString quotes = QStringLiteral("> ").repeated(20'000) + QStringLiteral("deep words");
+    QString tall;
+    for (int row = 0; row < 400; ++row)
+        tall += QStringLiteral("|") + QStringList(64, row == 1 ? QStringLiteral("-") : QStringLiteral("x")).join(u'|') +
+                QStringLiteral("|\n");
     const struct {
         const char* name;
         const QString& message;
-    } cases[] = {{"10000-column-table", table}, {"1mb-words", words}, {"20000-nested-quotes", quotes}};
+    } cases[] = {{"10000-column-table", table}, {"1mb-words", words}, {"20000-nested-quotes", quotes},
+                   {"64-column-400-row-table", tall}};
     for (const auto& c : cases) {
         for (const bool plain : {false, true}) {
             const double stall = worstStreamingStall(c.message, plain);
