@@ -1,8 +1,6 @@
 #include "app/HtmlViewWarmUpWiring.h"
 
-#include "agent/AgentPlugin.h"
 #include "modes/ModeManager.h"
-#include "ui/agent/ChatSurfaceWindowView.h"
 #include "ui/content/HtmlViewWarmUp.h"
 #include "ui/recording/RealtimeTranscriptView.h"
 
@@ -10,23 +8,20 @@
 
 namespace velm {
 
-QList<HtmlViewOptions> htmlViewsInUse(const QList<Mode>& modes, const QList<AgentPlugin*>& agents)
+QList<HtmlViewOptions> htmlViewsInUse(const QList<Mode>& modes)
 {
+    // The agent's messages need no script: their view (Qt's rich text)
+    // never starts the web engine.
     QList<HtmlViewOptions> views;
     if (std::any_of(modes.begin(), modes.end(), [](const Mode& mode) { return mode.realtimeOutput; }))
         views << RealtimeTranscriptView::htmlViewOptions();
-    if (std::any_of(agents.begin(), agents.end(), [](const AgentPlugin* agent) { return agent->pluginInstalled(); }))
-        views << ChatSurfaceWindowView::htmlViewOptions();
     return views;
 }
 
-std::unique_ptr<HtmlViewWarmUp> makeHtmlViewWarmUp(ModeManager& modes, AgentPluginInstaller& agents)
+std::unique_ptr<HtmlViewWarmUp> makeHtmlViewWarmUp(ModeManager& modes)
 {
-    auto warmUp =
-        std::make_unique<HtmlViewWarmUp>([&modes, &agents] { return htmlViewsInUse(modes.modes(), agents.agents()); });
+    auto warmUp = std::make_unique<HtmlViewWarmUp>([&modes] { return htmlViewsInUse(modes.modes()); });
     QObject::connect(&modes, &ModeManager::modesChanged, warmUp.get(), &HtmlViewWarmUp::reconsider);
-    for (AgentPlugin* agent : agents.agents())
-        QObject::connect(agent, &AgentPlugin::changed, warmUp.get(), &HtmlViewWarmUp::reconsider);
     return warmUp;
 }
 

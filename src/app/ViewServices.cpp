@@ -78,7 +78,7 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
                                        core.folders.applicationSupportFolder(), core.network, cloud.vault.get()}));
     agentPlugins = std::make_unique<AgentPluginCatalog>();
     companionInstaller = std::make_unique<AgentCLIInstaller>();
-    htmlWarmUp = makeHtmlViewWarmUp(*modes.modes, *agentPlugins);
+    htmlWarmUp = makeHtmlViewWarmUp(*modes.modes);
     agentConnections = std::make_unique<AgentMCPManager>(core.defaults, *companionInstaller);
     // A hand-off's prompt goes through the dictation paste, the one owner of
     // the clipboard's restore, and Return through the same key output.

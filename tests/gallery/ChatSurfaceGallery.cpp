@@ -1,13 +1,11 @@
-// The chat surface in the gallery. The message body is the HTML view's
-// fragment drawn by Qt's own rich text (the web engine cannot render off
-// screen), so the bubble's sizes and texts are the real ones.
+// The chat surface in the gallery, its message in the application's own
+// rich text view, so the bubble's sizes, texts and look are the real ones.
 #include "ChatSurfaceGallery.h"
 
 #include "../ui/agent/FakeChatSurfaceSource.h"
 #include "../ui/recording/FakeAgentComposerPort.h"
 #include "ui/agent/ChatSurfaceWindowView.h"
 #include "ui/content/AgentLogo.h"
-#include "ui/content/HtmlViewInterface.h"
 #include "ui/kit/DelayScheduler.h"
 #include "ui/recording/RecordingView.h"
 #include "ui/recording/RecordingViewModel.h"
@@ -24,61 +22,13 @@ namespace velm::gallery {
 
 namespace {
 
-/// Shows the fragment as rich text and reports its height at once; a page
-/// taller than the view scrolls, as the web view's page does.
-class RichTextHtmlView final : public HtmlViewInterface {
-public:
-    explicit RichTextHtmlView(QWidget* parent) : m_scroll(new QScrollArea(parent)), m_label(new QLabel)
-    {
-        m_scroll->setFrameShape(QFrame::NoFrame);
-        m_scroll->setWidgetResizable(true);
-        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_scroll->viewport()->setAutoFillBackground(false);
-        m_label->setTextFormat(Qt::RichText);
-        m_label->setWordWrap(true);
-        m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        m_label->setContentsMargins(16, 16, 16, 16);
-        QFont font = m_label->font();
-        font.setPixelSize(13);
-        m_label->setFont(font);
-        m_scroll->setWidget(m_label);
-        m_label->setAutoFillBackground(false);
-    }
-    QWidget* widget() override { return m_scroll; }
-    void setState(const HtmlViewState& state) override
-    {
-        m_label->setText(state.body);
-        report();
-    }
-    double contentHeight() const override { return m_height; }
-    QMetaObject::Connection onContentHeightChanged(QObject*, std::function<void(double)> handler) override
-    {
-        m_handler = std::move(handler);
-        report();
-        return {};
-    }
-
-private:
-    void report()
-    {
-        m_height = std::max(0, m_label->heightForWidth(429) - 32);
-        if (m_handler)
-            m_handler(m_height);
-    }
-    QScrollArea* m_scroll;
-    QLabel* m_label;
-    double m_height = 0;
-    std::function<void(double)> m_handler;
-};
-
 /// The bottom of a 680-point panel: the card and a little room above it.
 class CardFrame : public QWidget {
 public:
     CardFrame(test::FakeChatSurfaceSource& source, int extraBelow = 0) : m_extraBelow(extraBelow)
     {
-        view = new ChatSurfaceWindowView(
-            source, DelayScheduler::qtTimers(),
-            [](const HtmlViewOptions&, QWidget* parent) { return new RichTextHtmlView(parent); }, this);
+        // The message in the application's own view (Qt's rich text).
+        view = new ChatSurfaceWindowView(source, DelayScheduler::qtTimers(), {}, this);
         view->setAnimated(false);
     }
     void settle()

@@ -7,7 +7,8 @@
 #include "ui/agent/OptionButtonsRow.h"
 #include "ui/content/HTMLConverter.h"
 #include "ui/content/HtmlViewInterface.h"
-#include "ui/content/HtmlViewModule.h"
+#include "ui/content/RichTextHtml.h"
+#include "ui/content/RichTextView.h"
 #include "ui/kit/AccessibleAnnouncement.h"
 #include "ui/kit/AccessibleAnnouncer.h"
 #include "ui/kit/ColorScheme.h"
@@ -82,37 +83,8 @@ QString requestIdentity(const ChatSurfaceSource& source)
     return parts.join(u'\n');
 }
 
-/// Pages larger or deeper than these are not read through Qt's HTML reader.
+/// Pages larger than this are not read through Qt's HTML reader.
 constexpr qsizetype kMostReadHtml = 64 * 1024;
-constexpr int kDeepestReadNesting = 64;
-
-/// How deep the page's elements nest (elements that never hold others aside).
-int htmlNestingDepth(QStringView html)
-{
-    static const QStringList kEmptyElements{QStringLiteral("br"),    QStringLiteral("hr"),   QStringLiteral("img"),
-                                            QStringLiteral("input"), QStringLiteral("meta"), QStringLiteral("link"),
-                                            QStringLiteral("wbr"),   QStringLiteral("col"),  QStringLiteral("source")};
-    int depth = 0;
-    int deepest = 0;
-    for (qsizetype at = html.indexOf(u'<'); at >= 0 && at + 1 < html.size(); at = html.indexOf(u'<', at + 1)) {
-        const QChar next = html.at(at + 1);
-        if (next == u'/') {
-            depth = std::max(0, depth - 1);
-            continue;
-        }
-        if (!next.isLetter())
-            continue;
-        qsizetype end = at + 1;
-        while (end < html.size() && html.at(end).isLetterOrNumber())
-            ++end;
-        const QStringView name = html.sliced(at + 1, end - at - 1);
-        const bool empty = std::any_of(kEmptyElements.begin(), kEmptyElements.end(),
-                                       [name](const QString& e) { return name.compare(e, Qt::CaseInsensitive) == 0; });
-        if (!empty)
-            deepest = std::max(deepest, ++depth);
-    }
-    return deepest;
-}
 
 /// The message's lines without their quote and list markers, up to `limit`
 /// characters: what a reader needs of a message too deep to render.
@@ -139,6 +111,25 @@ QString markdownWithoutBlockMarkers(const QString& markdown, qsizetype limit)
         text += line.left(limit - text.size());
     }
     return text.trimmed();
+}
+
+/// The message as the bubble shows it: a message longer than the bubble
+/// lays out within a frame's time is cut at a line's end near the limit,
+/// with a note that says how much more there is.
+QString shownMarkdown(const QString& markdown, qsizetype limit = ChatSurfaceWindowView::kMostShownCharacters)
+{
+    if (markdown.size() <= limit)
+        return markdown;
+    qsizetype cut = markdown.lastIndexOf(u'\n', limit);
+    if (cut < limit * 3 / 4)
+        cut = markdown.at(limit - 1).isHighSurrogate() ? limit - 1 : limit;
+    //: The end of an agent's message too long to show whole in the chat surface.
+    const QString note = ChatSurfaceWindowView::tr("The rest of the message (%L1 characters) is not shown here.")
+                             .arg(markdown.size() - cut);
+    // A code block left open would take the note in.
+    const bool openFence = markdown.left(cut).count(QLatin1String("```")) % 2 == 1;
+    return markdown.left(cut) + (openFence ? QStringLiteral("\n```") : QString()) + QStringLiteral("\n\n*") + note +
+           u'*';
 }
 
 } // namespace
@@ -269,20 +260,26 @@ void ChatSurfaceWindowView::refresh()
     m_title->setPalette(titleInk);
     m_card->setVisible(m_source.isAwaitingReply());
 
-    const QString markdown = ChatSurfaceContent::bubbleMarkdown(m_source);
-    m_bodyHtml = HTMLConverter{true}.convert(markdown);
+    // Most changes (a fade of the text, a chosen option) leave the message
+    // as it was: it is converted and read again only when it changed.
+    const QString markdown = shownMarkdown(ChatSurfaceContent::bubbleMarkdown(m_source));
+    const bool bodyChanged = markdown != m_shownMarkdown || m_bodyHtml.isEmpty();
+    if (bodyChanged) {
+        m_shownMarkdown = markdown;
+        m_bodyHtml = HTMLConverter{true}.convert(markdown);
+    }
     if (m_html) {
         HtmlViewState state;
         state.body = m_bodyHtml;
         m_html->setState(state);
-    } else if (m_plainBody) {
-        m_plainBody->setText(plainBodyText(markdown));
+    } else if (m_plainBody && bodyChanged) {
+        m_plainBody->setText(shownMarkdown(ChatSurfaceContent::bubbleMarkdown(m_source), kMostPlainCharacters));
     }
-    if (m_accessibleBody)
+    if (m_accessibleBody && bodyChanged)
         m_accessibleBody->setText(accessibleBodyText());
     if (m_firstShown)
         m_sizing->update(sizingInput());
-    // The plain text measures itself at once, as the web view reports its page.
+    // The plain text measures itself at once, as the message view reports its height.
     if (m_plainBody)
         m_sizing->bodyHeightReported(m_plainBody->heightForWidth(std::max(1, m_bodyHost->width())) - 32);
     relayout();
@@ -303,11 +300,12 @@ void ChatSurfaceWindowView::ensureHtmlView()
     if (m_html || m_plainBody)
         return;
     const HtmlViewOptions options = htmlViewOptions();
-    m_html = m_makeHtmlView ? m_makeHtmlView(options, m_bodyHost) : HtmlViewModule::createView(options, m_bodyHost);
+    // The message needs no script: Qt's own rich text shows it, and the web
+    // engine is never started for it.
+    m_html = m_makeHtmlView ? m_makeHtmlView(options, m_bodyHost) : new RichTextView(options, m_bodyHost);
     if (!m_html) {
-        // Without the web engine the message is still readable, as plain
-        // text, with the reason the formatting is missing below it.
-        m_engineNotice = m_makeHtmlView ? QString() : HtmlViewModule::loadError();
+        // A view that could not be made: the message is still readable, as
+        // plain text.
         // A message taller than the bubble's largest size scrolls inside it:
         // the panel stays within the screen and nothing is cut off.
         m_plainScroll = new QScrollArea(m_bodyHost);
@@ -325,16 +323,16 @@ void ChatSurfaceWindowView::ensureHtmlView()
         m_plainBody->setWordWrap(true);
         m_plainBody->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         m_plainBody->setContentsMargins(16, 16, 16, 16);
-        m_plainBody->setText(plainBodyText(ChatSurfaceContent::bubbleMarkdown(m_source)));
+        m_plainBody->setText(shownMarkdown(ChatSurfaceContent::bubbleMarkdown(m_source), kMostPlainCharacters));
         m_plainScroll->setWidget(m_plainBody);
         m_plainBody->setAutoFillBackground(false); // the scroller turns it on; the bubble shows through
         m_plainScroll->show();
         m_sizing->bodyHeightReported(m_plainBody->heightForWidth(std::max(1, m_bodyHost->width())) - 32);
         return;
     }
-    // The web view's own tree is not what screen readers reach on every
-    // desktop: the message, its command included, is also a plain text node
-    // behind the page, drawn in no ink.
+    // The message, its command included, is also a plain text node behind
+    // the view, drawn in no ink: what screen readers have read on every
+    // desktop, whichever view shows the message.
     m_accessibleBody = new QLabel(m_bodyHost);
     m_accessibleBody->setObjectName(QStringLiteral("ChatSurfaceBodyText"));
     m_accessibleBody->setTextFormat(Qt::PlainText);
@@ -354,17 +352,12 @@ void ChatSurfaceWindowView::ensureHtmlView()
     m_html->setState(state);
 }
 
-QString ChatSurfaceWindowView::plainBodyText(const QString& markdown) const
-{
-    return m_engineNotice.isEmpty() ? markdown : markdown + QStringLiteral("\n\n") + m_engineNotice;
-}
-
 QString ChatSurfaceWindowView::accessibleBodyText() const
 {
     // Qt's HTML reader takes time that grows far faster than the page with
     // nesting: a long or deeply nested message is read from its own text.
     QString text =
-        m_bodyHtml.size() <= kMostReadHtml && htmlNestingDepth(m_bodyHtml) <= kDeepestReadNesting
+        m_bodyHtml.size() <= kMostReadHtml && RichTextHtml::nestingDepth(m_bodyHtml) <= RichTextHtml::kDeepestNesting
             ? QTextDocumentFragment::fromHtml(m_bodyHtml).toPlainText().trimmed()
             : markdownWithoutBlockMarkers(ChatSurfaceContent::bubbleMarkdown(m_source), kMostAccessibleCharacters + 1);
     if (text.size() > kMostAccessibleCharacters) {

@@ -25,7 +25,7 @@ class OptionButtonsRow;
 
 /// The whole content of the chat surface: at the bottom, growing upwards, the
 /// header pill and the bubble (title, progress strip, the message rendered
-/// from Markdown in the shared HTML view, numbered option rows). Everything
+/// from Markdown in Qt's rich text, numbered option rows). Everything
 /// shown is read from the source; every action goes back to it. Reports its
 /// height and layout to the panel. Main thread only.
 class ChatSurfaceWindowView : public QWidget {
@@ -33,14 +33,20 @@ class ChatSurfaceWindowView : public QWidget {
 public:
     /// The most characters of a message its text for screen readers holds.
     static constexpr qsizetype kMostAccessibleCharacters = 20'000;
+    /// The most characters of a message the bubble lays out (the rest is
+    /// named in a note): every streamed update lays the text out again.
+    static constexpr qsizetype kMostShownCharacters = 20'000;
+    /// The same for the plain text (a word-wrapped label, laid out whole and
+    /// more slowly than the rich text).
+    static constexpr qsizetype kMostPlainCharacters = 5'000;
 
     using HtmlViewMaker = std::function<HtmlViewInterface*(const HtmlViewOptions& options, QWidget* parent)>;
     static constexpr qreal kBubbleRadius = 24;
     static constexpr int kCardSpacing = 8;
-    /// The options of the message's HTML page (a spare is loaded ahead for them).
+    /// The options of the message's view.
     static HtmlViewOptions htmlViewOptions();
 
-    /// `makeHtmlView` null: the HTML module's view.
+    /// `makeHtmlView` null: a RichTextView (no web engine).
     ChatSurfaceWindowView(ChatSurfaceSource& source, DelayScheduler& scheduler, HtmlViewMaker makeHtmlView = {},
                           QWidget* parent = nullptr);
     ~ChatSurfaceWindowView() override;
@@ -50,14 +56,14 @@ public:
     OptionButtonsRow* optionRows() const { return m_options; }
     InlineProgressStrip* progressStrip() const { return m_progress; }
     QLabel* titleLabel() const { return m_title; }
-    /// Null until the view was first shown, and without the HTML module.
+    /// Null until the view was first shown, and when the maker made none.
     HtmlViewInterface* htmlView() const { return m_html; }
-    /// Without the HTML module: the scroller of the plain text (null before).
+    /// Without a message view: the scroller of the plain text (null before).
     QScrollArea* plainBodyScroller() const { return m_plainScroll; }
-    /// The body as HTML, as handed to the HTML view.
+    /// The body as HTML, as handed to the message view.
     QString bodyHtml() const { return m_bodyHtml; }
     /// The body as assistive technology reads it: the message's plain text
-    /// (request, command, summary), and without the web engine the reason.
+    /// (request, command, summary).
     QString accessibleBody() const;
     /// The card's rectangle (pill and bubble) in the view.
     QRect cardRect() const;
@@ -84,7 +90,6 @@ private:
     void followEffectiveHeight();
     void relayout();
     void presentDisableForSession();
-    QString plainBodyText(const QString& markdown) const;
     QString accessibleBodyText() const;
     void announceArrivedRequest();
 
@@ -98,15 +103,15 @@ private:
     InlineProgressStrip* m_progress;
     QWidget* m_bodyHost;
     HtmlViewInterface* m_html = nullptr;
-    /// Without the web engine: the plain text, scrolling within the bubble.
+    /// Without a message view: the plain text, scrolling within the bubble.
     QScrollArea* m_plainScroll = nullptr;
     QLabel* m_plainBody = nullptr;
-    /// Beside the HTML view: the plain text for assistive technology.
+    /// Beside the message view: the plain text for assistive technology.
     QLabel* m_accessibleBody = nullptr;
-    /// Why the web engine is missing, told below the plain text.
-    QString m_engineNotice;
     OptionButtonsRow* m_options;
     QVariantAnimation* m_heightAnimation;
+    /// The message as last shown (cut to its limit) and its HTML.
+    QString m_shownMarkdown;
     QString m_bodyHtml;
     double m_framedHeight = ChatSurfaceSizing::kInitialSummaryHeight;
     bool m_firstShown = false;

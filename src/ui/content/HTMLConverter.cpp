@@ -264,6 +264,20 @@ private:
     std::string m_out;
 };
 
+/// True when some line of `text` has more cell separators than a table
+/// may have columns (escaped ones count too: an upper bound is enough).
+bool hasOverwideLine(const QByteArray& text, int mostColumns)
+{
+    int separators = 0;
+    for (const char c : text) {
+        if (c == '\n')
+            separators = 0;
+        else if (c == '|' && ++separators > mostColumns)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString HTMLConverter::convert(const QString& markdown) const
@@ -273,13 +287,19 @@ QString HTMLConverter::convert(const QString& markdown) const
     cmark_gfm_core_extensions_ensure_registered();
     std::unique_ptr<cmark_parser, decltype(&cmark_parser_free)> parser(cmark_parser_new(kTableSpans),
                                                                        cmark_parser_free);
-    for (const char* name : {"table", "strikethrough", "tasklist"}) {
-        if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name))
-            cmark_parser_attach_syntax_extension(parser.get(), extension);
-    }
     // Unpaired surrogates become U+FFFD (the UTF-8 encoder would write "?");
     // the parser replaces NUL itself.
     const QByteArray utf8 = withoutLoneSurrogates(markdown).toUtf8();
+    // A row of n cells costs the parser time in n squared: a line of
+    // thousands of cells would take seconds, so such a text's tables stay
+    // text (a row has one separator more than it has cells).
+    const bool tables = !hasOverwideLine(utf8, kMostTableColumns + 1);
+    for (const char* name : {"table", "strikethrough", "tasklist"}) {
+        if (!tables && std::strcmp(name, "table") == 0)
+            continue;
+        if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name))
+            cmark_parser_attach_syntax_extension(parser.get(), extension);
+    }
     cmark_parser_feed(parser.get(), utf8.constData(), std::size_t(utf8.size()));
     std::unique_ptr<cmark_node, decltype(&cmark_node_free)> document(cmark_parser_finish(parser.get()),
                                                                      cmark_node_free);

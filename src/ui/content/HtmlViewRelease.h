@@ -21,7 +21,7 @@ class HtmlViewRelease : public QObject {
     Q_OBJECT
 public:
     /// Long enough that a panel hidden and shown again within one task (the
-    /// next dictation, the next agent message) keeps its page.
+    /// next dictation) keeps its page.
     static constexpr int kDefaultDelayMs = 15000;
 
     /// The one release of the process, made with the first view.

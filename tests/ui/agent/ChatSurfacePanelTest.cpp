@@ -4,8 +4,12 @@
 #include "ui/kit/CompositorStatus.h"
 #include "ui/kit/SettableCompositorWatch.h"
 #include "ui/agent/ChatSurfaceGeometry.h"
+#include "ui/agent/ChatSurfaceWindowView.h"
+#include "ui/content/RichTextView.h"
 #include "ui/kit/ManualScheduler.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -334,6 +338,55 @@ TEST_F(ChatSurfacePanelTest, AClickOnThePanelLeavesTheKeyboardWithTheApplication
     EXPECT_FALSE(recording.isActiveWindow()) << "the click handed the keyboard to the recording window";
     EXPECT_FALSE(panel->isActiveWindow());
     EXPECT_TRUE(elsewhere.isActiveWindow());
+}
+
+/// Whether the web engine's library is mapped into this process, or one
+/// of its helper processes runs below it.
+bool webEngineInUse()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (maps.open(QIODevice::ReadOnly) && maps.readAll().contains("WebEngineCore"))
+        return true;
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (fields.size() > 1 && fields[1] == self && command.open(QIODevice::ReadOnly) &&
+            command.readAll().contains("QtWebEngineProcess"))
+            return true;
+    }
+    return false;
+}
+
+// The agent panel's message needs no script: opening and closing the
+// panel, message, code block and all, loads no web engine and starts no
+// renderer, so nothing of one is left to end.
+TEST(ChatSurfacePanelEngine, OpenedAndClosedThePanelLeavesNoRendererBehind)
+{
+    ASSERT_FALSE(webEngineInUse());
+    FakeChatSurfaceSource source;
+    source.state.permission = test::permission("Bash", "Run command?", "npm test -- --watch=false");
+    test::ManualScheduler scheduler;
+    FixedCompositing compositing;
+    QWidget recording(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    recording.setGeometry(100, 900, 429, 120);
+    recording.show();
+    ChatSurfacePanel panel(source, scheduler, &compositing.status);
+    panel.attach(recording);
+    panel.show();
+    auto* view = dynamic_cast<RichTextView*>(panel.view().htmlView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->contentHeight() > 0; }, 10000));
+    EXPECT_TRUE(view->plainText().contains(QStringLiteral("npm test")));
+    EXPECT_FALSE(webEngineInUse());
+    panel.detach(true);
+    panel.hide();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(webEngineInUse());
 }
 
 } // namespace

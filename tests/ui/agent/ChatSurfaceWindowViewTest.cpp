@@ -7,7 +7,9 @@
 #include "support/LogCapture.h"
 #include "ui/agent/ChatSurfaceHeaderPill.h"
 #include "ui/agent/OptionButtonsRow.h"
+#include "ui/content/HTMLConverter.h"
 #include "ui/content/HtmlViewModule.h"
+#include "ui/content/RichTextView.h"
 #include "ui/kit/KitFocusRing.h"
 #include "ui/kit/ManualScheduler.h"
 
@@ -144,10 +146,11 @@ TEST_F(ChatSurfaceWindowViewTest, ADeeplyNestedOrHugeMessageKeepsTheGuiThreadAns
     }
 }
 
-TEST_F(ChatSurfaceWindowViewTest, WithoutTheWebEngineTheRequestIsPlainTextWithTheReasonAndStillAnswerable)
+// The message needs no script: where the web engine cannot start (root
+// with Chromium's sandbox on) it still shows formatted, in Qt's rich text,
+// and the web engine is never asked for.
+TEST_F(ChatSurfaceWindowViewTest, WhereTheWebEngineCannotStartTheRequestStillShowsFormattedAndAnswerable)
 {
-    // As root with Chromium's sandbox on, the web engine would end the
-    // process: the module is never loaded, and the reason is logged once.
     test::LogCapture log;
     WebEngineStartConditions root;
     root.runsAsRoot = true;
@@ -159,19 +162,93 @@ TEST_F(ChatSurfaceWindowViewTest, WithoutTheWebEngineTheRequestIsPlainTextWithTh
         view->resize(560, 680);
         view->show();
         QCoreApplication::processEvents();
-        EXPECT_EQ(view->htmlView(), nullptr);
-        auto* plain = view->findChild<QLabel*>(QStringLiteral("ChatSurfacePlainBody"));
-        ASSERT_NE(plain, nullptr);
-        EXPECT_TRUE(plain->isVisible());
-        EXPECT_TRUE(plain->text().contains(QStringLiteral("npm test"))) << plain->text().toStdString();
-        EXPECT_TRUE(plain->text().contains(QStringLiteral("root user"))) << plain->text().toStdString();
+        auto* rich = dynamic_cast<RichTextView*>(view->htmlView());
+        ASSERT_NE(rich, nullptr);
+        EXPECT_TRUE(rich->isVisible());
+        EXPECT_EQ(view->plainBodyScroller(), nullptr);
+        EXPECT_TRUE(rich->plainText().contains(QStringLiteral("npm test"))) << rich->plainText().toStdString();
+        EXPECT_EQ(rich->codeBlocks().size(), 1);
         const QList<OptionRowButton*> rows = view->optionRows()->rows();
         ASSERT_EQ(rows.size(), 2);
         QTest::mouseClick(rows[0], Qt::LeftButton);
     }
     HtmlViewModule::setStartConditions(std::nullopt);
     EXPECT_EQ(source.intents, (QStringList{"send 1", "send 1"}));
-    EXPECT_EQ(log->count(QStringLiteral("the web engine cannot start")), 1) << log->lines().join(u'\n').toStdString();
+    EXPECT_EQ(log->count(QStringLiteral("web engine")), 0) << log->lines().join(u'\n').toStdString();
+    EXPECT_EQ(log->count(QStringLiteral("HTML view module")), 0) << log->lines().join(u'\n').toStdString();
+}
+
+// Hostile sizes reach the bubble as a user would see them, streamed: a
+// table of thousands of columns, a megabyte of words. Neither the rich
+// text nor the plain text (a view that could not be made) stops the GUI
+// thread, at the first content or at any update, and the shown text says
+// where it was cut.
+TEST_F(ChatSurfaceWindowViewTest, HugeTablesAndMegabytesStreamWithoutStoppingTheGuiThread)
+{
+    QString wideTable;
+    for (int row = 0; row < 22; ++row) {
+        QStringList cells;
+        for (int column = 0; column < 10'000; ++column)
+            cells << (row == 1 ? QStringLiteral("-") : QStringLiteral("c%1").arg(column % 100));
+        wideTable += QStringLiteral("|") + cells.join(u'|') + QStringLiteral("|\n");
+    }
+    // The widest table that stays a table, as many rows as the bubble shows.
+    QString tallTable;
+    for (int row = 0; row < 400; ++row) {
+        QStringList cells;
+        for (int column = 0; column < HTMLConverter::kMostTableColumns; ++column)
+            cells << (row == 1 ? QStringLiteral("-") : QStringLiteral("x"));
+        tallTable += QStringLiteral("|") + cells.join(u'|') + QStringLiteral("|\n");
+    }
+    const QString words = QStringLiteral("streamed words ").repeated(70'000);
+    struct Case {
+        const char* name;
+        QString summary;
+        const char* beginning;
+    } cases[] = {{"10,000 columns x 20 rows", wideTable, "|c0|c1|c2|"},
+                 {"1 MB of words", words, "streamed words streamed"},
+                 {"64 columns x 400 rows", tallTable, "x"},
+                 {"20,000 nested quotes", QStringLiteral("> ").repeated(20'000) + QStringLiteral("deep words"), ""},
+                 {"2,000 nested lists",
+                  [] {
+                      QString list = QStringLiteral("deep words\n\n");
+                      for (int depth = 0; depth < 2000; ++depth)
+                          list += QString(depth * 2, u' ') + QStringLiteral("- b\n");
+                      return list;
+                  }(),
+                  "deep words"}};
+    for (const bool plain : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (plain ? " as plain text" : " as rich text"));
+            source.summary = QStringLiteral("first");
+            if (plain)
+                view = std::make_unique<ChatSurfaceWindowView>(
+                    source, scheduler, [](const HtmlViewOptions&, QWidget*) { return nullptr; });
+            else
+                view = std::make_unique<ChatSurfaceWindowView>(source, scheduler);
+            view->setAnimated(false);
+            view->resize(560, 680);
+            view->show();
+            QCoreApplication::processEvents();
+            test::GuiThreadWatchdog watchdog;
+            // Streamed: the message grows in five steps to its whole size.
+            for (int step = 1; step <= 5; ++step) {
+                source.summary = c.summary.left(c.summary.size() * step / 5);
+                source.announce();
+                QCoreApplication::processEvents();
+            }
+            EXPECT_FALSE(watchdog.stalled())
+                << "the GUI thread did not answer for " << watchdog.worstStall().count() << " ms";
+            const QString shown = plain ? view->findChild<QLabel*>(QStringLiteral("ChatSurfacePlainBody"))->text()
+                                        : dynamic_cast<RichTextView*>(view->htmlView())->plainText();
+            EXPECT_LE(shown.size(), ChatSurfaceWindowView::kMostShownCharacters + 200);
+            if (c.summary.size() > ChatSurfaceWindowView::kMostShownCharacters) {
+                EXPECT_TRUE(shown.contains(QStringLiteral("is not shown here"))) << shown.right(200).toStdString();
+            }
+            EXPECT_TRUE(shown.contains(QString::fromUtf8(c.beginning))) << shown.left(200).toStdString();
+            view.reset();
+        }
+    }
 }
 
 TEST_F(ChatSurfaceWindowViewTest, APlainSummaryTallerThanTheBubbleScrollsInsideIt)

@@ -1,5 +1,7 @@
-// Timings of the Markdown converter and the HTML view, run by hand:
-//   velm_content_benchmark            the converter against the cmark-gfm tool
+// Timings of the Markdown converter, the rich text view and the HTML view,
+// run by hand:
+//   velm_content_benchmark            the converter against the cmark-gfm tool,
+//                                     and the rich text view (no web engine)
 //   xvfb-run -a velm_content_benchmark --view   also the HTML view (needs X; it
 //                                               runs 6 busy processes for a while)
 // As root, the web engine needs QTWEBENGINE_DISABLE_SANDBOX=1.
@@ -7,6 +9,7 @@
 #include "ui/content/HtmlView.h"
 #include "ui/content/HtmlViewPage.h"
 #include "ui/content/HtmlViewSpares.h"
+#include "ui/content/RichTextView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -246,6 +249,77 @@ double firstContent(std::unique_ptr<HtmlView>& view, const QString& body)
     return timer.nsecsElapsed() / 1e6;
 }
 
+/// The agent message's view without the web engine: first content, the
+/// memory one view holds, a streamed update of the longest message the
+/// chat surface shows, and the converter on a table of 10,000 columns.
+void benchmarkRichTextView()
+{
+    QString wide;
+    for (int row = 0; row < 22; ++row) {
+        QStringList cells;
+        for (int column = 0; column < 10'000; ++column)
+            cells << (row == 1 ? QStringLiteral("-") : QStringLiteral("c%1").arg(column % 100));
+        wide += QStringLiteral("|") + cells.join(u'|') + QStringLiteral("|\n");
+    }
+    const double tableMs = bestOf(3, [&] { HTMLConverter{true}.convert(wide); });
+    std::printf("converter: table of 10,000 columns x 20 rows (%lld KB) in %.1f ms (budget 100 ms)\n",
+                static_cast<long long>(wide.size() / 1024), tableMs);
+    velm::bench::benchAtMost("markdown-10000-column-table", tableMs, "ms", 100);
+
+    HtmlViewOptions options;
+    options.bodyPaddingHorizontal = 16;
+    options.bodyPaddingVertical = 16;
+    options.trimOuterBlockMargins = true;
+    options.topScrollFade = true;
+    const QString body = HTMLConverter{true}.convert(agentMessage(4 * 1024));
+    // Qt's text machinery (fonts, layout) is warmed by a first view; the
+    // figures are of the view a message makes.
+    {
+        RichTextView warm(options);
+        warm.resize(560, 400);
+        warm.show();
+        HtmlViewState state;
+        state.body = body;
+        warm.setState(state);
+        (void)runUntil([&] { return warm.contentHeight() > 0; }, 10000);
+    }
+    settle();
+    const Memory idle = printMemory("rich text: before the view");
+    QElapsedTimer timer;
+    timer.start();
+    auto view = std::make_unique<RichTextView>(options);
+    view->resize(560, 400);
+    view->show();
+    QSignalSpy heights(view.get(), &RichTextView::contentHeightChanged);
+    HtmlViewState state;
+    state.body = body;
+    view->setState(state);
+    (void)runUntil([&] { return heights.size() > 0; }, 10000);
+    const double firstMs = timer.nsecsElapsed() / 1e6;
+    std::printf("rich text view: new view to first content's height: %.1f ms (budget 50 ms)\n", firstMs);
+    velm::bench::benchAtMost("rich-text-view-first-content", firstMs, "ms", 50);
+    settle();
+    const Memory one = printMemory("rich text: one message view");
+    std::printf("rich text view: %.1f MB resident over idle (budget 10 MB)\n", one.residentMB - idle.residentMB);
+    velm::bench::benchAtMost("rich-text-view-resident-over-idle", one.residentMB - idle.residentMB, "MB", 10);
+
+    // A streamed update of a message at the chat surface's limit.
+    QString words;
+    while (words.size() < 20'000)
+        words += QStringLiteral("streamed words of an agent ");
+    double worst = 0;
+    for (int run = 0; run < 5; ++run) {
+        state.body = HTMLConverter{true}.convert(words.left(20'000 - run));
+        QElapsedTimer update;
+        update.start();
+        view->setState(state);
+        QCoreApplication::processEvents();
+        worst = std::max(worst, update.nsecsElapsed() / 1e6);
+    }
+    std::printf("rich text view: 20,000-character update laid out: worst %.1f ms (budget 100 ms)\n", worst);
+    velm::bench::benchAtMost("rich-text-view-20000-character-update", worst, "ms", 100);
+}
+
 void benchmarkView()
 {
     const QString body = HTMLConverter{true}.convert(agentMessage(4 * 1024));
@@ -351,6 +425,7 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     benchmarkConverter();
+    benchmarkRichTextView();
     if (app.arguments().contains(QStringLiteral("--view")))
         benchmarkView();
     return 0;

@@ -128,3 +128,42 @@ TEST(HTMLConverterTest, SeveralMegabytesConvertInLinearTime)
     // Linear: eight times the text costs far less than sixty-four times the time.
     EXPECT_LT(large, small * 32);
 }
+
+// A row of n cells costs the parser n squared: a table wider than the
+// bound is kept as text, every cell of it, in order.
+TEST(HTMLConverterTest, ATableWiderThanTheBoundStaysTextWithEveryCell)
+{
+    auto table = [](int columns, int rows) {
+        QString text;
+        auto row = [&](const QString& prefix) {
+            QStringList cells;
+            for (int c = 0; c < columns; ++c)
+                cells << prefix + QString::number(c);
+            return QStringLiteral("|") + cells.join(u'|') + QStringLiteral("|\n");
+        };
+        text += row(QStringLiteral("h"));
+        text += QStringLiteral("|") + QStringList(columns, QStringLiteral("-")).join(u'|') + QStringLiteral("|\n");
+        for (int r = 0; r < rows; ++r)
+            text += row(QStringLiteral("r%1c").arg(r));
+        return text;
+    };
+    struct Width {
+        int columns;
+        bool table;
+    } widths[] = {{2, true},
+                  {HTMLConverter::kMostTableColumns, true},
+                  {HTMLConverter::kMostTableColumns + 1, false},
+                  {10'000, false}};
+    for (const Width& width : widths) {
+        SCOPED_TRACE(width.columns);
+        const QString html = HTMLConverter{true}.convert(table(width.columns, 20));
+        EXPECT_EQ(html.contains(QStringLiteral("<table>")), width.table);
+        const QString last = QStringLiteral("r19c%1").arg(width.columns - 1);
+        EXPECT_TRUE(html.contains(last));
+        EXPECT_LT(html.indexOf(QStringLiteral("h0")), html.indexOf(last));
+    }
+    // A wide line elsewhere leaves no other table behind either, the same
+    // for the text shown in every view.
+    const QString mixed = QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |\n\n") + QString(100, u'|');
+    EXPECT_FALSE(HTMLConverter{true}.convert(mixed).contains(QStringLiteral("<table>")));
+}

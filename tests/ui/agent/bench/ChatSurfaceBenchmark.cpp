@@ -1,12 +1,18 @@
 // Hand-run timing of the chat surface: from a request's payload landing in
-// the agent inbox to the surface's first frame on screen, with the HTML view
-// kept warm, against a budget of 250 ms; the first showing, which starts the
-// web engine, is reported apart; and the memory the warm view holds.
+// the agent inbox to the surface's first frame on screen, with the message
+// view kept, against a budget of 250 ms; the first showing, which makes the
+// view, is reported apart; and the memory the kept view holds (the figures
+// keep the names they had when the message was a web view). Then
+// the GUI thread's longest stall while hostile messages stream into the
+// bubble (rich text, and the plain text stand-in), against 100 ms.
 // xvfb-run -a build/tests/ui/agent/velm_chat_surface_bench [requests]
 #include "agent/AgentSessionManager.h"
 #include "agent/AgentTestSupport.h"
 #include "ui/agent/ChatSurfacePanel.h"
 #include "ui/agent/ChatSurfaceSource.h"
+#include "ui/agent/ChatSurfaceWindowView.h"
+#include "ui/agent/FakeChatSurfaceSource.h"
+#include "ui/kit/ManualScheduler.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,6 +27,7 @@
 
 #include <unistd.h>
 #include "../../../support/BenchFigure.h"
+#include "../../../support/GuiThreadWatchdog.h"
 
 using namespace velm;
 
@@ -113,6 +120,65 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+/// The longest the GUI thread stalls while `message` streams into a bubble
+/// in five growing steps.
+double worstStreamingStall(const QString& message, bool plain)
+{
+    test::FakeChatSurfaceSource source;
+    test::ManualScheduler scheduler;
+    source.summary = QStringLiteral("first");
+    auto view = plain ? std::make_unique<ChatSurfaceWindowView>(
+                            source, scheduler, [](const HtmlViewOptions&, QWidget*) { return nullptr; })
+                      : std::make_unique<ChatSurfaceWindowView>(source, scheduler);
+    view->setAnimated(false);
+    view->resize(560, 680);
+    view->show();
+    QCoreApplication::processEvents();
+    test::GuiThreadWatchdog watchdog;
+    for (int step = 1; step <= 5; ++step) {
+        source.summary = message.left(message.size() * step / 5);
+        source.announce();
+        QCoreApplication::processEvents();
+    }
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return double(watchdog.worstStall().count());
+}
+
+void benchmarkHostileMessages()
+{
+    QString table;
+    for (int row = 0; row < 22; ++row) {
+        QStringList cells;
+        for (int column = 0; column < 10'000; ++column)
+            cells << (row == 1 ? QStringLiteral("-") : QStringLiteral("c%1").arg(column % 100));
+        table += QStringLiteral("|") + cells.join(u'|') + QStringLiteral("|\n");
+    }
+    const QString words = QStringLiteral("streamed words ").repeated(70'000);
+    const QString quotes = QStringLiteral("> ").repeated(20'000) + QStringLiteral("deep words");
+    QString tall;
+    for (int row = 0; row < 400; ++row)
+        tall += QStringLiteral("|") + QStringList(64, row == 1 ? QStringLiteral("-") : QStringLiteral("x")).join(u'|') +
+                QStringLiteral("|\n");
+    const struct {
+        const char* name;
+        const QString& message;
+    } cases[] = {{"10000-column-table", table}, {"1mb-words", words}, {"20000-nested-quotes", quotes},
+                   {"64-column-400-row-table", tall}};
+    for (const auto& c : cases) {
+        for (const bool plain : {false, true}) {
+            const double stall = worstStreamingStall(c.message, plain);
+            const QString name = QStringLiteral("agent-message-%1-%2-worst-gui-stall")
+                                     .arg(QLatin1String(c.name), plain ? QStringLiteral("plain") : QStringLiteral("rich"));
+            std::printf("%s streamed into the bubble (%s): longest GUI stall %.0f ms (budget 100 ms)\n", c.name,
+                        plain ? "plain text" : "rich text", stall);
+            velm::bench::benchAtMost(name.toUtf8().constData(), stall, "ms", 100);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -178,17 +244,17 @@ int main(int argc, char** argv)
         panel.detach(true);
         QCoreApplication::processEvents();
     }
-    std::printf("first showing (starts the web engine): first frame %.1f ms, faded in at %.1f ms\n", firstShow,
+    std::printf("first showing (makes the message view): first frame %.1f ms, faded in at %.1f ms\n", firstShow,
                 firstVisible);
     velm::bench::benchFigure("first-showing-first-frame", firstShow, "ms");
-    std::printf("warm HTML view, %zu requests: first frame median %.1f ms, worst %.1f ms (budget 250 ms)\n",
+    std::printf("kept message view, %zu requests: first frame median %.1f ms, worst %.1f ms (budget 250 ms)\n",
                 warm.size(), median(warm), *std::max_element(warm.begin(), warm.end()));
     velm::bench::benchAtMost("warm-html-view-first-frame-median", median(warm), "ms", 250);
-    std::printf("warm HTML view: visible (fade begun) median %.1f ms, worst %.1f ms\n", median(visible),
+    std::printf("kept message view: visible (fade begun) median %.1f ms, worst %.1f ms\n", median(visible),
                 *std::max_element(visible.begin(), visible.end()));
-    std::printf("resident memory the warm HTML view holds in this process: %.1f MB (the web engine's helper "
-                "processes come on top)\n",
+    std::printf("resident memory the kept message view holds: %.1f MB (no helper processes)\n",
                 (withView - beforeView) / 1024.0);
     velm::bench::benchFigure("warm-html-view-resident", (withView - beforeView) / 1024.0, "MB");
+    benchmarkHostileMessages();
     return 0;
 }

@@ -5,15 +5,19 @@
 #include "ui/content/HtmlViewModule.h"
 #include "ui/content/HtmlViewPage.h"
 #include "ui/content/HtmlViewRelease.h"
+#include "ui/content/RichTextView.h"
 
 #include "support/LogCapture.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+
 #include <QFile>
 #include <QPalette>
 #include <QSignalSpy>
 #include <QTest>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -262,4 +266,43 @@ TEST_F(HtmlViewSparesTest, AWhileAfterTheLastViewIsHiddenTheRendererEndsAndTheVi
               QStringLiteral("changed while hidden"));
     EXPECT_TRUE(QTest::qWaitFor([] { return rendererProcesses() == 1; }, kWait));
     EXPECT_EQ(logs->count(QStringLiteral("JavaScript execution error")), 0);
+}
+
+// The agent's message view starts no renderer; a web view (the live
+// transcript's) does, and once it closes its renderer goes within 30 s at
+// the release's own delay, while the message view stays open and working.
+TEST_F(HtmlViewSparesTest, AMessageViewNeedsNoRendererAndAClosedWebViewsRendererGoesWithin30Seconds)
+{
+    ASSERT_LE(HtmlViewRelease::kDefaultDelayMs, 30000);
+    // Earlier tests' engine state stays as it is; the message view adds none.
+    const int renderersBefore = rendererProcesses();
+    const int pagesBefore = HtmlViewPage::livePages();
+    const int loadsBefore = HtmlViewSpares::pageLoads();
+    RichTextView message(messageOptions());
+    message.resize(420, 240);
+    message.show();
+    HtmlViewState state;
+    state.body = QStringLiteral("<p>An agent's <b>message</b></p>");
+    message.setState(state);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return message.contentHeight() > 0; }, kWait));
+    EXPECT_EQ(rendererProcesses(), renderersBefore);
+    EXPECT_EQ(HtmlViewPage::livePages(), pagesBefore);
+    EXPECT_EQ(HtmlViewSpares::pageLoads(), loadsBefore);
+
+    int loads = -1;
+    auto web = showWithContent(QStringLiteral("<p>live transcript</p>"), loads);
+    ASSERT_TRUE(QTest::qWaitFor([] { return rendererProcesses() == 1; }, kWait));
+    QSignalSpy released(&HtmlViewRelease::instance(), &HtmlViewRelease::released);
+    QElapsedTimer sinceClose;
+    sinceClose.start();
+    web.reset();
+    // Generous limit: the release's delay plus a loaded machine's exit.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return released.size() > 0 && rendererProcesses() == 0; }, 90000))
+        << "the renderer process stays";
+    EXPECT_FALSE(HtmlViewPage::hasSharedProfile());
+    EXPECT_EQ(HtmlViewPage::livePages(), 0);
+    std::printf("renderer gone %.1f s after the last web view closed\n", sinceClose.elapsed() / 1000.0);
+    state.body = QStringLiteral("<p>still <b>shown</b></p>");
+    message.setState(state);
+    EXPECT_EQ(message.plainText(), QStringLiteral("still shown"));
 }

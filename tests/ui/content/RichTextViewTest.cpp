@@ -1,0 +1,282 @@
+// The rich text view of messages (no web engine), off screen.
+#include "ui/content/RichTextView.h"
+#include "ui/content/CodeHighlighter.h"
+#include "ui/content/HTMLConverter.h"
+#include "ui/content/RichTextHtml.h"
+
+#include "support/EventLoop.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGraphicsEffect>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextFrame>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace velm {
+namespace {
+
+/// Receives the URLs the desktop would open.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+class RichTextViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        HtmlViewOptions options;
+        options.bodyPaddingHorizontal = 16;
+        options.bodyPaddingVertical = 16;
+        options.trimOuterBlockMargins = true;
+        options.topScrollFade = true;
+        view = std::make_unique<RichTextView>(options);
+        view->resize(420, 300);
+        view->show();
+        for (const char* scheme : {"http", "https", "mailto", "file", "velmorandine"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
+    }
+    void TearDown() override
+    {
+        for (const char* scheme : {"http", "https", "mailto", "file", "velmorandine"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+
+    void show(const QString& markdown)
+    {
+        HtmlViewState state;
+        state.body = HTMLConverter{true}.convert(markdown);
+        QSignalSpy heights(view.get(), &RichTextView::contentHeightChanged);
+        view->setState(state);
+        ASSERT_TRUE(heights.wait(5000) || heights.size() > 0);
+    }
+
+    /// Clicks the middle of the first run of text whose link is `href`.
+    void clickLink(const QString& href)
+    {
+        QTextBrowser* browser = view->browser();
+        for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                if (it.fragment().charFormat().anchorHref() != href)
+                    continue;
+                QTextCursor cursor(browser->document());
+                cursor.setPosition(it.fragment().position() + it.fragment().length() / 2);
+                const QPoint at = browser->cursorRect(cursor).center();
+                QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, at);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no link to " << href.toStdString();
+    }
+
+    UrlRecorder recorder;
+    std::unique_ptr<RichTextView> view;
+};
+
+TEST_F(RichTextViewTest, OnlyWebAndMailLinksOpenAndAClickNeverNavigates)
+{
+    show(QStringLiteral("[web](https://example.com/a) [plain](http://example.com/b) [mail](mailto:a@example.com) "
+                        "[file](file:///etc/passwd) [app](velmorandine://settings) [script](javascript:alert(1))"));
+    const QString before = view->plainText();
+    for (const char* href : {"https://example.com/a", "http://example.com/b", "mailto:a@example.com",
+                             "file:///etc/passwd", "velmorandine://settings", "#"})
+        clickLink(QString::fromLatin1(href));
+    EXPECT_EQ(recorder.urls,
+              (QList<QUrl>{QUrl(QStringLiteral("https://example.com/a")), QUrl(QStringLiteral("http://example.com/b")),
+                           QUrl(QStringLiteral("mailto:a@example.com"))}));
+    EXPECT_EQ(view->plainText(), before) << "a click replaced the content";
+    EXPECT_EQ(view->browser()->source(), QUrl());
+}
+
+TEST_F(RichTextViewTest, ACodeBlocksCopyLinkPutsExactlyItsCodeOnTheClipboard)
+{
+    const QString code = QStringLiteral("if (a < b && c > \"d\") {\n    return 'x'; // <done>\n}");
+    show(QStringLiteral("Two blocks:\n\n```cpp\n") + code + QStringLiteral("\n```\n\n```\nsecond\n```"));
+    ASSERT_EQ(view->codeBlocks(), (QStringList{code + u'\n', QStringLiteral("second\n")}));
+    QApplication::clipboard()->setText(QStringLiteral("sentinel"));
+    clickLink(QStringLiteral("velm-copy:0"));
+    EXPECT_EQ(QApplication::clipboard()->text(), code + u'\n');
+    clickLink(QStringLiteral("velm-copy:1"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("second\n"));
+    // The copy links are controls, not the message's text.
+    EXPECT_FALSE(view->plainText().contains(QStringLiteral("Copy")));
+    EXPECT_TRUE(view->plainText().contains(QStringLiteral("return 'x'; // <done>")));
+    EXPECT_TRUE(recorder.urls.isEmpty());
+}
+
+TEST_F(RichTextViewTest, CtrlCAndCtrlAReachAViewWhoseWindowIsNotActive)
+{
+    show(QStringLiteral("First paragraph\n\nSecond paragraph"));
+    QWidget other;
+    auto* layout = new QVBoxLayout(&other);
+    auto* edit = new QLineEdit;
+    layout->addWidget(edit);
+    other.show();
+    other.activateWindow();
+    edit->setFocus();
+    QApplication::processEvents();
+
+    QApplication::clipboard()->setText(QStringLiteral("sentinel"));
+    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("sentinel")) << "nothing selected, nothing copied";
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(view->browser()->textCursor().hasSelection());
+    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("sentinel")) << "Ctrl+Shift+C is left alone";
+    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("Second paragraph")))
+        << QApplication::clipboard()->text().toStdString();
+    // A hidden view is left alone.
+    view->hide();
+    QApplication::clipboard()->setText(QStringLiteral("sentinel"));
+    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("sentinel"));
+}
+
+TEST_F(RichTextViewTest, TheHeightFollowsTheContentAndTheWidthAndAStreamedBodyIsReplacedOnlyWhenItChanged)
+{
+    show(QStringLiteral("One line"));
+    const double oneLine = view->contentHeight();
+    EXPECT_GT(oneLine, 10);
+    EXPECT_LT(oneLine, 40) << "the padding is not part of the height";
+    const int replaced = view->replacements();
+
+    // The same body again (a streamed update that changed nothing else).
+    HtmlViewState same = view->state();
+    view->setState(same);
+    EXPECT_EQ(view->replacements(), replaced);
+
+    QString words;
+    for (int i = 0; i < 300; ++i)
+        words += QStringLiteral("word%1 ").arg(i);
+    show(words);
+    EXPECT_EQ(view->replacements(), replaced + 1);
+    const double wide = view->contentHeight();
+    EXPECT_GT(wide, oneLine * 3);
+    QSignalSpy heights(view.get(), &RichTextView::contentHeightChanged);
+    view->resize(220, 300);
+    ASSERT_TRUE(heights.wait(5000) || heights.size() > 0);
+    EXPECT_GT(view->contentHeight(), wide * 1.5) << "narrower text is taller";
+
+    // Scrolled, the top edge fades; back at the top it is sharp again.
+    QGraphicsEffect* fade = view->browser()->viewport()->graphicsEffect();
+    ASSERT_NE(fade, nullptr);
+    EXPECT_FALSE(fade->isEnabled());
+    QScrollBar* scroll = view->browser()->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0);
+    scroll->setValue(scroll->maximum());
+    EXPECT_TRUE(fade->isEnabled());
+    scroll->setValue(0);
+    EXPECT_FALSE(fade->isEnabled());
+}
+
+TEST_F(RichTextViewTest, CodeIsColouredByTheProgramsHighlighterAndTheLookFollowsTheAppearance)
+{
+    show(QStringLiteral("```python\ndef f():\n    return 42  # answer\n```"));
+    auto colourOf = [&](const QString& word) {
+        const QTextCursor found = view->browser()->document()->find(word);
+        EXPECT_FALSE(found.isNull()) << word.toStdString();
+        return found.charFormat().foreground().color();
+    };
+    const QColor plain = colourOf(QStringLiteral("f()"));
+    EXPECT_NE(colourOf(QStringLiteral("return")), plain);
+    EXPECT_NE(colourOf(QStringLiteral("answer")), plain);
+    EXPECT_NE(colourOf(QStringLiteral("42")), colourOf(QStringLiteral("return")));
+
+    QPalette dark = view->palette();
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    view->setPalette(dark);
+    QApplication::processEvents();
+    EXPECT_EQ(view->browser()->palette().color(QPalette::Text), QColor(Qt::white));
+}
+
+// Qt's HTML reader takes time far beyond the text's size with nesting: a
+// message nested past the bound shows as flat paragraphs, every word kept.
+TEST_F(RichTextViewTest, AMessageNestedPastTheBoundShowsFlatWithItsWords)
+{
+    for (const int depth : {RichTextHtml::kDeepestNesting / 2, 5000}) {
+        SCOPED_TRACE(depth);
+        show(QStringLiteral("> ").repeated(depth) + QStringLiteral("deep **words**\n\nnext"));
+        EXPECT_EQ(view->plainText().simplified(), QStringLiteral("deep words next"));
+        // Quoted: indented; flat: not.
+        EXPECT_EQ(view->browser()->document()->firstBlock().blockFormat().leftMargin() > 0,
+                  depth <= RichTextHtml::kDeepestNesting);
+    }
+}
+
+// Qt lays a table's cells out at a fraction of a millisecond each: tables
+// of more cells than the bound show as flat rows of their text.
+TEST_F(RichTextViewTest, TablesOfMoreCellsThanTheBoundShowFlatWithEveryCell)
+{
+    auto table = [](int rows) {
+        QString text = QStringLiteral("| a | b | c | d |\n|---|---|---|---|\n");
+        for (int row = 0; row < rows; ++row)
+            text += QStringLiteral("| r%1 | x | y | z |\n").arg(row);
+        return text;
+    };
+    for (const int rows : {10, RichTextHtml::kMostTableCells / 4 + 1}) {
+        SCOPED_TRACE(rows);
+        show(table(rows));
+        const bool isTable = (rows + 1) * 4 <= RichTextHtml::kMostTableCells;
+        EXPECT_EQ(view->browser()->document()->rootFrame()->childFrames().isEmpty(), !isTable);
+        const QString text = view->plainText();
+        EXPECT_TRUE(text.contains(QStringLiteral("r%1").arg(rows - 1)));
+        EXPECT_LT(text.indexOf(QStringLiteral("r0")), text.indexOf(QStringLiteral("r%1").arg(rows - 1)));
+    }
+}
+
+TEST(CodeHighlighterTest, MarksCommentsStringsNumbersKeywordsAndDiffLines)
+{
+    using Kind = CodeHighlighter::Kind;
+    struct Case {
+        const char* language;
+        const char* code;
+        std::vector<std::pair<QString, Kind>> runs;
+    } cases[] = {
+        {"cpp",
+         "int x = 42; // note\n/* a\nb */ \"s\\\"q\"",
+         {{"int", Kind::keyword},
+          {"42", Kind::number},
+          {"// note", Kind::comment},
+          {"/* a\nb */", Kind::comment},
+          {"\"s\\\"q\"", Kind::string}}},
+        {"Python",
+         "def f(): return 'a' # c",
+         {{"def", Kind::keyword}, {"return", Kind::keyword}, {"'a'", Kind::string}, {"# c", Kind::comment}}},
+        {"sql", "SELECT 1 -- all", {{"SELECT", Kind::keyword}, {"1", Kind::number}, {"-- all", Kind::comment}}},
+        {"", "x = \"open\nnext", {{"\"open", Kind::string}}},
+        {"diff",
+         "--- a\n+++ b\n@@ -1 +1 @@\n-old\n+new\n same",
+         {{"@@ -1 +1 @@", Kind::diffHunk}, {"-old", Kind::diffRemoved}, {"+new", Kind::diffAdded}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        const QString code = QString::fromUtf8(c.code);
+        std::vector<std::pair<QString, Kind>> found;
+        for (const CodeHighlighter::Run& run : CodeHighlighter::runs(code, QString::fromUtf8(c.language)))
+            found.emplace_back(code.sliced(run.start, run.length), run.kind);
+        EXPECT_EQ(found, c.runs);
+    }
+    // Markup in code stays text.
+    EXPECT_EQ(CodeHighlighter::toHtml(QStringLiteral("<b>&"), QString(), false), QStringLiteral("&lt;b&gt;&amp;"));
+}
+
+} // namespace
+} // namespace velm
+
+#include "RichTextViewTest.moc"
