@@ -140,7 +140,7 @@ void AccessibilityPage::apply(const PermissionSnapshot& snapshot)
         m_checkMicrophoneAnswer = false;
         // A request the server did not answer with a microphone counts as refused.
         m_microphoneRefused = snapshot.microphone != MicrophoneAccess::granted;
-        if (m_microphoneRefused)
+        if (m_microphoneRefused && !m_soundSettingsMissing)
             openSettings(int(DesktopSettingsLauncher::Panel::sound));
     }
     if (snapshot.microphone == MicrophoneAccess::granted)
@@ -155,26 +155,44 @@ void AccessibilityPage::updateCards()
     const bool denied[3] = {microphoneDenied(), m_requestedAccessibility, systemAudioDenied()};
     for (int index = 0; index < 3; ++index) {
         OnboardingPermissionRow row = m_cards[index]->row();
-        if (row.granted == granted[index] && row.denied == denied[index])
-            continue;
         row.granted = granted[index];
         row.denied = denied[index];
-        m_cards[index]->setRow(row);
+        row.detail = permissionRowFor(index).detail;
+        // A refusal says why; where no settings program can be opened the
+        // button stays "Allow", which looks again.
+        if (!row.granted && row.denied) {
+            const bool missing = index == 1 ? m_accessibilitySettingsMissing : m_soundSettingsMissing;
+            if (index == 0)
+                row.detail = missing ? tr("No microphone found: connect one") : tr("No microphone found");
+            else if (index == 2)
+                row.detail = tr("No system audio source found");
+            else if (missing)
+                row.detail = tr("No accessibility settings program found");
+            row.denied = !missing;
+        }
+        if (row.detail != m_cards[index]->row().detail || row.denied != m_cards[index]->row().denied
+            || row.granted != m_cards[index]->row().granted)
+            m_cards[index]->setRow(row);
     }
 }
 
-void AccessibilityPage::openSettings(int panel)
+bool AccessibilityPage::openSettings(int panel)
 {
-    if (!m_services.settingsLauncher) {
-        logMessage("No desktop settings launcher");
-        return;
+    const bool opened =
+        m_services.settingsLauncher && m_services.settingsLauncher->open(DesktopSettingsLauncher::Panel(panel));
+    if (!opened) {
+        if (panel == int(DesktopSettingsLauncher::Panel::sound))
+            m_soundSettingsMissing = true;
+        else
+            m_accessibilitySettingsMissing = true;
+        updateCards();
     }
-    m_services.settingsLauncher->open(DesktopSettingsLauncher::Panel(panel));
+    return opened;
 }
 
 void AccessibilityPage::requestMicrophonePermission()
 {
-    if (microphoneDenied()) {
+    if (microphoneDenied() && !m_soundSettingsMissing) {
         openSettings(int(DesktopSettingsLauncher::Panel::sound));
         return;
     }

@@ -61,7 +61,8 @@ protected:
 private:
     void apply(const PermissionSnapshot& snapshot);
     void updateCards();
-    void openSettings(int panel);
+    /// False, and remembered, when no settings program for the panel exists.
+    bool openSettings(int panel);
 
     OnboardingServices m_services;
     std::function<void()> m_onComplete;
@@ -76,6 +77,8 @@ private:
     bool m_requestedSystemAudio = false;
     bool m_microphoneRefused = false;
     bool m_checkMicrophoneAnswer = false;
+    bool m_soundSettingsMissing = false;
+    bool m_accessibilitySettingsMissing = false;
     int m_refreshes = 0;
 };
 

@@ -151,6 +151,27 @@ TEST_F(PermissionsPageTest, ButtonsProbeSwitchOnAndOpenTheDesktopSettings)
     EXPECT_TRUE(page.systemAudioDenied());
 }
 
+TEST_F(PermissionsPageTest, ARefusalSaysWhyAndWithoutASettingsProgramAllowLooksAgain)
+{
+    launcher.installed = false;
+    probes.set({MicrophoneAccess::notDetermined, true, false});
+    AccessibilityPage page(services(), {});
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return page.refreshCount() > 0; }));
+    page.requestMicrophonePermission();
+    ASSERT_TRUE(waitUntil([&] { return page.microphoneDenied(); }, 1500));
+    // Nothing could be opened: the row says what is wrong and keeps a button that does something.
+    EXPECT_EQ(page.card(0)->row().detail, "No microphone found: connect one");
+    EXPECT_EQ(page.card(0)->row().trailing(), Trailing::allowButton);
+    const qsizetype attempts = launcher.opened.size();
+    probes.set({MicrophoneAccess::granted, true, false});
+    page.requestMicrophonePermission();
+    ASSERT_TRUE(waitUntil([&] { return page.microphoneGranted(); }, 1500));
+    EXPECT_EQ(launcher.opened.size(), attempts);
+    EXPECT_EQ(page.card(0)->row().trailing(), Trailing::seal);
+    EXPECT_EQ(page.card(0)->row().detail, "Record your voice while you dictate");
+}
+
 // ---- Microphone level ----
 
 TEST(MicrophoneVolumeGuardTest, RaisesOnlyTheTestedDeviceAndRestoresUnlessTheUserChangedIt)
