@@ -32,22 +32,13 @@ bool HtmlViewKeyFilter::eventFilter(QObject* watched, QEvent* event)
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget)
         return false;
-    // A press that nobody takes travels from the focus widget to its
-    // parents; it counts once, at the first widget it reaches.
-    auto* key = static_cast<QKeyEvent*>(event);
-    const bool propagating = key == m_last.event && m_last.widget && widget->isAncestorOf(m_last.widget) &&
-                             key->key() == m_last.key && key->modifiers() == m_last.modifiers &&
-                             key->timestamp() == m_last.timestamp;
-    m_last = {key, widget, key->key(), key->modifiers(), key->timestamp()};
-    if (propagating)
-        return false;
-    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
-    if (modifiers != Qt::ControlModifier || (key->key() != Qt::Key_C && key->key() != Qt::Key_A))
+    const ViewCopyKeys::Chord chord = m_keys.chordOf(widget, static_cast<QKeyEvent*>(event));
+    if (chord == ViewCopyKeys::Chord::none)
         return false;
     // The page's own script reads and sets the selection: the engine's edit
     // commands act only on a focused frame, and a view in a window that never
     // takes the focus has none.
-    const bool copy = key->key() == Qt::Key_C;
+    const bool copy = chord == ViewCopyKeys::Chord::copy;
     for (const QPointer<HtmlView>& view : m_views) {
         if (!view || !view->page() || !view->isVisible() || !view->window()->isVisible())
             continue;

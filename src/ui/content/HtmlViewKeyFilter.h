@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/content/ViewCopyKeys.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -29,14 +31,7 @@ protected:
 private:
     using QObject::QObject;
     std::vector<QPointer<HtmlView>> m_views;
-    /// The last press seen, to tell its travel up the parents from a new press.
-    struct Seen {
-        const QEvent* event = nullptr;
-        QPointer<QWidget> widget;
-        int key = 0;
-        Qt::KeyboardModifiers modifiers;
-        quint64 timestamp = 0;
-    } m_last;
+    ViewCopyKeys m_keys;
 };
 
 } // namespace velm

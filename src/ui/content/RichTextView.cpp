@@ -2,6 +2,7 @@
 
 #include "ui/content/HtmlUpdateScript.h"
 #include "ui/content/RichTextHtml.h"
+#include "ui/content/ViewCopyKeys.h"
 #include "util/Logger.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -66,23 +67,14 @@ protected:
     {
         if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
             return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        auto* widget = static_cast<QWidget*>(watched);
-        // A press that nobody takes travels from the focus widget to its
-        // parents: it counts once, at the first widget it reaches.
-        const bool propagating = key == m_last.event && m_last.widget && widget->isAncestorOf(m_last.widget) &&
-                                 key->key() == m_last.key && key->modifiers() == m_last.modifiers &&
-                                 key->timestamp() == m_last.timestamp;
-        m_last = {key, widget, key->key(), key->modifiers(), key->timestamp()};
-        if (propagating)
-            return false;
-        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier ||
-            (key->key() != Qt::Key_C && key->key() != Qt::Key_A))
+        const ViewCopyKeys::Chord chord =
+            m_keys.chordOf(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
+        if (chord == ViewCopyKeys::Chord::none)
             return false;
         for (const QPointer<RichTextView>& view : m_views) {
             if (!view || !view->isVisible() || !view->window()->isVisible())
                 continue;
-            if (key->key() == Qt::Key_A)
+            if (chord == ViewCopyKeys::Chord::selectAll)
                 view->browser()->selectAll();
             else if (view->browser()->textCursor().hasSelection())
                 view->browser()->copy();
@@ -93,13 +85,7 @@ protected:
 private:
     using QObject::QObject;
     std::vector<QPointer<RichTextView>> m_views;
-    struct Seen {
-        const QEvent* event = nullptr;
-        QPointer<QWidget> widget;
-        int key = 0;
-        Qt::KeyboardModifiers modifiers;
-        quint64 timestamp = 0;
-    } m_last;
+    ViewCopyKeys m_keys;
 };
 
 bool isCopyLink(const QString& href)
