@@ -26,6 +26,7 @@ struct LoadResult {
 WeeklyStatsModel::WeeklyStatsModel(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_deps(std::move(dependencies))
 {
+    m_loads.setMaxThreadCount(1);
     m_deps.bus.addObserver(QString(notifications::DBRecordingUpdate), this, [this](const Notification&) { load(); });
 }
 
@@ -56,7 +57,7 @@ void WeeklyStatsModel::load()
     QPointer<WeeklyStatsModel> guard(this);
     ++m_inFlight;
     const quint64 sequence = ++m_loadsStarted;
-    QThreadPool::globalInstance()->start([guard, queries, from, now, typingSpeed, sequence] {
+    m_loads.start([guard, queries, from, now, typingSpeed, sequence] {
         LoadResult result;
         try {
             RecordingStats weekly = queries->weeklyStats(from, now, typingSpeed);

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QThreadPool>
 
 #include <functional>
 #include <optional>
@@ -75,6 +76,9 @@ private:
     int m_inFlight = 0;
     quint64 m_loadsStarted = 0;
     quint64 m_appliedSequence = 0;
+    /// Its own pool, last: destroying the model waits for a load still
+    /// reading through `queries`, which may go right after the model.
+    QThreadPool m_loads;
 };
 
 } // namespace velm

@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
+
 #include <atomic>
+#include <semaphore>
 #include <stdexcept>
 
 using namespace velm;
@@ -29,9 +32,19 @@ public:
     std::atomic<int> calls = 0;
     QDateTime lastFrom;
     std::atomic<double> lastSpeed = 0;
+    /// When set, a query says it began and waits to be let go.
+    std::binary_semaphore* entered = nullptr;
+    std::binary_semaphore* gate = nullptr;
+    /// Set once the owner has let these queries go; a query after that is a fault.
+    std::atomic<bool> gone = false;
+    std::atomic<bool> usedAfterGone = false;
 
     RecordingStats weeklyStats(const QDateTime& from, const QDateTime&, double speed) override
     {
+        if (entered && gate) {
+            entered->release();
+            gate->acquire();
+        }
         ++calls;
         lastFrom = from;
         lastSpeed = speed;
@@ -41,6 +54,8 @@ public:
     }
     RecordingStats allTimeStats(double speed) override
     {
+        if (gone)
+            usedAfterGone = true;
         lastSpeed = speed;
         if (failing)
             throw std::runtime_error("all-time query failed");
@@ -129,6 +144,21 @@ TEST_F(ModelFixture, AFailedLoadKeepsTheEarlierFigures)
     queries.failing = true;
     EXPECT_FALSE(loadOnce(*model));
     EXPECT_EQ(model->allTimeStats(), figures(600, 50));
+}
+
+TEST_F(ModelFixture, DestroyingTheModelWaitsForALoadStillReadingItsQueries)
+{
+    std::binary_semaphore entered(0), gate(0);
+    queries.entered = &entered;
+    queries.gate = &gate;
+    auto model = makeModel();
+    model->load();
+    entered.acquire(); // the load is inside its first query
+    gate.release();
+    model.reset();
+    queries.gone = true; // whoever owns the queries may drop them now
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_FALSE(queries.usedAfterGone);
 }
 
 TEST_F(ModelFixture, TypingSpeedEntersTheQueriesThroughTheFloor)
