@@ -7,6 +7,7 @@
 #include "NotificationServer.h"
 #include "SpeechEndpoint.h"
 #include "VelmorandineProcess.h"
+#include "support/AtspiClient.h"
 #include "support/EventLoop.h"
 #include "support/PipeSourceFeeder.h"
 
@@ -241,7 +242,8 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
         if (!waitUntil([&] { return !desktop.isCapturing(); }, 10000))
             problem(QStringLiteral("the stop key did not stop the recording"));
 
-        if (!keysHeld)
+        const bool canLand = !keysHeld && target.acceptsText();
+        if (canLand)
             expectedText += sentence;
         const bool landed =
             waitUntil([&] { return withoutWhitespace(target.text()) == withoutWhitespace(expectedText); }, 15000);
@@ -284,8 +286,10 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
             problem(QStringLiteral("no delivery was logged"));
         if (seen && !target.readableField())
             problem(QStringLiteral("a paste into a field that cannot be read back was logged as seen"));
-        if (landed && !keysHeld && notDelivered)
+        if (landed && canLand && notDelivered)
             problem(QStringLiteral("the text landed, yet the user was told it was not pasted"));
+        if (!target.acceptsText() && delivered)
+            problem(QStringLiteral("a field that takes no text was logged as delivered"));
         if (keysHeld && delivered)
             problem(QStringLiteral("keys were sent while the user held the keyboard"));
         std::optional<QString> clipboard;
@@ -312,9 +316,19 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
         if (notDelivered) {
             // The user looks away and back: the notice is still there.
             spinFor(kNoticeLookAwayMs);
-            dictation.noticeStayed = desktop.run(QStringLiteral("xdotool"),
-                                                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                  QStringLiteral("--name"), QStringLiteral("^RecordingWindow$")}) == 0;
+            const auto recordingWindowShown = [&] {
+                return desktop.run(QStringLiteral("xdotool"),
+                                   {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                    QStringLiteral("^RecordingWindow$")}) == 0;
+            };
+            dictation.noticeStayed = recordingWindowShown();
+            // The user dismisses it.
+            const AtspiClient accessibility(desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+            const std::optional<AtspiNode> application = accessibility.application(app.processId());
+            const std::optional<AtspiNode> dismiss =
+                application ? accessibility.findControl(*application, QStringLiteral("Dismiss")) : std::nullopt;
+            dictation.noticeDismissed = dismiss && accessibility.doAction(*dismiss, QStringLiteral("Press")) &&
+                                        waitUntil([&] { return !recordingWindowShown(); }, 10000);
         }
         if (launch.notificationServer) {
             waitUntil([&] { return !notDelivered || notifications.notices().size() > noticesBefore; }, 5000);

@@ -58,6 +58,9 @@ struct SoakDictation {
     /// After a text that was not pasted: the recording window still showed
     /// well past the time the earlier notice went away by itself.
     bool noticeStayed = false;
+    /// Then the notice's Dismiss, pressed over the accessibility bus, took
+    /// the recording window away.
+    bool noticeDismissed = false;
     QString problem; ///< What went wrong, for a failure message.
 };
 

@@ -91,12 +91,39 @@ TEST(PasteNoticeTest, OnlyATextThatCouldNotBePastedIsToldAndItsNoticeStays)
             EXPECT_TRUE(dictation.notices[0].contains(QStringLiteral("Keys were still held down")))
                 << dictation.notices[0].toStdString();
             EXPECT_TRUE(dictation.noticeStayed) << "the recording window's notice went before the user saw it";
+            EXPECT_TRUE(dictation.noticeDismissed) << "Dismiss did not take the notice away";
         } else {
             EXPECT_TRUE(dictation.delivered);
             EXPECT_TRUE(dictation.notices.isEmpty()) << dictation.notices.join(QLatin1Char('\n')).toStdString();
         }
     }
     EXPECT_TRUE(describeFailures(dictations).isEmpty()) << describeFailures(dictations).toStdString();
+}
+
+// A read-only field, which the application reads back over the accessibility
+// bus: the paste is seen not to land, the user is told once on the desktop
+// that the field did not change, the recording window keeps saying so until
+// dismissed, and the text waits on the clipboard.
+TEST(PasteNoticeTest, ATextThatCouldNotLandInAReadOnlyFieldIsToldAndWaitsOnTheClipboardUntilDismissed)
+{
+    SoakLaunch launch;
+    launch.dictationsPerTarget = 1;
+    launch.notificationServer = true;
+    launch.targets = {SoakTargetKind::gtkReadOnly};
+    QString setupError;
+    const std::vector<SoakDictation> dictations = runSoakLaunch(launch, &setupError);
+    ASSERT_TRUE(setupError.isEmpty()) << setupError.toStdString();
+    ASSERT_EQ(dictations.size(), 1u);
+    EXPECT_TRUE(describeFailures(dictations).isEmpty()) << describeFailures(dictations).toStdString();
+    const SoakDictation& dictation = dictations[0];
+    EXPECT_TRUE(dictation.landed) << "the read-only field changed";
+    EXPECT_FALSE(dictation.delivered);
+    EXPECT_TRUE(dictation.clipboardAsPromised) << "the text is not on the clipboard";
+    ASSERT_EQ(dictation.notices.size(), 1) << dictation.notices.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(dictation.notices[0].contains(QStringLiteral("The field did not change after the paste")))
+        << dictation.notices[0].toStdString();
+    EXPECT_TRUE(dictation.noticeStayed) << "the recording window's notice went before the user saw it";
+    EXPECT_TRUE(dictation.noticeDismissed) << "Dismiss did not take the notice away";
 }
 
 INSTANTIATE_TEST_SUITE_P(Launches, PasteSoakTest,
