@@ -281,6 +281,9 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
             },
             10000);
         dictation.pasteSeen = bool(seen);
+        if (const std::optional<qint64> keysSent = app.lineArrival(
+                QStringLiteral("Dictation delivered: paste keys sent to a field that cannot be read back"), stopNs))
+            dictation.releaseToKeysMs = double(*keysSent - releaseNs) / 1e6;
         dictation.delivered = bool(delivered);
         if (!logged)
             problem(QStringLiteral("no delivery was logged"));

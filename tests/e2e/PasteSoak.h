@@ -51,6 +51,10 @@ struct SoakDictation {
     /// The stop chord's release to the text: the paste keys wait for the
     /// user to let go, so this is what the paste itself costs.
     double releaseToTextMs = -1;
+    /// The release to the application's log that the paste keys went out to
+    /// a field that cannot be read back (-1 for the others): the
+    /// application's share of releaseToTextMs, the rest is the target's.
+    double releaseToKeysMs = -1;
     double engineMs = 0; ///< Time the loopback speech server spent answering.
     /// Desktop notifications sent during the dictation, with their bodies
     /// (with a notification server only).
