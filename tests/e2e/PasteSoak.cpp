@@ -316,14 +316,16 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
             problem(QStringLiteral("the clipboard holds \"%1\", the selection \"%2\"")
                         .arg(clipboard.value_or(QStringLiteral("<nothing>")),
                              selection.value_or(QStringLiteral("<not read>"))));
+        const auto recordingWindowShown = [&] {
+            return desktop.run(QStringLiteral("xdotool"),
+                               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                QStringLiteral("^RecordingWindow$")}) == 0;
+        };
+        if (delivered)
+            dictation.recordingWindowWentAway = waitUntil([&] { return !recordingWindowShown(); }, 10000);
         if (notDelivered) {
             // The user looks away and back: the notice is still there.
             spinFor(kNoticeLookAwayMs);
-            const auto recordingWindowShown = [&] {
-                return desktop.run(QStringLiteral("xdotool"),
-                                   {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                    QStringLiteral("^RecordingWindow$")}) == 0;
-            };
             dictation.noticeStayed = recordingWindowShown();
             // The user dismisses it.
             const AtspiClient accessibility(desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));

@@ -65,6 +65,9 @@ struct SoakDictation {
     /// Then the notice's Dismiss, pressed over the accessibility bus, took
     /// the recording window away.
     bool noticeDismissed = false;
+    /// After a delivered text: the recording window went away by itself (it
+    /// would stay with a notice).
+    bool recordingWindowWentAway = false;
     QString problem; ///< What went wrong, for a failure message.
 };
 

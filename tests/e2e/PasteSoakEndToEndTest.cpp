@@ -64,8 +64,9 @@ TEST(PasteSoakTerminalsTest, EveryTerminalGetsEachDictationOnceWithItsStockSetti
     EXPECT_TRUE(describeFailures(dictations).isEmpty()) << describeFailures(dictations).toStdString();
 }
 
-// Where the paste lands, nobody is told anything and the clipboard is the
-// user's again (a Tk entry and an xterm, neither readable back); where it
+// Where the paste lands, nobody is told anything (no desktop notice, and the
+// recording window goes away, where a notice would keep it) and the clipboard
+// is the user's again (a Tk entry and an xterm, neither readable back); where it
 // cannot be pasted (the user leans on the stop chord past the paste's wait)
 // the user is told once on the desktop with the reason, the recording window
 // keeps saying it while the user looks away, and the text waits on the
@@ -95,6 +96,7 @@ TEST(PasteNoticeTest, OnlyATextThatCouldNotBePastedIsToldAndItsNoticeStays)
         } else {
             EXPECT_TRUE(dictation.delivered);
             EXPECT_TRUE(dictation.notices.isEmpty()) << dictation.notices.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(dictation.recordingWindowWentAway) << "the recording window stayed, as with a notice";
         }
     }
     EXPECT_TRUE(describeFailures(dictations).isEmpty()) << describeFailures(dictations).toStdString();
