@@ -118,8 +118,19 @@ bool setClipboard(const DictationDesktop& desktop, const QString& text)
 QString launchSetUp(const SoakLaunch& launch, DictationDesktop& desktop, quint16 port)
 {
     QString error = writeLoopbackSpeechMode(desktop, port);
-    if (!error.isEmpty() || launch.onboardingDone)
+    if (!error.isEmpty())
         return error;
+    if (launch.typeInsteadOfPaste) {
+        QSettings defaults(QDir(desktop.configHome()).filePath(QStringLiteral("velmorandine/velmorandine.ini")),
+                           QSettings::IniFormat);
+        defaults.setValue(QStringLiteral("simulateKeypressesEnabled"), true);
+        defaults.sync();
+    }
+    if (!launch.keyboardLayout.isEmpty() &&
+        desktop.run(QStringLiteral("setxkbmap"), {launch.keyboardLayout}) != 0)
+        return QStringLiteral("setxkbmap %1 failed").arg(launch.keyboardLayout);
+    if (launch.onboardingDone)
+        return {};
     // A first launch: the onboarding opens over the desktop.
     QSettings defaults(QDir(desktop.configHome()).filePath(QStringLiteral("velmorandine/velmorandine.ini")),
                        QSettings::IniFormat);
@@ -211,7 +222,7 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
         // The user clicks into their field, then presses the shortcut.
         if (!activate(desktop, target.window()))
             problem(QStringLiteral("the target could not be activated"));
-        const QString sentence = answerFor(number);
+        const QString sentence = answerFor(number) + launch.answerSuffix;
         endpoint.setSentence(sentence);
         const int answeredBefore = endpoint.answered();
         const qsizetype noticesBefore = launch.notificationServer ? notifications.notices().size() : 0;
@@ -277,6 +288,8 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
                 seen = app.lineArrival(QStringLiteral("Dictation delivered: paste keys sent, the text is in"), stopNs);
                 delivered = app.lineArrival(QStringLiteral("Dictation delivered"), stopNs);
                 notDelivered = app.lineArrival(QStringLiteral("Dictation not delivered"), stopNs);
+                if (!notDelivered) // Typed in part: the whole text waits on the clipboard.
+                    notDelivered = app.lineArrival(QStringLiteral("Dictation incomplete"), stopNs);
                 return delivered || notDelivered;
             },
             10000);

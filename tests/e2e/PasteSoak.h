@@ -26,6 +26,12 @@ struct SoakLaunch {
     /// Dictations into this kind of field end with the stop chord held down
     /// until the application gave up waiting for it: they cannot be pasted.
     std::optional<SoakTargetKind> keysHeldOn;
+    /// The setting that types the text as keys instead of pasting it.
+    bool typeInsteadOfPaste = false;
+    /// An XKB layout set with setxkbmap before the launch ("de"); empty: the server's.
+    QString keyboardLayout;
+    /// Appended to every dictation's answer (characters of another language).
+    QString answerSuffix;
 };
 
 /// What one dictation did.

@@ -157,3 +157,28 @@ TEST(PasteFocusTest, TheMainWindowOpenedAtLaunchNeverTakesTheFocusBackFromTheFie
     }
     EXPECT_TRUE(describeFailures(dictations).isEmpty()) << describeFailures(dictations).toStdString();
 }
+
+// Typing instead of pasting on a German layout: umlauts and ß have keys of
+// their own there, characters the layout lacks (an accent it only builds with
+// a dead key, a symbol it has not got) go through the clipboard. Each text
+// arrives once and in order, and the user's clipboard is theirs again.
+TEST(TypingSoakTest, TypedDictationsOnAGermanLayoutLandOnceWithTheirUmlautsAndForeignCharacters)
+{
+    SoakLaunch launch;
+    launch.dictationsPerTarget = 2;
+    launch.typeInsteadOfPaste = true;
+    launch.keyboardLayout = QStringLiteral("de");
+    launch.answerSuffix = QStringLiteral(" Grüße, Jörg: Maß & Öl, señor → café @ 5 €.");
+    launch.targets = {SoakTargetKind::tk, SoakTargetKind::gtk, SoakTargetKind::qt, SoakTargetKind::xterm};
+    QString setupError;
+    const std::vector<SoakDictation> dictations = runSoakLaunch(launch, &setupError);
+    ASSERT_TRUE(setupError.isEmpty()) << setupError.toStdString();
+    ASSERT_EQ(dictations.size(), launch.targets.size() * 2);
+    for (const SoakDictation& dictation : dictations) {
+        SCOPED_TRACE(SoakTarget::kindName(dictation.target).toStdString());
+        EXPECT_TRUE(dictation.landed);
+        EXPECT_TRUE(dictation.delivered);
+        EXPECT_TRUE(dictation.clipboardAsPromised);
+    }
+    EXPECT_TRUE(describeFailures(dictations).isEmpty()) << describeFailures(dictations).toStdString();
+}
