@@ -176,7 +176,8 @@ void ApplicationDelegate::buildDictation()
         *core.state, m_diarization->preloader.get(), m_meetingNotes->templates.get(), m_modes->models.get(),
         &core.folders, m_cloud->vault.get(), m_modes->settings.get(), &core.defaults,
         &m_meetings->recovery->recoveringMeetings(), m_meetingWindows.get(), m_cloud->calendarSource.get(),
-        m_views->agentConnections.get(), m_audio->muffle ? &m_audio->muffle->systemAudioPermission() : nullptr});
+        m_views->agentConnections.get(), m_audio->muffle ? &m_audio->muffle->systemAudioPermission() : nullptr,
+        &m_views->windows->activationGuard()});
     // An application coming to the front re-evaluates the speaker roster's polling.
     MeetingSpeakerMonitor* speakerMonitor = &m_meetingDetection->speakerMonitor();
     connect(m_input->accessibility.get(), &AxManager::activeApplicationChanged, speakerMonitor,

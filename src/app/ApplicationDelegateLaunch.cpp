@@ -3,6 +3,7 @@
 
 #include "app/ApplicationEntry.h"
 #include "app/ApplicationLifecycle.h"
+#include "app/ApplicationWindows.h"
 #include "app/AudioServices.h"
 #include "app/CloudServices.h"
 #include "app/CommandServices.h"
@@ -108,6 +109,7 @@ QCoro::Task<void> ApplicationDelegate::launch()
         logErrorMessage(QStringLiteral("The recordings database could not be opened: ") +
                         m_history->database->openError());
     buildDictation();
+    introductions->useActivationGuard(m_views->windows->activationGuard());
     // The speaker model, when detection prompts or a mode asks for speaker
     // labels; where it cannot run the request is answered without a download.
     m_diarization->requestModelAtLaunch(meetingDetectionModeFromString(core.defaults.stringValue(

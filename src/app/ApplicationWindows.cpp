@@ -43,7 +43,7 @@ bool countsAsOpenWindow(const QWidget& widget)
 ApplicationWindows::ApplicationWindows(ApplicationState& state, UserDefaults& defaults, NotificationCenter& bus,
                                        Views views, Dependencies dependencies, QObject* parent)
     : QObject(parent), m_state(state), m_defaults(defaults), m_bus(bus), m_views(std::move(views)),
-      m_dependencies(std::move(dependencies))
+      m_dependencies(std::move(dependencies)), m_activation([this] { return dictationInFlight(); })
 {
     m_defaults.registerDefaults(
         {{QString::fromLatin1(kCompletedOnboardingKey), false}, {QString::fromLatin1(kShowInTaskbarKey), true}});
@@ -110,20 +110,7 @@ bool ApplicationWindows::dictationInFlight() const
 
 void ApplicationWindows::bringForward(QWidget& window)
 {
-    if (dictationInFlight()) {
-        // The focus would take the paste with it.
-        logMessage("A window came up during a dictation: shown without the focus");
-        const bool declined = window.testAttribute(Qt::WA_ShowWithoutActivating);
-        window.setAttribute(Qt::WA_ShowWithoutActivating, true);
-        window.show();
-        window.raise();
-        window.setAttribute(Qt::WA_ShowWithoutActivating, declined);
-        return;
-    }
-    window.show();
-    window.raise();
-    window.activateWindow();
-    requestActivation(window);
+    m_activation.bringForward(window);
 }
 
 void ApplicationWindows::bringForwardUnlessUserMovedOn(QWidget& window)

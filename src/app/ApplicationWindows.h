@@ -4,6 +4,7 @@
 #include "platform/ActiveWindow.h"
 #include "ui/kit/DelayScheduler.h"
 #include "ui/windows/NormalWindow.h"
+#include "ui/windows/WindowActivationGuard.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -125,6 +126,9 @@ public:
     bool isOnboardingWindowVisible() const { return m_onboardingWindow && m_onboardingWindow->isVisible(); }
     NormalWindow* downloadWindow() const { return m_downloadWindow.data(); }
     NormalWindow* debugWindow() const { return m_debugWindow.data(); }
+    /// What every window of the application that takes the focus by itself
+    /// asks first: none does during a dictation and a while after it.
+    const WindowActivationGuard& activationGuard() const { return m_activation; }
 
 private:
     void reopenSettingsIfIdle();
@@ -154,6 +158,7 @@ private:
     Views m_views;
     Dependencies m_dependencies;
     std::optional<QDateTime> m_lastLinkActivation;
+    WindowActivationGuard m_activation;
     std::unique_ptr<RecordingWindowController> m_recording;
     std::unique_ptr<NormalWindow> m_settingsWindow;
     bool m_hasPlacedSettingsWindow = false;

@@ -180,11 +180,11 @@ DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, M
                                          input.desktopSession.clipboardRoute() == ClipboardRoute::toolkit
                                      ? ClipboardReach::x11WindowsOnly
                                      : ClipboardReach::everyWindow;
-    completionDependencies.tellTextLeftOnClipboard = [&windows, &keystrokes = *input.keystrokes,
+    completionDependencies.tellTextLeftOnClipboard = [&windows, &keystrokes = *input.keystrokes, &bus = core.bus,
                                                       &notifications = views.desktopNotifications,
                                                       reach](PasteShortfall why) {
         // The focused window is still the target: a terminal pastes with its own keys.
-        tellTextNotPasted(why, keystrokes.pasteChordName(), windows.recording(), notifications,
+        tellTextNotPasted(why, keystrokes.pasteChordName(), windows.recording(), bus, notifications,
                           why == PasteShortfall::keysUnavailable ? reach : ClipboardReach::everyWindow);
     };
     completionDependencies.showSettingsWindow = [&windows] { windows.showSettingsWindow(); };

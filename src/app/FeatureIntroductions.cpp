@@ -49,6 +49,11 @@ FeatureIntroductions::FeatureIntroductions(Dependencies dependencies, QObject* p
 
 FeatureIntroductions::~FeatureIntroductions() = default;
 
+void FeatureIntroductions::useActivationGuard(const WindowActivationGuard& guard)
+{
+    m_announcements->useActivationGuard(&guard);
+}
+
 void FeatureIntroductions::launch(bool onboardingCompleted, const QList<FeatureAnnouncement>& announcements)
 {
     m_toastManager->start();

@@ -19,6 +19,7 @@ class OnboardingToastManager;
 class OnboardingToastStore;
 class OrganizationPolicySource;
 class UserDefaults;
+class WindowActivationGuard;
 
 /// The ways new features introduce themselves: the one-time feature
 /// announcement of a release and the onboarding toasts of the modes and
@@ -43,6 +44,9 @@ public:
 
     explicit FeatureIntroductions(Dependencies dependencies, QObject* parent = nullptr);
     ~FeatureIntroductions() override;
+
+    /// The announcements take the focus only when this allows.
+    void useActivationGuard(const WindowActivationGuard& guard);
 
     /// The announcements of this release; none ships yet.
     static QList<FeatureAnnouncement> currentAnnouncements() { return {}; }

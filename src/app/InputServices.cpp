@@ -50,6 +50,7 @@ InputServices::InputServices(CoreServices& core, ModeServices& modes)
     pasteboardManager = std::make_unique<PasteboardManager>(*ownWrites, *keystrokes, userActivity);
     accessibility->setSelectionCopies(pasteboardManager.get(), {});
     typer = std::make_unique<TextTyper>(keyboardLayout, keyOutput, *keystrokes, *ownWrites);
+    typer->setPrimarySelection(sessionInput.primarySelection.get());
     pasteConfirmation = std::make_unique<PasteConfirmation>(activeWindow, *focusedElements, chromiumProbe);
     pasteKeys = std::make_unique<InputPasteKeys>(*keystrokes, *keyboardCache, *typer, *pasteConfirmation,
                                                  sessionInput.keyState.get(), sessionInput.pasteTargetFocus.get());

@@ -73,14 +73,20 @@ void MeetingViewsWiring::makeTour()
     scenes.reduceMotion = [] { return ReducedMotion::shared().isOn(); };
     m_tourScenes = std::make_unique<MeetingsTourScenes>(scenes);
     SettingsWindowController* settings = &m_deps.settings;
-    m_tour = std::make_unique<MeetingsOnboardingWindowController>(MeetingsOnboardingWindowController::Dependencies{
-        *m_deps.defaults, *m_tourKnobs, *m_deps.systemAudio,
-        [settings]() -> QWidget* {
-            SettingsView* view = settings->existingView();
-            QWidget* window = view ? view->window() : nullptr;
-            return window && window->isVisible() ? window : nullptr;
-        },
-        m_deps.calendar, nullptr, m_tourScenes->factory(), [] { return ReducedMotion::shared().isOn(); }});
+    MeetingsOnboardingWindowController::Dependencies tour{*m_deps.defaults,
+                                                          *m_tourKnobs,
+                                                          *m_deps.systemAudio,
+                                                          [settings]() -> QWidget* {
+                                                              SettingsView* view = settings->existingView();
+                                                              QWidget* window = view ? view->window() : nullptr;
+                                                              return window && window->isVisible() ? window : nullptr;
+                                                          },
+                                                          m_deps.calendar,
+                                                          nullptr,
+                                                          m_tourScenes->factory(),
+                                                          [] { return ReducedMotion::shared().isOn(); }};
+    tour.activation = m_deps.activation;
+    m_tour = std::make_unique<MeetingsOnboardingWindowController>(std::move(tour));
 }
 
 void MeetingViewsWiring::makeSettingsSheet()

@@ -17,6 +17,7 @@ class HistoryManager;
 class MeetingManagerVoiceModelSwitch;
 class MeetingSettingsSheetFactory;
 class ModelManager;
+class WindowActivationGuard;
 class ModelManagerPickerSource;
 class ModelManagerTierDownloads;
 class ModelManagerTierLookup;
@@ -75,6 +76,8 @@ public:
         /// With the settings file: the meetings tour (its info button and its
         /// first-visit opening).
         SystemAudioPermission* systemAudio = nullptr;
+        /// Whether the meetings tour may take the focus; null: always.
+        const WindowActivationGuard* activation = nullptr;
     };
     using SettingsSheetFactory = std::function<QWidget*(QWidget* parent, bool scrollToAgents)>;
 

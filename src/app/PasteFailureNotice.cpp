@@ -3,6 +3,8 @@
 #include "app/RecordingWindowController.h"
 #include "dictation/ResultPaster.h"
 #include "platform/DesktopNotifications.h"
+#include "util/NotificationCenter.h"
+#include "util/NotificationNames.h"
 
 #include <QCoreApplication>
 
@@ -44,9 +46,10 @@ QString textNotPastedReason(PasteShortfall why, const QString& pasteKeys, Clipbo
 }
 
 void tellTextNotPasted(PasteShortfall why, const QString& pasteKeys, RecordingWindowController& window,
-                       DesktopNotifications& notifications, ClipboardReach reach)
+                       NotificationCenter& bus, DesktopNotifications& notifications, ClipboardReach reach)
 {
-    window.showClipboardNotice(pasteKeys);
+    if (!window.showClipboardNotice(pasteKeys))
+        bus.post(QString(notifications::dictationNotPasted), {}, {{QStringLiteral("pasteKeys"), pasteKeys}});
     notifications.show({QCoreApplication::translate("PasteFailureNotice", "Your text was not pasted"),
                         textNotPastedReason(why, pasteKeys, reach),
                         {}});

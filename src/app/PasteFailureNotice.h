@@ -7,6 +7,7 @@
 namespace velm {
 
 class DesktopNotifications;
+class NotificationCenter;
 class RecordingWindowController;
 class ResultPaster;
 
@@ -25,10 +26,13 @@ QString textNotPastedReason(PasteShortfall why, const QString& pasteKeys,
 /// Tells the user that a dictation's text was not pasted and waits on the
 /// clipboard: the recording window says so until it is dismissed or the next
 /// dictation takes the window back (shown even when the user keeps only the
-/// recorder pill, as nothing else would say it there), and a desktop
-/// notification gives the reason where a notification server runs.
+/// recorder pill, as nothing else would say it there) or, while the
+/// onboarding's practice shows the recording, the practice says it (through
+/// `bus`); a desktop notification gives the reason where a notification
+/// server runs.
 void tellTextNotPasted(PasteShortfall why, const QString& pasteKeys, RecordingWindowController& window,
-                       DesktopNotifications& notifications, ClipboardReach reach = ClipboardReach::everyWindow);
+                       NotificationCenter& bus, DesktopNotifications& notifications,
+                       ClipboardReach reach = ClipboardReach::everyWindow);
 
 /// Tells the user each time the clipboard refused a dictation's text (a
 /// compositor that withdrew its clipboard mid-session): the text then is

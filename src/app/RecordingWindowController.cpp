@@ -258,7 +258,7 @@ void RecordingWindowController::showFailure(const QString& reason)
 
 QString RecordingWindowController::clipboardNoticeText(const QString& pasteKeys)
 {
-    return tr("Not pasted — your text is on the clipboard (%1)").arg(pasteKeys);
+    return RecordingFailureView::notPastedNotice(pasteKeys);
 }
 
 bool RecordingWindowController::showClipboardNotice(const QString& pasteKeys)

@@ -168,6 +168,7 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     warnings = WarningWiring::build(audio.sounds->audioEngine(), input.accessibilityStatus,
                                     makeSessionEventPosting(input.desktopSession, input.sessionInput),
                                     [&state = *core.state] { return state.isOnboardingPresented; });
+    warnings->useActivationGuard(shown.activationGuard());
     agents->showNoticesIn(warnings->warningWindow());
     agentChatSurface->source().showWarningsIn(warnings->warningWindow());
     askAboutClosedLidIn(*audio.devices, warnings->warningWindow());

@@ -50,6 +50,11 @@ std::unique_ptr<WarningWiring> WarningWiring::build(AudioPlayerEngine& engine, A
                      nullptr, std::move(isOnboardingPresented)});
 }
 
+void WarningWiring::useActivationGuard(const WindowActivationGuard& guard)
+{
+    m_window->useActivationGuard(&guard);
+}
+
 void WarningWiring::startLaunchCheck()
 {
     QTimer::singleShot(m_dependencies.launchDelay, this, [this] { m_monitor->runLaunchCheck(); });

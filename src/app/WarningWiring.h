@@ -16,6 +16,7 @@ class AlertSound;
 class AudioPlayerEngine;
 class EventPostingAccess;
 class WarningWindowController;
+class WindowActivationGuard;
 class CompositorStatus;
 
 /// The application's one warning window and the accessibility warning on it:
@@ -47,6 +48,8 @@ public:
                                                 std::function<bool()> isOnboardingPresented);
 
     WarningWindowController& warningWindow() { return *m_window; }
+    /// A warning takes the focus as it shows only when `guard` allows.
+    void useActivationGuard(const WindowActivationGuard& guard);
     AccessibilityPermissionController& permissionPanel() { return *m_permission; }
 
     /// Starts the launch check (after its delay).

@@ -110,10 +110,12 @@ QCoro::Task<PasteLanding> PasteConfirmation::watchPaste(FocusedFieldSnapshot sna
     if (!read)
         co_return PasteLanding::unknown;
     const auto window = m_activeWindow.activeWindow();
-    // The reader hands out one object per element, so identity is the element comparison.
+    // A reader may hand out a new object for every read of the same element:
+    // the element's identity is compared, not the object.
     const std::shared_ptr<AccessibleElement> focused =
         m_reader.focusedAXElement(window ? window->processIdentifier : std::nullopt);
-    co_return focused&& focused.get() == snapshot.element.get() ? PasteLanding::missing : PasteLanding::unknown;
+    co_return focused && focused->identity() == snapshot.element->identity() ? PasteLanding::missing
+                                                                             : PasteLanding::unknown;
 }
 
 } // namespace velm

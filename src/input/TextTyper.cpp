@@ -5,6 +5,7 @@
 #include "input/PasteboardItems.h"
 #include "platform/KeyOutput.h"
 #include "platform/KeyboardLayout.h"
+#include "platform/PrimarySelection.h"
 #include "util/Logger.h"
 
 #include <QCoroTimer>
@@ -41,11 +42,16 @@ QCoro::Task<TypingResult> TextTyper::typeText(QString text, ClipboardRestore res
     int pastedCharacters = 0;
     int droppedCharacters = 0;
     bool wroteClipboard = false;
+    // The PRIMARY selection found before our first write to it (none inside: nobody owned it).
+    std::optional<std::optional<QString>> primaryBefore;
 
     auto flushPending = [&]() -> QCoro::Task<void> {
         if (pending.isEmpty())
             co_return;
-        if (!saved && !backupFailed && restore == ClipboardRestore::byTyper) {
+        // A terminal that pastes only the PRIMARY selection gets the
+        // characters there; the clipboard would never reach it.
+        const bool viaPrimary = m_keystrokes.pasteChord().readsPrimarySelection;
+        if (!viaPrimary && !saved && !backupFailed && restore == ClipboardRestore::byTyper) {
             auto reading = pasteboard.backupAsync();
             PasteboardBackup backup = co_await reading;
             // An owner that handed over nothing: clearing the clipboard
@@ -55,19 +61,25 @@ QCoro::Task<TypingResult> TextTyper::typeText(QString text, ClipboardRestore res
                 saved = std::move(backup.items);
         }
         const int count = int(pending.toUcs4().size());
-        // A terminal that pastes only the PRIMARY selection would paste
-        // whatever was selected there, not these characters.
-        const bool chordReadsClipboard = !m_keystrokes.pasteChord().readsPrimarySelection;
-        const bool written = chordReadsClipboard && m_ownWrites.writeText(pending, true);
+        bool written = false;
+        if (viaPrimary) {
+            if (m_primary && !primaryBefore)
+                primaryBefore = m_primary->text();
+            written = m_primary && m_primary->setText(pending);
+        } else {
+            written = m_ownWrites.writeText(pending, true);
+        }
         pending.clear();
         if (!written) {
-            // The paste chord would paste whatever the clipboard held before.
-            logErrorMessage(
-                QStringLiteral("%1 characters could not go through the clipboard, so they were not typed").arg(count));
+            // The paste chord would paste whatever the selection held before.
+            logErrorMessage(QStringLiteral("%1 characters could not go through the %2, so they were not typed")
+                                .arg(count)
+                                .arg(viaPrimary ? QStringLiteral("PRIMARY selection") : QStringLiteral("clipboard")));
             droppedCharacters += count;
             co_return;
         }
-        wroteClipboard = true;
+        if (!viaPrimary)
+            wroteClipboard = true;
         if (!m_keystrokes.postPaste()) {
             logErrorMessage(QStringLiteral("The paste chord for %1 characters could not be sent").arg(count));
             droppedCharacters += count;
@@ -111,6 +123,13 @@ QCoro::Task<TypingResult> TextTyper::typeText(QString text, ClipboardRestore res
                 m_ownWrites.restoreItems(*saved);
             }
         }
+    }
+    // Give the user's selection back unless they selected something meanwhile.
+    if (primaryBefore && m_primary->ownsSelection()) {
+        if (*primaryBefore)
+            m_primary->setText(**primaryBefore);
+        else
+            m_primary->clear();
     }
     logDebug(QStringLiteral("Typed %1 keys, pasted %2 characters").arg(typedKeys).arg(pastedCharacters));
     co_return TypingResult{wroteClipboard, droppedCharacters};

@@ -11,6 +11,7 @@ class ClipboardOwnWrites;
 class CommandKeystrokes;
 class KeyOutput;
 class KeyboardLayout;
+class PrimarySelection;
 
 /// How a typing went.
 struct TypingResult {
@@ -24,10 +25,11 @@ struct TypingResult {
 /// Types a text into the focused window. Characters the current layout can
 /// produce (alone or with Shift) go as their real keys; a line feed as
 /// Shift+Return; every other character (non-ASCII, tab, control characters)
-/// is inserted through the clipboard with the paste chord, so nothing is
+/// is inserted through the clipboard with the paste chord (through the
+/// PRIMARY selection where the chord pastes that, as in xterm), so nothing is
 /// dropped or typed as the wrong key. Unless the caller owns the clipboard's
 /// restore, the clipboard found before the first write is put back afterwards
-/// while it still holds our write. Main thread only; suspends between keys
+/// while it still holds our write; the PRIMARY selection always is. Main thread only; suspends between keys
 /// instead of blocking.
 class TextTyper {
 public:
@@ -48,6 +50,10 @@ public:
     TextTyper(KeyboardLayout& layout, KeyOutput& output, CommandKeystrokes& keystrokes, ClipboardOwnWrites& ownWrites,
               Timing timing);
 
+    /// Where the desktop has a PRIMARY selection; without one, characters for
+    /// a chord that pastes it cannot be inserted.
+    void setPrimarySelection(PrimarySelection* primary) { m_primary = primary; }
+
     QCoro::Task<TypingResult> typeText(QString text, ClipboardRestore restore = ClipboardRestore::byTyper);
 
 private:
@@ -56,6 +62,7 @@ private:
     CommandKeystrokes& m_keystrokes;
     ClipboardOwnWrites& m_ownWrites;
     Timing m_timing;
+    PrimarySelection* m_primary = nullptr;
 };
 
 } // namespace velm

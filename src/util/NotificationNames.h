@@ -48,6 +48,9 @@ inline constexpr QLatin1StringView recordingDeleted{"recordingDeleted"};
 inline constexpr QLatin1StringView DBRecordingUpdate{"DBRecordingUpdate"};
 inline constexpr QLatin1StringView meetingDiscarded{"meetingDiscarded"};
 inline constexpr QLatin1StringView recordingComplete{"recordingComplete"};
+/// A dictation's text was not pasted and waits on the clipboard, told where
+/// the onboarding's practice shows the recording; userInfo "pasteKeys".
+inline constexpr QLatin1StringView dictationNotPasted{"dictationNotPasted"};
 
 // Windows and tools
 inline constexpr QLatin1StringView startTranscribeFromFile{"startTranscribeFromFile"};

@@ -1,8 +1,21 @@
 #include "app/PasteFailureNotice.h"
+#include "WindowFakes.h"
+#include "app/RecordingWindowController.h"
+#include "dictation/ApplicationState.h"
 #include "dictation/ResultPaster.h"
 #include "input/PasteConfirmation.h"
 #include "platform/fake/RecordingDesktopNotifications.h"
 #include "support/EventLoop.h"
+#include "ui/onboarding/flow/DictationPage.h"
+#include "ui/onboarding/flow/OnboardingRecordingFeed.h"
+#include "ui/onboarding/kit/OnboardingKnobs.h"
+#include "ui/recording/RecordingFailureView.h"
+#include "ui/windows/FloatingPanel.h"
+#include "util/NotificationCenter.h"
+#include "util/UserDefaults.h"
+
+#include <QLabel>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -34,7 +47,81 @@ public:
     int pastes = 0;
 };
 
+class ScriptedRecording final : public OnboardingRecordingFeed {
+public:
+    bool isRecording() const override { return recording; }
+    void set(bool value)
+    {
+        recording = value;
+        emit recordingStateChanged();
+    }
+    bool recording = false;
+};
+
+class LabelContent final : public WindowContentProvider {
+public:
+    QWidget* createContent(QWidget* parent) override { return new QLabel(QStringLiteral("recording"), parent); }
+};
+
 } // namespace
+
+TEST(PasteFailureNotice, WhileThePracticeShowsTheRecordingItsPageSaysTheTextWasNotPastedUntilDismissedOrRedictated)
+{
+    UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
+    NotificationCenter bus;
+    ApplicationState state{defaults, bus};
+    LabelContent content;
+    RecordingWindowController recordingWindow(state, defaults, &content, {});
+    RecordingDesktopNotifications notifications;
+    OnboardingKnobs knobs;
+    ScriptedRecording recording;
+    OnboardingServices services{defaults, bus, knobs};
+    services.recording = &recording;
+    DictationPage page(services, [] {});
+    page.resize(480, 600);
+    page.show();
+    ASSERT_TRUE(test::waitUntil([&] { return page.isVisible(); }));
+    state.isOnboardingPresented = true;
+    state.isOnboardingPracticeShown = true;
+    RecordingFailureView& notice = *page.notPastedNotice();
+    const auto noticeShown = [&] { return notice.isVisible() && !notice.text().text().isEmpty(); };
+    ASSERT_FALSE(noticeShown());
+
+    recording.set(true);
+    recording.set(false);
+    tellTextNotPasted(PasteShortfall::missing, QStringLiteral("Shift+Insert"), recordingWindow, bus, notifications);
+    ASSERT_TRUE(test::waitUntil(noticeShown)) << "the practice did not say the text was not pasted";
+    EXPECT_EQ(notice.text().text(), RecordingWindowController::clipboardNoticeText(QStringLiteral("Shift+Insert")))
+        << "the practice words it as the recording window does";
+    EXPECT_EQ(notice.text().text(), QStringLiteral("Not pasted — your text is on the clipboard (Shift+Insert)"));
+    EXPECT_TRUE(recordingWindow.window() == nullptr || !recordingWindow.window()->isVisible())
+        << "the recording window stays away while the practice shows the recording";
+    ASSERT_EQ(notifications.shown.size(), 1);
+    EXPECT_EQ(notifications.shown[0].notice.title, QStringLiteral("Your text was not pasted"));
+    // It stays however long the user looks away, and goes when dismissed.
+    test::spinFor(300);
+    EXPECT_TRUE(noticeShown());
+    notice.dismissButton().click();
+    EXPECT_FALSE(notice.isVisible());
+
+    // The next dictation's start takes it away.
+    tellTextNotPasted(PasteShortfall::keysHeld, QStringLiteral("Ctrl+V"), recordingWindow, bus, notifications);
+    ASSERT_TRUE(test::waitUntil(noticeShown));
+    EXPECT_EQ(notice.text().text(), QStringLiteral("Not pasted — your text is on the clipboard (Ctrl+V)"));
+    recording.set(true);
+    EXPECT_FALSE(notice.isVisible()) << "a new dictation started";
+
+    // Without the practice on screen the recording window says it, and the page nothing.
+    recording.set(false);
+    state.isOnboardingPracticeShown = false;
+    page.hide();
+    tellTextNotPasted(PasteShortfall::missing, QStringLiteral("Ctrl+V"), recordingWindow, bus, notifications);
+    ASSERT_TRUE(test::waitUntil([&] { return recordingWindow.window() && recordingWindow.window()->isVisible(); }));
+    EXPECT_FALSE(recordingWindow.shownFailure().isEmpty());
+    page.show();
+    test::spinFor(20);
+    EXPECT_FALSE(notice.isVisible());
+}
 
 TEST(PasteFailureNotice, AClipboardThatStopsTakingTextIsToldToTheUserEachTime)
 {

@@ -126,6 +126,40 @@ TEST_F(EndToEndDictationTest, TheRecordLinkTogglesDictation)
     expectDictationLanded();
 }
 
+// A window of ours that comes up by itself while the user dictates (here the
+// notice of an agent plugin installed meanwhile, brought by its link) is
+// shown without the keyboard focus: the user's field keeps it, and the text
+// lands there.
+TEST_F(EndToEndDictationTest, AWindowOfOursThatComesUpDuringADictationLeavesTheFocusAndTheTextToTheField)
+{
+    const QString fieldWindow = run.desktop.activeWindowName();
+    ASSERT_EQ(fieldWindow, QStringLiteral("Dictation target"));
+    const WindowWatcher notice(run.desktop, QStringLiteral("Agent Plugin Installed"));
+    ASSERT_TRUE(run.keys->press(DictationRun::kToggleKeys));
+    ASSERT_TRUE(run.waitForCapture(true)) << "the shortcut did not start a recording\n" << run.diagnosis();
+    ASSERT_EQ(run.app->openWithDesktop(QStringLiteral("velmorandine://agent-installed?agent=some-agent")), 0);
+    ASSERT_TRUE(notice.waitViewable(true, 15000)) << "the plugin notice never came up\n" << run.diagnosis();
+    EXPECT_EQ(run.desktop.activeWindowName(), fieldWindow) << "the notice took the focus from the user's field";
+    ASSERT_TRUE(run.speak());
+    ASSERT_TRUE(run.keys->press(DictationRun::kToggleKeys));
+    EXPECT_TRUE(run.waitForCapture(false)) << "the second press did not stop the recording";
+    const QString sentence = QString::fromLatin1(DictationRun::kSentence);
+    EXPECT_TRUE(waitUntil([&] { return run.field->text().trimmed() == sentence; }, 30000))
+        << "the text did not land in the user's field: \"" << run.field->text().toStdString() << "\"\n"
+        << run.diagnosis();
+    EXPECT_EQ(run.desktop.activeWindowName(), fieldWindow);
+    EXPECT_TRUE(notice.isViewable()) << "the notice is the user's to dismiss";
+    EXPECT_FALSE(run.app->log().contains(QStringLiteral("Dictation not delivered"))) << run.diagnosis();
+    std::optional<QString> clipboard;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            clipboard = run.field->readClipboard();
+            return clipboard == QString::fromLatin1(DictationRun::kClipboard);
+        },
+        10000))
+        << "the clipboard holds \"" << clipboard.value_or(QStringLiteral("<no answer>")).toStdString() << "\"";
+}
+
 TEST_F(EndToEndDictationTest, TheModeKeyShowsTheModeListDuringADictationAndEscapeTakesItAway)
 {
     const WindowWatcher recordingWindow(run.desktop, QStringLiteral("RecordingWindow"));

@@ -2,7 +2,8 @@
 // screen reader walks it: Tab to each control and Return or Space on it, the
 // provider chosen from the picker's accessible list, text typed into the
 // field the focus is on, the practice dictation held with the push-to-talk
-// key. No pointer event reaches the application from the welcome step to
+// key (a first one ended with Control still down is not pasted, and the
+// practice says so until the next one starts). No pointer event reaches the application from the welcome step to
 // the settings window.
 #include "DictationDesktop.h"
 #include "DictationRun.h"
@@ -261,17 +262,33 @@ TEST_F(OnboardingKeyboardEndToEndTest, FromGetStartedToAFirstDictationWithTheKey
             path << tabOnce();
     }
     ASSERT_TRUE(field) << "Tab never reached the practice field; it went " << path.join(" → ").toStdString();
-    ASSERT_TRUE(keys->hold({QStringLiteral("Super_R")}));
-    ASSERT_TRUE(waitUntil([&] { return desktop.isCapturing(); }, 10000))
-        << "holding push-to-talk did not start a recording\n"
-        << app->log().toStdString();
-    desktop.microphone().play(speech);
-    ASSERT_TRUE(waitUntil([&] { return !desktop.microphone().isPlaying(); }, 30000));
+    const auto dictate = [&] {
+        ASSERT_TRUE(keys->hold({QStringLiteral("Super_R")}));
+        ASSERT_TRUE(waitUntil([&] { return desktop.isCapturing(); }, 10000))
+            << "holding push-to-talk did not start a recording\n"
+            << app->log().toStdString();
+        desktop.microphone().play(speech);
+        ASSERT_TRUE(waitUntil([&] { return !desktop.microphone().isPlaying(); }, 30000));
+        keys->release();
+    };
+    // A first attempt the user ends leaning on Control: no keys of ours may
+    // join it, so the text is not pasted; the practice, which shows the
+    // recording, says so while the user looks away, until the next dictation.
+    const QString notPasted = QStringLiteral("Not pasted — your text is on the clipboard (Ctrl+V)");
+    ASSERT_NO_FATAL_FAILURE(dictate());
+    ASSERT_TRUE(keys->hold({QStringLiteral("Control_L")}));
+    const bool told = shows(notPasted, 20000);
     keys->release();
+    ASSERT_TRUE(told) << "the practice did not say that the text was not pasted\n" << app->log().toStdString();
+    spinFor(8000);
+    EXPECT_TRUE(shows(notPasted, 0)) << "the notice went before the user saw it";
+    EXPECT_FALSE(enabledControlShows(QStringLiteral("Continue"), 0)) << "a text not pasted counted as landed";
+    ASSERT_NO_FATAL_FAILURE(dictate());
+    EXPECT_FALSE(shows(notPasted, 0)) << "the next dictation left the notice";
     ASSERT_TRUE(enabledControlShows(QStringLiteral("Continue"), 30000))
         << "the dictation did not land in the practice field\n"
         << app->log().toStdString();
-    EXPECT_EQ(transcriptions, 1);
+    EXPECT_EQ(transcriptions, 2);
     ASSERT_TRUE(activate(QStringLiteral("Continue")));
     EXPECT_TRUE(shows(QStringLiteral("Models library"), 20000)) << "the settings window did not open\n"
                                                                 << app->log().toStdString();

@@ -7,6 +7,7 @@
 #include "NotificationServer.h"
 #include "SpeechEndpoint.h"
 #include "VelmorandineProcess.h"
+#include "support/AtspiClient.h"
 #include "support/EventLoop.h"
 #include "support/PipeSourceFeeder.h"
 
@@ -117,8 +118,19 @@ bool setClipboard(const DictationDesktop& desktop, const QString& text)
 QString launchSetUp(const SoakLaunch& launch, DictationDesktop& desktop, quint16 port)
 {
     QString error = writeLoopbackSpeechMode(desktop, port);
-    if (!error.isEmpty() || launch.onboardingDone)
+    if (!error.isEmpty())
         return error;
+    if (launch.typeInsteadOfPaste) {
+        QSettings defaults(QDir(desktop.configHome()).filePath(QStringLiteral("velmorandine/velmorandine.ini")),
+                           QSettings::IniFormat);
+        defaults.setValue(QStringLiteral("simulateKeypressesEnabled"), true);
+        defaults.sync();
+    }
+    if (!launch.keyboardLayout.isEmpty() &&
+        desktop.run(QStringLiteral("setxkbmap"), {launch.keyboardLayout}) != 0)
+        return QStringLiteral("setxkbmap %1 failed").arg(launch.keyboardLayout);
+    if (launch.onboardingDone)
+        return {};
     // A first launch: the onboarding opens over the desktop.
     QSettings defaults(QDir(desktop.configHome()).filePath(QStringLiteral("velmorandine/velmorandine.ini")),
                        QSettings::IniFormat);
@@ -210,7 +222,7 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
         // The user clicks into their field, then presses the shortcut.
         if (!activate(desktop, target.window()))
             problem(QStringLiteral("the target could not be activated"));
-        const QString sentence = answerFor(number);
+        const QString sentence = answerFor(number) + launch.answerSuffix;
         endpoint.setSentence(sentence);
         const int answeredBefore = endpoint.answered();
         const qsizetype noticesBefore = launch.notificationServer ? notifications.notices().size() : 0;
@@ -241,7 +253,8 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
         if (!waitUntil([&] { return !desktop.isCapturing(); }, 10000))
             problem(QStringLiteral("the stop key did not stop the recording"));
 
-        if (!keysHeld)
+        const bool canLand = !keysHeld && target.acceptsText();
+        if (canLand)
             expectedText += sentence;
         const bool landed =
             waitUntil([&] { return withoutWhitespace(target.text()) == withoutWhitespace(expectedText); }, 15000);
@@ -275,17 +288,24 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
                 seen = app.lineArrival(QStringLiteral("Dictation delivered: paste keys sent, the text is in"), stopNs);
                 delivered = app.lineArrival(QStringLiteral("Dictation delivered"), stopNs);
                 notDelivered = app.lineArrival(QStringLiteral("Dictation not delivered"), stopNs);
+                if (!notDelivered) // Typed in part: the whole text waits on the clipboard.
+                    notDelivered = app.lineArrival(QStringLiteral("Dictation incomplete"), stopNs);
                 return delivered || notDelivered;
             },
             10000);
         dictation.pasteSeen = bool(seen);
+        if (const std::optional<qint64> keysSent = app.lineArrival(
+                QStringLiteral("Dictation delivered: paste keys sent to a field that cannot be read back"), stopNs))
+            dictation.releaseToKeysMs = double(*keysSent - releaseNs) / 1e6;
         dictation.delivered = bool(delivered);
         if (!logged)
             problem(QStringLiteral("no delivery was logged"));
         if (seen && !target.readableField())
             problem(QStringLiteral("a paste into a field that cannot be read back was logged as seen"));
-        if (landed && !keysHeld && notDelivered)
+        if (landed && canLand && notDelivered)
             problem(QStringLiteral("the text landed, yet the user was told it was not pasted"));
+        if (!target.acceptsText() && delivered)
+            problem(QStringLiteral("a field that takes no text was logged as delivered"));
         if (keysHeld && delivered)
             problem(QStringLiteral("keys were sent while the user held the keyboard"));
         std::optional<QString> clipboard;
@@ -309,12 +329,24 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
             problem(QStringLiteral("the clipboard holds \"%1\", the selection \"%2\"")
                         .arg(clipboard.value_or(QStringLiteral("<nothing>")),
                              selection.value_or(QStringLiteral("<not read>"))));
+        const auto recordingWindowShown = [&] {
+            return desktop.run(QStringLiteral("xdotool"),
+                               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                QStringLiteral("^RecordingWindow$")}) == 0;
+        };
+        if (delivered)
+            dictation.recordingWindowWentAway = waitUntil([&] { return !recordingWindowShown(); }, 10000);
         if (notDelivered) {
             // The user looks away and back: the notice is still there.
             spinFor(kNoticeLookAwayMs);
-            dictation.noticeStayed = desktop.run(QStringLiteral("xdotool"),
-                                                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                  QStringLiteral("--name"), QStringLiteral("^RecordingWindow$")}) == 0;
+            dictation.noticeStayed = recordingWindowShown();
+            // The user dismisses it.
+            const AtspiClient accessibility(desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+            const std::optional<AtspiNode> application = accessibility.application(app.processId());
+            const std::optional<AtspiNode> dismiss =
+                application ? accessibility.findControl(*application, QStringLiteral("Dismiss")) : std::nullopt;
+            dictation.noticeDismissed = dismiss && accessibility.doAction(*dismiss, QStringLiteral("Press")) &&
+                                        waitUntil([&] { return !recordingWindowShown(); }, 10000);
         }
         if (launch.notificationServer) {
             waitUntil([&] { return !notDelivered || notifications.notices().size() > noticesBefore; }, 5000);

@@ -26,6 +26,12 @@ struct SoakLaunch {
     /// Dictations into this kind of field end with the stop chord held down
     /// until the application gave up waiting for it: they cannot be pasted.
     std::optional<SoakTargetKind> keysHeldOn;
+    /// The setting that types the text as keys instead of pasting it.
+    bool typeInsteadOfPaste = false;
+    /// An XKB layout set with setxkbmap before the launch ("de"); empty: the server's.
+    QString keyboardLayout;
+    /// Appended to every dictation's answer (characters of another language).
+    QString answerSuffix;
 };
 
 /// What one dictation did.
@@ -51,6 +57,10 @@ struct SoakDictation {
     /// The stop chord's release to the text: the paste keys wait for the
     /// user to let go, so this is what the paste itself costs.
     double releaseToTextMs = -1;
+    /// The release to the application's log that the paste keys went out to
+    /// a field that cannot be read back (-1 for the others): the
+    /// application's share of releaseToTextMs, the rest is the target's.
+    double releaseToKeysMs = -1;
     double engineMs = 0; ///< Time the loopback speech server spent answering.
     /// Desktop notifications sent during the dictation, with their bodies
     /// (with a notification server only).
@@ -58,6 +68,12 @@ struct SoakDictation {
     /// After a text that was not pasted: the recording window still showed
     /// well past the time the earlier notice went away by itself.
     bool noticeStayed = false;
+    /// Then the notice's Dismiss, pressed over the accessibility bus, took
+    /// the recording window away.
+    bool noticeDismissed = false;
+    /// After a delivered text: the recording window went away by itself (it
+    /// would stay with a notice).
+    bool recordingWindowWentAway = false;
     QString problem; ///< What went wrong, for a failure message.
 };
 

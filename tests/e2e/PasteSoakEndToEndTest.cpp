@@ -64,8 +64,9 @@ TEST(PasteSoakTerminalsTest, EveryTerminalGetsEachDictationOnceWithItsStockSetti
     EXPECT_TRUE(describeFailures(dictations).isEmpty()) << describeFailures(dictations).toStdString();
 }
 
-// Where the paste lands, nobody is told anything and the clipboard is the
-// user's again (a Tk entry and an xterm, neither readable back); where it
+// Where the paste lands, nobody is told anything (no desktop notice, and the
+// recording window goes away, where a notice would keep it) and the clipboard
+// is the user's again (a Tk entry and an xterm, neither readable back); where it
 // cannot be pasted (the user leans on the stop chord past the paste's wait)
 // the user is told once on the desktop with the reason, the recording window
 // keeps saying it while the user looks away, and the text waits on the
@@ -91,12 +92,40 @@ TEST(PasteNoticeTest, OnlyATextThatCouldNotBePastedIsToldAndItsNoticeStays)
             EXPECT_TRUE(dictation.notices[0].contains(QStringLiteral("Keys were still held down")))
                 << dictation.notices[0].toStdString();
             EXPECT_TRUE(dictation.noticeStayed) << "the recording window's notice went before the user saw it";
+            EXPECT_TRUE(dictation.noticeDismissed) << "Dismiss did not take the notice away";
         } else {
             EXPECT_TRUE(dictation.delivered);
             EXPECT_TRUE(dictation.notices.isEmpty()) << dictation.notices.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(dictation.recordingWindowWentAway) << "the recording window stayed, as with a notice";
         }
     }
     EXPECT_TRUE(describeFailures(dictations).isEmpty()) << describeFailures(dictations).toStdString();
+}
+
+// A read-only field, which the application reads back over the accessibility
+// bus: the paste is seen not to land, the user is told once on the desktop
+// that the field did not change, the recording window keeps saying so until
+// dismissed, and the text waits on the clipboard.
+TEST(PasteNoticeTest, ATextThatCouldNotLandInAReadOnlyFieldIsToldAndWaitsOnTheClipboardUntilDismissed)
+{
+    SoakLaunch launch;
+    launch.dictationsPerTarget = 1;
+    launch.notificationServer = true;
+    launch.targets = {SoakTargetKind::gtkReadOnly};
+    QString setupError;
+    const std::vector<SoakDictation> dictations = runSoakLaunch(launch, &setupError);
+    ASSERT_TRUE(setupError.isEmpty()) << setupError.toStdString();
+    ASSERT_EQ(dictations.size(), 1u);
+    EXPECT_TRUE(describeFailures(dictations).isEmpty()) << describeFailures(dictations).toStdString();
+    const SoakDictation& dictation = dictations[0];
+    EXPECT_TRUE(dictation.landed) << "the read-only field changed";
+    EXPECT_FALSE(dictation.delivered);
+    EXPECT_TRUE(dictation.clipboardAsPromised) << "the text is not on the clipboard";
+    ASSERT_EQ(dictation.notices.size(), 1) << dictation.notices.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(dictation.notices[0].contains(QStringLiteral("The field did not change after the paste")))
+        << dictation.notices[0].toStdString();
+    EXPECT_TRUE(dictation.noticeStayed) << "the recording window's notice went before the user saw it";
+    EXPECT_TRUE(dictation.noticeDismissed) << "Dismiss did not take the notice away";
 }
 
 INSTANTIATE_TEST_SUITE_P(Launches, PasteSoakTest,
@@ -125,6 +154,31 @@ TEST(PasteFocusTest, TheMainWindowOpenedAtLaunchNeverTakesTheFocusBackFromTheFie
         EXPECT_TRUE(dictation.landed);
         EXPECT_EQ(dictation.recordingWindowDeclinesInput, std::optional<bool>(true))
             << "the recording window must never take the keyboard";
+    }
+    EXPECT_TRUE(describeFailures(dictations).isEmpty()) << describeFailures(dictations).toStdString();
+}
+
+// Typing instead of pasting on a German layout: umlauts and ß have keys of
+// their own there, characters the layout lacks (an accent it only builds with
+// a dead key, a symbol it has not got) go through the clipboard. Each text
+// arrives once and in order, and the user's clipboard is theirs again.
+TEST(TypingSoakTest, TypedDictationsOnAGermanLayoutLandOnceWithTheirUmlautsAndForeignCharacters)
+{
+    SoakLaunch launch;
+    launch.dictationsPerTarget = 2;
+    launch.typeInsteadOfPaste = true;
+    launch.keyboardLayout = QStringLiteral("de");
+    launch.answerSuffix = QStringLiteral(" Grüße, Jörg: Maß & Öl, señor → café @ 5 €.");
+    launch.targets = {SoakTargetKind::tk, SoakTargetKind::gtk, SoakTargetKind::qt, SoakTargetKind::xterm};
+    QString setupError;
+    const std::vector<SoakDictation> dictations = runSoakLaunch(launch, &setupError);
+    ASSERT_TRUE(setupError.isEmpty()) << setupError.toStdString();
+    ASSERT_EQ(dictations.size(), launch.targets.size() * 2);
+    for (const SoakDictation& dictation : dictations) {
+        SCOPED_TRACE(SoakTarget::kindName(dictation.target).toStdString());
+        EXPECT_TRUE(dictation.landed);
+        EXPECT_TRUE(dictation.delivered);
+        EXPECT_TRUE(dictation.clipboardAsPromised);
     }
     EXPECT_TRUE(describeFailures(dictations).isEmpty()) << describeFailures(dictations).toStdString();
 }

@@ -57,6 +57,35 @@ app.connect("activate", activate)
 app.run([])
 )py";
 
+// A read-only entry with text of its own; reports as the GTK 4 one does.
+constexpr auto kReadOnlyGtkScript = R"py(
+import base64, sys
+import gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk
+
+def say(line):
+    sys.stdout.write(line + "\n")
+    sys.stdout.flush()
+
+def report(entry):
+    say("text " + base64.b64encode(entry.get_text().encode()).decode())
+
+window = Gtk.Window(title="Soak read-only GTK entry")
+window.set_default_size(640, 60)
+window.connect("destroy", Gtk.main_quit)
+entry = Gtk.Entry()
+entry.set_text("Fixed text.")
+entry.set_editable(False)
+entry.connect("changed", report)
+window.add(entry)
+window.show_all()
+entry.grab_focus()
+report(entry)
+say("ready")
+Gtk.main()
+)py";
+
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -98,13 +127,15 @@ QString SoakTarget::kindName(SoakTargetKind kind)
     case SoakTargetKind::kitty: return QStringLiteral("kitty");
     case SoakTargetKind::alacritty: return QStringLiteral("alacritty");
     case SoakTargetKind::tmux: return QStringLiteral("tmux-in-xterm");
+    case SoakTargetKind::gtkReadOnly: return QStringLiteral("read-only-gtk3-entry");
     }
     return {};
 }
 
 bool SoakTarget::isTerminal(SoakTargetKind kind)
 {
-    return kind != SoakTargetKind::tk && kind != SoakTargetKind::gtk && kind != SoakTargetKind::qt;
+    return kind != SoakTargetKind::tk && kind != SoakTargetKind::gtk && kind != SoakTargetKind::qt &&
+           kind != SoakTargetKind::gtkReadOnly;
 }
 
 std::vector<SoakTargetKind> SoakTarget::installedTerminals()
@@ -155,6 +186,18 @@ QString SoakTarget::start(const DictationDesktop& desktop)
         program = QStringLiteral("/usr/bin/python3");
         arguments = {script};
         m_title = QStringLiteral("Soak GTK entry");
+        break;
+    }
+    case SoakTargetKind::gtkReadOnly: {
+        const QString script = QDir(desktop.root()).filePath(QStringLiteral("soak-read-only-entry.py"));
+        if (!writeFile(script, kReadOnlyGtkScript))
+            return QStringLiteral("could not write the read-only GTK script");
+        environment.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("x11"));
+        // GTK 3 joins the accessibility bus only through its bridge module.
+        environment.remove(QStringLiteral("NO_AT_BRIDGE"));
+        program = QStringLiteral("/usr/bin/python3");
+        arguments = {script};
+        m_title = QStringLiteral("Soak read-only GTK entry");
         break;
     }
     case SoakTargetKind::qt:

@@ -13,8 +13,9 @@ class DictationDesktop;
 /// The kinds of field a user dictates into: toolkits that paste with
 /// Control+V, and terminal emulators with their stock settings (xterm and
 /// rxvt-unicode paste only with Shift+Insert; VTE's, kitty's and alacritty's
-/// Control+Shift+V) and tmux inside an xterm.
-enum class SoakTargetKind { tk, gtk, qt, xterm, urxvt, vte, kitty, alacritty, tmux };
+/// Control+Shift+V) and tmux inside an xterm; and a read-only GTK 3 entry,
+/// where no paste can land.
+enum class SoakTargetKind { tk, gtk, qt, xterm, urxvt, vte, kitty, alacritty, tmux, gtkReadOnly };
 
 /// One program with one text field on a test desktop, whose text the test
 /// reads as it changes: a Tk entry, a GTK entry, a Qt line edit or a
@@ -33,7 +34,12 @@ public:
     SoakTargetKind kind() const { return m_kind; }
     /// Whether the application can read the field back over AT-SPI (and so
     /// confirm that a paste landed).
-    bool readableField() const { return m_kind == SoakTargetKind::gtk || m_kind == SoakTargetKind::qt; }
+    bool readableField() const
+    {
+        return m_kind == SoakTargetKind::gtk || m_kind == SoakTargetKind::qt || m_kind == SoakTargetKind::gtkReadOnly;
+    }
+    /// Whether a paste can change the field.
+    bool acceptsText() const { return m_kind != SoakTargetKind::gtkReadOnly; }
     /// The program's log (its standard error), for a failure message.
     QString log() const;
 

@@ -148,8 +148,10 @@ LoopbackHttpServer::Response SpeechEndpoint::answer(const LoopbackHttpServer::Re
     if (m_lastUpload.rms < m_expectation.minimumRms)
         return reject(QStringLiteral("the audio is silent (rms %1)").arg(m_lastUpload.rms));
     ++m_answered;
-    const QJsonObject answer{{QStringLiteral("text"), m_expectation.sentence}};
+    const QString sentence = m_queued.isEmpty() ? m_expectation.sentence : m_queued.takeFirst();
+    const QJsonObject answer{{QStringLiteral("text"), sentence}};
     auto response = LoopbackHttpServer::json(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+    response.delayMs = m_answerDelayMs;
     m_lastServerMs = double(monotonicNs() - began) / 1e6;
     return response;
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -42,6 +43,11 @@ public:
 
     /// What the next transcriptions answer.
     void setSentence(const QString& sentence) { m_expectation.sentence = sentence; }
+    /// The answers of the next transcriptions, one each in the order they
+    /// arrive; `sentence` again once they are used up.
+    void queueSentences(const QStringList& sentences) { m_queued = sentences; }
+    /// Holds every answer this long, as a slow speech server does.
+    void setAnswerDelayMs(int delayMs) { m_answerDelayMs = delayMs; }
     int answered() const { return m_answered; }
     int rejected() const { return m_rejected; }
     QString lastProblem() const { return m_lastProblem; }
@@ -60,6 +66,8 @@ private:
     LoopbackHttpServer::Response answer(const LoopbackHttpServer::Request& request);
 
     Expectation m_expectation;
+    QStringList m_queued;
+    int m_answerDelayMs = 0;
     LoopbackHttpServer m_server;
     int m_answered = 0;
     int m_rejected = 0;

@@ -63,6 +63,14 @@ QString VelmorandineProcess::log() const
     return text;
 }
 
+int VelmorandineProcess::lineCount(const QString& text, qint64 sinceNs) const
+{
+    int count = 0;
+    for (const LogLine& line : m_lines)
+        count += line.arrivalNs > sinceNs && line.text.contains(text) ? 1 : 0;
+    return count;
+}
+
 std::optional<qint64> VelmorandineProcess::lineArrival(const QString& text, qint64 sinceNs) const
 {
     for (const LogLine& line : m_lines) {

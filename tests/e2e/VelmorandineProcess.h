@@ -34,6 +34,8 @@ public:
     /// read after `sinceNs` arrived (lines are stamped as the test reads
     /// them, within a few milliseconds); none when there is none yet.
     std::optional<qint64> lineArrival(const QString& text, qint64 sinceNs) const;
+    /// How many log lines containing `text` arrived after `sinceNs`.
+    int lineCount(const QString& text, qint64 sinceNs) const;
 
     /// Runs `xdg-open link` on the desktop; its exit code.
     int openWithDesktop(const QString& link);

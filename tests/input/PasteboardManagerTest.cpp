@@ -269,3 +269,68 @@ TEST_F(PasteConfirmationFixture, LandingCheck)
     field->setError(kAXValueAttribute, AccessibilityError::cannotComplete);
     EXPECT_FALSE(await(confirmation.pasteDidNotLand(field, QStringLiteral("pasted"))));
 }
+
+namespace {
+
+/// A view of the field as a reader over a bus builds it: a new object for
+/// every read, whose identity is the field's address on the bus.
+class FieldOnTheBus final : public AccessibleElement {
+public:
+    FieldOnTheBus(std::shared_ptr<ScriptedAccessibleElement> field, QString address)
+        : m_field(std::move(field)), m_address(std::move(address))
+    {
+    }
+    AccessibilityRead<QString> stringAttribute(const QString& name) override { return m_field->stringAttribute(name); }
+    AccessibilityRead<bool> boolAttribute(const QString& name) override { return m_field->boolAttribute(name); }
+    std::optional<TextRange> selectedTextRange() override { return m_field->selectedTextRange(); }
+    void setMessagingTimeout(double seconds) override { m_field->setMessagingTimeout(seconds); }
+    QString identity() const override { return m_address; }
+
+private:
+    std::shared_ptr<ScriptedAccessibleElement> m_field;
+    QString m_address;
+};
+
+class BusReader final : public FocusedElementReader {
+public:
+    std::shared_ptr<AccessibleElement> focusedAXElement(std::optional<qint32>) override
+    {
+        return std::make_shared<FieldOnTheBus>(field, address);
+    }
+    std::shared_ptr<ScriptedAccessibleElement> field = std::make_shared<ScriptedAccessibleElement>(
+        QStringLiteral("AXTextField"), QStringLiteral("Fixed text."), false);
+    QString address = QStringLiteral(":1.42/org/a11y/atspi/accessible/7");
+};
+
+} // namespace
+
+TEST(PasteConfirmationOverTheBus, AFieldReadAsANewObjectEachTimeIsKnownByItsAddress)
+{
+    struct Case {
+        const char* name;
+        QString afterPaste;   ///< The field's text once the keys went out.
+        QString focusAddress; ///< Where the focus is then.
+        PasteLanding expected;
+    };
+    const QString field = QStringLiteral(":1.42/org/a11y/atspi/accessible/7");
+    const Case cases[] = {
+        {"a read-only field kept its text and the focus", QStringLiteral("Fixed text."), field, PasteLanding::missing},
+        {"the text changed", QStringLiteral("Fixed text. Pasted."), field, PasteLanding::landed},
+        {"the focus moved to another field", QStringLiteral("Fixed text."),
+         QStringLiteral(":1.42/org/a11y/atspi/accessible/9"), PasteLanding::unknown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedActiveWindow window;
+        window.window = ActiveWindowInfo{7, QStringLiteral("Python3"), QStringLiteral("python3"), QString()};
+        BusReader reader;
+        ChromiumStyleProbe probe;
+        PasteConfirmation confirmation{window, reader, probe};
+        std::optional<FocusedFieldSnapshot> snapshot = confirmation.captureReadableField();
+        ASSERT_TRUE(snapshot) << "a read-only text field is read back";
+        EXPECT_EQ(snapshot->value, QStringLiteral("Fixed text."));
+        reader.field->setAttribute(kAXValueAttribute, c.afterPaste);
+        reader.address = c.focusAddress;
+        EXPECT_EQ(await(confirmation.watchPaste(*snapshot, 100)), c.expected);
+    }
+}

@@ -2,6 +2,7 @@
 #include "input/KeyboardLayoutManager.h"
 #include "input/PasteboardItems.h"
 #include "input/TextTyper.h"
+#include "platform/PrimarySelection.h"
 #include "platform/fake/InMemoryPasteboard.h"
 #include "platform/fake/RecordingKeyOutput.h"
 #include "platform/fake/ScriptedActiveWindow.h"
@@ -17,6 +18,26 @@ using namespace std::chrono_literals;
 using Stroke = RecordingKeyOutput::Stroke;
 
 namespace {
+
+/// A PRIMARY selection another program owns until we take it.
+class SelectionInMemory final : public PrimarySelection {
+public:
+    std::optional<QString> text() override { return selection; }
+    bool setText(const QString& text) override
+    {
+        selection = text;
+        owned = true;
+        return true;
+    }
+    bool ownsSelection() const override { return owned; }
+    void clear() override
+    {
+        selection.reset();
+        owned = false;
+    }
+    std::optional<QString> selection;
+    bool owned = false;
+};
 
 class Typing : public ::testing::Test {
 protected:
@@ -106,4 +127,34 @@ TEST_F(Typing, CharactersTheClipboardRefusedAreNotPastedAsTheUsersOldClipboard)
     EXPECT_EQ(output.strokes, expected);
     EXPECT_FALSE(result.wroteClipboard);
     EXPECT_EQ(result.droppedCharacters, 1) << "the missing character must make the typing incomplete";
+}
+
+// xterm pastes only the PRIMARY selection with Shift+Insert: the characters
+// the layout lacks go there (the clipboard would never reach the terminal),
+// and afterwards the user's selection and clipboard are as they were.
+TEST_F(Typing, InATerminalThatPastesThePrimarySelectionTheMissingCharactersGoThere)
+{
+    activeWindow.window = ActiveWindowInfo{42, QStringLiteral("XTerm"), QStringLiteral("xterm"), {}};
+    SelectionInMemory selection;
+    selection.selection = QStringLiteral("selected by the user");
+    typer.setPrimarySelection(&selection);
+    const qint64 clipboardChanges = pasteboard.changeCount();
+    QStringList pastedSelections;
+    output.onStroke = [&](const Stroke& stroke) {
+        if (!stroke.isTypingKey && stroke.keyCode == CommandKeystrokes::kInsertKey)
+            pastedSelections.append(selection.selection.value_or(QString()));
+    };
+    TypingResult result{true, 1};
+    bool done = false;
+    [](TextTyper& typer, TypingResult& typed, bool& finished) -> QCoro::Task<> {
+        auto typing = typer.typeText(QStringLiteral("Hi é! 日本"));
+        typed = co_await typing;
+        finished = true;
+    }(typer, result, done);
+    ASSERT_TRUE(test::waitUntil([&] { return done; }));
+    EXPECT_EQ(pastedSelections, (QStringList{QStringLiteral("é"), QStringLiteral("日本")}));
+    EXPECT_EQ(result.droppedCharacters, 0);
+    EXPECT_FALSE(result.wroteClipboard);
+    EXPECT_EQ(pasteboard.changeCount(), clipboardChanges);
+    EXPECT_EQ(selection.selection, QStringLiteral("selected by the user"));
 }

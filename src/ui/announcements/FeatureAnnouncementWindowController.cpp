@@ -4,6 +4,7 @@
 #include "modes/FeatureAnnouncementActions.h"
 #include "ui/kit/DelayScheduler.h"
 #include "ui/kit/TimingCurves.h"
+#include "ui/windows/WindowActivationGuard.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -126,10 +127,7 @@ void FeatureAnnouncementWindowController::animateEntrance(QWidget& window)
     const QPoint target = window.pos();
     window.setWindowOpacity(0);
     window.move(target + QPoint(0, kEntranceRise));
-    window.show();
-    // The window manager may refuse to hand over the focus.
-    window.raise();
-    window.activateWindow();
+    WindowActivationGuard::orUnheld(m_activation).bringForward(window);
     auto* group = new QParallelAnimationGroup(&window);
     auto* fade = new QPropertyAnimation(&window, "windowOpacity", group);
     fade->setDuration(int(kEntranceDuration * 1000));

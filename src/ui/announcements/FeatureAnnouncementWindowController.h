@@ -15,6 +15,7 @@ namespace velm {
 class FeatureAnnouncementActions;
 class OrganizationPolicySource;
 class UserDefaults;
+class WindowActivationGuard;
 
 /// Shows one feature announcement at a time in a frameless floating window
 /// of 514 × 378 points centred on the primary screen, and decides whether
@@ -41,6 +42,10 @@ public:
 
     explicit FeatureAnnouncementWindowController(Dependencies dependencies, QObject* parent = nullptr);
     ~FeatureAnnouncementWindowController() override;
+
+    /// Whether an announcement may take the focus as it shows (never during
+    /// a dictation); null: always. Must outlive this.
+    void useActivationGuard(const WindowActivationGuard* guard) { m_activation = guard; }
 
     /// Shows `announcement` when the rules allow, marking it seen first;
     /// returns whether it was shown.
@@ -69,6 +74,7 @@ private:
     void animateEntrance(QWidget& window);
 
     Dependencies m_deps;
+    const WindowActivationGuard* m_activation = nullptr;
     QPointer<QWidget> m_window;
     QPointer<FeatureAnnouncementView> m_view;
 };

@@ -1,5 +1,7 @@
 #include "ui/dialogs/WarningWindowController.h"
 
+#include "ui/windows/WindowActivationGuard.h"
+
 #include "audio/AlertSound.h"
 #include "ui/dialogs/WarningModalView.h"
 #include "ui/kit/CompositorStatus.h"
@@ -107,9 +109,7 @@ void WarningWindowController::show(const WarningConfig& config, QWidget* anchor,
             QPoint(visible.center().x() - size.width() / 2, visible.top() + (visible.height() - size.height()) / 3);
     }
     window->move(origin);
-    window->show();
-    window->raise();
-    window->activateWindow(); // the window manager may refuse
+    WindowActivationGuard::orUnheld(m_activation).bringForward(*window);
     m_window = window;
     emit shown();
 }

@@ -15,6 +15,7 @@ class AlertSound;
 class WarningModalView;
 class CompositorStatus;
 class GlassWindowShape;
+class WindowActivationGuard;
 
 /// The frameless window that holds only a warning card, dragged by its
 /// background. Translucent where a compositor shows what lies behind, else
@@ -41,7 +42,8 @@ private:
 };
 
 /// The one floating warning window of the application: at most one warning
-/// at a time, centred on the screen or over a window, raised and activated.
+/// at a time, centred on the screen or over a window, raised and activated
+/// (unless a dictation holds the focus).
 /// A pressed card button runs the presenter's action, then takes the window
 /// away. Main thread only unless said otherwise.
 class WarningWindowController : public QObject {
@@ -62,6 +64,9 @@ public:
     /// Beeps, then shows `config` centred on the screen. Any thread;
     /// non-blocking: both happen on the main thread after the caller returns.
     void presentWithBeep(const WarningConfig& config, Action onPrimary, Action onSecondary);
+    /// Whether a warning may take the focus as it shows (never during a
+    /// dictation); null: always. Must outlive this.
+    void useActivationGuard(const WindowActivationGuard* guard) { m_activation = guard; }
 
     WarningWindow* window() const { return m_window; }
     /// The side of the square window for a configuration.
@@ -79,6 +84,7 @@ private:
     QPointer<WarningWindow> m_window;
     Action m_primaryAction;
     Action m_secondaryAction;
+    const WindowActivationGuard* m_activation = nullptr;
 };
 
 } // namespace velm

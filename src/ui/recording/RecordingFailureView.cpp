@@ -45,6 +45,11 @@ RecordingFailureView::RecordingFailureView(QWidget* parent)
     connect(m_dismiss, &QPushButton::clicked, this, &RecordingFailureView::dismissRequested);
 }
 
+QString RecordingFailureView::notPastedNotice(const QString& pasteKeys)
+{
+    return tr("Not pasted — your text is on the clipboard (%1)").arg(pasteKeys);
+}
+
 void RecordingFailureView::setReason(const QString& reason)
 {
     const bool changed = reason != m_reason;

@@ -20,6 +20,10 @@ class RecordingFailureView : public QWidget {
 public:
     explicit RecordingFailureView(QWidget* parent = nullptr);
 
+    /// What the row says when a dictation's text was not pasted; `pasteKeys`
+    /// names the chord the focused window pastes with.
+    static QString notPastedNotice(const QString& pasteKeys);
+
     void setReason(const QString& reason);
     QString reason() const { return m_reason; }
     QLabel& text() const { return *m_text; }

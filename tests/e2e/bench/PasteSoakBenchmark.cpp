@@ -4,7 +4,9 @@
 // emulator installed here (stock settings; tmux inside an xterm) in turn. Prints every failed dictation and, per kind
 // of field, the time from the stop key to the text in the field, median and 90th percentile, and from the stop chord's
 // release (held 150 ms, as a person holds it; the paste keys wait for it) to the text, whose budget is the loopback
-// speech server's median answer time plus 30 ms. Run by hand: velm_paste_soak_bench [launches] [dictations per target]
+// speech server's median answer time plus 30 ms; where the field cannot be read back, also from the release to the
+// paste keys (the application's share). Run by hand:
+// velm_paste_soak_bench [launches] [dictations per target] [kinds, comma-separated: xterm,alacritty]
 #include "PasteSoak.h"
 
 #include <QCoreApplication>
@@ -37,9 +39,19 @@ int main(int argc, char** argv)
     std::vector<SoakTargetKind> kinds{SoakTargetKind::tk, SoakTargetKind::gtk, SoakTargetKind::qt};
     for (SoakTargetKind terminal : SoakTarget::installedTerminals())
         kinds.push_back(terminal);
+    // Only the kinds named, to look at one field's figures.
+    if (argc > 3) {
+        const QStringList named = QString::fromLocal8Bit(argv[3]).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        std::erase_if(kinds, [&](SoakTargetKind kind) { return !named.contains(SoakTarget::kindName(kind)); });
+        if (kinds.empty()) {
+            std::fprintf(stderr, "no such kind of field: %s\n", argv[3]);
+            return 1;
+        }
+    }
 
     std::map<SoakTargetKind, std::vector<double>> latencies;
     std::map<SoakTargetKind, std::vector<double>> afterRelease;
+    std::map<SoakTargetKind, std::vector<double>> keysAfterRelease;
     std::vector<double> engine;
     int dictated = 0;
     int lost = 0;
@@ -68,6 +80,8 @@ int main(int argc, char** argv)
             if (dictation.landed) {
                 latencies[dictation.target].push_back(dictation.stopToTextMs);
                 afterRelease[dictation.target].push_back(dictation.releaseToTextMs);
+                if (dictation.releaseToKeysMs >= 0)
+                    keysAfterRelease[dictation.target].push_back(dictation.releaseToKeysMs);
                 engine.push_back(dictation.engineMs);
             }
         }
@@ -94,6 +108,11 @@ int main(int argc, char** argv)
                                  percentile(released, 0.5), "ms", engineMedian + 30);
         velm::bench::benchFigure(qPrintable(QStringLiteral("paste-soak-release-to-text-p90-") + name),
                                  percentile(released, 0.9), "ms");
+        // Where the field cannot be read back: when the keys went out, the
+        // rest being the target's own time to fetch and show the text.
+        if (const std::vector<double>& keys = keysAfterRelease[kind]; !keys.empty())
+            velm::bench::benchFigure(qPrintable(QStringLiteral("paste-soak-release-to-keys-median-") + name),
+                                     percentile(keys, 0.5), "ms");
         // Landed, but the application could not see it (and said so).
         velm::bench::benchFigure(qPrintable(QStringLiteral("paste-soak-unseen-pastes-") + name), unseen[kind], "count");
     }

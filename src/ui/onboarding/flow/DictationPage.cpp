@@ -10,6 +10,7 @@
 #include "ui/onboarding/kit/OnboardingSecondaryButton.h"
 #include "ui/onboarding/kit/OnboardingStepEntrance.h"
 #include "ui/onboarding/practice/OnboardingDictationChatWindow.h"
+#include "ui/recording/RecordingFailureView.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
 
@@ -36,6 +37,10 @@ DictationPage::DictationPage(const OnboardingServices& services, std::function<v
     layout->addWidget(m_heading, 0, Qt::AlignHCenter);
     OnboardingStepEntrance::stepEntrance(m_heading, 0);
     layout->addSpacing(24);
+    m_notPasted = new RecordingFailureView(this);
+    m_notPasted->setObjectName(QStringLiteral("practiceNotPasted"));
+    m_notPasted->hide();
+    layout->addWidget(m_notPasted);
     m_chat = new OnboardingDictationChatWindow(services.knobs, services.delayScheduler(), PracticeTexts(), this);
     m_chat->setFixedHeight(OnboardingDictationChatWindow::kCardHeight);
     layout->addWidget(m_chat);
@@ -80,6 +85,14 @@ DictationPage::DictationPage(const OnboardingServices& services, std::function<v
     connect(m_chat, &OnboardingDictationChatWindow::focusMirrorChanged, this, [this](bool) { checkLanding(); });
     services.bus.addObserver(QString(notifications::recordingComplete), this,
                              [this](const Notification&) { recordingCompleted(); });
+    services.bus.addObserver(QString(notifications::dictationNotPasted), this, [this](const Notification& told) {
+        if (!isVisible())
+            return;
+        m_notPasted->setReason(
+            RecordingFailureView::notPastedNotice(told.userInfo.value(QStringLiteral("pasteKeys")).toString()));
+        m_notPasted->show();
+    });
+    connect(m_notPasted, &RecordingFailureView::dismissRequested, m_notPasted, &QWidget::hide);
     if (OnboardingRecordingFeed* feed = services.recording) {
         connect(feed, &OnboardingRecordingFeed::recordingStateChanged, this,
                 [this, feed] { recordingStateChanged(feed->isRecording()); });
@@ -130,6 +143,7 @@ void DictationPage::ensurePushToTalkShortcut()
 void DictationPage::recordingStateChanged(bool recording)
 {
     if (recording && !m_isDictating) {
+        m_notPasted->hide();
         m_awaitingPaste = false;
         m_draftBeforeRecording = m_chat->draft();
     }

@@ -17,6 +17,7 @@ class OnboardingContinueButton;
 class OnboardingDictationChatWindow;
 class OnboardingMiniPill;
 class OnboardingSecondaryButton;
+class RecordingFailureView;
 
 /// The practice: a real push-to-talk dictation into the practice chat's
 /// field. The page records nothing itself; it watches the recording state,
@@ -24,7 +25,9 @@ class OnboardingSecondaryButton;
 /// reached the focused field (changed and not blank) lands and enables
 /// "Continue"; one that finished while the field was not focused asks the
 /// user to click it first. "Skip practice" shows 2 s after a finished
-/// attempt, restarted by each new one.
+/// attempt, restarted by each new one. A dictation whose text was not pasted
+/// ("dictationNotPasted") is told in a row above the chat until the user
+/// dismisses it or the next dictation starts.
 class DictationPage : public QWidget {
     Q_OBJECT
 public:
@@ -45,6 +48,8 @@ public:
     OnboardingMiniPill* miniPill() const { return m_pill; }
     OnboardingContinueButton* continueButton() const { return m_continue; }
     OnboardingSecondaryButton* skipButton() const { return m_skip; }
+    /// Says that a dictation's text was not pasted; hidden when none.
+    RecordingFailureView* notPastedNotice() const { return m_notPasted; }
 
     /// A dictation's result reached the application ("recordingComplete").
     void recordingCompleted();
@@ -71,6 +76,7 @@ private:
     OnboardingMiniPill* m_pill;
     OnboardingContinueButton* m_continue;
     OnboardingSecondaryButton* m_skip;
+    RecordingFailureView* m_notPasted;
     QVariantAnimation* m_shapeAnimation = nullptr;
     std::shared_ptr<DelayScheduler::Handle> m_skipDelay;
     QString m_draftBeforeRecording;

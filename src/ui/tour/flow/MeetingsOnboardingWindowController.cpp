@@ -5,6 +5,7 @@
 #include "ui/kit/GlassWindowShape.h"
 #include "ui/tour/flow/MeetingsCalendarConnection.h"
 #include "ui/tour/flow/MeetingsOnboardingFlow.h"
+#include "ui/windows/WindowActivationGuard.h"
 #include "util/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -95,7 +96,7 @@ void MeetingsOnboardingWindowController::show()
 {
     if (m_window) {
         m_window->raise();
-        m_window->activateWindow();
+        WindowActivationGuard::orUnheld(m_deps.activation).activate(*m_window);
         return;
     }
     // Someone who never chose gets the suggestion; a choice is never overwritten.
@@ -140,9 +141,7 @@ void MeetingsOnboardingWindowController::show()
     const auto origin =
         placement(window->size(), anchor ? std::optional<QRect>(anchor->frameGeometry()) : std::nullopt, screens());
     window->move(origin);
-    window->show();
-    window->raise();
-    window->activateWindow();
+    WindowActivationGuard::orUnheld(m_deps.activation).bringForward(*window);
     // A window manager ignores an activation asked for before the window is
     // mapped, leaving the tour behind the focused window: asked again once it
     // first paints.
@@ -161,7 +160,7 @@ bool MeetingsOnboardingWindowController::eventFilter(QObject* watched, QEvent* e
     if (watched == m_window && event->type() == QEvent::Paint && m_activateOnFirstPaint) {
         m_activateOnFirstPaint = false;
         m_window->raise();
-        m_window->activateWindow();
+        WindowActivationGuard::orUnheld(m_deps.activation).activate(*m_window);
     }
     if (watched == m_window && event->type() == QEvent::Close) {
         m_window->removeEventFilter(this);

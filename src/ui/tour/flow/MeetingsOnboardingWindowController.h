@@ -22,6 +22,7 @@ class MeetingsOnboardingFlow;
 class OnboardingKnobs;
 class SystemAudioPermission;
 class UserDefaults;
+class WindowActivationGuard;
 
 /// The one window of the meetings tour: opened by itself the first time the
 /// Meetings page is visited and on demand from the meetings list. Opening it
@@ -55,6 +56,8 @@ public:
         CompositorStatus* compositor = nullptr;
         /// Empty: the connected screens.
         std::function<QList<ScreenArea>()> screens;
+        /// Whether the tour may take the focus (never during a dictation); null: always.
+        const WindowActivationGuard* activation = nullptr;
     };
 
     explicit MeetingsOnboardingWindowController(Dependencies dependencies, QObject* parent = nullptr);

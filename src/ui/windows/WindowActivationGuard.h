@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+namespace velm {
+
+/// The one place where a window of ours shows itself with the keyboard focus
+/// without the user asking for it there and then. While `focusHeld` says a
+/// dictation is on its way into the user's field (and a little after, while
+/// its paste may still go out), windows are shown and raised but never
+/// activated: the focus would take the paste with it. Main thread only.
+class WindowActivationGuard {
+public:
+    /// Empty `focusHeld`: nothing ever holds the focus.
+    explicit WindowActivationGuard(std::function<bool()> focusHeld = {});
+
+    /// Whether a window of ours may take the focus now.
+    bool mayActivate() const;
+    /// Shows and raises `window` and activates it unless the focus is held.
+    void bringForward(QWidget& window) const;
+    /// Activates `window` (already shown) unless the focus is held.
+    void activate(QWidget& window) const;
+
+    /// The guard for a window given none: nothing holds the focus.
+    static const WindowActivationGuard& orUnheld(const WindowActivationGuard* guard);
+
+private:
+    std::function<bool()> m_focusHeld;
+};
+
+} // namespace velm
