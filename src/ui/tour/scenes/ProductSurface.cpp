@@ -409,8 +409,31 @@ QString ProductSurface::label() const
     return QCoreApplication::translate("ProductSurface", "Meeting summary with review controls");
 }
 
+QString ProductSurface::description() const
+{
+    if (m_step == TourStep::record)
+        //: Context: onboarding.meetings.tour; Accessibility description of the embedded transcript.
+        return QCoreApplication::translate("ProductSurface",
+                                           "A sample meeting's transcript fills in line by line as people speak, "
+                                           "with the recording pill and its timer below it.");
+    if (m_model.phase() == MeetingPhase::recording)
+        //: Context: onboarding.meetings.tour; Accessibility description of the embedded window while recording.
+        return QCoreApplication::translate("ProductSurface",
+                                           "A picture of the meeting window while it records: notes typed beside "
+                                           "the live transcript.");
+    if (m_model.summaryStatus() == SummaryStatus::processing)
+        //: Context: onboarding.meetings.tour; Accessibility description while the embedded summary is written.
+        return QCoreApplication::translate("ProductSurface",
+                                           "A picture of the meeting window writing the meeting's summary.");
+    //: Context: onboarding.meetings.tour; Accessibility description of the embedded window in review.
+    return QCoreApplication::translate("ProductSurface",
+                                       "A picture of the meeting window after the meeting: its summary, the "
+                                       "transcript and the buttons to play it back and share it.");
+}
+
 void ProductSurface::refreshLabel()
 {
+    setAccessibleDescription(description());
     const QString label = this->label();
     if (label == m_label)
         return;

@@ -234,17 +234,23 @@ TEST_F(SurfaceFixture, AccessibleNameFollowsTheStepAndTheModel)
              Case{TourStep::notes, MeetingPhase::recording, SummaryStatus::processing,
                   "Meeting recording with private notes and a live transcript", 0},
              Case{TourStep::summary, MeetingPhase::review, SummaryStatus::processing, "Preparing the meeting summary",
-                  1},
+                  0},
              Case{TourStep::templates, MeetingPhase::review, SummaryStatus::ready,
-                  "Meeting summary with review controls", 1},
+                  "Meeting summary with review controls", 0},
          }) {
         SCOPED_TRACE(c.label);
         model.setPhase(c.phase);
         model.setSummaryStatus(c.summary);
         surface->setStep(c.step);
         EXPECT_EQ(element->text(QAccessible::Name), QString::fromLatin1(c.label));
-        EXPECT_EQ(element->role(), QAccessible::Grouping);
+        // One described image: the window's controls inside are cut at the
+        // tour's frame, most of them outside it.
+        EXPECT_EQ(element->role(), QAccessible::Graphic);
+        EXPECT_FALSE(element->text(QAccessible::Description).isEmpty());
         EXPECT_EQ(element->childCount(), c.children);
+        EXPECT_EQ(element->childAt(element->rect().center().x(), element->rect().center().y()), nullptr);
+        const QRect window(tour.mapToGlobal(QPoint(0, 0)), tour.size());
+        EXPECT_TRUE(window.contains(element->rect())) << "the picture reaches outside the tour window";
     }
 }
 
