@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <iostream>
 #include <memory>
 
 namespace {
@@ -140,20 +141,35 @@ TEST_F(NotesScreenReaderTest, TheNotesAreSetThroughEditableTextUndoneAndTheirTab
     EXPECT_EQ(reader->name(*notes), "Private notes") << "named by its placeholder or nothing";
     EXPECT_TRUE(reader->interfaces(*notes).contains(QStringLiteral("org.a11y.atspi.EditableText")))
         << reader->interfaces(*notes).join(", ").toStdString();
-    EXPECT_EQ(reader->text(*notes), "Plan\n\nName\tRole\nAnn\tLead\nBo\tDev\n\nEnd\n☐ Call Bo");
+    EXPECT_EQ(reader->text(*notes), "Plan\n\nName\tRole\nAnn\tLead\nBo\tDev\n\nEnd\n☐ Call Bo\n☑ Send notes");
 
-    // The task box is a check box, ticked by its action and then checked.
-    // (Qt 6.4's bridge sends no "checkable" state for any check box; the
-    // role tells it.)
-    const auto task = reader->find(*notes, [&](const AtspiNode& n) { return reader->role(n) == kCheckBoxRole; });
+    // Every task box is a check box with its state, as Qt's own check box
+    // beside the notes reads: its role and its checked state, and the
+    // "checkable" state exactly when the bridge sends it for Qt's own.
+    const auto own = reader->find(*root, [&](const AtspiNode& n) { return reader->name(n) == "Qt's own box"; });
+    ASSERT_TRUE(own.has_value());
+    EXPECT_EQ(reader->role(*own), kCheckBoxRole);
+    EXPECT_TRUE(reader->hasState(*own, AtspiClient::State::checked));
+    const bool bridgeSendsCheckable = reader->hasState(*own, AtspiClient::State::checkable);
+    const auto done = reader->find(*notes, [&](const AtspiNode& n) {
+        return reader->role(n) == kCheckBoxRole && reader->name(n) == "Send notes";
+    });
+    ASSERT_TRUE(done.has_value()) << "the ticked task box is not on the bus";
+    EXPECT_TRUE(reader->hasState(*done, AtspiClient::State::checked));
+    EXPECT_EQ(reader->hasState(*done, AtspiClient::State::checkable), bridgeSendsCheckable);
+    const auto task = reader->find(*notes, [&](const AtspiNode& n) {
+        return reader->role(n) == kCheckBoxRole && reader->name(n) == "Call Bo";
+    });
     ASSERT_TRUE(task.has_value()) << "the task box is not on the bus";
-    EXPECT_EQ(reader->name(*task), "Call Bo");
     EXPECT_FALSE(reader->hasState(*task, AtspiClient::State::checked));
+    EXPECT_EQ(reader->hasState(*task, AtspiClient::State::checkable), bridgeSendsCheckable);
+    std::cout << "[ bridge   ] Qt's own check box is " << (bridgeSendsCheckable ? "" : "not ") << "checkable on the bus"
+              << std::endl;
     const QStringList actions = reader->actionNames(*task);
     ASSERT_FALSE(actions.isEmpty());
     ASSERT_TRUE(reader->doAction(*task, actions.first()));
     EXPECT_TRUE(heard(QStringLiteral("stored Plan\\n\\n| Name | Role |\\n|---|---|\\n| Ann | **Lead** |\\n| Bo | Dev "
-                                     "|\\n\\nEnd\\n- [x] Call Bo")));
+                                     "|\\n\\nEnd\\n- [x] Call Bo\\n- [x] Send notes")));
     EXPECT_TRUE(velm::test::waitUntil([&] { return reader->hasState(*task, AtspiClient::State::checked); }, 5000))
         << "the ticked box does not read as checked";
     ASSERT_TRUE(command(QStringLiteral("undo")));
@@ -182,7 +198,7 @@ TEST_F(NotesScreenReaderTest, TheNotesAreSetThroughEditableTextUndoneAndTheirTab
     for (int undo = 0; undo < 3; ++undo)
         ASSERT_TRUE(command(QStringLiteral("undo")));
     EXPECT_TRUE(heard(QStringLiteral("stored Plan\\n\\n| Name | Role |\\n|---|---|\\n| Ann | **Lead** |\\n| Bo | Dev "
-                                     "|\\n\\nEnd\\n- [ ] Call Bo")));
+                                     "|\\n\\nEnd\\n- [ ] Call Bo\\n- [x] Send notes")));
     EXPECT_TRUE(velm::test::waitUntil([&] { return reader->text(*notes).startsWith(QStringLiteral("Plan")); }, 5000))
         << reader->text(*notes).toStdString();
 }
