@@ -53,7 +53,11 @@ inline bool needsNoAction(QAccessible::Role role)
     case QAccessible::Document:
     case QAccessible::PageTabList:
     case QAccessible::ToolBar: // its buttons act, the bar holds them
+    case QAccessible::PopupMenu: // its items act
+    case QAccessible::MenuBar:
     case QAccessible::Pane:    // a scrolling pane, moved inside with the keyboard
+    case QAccessible::Window:  // a frameless window dragged by its background, as by a title bar
+    case QAccessible::Dialog:
     case QAccessible::Grouping: return true;
     default: return false;
     }
@@ -220,7 +224,10 @@ inline QStringList auditLabelContrast(QWidget* root, const QStringList& allowed 
             path.prepend((up->objectName().isEmpty() ? QString::fromLatin1(up->metaObject()->className())
                                                      : up->objectName()) +
                          QLatin1Char('/'));
-        const QString finding = QStringLiteral("%1 \"%2\": %3:1").arg(path, label->text().left(40)).arg(ratio, 0, 'f', 2);
+        const QString finding = QStringLiteral("%1 \"%2\": %3:1 (%4 on %5)")
+                                    .arg(path, label->text().left(40))
+                                    .arg(ratio, 0, 'f', 2)
+                                    .arg(ink.name(QColor::HexArgb), ground.name());
         if (std::none_of(allowed.begin(), allowed.end(), [&](const QString& entry) { return finding.contains(entry); }))
             findings << finding;
     }
