@@ -6,6 +6,7 @@
 #include "meeting/detection/MeetingDetectionService.h"
 #include "platform/fake/ScriptedCalendarStore.h"
 #include "platform/fake/ScriptedSystemAudioPermissionProvider.h"
+#include "shell/AppearanceService.h"
 #include "support/AccessibilityAudit.h"
 #include "support/EventLoop.h"
 #include "ui/kit/ManualScheduler.h"
@@ -274,9 +275,10 @@ TEST(MeetingsOnboardingRoot, TheMeetingWindowLaidOutAheadLeavesTheTourAsItWas)
 }
 
 // The tour's pictures (the toasts on the desktop, the calendar film with its
-// likeness of the meeting window) are one image each, named and described,
-// with nothing inside that Tab or a screen reader stops at; the steps that
-// let the user try the real window pass the audit.
+// likeness of the meeting window, the sample meeting window) are one image
+// each, named and described, inside the tour window, with nothing inside
+// that a screen reader walks into; Tab stops at nothing in them either but
+// where a step lets the user try the real window.
 TEST(MeetingsOnboardingRoot, EachPictureIsOneDescribedImageAndEveryStepPassesTheAudit)
 {
     test::ManualScheduler sceneClock;
@@ -298,15 +300,26 @@ TEST(MeetingsOnboardingRoot, EachPictureIsOneDescribedImageAndEveryStepPassesThe
         QApplication::processEvents();
         QWidget* scene = rig.root->scene();
         ASSERT_NE(scene, nullptr);
-        const QStringList findings = test::auditAccessibleTree(scene, allowed);
-        EXPECT_TRUE(findings.isEmpty()) << findings.join(u'\n').toStdString();
-        if (step == S::detect || step == S::end || step == S::calendar) {
-            QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(scene);
-            ASSERT_NE(picture, nullptr);
-            EXPECT_EQ(picture->role(), QAccessible::Graphic);
-            EXPECT_FALSE(picture->text(QAccessible::Name).isEmpty());
-            EXPECT_FALSE(picture->text(QAccessible::Description).isEmpty());
-            EXPECT_EQ(picture->childCount(), 0);
+        for (const bool dark : {false, true}) {
+            QApplication::setPalette(dark ? AppearanceService::darkPalette() : AppearanceService::lightPalette());
+            QApplication::processEvents(); // the widgets take the palette on a later turn
+            const QStringList findings = test::auditAccessibleTree(rig.root->window(), allowed) +
+                                         test::auditLabelContrast(rig.root->window());
+            EXPECT_TRUE(findings.isEmpty()) << (dark ? "dark: " : "light: ") << findings.join(u'\n').toStdString();
+        }
+        QApplication::setPalette(AppearanceService::lightPalette());
+        QApplication::processEvents();
+        // Every scene is a picture, the sample meeting window too: its
+        // controls are cut at the tour's frame and mostly lie outside it.
+        QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(scene);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->role(), QAccessible::Graphic);
+        EXPECT_FALSE(picture->text(QAccessible::Name).isEmpty());
+        EXPECT_FALSE(picture->text(QAccessible::Description).isEmpty());
+        EXPECT_EQ(picture->childCount(), 0);
+        const QRect window(rig.root->window()->mapToGlobal(QPoint(0, 0)), rig.root->window()->size());
+        EXPECT_TRUE(window.contains(picture->rect())) << "the picture reaches outside the tour window";
+        if (step != S::summary && step != S::templates) {
             QStringList stops;
             for (QWidget* inside : scene->findChildren<QWidget*>())
                 if (inside->isVisible() && inside->focusPolicy() != Qt::NoFocus)

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -178,6 +179,17 @@ TEST_F(SurfaceFixture, AWholeWindowStepAtTheTourWindowsCornerIsCutRound)
         EXPECT_TRUE(mask.contains(QPoint(400, 300)));
         EXPECT_FALSE(mask.contains(QPoint(799, 599))) << "the bottom-right corner is square";
         EXPECT_TRUE(mask.contains(QPoint(799, 300)));
+        // Nothing of the demo lies on or past the tour window's own rounded
+        // outline: its smoothed edge shows at the corner, as at the others.
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(surface->mapFrom(&tour, QPoint(0, 0)), QSizeF(tour.size())),
+                               ProductSurface::kTourWindowCornerRadius, ProductSurface::kTourWindowCornerRadius);
+        QStringList outside;
+        for (int y = 600 - 20; y < 600; ++y)
+            for (int x = 800 - 20; x < 800; ++x)
+                if (mask.contains(QPoint(x, y)) && !outline.contains(QRectF(x + 0.01, y + 0.01, 0.98, 0.98)))
+                    outside << QStringLiteral("%1,%2").arg(x).arg(y);
+        EXPECT_TRUE(outside.isEmpty()) << outside.join(u' ').toStdString();
     }
     surface->setStep(TourStep::record);
     EXPECT_TRUE(surface->mask().isEmpty()) << "a demo inside the window is cut";
