@@ -195,7 +195,8 @@ inline double contrastRatio(const QColor& text, const QColor& background)
 /// text: 24 pixels, or 18.66 bold) against the nearest ancestor that fills
 /// its background (else the window's colour), each "path: ratio", less
 /// those whose path contains one of `allowed`. Labels in their disabled
-/// state, empty or hidden are not read and not checked.
+/// state, empty, hidden or drawn in no ink (text for screen readers that
+/// another view draws) are not read and not checked.
 inline QStringList auditLabelContrast(QWidget* root, const QStringList& allowed = {})
 {
     QStringList findings;
@@ -214,6 +215,8 @@ inline QStringList auditLabelContrast(QWidget* root, const QStringList& allowed 
         if (label->autoFillBackground())
             ground = label->palette().color(label->backgroundRole());
         const QColor ink = label->palette().color(label->foregroundRole());
+        if (ink.alpha() == 0)
+            continue; // a text node for screen readers, drawn by another view
         const QFontInfo font(label->font());
         const bool large = font.pixelSize() >= 24 || (font.pixelSize() >= 19 && font.bold());
         const double ratio = contrastRatio(ink, ground);
