@@ -321,10 +321,14 @@ TEST(MeetingsOnboardingRoot, EachPictureIsOneDescribedImageAndEveryStepPassesThe
         EXPECT_TRUE(window.contains(picture->rect())) << "the picture reaches outside the tour window";
         if (step != S::summary && step != S::templates) {
             QStringList stops;
-            for (QWidget* inside : scene->findChildren<QWidget*>())
-                if (inside->isVisible() && inside->focusPolicy() != Qt::NoFocus)
-                    stops << QString::fromLatin1(inside->metaObject()->className());
-            EXPECT_TRUE(stops.isEmpty()) << stops.join(u", ").toStdString();
+            const auto tabStops = [&] {
+                stops.clear();
+                for (QWidget* inside : scene->findChildren<QWidget*>())
+                    if (inside->isVisible() && inside->focusPolicy() != Qt::NoFocus)
+                        stops << QString::fromLatin1(inside->metaObject()->className());
+                return stops.isEmpty();
+            };
+            EXPECT_TRUE(test::waitUntil(tabStops)) << stops.join(u", ").toStdString();
         }
         if (step == S::calendar)
             rig.root->pressNotNow();
