@@ -275,10 +275,11 @@ TEST(MeetingsOnboardingRoot, TheMeetingWindowLaidOutAheadLeavesTheTourAsItWas)
 }
 
 // The tour's pictures (the toasts on the desktop, the calendar film with its
-// likeness of the meeting window, the sample meeting window) are one image
-// each, named and described, inside the tour window, with nothing inside
-// that a screen reader walks into; Tab stops at nothing in them either but
-// where a step lets the user try the real window.
+// likeness of the meeting window, the sample meeting window where it is only
+// shown) are one image each, named and described, inside the tour window,
+// with nothing inside that a screen reader walks into; where a step lets the
+// user try the sample window, its controls are reachable, named and inside
+// the tour window. Tab stops at nothing in any of them.
 TEST(MeetingsOnboardingRoot, EachPictureIsOneDescribedImageAndEveryStepPassesTheAudit)
 {
     test::ManualScheduler sceneClock;
@@ -309,27 +310,51 @@ TEST(MeetingsOnboardingRoot, EachPictureIsOneDescribedImageAndEveryStepPassesThe
         }
         QApplication::setPalette(AppearanceService::lightPalette());
         QApplication::processEvents();
-        // Every scene is a picture, the sample meeting window too: its
-        // controls are cut at the tour's frame and mostly lie outside it.
+        // Every scene is one named, described element inside the tour window.
         QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(scene);
         ASSERT_NE(picture, nullptr);
-        EXPECT_EQ(picture->role(), QAccessible::Graphic);
         EXPECT_FALSE(picture->text(QAccessible::Name).isEmpty());
         EXPECT_FALSE(picture->text(QAccessible::Description).isEmpty());
-        EXPECT_EQ(picture->childCount(), 0);
         const QRect window(rig.root->window()->mapToGlobal(QPoint(0, 0)), rig.root->window()->size());
         EXPECT_TRUE(window.contains(picture->rect())) << "the picture reaches outside the tour window";
-        if (step != S::summary && step != S::templates) {
-            QStringList stops;
-            const auto tabStops = [&] {
-                stops.clear();
-                for (QWidget* inside : scene->findChildren<QWidget*>())
-                    if (inside->isVisible() && inside->focusPolicy() != Qt::NoFocus)
-                        stops << QString::fromLatin1(inside->metaObject()->className());
-                return stops.isEmpty();
-            };
-            EXPECT_TRUE(test::waitUntil(tabStops)) << stops.join(u", ").toStdString();
+        if (step == S::summary || step == S::templates) {
+            // The sample window the user may try: its controls are there to
+            // walk into, named, and only as far as the tour window shows them.
+            EXPECT_EQ(picture->role(), QAccessible::Grouping);
+            QList<QAccessibleInterface*> pending{picture};
+            int controls = 0;
+            while (!pending.isEmpty()) {
+                QAccessibleInterface* node = pending.takeLast();
+                for (int i = 0; i < node->childCount(); ++i) {
+                    QAccessibleInterface* inside = node->child(i);
+                    ASSERT_NE(inside, nullptr);
+                    const QString name = inside->text(QAccessible::Name);
+                    EXPECT_TRUE(window.contains(inside->rect()))
+                        << name.toStdString() << " lies outside the tour window";
+                    if (inside->role() == QAccessible::PushButton) {
+                        ++controls;
+                        EXPECT_FALSE(name.isEmpty()) << "a button without a name";
+                    }
+                    pending << inside;
+                }
+            }
+            EXPECT_GT(controls, 0) << "no control of the sample window is reachable";
+        } else {
+            // The others are pictures, the sample window in the record and
+            // notes steps too: nothing inside to walk into.
+            EXPECT_EQ(picture->role(), QAccessible::Graphic);
+            EXPECT_EQ(picture->childCount(), 0);
         }
+        // Tab stops at nothing in any picture, nor in the sample window.
+        QStringList stops;
+        const auto tabStops = [&] {
+            stops.clear();
+            for (QWidget* inside : scene->findChildren<QWidget*>())
+                if (inside->isVisible() && inside->focusPolicy() != Qt::NoFocus)
+                    stops << QString::fromLatin1(inside->metaObject()->className());
+            return stops.isEmpty();
+        };
+        EXPECT_TRUE(test::waitUntil(tabStops)) << stops.join(u", ").toStdString();
         if (step == S::calendar)
             rig.root->pressNotNow();
         else
