@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -25,13 +28,49 @@ constexpr unsigned kTextRole = 61;
 constexpr unsigned kTableRole = 55;
 constexpr unsigned kCheckBoxRole = 7;
 
+/// Waits for the process's first line while it runs; the ceiling is only for
+/// a process that hangs, well inside the test's own time limit.
 QByteArray firstLineOf(QProcess& process, const QString& program, const QStringList& arguments)
 {
     process.start(program, arguments);
-    QDeadlineTimer deadline(20000);
+    QDeadlineTimer deadline(90000);
     while (!process.canReadLine() && !deadline.hasExpired() && process.state() != QProcess::NotRunning)
         process.waitForReadyRead(50);
     return process.canReadLine() ? process.readLine().trimmed() : QByteArray();
+}
+
+/// A fontconfig setup holding only the fonts the system picks for sans-serif,
+/// serif and monospace, written under `directory`; empty when fc-match is
+/// missing. With every font of the machine, the first measurement of a
+/// glyph the editor's fonts lack (the task boxes) walks all the fallback
+/// faces, for each size: tens of seconds on a busy machine with many fonts.
+QString pinnedFontConfig(const QString& directory)
+{
+    const QString match = QStandardPaths::findExecutable(QStringLiteral("fc-match"));
+    if (match.isEmpty())
+        return {};
+    const QDir fonts(directory + QStringLiteral("/fonts"));
+    if (!fonts.mkpath(QStringLiteral(".")))
+        return {};
+    for (const char* pattern : {"sans-serif", "sans-serif:bold", "sans-serif:italic", "sans-serif:bold:italic",
+                                "serif", "monospace", "monospace:bold"}) {
+        QProcess query;
+        query.start(match, {QStringLiteral("-f"), QStringLiteral("%{file}"), QString::fromLatin1(pattern)});
+        if (!query.waitForFinished(30000) || query.exitCode() != 0)
+            return {};
+        const QFileInfo file(QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed());
+        if (file.exists())
+            QFile::link(file.absoluteFilePath(), fonts.filePath(file.fileName()));
+    }
+    if (fonts.isEmpty())
+        return {};
+    QFile config(directory + QStringLiteral("/fonts.conf"));
+    if (!config.open(QIODevice::WriteOnly))
+        return {};
+    config.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig><dir>" +
+                 fonts.absolutePath().toHtmlEscaped().toUtf8() + "</dir><cachedir>" +
+                 (directory + QStringLiteral("/fontcache")).toHtmlEscaped().toUtf8() + "</cachedir></fontconfig>\n");
+    return config.fileName();
 }
 
 void stop(QProcess& process)
@@ -75,6 +114,8 @@ protected:
         environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         environment.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
         environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+        if (const QString fonts = pinnedFontConfig(m_runtime.path()); !fonts.isEmpty())
+            environment.insert(QStringLiteral("FONTCONFIG_FILE"), fonts);
         m_app.setProcessEnvironment(environment);
         m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         ASSERT_EQ(firstLineOf(m_app, QStringLiteral(VELM_NOTES_ACCESSIBLE_APP), {}), "ready");
