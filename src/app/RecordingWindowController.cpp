@@ -134,8 +134,8 @@ FloatingPanel& RecordingWindowController::createRecordingWindow()
         m_failure = column.failure;
         connect(m_failure, &RecordingFailureView::dismissRequested, this, [this] { closeRecordingWindow(); });
         m_window->setObjectName(QStringLiteral("RecordingWindow"));
-        // The desktop's name for the window, which window rules and tools match.
-        m_window->setWindowTitle(QStringLiteral("RecordingWindow"));
+        // Read in window lists and matched by window rules, so never translated.
+        m_window->setWindowTitle(QStringLiteral("Recording"));
         // What screen readers call it.
         m_window->setAccessibleName(tr("Recording"));
     }

@@ -76,8 +76,8 @@ TEST_F(RecordingWindowTest, ScreenReadersListTheWindowAsAFrameNamedForPeople)
     KitAccessibility::install();
     auto windows = controller();
     FloatingPanel& window = windows->createRecordingWindow();
-    // Window rules and tools match the identifier in the title.
-    EXPECT_EQ(window.windowTitle(), "RecordingWindow");
+    // Window lists show the title and the README's window rules match it.
+    EXPECT_EQ(window.windowTitle(), "Recording");
     QAccessibleInterface* node = QAccessible::queryAccessibleInterface(&window);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->role(), QAccessible::Window);

@@ -93,14 +93,14 @@ protected:
     /// The request is on screen: the chat surface stands above the recording window.
     ::testing::AssertionResult surfaceShown()
     {
-        WindowWatcher surface(run.desktop, QStringLiteral("ChatSurface"));
+        WindowWatcher surface(run.desktop, QStringLiteral("Agent"));
         if (!surface.waitViewable(true, 20000))
             return ::testing::AssertionFailure() << "the chat surface never appeared\n" << run.diagnosis();
         std::optional<QRect> panel, recording;
         const bool placed = waitUntil(
             [&] {
-                panel = windowFrame(run.desktop, QStringLiteral("ChatSurface"));
-                recording = windowFrame(run.desktop, QStringLiteral("RecordingWindow"));
+                panel = windowFrame(run.desktop, QStringLiteral("Agent"));
+                recording = windowFrame(run.desktop, QStringLiteral("Recording"));
                 return panel && recording && panel->bottom() + 1 + 8 == recording->top() &&
                        panel->left() == recording->left();
             },
@@ -209,7 +209,7 @@ protected:
     ::testing::AssertionResult optionIsDrawn(const QString& name)
     {
         const auto node = option(name);
-        const auto panel = windowFrame(run.desktop, QStringLiteral("ChatSurface"));
+        const auto panel = windowFrame(run.desktop, QStringLiteral("Agent"));
         if (!node || !panel)
             return ::testing::AssertionFailure() << "no option or no panel";
         QRect row = accessibility->screenExtents(*node).translated(-panel->topLeft());
@@ -217,7 +217,7 @@ protected:
         // The panel fades in: the probe waits for its pixels.
         waitUntil(
             [&] {
-                const QImage pixels = WindowWatcher(run.desktop, QStringLiteral("ChatSurface"))
+                const QImage pixels = WindowWatcher(run.desktop, QStringLiteral("Agent"))
                                           .grabAndKeep(QStringLiteral("chat-surface.png"));
                 colours.clear();
                 row = row.intersected(pixels.rect());
@@ -273,7 +273,7 @@ TEST_F(ChatSurfaceEndToEnd, ClickingYesOnARequestWithoutSuggestionsAllowsIt)
     EXPECT_TRUE(optionIsDrawn(QStringLiteral("Yes")));
     ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
     EXPECT_TRUE(answered(*hook, kAllow)) << run.diagnosis();
-    EXPECT_TRUE(WindowWatcher(run.desktop, QStringLiteral("ChatSurface")).waitViewable(false, 10000))
+    EXPECT_TRUE(WindowWatcher(run.desktop, QStringLiteral("Agent")).waitViewable(false, 10000))
         << "the chat surface stayed after the answer";
     ASSERT_TRUE(run.app->isRunning()) << run.diagnosis();
     EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
@@ -408,7 +408,7 @@ TEST_F(ChatSurfaceEndToEnd, AnAgentDismissTakesTheSurfaceAway)
     // The user answered in the agent's own terminal: the agent's next event dismisses.
     auto prompt = startHook(QStringLiteral("claude"), QStringLiteral("claude/prompt-submit.json"));
     ASSERT_TRUE(prompt);
-    EXPECT_TRUE(WindowWatcher(run.desktop, QStringLiteral("ChatSurface")).waitViewable(false, 15000))
+    EXPECT_TRUE(WindowWatcher(run.desktop, QStringLiteral("Agent")).waitViewable(false, 15000))
         << "the chat surface stayed after the dismiss\n"
         << run.diagnosis();
     hook->kill();
@@ -424,7 +424,7 @@ TEST_F(ChatSurfaceEndToEnd, TheWakeLinkStartsTheApplicationAndTheRequestIsShown)
     auto hook = startHook(QStringLiteral("claude"), QStringLiteral("claude/permission-bash-no-suggestions.json"));
     ASSERT_TRUE(hook);
     // The hook finds no application and opens velmorandine://agent-wake through the desktop.
-    WindowWatcher surface(run.desktop, QStringLiteral("ChatSurface"));
+    WindowWatcher surface(run.desktop, QStringLiteral("Agent"));
     const bool shown = surface.waitViewable(true, 40000);
     QByteArray pidText;
     run.desktop.run(QStringLiteral("xdotool"),

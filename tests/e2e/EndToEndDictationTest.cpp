@@ -81,7 +81,7 @@ protected:
 
 TEST_F(EndToEndDictationTest, TheToggleShortcutDictatesIntoTheFocusedField)
 {
-    const WindowWatcher recordingWindow(run.desktop, QStringLiteral("RecordingWindow"));
+    const WindowWatcher recordingWindow(run.desktop, QStringLiteral("Recording"));
     ASSERT_TRUE(run.keys->press(DictationRun::kToggleKeys));
     ASSERT_TRUE(run.waitForCapture(true)) << "the shortcut did not start a recording\n" << run.diagnosis();
     EXPECT_TRUE(recordingWindow.waitViewable(true, 10000)) << "the start key did not show the recording window";
@@ -162,7 +162,7 @@ TEST_F(EndToEndDictationTest, AWindowOfOursThatComesUpDuringADictationLeavesTheF
 
 TEST_F(EndToEndDictationTest, TheModeKeyShowsTheModeListDuringADictationAndEscapeTakesItAway)
 {
-    const WindowWatcher recordingWindow(run.desktop, QStringLiteral("RecordingWindow"));
+    const WindowWatcher recordingWindow(run.desktop, QStringLiteral("Recording"));
     ASSERT_TRUE(run.keys->press(DictationRun::kToggleKeys));
     ASSERT_TRUE(run.waitForCapture(true)) << "the shortcut did not start a recording\n" << run.diagnosis();
     ASSERT_TRUE(recordingWindow.waitViewable(true, 10000)) << "the start key did not show the recording window";

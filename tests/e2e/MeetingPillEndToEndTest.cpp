@@ -24,7 +24,7 @@ using namespace velm::test;
 
 namespace {
 
-const QString kPillTitle = QStringLiteral("MiniRecorderWindow");
+const QString kPillTitle = QStringLiteral("Mini recorder");
 
 enum class Channel { microphone, call };
 

@@ -38,7 +38,7 @@ namespace {
 
 const QString kLive = QString::fromLatin1(MeetingWindowRoad::kLiveWindowTitle);
 const QString kReview = QString::fromLatin1(MeetingWindowRoad::kReviewWindowTitle);
-const QString kFoldedPillTitle = QStringLiteral("MiniRecorderWindow");
+const QString kFoldedPillTitle = QStringLiteral("Mini recorder");
 
 class MeetingWindowEndToEndTest : public MeetingCallFixture {
 protected:

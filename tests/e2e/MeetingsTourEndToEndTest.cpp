@@ -122,6 +122,42 @@ protected:
     DictationDesktop desktop;
     std::unique_ptr<QProcess> call;
     std::unique_ptr<VelmorandineProcess> app;
+    /// In the steps that let the user try the sample meeting window, a
+    /// screen reader reaches its buttons inside the demo's element, named,
+    /// and none of them placed past what the tour window shows.
+    void expectTheSampleWindowsControlsInsideTheTour()
+    {
+        std::optional<AtspiNode> demo;
+        ASSERT_TRUE(waitUntil([&] {
+            demo = accessibility->find(*application, [&](const AtspiNode& node) {
+                const QString name = accessibility->name(node);
+                return (name == QStringLiteral("Meeting summary with review controls") ||
+                        name == QStringLiteral("Preparing the meeting summary")) &&
+                       accessibility->hasState(node, AtspiClient::State::showing);
+            });
+            return demo.has_value();
+        })) << "no sample meeting window on the bus\n" << diagnosis();
+        const QRect shown = accessibility->screenExtents(*demo);
+        ASSERT_FALSE(shown.isEmpty());
+        constexpr unsigned kPushButtonRole = 43;
+        int buttons = 0;
+        QList<AtspiNode> pending{*demo};
+        while (!pending.isEmpty()) {
+            const AtspiNode node = pending.takeLast();
+            for (const AtspiNode& inside : accessibility->children(node)) {
+                const QString name = accessibility->name(inside);
+                EXPECT_TRUE(shown.contains(accessibility->screenExtents(inside)))
+                    << name.toStdString() << " lies past the shown part of the sample window";
+                if (accessibility->role(inside) == kPushButtonRole) {
+                    ++buttons;
+                    EXPECT_FALSE(name.isEmpty()) << "a button without a name";
+                }
+                pending << inside;
+            }
+        }
+        EXPECT_GT(buttons, 0) << "none of the sample window's buttons is reachable";
+    }
+
     std::unique_ptr<AtspiClient> accessibility;
     std::optional<AtspiNode> application;
 };
@@ -151,6 +187,8 @@ TEST_F(MeetingsTourEndToEndTest, OpensOnTheFirstVisitAndWalksToTheEndWithTheKeyb
             ASSERT_TRUE(keys.press({QStringLiteral("Control_L"), QStringLiteral("Return")}));
         }
         ASSERT_TRUE(captionShown(step)) << "step " << step << " never showed\n" << diagnosis();
+        if (step == 4 || step == 6)
+            expectTheSampleWindowsControlsInsideTheTour();
     }
     ASSERT_TRUE(keys.press({QStringLiteral("Control_L"), QStringLiteral("Return")})); // "Get started"
     EXPECT_TRUE(tour.waitViewable(false, 10000)) << "the last step did not close the tour";

@@ -271,7 +271,7 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
             expectedText = target.text();
         }
         dictation.targetActiveAfter = activeWindow(desktop) == target.window();
-        dictation.recordingWindowDeclinesInput = declinesInput(desktop, QStringLiteral("RecordingWindow"));
+        dictation.recordingWindowDeclinesInput = declinesInput(desktop, QStringLiteral("Recording \u2014 Velmorandine"));
         if (!dictation.targetActiveAfter)
             problem(QStringLiteral("the active window was \"%1\" instead of the target")
                         .arg(windowName(desktop, activeWindow(desktop))));

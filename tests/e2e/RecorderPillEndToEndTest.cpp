@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 1024;
-const QString kPillTitle = QStringLiteral("MiniRecorderWindow");
+const QString kPillTitle = QStringLiteral("Mini recorder");
 
 QString defaultsPath(const DictationDesktop& desktop)
 {
@@ -84,7 +84,7 @@ protected:
 TEST_F(RecorderPillEndToEndTest, DictationShowsThePillAndTheSnapPointSurvivesARestart)
 {
     const WindowWatcher pill(run.desktop, kPillTitle);
-    const WindowWatcher recordingWindow(run.desktop, QStringLiteral("RecordingWindow"));
+    const WindowWatcher recordingWindow(run.desktop, QStringLiteral("Recording"));
     ASSERT_TRUE(pill.waitViewable(true, 10000)) << "the pill did not appear at launch\n" << run.diagnosis();
     const int idleBright = brightPixels(pill.grabAndKeep(QStringLiteral("recorder-pill-idle.png")));
 

@@ -119,7 +119,7 @@ void dictateFiveTimes(DictationDesktop::Session session)
         ASSERT_TRUE(run.openRecordLink()) << "xdg-open failed\n" << run.diagnosis();
         ASSERT_TRUE(run.waitForCapture(true)) << "the link did not start a recording\n" << run.diagnosis();
         // While our recording window is up, the field keeps the focus and its tile.
-        EXPECT_TRUE(waitUntil([&] { return windowTitled(run, QStringLiteral("RecordingWindow")).has_value(); }, 10000))
+        EXPECT_TRUE(waitUntil([&] { return windowTitled(run, QStringLiteral("Recording")).has_value(); }, 10000))
             << "the recording window never showed";
         std::optional<SwayWindow> focused = focusedWindow(run);
         EXPECT_TRUE(focused && focused->title == kFieldTitle)

@@ -53,7 +53,11 @@ inline bool needsNoAction(QAccessible::Role role)
     case QAccessible::Document:
     case QAccessible::PageTabList:
     case QAccessible::ToolBar: // its buttons act, the bar holds them
+    case QAccessible::PopupMenu: // its items act
+    case QAccessible::MenuBar:
     case QAccessible::Pane:    // a scrolling pane, moved inside with the keyboard
+    case QAccessible::Window:  // a frameless window dragged by its background, as by a title bar
+    case QAccessible::Dialog:
     case QAccessible::Grouping: return true;
     default: return false;
     }
@@ -191,7 +195,8 @@ inline double contrastRatio(const QColor& text, const QColor& background)
 /// text: 24 pixels, or 18.66 bold) against the nearest ancestor that fills
 /// its background (else the window's colour), each "path: ratio", less
 /// those whose path contains one of `allowed`. Labels in their disabled
-/// state, empty or hidden are not read and not checked.
+/// state, empty, hidden or drawn in no ink (text for screen readers that
+/// another view draws) are not read and not checked.
 inline QStringList auditLabelContrast(QWidget* root, const QStringList& allowed = {})
 {
     QStringList findings;
@@ -210,6 +215,8 @@ inline QStringList auditLabelContrast(QWidget* root, const QStringList& allowed 
         if (label->autoFillBackground())
             ground = label->palette().color(label->backgroundRole());
         const QColor ink = label->palette().color(label->foregroundRole());
+        if (ink.alpha() == 0)
+            continue; // a text node for screen readers, drawn by another view
         const QFontInfo font(label->font());
         const bool large = font.pixelSize() >= 24 || (font.pixelSize() >= 19 && font.bold());
         const double ratio = contrastRatio(ink, ground);
@@ -220,7 +227,10 @@ inline QStringList auditLabelContrast(QWidget* root, const QStringList& allowed 
             path.prepend((up->objectName().isEmpty() ? QString::fromLatin1(up->metaObject()->className())
                                                      : up->objectName()) +
                          QLatin1Char('/'));
-        const QString finding = QStringLiteral("%1 \"%2\": %3:1").arg(path, label->text().left(40)).arg(ratio, 0, 'f', 2);
+        const QString finding = QStringLiteral("%1 \"%2\": %3:1 (%4 on %5)")
+                                    .arg(path, label->text().left(40))
+                                    .arg(ratio, 0, 'f', 2)
+                                    .arg(ink.name(QColor::HexArgb), ground.name());
         if (std::none_of(allowed.begin(), allowed.end(), [&](const QString& entry) { return finding.contains(entry); }))
             findings << finding;
     }

@@ -33,7 +33,8 @@ public:
         selected = 23,
         sensitive = 24,
         showing = 25,
-        visible = 30
+        visible = 30,
+        checkable = 41
     };
 
     /// Connects to the accessibility bus that the session bus at

@@ -1,9 +1,11 @@
 #include "ui/agent/ChatSurfaceHeaderPill.h"
 
 #include "ui/agent/ChatSurfaceContent.h"
+#include "ui/agent/ChatSurfaceHeaderPillAccessible.h"
 #include "ui/agent/ChatSurfacePaint.h"
 #include "ui/content/AgentLogo.h"
 #include "ui/kit/ColorScheme.h"
+#include "ui/kit/KitAccessibility.h"
 #include "ui/kit/SymbolIcons.h"
 
 #include <QContextMenuEvent>
@@ -43,6 +45,9 @@ ChatSurfaceHeaderPill::ChatSurfaceHeaderPill(QWidget* parent) : QWidget(parent)
     setMouseTracking(true);
     setFixedHeight(kHeight);
     setObjectName(QStringLiteral("ChatSurfaceHeaderPill"));
+    KitAccessibility::registerInterface("velm::ChatSurfaceHeaderPill", [](QObject* object) -> QAccessibleInterface* {
+        return new ChatSurfaceHeaderPillAccessible(static_cast<QWidget*>(object));
+    });
 }
 
 void ChatSurfaceHeaderPill::setContent(const QString& agent, const QString& subtitle, bool bypass, int waitingSessions)

@@ -37,8 +37,8 @@ ChatSurfacePanel::ChatSurfacePanel(ChatSurfaceSource& source, DelayScheduler& sc
       m_view(new ChatSurfaceWindowView(source, scheduler, std::move(makeHtmlView), this))
 {
     setObjectName(QStringLiteral("ChatSurfacePanel"));
-    // The title is what window rules and tools match; people hear the name.
-    setWindowTitle(QStringLiteral("ChatSurface"));
+    // Read in window lists and matched by window rules, so never translated.
+    setWindowTitle(QStringLiteral("Agent"));
     setAccessibleName(tr("Agent"));
     // The bubble's text must not have other windows' text showing through:
     // backed nearly opaque with a compositor; without one opaque and cut to

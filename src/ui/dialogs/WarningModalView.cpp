@@ -18,7 +18,8 @@ const QColor kCommandColor(0x67, 0xC6, 0xFD);
 
 QColor secondaryTextColor(ColorScheme scheme)
 {
-    return scheme == ColorScheme::dark ? whiteAt(0.5) : blackAt(0.5);
+    // Half black read 3.8:1 on the light card: the kit's readable grey.
+    return readableSecondaryText(scheme);
 }
 
 QString cssColor(const QColor& color)

@@ -1,5 +1,7 @@
 #include "ui/history/DeleteConfirmation.h"
 
+#include "ui/kit/QuestionBox.h"
+
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -10,18 +12,13 @@ namespace {
 
 QMessageBox* ask(QWidget* parent, const QString& title, const QString& message, std::function<void()> onDelete)
 {
-    auto* box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::NoButton, parent);
-    box->setTextFormat(Qt::PlainText);
-    box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    // After the modality, which sets the box's own flags again: no minimise
-    // or maximise from the window manager.
-    box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    QMessageBox* box = makeQuestionBox(parent, title, message);
     // A button of our own: the stock Cancel carries the style's red cross.
     QPushButton* cancel =
         box->addButton(QCoreApplication::translate("DeleteConfirmation", "Cancel"), QMessageBox::RejectRole);
     QPushButton* remove =
         box->addButton(QCoreApplication::translate("DeleteConfirmation", "Delete"), QMessageBox::DestructiveRole);
+    remove->setAutoDefault(false);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     QObject::connect(box, &QMessageBox::buttonClicked, box, [remove, onDelete = std::move(onDelete)](auto* button) {

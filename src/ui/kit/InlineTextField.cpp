@@ -1,6 +1,8 @@
 #include "ui/kit/InlineTextField.h"
 
 #include "ui/kit/ContinuousRoundedRect.h"
+#include "ui/kit/InlineTextFieldAccessible.h"
+#include "ui/kit/KitAccessibility.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/text/PlainInputField.h"
 
@@ -31,6 +33,9 @@ QToolButton* symbolButton(const QString& symbol, QWidget* parent)
 
 InlineTextField::InlineTextField(const QString& text, QWidget* parent) : QWidget(parent), m_text(text)
 {
+    KitAccessibility::registerInterface("velm::InlineTextField", [](QObject* object) -> QAccessibleInterface* {
+        return new InlineTextFieldAccessible(static_cast<QWidget*>(object));
+    });
     setAttribute(Qt::WA_Hover);
     auto* row = new QHBoxLayout(this);
     // The row's own padding: 4 at the sides, 2 above and below.

@@ -8,6 +8,7 @@
 #include "util/Formatting.h"
 
 #include <QHBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QRegularExpression>
@@ -138,10 +139,23 @@ void PlaybackPill::showScrubbing()
         m_lens->setEndValue(target);
         m_lens->start();
     }
+    colourTime();
+}
+
+void PlaybackPill::colourTime()
+{
     QPalette palette = m_time->palette();
-    const auto token = scrubbing ? MeetingStyle::Color::ink : MeetingStyle::Color::tertiaryText;
+    const auto token = m_model->scrubbing() ? MeetingStyle::Color::ink : MeetingStyle::Color::tertiaryText;
     palette.setColor(QPalette::WindowText, MeetingStyle::color(token).resolved(this->palette()));
     m_time->setPalette(palette);
+}
+
+void PlaybackPill::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Resolved for light or dark: a switch of the palette resolves it again.
+    if (event->type() == QEvent::PaletteChange)
+        colourTime();
 }
 
 void PlaybackPill::showSpeed()

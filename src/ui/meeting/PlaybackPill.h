@@ -35,11 +35,16 @@ public:
     static QString timePlaceholder(double durationSeconds);
     static QString speedText(int speed);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void showPlaying();
     void showSession();
     void showPlayhead();
     void showScrubbing();
+    /// The time's colour for the scrubbing state in the current light or dark palette.
+    void colourTime();
     void showSpeed();
 
     QPointer<MeetingViewModel> m_model;

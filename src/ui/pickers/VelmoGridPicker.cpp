@@ -1,11 +1,13 @@
 #include "ui/pickers/VelmoGridPicker.h"
 
+#include "ui/kit/KitAccessibility.h"
 #include "ui/kit/KitColors.h"
 #include "ui/kit/PanelStyle.h"
 #include "ui/kit/PillStyle.h"
 #include "ui/panel/Panel.h"
 #include "ui/panel/PanelGeometry.h"
 #include "ui/pickers/PickerButtonLook.h"
+#include "ui/pickers/VelmoGridPickerAccessible.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -38,6 +40,9 @@ VelmoGridPicker::VelmoGridPicker(QString id, QVariantList options, QVariant sele
 {
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    KitAccessibility::registerInterface("velm::VelmoGridPicker", [](QObject* object) -> QAccessibleInterface* {
+        return new VelmoGridPickerAccessible(static_cast<QWidget*>(object));
+    });
 }
 
 VelmoGridPicker::~VelmoGridPicker()

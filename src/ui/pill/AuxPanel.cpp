@@ -35,7 +35,8 @@ AuxPanel::AuxPanel(Dependencies dependencies, AuxPin pin)
       m_content(new AuxPanelContent(m_state, m_bus, m_scheduler, this)), m_pin(pin)
 {
     setObjectName(QStringLiteral("AuxPanel"));
-    setWindowTitle(QStringLiteral("AuxPanel"));
+    // Read in window lists and matched by window rules, so never translated.
+    setWindowTitle(QStringLiteral("Modes and result"));
     setAccessibleName(tr("Modes and result"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     setConfiguration(springs::kPanelSpring);

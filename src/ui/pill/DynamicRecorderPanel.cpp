@@ -18,8 +18,8 @@ DynamicRecorderPanel::DynamicRecorderPanel(NotificationCenter& bus, ScreenAreas 
       m_leftButtonDown([] { return QGuiApplication::mouseButtons().testFlag(Qt::LeftButton); })
 {
     setObjectName(QStringLiteral("MiniRecorderWindow"));
-    // The title is what window rules and tools match; people hear the name.
-    setWindowTitle(QStringLiteral("MiniRecorderWindow"));
+    // Read in window lists and matched by window rules, so never translated.
+    setWindowTitle(QStringLiteral("Mini recorder"));
     setAccessibleName(tr("Recorder"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose, false);

@@ -361,7 +361,8 @@ void BottomBarView::buildLeading(const BottomBarDecision& decision, qreal right)
     mode.text = m_modeName;
     const bool hovered = m_hovered == Control::mode;
     const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
-    mode.textOpacity = hovered ? 0.8 : 0.5;
+    // As the other labels: at rest 4.5:1 on the bar in both appearances.
+    mode.textOpacity = textOpacity(Control::mode);
     if (decision.modeGlyph == BottomBarModeGlyph::frontmostAppIcon) {
         mode.icon = m_activeAppIcon;
         mode.symbolOpacity = 1;

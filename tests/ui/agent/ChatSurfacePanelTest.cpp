@@ -1,6 +1,9 @@
 #include "ui/agent/ChatSurfacePanel.h"
 #include "FakeChatSurfaceSource.h"
 #include "FakeHtmlView.h"
+#include "shell/AppearanceService.h"
+#include "support/AccessibilityAudit.h"
+#include "ui/kit/KitAccessibility.h"
 #include "ui/kit/CompositorStatus.h"
 #include "ui/kit/SettableCompositorWatch.h"
 #include "ui/agent/ChatSurfaceGeometry.h"
@@ -387,6 +390,43 @@ TEST(ChatSurfacePanelEngine, OpenedAndClosedThePanelLeavesNoRendererBehind)
     panel.hide();
     QCoreApplication::processEvents();
     EXPECT_FALSE(webEngineInUse());
+}
+
+// The agent's panel as a screen reader and a reader of low contrast meet it,
+// light and dark, waiting for a reply and with a summary to read: a window
+// named for people, every control named and acting, its labels readable.
+TEST_F(ChatSurfacePanelTest, ThePanelPassesTheAccessibilityAuditInBothThemes)
+{
+    KitAccessibility::install();
+    source.agent = QStringLiteral("claude-code");
+    source.project = QStringLiteral("velmorandine");
+    source.summary = QStringLiteral("The tests pass; the branch is ready to merge.");
+    source.bypass = true;
+    source.announce();
+    showAttached();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(dark ? AppearanceService::darkPalette() : AppearanceService::lightPalette());
+        QApplication::processEvents(); // the widgets take the palette on a later turn
+        QStringList findings = test::auditTopLevelWindow(panel.get());
+        findings << test::auditAccessibleTree(panel.get()) << test::auditLabelContrast(panel.get());
+        EXPECT_TRUE(findings.isEmpty()) << findings.join(u'\n').toStdString();
+    }
+    QApplication::setPalette(AppearanceService::lightPalette());
+    QApplication::processEvents();
+
+    // The header's pointer commands are its actions too.
+    auto* header = panel->findChild<QWidget*>(QStringLiteral("ChatSurfaceHeaderPill"));
+    ASSERT_NE(header, nullptr);
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(header);
+    ASSERT_NE(node, nullptr);
+    EXPECT_TRUE(node->text(QAccessible::Name).startsWith(QStringLiteral("claude-code")))
+        << node->text(QAccessible::Name).toStdString();
+    QAccessibleActionInterface* actions = node->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_EQ(actions->actionNames().size(), 2) << actions->actionNames().join(u", ").toStdString();
+    actions->doAction(actions->actionNames().at(1));
+    EXPECT_EQ(source.intents, QStringList{QStringLiteral("revoke")});
 }
 
 } // namespace

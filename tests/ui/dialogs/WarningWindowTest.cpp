@@ -1,4 +1,6 @@
 #include "DialogTestSupport.h"
+#include "shell/AppearanceService.h"
+#include "support/AccessibilityAudit.h"
 #include "support/EventLoop.h"
 #include "ui/dialogs/WarningCardButton.h"
 #include "ui/dialogs/WarningModalOverlay.h"
@@ -6,6 +8,7 @@
 #include "ui/dialogs/WarningState.h"
 #include "ui/dialogs/WarningWindowController.h"
 #include "ui/kit/CompositorStatus.h"
+#include "ui/kit/KitAccessibility.h"
 #include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/SettableCompositorWatch.h"
 
@@ -255,4 +258,32 @@ TEST_F(WarningOverlayTest, AWarningHeldBeforeTheOverlayExistsIsNotShown)
     test::spinFor(50);
     EXPECT_FALSE(overlay.displayed());
     EXPECT_FALSE(overlay.isVisible());
+}
+
+// Each kind of warning as a screen reader and a reader of low contrast meet
+// it, light and dark: a window named for people, its buttons named and
+// acting, its texts readable on the card.
+TEST(WarningWindow, EveryKindPassesTheAccessibilityAuditInBothThemes)
+{
+    const WarningConfig kinds[] = {WarningConfig::lidClosed(), WarningConfig::accessibilityRequired(),
+                                   WarningConfig::noCompatibleModes(), WarningConfig::agentPluginInstalled(),
+                                   WarningConfig::deleteModelConfirmation(QStringLiteral("Large v3"))};
+    KitAccessibility::install();
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? AppearanceService::darkPalette() : AppearanceService::lightPalette());
+        for (const WarningConfig& kind : kinds) {
+            SCOPED_TRACE(kind.title.toStdString() + (dark ? ", dark" : ", light"));
+            test::CountingAlertSound alert;
+            WarningWindowController controller(alert, nullptr);
+            controller.show(kind, nullptr, [] {}, [] {});
+            QWidget* window = controller.window();
+            ASSERT_TRUE(window);
+            ASSERT_TRUE(test::waitUntil([&] { return window->isVisible(); }));
+            QStringList findings = test::auditTopLevelWindow(window);
+            findings << test::auditAccessibleTree(window) << test::auditLabelContrast(window);
+            EXPECT_TRUE(findings.isEmpty()) << findings.join(u'\n').toStdString();
+            controller.close();
+        }
+    }
+    QApplication::setPalette(AppearanceService::lightPalette());
 }

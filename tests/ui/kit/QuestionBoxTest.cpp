@@ -1,5 +1,6 @@
-// The kit's question box: a dialog's frame without minimise or maximise,
-// wide enough for its whole title, with its message wrapped, not cut.
+// The kit's question box: drawn by us, not by the window manager (no frame,
+// so no minimise, maximise or stock icons), wide enough for its whole title
+// with its message wrapped, the safe answer on the keyboard and on Escape.
 #include "ui/kit/QuestionBox.h"
 
 #include "support/EventLoop.h"
@@ -32,37 +33,35 @@ const Case kCases[] = {
 
 } // namespace
 
-TEST(QuestionBox, ADialogFrameWideEnoughForItsTitleWithTheTextWrapped)
+TEST(QuestionBox, DrawnByUsWideEnoughForItsTitleWithTheTextWrapped)
 {
-    const QString savedName = QGuiApplication::applicationDisplayName();
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Velmorandine"));
     QWidget parent;
     parent.resize(800, 600);
     parent.show();
     for (const Case& c : kCases) {
         const QString title = QString::fromUtf8(c.title);
-        QMessageBox* box = makeQuestionBox(&parent, QMessageBox::NoIcon, title, QString::fromUtf8(c.message));
+        QMessageBox* box = makeQuestionBox(&parent, title, QString::fromUtf8(c.message));
         QPointer<QMessageBox> alive(box);
-        box->addButton(QStringLiteral("End recording"), QMessageBox::AcceptRole);
-        box->addButton(QMessageBox::Cancel);
+        QPushButton* end = box->addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
+        QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        box->setDefaultButton(cancel);
+        box->setEscapeButton(cancel);
         box->open();
         ASSERT_TRUE(test::waitUntil([&] { return box->isVisible(); }));
 
+        // Framed, openbox adds minimise and maximise whatever the hints say.
         const Qt::WindowFlags flags = box->windowFlags();
-        // Without the customise hint X11 window managers add every button of their own.
-        EXPECT_TRUE(flags & Qt::CustomizeWindowHint) << c.title;
-        EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint) << c.title;
-        EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint) << c.title;
-        EXPECT_TRUE(flags & Qt::WindowCloseButtonHint) << c.title;
+        EXPECT_TRUE(flags & Qt::FramelessWindowHint) << c.title;
+        EXPECT_EQ(box->windowType(), Qt::Dialog) << c.title;
         EXPECT_EQ(box->windowTitle(), title);
         EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+        EXPECT_TRUE(box->iconPixmap().isNull()) << c.title;
+        for (QAbstractButton* button : box->buttons())
+            EXPECT_TRUE(button->icon().isNull()) << c.title << ": " << button->text().toStdString();
+        EXPECT_NE(end->palette().color(QPalette::ButtonText), cancel->palette().color(QPalette::ButtonText))
+            << c.title << ": the destructive answer reads as one";
 
         EXPECT_GE(box->width(), questionBoxMinimumWidth(title)) << c.title;
-        const int titleBar =
-            QFontMetrics(QApplication::font()).horizontalAdvance(title + QStringLiteral(" — Velmorandine"));
-        if (titleBar + 140 <= 560) {
-            EXPECT_GE(box->width(), titleBar + 140) << c.title << ": the title bar shows the whole title";
-        }
         // Every label shows its whole text: one line that fits, or wrapped lines.
         for (const QLabel* label : box->findChildren<QLabel*>()) {
             if (!label->isVisible() || label->text().isEmpty())
@@ -73,8 +72,15 @@ TEST(QuestionBox, ADialogFrameWideEnoughForItsTitleWithTheTextWrapped)
             EXPECT_LE(needed.width(), label->width()) << c.title << ": " << label->text().toStdString();
             EXPECT_LE(needed.height(), label->height()) << c.title << ": " << label->text().toStdString();
         }
-        box->reject();
+        const auto* heading = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(heading, nullptr);
+        EXPECT_TRUE(heading->font().bold()) << c.title;
+
+        // The safe answer has the keyboard; Escape gives it too.
+        EXPECT_TRUE(test::waitUntil([&] { return box->focusWidget() == cancel; })) << c.title;
+        QTest::keyClick(box, Qt::Key_Escape);
+        EXPECT_EQ(box->clickedButton(), cancel) << c.title;
+        EXPECT_TRUE(test::waitUntil([&] { return alive.isNull() || !alive->isVisible(); })) << c.title;
         delete alive.data();
     }
-    QGuiApplication::setApplicationDisplayName(savedName);
 }

@@ -9,10 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <iostream>
 #include <memory>
 
 namespace {
@@ -24,13 +28,49 @@ constexpr unsigned kTextRole = 61;
 constexpr unsigned kTableRole = 55;
 constexpr unsigned kCheckBoxRole = 7;
 
+/// Waits for the process's first line while it runs; the ceiling is only for
+/// a process that hangs, well inside the test's own time limit.
 QByteArray firstLineOf(QProcess& process, const QString& program, const QStringList& arguments)
 {
     process.start(program, arguments);
-    QDeadlineTimer deadline(20000);
+    QDeadlineTimer deadline(90000);
     while (!process.canReadLine() && !deadline.hasExpired() && process.state() != QProcess::NotRunning)
         process.waitForReadyRead(50);
     return process.canReadLine() ? process.readLine().trimmed() : QByteArray();
+}
+
+/// A fontconfig setup holding only the fonts the system picks for sans-serif,
+/// serif and monospace, written under `directory`; empty when fc-match is
+/// missing. With every font of the machine, the first measurement of a
+/// glyph the editor's fonts lack (the task boxes) walks all the fallback
+/// faces, for each size: tens of seconds on a busy machine with many fonts.
+QString pinnedFontConfig(const QString& directory)
+{
+    const QString match = QStandardPaths::findExecutable(QStringLiteral("fc-match"));
+    if (match.isEmpty())
+        return {};
+    const QDir fonts(directory + QStringLiteral("/fonts"));
+    if (!fonts.mkpath(QStringLiteral(".")))
+        return {};
+    for (const char* pattern : {"sans-serif", "sans-serif:bold", "sans-serif:italic", "sans-serif:bold:italic",
+                                "serif", "monospace", "monospace:bold"}) {
+        QProcess query;
+        query.start(match, {QStringLiteral("-f"), QStringLiteral("%{file}"), QString::fromLatin1(pattern)});
+        if (!query.waitForFinished(30000) || query.exitCode() != 0)
+            return {};
+        const QFileInfo file(QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed());
+        if (file.exists())
+            QFile::link(file.absoluteFilePath(), fonts.filePath(file.fileName()));
+    }
+    if (fonts.isEmpty())
+        return {};
+    QFile config(directory + QStringLiteral("/fonts.conf"));
+    if (!config.open(QIODevice::WriteOnly))
+        return {};
+    config.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig><dir>" +
+                 fonts.absolutePath().toHtmlEscaped().toUtf8() + "</dir><cachedir>" +
+                 (directory + QStringLiteral("/fontcache")).toHtmlEscaped().toUtf8() + "</cachedir></fontconfig>\n");
+    return config.fileName();
 }
 
 void stop(QProcess& process)
@@ -74,6 +114,8 @@ protected:
         environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         environment.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
         environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+        if (const QString fonts = pinnedFontConfig(m_runtime.path()); !fonts.isEmpty())
+            environment.insert(QStringLiteral("FONTCONFIG_FILE"), fonts);
         m_app.setProcessEnvironment(environment);
         m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         ASSERT_EQ(firstLineOf(m_app, QStringLiteral(VELM_NOTES_ACCESSIBLE_APP), {}), "ready");
@@ -140,20 +182,35 @@ TEST_F(NotesScreenReaderTest, TheNotesAreSetThroughEditableTextUndoneAndTheirTab
     EXPECT_EQ(reader->name(*notes), "Private notes") << "named by its placeholder or nothing";
     EXPECT_TRUE(reader->interfaces(*notes).contains(QStringLiteral("org.a11y.atspi.EditableText")))
         << reader->interfaces(*notes).join(", ").toStdString();
-    EXPECT_EQ(reader->text(*notes), "Plan\n\nName\tRole\nAnn\tLead\nBo\tDev\n\nEnd\n☐ Call Bo");
+    EXPECT_EQ(reader->text(*notes), "Plan\n\nName\tRole\nAnn\tLead\nBo\tDev\n\nEnd\n☐ Call Bo\n☑ Send notes");
 
-    // The task box is a check box, ticked by its action and then checked.
-    // (Qt 6.4's bridge sends no "checkable" state for any check box; the
-    // role tells it.)
-    const auto task = reader->find(*notes, [&](const AtspiNode& n) { return reader->role(n) == kCheckBoxRole; });
+    // Every task box is a check box with its state, as Qt's own check box
+    // beside the notes reads: its role and its checked state, and the
+    // "checkable" state exactly when the bridge sends it for Qt's own.
+    const auto own = reader->find(*root, [&](const AtspiNode& n) { return reader->name(n) == "Qt's own box"; });
+    ASSERT_TRUE(own.has_value());
+    EXPECT_EQ(reader->role(*own), kCheckBoxRole);
+    EXPECT_TRUE(reader->hasState(*own, AtspiClient::State::checked));
+    const bool bridgeSendsCheckable = reader->hasState(*own, AtspiClient::State::checkable);
+    const auto done = reader->find(*notes, [&](const AtspiNode& n) {
+        return reader->role(n) == kCheckBoxRole && reader->name(n) == "Send notes";
+    });
+    ASSERT_TRUE(done.has_value()) << "the ticked task box is not on the bus";
+    EXPECT_TRUE(reader->hasState(*done, AtspiClient::State::checked));
+    EXPECT_EQ(reader->hasState(*done, AtspiClient::State::checkable), bridgeSendsCheckable);
+    const auto task = reader->find(*notes, [&](const AtspiNode& n) {
+        return reader->role(n) == kCheckBoxRole && reader->name(n) == "Call Bo";
+    });
     ASSERT_TRUE(task.has_value()) << "the task box is not on the bus";
-    EXPECT_EQ(reader->name(*task), "Call Bo");
     EXPECT_FALSE(reader->hasState(*task, AtspiClient::State::checked));
+    EXPECT_EQ(reader->hasState(*task, AtspiClient::State::checkable), bridgeSendsCheckable);
+    std::cout << "[ bridge   ] Qt's own check box is " << (bridgeSendsCheckable ? "" : "not ") << "checkable on the bus"
+              << std::endl;
     const QStringList actions = reader->actionNames(*task);
     ASSERT_FALSE(actions.isEmpty());
     ASSERT_TRUE(reader->doAction(*task, actions.first()));
     EXPECT_TRUE(heard(QStringLiteral("stored Plan\\n\\n| Name | Role |\\n|---|---|\\n| Ann | **Lead** |\\n| Bo | Dev "
-                                     "|\\n\\nEnd\\n- [x] Call Bo")));
+                                     "|\\n\\nEnd\\n- [x] Call Bo\\n- [x] Send notes")));
     EXPECT_TRUE(velm::test::waitUntil([&] { return reader->hasState(*task, AtspiClient::State::checked); }, 5000))
         << "the ticked box does not read as checked";
     ASSERT_TRUE(command(QStringLiteral("undo")));
@@ -182,7 +239,7 @@ TEST_F(NotesScreenReaderTest, TheNotesAreSetThroughEditableTextUndoneAndTheirTab
     for (int undo = 0; undo < 3; ++undo)
         ASSERT_TRUE(command(QStringLiteral("undo")));
     EXPECT_TRUE(heard(QStringLiteral("stored Plan\\n\\n| Name | Role |\\n|---|---|\\n| Ann | **Lead** |\\n| Bo | Dev "
-                                     "|\\n\\nEnd\\n- [ ] Call Bo")));
+                                     "|\\n\\nEnd\\n- [ ] Call Bo\\n- [x] Send notes")));
     EXPECT_TRUE(velm::test::waitUntil([&] { return reader->text(*notes).startsWith(QStringLiteral("Plan")); }, 5000))
         << reader->text(*notes).toStdString();
 }

@@ -1,5 +1,7 @@
 #include "ui/pill/DynamicRecorder.h"
 #include "PillFakes.h"
+#include "support/AccessibilityAudit.h"
+#include "ui/kit/KitAccessibility.h"
 #include "ui/kit/ManualScheduler.h"
 #include "ui/pill/AuxPanel.h"
 #include "ui/pill/PillView.h"
@@ -300,5 +302,39 @@ TEST_F(RecorderFixture, ThePillAndItsButtonsStayInsideTheWorkAreaAtEveryPoint)
                                                    << " at " << global.x() << "," << global.y();
             }
         }
+    }
+}
+
+// The pill (and the panel beside it) as a screen reader meets them in each
+// state a user sees: idle, hovered with its buttons, recording, and warning
+// of no audio. Every control named and acting; the windows named for people.
+TEST_F(RecorderFixture, EveryStateOfThePillPassesTheAccessibilityAudit)
+{
+    KitAccessibility::install();
+    state.setSnapPointID(20);
+    state.setAlwaysShowMiniRecorder(true);
+    recorder->setUpPanel();
+    recorder->show();
+    const struct Step {
+        const char* name;
+        std::function<void()> enter;
+    } steps[] = {
+        {"idle", [] {}},
+        {"hovered", [this] { recorder->viewModel()->setHovering(true); }},
+        {"recording", [this] { state.setRecordingState(RecordingState::recording); }},
+        {"no audio",
+         [this] {
+             state.setIsMinimized(true);
+             state.setPendingSilentMicWarning(SilentMicWarning{});
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.enter();
+        time.advance(3.5);
+        QApplication::processEvents();
+        QStringList findings = test::auditTopLevelWindow(recorder->panel());
+        findings << test::auditAccessibleTree(recorder->panel());
+        EXPECT_TRUE(findings.isEmpty()) << findings.join(u'\n').toStdString();
     }
 }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
@@ -354,4 +357,70 @@ TEST_F(BottomBarViewTest, DeviceButtonBesideTheWarningReportsItsPlace)
 
     bar.setInputs(inputs(S::recording));
     EXPECT_TRUE(bar.controlRect(BottomBarView::Control::audioDevice).isEmpty()) << "gone with the warning";
+}
+
+namespace {
+
+double luminance(QColor colour)
+{
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+double contrast(QColor a, QColor b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+// The labels read at 4.5:1 at rest on what the recording window paints under
+// them: the window's plate (darkened once more by the view in the dark
+// appearance), then the bar's own tint.
+TEST_F(BottomBarViewTest, LabelsReadAtFourAndAHalfToOneOnTheWindowsGlass)
+{
+    struct Case {
+        const char* name;
+        QColor window;
+        QColor glass; // what the window and the view paint under the bar
+    };
+    for (const Case& c : {Case{"light", QColor(0xEC, 0xEC, 0xEC), QColor(0xEC, 0xEC, 0xEC)},
+                          Case{"dark", QColor(0x1E, 0x1E, 0x1E), QColor(0x15, 0x15, 0x15)}}) {
+        SCOPED_TRACE(c.name);
+        QPalette palette = bar.palette();
+        palette.setColor(QPalette::Window, c.window);
+        bar.setPalette(palette);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(13);
+        bar.setFont(font);
+        bar.setInputs(inputs(S::recording));
+        QImage shot(bar.size(), QImage::Format_RGB32);
+        shot.fill(c.glass);
+        bar.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QColor under = shot.pixelColor(bar.width() / 2, 1);
+        struct Label {
+            BottomBarView::Control control;
+            QString text;
+        };
+        for (const Label& label : {Label{BottomBarView::Control::mode, {}},
+                                   Label{BottomBarView::Control::stop, QStringLiteral("Stop")},
+                                   Label{BottomBarView::Control::cancel, QStringLiteral("Cancel")}}) {
+            QRectF area = bar.controlRect(label.control);
+            ASSERT_FALSE(area.isEmpty()) << int(label.control);
+            // Only the label's own letters, not the key caps after it.
+            if (!label.text.isEmpty()) {
+                QFont measured = bar.font();
+                measured.setPixelSize(13);
+                area.setWidth(QFontMetricsF(measured).horizontalAdvance(label.text));
+            }
+            double best = 1;
+            const QRect pixels = area.toAlignedRect() & shot.rect();
+            for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+                for (int x = pixels.left(); x <= pixels.right(); ++x)
+                    best = std::max(best, contrast(shot.pixelColor(x, y), under));
+            EXPECT_GE(best, 4.5) << "control " << int(label.control) << " reads at " << best << ":1";
+        }
+    }
 }

@@ -1,5 +1,7 @@
 #include "ui/meeting/templates/MeetingTemplateList.h"
 
+#include "ui/kit/KitAccessibility.h"
+#include "ui/kit/KitContainerAccessible.h"
 #include "ui/kit/ThinScrollBar.h"
 #include "ui/meeting/templates/MeetingTemplatesStyle.h"
 
@@ -22,6 +24,10 @@ MeetingTemplateList::MeetingTemplateList(QWidget* parent) : QScrollArea(parent)
 {
     setObjectName(QStringLiteral("MeetingTemplateList"));
     setAccessibleName(tr("Templates"));
+    // A list of its rows, moved through with the arrow keys once focused.
+    KitAccessibility::registerInterface("velm::MeetingTemplateList", [](QObject* object) -> QAccessibleInterface* {
+        return new KitContainerAccessible(static_cast<QWidget*>(object), QAccessible::List);
+    });
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

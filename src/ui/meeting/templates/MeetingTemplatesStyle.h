@@ -20,7 +20,8 @@ inline QColor primaryAt(const QPalette& palette, qreal opacity)
 }
 inline QColor secondary(const QPalette& palette)
 {
-    return primaryAt(palette, 0.55);
+    // At 0.55 it read 3.6:1 on the light window: this is 4.5:1 and more.
+    return primaryAt(palette, 0.68);
 }
 inline QColor quaternary(const QPalette& palette)
 {

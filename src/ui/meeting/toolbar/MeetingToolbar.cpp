@@ -365,7 +365,7 @@ void MeetingToolbar::requestStopConfirmation()
 {
     if (m_showStop)
         return;
-    QMessageBox* box = makeQuestionBox(this, QMessageBox::NoIcon, tr("End the recording?"),
+    QMessageBox* box = makeQuestionBox(this, tr("End the recording?"),
                                        tr("This stops the meeting and generates the summary."));
     QPushButton* end = box->addButton(tr("End recording"), QMessageBox::AcceptRole);
     // A button of our own: the stock Cancel carries the style's red cross.
@@ -387,9 +387,10 @@ void MeetingToolbar::requestDiscardConfirmation()
 {
     if (m_showDiscard)
         return;
-    QMessageBox* box = makeQuestionBox(this, QMessageBox::Warning, tr("Discard this recording?"),
+    QMessageBox* box = makeQuestionBox(this, tr("Discard this recording?"),
                                        tr("The audio and transcript are deleted. This can't be undone."));
     QPushButton* discard = box->addButton(tr("Discard recording"), QMessageBox::DestructiveRole);
+    discard->setAutoDefault(false);
     // A button of our own: the stock Cancel carries the style's red cross.
     QPushButton* cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);

@@ -26,12 +26,14 @@ void MeetingQuitConfirmation::ask(QWidget* parent, std::function<void()> endAndQ
         return;
     }
     const auto text = [](const char* source) { return QCoreApplication::translate("MeetingQuitConfirmation", source); };
-    QMessageBox* box = makeQuestionBox(parent, QMessageBox::NoIcon, text("End the recording?"),
+    QMessageBox* box = makeQuestionBox(parent, text("End the recording?"),
                                        text("Quitting stops the meeting. Its audio, transcript and notes are kept."));
     QPushButton* end = box->addButton(text("End recording and quit"), QMessageBox::AcceptRole);
-    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
-    cancel->setText(text("Cancel"));
-    box->setDefaultButton(end);
+    QPushButton* cancel = box->addButton(text("Cancel"), QMessageBox::RejectRole);
+    // Ending takes a deliberate choice: a Return typed for the notes while
+    // this comes up keeps the meeting going.
+    end->setAutoDefault(false);
+    box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     QObject::connect(box, &QMessageBox::buttonClicked, box,
                      [end, endAndQuit = std::move(endAndQuit)](QAbstractButton* button) {

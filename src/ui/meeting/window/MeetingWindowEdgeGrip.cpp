@@ -1,5 +1,7 @@
 #include "ui/meeting/window/MeetingWindowEdgeGrip.h"
 
+#include "ui/kit/KitAccessibility.h"
+
 #include <QMouseEvent>
 #include <QWindow>
 
@@ -25,6 +27,9 @@ MeetingWindowEdgeGrip::MeetingWindowEdgeGrip(Qt::Edges edges, QWidget* window) :
     setCursor(cursorFor(edges));
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
+    // The frame's edge, as a window manager's border is: not a control a
+    // screen reader lists.
+    KitAccessibility::setDecorative(this);
 }
 
 void MeetingWindowEdgeGrip::mousePressEvent(QMouseEvent* event)

@@ -6,6 +6,7 @@
 #include "ui/kit/CursorRegion.h"
 #include "ui/kit/KitAccessibility.h"
 #include "ui/kit/KitContainerAccessible.h"
+#include "ui/kit/QuestionBox.h"
 #include "ui/kit/WindowDragArea.h"
 #include "ui/meeting/MeetingStyle.h"
 #include "ui/meeting/MeetingViewModel.h"
@@ -286,21 +287,15 @@ void MeetingWindowView::syncMergeDialogue()
     }
     if (m_merge)
         return;
-    auto* box = new QMessageBox(this);
-    box->setTextFormat(Qt::PlainText);
-    box->setIcon(QMessageBox::NoIcon);
-    const QString title = tr("Merge with %1?").arg(pending->existingName);
-    box->setWindowTitle(title);
-    box->setText(title);
-    box->setInformativeText(tr("%1 and %2 will become one speaker. This can't be undone.")
-                                .arg(pending->currentName, pending->existingName));
+    QMessageBox* box = makeQuestionBox(this, tr("Merge with %1?").arg(pending->existingName),
+                                       tr("%1 and %2 will become one speaker. This can't be undone.")
+                                           .arg(pending->currentName, pending->existingName));
     QPushButton* merge = box->addButton(tr("Merge"), QMessageBox::AcceptRole);
-    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
-    cancel->setText(tr("Cancel"));
-    box->setDefaultButton(merge);
+    QPushButton* cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
+    // It can't be undone: a Return typed for the name keeps the speakers apart.
+    merge->setAutoDefault(false);
+    box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
-    box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
     m_merge = box;
     connect(box, &QMessageBox::finished, this, [this, box, merge] {
         const bool confirmed = box->clickedButton() == merge;

@@ -32,6 +32,29 @@ namespace velm {
 
 namespace {
 
+/// The pixels of `whole` that lie wholly inside its outline rounded by `radius`.
+QRegion pixelsInsideRoundedRect(const QRect& whole, qreal radius)
+{
+    const int band = int(std::ceil(radius));
+    QRegion inside = QRegion(whole.adjusted(band, 0, -band, 0)) + QRegion(whole.adjusted(0, band, 0, -band));
+    const qreal left = whole.left() + radius;
+    const qreal right = whole.left() + whole.width() - radius;
+    for (int row = 0; row < band; ++row) {
+        // The row's edge farther from the corners' centres decides.
+        const qreal reach = radius - row;
+        if (reach >= radius)
+            continue;
+        const qreal half = std::sqrt(radius * radius - reach * reach);
+        const int from = int(std::ceil(left - half));
+        const int to = int(std::floor(right + half));
+        if (to <= from)
+            continue;
+        inside += QRect(from, whole.top() + row, to - from, 1);
+        inside += QRect(from, whole.top() + whole.height() - 1 - row, to - from, 1);
+    }
+    return inside;
+}
+
 /// The bottom fade: the tour's background colour laid over the window where
 /// the window should fade out, opaque below the fade's end. Takes no input.
 class ProductSurfaceFade : public QWidget {
@@ -340,11 +363,12 @@ void ProductSurface::relayout()
     m_host->setMask(clip);
     // Reaching the tour window's edges, the whole-window steps are cut to its
     // rounded shape too: with a compositor its corners are see-through, and
-    // the demo must not paint them square.
+    // the demo must not paint them square. The cut keeps to the pixels wholly
+    // inside the window's own (round, smoothed) outline, whose soft edge then
+    // shows rather than the cut's steps.
     if (full && window() != this) {
         const QRectF windowHere(QPointF(mapFrom(window(), QPoint(0, 0))), QSizeF(window()->size()));
-        setMask(QRegion(continuousRoundedRect(windowHere, kTourWindowCornerRadius).toFillPolygon().toPolygon()) &
-                QRegion(rect()));
+        setMask(pixelsInsideRoundedRect(windowHere.toAlignedRect(), kTourWindowCornerRadius) & QRegion(rect()));
     } else {
         clearMask();
     }
@@ -409,8 +433,31 @@ QString ProductSurface::label() const
     return QCoreApplication::translate("ProductSurface", "Meeting summary with review controls");
 }
 
+QString ProductSurface::description() const
+{
+    if (m_step == TourStep::record)
+        //: Context: onboarding.meetings.tour; Accessibility description of the embedded transcript.
+        return QCoreApplication::translate("ProductSurface",
+                                           "A sample meeting's transcript fills in line by line as people speak, "
+                                           "with the recording pill and its timer below it.");
+    if (m_model.phase() == MeetingPhase::recording)
+        //: Context: onboarding.meetings.tour; Accessibility description of the embedded window while recording.
+        return QCoreApplication::translate("ProductSurface",
+                                           "A picture of the meeting window while it records: notes typed beside "
+                                           "the live transcript.");
+    if (m_model.summaryStatus() == SummaryStatus::processing)
+        //: Context: onboarding.meetings.tour; Accessibility description while the embedded summary is written.
+        return QCoreApplication::translate("ProductSurface",
+                                           "A picture of the meeting window writing the meeting's summary.");
+    //: Context: onboarding.meetings.tour; Accessibility description of the embedded window in review.
+    return QCoreApplication::translate("ProductSurface",
+                                       "A picture of the meeting window after the meeting: its summary, the "
+                                       "transcript and the buttons to play it back and share it.");
+}
+
 void ProductSurface::refreshLabel()
 {
+    setAccessibleDescription(description());
     const QString label = this->label();
     if (label == m_label)
         return;

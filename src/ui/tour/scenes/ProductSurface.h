@@ -96,6 +96,8 @@ public:
 
     /// The label assistive technologies read for the current step and model.
     QString label() const;
+    /// What the picture shows, for screen readers: the demo is one image.
+    QString description() const;
     /// The hosted view: the transcript panel or the meeting window.
     QWidget* hostedView() const;
     QWidget& host() const { return *m_host; }

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QTextBrowser>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWidget>
 
 namespace velm {
@@ -108,6 +109,12 @@ bool ProductSurfaceShield::eventFilter(QObject* watched, QEvent* event)
             m_passivating = true;
             makePassive(widget);
             m_passivating = false;
+            // Code that makes a text editable sets its focus policy after
+            // that (no event tells it): passive once more when it is done.
+            QTimer::singleShot(0, this, [guarded = QPointer<QWidget>(widget)] {
+                if (guarded)
+                    makePassive(guarded);
+            });
         }
         break;
     case QEvent::FocusIn:

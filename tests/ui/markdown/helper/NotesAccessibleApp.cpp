@@ -9,6 +9,7 @@
 #include "ui/markdown/MarkdownTextEdit.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -41,9 +42,14 @@ int main(int argc, char** argv)
     velm::MarkdownEditorInputs in;
     in.documentId = QStringLiteral("notes");
     in.placeholder = QStringLiteral("Write notes…");
-    in.text = QStringLiteral("Plan\n\n| Name | Role |\n|---|---|\n| Ann | **Lead** |\n| Bo | Dev |\n\nEnd\n- [ ] Call Bo");
+    in.text = QStringLiteral(
+        "Plan\n\n| Name | Role |\n|---|---|\n| Ann | **Lead** |\n| Bo | Dev |\n\nEnd\n- [ ] Call Bo\n- [x] Send notes");
     auto* editor = new velm::MarkdownEditorWidget(in, host);
     (new QVBoxLayout(host))->addWidget(editor);
+    // Qt's own check box, for what the bridge tells of one.
+    auto* own = new QCheckBox(QStringLiteral("Qt's own box"), &window);
+    own->setChecked(true);
+    window.layout()->addWidget(own);
     QObject::connect(editor, &velm::MarkdownEditorWidget::storedTextChanged, [](QString text) {
         say(QStringLiteral("stored ") + text.replace(QLatin1Char('\n'), QLatin1String("\\n")));
     });

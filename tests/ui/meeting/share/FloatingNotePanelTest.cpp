@@ -6,6 +6,9 @@
 #include "ui/meeting/share/NoteCardView.h"
 
 #include "platform/WindowCompositing.h"
+#include "shell/AppearanceService.h"
+#include "support/AccessibilityAudit.h"
+#include "ui/kit/KitAccessibility.h"
 #include "support/EventLoop.h"
 
 #include <QApplication>
@@ -298,6 +301,30 @@ TEST(FloatingNotePanelTest, DismissalShrinksTheWindowUnlessMotionIsReduced)
         else
             EXPECT_GT(counter.resizes, 0);
     }
+}
+
+// The floating note as a screen reader and a reader of low contrast meet it,
+// light and dark: a window named for people, its card and its close button
+// named and acting, its caption readable.
+TEST(FloatingNotePanelTest, ThePanelPassesTheAccessibilityAuditInBothThemes)
+{
+    KitAccessibility::install();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(dark ? AppearanceService::darkPalette() : AppearanceService::lightPalette());
+        QApplication::processEvents(); // the widgets take the palette on a later turn
+        Fixture f;
+        f.show(QStringLiteral("Slack"), false, QRectF(400, 300, 131, 177));
+        FloatingNotePanel* panel = f.controller->panel();
+        ASSERT_TRUE(panel);
+        f.clock.advance(2);
+        QApplication::processEvents();
+        QStringList findings = test::auditTopLevelWindow(panel);
+        findings << test::auditAccessibleTree(panel) << test::auditLabelContrast(panel);
+        EXPECT_TRUE(findings.isEmpty()) << findings.join(u'\n').toStdString();
+    }
+    QApplication::setPalette(AppearanceService::lightPalette());
+    QApplication::processEvents();
 }
 
 } // namespace

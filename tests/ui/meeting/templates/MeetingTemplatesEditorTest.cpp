@@ -1,6 +1,9 @@
 // The templates list, the selection and the layout of the templates editor,
 // on a real template store in a temporary folder.
 #include "MeetingTemplatesEditorFixture.h"
+#include "shell/AppearanceService.h"
+#include "support/AccessibilityAudit.h"
+#include "ui/kit/KitAccessibility.h"
 
 #include "ui/kit/FavoriteStarButton.h"
 #include "ui/kit/InlineTextField.h"
@@ -281,4 +284,34 @@ TEST_F(MeetingTemplatesEditorTest, TabWalksThroughEveryFieldAndWritesNothingInto
     QApplication::processEvents();
     EXPECT_EQ(fileTemplate("retro")->prompt, "Write the retro notes");
     EXPECT_EQ(dir.read(templateFile("retro")), before);
+}
+
+// The templates editor as a screen reader and a reader of low contrast meet
+// it, light and dark, with a built-in, custom and suggested templates listed
+// and a custom one open: every control named and acting, every editable text
+// typed into through EditableText, every label readable on its ground.
+TEST_F(MeetingTemplatesEditorTest, TheEditorPassesTheAccessibilityAuditInBothThemes)
+{
+    KitAccessibility::install();
+    writeCustom("retro", "Retro", true);
+    cacheSuggestions(kSuggestions);
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(dark ? AppearanceService::darkPalette() : AppearanceService::lightPalette());
+        QApplication::processEvents(); // the widgets take the palette on a later turn
+        open();
+        for (const char* key : {"default", "retro"}) {
+            SCOPED_TRACE(key);
+            MeetingTemplateRow* row = templateRow(key);
+            ASSERT_TRUE(row);
+            QTest::mouseClick(row, Qt::LeftButton);
+            QApplication::processEvents();
+            const QStringList findings =
+                test::auditAccessibleTree(&host) + test::auditLabelContrast(&host);
+            EXPECT_TRUE(findings.isEmpty()) << findings.join(u'\n').toStdString();
+        }
+        editor.reset();
+    }
+    QApplication::setPalette(AppearanceService::lightPalette());
+    QApplication::processEvents();
 }

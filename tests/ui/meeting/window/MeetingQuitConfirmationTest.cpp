@@ -43,6 +43,10 @@ TEST(MeetingQuitConfirmationTest, OnlyEndingTheRecordingQuits)
         ASSERT_TRUE(confirmation.isAsking()) << c.name;
         QMessageBox* box = confirmation.box();
         EXPECT_EQ(box->text(), QStringLiteral("End the recording?")) << c.name;
+        // The safe answer is the default: a Return typed as it comes up keeps recording.
+        ASSERT_NE(box->defaultButton(), nullptr) << c.name;
+        EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Cancel")) << c.name;
+        EXPECT_EQ(box->escapeButton(), box->defaultButton()) << c.name;
         // Asked again (a second Quit), the same question stays.
         confirmation.ask(&window, [&] { quits += 10; });
         EXPECT_EQ(confirmation.box(), box) << c.name;

@@ -5,6 +5,8 @@
 
 #include "../MeetingViewModelFixture.h"
 #include "cloud/Vault.h"
+#include "shell/AppearanceService.h"
+#include "support/AccessibilityAudit.h"
 #include "platform/fake/InMemorySecureStore.h"
 #include "support/ActiveWindow.h"
 #include "support/TaskOutcome.h"
@@ -793,6 +795,49 @@ TEST_F(MeetingWindowViewTest, EveryTabStopOfTheLiveAndTheReviewWindowHasAName)
         EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
         m_window.reset();
     }
+}
+
+// The live and the review window (and the merge question over it) as a
+// screen reader and a reader of low contrast meet them, light and dark:
+// every control named and acting, every label readable on its ground.
+TEST_F(MeetingWindowViewTest, TheLiveAndTheReviewWindowPassTheAuditInBothThemes)
+{
+    const QStringList allowed = {
+        // The toolbar's empty stretch drags the window, as a title bar does.
+        "acts on a click without a role (velm::(anonymous namespace)::ToolbarDragArea)",
+    };
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? AppearanceService::darkPalette() : AppearanceService::lightPalette());
+        for (const bool live : {true, false}) {
+            SCOPED_TRACE(std::string(live ? "live" : "review") + (dark ? ", dark" : ", light"));
+            MeetingViewModel& model = live ? makeModel(true) : reviewModel();
+            if (!live) {
+                model.setContentMode(MeetingContentMode::summary);
+                model.setSummaryStatus(SummaryStatus::ready);
+            }
+            MeetingWindowView& view = showInWindow(model, dependencies());
+            QApplication::processEvents();
+            QStringList findings = test::auditTopLevelWindow(m_window.get());
+            findings << test::auditAccessibleTree(m_window.get(), allowed) << test::auditLabelContrast(m_window.get());
+            EXPECT_TRUE(findings.isEmpty()) << findings.join(u'\n').toStdString();
+            if (!live) {
+                MeetingSession session = model.session();
+                session.segments = {{1, {0, "Ann", {}, 0}, 0, "hello", {}}, {2, {1, "Bob", {}, 1}, 5, "hi", {}}};
+                model.setSession(session);
+                model.renameSpeaker(model.session().segments.back().speaker, QStringLiteral("Ann"));
+                QMessageBox* box = view.mergeDialogue();
+                ASSERT_TRUE(box);
+                ASSERT_TRUE(waitUntil([&] { return box->isVisible(); }));
+                QStringList question = test::auditAccessibleTree(box) + test::auditLabelContrast(box);
+                EXPECT_TRUE(question.isEmpty()) << question.join(u'\n').toStdString();
+                box->reject();
+                EXPECT_TRUE(waitUntil([&] { return !view.mergeDialogue(); }));
+            }
+            m_window.reset();
+            ASSERT_TRUE(writesDone());
+        }
+    }
+    QApplication::setPalette(AppearanceService::lightPalette());
 }
 
 } // namespace

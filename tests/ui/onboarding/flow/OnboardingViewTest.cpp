@@ -1,6 +1,7 @@
 #include "ui/onboarding/flow/OnboardingView.h"
 #include "ManualDelays.h"
 #include "platform/fake/ScriptedMotionPreference.h"
+#include "shell/AppearanceService.h"
 #include "support/AccessibilityAudit.h"
 #include "support/EventLoop.h"
 #include "ui/motion/ReducedMotion.h"
@@ -272,16 +273,21 @@ TEST_F(OnboardingViewTest, EveryStepCanBeWorkedWithAScreenReader)
         int progress;
         const char* name;
     } steps[] = {{0, "welcome"}, {1, "permissions"}, {2, "audio device"}, {3, "shortcut"}, {4, "dictation setup"}};
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.name);
-        defaults.setValue("onboardingProgress", step.progress);
-        auto view = makeView();
-        view->setAttribute(Qt::WA_DontShowOnScreen);
-        view->show();
-        QApplication::processEvents();
-        const QStringList findings = test::auditAccessibleTree(view.get(), allowed);
-        EXPECT_TRUE(findings.isEmpty()) << findings.join(QLatin1Char('\n')).toStdString();
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? AppearanceService::darkPalette() : AppearanceService::lightPalette());
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string(step.name) + (dark ? ", dark" : ", light"));
+            defaults.setValue("onboardingProgress", step.progress);
+            auto view = makeView();
+            view->setAttribute(Qt::WA_DontShowOnScreen);
+            view->show();
+            QApplication::processEvents();
+            QStringList findings = test::auditAccessibleTree(view.get(), allowed);
+            findings << test::auditLabelContrast(view.get());
+            EXPECT_TRUE(findings.isEmpty()) << findings.join(QLatin1Char('\n')).toStdString();
+        }
     }
+    QApplication::setPalette(AppearanceService::lightPalette());
 }
 
 } // namespace

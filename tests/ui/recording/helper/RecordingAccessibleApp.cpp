@@ -74,7 +74,7 @@ int main(int argc, char** argv)
     Content content(model);
     velm::FloatingPanel panel(&content, QPoint(400, 300), std::nullopt, 24);
     panel.setObjectName(QStringLiteral("RecordingWindow"));
-    panel.setWindowTitle(QStringLiteral("RecordingWindow"));
+    panel.setWindowTitle(QStringLiteral("Recording"));
     panel.setAccessibleName(QStringLiteral("Recording"));
     velm::RecordingView* view = content.view;
     QObject::connect(view, &velm::RecordingView::toggleRequested, [] { say(QStringLiteral("toggle")); });

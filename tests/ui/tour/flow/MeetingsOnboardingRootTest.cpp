@@ -6,6 +6,7 @@
 #include "meeting/detection/MeetingDetectionService.h"
 #include "platform/fake/ScriptedCalendarStore.h"
 #include "platform/fake/ScriptedSystemAudioPermissionProvider.h"
+#include "shell/AppearanceService.h"
 #include "support/AccessibilityAudit.h"
 #include "support/EventLoop.h"
 #include "ui/kit/ManualScheduler.h"
@@ -274,9 +275,11 @@ TEST(MeetingsOnboardingRoot, TheMeetingWindowLaidOutAheadLeavesTheTourAsItWas)
 }
 
 // The tour's pictures (the toasts on the desktop, the calendar film with its
-// likeness of the meeting window) are one image each, named and described,
-// with nothing inside that Tab or a screen reader stops at; the steps that
-// let the user try the real window pass the audit.
+// likeness of the meeting window, the sample meeting window where it is only
+// shown) are one image each, named and described, inside the tour window,
+// with nothing inside that a screen reader walks into; where a step lets the
+// user try the sample window, its controls are reachable, named and inside
+// the tour window. Tab stops at nothing in any of them.
 TEST(MeetingsOnboardingRoot, EachPictureIsOneDescribedImageAndEveryStepPassesTheAudit)
 {
     test::ManualScheduler sceneClock;
@@ -298,21 +301,60 @@ TEST(MeetingsOnboardingRoot, EachPictureIsOneDescribedImageAndEveryStepPassesThe
         QApplication::processEvents();
         QWidget* scene = rig.root->scene();
         ASSERT_NE(scene, nullptr);
-        const QStringList findings = test::auditAccessibleTree(scene, allowed);
-        EXPECT_TRUE(findings.isEmpty()) << findings.join(u'\n').toStdString();
-        if (step == S::detect || step == S::end || step == S::calendar) {
-            QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(scene);
-            ASSERT_NE(picture, nullptr);
+        for (const bool dark : {false, true}) {
+            QApplication::setPalette(dark ? AppearanceService::darkPalette() : AppearanceService::lightPalette());
+            QApplication::processEvents(); // the widgets take the palette on a later turn
+            const QStringList findings = test::auditAccessibleTree(rig.root->window(), allowed) +
+                                         test::auditLabelContrast(rig.root->window());
+            EXPECT_TRUE(findings.isEmpty()) << (dark ? "dark: " : "light: ") << findings.join(u'\n').toStdString();
+        }
+        QApplication::setPalette(AppearanceService::lightPalette());
+        QApplication::processEvents();
+        // Every scene is one named, described element inside the tour window.
+        QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(scene);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_FALSE(picture->text(QAccessible::Name).isEmpty());
+        EXPECT_FALSE(picture->text(QAccessible::Description).isEmpty());
+        const QRect window(rig.root->window()->mapToGlobal(QPoint(0, 0)), rig.root->window()->size());
+        EXPECT_TRUE(window.contains(picture->rect())) << "the picture reaches outside the tour window";
+        if (step == S::summary || step == S::templates) {
+            // The sample window the user may try: its controls are there to
+            // walk into, named, and only as far as the tour window shows them.
+            EXPECT_EQ(picture->role(), QAccessible::Grouping);
+            QList<QAccessibleInterface*> pending{picture};
+            int controls = 0;
+            while (!pending.isEmpty()) {
+                QAccessibleInterface* node = pending.takeLast();
+                for (int i = 0; i < node->childCount(); ++i) {
+                    QAccessibleInterface* inside = node->child(i);
+                    ASSERT_NE(inside, nullptr);
+                    const QString name = inside->text(QAccessible::Name);
+                    EXPECT_TRUE(window.contains(inside->rect()))
+                        << name.toStdString() << " lies outside the tour window";
+                    if (inside->role() == QAccessible::PushButton) {
+                        ++controls;
+                        EXPECT_FALSE(name.isEmpty()) << "a button without a name";
+                    }
+                    pending << inside;
+                }
+            }
+            EXPECT_GT(controls, 0) << "no control of the sample window is reachable";
+        } else {
+            // The others are pictures, the sample window in the record and
+            // notes steps too: nothing inside to walk into.
             EXPECT_EQ(picture->role(), QAccessible::Graphic);
-            EXPECT_FALSE(picture->text(QAccessible::Name).isEmpty());
-            EXPECT_FALSE(picture->text(QAccessible::Description).isEmpty());
             EXPECT_EQ(picture->childCount(), 0);
-            QStringList stops;
+        }
+        // Tab stops at nothing in any picture, nor in the sample window.
+        QStringList stops;
+        const auto tabStops = [&] {
+            stops.clear();
             for (QWidget* inside : scene->findChildren<QWidget*>())
                 if (inside->isVisible() && inside->focusPolicy() != Qt::NoFocus)
                     stops << QString::fromLatin1(inside->metaObject()->className());
-            EXPECT_TRUE(stops.isEmpty()) << stops.join(u", ").toStdString();
-        }
+            return stops.isEmpty();
+        };
+        EXPECT_TRUE(test::waitUntil(tabStops)) << stops.join(u", ").toStdString();
         if (step == S::calendar)
             rig.root->pressNotNow();
         else

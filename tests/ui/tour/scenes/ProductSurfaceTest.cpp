@@ -1,6 +1,7 @@
 #include "ui/tour/scenes/ProductSurface.h"
 
 #include "platform/fake/ScriptedMotionPreference.h"
+#include "support/EventLoop.h"
 #include "ui/kit/ManualScheduler.h"
 #include "ui/meeting/MeetingPlaybackPosition.h"
 #include "ui/meeting/MeetingTiming.h"
@@ -16,10 +17,12 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -28,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 #include <vector>
 
@@ -54,10 +58,13 @@ protected:
     void mousePressEvent(QMouseEvent*) override { ++presses; }
 };
 
-/// A stand-in meeting window: a button and a text field.
+/// A stand-in meeting window: a button and a text field, and two buttons
+/// the demo's frame cuts off (one past its right edge, one below it).
 struct StandInWindow {
     QPointer<QPushButton> button;
     QPointer<QLineEdit> field;
+    QPointer<QPushButton> pastTheRight;
+    QPointer<QPushButton> belowTheFrame;
     int clicks = 0;
 };
 
@@ -86,6 +93,10 @@ struct SurfaceFixture : ::testing::Test {
                 layout->addWidget(window.button);
                 layout->addWidget(window.field);
                 layout->addStretch();
+                window.pastTheRight = new QPushButton(QStringLiteral("Export"), content);
+                window.pastTheRight->setGeometry(660, 10, 60, 30);
+                window.belowTheFrame = new QPushButton(QStringLiteral("Delete"), content);
+                window.belowTheFrame->setGeometry(10, 440, 80, 30);
                 QObject::connect(window.button, &QPushButton::clicked, [this] { ++window.clicks; });
                 return content;
             },
@@ -178,6 +189,17 @@ TEST_F(SurfaceFixture, AWholeWindowStepAtTheTourWindowsCornerIsCutRound)
         EXPECT_TRUE(mask.contains(QPoint(400, 300)));
         EXPECT_FALSE(mask.contains(QPoint(799, 599))) << "the bottom-right corner is square";
         EXPECT_TRUE(mask.contains(QPoint(799, 300)));
+        // Nothing of the demo lies on or past the tour window's own rounded
+        // outline: its smoothed edge shows at the corner, as at the others.
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(surface->mapFrom(&tour, QPoint(0, 0)), QSizeF(tour.size())),
+                               ProductSurface::kTourWindowCornerRadius, ProductSurface::kTourWindowCornerRadius);
+        QStringList outside;
+        for (int y = 600 - 20; y < 600; ++y)
+            for (int x = 800 - 20; x < 800; ++x)
+                if (mask.contains(QPoint(x, y)) && !outline.contains(QRectF(x + 0.01, y + 0.01, 0.98, 0.98)))
+                    outside << QStringLiteral("%1,%2").arg(x).arg(y);
+        EXPECT_TRUE(outside.isEmpty()) << outside.join(u' ').toStdString();
     }
     surface->setStep(TourStep::record);
     EXPECT_TRUE(surface->mask().isEmpty()) << "a demo inside the window is cut";
@@ -216,6 +238,16 @@ TEST_F(SurfaceFixture, ClicksReachTheWindowOnlyWhereTheTourLetsTheUserTryIt)
     EXPECT_EQ(tour.presses, 1);
 }
 
+/// Every element under `node`, depth first.
+void collect(QAccessibleInterface* node, QList<QAccessibleInterface*>& into)
+{
+    for (int i = 0; i < node->childCount(); ++i)
+        if (QAccessibleInterface* inside = node->child(i)) {
+            into << inside;
+            collect(inside, into);
+        }
+}
+
 TEST_F(SurfaceFixture, AccessibleNameFollowsTheStepAndTheModel)
 {
     struct Case {
@@ -223,28 +255,80 @@ TEST_F(SurfaceFixture, AccessibleNameFollowsTheStepAndTheModel)
         MeetingPhase phase;
         SummaryStatus summary;
         const char* label;
-        int children;
+        bool opensTheWindow;
     };
     tour.show();
     QAccessibleInterface* element = QAccessible::queryAccessibleInterface(surface);
     ASSERT_NE(element, nullptr);
+    const QRect tourWindow(tour.mapToGlobal(QPoint(0, 0)), tour.size());
+    const QRect frame(surface->mapToGlobal(QPoint(0, 0)), surface->size());
     for (const Case& c : {
              Case{TourStep::record, MeetingPhase::review, SummaryStatus::ready,
-                  "Live meeting transcript with recording indicator", 0},
+                  "Live meeting transcript with recording indicator", false},
              Case{TourStep::notes, MeetingPhase::recording, SummaryStatus::processing,
-                  "Meeting recording with private notes and a live transcript", 0},
+                  "Meeting recording with private notes and a live transcript", false},
              Case{TourStep::summary, MeetingPhase::review, SummaryStatus::processing, "Preparing the meeting summary",
-                  1},
+                  true},
              Case{TourStep::templates, MeetingPhase::review, SummaryStatus::ready,
-                  "Meeting summary with review controls", 1},
+                  "Meeting summary with review controls", true},
+             Case{TourStep::notes, MeetingPhase::recording, SummaryStatus::processing,
+                  "Meeting recording with private notes and a live transcript", false},
          }) {
         SCOPED_TRACE(c.label);
         model.setPhase(c.phase);
         model.setSummaryStatus(c.summary);
         surface->setStep(c.step);
         EXPECT_EQ(element->text(QAccessible::Name), QString::fromLatin1(c.label));
+        EXPECT_FALSE(element->text(QAccessible::Description).isEmpty());
+        EXPECT_TRUE(tourWindow.contains(element->rect())) << "the demo reaches outside the tour window";
+        if (!c.opensTheWindow) {
+            // One described image: nothing inside to walk into or hit.
+            EXPECT_EQ(element->role(), QAccessible::Graphic);
+            EXPECT_EQ(element->childCount(), 0);
+            EXPECT_EQ(element->childAt(element->rect().center().x(), element->rect().center().y()), nullptr);
+            continue;
+        }
+        // The window's controls, reachable inside the demo's element, but
+        // only what the frame shows, each placed within it.
         EXPECT_EQ(element->role(), QAccessible::Grouping);
-        EXPECT_EQ(element->childCount(), c.children);
+        QList<QAccessibleInterface*> inside;
+        collect(element, inside);
+        ASSERT_FALSE(inside.isEmpty());
+        QStringList names;
+        for (QAccessibleInterface* node : std::as_const(inside)) {
+            const QString name = node->text(QAccessible::Name);
+            names << name;
+            EXPECT_TRUE(frame.contains(node->rect()) && tourWindow.contains(node->rect()))
+                << name.toStdString() << " lies past the demo's frame";
+            ASSERT_NE(node->parent(), nullptr);
+            EXPECT_EQ(node->parent()->child(node->parent()->indexOfChild(node)), node) << name.toStdString();
+            EXPECT_FALSE(node->state().focusable) << name.toStdString();
+            if (node->role() == QAccessible::PushButton) {
+                EXPECT_FALSE(name.isEmpty());
+            }
+        }
+        EXPECT_TRUE(names.contains(QStringLiteral("Share"))) << names.join(u", ").toStdString();
+        EXPECT_FALSE(names.contains(QStringLiteral("Export"))) << "a button past the frame's right edge is offered";
+        EXPECT_FALSE(names.contains(QStringLiteral("Delete"))) << "a button below the frame is offered";
+        // A screen reader presses the shown button, and finds it by its place.
+        const auto share = std::find_if(inside.begin(), inside.end(), [](QAccessibleInterface* node) {
+            return node->text(QAccessible::Name) == QStringLiteral("Share");
+        });
+        ASSERT_NE(share, inside.end());
+        QAccessibleActionInterface* actions = (*share)->actionInterface();
+        ASSERT_NE(actions, nullptr);
+        const int before = window.clicks;
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        // The press shows as one first, then clicks.
+        EXPECT_TRUE(test::waitUntil([&] { return window.clicks == before + 1; }));
+        QAccessibleInterface* hit = element;
+        const QPoint centre = (*share)->rect().center();
+        while (hit && hit != *share)
+            hit = hit->childAt(centre.x(), centre.y());
+        EXPECT_EQ(hit, *share);
+        // Nothing of the window is a Tab stop, least of all what is cut off.
+        for (QWidget* control : surface->findChildren<QWidget*>())
+            EXPECT_EQ(control->focusPolicy(), Qt::NoFocus) << control->metaObject()->className();
     }
 }
 
