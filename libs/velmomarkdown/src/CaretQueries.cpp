@@ -85,11 +85,45 @@ QStringView markerPrefix(QStringView line)
     return line.first(std::min(n, i + 4));
 }
 
+bool isThematicBreakUnit(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'-' || c == u'*' || c == u'_';
+}
+
 // Whether `line` holds only what a thematic break is made of.
 bool couldBeThematicBreak(QStringView line)
 {
-    return std::all_of(line.begin(), line.end(),
-                       [](QChar c) { return c == u' ' || c == u'\t' || c == u'-' || c == u'*' || c == u'_'; });
+    return std::all_of(line.begin(), line.end(), isThematicBreakUnit);
+}
+
+// What may stand between a line's start and a caret inside or just after
+// its checkbox: blanks, the marker, the brackets and their mark.
+bool isCheckboxPrefixUnit(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'-' || c == u'*' || c == u'+' || c == u'\u2022' || c == u'.' ||
+           c.isDigit() || c == u'[' || c == u']' || c == u'x' || c == u'X';
+}
+
+// Whether every unit of the caret's line before it (`backward`), or after
+// it, passes `test`; the walk ends at the first that does not, so a caret in
+// a paragraph of megabytes is answered at once.
+template <typename Test> bool lineSideHolds(QStringView text, int caret, bool backward, Test test)
+{
+    const int n = int(text.size());
+    if (backward) {
+        for (int i = std::min(caret, n) - 1; i >= 0 && !utf16::isLineTerminator(text[i].unicode()); --i) {
+            if (!test(text[i])) {
+                return false;
+            }
+        }
+        return true;
+    }
+    for (int i = std::max(caret, 0); i < n && !utf16::isLineTerminator(text[i].unicode()); ++i) {
+        if (!test(text[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -112,6 +146,9 @@ std::optional<TextRange> bulletMarkerRange(int caret, QStringView text)
 
 std::optional<TextRange> taskCheckboxRange(int caret, QStringView text)
 {
+    if (!lineSideHolds(text, caret, true, isCheckboxPrefixUnit)) {
+        return std::nullopt;
+    }
     const TextRange line = caretLine(caret, text);
     const QRegularExpressionMatch match =
         taskCheckboxPattern().match(matchable(markerPrefix(text.sliced(line.location, line.length))));
@@ -128,6 +165,10 @@ std::optional<TextRange> taskCheckboxRange(int caret, QStringView text)
 
 std::optional<TextRange> thematicBreakLineRange(int caret, QStringView text)
 {
+    if (!lineSideHolds(text, caret, true, isThematicBreakUnit) ||
+        !lineSideHolds(text, caret, false, isThematicBreakUnit)) {
+        return std::nullopt;
+    }
     const TextRange line = caretLine(caret, text);
     const QStringView t = utf16::trimmed(text.sliced(line.location, line.length));
     if (couldBeThematicBreak(t) && thematicBreakPattern().match(matchable(t)).hasMatch()) {
