@@ -186,13 +186,15 @@ TEST_F(MeetingWindowViewTest, TheWarningStripShowsItsWholeWrappedMessageAndTheKi
         const char* name;
         std::optional<QString> second;
         int width;
+        int height;
     };
-    const Case cases[] = {{"one button, wide", std::nullopt, 1200},
-                          {"two buttons, wide", QStringLiteral("OK"), 1200},
-                          {"two buttons, narrow", QStringLiteral("OK"), 560}};
+    const Case cases[] = {{"one button, wide", std::nullopt, 1200, 700},
+                          {"two buttons, wide", QStringLiteral("OK"), 1200, 700},
+                          {"two buttons, narrow", QStringLiteral("OK"), 560, 700},
+                          {"two buttons, low", QStringLiteral("OK"), 900, 480}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_window->resize(c.width, 700);
+        m_window->resize(c.width, c.height);
         WarningConfig config;
         config.title = QStringLiteral("The meeting could not be saved");
         config.message = longMessage;
