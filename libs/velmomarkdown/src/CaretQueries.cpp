@@ -149,7 +149,26 @@ std::optional<TextRange> taskCheckboxRange(int caret, QStringView text)
     if (!lineSideHolds(text, caret, true, isCheckboxPrefixUnit)) {
         return std::nullopt;
     }
-    const TextRange line = caretLine(caret, text);
+    // The line's start, and its marker's part up to the line's end: the rest
+    // of a long line is never looked at.
+    const int n = int(text.size());
+    int lineStart = std::clamp(caret, 0, n);
+    while (lineStart > 0 && !utf16::isLineTerminator(text[lineStart - 1].unicode())) {
+        --lineStart;
+    }
+    TextRange line;
+    if (lineStart > 0 && lineStart < n && text[lineStart - 1] == u'\r' && text[lineStart] == u'\n') {
+        line = caretLine(caret, text); // between the two units of a line break: the line it ends
+    } else {
+        QStringView prefix = markerPrefix(text.sliced(lineStart));
+        for (qsizetype i = 0; i < prefix.size(); ++i) {
+            if (utf16::isLineTerminator(prefix[i].unicode())) {
+                prefix = prefix.first(i);
+                break;
+            }
+        }
+        line = {lineStart, int(prefix.size())};
+    }
     const QRegularExpressionMatch match =
         taskCheckboxPattern().match(matchable(markerPrefix(text.sliced(line.location, line.length))));
     if (!match.hasMatch() || match.capturedStart(2) < 0 || match.capturedStart(4) < 0) {

@@ -73,6 +73,13 @@ TEST(CaretQueries, AfterALongParagraphTheLinesStillAnswer)
     const int rule = task + 11;
     EXPECT_EQ(CaretQueries::thematicBreakLineRange(rule + 4, text), (TextRange{rule, 8}));
     EXPECT_EQ(CaretQueries::thematicBreakLineRange(rule + 9, text), std::nullopt) << "two units are no rule";
+    // A long task: its checkbox is found without its whole line.
+    const QString longTask = QStringLiteral("- [x] ") + paragraph;
+    EXPECT_EQ(CaretQueries::taskCheckboxRange(0, longTask), (TextRange{0, 5}));
+    EXPECT_EQ(CaretQueries::taskCheckboxRange(5, longTask), (TextRange{0, 5}));
+    EXPECT_EQ(CaretQueries::taskCheckboxRange(5, QStringLiteral("- [x]\r\n- [ ] b")), std::nullopt);
+    EXPECT_EQ(CaretQueries::taskCheckboxRange(6, QStringLiteral("- [x]\r\n- [ ] b")), std::nullopt);
+    EXPECT_EQ(CaretQueries::taskCheckboxRange(9, QStringLiteral("- [x]\r\n- [ ] b")), (TextRange{7, 5}));
 }
 
 TEST(CaretQueries, LoneSurrogatesGetAnAnswer)
