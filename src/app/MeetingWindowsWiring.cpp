@@ -28,6 +28,8 @@
 #include <QGuiApplication>
 #include <QPointer>
 
+#include <qcoro/qcorotask.h>
+
 namespace velm {
 
 namespace {
@@ -151,6 +153,8 @@ std::unique_ptr<MeetingWindowSurface> MeetingWindowsWiring::makeSurface(Kind kin
             // The live window is made by its controller, which exists by then.
             if (m_live)
                 content.warnings = &m_live->warnings();
+        } else if (m_review) {
+            content.warnings = &m_review->warnings();
         }
         content.window = &window;
         return content;
@@ -231,6 +235,10 @@ MeetingReviewWindowController& MeetingWindowsWiring::review()
     deps.makeViewModel = [this] { return makeViewModel(Kind::review); };
     deps.makeWindow = [this](MeetingViewModel& model, MeetingWindowDelegate& delegate) {
         return makeSurface(Kind::review, model, delegate);
+    };
+    deps.showAudioFile = [this](const QString& audioPath) {
+        auto revealing = m_revealer.reveal(audioPath);
+        QCoro::connect(std::move(revealing), this, [](bool) {});
     };
     m_review = std::make_unique<MeetingReviewWindowController>(std::move(deps));
     return *m_review;

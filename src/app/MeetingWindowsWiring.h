@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/Recording.h"
+#include "ui/history/RecordingFolderRevealer.h"
 #include "ui/meeting/window/MeetingQuitConfirmation.h"
 #include "ui/meeting/window/MeetingShareLayer.h"
 
@@ -144,6 +145,8 @@ private:
     /// Shared by both windows' editors; made with the wiring.
     std::unique_ptr<MeetingTemplatesEditorFactory> m_templatesEditor;
     MeetingQuitConfirmation m_quitConfirmation;
+    /// Shows a damaged meeting's audio file in the file manager.
+    RecordingFolderRevealer m_revealer;
 };
 
 } // namespace velm

@@ -405,6 +405,13 @@ RecordingTable RecordingRepository::upsertRecording(RecordingTable row, SqlConne
     return row;
 }
 
+bool RecordingRepository::setDamagedReason(const QString& folderName, const QString& reason, SqlConnection& db)
+{
+    return db.execute(
+               QStringLiteral("UPDATE recording SET damagedReason = ? WHERE folderName = ? AND damagedReason <> ?"),
+               {reason, folderName, reason}) > 0;
+}
+
 void RecordingRepository::postUpdate(SqlConnection& db, const std::optional<RecordingTable>& row) const
 {
     if (!m_notifications)

@@ -81,6 +81,9 @@ public:
     /// Deletes every row; returns how many there were.
     qint64 deleteAllRecordingRows() const;
     static void deleteRecordingRow(const QUuid& id, SqlConnection& db);
+    /// Records why a folder's files were found damaged (empty: they are
+    /// whole again); true when its row changed.
+    static bool setDamagedReason(const QString& folderName, const QString& reason, SqlConnection& db);
 
     /// Whether a language-model save may start the statistics sync.
     static bool shouldStartStatsSync(const RecordingTable& row, const RecordingContext& context);

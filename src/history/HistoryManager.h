@@ -144,8 +144,9 @@ public:
     QList<Recording> allGroupedRecordings() const;
 
     /// The recording with its whole meta.json; the given one when that cannot
-    /// be read (logged). Either way its transcript's display segments become
-    /// `selectedRecordingSegments`.
+    /// be read (logged), its metadata then saying why in `damagedReason`, and
+    /// its row in the database and in every list marked so. Either way its
+    /// transcript's display segments become `selectedRecordingSegments`.
     QCoro::Task<Recording> loadFullMetadata(Recording recording);
     void selectRecording(const Recording& recording);
     /// A plain click selects and opens the row; an extend click adds the
@@ -216,6 +217,9 @@ private:
     void insertIntoDateGroups(const Recording& recording);
     void removeFromDateGroups(const QUuid& id);
     void removeRecording(const QUuid& id);
+    /// Stores and shows why a recording's meta.json cannot be read (empty:
+    /// it can again).
+    QCoro::Task<void> markDamaged(QString folderPath, QString reason);
     void publishSelectedRecordingSegments(const Recording& recording);
 
     const RecordingRepository& m_repository;

@@ -13,6 +13,7 @@
 #include "util/SerialExecutor.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 #include <variant>
 
@@ -48,24 +49,97 @@ QCoro::Task<Recording> HistoryManager::loadFullMetadata(Recording recording)
         co_return recording;
     }
     const QString folderPath = recording.folderPath;
-    auto reading = m_metadataExecutor->run([folderPath]() -> std::variant<RecordingMetadata, QString> {
+    struct Damage {
+        QString error;
+        QString reason;
+    };
+    auto reading = m_metadataExecutor->run([folderPath]() -> std::variant<RecordingMetadata, Damage> {
         try {
             return RecordingMetadataWriter::read(folderPath);
         } catch (const std::exception& error) {
-            return localizedDescriptionOf(error);
+            const QString why = localizedDescriptionOf(error);
+            return Damage{why, RecordingMetadataWriter::damageOf(folderPath, why)};
         }
     });
+    const QPointer<HistoryManager> self(this);
     auto result = co_await reading;
-    if (auto* failure = std::get_if<QString>(&result)) {
-        logErrorMessage(QStringLiteral("Error loading full metadata from meta.json: ") + *failure);
-        publishSelectedRecordingSegments(recording);
+    if (!self)
+        co_return recording;
+    const bool markedDamaged = recording.metadata && recording.metadata->damagedReason;
+    if (auto* damage = std::get_if<Damage>(&result)) {
+        logErrorMessage(QStringLiteral("Error loading full metadata from meta.json: ") + damage->error);
+        // The row's data is shown, saying why the rest is missing.
+        auto shown =
+            std::make_shared<RecordingMetadata>(recording.metadata ? *recording.metadata : RecordingMetadata());
+        shown->damagedReason = damage->reason;
+        recording.metadata = std::move(shown);
+        auto marking = markDamaged(folderPath, damage->reason);
+        co_await marking;
+        if (self)
+            publishSelectedRecordingSegments(recording);
         co_return recording;
     }
     // A new metadata object: the list's copies keep their partial one.
     recording.metadata = std::make_shared<RecordingMetadata>(std::move(std::get<RecordingMetadata>(result)));
     recording.fullMetadataLoaded = true;
+    // Mended by hand since it was marked: the mark goes.
+    if (markedDamaged && !recording.metadata->damagedReason) {
+        auto clearing = markDamaged(folderPath, QString());
+        co_await clearing;
+        if (!self)
+            co_return recording;
+    }
     publishSelectedRecordingSegments(recording);
     co_return recording;
+}
+
+QCoro::Task<void> HistoryManager::markDamaged(QString folderPath, QString reason)
+{
+    const QString folderName = QFileInfo(folderPath).fileName();
+    const QPointer<HistoryManager> self(this);
+    if (DatabaseQueue* queue = m_repository.database().queue()) {
+        try {
+            auto writing = queue->writeAsync([folderName, reason](SqlConnection& db) {
+                return RecordingRepository::setDamagedReason(folderName, reason, db);
+            });
+            co_await writing;
+        } catch (const std::exception& error) {
+            logErrorMessage("Marking a recording as damaged failed:", localizedDescriptionOf(error));
+        }
+    }
+    if (!self)
+        co_return;
+    const auto mark = [&](QList<Recording>& recordings) {
+        bool changed = false;
+        for (Recording& entry : recordings) {
+            if (QFileInfo(entry.folderPath).fileName() != folderName || !entry.metadata ||
+                entry.metadata->damagedReason.value_or(QString()) == reason)
+                continue;
+            // A new object: copies handed out keep what they showed.
+            auto marked = std::make_shared<RecordingMetadata>(*entry.metadata);
+            marked->damagedReason = reason.isEmpty() ? std::nullopt : std::optional(reason);
+            entry.metadata = std::move(marked);
+            changed = true;
+        }
+        return changed;
+    };
+    const auto markGroups = [&mark](QList<RecordingDateGroup>& groups) {
+        bool changed = false;
+        for (RecordingDateGroup& group : groups)
+            changed = mark(group.recordings) || changed;
+        return changed;
+    };
+    bool recordings = mark(m_recordings);
+    recordings = markGroups(m_groupedRecordings) || recordings;
+    const bool recent = mark(m_recentRecordings);
+    bool meetings = mark(m_meetingRecordings);
+    meetings = markGroups(m_meetingGroupedRecordings) || meetings;
+    if (recordings)
+        emit recordingsChanged();
+    if (recent)
+        emit recentRecordingsChanged();
+    if (meetings)
+        emit meetingRecordingsChanged();
 }
 
 void HistoryManager::selectRecording(const Recording& recording)

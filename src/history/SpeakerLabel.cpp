@@ -18,6 +18,9 @@ const QRegularExpression& defaultLabelPattern()
 
 bool isDefaultSpeakerLabel(const QString& trimmedLabel)
 {
+    // Most names are not "Speaker <n>": they are told apart without the pattern.
+    if (!trimmedLabel.startsWith(QLatin1String("speaker"), Qt::CaseInsensitive))
+        return false;
     return defaultLabelPattern().match(trimmedLabel).hasMatch();
 }
 

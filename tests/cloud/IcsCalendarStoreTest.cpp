@@ -126,6 +126,14 @@ TEST_F(IcsCalendarStoreTest, EventsBecomeMeetingsWithTheirLinks)
     EXPECT_EQ(meetings.back().start.toUTC(), utc(3, 22, 12)); // UNTIL is inclusive
 }
 
+TEST_F(IcsCalendarStoreTest, ACancelledReadEndsAtOnce)
+{
+    ASSERT_FALSE(store.events(utc(3, 1, 0), utc(3, 31, 0)).empty());
+    std::stop_source cancelled;
+    cancelled.request_stop();
+    EXPECT_TRUE(store.events(utc(3, 1, 0), utc(3, 31, 0), cancelled.get_token()).empty());
+}
+
 TEST_F(IcsCalendarStoreTest, ReadsTheFolderAgainWhenAFileChanges)
 {
     QSignalSpy changed(&store, &CalendarStore::changed);

@@ -17,6 +17,7 @@
 #include "ui/kit/ThinScrollBar.h"
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/window/MeetingRecordingWarnings.h"
+#include "ui/meeting/window/MeetingReviewWindowController.h"
 #include "ui/meeting/window/MeetingTemplatesLayer.h"
 #include "ui/meeting/window/MeetingWarningBanner.h"
 #include "ui/meeting/window/MeetingWindowDelegate.h"
@@ -162,6 +163,20 @@ MeetingWindowView& contentOf(MeetingPanelWindow& window)
     return *qobject_cast<MeetingWindowView*>(window.content());
 }
 
+/// Whether the warning strip came and the column gave it the height of its
+/// wrapped message (a layout pass after it showed).
+bool bannerLaidOut(MeetingWarningBanner& banner)
+{
+    return QTest::qWaitFor(
+        [&] {
+            const QLabel* message = banner.messageLabel();
+            return banner.isVisible() &&
+                   banner.rect().contains(QRect(message->mapTo(&banner, QPoint(0, 0)), message->size())) &&
+                   message->height() >= message->heightForWidth(message->width());
+        },
+        2000);
+}
+
 void shootLive(const Shooter& shoot, ColorScheme scheme)
 {
     {
@@ -304,7 +319,7 @@ void shootCovers(const Shooter& shoot, ColorScheme scheme)
         auto window = stage.window(*model, std::move(deps), scheme);
         warnings.present(WarningConfig::lidClosed(), false, {}, {});
         MeetingWarningBanner* banner = contentOf(*window).warningBanner();
-        if (QTest::qWaitFor([&] { return banner->isVisible(); }, 2000))
+        if (bannerLaidOut(*banner))
             shoot(QStringLiteral("meeting-window"), QStringLiteral("in-window-warning"), *window);
     }
     {
@@ -321,8 +336,24 @@ void shootCovers(const Shooter& shoot, ColorScheme scheme)
                               QStringLiteral("The speech server answered 503 Service Unavailable.")}),
                          false, {}, {});
         MeetingWarningBanner* banner = contentOf(*window).warningBanner();
-        if (QTest::qWaitFor([&] { return banner->isVisible(); }, 2000))
+        if (bannerLaidOut(*banner))
             shoot(QStringLiteral("meeting-window"), QStringLiteral("recording-failure-warning"), *window);
+    }
+    {
+        // A saved meeting whose meta.json cannot be read, with its audio.
+        ContentStage stage;
+        WarningState warnings(nullptr);
+        auto model = stage.review();
+        model->setContentMode(MeetingContentMode::summary);
+        MeetingWindowView::Dependencies deps = stage.dependencies();
+        deps.warnings = &warnings;
+        auto window = stage.window(*model, std::move(deps), scheme);
+        warnings.present(MeetingReviewWindowController::damageWarning(
+                             QStringLiteral("its meta.json could not be read (unterminated object)"), true, true),
+                         false, {}, {});
+        MeetingWarningBanner* banner = contentOf(*window).warningBanner();
+        if (bannerLaidOut(*banner))
+            shoot(QStringLiteral("meeting-window"), QStringLiteral("damaged-meeting-warning"), *window);
     }
     {
         ContentStage stage;

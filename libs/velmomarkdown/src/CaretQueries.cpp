@@ -85,11 +85,45 @@ QStringView markerPrefix(QStringView line)
     return line.first(std::min(n, i + 4));
 }
 
+bool isThematicBreakUnit(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'-' || c == u'*' || c == u'_';
+}
+
 // Whether `line` holds only what a thematic break is made of.
 bool couldBeThematicBreak(QStringView line)
 {
-    return std::all_of(line.begin(), line.end(),
-                       [](QChar c) { return c == u' ' || c == u'\t' || c == u'-' || c == u'*' || c == u'_'; });
+    return std::all_of(line.begin(), line.end(), isThematicBreakUnit);
+}
+
+// What may stand between a line's start and a caret inside or just after
+// its checkbox: blanks, the marker, the brackets and their mark.
+bool isCheckboxPrefixUnit(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'-' || c == u'*' || c == u'+' || c == u'\u2022' || c == u'.' ||
+           c.isDigit() || c == u'[' || c == u']' || c == u'x' || c == u'X';
+}
+
+// Whether every unit of the caret's line before it (`backward`), or after
+// it, passes `test`; the walk ends at the first that does not, so a caret in
+// a paragraph of megabytes is answered at once.
+template <typename Test> bool lineSideHolds(QStringView text, int caret, bool backward, Test test)
+{
+    const int n = int(text.size());
+    if (backward) {
+        for (int i = std::min(caret, n) - 1; i >= 0 && !utf16::isLineTerminator(text[i].unicode()); --i) {
+            if (!test(text[i])) {
+                return false;
+            }
+        }
+        return true;
+    }
+    for (int i = std::max(caret, 0); i < n && !utf16::isLineTerminator(text[i].unicode()); ++i) {
+        if (!test(text[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -112,7 +146,29 @@ std::optional<TextRange> bulletMarkerRange(int caret, QStringView text)
 
 std::optional<TextRange> taskCheckboxRange(int caret, QStringView text)
 {
-    const TextRange line = caretLine(caret, text);
+    if (!lineSideHolds(text, caret, true, isCheckboxPrefixUnit)) {
+        return std::nullopt;
+    }
+    // The line's start, and its marker's part up to the line's end: the rest
+    // of a long line is never looked at.
+    const int n = int(text.size());
+    int lineStart = std::clamp(caret, 0, n);
+    while (lineStart > 0 && !utf16::isLineTerminator(text[lineStart - 1].unicode())) {
+        --lineStart;
+    }
+    TextRange line;
+    if (lineStart > 0 && lineStart < n && text[lineStart - 1] == u'\r' && text[lineStart] == u'\n') {
+        line = caretLine(caret, text); // between the two units of a line break: the line it ends
+    } else {
+        QStringView prefix = markerPrefix(text.sliced(lineStart));
+        for (qsizetype i = 0; i < prefix.size(); ++i) {
+            if (utf16::isLineTerminator(prefix[i].unicode())) {
+                prefix = prefix.first(i);
+                break;
+            }
+        }
+        line = {lineStart, int(prefix.size())};
+    }
     const QRegularExpressionMatch match =
         taskCheckboxPattern().match(matchable(markerPrefix(text.sliced(line.location, line.length))));
     if (!match.hasMatch() || match.capturedStart(2) < 0 || match.capturedStart(4) < 0) {
@@ -128,6 +184,10 @@ std::optional<TextRange> taskCheckboxRange(int caret, QStringView text)
 
 std::optional<TextRange> thematicBreakLineRange(int caret, QStringView text)
 {
+    if (!lineSideHolds(text, caret, true, isThematicBreakUnit) ||
+        !lineSideHolds(text, caret, false, isThematicBreakUnit)) {
+        return std::nullopt;
+    }
     const TextRange line = caretLine(caret, text);
     const QStringView t = utf16::trimmed(text.sliced(line.location, line.length));
     if (couldBeThematicBreak(t) && thematicBreakPattern().match(matchable(t)).hasMatch()) {

@@ -370,7 +370,25 @@ QString normalizedPastedText(const QString& pasted)
     QString text = pasted;
     text.replace(bullets, QStringLiteral("\\1- "));
     text.replace(blankRuns, QStringLiteral("\n\n"));
-    return utf16::trimmed(text).toString();
+    // Blank lines at either end go; the blanks of the first and last lines
+    // with text stay (a pasted "words " keeps its space, an indented first
+    // line its indentation).
+    const auto isLineBreak = [](QChar c) { return c == u'\n' || c == u'\r'; };
+    qsizetype first = 0;
+    while (first < text.size() && text.at(first).isSpace())
+        ++first;
+    if (first == text.size())
+        return {};
+    qsizetype from = first;
+    while (from > 0 && !isLineBreak(text.at(from - 1)))
+        --from;
+    qsizetype last = text.size() - 1;
+    while (text.at(last).isSpace())
+        --last;
+    qsizetype to = last + 1;
+    while (to < text.size() && !isLineBreak(text.at(to)))
+        ++to;
+    return text.mid(from, to - from);
 }
 
 void replaceText(EditTarget& target, int location, int length, const QString& string)

@@ -57,6 +57,31 @@ TEST(CaretQueries, ThematicBreakTable)
     EXPECT_EQ(CaretQueries::thematicBreakLineRange(3, u"a\n***\nb"), (TextRange{2, 4}));
 }
 
+// Looked at on every caret move: a caret inside a long paragraph is answered
+// from its neighbours, the lines after it as before.
+TEST(CaretQueries, AfterALongParagraphTheLinesStillAnswer)
+{
+    const QString paragraph = QStringLiteral("words ").repeated(200'000);
+    const QString text = paragraph + QStringLiteral("\n- [x] task\n  ---  \n-*");
+    const int task = int(paragraph.size()) + 1;
+    for (const int caret : {0, 3, 6, task - 2, task - 1}) {
+        EXPECT_EQ(CaretQueries::taskCheckboxRange(caret, text), std::nullopt) << caret;
+        EXPECT_EQ(CaretQueries::thematicBreakLineRange(caret, text), std::nullopt) << caret;
+    }
+    EXPECT_EQ(CaretQueries::taskCheckboxRange(task + 3, text), (TextRange{task, 5}));
+    EXPECT_EQ(CaretQueries::taskCheckboxRange(task + 6, text), std::nullopt);
+    const int rule = task + 11;
+    EXPECT_EQ(CaretQueries::thematicBreakLineRange(rule + 4, text), (TextRange{rule, 8}));
+    EXPECT_EQ(CaretQueries::thematicBreakLineRange(rule + 9, text), std::nullopt) << "two units are no rule";
+    // A long task: its checkbox is found without its whole line.
+    const QString longTask = QStringLiteral("- [x] ") + paragraph;
+    EXPECT_EQ(CaretQueries::taskCheckboxRange(0, longTask), (TextRange{0, 5}));
+    EXPECT_EQ(CaretQueries::taskCheckboxRange(5, longTask), (TextRange{0, 5}));
+    EXPECT_EQ(CaretQueries::taskCheckboxRange(5, QStringLiteral("- [x]\r\n- [ ] b")), std::nullopt);
+    EXPECT_EQ(CaretQueries::taskCheckboxRange(6, QStringLiteral("- [x]\r\n- [ ] b")), std::nullopt);
+    EXPECT_EQ(CaretQueries::taskCheckboxRange(9, QStringLiteral("- [x]\r\n- [ ] b")), (TextRange{7, 5}));
+}
+
 TEST(CaretQueries, LoneSurrogatesGetAnAnswer)
 {
     QString text = QStringLiteral("- ");

@@ -246,6 +246,9 @@ TEST(ListEditing, PasteTable)
         {u"\u00B7x and \u25E6 y", u"\u00B7x and \u25E6 y"},
         {u"\n\na\n\n\n\nb\n\n", u"a\n\nb"},
         {u"  \n\t ", u""},
+        {u"words ", u"words "},
+        {u"\n \n  indented, then a space \n\t\n", u"  indented, then a space "},
+        {u"\r\n\r\nline\r\n", u"line"},
     };
     for (const auto& [in, out] : normalized) {
         EXPECT_EQ(ListEditing::normalizedPastedText(QString::fromUtf16(in)), QString::fromUtf16(out));

@@ -150,20 +150,19 @@ QString transcriptLines(const std::vector<MeetingTranscriptSegment>& segments, b
 
 bool unicodeScalarLess(const QString& a, const QString& b)
 {
+    // The first differing unit decides; a list of many names is sorted by it.
+    const char16_t* x = QStringView(a).utf16();
+    const char16_t* y = QStringView(b).utf16();
     const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t x = a[i].unicode();
-        const char16_t y = b[i].unicode();
-        if (x == y)
-            continue;
-        // Surrogates encode scalars above every BMP character.
-        const bool xs = QChar::isSurrogate(x);
-        const bool ys = QChar::isSurrogate(y);
-        if (xs != ys)
-            return ys;
-        return x < y;
-    }
-    return a.size() < b.size();
+    const qsizetype at = std::mismatch(x, x + n, y).first - x;
+    if (at == n)
+        return a.size() < b.size();
+    // Surrogates encode scalars above every BMP character.
+    const bool xs = QChar::isSurrogate(x[at]);
+    const bool ys = QChar::isSurrogate(y[at]);
+    if (xs != ys)
+        return ys;
+    return x[at] < y[at];
 }
 
 double playbackRate(PlaybackSpeed speed)

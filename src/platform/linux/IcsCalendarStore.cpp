@@ -452,7 +452,7 @@ Skip stepsBefore(const IcsCalendarStore::Event& event, const QDate& firstDate, c
 } // namespace
 
 std::vector<CalendarStoreEvent> IcsCalendarStore::expand(const std::vector<Event>& events, const QDateTime& from,
-                                                         const QDateTime& to)
+                                                         const QDateTime& to, std::stop_token stop)
 {
     constexpr int kMaxOccurrences = 10000; // bounds a rule without end read over a long interval
     std::vector<CalendarStoreEvent> occurrences;
@@ -460,6 +460,9 @@ std::vector<CalendarStoreEvent> IcsCalendarStore::expand(const std::vector<Event
         return start < to && (end > from || (end == start && start >= from));
     };
     for (const Event& event : events) {
+        // Looked at per event and per step: one series alone may take many.
+        if (stop.stop_requested())
+            break;
         const qint64 length = event.base.start.secsTo(event.base.end);
         if (event.frequency.isEmpty() || event.unsupportedRule || event.recurrenceId) {
             if (overlaps(event.base.start, event.base.end))
@@ -472,9 +475,12 @@ std::vector<CalendarStoreEvent> IcsCalendarStore::expand(const std::vector<Event
         const QDateTime first = event.base.start.toTimeZone(event.zone);
         const QDate firstDate = first.date();
         const QTime wallTime = first.time();
-        const Skip skip = stepsBefore(event, firstDate, from.toTimeZone(event.zone).date().addDays(-(length / 86400) - 2));
+        const Skip skip =
+            stepsBefore(event, firstDate, from.toTimeZone(event.zone).date().addDays(-(length / 86400) - 2));
         int produced = skip.produced;
         for (int step = skip.steps; step < skip.steps + kMaxOccurrences; ++step) {
+            if (step % 256 == 255 && stop.stop_requested())
+                break;
             QList<QDate> dates;
             const int n = step * event.interval;
             if (event.frequency == QLatin1String("DAILY")) {
@@ -532,14 +538,14 @@ std::vector<CalendarStoreEvent> IcsCalendarStore::expand(const std::vector<Event
 }
 
 std::vector<CalendarStoreEvent> IcsCalendarStore::events(const QDateTime& from, const QDateTime& to,
-                                                         std::stop_token) const
+                                                         std::stop_token stop) const
 {
     std::shared_ptr<const std::vector<Event>> events;
     {
         std::lock_guard lock(m_mutex);
         events = m_events;
     }
-    return expand(*events, from, to);
+    return expand(*events, from, to, std::move(stop));
 }
 
 } // namespace velm

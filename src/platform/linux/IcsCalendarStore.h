@@ -78,9 +78,10 @@ public:
     /// The events of one calendar file's text. Linear in the text's length.
     static std::vector<Event> parse(const QByteArray& text, const QStringList& ownAddresses);
     /// Occurrences of `events` overlapping [from, to); a series costs the
-    /// steps within the window, however long ago it began.
+    /// steps within the window, however long ago it began. A requested
+    /// `stop` ends it early with the occurrences found so far.
     static std::vector<CalendarStoreEvent> expand(const std::vector<Event>& events, const QDateTime& from,
-                                                  const QDateTime& to);
+                                                  const QDateTime& to, std::stop_token stop = {});
 
 signals:
     /// `problems` changed.

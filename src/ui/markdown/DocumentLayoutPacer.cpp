@@ -96,8 +96,13 @@ void DocumentLayoutPacer::step()
             emit finished();
             return;
         }
-        // Asking where a block is lays the document out up to it.
-        (void)m_layout->blockBoundingRect(m_document->findBlock(m_position));
+        // Asking where a block is lays the document out up to it, and all of
+        // that block: the next step starts after it (asking again within a
+        // long paragraph would only measure its lines again).
+        const QTextBlock block = m_document->findBlock(m_position);
+        (void)m_layout->blockBoundingRect(block);
+        if (block.isValid())
+            m_position = std::max(m_position, block.position() + block.length() - 1);
     }
     emit progressed();
     queueStep();

@@ -68,6 +68,11 @@ void MarkdownPasteHandler::insertMimeData(const QMimeData* source)
     }
     if (const auto file = MarkdownPasteRules::textFileContents(*source)) {
         insertText(*file);
+        return;
+    }
+    // Blanks alone (a space copied between words) go in as they are.
+    if (plain && !plain->isEmpty()) {
+        m_c.userEdit(sel, *plain);
     }
 }
 

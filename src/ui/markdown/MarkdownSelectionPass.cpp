@@ -77,21 +77,27 @@ void MarkdownSelectionPass::run()
     }
 
     updateSpellingSuppression(sel.location);
-    std::vector<TextRange> ranges{utf16::paragraphRange(text, {std::min(sel.location, length), 0})};
-    if (ranges.front().length == 0 && sel.location > 0) {
-        ranges.push_back(utf16::paragraphRange(text, {sel.location - 1, 0}));
-    }
-    if (m_c.m_previousCaret && *m_c.m_previousCaret != sel.location) {
-        ranges.push_back(utf16::paragraphRange(text, {std::min(length, *m_c.m_previousCaret), 0}));
-    }
-    for (const MarkdownTokens* list : {&parsed.inlineLatexTokens, &parsed.blockLatexTokens, &parsed.imageEmbedTokens}) {
-        for (const MarkdownToken& token : *list) {
-            ranges.push_back(utf16::paragraphRange(text, token.range));
+    // Found only for a restyle: a caret in a paragraph of megabytes would
+    // have it found on every key.
+    const auto restyledRanges = [&] {
+        std::vector<TextRange> ranges{utf16::paragraphRange(text, {std::min(sel.location, length), 0})};
+        if (ranges.front().length == 0 && sel.location > 0) {
+            ranges.push_back(utf16::paragraphRange(text, {sel.location - 1, 0}));
         }
-    }
-    for (const TextRange& r : MarkdownRestyler(m_c).activeChangeRanges(text, m_c.m_active, m_c.m_previousActive)) {
-        ranges.push_back(r);
-    }
+        if (m_c.m_previousCaret && *m_c.m_previousCaret != sel.location) {
+            ranges.push_back(utf16::paragraphRange(text, {std::min(length, *m_c.m_previousCaret), 0}));
+        }
+        for (const MarkdownTokens* list :
+             {&parsed.inlineLatexTokens, &parsed.blockLatexTokens, &parsed.imageEmbedTokens}) {
+            for (const MarkdownToken& token : *list) {
+                ranges.push_back(utf16::paragraphRange(text, token.range));
+            }
+        }
+        for (const TextRange& r : MarkdownRestyler(m_c).activeChangeRanges(text, m_c.m_active, m_c.m_previousActive)) {
+            ranges.push_back(r);
+        }
+        return ranges;
+    };
     bool featuresChanged = false;
     {
         const auto at = [&](std::optional<int> caret, auto query) {
@@ -109,7 +115,7 @@ void MarkdownSelectionPass::run()
         m_c.m_needsRestyleAfterDrag = true;
     } else if (m_c.m_active != old || featuresChanged || m_c.m_needsRestyleAfterDrag) {
         m_c.m_needsRestyleAfterDrag = false;
-        m_c.restyle(ranges);
+        m_c.restyle(restyledRanges());
     }
     if (!editPending && !dragging && sel.length == 0 &&
         (kind == MarkdownTextEdit::InputKind::mouseDown || kind == MarkdownTextEdit::InputKind::mouseUp)) {

@@ -127,7 +127,9 @@ TEST_F(MarkdownPasteTest, MimeFixturesArriveAsCleanMarkdown)
 {
     QImage image(4, 4, QImage::Format_ARGB32);
     image.fill(Qt::red);
-    const QString latin1 = file(u"latin.txt"_s, QByteArray("caf\xe9 cr\xe8me br\xfbl\xe9""e, d\xe9j\xe0 vu", 26));
+    const QString latin1 = file(u"latin.txt"_s, QByteArray("caf\xe9 cr\xe8me br\xfbl\xe9"
+                                                           "e, d\xe9j\xe0 vu",
+                                                           26));
     const QString markdown = file(u"notes.MD"_s, "# Title\n\nBody");
     const QString picture = file(u"image.png"_s, encoded(image, "PNG"));
     const QString big = file(u"big.txt"_s, QByteArray(20 << 20, 'a'));
@@ -155,22 +157,29 @@ TEST_F(MarkdownPasteTest, MimeFixturesArriveAsCleanMarkdown)
         {"tiff", [&](QMimeData& m) { m.setData(u"image/tiff"_s, encoded(image, "TIFF")); },
          u"before\n![[picture]]\n- item"_s, 1},
         {"bomb", [&](QMimeData& m) { m.setData(u"image/png"_s, hugePngHeader()); }, u"before\n- item"_s, 0},
-        {"html table", [](QMimeData& m) {
+        {"html table",
+         [](QMimeData& m) {
              m.setText(u"A B"_s);
              m.setHtml(u"<table><tr><td>A</td><td>B</td></tr></table>"_s);
          },
          u"before| A | B |\n|---|---|\n- item"_s, 0},
-        {"pipe text wins over html", [](QMimeData& m) {
+        {"pipe text wins over html",
+         [](QMimeData& m) {
              m.setText(u"| A |\n|---|"_s);
              m.setHtml(u"<table><tr><td>other</td></tr></table>"_s);
          },
          u"before| A |\n|---|\n- item"_s, 0},
         {"bullets", [](QMimeData& m) { m.setText(u"\n\u2022 one\n  \u2022\ttwo\n\n\n\n\u00B7x\n\n"_s); },
          u"before- one\n  - two\n\n\u00B7x\n- item"_s, 0},
+        {"a trailing space stays", [](QMimeData& m) { m.setText(u"words "_s); }, u"beforewords \n- item"_s, 0},
+        {"blank lines go, the blanks of the text's lines stay",
+         [](QMimeData& m) { m.setText(u"\n  \n two words \n\n"_s); }, u"before two words \n- item"_s, 0},
+        {"a lone space goes in as it is", [](QMimeData& m) { m.setText(u" "_s); }, u"before \n- item"_s, 0},
         {"markdown file", urls({markdown}), u"before# Title\n\nBody\n- item"_s, 0},
-        {"latin-1 file", urls({latin1}), u"beforecaf\u00e9 cr\u00e8me br\u00fbl\u00e9e, d\u00e9j\u00e0 vu\n- item"_s, 0},
-        {"missing, fifo and huge files are skipped",
-         urls({dir.filePath(u"gone.md"_s), fifo, big, markdown}), u"before# Title\n\nBody\n- item"_s, 0},
+        {"latin-1 file", urls({latin1}), u"beforecaf\u00e9 cr\u00e8me br\u00fbl\u00e9e, d\u00e9j\u00e0 vu\n- item"_s,
+         0},
+        {"missing, fifo and huge files are skipped", urls({dir.filePath(u"gone.md"_s), fifo, big, markdown}),
+         u"before# Title\n\nBody\n- item"_s, 0},
         {"only special files", urls({fifo, big}), u"before\n- item"_s, 0},
         {"an image file is no text", urls({picture}), u"before\n- item"_s, 0},
     };

@@ -39,7 +39,8 @@ QString continueQuoteForPaste(const QString& pasted, QStringView text, int locat
 QString continueListForPaste(const QString& pasted, QStringView text, int location);
 /// The clean-up of pasted plain text: leading bullets ("•", "‣", "◦", "·"
 /// followed by a blank) become "- ", runs of three or more line feeds
-/// become one empty line, and white space and line breaks at both ends go.
+/// become one empty line, and blank lines at both ends go; the blanks of
+/// the first and last lines that hold text stay. Whitespace alone gives "".
 QString normalizedPastedText(const QString& pasted);
 
 /// A programmatic replacement of the clamped range, when the target allows

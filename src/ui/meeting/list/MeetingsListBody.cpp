@@ -28,7 +28,9 @@ bool MeetingsListBody::showsTheSame(const Recording& shown, const Recording& loa
            field(shown, &RecordingMetadata::title) == field(loaded, &RecordingMetadata::title) &&
            field(shown, &RecordingMetadata::templateName) == field(loaded, &RecordingMetadata::templateName) &&
            MeetingRow::previewLine(shown) == MeetingRow::previewLine(loaded) &&
-           field(shown, &RecordingMetadata::endedUnexpectedly) == field(loaded, &RecordingMetadata::endedUnexpectedly);
+           field(shown, &RecordingMetadata::endedUnexpectedly) ==
+               field(loaded, &RecordingMetadata::endedUnexpectedly) &&
+           field(shown, &RecordingMetadata::damagedReason) == field(loaded, &RecordingMetadata::damagedReason);
 }
 
 void MeetingsListBody::setGroups(const QList<RecordingDateGroup>& groups, bool rebuild)

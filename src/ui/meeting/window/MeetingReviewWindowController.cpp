@@ -8,9 +8,9 @@
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
 
+#include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
-#include <QCoroFuture>
 #include <QFuture>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -64,6 +64,7 @@ void MeetingReviewWindowController::showReview(const Recording& recording, const
     m_pendingSearch = search;
     cancelLoad();
     detachPlayers();
+    m_warnings.dismiss();
     m_currentRecordingID = recording.id;
     m_currentFolderPath = recording.folderPath;
     if (!m_viewModel) {
@@ -124,11 +125,12 @@ QCoro::Task<void> MeetingReviewWindowController::load(Recording recording, int g
     } else {
         model->loadReviewRecording(recording);
     }
+    const QString audioPath = QDir(recording.folderPath).filePath(QStringLiteral("output.ogg"));
+    tellDamage(recording, QFileInfo(audioPath).isFile());
     showSearch(std::exchange(m_pendingSearch, QString()));
     if (m_window)
         m_window->activate();
 
-    const QString audioPath = QDir(recording.folderPath).filePath(QStringLiteral("output.ogg"));
     if (const auto cached = MeetingPreparedAudio::cachedWaveform(audioPath))
         model->applyPreparedAudio(model->session().duration, *cached);
 
@@ -149,6 +151,35 @@ QCoro::Task<void> MeetingReviewWindowController::load(Recording recording, int g
     model->finishPreparingPlayback();
     m_loading = false;
     emit loadFinished();
+}
+
+WarningConfig MeetingReviewWindowController::damageWarning(const QString& reason, bool hasAudio, bool offersFile)
+{
+    const QString message = tr("Damaged: %1. What the meetings list kept of it is shown here.").arg(reason) +
+                            QLatin1Char(' ') +
+                            (hasAudio ? tr("Its audio is kept: it plays here, and is the file output.ogg in the "
+                                           "meeting's folder.")
+                                      : tr("No audio of it was found."));
+    return WarningConfig::make(tr("This meeting could not be read"), message,
+                               IconSpec::sfSymbol(QStringLiteral("exclamationmark.triangle.fill"),
+                                                  WarningColor::fixed(QColor(0xFF, 0x95, 0x00))),
+                               offersFile ? tr("Show Audio File") : tr("OK"), PrimaryButtonRole::normal,
+                               offersFile ? "OK" : nullptr, ButtonLayout::horizontal, ContentAlignment::leading);
+}
+
+void MeetingReviewWindowController::tellDamage(const Recording& recording, bool hasAudio)
+{
+    if (!recording.metadata || !recording.metadata->damagedReason) {
+        m_warnings.dismiss();
+        return;
+    }
+    const bool offersFile = hasAudio && m_deps.showAudioFile;
+    const WarningConfig config = damageWarning(*recording.metadata->damagedReason, hasAudio, offersFile);
+    WarningState::Action showFile;
+    if (offersFile)
+        showFile = [show = m_deps.showAudioFile,
+                    path = QDir(recording.folderPath).filePath(QStringLiteral("output.ogg"))] { show(path); };
+    m_warnings.present(config, false, std::move(showFile), {});
 }
 
 void MeetingReviewWindowController::installPlayers(const MeetingPreparedAudio& prepared)
@@ -235,6 +266,7 @@ void MeetingReviewWindowController::windowWillClose()
     }
     m_currentRecordingID.reset();
     m_currentFolderPath.reset();
+    m_warnings.dismiss();
 }
 
 void MeetingReviewWindowController::recordingDeleted(const QVariant& object)

@@ -2,6 +2,7 @@
 
 #include "history/Recording.h"
 #include "meeting/session/MeetingPreparedAudio.h"
+#include "ui/dialogs/WarningState.h"
 #include "ui/meeting/window/MeetingWindowDelegate.h"
 
 #include <QCoroTask>
@@ -42,6 +43,9 @@ public:
         std::function<std::unique_ptr<MeetingPlaybackEngine>(const MeetingPreparedAudio&, bool ownsFile)> makeEngine;
         std::function<std::unique_ptr<MeetingViewModel>()> makeViewModel;
         std::function<std::unique_ptr<MeetingWindowSurface>(MeetingViewModel&, MeetingWindowDelegate&)> makeWindow;
+        /// Shows a damaged meeting's audio file to the user (its folder in
+        /// the file manager); none: the warning offers only the player.
+        std::function<void(const QString& audioPath)> showAudioFile;
     };
 
     explicit MeetingReviewWindowController(Dependencies dependencies, QObject* parent = nullptr);
@@ -57,6 +61,12 @@ public:
     MeetingPlaybackEngine* playback() const { return m_playback.get(); }
     MeetingPlaybackEngine* samplePlayback() const { return m_samplePlayback.get(); }
     std::optional<QUuid> currentRecordingID() const { return m_currentRecordingID; }
+    /// What the window's warning strip says: why the shown meeting's files
+    /// could not be read, while it is shown.
+    WarningState& warnings() { return m_warnings; }
+    /// What the strip says of a meeting whose files are damaged for
+    /// `reason`; `offersFile`: with a button that shows its audio file.
+    static WarningConfig damageWarning(const QString& reason, bool hasAudio, bool offersFile);
     /// The load of the shown meeting has ended (shown, and its audio ready or unavailable).
     bool isLoading() const { return m_loading; }
 
@@ -80,6 +90,7 @@ private:
     void detachPlayers();
     void cancelLoad();
     void recordingDeleted(const QVariant& object);
+    void tellDamage(const Recording& recording, bool hasAudio);
 
     Dependencies m_deps;
     std::unique_ptr<MeetingWindowSurface> m_window;
@@ -94,6 +105,7 @@ private:
     bool m_loading = false;
     /// The search to show once the meeting being loaded is in the window.
     QString m_pendingSearch;
+    WarningState m_warnings{nullptr};
 };
 
 } // namespace velm

@@ -1,14 +1,15 @@
 #include "ui/meeting/window/MeetingWarningBanner.h"
 
 #include "ui/dialogs/WarningState.h"
+#include "ui/kit/SecondaryButtonStyle.h"
 #include "ui/kit/SymbolIcons.h"
 
 #include <QEvent>
-#include <QResizeEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace velm {
@@ -61,13 +62,21 @@ MeetingWarningBanner::MeetingWarningBanner(WarningState& state, QWidget* parent)
     row->addLayout(texts, 1);
 
     m_ok = new QPushButton(this);
-    // Tab reaches it; a click or a key meant for the notes leaves the focus where it is.
-    m_ok->setFocusPolicy(Qt::TabFocus);
-    m_ok->setAutoDefault(false);
-    m_ok->setDefault(false);
-    row->addWidget(m_ok, 0, Qt::AlignTop);
+    m_secondary = new QPushButton(this);
+    for (QPushButton* button : {m_ok, m_secondary}) {
+        // Tab reaches it; a click or a key meant for the notes leaves the focus where it is.
+        button->setFocusPolicy(Qt::TabFocus);
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        SecondaryButtonStyle::apply(button);
+        row->addWidget(button, 0, Qt::AlignTop);
+    }
     connect(m_ok, &QPushButton::clicked, this, [this] {
         m_state.runPrimary();
+        m_state.dismiss();
+    });
+    connect(m_secondary, &QPushButton::clicked, this, [this] {
+        m_state.runSecondary();
         m_state.dismiss();
     });
 
@@ -86,6 +95,8 @@ void MeetingWarningBanner::stateChanged()
     m_message->setText(shortened(config->message));
     m_message->setVisible(!config->message.isEmpty());
     m_ok->setText(config->primaryButtonText.isEmpty() ? tr("OK") : config->primaryButtonText);
+    m_secondary->setText(config->secondaryButtonText.value_or(QString()));
+    m_secondary->setVisible(config->secondaryButtonText.has_value());
     setAccessibleDescription(config->title + QStringLiteral(". ") + m_message->text());
     fitHeight();
 }
@@ -110,8 +121,8 @@ void MeetingWarningBanner::resizeEvent(QResizeEvent* event)
 void MeetingWarningBanner::applyLook()
 {
     const qreal scale = devicePixelRatioF();
-    QPixmap sign = QPixmap::fromImage(
-        SymbolIcons::image(QStringLiteral("exclamationmark.triangle.fill"), 15, kWarningInk, scale));
+    QPixmap sign =
+        QPixmap::fromImage(SymbolIcons::image(QStringLiteral("exclamationmark.triangle.fill"), 15, kWarningInk, scale));
     sign.setDevicePixelRatio(scale);
     m_icon->setPixmap(sign);
 }

@@ -3,6 +3,12 @@
 // attached, late results thrown away with their files, and closes on deletion.
 #include "ui/meeting/window/MeetingReviewWindowController.h"
 
+#include "database/DatabaseQueue.h"
+#include "database/RecordingFilters.h"
+#include "database/RecordingRepository.h"
+#include "ui/meeting/list/MeetingRow.h"
+#include "util/FileUtilities.h"
+
 #include "audio/OpusOggStreamEncoder.h"
 #include "meeting/session/MeetingPlaybackEngine.h"
 #include "platform/fake/ScriptedStreamingPlayback.h"
@@ -44,6 +50,7 @@ protected:
             m_window = window.get();
             return window;
         };
+        deps.showAudioFile = [this](const QString& path) { m_shownFiles.append(path); };
         m_controller = std::make_unique<MeetingReviewWindowController>(deps);
     }
     void TearDown() override
@@ -118,6 +125,7 @@ protected:
     std::map<QString, QString> m_preparedFiles;
     int m_preparations = 0;
     int m_windowsMade = 0;
+    QStringList m_shownFiles;
     test::FakeMeetingWindow* m_window = nullptr;
     std::unique_ptr<MeetingReviewWindowController> m_controller;
 };
@@ -241,6 +249,118 @@ TEST_F(MeetingReviewWindowControllerTest, ABadMetaFileShowsTheListEntryAndNoAudi
     EXPECT_EQ(m_preparations, 0);
     EXPECT_FALSE(m_controller->playback());
     EXPECT_TRUE(shownModel().playbackUnavailable());
+}
+
+// A meeting saved whole, with its row, whose meta.json is damaged later:
+// opening it says why and offers its audio, and its row says it is damaged,
+// in the list now and in the database for the next launch.
+TEST_F(MeetingReviewWindowControllerTest, AMeetingWhoseMetaJsonIsDamagedLaterSaysWhyAndItsRowIsMarked)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& metaPath)> damage;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"truncated",
+         [](const QString& path) {
+             QFile meta(path);
+             ASSERT_TRUE(meta.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(meta.resize(meta.size() / 2));
+         },
+         "its meta.json could not be read"},
+        {"binary",
+         [](const QString& path) {
+             QFile meta(path);
+             ASSERT_TRUE(meta.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             QByteArray noise(4096, 0);
+             for (int i = 0; i < noise.size(); ++i)
+                 noise[i] = char((i * 7919) % 256);
+             meta.write(noise);
+         },
+         "its meta.json could not be read"},
+        {"deleted", [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); }, "its meta.json was missing"},
+        {"past the read limit",
+         [](const QString& path) {
+             QFile meta(path);
+             ASSERT_TRUE(meta.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(meta.resize(FileSizeLimit::recordingMetadata + 1)); // sparse: costs no disk
+         },
+         "its meta.json was larger than 64 MB"},
+    };
+    int name = 1714554000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folderName = QString::number(name++);
+        const Recording saved = savedMeeting(folderName, "Planning");
+        RecordingTable row =
+            RecordingMetadataWriter::read(saved.folderPath).makeTableRow(QUuid::createUuid(), folderName, false);
+        ASSERT_TRUE(m_repository.saveRecording(row, {row.id, saved.folderPath}));
+        auto listing = m_history.setMeetingFilters({});
+        const auto listed = [&]() -> std::optional<Recording> {
+            for (const Recording& entry : m_history.meetingRecordings())
+                if (QFileInfo(entry.folderPath).fileName() == folderName)
+                    return entry;
+            return std::nullopt;
+        };
+        ASSERT_TRUE(test::waitUntil([&] { return !m_history.isBusy() && listed(); }));
+        ASSERT_FALSE(listed()->metadata->damagedReason);
+
+        c.damage(saved.metaPath);
+        m_shownFiles.clear();
+        const int preparations = m_preparations;
+        m_controller->showReview(*listed());
+        ASSERT_TRUE(test::waitUntil([&] { return m_controller->warnings().config().has_value(); }))
+            << "opened without a word";
+        const WarningConfig told = *m_controller->warnings().config();
+        EXPECT_EQ(told.title, QStringLiteral("This meeting could not be read"));
+        EXPECT_TRUE(told.message.contains(QLatin1String(c.reason))) << told.message.toStdString();
+        EXPECT_TRUE(told.message.contains(u"Its audio is kept")) << told.message.toStdString();
+        EXPECT_EQ(told.primaryButtonText, QStringLiteral("Show Audio File"));
+        m_controller->warnings().runPrimary();
+        EXPECT_EQ(m_shownFiles, QStringList{audioOf(saved.folderPath)});
+        EXPECT_EQ(shownModel().session().name, QStringLiteral("Planning")) << "the row's data is shown";
+        ASSERT_TRUE(test::waitUntil([&] { return m_preparations > preparations; }));
+        release(saved.folderPath);
+        ASSERT_TRUE(test::waitUntil([&] { return !m_controller->isLoading(); }));
+        EXPECT_TRUE(m_controller->playback()) << "its audio plays in the window";
+
+        // The row says so, and so does the database the next launch lists from.
+        ASSERT_TRUE(listed() && listed()->metadata->damagedReason);
+        EXPECT_TRUE(listed()->metadata->damagedReason->contains(QLatin1String(c.reason)));
+        const MeetingRow shownRow(*listed(), QString(), QString(), nullptr, nullptr);
+        EXPECT_TRUE(shownRow.accessibleDescription().startsWith(u"Damaged: its meta.json"))
+            << shownRow.accessibleDescription().toStdString();
+        const std::optional<RecordingTable> stored = m_database.queue()->read(
+            [&](SqlConnection& db) { return RecordingRepository::fetchRecording(folderName, db); });
+        ASSERT_TRUE(stored);
+        EXPECT_TRUE(stored->damagedReason.contains(QLatin1String(c.reason))) << stored->damagedReason.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(audioOf(saved.folderPath))) << "nothing of it removed";
+        m_window->userClose();
+        EXPECT_FALSE(m_controller->warnings().config()) << "the warning went with the meeting";
+    }
+
+    // Mended by hand: it opens without a word, and the mark goes.
+    const QString mended = QDir(m_recordings).filePath(QString::number(name - 1));
+    RecordingMetadata whole = meetingMetadata();
+    m_writer.write(mended, whole);
+    std::optional<Recording> entry;
+    for (const Recording& listedEntry : m_history.meetingRecordings())
+        if (listedEntry.folderPath == mended)
+            entry = listedEntry;
+    ASSERT_TRUE(entry);
+    const int preparations = m_preparations;
+    m_controller->showReview(*entry);
+    ASSERT_TRUE(test::waitUntil([&] { return m_preparations > preparations; }));
+    release(mended);
+    ASSERT_TRUE(test::waitUntil([&] { return !m_controller->isLoading(); }));
+    EXPECT_FALSE(m_controller->warnings().config());
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (const Recording& listedEntry : m_history.meetingRecordings())
+            if (listedEntry.folderPath == mended)
+                return !listedEntry.metadata->damagedReason.has_value();
+        return false;
+    }));
 }
 
 TEST_F(MeetingReviewWindowControllerTest, ADeletionClosesTheWindowOnlyForTheShownMeeting)

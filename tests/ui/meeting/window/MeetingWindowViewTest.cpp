@@ -10,7 +10,9 @@
 #include "platform/fake/InMemorySecureStore.h"
 #include "support/ActiveWindow.h"
 #include "support/TaskOutcome.h"
+#include "ui/dialogs/WarningState.h"
 #include "ui/kit/MeetingModalCloseButton.h"
+#include "ui/kit/SecondaryButtonStyle.h"
 #include "ui/kit/WindowDragArea.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
 #include "ui/markdown/MarkdownTextEdit.h"
@@ -25,6 +27,7 @@
 #include "ui/meeting/window/MeetingOrganizationLock.h"
 #include "ui/meeting/window/MeetingShareLaunch.h"
 #include "ui/meeting/window/MeetingTemplatesLayer.h"
+#include "ui/meeting/window/MeetingWarningBanner.h"
 #include "ui/meeting/window/MeetingWindowDelegate.h"
 #include "ui/meeting/window/MeetingWindowKeys.h"
 #include "util/UserDefaults.h"
@@ -167,6 +170,58 @@ TEST_F(MeetingWindowViewTest, TheColumnCarriesTheToolbarTheErrorLineAndTheSplitW
     model.setPhase(MeetingPhase::recording);
     EXPECT_FALSE(view.isReadOnly());
     EXPECT_TRUE(view.splitView().isEnabled());
+}
+
+// The strip is as tall as its wrapped message, whatever the window's width,
+// and its buttons are the kit's; a second button shows only when the warning has one.
+TEST_F(MeetingWindowViewTest, TheWarningStripShowsItsWholeWrappedMessageAndTheKitsButtons)
+{
+    MeetingViewModel& model = reviewModel();
+    WarningState warnings(nullptr);
+    MeetingWindowView::Dependencies deps = dependencies();
+    deps.warnings = &warnings;
+    MeetingWindowView& view = showInWindow(model, std::move(deps));
+    MeetingWarningBanner* banner = view.warningBanner();
+    ASSERT_NE(banner, nullptr);
+    const QString longMessage = QStringLiteral("Its title, notes and transcript could not be written. ").repeated(6);
+    struct Case {
+        const char* name;
+        std::optional<QString> second;
+        int width;
+        int height;
+    };
+    const Case cases[] = {{"one button, wide", std::nullopt, 1200, 700},
+                          {"two buttons, wide", QStringLiteral("OK"), 1200, 700},
+                          {"two buttons, narrow", QStringLiteral("OK"), 560, 700},
+                          {"two buttons, low", QStringLiteral("OK"), 900, 480}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_window->resize(c.width, c.height);
+        WarningConfig config;
+        config.title = QStringLiteral("The meeting could not be saved");
+        config.message = longMessage;
+        config.primaryButtonText = QStringLiteral("Retry");
+        config.secondaryButtonText = c.second;
+        warnings.present(config, false, {}, {});
+        ASSERT_TRUE(
+            test::waitUntil([&] { return banner->isVisible() && banner->messageLabel()->text() == longMessage; }));
+        QLabel* message = banner->messageLabel();
+        // Laid out by the column: every line of the message inside the strip.
+        ASSERT_TRUE(test::waitUntil([&] {
+            const QRect inBanner(message->mapTo(banner, QPoint(0, 0)), message->size());
+            return message->height() >= message->heightForWidth(message->width()) &&
+                   banner->rect().contains(inBanner) && banner->width() == view.width();
+        })) << "strip "
+            << banner->height() << ", message " << message->height() << " of "
+            << message->heightForWidth(message->width());
+        EXPECT_NE(qobject_cast<SecondaryButtonStyle*>(banner->okButton()->style()), nullptr);
+        EXPECT_EQ(banner->secondaryButton()->isVisible(), c.second.has_value());
+        if (c.second) {
+            EXPECT_EQ(banner->secondaryButton()->text(), *c.second);
+        }
+        warnings.dismiss();
+        ASSERT_TRUE(test::waitUntil([&] { return !banner->isVisible(); }));
+    }
 }
 
 TEST_F(MeetingWindowViewTest, WithoutTheirFactoriesTheShareButtonAndTheTemplatesRowsAreNotOffered)
@@ -704,7 +759,8 @@ TEST_F(MeetingWindowViewTest, FromTheTitleEscapeTwiceOrControlWClosesTheReviewWi
         MeetingWindowView& view = showInWindow(model, dependencies());
         ASSERT_TRUE(view.splitView().summaryPane());
         QPlainTextEdit& title = *view.splitView().summaryPane()->titleField().editor();
-        EXPECT_EQ(QAccessible::queryAccessibleInterface(&title)->text(QAccessible::Name), QStringLiteral("Meeting title"));
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(&title)->text(QAccessible::Name),
+                  QStringLiteral("Meeting title"));
         title.setFocus();
         ASSERT_TRUE(waitUntil([&] { return title.hasFocus(); }));
         if (controlW) {
@@ -753,15 +809,16 @@ TEST_F(MeetingWindowViewTest, TabGoesRoundTheShareCardAndNeverLeavesTheFocusNowh
         QTest::keyClick(from, Qt::Key_Tab);
         QWidget* to = QApplication::focusWidget();
         ASSERT_NE(to, nullptr) << "Tab left nothing focused after " << walk.join(", ").toStdString();
-        EXPECT_TRUE(to == card || card->isAncestorOf(to))
-            << "Tab left the card for a " << to->metaObject()->className() << " after " << walk.join(", ").toStdString();
+        EXPECT_TRUE(to == card || card->isAncestorOf(to)) << "Tab left the card for a " << to->metaObject()->className()
+                                                          << " after " << walk.join(", ").toStdString();
         const QString name = QAccessible::queryAccessibleInterface(to)->text(QAccessible::Name);
         EXPECT_FALSE(name.trimmed().isEmpty()) << "an unnamed stop, a " << to->metaObject()->className();
         walk << name;
     }
     model.setShareDraft(std::nullopt);
-    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() && m_window->isAncestorOf(QApplication::focusWidget()); }))
-        << "closed, the card left the focus nowhere";
+    EXPECT_TRUE(waitUntil([&] {
+        return QApplication::focusWidget() && m_window->isAncestorOf(QApplication::focusWidget());
+    })) << "closed, the card left the focus nowhere";
 }
 
 // Walked by Tab, the live and the review window stop only at controls a
