@@ -12,3 +12,10 @@ configure_file(${PROJECT_SOURCE_DIR}/tests/support/environment/TestEnvironment.c
                ${velm_test_environment_dir}/TestEnvironment.cmake @ONLY)
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES
              ${velm_test_environment_dir}/TestEnvironment.cmake)
+
+# Tests that need an X server run under this: a server of their own on the
+# display it claims (xvfb-run -a lets two tests started together race for one).
+find_program(VELM_XVFB Xvfb)
+if(VELM_XVFB)
+  set(VELM_XVFB_RUN ${PROJECT_SOURCE_DIR}/tests/support/environment/run-on-xvfb)
+endif()

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -17,7 +18,12 @@ constexpr auto kGroupProperty = "velmProcessGroup";
 
 bool startInOwnGroup(QProcess& process, const QString& program, const QStringList& arguments)
 {
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    // A test killed by CTest's timeout never ends the group: the child ends
+    // with the test instead of keeping its display, sound server or app.
+    process.setChildProcessModifier([] {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    });
     process.start(program, arguments);
     if (!process.waitForStarted(10000))
         return false;

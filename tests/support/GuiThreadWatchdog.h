@@ -4,7 +4,9 @@
 // a ping to the main thread's event loop, waits for it to run, and keeps the
 // longest wait. A test asserts on that figure instead of timing the work
 // itself, so a slow machine only fails it when the GUI thread really stops
-// answering. Header-only, so benchmarks that link nothing of the test
+// answering. The time the GUI thread only waited for a processor (another
+// program had it, on a busy machine) is not counted: what is left is its own
+// work and its own blocking. Header-only, so benchmarks that link nothing of the test
 // support can report the same figure.
 
 #include <QCoreApplication>
@@ -13,9 +15,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace velm::test {
 
@@ -28,6 +35,7 @@ public:
     /// application object made.
     GuiThreadWatchdog() : m_state(std::make_shared<State>())
     {
+        m_state->guiThread = ::gettid();
         m_thread = std::thread([state = m_state] { watch(state); });
     }
     ~GuiThreadWatchdog() { stop(); }
@@ -41,7 +49,7 @@ public:
         std::lock_guard lock(m_state->mutex);
         auto worst = m_state->worst;
         if (m_state->waiting)
-            worst = std::max(worst, elapsedSince(m_state->sent));
+            worst = std::max(worst, waitSoFar(*m_state));
         return worst;
     }
     bool stalled(std::chrono::milliseconds limit = kStallLimit) const { return worstStall() > limit; }
@@ -70,13 +78,41 @@ private:
         std::condition_variable changed;
         bool stopping = false;
         bool waiting = false;
+        pid_t guiThread = 0;
         Clock::time_point sent;
+        std::uint64_t queuedAtSend = 0;
         std::chrono::milliseconds worst{};
     };
 
     static std::chrono::milliseconds elapsedSince(Clock::time_point start)
     {
         return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    }
+
+    /// Nanoseconds `thread` has waited runnable for a processor since it
+    /// started (the kernel's schedstat); 0 where the kernel does not say.
+    static std::uint64_t queuedNanoseconds(pid_t thread)
+    {
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/self/task/%d/schedstat", int(thread));
+        std::FILE* file = std::fopen(path, "r");
+        if (!file)
+            return 0;
+        unsigned long long running = 0;
+        unsigned long long queued = 0;
+        const bool read = std::fscanf(file, "%llu %llu", &running, &queued) == 2;
+        std::fclose(file);
+        return read ? queued : 0;
+    }
+
+    /// How long the ping has waited, less the GUI thread's wait for a processor.
+    static std::chrono::milliseconds waitSoFar(const State& state)
+    {
+        const std::uint64_t queued = queuedNanoseconds(state.guiThread);
+        const auto waited = elapsedSince(state.sent) -
+                            std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::nanoseconds(queued > state.queuedAtSend ? queued - state.queuedAtSend : 0));
+        return std::max(waited, std::chrono::milliseconds(0));
     }
 
     static void watch(const std::shared_ptr<State>& shared)
@@ -86,13 +122,14 @@ private:
         while (!state.stopping) {
             state.waiting = true;
             state.sent = Clock::now();
+            state.queuedAtSend = queuedNanoseconds(state.guiThread);
             lock.unlock();
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
                 // Owns the state: a ping answered after the watchdog is gone is harmless.
                 [shared] {
                     std::lock_guard answered(shared->mutex);
-                    shared->worst = std::max(shared->worst, elapsedSince(shared->sent));
+                    shared->worst = std::max(shared->worst, waitSoFar(*shared));
                     shared->waiting = false;
                     shared->changed.notify_all();
                 },

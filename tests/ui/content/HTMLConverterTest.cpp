@@ -1,10 +1,10 @@
 #include "ui/content/HTMLConverter.h"
 
-#include <QElapsedTimer>
-
 #include <gtest/gtest.h>
 
 #include <limits>
+
+#include <time.h>
 
 using velm::HTMLConverter;
 
@@ -104,6 +104,17 @@ TEST(HTMLConverterTest, OutsideInputNeverBecomesMarkup)
     EXPECT_TRUE(quoted.startsWith(QStringLiteral("<blockquote><blockquote>")));
 }
 
+namespace {
+
+qint64 threadProcessorNanoseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+} // namespace
+
 TEST(HTMLConverterTest, SeveralMegabytesConvertInLinearTime)
 {
     QString block;
@@ -113,11 +124,12 @@ TEST(HTMLConverterTest, SeveralMegabytesConvertInLinearTime)
     auto timeFor = [&](int copies) {
         const QString text = block.repeated(copies);
         qint64 best = std::numeric_limits<qint64>::max();
-        for (int run = 0; run < 2; ++run) {
-            QElapsedTimer timer;
-            timer.start();
+        // This thread's processor time: the other work of a busy machine
+        // does not count.
+        for (int run = 0; run < 3; ++run) {
+            const qint64 start = threadProcessorNanoseconds();
             const QString html = HTMLConverter{true}.convert(text);
-            best = std::min(best, std::max<qint64>(1, timer.nsecsElapsed()));
+            best = std::min(best, std::max<qint64>(1, threadProcessorNanoseconds() - start));
             EXPECT_FALSE(html.isEmpty());
         }
         return best;

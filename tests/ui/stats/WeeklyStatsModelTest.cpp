@@ -214,6 +214,14 @@ struct WeeklyStatsModelDatabase : ::testing::Test {
             queries, defaults, bus, share, typing, [this] { return now; }, QLocale(QLocale::German)});
     }
 
+    // Every save starts a load on the thread pool that reads the queries
+    // above; none may still run once they are gone.
+    void TearDown() override
+    {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(test::waitUntil([&] { return model->loadsInFlight() == 0; }, 10000)) << "a load never finished";
+    }
+
     /// Saves a recording of `words` words made at `at`; the save announces
     /// "DBRecordingUpdate", on which the model reloads by itself.
     void save(const QString& name, const QDateTime& at, int words)
