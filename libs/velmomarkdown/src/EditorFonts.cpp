@@ -35,11 +35,21 @@ double logicalDpi()
     return 96.0;
 }
 
+// Qt rounds a font's size to whole pixels when it loads the face.
+constexpr double kSmallestFacePoints = 0.5;
+
 } // namespace
 
 QFont resized(QFont font, double points)
 {
     font.setPointSizeF(std::max(points, 0.01) * 72.0 / logicalDpi());
+    // Under half a pixel (hidden markers) no scalable face loads at the size
+    // and the face found lacks most characters: with font merging Qt would
+    // then load every installed font looking for each one. Such text is
+    // never seen, so what is missing stays missing.
+    if (points < kSmallestFacePoints) {
+        font.setStyleStrategy(QFont::NoFontMerging);
+    }
     return font;
 }
 

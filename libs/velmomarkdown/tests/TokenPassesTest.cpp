@@ -3,6 +3,8 @@
 #include "velmomarkdown/MarkdownStyler.h"
 #include "velmomarkdown/TokenBuilder.h"
 
+#include <QTextLayout>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -200,6 +202,35 @@ TEST_F(TablesTest, CaretShowsTheSourceWithMutedPipes)
     EXPECT_EQ(lines[1], u"| a | `b|c` |\\n|---|---|\\n| 1 | \\| ||font=13 fg=body"_s);
     EXPECT_EQ(lines.count(u"||fg=muted"_s), table.count(u'|'));
     EXPECT_EQ(lines.filter(u"picture"_s).size(), 0);
+}
+
+// Hidden source is set in a font too small for any face to load: with font
+// merging, every character the face found lacks (the pipes, letters, task
+// boxes) made Qt load each installed font in turn, seconds on a desktop full
+// of fonts. It is never seen, so it is measured and laid out in one face.
+TEST_F(TablesTest, HiddenSourceIsLaidOutInOneFace)
+{
+    const QString table = u"| a | b |\n|---|---|\n| - [ ] x ☐ | y ☑ |"_s;
+    const AttributeRuns runs = MarkdownStyler::styleTables(context(table));
+    int hidden = 0;
+    for (const AttributeRun& run : runs) {
+        if (!run.attributes.font || EditorFonts::points(*run.attributes.font) >= 0.5) {
+            continue;
+        }
+        ++hidden;
+        const QFont& font = *run.attributes.font;
+        EXPECT_TRUE(font.styleStrategy() & QFont::NoFontMerging) << describe(run, table, config).toStdString();
+        QTextLayout layout(table.mid(run.range.location, run.range.length), font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        EXPECT_LE(layout.glyphRuns().size(), 1) << describe(run, table, config).toStdString();
+        EXPECT_EQ(layout.lineAt(0).naturalTextWidth(), 0) << describe(run, table, config).toStdString();
+    }
+    EXPECT_GT(hidden, 0);
+    // Visible text still takes what its font lacks from others.
+    const QFont body = EditorFonts::named(kFont, 13);
+    EXPECT_FALSE(body.styleStrategy() & QFont::NoFontMerging);
 }
 
 TEST_F(TablesTest, WideTablesGetOverlayKeysAndIdenticalTablesDistinctIds)
