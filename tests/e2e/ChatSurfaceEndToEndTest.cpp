@@ -428,7 +428,7 @@ TEST_F(ChatSurfaceEndToEnd, TheWakeLinkStartsTheApplicationAndTheRequestIsShown)
     const bool shown = surface.waitViewable(true, 40000);
     QByteArray pidText;
     run.desktop.run(QStringLiteral("xdotool"),
-                    {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^RecordingWindow"),
+                    {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Recording( \u2014 Velmorandine)?$"),
                      QStringLiteral("getwindowpid")},
                     &pidText);
     const qint64 woken = pidText.split('\n').value(0).trimmed().toLongLong();

@@ -63,10 +63,19 @@ QString windowName(const DictationDesktop& desktop, const QString& window)
 
 /// Whether the window named `name` tells the window manager it takes no
 /// keyboard input (WM_HINTS input false); none when there is no such window.
-std::optional<bool> declinesInput(const DictationDesktop& desktop, const QString& name)
+/// The recording window's X name: its title, then the application's.
+const QString kRecordingWindowName = QStringLiteral("^Recording( \u2014 Velmorandine)?$");
+
+std::optional<bool> declinesInput(const DictationDesktop& desktop, const QString& namePattern)
 {
+    QByteArray found;
+    if (desktop.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), namePattern},
+                    &found) != 0)
+        return std::nullopt;
+    const QString window = QString::fromLatin1(found).split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0).trimmed();
     QByteArray output;
-    if (desktop.run(QStringLiteral("xprop"), {QStringLiteral("-name"), name, QStringLiteral("WM_HINTS")}, &output) != 0)
+    if (window.isEmpty() ||
+        desktop.run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_HINTS")}, &output) != 0)
         return std::nullopt;
     return output.contains("accepts input or input focus: False");
 }
@@ -271,7 +280,7 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
             expectedText = target.text();
         }
         dictation.targetActiveAfter = activeWindow(desktop) == target.window();
-        dictation.recordingWindowDeclinesInput = declinesInput(desktop, QStringLiteral("Recording \u2014 Velmorandine"));
+        dictation.recordingWindowDeclinesInput = declinesInput(desktop, kRecordingWindowName);
         if (!dictation.targetActiveAfter)
             problem(QStringLiteral("the active window was \"%1\" instead of the target")
                         .arg(windowName(desktop, activeWindow(desktop))));
@@ -332,7 +341,7 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
         const auto recordingWindowShown = [&] {
             return desktop.run(QStringLiteral("xdotool"),
                                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                QStringLiteral("^RecordingWindow$")}) == 0;
+                                kRecordingWindowName}) == 0;
         };
         if (delivered)
             dictation.recordingWindowWentAway = waitUntil([&] { return !recordingWindowShown(); }, 10000);
