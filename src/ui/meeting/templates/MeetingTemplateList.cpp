@@ -22,12 +22,13 @@ QString rowId(MeetingTemplateRow::Kind kind, const QString& key)
 
 MeetingTemplateList::MeetingTemplateList(QWidget* parent) : QScrollArea(parent)
 {
-    setObjectName(QStringLiteral("MeetingTemplateList"));
-    setAccessibleName(tr("Templates"));
-    // A list of its rows, moved through with the arrow keys once focused.
+    // A list of its rows, moved through with the arrow keys once focused;
+    // before the name, whose change event would make Qt's own interface.
     KitAccessibility::registerInterface("velm::MeetingTemplateList", [](QObject* object) -> QAccessibleInterface* {
         return new KitContainerAccessible(static_cast<QWidget*>(object), QAccessible::List);
     });
+    setObjectName(QStringLiteral("MeetingTemplateList"));
+    setAccessibleName(tr("Templates"));
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
