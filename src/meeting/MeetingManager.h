@@ -1,5 +1,6 @@
 #pragma once
 
+#include "meeting/MeetingCallSides.h"
 #include "meeting/MeetingCaptureWatchdog.h"
 #include "meeting/MeetingManagerPorts.h"
 #include "meeting/MeetingRecordingFailure.h"
@@ -371,6 +372,10 @@ private:
     std::optional<PartialSummaryPublication> m_partialSummary;
     // Speaker state the diarization of later work fills; empty until then.
     std::vector<LiveSpeakerSegment> m_streamingDiarizerSegments;
+    /// The call's two sides as heard; fed on the capture executor.
+    std::shared_ptr<MeetingCallSides> m_callSides = std::make_shared<MeetingCallSides>();
+    /// The sides' turns up to the transcript's end, as last handed to the window transcript.
+    std::vector<LiveSpeakerSegment> m_callSideTurns;
     std::vector<LanguageSpan> m_transcriptLanguageSpans;
     std::map<qint64, qint64> m_speakerRankIdentities;
     std::unique_ptr<MeetingSpeakerNaming> m_naming;

@@ -167,9 +167,13 @@ QCoro::Task<bool> MeetingManager::startMeeting(std::optional<Mode> mode, std::op
                           });
         MeetingSpeakerLabelling* labelling = &speakerLabelling();
         labelling->resetStreamingDiarization(session);
-        m_pipeline->setSourcesHandler([labelling](const std::vector<float>& microphone,
-                                                  const std::vector<float>& system, qint64 from,
-                                                  qint64 to) { labelling->feedCapture(microphone, system, from, to); });
+        m_callSides->reset();
+        m_pipeline->setSourcesHandler([labelling, sides = m_callSides](const std::vector<float>& microphone,
+                                                                       const std::vector<float>& system, qint64 from,
+                                                                       qint64 to) {
+            sides->feed(microphone, system, from);
+            labelling->feedCapture(microphone, system, from, to);
+        });
     }
 
     // The microphone.

@@ -1,5 +1,6 @@
 #include "meeting/MeetingWindowTranscript.h"
 
+#include "meeting/MeetingCallSides.h"
 #include "meeting/SpeakerTranscriptBuilder.h"
 
 #include <QCoreApplication>
@@ -8,13 +9,29 @@
 
 namespace velm {
 
+namespace {
+
+bool splitsBySides(const MeetingWindowTranscript::Inputs& inputs)
+{
+    return inputs.speakerTurns.empty() && inputs.callSideTurns && !inputs.callSideTurns->empty();
+}
+
+const std::vector<LiveSpeakerSegment>& turnsOf(const MeetingWindowTranscript::Inputs& inputs)
+{
+    return splitsBySides(inputs) ? *inputs.callSideTurns : inputs.speakerTurns;
+}
+
+} // namespace
+
 MeetingWindowTranscript::Signature MeetingWindowTranscript::signatureOf(const Inputs& inputs)
 {
     Signature signature;
     signature.transcriptCount = inputs.transcript.size();
     signature.lastTranscriptEnd = inputs.transcript.empty() ? 0 : inputs.transcript.back().end;
-    signature.turnsCount = inputs.speakerTurns.size();
-    signature.lastTurnEnd = inputs.speakerTurns.empty() ? 0 : inputs.speakerTurns.back().end;
+    const std::vector<LiveSpeakerSegment>& turns = turnsOf(inputs);
+    signature.bySides = splitsBySides(inputs);
+    signature.turnsCount = turns.size();
+    signature.lastTurnEnd = turns.empty() ? 0 : turns.back().end;
     signature.isFinal = inputs.isFinal;
     // The "You" rule depends on it, so a switch mid-meeting rebuilds.
     signature.capturesSystemAudio = inputs.capturesSystemAudio;
@@ -58,8 +75,9 @@ const std::vector<WindowTranscriptSegment>& MeetingWindowTranscript::segments(co
     if (m_signature && *m_signature == signature)
         return m_segments;
 
+    const bool bySides = splitsBySides(inputs);
     m_sourceRows =
-        SpeakerTranscriptBuilder::build(inputs.transcript, inputs.speakerTurns, inputs.isFinal,
+        SpeakerTranscriptBuilder::build(inputs.transcript, turnsOf(inputs), inputs.isFinal,
                                         inputs.preservesAcousticWordBoundaries, inputs.usesNativeSpeakerTurns);
     const std::vector<AttributedTranscriptSegment> blocks =
         SpeakerTranscriptBuilder::blocks(m_sourceRows, kWindowConfiguration);
@@ -82,6 +100,16 @@ const std::vector<WindowTranscriptSegment>& MeetingWindowTranscript::segments(co
                 segment.speakerMint = mint->second;
         if (onlyYou) {
             segment.speakerName = QCoreApplication::translate("MeetingManager", "You");
+        } else if (bySides && segment.speakerRank) {
+            // The microphone's side is the user; the call's side are the others.
+            const auto name =
+                segment.speakerMint ? inputs.nameOverrides.find(*segment.speakerMint) : inputs.nameOverrides.end();
+            if (name != inputs.nameOverrides.end() && !name->second.isEmpty())
+                segment.speakerName = name->second;
+            else if (block.speaker == MeetingCallSides::kMicrophoneLabel)
+                segment.speakerName = QCoreApplication::translate("MeetingManager", "You");
+            else
+                segment.speakerName = QCoreApplication::translate("MeetingManager", "Speaker");
         } else if (segment.speakerRank && *segment.speakerRank >= 0) {
             const auto name =
                 segment.speakerMint ? inputs.nameOverrides.find(*segment.speakerMint) : inputs.nameOverrides.end();

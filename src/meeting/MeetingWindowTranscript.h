@@ -45,6 +45,9 @@ public:
         bool capturesSystemAudio = true;
         bool preservesAcousticWordBoundaries = true;
         bool usesNativeSpeakerTurns = true;
+        /// The call's sides as turns (MeetingCallSides' labels); used only
+        /// while `speakerTurns` is empty. Null: none.
+        const std::vector<LiveSpeakerSegment>* callSideTurns = nullptr;
     };
 
     /// The blocks in display order; built again only when the inputs changed
@@ -71,6 +74,7 @@ private:
         float lastTurnEnd = 0;
         bool isFinal = false;
         bool capturesSystemAudio = true;
+        bool bySides = false;
         std::size_t languageSpansCount = 0;
         float lastLanguageSpanEnd = 0;
         std::optional<QString> lastLanguageSpanLanguage;

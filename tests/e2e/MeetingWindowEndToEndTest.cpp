@@ -28,7 +28,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <csignal>
+#include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -433,9 +436,10 @@ TEST_F(MeetingWindowEndToEndTest, PrivateNotesTypedWhileRecordingSurviveAKillAnd
         << "the relaunch lost the notes: " << QJsonDocument(meta).toJson().left(1500).toStdString();
 }
 
-// Where no speaker separation runs (as on this desktop) the blocks have no
-// speaker; the user names one from the block's menu in the review window:
-// the name is shown, stored in meta.json and still there after a restart.
+// Where no speaker separation runs (as on this desktop) the blocks carry
+// only the call's sides, "You" and "Speaker"; the user names a block's
+// speaker from its menu in the review window: the name is shown on that
+// block alone, stored in meta.json and still there after a restart.
 TEST_F(MeetingWindowEndToEndTest, ABlockIsGivenANamedSpeakerWithoutSpeakerSeparation)
 {
     startMeeting();
@@ -463,8 +467,21 @@ TEST_F(MeetingWindowEndToEndTest, ABlockIsGivenANamedSpeakerWithoutSpeakerSepara
         [&] { return meetingMeta().value(QStringLiteral("rawResult")).toString().contains(firstSentence); }, 30000))
         << "the first sentence never reached meta.json\n"
         << diagnosis();
-    ASSERT_TRUE(meetingMeta().value(QStringLiteral("speakers")).toArray().isEmpty())
-        << "the meeting has speakers already: speaker separation ran";
+    const QJsonObject recorded = meetingMeta();
+    const QJsonArray sides = recorded.value(QStringLiteral("speakers")).toArray();
+    ASSERT_TRUE(std::all_of(sides.begin(), sides.end(),
+                            [](const QJsonValue& speaker) {
+                                const QString side = speaker.toObject().value(QStringLiteral("name")).toString();
+                                return side == QStringLiteral("You") || side == QStringLiteral("Speaker");
+                            }))
+        << "the meeting has speakers other than the call's sides: speaker separation ran\n"
+        << QJsonDocument(sides).toJson().toStdString();
+    // The block menu offers each speaker the stored segments hold.
+    std::set<qint64> speakersOfSegments;
+    for (const QJsonValue& segment : recorded.value(QStringLiteral("segments")).toArray())
+        if (const QJsonValue speaker = segment.toObject().value(QStringLiteral("speaker"));
+            speaker.isDouble() && speaker.toInteger() >= 0)
+            speakersOfSegments.insert(speaker.toInteger());
 
     AtspiClient& a = road->accessibility();
     // Empty when the row opened the review window, else what was missing.
@@ -494,10 +511,22 @@ TEST_F(MeetingWindowEndToEndTest, ABlockIsGivenANamedSpeakerWithoutSpeakerSepara
     const auto unnamed = block(QString());
     ASSERT_TRUE(unnamed) << "the review shows no block of the first sentence; shown:\n"
                          << road->shownElements(road->window(kReview)).toStdString();
+    const QString firstBlock = a.name(*unnamed);
+    // The other sentences' blocks, by the label each shows now.
+    std::map<QString, QString> otherLabels;
+    for (const MeetingSentence& sentence : script.sentences()) {
+        if (firstBlock.contains(sentence.text))
+            continue;
+        const auto other = road->shownWhere([&](const QString& shown) { return shown.contains(sentence.text); },
+                                            false, 5000, road->window(kReview));
+        if (other)
+            otherLabels.emplace(sentence.text, a.name(*other).section(QStringLiteral(": "), 0, 0));
+    }
+    ASSERT_FALSE(otherLabels.empty()) << "the review shows no block but the first one; shown:\n"
+                                      << road->shownElements(road->window(kReview)).toStdString();
 
-    // Right-click on the block, "New speaker…", the name, Return. The block
-    // has no speaker and the meeting none to choose: the menu holds "Copy"
-    // and "New speaker…".
+    // Right-click on the block, "New speaker…", the name, Return. The menu
+    // holds "Copy", each of the meeting's speakers, then "New speaker…".
     const QRect area = a.screenExtents(*unnamed);
     ASSERT_FALSE(area.isEmpty());
     ASSERT_TRUE(road->keys().moveTo(area.center()));
@@ -505,8 +534,8 @@ TEST_F(MeetingWindowEndToEndTest, ABlockIsGivenANamedSpeakerWithoutSpeakerSepara
     // A popup menu is no child of the application on the bus (Qt announces
     // it only through focus events): there is no state to wait for.
     waitUntil([] { return false; }, 600);
-    ASSERT_TRUE(road->keys().press({QStringLiteral("Down")}));
-    ASSERT_TRUE(road->keys().press({QStringLiteral("Down")}));
+    for (std::size_t item = 0; item < 1 + speakersOfSegments.size() + 1; ++item)
+        ASSERT_TRUE(road->keys().press({QStringLiteral("Down")}));
     ASSERT_TRUE(road->keys().press({QStringLiteral("Return")}));
     const auto panel = road->shown(QStringLiteral("Transcript panel"), false, 10000, road->window(kReview));
     ASSERT_TRUE(panel);
@@ -522,6 +551,14 @@ TEST_F(MeetingWindowEndToEndTest, ABlockIsGivenANamedSpeakerWithoutSpeakerSepara
     EXPECT_TRUE(block(name + QStringLiteral(": ")).has_value())
         << "the block does not show its new speaker; shown:\n"
         << road->shownElements(road->window(kReview)).toStdString() << diagnosis();
+    // No other block took the name.
+    for (const auto& [text, label] : otherLabels) {
+        const auto other = road->shownWhere([&](const QString& shown) { return shown.contains(text); }, false, 5000,
+                                            road->window(kReview));
+        ASSERT_TRUE(other) << "the block of \"" << text.toStdString() << "\" is gone";
+        EXPECT_EQ(a.name(*other).section(QStringLiteral(": "), 0, 0), label)
+            << "the block of \"" << text.toStdString() << "\" changed its speaker";
+    }
     QJsonObject meta;
     ASSERT_TRUE(waitUntil(
         [&] {

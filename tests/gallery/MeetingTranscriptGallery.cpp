@@ -129,7 +129,7 @@ void shootMeetingTranscript(const ShootFunction& shoot, ColorScheme scheme)
         auto view = transcript(scheme, review);
         QMenu menu;
         menu.setPalette(paletteFor(scheme));
-        TranscriptBlockMenuStyle::apply(menu, true);
+        TranscriptBlockMenuStyle::apply(menu);
         view->fillBlockMenu(menu, 2);
         menu.resize(menu.sizeHint());
         shoot("meeting-transcript", "block-menu", menu);

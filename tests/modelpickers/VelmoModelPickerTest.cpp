@@ -110,7 +110,11 @@ struct ModelPickerFixture : ::testing::Test {
 
 TEST_F(ModelPickerFixture, ThePanelOpensUnderTheButtonAtTheWorkedExample)
 {
-    make("cloud-a");
+    // Rows enough to fill the panel's whole height.
+    QList<Model> models{cloudA, localB, localC, custom};
+    for (int i = 0; i < 6; ++i)
+        models.append(makeModel(QStringLiteral("extra-%1").arg(i), QStringLiteral("Extra %1").arg(i), EngineType::ggml));
+    make("cloud-a", true, models);
     window.move(100, 60);
     QApplication::processEvents();
     picker->openPanel();
@@ -124,6 +128,39 @@ TEST_F(ModelPickerFixture, ThePanelOpensUnderTheButtonAtTheWorkedExample)
     EXPECT_EQ(800 - (frame.top() + frame.height() - windowTop.y()), 407);
     const QRectF button(QPointF(picker->mapToGlobal(QPoint(0, 0))), QSizeF(200, 28));
     EXPECT_EQ(panel->excludeFrame(), button.adjusted(-5, -5, 5, 5));
+}
+
+TEST_F(ModelPickerFixture, ThePanelEndsUnderItsLastRowAndGrowsBackToItsHeight)
+{
+    QList<Model> models{cloudA, localB, localC, custom};
+    for (int i = 0; i < 6; ++i)
+        models.append(makeModel(QStringLiteral("extra-%1").arg(i), QStringLiteral("Extra %1").arg(i), EngineType::ggml));
+    make("cloud-a", true, models);
+    ModelPickerPanelView& view = openView();
+    Panel* panel = picker->panel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->height(), 340);
+    const auto lastRowBottom = [&] {
+        const QStringList ids = view.listedModelIDs();
+        return ids.isEmpty() ? view.listRect().top() : view.rowRect(ids.last())->bottom();
+    };
+    struct Case {
+        const char* search;
+        int rows;
+    };
+    for (const Case& c : {Case{"whisper", 1}, Case{"er", 2}, Case{"nothing like it", 0}}) {
+        SCOPED_TRACE(c.search);
+        view.setSearchText(QString::fromUtf8(c.search));
+        ASSERT_EQ(view.listedModelIDs().size(), c.rows);
+        // No empty plate under the rows: the list ends 2 points (its padding) below the last.
+        EXPECT_NEAR(view.plateRect().bottom(), lastRowBottom() + (c.rows > 0 ? 2 : 4), 1.0);
+        EXPECT_LT(panel->height(), 340);
+        EXPECT_EQ(view.geometry(), panel->rect()) << "the panel window follows its content";
+    }
+    const int top = panel->geometry().top();
+    view.setSearchText(QString());
+    EXPECT_EQ(panel->height(), 340);
+    EXPECT_EQ(panel->geometry().top(), top) << "its top stays under the button";
 }
 
 TEST_F(ModelPickerFixture, ThePanelIsNamedAfterTheWindowMovesSeenWhenItOpens)

@@ -5,6 +5,7 @@
 #include "modes/ModeManager.h"
 #include "ui/content/ModelLogo.h"
 #include "ui/history/MeetingCalendarDetails.h"
+#include "ui/history/RecordingDetailsTimingRow.h"
 #include "ui/history/RecordingFolderRevealer.h"
 #include "ui/history/ReportIssueForm.h"
 #include "ui/kit/CardBackground.h"
@@ -239,18 +240,14 @@ QWidget* RecordingDetailsSheet::buildDetails()
     rows->setContentsMargins(16, 16, 16, 16);
     rows->setSpacing(16);
     auto addRow = [&](QWidget* icon, const RecordingDetailsSummary::TimingRow& row, const QString& name) {
-        auto* line = new QHBoxLayout;
-        line->setSpacing(12);
-        line->addWidget(icon);
         auto* title = textLabel(row.title, 13, QFont::Normal, timing);
         title->setObjectName(name + QStringLiteral("Title"));
-        title->setMinimumWidth(1);
-        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        line->addWidget(title, 1);
         auto* value = textLabel(row.value, 13, QFont::Normal, timing);
         value->setObjectName(name + QStringLiteral("Value"));
-        line->addWidget(value);
-        rows->addLayout(line);
+        // The texts' own widths decide, never an English length.
+        auto* line = new RecordingDetailsTimingRow(icon, title, value, timing);
+        line->setObjectName(name + QStringLiteral("Row"));
+        rows->addWidget(line);
     };
     addRow(symbolLabel(m_summary.deviceSymbol, 19, 11, Qt::white, colorFromHex(u"FF0049"), timing), m_summary.inputRow,
            QStringLiteral("device"));

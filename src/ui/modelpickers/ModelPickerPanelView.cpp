@@ -125,7 +125,10 @@ ModelPickerPanelView::~ModelPickerPanelView()
 QSize ModelPickerPanelView::sizeHint() const
 {
     const qreal margin = 2 * m_setup.shadowRadius;
-    const qreal plateHeight = m_setup.panelHeight.value_or(kSearchBlockHeight + m_contentHeight);
+    // The height is the most the panel takes: with fewer rows (a search) it
+    // ends under the last one instead of showing an empty plate below.
+    const qreal fitting = kSearchBlockHeight + m_contentHeight;
+    const qreal plateHeight = m_setup.panelHeight ? std::min(*m_setup.panelHeight, fitting) : fitting;
     return QSize(int(std::ceil(m_setup.panelWidth + 2 * margin)), int(std::ceil(plateHeight + 2 * margin)));
 }
 
@@ -183,12 +186,27 @@ void ModelPickerPanelView::relayout()
     addSection(m_sections.favorites, tr("Favorites"), QStringLiteral("books.vertical.fill"));
     addSection(m_sections.popular, tr("Popular"), QString());
     m_contentHeight = top + kListPadding;
+    fitToRows();
     if (m_hoveredID.size() && itemIndexOf(m_hoveredID) < 0)
         setHover(QString(), RowPart::body);
     if (m_keyboardID.size() && itemIndexOf(m_keyboardID) < 0)
         m_keyboardID.clear();
     setScroll(m_scroll);
     update();
+}
+
+void ModelPickerPanelView::fitToRows()
+{
+    const QSize wanted = sizeHint();
+    if (wanted.height() == height())
+        return;
+    // The panel window around the view grows and shrinks with it, its top
+    // staying under the button.
+    QWidget* top = window();
+    if (top != this && top->size() == size())
+        top->resize(top->width(), wanted.height());
+    else
+        resize(width(), wanted.height());
 }
 
 void ModelPickerPanelView::sourceChanged()

@@ -130,6 +130,8 @@ private:
     };
 
     void relayout();
+    /// Sizes the view (and the panel window it fills) to its rows, up to the panel height.
+    void fitToRows();
     void sourceChanged();
     RowLook lookOf(const Model& model) const;
     int itemIndexOf(const QString& modelID) const;

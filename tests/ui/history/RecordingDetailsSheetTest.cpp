@@ -22,6 +22,7 @@
 #include "ui/history/RecordingFolderRevealer.h"
 #include "ui/history/ReportIssueForm.h"
 
+#include <QApplication>
 #include <QDBusArgument>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -209,6 +210,61 @@ TEST_F(RecordingDetailsSheetTest, ModelRowsShowTheCataloguesLogoElseASymbol)
         ASSERT_TRUE(title);
         EXPECT_EQ(sheet.findChildren<ModelLogo*>().size(), c.logo ? 1 : 0);
     }
+}
+
+TEST_F(RecordingDetailsSheetTest, TimingRowsKeepTheirTextsWholeWhateverTheLanguage)
+{
+    ReportUploadManager reports(m_network, QUrl(QStringLiteral("http://127.0.0.1:9/api")), {},
+                                m_dir.filePath("private"));
+    struct Case {
+        const char* name;
+        QLocale locale;
+        const char* voiceModel;
+        qint64 processingMs;
+        bool titleWhole;
+    };
+    const Case cases[] = {
+        {"English", QLocale(QLocale::English, QLocale::UnitedStates), "Whisper Small", 830, true},
+        {"German, an hour's work", QLocale(QLocale::German, QLocale::Germany), "Whisper Small", 3723000, true},
+        {"German, seconds", QLocale(QLocale::German, QLocale::Germany), "Whisper Small", 12400, true},
+        {"a title longer than the sheet", QLocale(QLocale::German, QLocale::Germany),
+         "Whisper Large v3 Turbo quantised for the smallest machines we know", 3723000, false},
+    };
+    const QLocale was;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLocale::setDefault(c.locale);
+        RecordingMetadata metadata;
+        metadata.modelName = QString::fromUtf8(c.voiceModel);
+        metadata.processingTime = c.processingMs;
+        metadata.duration = c.processingMs;
+        RecordingDetailsSheet sheet(dependencies(reports),
+                                    recordingIn(QUuid::createUuid().toString(QUuid::WithoutBraces), metadata));
+        sheet.resize(sheet.width(), 700);
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        QApplication::processEvents();
+        const auto* title = sheet.findChild<QLabel*>(QStringLiteral("voiceModelTitle"));
+        const auto* value = sheet.findChild<QLabel*>(QStringLiteral("voiceModelValue"));
+        ASSERT_TRUE(title && value);
+        const QFontMetrics titleMetrics(title->font());
+        if (c.titleWhole) {
+            EXPECT_EQ(title->text(), QString::fromUtf8(c.voiceModel));
+            EXPECT_GE(title->width(), titleMetrics.horizontalAdvance(title->text()));
+        } else {
+            EXPECT_TRUE(title->text().endsWith(QChar(0x2026))) << qPrintable(title->text());
+            EXPECT_EQ(title->toolTip(), QString::fromUtf8(c.voiceModel));
+        }
+        // The value is shown whole: on one line or wrapped, never cut, and
+        // beside the title, inside the card.
+        EXPECT_GE(value->height(), value->heightForWidth(value->width())) << qPrintable(value->text());
+        const QRect titleArea(title->mapTo(&sheet, QPoint()), title->size());
+        const QRect valueArea(value->mapTo(&sheet, QPoint()), value->size());
+        EXPECT_FALSE(titleArea.intersects(valueArea));
+        EXPECT_LE(valueArea.right(), sheet.width() - 16);
+        EXPECT_GE(value->width(), QFontMetrics(value->font()).horizontalAdvance(value->text().section(u' ', 0, 0)));
+    }
+    QLocale::setDefault(was);
 }
 
 TEST(MeetingCalendarDetailsTest, LinesCopyTextAndEventAddress)

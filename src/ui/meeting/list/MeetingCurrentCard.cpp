@@ -62,6 +62,9 @@ MeetingCurrentCard::MeetingCurrentCard(MeetingCurrentCardModel model, bool reduc
     KitAccessibility::setDecorative(m_glow);
     m_glow->setUsesCustomPalette(true);
     m_glow->setConfig(glowConfig(scheme()));
+    // The rim drifts slowly: 30 frames a second are enough (half that drawn
+    // on the processor), and each frame repaints the card under the rim.
+    m_glow->setPreferredFramesPerSecond(kGlowFramesPerSecond);
     // The view also stands still while the system asks for less motion; the
     // list's own choice at the card's making counts as well.
     m_glow->setPaused(reduceMotion);

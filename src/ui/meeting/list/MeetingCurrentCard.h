@@ -29,6 +29,7 @@ public:
     static constexpr int kPaddingX = 18;
     static constexpr int kPaddingY = 16;
     static constexpr int kRowSpacing = 6;
+    static constexpr int kGlowFramesPerSecond = 30;
 
     MeetingCurrentCard(MeetingCurrentCardModel model, bool reduceMotion, QWidget* parent = nullptr);
 

@@ -1,6 +1,7 @@
 #include "ui/meeting/transcript/TranscriptBlockMenuStyle.h"
 
 #include "ui/kit/ColorScheme.h"
+#include "ui/kit/GlassWindowShape.h"
 #include "ui/meeting/MeetingStyle.h"
 
 #include <QApplication>
@@ -25,20 +26,33 @@ ColorScheme schemeOf(const QWidget* widget)
     return colorSchemeOf(widget ? widget->palette() : QApplication::palette());
 }
 
+QColor panelFill(bool dark)
+{
+    return dark ? QColor(44, 44, 46) : QColor(250, 250, 250);
+}
+
 } // namespace
 
 TranscriptBlockMenuStyle::TranscriptBlockMenuStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
-void TranscriptBlockMenuStyle::apply(QMenu& menu, bool composited)
+void TranscriptBlockMenuStyle::apply(QMenu& menu, CompositorStatus* status)
 {
     // One style for every such menu; it outlives them all.
     static TranscriptBlockMenuStyle* const style = new TranscriptBlockMenuStyle;
     menu.setStyle(style);
-    if (composited) {
-        menu.setAttribute(Qt::WA_TranslucentBackground);
-        menu.setWindowFlag(Qt::FramelessWindowHint);
-        menu.setWindowFlag(Qt::NoDropShadowWindowHint);
-    }
+    menu.setWindowFlag(Qt::FramelessWindowHint);
+    menu.setWindowFlag(Qt::NoDropShadowWindowHint);
+    // Without a compositor the corners would show black: the shape keeps
+    // the panel opaque and cuts the window to its rounded outline.
+    new GlassWindowShape(menu,
+                         {[&menu] { return outline(QRectF(menu.rect())); },
+                          [&menu] { return panelFill(schemeOf(&menu) == ColorScheme::dark); }, 0, {}},
+                         status);
+}
+
+QPainterPath TranscriptBlockMenuStyle::outline(const QRectF& menuRect)
+{
+    return GlassWindowShape::roundedRect(menuRect.adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius);
 }
 
 QFont TranscriptBlockMenuStyle::headingFont(const QFont& base)
@@ -59,10 +73,9 @@ void TranscriptBlockMenuStyle::drawPrimitive(PrimitiveElement element, const QSt
         const bool dark = scheme == ColorScheme::dark;
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        const QRectF panel = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter->setBrush(dark ? QColor(44, 44, 46) : QColor(250, 250, 250));
+        painter->setBrush(panelFill(dark));
         painter->setPen(QPen(dark ? QColor(255, 255, 255, 38) : QColor(0, 0, 0, 36), 1));
-        painter->drawRoundedRect(panel, kCornerRadius, kCornerRadius);
+        painter->drawPath(outline(QRectF(option->rect)));
         painter->restore();
         return;
     }

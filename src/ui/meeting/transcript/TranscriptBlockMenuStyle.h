@@ -3,8 +3,11 @@
 #include <QProxyStyle>
 
 class QMenu;
+class QPainterPath;
 
 namespace velm {
+
+class CompositorStatus;
 
 /// How the transcript's block and selection menus are drawn, as the other
 /// menus of the meeting windows: a rounded panel with inner margins, items
@@ -17,8 +20,12 @@ public:
     static constexpr int kPanelMargin = 5;
     static constexpr int kHeadingHeight = 24;
 
-    /// Gives `menu` this look; translucent corners where a compositor draws them.
-    static void apply(QMenu& menu, bool composited);
+    /// Gives `menu` this look: see-through corners where a compositor draws
+    /// them, else an opaque panel cut to its rounded outline (following the
+    /// compositor while shown). `status` null: CompositorStatus::shared().
+    static void apply(QMenu& menu, CompositorStatus* status = nullptr);
+    /// The menu's rounded outline in its own coordinates.
+    static QPainterPath outline(const QRectF& menuRect);
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;

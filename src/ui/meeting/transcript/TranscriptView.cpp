@@ -2,7 +2,6 @@
 
 #include "ui/history/HistoryScrollBar.h"
 #include "ui/kit/ColorScheme.h"
-#include "ui/kit/CompositorStatus.h"
 #include "ui/kit/GlassIconButton.h"
 #include "ui/meeting/MeetingStyle.h"
 #include "ui/meeting/transcript/TranscriptBlockMenuStyle.h"
@@ -712,7 +711,7 @@ void TranscriptView::contextMenuEvent(QContextMenuEvent* event)
     if (!id)
         return;
     QMenu menu(this);
-    TranscriptBlockMenuStyle::apply(menu, CompositorStatus::shared().isComposited());
+    TranscriptBlockMenuStyle::apply(menu);
     fillBlockMenu(menu, *id);
     menu.exec(event->globalPos());
 }
@@ -792,7 +791,7 @@ bool TranscriptView::eventFilter(QObject* watched, QEvent* event)
                 });
         } else if (event->type() == QEvent::ContextMenu) {
             QMenu menu(this);
-            TranscriptBlockMenuStyle::apply(menu, CompositorStatus::shared().isComposited());
+            TranscriptBlockMenuStyle::apply(menu);
             fillBlockMenu(menu, *m_overlayRowID);
             menu.exec(static_cast<QContextMenuEvent*>(event)->globalPos());
             return true;

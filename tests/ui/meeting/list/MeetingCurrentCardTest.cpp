@@ -269,6 +269,8 @@ TEST_F(MeetingCurrentCardTest, TheBorderGlowIsLitAlongTheOutlineClearInTheMiddle
     ASSERT_EQ(glow->mask(), AuroraMask::border);
     EXPECT_EQ(glow->parentWidget(), card.glowSlot());
     EXPECT_TRUE(glow->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // 30 frames a second at most, whatever the screen's rate; half that on the processor.
+    EXPECT_LE(glow->frameRateLimit(), glow->usesOpenGl() ? 30.0 : 15.0);
     card.resize(420, card.heightForWidth(420));
     card.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));

@@ -1,7 +1,13 @@
 #include "ui/meeting/transcript/TranscriptBlockMenu.h"
+#include "ui/meeting/transcript/TranscriptBlockMenuStyle.h"
 #include "ui/meeting/transcript/TranscriptSpeakerNaming.h"
 
+#include "support/EventLoop.h"
+#include "ui/kit/CompositorStatus.h"
+#include "ui/kit/SettableCompositorWatch.h"
+
 #include <QMenu>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +73,34 @@ TEST(TranscriptBlockMenu, ItemsCallTheirActions)
         if (!action->isSeparator())
             action->trigger();
     EXPECT_EQ(calls, (QStringList{"copy", "reassign 0", "reassign 2", "new", "rename", "assign"}));
+}
+
+TEST(TranscriptBlockMenu, IsRoundedWithAndWithoutACompositor)
+{
+    auto* watch = new SettableCompositorWatch(false);
+    CompositorStatus compositor{std::unique_ptr<CompositorWatch>(watch)};
+    QMenu menu;
+    TranscriptBlockMenuStyle::apply(menu, &compositor);
+    TranscriptBlockMenu::Options options{2, "R&D", false, true, kChoices, true};
+    TranscriptBlockMenu::fill(menu, options, {});
+    menu.popup(QPoint(40, 40));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    EXPECT_TRUE(menu.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(menu.testAttribute(Qt::WA_TranslucentBackground));
+
+    // No compositor: the window is cut to the rounded outline, its corners
+    // left to what lies beneath, its middle and edges kept.
+    const QRect whole = menu.rect();
+    ASSERT_TRUE(test::waitUntil([&] { return !menu.mask().isEmpty(); }));
+    EXPECT_FALSE(menu.mask().contains(whole.topLeft()));
+    EXPECT_FALSE(menu.mask().contains(whole.bottomRight()));
+    EXPECT_TRUE(menu.mask().contains(whole.center()));
+    EXPECT_TRUE(menu.mask().contains(QPoint(whole.center().x(), whole.top() + 1)));
+
+    // A compositor starting while it is shown draws the corners see-through: no mask.
+    watch->setComposited(true);
+    ASSERT_TRUE(test::waitUntil([&] { return menu.mask().isEmpty(); }));
+    menu.hide();
 }
 
 TEST(TranscriptSpeakerNaming, NamingFlows)

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "meeting/SpeakerTranscriptRecords.h"
+
+#include <QtGlobal>
+
+#include <mutex>
+#include <span>
+#include <vector>
+
+namespace velm {
+
+/// Which side of a call speaks when: the cleaned microphone (the user) or
+/// the system audio (the others), told apart by each channel's loudness in
+/// short frames. Where no speaker separation runs, these turns keep the
+/// two sides' words out of each other's blocks. `feed` on the capture
+/// executor, the rest on the main thread; a lock of its own between them.
+class MeetingCallSides {
+public:
+    static constexpr int kSampleRate = 16000;
+    static constexpr int kFrameSamples = kSampleRate / 20; // 50 ms
+    /// A frame whose RMS stays below this (about -46 dBFS) is silence.
+    static constexpr float kVoiceRms = 0.005f;
+    /// Voiced runs this short are flickers (an echo's remnant, a click).
+    static constexpr float kFlickerSeconds = 0.1f;
+    /// Turns of one side this close are one turn; shorter ones are dropped.
+    static constexpr float kMergeGapSeconds = 0.6f;
+    static constexpr float kMinimumTurnSeconds = 0.2f;
+    /// The turn labels, as the speaker turns of the transcript carry them.
+    static inline const QString kMicrophoneLabel = QStringLiteral("0");
+    static inline const QString kSystemLabel = QStringLiteral("1");
+
+    enum class Side { none, microphone, system };
+
+    /// The louder voiced channel of one frame; none when both are silent.
+    static Side sideOf(std::span<const float> microphone, std::span<const float> system);
+
+    /// One flush's two channels, [from, from + their length) of the meeting timeline.
+    void feed(std::span<const float> microphone, std::span<const float> system, qint64 from);
+    /// Forgets everything (a new meeting).
+    void reset();
+    /// The sides' turns that start before `until` seconds, in time order,
+    /// merged and without flickers, labelled kMicrophoneLabel or kSystemLabel.
+    std::vector<LiveSpeakerSegment> turns(float until) const;
+    /// True once both sides have spoken.
+    bool bothSidesHeard() const;
+
+private:
+    struct Run {
+        Side side = Side::none;
+        qint64 startFrame = 0;
+        qint64 endFrame = 0;
+    };
+    mutable std::mutex m_lock;
+    std::vector<Run> m_runs; ///< voiced runs in frame order
+    std::vector<float> m_pendingMicrophone;
+    std::vector<float> m_pendingSystem;
+    qint64 m_pendingFrom = -1;
+    bool m_heardMicrophone = false;
+    bool m_heardSystem = false;
+};
+
+} // namespace velm
