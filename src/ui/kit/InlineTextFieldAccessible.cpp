@@ -18,7 +18,9 @@ InlineTextFieldAccessible::InlineTextFieldAccessible(QWidget* widget) : QAccessi
 
 QAccessible::Role InlineTextFieldAccessible::role() const
 {
-    return fieldOf(widget())->isEditing() ? QAccessible::Grouping : QAccessible::StaticText;
+    // Until pressed it is a button that starts the edit; a label would be
+    // passed over by readers and tools looking for something to act on.
+    return fieldOf(widget())->isEditing() ? QAccessible::Grouping : QAccessible::Button;
 }
 
 QString InlineTextFieldAccessible::text(QAccessible::Text type) const
@@ -32,6 +34,9 @@ QString InlineTextFieldAccessible::text(QAccessible::Text type) const
         return field->editor() ? field->editor()->accessibleName() : QString();
     }
     if (type == QAccessible::Value)
+        return fieldOf(widget())->text();
+    // A button's value is not read: the text it edits is its description.
+    if (type == QAccessible::Description && !widget()->accessibleName().isEmpty())
         return fieldOf(widget())->text();
     return QAccessibleWidget::text(type);
 }
