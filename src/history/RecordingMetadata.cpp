@@ -6,6 +6,7 @@
 #include "util/Error.h"
 #include "util/TranscriptChunking.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
@@ -104,8 +105,15 @@ std::optional<QString> lenientOptionalString(const QJsonObject& object, const ch
 
 bool isDefaultSpeakerName(const QString& name)
 {
+    // "Speaker 2" from speaker separation; "You" and "Speaker", the call's two
+    // sides where none ran. Kept out of the row, where a search for "you"
+    // would otherwise find every meeting.
     static const QRegularExpression pattern(QStringLiteral("^Speaker\\s+\\d+$"),
                                             QRegularExpression::CaseInsensitiveOption);
+    const QString trimmed = name.trimmed();
+    for (const char* side : {"You", "Speaker"})
+        if (trimmed == QLatin1String(side) || trimmed == QCoreApplication::translate("MeetingManager", side))
+            return true;
     return pattern.match(name).hasMatch();
 }
 

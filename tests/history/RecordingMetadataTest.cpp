@@ -150,6 +150,10 @@ TEST(RecordingMetadataTest, TableRowAndBackAgain)
     EXPECT_EQ(row.kind, "meeting");
     EXPECT_EQ(row.attendees, "Jane Doe\nBob");
     EXPECT_EQ(row.speakers, "Anna\n Ben ");
+    // The call's two sides, stored where no speaker separation ran, are no names of people.
+    metadata.speakers[0].name = QStringLiteral("You");
+    metadata.speakers[1].name = QStringLiteral("Speaker");
+    EXPECT_EQ(metadata.makeTableRow(std::nullopt, "1714555800", true).speakers, " Ben ");
     EXPECT_EQ(row.rawWordCount, 2);
     EXPECT_TRUE(row.fromFile);
     EXPECT_EQ(RecordingMetadata::fromJson("{}").makeTableRow(std::nullopt, "x", false).kind, "dictation");
