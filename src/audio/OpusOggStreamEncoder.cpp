@@ -14,10 +14,10 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
-#include <string>
 #include <future>
 #include <limits>
 #include <random>
+#include <string>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -48,8 +48,8 @@ std::vector<unsigned char> identificationPacket(int sampleRate)
 {
     std::vector<unsigned char> packet(19, 0);
     std::memcpy(packet.data(), "OpusHead", 8);
-    packet[8] = 1;  // version
-    packet[9] = 1;  // channels
+    packet[8] = 1; // version
+    packet[9] = 1; // channels
     putLittleEndian(&packet[10], OpusOggStreamEncoder::kPreSkip, 2);
     putLittleEndian(&packet[12], std::uint32_t(sampleRate), 4);
     // Output gain 0 and mapping family 0 are already zero.
@@ -93,6 +93,8 @@ struct OpusOggStreamEncoder::State {
     std::int64_t granulepos = 0;
     std::int64_t lastPagedGranulepos = 0;
     bool finished = false;
+    /// The end page is made; only what is held may still wait for the disk.
+    std::atomic<bool> ended{false};
     std::atomic<bool> consumed{false};
     bool failed = false;
     FailureHandler onFailure;
@@ -200,9 +202,8 @@ struct OpusOggStreamEncoder::State {
                 break;
             }
             for (ssize_t put = 0; put < got;) {
-                const ssize_t written =
-                    byteWriter ? byteWriter(target, buffer.data() + put, std::size_t(got - put))
-                               : ::write(target, buffer.data() + put, std::size_t(got - put));
+                const ssize_t written = byteWriter ? byteWriter(target, buffer.data() + put, std::size_t(got - put))
+                                                   : ::write(target, buffer.data() + put, std::size_t(got - put));
                 if (written < 0 && errno == EINTR)
                     continue;
                 if (written <= 0) {
@@ -221,9 +222,26 @@ struct OpusOggStreamEncoder::State {
         closeFile();
         fileHandle = target;
         fileURL = path;
-        if (!held.empty())
-            writeHeld();
+        if (!held.empty()) {
+            // The stream is in its new file; a refusal of what waits there
+            // (EIO, past the bound) ends it as any failed write does.
+            try {
+                writeHeld();
+            } catch (const Error& error) {
+                fail(error);
+            }
+        }
         return true;
+    }
+
+    void fail(const Error& error)
+    {
+        if (failed)
+            return;
+        failed = true;
+        logError("OpusStreamEncoder write failed", &error);
+        if (onFailure)
+            onFailure(error);
     }
 
     void flushPages()
@@ -305,7 +323,7 @@ struct OpusOggStreamEncoder::State {
 
     void append(const std::vector<float>& samples, bool pageOut)
     {
-        if (finished || failed)
+        if (finished || failed || ended)
             return;
         pending.insert(pending.end(), samples.begin(), samples.end());
         try {
@@ -316,10 +334,7 @@ struct OpusOggStreamEncoder::State {
             if (pageOut)
                 flushPages();
         } catch (const Error& error) {
-            failed = true;
-            logError("OpusStreamEncoder.append drain failed", &error);
-            if (onFailure)
-                onFailure(error);
+            fail(error);
         }
     }
 
@@ -329,21 +344,34 @@ struct OpusOggStreamEncoder::State {
             return fileURL;
         if (failed)
             throw encodeError(-1, QStringLiteral("encoder in failed state"));
-        drain(true);
-        std::fill(padded.begin(), padded.end(), 0.0f);
-        const opus_int32 bytes =
-            opus_encode_float(encoder, padded.data(), int(frameSize), pktBuf.data(), kMaxPacketBytes);
-        if (bytes < 1)
-            throw encodeError(bytes, QStringLiteral("lookahead flush encode failed: %1").arg(bytes));
-        granulepos += frameSamples48k;
-        submit(pktBuf.data(), bytes, false, true, granulepos, packetno);
-        flushPages();
-        ++packetno;
-        // The end of the stream is only final once everything held is written.
-        if (!held.empty() && !writeHeld()) {
+        if (!ended)
+            try {
+                drain(true);
+                std::fill(padded.begin(), padded.end(), 0.0f);
+                const opus_int32 bytes =
+                    opus_encode_float(encoder, padded.data(), int(frameSize), pktBuf.data(), kMaxPacketBytes);
+                if (bytes < 1)
+                    throw encodeError(bytes, QStringLiteral("lookahead flush encode failed: %1").arg(bytes));
+                granulepos += frameSamples48k;
+                submit(pktBuf.data(), bytes, false, true, granulepos, packetno);
+                ended = true;
+                flushPages();
+                ++packetno;
+            } catch (const Error&) {
+                failed = true;
+                throw;
+            }
+        // The end of the stream is only final once everything held is
+        // written: a full disk keeps it held for a later finish.
+        bool written = false;
+        try {
+            written = held.empty() || writeHeld();
+        } catch (const Error&) {
             failed = true;
-            throw posixError(ENOSPC, fileURL);
+            throw;
         }
+        if (!written)
+            throw posixError(ENOSPC, fileURL);
         if (::fsync(fileHandle) != 0)
             throw posixError(errno, fileURL);
         const int handle = fileHandle;
@@ -355,8 +383,8 @@ struct OpusOggStreamEncoder::State {
     }
 };
 
-OpusOggStreamEncoder::OpusOggStreamEncoder(int sampleRate, std::optional<QString> filePath,
-                                           FailureHandler onFailure, ByteWriter byteWriter, HoldHandler onHold)
+OpusOggStreamEncoder::OpusOggStreamEncoder(int sampleRate, std::optional<QString> filePath, FailureHandler onFailure,
+                                           ByteWriter byteWriter, HoldHandler onHold)
     : m_state(std::make_shared<State>())
 {
     State& s = *m_state;
@@ -476,6 +504,11 @@ std::int64_t OpusOggStreamEncoder::samplesOnDisk() const
     return granule <= 0 ? 0 : granule * m_state->sampleRate / 48000;
 }
 
+bool OpusOggStreamEncoder::isEnded() const
+{
+    return m_state->ended.load();
+}
+
 bool OpusOggStreamEncoder::isHolding() const
 {
     return m_state->holding.load();
@@ -484,11 +517,12 @@ bool OpusOggStreamEncoder::isHolding() const
 bool OpusOggStreamEncoder::relocate(const QString& path)
 {
     if (m_queue->isCurrent())
-        return m_state->relocate(path);
+        return !m_state->finished && !m_state->failed && m_state->relocate(path);
     auto promise = std::make_shared<std::promise<bool>>();
     auto result = promise->get_future();
     std::shared_ptr<State> state = m_state;
-    m_queue->post([state, promise, path] { promise->set_value(!state->finished && state->relocate(path)); });
+    m_queue->post(
+        [state, promise, path] { promise->set_value(!state->finished && !state->failed && state->relocate(path)); });
     return result.get();
 }
 

@@ -50,8 +50,7 @@ public:
     /// "vl-opus-<UUID>.ogg"), creates the codec and writes both header pages.
     /// Any thread. Throws DomainError (domains above) on failure.
     explicit OpusOggStreamEncoder(int sampleRate, std::optional<QString> filePath = std::nullopt,
-                                  FailureHandler onFailure = {}, ByteWriter byteWriter = {},
-                                  HoldHandler onHold = {});
+                                  FailureHandler onFailure = {}, ByteWriter byteWriter = {}, HoldHandler onHold = {});
     /// Drops samples still queued, closes the file and deletes it unless consumed.
     ~OpusOggStreamEncoder();
     OpusOggStreamEncoder(const OpusOggStreamEncoder&) = delete;
@@ -74,8 +73,13 @@ public:
     /// Encodes what remains, ends the stream, syncs and closes the file and
     /// returns its path; later calls return the same path. Blocks until the
     /// queued work is done. Any thread (from the encoder's own worker, for
-    /// example in onFailure, it runs in place). Throws.
+    /// example in onFailure, it runs in place). Throws. While the disk still
+    /// refuses pages held for it, throws ENOSPC and keeps them: a later call
+    /// writes them and ends the file (appends are ignored from the first call).
     QString finish();
+    /// True once finish() made the end of the stream, whether or not it is all
+    /// on disk yet. Any thread.
+    bool isEnded() const;
 
     /// The file belongs to someone else: the encoder does not delete it.
     /// True from the start when the caller gave the path. Any thread.
@@ -91,7 +95,9 @@ public:
     bool isHolding() const;
     /// The file at `path` was removed (or its folder): writes the stream so
     /// far to a new file there, from the open one, and goes on in it. Blocks
-    /// until done; false (the old file kept) when it cannot. Any thread.
+    /// until done; false (the old file kept) when it cannot. A failure to
+    /// write what was held into the new file ends the stream through
+    /// `onFailure`; nothing is thrown. Any thread.
     bool relocate(const QString& path);
 
     /// Audio held for a full disk, at most: hours of speech at this codec's rate.

@@ -99,9 +99,29 @@ void RecordingMetadataWriter::write(const QString& folderPath, const RecordingMe
     writeLocked(folderPath, metadata);
 }
 
+void RecordingMetadataWriter::setOwner(const QString& folderPath, std::weak_ptr<Owner> owner) const
+{
+    const QString key = QFileInfo(folderPath).absoluteFilePath();
+    std::lock_guard guard(m_ownersGuard);
+    if (owner.expired())
+        m_owners.remove(key);
+    else
+        m_owners.insert(key, std::move(owner));
+}
+
 RecordingMetadata RecordingMetadataWriter::update(const QString& folderPath,
                                                   const std::function<void(RecordingMetadata&)>& change) const
 {
+    std::shared_ptr<Owner> owner;
+    {
+        std::lock_guard guard(m_ownersGuard);
+        owner = m_owners.value(QFileInfo(folderPath).absoluteFilePath()).lock();
+    }
+    // Outside the folder's lock: the owner writes under it itself.
+    if (owner) {
+        if (auto applied = owner->applyChange(change))
+            return std::move(*applied);
+    }
     const auto lock = folderLock(folderPath);
     std::lock_guard guard(*lock);
     RecordingMetadata metadata = read(folderPath);

@@ -2,7 +2,12 @@
 
 #include "history/RecordingMetadata.h"
 
+#include <QHash>
+
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 namespace velm {
 
@@ -33,8 +38,22 @@ public:
     /// is larger than read() accepts (FileSizeLimit::recordingMetadata) or the
     /// write failed.
     void write(const QString& folderPath, const RecordingMetadata& metadata) const;
-    /// Reads, applies `change`, writes; returns the record as written.
+    /// Reads, applies `change`, writes; returns the record as written. While
+    /// an owner holds the folder, the change goes to it instead.
     RecordingMetadata update(const QString& folderPath, const std::function<void(RecordingMetadata&)>& change) const;
+
+    /// The one writer of a folder's record while it lives (its recording
+    /// session): it keeps the record in memory and writes it whole, so a
+    /// change made beside it would be overwritten by its next write.
+    class Owner {
+    public:
+        virtual ~Owner() = default;
+        /// Applies the change to the record and writes it; throws as update()
+        /// does. None: the owner is gone, the file is the record again.
+        virtual std::optional<RecordingMetadata> applyChange(const std::function<void(RecordingMetadata&)>& change) = 0;
+    };
+    /// Held weakly: an owner that is gone gives the folder back to the file.
+    void setOwner(const QString& folderPath, std::weak_ptr<Owner> owner) const;
     /// Removes the folder with the files the application made, once no write
     /// of it is running (a link in its place loses only the link).
     bool removeRecording(const QString& folderPath) const;
@@ -46,6 +65,8 @@ private:
     void writeLocked(const QString& folderPath, const RecordingMetadata& metadata) const;
 
     FileWriter m_fileWriter;
+    mutable std::mutex m_ownersGuard;
+    mutable QHash<QString, std::weak_ptr<Owner>> m_owners;
 };
 
 } // namespace velm

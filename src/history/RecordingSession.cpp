@@ -8,6 +8,7 @@
 #include "database/RecordingRepository.h"
 #include "history/RecordingMetadataWriter.h"
 #include "util/CrashReporter.h"
+#include "util/FileUtilities.h"
 #include "util/Logger.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
@@ -44,6 +45,28 @@ QString besideTarget(const QString& target)
 
 } // namespace
 
+class RecordingSession::RecordOwner : public RecordingMetadataWriter::Owner {
+public:
+    explicit RecordOwner(RecordingSession* session) : m_session(session) {}
+    std::optional<RecordingMetadata> applyChange(const std::function<void(RecordingMetadata&)>& change) override
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_session)
+            return std::nullopt;
+        return m_session->applyOwnedChange(change);
+    }
+    /// Waits for a change in flight.
+    void detach()
+    {
+        std::lock_guard lock(m_mutex);
+        m_session = nullptr;
+    }
+
+private:
+    std::mutex m_mutex;
+    RecordingSession* m_session;
+};
+
 std::optional<QString> makeRecordingFolder(const QString& baseDirectory)
 {
     // One name per second; the lock keeps two sessions of one second apart.
@@ -74,8 +97,12 @@ RecordingSession::RecordingSession(Options options, const RecordingMetadataWrite
     m_capturing = m_kind == Kind::dictation && m_source == Source::microphone;
     m_metadata.kind = m_kind == Kind::meeting ? RecordingKind::meeting : RecordingKind::dictation;
     m_folderPath = makeRecordingFolder(options.baseDirectory);
+    if (m_folderPath) {
+        m_owner = std::make_shared<RecordOwner>(this);
+        m_writer.setOwner(*m_folderPath, m_owner);
+    }
     if (m_kind == Kind::meeting && m_source == Source::microphone && m_folderPath) {
-        m_meetingRecording = true;
+        m_phase = MeetingPhase::recording;
         // Written before any audio, so that a meeting cut off at any point
         // is found at the next launch.
         QFile marker(QDir(*m_folderPath).filePath(kMeetingInProgressFileName));
@@ -101,8 +128,16 @@ RecordingSession::RecordingSession(Options options, const RecordingMetadataWrite
 
 RecordingSession::~RecordingSession()
 {
+    // A change in flight through the owner ends first; later ones go to the file.
+    if (m_owner) {
+        m_owner->detach();
+        m_writer.setOwner(*m_folderPath, {});
+    }
     *m_alive = false;
     m_executor->post([this] {
+        // A last try of what a full disk held (the program quits).
+        if (m_phase == MeetingPhase::ended)
+            retryHeldWrites(true);
         // An unfinished stream is closed so that its file stays readable.
         if (m_encoder) {
             try {
@@ -305,7 +340,7 @@ void RecordingSession::writeOpusSamples(std::vector<float> samples, bool rewrite
                             const QString text = held ? why.localizedDescription() : QString();
                             executor->post([this, held, text] {
                                 tellStorage(held ? StorageEvent::audioHeld : StorageEvent::audioWritten, text);
-                                if (!held && m_meetingEnded)
+                                if (!held && m_phase == MeetingPhase::ended)
                                     removeMarkerIfWhole();
                             });
                         });
@@ -340,52 +375,82 @@ void RecordingSession::finishOpusStream(std::function<void()> completion)
     m_executor->post([this, completion = std::move(completion)] {
         // A folder removed meanwhile is made again first, so the stream ends in a file.
         retryHeldWrites(true);
-        if (m_encoder) {
-            try {
-                m_encoder->finish();
-            } catch (const std::exception& error) {
-                // Held audio the disk still refuses is lost with the stream.
-                m_audioIncomplete = true;
-                logErrorMessage("Failed to finish opus stream:", localizedDescriptionOf(error));
-                crashReporter().captureError(error);
-            }
-            m_opusSamplesOnDisk = m_encoder->samplesOnDisk();
-            if (m_audioIncomplete)
-                logErrorMessage(QStringLiteral("[IO] output.ogg holds %1 s of the %2 s recorded")
-                                    .arg(double(m_opusSamplesOnDisk) / kOpusSampleRate, 0, 'f', 1)
-                                    .arg(double(m_opusSamplesWritten) / kOpusSampleRate, 0, 'f', 1));
-            m_encoder.reset();
-        }
+        if (m_encoder)
+            finishHeldStream();
         if (completion)
             completion();
     });
 }
 
+void RecordingSession::finishHeldStream()
+{
+    try {
+        m_encoder->finish();
+    } catch (const std::exception& error) {
+        if (m_encoder->isEnded() && m_encoder->isHolding()) {
+            // The disk is still full: the end of the audio waits in the
+            // stream, written once it takes it (retryHeldWrites).
+            logErrorMessage(QStringLiteral("[IO] output.ogg holds %1 s of the %2 s recorded; the rest is held")
+                                .arg(double(m_encoder->samplesOnDisk()) / kOpusSampleRate, 0, 'f', 1)
+                                .arg(double(m_opusSamplesWritten) / kOpusSampleRate, 0, 'f', 1));
+            return;
+        }
+        m_audioIncomplete = true;
+        logErrorMessage("Failed to finish opus stream:", localizedDescriptionOf(error));
+        crashReporter().captureError(error);
+    }
+    m_opusSamplesOnDisk = m_encoder->samplesOnDisk();
+    if (m_audioIncomplete)
+        logErrorMessage(QStringLiteral("[IO] output.ogg holds %1 s of the %2 s recorded")
+                            .arg(double(m_opusSamplesOnDisk) / kOpusSampleRate, 0, 'f', 1)
+                            .arg(double(m_opusSamplesWritten) / kOpusSampleRate, 0, 'f', 1));
+    m_encoder.reset();
+    // The length stored while the end was held counted only what was on disk.
+    const qint64 length = qint64(audioDuration() * 1000.0);
+    if (m_phase == MeetingPhase::ended && m_metadata.duration < length) {
+        m_metadata.duration = length;
+        saveOnWriter(Telling::quiet);
+    }
+}
+
 void RecordingSession::markMeetingEnded()
 {
     m_executor->post([this] {
-        m_meetingRecording = false;
-        m_meetingEnded = true;
-        // One more try of what failed; the user ended the meeting, so no more after it.
-        if (m_metadataPending && m_folderPath && QFileInfo(*m_folderPath).isDir())
-            saveOnWriter();
+        m_phase = MeetingPhase::ended;
+        retryHeldWrites(true);
         removeMarkerIfWhole();
     });
+}
+
+void RecordingSession::retryHeldWritesAfterEnd(std::function<void(bool nothingHeld)> done)
+{
+    m_executor->post([this, done = std::move(done)] {
+        retryHeldWrites(true);
+        removeMarkerIfWhole();
+        if (done)
+            done(nothingHeld());
+    });
+}
+
+bool RecordingSession::nothingHeld()
+{
+    if (m_discarded.load() || !m_folderPath || !QFileInfo(*m_folderPath).isDir())
+        return true;
+    return m_record == RecordWrite::written && !(m_encoder && m_encoder->isHolding());
 }
 
 bool RecordingSession::filesAreWhole()
 {
     return onWriter([this] {
-        return !m_metadataPending && !m_audioIncomplete && !(m_encoder && m_encoder->isHolding()) &&
+        return m_record == RecordWrite::written && !m_audioIncomplete && !(m_encoder && m_encoder->isHolding()) &&
                m_folderPath && QFileInfo(*m_folderPath).isDir();
     });
 }
 
 double RecordingSession::audioSecondsOnDisk()
 {
-    return onWriter([this] {
-        return double(m_encoder ? m_encoder->samplesOnDisk() : m_opusSamplesOnDisk) / kOpusSampleRate;
-    });
+    return onWriter(
+        [this] { return double(m_encoder ? m_encoder->samplesOnDisk() : m_opusSamplesOnDisk) / kOpusSampleRate; });
 }
 
 std::vector<float> RecordingSession::loadSamples()
@@ -550,21 +615,22 @@ void RecordingSession::discard()
     });
 }
 
-bool RecordingSession::saveOnWriter()
+bool RecordingSession::saveOnWriter(Telling telling)
 {
     if (!m_folderPath) {
         logErrorMessage("[IO] Could not form metadata URL (no recording folder) - possibly already cleaned up");
         return false;
     }
-    if (m_meetingRecording && !m_discarded.load() && !QFileInfo(*m_folderPath).isDir())
+    if (m_phase == MeetingPhase::recording && !m_discarded.load() && !QFileInfo(*m_folderPath).isDir())
         restoreFolder(); // removed while the meeting records: made again
     if (!QFileInfo(*m_folderPath).isDir()) {
         logErrorMessage(QStringLiteral("[IO] Recording folder no longer exists: ") + *m_folderPath);
-        if (m_meetingRecording && !m_discarded.load()) {
-            m_metadataPending = true;
-            if (m_onSaveFailure && !m_retrying)
-                m_onSaveFailure(QCoreApplication::translate(
-                    "RecordingSession", "The recording folder was removed and cannot be made again."));
+        if (m_phase == MeetingPhase::recording && !m_discarded.load()) {
+            m_record = RecordWrite::pending;
+            m_recordFailure = QCoreApplication::translate("RecordingSession",
+                                                          "The recording folder was removed and cannot be made again.");
+            if (m_onSaveFailure && telling == Telling::told)
+                m_onSaveFailure(m_recordFailure);
         }
         return false;
     }
@@ -575,25 +641,25 @@ bool RecordingSession::saveOnWriter()
         // record waits in memory and is written again (retryHeldWrites).
         logErrorMessage(QStringLiteral("Failed to write recording metadata in %1: %2")
                             .arg(*m_folderPath, localizedDescriptionOf(error)));
-        if (!m_retrying)
+        if (telling == Telling::told)
             crashReporter().captureError(error);
-        m_metadataPending = true;
         // A record too large to be read back stays so however often it is
         // tried; only a change (which saves at once) can shrink it.
         const auto* refusal = dynamic_cast<const Error*>(&error);
-        m_metadataTooLarge = refusal && refusal->code() == EFBIG &&
-                             refusal->domain() == QLatin1String(RecordingMetadataWriter::kErrorDomain);
+        const bool tooLarge = refusal && refusal->code() == EFBIG &&
+                              refusal->domain() == QLatin1String(RecordingMetadataWriter::kErrorDomain);
+        m_record = tooLarge ? RecordWrite::tooLarge : RecordWrite::pending;
+        m_recordFailure = localizedDescriptionOf(error);
         // Told when a write the recording asked for fails, not at each retry.
-        if (m_onSaveFailure && !m_retrying)
-            m_onSaveFailure(localizedDescriptionOf(error));
+        if (m_onSaveFailure && telling == Telling::told)
+            m_onSaveFailure(m_recordFailure);
         return false;
     }
-    m_metadataTooLarge = false;
-    if (std::exchange(m_metadataPending, false)) {
+    if (std::exchange(m_record, RecordWrite::written) != RecordWrite::written) {
         logMessage("[IO] The recording's metadata was written again after failed writes");
         tellStorage(StorageEvent::metadataWritten);
     }
-    if (m_meetingEnded)
+    if (m_phase == MeetingPhase::ended)
         removeMarkerIfWhole();
     if (m_repository) {
         try {
@@ -706,41 +772,35 @@ void RecordingSession::updateNotes(QString title, QString privateNotes, std::opt
     });
 }
 
-void RecordingSession::saveMeetingSummary(QString title, QString templateKey, QString templateName, QString summary,
-                                          QString prompt, qint64 processingTime)
+void RecordingSession::saveMeetingNotes(FinishedMeetingNotes notes)
 {
-    m_executor->post([=, this] {
-        auto change = [&](RecordingMetadata& metadata) {
-            if (!metadata.title || metadata.title->isEmpty())
-                metadata.title = title;
-            if (isBuiltInTemplateKey(templateKey)) {
-                metadata.llmResult = summary;
-                metadata.prompt = prompt;
-                metadata.languageModelProcessingTime = processingTime;
-                metadata.templateKey.reset();
-                metadata.templateName.reset();
-            } else {
-                metadata.upsertTemplateSummary({templateKey, templateName, title, summary, prompt, std::nullopt,
-                                                processingTime, formatRecordingDate(QDateTime::currentDateTimeUtc()),
-                                                std::nullopt, std::nullopt});
-                metadata.templateKey = templateKey;
-                metadata.templateName = templateName;
-            }
-        };
-        // Read, change and write under the recording's writer, so that edits
-        // made to meta.json elsewhere (title, notes) are kept. While a write
-        // of the record in memory failed, the file is older than it.
-        if (m_folderPath && !m_metadataPending) {
-            try {
-                m_metadata = m_writer.update(*m_folderPath, change);
-                saveOnWriter();
-                return;
-            } catch (const std::exception&) {
-                // Missing or unreadable: the record in memory is written.
-            }
-        }
-        change(m_metadata);
+    // The record in memory holds every change made to it (the review's
+    // through the owner), so the rule sees what the user named and wrote.
+    m_executor->post([this, notes = std::move(notes)] {
+        applyFinishedMeetingNotes(m_metadata, notes);
         saveOnWriter();
+    });
+}
+
+RecordingMetadata RecordingSession::applyOwnedChange(const std::function<void(RecordingMetadata&)>& change)
+{
+    return onWriter([this, &change]() -> RecordingMetadata {
+        const QString metaPath =
+            m_folderPath ? QDir(*m_folderPath).filePath(QLatin1String(RecordingMetadataWriter::kFileName)) : QString();
+        if (m_discarded.load() || !m_folderPath)
+            throw fileWriteError(metaPath, ENOENT);
+        // On a copy: a change that throws leaves the record as it was.
+        RecordingMetadata changed = m_metadata;
+        change(changed);
+        m_metadata = std::move(changed);
+        if (saveOnWriter())
+            return m_metadata;
+        if (m_phase == MeetingPhase::none)
+            throw fileWriteError(metaPath, EIO);
+        throw DomainError(
+            QStringLiteral("RecordingSession"), ENOSPC,
+            QCoreApplication::translate("RecordingSession", "It is kept and written as soon as the disk takes it (%1).")
+                .arg(m_recordFailure));
     });
 }
 

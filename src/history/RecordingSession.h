@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/RecordingAudioFormat.h"
+#include "history/FinishedMeetingNotes.h"
 #include "history/RecordingMetadata.h"
 
 #include <QString>
@@ -32,9 +33,13 @@ class SerialExecutor;
 /// database row, then "recordingSaved". Methods: any thread; writes return
 /// at once, reads wait for the writes queued before them. A meeting's writes
 /// that a full disk or a removed folder refuse are kept (the record in
-/// memory, the audio in its stream) and tried again with its audio until
-/// they land or the meeting ends; its folder, removed while it records, is
-/// made again. A discarded session's folder never is.
+/// memory, the audio in its stream) and tried again with its audio, and
+/// after its end when asked (retryHeldWritesAfterEnd), until they land or
+/// the meeting is discarded; its folder, removed while it records, is made
+/// again. A discarded session's folder never is. While the session lives it
+/// is the one writer of its record: changes made through the metadata
+/// writer's update() (the history, the review) are applied to the record it
+/// holds, so no later write of it undoes them.
 class RecordingSession {
 public:
     enum class Kind { dictation, meeting };
@@ -159,15 +164,41 @@ public:
     /// none); `done`, on the writer, says whether meta.json was written.
     void updateNotes(QString title, QString privateNotes, std::optional<QString> privateNotesTitle,
                      std::function<void(bool written)> done = {});
-    void saveMeetingSummary(QString title, QString templateKey, QString templateName, QString summary, QString prompt,
-                            qint64 processingTime);
+    /// The notes written at the meeting's end, stored by the one rule of
+    /// finished notes (applyFinishedMeetingNotes).
+    void saveMeetingNotes(FinishedMeetingNotes notes);
+    /// After the meeting's end: what a full disk still holds (the record, the
+    /// end of the audio) is tried again; `done`, on the writer, says whether
+    /// nothing is held any more (written, or the meeting discarded or its
+    /// folder deleted). Returns at once.
+    void retryHeldWritesAfterEnd(std::function<void(bool nothingHeld)> done);
     /// Waits until every write queued so far has run, the audio through the
     /// encoder included.
     void waitForWrites();
 
 private:
+    class RecordOwner;
+    /// Whether a failed write is told through the save failure handler: a
+    /// write the recording asked for is, each retry of it is not.
+    enum class Telling { told, quiet };
+    /// Where a meeting's record stands against meta.json.
+    enum class RecordWrite {
+        written,  ///< meta.json holds the record as last changed.
+        pending,  ///< The last write failed; the record waits in memory.
+        tooLarge, ///< Refused as larger than can be read back: only a change can mend it.
+    };
+    /// A meeting's phase, for its writes: only while it records is its
+    /// folder made again; once ended, the mark goes when the files are whole.
+    enum class MeetingPhase { none, recording, ended };
+
     template <typename Function> auto onWriter(Function function);
-    bool saveOnWriter();
+    bool saveOnWriter(Telling telling = Telling::told);
+    /// On the writer: the review's change of the record (through the
+    /// metadata writer's owner), written with the rest.
+    RecordingMetadata applyOwnedChange(const std::function<void(RecordingMetadata&)>& change);
+    /// On the writer: the held end of the audio stream, once the disk takes it.
+    void finishHeldStream();
+    bool nothingHeld();
     /// On the writer: true (after calling `completion`) once the session was discarded.
     bool skipDiscarded(const std::function<void()>& completion);
     void failStream(const Error& error);
@@ -200,16 +231,15 @@ private:
     std::function<void(const QString&)> m_onSaveFailure;
     std::function<void(StorageEvent, const QString&)> m_onStorageEvent;
     std::function<ssize_t(int, const void*, std::size_t)> m_audioByteWriter;
-    // A meeting's write state, on the writer.
-    bool m_meetingRecording = false;   ///< From the start until markMeetingEnded.
-    bool m_meetingEnded = false;       ///< markMeetingEnded ran; the marker goes once the files are whole.
-    bool m_metadataPending = false;    ///< The last meta.json write failed; m_metadata waits.
+    // A meeting's write state, on the writer. The audio's own hold is the
+    // encoder's (isHolding); after the end it stays until written.
+    MeetingPhase m_phase = MeetingPhase::none;
+    RecordWrite m_record = RecordWrite::written;
+    QString m_recordFailure; ///< Why the last write of the record failed.
     bool m_folderLostTold = false;
-    bool m_retrying = false;           ///< A retry runs: its failure is not told again.
-    bool m_metadataTooLarge = false;   ///< The last write was refused as larger than can be read back.
-    bool m_audioIncomplete = false;    ///< Audio given to the stream is not all on disk, and never will be.
-    qint64 m_opusSamplesOnDisk = 0;    ///< Of the finished stream.
-    qint64 m_lastRetryAt = 0;          ///< Steady clock, milliseconds.
+    bool m_audioIncomplete = false; ///< Audio given to the stream is not all on disk, and never will be.
+    qint64 m_opusSamplesOnDisk = 0; ///< Of the finished stream.
+    qint64 m_lastRetryAt = 0;       ///< Steady clock, milliseconds.
     std::atomic<bool> m_usedBundledLanguageModel{false};
     std::atomic<bool> m_discarded{false};
     // Captured samples of a microphone dictation, in the order handed over.
@@ -218,6 +248,7 @@ private:
     bool m_capturing = false;
     std::vector<float> m_captured;
 
+    std::shared_ptr<RecordOwner> m_owner;
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
     std::unique_ptr<SerialExecutor> m_executor;
 };

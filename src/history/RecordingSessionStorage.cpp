@@ -8,7 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <chrono>
+
+#include <fcntl.h>
+#include <stdio.h>
 
 namespace velm {
 
@@ -25,16 +29,16 @@ void RecordingSession::retryHeldWrites(bool now)
 {
     if (m_kind != Kind::meeting || !m_folderPath || m_discarded.load())
         return;
-    const qint64 at = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::steady_clock::now().time_since_epoch())
-                          .count();
+    const qint64 at =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     if (!now && at - m_lastRetryAt < kRetryIntervalMs)
         return;
     m_lastRetryAt = at;
     const QString audio = QDir(*m_folderPath).filePath(kRecordingOggFileName);
-    if (m_meetingRecording && !QFileInfo(*m_folderPath).isDir()) {
+    if (m_phase == MeetingPhase::recording && !QFileInfo(*m_folderPath).isDir()) {
         restoreFolder();
-    } else if (m_meetingRecording && m_encoder && !QFileInfo::exists(audio)) {
+    } else if (m_phase == MeetingPhase::recording && m_encoder && !QFileInfo::exists(audio)) {
         // The folder is back (or only the file went): the stream so far is
         // written out again from the open file.
         if (m_encoder->relocate(audio)) {
@@ -43,12 +47,38 @@ void RecordingSession::retryHeldWrites(bool now)
             tellStorage(StorageEvent::folderRestored);
         }
     }
-    if (m_metadataPending && !m_metadataTooLarge && QFileInfo(*m_folderPath).isDir()) {
-        m_retrying = true;
-        saveOnWriter();
-        m_retrying = false;
-    }
+    if (m_record == RecordWrite::pending && QFileInfo(*m_folderPath).isDir())
+        saveOnWriter(Telling::quiet);
+    // After the end, the end of the audio a full disk held; a folder the user
+    // deleted meanwhile takes it with it.
+    if (m_phase == MeetingPhase::ended && m_encoder && m_encoder->isEnded() && QFileInfo(*m_folderPath).isDir())
+        finishHeldStream();
 }
+
+namespace {
+
+/// A plain file where the folder should be is moved beside it, never over
+/// another file, so that the folder can be made again and nothing is lost.
+bool moveAsideFileAt(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (!info.exists() || info.isDir())
+        return true;
+    for (int n = 1; n < 1000; ++n) {
+        const QString aside = folder + QStringLiteral(".displaced-%1").arg(n);
+        if (::renameat2(AT_FDCWD, QFile::encodeName(folder).constData(), AT_FDCWD, QFile::encodeName(aside).constData(),
+                        RENAME_NOREPLACE) == 0) {
+            logErrorMessage(QStringLiteral("[IO] A file had taken the meeting folder's place; it is kept as ") +
+                            QFileInfo(aside).fileName());
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+} // namespace
 
 void RecordingSession::restoreFolder()
 {
@@ -58,7 +88,7 @@ void RecordingSession::restoreFolder()
     // meanwhile is never undone.
     m_writer.withFolderLocked(folder, [&] {
         if (!m_discarded.load())
-            made = QDir().mkpath(folder);
+            made = moveAsideFileAt(folder) && QDir().mkpath(folder);
     });
     if (m_discarded.load())
         return;
@@ -67,14 +97,14 @@ void RecordingSession::restoreFolder()
         if (!m_folderLostTold)
             tellStorage(StorageEvent::folderLost, folder);
         m_folderLostTold = true;
-        m_metadataPending = true;
+        m_record = RecordWrite::pending;
         return;
     }
     QFile marker(QDir(folder).filePath(kMeetingInProgressFileName));
     if (!marker.open(QIODevice::WriteOnly))
         logErrorMessage(QStringLiteral("Could not mark the meeting folder as recording: %1").arg(marker.errorString()));
     marker.close();
-    m_metadataPending = true;
+    m_record = RecordWrite::pending;
     const bool audioKept = !m_encoder || m_encoder->relocate(QDir(folder).filePath(kRecordingOggFileName));
     logMessage(QStringLiteral("[IO] The meeting's folder was removed while recording and made again; audio %1")
                    .arg(audioKept ? QStringLiteral("written again") : QStringLiteral("not yet written again")));
@@ -89,7 +119,7 @@ void RecordingSession::restoreFolder()
 
 void RecordingSession::removeMarkerIfWhole()
 {
-    if (!m_meetingEnded || !m_folderPath || m_discarded.load())
+    if (m_phase != MeetingPhase::ended || !m_folderPath || m_discarded.load())
         return;
     const QString marker = QDir(*m_folderPath).filePath(kMeetingInProgressFileName);
     if (!QFileInfo::exists(marker))

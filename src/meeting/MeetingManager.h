@@ -345,6 +345,12 @@ private:
     QDateTime m_recordingStartedAt;
     std::shared_ptr<RecordingSession> m_session;
     std::shared_ptr<RecordingSession> m_lastFinishedSession;
+    /// Ended meetings whose writes a full disk still holds: kept, and tried
+    /// again every second, until nothing is held (or they are discarded).
+    std::vector<std::shared_ptr<RecordingSession>> m_sessionsHoldingWrites;
+    std::unique_ptr<MeetingRepeatingTimer> m_heldWritesTimer;
+    void keepUntilWritten(std::shared_ptr<RecordingSession> session);
+    void retryHeldWrites();
     Mode m_mode;
     QString m_startTitle;
     QString m_liveTitle;

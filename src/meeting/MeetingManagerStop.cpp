@@ -3,6 +3,7 @@
 #include "history/RecordingSession.h"
 #include "history/RecordingSessionRegistry.h"
 #include "meeting/MeetingCapturePipeline.h"
+#include "meeting/MeetingRecovery.h"
 #include "meeting/speakers/MeetingSpeakerMonitor.h"
 #include "platform/DesktopNotifications.h"
 #include "util/Logger.h"
@@ -12,6 +13,8 @@
 #include "util/OneShotEvent.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace velm {
 
@@ -141,22 +144,20 @@ QCoro::Task<void> MeetingManager::finishStoppedMeeting(std::shared_ptr<Recording
     // What the file holds, not what was handed to it: a full disk may have kept some out.
     const qint64 seconds = m_pipeline->totalSamplesWritten() / MeetingCapturePipeline::kSampleRate;
     if (*onDisk + 1.0 < double(seconds)) {
-        logErrorMessage(QStringLiteral("[Meeting] output.ogg holds %1s of the %2s recorded")
-                            .arg(qint64(*onDisk))
-                            .arg(seconds));
+        logErrorMessage(
+            QStringLiteral("[Meeting] output.ogg holds %1s of the %2s recorded").arg(qint64(*onDisk)).arg(seconds));
         if (m_deps.notices)
             //: Context: meetings.notice; Title when audio held for a full disk was lost at the meeting's end.
-            m_deps.notices->show({tr("Part of the meeting's audio was not saved"),
-                                  //: Context: meetings.notice; %1 and %2 are minutes:seconds.
-                                  tr("The disk was full when the meeting ended: its recording holds %1 of the %2 "
-                                     "recorded.")
-                                      .arg(QStringLiteral("%1:%2")
-                                               .arg(qint64(*onDisk) / 60)
-                                               .arg(qint64(*onDisk) % 60, 2, 10, QLatin1Char('0')),
-                                           QStringLiteral("%1:%2")
-                                               .arg(seconds / 60)
-                                               .arg(seconds % 60, 2, 10, QLatin1Char('0'))),
-                                  {}});
+            m_deps.notices->show(
+                {tr("Part of the meeting's audio was not saved"),
+                 //: Context: meetings.notice; %1 and %2 are minutes:seconds.
+                 tr("The disk was full when the meeting ended: its recording holds %1 of the %2 "
+                    "recorded.")
+                     .arg(QStringLiteral("%1:%2")
+                              .arg(qint64(*onDisk) / 60)
+                              .arg(qint64(*onDisk) % 60, 2, 10, QLatin1Char('0')),
+                          QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'))),
+                 {}});
     } else {
         logMessage(QStringLiteral("[Meeting] output.ogg holds %1s of audio").arg(qint64(*onDisk)));
     }
@@ -181,6 +182,7 @@ QCoro::Task<void> MeetingManager::finishStoppedMeeting(std::shared_ptr<Recording
     else
         session->saveAudioDuration(); // a meeting without speech still has its length
     session->markMeetingEnded();
+    keepUntilWritten(session);
     if (m_session == session)
         m_session.reset();
     setState(State::idle);
@@ -194,6 +196,37 @@ QCoro::Task<void> MeetingManager::finishStoppedMeeting(std::shared_ptr<Recording
     notesRequest.languageSpans = m_transcriptLanguageSpans;
     auto summarizing = summarizeFinishedMeeting(session, std::move(notesRequest));
     Q_UNUSED(summarizing);
+}
+
+void MeetingManager::keepUntilWritten(std::shared_ptr<RecordingSession> session)
+{
+    if (std::find(m_sessionsHoldingWrites.begin(), m_sessionsHoldingWrites.end(), session) ==
+        m_sessionsHoldingWrites.end())
+        m_sessionsHoldingWrites.push_back(std::move(session));
+    retryHeldWrites();
+    if (!m_heldWritesTimer)
+        m_heldWritesTimer =
+            m_deps.scheduler.repeat(double(RecordingSession::kRetryIntervalMs) / 1000.0, [this] { retryHeldWrites(); });
+}
+
+void MeetingManager::retryHeldWrites()
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    for (const auto& session : m_sessionsHoldingWrites) {
+        session->retryHeldWritesAfterEnd(
+            [this, alive, weak = std::weak_ptr<RecordingSession>(session)](bool nothingHeld) {
+                if (!nothingHeld)
+                    return;
+                postToMain([this, alive, weak] {
+                    if (alive.expired())
+                        return;
+                    const auto written = weak.lock();
+                    std::erase(m_sessionsHoldingWrites, written);
+                    if (m_sessionsHoldingWrites.empty())
+                        m_heldWritesTimer.reset();
+                });
+            });
+    }
 }
 
 QCoro::Task<void> MeetingManager::summarizeFinishedMeeting(std::shared_ptr<RecordingSession> session,
@@ -227,9 +260,7 @@ QCoro::Task<void> MeetingManager::summarizeFinishedMeeting(std::shared_ptr<Recor
     if (stop->stop_requested())
         co_return;
     // Queued on the session's writer, so it lands after the final transcript.
-    if (output.succeeded && output.templateKey)
-        session->saveMeetingSummary(output.title, *output.templateKey, output.templateName, output.summaryBody,
-                                    output.prompt, output.processingTime);
+    session->saveMeetingNotes(finishedMeetingNotesOf(output));
     m_lastSummary = SummaryPublication{session, std::move(output)};
     emit lastSummaryChanged();
 }

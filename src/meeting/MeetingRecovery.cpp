@@ -147,29 +147,10 @@ void appendRecoveredTail(RecordingMetadata& metadata, const MeetingChunkResult& 
     metadata.segments.insert(metadata.segments.end(), added.segments.begin(), added.segments.end());
 }
 
-void applyFinishedMeetingNotes(RecordingMetadata& metadata, const MeetingNotesResult& notes)
+FinishedMeetingNotes finishedMeetingNotesOf(const MeetingNotesResult& notes)
 {
-    if ((!metadata.title || metadata.title->trimmed().isEmpty()) && !notes.title.trimmed().isEmpty())
-        metadata.title = notes.title.trimmed();
-    if (!notes.succeeded || !notes.templateKey)
-        return;
-    const bool hasNotes = (metadata.llmResult && !metadata.llmResult->trimmed().isEmpty()) ||
-                          (metadata.templateSummaries && !metadata.templateSummaries->empty());
-    if (hasNotes)
-        return;
-    if (isBuiltInTemplateKey(*notes.templateKey)) {
-        metadata.llmResult = notes.summaryBody;
-        metadata.prompt = notes.prompt;
-        metadata.languageModelProcessingTime = notes.processingTime;
-        metadata.templateKey.reset();
-        metadata.templateName.reset();
-        return;
-    }
-    metadata.upsertTemplateSummary({*notes.templateKey, notes.templateName, notes.title, notes.summaryBody,
-                                    notes.prompt, std::nullopt, notes.processingTime,
-                                    formatRecordingDate(QDateTime::currentDateTimeUtc()), std::nullopt, std::nullopt});
-    metadata.templateKey = *notes.templateKey;
-    metadata.templateName = notes.templateName;
+    return {notes.title,       notes.succeeded, notes.templateKey,   notes.templateName,
+            notes.summaryBody, notes.prompt,    notes.processingTime};
 }
 
 std::vector<SampleRange> recoveredTailPieces(const std::vector<float>& samples, qint64 from, qint64 end)
@@ -353,8 +334,10 @@ QCoro::Task<void> MeetingRecovery::writeNotes(QString folderPath)
     logMessage(QStringLiteral("[MeetingRecovery] %1: notes %2")
                    .arg(QFileInfo(folderPath).fileName(),
                         output.succeeded ? QStringLiteral("written") : QStringLiteral("not written, title only")));
-    auto storing = m_deps.updateMetadata(
-        folderPath, [output](RecordingMetadata& metadata) { applyFinishedMeetingNotes(metadata, output); });
+    auto storing =
+        m_deps.updateMetadata(folderPath, [notes = finishedMeetingNotesOf(output)](RecordingMetadata& metadata) {
+            applyFinishedMeetingNotes(metadata, notes);
+        });
     co_await std::move(storing);
 }
 

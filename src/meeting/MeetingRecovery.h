@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history/FinishedMeetingNotes.h"
 #include "history/RecordingMetadata.h"
 #include "meeting/MeetingChunkPlanning.h"
 #include "meeting/RecoveringMeetings.h"
@@ -114,9 +115,7 @@ std::vector<SampleRange> recoveredTailPieces(const std::vector<float>& samples, 
 void appendRecoveredTail(RecordingMetadata& metadata, const MeetingChunkResult& tail);
 
 struct MeetingNotesResult;
-/// Stores notes written for a finished meeting as the end of a meeting
-/// stores them: the title where none is set, and the notes when they were
-/// written by the model.
-void applyFinishedMeetingNotes(RecordingMetadata& metadata, const MeetingNotesResult& notes);
+/// The notes stage's output as the history stores it at a meeting's end.
+FinishedMeetingNotes finishedMeetingNotesOf(const MeetingNotesResult& notes);
 
 } // namespace velm

@@ -55,8 +55,8 @@ TEST(OpusOggStreamEncoderTest, EmptyStreamHasHeadersAndOneSilentEndPage)
     EXPECT_GE(info.pages[0].serial, 1);
     ASSERT_EQ(info.packets.size(), 3u);
 
-    const unsigned char head[19] = {'O', 'p', 'u', 's', 'H', 'e', 'a', 'd', 1, 1, 0x38, 0x01,
-                                    0x80, 0x3e, 0, 0, 0, 0, 0};
+    const unsigned char head[19] = {'O',  'p',  'u',  's',  'H', 'e', 'a', 'd', 1, 1,
+                                    0x38, 0x01, 0x80, 0x3e, 0,   0,   0,   0,   0};
     EXPECT_EQ(info.packets[0].data, std::vector<unsigned char>(head, head + 19));
     const char tags[] = "OpusTags\x0c\0\0\0velmorandine\0\0\0\0";
     EXPECT_EQ(info.packets[1].data, std::vector<unsigned char>(tags, tags + 28));
@@ -324,4 +324,72 @@ TEST(OpusOggStreamEncoderTest, PagesAFullDiskRefusedAreHeldAndWrittenInOrderOnce
         EXPECT_GE(info.pages[i].granule, info.pages[i - 1].granule);
     ASSERT_FALSE(info.pages.empty());
     EXPECT_TRUE(info.pages.back().eos);
+}
+
+TEST(OpusOggStreamEncoderTest, AFinishTheFullDiskRefusesKeepsTheHeldPagesForALaterFinish)
+{
+    velm::test::TempDir dir;
+    const QString path = dir.filePath("meeting.ogg");
+    std::atomic<bool> full{false};
+    OpusOggStreamEncoder encoder(
+        16000, path, [](const Error& error) { ADD_FAILURE() << error.localizedDescription().toStdString(); },
+        [&](int descriptor, const void* data, std::size_t length) -> ssize_t {
+            if (full.load()) {
+                errno = ENOSPC;
+                return -1;
+            }
+            return ::write(descriptor, data, length);
+        });
+    encoder.append(ramp(16000), true);
+    encoder.waitForAppends();
+    full = true;
+    for (int i = 0; i < 2; ++i)
+        encoder.append(ramp(16000), true);
+    EXPECT_THROW(encoder.finish(), Error);
+    EXPECT_TRUE(encoder.isEnded());
+    EXPECT_TRUE(encoder.isHolding());
+    EXPECT_THROW(encoder.finish(), Error);
+    full = false;
+    EXPECT_EQ(encoder.finish(), path);
+    const auto info = inspectOgg(path);
+    EXPECT_EQ(audioPackets(info), 3 * 50 + 1);
+    ASSERT_FALSE(info.pages.empty());
+    EXPECT_TRUE(info.pages.back().eos);
+}
+
+TEST(OpusOggStreamEncoderTest, HeldPagesTheNewFileRefusesEndTheStreamWithoutThrowing)
+{
+    // The folder is made again while the disk refuses the held pages with an
+    // error that no freed space mends: the stream ends and says so once.
+    velm::test::TempDir dir;
+    const QString path = dir.filePath("meeting.ogg");
+    std::atomic<int> refusal{0};
+    int failures = 0;
+    OpusOggStreamEncoder encoder(
+        16000, path, [&](const Error&) { ++failures; },
+        [&](int descriptor, const void* data, std::size_t length) -> ssize_t {
+            // The copy into a new file starts with the stream's first page;
+            // the held pages never do.
+            const bool firstPage = length > 5 && (static_cast<const unsigned char*>(data)[5] & 0x02) != 0;
+            if (refusal.load() != 0 && !firstPage) {
+                errno = refusal.load();
+                return -1;
+            }
+            return ::write(descriptor, data, length);
+        });
+    encoder.append(ramp(16000), true);
+    encoder.waitForAppends();
+    refusal = ENOSPC;
+    encoder.append(ramp(16000), true);
+    encoder.waitForAppends();
+    ASSERT_TRUE(encoder.isHolding());
+    QFile::remove(path);
+    refusal = EIO;
+    EXPECT_TRUE(encoder.relocate(dir.filePath("again.ogg")));
+    EXPECT_EQ(failures, 1);
+    EXPECT_FALSE(encoder.relocate(dir.filePath("third.ogg")));
+    encoder.append(ramp(16000), true);
+    encoder.waitForAppends();
+    EXPECT_EQ(failures, 1);
+    EXPECT_THROW(encoder.finish(), Error);
 }

@@ -152,7 +152,7 @@ TEST_F(RecordingSessionFullDiskTest, WritesRefusedByAFullDiskLandOnceThereIsRoom
     EXPECT_FALSE(marked(folder));
 }
 
-TEST_F(RecordingSessionFullDiskTest, AMeetingEndedWhileTheDiskIsFullKeepsItsMarkAndSaysWhatTheFileHolds)
+TEST_F(RecordingSessionFullDiskTest, AMeetingEndedOnAFullDiskKeepsWhatIsHeldAndTheReviewsEditsUntilThereIsRoom)
 {
     auto session = makeMeeting();
     const QString folder = *session->folderPath();
@@ -173,13 +173,65 @@ TEST_F(RecordingSessionFullDiskTest, AMeetingEndedWhileTheDiskIsFullKeepsItsMark
     EXPECT_TRUE(marked(folder)) << "the next launch recovers the meeting";
     EXPECT_TRUE(RecordingMetadataWriter::read(folder).result.isEmpty());
 
-    // A later write that lands (the notes written after the meeting) is
-    // whole in meta.json, but the audio stays short: the mark stays.
+    // The review renames the meeting and takes notes, through the history's
+    // update of meta.json: not on disk yet, and said so, but kept.
+    const auto edit = [&](std::function<void(RecordingMetadata&)> change) {
+        EXPECT_THROW(m_disk.writer.update(folder, change), std::exception);
+    };
+    edit([](RecordingMetadata& m) { m.title = "Budget review"; });
+    edit([](RecordingMetadata& m) { m.privateNotes = "kestrel"; });
+    edit([](RecordingMetadata& m) { m.privateNotes = "kestrel, heron, plover"; });
+
     m_disk.full = false;
-    session->saveMeetingSummary("Title", "builtin", "Summary", "notes", "prompt", 1);
+    std::atomic<bool> nothingHeld{false};
+    ASSERT_TRUE(test::waitUntil([&] {
+        session->retryHeldWritesAfterEnd([&](bool held) { nothingHeld = held; });
+        session->waitForWrites();
+        return nothingHeld.load();
+    }));
+    // The notes arrive last, with a title of their own.
+    session->saveMeetingNotes({"Generated title", true, QStringLiteral("default"), "Summary", "the notes", "p", 5});
     session->waitForWrites();
-    EXPECT_EQ(RecordingMetadataWriter::read(folder).result, "Said at the end.");
-    EXPECT_TRUE(marked(folder));
+
+    const RecordingMetadata stored = RecordingMetadataWriter::read(folder);
+    EXPECT_EQ(stored.title, "Budget review");
+    EXPECT_EQ(stored.privateNotes, "kestrel, heron, plover");
+    EXPECT_EQ(stored.result, "Said at the end.");
+    EXPECT_EQ(stored.llmResult, "the notes");
+    EXPECT_NEAR(decodableSeconds(folder), double(m_seconds), 0.1) << "the audio held at the end is on disk";
+    EXPECT_NEAR(double(stored.duration) / 1000.0, double(m_seconds), 0.1);
+    EXPECT_TRUE(session->filesAreWhole());
+    EXPECT_FALSE(marked(folder));
+}
+
+TEST_F(RecordingSessionFullDiskTest, AFileInTheFoldersPlaceIsKeptBesideTheFolderMadeAgain)
+{
+    auto session = makeMeeting();
+    const QString folder = *session->folderPath();
+    for (int i = 0; i < 3; ++i)
+        session->writeMeetingChunk(second(m_seconds++));
+    session->updateNotes("Plan", "before", std::nullopt);
+    session->waitForWrites();
+
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    {
+        QFile plain(folder);
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+        plain.write("not a folder");
+    }
+    ASSERT_TRUE(recordUntil(*session, [&] { return seen(Event::folderRestored) > 0; }));
+    session->finishOpusStream();
+    session->saveResult("All of it.", {}, {}, {});
+    session->markMeetingEnded();
+    session->waitForWrites();
+
+    ASSERT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(RecordingMetadataWriter::read(folder).result, "All of it.");
+    EXPECT_EQ(RecordingMetadataWriter::read(folder).privateNotes, "before");
+    EXPECT_NEAR(decodableSeconds(folder), double(m_seconds), 0.1);
+    QFile aside(folder + ".displaced-1");
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), "not a folder");
 }
 
 TEST_F(RecordingSessionFullDiskTest, AFolderRemovedWhileRecordingIsMadeAgainWithTheAudioSoFar)

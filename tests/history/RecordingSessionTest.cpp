@@ -347,24 +347,26 @@ TEST_F(RecordingSessionTest, AudioStillQueuedWhenTheDictationIsThrownAwayIsDropp
     EXPECT_EQ(rows(), 0);
 }
 
-TEST_F(RecordingSessionTest, LanguageModelAndMeetingNotes)
+TEST_F(RecordingSessionTest, MeetingNotesKeepWhatTheUserNamedMeanwhile)
 {
     auto session = makeSession(RecordingSession::Kind::meeting, RecordingAudioFormat::ogg);
     const QString folder = *session->folderPath();
     session->writeMeetingChunk(tone(3200));
-    session->saveLanguageModelResult("first", "p1", 100);
-    session->saveLanguageModelResult("second", "p2", 200);
     session->waitForWrites();
-    // The user renames the meeting in the history meanwhile.
+    // The user renames the meeting in the history meanwhile: the change goes
+    // to the session's record, so its later writes keep it.
     m_writer.update(folder, [](RecordingMetadata& m) { m.title = "My title"; });
-    session->saveMeetingSummary("Generated", "sales", "Sales", "notes", "prompt", 50);
-    session->saveMeetingSummary("Generated", "default", "Summary", "built-in notes", "prompt", 60);
+    session->saveAudioDuration();
+    session->waitForWrites();
+    EXPECT_EQ(RecordingMetadataWriter::read(folder).title, "My title");
+    session->saveMeetingNotes({"Generated", true, QStringLiteral("sales"), "Sales", "notes", "prompt", 50});
+    // Notes once: the meeting has some now, a second arrival changes nothing.
+    session->saveMeetingNotes({"Generated", true, QStringLiteral("default"), "Summary", "other notes", "prompt", 60});
     session->waitForWrites();
     const auto stored = RecordingMetadataWriter::read(folder);
     EXPECT_EQ(stored.title, "My title");
-    EXPECT_EQ(stored.llmResult, "built-in notes");
-    EXPECT_EQ(stored.languageModelProcessingTime, 60);
-    EXPECT_FALSE(stored.templateKey);
+    EXPECT_FALSE(stored.llmResult);
+    EXPECT_EQ(stored.templateKey, "sales");
     ASSERT_TRUE(stored.templateSummaries);
     EXPECT_EQ(stored.templateSummaries->front().body, "notes");
     EXPECT_EQ(stored.kind, RecordingKind::meeting);
