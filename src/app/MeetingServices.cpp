@@ -268,6 +268,7 @@ MeetingServices::MeetingServices(CoreServices& core, CloudServices& cloud, ModeS
     // The notes a cut-off meeting missed at its end, under the same policy.
     recoveryDependencies.notes = notes;
     recoveryDependencies.notesAllowed = notesAllowed;
+    recoveryDependencies.notices = notices;
     recovery = std::make_unique<MeetingRecovery>(std::move(recoveryDependencies));
     auto recovering = recovery->recover(MeetingRecovery::unfinishedMeetingFolders(core.recordingsFolder()));
     Q_UNUSED(recovering);

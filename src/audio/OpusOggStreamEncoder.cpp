@@ -96,7 +96,7 @@ struct OpusOggStreamEncoder::State {
     /// The end page is made; only what is held may still wait for the disk.
     std::atomic<bool> ended{false};
     std::atomic<bool> consumed{false};
-    bool failed = false;
+    std::atomic<bool> failed{false};
     FailureHandler onFailure;
     ByteWriter byteWriter;
     HoldHandler onHold;
@@ -507,6 +507,11 @@ std::int64_t OpusOggStreamEncoder::samplesOnDisk() const
 bool OpusOggStreamEncoder::isEnded() const
 {
     return m_state->ended.load();
+}
+
+bool OpusOggStreamEncoder::isFailed() const
+{
+    return m_state->failed.load();
 }
 
 bool OpusOggStreamEncoder::isHolding() const

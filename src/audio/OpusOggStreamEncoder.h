@@ -80,6 +80,9 @@ public:
     /// True once finish() made the end of the stream, whether or not it is all
     /// on disk yet. Any thread.
     bool isEnded() const;
+    /// True once a write failed for good (an error no freed space mends, or
+    /// more held than memory should keep): nothing more reaches the file. Any thread.
+    bool isFailed() const;
 
     /// The file belongs to someone else: the encoder does not delete it.
     /// True from the start when the caller gave the path. Any thread.

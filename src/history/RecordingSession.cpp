@@ -387,7 +387,7 @@ void RecordingSession::finishHeldStream()
     try {
         m_encoder->finish();
     } catch (const std::exception& error) {
-        if (m_encoder->isEnded() && m_encoder->isHolding()) {
+        if (m_encoder->isEnded() && m_encoder->isHolding() && !m_encoder->isFailed()) {
             // The disk is still full: the end of the audio waits in the
             // stream, written once it takes it (retryHeldWrites).
             logErrorMessage(QStringLiteral("[IO] output.ogg holds %1 s of the %2 s recorded; the rest is held")
@@ -436,7 +436,13 @@ bool RecordingSession::nothingHeld()
 {
     if (m_discarded.load() || !m_folderPath || !QFileInfo(*m_folderPath).isDir())
         return true;
-    return m_record == RecordWrite::written && !(m_encoder && m_encoder->isHolding());
+    // A record refused as too large stays so until it changes: not waited for.
+    return m_record != RecordWrite::pending && !(m_encoder && m_encoder->isHolding() && !m_encoder->isFailed());
+}
+
+bool RecordingSession::audioLost()
+{
+    return onWriter([this] { return m_audioIncomplete; });
 }
 
 bool RecordingSession::filesAreWhole()

@@ -97,6 +97,9 @@ public:
     static constexpr int kRetryIntervalMs = 1000;
     /// Seconds of audio wholly on disk in output.ogg (Ogg sessions).
     double audioSecondsOnDisk();
+    /// True when audio given to the stream will never reach the disk (the
+    /// stream failed); audio a full disk holds is not lost.
+    bool audioLost();
     /// True once everything the meeting gave its session is on disk:
     /// meta.json as last changed and the whole audio stream.
     bool filesAreWhole();

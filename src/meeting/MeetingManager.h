@@ -263,6 +263,9 @@ signals:
     void meetingFinished(bool discarded);
     /// Something failed while the meeting records or is finished; its window tells it.
     void recordingFailed(const velm::MeetingRecordingFailure& failure);
+    /// What `kind` told of is over (the writes landed, the folder is back):
+    /// its warning goes.
+    void recordingFailureResolved(velm::MeetingRecordingFailure::Kind kind);
 
 private:
     struct Capture;
@@ -345,12 +348,19 @@ private:
     QDateTime m_recordingStartedAt;
     std::shared_ptr<RecordingSession> m_session;
     std::shared_ptr<RecordingSession> m_lastFinishedSession;
-    /// Ended meetings whose writes a full disk still holds: kept, and tried
-    /// again every second, until nothing is held (or they are discarded).
-    std::vector<std::shared_ptr<RecordingSession>> m_sessionsHoldingWrites;
+    /// An ended meeting whose writes a full disk still holds: kept, and
+    /// tried again every second, until nothing is held (or it is discarded).
+    struct HeldSession {
+        std::shared_ptr<RecordingSession> session;
+        quint64 meeting = 0;
+        bool told = false; ///< The user was told what waits for room.
+    };
+    std::vector<HeldSession> m_sessionsHoldingWrites;
     std::unique_ptr<MeetingRepeatingTimer> m_heldWritesTimer;
-    void keepUntilWritten(std::shared_ptr<RecordingSession> session);
+    /// Main thread; a session that records now is retried with its audio instead.
+    void keepUntilWritten(std::shared_ptr<RecordingSession> session, quint64 meeting);
     void retryHeldWrites();
+    void tellHeldAtEnd(HeldSession& held);
     Mode m_mode;
     QString m_startTitle;
     QString m_liveTitle;

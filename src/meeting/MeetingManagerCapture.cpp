@@ -342,6 +342,7 @@ void MeetingManager::handleStorageEvent(quint64 meeting, RecordingSession::Stora
         reportRecordingFailure(meeting, {Kind::audioHeld, detail});
         return;
     case Event::folderRestored:
+        emit recordingFailureResolved(Kind::folderLost);
         reportRecordingFailure(meeting, {Kind::folderRestored, {}});
         return;
     case Event::folderLost:
@@ -352,6 +353,7 @@ void MeetingManager::handleStorageEvent(quint64 meeting, RecordingSession::Stora
         // Only a failure the user was told of is worth telling the end of.
         const bool told = (event == Event::audioWritten ? m_audioHeldToldFor : m_notesFailureToldFor) == meeting;
         (event == Event::audioWritten ? m_audioHeldToldFor : m_notesFailureToldFor) = 0;
+        emit recordingFailureResolved(event == Event::audioWritten ? Kind::audioHeld : Kind::notesNotSaved);
         if (!told || !m_deps.notices)
             return;
         //: Context: meetings.notice; Title of the notice when a meeting's writes land again after a full disk.

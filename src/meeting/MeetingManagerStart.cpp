@@ -120,10 +120,16 @@ QCoro::Task<bool> MeetingManager::startMeeting(std::optional<Mode> mode, std::op
         });
         // meta.json holds the transcript checkpoints, the title and the notes.
         const QPointer<MeetingManager> self(this);
-        session->setSaveFailureHandler([self, meeting](const QString& error) {
-            postToMain([self, meeting, error] {
-                if (self)
-                    self->reportRecordingFailure(meeting, {MeetingRecordingFailure::Kind::notesNotSaved, error});
+        const std::weak_ptr<RecordingSession> weakSession = session;
+        session->setSaveFailureHandler([self, meeting, weakSession](const QString& error) {
+            postToMain([self, meeting, error, weakSession] {
+                if (!self)
+                    return;
+                self->reportRecordingFailure(meeting, {MeetingRecordingFailure::Kind::notesNotSaved, error});
+                // A write after the end (the notes, an edit in the review) is
+                // tried again until it lands, as the end's own writes are.
+                if (const auto ended = weakSession.lock())
+                    self->keepUntilWritten(ended, meeting);
             });
         });
         // A full disk or a removed folder: the writes are held and retried.

@@ -112,9 +112,11 @@ QCoro::Task<void> MeetingManager::finishStoppedMeeting(std::shared_ptr<Recording
     auto closed = std::make_shared<OneShotEvent>();
     // What the file holds is read on the session's writer, never waited for here.
     auto onDisk = std::make_shared<double>(0);
+    auto lost = std::make_shared<bool>(false);
     // This coroutine holds the session until `closed` is set.
-    session->finishOpusStream([closed, onDisk, raw = session.get()] {
+    session->finishOpusStream([closed, onDisk, lost, raw = session.get()] {
         *onDisk = raw->audioSecondsOnDisk();
+        *lost = raw->audioLost();
         postToMain([closed] { closed->set(); });
     });
     auto waiting = closed->wait();
@@ -143,16 +145,17 @@ QCoro::Task<void> MeetingManager::finishStoppedMeeting(std::shared_ptr<Recording
     // capture problems, which meeting detection shows as a start failure.
     // What the file holds, not what was handed to it: a full disk may have kept some out.
     const qint64 seconds = m_pipeline->totalSamplesWritten() / MeetingCapturePipeline::kSampleRate;
-    if (*onDisk + 1.0 < double(seconds)) {
+    // Audio a full disk still holds is not lost: it is written once there is
+    // room (keepUntilWritten), and the user is told so.
+    if (*lost && *onDisk + 1.0 < double(seconds)) {
         logErrorMessage(
             QStringLiteral("[Meeting] output.ogg holds %1s of the %2s recorded").arg(qint64(*onDisk)).arg(seconds));
         if (m_deps.notices)
-            //: Context: meetings.notice; Title when audio held for a full disk was lost at the meeting's end.
+            //: Context: meetings.notice; Title when part of a meeting's audio could not be written at all.
             m_deps.notices->show(
                 {tr("Part of the meeting's audio was not saved"),
                  //: Context: meetings.notice; %1 and %2 are minutes:seconds.
-                 tr("The disk was full when the meeting ended: its recording holds %1 of the %2 "
-                    "recorded.")
+                 tr("Its audio could not be written to disk: its recording holds %1 of the %2 recorded.")
                      .arg(QStringLiteral("%1:%2")
                               .arg(qint64(*onDisk) / 60)
                               .arg(qint64(*onDisk) % 60, 2, 10, QLatin1Char('0')),
@@ -182,9 +185,9 @@ QCoro::Task<void> MeetingManager::finishStoppedMeeting(std::shared_ptr<Recording
     else
         session->saveAudioDuration(); // a meeting without speech still has its length
     session->markMeetingEnded();
-    keepUntilWritten(session);
     if (m_session == session)
         m_session.reset();
+    keepUntilWritten(session, m_meetingNumber);
     setState(State::idle);
     setSelectedTemplateKey(std::nullopt);
     setLiveVoiceModel(std::nullopt);
@@ -198,11 +201,14 @@ QCoro::Task<void> MeetingManager::finishStoppedMeeting(std::shared_ptr<Recording
     Q_UNUSED(summarizing);
 }
 
-void MeetingManager::keepUntilWritten(std::shared_ptr<RecordingSession> session)
+void MeetingManager::keepUntilWritten(std::shared_ptr<RecordingSession> session, quint64 meeting)
 {
-    if (std::find(m_sessionsHoldingWrites.begin(), m_sessionsHoldingWrites.end(), session) ==
-        m_sessionsHoldingWrites.end())
-        m_sessionsHoldingWrites.push_back(std::move(session));
+    if (!session || session == m_session)
+        return;
+    const auto kept = std::find_if(m_sessionsHoldingWrites.begin(), m_sessionsHoldingWrites.end(),
+                                   [&](const HeldSession& held) { return held.session == session; });
+    if (kept == m_sessionsHoldingWrites.end())
+        m_sessionsHoldingWrites.push_back({std::move(session), meeting, false});
     retryHeldWrites();
     if (!m_heldWritesTimer)
         m_heldWritesTimer =
@@ -212,21 +218,49 @@ void MeetingManager::keepUntilWritten(std::shared_ptr<RecordingSession> session)
 void MeetingManager::retryHeldWrites()
 {
     const std::weak_ptr<bool> alive = m_alive;
-    for (const auto& session : m_sessionsHoldingWrites) {
-        session->retryHeldWritesAfterEnd(
-            [this, alive, weak = std::weak_ptr<RecordingSession>(session)](bool nothingHeld) {
-                if (!nothingHeld)
-                    return;
-                postToMain([this, alive, weak] {
+    for (const HeldSession& held : m_sessionsHoldingWrites) {
+        held.session->retryHeldWritesAfterEnd(
+            [this, alive, weak = std::weak_ptr<RecordingSession>(held.session)](bool nothingHeld) {
+                postToMain([this, alive, weak, nothingHeld] {
                     if (alive.expired())
                         return;
-                    const auto written = weak.lock();
-                    std::erase(m_sessionsHoldingWrites, written);
+                    const auto session = weak.lock();
+                    const auto found =
+                        std::find_if(m_sessionsHoldingWrites.begin(), m_sessionsHoldingWrites.end(),
+                                     [&](const HeldSession& held) { return held.session == session; });
+                    if (!session || found == m_sessionsHoldingWrites.end())
+                        return;
+                    if (!nothingHeld) {
+                        tellHeldAtEnd(*found);
+                        return;
+                    }
+                    m_sessionsHoldingWrites.erase(found);
                     if (m_sessionsHoldingWrites.empty())
                         m_heldWritesTimer.reset();
                 });
             });
     }
+}
+
+void MeetingManager::tellHeldAtEnd(HeldSession& held)
+{
+    if (held.told)
+        return;
+    held.told = true;
+    // The notice that the writes landed follows once they do.
+    if (held.meeting == m_meetingNumber) {
+        m_notesFailureToldFor = held.meeting;
+        m_audioHeldToldFor = held.meeting;
+    }
+    logErrorMessage("[Meeting] the meeting ended with writes the disk still refuses; they are kept until there is room");
+    if (m_deps.notices)
+        //: Context: meetings.notice; Title when a meeting ended while the disk refused some of its files.
+        m_deps.notices->show({tr("The meeting is not saved yet"),
+                              //: Context: meetings.notice; Body of that notice.
+                              tr("The disk is full. What it refused of the meeting (audio, transcript, notes) is "
+                                 "kept in memory by Velmorandine and written as soon as there is room: free some "
+                                 "space and keep Velmorandine open until then."),
+                              {}});
 }
 
 QCoro::Task<void> MeetingManager::summarizeFinishedMeeting(std::shared_ptr<RecordingSession> session,

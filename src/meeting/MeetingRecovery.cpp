@@ -7,6 +7,7 @@
 #include "meeting/MeetingChunkStitching.h"
 #include "meeting/MeetingManagerPorts.h"
 #include "meeting/MeetingTranscriberPorts.h"
+#include "platform/DesktopNotifications.h"
 #include "util/FileUtilities.h"
 #include "util/Logger.h"
 #include "util/MainThread.h"
@@ -17,17 +18,23 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonParseError>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimeZone>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <limits>
 #include <memory>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <stdio.h>
 
 namespace velm {
 
@@ -39,9 +46,31 @@ constexpr int kSampleRate = 16000;
 struct FolderContents {
     std::optional<RecordingMetadata> metadata;
     std::vector<float> samples;
+    /// meta.json could not be read this time, for a reason that is not
+    /// damage (a passing system error, a record of another version): nothing
+    /// was changed, and the read is tried again.
+    std::optional<QString> unreadable;
 };
 
-/// A meeting whose meta.json cannot be read keeps its audio: the file is set
+/// Sets a damaged meta.json aside, beside every file set aside before;
+/// none when it cannot be.
+std::optional<QString> setAside(const QString& metaPath)
+{
+    const QByteArray from = QFile::encodeName(metaPath);
+    for (int n = 1; n < 1000; ++n) {
+        const QString aside =
+            metaPath + (n == 1 ? QStringLiteral(".damaged") : QStringLiteral(".damaged-%1").arg(n));
+        // Never over a file set aside before, even one made meanwhile.
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, QFile::encodeName(aside).constData(),
+                        RENAME_NOREPLACE) == 0)
+            return aside;
+        if (errno != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+/// A meeting whose meta.json is damaged keeps its audio: the file is set
 /// aside (never deleted) and a record rebuilt for the audio takes its place,
 /// saying why. None when even that cannot be written (the mark stays).
 std::optional<RecordingMetadata> rebuildDamagedRecord(const QString& folderPath, const QString& error)
@@ -49,16 +78,14 @@ std::optional<RecordingMetadata> rebuildDamagedRecord(const QString& folderPath,
     const QString metaPath = QDir(folderPath).filePath(QLatin1String(RecordingMetadataWriter::kFileName));
     QString reason = RecordingMetadataWriter::damageOf(folderPath, error);
     if (QFileInfo(metaPath).exists() || QFileInfo(metaPath).isSymLink()) {
-        QString aside = metaPath + QStringLiteral(".damaged");
-        for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
-            aside = metaPath + QStringLiteral(".damaged-%1").arg(n);
-        if (std::rename(QFile::encodeName(metaPath).constData(), QFile::encodeName(aside).constData()) != 0) {
+        const std::optional<QString> aside = setAside(metaPath);
+        if (!aside) {
             logErrorMessage(QStringLiteral("[MeetingRecovery] %1: the damaged meta.json cannot be set aside")
                                 .arg(QFileInfo(folderPath).fileName()));
             return std::nullopt;
         }
         reason = QCoreApplication::translate("MeetingRecovery", "%1; it is kept as %2")
-                     .arg(reason, QFileInfo(aside).fileName());
+                     .arg(reason, QFileInfo(*aside).fileName());
     }
     const RecordingMetadata rebuilt = RecordingMetadataWriter::damagedMeetingRecord(folderPath, reason);
     try {
@@ -73,18 +100,63 @@ std::optional<RecordingMetadata> rebuildDamagedRecord(const QString& folderPath,
     return rebuilt;
 }
 
-FolderContents readFolder(const QString& folderPath)
+/// Only a meta.json that is missing, empty, too large to be read or not JSON
+/// at all is damaged; any other failure to read it leaves it as it is.
+FolderContents readMetadata(const QString& folderPath, const MeetingRecovery::MetadataFileReader& readFile)
 {
     FolderContents contents;
-    try {
-        contents.metadata = RecordingMetadataWriter::read(folderPath);
-    } catch (const std::exception& error) {
-        logErrorMessage(QStringLiteral("[MeetingRecovery] meta.json of %1 unreadable: %2")
-                            .arg(QFileInfo(folderPath).fileName(), localizedDescriptionOf(error)));
-        contents.metadata = rebuildDamagedRecord(folderPath, localizedDescriptionOf(error));
-        if (!contents.metadata)
-            return contents;
+    const QString folderName = QFileInfo(folderPath).fileName();
+    const QString metaPath = QDir(folderPath).filePath(QLatin1String(RecordingMetadataWriter::kFileName));
+    std::optional<QString> damage;
+    QByteArray bytes;
+    if (!QFileInfo::exists(metaPath)) {
+        damage = QString();
+    } else {
+        try {
+            bytes = readFile ? readFile(metaPath) : readFileContents(metaPath, FileSizeLimit::recordingMetadata);
+            if (bytes.isEmpty())
+                damage = QString();
+        } catch (const std::exception& error) {
+            const QFileInfo info(metaPath);
+            if (!info.exists() || (info.isFile() && info.size() > FileSizeLimit::recordingMetadata))
+                damage = localizedDescriptionOf(error);
+            else
+                contents.unreadable = localizedDescriptionOf(error);
+        }
     }
+    if (!damage && !contents.unreadable) {
+        QJsonParseError parsing;
+        const QJsonDocument document = QJsonDocument::fromJson(bytes, &parsing);
+        if (parsing.error != QJsonParseError::NoError || !document.isObject()) {
+            damage = parsing.error != QJsonParseError::NoError
+                         ? parsing.errorString()
+                         : QCoreApplication::translate("MeetingRecovery", "it holds no record");
+        } else {
+            try {
+                contents.metadata = RecordingMetadata::fromJson(bytes);
+            } catch (const std::exception& error) {
+                // JSON, but not a record this version reads (a newer one's):
+                // what it holds is the user's, so it stays where it is.
+                contents.unreadable = localizedDescriptionOf(error);
+            }
+        }
+    }
+    if (contents.unreadable) {
+        logErrorMessage(QStringLiteral("[MeetingRecovery] meta.json of %1 cannot be read now: %2")
+                            .arg(folderName, *contents.unreadable));
+    } else if (damage) {
+        logErrorMessage(QStringLiteral("[MeetingRecovery] meta.json of %1 is damaged: %2")
+                            .arg(folderName, damage->isEmpty() ? QStringLiteral("missing or empty") : *damage));
+        contents.metadata = rebuildDamagedRecord(folderPath, *damage);
+    }
+    return contents;
+}
+
+FolderContents readFolder(const QString& folderPath, const MeetingRecovery::MetadataFileReader& readFile)
+{
+    FolderContents contents = readMetadata(folderPath, readFile);
+    if (!contents.metadata)
+        return contents;
     // A stream cut off mid-page decodes up to its last complete page.
     const QString audio = QDir(folderPath).filePath(kRecordingOggFileName);
     if (!QFileInfo::exists(audio))
@@ -105,12 +177,12 @@ FolderContents readFolder(const QString& folderPath)
     return contents;
 }
 
-QCoro::Task<FolderContents> readFolderInBackground(QString folderPath)
+QCoro::Task<FolderContents> readFolderInBackground(QString folderPath, MeetingRecovery::MetadataFileReader readFile)
 {
     auto done = std::make_shared<OneShotEvent>();
     auto result = std::make_shared<FolderContents>();
-    QThreadPool::globalInstance()->start([folderPath, done, result] {
-        *result = readFolder(folderPath);
+    QThreadPool::globalInstance()->start([folderPath, readFile, done, result] {
+        *result = readFolder(folderPath, readFile);
         postToMain([done] { done->set(); });
     });
     auto waiting = done->wait();
@@ -218,10 +290,31 @@ QCoro::Task<bool> MeetingRecovery::recoverFolder(QString folderPath)
     const QString folderName = QFileInfo(folderPath).fileName();
     const QString marker = QDir(folderPath).filePath(kMeetingInProgressFileName);
     m_published.setTranscribing(folderName);
-    auto reading = readFolderInBackground(folderPath);
-    FolderContents contents = co_await std::move(reading);
-    if (!self)
+    MeetingClock& clock = m_deps.clock ? *m_deps.clock : *m_ownClock;
+    FolderContents contents;
+    for (std::size_t attempt = 0;; ++attempt) {
+        auto reading = readFolderInBackground(folderPath, m_deps.readMetadataFile);
+        contents = co_await std::move(reading);
+        if (!self)
+            co_return false;
+        if (!contents.unreadable || attempt >= std::size(kReadRetryDelaysSeconds))
+            break;
+        auto waiting = clock.sleep(kReadRetryDelaysSeconds[attempt]);
+        co_await std::move(waiting);
+        if (!self)
+            co_return false;
+    }
+    if (contents.unreadable) {
+        // Left as it is, mark included: the next launch tries again.
+        const QString why =
+            tr("Its details could not be read (%1). Nothing was changed; it is tried again at the next launch.")
+                .arg(*contents.unreadable);
+        m_published.setNotTranscribed(folderName, why);
+        if (m_deps.notices)
+            //: Context: meetings.notice; Title when a cut-off meeting's meta.json cannot be read at launch.
+            m_deps.notices->show({tr("A meeting could not be recovered"), why, {}});
         co_return false;
+    }
     if (!contents.metadata) {
         // Not even a rebuilt record could be written (a full disk): the mark
         // stays, so the next launch tries again.

@@ -5,6 +5,7 @@
 #include "meeting/MeetingChunkPlanning.h"
 #include "meeting/RecoveringMeetings.h"
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -17,6 +18,7 @@
 
 namespace velm {
 
+class DesktopNotifications;
 class MeetingClock;
 class MeetingModes;
 class MeetingNotesPort;
@@ -39,6 +41,8 @@ public:
     /// false when it could not be written.
     using MetadataUpdate =
         std::function<QCoro::Task<bool>(QString folderPath, std::function<void(RecordingMetadata&)> change)>;
+    /// Reads a meta.json whole; throws as readFileContents does. Any thread.
+    using MetadataFileReader = std::function<QByteArray(const QString& metaPath)>;
     struct Dependencies {
         MeetingModes& modes;
         MeetingVoiceModel& voiceModel;
@@ -50,6 +54,11 @@ public:
         MeetingNotesPort* notes = nullptr;
         /// Whether the organisation lets meeting notes be written; none: yes.
         std::function<bool()> notesAllowed;
+        /// None: the file as it is on disk, up to the size a record may have.
+        MetadataFileReader readMetadataFile;
+        /// Where a meeting that cannot be recovered now is told; none: only
+        /// its history row says so.
+        DesktopNotifications* notices = nullptr;
     };
 
     /// A tail shorter than this is not worth a transcription.
@@ -66,6 +75,14 @@ public:
     /// A piece the voice model fails (an error, a time-out) is tried again
     /// after each of these waits, in seconds, before the recovery gives up.
     static constexpr double kRetryDelaysSeconds[] = {2, 5, 10, 20};
+    /// A meta.json that cannot be read for a reason other than damage (too
+    /// many open files, an I/O error, a record of another version) is read
+    /// again after each of these waits; then the folder is left as it is,
+    /// told, and tried again at the next launch. Only a meta.json that is
+    /// missing, empty, too large or not JSON is set aside as damaged (as
+    /// meta.json.damaged, or .damaged-2 and on beside an earlier one) and a
+    /// record rebuilt for the audio.
+    static constexpr double kReadRetryDelaysSeconds[] = {1, 3, 10};
 
     explicit MeetingRecovery(Dependencies dependencies, QObject* parent = nullptr);
     ~MeetingRecovery() override;

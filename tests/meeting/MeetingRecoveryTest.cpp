@@ -7,12 +7,15 @@
 #include "audio/OggOpusReader.h"
 #include "meeting/MeetingRecovery.h"
 #include "meeting/MeetingTranscriberAdapters.h"
+#include "platform/fake/RecordingDesktopNotifications.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/OpenAIOnlyCloudEngines.h"
 #include "transcription/OpenAICompatibleClient.h"
 #include "transcription/VoiceModelStage.h"
 #include "util/http/HttpClient.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QThread>
 #include <QTimeZone>
@@ -734,6 +737,122 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "larger than 64 MB"}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+
+// ---- a meeting left recording whose meta.json cannot be read now -----------
+
+/// How reading meta.json fails, and what recovery must then do with it.
+struct ReadErrorCase {
+    const char* name;
+    /// Reading fails this many times (-1: always) with this error number; 0: the file itself is changed.
+    int failures;
+    int error;
+    std::function<void(const QString& metaPath)> change;
+    bool recovered; ///< the folder is recovered this launch (else left as it is and told)
+};
+
+void PrintTo(const ReadErrorCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class MeetingRecoveryReadErrorTest : public MeetingRecoveryTest,
+                                     public ::testing::WithParamInterface<ReadErrorCase> {};
+
+TEST_P(MeetingRecoveryReadErrorTest, OnlyDamageSetsTheFileAsideAnythingElseLeavesItAndIsTold)
+{
+    const ReadErrorCase& c = GetParam();
+    const QString folder = killedMeetingFolder(m_recordings);
+    ASSERT_FALSE(folder.isEmpty());
+    const QString metaPath = QDir(folder).filePath("meta.json");
+    if (c.change)
+        c.change(metaPath);
+    const QByteArray before = fileBytes(metaPath);
+
+    std::atomic<int> failuresLeft{c.failures};
+    MeetingRecovery::Dependencies deps = dependencies();
+    deps.readMetadataFile = [&](const QString& path) -> QByteArray {
+        if (failuresLeft.load() != 0) {
+            if (failuresLeft.load() > 0)
+                --failuresLeft;
+            throw fileReadError(path, c.error);
+        }
+        return readFileContents(path, FileSizeLimit::recordingMetadata);
+    };
+    RecordingDesktopNotifications notices;
+    deps.notices = &notices;
+    MeetingRecovery recovery(deps);
+    ASSERT_TRUE(recover(recovery, {folder}));
+
+    const QString name = QFileInfo(folder).fileName();
+    EXPECT_FALSE(QFileInfo::exists(metaPath + ".damaged")) << "nothing damaged is set aside";
+    if (c.recovered) {
+        const RecordingMetadata after = RecordingMetadataWriter::read(folder);
+        EXPECT_EQ(after.title, "Budget review") << "the meeting's own record";
+        EXPECT_TRUE(after.result.startsWith("We open the budget.")) << after.result.toStdString();
+        EXPECT_FALSE(after.damagedReason.has_value());
+        EXPECT_TRUE(MeetingRecovery::unfinishedMeetingFolders(m_recordings).isEmpty());
+        EXPECT_TRUE(notices.shown.isEmpty());
+        return;
+    }
+    EXPECT_EQ(fileBytes(metaPath), before) << "meta.json is left as it was";
+    EXPECT_EQ(m_clock.waits.size(), std::size(MeetingRecovery::kReadRetryDelaysSeconds)) << "read again first";
+    EXPECT_EQ(MeetingRecovery::unfinishedMeetingFolders(m_recordings), QStringList{folder})
+        << "the next launch tries again";
+    const auto state = recovery.recoveringMeetings().state(name);
+    ASSERT_TRUE(state.has_value()) << "the history row says why";
+    EXPECT_EQ(state->tail, RecoveringMeetings::Tail::NotTranscribed);
+    EXPECT_TRUE(state->reason.contains("could not be read")) << state->reason.toStdString();
+    ASSERT_EQ(notices.shown.size(), 1);
+    EXPECT_TRUE(notices.shown.front().notice.body.contains("Nothing was changed"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, MeetingRecoveryReadErrorTest,
+    ::testing::Values(ReadErrorCase{"TooManyOpenFilesOnce", 1, EMFILE, {}, true},
+                      ReadErrorCase{"IOErrorTwice", 2, EIO, {}, true},
+                      ReadErrorCase{"IOErrorThatStays", -1, EIO, {}, false},
+                      ReadErrorCase{"AnotherVersionsRecord", 0, 0,
+                                    [](const QString& path) {
+                                        // JSON, but a field this version reads otherwise.
+                                        QJsonObject object =
+                                            QJsonDocument::fromJson(fileBytes(path)).object();
+                                        object.insert("promptContext", QStringLiteral("read otherwise"));
+                                        QFile file(path);
+                                        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                                        file.write(QJsonDocument(object).toJson());
+                                    },
+                                    false}),
+    [](const ::testing::TestParamInfo<ReadErrorCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MeetingRecoveryTest, ASecondDamageIsSetAsideBesideTheFirst)
+{
+    const QString folder = killedMeetingFolder(m_recordings);
+    ASSERT_FALSE(folder.isEmpty());
+    const QString metaPath = QDir(folder).filePath("meta.json");
+    // What an earlier launch set aside, and a new damage of the rebuilt file.
+    const QByteArray first = "{\"title\": \"Budget rev";
+    {
+        QFile earlier(metaPath + ".damaged");
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write(first);
+    }
+    const QByteArray second = QByteArray(300, '\x01');
+    {
+        QFile file(metaPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(second);
+    }
+    MeetingRecovery recovery(dependencies());
+    ASSERT_TRUE(recover(recovery, {folder}));
+
+    EXPECT_EQ(fileBytes(metaPath + ".damaged"), first) << "the first damaged file is kept";
+    EXPECT_EQ(fileBytes(metaPath + ".damaged-2"), second);
+    const RecordingMetadata after = RecordingMetadataWriter::read(folder);
+    ASSERT_TRUE(after.damagedReason.has_value());
+    EXPECT_TRUE(after.damagedReason->contains(u"meta.json.damaged-2")) << after.damagedReason->toStdString();
+    EXPECT_TRUE(MeetingRecovery::unfinishedMeetingFolders(m_recordings).isEmpty());
+}
 
 } // namespace
 } // namespace velm

@@ -79,6 +79,8 @@ signals:
     void lastSummaryChanged();
     /// Something failed while the meeting records or is finished.
     void recordingFailed(const velm::MeetingRecordingFailure& failure);
+    /// What a failure of `kind` told of is over.
+    void recordingFailureResolved(velm::MeetingRecordingFailure::Kind kind);
 };
 
 } // namespace velm

@@ -26,6 +26,7 @@ MeetingManagerLiveSource::MeetingManagerLiveSource(MeetingManager& manager, QObj
     connect(&manager, &MeetingManager::partialSummaryChanged, this, &MeetingLiveSource::partialSummaryChanged);
     connect(&manager, &MeetingManager::lastSummaryChanged, this, &MeetingLiveSource::lastSummaryChanged);
     connect(&manager, &MeetingManager::recordingFailed, this, &MeetingLiveSource::recordingFailed);
+    connect(&manager, &MeetingManager::recordingFailureResolved, this, &MeetingLiveSource::recordingFailureResolved);
 }
 
 MeetingLiveSource::State MeetingManagerLiveSource::state() const

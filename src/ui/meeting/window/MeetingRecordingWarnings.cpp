@@ -6,8 +6,17 @@ namespace velm {
 
 MeetingRecordingWarnings::MeetingRecordingWarnings(MeetingLiveSource& source, QObject* parent) : QObject(parent)
 {
-    connect(&source, &MeetingLiveSource::recordingFailed, this,
-            [this](const MeetingRecordingFailure& failure) { m_state.present(configFor(failure), false, {}, {}); });
+    connect(&source, &MeetingLiveSource::recordingFailed, this, [this](const MeetingRecordingFailure& failure) {
+        m_shownKind = failure.kind;
+        m_state.present(configFor(failure), false, {}, {});
+    });
+    // A warning of writes that have landed since would say what is no longer true.
+    connect(&source, &MeetingLiveSource::recordingFailureResolved, this, [this](MeetingRecordingFailure::Kind kind) {
+        if (m_shownKind != kind || !m_state.config())
+            return;
+        m_shownKind.reset();
+        m_state.dismiss();
+    });
 }
 
 void MeetingRecordingWarnings::retell()
@@ -52,8 +61,8 @@ WarningConfig MeetingRecordingWarnings::configFor(const MeetingRecordingFailure&
     case Kind::audioHeld:
         title = tr("The disk is full");
         message = withReason(tr("The meeting goes on recording. Its audio is kept in memory and written as soon as "
-                                "there is room: free some space on the disk. Audio still held when the meeting "
-                                "ends is lost."));
+                                "there is room: free some space on the disk. What is still held when the meeting "
+                                "ends is kept until it is written, while Velmorandine runs."));
         break;
     case Kind::folderRestored:
         title = tr("The meeting's folder was removed");

@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+#include <optional>
+
 namespace velm {
 
 class MeetingLiveSource;
@@ -28,6 +30,7 @@ public:
 
 private:
     WarningState m_state{nullptr};
+    std::optional<MeetingRecordingFailure::Kind> m_shownKind;
 };
 
 } // namespace velm
