@@ -209,10 +209,8 @@ void MeetingManager::keepUntilWritten(std::shared_ptr<RecordingSession> session,
                                    [&](const HeldSession& held) { return held.session == session; });
     if (kept == m_sessionsHoldingWrites.end())
         m_sessionsHoldingWrites.push_back({std::move(session), meeting, false});
+    // The timer starts only once a try finds something held.
     retryHeldWrites();
-    if (!m_heldWritesTimer)
-        m_heldWritesTimer =
-            m_deps.scheduler.repeat(double(RecordingSession::kRetryIntervalMs) / 1000.0, [this] { retryHeldWrites(); });
 }
 
 void MeetingManager::retryHeldWrites()
@@ -232,6 +230,10 @@ void MeetingManager::retryHeldWrites()
                         return;
                     if (!nothingHeld) {
                         tellHeldAtEnd(*found);
+                        if (!m_heldWritesTimer)
+                            m_heldWritesTimer =
+                                m_deps.scheduler.repeat(double(RecordingSession::kRetryIntervalMs) / 1000.0,
+                                                        [this] { retryHeldWrites(); });
                         return;
                     }
                     m_sessionsHoldingWrites.erase(found);

@@ -55,11 +55,19 @@ struct FillableDisk {
             throw fileWriteError(path, ENOSPC);
         writePrivateFileAtomically(path, data);
     }};
+    /// Refuses the audio alone with this error (0: none); a copy of the
+    /// stream into a new file, which starts with its first page, passes.
+    std::atomic<int> audioRefusal{0};
     std::function<ssize_t(int, const void*, std::size_t)> audio()
     {
         return [this](int descriptor, const void* data, std::size_t length) -> ssize_t {
             if (full.load()) {
                 errno = ENOSPC;
+                return -1;
+            }
+            const bool firstPage = length > 5 && (static_cast<const unsigned char*>(data)[5] & 0x02) != 0;
+            if (audioRefusal.load() != 0 && !firstPage) {
+                errno = audioRefusal.load();
                 return -1;
             }
             return ::write(descriptor, data, length);
@@ -232,6 +240,39 @@ TEST_F(RecordingSessionFullDiskTest, AFileInTheFoldersPlaceIsKeptBesideTheFolder
     QFile aside(folder + ".displaced-1");
     ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
     EXPECT_EQ(aside.readAll(), "not a folder");
+}
+
+TEST_F(RecordingSessionFullDiskTest, HeldAudioTheFolderMadeAgainRefusesWithEIOEndsTheStreamAndNothingAborts)
+{
+    auto session = makeMeeting();
+    const QString folder = *session->folderPath();
+    std::atomic<int> failures{0};
+    session->setAudioWriteFailureHandler([&](const Error&) { ++failures; });
+    for (int i = 0; i < 3; ++i)
+        session->writeMeetingChunk(second(m_seconds++));
+    session->updateNotes("Plan", "before", std::nullopt);
+    session->waitForWrites();
+
+    m_disk.audioRefusal = ENOSPC;
+    session->writeMeetingChunk(second(m_seconds++));
+    session->waitForWrites();
+    ASSERT_TRUE(test::waitUntil([&] { return seen(Event::audioHeld) == 1; }));
+    // The folder goes, and the disk now fails what was held for good; the
+    // end of the meeting makes the folder again, with the stream so far.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    m_disk.audioRefusal = EIO;
+    session->updateNotes("Plan", "after", std::nullopt);
+    session->finishOpusStream();
+    session->saveResult("All of it.", {}, {}, {});
+    session->markMeetingEnded();
+    session->waitForWrites();
+    EXPECT_EQ(seen(Event::folderRestored), 1);
+    ASSERT_TRUE(test::waitUntil([&] { return failures.load() == 1; })) << "the meeting is told its audio failed";
+    const RecordingMetadata stored = RecordingMetadataWriter::read(folder);
+    EXPECT_EQ(stored.result, "All of it.");
+    EXPECT_EQ(stored.privateNotes, "after");
+    EXPECT_NEAR(decodableSeconds(folder), 3.0, 0.1) << "what was on disk before is in the folder made again";
+    EXPECT_TRUE(session->audioLost());
 }
 
 TEST_F(RecordingSessionFullDiskTest, AFolderRemovedWhileRecordingIsMadeAgainWithTheAudioSoFar)

@@ -347,6 +347,20 @@ TEST_F(RecordingSessionTest, AudioStillQueuedWhenTheDictationIsThrownAwayIsDropp
     EXPECT_EQ(rows(), 0);
 }
 
+TEST_F(RecordingSessionTest, ALanguageModelResultKeepsTheFirstProcessingTime)
+{
+    auto session = makeSession(RecordingSession::Kind::meeting, RecordingAudioFormat::ogg);
+    const QString folder = *session->folderPath();
+    session->writeMeetingChunk(tone(3200));
+    session->saveLanguageModelResult("first", "p1", 100);
+    session->saveLanguageModelResult("second", "p2", 200);
+    session->waitForWrites();
+    const auto stored = RecordingMetadataWriter::read(folder);
+    EXPECT_EQ(stored.llmResult, "second");
+    EXPECT_EQ(stored.prompt, "p2");
+    EXPECT_EQ(stored.languageModelProcessingTime, 100);
+}
+
 TEST_F(RecordingSessionTest, MeetingNotesKeepWhatTheUserNamedMeanwhile)
 {
     auto session = makeSession(RecordingSession::Kind::meeting, RecordingAudioFormat::ogg);

@@ -559,6 +559,53 @@ TEST_F(MeetingManagerFailureTest, NotesThatCannotBeWrittenAreToldWithTheReason)
     ASSERT_TRUE(waitForIdle());
 }
 
+TEST_F(MeetingManagerFailureTest, WritesRefusedAtTheEndAreKeptToldAndWrittenOnceThereIsRoom)
+{
+    std::vector<Kind> resolved;
+    QObject::connect(&manager(), &MeetingManager::recordingFailureResolved, &manager(),
+                     [&](Kind kind) { resolved.push_back(kind); });
+    ASSERT_TRUE(start(QStringLiteral("Planning")));
+    record(1, true);
+    m_failMetadataWrites = true;
+    manager().session()->updateNotes(QStringLiteral("Planning"), QStringLiteral("kestrel"), std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return told(Kind::notesNotSaved) > 0; }));
+    const auto session = manager().session();
+    const QString folder = *session->folderPath();
+    m_live.final = {QStringLiteral("We agreed on the plan."), {}};
+    manager().stopMeeting();
+    ASSERT_TRUE(waitForIdle());
+    const auto shown = [&](const QString& title) {
+        return std::count_if(m_notices.shown.begin(), m_notices.shown.end(),
+                             [&](const auto& notice) { return notice.notice.title == title; });
+    };
+    ASSERT_TRUE(test::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return shown(QStringLiteral("The meeting is not saved yet")) == 1;
+    })) << "the user is told what waits for room, and where";
+    // The review renames the meeting and takes more notes meanwhile: kept by
+    // the session, the one writer of its record.
+    EXPECT_THROW(m_writer.update(folder, [](RecordingMetadata& m) { m.title = QStringLiteral("Budget review"); }),
+                 std::exception);
+    EXPECT_THROW(m_writer.update(folder,
+                                 [](RecordingMetadata& m) { m.privateNotes = QStringLiteral("kestrel, heron, plover"); }),
+                 std::exception);
+    EXPECT_EQ(shown(QStringLiteral("The meeting is not saved yet")), 1) << "told once";
+
+    m_failMetadataWrites = false;
+    ASSERT_TRUE(test::waitUntil([&] {
+        m_scheduler.advance(0.5);
+        return m_scheduler.timerCount() == 0;
+    })) << "the retries stop once everything is written";
+    const RecordingMetadata stored = RecordingMetadataWriter::read(folder);
+    EXPECT_EQ(stored.result, QStringLiteral("We agreed on the plan."));
+    EXPECT_EQ(stored.title, QStringLiteral("Budget review"));
+    EXPECT_EQ(stored.privateNotes, QStringLiteral("kestrel, heron, plover"));
+    EXPECT_TRUE(MeetingRecovery::unfinishedMeetingFolders(m_recordings).isEmpty());
+    EXPECT_NE(std::find(resolved.begin(), resolved.end(), Kind::notesNotSaved), resolved.end())
+        << "the window's warning that the meeting could not be saved goes";
+    EXPECT_EQ(shown(QStringLiteral("The meeting is saved again")), 1);
+}
+
 TEST_F(MeetingManagerFailureTest, AudioThatCannotBeSavedStopsTheMeetingAndIsTold)
 {
     ASSERT_TRUE(start(QStringLiteral("Full disk")));

@@ -176,6 +176,26 @@ TEST_F(MeetingWindowControllerTest, TheRecordingMeetingsFailuresShowInTheWindows
     EXPECT_EQ(m_session.state(), State::recording);
 }
 
+// A warning of writes the disk refused goes once they land, as after the
+// meeting's end once there is room: it would say what is no longer true.
+TEST_F(MeetingWindowControllerTest, AWarningOfRefusedWritesGoesOnceTheyLand)
+{
+    using Kind = MeetingRecordingFailure::Kind;
+    m_session.setState(State::recording);
+    controller();
+    emit m_session.recordingFailed({Kind::notesNotSaved, QStringLiteral("No space left on device")});
+    ASSERT_TRUE(test::waitUntil([&] { return controller().warnings().config().has_value(); }));
+    const QString shown = controller().warnings().config()->title;
+    EXPECT_EQ(shown, MeetingRecordingWarnings::configFor({Kind::notesNotSaved, {}}).title);
+    // Something else landing leaves it.
+    emit m_session.recordingFailureResolved(Kind::audioHeld);
+    ASSERT_TRUE(controller().warnings().config().has_value());
+    EXPECT_EQ(controller().warnings().config()->title, shown);
+    m_session.setState(State::idle);
+    emit m_session.recordingFailureResolved(Kind::notesNotSaved);
+    EXPECT_FALSE(controller().warnings().config().has_value()) << "still says the meeting could not be saved";
+}
+
 TEST_F(MeetingWindowControllerTest, CloseRulesFollowTheMeetingAndTheWindowsPhase)
 {
     struct Case {
