@@ -653,6 +653,120 @@ TEST_F(MeetingEndToEndTest, AFullDiskWhileRecordingLosesNothingOnceSpaceIsFreed)
         << "the in-progress mark stayed on a whole meeting";
 }
 
+/// How the program ends once the disk has room again.
+enum class ProgramEnd { quit, killedAndStartedAgain };
+
+class MeetingFullDiskAfterEndTest : public MeetingEndToEndTest, public ::testing::WithParamInterface<ProgramEnd> {
+protected:
+    /// Clicks `target` with the pointer, waits until a text field under
+    /// `notes` has the focus, and types `text` at the end of the notes.
+    ::testing::AssertionResult typeIntoNotes(const AtspiNode& target, const AtspiNode& notes, const QString& text)
+    {
+        AtspiClient& accessibility = road->accessibility();
+        if (!road->click(target))
+            return ::testing::AssertionFailure() << "the notes could not be clicked";
+        const auto focused = [&] {
+            return accessibility.isFocusedTextField(notes) ||
+                   accessibility
+                       .find(notes, [&](const AtspiNode& inside) { return accessibility.isFocusedTextField(inside); })
+                       .has_value();
+        };
+        if (!waitUntil(focused, 10000))
+            return ::testing::AssertionFailure() << "the notes never took the focus";
+        if (!road->keys().press({QStringLiteral("Control_L"), QStringLiteral("End")}) || !road->keys().type(text))
+            return ::testing::AssertionFailure() << "the keys could not be typed";
+        return ::testing::AssertionSuccess();
+    }
+};
+
+// The disk fills while the meeting records and is freed only after its end:
+// every note typed while it was full, before and after the end, the
+// transcript and the audio held meanwhile are on disk once there is room,
+// whether the program then quits or is killed and started again.
+TEST_P(MeetingFullDiskAfterEndTest, WhatTheMeetingHeldIsOnDiskOnceThereIsRoomAfterItsEnd)
+{
+    SmallRecordingsDisk disk(QDir(userDataFolder(desktop)).filePath(QStringLiteral("recordings")));
+    if (!disk.mounted())
+        GTEST_SKIP() << "a tmpfs cannot be mounted here (" << disk.reason().toStdString()
+                     << "); the full disk is tried through injected writers in the session tests";
+    startMeetingAndTalk();
+    const auto live = [&] { return road->window(QString::fromLatin1(MeetingWindowRoad::kLiveWindowTitle)); };
+    const auto privateNotes = road->shown(QStringLiteral("Private notes"), false, 10000, live());
+    ASSERT_TRUE(privateNotes) << "no private notes in the live window\n" << road->shownElements(live()).toStdString();
+    const auto placeholder =
+        road->shown(QStringLiteral("A space for private notes about your meeting."), false, 10000, privateNotes);
+    ASSERT_TRUE(placeholder);
+    ASSERT_TRUE(typeIntoNotes(*placeholder, *privateNotes, QStringLiteral("kestrel")));
+    recordFor(12);
+
+    ASSERT_TRUE(disk.fill());
+    recordFor(24);
+    ASSERT_TRUE(typeIntoNotes(*privateNotes, *privateNotes, QStringLiteral(", heron")));
+    recordFor(30);
+    const qint64 stopClickedNs = monotonicNs();
+    const QString ending = road->endMeeting();
+    ASSERT_TRUE(ending.isEmpty()) << ending.toStdString() << "\n" << diagnosis();
+    ASSERT_TRUE(waitUntil([&] { return !endOffered(); }, 15000)) << "the meeting never stopped\n" << diagnosis();
+    // Told that the meeting waits for room, and where it is kept.
+    const QString keptLine = QStringLiteral("they are kept until there is room");
+    EXPECT_TRUE(waitUntil([&] { return app->lineArrival(keptLine, stopClickedNs).has_value(); }, 20000))
+        << diagnosis();
+    // Typed into the finished meeting's notes, while the disk is still full.
+    std::optional<AtspiNode> finishedNotes;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto window = live();
+            finishedNotes = window ? road->shown(QStringLiteral("Notes"), false, 0, window) : std::nullopt;
+            return finishedNotes.has_value();
+        },
+        15000))
+        << "no notes in the finished meeting's window\n"
+        << road->shownElements().toStdString();
+    ASSERT_TRUE(typeIntoNotes(*finishedNotes, *finishedNotes, QStringLiteral(", plover")));
+    const QString typed = QStringLiteral("kestrel, heron, plover");
+
+    disk.free();
+    const QStringList texts = textsEndingBefore(30.0 - 3.0);
+    std::optional<RecordingFolder> folder;
+    const auto whole = [&] {
+        folder = meetingFolder();
+        if (!folder)
+            return false;
+        const QJsonObject meta = QJsonDocument::fromJson(folder->metaText.toUtf8()).object();
+        return meta.value(QStringLiteral("privateNotes")).toString().contains(typed) &&
+               orderProblem(metaTranscript(*folder), texts).isEmpty() &&
+               !QFileInfo::exists(QDir(folder->path).filePath(QStringLiteral(".meeting-in-progress")));
+    };
+    ASSERT_TRUE(waitUntil(whole, 60000)) << "what the meeting held is not on disk once there is room: "
+                                         << (folder ? folder->metaText.left(3000).toStdString() : std::string())
+                                         << "\n"
+                                         << diagnosis();
+
+    if (GetParam() == ProgramEnd::quit) {
+        EXPECT_EQ(app->stop(), 0) << diagnosis();
+    } else {
+        ASSERT_EQ(::kill(pid_t(app->processId()), SIGKILL), 0);
+        ASSERT_TRUE(waitUntil([&] { return !app->isRunning(); }, 10000));
+        if (speakers)
+            endGroup(*speakers, 500);
+        launch();
+    }
+    ASSERT_TRUE(whole()) << "lost after the program ended: "
+                         << (folder ? folder->metaText.left(3000).toStdString() : std::string());
+    const QJsonObject meta = QJsonDocument::fromJson(folder->metaText.toUtf8()).object();
+    EXPECT_FALSE(meta.contains(QStringLiteral("damagedReason")));
+    const double shortest = double(stopClickedNs - recordingSinceNs) / double(kSecondNs);
+    EXPECT_GE(decodedSeconds(folder->path), shortest - 0.5) << "output.ogg lost audio held at the end";
+    EXPECT_GE(meta.value(QStringLiteral("duration")).toDouble() / 1000.0, shortest - 1.0) << "the stored length";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, MeetingFullDiskAfterEndTest,
+                         ::testing::Values(ProgramEnd::quit, ProgramEnd::killedAndStartedAgain),
+                         [](const ::testing::TestParamInfo<ProgramEnd>& info) {
+                             return info.param == ProgramEnd::quit ? std::string("Quit")
+                                                                   : std::string("KilledAndStartedAgain");
+                         });
+
 // A meeting cut off while it records whose meta.json is then damaged: the
 // next launch lists it as damaged, says why, and keeps its audio.
 TEST_F(MeetingEndToEndTest, AMeetingWithADamagedMetaJsonIsListedAsDamagedAfterACrash)
