@@ -725,8 +725,13 @@ TEST_P(MeetingFullDiskAfterEndTest, WhatTheMeetingHeldIsOnDiskOnceThereIsRoomAft
     ASSERT_TRUE(typeIntoNotes(*finishedNotes, *finishedNotes, QStringLiteral(", plover")));
     const QString typed = QStringLiteral("kestrel, heron, plover");
 
+    const qint64 freedNs = monotonicNs();
     disk.free();
-    const QStringList texts = textsEndingBefore(30.0 - 3.0);
+    // Every sentence the meeting's transcription had by then.
+    QStringList texts;
+    for (int index : server.sentencesAnsweredBefore(freedNs))
+        texts.append(script.sentences()[size_t(index)].text);
+    ASSERT_FALSE(texts.isEmpty()) << diagnosis();
     std::optional<RecordingFolder> folder;
     const auto whole = [&] {
         folder = meetingFolder();
@@ -741,6 +746,11 @@ TEST_P(MeetingFullDiskAfterEndTest, WhatTheMeetingHeldIsOnDiskOnceThereIsRoomAft
                                          << (folder ? folder->metaText.left(3000).toStdString() : std::string())
                                          << "\n"
                                          << diagnosis();
+
+    // The window no longer says what is no longer true.
+    EXPECT_TRUE(waitUntil(
+        [&] { return !road->shown(QStringLiteral("The meeting could not be saved"), false, 0).has_value(); }, 15000))
+        << road->shownElements().toStdString();
 
     if (GetParam() == ProgramEnd::quit) {
         EXPECT_EQ(app->stop(), 0) << diagnosis();
