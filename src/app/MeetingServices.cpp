@@ -270,6 +270,13 @@ MeetingServices::MeetingServices(CoreServices& core, CloudServices& cloud, ModeS
     recoveryDependencies.notesAllowed = notesAllowed;
     recoveryDependencies.notices = notices;
     recovery = std::make_unique<MeetingRecovery>(std::move(recoveryDependencies));
+    // What a meeting's transcription could not hear while the disk held its
+    // audio is transcribed once that audio is on disk.
+    QObject::connect(manager.get(), &MeetingManager::heldAudioWritten, recovery.get(),
+                     [recovering = recovery.get()](const QString& folderPath) {
+                         auto transcribing = recovering->transcribeHeldTail(folderPath);
+                         Q_UNUSED(transcribing);
+                     });
     auto recovering = recovery->recover(MeetingRecovery::unfinishedMeetingFolders(core.recordingsFolder()));
     Q_UNUSED(recovering);
 }

@@ -266,6 +266,9 @@ signals:
     /// What `kind` told of is over (the writes landed, the folder is back):
     /// its warning goes.
     void recordingFailureResolved(velm::MeetingRecordingFailure::Kind kind);
+    /// A meeting that ended with audio a full disk held has all of it on
+    /// disk now; the part its transcription could not hear waits for text.
+    void heldAudioWritten(const QString& folderPath);
 
 private:
     struct Capture;
@@ -353,12 +356,13 @@ private:
     struct HeldSession {
         std::shared_ptr<RecordingSession> session;
         quint64 meeting = 0;
-        bool told = false; ///< The user was told what waits for room.
+        bool told = false;      ///< The user was told what waits for room.
+        bool audioHeld = false; ///< Audio was held at the end: its transcription never heard it.
     };
     std::vector<HeldSession> m_sessionsHoldingWrites;
     std::unique_ptr<MeetingRepeatingTimer> m_heldWritesTimer;
     /// Main thread; a session that records now is retried with its audio instead.
-    void keepUntilWritten(std::shared_ptr<RecordingSession> session, quint64 meeting);
+    void keepUntilWritten(std::shared_ptr<RecordingSession> session, quint64 meeting, bool audioHeld = false);
     void retryHeldWrites();
     void tellHeldAtEnd(HeldSession& held);
     Mode m_mode;

@@ -187,7 +187,7 @@ QCoro::Task<void> MeetingManager::finishStoppedMeeting(std::shared_ptr<Recording
     session->markMeetingEnded();
     if (m_session == session)
         m_session.reset();
-    keepUntilWritten(session, m_meetingNumber);
+    keepUntilWritten(session, m_meetingNumber, !*lost && *onDisk + 1.0 < double(seconds));
     setState(State::idle);
     setSelectedTemplateKey(std::nullopt);
     setLiveVoiceModel(std::nullopt);
@@ -201,14 +201,16 @@ QCoro::Task<void> MeetingManager::finishStoppedMeeting(std::shared_ptr<Recording
     Q_UNUSED(summarizing);
 }
 
-void MeetingManager::keepUntilWritten(std::shared_ptr<RecordingSession> session, quint64 meeting)
+void MeetingManager::keepUntilWritten(std::shared_ptr<RecordingSession> session, quint64 meeting, bool audioHeld)
 {
     if (!session || session == m_session)
         return;
     const auto kept = std::find_if(m_sessionsHoldingWrites.begin(), m_sessionsHoldingWrites.end(),
                                    [&](const HeldSession& held) { return held.session == session; });
     if (kept == m_sessionsHoldingWrites.end())
-        m_sessionsHoldingWrites.push_back({std::move(session), meeting, false});
+        m_sessionsHoldingWrites.push_back({std::move(session), meeting, false, audioHeld});
+    else
+        kept->audioHeld = kept->audioHeld || audioHeld;
     // The timer starts only once a try finds something held.
     retryHeldWrites();
 }
@@ -236,9 +238,13 @@ void MeetingManager::retryHeldWrites()
                                                         [this] { retryHeldWrites(); });
                         return;
                     }
+                    const bool transcribeTail = found->audioHeld && session->folderPath() &&
+                                                QFileInfo(*session->folderPath()).isDir();
                     m_sessionsHoldingWrites.erase(found);
                     if (m_sessionsHoldingWrites.empty())
                         m_heldWritesTimer.reset();
+                    if (transcribeTail)
+                        emit heldAudioWritten(*session->folderPath());
                 });
             });
     }

@@ -284,7 +284,16 @@ QCoro::Task<void> MeetingRecovery::recover(QStringList folderPaths)
     }
 }
 
-QCoro::Task<bool> MeetingRecovery::recoverFolder(QString folderPath)
+QCoro::Task<void> MeetingRecovery::transcribeHeldTail(QString folderPath)
+{
+    const QPointer<MeetingRecovery> self(this);
+    logMessage(QStringLiteral("[MeetingRecovery] %1: the audio held at the end is on disk; its tail is transcribed")
+                   .arg(QFileInfo(folderPath).fileName()));
+    auto recovering = recoverFolder(folderPath, false);
+    co_await std::move(recovering);
+}
+
+QCoro::Task<bool> MeetingRecovery::recoverFolder(QString folderPath, bool cutOff)
 {
     const QPointer<MeetingRecovery> self(this);
     const QString folderName = QFileInfo(folderPath).fileName();
@@ -303,6 +312,11 @@ QCoro::Task<bool> MeetingRecovery::recoverFolder(QString folderPath)
         co_await std::move(waiting);
         if (!self)
             co_return false;
+    }
+    if (contents.unreadable && !cutOff) {
+        logErrorMessage(QStringLiteral("[MeetingRecovery] %1: the held tail is not transcribed").arg(folderName));
+        m_published.clear(folderName);
+        co_return false;
     }
     if (contents.unreadable) {
         // Left as it is, mark included: the next launch tries again.
@@ -360,7 +374,7 @@ QCoro::Task<bool> MeetingRecovery::recoverFolder(QString folderPath)
                            .arg(double(piece.lower) / kSampleRate, 0, 'f', 1)
                            .arg(double(piece.upper) / kSampleRate, 0, 'f', 1)
                            .arg(result->text.size()));
-            auto storing = store(folderPath, duration, std::move(result));
+            auto storing = store(folderPath, duration, std::move(result), cutOff);
             written = co_await std::move(storing);
             if (!self)
                 co_return false;
@@ -371,13 +385,13 @@ QCoro::Task<bool> MeetingRecovery::recoverFolder(QString folderPath)
     }
     // The length and the mark are put right even when no text was added.
     if (!stored && written) {
-        auto storing = store(folderPath, duration, std::nullopt);
+        auto storing = store(folderPath, duration, std::nullopt, cutOff);
         written = co_await std::move(storing);
         if (!self)
             co_return false;
     }
     // Left in place when meta.json could not be written: the next launch tries again.
-    if (written)
+    if (written && cutOff)
         QFile::remove(marker);
     // Cleared only now, so the row goes from the running state straight to
     // the stored mark and text. A tail that failed stays shown, with why:
@@ -386,7 +400,7 @@ QCoro::Task<bool> MeetingRecovery::recoverFolder(QString folderPath)
         m_published.setNotTranscribed(folderName, *tailFailure);
     else
         m_published.clear(folderName);
-    if (written) {
+    if (written && cutOff) {
         auto noting = writeNotes(folderPath);
         co_await std::move(noting);
         if (!self)
@@ -480,14 +494,16 @@ QCoro::Task<MeetingChunkResult> MeetingRecovery::transcribePiece(std::shared_ptr
     }
 }
 
-QCoro::Task<bool> MeetingRecovery::store(QString folderPath, qint64 durationMs, std::optional<MeetingChunkResult> piece)
+QCoro::Task<bool> MeetingRecovery::store(QString folderPath, qint64 durationMs, std::optional<MeetingChunkResult> piece,
+                                         bool cutOff)
 {
-    auto change = [durationMs, piece = std::move(piece)](RecordingMetadata& metadata) {
+    auto change = [durationMs, piece = std::move(piece), cutOff](RecordingMetadata& metadata) {
         if (durationMs > 0)
             metadata.duration = durationMs;
         if (piece)
             appendRecoveredTail(metadata, *piece);
-        metadata.endedUnexpectedly = true;
+        if (cutOff)
+            metadata.endedUnexpectedly = true;
     };
     auto updating = m_deps.updateMetadata(std::move(folderPath), change);
     const bool written = co_await std::move(updating);

@@ -96,6 +96,13 @@ public:
     /// meeting can start, so a meeting recording now is never among them.
     QCoro::Task<void> recover(QStringList folderPaths);
 
+    /// A meeting that ended while a full disk held part of its audio: its
+    /// transcription could not hear that part. Once it is on disk, the part
+    /// after the stored transcript is transcribed as a cut-off meeting's tail
+    /// is, and the meeting gets the length of its audio; it is not marked as
+    /// ended unexpectedly and keeps the notes it has.
+    QCoro::Task<void> transcribeHeldTail(QString folderPath);
+
     /// What the history rows show of the recovery: the folders whose tail
     /// is being transcribed, and those whose tail could not be.
     const RecoveringMeetings& recoveringMeetings() const { return m_published; }
@@ -105,13 +112,16 @@ signals:
     void folderRecovered(const QString& folderPath, bool recovered);
 
 private:
-    QCoro::Task<bool> recoverFolder(QString folderPath);
+    /// `cutOff`: the program ended while the meeting recorded (else its
+    /// end held audio back and the tail is all that is missing).
+    QCoro::Task<bool> recoverFolder(QString folderPath, bool cutOff = true);
     /// The transcription of the tail's `nominal` range (heard with its
     /// lead-in), tried until it succeeds or the retries run out; then the
     /// last error is thrown.
     QCoro::Task<MeetingChunkResult> transcribePiece(std::shared_ptr<const std::vector<float>> samples,
                                                     SampleRange nominal, QString folderName);
-    QCoro::Task<bool> store(QString folderPath, qint64 durationMs, std::optional<MeetingChunkResult> piece);
+    QCoro::Task<bool> store(QString folderPath, qint64 durationMs, std::optional<MeetingChunkResult> piece,
+                            bool cutOff);
     /// The notes the meeting would have got at its end, when it has none.
     QCoro::Task<void> writeNotes(QString folderPath);
 

@@ -36,6 +36,9 @@
 #include <map>
 #include <stdexcept>
 
+#include <cerrno>
+#include <unistd.h>
+
 namespace velm {
 
 /// Fake time: timers and sleeps run when the test advances the clock.
@@ -349,6 +352,13 @@ public:
         options.kind = kind;
         options.baseDirectory = m_recordings;
         options.initialMetadata.modeName = "Meeting";
+        options.audioByteWriter = [this](int descriptor, const void* data, std::size_t length) -> ssize_t {
+            if (m_failAudioWrites) {
+                errno = ENOSPC;
+                return -1;
+            }
+            return ::write(descriptor, data, length);
+        };
         return std::make_shared<RecordingSession>(std::move(options), m_writer, &m_repository, &m_center);
     }
 
@@ -359,6 +369,8 @@ public:
     RecordingRepository m_repository{m_database, &m_center};
     /// Set: every meta.json write fails, as on a full disk.
     std::atomic<bool> m_failMetadataWrites{false};
+    /// The audio stream's writes refused as by a full disk.
+    std::atomic<bool> m_failAudioWrites{false};
     RecordingMetadataWriter m_writer{[this](const QString& path, const QByteArray& data) {
         if (m_failMetadataWrites)
             throw DomainError(QStringLiteral("Test"), 28, QStringLiteral("No space left on device"));

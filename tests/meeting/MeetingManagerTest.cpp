@@ -606,6 +606,40 @@ TEST_F(MeetingManagerFailureTest, WritesRefusedAtTheEndAreKeptToldAndWrittenOnce
     EXPECT_EQ(shown(QStringLiteral("The meeting is saved again")), 1);
 }
 
+TEST_F(MeetingManagerFailureTest, AudioHeldAtTheEndIsWrittenOnceThereIsRoomAndItsTailIsAskedFor)
+{
+    std::vector<QString> written;
+    QObject::connect(&manager(), &MeetingManager::heldAudioWritten, &manager(),
+                     [&](const QString& folder) { written.push_back(folder); });
+    ASSERT_TRUE(start(QStringLiteral("Planning")));
+    record(1, true);
+    m_failAudioWrites = true;
+    record(2, true);
+    const auto session = manager().session();
+    const QString folder = *session->folderPath();
+    manager().stopMeeting();
+    ASSERT_TRUE(waitForIdle());
+    const auto shown = [&](const QString& title) {
+        return std::count_if(m_notices.shown.begin(), m_notices.shown.end(),
+                             [&](const auto& notice) { return notice.notice.title == title; });
+    };
+    ASSERT_TRUE(test::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return shown(QStringLiteral("The meeting is not saved yet")) == 1;
+    }));
+    EXPECT_EQ(shown(QStringLiteral("Part of the meeting's audio was not saved")), 0) << "nothing is lost";
+    EXPECT_TRUE(written.empty());
+
+    m_failAudioWrites = false;
+    ASSERT_TRUE(test::waitUntil([&] {
+        m_scheduler.advance(0.5);
+        return m_scheduler.timerCount() == 0;
+    }));
+    ASSERT_EQ(written, std::vector<QString>{folder}) << "the part the transcription never heard is asked for once";
+    EXPECT_GE(session->oggAudioInfo().value_or(RecordingSession::AudioInfo{}).duration, 2.9f);
+    EXPECT_TRUE(MeetingRecovery::unfinishedMeetingFolders(m_recordings).isEmpty());
+}
+
 TEST_F(MeetingManagerFailureTest, AudioThatCannotBeSavedStopsTheMeetingAndIsTold)
 {
     ASSERT_TRUE(start(QStringLiteral("Full disk")));

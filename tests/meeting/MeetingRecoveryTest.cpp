@@ -854,5 +854,32 @@ TEST_F(MeetingRecoveryTest, ASecondDamageIsSetAsideBesideTheFirst)
     EXPECT_TRUE(MeetingRecovery::unfinishedMeetingFolders(m_recordings).isEmpty());
 }
 
+
+// A meeting ended while the disk held the end of its audio: its transcription
+// stopped where the disk did. Once the audio is on disk, the rest is heard.
+TEST_F(MeetingRecoveryTest, TheAudioHeldAtTheEndIsTranscribedOnceOnDiskWithoutCallingTheMeetingCutOff)
+{
+    const QString folder = killedMeetingFolder(m_recordings);
+    ASSERT_FALSE(folder.isEmpty());
+    // Its session wrote everything at last: no mark of a meeting cut off.
+    ASSERT_TRUE(QFile::remove(QDir(folder).filePath(kMeetingInProgressFileName)));
+    MeetingRecovery recovery(dependencies());
+    bool done = false;
+    [](MeetingRecovery& recovery, QString folder, bool& done) -> QCoro::Task<void> {
+        auto transcribing = recovery.transcribeHeldTail(std::move(folder));
+        co_await std::move(transcribing);
+        done = true;
+    }(recovery, folder, done);
+    ASSERT_TRUE(test::waitUntil([&] { return done; }, 30000));
+
+    const RecordingMetadata after = RecordingMetadataWriter::read(folder);
+    EXPECT_EQ(after.result, "We open the budget. Travel is over plan. So we cut travel by a tenth.");
+    EXPECT_NEAR(double(after.duration) / 1000.0, decodableSeconds(folder), 0.3);
+    EXPECT_FALSE(after.endedUnexpectedly.has_value()) << "the meeting was ended by the user";
+    EXPECT_EQ(after.title, "Budget review");
+    EXPECT_FALSE(after.llmResult.has_value()) << "its notes are its end's";
+    EXPECT_FALSE(recovery.recoveringMeetings().state(QFileInfo(folder).fileName()).has_value());
+}
+
 } // namespace
 } // namespace velm
