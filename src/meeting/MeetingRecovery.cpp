@@ -298,7 +298,7 @@ QCoro::Task<bool> MeetingRecovery::recoverFolder(QString folderPath, bool cutOff
     const QPointer<MeetingRecovery> self(this);
     const QString folderName = QFileInfo(folderPath).fileName();
     const QString marker = QDir(folderPath).filePath(kMeetingInProgressFileName);
-    m_published.setTranscribing(folderName);
+    m_published.setTranscribing(folderName, cutOff);
     MeetingClock& clock = m_deps.clock ? *m_deps.clock : *m_ownClock;
     FolderContents contents;
     for (std::size_t attempt = 0;; ++attempt) {

@@ -22,14 +22,15 @@ QStringList RecoveringMeetings::transcribingFolders() const
     return folders;
 }
 
-void RecoveringMeetings::setTranscribing(const QString& folderName)
+void RecoveringMeetings::setTranscribing(const QString& folderName, bool cutOff)
 {
-    set(folderName, State{Tail::Transcribing, QString()});
+    set(folderName, State{Tail::Transcribing, QString(), cutOff});
 }
 
 void RecoveringMeetings::setNotTranscribed(const QString& folderName, const QString& reason)
 {
-    set(folderName, State{Tail::NotTranscribed, reason});
+    const std::optional<State> before = state(folderName);
+    set(folderName, State{Tail::NotTranscribed, reason, before ? before->cutOff : true});
 }
 
 void RecoveringMeetings::clear(const QString& folderName)

@@ -22,6 +22,9 @@ public:
         Tail tail = Tail::Transcribing;
         /// Why the tail was not transcribed, for the user; empty otherwise.
         QString reason;
+        /// The program ended while the meeting recorded; false for a tail a
+        /// full disk held back at the meeting's end.
+        bool cutOff = true;
         bool operator==(const State&) const = default;
     };
 
@@ -31,7 +34,7 @@ public:
     /// The folders whose tail is being transcribed now, by name.
     QStringList transcribingFolders() const;
 
-    void setTranscribing(const QString& folderName);
+    void setTranscribing(const QString& folderName, bool cutOff = true);
     void setNotTranscribed(const QString& folderName, const QString& reason);
     /// The folder is recovered: nothing more to show.
     void clear(const QString& folderName);

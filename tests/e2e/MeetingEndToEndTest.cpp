@@ -727,11 +727,11 @@ TEST_P(MeetingFullDiskAfterEndTest, WhatTheMeetingHeldIsOnDiskOnceThereIsRoomAft
 
     const qint64 freedNs = monotonicNs();
     disk.free();
-    // Every sentence the meeting's transcription had by then.
-    QStringList texts;
-    for (int index : server.sentencesAnsweredBefore(freedNs))
-        texts.append(script.sentences()[size_t(index)].text);
-    ASSERT_FALSE(texts.isEmpty()) << diagnosis();
+    // Every sentence said before the end: what the transcription heard, and
+    // what it could not while the disk held the audio, transcribed once the
+    // audio is on disk.
+    const QStringList texts = textsEndingBefore(double(stopClickedNs - micPlayedNs) / double(kSecondNs) - 1.0);
+    ASSERT_FALSE(server.sentencesAnsweredBefore(freedNs).isEmpty()) << diagnosis();
     std::optional<RecordingFolder> folder;
     const auto whole = [&] {
         folder = meetingFolder();

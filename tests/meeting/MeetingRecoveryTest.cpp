@@ -864,6 +864,13 @@ TEST_F(MeetingRecoveryTest, TheAudioHeldAtTheEndIsTranscribedOnceOnDiskWithoutCa
     // Its session wrote everything at last: no mark of a meeting cut off.
     ASSERT_TRUE(QFile::remove(QDir(folder).filePath(kMeetingInProgressFileName)));
     MeetingRecovery recovery(dependencies());
+    // What its history row is told while the tail runs: not a meeting cut off.
+    std::vector<bool> cutOff;
+    const RecoveringMeetings& published = recovery.recoveringMeetings();
+    QObject::connect(&published, &RecoveringMeetings::changed, [&](const QString& name) {
+        if (const auto state = published.state(name))
+            cutOff.push_back(state->cutOff);
+    });
     bool done = false;
     [](MeetingRecovery& recovery, QString folder, bool& done) -> QCoro::Task<void> {
         auto transcribing = recovery.transcribeHeldTail(std::move(folder));
@@ -879,6 +886,7 @@ TEST_F(MeetingRecoveryTest, TheAudioHeldAtTheEndIsTranscribedOnceOnDiskWithoutCa
     EXPECT_EQ(after.title, "Budget review");
     EXPECT_FALSE(after.llmResult.has_value()) << "its notes are its end's";
     EXPECT_FALSE(recovery.recoveringMeetings().state(QFileInfo(folder).fileName()).has_value());
+    EXPECT_EQ(cutOff, std::vector<bool>{false});
 }
 
 } // namespace

@@ -109,7 +109,7 @@ QStringList recoveryMarks(const Recording& recording, const std::optional<Recove
     QStringList parts;
     // The mark is written with the tail; while the tail runs, the recovery
     // already knows the meeting was cut off.
-    if (recovery || (recording.metadata && recording.metadata->endedUnexpectedly.value_or(false)))
+    if ((recovery && recovery->cutOff) || (recording.metadata && recording.metadata->endedUnexpectedly.value_or(false)))
         parts << QCoreApplication::translate("HistoryListViewItem", "Ended unexpectedly");
     if (recording.metadata && recording.metadata->damagedReason)
         parts << QCoreApplication::translate("HistoryListViewItem", "Damaged: %1")

@@ -396,6 +396,29 @@ TEST_F(HistoryListTest, ARecoveredMeetingsRowFollowsTheTranscriptionOfItsLastPar
     EXPECT_TRUE(test::waitUntil([&] { return previewOf(folder) == damaged; })) << previewOf(folder).toStdString();
 }
 
+// The audio a full disk held at a meeting's end is transcribed once it is on
+// disk: the row says the last part runs, not that the meeting was cut off.
+TEST_F(HistoryListTest, AHeldTailsRowSaysItIsTranscribedWithoutCallingTheMeetingCutOff)
+{
+    const QString folder = add(0, QStringLiteral("We open the budget."));
+    RecoveringMeetings recovering;
+    recovering.setTranscribing(QFileInfo(folder).fileName(), false);
+    test::finish(m_history.search(QString(), true));
+    ScrollableContent::Dependencies deps = listDependencies();
+    deps.recovering = &recovering;
+    auto list = std::make_unique<ScrollableContent>(deps);
+    list->resize(600, 600);
+    list->show();
+    const auto preview = [&] {
+        for (HistoryListViewItem* row : list->builtRows())
+            if (row->recording().folderPath == folder)
+                return row->previewText();
+        return QString();
+    };
+    const QString running = QStringLiteral("Transcribing the last part… · We open the budget.");
+    EXPECT_TRUE(test::waitUntil([&] { return preview() == running; })) << preview().toStdString();
+}
+
 // A recording made now is under "Today"; one stored after the clock's today
 // (the clock was set back since) is under its date, never "Tomorrow".
 TEST_F(HistoryListTest, DayHeadingsNeverSayTomorrow)
