@@ -2,7 +2,10 @@
 
 #include "audio/OpusOggStreamEncoder.h"
 #include "history/RecordingMetadataWriter.h"
+#include "util/CrashReporter.h"
+#include "util/Error.h"
 #include "util/Logger.h"
+#include "util/SerialExecutor.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,6 +118,64 @@ void RecordingSession::restoreFolder()
         m_folderLostTold = true;
         tellStorage(StorageEvent::folderLost, folder);
     }
+}
+
+void RecordingSession::finishHeldStream()
+{
+    try {
+        m_encoder->finish();
+    } catch (const std::exception& error) {
+        if (m_encoder->isEnded() && m_encoder->isHolding() && !m_encoder->isFailed()) {
+            // The disk is still full: the end of the audio waits in the
+            // stream, written once it takes it (retryHeldWrites).
+            logErrorMessage(QStringLiteral("[IO] output.ogg holds %1 s of the %2 s recorded; the rest is held")
+                                .arg(double(m_encoder->samplesOnDisk()) / kOpusSampleRate, 0, 'f', 1)
+                                .arg(double(m_opusSamplesWritten) / kOpusSampleRate, 0, 'f', 1));
+            return;
+        }
+        m_audioIncomplete = true;
+        logErrorMessage("Failed to finish opus stream:", localizedDescriptionOf(error));
+        crashReporter().captureError(error);
+    }
+    m_opusSamplesOnDisk = m_encoder->samplesOnDisk();
+    if (m_audioIncomplete)
+        logErrorMessage(QStringLiteral("[IO] output.ogg holds %1 s of the %2 s recorded")
+                            .arg(double(m_opusSamplesOnDisk) / kOpusSampleRate, 0, 'f', 1)
+                            .arg(double(m_opusSamplesWritten) / kOpusSampleRate, 0, 'f', 1));
+    m_encoder.reset();
+    // The length stored while the end was held counted only what was on disk.
+    const qint64 length = qint64(audioDuration() * 1000.0);
+    if (m_phase == MeetingPhase::ended && m_metadata.duration < length) {
+        m_metadata.duration = length;
+        saveOnWriter(Telling::quiet);
+    }
+}
+
+void RecordingSession::markMeetingEnded()
+{
+    m_executor->post([this] {
+        m_phase = MeetingPhase::ended;
+        retryHeldWrites(true);
+        removeMarkerIfWhole();
+    });
+}
+
+void RecordingSession::retryHeldWritesAfterEnd(std::function<void(bool nothingHeld)> done)
+{
+    m_executor->post([this, done = std::move(done)] {
+        retryHeldWrites(true);
+        removeMarkerIfWhole();
+        if (done)
+            done(nothingHeld());
+    });
+}
+
+bool RecordingSession::nothingHeld()
+{
+    if (m_discarded.load() || !m_folderPath || !QFileInfo(*m_folderPath).isDir())
+        return true;
+    // A record refused as too large stays so until it changes: not waited for.
+    return m_record != RecordWrite::pending && !(m_encoder && m_encoder->isHolding() && !m_encoder->isFailed());
 }
 
 void RecordingSession::removeMarkerIfWhole()

@@ -219,34 +219,32 @@ void MeetingManager::retryHeldWrites()
 {
     const std::weak_ptr<bool> alive = m_alive;
     for (const HeldSession& held : m_sessionsHoldingWrites) {
-        held.session->retryHeldWritesAfterEnd(
-            [this, alive, weak = std::weak_ptr<RecordingSession>(held.session)](bool nothingHeld) {
-                postToMain([this, alive, weak, nothingHeld] {
-                    if (alive.expired())
-                        return;
-                    const auto session = weak.lock();
-                    const auto found =
-                        std::find_if(m_sessionsHoldingWrites.begin(), m_sessionsHoldingWrites.end(),
-                                     [&](const HeldSession& held) { return held.session == session; });
-                    if (!session || found == m_sessionsHoldingWrites.end())
-                        return;
-                    if (!nothingHeld) {
-                        tellHeldAtEnd(*found);
-                        if (!m_heldWritesTimer)
-                            m_heldWritesTimer =
-                                m_deps.scheduler.repeat(double(RecordingSession::kRetryIntervalMs) / 1000.0,
-                                                        [this] { retryHeldWrites(); });
-                        return;
-                    }
-                    const bool transcribeTail = found->audioHeld && session->folderPath() &&
-                                                QFileInfo(*session->folderPath()).isDir();
-                    m_sessionsHoldingWrites.erase(found);
-                    if (m_sessionsHoldingWrites.empty())
-                        m_heldWritesTimer.reset();
-                    if (transcribeTail)
-                        emit heldAudioWritten(*session->folderPath());
-                });
+        held.session->retryHeldWritesAfterEnd([this, alive,
+                                               weak = std::weak_ptr<RecordingSession>(held.session)](bool nothingHeld) {
+            postToMain([this, alive, weak, nothingHeld] {
+                if (alive.expired())
+                    return;
+                const auto session = weak.lock();
+                const auto found = std::find_if(m_sessionsHoldingWrites.begin(), m_sessionsHoldingWrites.end(),
+                                                [&](const HeldSession& held) { return held.session == session; });
+                if (!session || found == m_sessionsHoldingWrites.end())
+                    return;
+                if (!nothingHeld) {
+                    tellHeldAtEnd(*found);
+                    if (!m_heldWritesTimer)
+                        m_heldWritesTimer = m_deps.scheduler.repeat(double(RecordingSession::kRetryIntervalMs) / 1000.0,
+                                                                    [this] { retryHeldWrites(); });
+                    return;
+                }
+                const bool transcribeTail =
+                    found->audioHeld && session->folderPath() && QFileInfo(*session->folderPath()).isDir();
+                m_sessionsHoldingWrites.erase(found);
+                if (m_sessionsHoldingWrites.empty())
+                    m_heldWritesTimer.reset();
+                if (transcribeTail)
+                    emit heldAudioWritten(*session->folderPath());
             });
+        });
     }
 }
 
@@ -260,7 +258,8 @@ void MeetingManager::tellHeldAtEnd(HeldSession& held)
         m_notesFailureToldFor = held.meeting;
         m_audioHeldToldFor = held.meeting;
     }
-    logErrorMessage("[Meeting] the meeting ended with writes the disk still refuses; they are kept until there is room");
+    logErrorMessage(
+        "[Meeting] the meeting ended with writes the disk still refuses; they are kept until there is room");
     if (m_deps.notices)
         //: Context: meetings.notice; Title when a meeting ended while the disk refused some of its files.
         m_deps.notices->show({tr("The meeting is not saved yet"),

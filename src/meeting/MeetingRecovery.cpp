@@ -58,11 +58,10 @@ std::optional<QString> setAside(const QString& metaPath)
 {
     const QByteArray from = QFile::encodeName(metaPath);
     for (int n = 1; n < 1000; ++n) {
-        const QString aside =
-            metaPath + (n == 1 ? QStringLiteral(".damaged") : QStringLiteral(".damaged-%1").arg(n));
+        const QString aside = metaPath + (n == 1 ? QStringLiteral(".damaged") : QStringLiteral(".damaged-%1").arg(n));
         // Never over a file set aside before, even one made meanwhile.
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, QFile::encodeName(aside).constData(),
-                        RENAME_NOREPLACE) == 0)
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, QFile::encodeName(aside).constData(), RENAME_NOREPLACE) ==
+            0)
             return aside;
         if (errno != EEXIST)
             return std::nullopt;
