@@ -709,8 +709,7 @@ TEST_P(MeetingFullDiskAfterEndTest, WhatTheMeetingHeldIsOnDiskOnceThereIsRoomAft
     ASSERT_TRUE(waitUntil([&] { return !endOffered(); }, 15000)) << "the meeting never stopped\n" << diagnosis();
     // Told that the meeting waits for room, and where it is kept.
     const QString keptLine = QStringLiteral("they are kept until there is room");
-    EXPECT_TRUE(waitUntil([&] { return app->lineArrival(keptLine, stopClickedNs).has_value(); }, 20000))
-        << diagnosis();
+    EXPECT_TRUE(waitUntil([&] { return app->lineArrival(keptLine, stopClickedNs).has_value(); }, 20000)) << diagnosis();
     // Typed into the finished meeting's notes, while the disk is still full.
     std::optional<AtspiNode> finishedNotes;
     ASSERT_TRUE(waitUntil(
@@ -743,8 +742,7 @@ TEST_P(MeetingFullDiskAfterEndTest, WhatTheMeetingHeldIsOnDiskOnceThereIsRoomAft
                !QFileInfo::exists(QDir(folder->path).filePath(QStringLiteral(".meeting-in-progress")));
     };
     ASSERT_TRUE(waitUntil(whole, 60000)) << "what the meeting held is not on disk once there is room: "
-                                         << (folder ? folder->metaText.left(3000).toStdString() : std::string())
-                                         << "\n"
+                                         << (folder ? folder->metaText.left(3000).toStdString() : std::string()) << "\n"
                                          << diagnosis();
 
     // The window no longer says what is no longer true.

@@ -586,8 +586,8 @@ TEST_F(MeetingManagerFailureTest, WritesRefusedAtTheEndAreKeptToldAndWrittenOnce
     // the session, the one writer of its record.
     EXPECT_THROW(m_writer.update(folder, [](RecordingMetadata& m) { m.title = QStringLiteral("Budget review"); }),
                  std::exception);
-    EXPECT_THROW(m_writer.update(folder,
-                                 [](RecordingMetadata& m) { m.privateNotes = QStringLiteral("kestrel, heron, plover"); }),
+    EXPECT_THROW(m_writer.update(
+                     folder, [](RecordingMetadata& m) { m.privateNotes = QStringLiteral("kestrel, heron, plover"); }),
                  std::exception);
     EXPECT_EQ(shown(QStringLiteral("The meeting is not saved yet")), 1) << "told once";
 

@@ -738,7 +738,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "larger than 64 MB"}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
-
 // ---- a meeting left recording whose meta.json cannot be read now -----------
 
 /// How reading meta.json fails, and what recovery must then do with it.
@@ -756,8 +755,7 @@ void PrintTo(const ReadErrorCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class MeetingRecoveryReadErrorTest : public MeetingRecoveryTest,
-                                     public ::testing::WithParamInterface<ReadErrorCase> {};
+class MeetingRecoveryReadErrorTest : public MeetingRecoveryTest, public ::testing::WithParamInterface<ReadErrorCase> {};
 
 TEST_P(MeetingRecoveryReadErrorTest, OnlyDamageSetsTheFileAsideAnythingElseLeavesItAndIsTold)
 {
@@ -815,8 +813,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadErrorCase{"AnotherVersionsRecord", 0, 0,
                                     [](const QString& path) {
                                         // JSON, but a field this version reads otherwise.
-                                        QJsonObject object =
-                                            QJsonDocument::fromJson(fileBytes(path)).object();
+                                        QJsonObject object = QJsonDocument::fromJson(fileBytes(path)).object();
                                         object.insert("promptContext", QStringLiteral("read otherwise"));
                                         QFile file(path);
                                         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -853,7 +850,6 @@ TEST_F(MeetingRecoveryTest, ASecondDamageIsSetAsideBesideTheFirst)
     EXPECT_TRUE(after.damagedReason->contains(u"meta.json.damaged-2")) << after.damagedReason->toStdString();
     EXPECT_TRUE(MeetingRecovery::unfinishedMeetingFolders(m_recordings).isEmpty());
 }
-
 
 // A meeting ended while the disk held the end of its audio: its transcription
 // stopped where the disk did. Once the audio is on disk, the rest is heard.
