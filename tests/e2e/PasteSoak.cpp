@@ -3,6 +3,7 @@
 #include "DictationDesktop.h"
 #include "DictationRun.h"
 #include "KeyPresser.h"
+#include "MeetingNotesServer.h"
 #include "ModeFixture.h"
 #include "NotificationServer.h"
 #include "SpeechEndpoint.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSettings>
 
@@ -124,19 +126,38 @@ bool setClipboard(const DictationDesktop& desktop, const QString& text)
     return setSelection(desktop, QStringLiteral("clipboard"), text);
 }
 
-QString launchSetUp(const SoakLaunch& launch, DictationDesktop& desktop, quint16 port)
+QString launchSetUp(const SoakLaunch& launch, DictationDesktop& desktop, quint16 port, quint16 chatPort)
 {
     QString error = writeLoopbackSpeechMode(desktop, port);
     if (!error.isEmpty())
         return error;
+    if (!launch.languageModelAnswer.isEmpty()) {
+        // The user's mode turns the dictation into a note with a chat model of their own.
+        const QString folder = userDataFolder(desktop);
+        error = writeJsonFile(QDir(folder).filePath(QStringLiteral("models/E2E-CHAT.json")),
+                              loopbackModel(QStringLiteral("E2E-CHAT"), QStringLiteral("Loopback chat"),
+                                            QStringLiteral("loopback-chat"), chatPort));
+        if (!error.isEmpty())
+            return error;
+        const QJsonObject mode{
+            {QStringLiteral("key"), QStringLiteral("e2e")},
+            {QStringLiteral("name"), QStringLiteral("Loopback")},
+            {QStringLiteral("type"), QStringLiteral("note")},
+            {QStringLiteral("voiceModelID"), QStringLiteral("E2E-VOICE")},
+            {QStringLiteral("languageModelID"), QStringLiteral("E2E-CHAT")},
+            {QStringLiteral("language"), QStringLiteral("en")},
+        };
+        error = writeJsonFile(QDir(folder).filePath(QStringLiteral("modes/e2e.json")), mode);
+        if (!error.isEmpty())
+            return error;
+    }
     if (launch.typeInsteadOfPaste) {
         QSettings defaults(QDir(desktop.configHome()).filePath(QStringLiteral("velmorandine/velmorandine.ini")),
                            QSettings::IniFormat);
         defaults.setValue(QStringLiteral("simulateKeypressesEnabled"), true);
         defaults.sync();
     }
-    if (!launch.keyboardLayout.isEmpty() &&
-        desktop.run(QStringLiteral("setxkbmap"), {launch.keyboardLayout}) != 0)
+    if (!launch.keyboardLayout.isEmpty() && desktop.run(QStringLiteral("setxkbmap"), {launch.keyboardLayout}) != 0)
         return QStringLiteral("setxkbmap %1 failed").arg(launch.keyboardLayout);
     if (launch.onboardingDone)
         return {};
@@ -167,7 +188,10 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
     SpeechEndpoint endpoint(SpeechEndpoint::Expectation{answerFor(1), 1.5, 0.02});
     if (!endpoint.listen())
         return fail(QStringLiteral("the speech endpoint could not listen"));
-    error = launchSetUp(launch, desktop, endpoint.port());
+    MeetingNotesServer chat(launch.languageModelAnswer);
+    if (!launch.languageModelAnswer.isEmpty() && !chat.listen())
+        return fail(QStringLiteral("the chat endpoint could not listen"));
+    error = launchSetUp(launch, desktop, endpoint.port(), chat.port());
     if (!error.isEmpty())
         return fail(error);
     std::vector<int16_t> speech = synthesiseSpeech(desktop.root(), QString::fromLatin1(DictationRun::kSentence),
@@ -231,13 +255,29 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
         // The user clicks into their field, then presses the shortcut.
         if (!activate(desktop, target.window()))
             problem(QStringLiteral("the target could not be activated"));
-        const QString sentence = answerFor(number) + launch.answerSuffix;
-        endpoint.setSentence(sentence);
+        const QString spoken = answerFor(number) + launch.answerSuffix;
+        endpoint.setSentence(spoken);
+        const QString sentence = launch.languageModelAnswer.isEmpty() ? spoken : launch.languageModelLands;
+        // The user leaves the field for a desktop where no window has the keyboard.
+        dictation.away =
+            launch.away.empty() ? SoakAway::inTheField : launch.away[size_t(number - 1) % launch.away.size()];
+        switch (dictation.away) {
+        case SoakAway::inTheField: break;
+        case SoakAway::bareDesktop:
+            desktop.run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), target.window()});
+            break;
+        case SoakAway::emptyWorkspace:
+            desktop.run(QStringLiteral("xdotool"), {QStringLiteral("set_desktop"), QStringLiteral("1")});
+            break;
+        }
+        const QString arranged = dictation.away == SoakAway::inTheField ? target.window() : QString();
+        if (!waitUntil([&] { return activeWindow(desktop) == arranged; }, 10000))
+            problem(QStringLiteral("the desktop did not come to the arranged focus"));
         const int answeredBefore = endpoint.answered();
         const qsizetype noticesBefore = launch.notificationServer ? notifications.notices().size() : 0;
 
         const QString activeBefore = activeWindow(desktop);
-        dictation.targetActiveBefore = activeBefore == target.window();
+        dictation.targetActiveBefore = activeBefore == arranged;
         if (!dictation.targetActiveBefore)
             problem(QStringLiteral("\"%1\" was active at the start key").arg(windowName(desktop, activeBefore)));
         keys.press(DictationRun::kToggleKeys);
@@ -262,7 +302,7 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
         if (!waitUntil([&] { return !desktop.isCapturing(); }, 10000))
             problem(QStringLiteral("the stop key did not stop the recording"));
 
-        const bool canLand = !keysHeld && target.acceptsText();
+        const bool canLand = !keysHeld && target.acceptsText() && dictation.away == SoakAway::inTheField;
         if (canLand)
             expectedText += sentence;
         const bool landed =
@@ -279,7 +319,9 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
             // Later dictations are judged on their own.
             expectedText = target.text();
         }
-        dictation.targetActiveAfter = activeWindow(desktop) == target.window();
+        dictation.targetActiveAfter = activeWindow(desktop) == arranged;
+        if (SoakTarget::isTerminal(target.kind()))
+            dictation.controlCharacterArrived = target.receivedControlCharacter();
         dictation.recordingWindowDeclinesInput = declinesInput(desktop, kRecordingWindowName);
         if (!dictation.targetActiveAfter)
             problem(QStringLiteral("the active window was \"%1\" instead of the target")
@@ -339,9 +381,8 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
                         .arg(clipboard.value_or(QStringLiteral("<nothing>")),
                              selection.value_or(QStringLiteral("<not read>"))));
         const auto recordingWindowShown = [&] {
-            return desktop.run(QStringLiteral("xdotool"),
-                               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                kRecordingWindowName}) == 0;
+            return desktop.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                           QStringLiteral("--name"), kRecordingWindowName}) == 0;
         };
         if (delivered)
             dictation.recordingWindowWentAway = waitUntil([&] { return !recordingWindowShown(); }, 10000);
