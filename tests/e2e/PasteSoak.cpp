@@ -82,6 +82,17 @@ std::optional<bool> declinesInput(const DictationDesktop& desktop, const QString
     return output.contains("accepts input or input focus: False");
 }
 
+/// The first visible window whose name matches `pattern`; empty when there is none.
+QString findWindowNamed(const DictationDesktop& desktop, const QString& pattern)
+{
+    QByteArray output;
+    if (desktop.run(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern},
+                    &output) != 0)
+        return {};
+    return QString::fromLatin1(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0).trimmed();
+}
+
 /// Activates the window as a click on its task-bar entry does, and waits
 /// until the window manager made it the active one.
 bool activate(const DictationDesktop& desktop, const QString& window)
@@ -305,8 +316,24 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
         const bool canLand = !keysHeld && target.acceptsText() && dictation.away == SoakAway::inTheField;
         if (canLand)
             expectedText += sentence;
-        const bool landed =
-            waitUntil([&] { return withoutWhitespace(target.text()) == withoutWhitespace(expectedText); }, 15000);
+        const QString textBefore = target.text();
+        std::optional<qint64> beganNs;
+        bool asked = false;
+        const bool landed = waitUntil(
+            [&] {
+                const QString now = target.text();
+                const bool whole = withoutWhitespace(now) == withoutWhitespace(expectedText);
+                if (!beganNs && now != textBefore)
+                    beganNs = monotonicNs();
+                if (launch.settingsAskedAfterTextBeganMs > 0 && beganNs && !asked &&
+                    monotonicNs() - *beganNs >= qint64(launch.settingsAskedAfterTextBeganMs) * 1000000) {
+                    asked = true;
+                    dictation.askedWhileArriving = !whole;
+                    app.openLinkInSecondInstance(QStringLiteral("velmorandine://settings"));
+                }
+                return whole;
+            },
+            30000);
         dictation.landed = landed;
         if (landed) {
             dictation.stopToTextMs = double(target.changedAtNs() - stopNs) / 1e6;
@@ -403,6 +430,22 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
             const QList<NotificationServer::Notice> all = notifications.notices();
             for (qsizetype index = noticesBefore; index < all.size(); ++index)
                 dictation.notices << all[index].title + QStringLiteral(": ") + all[index].body;
+        }
+        if (asked) {
+            // The user closes the window that came up, goes back to the
+            // field, and asks for the window again.
+            const QString settings = findWindowNamed(desktop, QStringLiteral("^Settings"));
+            if (settings.isEmpty() || !activate(desktop, settings))
+                problem(QStringLiteral("the settings window asked for during the typing never came up"));
+            keys.press({QStringLiteral("Alt_L"), QStringLiteral("F4")});
+            if (!waitUntil([&] { return findWindowNamed(desktop, QStringLiteral("^Settings")).isEmpty(); }, 10000))
+                problem(QStringLiteral("the settings window did not close"));
+            if (!activate(desktop, target.window()))
+                problem(QStringLiteral("the target could not be activated again"));
+            app.openLinkInSecondInstance(QStringLiteral("velmorandine://settings"));
+            dictation.laterShowTookFocus = waitUntil(
+                [&] { return windowName(desktop, activeWindow(desktop)).startsWith(QStringLiteral("Settings")); },
+                10000);
         }
         if (!dictation.problem.isEmpty() && terminal)
             dictation.problem += QStringLiteral("\nterminal log:\n") + target.log();

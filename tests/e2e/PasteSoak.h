@@ -49,6 +49,11 @@ struct SoakLaunch {
     QString languageModelLands;
     /// Where the user is at each dictation's start key, in turn; empty: in the field.
     std::vector<SoakAway> away;
+    /// So many milliseconds after the text began to arrive in the field, a
+    /// window of ours is asked for (velmorandine://settings); 0: never. Once
+    /// the text is in, the user closes that window, goes back to the field
+    /// and asks for the window again.
+    int settingsAskedAfterTextBeganMs = 0;
 };
 
 /// What one dictation did.
@@ -68,6 +73,10 @@ struct SoakDictation {
     /// A character of C0 or C1 (ESC, BEL, CSI, Return...) reached the
     /// program in a terminal.
     bool controlCharacterArrived = false;
+    /// The window of ours was asked for while the text was still arriving.
+    bool askedWhileArriving = false;
+    /// Asked for again once the text was in (closed before): it came up with the keyboard.
+    bool laterShowTookFocus = false;
     /// Where the user was at the start key.
     SoakAway away = SoakAway::inTheField;
     /// _NET_ACTIVE_WINDOW was the target before the start key and once the

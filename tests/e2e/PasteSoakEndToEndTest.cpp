@@ -246,3 +246,32 @@ TEST(PasteNoticeTest, ADictationWithNoFocusedWindowIsToldOnceAndWaitsOnTheClipbo
     }
     EXPECT_TRUE(describeFailures(dictations).isEmpty()) << describeFailures(dictations).toStdString();
 }
+
+// A long typed dictation: characters the layout lacks go through the
+// clipboard one at a time, so the text takes many seconds to arrive. A
+// window of ours asked for 5.5 s after the text began (past any fixed time
+// after the completion) comes up without the keyboard, and the field keeps
+// it until the whole text is in; once closed, that window asked for again
+// takes the keyboard as usual.
+TEST(PasteFocusTest, AWindowAskedForWhileALongTextIsTypedLeavesTheFocusToTheFieldAndTakesItLater)
+{
+    SoakLaunch launch;
+    launch.dictationsPerTarget = 1;
+    launch.typeInsteadOfPaste = true;
+    QString suffix;
+    for (int i = 0; i < 60; ++i)
+        suffix += QStringLiteral(" x\u20ac");
+    launch.answerSuffix = suffix;
+    launch.targets = {SoakTargetKind::tk};
+    launch.settingsAskedAfterTextBeganMs = 5500;
+    QString setupError;
+    const std::vector<SoakDictation> dictations = runSoakLaunch(launch, &setupError);
+    ASSERT_TRUE(setupError.isEmpty()) << setupError.toStdString();
+    ASSERT_EQ(dictations.size(), 1u);
+    const SoakDictation& dictation = dictations[0];
+    EXPECT_TRUE(dictation.askedWhileArriving) << "the text was in before the window was asked for";
+    EXPECT_TRUE(dictation.landed);
+    EXPECT_TRUE(dictation.targetActiveAfter) << "the window took the keyboard from the field";
+    EXPECT_TRUE(dictation.laterShowTookFocus) << "the window shown once without the focus never takes it";
+    EXPECT_TRUE(describeFailures(dictations).isEmpty()) << describeFailures(dictations).toStdString();
+}

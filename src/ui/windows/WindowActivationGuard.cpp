@@ -51,11 +51,16 @@ void WindowActivationGuard::showWithoutActivating(QWidget& window)
 {
     const bool declines = window.testAttribute(Qt::WA_ShowWithoutActivating);
     window.setAttribute(Qt::WA_ShowWithoutActivating, true);
+    // Qt copies the attribute to the native window only when it creates it,
+    // and never takes it back: a window made earlier would map with the
+    // focus, one made now would never take it at a later show.
+    window.createWinId();
+    QWindow* handle = window.windowHandle();
+    if (handle)
+        handle->setProperty(kShowWithoutActivatingProperty, true);
     window.show();
     window.setAttribute(Qt::WA_ShowWithoutActivating, declines);
-    // Qt copies the attribute to the native window when it shows, and never
-    // takes it back: every later show would map without the focus too.
-    if (QWindow* handle = window.windowHandle(); handle && !declines)
+    if (handle && !declines)
         handle->setProperty(kShowWithoutActivatingProperty, QVariant());
 }
 

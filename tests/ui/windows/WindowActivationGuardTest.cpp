@@ -1,8 +1,12 @@
 #include "ui/windows/WindowActivationGuard.h"
 
+#include <QEvent>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
+
+#include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +17,21 @@ bool mapsWithoutTheFocus(const QWidget& window)
 {
     return window.windowHandle() && window.windowHandle()->property("_q_showWithoutActivating").toBool();
 }
+
+/// Runs `shown` when the watched window gets its show event, just before it maps.
+class ShowWatcher final : public QObject {
+public:
+    explicit ShowWatcher(std::function<void()> shown) : m_shown(std::move(shown)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            m_shown();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_shown;
+};
 
 // A window brought up while a dictation holds the focus maps without it that
 // once; shown again later, as the user asks for it, it takes the focus (the
@@ -40,6 +59,23 @@ TEST(WindowActivationGuard, AWindowShownOnceUnderTheGuardTakesTheFocusAtItsNextS
     guard.bringForward(panel);
     EXPECT_TRUE(panel.testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_TRUE(mapsWithoutTheFocus(panel));
+}
+
+// A window made before (its native window exists, as once it was shown and
+// closed) maps without the focus under the guard all the same.
+TEST(WindowActivationGuard, AWindowMadeEarlierMapsWithoutTheFocusUnderTheGuard)
+{
+    const WindowActivationGuard guard([] { return true; });
+    QWidget window;
+    window.resize(200, 100);
+    window.createWinId();
+    std::optional<bool> declinedAtShow;
+    ShowWatcher watcher([&] { declinedAtShow = mapsWithoutTheFocus(window); });
+    window.installEventFilter(&watcher);
+    guard.bringForward(window);
+    ASSERT_TRUE(window.isVisible());
+    EXPECT_EQ(declinedAtShow, std::optional<bool>(true)) << "the window mapped asking for the focus";
+    EXPECT_FALSE(mapsWithoutTheFocus(window));
 }
 
 } // namespace
