@@ -127,7 +127,9 @@ QCoro::Task<void> ResultPaster::paste(Job job)
     // (unless the program inside asked for bracketed pastes), and urxvt holds
     // any paste with a line break or tab for a confirmation that swallows the
     // next keys: there the text goes as one line.
-    if (job.targetIsTerminal || m_keys.focusedWindowIsTerminal())
+    // A text only left on the clipboard keeps its lines for wherever the user pastes it.
+    const bool keysGo = job.autoPaste || job.simulateKeypresses;
+    if (keysGo && (job.targetIsTerminal || m_keys.focusedWindowIsTerminal()))
         job.text = onOneCommandLine(job.text);
 
     // Writing while the previous paste's target still reads the clipboard

@@ -665,6 +665,7 @@ TEST_F(ResultPasterTest, ATextOfSeveralLinesGoesIntoATerminalAsOneLine)
         bool pastesPrimary;
         bool typing;
         QString arrives;
+        bool autoPaste = true;
     };
     const QString dictated = QStringLiteral("echo one\n\techo two \r\n");
     const Case cases[] = {
@@ -673,6 +674,8 @@ TEST_F(ResultPasterTest, ATextOfSeveralLinesGoesIntoATerminalAsOneLine)
         {"typed into xterm", true, true, true, QStringLiteral("echo one echo two")},
         {"pasted into a toolkit field", false, false, false, QStringLiteral("echo one\n\techo two \n")},
         {"typed into a toolkit field", false, false, true, QStringLiteral("echo one\n\techo two \n")},
+        // Only on the clipboard, for the user to paste anywhere: its lines stay.
+        {"left on the clipboard over a terminal", true, false, false, QStringLiteral("echo one\n\techo two \n"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -682,8 +685,14 @@ TEST_F(ResultPasterTest, ATextOfSeveralLinesGoesIntoATerminalAsOneLine)
         m_keys.terminalPastesPrimary = c.pastesPrimary;
         m_keys.watched = false;
         m_settings.simulateKeypressesEnabled = c.typing;
+        m_settings.autoPaste = c.autoPaste;
         m_paster.pasteResult(dictated);
         ASSERT_TRUE(test::waitUntil([&] { return m_paster.isIdle(); }));
+        if (!c.autoPaste) {
+            EXPECT_TRUE(m_keys.pasted.empty());
+            EXPECT_EQ(m_clipboard.text(), c.arrives);
+            continue;
+        }
         const std::vector<QString>& received = c.typing ? m_keys.typed : m_keys.pasted;
         ASSERT_EQ(received.size(), 1u);
         EXPECT_EQ(received[0], c.arrives);
