@@ -207,6 +207,7 @@ void ApplicationDelegate::buildMeetingWindows()
     windows.defaults = &m_core->defaults;
     windows.frontmost = &m_input->frontmost;
     windows.activation = std::make_shared<X11ApplicationActivation>();
+    windows.activationGuard = &m_views->windows->activationGuard();
     windows.share = m_meetingShare->service.get();
     windows.regeneration = m_meetingNotes->regeneration.get();
     windows.templates = m_meetingNotes->templates.get();

@@ -103,7 +103,10 @@ bool ApplicationWindows::dictationInFlight() const
     case RecordingState::ready:
     case RecordingState::complete: break;
     }
-    // The paste may wait for the user to let go of the keys for a while.
+    // The paste may wait for the user to let go of the keys, watch the
+    // field, send the keys again, or type a long text: for all of it.
+    if (m_dependencies.pasteInFlight && m_dependencies.pasteInFlight())
+        return true;
     const QDateTime completed = m_state.lastCompletionTime;
     return completed.isValid() && completed.msecsTo(QDateTime::currentDateTimeUtc()) < kPasteInFlightMs;
 }
@@ -121,9 +124,7 @@ void ApplicationWindows::bringForwardUnlessUserMovedOn(QWidget& window)
     // meanwhile: it maps declining the focus, and takes it only while nobody
     // moved on.
     window.setWindowFlag(Qt::WindowDoesNotAcceptFocus, true);
-    window.setAttribute(Qt::WA_ShowWithoutActivating, true);
-    window.show();
-    window.setAttribute(Qt::WA_ShowWithoutActivating, false);
+    WindowActivationGuard::showWithoutActivating(window);
     QPointer<QWidget> guarded(&window);
     QPointer<ApplicationWindows> self(this);
     auto* poll = new QTimer(this);

@@ -38,8 +38,9 @@ public:
     /// How often, and how many times, a launch window is looked at until it is on screen.
     static constexpr int kLaunchExposePollMs = 20;
     static constexpr int kLaunchExposePolls = 500;
-    /// How long after a dictation completed its paste may still be on its way
-    /// (the paste keys wait up to three seconds for the user to let go).
+    /// Without a word from the paster: how long after a dictation completed
+    /// its paste may still be on its way (the paste keys wait up to three
+    /// seconds for the user to let go).
     static constexpr int kPasteInFlightMs = 5000;
     static constexpr qint64 kRecentLinkMs = 2000;
     static constexpr auto kCompletedOnboardingKey = "completedOnboarding";
@@ -73,6 +74,10 @@ public:
         std::function<bool()> openPanelShown;
         /// The desktop's active window, where it tells.
         std::function<std::optional<ActiveWindowInfo>()> activeWindow;
+        /// A dictation's text is being typed or pasted (for as long as that
+        /// takes: the wait for the user to let go of the keys, the landing
+        /// watch, a long text typed key by key).
+        std::function<bool()> pasteInFlight;
         /// Where the delayed reopen waits; Qt's timers when none.
         DelayScheduler* scheduler = nullptr;
     };

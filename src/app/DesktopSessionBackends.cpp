@@ -15,6 +15,7 @@
 #include "platform/linux/X11ActiveWindow.h"
 #include "platform/linux/X11GlobalHotKeys.h"
 #include "platform/linux/X11KeyStateReader.h"
+#include "platform/linux/X11KeyboardFocusPresence.h"
 #include "platform/linux/XTestKeyOutput.h"
 #include "util/Logger.h"
 #include "util/UserDefaults.h"
@@ -60,6 +61,10 @@ SessionInputBackends makeSessionInputBackends(const DesktopSession& session, Use
         backends.x11Frontmost = std::make_unique<EwmhFrontmostApplication>();
         backends.activeWindow = backends.x11ActiveWindow.get();
         backends.frontmost = backends.x11Frontmost.get();
+        // The window manager tells a bare desktop or an empty workspace,
+        // where keys would paste into whatever window is focused next.
+        if (session.kind == DisplaySessionKind::x11)
+            backends.pasteTargetFocus = std::make_unique<X11KeyboardFocusPresence>();
     } else {
         backends.accessibleFrontmost = std::make_unique<AtspiActiveApplication>();
         backends.activeWindow = backends.accessibleFrontmost.get();

@@ -180,12 +180,12 @@ DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, M
                                          input.desktopSession.clipboardRoute() == ClipboardRoute::toolkit
                                      ? ClipboardReach::x11WindowsOnly
                                      : ClipboardReach::everyWindow;
-    completionDependencies.tellTextLeftOnClipboard = [&windows, &keystrokes = *input.keystrokes, &bus = core.bus,
+    completionDependencies.tellTextLeftOnClipboard = [&windows, &bus = core.bus,
                                                       &notifications = views.desktopNotifications,
-                                                      reach](PasteShortfall why) {
-        // The focused window is still the target: a terminal pastes with its own keys.
-        tellTextNotPasted(why, keystrokes.pasteChordName(), windows.recording(), bus, notifications,
-                          why == PasteShortfall::keysUnavailable ? reach : ClipboardReach::everyWindow);
+                                                      reach](const PasteOutcome& outcome) {
+        // The keys of the window the text was meant for: a terminal pastes with its own.
+        tellTextNotPasted(outcome.shortfall, outcome.pasteKeys, windows.recording(), bus, notifications,
+                          outcome.shortfall == PasteShortfall::keysUnavailable ? reach : ClipboardReach::everyWindow);
     };
     completionDependencies.showSettingsWindow = [&windows] { windows.showSettingsWindow(); };
     completionDependencies.playStopSound = [&sounds] { sounds.playStop(); };

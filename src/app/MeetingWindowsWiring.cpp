@@ -236,6 +236,7 @@ MeetingReviewWindowController& MeetingWindowsWiring::review()
     deps.makeWindow = [this](MeetingViewModel& model, MeetingWindowDelegate& delegate) {
         return makeSurface(Kind::review, model, delegate);
     };
+    deps.activation = m_deps.activationGuard;
     deps.showAudioFile = [this](const QString& audioPath) {
         auto revealing = m_revealer.reveal(audioPath);
         QCoro::connect(std::move(revealing), this, [](bool) {});

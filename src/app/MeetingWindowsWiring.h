@@ -43,6 +43,7 @@ class NotificationCenter;
 class PasteClipboard;
 struct MeetingToolbarPorts;
 class UserDefaults;
+class WindowActivationGuard;
 
 /// The two meeting windows of the running application: the live window of
 /// the meeting session controller and the review window of a saved meeting,
@@ -71,6 +72,8 @@ public:
         FrontmostApplicationSource* frontmost = nullptr;
         /// Hands the keyboard back to the application the user came from.
         std::shared_ptr<ApplicationActivation> activation;
+        /// Holds our windows' focus while a dictation is on its way; none: nothing holds it.
+        const WindowActivationGuard* activationGuard = nullptr;
         MeetingShareService* share = nullptr;
         MeetingNotesRegeneration* regeneration = nullptr;
         MeetingTemplateManager* templates = nullptr;

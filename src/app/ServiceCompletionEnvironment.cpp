@@ -191,10 +191,10 @@ void ServiceCompletionEnvironment::closeRecordingWindow()
         m_dependencies.closeRecordingWindow();
 }
 
-void ServiceCompletionEnvironment::tellTextLeftOnClipboard(PasteShortfall why)
+void ServiceCompletionEnvironment::tellTextLeftOnClipboard(const PasteOutcome& outcome)
 {
     if (m_dependencies.tellTextLeftOnClipboard)
-        m_dependencies.tellTextLeftOnClipboard(why);
+        m_dependencies.tellTextLeftOnClipboard(outcome);
 }
 
 void ServiceCompletionEnvironment::showSettingsWindow()

@@ -42,7 +42,7 @@ public:
         std::function<QCoro::Task<void>(Model)> loadLocalLanguageModel;
         std::function<bool()> recordingViewEnabled;
         std::function<void()> closeRecordingWindow;
-        std::function<void(PasteShortfall)> tellTextLeftOnClipboard;
+        std::function<void(const PasteOutcome&)> tellTextLeftOnClipboard;
         std::function<void()> showSettingsWindow;
         std::function<void()> playStopSound;
         std::function<void()> playNoResultSound;
@@ -87,7 +87,7 @@ public:
     void postReturnKey() override;
     bool recordingViewEnabled() override;
     void closeRecordingWindow() override;
-    void tellTextLeftOnClipboard(PasteShortfall why) override;
+    void tellTextLeftOnClipboard(const PasteOutcome& outcome) override;
     void showSettingsWindow() override;
     void playStopSound() override;
     void playNoResultSound() override;

@@ -54,6 +54,7 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     around.endOnboardingShortcutRehearsal = [&shortcuts] { shortcuts.endOnboardingRehearsal(); };
     around.recordingViewEnabled = [&presenter] { return presenter.recordingViewEnabled(); };
     around.activeWindow = [&active = input.activeWindow] { return active.activeWindow(); };
+    around.pasteInFlight = [&paster = *input.paster] { return !paster.isIdle(); };
     SettingsPageBuilder pages;
     pages.add(SettingsViewTab::configuration,
               configurationPageFactory({*core.state, core.defaults, core.bus, *shell.appearance, shortcuts,

@@ -138,9 +138,10 @@ public:
     virtual bool recordingViewEnabled() = 0;
     virtual void closeRecordingWindow() = 0;
     /// The text could not be seen landing and waits on the clipboard: the
-    /// recording window says so ("Copied — press Ctrl+V"); `why` tells the
-    /// user what stopped the paste where they can do something about it.
-    virtual void tellTextLeftOnClipboard(PasteShortfall why) = 0;
+    /// recording window says so ("Copied — press Ctrl+V"); the outcome's
+    /// shortfall tells the user what stopped the paste where they can do
+    /// something about it, and its keys how to paste the text.
+    virtual void tellTextLeftOnClipboard(const PasteOutcome& outcome) = 0;
     virtual void showSettingsWindow() = 0;
     virtual void playStopSound() = 0;
     virtual void playNoResultSound() = 0;

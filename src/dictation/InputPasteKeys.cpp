@@ -40,6 +40,21 @@ bool InputPasteKeys::pasteReadsPrimarySelection()
     return m_keystrokes.pasteChord().readsPrimarySelection;
 }
 
+QString InputPasteKeys::pasteKeysName()
+{
+    return m_keystrokes.pasteChordName();
+}
+
+bool InputPasteKeys::focusedWindowIsTerminal()
+{
+    return m_keystrokes.pasteChord().terminal;
+}
+
+bool InputPasteKeys::pasteKeysMayNotPaste()
+{
+    return m_keystrokes.pasteChord().mayNotPaste;
+}
+
 QCoro::Task<TypingResult> InputPasteKeys::typeText(QString text)
 {
     auto typing = m_typer.typeText(std::move(text), TextTyper::ClipboardRestore::byCaller);

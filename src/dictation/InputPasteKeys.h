@@ -30,6 +30,9 @@ public:
                    const KeyboardFocusPresence* focus = nullptr);
     bool postPasteKeystroke() override;
     bool pasteReadsPrimarySelection() override;
+    QString pasteKeysName() override;
+    bool focusedWindowIsTerminal() override;
+    bool pasteKeysMayNotPaste() override;
     QCoro::Task<TypingResult> typeText(QString text) override;
     std::optional<FocusedFieldSnapshot> captureFocusedEditableField() override;
     QCoro::Task<PasteLanding> pasteLanding(FocusedFieldSnapshot snapshot) override;

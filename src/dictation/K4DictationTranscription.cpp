@@ -3,6 +3,7 @@
 #include "modes/TaggedResponse.h"
 #include "transcription/K4Cloud.h"
 #include "transcription/K4Errors.h"
+#include "transcription/TranscriptLimits.h"
 
 #include <QRegularExpression>
 
@@ -27,7 +28,8 @@ QString cleanServerLanguageModelText(const QString& text, bool velmoModeType)
                                                QRegularExpression::CaseInsensitiveOption);
     cleaned.remove(thinkBlock);
     cleaned.remove(thinkLines);
-    return cleaned.trimmed();
+    // An answer goes where transcripts go: no terminal or reordering controls.
+    return withoutControlCharacters(cleaned).trimmed();
 }
 
 QCoro::Task<TranscriptPiece> transcribeWithK4Cloud(K4DictationRequest request, K4DictationDependencies dependencies,

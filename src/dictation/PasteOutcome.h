@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace velm {
 
 /// How a dictation's text reached the user.
@@ -27,11 +29,21 @@ enum class PasteShortfall {
     noFocusedWindow,   ///< No window had the keyboard focus, so no keys were sent.
     ownWindow,         ///< One of the application's own windows had the focus.
     charactersDropped, ///< Characters could not be typed (with `incomplete`).
+    /// The terminal pastes the PRIMARY selection, which did not take the
+    /// text, so no keys were sent (they would paste what it held).
+    selectionRefused,
+    /// The keys went to a field that cannot be read back, in a program that
+    /// runs a terminal we do not know: they may have reached the program
+    /// inside as a key instead of pasting.
+    mayNotHavePasted,
 };
 
 struct PasteOutcome {
     PasteDelivery delivery = PasteDelivery::pasted;
     PasteShortfall shortfall = PasteShortfall::none;
+    /// With a text left for the user: the keys that paste it where it was
+    /// meant to go ("Ctrl+V", "Shift+Insert"); empty when that is not known.
+    QString pasteKeys;
 };
 
 } // namespace velm

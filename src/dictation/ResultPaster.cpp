@@ -1,6 +1,7 @@
 #include "dictation/ResultPaster.h"
 
 #include "input/PasteConfirmation.h"
+#include "util/ControlCharacters.h"
 #include "util/Logger.h"
 
 #include <QCoroTimer>
@@ -24,6 +25,12 @@ QString shortfallForLog(PasteShortfall shortfall)
     case PasteShortfall::ownWindow:
         return QStringLiteral("one of the application's own windows had the keyboard focus, so no keys were sent");
     case PasteShortfall::charactersDropped: return QStringLiteral("some characters could not be typed");
+    case PasteShortfall::selectionRefused:
+        return QStringLiteral("the terminal pastes the PRIMARY selection, which did not take the text, so no keys "
+                              "were sent");
+    case PasteShortfall::mayNotHavePasted:
+        return QStringLiteral("paste keys sent to a program that runs a terminal of its own, which may have "
+                              "taken them as a key");
     case PasteShortfall::none: break;
     }
     return {};
@@ -43,7 +50,9 @@ void ResultPaster::pasteResult(const QString& text, std::function<void(PasteOutc
 {
     const PasteSettings settings = m_settings();
     Job job;
-    job.text = text;
+    // Whatever produced it, the text stays text: no control character would
+    // reach a terminal as a key sequence, nor the clipboard the user pastes from.
+    job.text = withoutControlCharacters(text);
     job.simulateKeypresses = settings.simulateKeypressesEnabled;
     job.autoPaste = settings.autoPaste;
     job.delayMs = job.simulateKeypresses ? 0 : int(settings.restoreClipboardTimeDelay * 1000.0);
@@ -51,6 +60,13 @@ void ResultPaster::pasteResult(const QString& text, std::function<void(PasteOutc
     job.restore = clipboardDueBack && (job.simulateKeypresses || job.autoPaste);
     job.transient = !settings.clipboardHistoryEnabled;
     job.delivered = std::move(delivered);
+    // The user is still in the window the text is for; by the time the keys
+    // could go, one of ours may have the focus.
+    if (keysWouldMissTarget() == PasteShortfall::none) {
+        job.targetKeys = m_keys.pasteKeysName();
+        job.targetReadsPrimary = m_keys.pasteReadsPrimarySelection();
+        job.targetIsTerminal = m_keys.focusedWindowIsTerminal();
+    }
     m_jobs.push_back(std::move(job));
     if (!m_draining)
         drain();
@@ -107,6 +123,15 @@ QCoro::Task<void> ResultPaster::paste(Job job)
         heldPrimary = std::move(pending->primary);
     pending.reset();
 
+    // A line break would run the line before it in a terminal's shell
+    // (unless the program inside asked for bracketed pastes), and urxvt holds
+    // any paste with a line break or tab for a confirmation that swallows the
+    // next keys: there the text goes as one line.
+    // A text only left on the clipboard keeps its lines for wherever the user pastes it.
+    const bool keysGo = job.autoPaste || job.simulateKeypresses;
+    if (keysGo && (job.targetIsTerminal || m_keys.focusedWindowIsTerminal()))
+        job.text = onOneCommandLine(job.text);
+
     // Writing while the previous paste's target still reads the clipboard
     // would paste this text twice and lose the earlier one.
     auto settling = waitForPasteToSettle();
@@ -134,8 +159,7 @@ QCoro::Task<void> ResultPaster::paste(Job job)
         outcome.delivery = PasteDelivery::refused;
     } else if (job.autoPaste && viaPrimary && !primaryTook) {
         // Shift+Insert would paste whatever was selected before.
-        logErrorMessage(QStringLiteral("The PRIMARY selection did not take the text, so no keys were sent"));
-        outcome = {PasteDelivery::leftOnClipboard, PasteShortfall::keysUnavailable};
+        outcome = {PasteDelivery::leftOnClipboard, PasteShortfall::selectionRefused};
     } else if (job.autoPaste) {
         auto sending = sendPasteKeys();
         outcome = co_await sending;
@@ -147,6 +171,8 @@ QCoro::Task<void> ResultPaster::paste(Job job)
     // Restoring would take away the only copy the user can paste.
     if (!reachedField && outcome.delivery != PasteDelivery::clipboardOnly)
         job.restore = false;
+    if (outcome.delivery == PasteDelivery::leftOnClipboard || outcome.delivery == PasteDelivery::incomplete)
+        namePasteKeys(job, outcome);
     logDelivery(outcome);
     if (outcome.delivery == PasteDelivery::refused)
         Q_EMIT clipboardRefusedText();
@@ -194,6 +220,26 @@ PasteShortfall ResultPaster::keysWouldMissTarget()
     return PasteShortfall::none;
 }
 
+void ResultPaster::namePasteKeys(const Job& job, PasteOutcome& outcome)
+{
+    // With the focus gone elsewhere, the window the text was meant for.
+    const bool targetFocused =
+        outcome.shortfall != PasteShortfall::ownWindow && outcome.shortfall != PasteShortfall::noFocusedWindow;
+    // Ctrl+V was a guess in a terminal we do not know: its keys are not known.
+    if (outcome.shortfall == PasteShortfall::mayNotHavePasted)
+        return;
+    outcome.pasteKeys = targetFocused ? m_keys.pasteKeysName() : job.targetKeys;
+    const bool readsPrimary = targetFocused ? m_keys.pasteReadsPrimarySelection() : job.targetReadsPrimary;
+    if (outcome.pasteKeys.isEmpty() || !readsPrimary)
+        return;
+    // Shift+Insert there pastes the selection, not the clipboard.
+    const bool primaryHolds =
+        m_clipboard.ownsPrimarySelection() && m_clipboard.primarySelectionText() == std::optional(job.text);
+    if (outcome.shortfall == PasteShortfall::selectionRefused ||
+        (!primaryHolds && !m_clipboard.setPrimarySelection(job.text)))
+        outcome.pasteKeys.clear();
+}
+
 QCoro::Task<PasteOutcome> ResultPaster::typeKeys(const Job& job)
 {
     auto released = waitForKeysReleased();
@@ -224,13 +270,17 @@ QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys()
     if (const PasteShortfall blocked = keysWouldMissTarget(); blocked != PasteShortfall::none)
         co_return PasteOutcome{PasteDelivery::leftOnClipboard, blocked};
     const std::optional<FocusedFieldSnapshot> snapshot = m_keys.captureFocusedEditableField();
+    const bool mayNotPaste = m_keys.pasteKeysMayNotPaste();
     if (!m_keys.postPasteKeystroke())
         co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::keysUnavailable};
     m_pasteReading.setRemainingTime(m_keys.pasteSettleMs());
     // A field that cannot be read back gets the keys on trust: they went out
     // with no error, and asking the user to paste again would paste twice.
+    // Not so in a program that runs a terminal we do not know: there the
+    // keys may have reached the program inside instead.
     if (!snapshot)
-        co_return PasteOutcome{PasteDelivery::sent, PasteShortfall::unconfirmed};
+        co_return mayNotPaste ? PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::mayNotHavePasted}
+                              : PasteOutcome{PasteDelivery::sent, PasteShortfall::unconfirmed};
     auto watch = m_keys.pasteLanding(*snapshot);
     PasteLanding landing = co_await watch;
     if (landing == PasteLanding::missing) {

@@ -31,6 +31,14 @@ public:
     virtual bool postPasteKeystroke() = 0;
     /// The focused window's paste chord pastes the PRIMARY selection.
     virtual bool pasteReadsPrimarySelection() { return false; }
+    /// The focused window's paste chord as the user presses it.
+    virtual QString pasteKeysName() { return QStringLiteral("Ctrl+V"); }
+    /// The focused window is a terminal emulator: what it gets reaches a
+    /// program (a shell) as its input.
+    virtual bool focusedWindowIsTerminal() { return false; }
+    /// The focused window is no terminal we know, but its program runs one:
+    /// the paste chord may reach the program inside as a key.
+    virtual bool pasteKeysMayNotPaste() { return false; }
     /// Types the text; characters the layout lacks may go through the
     /// clipboard, which the caller puts back (it owns the paste's restore).
     virtual QCoro::Task<TypingResult> typeText(QString text) = 0;
@@ -82,7 +90,9 @@ public:
 /// one that puts the user's clipboard back. Keys go out only once the user
 /// let go of the keyboard. A terminal that pastes the PRIMARY selection gets
 /// it too, put back with the clipboard. Keys sent with no error to a field
-/// that cannot be read back count as delivered; a paste seen missing, or
+/// that cannot be read back count as delivered, unless the program runs a
+/// terminal we do not know (then they may not have pasted, and the text stays
+/// on the clipboard, told); a paste seen missing, or
 /// keys that could not go out, leave the text on the clipboard instead of
 /// restoring, and say so; every delivery is logged (never the text). Main
 /// thread only.
@@ -121,6 +131,11 @@ private:
         bool simulateKeypresses = false;
         int delayMs = 0;
         bool autoPaste = false;
+        /// The paste keys of the window focused when the paste was asked
+        /// for, where that window can take it; empty otherwise.
+        QString targetKeys;
+        bool targetReadsPrimary = false;
+        bool targetIsTerminal = false;
         std::function<void(PasteOutcome)> delivered;
     };
     /// What the PRIMARY selection held before a paste wrote it.
@@ -144,6 +159,9 @@ private:
     QCoro::Task<PasteOutcome> sendPasteKeys();
     /// Why keys sent now would not reach the user's field; none when they may.
     PasteShortfall keysWouldMissTarget();
+    /// Names in `outcome` the keys that paste a text left for the user, and
+    /// has them paste it: a terminal that pastes PRIMARY gets it there too.
+    void namePasteKeys(const Job& job, PasteOutcome& outcome);
     static void logDelivery(const PasteOutcome& outcome);
 
     PasteClipboard& m_clipboard;

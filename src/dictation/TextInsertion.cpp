@@ -103,7 +103,7 @@ void TextInsertion::handToEngine(const QString& text)
         auto waiting = std::move(delivery->waiting);
         if (self &&
             (outcome.delivery == PasteDelivery::leftOnClipboard || outcome.delivery == PasteDelivery::incomplete))
-            self->m_feedback.tellTextLeftOnClipboard(outcome.shortfall);
+            self->m_feedback.tellTextLeftOnClipboard(outcome);
         // Return after a text that surely did not go out would send the
         // message without it.
         if (!delivery->reachedTarget)

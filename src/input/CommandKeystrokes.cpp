@@ -26,15 +26,19 @@ int CommandKeystrokes::commandModifiers()
 
 CommandKeystrokes::PasteChord CommandKeystrokes::pasteChord()
 {
-    switch (activeTerminal()) {
+    const auto window = m_activeWindow.activeWindow();
+    switch (window ? terminalPaste(*window) : TerminalPaste::notTerminal) {
     case TerminalPaste::shiftInsertPrimary:
-        return {kInsertKey, CarbonModifiers::shift, true, QStringLiteral("Shift+Insert")};
+        return {kInsertKey, CarbonModifiers::shift, true, true, false, QStringLiteral("Shift+Insert")};
     case TerminalPaste::controlShiftV:
-        return {m_layout.pasteKeyCode(), CarbonModifiers::control | CarbonModifiers::shift, false,
+        return {m_layout.pasteKeyCode(),       CarbonModifiers::control | CarbonModifiers::shift, false, true, false,
                 QStringLiteral("Ctrl+Shift+V")};
     case TerminalPaste::notTerminal: break;
     }
-    return {m_layout.pasteKeyCode(), CarbonModifiers::control, false, QStringLiteral("Ctrl+V")};
+    // A program that runs a terminal of its own may hand Ctrl+V to the
+    // program inside as a key.
+    const bool uncertain = window && window->drivesPseudoTerminal;
+    return {m_layout.pasteKeyCode(), CarbonModifiers::control, false, false, uncertain, QStringLiteral("Ctrl+V")};
 }
 
 QString CommandKeystrokes::pasteChordName()

@@ -25,6 +25,13 @@ public:
         int modifiers = 0;
         /// It pastes the PRIMARY selection, not the clipboard.
         bool readsPrimarySelection = false;
+        /// The window is a terminal emulator: what it is sent reaches a
+        /// program (a shell) as input.
+        bool terminal = false;
+        /// The window is no terminal we know, but its program runs one
+        /// (an unlisted terminal, an editor's shell): the chord may reach
+        /// the program inside as a key instead of pasting.
+        bool mayNotPaste = false;
         QString name; ///< As the user would press it: "Ctrl+V", "Shift+Insert".
     };
 

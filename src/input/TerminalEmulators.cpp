@@ -2,6 +2,7 @@
 
 #include "platform/ActiveWindow.h"
 
+#include <QFileInfo>
 #include <QHash>
 
 namespace velm {
@@ -51,7 +52,14 @@ TerminalPaste terminalPasteForWindowClass(const QString& windowClassOrInstance)
 TerminalPaste terminalPaste(const ActiveWindowInfo& window)
 {
     const TerminalPaste byClass = terminalPasteForWindowClass(window.windowClass);
-    return byClass != TerminalPaste::notTerminal ? byClass : terminalPasteForWindowClass(window.windowInstance);
+    if (byClass != TerminalPaste::notTerminal)
+        return byClass;
+    const TerminalPaste byInstance = terminalPasteForWindowClass(window.windowInstance);
+    if (byInstance != TerminalPaste::notTerminal || window.executablePath.isEmpty())
+        return byInstance;
+    // A terminal started with a class and name of its own ("xterm -class
+    // Work -name notes") is still the same program, with the same bindings.
+    return terminalPasteForWindowClass(QFileInfo(window.executablePath).fileName());
 }
 
 bool isTerminalEmulatorWindowClass(const QString& windowClassOrInstance)

@@ -19,7 +19,7 @@ enum class TerminalPaste {
     shiftInsertPrimary,
 };
 
-/// By the window's class or instance name.
+/// By the window's class or instance name, else by the program behind it.
 TerminalPaste terminalPaste(const ActiveWindowInfo& window);
 TerminalPaste terminalPasteForWindowClass(const QString& windowClassOrInstance);
 bool isTerminalEmulatorWindow(const ActiveWindowInfo& window);

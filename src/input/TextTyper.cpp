@@ -6,6 +6,7 @@
 #include "platform/KeyOutput.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/PrimarySelection.h"
+#include "util/ControlCharacters.h"
 #include "util/Logger.h"
 
 #include <QCoroTimer>
@@ -90,6 +91,13 @@ QCoro::Task<TypingResult> TextTyper::typeText(QString text, ClipboardRestore res
         co_await settle;
     };
 
+    // A control character never goes out: an ESC sequence would act in a
+    // terminal (or end a shell's bracketed paste) instead of being text.
+    text = withoutControlCharacters(text);
+    // Return (or Shift+Return, which a terminal sends as Return) would run
+    // the line before it in a terminal's shell: there the text goes as one line.
+    if (m_keystrokes.pasteChord().terminal)
+        text = onOneCommandLine(text);
     const QList<uint> codePoints = text.toUcs4();
     for (uint codePoint : codePoints) {
         std::optional<TypingKey> key;

@@ -24,11 +24,12 @@ struct TypingResult {
 
 /// Types a text into the focused window. Characters the current layout can
 /// produce (alone or with Shift) go as their real keys; a line feed as
-/// Shift+Return; every other character (non-ASCII, tab, control characters)
-/// is inserted through the clipboard with the paste chord (through the
-/// PRIMARY selection where the chord pastes that, as in xterm), so nothing is
-/// dropped or typed as the wrong key. Unless the caller owns the clipboard's
-/// restore, the clipboard found before the first write is put back afterwards
+/// Shift+Return; every other character (non-ASCII, tab) is inserted through
+/// the clipboard with the paste chord (through the PRIMARY selection where
+/// the chord pastes that, as in xterm), so nothing is typed as the wrong key.
+/// Control characters other than tab and line feed are never sent; into a
+/// terminal the text goes as one line, so no line runs by itself. Unless the
+/// caller owns the clipboard's restore, the clipboard found before the first write is put back afterwards
 /// while it still holds our write; the PRIMARY selection always is. Main thread only; suspends between keys
 /// instead of blocking.
 class TextTyper {

@@ -13,6 +13,9 @@ struct ActiveWindowInfo {
     QString windowClass;    ///< The class part of the window class ("XTerm").
     QString windowInstance; ///< The instance part ("xterm").
     QString executablePath; ///< Empty when it cannot be read.
+    /// Its program holds the master side of a pseudo-terminal: a terminal
+    /// emulator, whatever it is called.
+    bool drivesPseudoTerminal = false;
 };
 
 class ActiveWindow {

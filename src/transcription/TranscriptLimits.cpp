@@ -7,17 +7,6 @@
 
 namespace velm {
 
-namespace {
-
-bool isDropped(char16_t c)
-{
-    if (c == u'\n' || c == u'\t')
-        return false;
-    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
-}
-
-} // namespace
-
 TranscriptLimits TranscriptLimits::forAudio(double audioSeconds)
 {
     const auto seconds = qsizetype(std::ceil(std::clamp(audioSeconds, 0.0, 1e7)));
@@ -53,18 +42,6 @@ void TranscriptLimits::check(const QString& text, const QList<RecordingSegment>&
             QStringLiteral("the transcript's segments hold %1 characters, more than the %2 this recording can hold")
                 .arg(segmentCharacters)
                 .arg(characters));
-}
-
-QString withoutControlCharacters(const QString& text)
-{
-    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return isDropped(c.unicode()); }))
-        return text;
-    QString kept;
-    kept.reserve(text.size());
-    for (QChar c : text)
-        if (!isDropped(c.unicode()))
-            kept += c;
-    return kept;
 }
 
 void removeControlCharacters(QList<RecordingSegment>& segments)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "transcription/RecordingSegment.h"
+#include "util/ControlCharacters.h"
 
 #include <QList>
 #include <QString>
@@ -29,13 +30,7 @@ struct TranscriptLimits {
     void check(const QString& text, const QList<RecordingSegment>& segmentList) const;
 };
 
-/// `text` without control characters other than line feed and tab, and
-/// without the invisible bidirectional embeddings, overrides and isolates
-/// (U+202A to U+202E, U+2066 to U+2069) that would reorder what the user
-/// sees in the target application. Any thread.
-QString withoutControlCharacters(const QString& text);
-
-/// The same for a transcript's segments and their words.
+/// `withoutControlCharacters` for a transcript's segments and their words.
 void removeControlCharacters(QList<RecordingSegment>& segments);
 
 } // namespace velm

@@ -30,6 +30,8 @@ struct ApplicationWindowsTest : ::testing::Test {
     bool meetingVisible = false;
     bool openPanel = false;
     bool recordingViewEnabled = true;
+    /// The paster is still typing or pasting a dictation's text.
+    bool pasting = false;
     std::optional<QDateTime> lastLink;
     /// A link reaches the windows as the link handler's signal does.
     void linkArrived(const QDateTime& at)
@@ -64,6 +66,7 @@ struct ApplicationWindowsTest : ::testing::Test {
         around.meetingWindowVisible = [this] { return meetingVisible; };
         around.openPanelShown = [this] { return openPanel; };
         around.scheduler = &clock;
+        around.pasteInFlight = [this] { return pasting; };
         windows = std::make_unique<ApplicationWindows>(state, defaults, bus, std::move(views), std::move(around));
     }
 
@@ -308,4 +311,21 @@ TEST_F(ApplicationWindowsTest, ALinkForTheAgentTakesTheSettingsWindowOutOfTheWay
     windows->prepareChatSurfaceMeasurement();
     spinFor(20);
     EXPECT_TRUE(windows->settingsWindow()->isVisible());
+}
+
+// A long text typed key by key (characters the layout lacks go through the
+// clipboard one paste at a time) outlasts any fixed time after the
+// completion: our windows keep off the field's focus for as long as the
+// paster is busy, and take it again once it is done.
+TEST_F(ApplicationWindowsTest, NoWindowOfOursTakesTheFocusWhileTheTextIsStillBeingTyped)
+{
+    state.setRecordingState(RecordingState::complete);
+    state.lastCompletionTime = QDateTime::currentDateTimeUtc().addMSecs(-5500);
+    pasting = true;
+    EXPECT_FALSE(windows->activationGuard().mayActivate()) << "a window shown now would take the field's focus";
+    pasting = false;
+    EXPECT_TRUE(windows->activationGuard().mayActivate());
+    // Just after the completion the paste may not have started yet.
+    state.lastCompletionTime = QDateTime::currentDateTimeUtc();
+    EXPECT_FALSE(windows->activationGuard().mayActivate());
 }

@@ -143,26 +143,37 @@ TEST(PasteFailureNotice, AClipboardThatStopsTakingTextIsToldToTheUserEachTime)
     EXPECT_TRUE(notifications.shown[0].notice.body.contains(QStringLiteral("history window")));
 }
 
+// Each reason names the keys of the field the text was meant for (a terminal
+// pastes with its own), where those keys paste it.
 TEST(PasteFailureNotice, EveryReasonATextWasNotPastedSaysWhyAndWhereTheTextIs)
 {
     struct Case {
         PasteShortfall why;
         ClipboardReach reach;
         const char* says;
+        bool namesTheKeys;
     };
     const Case cases[] = {
-        {PasteShortfall::missing, ClipboardReach::everyWindow, "did not change"},
-        {PasteShortfall::keysHeld, ClipboardReach::everyWindow, "still held down"},
-        {PasteShortfall::keysUnavailable, ClipboardReach::everyWindow, "send no keys"},
-        {PasteShortfall::noFocusedWindow, ClipboardReach::everyWindow, "No window had the keyboard focus"},
-        {PasteShortfall::ownWindow, ClipboardReach::everyWindow, "A Velmorandine window had the keyboard focus"},
-        {PasteShortfall::charactersDropped, ClipboardReach::everyWindow, "could not be typed"},
-        {PasteShortfall::keysUnavailable, ClipboardReach::x11WindowsOnly, "only X11 (XWayland) windows"},
+        {PasteShortfall::missing, ClipboardReach::everyWindow, "did not change", true},
+        {PasteShortfall::keysHeld, ClipboardReach::everyWindow, "still held down", true},
+        {PasteShortfall::keysUnavailable, ClipboardReach::everyWindow, "send no keys", true},
+        {PasteShortfall::noFocusedWindow, ClipboardReach::everyWindow, "No window had the keyboard focus", true},
+        {PasteShortfall::ownWindow, ClipboardReach::everyWindow, "A Velmorandine window had the keyboard focus", true},
+        {PasteShortfall::charactersDropped, ClipboardReach::everyWindow, "could not be typed", true},
+        {PasteShortfall::keysUnavailable, ClipboardReach::x11WindowsOnly, "only X11 (XWayland) windows", true},
+        {PasteShortfall::selectionRefused, ClipboardReach::everyWindow, "did not take your text", false},
+        {PasteShortfall::mayNotHavePasted, ClipboardReach::everyWindow, "may have taken them as a key", false},
     };
     for (const Case& c : cases) {
         const QString reason = textNotPastedReason(c.why, QStringLiteral("Shift+Insert"), c.reach);
         SCOPED_TRACE(reason.toStdString());
         EXPECT_TRUE(reason.contains(QString::fromLatin1(c.says)));
         EXPECT_TRUE(reason.contains(QStringLiteral("clipboard")) || reason.contains(QStringLiteral("history")));
+        EXPECT_EQ(reason.contains(QStringLiteral("Shift+Insert")), c.namesTheKeys);
+        EXPECT_FALSE(reason.contains(QStringLiteral("Ctrl+V")));
     }
+    // No window to ask: the keys each kind of window takes.
+    const QString unknown = textNotPastedReason(PasteShortfall::noFocusedWindow, QString());
+    EXPECT_TRUE(unknown.contains(QStringLiteral("Ctrl+V")) && unknown.contains(QStringLiteral("Shift+Insert")))
+        << unknown.toStdString();
 }

@@ -216,10 +216,10 @@ public:
     }
     bool recordingViewEnabled() override { return viewEnabled; }
     void closeRecordingWindow() override { ++windowCloses; }
-    void tellTextLeftOnClipboard(PasteShortfall why) override
+    void tellTextLeftOnClipboard(const PasteOutcome& outcome) override
     {
         ++clipboardNotices;
-        lastClipboardShortfall = why;
+        lastClipboardShortfall = outcome.shortfall;
     }
     void showSettingsWindow() override { ++settingsShown; }
     void playStopSound() override { sounds << QStringLiteral("stop"); }

@@ -104,7 +104,19 @@ public:
         return true;
     }
     bool pasteReadsPrimarySelection() override { return terminalPastesPrimary; }
-    bool ownWindowFocused() override { return ownWindow; }
+    bool focusedWindowIsTerminal() override { return terminal || terminalPastesPrimary; }
+    bool pasteKeysMayNotPaste() override { return mayNotPaste; }
+    QString pasteKeysName() override
+    {
+        return terminalPastesPrimary ? QStringLiteral("Shift+Insert") : QStringLiteral("Ctrl+V");
+    }
+    bool ownWindowFocused() override
+    {
+        // Asked first when the paste is queued, then when its keys would go.
+        if (ownWindowFromSecondAsk && ownWindowAsks++ > 0)
+            return true;
+        return ownWindow;
+    }
     QCoro::Task<TypingResult> typeText(QString text) override
     {
         typed.push_back(text);
@@ -168,8 +180,15 @@ public:
     PasteShortfall cannotLand = PasteShortfall::none;
     /// The focused window is a terminal that pastes PRIMARY with Shift+Insert.
     bool terminalPastesPrimary = false;
+    /// The focused window is a terminal that pastes the clipboard.
+    bool terminal = false;
+    /// The focused program runs a terminal we do not know.
+    bool mayNotPaste = false;
     /// The focused window is one of the application's own.
     bool ownWindow = false;
+    /// One of ours takes the focus after the paste was queued.
+    bool ownWindowFromSecondAsk = false;
+    int ownWindowAsks = 0;
     /// The key output fails with an exception.
     bool throws = false;
     /// The typer can neither type nor paste a character.
@@ -530,6 +549,154 @@ TEST_F(ResultPasterTest, APasteThatFailsMidwayEndsInAnOutcomeAndTheNextPasteStil
     ASSERT_TRUE(test::waitUntil([&] { return outcomes.size() == 3 && m_paster.isIdle(); }));
     EXPECT_EQ(outcomes[2].delivery, PasteDelivery::pasted);
     EXPECT_EQ(m_keys.pasted.back(), QStringLiteral("third"));
+}
+
+// A text left for the user names the keys that paste it where it was meant
+// to go, and those keys do paste it: a terminal that pastes the PRIMARY
+// selection with Shift+Insert gets the whole text there too; a selection that
+// refused the text is told as such, not as keys that cannot be sent.
+TEST_F(ResultPasterTest, ATextLeftForTheUserNamesTheKeysThatPasteItWhereItWasMeantToGo)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FakeClipboard&, FakeKeys&)> arrange;
+        PasteShortfall shortfall;
+        QString keys;
+        bool primaryHoldsText;
+    };
+    const Case cases[] = {
+        {"typing into xterm drops a character",
+         [this](FakeClipboard&, FakeKeys& keys) {
+             m_settings.simulateKeypressesEnabled = true;
+             keys.terminalPastesPrimary = true;
+             keys.dropsCharacters = true;
+         },
+         PasteShortfall::charactersDropped, QStringLiteral("Shift+Insert"), true},
+        {"typing into xterm with the keys held",
+         [this](FakeClipboard&, FakeKeys& keys) {
+             m_settings.simulateKeypressesEnabled = true;
+             keys.terminalPastesPrimary = true;
+             keys.keysHeldForever = true;
+         },
+         PasteShortfall::keysHeld, QStringLiteral("Shift+Insert"), true},
+        {"xterm's selection refuses the text",
+         [](FakeClipboard& clipboard, FakeKeys& keys) {
+             keys.terminalPastesPrimary = true;
+             clipboard.hasPrimary = false;
+         },
+         PasteShortfall::selectionRefused, QString(), false},
+        {"one of our windows takes the focus from xterm",
+         [](FakeClipboard&, FakeKeys& keys) {
+             keys.terminalPastesPrimary = true;
+             keys.ownWindowFromSecondAsk = true;
+         },
+         PasteShortfall::ownWindow, QStringLiteral("Shift+Insert"), true},
+        {"one of our windows takes the focus from a toolkit field",
+         [](FakeClipboard&, FakeKeys& keys) { keys.ownWindowFromSecondAsk = true; }, PasteShortfall::ownWindow,
+         QStringLiteral("Ctrl+V"), false},
+        {"one of our windows had the focus all along", [](FakeClipboard&, FakeKeys& keys) { keys.ownWindow = true; },
+         PasteShortfall::ownWindow, QString(), false},
+        {"no window focused", [](FakeClipboard&, FakeKeys& keys) { keys.cannotLand = PasteShortfall::noFocusedWindow; },
+         PasteShortfall::noFocusedWindow, QString(), false},
+        {"a program that runs a terminal we do not know",
+         [](FakeClipboard&, FakeKeys& keys) {
+             keys.watched = false;
+             keys.mayNotPaste = true;
+         },
+         PasteShortfall::mayNotHavePasted, QString(), false},
+    };
+    const QString dictated = QStringLiteral("dictated é");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClipboard clipboard;
+        clipboard.userCopies(QStringLiteral("mine"));
+        clipboard.userSelects(QStringLiteral("selected"));
+        FakeKeys keys;
+        m_settings = PasteSettings{};
+        c.arrange(clipboard, keys);
+        m_clipboard = clipboard;
+        m_keys = keys;
+        m_keys.clipboard = &m_clipboard;
+        m_paster.setKeyReleaseWaitMs(200);
+        std::vector<PasteOutcome> outcomes;
+        m_paster.pasteResult(dictated, [&outcomes](PasteOutcome outcome) { outcomes.push_back(outcome); });
+        ASSERT_TRUE(test::waitUntil([&] { return !outcomes.empty() && m_paster.isIdle(); }));
+        EXPECT_EQ(outcomes[0].shortfall, c.shortfall);
+        EXPECT_EQ(outcomes[0].pasteKeys, c.keys);
+        EXPECT_EQ(m_clipboard.text(), dictated) << "the whole text waits on the clipboard";
+        EXPECT_EQ(m_clipboard.primary == std::optional(dictated), c.primaryHoldsText);
+    }
+}
+
+// Whatever made the text (a language model's answer, a mode's script), no
+// terminal sequence of it reaches the clipboard or the field.
+TEST_F(ResultPasterTest, ControlCharactersOfTheTextNeverReachTheClipboardOrTheField)
+{
+    for (const bool typing : {false, true}) {
+        SCOPED_TRACE(typing ? "typed" : "pasted");
+        m_keys.pasted.clear();
+        m_keys.typed.clear();
+        m_clipboard.writes.clear();
+        m_settings.simulateKeypressesEnabled = typing;
+        m_paster.pasteResult(QStringLiteral("ls\x1b[201~\r\nrm x\x1b]0;t\x07 \u009b2J\tend"));
+        ASSERT_TRUE(test::waitUntil([&] { return m_paster.isIdle(); }));
+        const QString clean = QStringLiteral("ls[201~\nrm x]0;t 2J\tend");
+        if (typing) {
+            ASSERT_EQ(m_keys.typed.size(), 1u);
+            EXPECT_EQ(m_keys.typed[0], clean);
+        } else {
+            ASSERT_EQ(m_keys.pasted.size(), 1u);
+            EXPECT_EQ(m_keys.pasted[0], clean);
+        }
+        for (const QString& written : m_clipboard.writes)
+            EXPECT_EQ(written, clean);
+    }
+}
+
+// Into a terminal a line break would run the line before it in the shell
+// (and urxvt holds a paste with one for a confirmation that swallows the
+// next keys): the text goes as one line there, typed or pasted, and keeps its
+// lines elsewhere.
+TEST_F(ResultPasterTest, ATextOfSeveralLinesGoesIntoATerminalAsOneLine)
+{
+    struct Case {
+        const char* name;
+        bool terminal;
+        bool pastesPrimary;
+        bool typing;
+        QString arrives;
+        bool autoPaste = true;
+    };
+    const QString dictated = QStringLiteral("echo one\n\techo two \r\n");
+    const Case cases[] = {
+        {"pasted into xterm", true, true, false, QStringLiteral("echo one echo two")},
+        {"pasted into a VTE terminal", true, false, false, QStringLiteral("echo one echo two")},
+        {"typed into xterm", true, true, true, QStringLiteral("echo one echo two")},
+        {"pasted into a toolkit field", false, false, false, QStringLiteral("echo one\n\techo two \n")},
+        {"typed into a toolkit field", false, false, true, QStringLiteral("echo one\n\techo two \n")},
+        // Only on the clipboard, for the user to paste anywhere: its lines stay.
+        {"left on the clipboard over a terminal", true, false, false, QStringLiteral("echo one\n\techo two \n"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_keys.pasted.clear();
+        m_keys.typed.clear();
+        m_keys.terminal = c.terminal;
+        m_keys.terminalPastesPrimary = c.pastesPrimary;
+        m_keys.watched = false;
+        m_settings.simulateKeypressesEnabled = c.typing;
+        m_settings.autoPaste = c.autoPaste;
+        m_paster.pasteResult(dictated);
+        ASSERT_TRUE(test::waitUntil([&] { return m_paster.isIdle(); }));
+        if (!c.autoPaste) {
+            EXPECT_TRUE(m_keys.pasted.empty());
+            EXPECT_EQ(m_clipboard.text(), c.arrives);
+            continue;
+        }
+        const std::vector<QString>& received = c.typing ? m_keys.typed : m_keys.pasted;
+        ASSERT_EQ(received.size(), 1u);
+        EXPECT_EQ(received[0], c.arrives);
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "DictationDesktop.h"
 #include "DictationRun.h"
 #include "KeyPresser.h"
+#include "MeetingNotesServer.h"
 #include "ModeFixture.h"
 #include "NotificationServer.h"
 #include "SpeechEndpoint.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSettings>
 
@@ -80,6 +82,17 @@ std::optional<bool> declinesInput(const DictationDesktop& desktop, const QString
     return output.contains("accepts input or input focus: False");
 }
 
+/// The first visible window whose name matches `pattern`; empty when there is none.
+QString findWindowNamed(const DictationDesktop& desktop, const QString& pattern)
+{
+    QByteArray output;
+    if (desktop.run(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern},
+                    &output) != 0)
+        return {};
+    return QString::fromLatin1(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0).trimmed();
+}
+
 /// Activates the window as a click on its task-bar entry does, and waits
 /// until the window manager made it the active one.
 bool activate(const DictationDesktop& desktop, const QString& window)
@@ -124,19 +137,38 @@ bool setClipboard(const DictationDesktop& desktop, const QString& text)
     return setSelection(desktop, QStringLiteral("clipboard"), text);
 }
 
-QString launchSetUp(const SoakLaunch& launch, DictationDesktop& desktop, quint16 port)
+QString launchSetUp(const SoakLaunch& launch, DictationDesktop& desktop, quint16 port, quint16 chatPort)
 {
     QString error = writeLoopbackSpeechMode(desktop, port);
     if (!error.isEmpty())
         return error;
+    if (!launch.languageModelAnswer.isEmpty()) {
+        // The user's mode turns the dictation into a note with a chat model of their own.
+        const QString folder = userDataFolder(desktop);
+        error = writeJsonFile(QDir(folder).filePath(QStringLiteral("models/E2E-CHAT.json")),
+                              loopbackModel(QStringLiteral("E2E-CHAT"), QStringLiteral("Loopback chat"),
+                                            QStringLiteral("loopback-chat"), chatPort));
+        if (!error.isEmpty())
+            return error;
+        const QJsonObject mode{
+            {QStringLiteral("key"), QStringLiteral("e2e")},
+            {QStringLiteral("name"), QStringLiteral("Loopback")},
+            {QStringLiteral("type"), QStringLiteral("note")},
+            {QStringLiteral("voiceModelID"), QStringLiteral("E2E-VOICE")},
+            {QStringLiteral("languageModelID"), QStringLiteral("E2E-CHAT")},
+            {QStringLiteral("language"), QStringLiteral("en")},
+        };
+        error = writeJsonFile(QDir(folder).filePath(QStringLiteral("modes/e2e.json")), mode);
+        if (!error.isEmpty())
+            return error;
+    }
     if (launch.typeInsteadOfPaste) {
         QSettings defaults(QDir(desktop.configHome()).filePath(QStringLiteral("velmorandine/velmorandine.ini")),
                            QSettings::IniFormat);
         defaults.setValue(QStringLiteral("simulateKeypressesEnabled"), true);
         defaults.sync();
     }
-    if (!launch.keyboardLayout.isEmpty() &&
-        desktop.run(QStringLiteral("setxkbmap"), {launch.keyboardLayout}) != 0)
+    if (!launch.keyboardLayout.isEmpty() && desktop.run(QStringLiteral("setxkbmap"), {launch.keyboardLayout}) != 0)
         return QStringLiteral("setxkbmap %1 failed").arg(launch.keyboardLayout);
     if (launch.onboardingDone)
         return {};
@@ -167,7 +199,10 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
     SpeechEndpoint endpoint(SpeechEndpoint::Expectation{answerFor(1), 1.5, 0.02});
     if (!endpoint.listen())
         return fail(QStringLiteral("the speech endpoint could not listen"));
-    error = launchSetUp(launch, desktop, endpoint.port());
+    MeetingNotesServer chat(launch.languageModelAnswer);
+    if (!launch.languageModelAnswer.isEmpty() && !chat.listen())
+        return fail(QStringLiteral("the chat endpoint could not listen"));
+    error = launchSetUp(launch, desktop, endpoint.port(), chat.port());
     if (!error.isEmpty())
         return fail(error);
     std::vector<int16_t> speech = synthesiseSpeech(desktop.root(), QString::fromLatin1(DictationRun::kSentence),
@@ -231,13 +266,29 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
         // The user clicks into their field, then presses the shortcut.
         if (!activate(desktop, target.window()))
             problem(QStringLiteral("the target could not be activated"));
-        const QString sentence = answerFor(number) + launch.answerSuffix;
-        endpoint.setSentence(sentence);
+        const QString spoken = answerFor(number) + launch.answerSuffix;
+        endpoint.setSentence(spoken);
+        const QString sentence = launch.languageModelAnswer.isEmpty() ? spoken : launch.languageModelLands;
+        // The user leaves the field for a desktop where no window has the keyboard.
+        dictation.away =
+            launch.away.empty() ? SoakAway::inTheField : launch.away[size_t(number - 1) % launch.away.size()];
+        switch (dictation.away) {
+        case SoakAway::inTheField: break;
+        case SoakAway::bareDesktop:
+            desktop.run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), target.window()});
+            break;
+        case SoakAway::emptyWorkspace:
+            desktop.run(QStringLiteral("xdotool"), {QStringLiteral("set_desktop"), QStringLiteral("1")});
+            break;
+        }
+        const QString arranged = dictation.away == SoakAway::inTheField ? target.window() : QString();
+        if (!waitUntil([&] { return activeWindow(desktop) == arranged; }, 10000))
+            problem(QStringLiteral("the desktop did not come to the arranged focus"));
         const int answeredBefore = endpoint.answered();
         const qsizetype noticesBefore = launch.notificationServer ? notifications.notices().size() : 0;
 
         const QString activeBefore = activeWindow(desktop);
-        dictation.targetActiveBefore = activeBefore == target.window();
+        dictation.targetActiveBefore = activeBefore == arranged;
         if (!dictation.targetActiveBefore)
             problem(QStringLiteral("\"%1\" was active at the start key").arg(windowName(desktop, activeBefore)));
         keys.press(DictationRun::kToggleKeys);
@@ -262,11 +313,27 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
         if (!waitUntil([&] { return !desktop.isCapturing(); }, 10000))
             problem(QStringLiteral("the stop key did not stop the recording"));
 
-        const bool canLand = !keysHeld && target.acceptsText();
+        const bool canLand = !keysHeld && target.acceptsText() && dictation.away == SoakAway::inTheField;
         if (canLand)
             expectedText += sentence;
-        const bool landed =
-            waitUntil([&] { return withoutWhitespace(target.text()) == withoutWhitespace(expectedText); }, 15000);
+        const QString textBefore = target.text();
+        std::optional<qint64> beganNs;
+        bool asked = false;
+        const bool landed = waitUntil(
+            [&] {
+                const QString now = target.text();
+                const bool whole = withoutWhitespace(now) == withoutWhitespace(expectedText);
+                if (!beganNs && now != textBefore)
+                    beganNs = monotonicNs();
+                if (launch.settingsAskedAfterTextBeganMs > 0 && beganNs && !asked &&
+                    monotonicNs() - *beganNs >= qint64(launch.settingsAskedAfterTextBeganMs) * 1000000) {
+                    asked = true;
+                    dictation.askedWhileArriving = !whole;
+                    app.openLinkInSecondInstance(QStringLiteral("velmorandine://settings"));
+                }
+                return whole;
+            },
+            30000);
         dictation.landed = landed;
         if (landed) {
             dictation.stopToTextMs = double(target.changedAtNs() - stopNs) / 1e6;
@@ -279,7 +346,9 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
             // Later dictations are judged on their own.
             expectedText = target.text();
         }
-        dictation.targetActiveAfter = activeWindow(desktop) == target.window();
+        dictation.targetActiveAfter = activeWindow(desktop) == arranged;
+        if (SoakTarget::isTerminal(target.kind()))
+            dictation.controlCharacterArrived = target.receivedControlCharacter();
         dictation.recordingWindowDeclinesInput = declinesInput(desktop, kRecordingWindowName);
         if (!dictation.targetActiveAfter)
             problem(QStringLiteral("the active window was \"%1\" instead of the target")
@@ -339,9 +408,8 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
                         .arg(clipboard.value_or(QStringLiteral("<nothing>")),
                              selection.value_or(QStringLiteral("<not read>"))));
         const auto recordingWindowShown = [&] {
-            return desktop.run(QStringLiteral("xdotool"),
-                               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                kRecordingWindowName}) == 0;
+            return desktop.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                           QStringLiteral("--name"), kRecordingWindowName}) == 0;
         };
         if (delivered)
             dictation.recordingWindowWentAway = waitUntil([&] { return !recordingWindowShown(); }, 10000);
@@ -362,6 +430,22 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
             const QList<NotificationServer::Notice> all = notifications.notices();
             for (qsizetype index = noticesBefore; index < all.size(); ++index)
                 dictation.notices << all[index].title + QStringLiteral(": ") + all[index].body;
+        }
+        if (asked) {
+            // The user closes the window that came up, goes back to the
+            // field, and asks for the window again.
+            const QString settings = findWindowNamed(desktop, QStringLiteral("^Settings"));
+            if (settings.isEmpty() || !activate(desktop, settings))
+                problem(QStringLiteral("the settings window asked for during the typing never came up"));
+            keys.press({QStringLiteral("Alt_L"), QStringLiteral("F4")});
+            if (!waitUntil([&] { return findWindowNamed(desktop, QStringLiteral("^Settings")).isEmpty(); }, 10000))
+                problem(QStringLiteral("the settings window did not close"));
+            if (!activate(desktop, target.window()))
+                problem(QStringLiteral("the target could not be activated again"));
+            app.openLinkInSecondInstance(QStringLiteral("velmorandine://settings"));
+            dictation.laterShowTookFocus = waitUntil(
+                [&] { return windowName(desktop, activeWindow(desktop)).startsWith(QStringLiteral("Settings")); },
+                10000);
         }
         if (!dictation.problem.isEmpty() && terminal)
             dictation.problem += QStringLiteral("\nterminal log:\n") + target.log();

@@ -10,6 +10,15 @@
 
 namespace velm::test {
 
+/// Where the user is when they press the start key.
+enum class SoakAway {
+    inTheField,
+    /// Every window minimised: the bare desktop has the keyboard.
+    bareDesktop,
+    /// On a workspace of its own with no window on it.
+    emptyWorkspace,
+};
+
 /// One fresh launch of the soak: a new desktop and a first start of the
 /// application on it, then dictations into each target in turn, as a user
 /// moving between windows all day.
@@ -32,6 +41,19 @@ struct SoakLaunch {
     QString keyboardLayout;
     /// Appended to every dictation's answer (characters of another language).
     QString answerSuffix;
+    /// The mode passes the transcript through a language model (a loopback
+    /// chat endpoint), which answers every dictation with this; empty: the
+    /// mode has no language model.
+    QString languageModelAnswer;
+    /// What of the language model's answer reaches the field, white space aside.
+    QString languageModelLands;
+    /// Where the user is at each dictation's start key, in turn; empty: in the field.
+    std::vector<SoakAway> away;
+    /// So many milliseconds after the text began to arrive in the field, a
+    /// window of ours is asked for (velmorandine://settings); 0: never. Once
+    /// the text is in, the user closes that window, goes back to the field
+    /// and asks for the window again.
+    int settingsAskedAfterTextBeganMs = 0;
 };
 
 /// What one dictation did.
@@ -48,7 +70,17 @@ struct SoakDictation {
     /// The clipboard (and in a terminal the PRIMARY selection) is the user's
     /// again after a delivery, the dictated text after one that was not.
     bool clipboardAsPromised = false;
-    /// _NET_ACTIVE_WINDOW was the target before the start key and once the text arrived.
+    /// A character of C0 or C1 (ESC, BEL, CSI, Return...) reached the
+    /// program in a terminal.
+    bool controlCharacterArrived = false;
+    /// The window of ours was asked for while the text was still arriving.
+    bool askedWhileArriving = false;
+    /// Asked for again once the text was in (closed before): it came up with the keyboard.
+    bool laterShowTookFocus = false;
+    /// Where the user was at the start key.
+    SoakAway away = SoakAway::inTheField;
+    /// _NET_ACTIVE_WINDOW was the target before the start key and once the
+    /// text arrived (none, where the user went away from every window).
     bool targetActiveBefore = false;
     bool targetActiveAfter = false;
     /// The recording window's WM_HINTS say it takes no input; none when it was never built.

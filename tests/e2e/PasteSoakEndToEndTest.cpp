@@ -182,3 +182,96 @@ TEST(TypingSoakTest, TypedDictationsOnAGermanLayoutLandOnceWithTheirUmlautsAndFo
     }
     EXPECT_TRUE(describeFailures(dictations).isEmpty()) << describeFailures(dictations).toStdString();
 }
+
+// A language model's answer holding terminal sequences (ESC sequences, the
+// end marker of a shell's bracketed paste, BEL, CSI) and line breaks,
+// dictated into a stock xterm and a stock rxvt-unicode, pasted and typed:
+// the program in the terminal gets no control character at all (no Return
+// that would run a line), and the text arrives whole, also in rxvt-unicode,
+// whose stock settings hold a paste with a line break for a confirmation.
+TEST(TerminalControlTest, ALanguageModelsAnswerReachesATerminalAsTextOnOneLine)
+{
+    const QString answer =
+        QStringLiteral("Run this:\n\x1b[201~echo pwned\x1b]0;owned\x07\r\n\u009b2J\tdone\x1b[200~ now");
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed" : "pasted");
+        SoakLaunch launch;
+        launch.dictationsPerTarget = 1;
+        launch.typeInsteadOfPaste = typed;
+        launch.languageModelAnswer = answer;
+        launch.languageModelLands = QStringLiteral("Run this: [201~echo pwned]0;owned 2J done[200~ now");
+        launch.targets = {SoakTargetKind::xterm};
+        if (!typed)
+            launch.targets.push_back(SoakTargetKind::urxvt);
+        QString setupError;
+        const std::vector<SoakDictation> dictations = runSoakLaunch(launch, &setupError);
+        ASSERT_TRUE(setupError.isEmpty()) << setupError.toStdString();
+        ASSERT_EQ(dictations.size(), launch.targets.size());
+        for (const SoakDictation& dictation : dictations) {
+            SCOPED_TRACE(SoakTarget::kindName(dictation.target).toStdString());
+            EXPECT_FALSE(dictation.controlCharacterArrived);
+            EXPECT_TRUE(dictation.landed);
+            EXPECT_TRUE(dictation.delivered);
+        }
+        EXPECT_TRUE(describeFailures(dictations).isEmpty()) << describeFailures(dictations).toStdString();
+    }
+}
+
+// The user dictates from a bare desktop (every window minimised) and from an
+// empty workspace: no window has the keyboard, so no keys are sent; each
+// time the user is told once why, the recording window keeps saying it, and
+// the text waits on the clipboard.
+TEST(PasteNoticeTest, ADictationWithNoFocusedWindowIsToldOnceAndWaitsOnTheClipboard)
+{
+    SoakLaunch launch;
+    launch.dictationsPerTarget = 2;
+    launch.notificationServer = true;
+    launch.targets = {SoakTargetKind::tk};
+    launch.away = {SoakAway::bareDesktop, SoakAway::emptyWorkspace};
+    QString setupError;
+    const std::vector<SoakDictation> dictations = runSoakLaunch(launch, &setupError);
+    ASSERT_TRUE(setupError.isEmpty()) << setupError.toStdString();
+    ASSERT_EQ(dictations.size(), 2u);
+    for (const SoakDictation& dictation : dictations) {
+        SCOPED_TRACE(dictation.number);
+        EXPECT_TRUE(dictation.targetActiveBefore) << "a window had the keyboard at the start key";
+        EXPECT_TRUE(dictation.targetActiveAfter) << "a window took the keyboard";
+        EXPECT_TRUE(dictation.landed) << "the field changed";
+        EXPECT_FALSE(dictation.delivered);
+        EXPECT_TRUE(dictation.clipboardAsPromised) << "the text is not on the clipboard";
+        ASSERT_EQ(dictation.notices.size(), 1) << dictation.notices.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(dictation.notices[0].contains(QStringLiteral("No window had the keyboard focus")))
+            << dictation.notices[0].toStdString();
+        EXPECT_TRUE(dictation.noticeStayed) << "the recording window's notice went before the user saw it";
+    }
+    EXPECT_TRUE(describeFailures(dictations).isEmpty()) << describeFailures(dictations).toStdString();
+}
+
+// A long typed dictation: characters the layout lacks go through the
+// clipboard one at a time, so the text takes many seconds to arrive. A
+// window of ours asked for 5.5 s after the text began (past any fixed time
+// after the completion) comes up without the keyboard, and the field keeps
+// it until the whole text is in; once closed, that window asked for again
+// takes the keyboard as usual.
+TEST(PasteFocusTest, AWindowAskedForWhileALongTextIsTypedLeavesTheFocusToTheFieldAndTakesItLater)
+{
+    SoakLaunch launch;
+    launch.dictationsPerTarget = 1;
+    launch.typeInsteadOfPaste = true;
+    QString suffix;
+    for (int i = 0; i < 60; ++i)
+        suffix += QStringLiteral(" x\u20ac");
+    launch.answerSuffix = suffix;
+    launch.targets = {SoakTargetKind::tk};
+    launch.settingsAskedAfterTextBeganMs = 5500;
+    QString setupError;
+    const std::vector<SoakDictation> dictations = runSoakLaunch(launch, &setupError);
+    ASSERT_TRUE(setupError.isEmpty()) << setupError.toStdString();
+    ASSERT_EQ(dictations.size(), 1u);
+    const SoakDictation& dictation = dictations[0];
+    EXPECT_TRUE(dictation.askedWhileArriving) << "the text was in before the window was asked for";
+    EXPECT_TRUE(dictation.landed);
+    EXPECT_TRUE(dictation.targetActiveAfter) << "the window took the keyboard from the field";
+    EXPECT_TRUE(dictation.laterShowTookFocus) << "the window shown once without the focus never takes it";
+    EXPECT_TRUE(describeFailures(dictations).isEmpty()) << describeFailures(dictations).toStdString();
+}

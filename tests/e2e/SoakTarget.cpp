@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace velm::test {
 
 namespace {
@@ -308,6 +310,16 @@ QString SoakTarget::text()
     if (isTerminal(m_kind))
         pollFile();
     return m_text;
+}
+
+bool SoakTarget::receivedControlCharacter() const
+{
+    QFile file(m_file);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QString received = QString::fromUtf8(file.readAll());
+    return std::any_of(received.cbegin(), received.cend(),
+                       [](QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f); });
 }
 
 qint64 SoakTarget::changedAtNs()

@@ -50,6 +50,9 @@ public:
     QString window() const { return m_window; }
     /// The field's text as last seen.
     QString text();
+    /// A terminal's program received a C0 or C1 control character (a line
+    /// feed pasted arrives as Return).
+    bool receivedControlCharacter() const;
     /// CLOCK_MONOTONIC nanoseconds when the test saw the field change last.
     qint64 changedAtNs();
 

@@ -158,3 +158,74 @@ TEST_F(Typing, InATerminalThatPastesThePrimarySelectionTheMissingCharactersGoThe
     EXPECT_EQ(pasteboard.changeCount(), clipboardChanges);
     EXPECT_EQ(selection.selection, QStringLiteral("selected by the user"));
 }
+
+// A text holding terminal sequences (an ESC sequence, the end of a shell's
+// bracketed paste, a bell, a C1 control) sends none of them, typed or
+// pasted, whatever the window; the characters around them arrive.
+TEST_F(Typing, NoControlCharacterOtherThanTabAndLineFeedIsEverSent)
+{
+    struct Case {
+        const char* name;
+        std::optional<ActiveWindowInfo> window;
+    };
+    const Case cases[] = {
+        {"a toolkit window", ActiveWindowInfo{42, QStringLiteral("Gedit"), QStringLiteral("gedit"), {}}},
+        {"xterm", ActiveWindowInfo{42, QStringLiteral("XTerm"), QStringLiteral("xterm"), {}}},
+        {"a VTE terminal",
+         ActiveWindowInfo{42, QStringLiteral("Gnome-terminal"), QStringLiteral("gnome-terminal"), {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        activeWindow.window = c.window;
+        SelectionInMemory selection;
+        typer.setPrimarySelection(&selection);
+        QStringList received;
+        output.strokes.clear();
+        output.onStroke = [&](const Stroke& stroke) {
+            if (stroke.isTypingKey)
+                return;
+            if (stroke.keyCode == CommandKeystrokes::kInsertKey)
+                received.append(selection.selection.value_or(QString()));
+            else if (stroke.keyCode == 9)
+                received.append(pasteboard.text());
+        };
+        type(QStringLiteral("Hi\x1b[201~é\x07\x1b]0;x\x9c\r!\u009b2J"));
+        for (const QString& piece : std::as_const(received))
+            for (QChar ch : piece)
+                EXPECT_FALSE(ch.unicode() < 0x20 || (ch.unicode() >= 0x7f && ch.unicode() <= 0x9f))
+                    << "control character " << int(ch.unicode()) << " sent in a paste";
+        EXPECT_EQ(received.join(QString()), QStringLiteral("[201~é]0;x2J"));
+        for (const Stroke& stroke : output.strokes)
+            EXPECT_FALSE(!stroke.isTypingKey && stroke.keyCode == 36) << "Return sent for a control character";
+    }
+}
+
+// Two dictated lines: in a terminal, Return (or Shift+Return, which a
+// terminal sends as Return) between them would run the first line in the
+// shell, so there they go as one line; elsewhere the line feed is a key.
+TEST_F(Typing, LinesGoToATerminalAsOneLineAndElsewhereWithALineBreakKey)
+{
+    struct Case {
+        const char* name;
+        ActiveWindowInfo window;
+        std::vector<Stroke> strokes;
+    };
+    const Stroke H{true, 43, 512}, i{true, 31, 0}, bang{true, 10, 512}, space{true, 65, 0}, shiftReturn{false, 36, 512};
+    const Case cases[] = {
+        // A trailing line break would end the command line: in a terminal it goes.
+        {"a toolkit window",
+         {42, QStringLiteral("Gedit"), QStringLiteral("gedit"), {}},
+         {H, i, shiftReturn, H, i, bang, shiftReturn}},
+        {"xterm", {42, QStringLiteral("XTerm"), QStringLiteral("xterm"), {}}, {H, i, space, H, i, bang}},
+        {"a VTE terminal",
+         {42, QStringLiteral("Gnome-terminal"), QStringLiteral("gnome-terminal"), {}},
+         {H, i, space, H, i, bang}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        activeWindow.window = c.window;
+        output.strokes.clear();
+        type(QStringLiteral("Hi\nHi!\n"));
+        EXPECT_EQ(output.strokes, c.strokes);
+    }
+}

@@ -14,9 +14,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -163,6 +165,67 @@ TEST(X11KeyOutput, TerminalWindowsGetTheirStockPasteChord)
         EXPECT_EQ(keys[0].keysym, KeySym(XK_v));
         EXPECT_EQ(keys[0].state & (ControlMask | ShiftMask), unsigned(ControlMask));
     }
+}
+
+// A terminal started with a class and name of its own is known by the
+// program behind its window (_NET_WM_PID, then /proc): it gets its stock
+// paste chord, not Ctrl+V, which would reach the shell as ^V.
+TEST(X11KeyOutput, ATerminalWithAClassOfItsOwnIsKnownByItsProgram)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xterm")).isEmpty())
+        GTEST_SKIP() << "xterm is not installed";
+    QProcess xterm;
+    xterm.start(QStringLiteral("xterm"), {QStringLiteral("-class"), QStringLiteral("Work"), QStringLiteral("-name"),
+                                          QStringLiteral("notes"), QStringLiteral("-e"), QStringLiteral("cat")});
+    ASSERT_TRUE(xterm.waitForStarted());
+    X11Display connection;
+    ASSERT_TRUE(connection.isOpen());
+    Display* display = connection.get();
+    // Its window, by the class it was given.
+    Window window = 0;
+    ASSERT_TRUE(test::waitUntil([&] {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+            return false;
+        for (unsigned i = 0; i < count && !window; ++i) {
+            XClassHint hint{};
+            if (XGetClassHint(display, children[i], &hint)) {
+                if (qstrcmp(hint.res_class, "Work") == 0)
+                    window = children[i];
+                XFree(hint.res_name);
+                XFree(hint.res_class);
+            }
+        }
+        if (children)
+            XFree(children);
+        return window != 0;
+    }));
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable; }));
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+
+    X11ActiveWindow activeWindow;
+    std::optional<ActiveWindowInfo> info;
+    ASSERT_TRUE(test::waitUntil([&] {
+        info = activeWindow.activeWindow();
+        return info && info->windowClass == QStringLiteral("Work");
+    }));
+    EXPECT_EQ(QFileInfo(info->executablePath).fileName(), QStringLiteral("xterm"));
+    EXPECT_TRUE(info->drivesPseudoTerminal);
+    XkbKeyboardLayout layout;
+    KeyboardLayoutManager keyboard(layout);
+    KeyboardLayoutCache cache(keyboard);
+    XTestKeyOutput output;
+    CommandKeystrokes keystrokes(output, cache, activeWindow);
+    EXPECT_EQ(keystrokes.pasteChordName(), QStringLiteral("Shift+Insert"));
+    EXPECT_TRUE(keystrokes.pasteChord().terminal);
+    EXPECT_FALSE(keystrokes.pasteChord().mayNotPaste);
+    xterm.terminate();
+    xterm.waitForFinished();
 }
 
 TEST(X11Layout, KeysFollowTheServersLayout)

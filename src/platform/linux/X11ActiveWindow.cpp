@@ -1,6 +1,9 @@
 #include "platform/linux/X11ActiveWindow.h"
 
+#include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -25,6 +28,18 @@ std::optional<unsigned long> cardinalProperty(Display* display, Window window, c
     if (data)
         XFree(data);
     return value;
+}
+
+/// Whether process `pid` has a pseudo-terminal's master open, as every
+/// terminal emulator has for the shell it runs.
+bool drivesPseudoTerminal(qint32 pid)
+{
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
+    const QStringList entries = descriptors.entryList(QDir::System | QDir::NoDotAndDotDot);
+    return std::any_of(entries.cbegin(), entries.cend(), [&](const QString& entry) {
+        const QString target = QFileInfo(descriptors.filePath(entry)).symLinkTarget();
+        return target == QLatin1String("/dev/ptmx") || target == QLatin1String("/dev/pts/ptmx");
+    });
 }
 
 } // namespace
@@ -68,8 +83,10 @@ std::optional<ActiveWindowInfo> X11ActiveWindow::activeWindow()
             XFree(children);
         current = parent == root ? None : parent;
     }
-    if (info.processIdentifier)
+    if (info.processIdentifier) {
         info.executablePath = QFileInfo(QStringLiteral("/proc/%1/exe").arg(*info.processIdentifier)).symLinkTarget();
+        info.drivesPseudoTerminal = drivesPseudoTerminal(*info.processIdentifier);
+    }
     return info;
 }
 

@@ -3,9 +3,16 @@
 #include "ui/windows/NormalWindow.h"
 #include "util/Logger.h"
 
+#include <QVariant>
 #include <QWidget>
+#include <QWindow>
 
 namespace velm {
+
+namespace {
+/// The native window's copy of Qt::WA_ShowWithoutActivating.
+constexpr char kShowWithoutActivatingProperty[] = "_q_showWithoutActivating";
+} // namespace
 
 WindowActivationGuard::WindowActivationGuard(std::function<bool()> focusHeld) : m_focusHeld(std::move(focusHeld)) {}
 
@@ -20,11 +27,8 @@ void WindowActivationGuard::bringForward(QWidget& window) const
         logMessage("A window came up during a dictation: shown without the focus");
         // Mapped without the focus: a window manager that focuses new windows
         // leaves this one alone.
-        const bool declined = window.testAttribute(Qt::WA_ShowWithoutActivating);
-        window.setAttribute(Qt::WA_ShowWithoutActivating, true);
-        window.show();
+        showWithoutActivating(window);
         window.raise();
-        window.setAttribute(Qt::WA_ShowWithoutActivating, declined);
         return;
     }
     window.show();
@@ -41,6 +45,23 @@ void WindowActivationGuard::activate(QWidget& window) const
     window.activateWindow();
     // The window manager may hold back a plain activation as focus stealing.
     requestActivation(window);
+}
+
+void WindowActivationGuard::showWithoutActivating(QWidget& window)
+{
+    const bool declines = window.testAttribute(Qt::WA_ShowWithoutActivating);
+    window.setAttribute(Qt::WA_ShowWithoutActivating, true);
+    // Qt copies the attribute to the native window only when it creates it,
+    // and never takes it back: a window made earlier would map with the
+    // focus, one made now would never take it at a later show.
+    window.createWinId();
+    QWindow* handle = window.windowHandle();
+    if (handle)
+        handle->setProperty(kShowWithoutActivatingProperty, true);
+    window.show();
+    window.setAttribute(Qt::WA_ShowWithoutActivating, declines);
+    if (handle && !declines)
+        handle->setProperty(kShowWithoutActivatingProperty, QVariant());
 }
 
 const WindowActivationGuard& WindowActivationGuard::orUnheld(const WindowActivationGuard* guard)

@@ -26,6 +26,10 @@ public:
     /// The guard for a window given none: nothing holds the focus.
     static const WindowActivationGuard& orUnheld(const WindowActivationGuard* guard);
 
+    /// Shows `window` declining the focus this once; a later show takes it
+    /// as usual (unless the window declines it itself).
+    static void showWithoutActivating(QWidget& window);
+
 private:
     std::function<bool()> m_focusHeld;
 };

@@ -5,6 +5,7 @@
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/window/MeetingRecordingDeletion.h"
 #include "ui/meeting/window/MeetingWindowSurface.h"
+#include "ui/windows/WindowActivationGuard.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
 
@@ -128,8 +129,14 @@ QCoro::Task<void> MeetingReviewWindowController::load(Recording recording, int g
     const QString audioPath = QDir(recording.folderPath).filePath(QStringLiteral("output.ogg"));
     tellDamage(recording, QFileInfo(audioPath).isFile());
     showSearch(std::exchange(m_pendingSearch, QString()));
-    if (m_window)
-        m_window->activate();
+    // The load took a while: a dictation may have started meanwhile.
+    if (m_window) {
+        const WindowActivationGuard& guard = WindowActivationGuard::orUnheld(m_deps.activation);
+        if (guard.mayActivate())
+            m_window->activate();
+        else if (QWidget* widget = m_window->widget())
+            guard.bringForward(*widget);
+    }
 
     if (const auto cached = MeetingPreparedAudio::cachedWaveform(audioPath))
         model->applyPreparedAudio(model->session().duration, *cached);

@@ -20,6 +20,7 @@ class MeetingPlaybackEngine;
 class MeetingViewModel;
 class MeetingWindowSurface;
 class NotificationCenter;
+class WindowActivationGuard;
 
 /// The review window of a saved meeting: one at a time, reused for the
 /// next meeting. Opening a meeting reads its whole meta.json off the main
@@ -46,6 +47,9 @@ public:
         /// Shows a damaged meeting's audio file to the user (its folder in
         /// the file manager); none: the warning offers only the player.
         std::function<void(const QString& audioPath)> showAudioFile;
+        /// Holds the focus while a dictation is on its way into another
+        /// window; none: nothing holds it.
+        const WindowActivationGuard* activation = nullptr;
     };
 
     explicit MeetingReviewWindowController(Dependencies dependencies, QObject* parent = nullptr);

@@ -16,6 +16,7 @@
 #include "../MeetingViewModelFixture.h"
 #include "MeetingWindowFakes.h"
 #include "support/LogCapture.h"
+#include "ui/windows/WindowActivationGuard.h"
 #include "util/NotificationNames.h"
 #include "util/OneShotEvent.h"
 
@@ -51,6 +52,7 @@ protected:
             return window;
         };
         deps.showAudioFile = [this](const QString& path) { m_shownFiles.append(path); };
+        deps.activation = &m_guard;
         m_controller = std::make_unique<MeetingReviewWindowController>(deps);
     }
     void TearDown() override
@@ -127,6 +129,9 @@ protected:
     int m_windowsMade = 0;
     QStringList m_shownFiles;
     test::FakeMeetingWindow* m_window = nullptr;
+    /// A dictation is on its way into another window.
+    bool m_dictating = false;
+    WindowActivationGuard m_guard{[this] { return m_dictating; }};
     std::unique_ptr<MeetingReviewWindowController> m_controller;
 };
 
@@ -396,6 +401,25 @@ TEST_F(MeetingReviewWindowControllerTest, ADeletionClosesTheWindowOnlyForTheShow
         if (!c.closes)
             m_window->userClose();
     }
+}
+
+// Reading a long meeting takes a while; a dictation started meanwhile keeps
+// its field: the window comes up without the keyboard, and takes it when the
+// user asks for it again.
+TEST_F(MeetingReviewWindowControllerTest, AMeetingThatFinishesLoadingDuringADictationLeavesTheFocusToTheField)
+{
+    const Recording planning = savedMeeting("1714554000", "Planning");
+    m_dictating = true;
+    m_controller->showReview(planning);
+    ASSERT_TRUE(shows("Planning"));
+    EXPECT_EQ(m_window->activations, 0) << "the window took the focus from the dictation's field";
+    EXPECT_TRUE(m_window->widget()->isVisible()) << "the window did not come up";
+
+    m_dictating = false;
+    m_controller->showReview(planning);
+    EXPECT_EQ(m_window->activations, 1);
+    release(planning.folderPath);
+    ASSERT_TRUE(test::waitUntil([&] { return !m_controller->isLoading(); }));
 }
 
 } // namespace

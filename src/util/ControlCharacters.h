@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace velm {
+
+/// `text` without control characters other than line feed and tab (C0, DEL
+/// and C1: an ESC sequence would act in a terminal), and without the
+/// invisible bidirectional embeddings, overrides and isolates (U+202A to
+/// U+202E, U+2066 to U+2069) that would reorder what the user sees in the
+/// target application. Any thread.
+QString withoutControlCharacters(const QString& text);
+
+/// `text` as one command line for a terminal, where a line feed would run
+/// what came before it and a tab would complete it: every run of white space
+/// that holds a line break or a tab becomes one space, and goes at either
+/// end. Any thread.
+QString onOneCommandLine(const QString& text);
+
+} // namespace velm
