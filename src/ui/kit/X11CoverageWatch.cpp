@@ -23,6 +23,7 @@ X11CoverageWatch::X11CoverageWatch(QObject* parent) : CoverageWatch(parent)
 {
     int screenNumber = 0;
     m_connection = xcb_connect(nullptr, &screenNumber);
+    m_screenNumber = screenNumber;
     if (xcb_connection_has_error(m_connection)) {
         disconnectFromServer();
         return;
@@ -57,6 +58,50 @@ void X11CoverageWatch::follow(quintptr id)
         m_rootWatched = true;
     }
     xcb_flush(m_connection);
+    // The server reports changes only: a window already covered when it is
+    // first followed (the list behind a window opened before it) is told of
+    // by its place in the stack.
+    Followed& followed = m_followed[id];
+    followed = initialState(std::uint32_t(id));
+    if (followed.visibility != Visibility::unobscured)
+        QMetaObject::invokeMethod(
+            this, [this, id] { emit changed(id); }, Qt::QueuedConnection);
+    drainQueuedLater();
+}
+
+void X11CoverageWatch::drainQueuedLater()
+{
+    // Waiting for replies reads the events that came first into the
+    // connection's queue, where the socket's notifier no longer sees them.
+    QMetaObject::invokeMethod(this, &X11CoverageWatch::drainEvents, Qt::QueuedConnection);
+}
+
+X11CoverageWatch::Followed X11CoverageWatch::initialState(std::uint32_t window) const
+{
+    xcb_connection_t* c = m_connection;
+    // Under a compositing manager every window is drawn off screen: none is
+    // covered, as the server's reports say there.
+    const QByteArray selection = "_NET_WM_CM_S" + QByteArray::number(m_screenNumber);
+    const ReplyPointer<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, std::uint16_t(selection.size()), selection.constData()), nullptr));
+    const ReplyPointer<xcb_get_selection_owner_reply_t> owner(
+        atom ? xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr) : nullptr);
+    if (!atom || !owner || owner->owner != XCB_NONE)
+        return {};
+    const ReplyPointer<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+        return {}; // the server reports its visibility once it is mapped
+    const ReplyPointer<xcb_get_geometry_reply_t> size(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+    std::optional<QRegion> uncovered = readUncovered(window);
+    if (!size || !uncovered)
+        return {};
+    if (uncovered->isEmpty())
+        return {Visibility::fullyObscured, std::nullopt};
+    if (*uncovered == QRegion(0, 0, size->width, size->height))
+        return {};
+    return {Visibility::partlyObscured, std::move(uncovered)};
 }
 
 void X11CoverageWatch::forget(quintptr id)
@@ -82,6 +127,8 @@ std::optional<QRegion> X11CoverageWatch::uncoveredRegion(quintptr id) const
 
 void X11CoverageWatch::drainEvents()
 {
+    if (!m_connection)
+        return;
     QList<quintptr> changed;
     QList<quintptr> reported; // visibility reports, whose uncovered part is read again
     bool restacked = false;
@@ -122,17 +169,22 @@ void X11CoverageWatch::drainEvents()
         }
         disconnectFromServer();
     } else {
+        bool read = false;
         for (auto it = m_followed.begin(); it != m_followed.end(); ++it) {
             const bool wasReported = reported.contains(it.key());
             if (!wasReported && !(restacked && it->visibility == Visibility::partlyObscured))
                 continue;
             std::optional<QRegion> uncovered;
-            if (it->visibility == Visibility::partlyObscured)
+            if (it->visibility == Visibility::partlyObscured) {
                 uncovered = readUncovered(std::uint32_t(it.key()));
+                read = true;
+            }
             if (wasReported || uncovered != it->uncovered)
                 changed.append(it.key());
             it->uncovered = std::move(uncovered);
         }
+        if (read)
+            drainQueuedLater();
     }
     for (quintptr id : changed)
         emit this->changed(id);

@@ -38,13 +38,17 @@ private:
     };
 
     void drainEvents();
+    void drainQueuedLater();
     void disconnectFromServer();
     /// What of `window` the windows stacked above its top-level leave
     /// uncovered, in its own pixels; none when the server cannot tell.
     std::optional<QRegion> readUncovered(std::uint32_t window) const;
+    /// A window's visibility when it is first followed, from the stack.
+    Followed initialState(std::uint32_t window) const;
 
     xcb_connection_t* m_connection = nullptr;
     std::uint32_t m_root = 0;
+    int m_screenNumber = 0;
     bool m_rootWatched = false;
     QSocketNotifier* m_notifier = nullptr;
     QHash<quintptr, Followed> m_followed;

@@ -130,3 +130,31 @@ TEST(X11AuroraCoverage, AGlowScrolledFromUnderACoverGoesOn)
     ASSERT_TRUE(waitUntil([&] { return glow->isRunning(); }, 15000));
     ASSERT_TRUE(drawsOn(*glow));
 }
+
+TEST(X11AuroraCoverage, AGlowMadeInAWindowAlreadyBehindAnotherNeverRuns)
+{
+    REQUIRE_X11();
+    // The meetings list behind the meeting window opened first: the server
+    // tells of no change when the card's glow starts following the list.
+    const auto window = windowAt(QRect(0, 0, 640, 480));
+    window->show();
+    ASSERT_TRUE(waitUntil([&] { return exposed(*window); }, 15000));
+    const auto cover = windowAt(QRect(0, 0, 400, 300));
+    cover->show();
+    ASSERT_TRUE(waitUntil([&] { return exposed(*cover); }, 15000));
+    auto* glow = new AuroraView(window.get(), AuroraView::Backend::processor, AuroraMask::border);
+    glow->setBorderShape(12, 20);
+    glow->setGeometry(20, 20, 240, 90);
+    auto* witness = new AuroraView(window.get(), AuroraView::Backend::processor, AuroraMask::border);
+    witness->setBorderShape(12, 20);
+    witness->setGeometry(380, 360, 240, 90);
+    glow->show();
+    witness->show();
+    ASSERT_TRUE(waitUntil([&] { return witness->framesDrawn() > 3; }, 15000));
+    EXPECT_FALSE(glow->isRunning());
+    EXPECT_FALSE(OnScreenWatch::isOnScreen(*glow));
+
+    cover->hide();
+    ASSERT_TRUE(waitUntil([&] { return glow->isRunning(); }, 15000));
+    ASSERT_TRUE(drawsOn(*glow));
+}
