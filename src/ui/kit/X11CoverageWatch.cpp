@@ -92,8 +92,7 @@ X11CoverageWatch::Followed X11CoverageWatch::initialState(std::uint32_t window) 
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
     if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
         return {}; // the server reports its visibility once it is mapped
-    const ReplyPointer<xcb_get_geometry_reply_t> size(
-        xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+    const ReplyPointer<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
     std::optional<QRegion> uncovered = readUncovered(window);
     if (!size || !uncovered)
         return {};
@@ -138,10 +137,9 @@ void X11CoverageWatch::drainEvents()
         case XCB_VISIBILITY_NOTIFY: {
             const auto* visibility = reinterpret_cast<const xcb_visibility_notify_event_t*>(event);
             const quintptr id = visibility->window;
-            const Visibility now = visibility->state == XCB_VISIBILITY_FULLY_OBSCURED ? Visibility::fullyObscured
-                                   : visibility->state == XCB_VISIBILITY_PARTIALLY_OBSCURED
-                                       ? Visibility::partlyObscured
-                                       : Visibility::unobscured;
+            const Visibility now = visibility->state == XCB_VISIBILITY_FULLY_OBSCURED       ? Visibility::fullyObscured
+                                   : visibility->state == XCB_VISIBILITY_PARTIALLY_OBSCURED ? Visibility::partlyObscured
+                                                                                            : Visibility::unobscured;
             auto it = m_followed.find(id);
             if (it != m_followed.end() && it->visibility != now) {
                 it->visibility = now;

@@ -95,8 +95,7 @@ TEST(X11AuroraCoverage, AGlowAndAPulseStopWhileAnotherWindowCoversThemAndGoOnWhe
 
     // A cover that leaves a strip of the glow seen does not stop it.
     cover->setGeometry(0, 0, 200, 160);
-    ASSERT_TRUE(waitUntil([&] { return witness->isRunning() && pulse.state() == QAbstractAnimation::Running; },
-                          15000));
+    ASSERT_TRUE(waitUntil([&] { return witness->isRunning() && pulse.state() == QAbstractAnimation::Running; }, 15000));
     EXPECT_TRUE(glow->isRunning());
     EXPECT_TRUE(OnScreenWatch::isOnScreen(*glow));
 
@@ -105,8 +104,7 @@ TEST(X11AuroraCoverage, AGlowAndAPulseStopWhileAnotherWindowCoversThemAndGoOnWhe
     window->hide();
     ASSERT_TRUE(waitUntil([&] { return !glow->isRunning() && pulse.state() == QAbstractAnimation::Paused; }));
     window->show();
-    ASSERT_TRUE(waitUntil([&] { return glow->isRunning() && pulse.state() == QAbstractAnimation::Running; },
-                          15000));
+    ASSERT_TRUE(waitUntil([&] { return glow->isRunning() && pulse.state() == QAbstractAnimation::Running; }, 15000));
     ASSERT_TRUE(drawsOn(*glow));
 }
 
