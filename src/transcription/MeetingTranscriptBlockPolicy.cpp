@@ -50,7 +50,8 @@ bool timingsUsable(const RecordingSegment& segment, const QStringList& tokens)
     return true;
 }
 
-/// One piece per word of the segment, each a copy of the segment holding that word.
+/// One piece per word of the segment, each a copy of the segment holding that
+/// word (and only that word's timing: the segment's own list is not copied).
 std::vector<RecordingSegment> wordPieces(const RecordingSegment& segment)
 {
     const QStringList tokens = tokensOf(segment.text);
@@ -60,9 +61,13 @@ std::vector<RecordingSegment> wordPieces(const RecordingSegment& segment)
     const bool usable = timingsUsable(segment, tokens);
     const auto n = float(tokens.size());
     const float span = std::max(0.0f, segment.end - segment.start);
+    pieces.reserve(std::size_t(tokens.size()));
     for (qsizetype i = 0; i < tokens.size(); ++i) {
-        RecordingSegment piece = segment;
+        RecordingSegment piece;
         piece.text = tokens.at(i);
+        piece.confidence = segment.confidence;
+        piece.speaker = segment.speaker;
+        piece.language = segment.language;
         if (usable) {
             const RecordingWordTiming& timing = (*segment.words)[std::size_t(i)];
             piece.start = timing.start;
@@ -71,7 +76,6 @@ std::vector<RecordingSegment> wordPieces(const RecordingSegment& segment)
         } else {
             piece.start = segment.start + float(i) * span / n;
             piece.end = segment.start + float(i + 1) * span / n;
-            piece.words.reset();
         }
         pieces.push_back(std::move(piece));
     }
@@ -80,9 +84,14 @@ std::vector<RecordingSegment> wordPieces(const RecordingSegment& segment)
     return pieces;
 }
 
-int wordCountOf(const QString& text)
+/// The later of two ends; an end that is not a number counts as none.
+float laterEnd(float a, float b)
 {
-    return int(tokensOf(text).size());
+    if (std::isnan(a))
+        return b;
+    if (std::isnan(b))
+        return a;
+    return std::max(a, b);
 }
 
 } // namespace
@@ -101,60 +110,81 @@ bool MeetingTranscriptBlockPolicy::endsSentence(const QString& word)
 std::vector<MeetingTranscriptBlockPolicy::Block>
 MeetingTranscriptBlockPolicy::split(const std::vector<RecordingSegment>& segments, const Configuration& configuration)
 {
-    std::vector<Block> blocks;
-    Block block;
-    float blockStart = 0;
-    float blockEnd = 0;
-    int blockWords = 0;
-    std::optional<RecordingSegment> previous;
-
-    // Every word first, so a sentence's end can be looked ahead to.
+    // Every word first, so a sentence's end can be looked ahead to. Each
+    // piece holds one token: one word for the counts.
     std::vector<std::pair<std::size_t, RecordingSegment>> spoken;
     for (std::size_t index = 0; index < segments.size(); ++index) {
         for (RecordingSegment& word : wordPieces(segments[index]))
             spoken.emplace_back(index, std::move(word));
     }
-    // For each word, the word that ends its sentence (none: the text ends first).
-    std::vector<std::optional<std::size_t>> sentenceEndOf(spoken.size());
-    for (std::size_t i = spoken.size(); i-- > 0;) {
-        if (endsSentence(spoken[i].second.text))
+    const std::size_t count = spoken.size();
+    std::vector<bool> endsSentenceAt(count);
+    for (std::size_t i = 0; i < count; ++i)
+        endsSentenceAt[i] = endsSentence(spoken[i].second.text);
+    // For each word, the word that ends its sentence (none: the text ends
+    // first); the latest end of the words from it to that one; and the last
+    // word of the run of words by its speaker. Keeping a sentence whole then
+    // needs no look ahead: the rule holds to the sentence's end exactly when
+    // it holds at that end.
+    std::vector<std::optional<std::size_t>> sentenceEndOf(count);
+    std::vector<float> latestEndInSentence(count);
+    std::vector<std::size_t> speakerRunEnd(count);
+    for (std::size_t i = count; i-- > 0;) {
+        const RecordingSegment& word = spoken[i].second;
+        const bool continues = i + 1 < count && !endsSentenceAt[i];
+        if (endsSentenceAt[i])
             sentenceEndOf[i] = i;
-        else if (i + 1 < spoken.size())
+        else if (i + 1 < count)
             sentenceEndOf[i] = sentenceEndOf[i + 1];
+        latestEndInSentence[i] = continues ? laterEnd(latestEndInSentence[i + 1], word.end) : word.end;
+        speakerRunEnd[i] = i + 1 < count && spoken[i + 1].second.speaker == word.speaker ? speakerRunEnd[i + 1] : i;
     }
 
-    for (std::size_t at = 0; at < spoken.size(); ++at) {
+    std::vector<Block> blocks;
+    Block block;
+    QStringList openPieceWords; // the words of the block's last piece
+    const auto closePiece = [&] {
+        if (openPieceWords.size() > 1)
+            block.back().segment.text = openPieceWords.join(u' ');
+        openPieceWords.clear();
+    };
+    float blockStart = 0;
+    float blockEnd = 0;
+    int blockWords = 0;
+    bool hasPrevious = false;
+    float previousEnd = 0;
+    std::optional<qint64> previousSpeaker;
+    bool previousEndsSentence = false;
+
+    for (std::size_t at = 0; at < count; ++at) {
         const std::size_t index = spoken[at].first;
         RecordingSegment& word = spoken[at].second;
-        const int words = wordCountOf(word.text);
-        if (previous) {
+        constexpr int words = 1;
+        if (hasPrevious) {
             const bool longEnough = blockEnd - blockStart >= configuration.sentenceMinimumSeconds ||
                                     blockWords >= configuration.sentenceMinimumWords;
-            const bool sentenceEnds = endsSentence(previous->text);
+            const bool sentenceEnds = previousEndsSentence;
             const float span = std::max(blockEnd, word.end) - std::min(blockStart, word.start);
             // Inside a sentence that ends within twice the maximum, by
             // the same speaker, only a speaker change ends the block.
             bool keepWhole = false;
             if (configuration.keepSentencesWhole && !sentenceEnds && sentenceEndOf[at]) {
-                keepWhole = true;
-                float end = blockEnd;
-                int count = blockWords;
-                for (std::size_t k = at; keepWhole && k <= *sentenceEndOf[at]; ++k) {
-                    end = std::max(end, spoken[k].second.end);
-                    count += wordCountOf(spoken[k].second.text);
-                    keepWhole = spoken[k].second.speaker == previous->speaker &&
-                                end - blockStart <= 2 * configuration.maximumSeconds &&
-                                count <= 2 * configuration.maximumWords;
-                }
+                const std::size_t sentenceEnd = *sentenceEndOf[at];
+                const float end = std::max(blockEnd, latestEndInSentence[at]);
+                const std::size_t wordsToEnd = sentenceEnd - at + 1;
+                keepWhole = word.speaker == previousSpeaker && speakerRunEnd[at] >= sentenceEnd &&
+                            end - blockStart <= 2 * configuration.maximumSeconds &&
+                            std::size_t(blockWords) + wordsToEnd <= std::size_t(2 * configuration.maximumWords);
             }
             const bool startsBlock =
-                word.speaker != previous->speaker ||
-                (!keepWhole && word.start - previous->end >= configuration.pauseSeconds) ||
+                word.speaker != previousSpeaker ||
+                (!keepWhole && word.start - previousEnd >= configuration.pauseSeconds) ||
                 (sentenceEnds &&
-                 (longEnough || (configuration.sentenceBlocksWithoutSpeaker && !previous->speaker && !word.speaker))) ||
+                 (longEnough || (configuration.sentenceBlocksWithoutSpeaker && !previousSpeaker && !word.speaker))) ||
                 (!keepWhole &&
                  (span > configuration.maximumSeconds || blockWords + words > configuration.maximumWords));
             if (startsBlock && !block.empty()) {
+                closePiece();
                 blocks.push_back(std::move(block));
                 block.clear();
             }
@@ -167,10 +197,13 @@ MeetingTranscriptBlockPolicy::split(const std::vector<RecordingSegment>& segment
             blockEnd = std::max(blockEnd, word.end);
         }
         blockWords += words;
-        previous = word;
+        hasPrevious = true;
+        previousEnd = word.end;
+        previousSpeaker = word.speaker;
+        previousEndsSentence = endsSentenceAt[at];
         if (!block.empty() && block.back().sourceIndex == int(index)) {
             RecordingSegment& piece = block.back().segment;
-            piece.text = joinedSegmentText({piece.text, word.text});
+            openPieceWords << word.text;
             piece.end = std::max(piece.end, word.end);
             if (word.words) {
                 if (!piece.words)
@@ -178,11 +211,16 @@ MeetingTranscriptBlockPolicy::split(const std::vector<RecordingSegment>& segment
                 piece.words->insert(piece.words->end(), word.words->begin(), word.words->end());
             }
         } else {
+            if (!block.empty())
+                closePiece();
+            openPieceWords << word.text;
             block.push_back(Piece{int(index), std::move(word)});
         }
     }
-    if (!block.empty())
+    if (!block.empty()) {
+        closePiece();
         blocks.push_back(std::move(block));
+    }
 
     // A piece that is its whole source segment is handed back unchanged.
     for (Block& each : blocks) {

@@ -229,6 +229,103 @@ TEST(MeetingTranscriptBlockPolicyTest, WhitespaceInsideATextAndHandingBackWhole)
     EXPECT_EQ(piece.end, broken.end);
 }
 
+/// A long talk in segments of 12 words, a full stop after every
+/// `sentenceWords` words (none when 0), each word 0.2 to 0.4 s long; with
+/// `interrupted`, a 3.5 s pause inside the talk every 50 words and another
+/// speaker every 130.
+std::vector<RecordingSegment> talk(int count, int sentenceWords, bool interrupted)
+{
+    std::vector<RecordingSegment> segments;
+    float at = 0;
+    for (int first = 0; first < count; first += 12) {
+        RecordingSegment segment;
+        segment.start = at;
+        segment.speaker = interrupted ? (first / 130) % 2 : 0;
+        QStringList texts;
+        std::vector<RecordingWordTiming> words;
+        for (int i = first; i < std::min(count, first + 12); ++i) {
+            if (interrupted && i > 0 && i % 50 == 0)
+                at += 3.5f;
+            const bool stop = sentenceWords > 0 && (i + 1) % sentenceWords == 0;
+            const QString text = QStringLiteral("w%1%2").arg(i).arg(stop ? QStringLiteral(".") : QString());
+            const float length = 0.2f + 0.1f * float(i % 3);
+            words.push_back({text, at, at + length});
+            texts << text;
+            at += length;
+        }
+        segment.text = texts.join(u' ');
+        segment.end = at;
+        segment.words = std::move(words);
+        segments.push_back(std::move(segment));
+        at += 0.05f;
+    }
+    return segments;
+}
+
+// The blocks of long talks, however sparse their punctuation: each block's
+// word count, in order.
+TEST(MeetingTranscriptBlockPolicyTest, LongTalksSplitIntoTheSameBlocksWhateverThePunctuation)
+{
+    Policy::Configuration meeting = kConfiguration;
+    meeting.keepSentencesWhole = true;
+    meeting.sentenceBlocksWithoutSpeaker = true;
+    struct Case {
+        const char* name;
+        Policy::Configuration configuration;
+        int sentenceWords;
+        bool interrupted;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"meeting, a stop every 15 words",
+         meeting,
+         15,
+         false,
+         {45, 45, 45, 45, 45, 45, 45, 45, 45, 45, 45, 45, 45, 15}},
+        {"meeting, a stop every 200 words", meeting, 200, false, {90, 110, 90, 110, 90, 110}},
+        {"meeting, no stop", meeting, 0, false, {90, 90, 90, 90, 90, 90, 60}},
+        {"meeting, a stop every 15 words, pauses and speakers", meeting, 15, true, {45, 30, 30, 27, 18, 45, 30,
+                                                                                    30, 9,  36, 30, 30, 36, 24,
+                                                                                    30, 45, 30, 3,  27, 45}},
+        {"meeting, a stop every 200 words, pauses and speakers",
+         meeting,
+         200,
+         true,
+         {50, 50, 32, 68, 50, 14, 86, 46, 4, 50, 50, 28, 72}},
+        {"meeting, no stop, pauses and speakers",
+         meeting,
+         0,
+         true,
+         {50, 50, 32, 18, 50, 50, 14, 86, 46, 4, 50, 50, 28, 22, 50}},
+        {"history, a stop every 200 words, pauses and speakers",
+         kConfiguration,
+         200,
+         true,
+         {50, 50, 32, 18, 50, 50, 14, 86, 46, 4, 50, 50, 28, 22, 50}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<RecordingSegment> segments = talk(600, c.sentenceWords, c.interrupted);
+        std::vector<int> counts;
+        QStringList words;
+        for (const Policy::Block& block : Policy::split(segments, c.configuration)) {
+            int count = 0;
+            for (const Policy::Piece& piece : block) {
+                const QStringList pieceWords = piece.segment.text.split(u' ');
+                count += int(pieceWords.size());
+                words += pieceWords;
+                ASSERT_TRUE(piece.segment.words) << c.name;
+                EXPECT_EQ(piece.segment.words->size(), std::size_t(pieceWords.size())) << c.name;
+            }
+            counts.push_back(count);
+        }
+        EXPECT_EQ(counts, c.expected) << c.name;
+        // Every word once, in order.
+        ASSERT_EQ(words.size(), 600) << c.name;
+        for (int i = 0; i < 600; i += 37)
+            EXPECT_TRUE(words[i].startsWith(QStringLiteral("w%1").arg(i))) << c.name << " " << i;
+    }
+}
+
 TEST(SegmentTextTest, CollapsingAndJoining)
 {
     struct Case {

@@ -6,7 +6,7 @@
 #include "ui/aurora/AuroraPalette.h"
 #include "ui/aurora/AuroraRenderThread.h"
 #include "ui/kit/ColorScheme.h"
-#include "ui/kit/WindowCoverage.h"
+#include "ui/kit/OnScreenWatch.h"
 #include "ui/motion/DisplayTicker.h"
 #include "ui/motion/MotionClock.h"
 #include "ui/motion/ReducedMotion.h"
@@ -18,7 +18,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QThreadPool>
-#include <QWindow>
 
 namespace velm {
 
@@ -63,9 +62,12 @@ AuroraView::AuroraView(QWidget* parent, Backend backend, AuroraMask mask)
         m_gl->setGeometry(rect());
     }
     connect(&ReducedMotion::shared(), &ReducedMotion::changed, this, &AuroraView::apply);
-    connect(&WindowCoverage::shared(), &WindowCoverage::coverageChanged, this, [this](QWidget* covered) {
-        if (covered == window())
-            applyPauseRule();
+    m_onScreen = new OnScreenWatch(*this, this);
+    connect(m_onScreen, &OnScreenWatch::mayHaveChanged, this, [this] {
+        const bool wasRunning = m_running;
+        applyPauseRule();
+        if (!wasRunning && !isOccluded() && m_frame.isNull())
+            requestFrame();
     });
     apply();
 }
@@ -217,11 +219,7 @@ void AuroraView::apply()
 
 bool AuroraView::isOccluded() const
 {
-    if (!isVisible())
-        return true;
-    const QWidget* top = window();
-    const QWindow* handle = top->windowHandle();
-    return !handle || !handle->isExposed() || top->isMinimized() || WindowCoverage::shared().isFullyCovered(*top);
+    return !OnScreenWatch::isOnScreen(*this);
 }
 
 double AuroraView::frameRateLimit() const
@@ -256,28 +254,6 @@ void AuroraView::applyPauseRule()
     }
 }
 
-void AuroraView::watchWindow()
-{
-    QWidget* top = window();
-    if (m_watchedWindow != top) {
-        if (m_watchedWindow && m_watchedWindow != this)
-            m_watchedWindow->removeEventFilter(this);
-        m_watchedWindow = top;
-        if (top != this)
-            top->installEventFilter(this);
-    }
-    QWindow* handle = top->windowHandle();
-    if (handle)
-        WindowCoverage::shared().follow(*top);
-    if (m_watchedHandle != handle) {
-        if (m_watchedHandle)
-            m_watchedHandle->removeEventFilter(this);
-        m_watchedHandle = handle;
-        if (handle)
-            handle->installEventFilter(this);
-    }
-}
-
 bool AuroraView::event(QEvent* event)
 {
     const bool handled = QWidget::event(event);
@@ -285,42 +261,10 @@ bool AuroraView::event(QEvent* event)
     case QEvent::Show:
     case QEvent::Hide:
     case QEvent::ParentChange:
-    case QEvent::WindowStateChange:
-        watchWindow();
-        applyPauseRule();
-        break;
+    case QEvent::WindowStateChange: applyPauseRule(); break;
     default: break;
     }
     return handled;
-}
-
-bool AuroraView::eventFilter(QObject* watched, QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::Expose:
-    case QEvent::Show:
-    case QEvent::Hide:
-    case QEvent::WindowStateChange:
-    case QEvent::PlatformSurface: {
-        // After the event has changed the window's state.
-        QPointer<AuroraView> self(this);
-        QMetaObject::invokeMethod(
-            this,
-            [self] {
-                if (!self)
-                    return;
-                self->watchWindow();
-                const bool wasRunning = self->m_running;
-                self->applyPauseRule();
-                if (!wasRunning && !self->isOccluded() && self->m_frame.isNull())
-                    self->requestFrame();
-            },
-            Qt::QueuedConnection);
-        break;
-    }
-    default: break;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void AuroraView::changeEvent(QEvent* event)

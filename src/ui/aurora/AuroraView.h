@@ -6,19 +6,17 @@
 
 #include <QColor>
 #include <QImage>
-#include <QPointer>
 #include <QWidget>
 
 #include <memory>
 #include <optional>
-
-class QWindow;
 
 namespace velm {
 
 class AuroraGlWidget;
 class AuroraPipelineBuilder;
 class DisplayTicker;
+class OnScreenWatch;
 
 /// The drifting aurora glow. Drawn on the processor at a third of the
 /// resolution by default, every such view sharing one worker pool: the
@@ -35,7 +33,8 @@ class DisplayTicker;
 /// of them (the drift is slow; a frame's picture lags it by one rendering).
 /// It does not run while paused, under reduced motion (then it draws once
 /// per change), while hidden, or while its window is not exposed
-/// (minimised, unmapped) or is wholly covered by other windows, nor once it
+/// (minimised, unmapped), or while other windows wholly cover it (its window
+/// behind another, where the window system tells), nor once it
 /// has drawn itself dark with nothing to light it again (a keycap's glow
 /// while the key is up) until its configuration changes. Unless
 /// `usesCustomPalette` is set, the configuration's colours are replaced by
@@ -124,7 +123,6 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -135,7 +133,6 @@ private:
     bool explicitlyPaused() const;
     bool isOccluded() const;
     void applyPauseRule();
-    void watchWindow();
     void requestFrame();
     bool cameToRestDark();
     AuroraUniforms advanceModel(float width, float height);
@@ -183,8 +180,7 @@ private:
     QRect m_shownDark; ///< a border frame on screen: its transparent middle, in points
     AuroraGlWidget* m_gl = nullptr;
     DisplayTicker* m_ticker = nullptr;
-    QPointer<QWidget> m_watchedWindow;
-    QPointer<QWindow> m_watchedHandle;
+    OnScreenWatch* m_onScreen = nullptr;
 };
 
 } // namespace velm

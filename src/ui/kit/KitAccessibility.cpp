@@ -77,9 +77,21 @@ void setDecorative(QWidget* widget, bool decorative)
     widget->setProperty(kDecorativeProperty, decorative);
 }
 
+namespace {
+
+/// A flag set with `setProperty`: asked of every child each time a reader
+/// lists a container's children, so the dynamic properties are looked at
+/// first (asking `property` searches the class's own properties by name).
+bool flagOf(const QObject* object, const char* name)
+{
+    return object && object->dynamicPropertyNames().contains(name) && object->property(name).toBool();
+}
+
+} // namespace
+
 bool isDecorative(const QObject* object)
 {
-    return object && object->property(kDecorativeProperty).toBool();
+    return flagOf(object, kDecorativeProperty);
 }
 
 void setCovered(QWidget* widget, bool covered)
@@ -94,7 +106,7 @@ void setCovered(QWidget* widget, bool covered)
 
 bool isCovered(const QObject* object)
 {
-    return object && object->property(kCoveredProperty).toBool();
+    return flagOf(object, kCoveredProperty);
 }
 
 void setButtonRole(QAbstractButton* button, QAccessible::Role role)

@@ -52,6 +52,22 @@ bool WindowCoverage::isFullyCovered(const QWidget& window) const
     return id && m_watch->isFullyCovered(id);
 }
 
+bool WindowCoverage::isCovered(const QWidget& widget) const
+{
+    const QWidget* top = widget.window();
+    const quintptr id = top->internalWinId();
+    if (!id)
+        return false;
+    if (m_watch->isFullyCovered(id))
+        return true;
+    const std::optional<QRegion> uncovered = m_watch->uncoveredRegion(id);
+    if (!uncovered || widget.size().isEmpty())
+        return false;
+    const qreal ratio = top->devicePixelRatioF();
+    const QRectF area(QPointF(widget.mapTo(top, QPoint(0, 0))) * ratio, QSizeF(widget.size()) * ratio);
+    return !uncovered->intersects(area.toAlignedRect());
+}
+
 std::unique_ptr<CoverageWatch> WindowCoverage::platformWatch()
 {
     if (QGuiApplication::platformName() == QLatin1String("xcb"))

@@ -2,8 +2,10 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRegion>
 
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -20,6 +22,14 @@ public:
     virtual void follow(quintptr id) = 0;
     virtual void forget(quintptr id) = 0;
     virtual bool isFullyCovered(quintptr id) const = 0;
+    /// The part of the window left uncovered by the others, in its own
+    /// pixels, while it is partly covered; none while it is wholly seen,
+    /// wholly covered or the window system does not tell.
+    virtual std::optional<QRegion> uncoveredRegion(quintptr id) const
+    {
+        Q_UNUSED(id);
+        return std::nullopt;
+    }
 
 signals:
     void changed(quintptr id);
@@ -28,8 +38,10 @@ signals:
 /// Whether a top-level window is wholly covered by other windows, so that
 /// views in it can stop animating while nobody can see them: Qt reports
 /// hidden, minimised and unmapped windows as not exposed, but not covered
-/// ones. Under a compositing manager nothing counts as covered (every window
-/// is drawn off screen). Main thread only.
+/// ones. A widget whose own area other windows cover wholly (a card of a
+/// window behind another) counts as covered too, where the window system
+/// tells which parts are covered. Under a compositing manager nothing counts
+/// as covered (every window is drawn off screen). Main thread only.
 class WindowCoverage : public QObject {
     Q_OBJECT
 public:
@@ -40,6 +52,9 @@ public:
     /// then tells of every change. Cheap to call again.
     void follow(QWidget& window);
     bool isFullyCovered(const QWidget& window) const;
+    /// Whether other windows wholly cover `widget`'s own area (the widget
+    /// itself a window, or inside one that is followed).
+    bool isCovered(const QWidget& widget) const;
 
     /// The watch of this window system: the X server's under X11, none elsewhere.
     static std::unique_ptr<CoverageWatch> platformWatch();

@@ -5,16 +5,34 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 namespace velm {
 
+namespace {
+
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <typename Reply> using ReplyPointer = std::unique_ptr<Reply, FreeReply>;
+
+} // namespace
+
 X11CoverageWatch::X11CoverageWatch(QObject* parent) : CoverageWatch(parent)
 {
-    m_connection = xcb_connect(nullptr, nullptr);
+    int screenNumber = 0;
+    m_connection = xcb_connect(nullptr, &screenNumber);
+    m_screenNumber = screenNumber;
     if (xcb_connection_has_error(m_connection)) {
         disconnectFromServer();
         return;
     }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+        xcb_screen_next(&screens);
+    if (screens.rem > 0)
+        m_root = screens.data->root;
     m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &X11CoverageWatch::drainEvents);
 }
@@ -26,53 +44,204 @@ X11CoverageWatch::~X11CoverageWatch()
 
 void X11CoverageWatch::follow(quintptr id)
 {
-    if (!m_connection || !id || m_covered.contains(id))
+    if (!m_connection || !id || m_followed.contains(id))
         return;
-    m_covered.insert(id, false);
-    // Event masks are kept per client: this selects for this connection only.
+    m_followed.insert(id, Followed{});
+    // Event masks are kept per client: these select for this connection only.
     const quint32 mask = XCB_EVENT_MASK_VISIBILITY_CHANGE;
     xcb_change_window_attributes(m_connection, xcb_window_t(id), XCB_CW_EVENT_MASK, &mask);
+    if (!m_rootWatched && m_root) {
+        // The top-level windows' maps, moves and restacking: what covers a
+        // partly obscured window may change while its report does not.
+        const quint32 rootMask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &rootMask);
+        m_rootWatched = true;
+    }
     xcb_flush(m_connection);
+    // The server reports changes only: a window already covered when it is
+    // first followed (the list behind a window opened before it) is told of
+    // by its place in the stack.
+    Followed& followed = m_followed[id];
+    followed = initialState(std::uint32_t(id));
+    if (followed.visibility != Visibility::unobscured)
+        QMetaObject::invokeMethod(
+            this, [this, id] { emit changed(id); }, Qt::QueuedConnection);
+    drainQueuedLater();
+}
+
+void X11CoverageWatch::drainQueuedLater()
+{
+    // Waiting for replies reads the events that came first into the
+    // connection's queue, where the socket's notifier no longer sees them.
+    QMetaObject::invokeMethod(this, &X11CoverageWatch::drainEvents, Qt::QueuedConnection);
+}
+
+X11CoverageWatch::Followed X11CoverageWatch::initialState(std::uint32_t window) const
+{
+    xcb_connection_t* c = m_connection;
+    // Under a compositing manager every window is drawn off screen: none is
+    // covered, as the server's reports say there.
+    const QByteArray selection = "_NET_WM_CM_S" + QByteArray::number(m_screenNumber);
+    const ReplyPointer<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, std::uint16_t(selection.size()), selection.constData()), nullptr));
+    const ReplyPointer<xcb_get_selection_owner_reply_t> owner(
+        atom ? xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr) : nullptr);
+    if (!atom || !owner || owner->owner != XCB_NONE)
+        return {};
+    const ReplyPointer<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+        return {}; // the server reports its visibility once it is mapped
+    const ReplyPointer<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+    std::optional<QRegion> uncovered = readUncovered(window);
+    if (!size || !uncovered)
+        return {};
+    if (uncovered->isEmpty())
+        return {Visibility::fullyObscured, std::nullopt};
+    if (*uncovered == QRegion(0, 0, size->width, size->height))
+        return {};
+    return {Visibility::partlyObscured, std::move(uncovered)};
 }
 
 void X11CoverageWatch::forget(quintptr id)
 {
-    if (!m_covered.remove(id) || !m_connection)
+    if (!m_followed.remove(id) || !m_connection)
         return;
     const quint32 none = XCB_EVENT_MASK_NO_EVENT;
     xcb_change_window_attributes(m_connection, xcb_window_t(id), XCB_CW_EVENT_MASK, &none);
     xcb_flush(m_connection);
 }
 
+bool X11CoverageWatch::isFullyCovered(quintptr id) const
+{
+    const auto it = m_followed.constFind(id);
+    return it != m_followed.constEnd() && it->visibility == Visibility::fullyObscured;
+}
+
+std::optional<QRegion> X11CoverageWatch::uncoveredRegion(quintptr id) const
+{
+    const auto it = m_followed.constFind(id);
+    return it != m_followed.constEnd() ? it->uncovered : std::nullopt;
+}
+
 void X11CoverageWatch::drainEvents()
 {
+    if (!m_connection)
+        return;
     QList<quintptr> changed;
+    QList<quintptr> reported; // visibility reports, whose uncovered part is read again
+    bool restacked = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
         // Errors (a window destroyed before the request reached the server) are dropped.
-        if ((event->response_type & 0x7f) == XCB_VISIBILITY_NOTIFY) {
+        switch (event->response_type & 0x7f) {
+        case XCB_VISIBILITY_NOTIFY: {
             const auto* visibility = reinterpret_cast<const xcb_visibility_notify_event_t*>(event);
             const quintptr id = visibility->window;
-            const bool covered = visibility->state == XCB_VISIBILITY_FULLY_OBSCURED;
-            auto it = m_covered.find(id);
-            if (it != m_covered.end() && *it != covered) {
-                *it = covered;
-                if (!changed.contains(id))
-                    changed.append(id);
+            const Visibility now = visibility->state == XCB_VISIBILITY_FULLY_OBSCURED       ? Visibility::fullyObscured
+                                   : visibility->state == XCB_VISIBILITY_PARTIALLY_OBSCURED ? Visibility::partlyObscured
+                                                                                            : Visibility::unobscured;
+            auto it = m_followed.find(id);
+            if (it != m_followed.end() && it->visibility != now) {
+                it->visibility = now;
+                if (!reported.contains(id))
+                    reported.append(id);
             }
+            break;
+        }
+        case XCB_CONFIGURE_NOTIFY:
+        case XCB_MAP_NOTIFY:
+        case XCB_UNMAP_NOTIFY:
+        case XCB_DESTROY_NOTIFY:
+        case XCB_CIRCULATE_NOTIFY:
+        case XCB_REPARENT_NOTIFY: restacked = true; break;
+        default: break;
         }
         std::free(event);
     }
     if (xcb_connection_has_error(m_connection)) {
         // The server went away: nothing counts as covered any more.
-        for (auto it = m_covered.begin(); it != m_covered.end(); ++it) {
-            if (*it && !changed.contains(it.key()))
+        for (auto it = m_followed.begin(); it != m_followed.end(); ++it) {
+            if (it->visibility != Visibility::unobscured || it->uncovered)
                 changed.append(it.key());
-            *it = false;
+            *it = Followed{};
         }
         disconnectFromServer();
+    } else {
+        bool read = false;
+        for (auto it = m_followed.begin(); it != m_followed.end(); ++it) {
+            const bool wasReported = reported.contains(it.key());
+            if (!wasReported && !(restacked && it->visibility == Visibility::partlyObscured))
+                continue;
+            std::optional<QRegion> uncovered;
+            if (it->visibility == Visibility::partlyObscured) {
+                uncovered = readUncovered(std::uint32_t(it.key()));
+                read = true;
+            }
+            if (wasReported || uncovered != it->uncovered)
+                changed.append(it.key());
+            it->uncovered = std::move(uncovered);
+        }
+        if (read)
+            drainQueuedLater();
     }
     for (quintptr id : changed)
         emit this->changed(id);
+}
+
+std::optional<QRegion> X11CoverageWatch::readUncovered(std::uint32_t window) const
+{
+    if (!m_connection || !m_root)
+        return std::nullopt;
+    xcb_connection_t* c = m_connection;
+    const xcb_get_geometry_cookie_t sizeCookie = xcb_get_geometry(c, window);
+    const xcb_translate_coordinates_cookie_t placeCookie = xcb_translate_coordinates(c, window, m_root, 0, 0);
+    // The child of the root the window lies in: the window manager's frame.
+    xcb_window_t top = window;
+    for (int depth = 0; depth < 32; ++depth) {
+        const ReplyPointer<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr));
+        if (!tree || tree->parent == XCB_NONE)
+            break;
+        if (tree->parent == m_root)
+            break;
+        top = tree->parent;
+    }
+    const ReplyPointer<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(c, sizeCookie, nullptr));
+    const ReplyPointer<xcb_translate_coordinates_reply_t> place(
+        xcb_translate_coordinates_reply(c, placeCookie, nullptr));
+    const ReplyPointer<xcb_query_tree_reply_t> stack(xcb_query_tree_reply(c, xcb_query_tree(c, m_root), nullptr));
+    if (!size || !place || !stack)
+        return std::nullopt;
+    const xcb_window_t* children = xcb_query_tree_children(stack.get());
+    const int count = xcb_query_tree_children_length(stack.get());
+    // The children are listed from the bottom of the stack up.
+    int above = -1;
+    for (int i = 0; i < count && above < 0; ++i) {
+        if (children[i] == top)
+            above = i + 1;
+    }
+    if (above < 0)
+        return std::nullopt; // not on the root's stack (being reparented): nothing is known
+    struct Request {
+        xcb_get_window_attributes_cookie_t attributes;
+        xcb_get_geometry_cookie_t geometry;
+    };
+    std::vector<Request> requests;
+    requests.reserve(std::size_t(count - above));
+    for (int i = above; i < count; ++i)
+        requests.push_back({xcb_get_window_attributes(c, children[i]), xcb_get_geometry(c, children[i])});
+    const QRect own(place->dst_x, place->dst_y, size->width, size->height);
+    QRegion uncovered(own);
+    for (const Request& request : requests) {
+        const ReplyPointer<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, request.attributes, nullptr));
+        const ReplyPointer<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, request.geometry, nullptr));
+        if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
+            attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
+            continue;
+        const int border = 2 * geometry->border_width;
+        uncovered -= QRect(geometry->x, geometry->y, geometry->width + border, geometry->height + border);
+    }
+    return uncovered.translated(-own.topLeft());
 }
 
 void X11CoverageWatch::disconnectFromServer()

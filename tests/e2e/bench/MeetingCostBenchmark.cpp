@@ -6,7 +6,11 @@
 // in the live window (read over the accessibility bus as fast as it
 // answers): the time from the sentence's end to its words on screen. Then,
 // without looking at the window, the application's CPU (of one core) and
-// resident memory over the rest of the meeting, with each thread's share.
+// resident memory over the rest of the meeting, with each thread's share;
+// then the same while an accessibility client walks the meeting window to
+// its transcript twice a second and reads every row. The meetings list
+// stays behind the meeting window with the glowing card of the meeting
+// now, as a user has it.
 // Run by hand: velm_meeting_cost_bench [seconds of meeting measured] [detector [weights] | realtime]
 // (300 s by default; "detector" installs the speech detector's weights
 // first, as a user has them with a local speech engine; the test weights of
@@ -248,6 +252,29 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("the meeting never recorded"), app);
     if (!waitUntil([&] { return desktop.isCapturing(); }, 10000))
         return fail(QStringLiteral("nobody records the microphone"), app);
+    // Where the windows lie: the meetings list (with the glowing card of the
+    // meeting now) behind the meeting window, as a user has them.
+    {
+        AtspiClient& accessibility = road.accessibility();
+        const auto live = road.window(liveTitle);
+        std::optional<AtspiNode> settings;
+        for (const AtspiNode& child : accessibility.children(*road.application())) {
+            if (accessibility.name(child) != liveTitle && accessibility.hasState(child, AtspiClient::State::showing))
+                settings = child;
+        }
+        const auto card = settings ? accessibility.find(*settings,
+                                                        [&](const AtspiNode& node) {
+                                                            return accessibility.name(node).startsWith(
+                                                                QStringLiteral("Meeting happening now"));
+                                                        })
+                                   : std::nullopt;
+        const auto box = [&](const std::optional<AtspiNode>& node) {
+            const QRect r = node ? accessibility.screenExtents(*node) : QRect();
+            return QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+        };
+        std::printf("meeting window %s, settings window %s, the meeting's card %s\n", qPrintable(box(live)),
+                    qPrintable(box(settings)), qPrintable(box(card)));
+    }
 
     // The conversation, repeated for as long as the meeting is measured.
     const int cycles = int(std::ceil((kCycleSeconds + 10 + 2 * measuredSeconds + 10) / kCycleSeconds));
@@ -405,11 +432,13 @@ int main(int argc, char** argv)
     AtspiClient& accessibility = road.accessibility();
     int reads = 0;
     int rowsRead = 0;
-    // Like a screen reader, the client hears the application's events, finds
-    // the transcript once and then reads its rows, each row's name and states.
+    // Like the real call's client, it hears the application's events, walks
+    // the window to the transcript and reads its rows, each row's name and
+    // states.
     std::optional<AtspiNode> transcript;
     std::unique_ptr<AtspiEventListener> listener;
     int eventsHeard = 0;
+    int nodesWalked = 0;
     const auto readTranscript = [&] {
         if (!listener) {
             listener = std::make_unique<AtspiEventListener>(
@@ -419,15 +448,16 @@ int main(int argc, char** argv)
         eventsHeard += int(listener->events().size());
         listener->clear();
         constexpr unsigned kListRole = 31;
-        if (!transcript || accessibility.name(*transcript) != QStringLiteral("Transcript")) {
-            const auto live = road.window(liveTitle);
-            transcript = live ? accessibility.find(*live,
-                                                   [&](const AtspiNode& node) {
-                                                       return accessibility.role(node) == kListRole &&
-                                                              accessibility.name(node) == QStringLiteral("Transcript");
-                                                   })
-                              : std::nullopt;
-        }
+        // A client that keeps no node between reads: each read walks the meeting window (its toolbar and three panes)
+        // down to the transcript.
+        const auto live = road.window(liveTitle);
+        transcript = live ? accessibility.find(*live,
+                                               [&](const AtspiNode& node) {
+                                                   ++nodesWalked;
+                                                   return accessibility.role(node) == kListRole &&
+                                                          accessibility.name(node) == QStringLiteral("Transcript");
+                                               })
+                          : std::nullopt;
         if (!transcript)
             return;
         for (const AtspiNode& row : accessibility.children(*transcript)) {
@@ -487,13 +517,22 @@ int main(int argc, char** argv)
     if (!read)
         return fail(QStringLiteral("the application ended during the meeting"), app);
     report(*read, "an accessibility client reading the live transcript twice a second");
-    std::printf("  the client read the transcript %d times, %d rows in all, and heard %d events; resident %.1f MB at "
-                "the end\n",
-                reads, rowsRead, eventsHeard, double(app.residentKilobytes()) / 1024.0);
+    std::printf("  the client read the transcript %d times, %d rows in all, walked %d nodes of the window to it, and "
+                "heard %d events; resident %.1f MB at the end\n",
+                reads, rowsRead, nodesWalked, eventsHeard, double(app.residentKilobytes()) / 1024.0);
     if (reads == 0)
         return fail(QStringLiteral("the live transcript was never found on the accessibility bus"), app);
     velm::bench::benchAtMost(figure("meeting-recording-cpu").c_str(), unread->cpu, "%-core", 12);
     velm::bench::benchAtMost(figure("meeting-recording-cpu-read-by-screen-reader").c_str(), read->cpu, "%-core", 12);
+    // The card's glow behind the meeting window draws nothing.
+    double hiddenGlow = 0;
+    for (const Phase* phase : {&*unread, &*read}) {
+        for (const auto& [share, name] : phase->shares) {
+            if (name == QStringLiteral("Aurora render"))
+                hiddenGlow = std::max(hiddenGlow, share);
+        }
+    }
+    velm::bench::benchAtMost(figure("meeting-recording-hidden-glow-cpu").c_str(), hiddenGlow, "%-core", 0.1);
     velm::bench::benchAtMost(figure("meeting-recording-resident-peak").c_str(),
                              std::max(unread->peakKb, read->peakKb) / 1024.0, "MB", 150);
 

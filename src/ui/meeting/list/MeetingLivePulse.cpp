@@ -2,6 +2,7 @@
 
 #include "ui/kit/TimingCurves.h"
 #include "ui/meeting/MeetingStyle.h"
+#include "ui/motion/SeenAnimationGate.h"
 
 #include <QPainter>
 #include <QVariantAnimation>
@@ -28,6 +29,9 @@ MeetingLivePulseRing::MeetingLivePulseRing(QWidget* parent) : QWidget(parent), m
         m_paintedAtMs = now;
         update();
     });
+    // Pulses only while it can be seen: not behind another window, nor in a
+    // hidden or minimised one.
+    new SeenAnimationGate(*m_animation, *this);
 }
 
 bool MeetingLivePulseRing::isPulsing() const
@@ -46,13 +50,13 @@ void MeetingLivePulseRing::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     m_paintedAtMs = -1;
-    m_animation->start();
 }
 
 void MeetingLivePulseRing::hideEvent(QHideEvent* event)
 {
-    m_animation->stop();
-    m_progress = -1;
+    // At once; the gate resumes it once the ring can be seen again.
+    if (m_animation->state() == QAbstractAnimation::Running)
+        m_animation->pause();
     QWidget::hideEvent(event);
 }
 

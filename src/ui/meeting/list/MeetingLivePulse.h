@@ -8,8 +8,9 @@ namespace velm {
 
 /// The ring that grows out of the live dot: 6 points at scale 1 to scale 3
 /// (the 18-point frame), opacity 0.45 to 0, over 1.8 s on an ease-out,
-/// repeated for ever. It runs while the ring is shown and stops when it is
-/// hidden; outside the animation it is invisible. Takes no clicks.
+/// repeated for ever. It runs while the ring can be seen and pauses while it
+/// is hidden, its window minimised or the ring covered by other windows;
+/// outside the animation it is invisible. Takes no clicks.
 class MeetingLivePulseRing : public QWidget {
     Q_OBJECT
 public:

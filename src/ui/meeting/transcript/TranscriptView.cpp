@@ -3,6 +3,7 @@
 #include "ui/history/HistoryScrollBar.h"
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/GlassIconButton.h"
+#include "ui/kit/OnScreenWatch.h"
 #include "ui/meeting/MeetingStyle.h"
 #include "ui/meeting/transcript/TranscriptBlockMenuStyle.h"
 #include "ui/meeting/transcript/TranscriptSelectionOverlay.h"
@@ -55,8 +56,16 @@ TranscriptView::TranscriptView(QWidget* parent) : QAbstractScrollArea(parent)
     m_refineTimer.setSingleShot(true);
     m_refineTimer.setInterval(0);
     connect(&m_refineTimer, &QTimer::timeout, this, &TranscriptView::refineHeights);
-    m_ticker.setInterval(16);
+    m_ticker.setInterval(kFrameMilliseconds);
     connect(&m_ticker, &QTimer::timeout, this, &TranscriptView::updateAnimations);
+    m_onScreen = new OnScreenWatch(*viewport(), this);
+    connect(m_onScreen, &OnScreenWatch::mayHaveChanged, this, [this] {
+        const int was = m_ticker.interval();
+        paceTicker();
+        // Back on screen: the looks as they are now, at once.
+        if (m_ticker.isActive() && was != m_ticker.interval() && m_ticker.interval() == kFrameMilliseconds)
+            viewport()->update();
+    });
     TranscriptViewAccessible::registerInterface();
     setAccessibleName(tr("Transcript"));
     m_tools = new TranscriptToolsView(this);
@@ -419,8 +428,17 @@ bool TranscriptView::isAnimating() const
 
 void TranscriptView::startTickerIfNeeded()
 {
-    if (isAnimating() && !m_ticker.isActive())
+    if (isAnimating() && !m_ticker.isActive()) {
+        paceTicker();
         m_ticker.start();
+    }
+}
+
+void TranscriptView::paceTicker()
+{
+    const int step = m_onScreen->isOnScreen() ? kFrameMilliseconds : kOffScreenStepMilliseconds;
+    if (m_ticker.interval() != step)
+        m_ticker.setInterval(step); // restarts an active timer at the new pace
 }
 
 void TranscriptView::updateAnimations()

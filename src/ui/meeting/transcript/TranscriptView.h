@@ -26,6 +26,7 @@ namespace velm {
 class PlainInputField;
 class TranscriptToolsView;
 class GlassIconButton;
+class OnScreenWatch;
 
 /// The meeting transcript as one virtualised list. The line model decides
 /// which blocks show with which text, the row layout their heights (cached
@@ -92,6 +93,13 @@ public:
     double listOpacity() const;
     /// Whether an animation still runs (entrance, fade, reveal, reflow).
     bool isAnimating() const;
+    /// How often the animations step now: every frame while the list can be
+    /// seen; off screen (hidden, minimised, covered) only a few times a
+    /// second, nothing being drawn, so that what ends on the clock (a
+    /// reflow) still ends. 0 while nothing animates.
+    int animationStepMilliseconds() const { return m_ticker.isActive() ? m_ticker.interval() : 0; }
+    static constexpr int kFrameMilliseconds = 16;
+    static constexpr int kOffScreenStepMilliseconds = 250;
 
     /// The speakers a block can move to: one per index that owns blocks,
     /// by index, without unattributed blocks.
@@ -170,6 +178,7 @@ private:
     void reportResultCounts(const QList<int>& counts);
     void updateAnimations();
     void startTickerIfNeeded();
+    void paceTicker();
     void tapToSeek(const TranscriptLine& line);
     QTextLayout& layoutFor(const TranscriptLine& line, int width) const;
     TranscriptRowLook lookFor(qsizetype index) const;
@@ -206,6 +215,7 @@ private:
     PlainInputField* m_namingField = nullptr;
     std::optional<qint64> m_namingRowID;
     QTimer m_ticker;
+    OnScreenWatch* m_onScreen = nullptr;
     qreal m_windowCornerRadius; ///< The radius of the window the list is shown in.
     TranscriptAccessibleRows m_accessibleRows{this, [this] { return m_model.accessibleRows(now()); }};
 };

@@ -259,3 +259,27 @@ TEST(TranscriptAnimation, ADraftTypingInRepaintsOnlyItsRow)
     ASSERT_TRUE(velm::test::waitUntil([&] { return !f.view->isAnimating(); }));
     EXPECT_EQ(f.view->lookOf(2).revealStart, -1);
 }
+
+TEST(TranscriptAnimation, TheIdentifyingPulseStepsOnlyAFewTimesASecondWhileTheListIsHidden)
+{
+    TranscriptViewFixture f;
+    std::vector<MeetingTranscriptSegment> segments{block(1, 0, "named speaker"), block(2, 4, "still identified")};
+    segments[1].speaker.name = TranscriptLineModel::identifyingSpeakers();
+    f.view->setInput(TranscriptViewFixture::live(segments));
+    ASSERT_TRUE(f.view->isAnimating()) << "the bar pulses";
+    ASSERT_TRUE(velm::test::waitUntil(
+        [&] { return f.view->animationStepMilliseconds() == TranscriptView::kFrameMilliseconds; }));
+
+    PaintRegions paints;
+    f.view->viewport()->installEventFilter(&paints);
+    f.view->hide();
+    ASSERT_TRUE(velm::test::waitUntil(
+        [&] { return f.view->animationStepMilliseconds() == TranscriptView::kOffScreenStepMilliseconds; }));
+    EXPECT_TRUE(f.view->isAnimating()) << "it still pulses, unseen";
+
+    paints.regions.clear();
+    f.view->show();
+    ASSERT_TRUE(velm::test::waitUntil(
+        [&] { return f.view->animationStepMilliseconds() == TranscriptView::kFrameMilliseconds; }));
+    ASSERT_TRUE(velm::test::waitUntil([&] { return paints.regions.size() >= 3; })) << "the pulse is drawn again";
+}
