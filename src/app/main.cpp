@@ -1,6 +1,7 @@
 #include "app/ApplicationDelegate.h"
 #include "app/ApplicationEntry.h"
 #include "app/DesktopSessionBackends.h"
+#include "app/LinkHandOver.h"
 
 #include <QApplication>
 
@@ -8,6 +9,10 @@
 
 int main(int argc, char** argv)
 {
+    // Before anything of Qt, the display or the settings: a key bound to a
+    // link reaches the running instance in milliseconds, display or not.
+    if (velm::LinkHandOver::handOverCommandLine(argc, argv))
+        return 0;
     velm::chooseQtPlatform();
     std::unique_ptr<velm::ApplicationDelegate> delegate;
     return velm::runApplication(argc, argv, [&delegate](velm::LaunchContext& context) {
