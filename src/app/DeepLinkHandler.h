@@ -54,6 +54,13 @@ public:
     /// The user default that turns the developer tools on.
     static constexpr auto kDeveloperToolsEnabledKey = "developerToolsEnabled";
 
+    /// The same record link again within this long of the last one is the
+    /// repeat of a held key (desktops repeat a bound command while its key
+    /// is held, the first repeat after the key's repeat delay): it is
+    /// ignored, and the time counts from each repeat, so one press of any
+    /// length runs the link once.
+    static constexpr qint64 kKeyRepeatWindowMs = 700;
+
     /// When the last link arrived; none before the first.
     std::optional<QDateTime> lastDeeplinkActivation() const { return m_lastDeeplinkActivation; }
 
@@ -71,6 +78,7 @@ private:
     void handleFile(const QString& url, const QString& action);
 
     QCoro::Task<void> runRecordAction(QString action);
+    bool isKeyRepeat(const QString& url, const QDateTime& at);
     QCoro::Task<void> runTranscribeFile(QString url);
 
     DeepLinkEnvironment& m_environment;
@@ -78,6 +86,8 @@ private:
     QString m_agentExchangeFolder;
     Clock m_now;
     std::optional<QDateTime> m_lastDeeplinkActivation;
+    QString m_lastRecordLink;
+    QDateTime m_lastRecordLinkAt;
     bool m_debugWindowBuilt = false;
     std::function<bool()> m_developerToolsEnabled;
 };
