@@ -16,6 +16,10 @@ namespace velm {
 /// process. Any thread; blocks for a connect and a short write.
 class LinkHandOver {
 public:
+    /// Where the command on PATH tells the application it started it: the
+    /// command's absolute path.
+    static constexpr const char* kCommandVariable = "VELMORANDINE_COMMAND";
+
     enum class Outcome {
         handedOver, ///< the running instance has the links: end with 0
         noInstance, ///< nobody of ours listens: start and handle them

@@ -2,6 +2,7 @@
 #include "app/ApplicationEntry.h"
 #include "app/DesktopSessionBackends.h"
 #include "app/LinkHandOver.h"
+#include "app/ProgramCommand.h"
 
 #include <QApplication>
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
     // link reaches the running instance in milliseconds, display or not.
     if (velm::LinkHandOver::handOverCommandLine(argc, argv))
         return 0;
+    velm::ProgramCommand::takeFromEnvironment();
     velm::chooseQtPlatform();
     std::unique_ptr<velm::ApplicationDelegate> delegate;
     return velm::runApplication(argc, argv, [&delegate](velm::LaunchContext& context) {
