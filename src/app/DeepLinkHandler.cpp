@@ -155,9 +155,11 @@ bool DeepLinkHandler::isKeyRepeat(const QString& url, const QDateTime& at)
 {
     // A clock set back makes the gap negative: that is a new press.
     const qint64 sinceLast = m_lastRecordLinkAt.isValid() ? m_lastRecordLinkAt.msecsTo(at) : -1;
-    const bool repeat = url == m_lastRecordLink && sinceLast >= 0 && sinceLast < kKeyRepeatWindowMs;
+    const qint64 window = m_recordLinkRepeating ? kKeyRepeatIntervalMs : kKeyRepeatWindowMs;
+    const bool repeat = url == m_lastRecordLink && sinceLast >= 0 && sinceLast < window;
     m_lastRecordLink = url;
     m_lastRecordLinkAt = at;
+    m_recordLinkRepeating = repeat;
     return repeat;
 }
 

@@ -54,12 +54,14 @@ public:
     /// The user default that turns the developer tools on.
     static constexpr auto kDeveloperToolsEnabledKey = "developerToolsEnabled";
 
-    /// The same record link again within this long of the last one is the
-    /// repeat of a held key (desktops repeat a bound command while its key
-    /// is held, the first repeat after the key's repeat delay): it is
-    /// ignored, and the time counts from each repeat, so one press of any
-    /// length runs the link once.
+    /// Desktops repeat a bound command while its key is held: first after
+    /// the key's repeat delay, then at its repeat rate. The same record link
+    /// again within kKeyRepeatWindowMs of a press, and then within
+    /// kKeyRepeatIntervalMs of the last repeat, is such a repeat and is
+    /// ignored: one press of any length runs the link once, and a press
+    /// after the key was let go counts again.
     static constexpr qint64 kKeyRepeatWindowMs = 700;
+    static constexpr qint64 kKeyRepeatIntervalMs = 150;
 
     /// When the last link arrived; none before the first.
     std::optional<QDateTime> lastDeeplinkActivation() const { return m_lastDeeplinkActivation; }
@@ -88,6 +90,7 @@ private:
     std::optional<QDateTime> m_lastDeeplinkActivation;
     QString m_lastRecordLink;
     QDateTime m_lastRecordLinkAt;
+    bool m_recordLinkRepeating = false;
     bool m_debugWindowBuilt = false;
     std::function<bool()> m_developerToolsEnabled;
 };

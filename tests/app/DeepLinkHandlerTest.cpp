@@ -281,7 +281,12 @@ TEST_F(DeepLinkHandlerTest, AHeldKeysRepeatedRecordLinkRunsOnce)
         after(40);
         EXPECT_EQ(open({"velmorandine://record"}), QStringList{}) << repeat;
     }
-    // Released; the next press stops the dictation.
+    // Let go; the next press, a moment later, stops the dictation.
+    after(DeepLinkHandler::kKeyRepeatIntervalMs + 50);
+    EXPECT_EQ(open({"velmorandine://record"}), QStringList{"toggle"});
+    // A quick tap after it, well before any repeat delay, is taken for a repeat.
+    after(300);
+    EXPECT_EQ(open({"velmorandine://record"}), QStringList{});
     after(DeepLinkHandler::kKeyRepeatWindowMs);
     EXPECT_EQ(open({"velmorandine://record"}), QStringList{"toggle"});
 
