@@ -8,8 +8,8 @@
 #include "DictationRun.h"
 #include "ModeFixture.h"
 #include "NotificationServer.h"
+#include "KeyBinding.h"
 #include "VelmorandineProcess.h"
-#include "platform/linux/WaylandVirtualKeyboardOutput.h"
 #include "support/EventLoop.h"
 #include "support/SkipOrFail.h"
 
@@ -19,13 +19,7 @@
 #include <QJsonObject>
 #include <QRect>
 #include <QSettings>
-#include <QSocketNotifier>
 #include <QStandardPaths>
-#include <QTemporaryDir>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -342,93 +336,10 @@ TEST(WaylandDictationTest, OnAnEmptyWorkspaceTheTextStaysOnTheClipboardAndTheUse
     EXPECT_EQ(run.app->stop(), 0) << "the application did not end cleanly on SIGTERM\n" << run.diagnosis();
 }
 
-/// F9 as an input-event code.
-constexpr quint32 kBoundKey = 67;
-
-/// The README's binding for a desktop without a global-shortcuts portal, as
-/// sway's configuration holds it: the program's own command for a key. Two
-/// things of the test desktop stand between: the compositor keeps a runtime
-/// folder apart from the session's (a real session has one), so the command
-/// is told the session's; and under root sway runs as "nobody", whose
-/// command may not reach another user's program (the hand-over refuses
-/// it), so there sway writes the link into a pipe and this process runs
-/// the command as the session's user.
-class KeyBinding {
-public:
-    explicit KeyBinding(DictationRun& run) : m_run(run)
-    {
-        if (::geteuid() != 0)
-            return;
-        QFile::setPermissions(m_folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                   QFileDevice::ExeOwner | QFileDevice::ExeGroup |
-                                                   QFileDevice::ExeOther);
-        const QByteArray pipe = QFile::encodeName(pipePath());
-        if (::mkfifo(pipe.constData(), 0600) != 0 || ::chmod(pipe.constData(), 0622) != 0)
-            return;
-        // Held open for writing too, so that sway's writer closing is no end.
-        m_descriptor = ::open(pipe.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        if (m_descriptor < 0)
-            return;
-        m_notifier = std::make_unique<QSocketNotifier>(m_descriptor, QSocketNotifier::Read);
-        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { runRelayedCommands(); });
-    }
-    ~KeyBinding()
-    {
-        m_notifier.reset();
-        if (m_descriptor >= 0)
-            ::close(m_descriptor);
-    }
-
-    /// Binds F9 (with `release`, its release) to the command with `link`.
-    bool bind(const QString& link, bool release = false) const
-    {
-        const QString command =
-            ::geteuid() == 0 ? QStringLiteral("exec echo %1 > %2").arg(link, pipePath())
-                             : QStringLiteral("exec env XDG_RUNTIME_DIR=%1 %2 %3")
-                                   .arg(m_run.desktop.runtimeFolder(), VelmorandineProcess::command(), link);
-        return m_run.desktop.compositorCommand(QStringLiteral("bindsym %1F9 %2")
-                                                   .arg(release ? QStringLiteral("--release ") : QString(), command));
-    }
-    bool unbind(bool release = false) const
-    {
-        return m_run.desktop.compositorCommand(
-            QStringLiteral("unbindsym %1F9").arg(release ? QStringLiteral("--release ") : QString()));
-    }
-    /// How many commands ended other than with 0.
-    int failedCommands() const { return m_failed; }
-
-
-private:
-    QString pipePath() const { return m_folder.filePath(QStringLiteral("bound-key")); }
-    void runRelayedCommands()
-    {
-        char chunk[4096];
-        ssize_t read = 0;
-        while ((read = ::read(m_descriptor, chunk, sizeof chunk)) > 0)
-            m_pending.append(chunk, qsizetype(read));
-        m_notifier->setEnabled(false);
-        qsizetype end = 0;
-        while ((end = m_pending.indexOf('\n')) >= 0) {
-            const QString link = QString::fromUtf8(m_pending.left(end)).trimmed();
-            m_pending.remove(0, end + 1);
-            if (m_run.app->openLinkInSecondInstance(link) != 0)
-                ++m_failed;
-        }
-        m_notifier->setEnabled(true);
-    }
-
-    DictationRun& m_run;
-    QTemporaryDir m_folder;
-    int m_descriptor = -1;
-    std::unique_ptr<QSocketNotifier> m_notifier;
-    QByteArray m_pending;
-    int m_failed = 0;
-};
-
-// A key bound as the README says, on the keyboard: pressed and let go, then
-// again after speaking, and the sentence lands once; with the press and
-// release pair, holding the key records (while the compositor repeats the
-// press's command) and letting go stops.
+// A key bound as the README says, on the keyboard: a tap starts, and after
+// the speech a press stops however long the key is held (the compositor
+// repeats its command): the sentence lands once. With the press and release
+// pair, holding the key records and letting it go stops.
 TEST(WaylandDictationTest, AKeyBoundToTheCommandDictatesAndTheReleasePairIsPushToTalk)
 {
     if (!waylandToolsInstalled())
@@ -436,11 +347,9 @@ TEST(WaylandDictationTest, AKeyBoundToTheCommandDictatesAndTheReleasePairIsPushT
     DictationRun run;
     const QString error = run.start(DictationDesktop::Session::wayland);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << run.diagnosis();
-    velm::WaylandVirtualKeyboardOutput keyboard(run.desktop.environment().value(QStringLiteral("WAYLAND_DISPLAY")));
-    ASSERT_TRUE(keyboard.isAvailable()) << "no virtual keyboard on the compositor";
     KeyBinding binding(run);
+    ASSERT_TRUE(binding.isReady()) << "no virtual keyboard on the compositor, or no pipe for its commands";
     const QString sentence = QString::fromLatin1(DictationRun::kSentence);
-    const auto tap = [&] { return keyboard.postKeyState(kBoundKey, true) && keyboard.postKeyState(kBoundKey, false); };
 
     const QString repeatIgnored = QStringLiteral("a held key repeats): ignored");
     const auto repeatsIgnored = [&] { return run.app->log().count(repeatIgnored); };
@@ -448,15 +357,15 @@ TEST(WaylandDictationTest, AKeyBoundToTheCommandDictatesAndTheReleasePairIsPushT
     // its command again and again meanwhile (the key's repeat), and the
     // press still counts once: no new recording starts.
     ASSERT_TRUE(binding.bind(QStringLiteral("velmorandine://record")));
-    ASSERT_TRUE(tap());
+    ASSERT_TRUE(binding.tap());
     ASSERT_TRUE(run.waitForCapture(true)) << "the bound key did not start a recording\n" << run.diagnosis();
     ASSERT_TRUE(run.speak());
-    ASSERT_TRUE(keyboard.postKeyState(kBoundKey, true));
+    ASSERT_TRUE(binding.press());
     EXPECT_TRUE(run.waitForCapture(false)) << "the bound key did not stop the recording\n" << run.diagnosis();
     EXPECT_TRUE(waitUntil([&] { return repeatsIgnored() >= 3; }, 10000))
         << "the held key's repeats were not recognised\n"
         << run.diagnosis();
-    ASSERT_TRUE(keyboard.postKeyState(kBoundKey, false));
+    ASSERT_TRUE(binding.release());
     EXPECT_FALSE(run.desktop.isCapturing()) << "a repeat of the held key started a recording\n" << run.diagnosis();
     ASSERT_TRUE(waitUntil([&] { return run.field->text().count(sentence) == 1; }, 30000))
         << "the sentence did not reach the Wayland field\n"
@@ -466,14 +375,14 @@ TEST(WaylandDictationTest, AKeyBoundToTheCommandDictatesAndTheReleasePairIsPushT
     ASSERT_TRUE(binding.bind(QStringLiteral("velmorandine://record/start")));
     ASSERT_TRUE(binding.bind(QStringLiteral("velmorandine://record/stop"), true));
     const int ignoredBefore = repeatsIgnored();
-    ASSERT_TRUE(keyboard.postKeyState(kBoundKey, true));
+    ASSERT_TRUE(binding.press());
     ASSERT_TRUE(run.waitForCapture(true)) << "holding the key did not record\n" << run.diagnosis();
     ASSERT_TRUE(run.speak());
     EXPECT_TRUE(waitUntil([&] { return repeatsIgnored() > ignoredBefore; }, 10000))
         << "the held start key was not repeated\n"
         << run.diagnosis();
     EXPECT_TRUE(run.desktop.isCapturing()) << "the recording stopped while the key was held\n" << run.diagnosis();
-    ASSERT_TRUE(keyboard.postKeyState(kBoundKey, false));
+    ASSERT_TRUE(binding.release());
     EXPECT_TRUE(run.waitForCapture(false)) << "letting go did not stop the recording\n" << run.diagnosis();
     ASSERT_TRUE(waitUntil([&] { return run.field->text().count(sentence) == 2; }, 30000))
         << "the held key's sentence did not reach the Wayland field\n"
