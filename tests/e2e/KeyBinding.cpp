@@ -6,7 +6,11 @@
 
 #include <QFile>
 
+#include <vector>
+
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +44,7 @@ KeyBinding::KeyBinding(DictationRun& run)
 
 KeyBinding::~KeyBinding()
 {
+    failedCommands();
     m_notifier.reset();
     if (m_descriptor >= 0)
         ::close(m_descriptor);
@@ -87,16 +92,46 @@ void KeyBinding::runRelayedCommands()
     ssize_t read = 0;
     while ((read = ::read(m_descriptor, chunk, sizeof chunk)) > 0)
         m_pending.append(chunk, qsizetype(read));
-    // Running a command spins the event loop: no second round meanwhile.
-    m_notifier->setEnabled(false);
     qsizetype end = 0;
     while ((end = m_pending.indexOf('\n')) >= 0) {
         const QString link = QString::fromUtf8(m_pending.left(end)).trimmed();
         m_pending.remove(0, end + 1);
-        if (m_run.app->openLinkInSecondInstance(link) != 0)
+        spawnCommand(link);
+    }
+}
+
+void KeyBinding::spawnCommand(const QString& link)
+{
+    // Started at once, as sway starts it, and waited for later: a relay
+    // that waits would hold back the next repeat of a held key.
+    const QStringList variables = m_run.desktop.environment().toStringList();
+    std::vector<QByteArray> storage;
+    for (const QString& variable : variables)
+        storage.push_back(variable.toLocal8Bit());
+    std::vector<char*> environment;
+    for (QByteArray& variable : storage)
+        environment.push_back(variable.data());
+    environment.push_back(nullptr);
+    QByteArray program = QFile::encodeName(VelmorandineProcess::command());
+    QByteArray argument = link.toUtf8();
+    char* arguments[] = {program.data(), argument.data(), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, program.constData(), nullptr, nullptr, arguments, environment.data()) != 0) {
+        ++m_failed;
+        return;
+    }
+    m_running.push_back(pid);
+}
+
+int KeyBinding::failedCommands()
+{
+    for (const pid_t pid : m_running) {
+        int status = 0;
+        if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
             ++m_failed;
     }
-    m_notifier->setEnabled(true);
+    m_running.clear();
+    return m_failed;
 }
 
 } // namespace velm::test

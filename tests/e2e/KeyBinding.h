@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <vector>
+
+#include <sys/types.h>
 
 namespace velm {
 class WaylandVirtualKeyboardOutput;
@@ -22,7 +25,7 @@ class DictationRun;
 /// from the session's (a real session has one), so the command is told the
 /// session's; and under root sway runs as "nobody", whose command may not
 /// reach another user's program (the hand-over refuses it), so there sway
-/// writes the link into a pipe and this process runs the command as the
+/// writes the link into a pipe and this process starts the command as the
 /// session's user. Main thread; Wayland sessions only.
 class KeyBinding {
 public:
@@ -43,12 +46,14 @@ public:
     bool release();
     bool tap() { return press() && release(); }
 
-    /// How many bound commands ended other than with 0 (under root).
-    int failedCommands() const { return m_failed; }
+    /// How many bound commands ended other than with 0 (under root); waits
+    /// for those still running.
+    int failedCommands();
 
 private:
     QString pipePath() const;
     void runRelayedCommands();
+    void spawnCommand(const QString& link);
 
     DictationRun& m_run;
     std::unique_ptr<WaylandVirtualKeyboardOutput> m_keyboard;
@@ -57,6 +62,7 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
     QByteArray m_pending;
     int m_failed = 0;
+    std::vector<pid_t> m_running;
 };
 
 } // namespace velm::test
