@@ -268,8 +268,10 @@ void AgentSessionManager::handleUpdate(const AgentInboxItem& item)
     m_pendingShowOnWindowClose = false;
     noteFrontmostChange();
     emit stateChanged();
-    emit showRecordingView();
+    // The display state first: the window decides by it whether the request
+    // is shown (the recorder pill gives way to the window only for a request).
     presentDisplayedRequest();
+    emit showRecordingView();
 }
 
 void AgentSessionManager::watchHook(const QString& requestId, qint32 pid)

@@ -104,6 +104,10 @@ void DeepLinkHandler::openUrls(const QStringList& urls)
 bool DeepLinkHandler::handle(const QString& url, const QString& action)
 {
     if (action == u"record" || action == u"record/start" || action == u"record/stop") {
+        if (isKeyRepeat(url, *m_lastDeeplinkActivation)) {
+            logMessage("Deeplink: the same record link again at once (a held key repeats): ignored");
+            return true;
+        }
         runRecordAction(action);
         return true;
     }
@@ -145,6 +149,18 @@ bool DeepLinkHandler::handle(const QString& url, const QString& action)
     if (action.startsWith(u"agent-installed"))
         handleAgentInstalled(url);
     return true;
+}
+
+bool DeepLinkHandler::isKeyRepeat(const QString& url, const QDateTime& at)
+{
+    // A clock set back makes the gap negative: that is a new press.
+    const qint64 sinceLast = m_lastRecordLinkAt.isValid() ? m_lastRecordLinkAt.msecsTo(at) : -1;
+    const qint64 window = m_recordLinkRepeating ? kKeyRepeatIntervalMs : kKeyRepeatWindowMs;
+    const bool repeat = url == m_lastRecordLink && sinceLast >= 0 && sinceLast < window;
+    m_lastRecordLink = url;
+    m_lastRecordLinkAt = at;
+    m_recordLinkRepeating = repeat;
+    return repeat;
 }
 
 QCoro::Task<void> DeepLinkHandler::runRecordAction(QString action)

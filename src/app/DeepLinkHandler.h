@@ -54,6 +54,15 @@ public:
     /// The user default that turns the developer tools on.
     static constexpr auto kDeveloperToolsEnabledKey = "developerToolsEnabled";
 
+    /// Desktops repeat a bound command while its key is held: first after
+    /// the key's repeat delay, then at its repeat rate. The same record link
+    /// again within kKeyRepeatWindowMs of a press, and then within
+    /// kKeyRepeatIntervalMs of the last repeat, is such a repeat and is
+    /// ignored: one press of any length runs the link once, and a press
+    /// after the key was let go counts again.
+    static constexpr qint64 kKeyRepeatWindowMs = 700;
+    static constexpr qint64 kKeyRepeatIntervalMs = 150;
+
     /// When the last link arrived; none before the first.
     std::optional<QDateTime> lastDeeplinkActivation() const { return m_lastDeeplinkActivation; }
 
@@ -71,6 +80,7 @@ private:
     void handleFile(const QString& url, const QString& action);
 
     QCoro::Task<void> runRecordAction(QString action);
+    bool isKeyRepeat(const QString& url, const QDateTime& at);
     QCoro::Task<void> runTranscribeFile(QString url);
 
     DeepLinkEnvironment& m_environment;
@@ -78,6 +88,9 @@ private:
     QString m_agentExchangeFolder;
     Clock m_now;
     std::optional<QDateTime> m_lastDeeplinkActivation;
+    QString m_lastRecordLink;
+    QDateTime m_lastRecordLinkAt;
+    bool m_recordLinkRepeating = false;
     bool m_debugWindowBuilt = false;
     std::function<bool()> m_developerToolsEnabled;
 };

@@ -171,8 +171,8 @@ void tellDesktopSessionLimits(const DesktopSession& session, const SessionInputB
         auto tell = [&notifications, title] {
             notifications.show({title,
                                 QStringLiteral("Your desktop did not set Velmorandine's shortcuts. Bind a key to "
-                                               "\"xdg-open velmorandine://record\" in your desktop's keyboard "
-                                               "settings instead."),
+                                               "the command \"%1\" in your desktop's keyboard settings instead.")
+                                    .arg(DesktopSession::bindingCommand()),
                                 {}});
         };
         if (hotKeys->state() == PortalGlobalHotKeys::State::refused)

@@ -1,6 +1,7 @@
 #include "app/LaunchOnLogin.h"
 
 #include "app/DesktopEntryIcon.h"
+#include "app/ProgramCommand.h"
 #include "util/Logger.h"
 #include "util/UserDefaults.h"
 
@@ -32,7 +33,7 @@ void reportFailure(const char* action, const QString& description)
 
 LaunchOnLogin::LaunchOnLogin(QString autostartFolder, QString executable)
     : m_folder(autostartFolder.isEmpty() ? defaultAutostartFolder() : std::move(autostartFolder)),
-      m_executable(executable.isEmpty() ? QCoreApplication::applicationFilePath() : std::move(executable))
+      m_executable(executable.isEmpty() ? ProgramCommand::path() : std::move(executable))
 {
 }
 

@@ -1,5 +1,6 @@
 #include "app/SingleInstance.h"
 
+#include "app/LinkHandOver.h"
 #include "util/Logger.h"
 #include "util/RuntimeFolder.h"
 
@@ -78,10 +79,20 @@ QString SingleInstance::defaultSocketPath()
 
 bool SingleInstance::forward(const QStringList& links) const
 {
+    // Only a socket of this user's, answered by a process of this user's, gets the links.
+    const auto check = LinkHandOver::checkSocket(QFile::encodeName(m_socketPath).toStdString(), ::geteuid());
+    if (check == LinkHandOver::SocketCheck::otherOwner)
+        logErrorMessage("The single-instance socket belongs to another user: no link handed over");
+    if (check != LinkHandOver::SocketCheck::ownSocket)
+        return false;
     QLocalSocket probe;
     probe.connectToServer(m_socketPath);
     if (!probe.waitForConnected(kConnectTimeoutMs))
         return false;
+    if (!LinkHandOver::peerIsUser(int(probe.socketDescriptor()), ::geteuid())) {
+        logErrorMessage("The single-instance socket is answered by another user's process: no link handed over");
+        return false;
+    }
     if (links.isEmpty())
         probe.write(kSecondStartLine + '\n');
     for (const QString& link : links)

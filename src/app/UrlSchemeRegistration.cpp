@@ -2,6 +2,7 @@
 
 #include "app/DesktopEntryIcon.h"
 #include "app/LaunchOnLogin.h"
+#include "app/ProgramCommand.h"
 #include "util/Logger.h"
 
 #include <QCoreApplication>
@@ -61,7 +62,7 @@ QString entryKey(const QString& line)
 UrlSchemeRegistration::UrlSchemeRegistration(QString applicationsFolder, QString mimeAppsList, QString executable)
     : m_applicationsFolder(applicationsFolder.isEmpty() ? defaultApplicationsFolder() : std::move(applicationsFolder)),
       m_mimeAppsList(mimeAppsList.isEmpty() ? defaultMimeAppsList() : std::move(mimeAppsList)),
-      m_executable(executable.isEmpty() ? QCoreApplication::applicationFilePath() : std::move(executable))
+      m_executable(executable.isEmpty() ? ProgramCommand::path() : std::move(executable))
 {
 }
 

@@ -1,6 +1,8 @@
 #include "app/ApplicationDelegate.h"
 #include "app/ApplicationEntry.h"
 #include "app/DesktopSessionBackends.h"
+#include "app/LinkHandOver.h"
+#include "app/ProgramCommand.h"
 
 #include <QApplication>
 
@@ -8,6 +10,11 @@
 
 int main(int argc, char** argv)
 {
+    // Before anything of Qt, the display or the settings: a key bound to a
+    // link reaches the running instance in milliseconds, display or not.
+    if (velm::LinkHandOver::handOverCommandLine(argc, argv))
+        return 0;
+    velm::ProgramCommand::takeFromEnvironment();
     velm::chooseQtPlatform();
     std::unique_ptr<velm::ApplicationDelegate> delegate;
     return velm::runApplication(argc, argv, [&delegate](velm::LaunchContext& context) {

@@ -267,3 +267,41 @@ TEST_F(DeepLinkHandlerTest, EveryLinkStampsItsArrival)
     open({"velmorandine://mode?key=missing"});
     EXPECT_EQ(handler.lastDeeplinkActivation(), now);
 }
+
+// A desktop repeats a bound command while its key is held: the first repeat
+// comes after the key's repeat delay, the others a few tens of milliseconds
+// apart. One press runs its record link once, however long it is held.
+TEST_F(DeepLinkHandlerTest, AHeldKeysRepeatedRecordLinkRunsOnce)
+{
+    const auto after = [this](qint64 ms) { now = now.addMSecs(ms); };
+    EXPECT_EQ(open({"velmorandine://record"}), QStringList{"toggle"});
+    after(600); // the repeat delay
+    EXPECT_EQ(open({"velmorandine://record"}), QStringList{});
+    for (int repeat = 0; repeat < 40; ++repeat) {
+        after(40);
+        EXPECT_EQ(open({"velmorandine://record"}), QStringList{}) << repeat;
+    }
+    // Let go; the next press, a moment later, stops the dictation.
+    after(DeepLinkHandler::kKeyRepeatIntervalMs + 50);
+    EXPECT_EQ(open({"velmorandine://record"}), QStringList{"toggle"});
+    // A quick tap after it, well before any repeat delay, is taken for a repeat.
+    after(300);
+    EXPECT_EQ(open({"velmorandine://record"}), QStringList{});
+    after(DeepLinkHandler::kKeyRepeatWindowMs);
+    EXPECT_EQ(open({"velmorandine://record"}), QStringList{"toggle"});
+
+    // Push to talk: the press's start repeats, the release's stop does not
+    // count as one of them, and a quick second press starts again.
+    after(5000);
+    EXPECT_EQ(open({"velmorandine://record/start"}), QStringList{"start if idle"});
+    after(600);
+    EXPECT_EQ(open({"velmorandine://record/start"}), QStringList{});
+    after(30);
+    EXPECT_EQ(open({"velmorandine://record/stop"}), QStringList{"stop if active"});
+    after(150);
+    EXPECT_EQ(open({"velmorandine://record/start"}), QStringList{"start if idle"});
+
+    // A clock set back is a new press, not a repeat.
+    after(-60'000);
+    EXPECT_EQ(open({"velmorandine://record/start"}), QStringList{"start if idle"});
+}

@@ -35,7 +35,10 @@ TEST(DesktopSessionLimits, UserIsToldWhatTheDesktopDoesNotAllow)
     tellDesktopSessionLimits({DisplaySessionKind::wayland, {}, false}, {}, notifications);
     ASSERT_EQ(notifications.shown.size(), 1);
     const QString body = notifications.shown[0].notice.body;
-    EXPECT_TRUE(body.contains(QStringLiteral("xdg-open velmorandine://record"))) << body.toStdString();
+    // The command the README binds: the program itself, not the desktop's link opener.
+    EXPECT_TRUE(body.contains(QStringLiteral("the command \"velmorandine velmorandine://record\"")))
+        << body.toStdString();
+    EXPECT_FALSE(body.contains(QStringLiteral("xdg-open"))) << body.toStdString();
     EXPECT_TRUE(body.contains(QStringLiteral("clipboard"))) << body.toStdString();
 
     // Portals for keys and shortcuts, but no clipboard a background program may write.

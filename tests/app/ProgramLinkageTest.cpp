@@ -16,7 +16,7 @@ using namespace velm;
 TEST(ProgramLinkage, LaunchLoadsNoMediaOrWebLibrariesAndTheModulesSitBesideTheProgram)
 {
     QProcess ldd;
-    ldd.start(QStringLiteral("ldd"), {QStringLiteral(VELM_APP_BINARY)});
+    ldd.start(QStringLiteral("ldd"), {QStringLiteral(VELM_PROGRAM_BINARY)});
     ASSERT_TRUE(ldd.waitForFinished(30000));
     ASSERT_EQ(ldd.exitCode(), 0) << ldd.readAllStandardError().toStdString();
     const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
@@ -25,8 +25,24 @@ TEST(ProgramLinkage, LaunchLoadsNoMediaOrWebLibrariesAndTheModulesSitBesideThePr
                              "libecal", "libedataserver", "libcamel"})
         EXPECT_FALSE(libraries.contains(QLatin1String(name))) << name;
 
-    const QString programFolder = QFileInfo(QStringLiteral(VELM_APP_BINARY)).absolutePath();
+    const QString programFolder = QFileInfo(QStringLiteral(VELM_PROGRAM_BINARY)).absolutePath();
     for (const QString& module :
          {MediaCodecModule::fileName(), VideoPlaybackModule::fileName(), HtmlViewModule::fileName()})
         EXPECT_TRUE(QFileInfo::exists(programFolder + QLatin1Char('/') + module)) << module.toStdString();
+}
+
+// The command a key binding runs maps nothing but the C and C++ runtimes:
+// handing a link over must not wait for Qt's libraries to load.
+TEST(ProgramLinkage, TheCommandOnThePathLoadsNoQt)
+{
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {QStringLiteral(VELM_APP_BINARY)});
+    ASSERT_TRUE(ldd.waitForFinished(30000));
+    ASSERT_EQ(ldd.exitCode(), 0) << ldd.readAllStandardError().toStdString();
+    const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+    EXPECT_TRUE(libraries.contains(QStringLiteral("libc.so"))) << libraries.toStdString();
+    EXPECT_FALSE(libraries.contains(QStringLiteral("libQt6"))) << libraries.toStdString();
+    EXPECT_EQ(QFileInfo(QStringLiteral(VELM_APP_BINARY)).absolutePath(),
+              QFileInfo(QStringLiteral(VELM_PROGRAM_BINARY)).absolutePath())
+        << "the program is started from beside the command";
 }

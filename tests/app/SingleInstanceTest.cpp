@@ -1,11 +1,14 @@
 #include "app/SingleInstance.h"
 #include "app/ApplicationEntry.h"
+#include "app/LinkHandOver.h"
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "util/RuntimeFolder.h"
 
 #include <QFile>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -17,6 +20,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -264,4 +268,117 @@ TEST_F(SingleInstanceTest, AQuitBegunByALinkRefusesTheLinksAfterIt)
     spinFor(50);
     EXPECT_EQ(handled, QStringList{"velmorandine://record"});
     EXPECT_EQ(log->count("Link refused: the application is quitting"), 1);
+}
+
+// A key bound to the program's command: the second process hands its link to
+// the running instance before it builds anything of Qt, so it needs no
+// display and reads no settings.
+TEST_F(SingleInstanceTest, TheProgramHandsItsLinkOverWithoutADisplayAndEnds)
+{
+    SingleInstance first(path());
+    ASSERT_TRUE(first.claim());
+    QSignalSpy links(&first, &SingleInstance::linkReceived);
+    QSignalSpy starts(&first, &SingleInstance::secondStart);
+
+    TempDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert("XDG_RUNTIME_DIR", folder.path());
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    environment.insert("XDG_DATA_HOME", home.filePath("data"));
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(QStringLiteral(VELM_APP_BINARY), {QStringLiteral("velmorandine://record/start")});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return links.count() >= 1; }));
+    // The whole message came on one connection, handled at once: the count is final.
+    EXPECT_EQ(links.count(), 1);
+    EXPECT_EQ(links[0][0].toString(), "velmorandine://record/start");
+    EXPECT_EQ(starts.count(), 0);
+    EXPECT_FALSE(QFileInfo::exists(home.filePath("config"))) << "the hand-over read or wrote settings";
+}
+
+TEST(LinkHandOver, TakesTheSameLinksAsTheFullStart)
+{
+    const std::vector<std::vector<const char*>> commandLines = {
+        {"velmorandine", "velmorandine://record"},
+        {"velmorandine", "--flag", "velmorandine://record", "VELMORANDINE://x", "file://y", "velmorandine-debug://debug"},
+        {"velmorandine", "velmorandine:/record", "https://velmorandine://"},
+        {"velmorandine"},
+    };
+    for (const auto& line : commandLines) {
+        QStringList arguments;
+        for (const char* argument : line)
+            arguments << QString::fromUtf8(argument);
+        std::vector<char*> argv;
+        for (const char* argument : line)
+            argv.push_back(const_cast<char*>(argument));
+        QStringList handed;
+        for (const std::string& link : LinkHandOver::linksIn(int(argv.size()), argv.data()))
+            handed << QString::fromStdString(link);
+        EXPECT_EQ(handed, linksFromArguments(arguments)) << arguments.join(' ').toStdString();
+    }
+}
+
+TEST(LinkHandOver, TheSocketIsInTheSameRuntimeFolderAsTheFullStartPreparesIt)
+{
+    TempDir runtime;
+    EXPECT_EQ(LinkHandOver::socketPath(QFile::encodeName(runtime.path()).constData(), 1000),
+              QFile::encodeName(runtime.filePath("velmorandine.sock")).toStdString());
+    // A relative value is ignored, as the full start ignores it; the fallback
+    // folder counts only as a real private folder of this user's.
+    const uid_t user = ::geteuid();
+    const std::string fallback = "/tmp/velmorandine-" + std::to_string(user);
+    const QString prepared = RuntimeFolder::location(QStringLiteral("relative/dir"), user);
+    EXPECT_EQ(prepared.toStdString(), fallback);
+    if (RuntimeFolder::prepareOwnFolder(prepared)) {
+        EXPECT_EQ(LinkHandOver::socketPath("relative/dir", user), fallback + "/velmorandine.sock");
+        EXPECT_EQ(LinkHandOver::socketPath(nullptr, user), fallback + "/velmorandine.sock");
+    }
+    // A fallback folder that is not this user's is none.
+    EXPECT_EQ(LinkHandOver::socketPath(nullptr, 0xfffffff0u), std::string());
+}
+
+// Only a socket of this user's, answered by a process of this user's, is
+// handed anything: a plain file in its place, or another user's socket, is
+// no instance of ours, and the program starts as if none ran.
+TEST_F(SingleInstanceTest, TheHandOverRefusesAPlainFileAndAnotherUsersSocket)
+{
+    const std::string socket = QFile::encodeName(path()).toStdString();
+    const std::vector<std::string> links{"velmorandine://record"};
+    const uid_t user = ::geteuid();
+    EXPECT_EQ(LinkHandOver::handOver(socket, links, user), LinkHandOver::Outcome::noInstance) << "nothing there";
+
+    QFile plain(path());
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.write("kept\n");
+    plain.close();
+    EXPECT_EQ(LinkHandOver::checkSocket(socket, user), LinkHandOver::SocketCheck::notASocket);
+    EXPECT_EQ(LinkHandOver::handOver(socket, links, user), LinkHandOver::Outcome::refused);
+    plain.open(QIODevice::ReadOnly);
+    EXPECT_EQ(plain.readAll(), "kept\n") << "the hand-over wrote into a plain file";
+    plain.close();
+    ASSERT_TRUE(QFile::remove(path()));
+
+    SingleInstance first(path());
+    ASSERT_TRUE(first.claim());
+    QSignalSpy received(&first, &SingleInstance::linkReceived);
+    // The same socket, judged for a user who is not its owner nor its listener's.
+    EXPECT_EQ(LinkHandOver::checkSocket(socket, user + 1), LinkHandOver::SocketCheck::otherOwner);
+    EXPECT_EQ(LinkHandOver::handOver(socket, links, user + 1), LinkHandOver::Outcome::refused);
+    {
+        QLocalSocket probe;
+        probe.connectToServer(path());
+        ASSERT_TRUE(probe.waitForConnected(2000));
+        EXPECT_TRUE(LinkHandOver::peerIsUser(int(probe.socketDescriptor()), user));
+        EXPECT_FALSE(LinkHandOver::peerIsUser(int(probe.socketDescriptor()), user + 1));
+    }
+    // This user's own hand-over arrives.
+    EXPECT_EQ(LinkHandOver::handOver(socket, links, user), LinkHandOver::Outcome::handedOver);
+    ASSERT_TRUE(waitUntil([&] { return received.count() == 1; }));
+    EXPECT_EQ(received[0][0].toString(), "velmorandine://record");
 }

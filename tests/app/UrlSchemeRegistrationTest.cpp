@@ -108,6 +108,8 @@ TEST(UrlSchemeRegistration, XdgOpenHandsTheLinkToTheRunningInstance)
     opener.start(xdgOpen, {"velmorandine://record"});
     ASSERT_TRUE(waitUntil([&] { return links.count() == 1; }, 20000)) << opener.readAll().toStdString();
     EXPECT_EQ(links[0][0].toString(), "velmorandine://record");
-    ASSERT_TRUE(opener.waitForFinished(20000));
+    // The hand-over is quick: the opener may have ended while the link was waited for.
+    ASSERT_TRUE(opener.state() == QProcess::NotRunning || opener.waitForFinished(20000));
+    EXPECT_EQ(opener.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(opener.exitCode(), 0) << opener.readAll().toStdString();
 }

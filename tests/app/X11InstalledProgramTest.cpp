@@ -78,7 +78,7 @@ protected:
 
 TEST_F(X11InstalledProgram, HoldsTheProgramsTheirDesktopFilesIconsSoundsAndLicences)
 {
-    for (const char* program : {"bin/velmorandine", "bin/brontel"}) {
+    for (const char* program : {"bin/velmorandine", "bin/velmorandine-program", "bin/brontel"}) {
         const QFileInfo info(installed(program));
         EXPECT_TRUE(info.isFile() && info.isExecutable()) << program;
     }

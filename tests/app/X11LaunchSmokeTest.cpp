@@ -117,6 +117,21 @@ TEST_F(X11LaunchSmokeTest, StartsAnswersALaterInstanceAndQuitsOnSigterm)
     EXPECT_TRUE(QFile::exists(m_dir.filePath("data/velmorandine/database/velmorandine.sqlite")));
 }
 
+// With no instance running, the command given a link becomes the program and
+// handles the link itself once launched.
+TEST_F(X11LaunchSmokeTest, AFirstStartWithALinkStartsAndHandlesTheLink)
+{
+    m_application.setProcessEnvironment(m_environment);
+    m_application.start(QStringLiteral(VELM_APP_BINARY), {QStringLiteral("velmorandine://smoke-check")});
+    ASSERT_TRUE(m_application.waitForStarted(5000));
+    ASSERT_TRUE(waitForLog("Launch finished", 8000)) << m_log.toStdString();
+    EXPECT_TRUE(waitForLog("Deeplink action: unknown action (11 characters)", 3000)) << m_log.toStdString();
+    EXPECT_EQ(m_log.count("Deeplink action:"), 1) << m_log.toStdString();
+    ::kill(pid_t(m_application.processId()), SIGTERM);
+    ASSERT_TRUE(m_application.waitForFinished(5000)) << "no clean end after SIGTERM";
+    EXPECT_EQ(m_application.exitCode(), 0);
+}
+
 /// A top-level X window of the application, seen from another client.
 struct MappedWindow {
     xcb_window_t id = 0;

@@ -3,6 +3,7 @@
 // showing the request above its recording window, and the user answering it
 // by clicking, typing or dismissing, as a user would.
 #include "DictationRun.h"
+#include "ModeFixture.h"
 #include "VelmorandineProcess.h"
 #include "WindowWatcher.h"
 #include "support/AtspiClient.h"
@@ -13,6 +14,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRect>
+#include <QSettings>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -271,6 +273,39 @@ TEST_F(ChatSurfaceEndToEnd, ClickingYesOnARequestWithoutSuggestionsAllowsIt)
     ASSERT_TRUE(surfaceShown());
     ASSERT_TRUE(option(QStringLiteral("No"))) << "the default choices are not offered";
     EXPECT_TRUE(optionIsDrawn(QStringLiteral("Yes")));
+    ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
+    EXPECT_TRUE(answered(*hook, kAllow)) << run.diagnosis();
+    EXPECT_TRUE(WindowWatcher(run.desktop, QStringLiteral("Agent")).waitViewable(false, 10000))
+        << "the chat surface stayed after the answer";
+    ASSERT_TRUE(run.app->isRunning()) << run.diagnosis();
+    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
+
+// The user chose the Mini recording window (the recorder pill): a request
+// still shows, above the recording window, and is answered there.
+class ChatSurfaceWithMiniWindowEndToEnd : public ChatSurfaceEndToEnd {
+protected:
+    void SetUp() override
+    {
+        run.writeMode = [](const DictationDesktop& desktop, quint16 port) {
+            QString error = writeLoopbackSpeechMode(desktop, port);
+            if (!error.isEmpty())
+                return error;
+            QSettings defaults(QDir(desktop.configHome()).filePath(QStringLiteral("velmorandine/velmorandine.ini")),
+                               QSettings::IniFormat);
+            defaults.setValue(QStringLiteral("isMinimized"), true);
+            defaults.sync();
+            return defaults.status() == QSettings::NoError ? QString() : QStringLiteral("could not write the defaults");
+        };
+        ChatSurfaceEndToEnd::SetUp();
+    }
+};
+
+TEST_F(ChatSurfaceWithMiniWindowEndToEnd, APermissionRequestShowsAndClickingYesAllowsIt)
+{
+    auto hook = startHook(QStringLiteral("claude"), QStringLiteral("claude/permission-bash-no-suggestions.json"));
+    ASSERT_TRUE(hook);
+    ASSERT_TRUE(surfaceShown()) << run.app->log().toStdString();
     ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
     EXPECT_TRUE(answered(*hook, kAllow)) << run.diagnosis();
     EXPECT_TRUE(WindowWatcher(run.desktop, QStringLiteral("Agent")).waitViewable(false, 10000))

@@ -138,6 +138,11 @@ int VelmorandineProcess::openLinkInSecondInstance(const QString& link)
     return runBriefly(m_desktop, QStringLiteral(VELM_E2E_APP), {link});
 }
 
+QString VelmorandineProcess::command()
+{
+    return QStringLiteral(VELM_E2E_APP);
+}
+
 int VelmorandineProcess::startSecondInstance()
 {
     return runBriefly(m_desktop, QStringLiteral(VELM_E2E_APP), {});

@@ -42,6 +42,8 @@ public:
     /// Starts the program a second time with `link`, which it hands over to
     /// the running one (as the desktop does for a registered scheme); its exit code.
     int openLinkInSecondInstance(const QString& link);
+    /// The command on PATH of the build under test, as a key binding names it.
+    static QString command();
     /// Starts the program a second time without arguments, as the desktop
     /// entry does; its exit code.
     int startSecondInstance();

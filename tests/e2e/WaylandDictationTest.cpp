@@ -8,6 +8,8 @@
 #include "DictationRun.h"
 #include "ModeFixture.h"
 #include "NotificationServer.h"
+#include "KeyBinding.h"
+#include "VelmorandineProcess.h"
 #include "support/EventLoop.h"
 #include "support/SkipOrFail.h"
 
@@ -329,6 +331,65 @@ TEST(WaylandDictationTest, OnAnEmptyWorkspaceTheTextStaysOnTheClipboardAndTheUse
     ASSERT_TRUE(run.desktop.compositorCommand(QStringLiteral("[title=\"Dictation target\"] focus")));
     clipboard = run.readClipboard();
     EXPECT_EQ(clipboard.value_or(QString()).trimmed(), sentence) << "the clipboard was put back meanwhile";
+
+    ASSERT_TRUE(run.app->isRunning()) << "the application ended\n" << run.diagnosis();
+    EXPECT_EQ(run.app->stop(), 0) << "the application did not end cleanly on SIGTERM\n" << run.diagnosis();
+}
+
+// A key bound as the README says, on the keyboard: a tap starts, and after
+// the speech a press stops however long the key is held (the compositor
+// repeats its command): the sentence lands once. With the press and release
+// pair, holding the key records and letting it go stops.
+TEST(WaylandDictationTest, AKeyBoundToTheCommandDictatesAndTheReleasePairIsPushToTalk)
+{
+    if (!waylandToolsInstalled())
+        SKIP_OR_FAIL_UNDER_CI("sway or wl-clipboard is not installed (scripts/install-deps)");
+    DictationRun run;
+    const QString error = run.start(DictationDesktop::Session::wayland);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << run.diagnosis();
+    KeyBinding binding(run);
+    ASSERT_TRUE(binding.isReady()) << "no virtual keyboard on the compositor, or no pipe for its commands";
+    const QString sentence = QString::fromLatin1(DictationRun::kSentence);
+
+    const QString repeatIgnored = QStringLiteral("a held key repeats): ignored");
+    const auto repeatsIgnored = [&] { return run.app->log().count(repeatIgnored); };
+    // A tap starts; after the speech the key is held down to stop: sway runs
+    // its command again and again meanwhile (the key's repeat), and the
+    // press still counts once: no new recording starts.
+    ASSERT_TRUE(binding.bind(QStringLiteral("velmorandine://record")));
+    ASSERT_TRUE(binding.tap());
+    ASSERT_TRUE(run.waitForCapture(true)) << "the bound key did not start a recording\n" << run.diagnosis();
+    ASSERT_TRUE(run.speak());
+    ASSERT_TRUE(binding.press());
+    EXPECT_TRUE(run.waitForCapture(false)) << "the bound key did not stop the recording\n" << run.diagnosis();
+    EXPECT_TRUE(waitUntil([&] { return repeatsIgnored() >= 3; }, 10000))
+        << "the held key's repeats were not recognised\n"
+        << run.diagnosis();
+    ASSERT_TRUE(binding.release());
+    EXPECT_FALSE(run.desktop.isCapturing()) << "a repeat of the held key started a recording\n" << run.diagnosis();
+    ASSERT_TRUE(waitUntil([&] { return run.field->text().count(sentence) == 1; }, 30000))
+        << "the sentence did not reach the Wayland field\n"
+        << run.diagnosis();
+
+    ASSERT_TRUE(binding.unbind());
+    ASSERT_TRUE(binding.bind(QStringLiteral("velmorandine://record/start")));
+    ASSERT_TRUE(binding.bind(QStringLiteral("velmorandine://record/stop"), true));
+    const int ignoredBefore = repeatsIgnored();
+    ASSERT_TRUE(binding.press());
+    ASSERT_TRUE(run.waitForCapture(true)) << "holding the key did not record\n" << run.diagnosis();
+    ASSERT_TRUE(run.speak());
+    EXPECT_TRUE(waitUntil([&] { return repeatsIgnored() > ignoredBefore; }, 10000))
+        << "the held start key was not repeated\n"
+        << run.diagnosis();
+    EXPECT_TRUE(run.desktop.isCapturing()) << "the recording stopped while the key was held\n" << run.diagnosis();
+    ASSERT_TRUE(binding.release());
+    EXPECT_TRUE(run.waitForCapture(false)) << "letting go did not stop the recording\n" << run.diagnosis();
+    ASSERT_TRUE(waitUntil([&] { return run.field->text().count(sentence) == 2; }, 30000))
+        << "the held key's sentence did not reach the Wayland field\n"
+        << run.diagnosis();
+    EXPECT_EQ(run.endpoint->answered(), 2) << "one dictation per press\n" << run.diagnosis();
+    EXPECT_LE(run.field->text().trimmed().size(), 2 * (sentence.size() + 1)) << run.diagnosis();
+    EXPECT_EQ(binding.failedCommands(), 0) << "a bound command did not hand its link over";
 
     ASSERT_TRUE(run.app->isRunning()) << "the application ended\n" << run.diagnosis();
     EXPECT_EQ(run.app->stop(), 0) << "the application did not end cleanly on SIGTERM\n" << run.diagnosis();

@@ -227,7 +227,11 @@ RunningApplication AtspiActiveApplication::ownApplication()
 {
     RunningApplication running;
     running.processIdentifier = qint32(QCoreApplication::applicationPid());
-    running.windowClass = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    // The name it was started by, as X11 window classes carry it: the command
+    // starts the program file under its own name.
+    const QStringList arguments = QCoreApplication::arguments();
+    running.windowClass = QFileInfo(arguments.isEmpty() ? QCoreApplication::applicationFilePath() : arguments.first())
+                              .fileName();
     running.localizedName = QGuiApplication::applicationDisplayName();
     if (const QWindow* window = QGuiApplication::focusWindow())
         running.windowTitle = window->title();

@@ -95,7 +95,8 @@ QString DesktopSession::limitations() const
     QStringList parts;
     if (shortcutRoute() == ShortcutRoute::desktopBinding && kind != DisplaySessionKind::x11)
         parts << QStringLiteral("This desktop does not let applications set global shortcuts: bind a key to "
-                                "\"xdg-open velmorandine://record\" in your desktop's keyboard settings.");
+                                "the command \"%1\" in your desktop's keyboard settings.")
+                     .arg(bindingCommand());
     if (keyOutputRoute() == KeyOutputRoute::none && kind == DisplaySessionKind::xwaylandOnly &&
         clipboardRoute() == ClipboardRoute::toolkit)
         parts << QStringLiteral("This desktop does not let applications type into other windows, and "

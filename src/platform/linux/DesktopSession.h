@@ -67,6 +67,9 @@ struct DesktopSession {
     /// One sentence for the user about what this desktop does not allow;
     /// empty when everything works.
     QString limitations() const;
+    /// The command a desktop's own key binding runs: the program hands the
+    /// link to the running instance in milliseconds, display or not.
+    static QString bindingCommand() { return QStringLiteral("velmorandine velmorandine://record"); }
 };
 
 /// The display session kind the environment names (XDG_SESSION_TYPE,

@@ -152,6 +152,14 @@ bool WaylandVirtualKeyboardOutput::postChord(quint32 linuxKeyCode, int carbonMod
     return m_connection->flush();
 }
 
+bool WaylandVirtualKeyboardOutput::postKeyState(quint32 linuxKeyCode, bool pressed)
+{
+    if (!isAvailable())
+        return false;
+    sendKey(linuxKeyCode, pressed);
+    return m_connection->roundtrip();
+}
+
 void WaylandVirtualKeyboardOutput::sendKey(quint32 linuxKeyCode, bool pressed)
 {
     wl_proxy_marshal_flags(m_keyboard, wayland::VirtualKeyboard::key, nullptr, wl_proxy_get_version(m_keyboard), 0,

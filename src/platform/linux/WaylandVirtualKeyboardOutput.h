@@ -28,6 +28,10 @@ public:
     bool postKeystroke(quint16 virtualKeyCode, int carbonModifiers) override;
     /// `key.nativeKeyCode` is an XKB key code (input-event code plus 8).
     bool postTypingKey(const TypingKey& key) override;
+    /// Presses or releases one key (an input-event code) and leaves it so,
+    /// as a hand holding it down does; the compositor handled it when this
+    /// returns true.
+    bool postKeyState(quint32 linuxKeyCode, bool pressed);
 
 private:
     struct ModifierKey {

@@ -123,6 +123,31 @@ AudioDevicePage::~AudioDevicePage()
     m_isViewActive = false;
     stopMicTest();
     m_volumeStrand.reset(); // runs the queued restore, then joins
+    // A tap registered while the page went is no one's but the page's.
+    for (Registration& registration : m_registrations) {
+        registration.tap.waitForFinished();
+        if (*registration.taken || registration.tap.resultCount() == 0 || !m_services.capture)
+            continue;
+        if (const std::optional<QUuid> tap = registration.tap.result())
+            m_services.capture->removeMicTap(*tap);
+    }
+    for (QFuture<void>& work : m_backgroundWork)
+        work.waitForFinished();
+}
+
+void AudioDevicePage::keepUntilDone(QFuture<void> work)
+{
+    std::erase_if(m_backgroundWork, [](const QFuture<void>& done) { return done.isFinished(); });
+    m_backgroundWork.push_back(std::move(work));
+}
+
+void AudioDevicePage::removeTapInBackground(QUuid id)
+{
+    SafeAudioManager* capture = m_services.capture;
+    if (!capture)
+        return;
+    // Removal may stop the stream, which blocks: off the main thread.
+    keepUntilDone(QtConcurrent::run([capture, id] { capture->removeMicTap(id); }));
 }
 
 std::vector<int> AudioDevicePage::bucketPeaks(const std::vector<int>& levels, int count, int maxHeight)
@@ -184,6 +209,7 @@ void AudioDevicePage::checkPermission(bool fromRequest)
     }
     QPointer<AudioDevicePage> self(this);
     QFuture<PermissionSnapshot> reading = QtConcurrent::run([probes] { return probes->probe(); });
+    keepUntilDone(QFuture<void>(reading));
     reading.then(this, [self, fromRequest](PermissionSnapshot snapshot) {
         if (self)
             self->applyMicrophoneAccess(snapshot.microphone == MicrophoneAccess::granted, fromRequest);
@@ -326,16 +352,21 @@ QCoro::Task<void> AudioDevicePage::runMicTest(QUuid generation)
             return std::nullopt;
         }
     });
+    auto taken = std::make_shared<bool>(false);
+    std::erase_if(self->m_registrations, [](const Registration& done) { return *done.taken; });
+    self->m_registrations.push_back({registering, taken});
     const std::optional<QUuid> tap = co_await registering;
+    // A page that went meanwhile removed the tap as it went.
+    if (!self)
+        co_return;
+    *taken = true;
     if (!tap) {
-        if (self)
-            emit self->testFailed();
+        emit self->testFailed();
         co_return;
     }
-    if (!self || !self->m_isViewActive || self->m_captureGeneration != generation) {
+    if (!self->m_isViewActive || self->m_captureGeneration != generation) {
         // Too late: the test was stopped or replaced meanwhile.
-        const QUuid id = *tap;
-        QThreadPool::globalInstance()->start([capture, id] { capture->removeMicTap(id); });
+        self->removeTapInBackground(*tap);
         co_return;
     }
     self->m_micTapID = tap;
@@ -348,12 +379,8 @@ void AudioDevicePage::stopMicTest()
 {
     m_captureGeneration = QUuid::createUuid();
     m_updateTimer.stop();
-    if (m_micTapID && m_services.capture) {
-        SafeAudioManager* capture = m_services.capture;
-        const QUuid id = *m_micTapID;
-        // Removal may stop the stream, which blocks: off the main thread.
-        QThreadPool::globalInstance()->start([capture, id] { capture->removeMicTap(id); });
-    }
+    if (m_micTapID)
+        removeTapInBackground(*m_micTapID);
     m_micTapID.reset();
     if (m_volumeGuard && m_volumeStrand) {
         std::shared_ptr<MicrophoneVolumeGuard> guard = m_volumeGuard;

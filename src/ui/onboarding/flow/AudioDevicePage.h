@@ -4,6 +4,7 @@
 #include "ui/onboarding/flow/OnboardingServices.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QPointer>
 #include <QTimer>
 #include <QUuid>
@@ -83,6 +84,10 @@ private:
     void updateButtons();
     void onApplicationActive();
     void checkPermission(bool fromRequest);
+    /// Keeps `work` until it ends: the services it calls are only known to
+    /// outlive this page, so the page never ends before its work does.
+    void keepUntilDone(QFuture<void> work);
+    void removeTapInBackground(QUuid id);
 
     OnboardingServices m_services;
     std::function<void()> m_onComplete;
@@ -104,6 +109,15 @@ private:
     bool m_showSkip = false;
     QUuid m_captureGeneration;
     std::optional<QUuid> m_micTapID;
+    /// Probes, tap removals: work on other threads that calls the services.
+    std::vector<QFuture<void>> m_backgroundWork;
+    /// Taps being registered; `taken` once the test took the result, so
+    /// that the page removes the others as it goes.
+    struct Registration {
+        QFuture<std::optional<QUuid>> tap;
+        std::shared_ptr<bool> taken;
+    };
+    std::vector<Registration> m_registrations;
     std::vector<float> m_latestSamples;
     bool m_hasNewSamples = false;
     std::vector<int> m_audioLevels;

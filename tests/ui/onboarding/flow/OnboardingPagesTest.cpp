@@ -34,6 +34,10 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace velm {
@@ -368,6 +372,44 @@ TEST_F(AudioPageTest, WithoutAMicrophoneThePageWaitsAndOffersTheSkip)
     EXPECT_FALSE(page.isRecording());
     delays.advance(5);
     EXPECT_TRUE(page.showsSkip());
+}
+
+/// Probes that take a while, as a desktop's portal may, counting the calls
+/// still running.
+class SlowPermissionProbes final : public PermissionProbes {
+public:
+    PermissionSnapshot probe() override
+    {
+        ++running;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        --running;
+        return {MicrophoneAccess::granted, true, true};
+    }
+    bool enableAccessibility() override { return true; }
+    std::atomic<int> running{0};
+};
+
+// The services a page is given outlive the page, not its work on other
+// threads: once the page is gone, nothing of it calls them any more.
+TEST_F(AudioPageTest, AGonePageLeavesNoProbeOrTapRemovalRunning)
+{
+    {
+        SlowPermissionProbes slow;
+        OnboardingServices parts = audioServices();
+        parts.permissions = &slow;
+        auto page = std::make_unique<AudioDevicePage>(parts, std::function<void()>{}, std::function<void()>{});
+        page->show();
+        ASSERT_TRUE(waitUntil([&] { return slow.running > 0; }));
+        page.reset();
+        EXPECT_EQ(slow.running, 0) << "a probe still runs on a service the page no longer vouches for";
+    }
+    {
+        AudioDevicePage page(audioServices(), {}, {});
+        page.show();
+        ASSERT_TRUE(waitUntil([&] { return page.isRecording(); })) << "the tap was not registered";
+        ASSERT_TRUE(microphone->isRunning());
+    }
+    EXPECT_FALSE(microphone->isRunning()) << "the tap's removal outlived the page";
 }
 
 TEST_F(AudioPageTest, WithoutPermissionTheButtonOpensTheSoundSettings)

@@ -143,7 +143,6 @@ TEST(MeetingsOnboardingRoot, TheSceneIsRebuiltOnlyWhenItsKeyOrTheJumpCountChange
     rig.root->resize(480, 600);
     rig.root->show();
     const int builds = rig.root->sceneBuilds();
-    QWidget* scene = rig.root->scene();
     rig.flow->advance();                         // calendar: another scene
     EXPECT_FALSE(rig.root->outgoing().isNull()); // the old column slides out as a picture
     // On screen, the new scene is built on the next turn, not in the step's frame.
@@ -162,8 +161,8 @@ TEST(MeetingsOnboardingRoot, TheSceneIsRebuiltOnlyWhenItsKeyOrTheJumpCountChange
     const int before = rig.root->sceneBuilds();
     rig.flow->jump(S::summary);
     EXPECT_TRUE(test::waitUntil([&] { return !rig.root->isSceneBuildPending(); }));
-    EXPECT_EQ(rig.root->sceneBuilds(), before + 1); // a jump always builds afresh, once
-    EXPECT_NE(rig.root->scene(), scene);
+    // A jump always builds afresh, once (the count, as a new scene may reuse a deleted one's address).
+    EXPECT_EQ(rig.root->sceneBuilds(), before + 1);
 }
 
 // Behind the step before the calendar, the calendar scene is built once out
