@@ -25,11 +25,11 @@ MeetingCallSides::Side MeetingCallSides::sideOf(std::span<const float> microphon
 {
     const float mic = rms(microphone);
     const float other = rms(system);
-    if (mic < kVoiceRms && other < kVoiceRms)
-        return Side::none;
-    // What is left of the call's echo in the cleaned microphone is far
-    // quieter than the call itself; a tie goes to the call.
-    return mic > other ? Side::microphone : Side::system;
+    // In double talk the call is often the louder channel: the user still
+    // speaks wherever the microphone holds more than the echo could leave.
+    if (mic >= kVoiceRms && mic > kEchoRemnantRatio * other)
+        return Side::microphone;
+    return other >= kVoiceRms ? Side::system : Side::none;
 }
 
 void MeetingCallSides::feed(std::span<const float> microphone, std::span<const float> system, qint64 from)
