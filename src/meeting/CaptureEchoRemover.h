@@ -102,6 +102,9 @@ private:
     /// The echo's delay behind the reference over the held stretch, in
     /// samples; none without a clear one.
     std::optional<long> measureEchoLag() const;
+    /// Feeds the canceller the microphone just before the held stretch with
+    /// its reference, as the pairing now stands; output dropped.
+    void leadIntoHeld();
     void handOut(std::vector<Cleaned>& out);
     std::optional<long> referenceOffset() const;
 
@@ -126,6 +129,10 @@ private:
     std::deque<Pending> m_held;
     std::size_t m_heldSamples = 0;
     long m_heldSpeechSamples = 0;
+    /// The microphone's last samples cleaned before any hold, up to the
+    /// count m_leadInEnd.
+    std::deque<float> m_leadIn;
+    long m_leadInEnd = 0;
 };
 
 } // namespace velm
