@@ -743,6 +743,37 @@ TEST(CaptureEchoRemover, TheCallsFirstWordsAreCleanedAsWellAsTheRestAndComeOutWh
     EXPECT_GE(later, 25.0);
 }
 
+TEST(CaptureEchoRemover, TheEchoGoesFromTheFirstWordsOnsetWhereverTheLoudspeakerStands)
+{
+    // The far end starts abruptly after a second of silence. A loudspeaker
+    // close by puts the echo short of where the remover places it: the
+    // pairing is moved ahead, and the onset's echo comes from reference
+    // paired with the microphone before the held stretch.
+    for (const std::size_t echoLag : {std::size_t(10 * 16), std::size_t(150 * 16)}) {
+        SCOPED_TRACE(echoLag / 16);
+        const auto canceller = velmoecho::EchoCanceller::create(16000, MeetingCapturePipeline::kEchoStreamDelayMs);
+        ASSERT_NE(canceller, nullptr);
+        remover::RemoverCall call;
+        call.system = remover::noise(6 * 16000, 0.1f, 7);
+        std::fill_n(call.system.begin(), 16000, 0.0f);
+        call.microphone = remover::noise(call.system.size(), 0.0003f, 8);
+        for (std::size_t i = echoLag; i < call.microphone.size(); ++i)
+            call.microphone[i] += 0.4f * call.system[i - echoLag];
+        call.echoPlacementSamples = MeetingCapturePipeline::kEchoPlacementMs * 16;
+        const std::vector<float> cleaned = remover::joined(call.run(*canceller));
+        ASSERT_EQ(cleaned.size(), call.microphone.size());
+        const auto erle = [&](std::size_t from, std::size_t to) {
+            return 10 * std::log10(remover::power(call.microphone, from, to) / remover::power(cleaned, from, to));
+        };
+        const std::size_t firstEcho = 16000 + echoLag;
+        const double onset = erle(firstEcho, firstEcho + 1280);
+        const double later = erle(4 * 16000, 6 * 16000);
+        std::printf("%zu ms: echo of the first 80 ms %.1f dB down, later %.1f dB\n", echoLag / 16, onset, later);
+        EXPECT_GE(onset, 25.0);
+        EXPECT_GE(onset, later - 6.0);
+    }
+}
+
 TEST(CaptureEchoRemover, AMicrophoneWithoutSystemAudioWaitsHalfASecondAtMost)
 {
     const auto canceller = velmoecho::EchoCanceller::create(16000, 80);
