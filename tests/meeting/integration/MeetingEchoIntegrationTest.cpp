@@ -52,8 +52,9 @@ TEST_P(MeetingEchoIntegrationTest, RemoteEchoGoesAndTheLocalVoiceStaysWhole)
                 result.streamOffsetMs);
     ASSERT_GE(measures.remoteOnlyErleDb.size(), 50u);
     // Measured on a loaded machine: ERLE 39 to 48 dB over the first sentence
-    // and 43 to 48 dB later, the local voice -2.4 to -2.8 dB in double talk,
-    // where the canceller's lightest suppression still takes its share. A
+    // and 41 to 48 dB later, the local voice -1.9 to -2.2 dB in double talk,
+    // where the canceller's lightest suppression still takes its share
+    // (-2.4 to -2.8 dB with the extended filter's stronger suppressor). A
     // canceller that learnt the room on the call's first words left 6.5 dB
     // (150 ms) to 36 dB (10 ms) of them; the fault this guards against in
     // double talk cut the local voice by 5 to 15 dB.
@@ -127,6 +128,7 @@ TEST_P(MeetingFirstWordsEchoIntegrationTest, TheFirstSentenceIsCleanedAsLaterOne
     const test::EchoCallMeasures answer = test::measureEchoCall(answered, result);
     std::printf("[%d ms] the answer over the first sentence %+.1f dB, alone %+.1f dB\n", delayMs,
                 answer.doubleTalkChangeDb, answer.localOnlyChangeDb);
+    // Measured: -2.1 to -2.3 dB; -2.7 to -3.3 dB with the extended filter.
     EXPECT_LE(std::fabs(answer.doubleTalkChangeDb), 3.0);
     EXPECT_LE(std::fabs(answer.localOnlyChangeDb), 3.0);
 }
