@@ -56,11 +56,14 @@ void MeetingCallSides::feed(std::span<const float> microphone, std::span<const f
         const Side side = sideOf(mic, other);
         if (side == Side::none)
             continue;
-        (side == Side::microphone ? m_heardMicrophone : m_heardSystem) = true;
         if (!m_runs.empty() && m_runs.back().side == side && m_runs.back().endFrame == frame)
             m_runs.back().endFrame = frame + 1;
         else
             m_runs.push_back({side, frame, frame + 1});
+        // A flicker (a click, what a filter lets through as it starts) is no
+        // one speaking.
+        if (double(m_runs.back().endFrame - m_runs.back().startFrame) * kFrameSamples >= kFlickerSeconds * kSampleRate)
+            (side == Side::microphone ? m_heardMicrophone : m_heardSystem) = true;
     }
     m_pendingMicrophone.erase(m_pendingMicrophone.begin(), m_pendingMicrophone.begin() + qsizetype(used));
     m_pendingSystem.erase(m_pendingSystem.begin(), m_pendingSystem.begin() + qsizetype(used));

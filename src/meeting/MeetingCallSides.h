@@ -49,7 +49,7 @@ public:
     /// The sides' turns that start before `until` seconds, in time order,
     /// merged and without flickers, labelled kMicrophoneLabel or kSystemLabel.
     std::vector<LiveSpeakerSegment> turns(float until) const;
-    /// True once both sides have spoken.
+    /// True once both sides have spoken, each longer than a flicker.
     bool bothSidesHeard() const;
 
 private:

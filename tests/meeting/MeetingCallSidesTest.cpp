@@ -200,6 +200,22 @@ TEST(MeetingCallSides, TurnsFollowTheSidesWhateverTheFlushSize)
     }
 }
 
+TEST(MeetingCallSides, AFlickerOnTheMicrophoneIsNoOneSpeaking)
+{
+    // The call speaks for a second; the microphone gives one frame of sound
+    // (a click, a filter settling) at its start.
+    MeetingCallSides sides;
+    std::vector<float> microphone(kRate, 0.0f);
+    std::fill_n(microphone.begin(), MeetingCallSides::kFrameSamples, 0.05f);
+    const std::vector<float> system(kRate, 0.05f);
+    sides.feed(microphone, system, 0);
+    EXPECT_FALSE(sides.bothSidesHeard());
+    // Two frames are a voice.
+    std::fill_n(microphone.begin(), 2 * MeetingCallSides::kFrameSamples, 0.05f);
+    sides.feed(microphone, system, kRate);
+    EXPECT_TRUE(sides.bothSidesHeard());
+}
+
 TEST(MeetingCallSides, WithoutSpeakerSeparationNoBlockMixesTheSides)
 {
     const InterleavedCall call;
