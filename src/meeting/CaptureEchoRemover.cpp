@@ -12,6 +12,17 @@ long CaptureEchoRemover::Stream::indexAt(double capturedAt) const
     return long(std::lround((capturedAt - anchor.value_or(capturedAt)) * kSampleRate));
 }
 
+void CaptureEchoRemover::Stream::settle(double capturedAt)
+{
+    recentAnchors.push_back(capturedAt - double(count) / kSampleRate);
+    if (recentAnchors.size() > kSettlingBuffers)
+        recentAnchors.pop_front();
+    std::vector<double> sorted(recentAnchors.begin(), recentAnchors.end());
+    const auto middle = sorted.begin() + std::ptrdiff_t(sorted.size() / 2);
+    std::nth_element(sorted.begin(), middle, sorted.end());
+    anchor = *middle;
+}
+
 namespace {
 
 /// A 10 ms frame of the reference at or above this mean square (-50 dBFS) is remote sound.
@@ -106,7 +117,10 @@ void CaptureEchoRemover::addReference(const std::vector<float>& samples, double 
         m_system.count += missing;
     } else if (missing < -kRepairSamples) {
         m_system.anchor = capturedAt - double(m_system.count) / kSampleRate;
+        m_system.recentAnchors.clear();
     }
+    if (m_phase == Phase::listening)
+        m_system.settle(capturedAt);
     m_reference.insert(m_reference.end(), samples.begin(), samples.end());
     m_system.count += long(samples.size());
 
@@ -134,8 +148,12 @@ std::vector<CaptureEchoRemover::Cleaned> CaptureEchoRemover::addMicrophone(std::
         return out;
     if (!m_microphone.anchor)
         m_microphone.anchor = capturedAt;
-    if (std::labs(m_microphone.indexAt(capturedAt) - m_microphone.count) > kRepairSamples)
+    if (std::labs(m_microphone.indexAt(capturedAt) - m_microphone.count) > kRepairSamples) {
         m_microphone.anchor = capturedAt - double(m_microphone.count) / kSampleRate;
+        m_microphone.recentAnchors.clear();
+    }
+    if (m_phase == Phase::listening)
+        m_microphone.settle(capturedAt);
     const std::size_t count = samples.size();
     m_pending.push_back(Pending{std::move(samples), capturedAt, m_microphone.count});
     m_microphone.count += long(count);

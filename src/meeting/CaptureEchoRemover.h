@@ -15,8 +15,9 @@ namespace velm {
 /// Removes the system audio's echo from the microphone as the two devices
 /// captured them, before either stream is placed on the meeting timeline.
 /// Each microphone sample is paired with the system audio captured at its
-/// own capture time plus a look-ahead, and that pairing is fixed by the first
-/// buffers of each stream: the placement of the streams on the timeline
+/// own capture time plus a look-ahead, and that pairing is fixed once the
+/// call's first remote sound comes (till then it follows the median of each
+/// stream's last stamps): the placement of the streams on the timeline
 /// follows the sound server's latency figures, whose swings of a few
 /// milliseconds would move the echo against its reference each time and
 /// send the canceller back to learning the room (and cutting the near end
@@ -56,6 +57,12 @@ public:
     static constexpr long kLongestHoldSamples = 32000;
     /// The longest echo delay measured behind the reference (500 ms).
     static constexpr long kLongestEchoLagSamples = 8000;
+    /// Until the call's first remote sound, each stream's anchor is the
+    /// median of what its last buffers tell: a stream's first stamps are off
+    /// by 10 to 55 ms while the sound server's latency settles, and a pairing
+    /// fixed by them can put the echo before its reference, where no
+    /// measurement of the first words finds it.
+    static constexpr std::size_t kSettlingBuffers = 25;
 
     /// `canceller` is not owned and outlives this object. `echoPlacementSamples`:
     /// where a measured echo is put behind its reference; 0 leaves the pairing
@@ -87,8 +94,13 @@ private:
     struct Stream {
         std::optional<double> anchor; ///< capture time of sample 0
         long count = 0;               ///< samples taken
+        /// Sample 0's capture time as the last buffers tell it, while settling.
+        std::deque<double> recentAnchors;
         /// Where a buffer captured at `capturedAt` belongs by the anchor.
         long indexAt(double capturedAt) const;
+        /// Takes the median of the last buffers' anchors, this one's (its
+        /// first sample at `count`) included.
+        void settle(double capturedAt);
     };
 
     bool cleanFront(bool force);
