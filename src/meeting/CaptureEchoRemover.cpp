@@ -132,8 +132,8 @@ void CaptureEchoRemover::addReference(const std::vector<float>& samples, double 
                                  : !m_pending.empty() ? m_pending.front().firstIndex
                                                       : m_microphone.count;
         // A stretch still to be held is searched this far back for its echo.
-        keepFrom = firstToCome + *offset -
-                   (m_phase == Phase::trained ? 0 : kLongestEchoLagSamples + long(kLeadInSamples));
+        keepFrom =
+            firstToCome + *offset - (m_phase == Phase::trained ? 0 : kLongestEchoLagSamples + long(kLeadInSamples));
     }
     const long drop = std::clamp(keepFrom - m_referenceBase, 0L, long(m_reference.size()));
     m_reference.erase(m_reference.begin(), m_reference.begin() + drop);
