@@ -12,6 +12,17 @@ long CaptureEchoRemover::Stream::indexAt(double capturedAt) const
     return long(std::lround((capturedAt - anchor.value_or(capturedAt)) * kSampleRate));
 }
 
+void CaptureEchoRemover::Stream::settle(double capturedAt)
+{
+    recentAnchors.push_back(capturedAt - double(count) / kSampleRate);
+    if (recentAnchors.size() > kSettlingBuffers)
+        recentAnchors.pop_front();
+    std::vector<double> sorted(recentAnchors.begin(), recentAnchors.end());
+    const auto middle = sorted.begin() + std::ptrdiff_t(sorted.size() / 2);
+    std::nth_element(sorted.begin(), middle, sorted.end());
+    anchor = *middle;
+}
+
 namespace {
 
 /// A 10 ms frame of the reference at or above this mean square (-50 dBFS) is remote sound.
@@ -25,6 +36,9 @@ constexpr std::size_t kPassGapSamples = 4800;
 /// with at least this normalised correlation (an echo 12 dB down alone gives
 /// about 0.9, with the local voice as loud in double talk about 0.25).
 constexpr double kClearEchoCorrelation = 0.2;
+/// The microphone before a held stretch the canceller is led in with:
+/// longer than its filter and the stream delay before it.
+constexpr std::size_t kLeadInSamples = 4800;
 
 long remoteSoundSamples(const std::vector<float>& reference)
 {
@@ -103,7 +117,10 @@ void CaptureEchoRemover::addReference(const std::vector<float>& samples, double 
         m_system.count += missing;
     } else if (missing < -kRepairSamples) {
         m_system.anchor = capturedAt - double(m_system.count) / kSampleRate;
+        m_system.recentAnchors.clear();
     }
+    if (m_phase == Phase::listening)
+        m_system.settle(capturedAt);
     m_reference.insert(m_reference.end(), samples.begin(), samples.end());
     m_system.count += long(samples.size());
 
@@ -115,7 +132,8 @@ void CaptureEchoRemover::addReference(const std::vector<float>& samples, double 
                                  : !m_pending.empty() ? m_pending.front().firstIndex
                                                       : m_microphone.count;
         // A stretch still to be held is searched this far back for its echo.
-        keepFrom = firstToCome + *offset - (m_phase == Phase::trained ? 0 : kLongestEchoLagSamples);
+        keepFrom =
+            firstToCome + *offset - (m_phase == Phase::trained ? 0 : kLongestEchoLagSamples + long(kLeadInSamples));
     }
     const long drop = std::clamp(keepFrom - m_referenceBase, 0L, long(m_reference.size()));
     m_reference.erase(m_reference.begin(), m_reference.begin() + drop);
@@ -130,8 +148,12 @@ std::vector<CaptureEchoRemover::Cleaned> CaptureEchoRemover::addMicrophone(std::
         return out;
     if (!m_microphone.anchor)
         m_microphone.anchor = capturedAt;
-    if (std::labs(m_microphone.indexAt(capturedAt) - m_microphone.count) > kRepairSamples)
+    if (std::labs(m_microphone.indexAt(capturedAt) - m_microphone.count) > kRepairSamples) {
         m_microphone.anchor = capturedAt - double(m_microphone.count) / kSampleRate;
+        m_microphone.recentAnchors.clear();
+    }
+    if (m_phase == Phase::listening)
+        m_microphone.settle(capturedAt);
     const std::size_t count = samples.size();
     m_pending.push_back(Pending{std::move(samples), capturedAt, m_microphone.count});
     m_microphone.count += long(count);
@@ -184,6 +206,13 @@ bool CaptureEchoRemover::cleanFront(bool force)
             m_pending.pop_front();
             return true;
         }
+    }
+    if (m_phase != Phase::trained) {
+        // Kept to lead the canceller into a stretch held after it.
+        m_leadIn.insert(m_leadIn.end(), front.samples.begin(), front.samples.end());
+        if (m_leadIn.size() > kLeadInSamples)
+            m_leadIn.erase(m_leadIn.begin(), m_leadIn.end() - std::ptrdiff_t(kLeadInSamples));
+        m_leadInEnd = front.firstIndex + count;
     }
     cleanForReal(front);
     m_pendingSamples -= std::size_t(count);
@@ -285,18 +314,39 @@ void CaptureEchoRemover::finishTraining()
         const std::size_t skipped = std::min(m_skip, tail.size());
         m_output.insert(m_output.end(), tail.begin() + std::ptrdiff_t(skipped), tail.end());
     }
+    // Each pass starts with what led into the stretch, as the pairing now
+    // stands: the echo at its start comes from reference before it.
+    leadIntoHeld();
     for (const Pending& buffer : m_held)
         (void)m_canceller.process(referenceFor(buffer.firstIndex, long(buffer.samples.size())), buffer.samples);
-    const std::vector<float> gap(kPassGapSamples, 0.0f);
-    (void)m_canceller.process(gap, gap);
-    // The canceller's output now lags by its latency of that silence.
+    // A quiet far end between the passes, the room's own noise on the
+    // microphone, so that the canceller's noise estimate stays the room's.
+    const std::vector<float> quietFarEnd(kPassGapSamples, 0.0f);
+    std::vector<float> roomNoise(kPassGapSamples, 0.0f);
+    if (!m_leadIn.empty())
+        for (std::size_t i = 0; i < roomNoise.size(); ++i)
+            roomNoise[i] = m_leadIn[i % m_leadIn.size()];
+    (void)m_canceller.process(quietFarEnd, roomNoise);
+    leadIntoHeld();
+    // The canceller's output now lags by its latency of what led in.
     m_skip = std::size_t(latency);
     for (Pending& buffer : m_held)
         cleanForReal(buffer);
+    m_leadIn.clear();
     m_held.clear();
     m_heldSamples = 0;
     m_heldSpeechSamples = 0;
     m_phase = Phase::trained;
+}
+
+void CaptureEchoRemover::leadIntoHeld()
+{
+    const long first = m_held.front().firstIndex;
+    if (m_leadIn.empty() || m_leadInEnd != first)
+        return;
+    const long count = long(m_leadIn.size());
+    const std::vector<float> microphone(m_leadIn.begin(), m_leadIn.end());
+    (void)m_canceller.process(referenceFor(first - count, count), microphone);
 }
 
 void CaptureEchoRemover::handOut(std::vector<Cleaned>& out)
@@ -342,6 +392,7 @@ void CaptureEchoRemover::reset()
     m_held.clear();
     m_heldSamples = 0;
     m_heldSpeechSamples = 0;
+    m_leadIn.clear();
     if (m_phase == Phase::holding) {
         m_phase = Phase::listening;
         m_echoPlaced = false;

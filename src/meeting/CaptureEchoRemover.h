@@ -15,8 +15,9 @@ namespace velm {
 /// Removes the system audio's echo from the microphone as the two devices
 /// captured them, before either stream is placed on the meeting timeline.
 /// Each microphone sample is paired with the system audio captured at its
-/// own capture time plus a look-ahead, and that pairing is fixed by the first
-/// buffers of each stream: the placement of the streams on the timeline
+/// own capture time plus a look-ahead, and that pairing is fixed once the
+/// call's first remote sound comes (till then it follows the median of each
+/// stream's last stamps): the placement of the streams on the timeline
 /// follows the sound server's latency figures, whose swings of a few
 /// milliseconds would move the echo against its reference each time and
 /// send the canceller back to learning the room (and cutting the near end
@@ -33,7 +34,9 @@ namespace velm {
 /// sound (kLongestHoldSamples at most): the echo's delay is measured on that
 /// stretch and, where a placement is given, the pairing moved so that the
 /// echo lies that far behind its reference, inside the canceller's filter;
-/// the canceller then learns the stretch once and cleans it again for real.
+/// the canceller then learns the stretch once and cleans it again for real,
+/// each pass led in by the microphone and reference just before it (the
+/// echo at the stretch's start comes from there).
 /// The held microphone comes out late once, by the hold, never cut. A plain
 /// object of the capture executor.
 class CaptureEchoRemover {
@@ -56,6 +59,12 @@ public:
     static constexpr long kLongestHoldSamples = 32000;
     /// The longest echo delay measured behind the reference (500 ms).
     static constexpr long kLongestEchoLagSamples = 8000;
+    /// Until the call's first remote sound, each stream's anchor is the
+    /// median of what its last buffers tell: a stream's first stamps are off
+    /// by 10 to 55 ms while the sound server's latency settles, and a pairing
+    /// fixed by them can put the echo before its reference, where no
+    /// measurement of the first words finds it.
+    static constexpr std::size_t kSettlingBuffers = 25;
 
     /// `canceller` is not owned and outlives this object. `echoPlacementSamples`:
     /// where a measured echo is put behind its reference; 0 leaves the pairing
@@ -87,8 +96,13 @@ private:
     struct Stream {
         std::optional<double> anchor; ///< capture time of sample 0
         long count = 0;               ///< samples taken
+        /// Sample 0's capture time as the last buffers tell it, while settling.
+        std::deque<double> recentAnchors;
         /// Where a buffer captured at `capturedAt` belongs by the anchor.
         long indexAt(double capturedAt) const;
+        /// Takes the median of the last buffers' anchors, this one's (its
+        /// first sample at `count`) included.
+        void settle(double capturedAt);
     };
 
     bool cleanFront(bool force);
@@ -102,6 +116,9 @@ private:
     /// The echo's delay behind the reference over the held stretch, in
     /// samples; none without a clear one.
     std::optional<long> measureEchoLag() const;
+    /// Feeds the canceller the microphone just before the held stretch with
+    /// its reference, as the pairing now stands; output dropped.
+    void leadIntoHeld();
     void handOut(std::vector<Cleaned>& out);
     std::optional<long> referenceOffset() const;
 
@@ -126,6 +143,10 @@ private:
     std::deque<Pending> m_held;
     std::size_t m_heldSamples = 0;
     long m_heldSpeechSamples = 0;
+    /// The microphone's last samples cleaned before any hold, up to the
+    /// count m_leadInEnd.
+    std::deque<float> m_leadIn;
+    long m_leadInEnd = 0;
 };
 
 } // namespace velm

@@ -25,11 +25,11 @@ MeetingCallSides::Side MeetingCallSides::sideOf(std::span<const float> microphon
 {
     const float mic = rms(microphone);
     const float other = rms(system);
-    if (mic < kVoiceRms && other < kVoiceRms)
-        return Side::none;
-    // What is left of the call's echo in the cleaned microphone is far
-    // quieter than the call itself; a tie goes to the call.
-    return mic > other ? Side::microphone : Side::system;
+    // In double talk the call is often the louder channel: the user still
+    // speaks wherever the microphone holds more than the echo could leave.
+    if (mic >= kVoiceRms && mic > kEchoRemnantRatio * other)
+        return Side::microphone;
+    return other >= kVoiceRms ? Side::system : Side::none;
 }
 
 void MeetingCallSides::feed(std::span<const float> microphone, std::span<const float> system, qint64 from)
@@ -56,11 +56,14 @@ void MeetingCallSides::feed(std::span<const float> microphone, std::span<const f
         const Side side = sideOf(mic, other);
         if (side == Side::none)
             continue;
-        (side == Side::microphone ? m_heardMicrophone : m_heardSystem) = true;
         if (!m_runs.empty() && m_runs.back().side == side && m_runs.back().endFrame == frame)
             m_runs.back().endFrame = frame + 1;
         else
             m_runs.push_back({side, frame, frame + 1});
+        // A flicker (a click, what a filter lets through as it starts) is no
+        // one speaking.
+        if (double(m_runs.back().endFrame - m_runs.back().startFrame) * kFrameSamples >= kFlickerSeconds * kSampleRate)
+            (side == Side::microphone ? m_heardMicrophone : m_heardSystem) = true;
     }
     m_pendingMicrophone.erase(m_pendingMicrophone.begin(), m_pendingMicrophone.begin() + qsizetype(used));
     m_pendingSystem.erase(m_pendingSystem.begin(), m_pendingSystem.begin() + qsizetype(used));

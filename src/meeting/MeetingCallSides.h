@@ -11,9 +11,10 @@
 namespace velm {
 
 /// Which side of a call speaks when: the cleaned microphone (the user) or
-/// the system audio (the others), told apart by each channel's loudness in
-/// short frames. Where no speaker separation runs, these turns keep the
-/// two sides' words out of each other's blocks. `feed` on the capture
+/// the system audio (the others), told apart in short frames by what is left
+/// in the microphone once the call's echo is removed. Where no speaker
+/// separation runs, these turns keep the two sides' words out of each
+/// other's blocks. `feed` on the capture
 /// executor, the rest on the main thread; a lock of its own between them.
 class MeetingCallSides {
 public:
@@ -21,6 +22,10 @@ public:
     static constexpr int kFrameSamples = kSampleRate / 20; // 50 ms
     /// A frame whose RMS stays below this (about -46 dBFS) is silence.
     static constexpr float kVoiceRms = 0.005f;
+    /// A cleaned microphone below this share of the call's level (-18 dB) is
+    /// what the echo remover left of the call, not the user: a cleaned echo
+    /// lies 25 dB and more below it.
+    static constexpr float kEchoRemnantRatio = 0.125f;
     /// Voiced runs this short are flickers (an echo's remnant, a click).
     static constexpr float kFlickerSeconds = 0.1f;
     /// Turns of one side this close are one turn; shorter ones are dropped.
@@ -32,7 +37,9 @@ public:
 
     enum class Side { none, microphone, system };
 
-    /// The louder voiced channel of one frame; none when both are silent.
+    /// The microphone where its cleaned voice stands above an echo's remnant,
+    /// however loud the call is meanwhile (both talk at once); else the call
+    /// where it is voiced; none when both are silent.
     static Side sideOf(std::span<const float> microphone, std::span<const float> system);
 
     /// One flush's two channels, [from, from + their length) of the meeting timeline.
@@ -42,7 +49,7 @@ public:
     /// The sides' turns that start before `until` seconds, in time order,
     /// merged and without flickers, labelled kMicrophoneLabel or kSystemLabel.
     std::vector<LiveSpeakerSegment> turns(float until) const;
-    /// True once both sides have spoken.
+    /// True once both sides have spoken, each longer than a flicker.
     bool bothSidesHeard() const;
 
 private:

@@ -36,6 +36,81 @@ QString seamKey(const QString& word)
     return key;
 }
 
+constexpr qsizetype kSeamWords = 10;
+/// A segment of the earlier chunk counts as heard again when the later
+/// chunk's segments cover at least this share of its time and hold this
+/// share of its words in order.
+constexpr double kRepeatedTimeShare = 0.5;
+constexpr double kRepeatedWordShare = 0.6;
+
+float secondsAt(qint64 sample)
+{
+    return float(double(sample) / double(kMeetingSampleRate));
+}
+
+/// The words of `left`'s last segments that end inside `next`'s audio.
+qsizetype wordsInSharedAudio(const MeetingChunkResult& left, const MeetingChunkResult& next)
+{
+    const float sharedFrom = secondsAt(next.audioRange.lower);
+    qsizetype words = 0;
+    for (auto it = left.segments.rbegin(); it != left.segments.rend() && it->end > sharedFrom; ++it)
+        words += wordsOf(it->text).size();
+    return words;
+}
+
+/// Whether `next` holds `segment` again: its segments overlap most of the
+/// segment's time and, in order, most of its words.
+bool heardAgain(const RecordingSegment& segment, const MeetingChunkResult& next)
+{
+    const QStringList words = wordsOf(segment.text);
+    const float length = segment.end - segment.start;
+    if (words.isEmpty() || !(length > 0))
+        return false;
+    float covered = 0;
+    QStringList nextWords;
+    for (const RecordingSegment& other : next.segments) {
+        const float shared = std::min(segment.end, other.end) - std::max(segment.start, other.start);
+        if (shared <= 0)
+            continue;
+        covered += shared;
+        nextWords += wordsOf(other.text);
+    }
+    if (double(covered) < kRepeatedTimeShare * double(length))
+        return false;
+    qsizetype matched = 0;
+    qsizetype at = 0;
+    for (const QString& word : words) {
+        for (qsizetype i = at; i < nextWords.size(); ++i) {
+            if (seamWordsMatch(word, nextWords[i])) {
+                ++matched;
+                at = i + 1;
+                break;
+            }
+        }
+    }
+    return double(matched) >= kRepeatedWordShare * double(words.size());
+}
+
+/// `left` without its last segments that `next` answers for (their middle
+/// in its nominal range) and heard again, however its engine worded them.
+MeetingChunkResult withoutSegmentsHeardAgain(const MeetingChunkResult& left, const MeetingChunkResult& next)
+{
+    const float nextStart = secondsAt(next.nominalRange.lower);
+    std::size_t kept = left.segments.size();
+    while (kept > 0) {
+        const RecordingSegment& segment = left.segments[kept - 1];
+        if ((segment.start + segment.end) / 2 < nextStart || !heardAgain(segment, next))
+            break;
+        --kept;
+    }
+    if (kept == left.segments.size())
+        return left;
+    MeetingChunkResult trimmed = left;
+    trimmed.segments.resize(kept);
+    trimmed.text = joinedTrimmedTexts(trimmed.segments);
+    return trimmed;
+}
+
 bool plausibleTime(float start, float end, double window)
 {
     return std::isfinite(start) && std::isfinite(end) && start >= -0.5f && double(end) <= window + 0.5 && start <= end;
@@ -150,8 +225,11 @@ qsizetype seamOverlapWords(const MeetingChunkResult& left, const MeetingChunkRes
     QStringList rightWords;
     for (const RecordingSegment& segment : next.segments)
         rightWords += wordsOf(segment.text);
-    const qsizetype tailStart = std::max<qsizetype>(0, leftWords.size() - 10);
-    const qsizetype limit = std::min<qsizetype>({rightWords.size(), 10, leftWords.size() - tailStart});
+    // Beyond ten words, as many as left heard in the audio the two share: a
+    // long sentence both chunks heard whole is repeated word for word.
+    const qsizetype longest = std::max<qsizetype>(kSeamWords, wordsInSharedAudio(left, next));
+    const qsizetype tailStart = std::max<qsizetype>(0, leftWords.size() - longest);
+    const qsizetype limit = std::min<qsizetype>({rightWords.size(), longest, leftWords.size() - tailStart});
     for (qsizetype k = limit; k >= 2; --k) {
         bool all = true;
         for (qsizetype i = 0; i < k && all; ++i)
@@ -255,7 +333,7 @@ void appendToFold(Fold& fold, MeetingChunkResult result, const NameTagger& tagge
 {
     std::vector<MeetingChunkResult>& out = fold.stitched;
     if (!out.empty() && result.audioRange.lower < out.back().audioRange.upper)
-        out.back() = trimmingSeamOverlap(out.back(), result);
+        out.back() = withoutSegmentsHeardAgain(trimmingSeamOverlap(out.back(), result), result);
     for (auto it = out.rbegin(); it != out.rend(); ++it) {
         if (!it->text.isEmpty()) {
             result = continuingCapitalization(result, it->text.last(1), tagger);

@@ -38,7 +38,8 @@ MeetingChunkResult makeChunkResult(const QString& text, const std::vector<Record
 bool seamWordsMatch(const QString& a, const QString& b);
 
 /// `left` without the words at its end that `next` repeats at its start (at
-/// most 10, one only when it is left's whole last segment lying in next's
+/// most 10, or as many as left's last segments hold in the audio the two
+/// share; one only when it is left's whole last segment lying in next's
 /// nominal range). Times never change.
 MeetingChunkResult trimmingSeamOverlap(const MeetingChunkResult& left, const MeetingChunkResult& next);
 
@@ -57,7 +58,11 @@ MeetingChunkResult continuingCapitalization(const MeetingChunkResult& result, co
                                             const NameTagger& tagger);
 
 /// All results sorted by nominal start, the overlaps at their seams removed
-/// and capitalisation continued across them.
+/// and capitalisation continued across them. At a seam, the earlier
+/// result's last segments that the later one answers for (their middle in
+/// its nominal range) also go where the later one heard them again: most of
+/// their time covered by its segments and most of their words there in
+/// order, however its engine worded them.
 MeetingStitchedTranscript stitchedTranscript(std::vector<MeetingChunkResult> results, const NameTagger& tagger);
 
 /// stitchedTranscript's work kept between calls for results that come in

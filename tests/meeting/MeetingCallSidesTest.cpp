@@ -39,18 +39,18 @@ struct InterleavedCall {
         first.start = 0;
         first.end = 3.7f;
         first.words = std::vector<RecordingWordTiming>{
-            word("Hi,", 0.0f, 0.3f),  word("can", 0.4f, 0.6f),   word("you", 0.7f, 0.9f),  word("hear", 1.0f, 1.3f),
-            word("me?", 1.4f, 1.9f),  word("Yes,", 2.1f, 2.4f),  word("I", 2.5f, 2.6f),    word("can.", 2.7f, 3.0f),
-            word("Great.", 3.2f, 3.7f),
+            word("Hi,", 0.0f, 0.3f),  word("can", 0.4f, 0.6f),  word("you", 0.7f, 0.9f),
+            word("hear", 1.0f, 1.3f), word("me?", 1.4f, 1.9f),  word("Yes,", 2.1f, 2.4f),
+            word("I", 2.5f, 2.6f),    word("can.", 2.7f, 3.0f), word("Great.", 3.2f, 3.7f),
         };
         RecordingSegment second;
         second.text = QStringLiteral("Let us start with the budget. Fine by me.");
         second.start = 3.9f;
         second.end = 8.0f;
         second.words = std::vector<RecordingWordTiming>{
-            word("Let", 3.9f, 4.2f),     word("us", 4.3f, 4.5f),   word("start", 4.6f, 5.0f),
-            word("with", 5.1f, 5.3f),    word("the", 5.4f, 5.6f),  word("budget.", 5.7f, 6.4f),
-            word("Fine", 6.6f, 7.0f),    word("by", 7.1f, 7.4f),   word("me.", 7.5f, 8.0f),
+            word("Let", 3.9f, 4.2f),  word("us", 4.3f, 4.5f),  word("start", 4.6f, 5.0f),
+            word("with", 5.1f, 5.3f), word("the", 5.4f, 5.6f), word("budget.", 5.7f, 6.4f),
+            word("Fine", 6.6f, 7.0f), word("by", 7.1f, 7.4f),  word("me.", 7.5f, 8.0f),
         };
         return {first, second};
     }
@@ -110,17 +110,68 @@ struct WindowInputs {
     }
 };
 
-TEST(MeetingCallSides, AFrameGoesToTheLouderVoicedChannel)
+TEST(MeetingCallSides, AFrameIsTheUsersWhereTheCleanedMicrophoneHoldsMoreThanAnEchosRemnant)
 {
     using Side = MeetingCallSides::Side;
-    const std::vector<float> silent(MeetingCallSides::kFrameSamples, 0.0f);
-    const std::vector<float> loud(MeetingCallSides::kFrameSamples, 0.1f);
-    const std::vector<float> faint(MeetingCallSides::kFrameSamples, 0.01f);
-    EXPECT_EQ(MeetingCallSides::sideOf(silent, silent), Side::none);
-    EXPECT_EQ(MeetingCallSides::sideOf(loud, silent), Side::microphone);
-    EXPECT_EQ(MeetingCallSides::sideOf(faint, loud), Side::system); // the echo's remnant
-    EXPECT_EQ(MeetingCallSides::sideOf(loud, faint), Side::microphone);
-    EXPECT_EQ(MeetingCallSides::sideOf(loud, loud), Side::system);
+    struct Case {
+        float microphone;
+        float system;
+        Side side;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, Side::none},         {0.003f, 0.002f, Side::none},   // both below a voice
+        {0.1f, 0.0f, Side::microphone},   {0.01f, 0.1f, Side::system},    // the echo's remnant, 20 dB down
+        {0.004f, 0.02f, Side::system},                                    // a remnant below a voice
+        {0.1f, 0.01f, Side::microphone},  {0.1f, 0.1f, Side::microphone}, // both talk at once, as loud
+        {0.05f, 0.2f, Side::microphone},                                  // both talk, the call louder by 12 dB
+        {0.006f, 0.0f, Side::microphone},                                 // a quiet user alone
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.microphone << " against " << c.system);
+        const std::vector<float> microphone(MeetingCallSides::kFrameSamples, c.microphone);
+        const std::vector<float> system(MeetingCallSides::kFrameSamples, c.system);
+        EXPECT_EQ(MeetingCallSides::sideOf(microphone, system), c.side);
+    }
+}
+
+TEST(MeetingCallSides, TheUsersSentenceInDoubleTalkGoesUnderYou)
+{
+    // The call speaks from 0 to 4 s, the user answers over it from 1.5 to
+    // 3 s: the cleaned microphone holds the user and the echo's remnant,
+    // the call's channel stays the louder one throughout.
+    const int total = 5 * kRate;
+    std::vector<float> microphone(std::size_t(total), 0.0f);
+    std::vector<float> system(std::size_t(total), 0.0f);
+    for (int i = 0; i < total; ++i) {
+        const float call = i < 4 * kRate ? 0.3f * float(std::sin(2 * M_PI * 210.0 * i / kRate)) : 0.0f;
+        system[std::size_t(i)] = call;
+        microphone[std::size_t(i)] = 0.005f * call;
+        if (i >= kRate * 3 / 2 && i < 3 * kRate)
+            microphone[std::size_t(i)] += 0.12f * float(std::sin(2 * M_PI * 120.0 * i / kRate));
+    }
+    MeetingCallSides sides;
+    for (int from = 0; from < total; from += 8000)
+        sides.feed(std::span<const float>(microphone.data() + from, 8000),
+                   std::span<const float>(system.data() + from, 8000), from);
+
+    const auto segment = [](const char* text, float start, float end) {
+        RecordingSegment s;
+        s.text = QString::fromLatin1(text);
+        s.start = start;
+        s.end = end;
+        s.words = std::vector<RecordingWordTiming>{{QString::fromLatin1(text), start, end}};
+        return s;
+    };
+    WindowInputs inputs;
+    inputs.transcript = {segment("The figures are in.", 0.1f, 1.4f), segment("I have them here.", 1.6f, 2.9f),
+                         segment("Good, then we start.", 3.1f, 3.9f)};
+    inputs.sideTurns = sides.turns(inputs.transcript.back().end);
+    MeetingWindowTranscript window;
+    QStringList blocks;
+    for (const WindowTranscriptSegment& block : window.segments(inputs.view()))
+        blocks << block.speakerName + QStringLiteral(": ") + block.text;
+    EXPECT_EQ(blocks,
+              (QStringList{"Speaker: The figures are in.", "You: I have them here.", "Speaker: Good, then we start."}));
 }
 
 TEST(MeetingCallSides, TurnsFollowTheSidesWhateverTheFlushSize)
@@ -147,6 +198,22 @@ TEST(MeetingCallSides, TurnsFollowTheSidesWhateverTheFlushSize)
         EXPECT_TRUE(sides.turns(100).empty());
         EXPECT_FALSE(sides.bothSidesHeard());
     }
+}
+
+TEST(MeetingCallSides, AFlickerOnTheMicrophoneIsNoOneSpeaking)
+{
+    // The call speaks for a second; the microphone gives one frame of sound
+    // (a click, a filter settling) at its start.
+    MeetingCallSides sides;
+    std::vector<float> microphone(kRate, 0.0f);
+    std::fill_n(microphone.begin(), MeetingCallSides::kFrameSamples, 0.05f);
+    const std::vector<float> system(kRate, 0.05f);
+    sides.feed(microphone, system, 0);
+    EXPECT_FALSE(sides.bothSidesHeard());
+    // Two frames are a voice.
+    std::fill_n(microphone.begin(), 2 * MeetingCallSides::kFrameSamples, 0.05f);
+    sides.feed(microphone, system, kRate);
+    EXPECT_TRUE(sides.bothSidesHeard());
 }
 
 TEST(MeetingCallSides, WithoutSpeakerSeparationNoBlockMixesTheSides)

@@ -586,6 +586,8 @@ struct RemoverCall {
     std::size_t lostFrom = 0;
     std::size_t lostTo = 0;
     long echoPlacementSamples = 0;
+    /// Added to the microphone's first stamp alone, as a stream starting up gives it.
+    double firstMicrophoneStampErrorSeconds = 0;
     /// The most microphone the remover held at once, and how far it moved the pairing.
     mutable std::size_t longestHeld = 0;
     mutable long placementCorrection = 0;
@@ -612,7 +614,7 @@ struct RemoverCall {
             const std::size_t n = std::min(sizes(random), microphone.size() - micAt);
             for (auto& cleaned : remover.addMicrophone(
                      {microphone.begin() + std::ptrdiff_t(micAt), microphone.begin() + std::ptrdiff_t(micAt + n)},
-                     kRemoverStart + double(micAt) / 16000))
+                     kRemoverStart + double(micAt) / 16000 + (micAt == 0 ? firstMicrophoneStampErrorSeconds : 0.0)))
                 out.push_back(std::move(cleaned));
             micAt += n;
             longestHeld = std::max(longestHeld, remover.heldMicrophoneSamples());
@@ -738,6 +740,65 @@ TEST(CaptureEchoRemover, TheCallsFirstWordsAreCleanedAsWellAsTheRestAndComeOutWh
     const std::size_t firstEcho = 16000 + echoLag;
     const double first = erle(firstEcho, firstEcho + 16000);
     const double later = erle(6 * 16000, 8 * 16000);
+    std::printf("echo of the first second %.1f dB down, later %.1f dB\n", first, later);
+    EXPECT_GE(first, 25.0);
+    EXPECT_GE(later, 25.0);
+}
+
+TEST(CaptureEchoRemover, TheEchoGoesFromTheFirstWordsOnsetWhereverTheLoudspeakerStands)
+{
+    // The far end starts abruptly after a second of silence. A loudspeaker
+    // close by puts the echo short of where the remover places it: the
+    // pairing is moved ahead, and the onset's echo comes from reference
+    // paired with the microphone before the held stretch.
+    for (const std::size_t echoLag : {std::size_t(10 * 16), std::size_t(150 * 16)}) {
+        SCOPED_TRACE(echoLag / 16);
+        const auto canceller = velmoecho::EchoCanceller::create(16000, MeetingCapturePipeline::kEchoStreamDelayMs);
+        ASSERT_NE(canceller, nullptr);
+        remover::RemoverCall call;
+        call.system = remover::noise(6 * 16000, 0.1f, 7);
+        std::fill_n(call.system.begin(), 16000, 0.0f);
+        call.microphone = remover::noise(call.system.size(), 0.0003f, 8);
+        for (std::size_t i = echoLag; i < call.microphone.size(); ++i)
+            call.microphone[i] += 0.4f * call.system[i - echoLag];
+        call.echoPlacementSamples = MeetingCapturePipeline::kEchoPlacementMs * 16;
+        const std::vector<float> cleaned = remover::joined(call.run(*canceller));
+        ASSERT_EQ(cleaned.size(), call.microphone.size());
+        const auto erle = [&](std::size_t from, std::size_t to) {
+            return 10 * std::log10(remover::power(call.microphone, from, to) / remover::power(cleaned, from, to));
+        };
+        const std::size_t firstEcho = 16000 + echoLag;
+        const double onset = erle(firstEcho, firstEcho + 1280);
+        const double later = erle(4 * 16000, 6 * 16000);
+        std::printf("%zu ms: echo of the first 80 ms %.1f dB down, later %.1f dB\n", echoLag / 16, onset, later);
+        EXPECT_GE(onset, 25.0);
+        EXPECT_GE(onset, later - 6.0);
+    }
+}
+
+TEST(CaptureEchoRemover, AStreamsFirstStampOffByTensOfMillisecondsDoesNotFixThePairing)
+{
+    // The microphone's first buffer is stamped 45 ms early, the rest right
+    // (within the jitter a stream is never paired anew for): paired by it,
+    // the echo of a loudspeaker close by would come before its reference.
+    const auto canceller = velmoecho::EchoCanceller::create(16000, MeetingCapturePipeline::kEchoStreamDelayMs);
+    ASSERT_NE(canceller, nullptr);
+    remover::RemoverCall call;
+    call.system = remover::noise(6 * 16000, 0.1f, 9);
+    std::fill_n(call.system.begin(), 16000, 0.0f);
+    call.microphone = remover::noise(call.system.size(), 0.0003f, 10);
+    const std::size_t echoLag = 10 * 16;
+    for (std::size_t i = echoLag; i < call.microphone.size(); ++i)
+        call.microphone[i] += 0.4f * call.system[i - echoLag];
+    call.echoPlacementSamples = MeetingCapturePipeline::kEchoPlacementMs * 16;
+    call.firstMicrophoneStampErrorSeconds = -0.045;
+    const std::vector<float> cleaned = remover::joined(call.run(*canceller));
+    ASSERT_EQ(cleaned.size(), call.microphone.size());
+    const auto erle = [&](std::size_t from, std::size_t to) {
+        return 10 * std::log10(remover::power(call.microphone, from, to) / remover::power(cleaned, from, to));
+    };
+    const double first = erle(16000 + echoLag, 2 * 16000);
+    const double later = erle(4 * 16000, 6 * 16000);
     std::printf("echo of the first second %.1f dB down, later %.1f dB\n", first, later);
     EXPECT_GE(first, 25.0);
     EXPECT_GE(later, 25.0);

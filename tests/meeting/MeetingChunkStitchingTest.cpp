@@ -159,6 +159,65 @@ TEST(MeetingSeamTest, CapitalisationContinuesAcrossTheSeam)
     EXPECT_EQ(pronoun.text, "well I think");
 }
 
+/// Two uploads around one sentence, as a speech model answers them: the
+/// first cut at 6 s, each widened by half the overlap.
+struct SentenceAtASeam {
+    const char* name;
+    double overlapSeconds;
+    RecordingSegment earlier; ///< the sentence as the first upload heard it
+    RecordingSegment later;   ///< and as the second did
+};
+
+void PrintTo(const SentenceAtASeam& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MeetingSeamSentenceTest : public ::testing::TestWithParam<SentenceAtASeam> {};
+
+TEST_P(MeetingSeamSentenceTest, TheSentenceIsKeptOnce)
+{
+    const SentenceAtASeam& c = GetParam();
+    const auto roll = qint64(c.overlapSeconds / 2 * 16000);
+    const auto before = seg("Thanks for joining.", 1.0f, 2.2f);
+    const auto after = seg("Next item.", 8.5f, 9.5f);
+    const auto left = result(0, 96000, 0, 96000 + roll, {before, c.earlier});
+    const auto right = result(96000, 192000, 96000 - roll, 192000, {c.later, after});
+    const MeetingStitchedTranscript stitched = stitchedTranscript({left, right}, NoNames());
+    EXPECT_EQ(stitched.text.count(QStringLiteral("landlord")), 1) << qPrintable(stitched.text);
+    EXPECT_TRUE(stitched.text.startsWith(u"Thanks for joining.")) << qPrintable(stitched.text);
+    EXPECT_TRUE(stitched.text.endsWith(u"Next item.")) << qPrintable(stitched.text);
+    Fold fold;
+    appendToFold(fold, left, NoNames());
+    appendToFold(fold, right, NoNames());
+    EXPECT_EQ(transcriptOf(fold.stitched), stitched) << "the live transcript";
+}
+
+const QString kLongSentence = QStringLiteral("The lease ends in October, so the landlord wants an answer by Friday.");
+const QString kLongSentenceReworded =
+    QStringLiteral("The lease ends in October so the landlord wants the answer by Friday.");
+
+INSTANTIATE_TEST_SUITE_P(
+    Uploads, MeetingSeamSentenceTest,
+    ::testing::Values(
+        // Both heard all thirteen words inside the 2 s they share.
+        SentenceAtASeam{"TwoSecondsBothHeardItWordForWord", 2.0, seg(kLongSentence, 5.1f, 6.9f),
+                        seg(kLongSentence, 5.1f, 6.9f)},
+        SentenceAtASeam{"TwoSecondsTheSecondWordedItOtherwise", 2.0, seg(kLongSentence, 5.1f, 6.9f),
+                        seg(kLongSentenceReworded, 5.15f, 6.95f)},
+        // The first heard the sentence to the end of its audio, the second from its start.
+        SentenceAtASeam{"TwoSecondsEachHeardPartOfIt", 2.0,
+                        seg("The lease ends in October, so the landlord", 4.6f, 7.0f),
+                        seg("in October, so the landlord wants an answer by Friday.", 5.0f, 7.6f)},
+        SentenceAtASeam{"HalfASecondEachHeardPartOfIt", 0.5, seg("The lease ends in October, so the", 4.6f, 6.25f),
+                        seg("so the landlord wants an answer by Friday.", 5.75f, 7.6f)},
+        SentenceAtASeam{"HalfASecondBothHeardItWordForWord", 0.5, seg(kLongSentence, 5.8f, 6.2f),
+                        seg(kLongSentence, 5.8f, 6.2f)},
+        // The middle before the cut: the first upload answers for it, the
+        // second dropped it with its pre-roll.
+        SentenceAtASeam{"TwoSecondsTheFirstAnswersForIt", 2.0, seg(kLongSentence, 4.4f, 6.6f), seg("", 0, 0)}),
+    [](const ::testing::TestParamInfo<SentenceAtASeam>& info) { return std::string(info.param.name); });
+
 TEST(MeetingSeamTest, AFoldGivesAfterEachResultWhatStitchingThemAllGives)
 {
     // Seams trimmed on both sides, an empty chunk between, capitalisation

@@ -426,6 +426,86 @@ INSTANTIATE_TEST_SUITE_P(
                       SeamCase{"TheThirdAnsweredBeforeTheFirstTwo", QStringLiteral("kv-4"), {14.0, 9.0, 2.0}}),
     [](const ::testing::TestParamInfo<SeamCase>& info) { return std::string(info.param.name); });
 
+/// Long sentences that both uploads around a cut hear whole: the one the
+/// later upload answers for (its middle after the cut).
+class MeetingTranscriberRepeatTest : public MeetingTranscriberSeamTest {
+protected:
+    const std::vector<TimedSentence> longSentences = {
+        {QStringLiteral("The lease ends in October so the landlord wants an answer by Friday."), 4.5f, 5.55f},
+        {QStringLiteral("Sorry could you repeat the last figure for the northern region once more?"), 9.5f, 10.55f},
+    };
+    const std::vector<TimedSentence> shortSentences = {
+        {QStringLiteral("Amber falcons circle quietly."), 1.0f, 2.6f},
+        {QStringLiteral("Budget review moves to Thursday."), 6.5f, 8.5f},
+        {QStringLiteral("Hiring freeze ends soon."), 14.1f, 15.85f},
+    };
+
+    /// Empty when each long sentence's own word is there once.
+    static QString repeatProblem(const QString& transcript)
+    {
+        for (const QString& word : {QStringLiteral("landlord"), QStringLiteral("northern")})
+            if (transcript.count(word) != 1)
+                return QStringLiteral("\"%1\" %2 times in \"%3\"")
+                    .arg(word)
+                    .arg(transcript.count(word))
+                    .arg(transcript);
+        return {};
+    }
+};
+
+TEST_P(MeetingTranscriberRepeatTest, ALongSentenceBothUploadsHeardIsKeptOnceLiveAndStored)
+{
+    const SeamCase& c = GetParam();
+    std::vector<TimedSentence> all = shortSentences;
+    all.insert(all.end(), longSentences.begin(), longSentences.end());
+    RecordingLocator locator(oggPath());
+    ScriptedMeetingVoiceModel model(clock, [&](const MeetingTranscriptionRequest& request, int call) {
+        const float from = float(locator.locate(request.samples)) / 16000.0f;
+        ScriptedAnswer answer = hearingSentences(all, from, from + float(request.samples.size()) / 16000.0f);
+        // The later upload of the first cut words one word otherwise, as an
+        // engine given other audio around it does.
+        if (from > 3.0f && from < 5.0f)
+            for (RecordingSegment& segment : answer.output.segments)
+                segment.text.replace(QStringLiteral("wants an answer"), QStringLiteral("wants the answer"));
+        answer.delaySeconds = c.delaySeconds[std::min(std::size_t(call), c.delaySeconds.size() - 1)];
+        return answer;
+    });
+    auto configured = config(c.voiceModelID);
+    configured.vadModelPath.clear();
+    auto transcriber = makeTranscriber(configured, model);
+    QString running;
+    transcriber->setOnTranscriptUpdate([&](QString text, std::vector<RecordingSegment>) { running = text; });
+    transcriber->start();
+    std::vector<float> audio = speechWithoutPauses(17);
+    session->writeMeetingChunk(std::vector<float>(audio.begin(), audio.begin() + 1600));
+    audio.erase(audio.begin(), audio.begin() + 1600);
+    writeAudio(audio, [&] {
+        finishWithClock(clock, transcriber->nudge(), 30);
+        clock.advance(0.5);
+        spinFor(2);
+    });
+    finishFile();
+    const auto final = finishWithClock(clock, transcriber->finish(std::nullopt, false, std::nullopt));
+
+    const auto& results = transcriber->results();
+    ASSERT_GE(results.size(), 3u);
+    ASSERT_EQ(results[0].nominalRange.upper, 80000) << "cut at the cap";
+    ASSERT_EQ(results[1].nominalRange.upper, 160000) << "cut at the cap";
+    EXPECT_EQ(repeatProblem(running), QString()) << "the running transcript";
+    EXPECT_EQ(orderProblem(running, shortSentences), QString()) << "the running transcript";
+    EXPECT_EQ(repeatProblem(final.text), QString());
+    session->waitForWrites();
+    const QString stored = RecordingMetadataWriter::read(*session->folderPath()).result;
+    EXPECT_EQ(repeatProblem(stored), QString()) << "meta.json";
+    EXPECT_EQ(orderProblem(stored, shortSentences), QString()) << "meta.json";
+}
+
+INSTANTIATE_TEST_SUITE_P(Uploads, MeetingTranscriberRepeatTest,
+                         ::testing::Values(SeamCase{"OneAtATime", QStringLiteral("whisper-small"), {2.0}},
+                                           SeamCase{
+                                               "TheSecondAnsweredBeforeTheFirst", QStringLiteral("kv-4"), {8.0, 2.0}}),
+                         [](const ::testing::TestParamInfo<SeamCase>& info) { return std::string(info.param.name); });
+
 // The speech scan's cheap first pass against the detector reading every
 // window, fed in pieces as the transcriber feeds it.
 std::unique_ptr<SileroVAD> meetingDetector()

@@ -1,8 +1,13 @@
 // Backend on webrtc-audio-processing 0.3 (Debian 12): its legacy echo
-// canceller with the extended filter and delay-agnostic mode, so the echo
-// path's delay is found by the library; the part of it the caller knows (the
-// delay hint: how far its render signal was put ahead of the capture) is
-// reported as the stream delay, the start of the library's search.
+// canceller in delay-agnostic mode, so the echo path's delay is found by the
+// library; the part of it the caller knows (the delay hint: how far its
+// render signal was put ahead of the capture) is reported as the stream
+// delay, the start of the library's search. Without a hint the extended
+// filter (128 ms) covers an echo anywhere near its start; with one, the echo
+// lies where the caller put it and the normal filter (48 ms from the stream
+// delay) takes it: the extended filter's suppressor works at three times
+// the normal one's strength, and took 0.5 to 1 dB more of the near end in
+// double talk for an echo that both filters removed as well.
 //
 // Its non-linear processor is set to its lightest suppression: at the
 // heavier levels it took the near end down by 5 to 15 dB whenever both sides
@@ -111,14 +116,14 @@ private:
 
 std::unique_ptr<EchoFrameProcessor> createEchoFrameProcessor(int32_t sampleRate, int32_t delayHintMs)
 {
+    // Hints beyond what a stream delay can say (a room's long echo) keep the default search.
+    const int streamDelayMs = delayHintMs > 0 && delayHintMs <= kLargestStreamDelayMs ? int(delayHintMs) : 0;
     webrtc::Config config;
-    config.Set<webrtc::ExtendedFilter>(new webrtc::ExtendedFilter(true));
+    config.Set<webrtc::ExtendedFilter>(new webrtc::ExtendedFilter(streamDelayMs == 0));
     config.Set<webrtc::DelayAgnostic>(new webrtc::DelayAgnostic(true));
     webrtc::AudioProcessing* processing = webrtc::AudioProcessing::Create(config);
     if (processing == nullptr)
         return nullptr;
-    // Hints beyond what a stream delay can say (a room's long echo) keep the default search.
-    const int streamDelayMs = delayHintMs > 0 && delayHintMs <= kLargestStreamDelayMs ? int(delayHintMs) : 0;
     auto processor = std::make_unique<WebRtcEchoFrameProcessor>(processing, sampleRate, streamDelayMs);
     if (!processor->configure())
         return nullptr;

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace velm {
 namespace {
@@ -50,8 +52,9 @@ TEST_P(MeetingEchoIntegrationTest, RemoteEchoGoesAndTheLocalVoiceStaysWhole)
                 result.streamOffsetMs);
     ASSERT_GE(measures.remoteOnlyErleDb.size(), 50u);
     // Measured on a loaded machine: ERLE 39 to 48 dB over the first sentence
-    // and 43 to 48 dB later, the local voice -2.4 to -2.8 dB in double talk,
-    // where the canceller's lightest suppression still takes its share. A
+    // and 41 to 48 dB later, the local voice -1.9 to -2.2 dB in double talk,
+    // where the canceller's lightest suppression still takes its share
+    // (-2.4 to -2.8 dB with the extended filter's stronger suppressor). A
     // canceller that learnt the room on the call's first words left 6.5 dB
     // (150 ms) to 36 dB (10 ms) of them; the fault this guards against in
     // double talk cut the local voice by 5 to 15 dB.
@@ -60,6 +63,78 @@ TEST_P(MeetingEchoIntegrationTest, RemoteEchoGoesAndTheLocalVoiceStaysWhole)
     EXPECT_LE(std::fabs(measures.localOnlyChangeDb), 3.0);
     EXPECT_LE(std::fabs(measures.doubleTalkChangeDb), 3.0);
 }
+
+/// The call's first words, the output's monitor as the system audio: the
+/// meeting starts on a call already playing, a quarter of a second before
+/// its first words or as they begin, and their echo reaches the pipe
+/// microphone at once.
+class MeetingFirstWordsEchoIntegrationTest : public ::testing::TestWithParam<int> {
+protected:
+    /// Records the scenario; empty when it was recorded, else why not.
+    std::string record(const velmoecho::fixture::Scenario& scenario, test::PulseEchoCall::Result& result)
+    {
+        test::TempDir fifoDir;
+        const QString fifo = fifoDir.filePath(QStringLiteral("microphone.fifo"));
+        test::PrivatePulseDaemon daemon(
+            {QStringLiteral("module-null-sink sink_name=speakers rate=48000 channels=2"),
+             QStringLiteral("module-pipe-source source_name=microphone file=%1 format=s16le rate=16000 channels=1")
+                 .arg(fifo)});
+        if (!daemon.isReady())
+            return "pulseaudio did not come up: " + daemon.output();
+        if (test::PrivatePulseDaemon::pactl({"set-default-sink", "speakers"}).isNull() ||
+            test::PrivatePulseDaemon::pactl({"set-default-source", "microphone"}).isNull())
+            return "pactl could not set the defaults";
+        test::PulseEchoCall call;
+        call.delayMs = GetParam();
+        call.source = SystemAudioSourceKind::outputMonitor;
+        call.capturesJoinTheCall = true;
+        result = call.run(scenario, fifo);
+        return result.failure;
+    }
+};
+
+TEST_P(MeetingFirstWordsEchoIntegrationTest, TheFirstSentenceIsCleanedAsLaterOnesAndAnAnswerOverItStaysWhole)
+{
+    const int delayMs = GetParam();
+    if (!test::PrivatePulseDaemon::toolsInstalled({"pulseaudio", "pactl"}))
+        SKIP_OR_FAIL_UNDER_CI("pulseaudio or pactl is not installed");
+    const velmoecho::fixture::Scenario silent = test::firstWordsScenario(std::nullopt);
+    if (silent.render.empty())
+        SKIP_OR_FAIL_UNDER_CI("espeak-ng and sox are needed to make the speech");
+
+    // The user listens to the whole first sentence.
+    test::PulseEchoCall::Result result;
+    std::string failure = record(silent, result);
+    ASSERT_TRUE(failure.empty()) << failure;
+    const test::EchoCallMeasures listened = test::measureEchoCall(silent, result);
+    std::string windows;
+    for (const double erle : listened.firstSentenceErleWindowsDb)
+        windows += " " + std::to_string(int(std::lround(erle)));
+    std::printf("[%d ms] first sentence per 320 ms:%s dB, the later one's median %.0f dB; system audio %+.1f ms off\n",
+                delayMs, windows.c_str(), listened.laterRemoteMedianErleDb, result.streamOffsetMs);
+    ASSERT_GE(listened.firstSentenceErleWindowsDb.size(), 8u);
+    ASSERT_GT(listened.laterRemoteMedianErleDb, 0.0);
+    // Measured on a loaded machine: 40 to 46 dB in every window, as in the
+    // later sentence. A canceller whose first pass lacked the reference
+    // leading into the words left their onset at 24 to 31 dB, and the
+    // fault before the hold 8 to 16 dB over the first 320 ms.
+    EXPECT_GE(listened.firstSentenceWorstErleDb, 25.0) << windows;
+    EXPECT_GE(listened.firstSentenceWorstErleDb, listened.laterRemoteMedianErleDb - 6.0) << windows;
+
+    // The user answers 0.4 s into it, while the canceller still learns the room.
+    const velmoecho::fixture::Scenario answered = test::firstWordsScenario(0.4);
+    failure = record(answered, result);
+    ASSERT_TRUE(failure.empty()) << failure;
+    const test::EchoCallMeasures answer = test::measureEchoCall(answered, result);
+    std::printf("[%d ms] the answer over the first sentence %+.1f dB, alone %+.1f dB\n", delayMs,
+                answer.doubleTalkChangeDb, answer.localOnlyChangeDb);
+    // Measured: -2.1 to -2.3 dB; -2.7 to -3.3 dB with the extended filter.
+    EXPECT_LE(std::fabs(answer.doubleTalkChangeDb), 3.0);
+    EXPECT_LE(std::fabs(answer.localOnlyChangeDb), 3.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(LoudspeakerDelay, MeetingFirstWordsEchoIntegrationTest, ::testing::Values(10, 30, 80, 150),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "ms"; });
 
 // A headset's or a laptop's loudspeaker a hand's width from its microphone,
 // a room, a loudspeaker across a room and a wireless one.

@@ -12,6 +12,7 @@
 #include "support/TaskOutcome.h"
 #include "util/SoundCaptureClock.h"
 
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <cmath>
 #include <fcntl.h>
+#include <limits>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -284,6 +286,42 @@ PulseEchoCall::Result PulseEchoCall::run(const velmoecho::fixture::Scenario& sce
     });
     const int subscription = pipeline.renewSystemSubscription();
 
+    const std::vector<float> echo = echoOf(scenario.render);
+    LoudspeakerTiming timing;
+    MicrophoneWriter writer;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> playbackFailed{false};
+    std::atomic<bool> spoken{false};
+    std::unique_ptr<QThread> speaker;
+    std::unique_ptr<QThread> player;
+    const auto startCall = [&] {
+        speaker.reset(QThread::create([&] {
+            speakLocal(fifo, scenario, echo, played, delayMs, timing, stop, writer);
+            spoken = true;
+        }));
+        player.reset(QThread::create([&] { playRemote(scenario.render, played, timing, stop, playbackFailed); }));
+        speaker->start();
+        player->start();
+    };
+    // However the call ends, the two voices stop before what they use goes.
+    const auto endCall = qScopeGuard([&] {
+        stop = true;
+        if (speaker)
+            speaker->wait();
+        if (player)
+            player->wait();
+    });
+    if (capturesJoinTheCall) {
+        // The loudspeaker's timing is read over the lead's middle: the
+        // captures start a quarter of a second before the remote voice, or
+        // while it begins.
+        startCall();
+        if (!waitUntil([&] { return !std::isnan(timing.firstSampleAt.load()) || playbackFailed.load(); }, 10000)) {
+            result.failure = "the loudspeaker's timing was never read";
+            return result;
+        }
+    }
+
     ScreenAudioHub::Dependencies deps;
     deps.tapSupported = source == SystemAudioSourceKind::tap;
     deps.makeSource = [](SystemAudioSourceKind kind) -> std::unique_ptr<SystemAudioSource> {
@@ -315,19 +353,8 @@ PulseEchoCall::Result PulseEchoCall::run(const velmoecho::fixture::Scenario& sce
         return result;
     }
 
-    const std::vector<float> echo = echoOf(scenario.render);
-    LoudspeakerTiming timing;
-    MicrophoneWriter writer;
-    std::atomic<bool> stop{false};
-    std::atomic<bool> playbackFailed{false};
-    std::atomic<bool> spoken{false};
-    QThread* speaker = QThread::create([&] {
-        speakLocal(fifo, scenario, echo, played, delayMs, timing, stop, writer);
-        spoken = true;
-    });
-    QThread* player = QThread::create([&] { playRemote(scenario.render, played, timing, stop, playbackFailed); });
-    speaker->start();
-    player->start();
+    if (!capturesJoinTheCall)
+        startCall();
     // The application flushes every half second.
     QTimer flushing;
     QObject::connect(&flushing, &QTimer::timeout, [&] { pipeline.flushSoon(); });
@@ -339,8 +366,6 @@ PulseEchoCall::Result PulseEchoCall::run(const velmoecho::fixture::Scenario& sce
     stop = true;
     speaker->wait();
     player->wait();
-    delete speaker;
-    delete player;
     // What the microphone wrote last is on the timeline, within the periodic bound.
     const std::size_t writtenTotal = writer.written.size();
     waitUntil(
@@ -436,6 +461,52 @@ double voiceLevelChangeDb(const std::vector<float>& signal, const std::vector<fl
     return 10 * std::log10(std::max(kept, 1e-20) / clean);
 }
 
+velmoecho::fixture::Scenario firstWordsScenario(std::optional<double> answerAfterSeconds)
+{
+    using velmoecho::fixture::synthesiseSpeech;
+    velmoecho::fixture::Scenario scenario;
+    const std::vector<float> remote = synthesiseSpeech(
+        "en+m3", "The quarterly figures came in this morning and they look better than we expected.", 0.5f);
+    const std::vector<float> local = synthesiseSpeech(
+        "en+f3", "I agree with that, but the budget for travel needs another look before we commit.", 0.35f);
+    if (remote.empty() || local.empty())
+        return scenario;
+    std::size_t firstSound = 0;
+    while (firstSound < remote.size() && std::fabs(remote[firstSound]) <= 0.01f)
+        ++firstSound;
+    std::size_t lastSound = remote.size();
+    while (lastSound > firstSound && std::fabs(remote[lastSound - 1]) <= 0.01f)
+        --lastSound;
+    const auto addAt = [](std::vector<float>& track, const std::vector<float>& voice, std::size_t at) {
+        track.resize(std::max(track.size(), at + voice.size()), 0.0f);
+        for (std::size_t i = 0; i < voice.size(); ++i)
+            track[at + i] += voice[i];
+    };
+    std::vector<float> render;
+    std::vector<float> nearEnd;
+    addAt(render, remote, 0);
+    std::size_t end = remote.size();
+    if (answerAfterSeconds) {
+        scenario.doubleTalkBegin = firstSound + std::size_t(*answerAfterSeconds * kRate);
+        scenario.doubleTalkEnd = scenario.doubleTalkBegin + local.size();
+        addAt(nearEnd, local, scenario.doubleTalkBegin);
+        end = std::max(end, scenario.doubleTalkEnd);
+    }
+    scenario.nearOnlyBegin = end + kRate;
+    scenario.nearOnlyEnd = scenario.nearOnlyBegin + local.size();
+    addAt(nearEnd, local, scenario.nearOnlyBegin);
+    addAt(render, remote, scenario.nearOnlyEnd + kRate);
+    render.resize(std::max(render.size(), nearEnd.size()) + kRate / 2, 0.0f);
+    nearEnd.resize(render.size(), 0.0f);
+    scenario.farOnlyEnd = answerAfterSeconds ? scenario.doubleTalkBegin : remote.size();
+    scenario.firstSentenceBegin = firstSound;
+    scenario.firstSentenceEnd = std::min(lastSound, scenario.farOnlyEnd);
+    scenario.capture = render;
+    scenario.render = std::move(render);
+    scenario.nearEnd = std::move(nearEnd);
+    return scenario;
+}
+
 EchoCallMeasures measureEchoCall(const velmoecho::fixture::Scenario& scenario, const PulseEchoCall::Result& result)
 {
     EchoCallMeasures measures;
@@ -463,6 +534,25 @@ EchoCallMeasures measureEchoCall(const velmoecho::fixture::Scenario& scenario, c
         10 * std::log10(power(result.microphoneInput, scenario.firstSentenceBegin, sentenceEnd) /
                         std::max(power(result.cleanedMicrophone, scenario.firstSentenceBegin, sentenceEnd), 1e-20));
     measures.convergenceSeconds = lastBelow.value_or(0.0);
+    measures.firstSentenceWorstErleDb = std::numeric_limits<double>::infinity();
+    constexpr std::size_t kWindow = 5120; // 320 ms
+    for (std::size_t begin = scenario.firstSentenceBegin; begin + kWindow <= sentenceEnd; begin += kWindow) {
+        if (10 * std::log10(std::max(power(result.echoInput, begin, begin + kWindow), 1e-20)) < -45)
+            continue;
+        const double erle = 10 * std::log10(power(result.microphoneInput, begin, begin + kWindow) /
+                                            std::max(power(result.cleanedMicrophone, begin, begin + kWindow), 1e-20));
+        measures.firstSentenceErleWindowsDb.push_back(erle);
+        measures.firstSentenceWorstErleDb = std::min(measures.firstSentenceWorstErleDb, erle);
+    }
+    std::vector<double> later;
+    for (std::size_t begin = std::max(sentenceEnd, scenario.nearOnlyEnd); begin + kWindow <= length; begin += kWindow) {
+        if (10 * std::log10(std::max(power(result.echoInput, begin, begin + kWindow), 1e-20)) < -45 ||
+            10 * std::log10(std::max(power(scenario.nearEnd, begin, begin + kWindow), 1e-20)) > -60)
+            continue; // the remote voice pauses, or the local one speaks
+        later.push_back(10 * std::log10(power(result.microphoneInput, begin, begin + kWindow) /
+                                        std::max(power(result.cleanedMicrophone, begin, begin + kWindow), 1e-20)));
+    }
+    measures.laterRemoteMedianErleDb = later.empty() ? 0.0 : velmoecho::fixture::percentile(later, 0.5);
     measures.localOnlyChangeDb = voiceLevelChangeDb(result.mix, scenario.nearEnd, scenario.nearOnlyBegin,
                                                     std::min(scenario.nearOnlyEnd, length));
     measures.doubleTalkChangeDb = voiceLevelChangeDb(result.mix, scenario.nearEnd, scenario.doubleTalkBegin,

@@ -11,6 +11,7 @@
 
 #include "EchoFixture.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ struct PulseEchoCall {
     SystemAudioSourceKind source = SystemAudioSourceKind::tap;
     /// How much of the scenario is played (samples); 0 plays it all.
     std::size_t length = 0;
+    /// The captures start as the call plays, a quarter of a second before
+    /// the remote voice (or while it begins), as a meeting started on a
+    /// running call; else both run before the call starts.
+    bool capturesJoinTheCall = false;
 
     struct Result {
         /// Why the call could not be recorded; empty when it was.
@@ -49,12 +54,27 @@ struct EchoCallMeasures {
     /// Over the remote side's first sentence as a whole: what a canceller
     /// still learning the room leaves of the call's first words.
     double firstSentenceErleDb = 0;
+    /// The same sentence per 320 ms with remote speech: the least of them
+    /// (+inf without any), and all of them in order.
+    double firstSentenceWorstErleDb = 0;
+    std::vector<double> firstSentenceErleWindowsDb;
+    /// The median of the same windows where the remote side speaks alone
+    /// after the user's own sentence; 0 without any.
+    double laterRemoteMedianErleDb = 0;
     /// From the first remote speech until every window stays at 25 dB or more; the whole stretch when never.
     double convergenceSeconds = 0;
     /// The local voice in the mix against its clean level, local-only and double talk.
     double localOnlyChangeDb = 0;
     double doubleTalkChangeDb = 0;
 };
+
+/// The call's first words as a call begins: the remote side speaks at once,
+/// the user either stays silent through its first sentence or answers over
+/// it `answerAfterSeconds` after its first sound; then the user alone, then
+/// the remote side alone again. farOnlyEnd ends the first sentence alone,
+/// doubleTalk is the user's answer over it (empty when silent), nearOnly the
+/// user alone. Empty render when speech could not be made.
+velmoecho::fixture::Scenario firstWordsScenario(std::optional<double> answerAfterSeconds);
 
 EchoCallMeasures measureEchoCall(const velmoecho::fixture::Scenario& scenario, const PulseEchoCall::Result& result);
 
