@@ -43,6 +43,7 @@ void RealtimeTranscriptLayout::setContent(const RealtimeTranscriptContent& conte
     if (textChanged)
         rebuild();
     m_document.setTextWidth(std::max<qreal>(1, width));
+    m_tailGlyphsPlaced = false;
     m_built = true;
 }
 
@@ -164,31 +165,49 @@ void RealtimeTranscriptLayout::drawSettled(QPainter& painter, const QColor& colo
     m_document.documentLayout()->draw(&painter, context);
 }
 
+void RealtimeTranscriptLayout::placeTailGlyphs() const
+{
+    m_tailGlyphs.assign(m_graphemes.size(), {});
+    for (size_t i = 0; i < m_graphemes.size(); ++i) {
+        const auto [position, length] = m_graphemes[i];
+        const QTextBlock block = m_document.findBlock(position);
+        const QTextLayout* layout = block.layout();
+        if (!layout)
+            continue;
+        QList<QGlyphRun> runs = layout->glyphRuns(position - block.position(), length);
+        const QPointF origin = layout->position();
+        for (QGlyphRun& run : runs) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF& point : positions)
+                point += origin;
+            run.setPositions(positions);
+        }
+        m_tailGlyphs[i] = std::move(runs);
+    }
+    m_tailGlyphsPlaced = true;
+}
+
 void RealtimeTranscriptLayout::drawTailCharacter(QPainter& painter, int index, const QColor& color,
                                                  const RevealAppearance& look) const
 {
     if (index < 0 || index >= tailLength() || look.opacity <= 0)
         return;
-    const auto [position, length] = m_graphemes[size_t(index)];
-    const QTextBlock block = m_document.findBlock(position);
-    const QTextLayout* layout = block.layout();
-    if (!layout)
-        return;
-    const QList<QGlyphRun> runs = layout->glyphRuns(position - block.position(), length);
-    const QPointF origin = layout->position();
+    if (!m_tailGlyphsPlaced)
+        placeTailGlyphs();
+    const QList<QGlyphRun>& runs = m_tailGlyphs[size_t(index)];
     painter.setPen(color);
     const qreal opacity = painter.opacity();
     // A soft copy either side stands for the blur the character sharpens from.
     if (look.blur > 0.5) {
         painter.setOpacity(opacity * look.opacity * 0.35);
         for (const QGlyphRun& run : runs) {
-            painter.drawGlyphRun(origin + QPointF(-look.blur / 4, 0), run);
-            painter.drawGlyphRun(origin + QPointF(look.blur / 4, 0), run);
+            painter.drawGlyphRun(QPointF(-look.blur / 4, 0), run);
+            painter.drawGlyphRun(QPointF(look.blur / 4, 0), run);
         }
     }
     painter.setOpacity(opacity * look.opacity * (look.blur > 0.5 ? 0.6 : 1.0));
     for (const QGlyphRun& run : runs)
-        painter.drawGlyphRun(origin, run);
+        painter.drawGlyphRun(QPointF(), run);
     painter.setOpacity(opacity);
 }
 

@@ -3,6 +3,8 @@
 #include "ui/recording/RealtimeReveal.h"
 
 #include <QFont>
+#include <QGlyphRun>
+#include <QList>
 #include <QRectF>
 #include <QTextDocument>
 
@@ -49,6 +51,7 @@ public:
 
 private:
     void rebuild();
+    void placeTailGlyphs() const;
     std::pair<QPointF, qreal> caretAt(int position) const;
 
     RealtimeTranscriptContent m_content;
@@ -57,6 +60,10 @@ private:
     QTextDocument m_document;
     /// Document position and length of each tail character.
     std::vector<std::pair<int, int>> m_graphemes;
+    /// The glyphs of each tail character where the layout put them; made at
+    /// the first draw after a change, so that a frame only paints.
+    mutable std::vector<QList<QGlyphRun>> m_tailGlyphs;
+    mutable bool m_tailGlyphsPlaced = false;
     bool m_built = false;
 };
 

@@ -44,6 +44,7 @@ constexpr double kShimmerDelay = 0.5;
 constexpr double kShimmerPeriod = 2.0;
 constexpr double kBlinkPeriod = 1.8;
 constexpr double kRevealMs = RevealAppearance::kSeconds * 1000;
+constexpr double kSlowFramesPerSecond = 30;
 // The idle bars: base heights, pulse periods and delays.
 constexpr double kIdleHeights[3] = {4, 6, 5};
 constexpr double kIdlePeriods[3] = {1.1, 0.9, 1.3};
@@ -334,19 +335,26 @@ bool RealtimeTranscriptView::isAnimating() const
 {
     if (reduceMotion())
         return false;
-    if (m_model.realtimePhase() == RealtimePhase::finalizing)
+    if (m_model.realtimePhase() == RealtimePhase::finalizing || isRevealing())
         return true;
     const RealtimeTranscriptContent& shown = m_layout.content();
-    if (shown.tail.size() > 0) {
-        const double elapsed = (motionClockNow() - m_revealStartedAt) * 1000;
-        if (elapsed < shown.timing.duration + kRevealMs)
-            return true;
-    }
     return shown.cursor == RealtimeCursor::waiting || (shown.cursor == RealtimeCursor::waveform && !m_bars.active);
+}
+
+bool RealtimeTranscriptView::isRevealing() const
+{
+    const RealtimeTranscriptContent& shown = m_layout.content();
+    if (shown.tail.isEmpty() || reduceMotion())
+        return false;
+    const double elapsed = (motionClockNow() - m_revealStartedAt) * 1000;
+    return elapsed < shown.timing.duration + kRevealMs;
 }
 
 void RealtimeTranscriptView::updateTicker()
 {
+    // Characters fading in get every frame; the slow pulses of the cursor
+    // and the shimmer look the same at half the rate, for half the work.
+    m_ticker->setRateLimit(isRevealing() ? 0 : kSlowFramesPerSecond);
     const bool run = isVisible() && isAnimating();
     if (run && m_ticker->state() != QAbstractAnimation::Running && !m_ticker->isWaitingForWindow())
         m_ticker->begin();

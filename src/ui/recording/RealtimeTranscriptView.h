@@ -91,6 +91,7 @@ private:
     void refresh();
     void relayout();
     void updateTicker();
+    bool isRevealing() const;
     void paintContent(QPainter& painter, const QRectF& clip, double now) const;
     void paintCursor(QPainter& painter, double now) const;
     QColor textColor(double now) const;
