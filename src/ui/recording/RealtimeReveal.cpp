@@ -4,6 +4,7 @@
 #include "ui/kit/TimingCurves.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -81,7 +82,12 @@ RealtimeTranscriptContent RealtimeTranscriptContent::streaming(const RealtimeCon
 
 QString realtimeSettledHtml(const QString& markdown)
 {
-    return HTMLConverter{true}.convert(markdown);
+    // The converter drops raw HTML; dictated words that look like a tag
+    // ("<draft>") stay words, as they were while being revealed.
+    static const QRegularExpression tagStart(QStringLiteral("<(?=[A-Za-z/!?])"));
+    QString text = markdown;
+    text.replace(tagStart, QStringLiteral("\\<"));
+    return HTMLConverter{true}.convert(text);
 }
 
 CursorBars cursorBars(double audioLevel, QRandomGenerator& random)

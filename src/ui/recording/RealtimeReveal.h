@@ -60,7 +60,8 @@ struct RealtimeTranscriptContent {
     static RealtimeTranscriptContent streaming(const RealtimeContentInput& input);
 };
 
-/// The HTML of a settled text: Markdown converted with line breaks kept.
+/// The HTML of a settled text: Markdown converted with line breaks kept,
+/// words that look like HTML tags kept as text.
 QString realtimeSettledHtml(const QString& markdown);
 
 /// The three heights of the waveform cursor's bars, in pixels.

@@ -223,6 +223,7 @@ TEST(RealtimeRevealTest, TheCursorWaitsForSoundFollowsItAndGivesWayToProcessing)
     }
     const RealtimeTranscriptContent settled = RealtimeTranscriptContent::streaming({"Good & <bad>", "hi"});
     EXPECT_FALSE(settled.settledHtml.contains("<bad>"));
+    EXPECT_TRUE(settled.settledHtml.contains("&lt;bad&gt;")) << settled.settledHtml.toStdString();
     EXPECT_DOUBLE_EQ(settled.timing.duration, 120);
     EXPECT_EQ(RealtimeTranscriptContent::settled("Done.").cursor, RealtimeCursor::none);
 }
