@@ -1,6 +1,4 @@
-// The text inputs and the content views in the gallery. The HTML view's
-// shots need a real X server (the web engine does not draw off screen);
-// under the offscreen platform they are left out.
+// The text inputs and the content views in the gallery.
 #include "ViewGallery.h"
 
 #include "ui/kit/InlineTextField.h"
