@@ -26,7 +26,6 @@
 #include "dictation/DictationCompletion.h"
 #include "meeting/detection/MeetingDetectionTypes.h"
 #include "modes/ModeManager.h"
-#include "ui/content/HtmlViewWarmUp.h"
 #include "ui/text/PlainInputField.h"
 #include "util/CrashReporter.h"
 #include "util/DataFolderAccess.h"
@@ -155,9 +154,6 @@ QCoro::Task<void> ApplicationDelegate::launch()
     m_launched = true;
     logMessage("Launch finished");
     emit launched();
-    // The realtime transcript and the agent's messages show their first
-    // words without waiting for the web engine to start.
-    m_views->htmlWarmUp->launchFinished();
     // The tray's menus are needed when it is first clicked, not for the first
     // window: they are filled after the windows posted above are up.
     QTimer::singleShot(0, this, [self] {

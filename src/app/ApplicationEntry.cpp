@@ -58,8 +58,7 @@ int runApplication(int argc, char** argv, const LaunchSequence& launch)
     TimedWork soundServerProbe([soundServer] { soundServer->probe(); });
 
     // No Qt::AA_ShareOpenGLContexts here: it makes an OpenGL context (and
-    // loads the driver) at every launch. The HTML module's loader sets up the
-    // shared context the web engine needs before its first view.
+    // loads the driver) at every launch.
     // Exceptions that escape an event handler are reported and survived.
     RecoveringApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velmorandine"));

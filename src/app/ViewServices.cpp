@@ -14,7 +14,6 @@
 #include "app/DebugWindowWiring.h"
 #include "app/HistoryPageWiring.h"
 #include "app/HistoryServices.h"
-#include "app/HtmlViewWarmUpWiring.h"
 #include "app/InputServices.h"
 #include "app/ModeActivationWiring.h"
 #include "app/ModeServices.h"
@@ -28,7 +27,6 @@
 #include "dictation/ResultPaster.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/KeyOutput.h"
-#include "ui/content/HtmlViewWarmUp.h"
 #include "ui/settings/general/GrokBotChooser.h"
 
 namespace velm {
@@ -79,7 +77,6 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
                                        core.folders.applicationSupportFolder(), core.network, cloud.vault.get()}));
     agentPlugins = std::make_unique<AgentPluginCatalog>();
     companionInstaller = std::make_unique<AgentCLIInstaller>();
-    htmlWarmUp = makeHtmlViewWarmUp(*modes.modes);
     agentConnections = std::make_unique<AgentMCPManager>(core.defaults, *companionInstaller);
     // A hand-off's prompt goes through the dictation paste, the one owner of
     // the clipboard's restore, and Return through the same key output.

@@ -24,7 +24,6 @@ class AgentPromptDelivery;
 class AgentPluginCatalog;
 class AgentComposerWiring;
 class DebugWindowWiring;
-class HtmlViewWarmUp;
 class OnboardingWiring;
 
 struct AudioServices;
@@ -71,8 +70,6 @@ struct ViewServices {
     std::unique_ptr<AgentCLIInstaller> companionInstaller;
     std::unique_ptr<AgentPromptDelivery> agentPromptDelivery;
     std::unique_ptr<AgentMCPManager> agentConnections;
-    /// Starts the web engine after the launch when a view in use needs it.
-    std::unique_ptr<HtmlViewWarmUp> htmlWarmUp;
     std::unique_ptr<SoundAdvancedPagesWiring> soundAdvanced;
     std::unique_ptr<OnboardingWiring> onboarding;
     /// The home page's statistics and the settings window's share and typing-test overlays.

@@ -22,7 +22,6 @@
 #include "support/QtMessageCapture.h"
 #include "transcription/CloudSpeechHosts.h"
 #include "transcription/DeepgramWebSocketManager.h"
-#include "ui/content/HtmlViewInterface.h"
 #include "ui/recording/RealtimeTranscriptView.h"
 #include "ui/recording/RecordingView.h"
 #include "util/AppFolders.h"
@@ -56,9 +55,6 @@ protected:
     void SetUp() override
     {
         DictationEngineTest::SetUp();
-        // The web engine starts at the area's first showing; CI runs as root.
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
         ASSERT_TRUE(server.listen());
         Mode streaming;
         streaming.key = QStringLiteral("streaming");
@@ -161,17 +157,13 @@ TEST_F(RecordingWindowRealtimeTest, StreamedWordsAppearInTheWindowsRealtimeArea)
     // apart from it by one space, as in the inserted text.
     ASSERT_TRUE(shows(QStringLiteral("Hello there general"))) << area().plainText().toStdString();
     EXPECT_TRUE(area().plainText().startsWith(QStringLiteral("Hello"))) << area().plainText().toStdString();
-    EXPECT_TRUE(area().body().contains(QStringLiteral("there")));
-    // The HTML view, when the module loads here, is on screen with the words.
-    if (HtmlViewInterface* html = area().htmlView()) {
-        EXPECT_TRUE(html->widget()->isVisible());
-    }
+    EXPECT_TRUE(area().shownText().contains(QStringLiteral("there")));
 
     // A hypothesis that shrinks, and markup, are shown literally.
     server.sendText(0, deepgramWords({"<b>&"}, false));
     ASSERT_TRUE(shows(QStringLiteral("<b>&"))) << area().plainText().toStdString();
     EXPECT_FALSE(area().plainText().contains(QStringLiteral("general")));
-    EXPECT_FALSE(area().body().contains(QStringLiteral("<b>")));
+    EXPECT_FALSE(area().content().settledHtml.contains(QStringLiteral("<b>")));
     // Nothing of the window painted into an empty picture on the way.
     const QStringList emptyPaints = messages.containing(QStringLiteral("QPainter::begin"));
     EXPECT_TRUE(emptyPaints.isEmpty()) << emptyPaints.join(QLatin1Char('\n')).toStdString();

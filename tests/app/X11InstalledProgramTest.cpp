@@ -83,7 +83,7 @@ TEST_F(X11InstalledProgram, HoldsTheProgramsTheirDesktopFilesIconsSoundsAndLicen
         EXPECT_TRUE(info.isFile() && info.isExecutable()) << program;
     }
     // The modules sit in the program's module folder, never in bin/.
-    for (const char* module : {"libvelm_media_codec.so", "libvelm_html_view.so", "libvelm_video_playback.so"}) {
+    for (const char* module : {"libvelm_media_codec.so", "libvelm_video_playback.so"}) {
         EXPECT_TRUE(QFileInfo(installed(QStringLiteral(VELM_MODULE_INSTALL_DIR "/") + module)).isFile()) << module;
         EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("bin/") + module))) << module;
     }
@@ -106,7 +106,7 @@ TEST_F(X11InstalledProgram, HoldsTheProgramsTheirDesktopFilesIconsSoundsAndLicen
         const QFileInfo wav(installed(QStringLiteral("share/velmorandine/sounds/%1.wav").arg(QLatin1String(sound))));
         EXPECT_TRUE(wav.isFile() && wav.size() > 44) << sound;
     }
-    for (const char* licence : {"tabler-icons/LICENSE", "highlight.js/LICENSE", "simple-icons/LICENSE.md"})
+    for (const char* licence : {"tabler-icons/LICENSE", "simple-icons/LICENSE.md"})
         EXPECT_TRUE(QFileInfo(installed(QStringLiteral("share/doc/velmorandine/licenses/") + licence)).size() > 0)
             << licence;
 }

@@ -418,42 +418,5 @@ TEST_F(X11LaunchSmokeTest, TheCalendarServerIsStartedOnlyWithTheCalendarSignalOn
     EXPECT_EQ(m_application.exitCode(), 0);
 }
 
-TEST_F(X11LaunchSmokeTest, TheWebEngineStartsAfterTheLaunchOnlyOnceARealtimeModeNeedsIt)
-{
-    // The engine may start here although the test runs as root.
-    m_environment.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    m_environment.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
-    m_environment.insert("LIBGL_ALWAYS_SOFTWARE", "1");
-    const QString modeFile = m_dir.filePath("home/velmorandine/modes/default.json");
-    for (const bool realtime : {false, true}) {
-        if (realtime) {
-            // The first launch wrote the default mode; it now streams its text.
-            QFile file(modeFile);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << modeFile.toStdString();
-            QJsonObject mode = QJsonDocument::fromJson(file.readAll()).object();
-            file.close();
-            ASSERT_TRUE(mode.contains("realtimeOutput"));
-            mode["realtimeOutput"] = true;
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write(QJsonDocument(mode).toJson());
-        }
-        m_log.clear();
-        m_application.setProcessEnvironment(m_environment);
-        m_application.start(QStringLiteral(VELM_APP_BINARY), {});
-        ASSERT_TRUE(m_application.waitForStarted(5000));
-        const QString decision = realtime ? "HTML views: web engine started" : "HTML views: none in use";
-        ASSERT_TRUE(waitForLog(decision, 30000)) << m_log.toStdString();
-        EXPECT_EQ(m_log.contains("HTML view module loaded"), realtime) << m_log.toStdString();
-        // Started after the launch, never on its path.
-        EXPECT_LT(m_log.indexOf("Launch finished"), m_log.indexOf(decision));
-        if (realtime) {
-            EXPECT_GT(m_log.indexOf("HTML view module loaded"), m_log.indexOf("Launch finished"));
-        }
-        ::kill(pid_t(m_application.processId()), SIGTERM);
-        ASSERT_TRUE(m_application.waitForFinished(15000)) << "no clean end after SIGTERM";
-        EXPECT_EQ(m_application.exitCode(), 0) << m_log.toStdString();
-    }
-}
-
 } // namespace
 } // namespace velm

@@ -359,53 +359,6 @@ TEST_F(ChatSurfaceEndToEnd, KeysTypedIntoAnotherApplicationNeverAnswerTheRequest
     EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
 }
 
-/// Whether a helper process of the web engine runs below `processId`.
-bool webEngineProcessBelow(qint64 processId)
-{
-    const QByteArray parent = QByteArray::number(processId);
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        QFile command(QStringLiteral("/proc/%1/cmdline").arg(entry));
-        if (fields.size() > 1 && fields[1] == parent && command.open(QIODevice::ReadOnly) &&
-            command.readAll().contains("QtWebEngineProcess"))
-            return true;
-    }
-    return false;
-}
-
-// The request needs no script: as root, where the web engine would refuse
-// its sandbox, it is shown in the application's own rich text, the web
-// engine is never asked for, and no renderer runs while or after it shows.
-TEST_F(ChatSurfaceEndToEnd, AsRootWithTheWebEngineSandboxOnTheRequestIsShownWithoutTheWebEngineAndAnswered)
-{
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "the web engine refuses its sandbox only to root";
-    // The application as root starts without the switches the tests give it.
-    ASSERT_EQ(run.app->stop(), 0) << run.diagnosis();
-    QProcessEnvironment environment = run.desktop.environment();
-    environment.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
-    environment.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));
-    run.app = std::make_unique<VelmorandineProcess>(run.desktop);
-    ASSERT_TRUE(run.app->start(20000, environment)) << run.app->log().toStdString();
-    auto hook = startHook(QStringLiteral("claude"), QStringLiteral("claude/permission-bash-no-suggestions.json"));
-    ASSERT_TRUE(hook);
-    ASSERT_TRUE(surfaceShown());
-    ASSERT_TRUE(option(QStringLiteral("Yes")));
-    ASSERT_TRUE(run.app->isRunning()) << run.app->log().toStdString();
-    EXPECT_FALSE(webEngineProcessBelow(run.app->processId()));
-    ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
-    EXPECT_TRUE(answered(*hook, kAllow)) << run.diagnosis();
-    EXPECT_TRUE(run.app->isRunning()) << run.app->log().toStdString();
-    EXPECT_FALSE(webEngineProcessBelow(run.app->processId()));
-    EXPECT_EQ(run.app->log().count(QStringLiteral("the web engine cannot start here")), 0);
-    EXPECT_EQ(run.app->log().count(QStringLiteral("HTML view module loaded")), 0);
-    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
-}
-
 TEST_F(ChatSurfaceEndToEnd, ACodexRequestAnsweredAlwaysIsAllowed)
 {
     auto hook = startHook(QStringLiteral("codex"), QStringLiteral("codex/permission-bash.json"));

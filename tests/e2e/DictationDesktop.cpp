@@ -134,13 +134,6 @@ QString DictationDesktop::start(Session session)
     m_environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     m_environment.insert(QStringLiteral("VELMORANDINE_NO_JOURNAL"), QStringLiteral("1"));
     m_environment.insert(QStringLiteral("VELMORANDINE_DEBUG_LOG"), QStringLiteral("1"));
-    // The web engine of the HTML views refuses to start its sandbox as root (CI
-    // runs as root), and the application leaves the engine's flags to its environment.
-    if (::geteuid() == 0) {
-        m_environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-        m_environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
-                             QStringLiteral("--disable-gpu --no-sandbox"));
-    }
 
     using Step = QString (DictationDesktop::*)();
     const std::vector<Step> x11Steps{&DictationDesktop::startDisplay, &DictationDesktop::startWindowManager,

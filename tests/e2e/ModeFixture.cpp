@@ -131,6 +131,30 @@ QString writeLoopbackRealtimeMeetingMode(const DictationDesktop& desktop, quint1
     return defaults.status() == QSettings::NoError ? QString() : QStringLiteral("could not write ") + defaultsPath;
 }
 
+QString writeLoopbackRealtimeDictationMode(const DictationDesktop& desktop, quint16 streamPort, quint16 keyPort)
+{
+    QString error = writeLoopbackSpeechMode(desktop, 9);
+    if (!error.isEmpty())
+        return error;
+    const QJsonObject mode{
+        {QStringLiteral("key"), QStringLiteral("e2e")},
+        {QStringLiteral("name"), QStringLiteral("Live")},
+        {QStringLiteral("type"), QStringLiteral("voice")},
+        {QStringLiteral("voiceModelID"), QStringLiteral("vl-deepgram-nova-3")},
+        {QStringLiteral("language"), QStringLiteral("en")},
+        {QStringLiteral("realtimeOutput"), true},
+    };
+    error = writeJsonFile(QDir(userDataFolder(desktop)).filePath(QStringLiteral("modes/e2e.json")), mode);
+    if (!error.isEmpty())
+        return error;
+    const QString defaultsPath = QDir(desktop.configHome()).filePath(QStringLiteral("velmorandine/velmorandine.ini"));
+    QSettings defaults(defaultsPath, QSettings::IniFormat);
+    defaults.setValue(QStringLiteral("apiBaseURL"), QStringLiteral("http://127.0.0.1:%1/").arg(keyPort));
+    defaults.setValue(QStringLiteral("deepgramRealtimeBaseURL"), QStringLiteral("ws://127.0.0.1:%1").arg(streamPort));
+    defaults.sync();
+    return defaults.status() == QSettings::NoError ? QString() : QStringLiteral("could not write ") + defaultsPath;
+}
+
 QString writeSecondSpeechModel(const DictationDesktop& desktop, quint16 port)
 {
     return writeJsonFile(QDir(userDataFolder(desktop)).filePath(QStringLiteral("models/E2E-SECOND.json")),

@@ -39,6 +39,12 @@ QString writeLoopbackMeetingMode(const DictationDesktop& desktop, quint16 speech
 /// success, else what failed.
 QString writeLoopbackRealtimeMeetingMode(const DictationDesktop& desktop, quint16 streamPort, quint16 keyPort);
 
+/// The loopback speech mode's settings, with the dictation mode's voice
+/// model Deepgram's realtime Nova 3 with realtime output on, its stream
+/// pointed at ws://127.0.0.1:`streamPort` and the account's key fetched from
+/// http://127.0.0.1:`keyPort`. Empty on success, else what failed.
+QString writeLoopbackRealtimeDictationMode(const DictationDesktop& desktop, quint16 streamPort, quint16 keyPort);
+
 /// A second speech server of the user's own at `port`, described by hand
 /// (model "E2E-SECOND", "Second speech server"), for a voice picker to offer.
 QString writeSecondSpeechModel(const DictationDesktop& desktop, quint16 port);

@@ -88,6 +88,34 @@ QList<qint64> livingMembers(qint64 groupId)
     return members;
 }
 
+bool webEngineProcessBelow(qint64 processId)
+{
+    QList<qint64> family{processId};
+    bool grew = true;
+    while (grew) {
+        grew = false;
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool ok = false;
+            const qint64 pid = entry.toLongLong(&ok);
+            if (!ok || family.contains(pid))
+                continue;
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() < 2 || !family.contains(fields[1].toLongLong()))
+                continue;
+            QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (command.open(QIODevice::ReadOnly) && command.readAll().contains("QtWebEngineProcess"))
+                return true;
+            family.append(pid);
+            grew = true;
+        }
+    }
+    return false;
+}
+
 long residentKilobytes(qint64 pid)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));

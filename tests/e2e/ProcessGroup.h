@@ -21,6 +21,10 @@ qint64 endGroup(QProcess& process, int graceMs = 3000);
 /// Processes of the group `groupId` that are still alive (zombies not counted).
 QList<qint64> livingMembers(qint64 groupId);
 
+/// Whether a process of a web engine (Qt WebEngine's helper) runs below
+/// `processId`, at any depth.
+bool webEngineProcessBelow(qint64 processId);
+
 /// Resident memory of a process in kilobytes, from /proc; -1 when unknown.
 long residentKilobytes(qint64 pid);
 

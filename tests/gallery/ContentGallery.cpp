@@ -1,10 +1,6 @@
-// The text inputs and the content views in the gallery. The HTML view's
-// shots need a real X server (the web engine does not draw off screen);
-// under the offscreen platform they are left out.
+// The text inputs and the content views in the gallery.
 #include "ViewGallery.h"
 
-#include "ui/content/HTMLConverter.h"
-#include "ui/content/HtmlView.h"
 #include "ui/kit/InlineTextField.h"
 #include "ui/text/AutoGrowingTextField.h"
 #include "ui/text/HighlightedText.h"
@@ -18,8 +14,6 @@
 #include <QHBoxLayout>
 #include <QInputMethodEvent>
 #include <QPainter>
-#include <QRandomGenerator>
-#include <QSignalSpy>
 #include <QTest>
 
 namespace velm::gallery {
@@ -175,70 +169,14 @@ void shootSmallInputs(const Shooter& shoot)
     }
 }
 
-void shootHtmlView(ColorScheme scheme, const Shooter& shoot)
-{
-    const QPalette palette = paletteFor(scheme);
-    // The converted agent message of the chat panel and the dictation states
-    // of the recording window.
-    const QString message = HTMLConverter{true}.convert(QStringLiteral(
-        "## Summary\n\nThe build is **green**; see https://example.com/ci.\n\n| Step | Time |\n|---|---|\n| "
-        "configure | 2 s |\n| build | 41 s |\n\n```cpp\nint main() { return 0; }\n```"));
-    const QString diff = HTMLConverter{true}.convert(
-        QStringLiteral("```diff\n@@ -1,3 +1,3 @@\n int total = 0;\n-int limit = 10;\n+int limit = 12;\n```"));
-    const QString cursorBars =
-        QStringLiteral("<span class=\"waveform-cursor\"><span class=\"bar\"></span><span class=\"bar\"></span>"
-                       "<span class=\"bar\"></span></span>");
-    QRandomGenerator random(11);
-    auto shootStates = [&](bool highlighter, const QList<std::pair<QString, HtmlViewState>>& states) {
-        HtmlViewOptions options;
-        options.highlighter = highlighter;
-        HtmlView view(options);
-        view.setPalette(palette);
-        view.setRandomSource(&random);
-        view.resize(360, 260);
-        view.show();
-        (void)QTest::qWaitFor([&] { return view.isLoaded(); }, 20000);
-        for (const auto& [state, value] : states) {
-            QSignalSpy heights(&view, &HtmlView::contentHeightChanged);
-            view.setState(value);
-            heights.wait(5000);
-            QTest::qWait(500); // paint, fonts, highlighting
-            const int height = std::clamp(int(view.contentHeight()) + 4, 40, 420);
-            view.resize(360, height);
-            QTest::qWait(300);
-            shoot(QStringLiteral("html-view"), state, view);
-        }
-    };
-    HtmlViewState waiting;
-    waiting.body = QStringLiteral("<p>Listening<span class=\"waiting-cursor\"></span></p>");
-    HtmlViewState active;
-    active.body = QStringLiteral("<p>So the plan for today is") + cursorBars + QStringLiteral("</p>");
-    active.audioLevel = 0.8;
-    HtmlViewState shimmer = active;
-    shimmer.shimmer = true;
-    HtmlViewState finalized;
-    finalized.body = HTMLConverter{true}.convert(QStringLiteral("So the plan for today is *settled*."));
-    finalized.finalized = true;
-    shootStates(true, {{QStringLiteral("message"), HtmlViewState{message}},
-                       {QStringLiteral("waiting-cursor"), waiting},
-                       {QStringLiteral("waveform-active"), active},
-                       {QStringLiteral("shimmer"), shimmer},
-                       {QStringLiteral("finalized"), finalized},
-                       {QStringLiteral("diff"), HtmlViewState{diff}}});
-    shootStates(false, {{QStringLiteral("message-plain"), HtmlViewState{message}},
-                        {QStringLiteral("diff-plain"), HtmlViewState{diff}}});
-}
-
 } // namespace
 
-void renderContentViews(ColorScheme scheme, const Shooter& shoot)
+void renderContentViews(ColorScheme, const Shooter& shoot)
 {
     shootPlainField(shoot);
     shootEditor(shoot);
     shootHighlighted(shoot);
     shootSmallInputs(shoot);
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        shootHtmlView(scheme, shoot);
 }
 
 } // namespace velm::gallery

@@ -5,11 +5,13 @@
 #include "audio/InputDeviceExclusions.h"
 #include "shell/StatusMenuSources.h"
 #include "ui/kit/DelayScheduler.h"
+#include "ui/motion/MotionClock.h"
 #include "ui/recording/BottomBarView.h"
 #include "ui/recording/ControlsOverlayView.h"
 #include "ui/recording/InputDeviceMenuView.h"
 #include "ui/recording/ModeSwitchNavigation.h"
 #include "ui/recording/ModeSwitchView.h"
+#include "ui/recording/RealtimeTranscriptView.h"
 #include "ui/recording/RecordingView.h"
 #include "ui/recording/RecordingViewModel.h"
 #include "ui/recording/RecordingWindowKeyView.h"
@@ -91,6 +93,88 @@ private:
         void cancel() override {}
     };
 };
+
+/// Runs the debounce of streamed text at once and holds every later delay
+/// (the end of a reveal), so that a shot can catch a reveal half way.
+class DebounceOnlyScheduler final : public DelayScheduler {
+public:
+    std::shared_ptr<Handle> schedule(double seconds, std::function<void()> work) override
+    {
+        if (seconds <= RealtimeTranscriptView::kDebounceSeconds)
+            work();
+        return std::make_shared<NoHandle>();
+    }
+
+private:
+    struct NoHandle final : Handle {
+        void cancel() override {}
+    };
+};
+
+/// The live transcript of a realtime mode: waiting for sound, the words
+/// settled with the cursor after them, a reveal a quarter of a second in,
+/// the area at its cap with its top faded, and the final result. The motion
+/// clock stands still, so each shot is one moment.
+void shootLiveTranscript(const RecordingShootFunction& shoot)
+{
+    double now = 100;
+    setMotionClockForTesting([&now] { return now; });
+    const QString sentence = QStringLiteral("Let's meet on Thursday at three & bring the <draft> with you. ");
+    struct Shot {
+        const char* state;
+        QString confirmed;
+        QString hypothesis;
+        bool speaking;
+        double revealedSeconds;
+    };
+    const Shot shots[] = {
+        {"realtime-waiting", {}, {}, false, 0},
+        {"realtime-words", sentence, QStringLiteral("And then"), true, 5},
+        {"realtime-revealing", sentence, QStringLiteral("And then we can go over the numbers"), true, 0.25},
+        {"realtime-capped", sentence.repeated(30), QStringLiteral("still talking"), true, 5},
+    };
+    for (const Shot& shot : shots) {
+        DebounceOnlyScheduler scheduler;
+        RecordingViewModel model;
+        RecordingView view(model, scheduler);
+        model.setRealtimeOutput(true);
+        model.setRecordingState(RecordingState::initializing);
+        model.setRecordingState(RecordingState::recording);
+        view.realtime().setReduceMotion(false);
+        view.show();
+        if (shot.speaking) {
+            model.setLevels(speechLevels());
+            view.realtime().sampleAudioLevel();
+        }
+        if (!shot.confirmed.isEmpty()) {
+            // What came before has been revealed; the last words are the ones revealing.
+            model.setRealtimeText(shot.confirmed, {});
+            now += 5;
+            model.setRealtimeText(shot.confirmed, shot.hypothesis);
+        }
+        now += shot.revealedSeconds;
+        layOut(view);
+        shoot(QStringLiteral("recording-window"), QString::fromLatin1(shot.state), view);
+        view.hide();
+    }
+    {
+        DebounceOnlyScheduler scheduler;
+        RecordingViewModel model;
+        RecordingView view(model, scheduler);
+        model.setRealtimeOutput(true);
+        model.setRecordingState(RecordingState::initializing);
+        model.setRecordingState(RecordingState::recording);
+        view.show();
+        model.setRealtimeText(sentence, {});
+        model.setRecordingState(RecordingState::processing);
+        model.setResultText(sentence.trimmed());
+        model.setRecordingState(RecordingState::complete);
+        layOut(view);
+        shoot(QStringLiteral("recording-window"), QStringLiteral("realtime-completed"), view);
+        view.hide();
+    }
+    setMotionClockForTesting({});
+}
 
 /// The controls over the top of the window: under the pointer while a mode
 /// with captured context records, and with the chip named under the pointer.
@@ -281,6 +365,7 @@ void shootRecordingWindow(const RecordingShootFunction& shoot, ColorScheme)
     shootBottomBars(shoot);
     shootInputDeviceMenus(shoot);
     shootControlsOverlay(shoot);
+    shootLiveTranscript(shoot);
     shootAppIconBar(shoot);
     shootAgentComposer(shoot);
     shootView(shoot, QStringLiteral("ready"), [](RecordingViewModel&) {});

@@ -3,7 +3,6 @@
 #include "ui/content/HtmlViewState.h"
 
 #include <QMetaObject>
-#include <QtPlugin>
 
 #include <functional>
 
@@ -12,9 +11,8 @@ class QWidget;
 
 namespace velm {
 
-/// An HTML view as the views outside the HTML module see it. The module
-/// links Qt WebEngine; the views only this header, so nothing of the web
-/// engine is loaded before the first HTML view is made. Main thread only.
+/// A view of an HTML fragment as the views that host one see it (the rich
+/// text view, or a test's stand-in). Main thread only.
 class HtmlViewInterface {
 public:
     virtual ~HtmlViewInterface() = default;
@@ -28,21 +26,5 @@ public:
     virtual QMetaObject::Connection onContentHeightChanged(QObject* context, std::function<void(double)> handler) = 0;
 };
 
-/// What the HTML module exports (its Qt plugin instance).
-class HtmlViewFactory {
-public:
-    /// Where the module's log lines go: the application's logger.
-    using LogWriter = void (*)(bool isError, const QString& line);
-
-    virtual ~HtmlViewFactory() = default;
-    virtual void setLogWriter(LogWriter writer) = 0;
-    virtual HtmlViewInterface* createView(const HtmlViewOptions& options, QWidget* parent) = 0;
-    /// Loads a hidden page for the next view made with `options`, which then
-    /// shows its first content without loading a page of its own.
-    virtual void prepareSpare(const HtmlViewOptions& options) = 0;
-};
-
 } // namespace velm
 
-#define VELM_HTML_VIEW_FACTORY_IID "com.velmorandine.HtmlViewFactory/2"
-Q_DECLARE_INTERFACE(velm::HtmlViewFactory, VELM_HTML_VIEW_FACTORY_IID)

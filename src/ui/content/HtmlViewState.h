@@ -4,8 +4,7 @@
 
 namespace velm {
 
-/// What the HTML view shows; every change is applied by a short script in
-/// the page, which is loaded once.
+/// What an HTML view shows.
 struct HtmlViewState {
     QString body;           ///< the HTML fragment (normally from HTMLConverter)
     double audioLevel = 0;  ///< 0…1, drives the waveform cursor (clamped)
@@ -17,7 +16,7 @@ struct HtmlViewState {
     bool operator==(const HtmlViewState&) const = default;
 };
 
-/// The page's fixed options, chosen when the view is made.
+/// The view's fixed options, chosen when it is made.
 struct HtmlViewOptions {
     double bodyPaddingHorizontal = 0; ///< used only with `topScrollFade`
     double bodyPaddingVertical = 0;   ///< used only with `topScrollFade`

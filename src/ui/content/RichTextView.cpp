@@ -1,6 +1,6 @@
 #include "ui/content/RichTextView.h"
 
-#include "ui/content/HtmlUpdateScript.h"
+#include "ui/content/HtmlBody.h"
 #include "ui/content/RichTextHtml.h"
 #include "ui/content/ViewCopyKeys.h"
 #include "util/Logger.h"

@@ -1,19 +1,29 @@
 #include "ui/recording/RealtimeTranscriptView.h"
 
-#include "ui/content/HtmlViewModule.h"
+#include "ui/kit/ColorScheme.h"
 #include "ui/kit/DelayScheduler.h"
-#include "ui/recording/RealtimeTranscriptHtml.h"
+#include "ui/kit/KitAccessibility.h"
+#include "ui/motion/DisplayTicker.h"
+#include "ui/motion/MotionClock.h"
+#include "ui/motion/ReducedMotion.h"
+#include "ui/recording/RealtimeTranscriptAccessible.h"
 #include "ui/recording/RecordingViewModel.h"
 #include "util/Logger.h"
 
-#include <QLabel>
+#include <QEvent>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace velm {
 
@@ -24,26 +34,58 @@ int wordCount(const QString& text)
     return int(text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size());
 }
 
+// 0 at the start of a cycle, 1 halfway, eased in and out.
+double pulse(double seconds, double period)
+{
+    return (1 - std::cos(2 * std::numbers::pi * seconds / period)) / 2;
+}
+
+constexpr double kShimmerDelay = 0.5;
+constexpr double kShimmerPeriod = 2.0;
+constexpr double kBlinkPeriod = 1.8;
+constexpr double kRevealMs = RevealAppearance::kSeconds * 1000;
+constexpr double kSlowFramesPerSecond = 30;
+// The idle bars: base heights, pulse periods and delays.
+constexpr double kIdleHeights[3] = {4, 6, 5};
+constexpr double kIdlePeriods[3] = {1.1, 0.9, 1.3};
+constexpr double kIdleDelays[3] = {0, 0.15, 0.35};
+
 } // namespace
 
 RealtimeTranscriptView::RealtimeTranscriptView(RecordingViewModel& model, DelayScheduler& scheduler, QWidget* parent)
     : QWidget(parent), m_model(model), m_scheduler(scheduler), m_engineState(model.recordingState()),
-      m_levelTimer(new QTimer(this))
+      m_levelTimer(new QTimer(this)), m_ticker(new DisplayTicker([this] { advanceFrame(); }, this))
 {
     setObjectName(QStringLiteral("RealtimeTranscriptView"));
     setAttribute(Qt::WA_TranslucentBackground);
-    auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(0, 1, 0, 0); // under the divider
-    stack->setSpacing(0);
+    RealtimeTranscriptAccessible::install();
+    m_ticker->followWindowOf(this);
     setFixedHeight(int(kMinHeight) + 1);
     // Sampled here on the main thread, where the level list is replaced.
     m_levelTimer->setInterval(kLevelIntervalMs);
     connect(m_levelTimer, &QTimer::timeout, this, &RealtimeTranscriptView::sampleAudioLevel);
     connect(&m_model, &RecordingViewModel::realtimeTextChanged, this, &RealtimeTranscriptView::scheduleUpdate);
     connect(&m_model, &RecordingViewModel::viewStateInputsChanged, this, &RealtimeTranscriptView::followEngineState);
+    connect(&ReducedMotion::shared(), &ReducedMotion::changed, this, [this] {
+        updateTicker();
+        update();
+    });
+    refresh();
 }
 
 RealtimeTranscriptView::~RealtimeTranscriptView() = default;
+
+void RealtimeTranscriptView::setReduceMotion(bool on)
+{
+    m_reduceMotionPinned = on;
+    updateTicker();
+    update();
+}
+
+bool RealtimeTranscriptView::reduceMotion() const
+{
+    return m_reduceMotionPinned ? *m_reduceMotionPinned : ReducedMotion::shared().isOn();
+}
 
 void RealtimeTranscriptView::reset()
 {
@@ -55,6 +97,7 @@ void RealtimeTranscriptView::reset()
     m_everHadAudio = false;
     m_highWater = 0;
     m_contentHeight = 0;
+    m_userScroll = 0;
     m_model.setRealtimePhase(RealtimePhase::inactive);
     refresh();
 }
@@ -120,6 +163,7 @@ void RealtimeTranscriptView::startReveal(const QString& text)
 {
     const int id = ++m_animationId;
     m_animatingText = text;
+    m_revealStartedAt = motionClockNow();
     refresh();
     const RevealTiming timing = RevealTiming::of(text);
     QPointer<RealtimeTranscriptView> self(this);
@@ -152,10 +196,13 @@ void RealtimeTranscriptView::followEngineState()
             reset();
             break;
         }
-        if (!m_model.realtimeOutput() || (m_stableText.isEmpty() && m_animatingText.isEmpty()))
+        if (!m_model.realtimeOutput() || (m_stableText.isEmpty() && m_animatingText.isEmpty())) {
+            refresh();
             break;
+        }
         // Streaming is over: what is on screen settles and shimmers.
         m_model.setRealtimePhase(RealtimePhase::finalizing);
+        m_shimmerStartedAt = motionClockNow();
         if (!m_animatingText.isEmpty()) {
             m_handler.commitAnimatingText();
             m_stableText = m_handler.stableText();
@@ -168,6 +215,7 @@ void RealtimeTranscriptView::followEngineState()
         if (m_model.realtimePhase() == RealtimePhase::finalizing) {
             m_stableText = m_model.resultText();
             m_model.setRealtimePhase(RealtimePhase::completed);
+            m_userScroll = 0;
             refresh();
         }
         break;
@@ -184,9 +232,8 @@ void RealtimeTranscriptView::sampleAudioLevel()
         m_audioLevel *= 0.85;
         if (m_audioLevel < 0.01)
             m_audioLevel = 0;
-        // At rest the page is left alone.
         if (m_audioLevel != before)
-            refresh();
+            applyAudioLevel(m_audioLevel);
         return;
     }
     const auto from = levels.size() > 20 ? levels.end() - 20 : levels.begin();
@@ -202,8 +249,16 @@ void RealtimeTranscriptView::applyAudioLevel(double level)
     m_audioLevel = m_audioLevel < level ? level : std::max(level, m_audioLevel * 0.85);
     if (level > 0.05)
         m_everHadAudio = true;
-    if (m_audioLevel != before || m_everHadAudio != hadAudio)
+    if (m_everHadAudio != hadAudio) {
         refresh();
+        return;
+    }
+    if (m_audioLevel == before)
+        return;
+    const QRect was = viewRectOf(m_layout.cursorBox(revealedCharacters()));
+    m_bars = cursorBars(m_audioLevel, *QRandomGenerator::global());
+    update(was);
+    updateTicker();
 }
 
 void RealtimeTranscriptView::setContentHeight(qreal height)
@@ -213,12 +268,8 @@ void RealtimeTranscriptView::setContentHeight(qreal height)
     if (m_model.realtimePhase() != RealtimePhase::completed)
         m_highWater = std::max(m_highWater, height);
     const int area = int(std::ceil(areaHeight()));
-    if (m_html)
-        m_html->widget()->setFixedHeight(area);
-    if (m_plainText)
-        m_plainText->setFixedHeight(area);
-    setFixedHeight(area + 1);
-    update();
+    if (this->height() != area + 1)
+        setFixedHeight(area + 1);
 }
 
 qreal RealtimeTranscriptView::areaHeight() const
@@ -233,15 +284,15 @@ bool RealtimeTranscriptView::topFades() const
     return shown >= kMaxHeight;
 }
 
-QString RealtimeTranscriptView::body() const
+RealtimeTranscriptContent RealtimeTranscriptView::content() const
 {
     switch (m_model.realtimePhase()) {
-    case RealtimePhase::completed: return RealtimeTranscriptHtml::htmlOf(m_model.resultText());
-    case RealtimePhase::finalizing: return RealtimeTranscriptHtml::htmlOf(m_stableText);
+    case RealtimePhase::completed: return RealtimeTranscriptContent::settled(m_model.resultText());
+    case RealtimePhase::finalizing: return RealtimeTranscriptContent::settled(m_stableText);
     case RealtimePhase::inactive: break;
     }
-    return RealtimeTranscriptHtml::body({m_stableText, m_animatingText, m_audioLevel, m_everHadAudio,
-                                         m_model.recordingState() == RecordingState::processing});
+    return RealtimeTranscriptContent::streaming({m_stableText, m_animatingText, m_audioLevel, m_everHadAudio,
+                                                 m_model.recordingState() == RecordingState::processing});
 }
 
 QString RealtimeTranscriptView::plainText() const
@@ -251,73 +302,239 @@ QString RealtimeTranscriptView::plainText() const
     return m_animatingText.isEmpty() ? m_stableText : m_stableText + m_animatingText;
 }
 
+int RealtimeTranscriptView::revealedCharacters() const
+{
+    const int length = m_layout.tailLength();
+    if (length == 0 || reduceMotion())
+        return length;
+    // Character i starts i delays after the reveal began; it is in view
+    // (fading in) from its start.
+    const double elapsed = (motionClockNow() - m_revealStartedAt) * 1000;
+    if (!(elapsed >= 0))
+        return 0;
+    const double delay = m_layout.content().timing.delayPerCharacter;
+    return int(std::min<double>(length, std::floor(elapsed / delay) + 1));
+}
+
+QString RealtimeTranscriptView::shownText() const
+{
+    if (m_layout.tailLength() == 0)
+        return plainText();
+    QString text = m_stableText;
+    const QString tail = m_layout.tailText(0, revealedCharacters());
+    if (!tail.isEmpty()) {
+        // The tail's leading whitespace is not drawn; one space sets it apart.
+        if (!text.isEmpty() && !text.back().isSpace())
+            text += QLatin1Char(' ');
+        text += tail;
+    }
+    return text;
+}
+
+bool RealtimeTranscriptView::isAnimating() const
+{
+    if (reduceMotion())
+        return false;
+    if (m_model.realtimePhase() == RealtimePhase::finalizing || isRevealing())
+        return true;
+    const RealtimeTranscriptContent& shown = m_layout.content();
+    return shown.cursor == RealtimeCursor::waiting || (shown.cursor == RealtimeCursor::waveform && !m_bars.active);
+}
+
+bool RealtimeTranscriptView::isRevealing() const
+{
+    const RealtimeTranscriptContent& shown = m_layout.content();
+    if (shown.tail.isEmpty() || reduceMotion())
+        return false;
+    const double elapsed = (motionClockNow() - m_revealStartedAt) * 1000;
+    return elapsed < shown.timing.duration + kRevealMs;
+}
+
+void RealtimeTranscriptView::updateTicker()
+{
+    // Characters fading in get every frame; the slow pulses of the cursor
+    // and the shimmer look the same at half the rate, for half the work.
+    m_ticker->setRateLimit(isRevealing() ? 0 : kSlowFramesPerSecond);
+    const bool run = isVisible() && isAnimating();
+    if (run && m_ticker->state() != QAbstractAnimation::Running && !m_ticker->isWaitingForWindow())
+        m_ticker->begin();
+    else if (!run)
+        m_ticker->cancel();
+}
+
+void RealtimeTranscriptView::advanceFrame()
+{
+    if (m_model.realtimePhase() == RealtimePhase::finalizing) {
+        update();
+    } else {
+        // Only what moves: the characters coming into view and the cursor.
+        QRectF moving = m_layout.cursorBox(revealedCharacters());
+        const RealtimeTranscriptContent& shown = m_layout.content();
+        if (!shown.tail.isEmpty()) {
+            const double elapsed = (motionClockNow() - m_revealStartedAt) * 1000;
+            const int settled = std::clamp(
+                int(std::floor((elapsed - kRevealMs) / shown.timing.delayPerCharacter)), 0, m_layout.tailLength());
+            moving |= m_layout.tailBounds(std::max(0, settled - 1), revealedCharacters());
+        }
+        const QRect rect = viewRectOf(moving);
+        update(rect | m_lastMoving);
+        m_lastMoving = rect;
+    }
+    updateTicker();
+}
+
 void RealtimeTranscriptView::refresh()
 {
-    if (m_plainText) {
-        const QString text = plainText();
-        if (m_plainText->text() != text) {
-            m_plainText->setText(text);
-            setContentHeight(m_plainText->heightForWidth(std::max(1, width())));
+    relayout();
+    const QString spoken = plainText();
+    if (spoken != m_spokenText) {
+        m_spokenText = spoken;
+        KitAccessibility::notify(this, QAccessible::NameChanged);
+    }
+    update();
+    updateTicker();
+}
+
+void RealtimeTranscriptView::relayout()
+{
+    m_layout.setContent(content(), font(), std::max<qreal>(1, width() - 2 * kPadding));
+    setContentHeight(m_layout.height() + 2 * kPadding);
+}
+
+qreal RealtimeTranscriptView::scrollOffset() const
+{
+    const qreal overflow = std::max<qreal>(0, m_contentHeight - areaHeight());
+    // The words being spoken stay in view; the result opens at its top.
+    if (m_model.realtimePhase() == RealtimePhase::completed)
+        return std::clamp<qreal>(m_userScroll, 0, overflow);
+    return overflow;
+}
+
+QRect RealtimeTranscriptView::viewRectOf(const QRectF& contentRect) const
+{
+    if (!contentRect.isValid())
+        return {};
+    return contentRect.translated(kPadding, 1 + kPadding - scrollOffset()).toAlignedRect().adjusted(-6, -6, 6, 6);
+}
+
+QColor RealtimeTranscriptView::textColor(double now) const
+{
+    const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
+    const QColor bright = dark ? QColor(0xff, 0xff, 0xff) : QColor(0, 0, 0);
+    if (m_model.realtimePhase() != RealtimePhase::finalizing || reduceMotion())
+        return bright;
+    const double since = now - m_shimmerStartedAt - kShimmerDelay;
+    if (since <= 0)
+        return bright;
+    const QColor dim = dark ? QColor(0x71, 0x71, 0x7a) : QColor(0xa1, 0xa1, 0xaa);
+    const double t = pulse(since, kShimmerPeriod);
+    return QColor::fromRgbF(float(bright.redF() + (dim.redF() - bright.redF()) * t),
+                            float(bright.greenF() + (dim.greenF() - bright.greenF()) * t),
+                            float(bright.blueF() + (dim.blueF() - bright.blueF()) * t));
+}
+
+void RealtimeTranscriptView::paintContent(QPainter& painter, const QRectF& clip, double now) const
+{
+    painter.save();
+    const QPointF origin(kPadding, 1 + kPadding - scrollOffset());
+    painter.translate(origin);
+    const QRectF contentClip = clip.translated(-origin);
+    const QColor color = textColor(now);
+    m_layout.drawSettled(painter, color, contentClip);
+    const int revealed = revealedCharacters();
+    const double elapsed = (now - m_revealStartedAt) * 1000;
+    const double delay = m_layout.content().timing.delayPerCharacter;
+    const bool still = reduceMotion();
+    for (int i = 0; i < revealed; ++i)
+        m_layout.drawTailCharacter(painter, i, color, still ? RevealAppearance{1, 0} : RevealAppearance::at(elapsed - i * delay));
+    paintCursor(painter, now);
+    painter.restore();
+}
+
+void RealtimeTranscriptView::paintCursor(QPainter& painter, double now) const
+{
+    const RealtimeCursor kind = m_layout.content().cursor;
+    const QRectF box = m_layout.cursorBox(revealedCharacters());
+    if (kind == RealtimeCursor::none || !box.isValid())
+        return;
+    QColor color = textColor(now);
+    painter.setPen(Qt::NoPen);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal middle = box.center().y();
+    if (kind == RealtimeCursor::waiting) {
+        if (!reduceMotion())
+            color.setAlphaF(float(1 - 0.8 * pulse(now, kBlinkPeriod)));
+        painter.setBrush(color);
+        const qreal height = RealtimeTranscriptLayout::kFontPixels;
+        painter.drawRoundedRect(QRectF(box.x(), middle - height / 2, box.width(), height), 1, 1);
+        return;
+    }
+    painter.setBrush(color);
+    for (int bar = 0; bar < 3; ++bar) {
+        qreal height = m_bars.heights[size_t(bar)];
+        if (!m_bars.active) {
+            const double scale = reduceMotion() ? 1.0 : 0.7 + 0.3 * pulse(now - kIdleDelays[bar], kIdlePeriods[bar]);
+            height = std::max(3.0, kIdleHeights[bar] * scale);
         }
+        painter.drawRoundedRect(QRectF(box.x() + 6 + bar * 4, middle - height / 2, 2, height), 1, 1);
+    }
+}
+
+void RealtimeTranscriptView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    // The divider above the text.
+    QColor line = palette().color(QPalette::WindowText);
+    line.setAlphaF(0.12);
+    painter.fillRect(QRectF(0, 0, width(), 1), line);
+    const double now = motionClockNow();
+    const QRectF area(0, 1, width(), height() - 1);
+    QRectF clip = area & QRectF(event->rect());
+    if (topFades()) {
+        // Once the area is full its top edge fades out: the band is drawn
+        // apart and masked, so that what lies behind the window still shows.
+        const QRectF band(0, 1, width(), kFadeHeight);
+        if (clip.intersects(band)) {
+            const qreal ratio = devicePixelRatioF();
+            QImage image((band.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            QPainter layer(&image);
+            layer.translate(0, -band.top());
+            paintContent(layer, band, now);
+            layer.resetTransform();
+            QLinearGradient fade(0, 0, 0, kFadeHeight);
+            fade.setColorAt(0, Qt::transparent);
+            fade.setColorAt(1, Qt::black);
+            layer.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            layer.fillRect(QRectF(0, 0, band.width(), kFadeHeight), fade);
+            layer.end();
+            painter.drawImage(band.topLeft(), image);
+        }
+        clip &= QRectF(0, band.bottom(), width(), height() - band.bottom());
+    }
+    if (clip.isEmpty())
+        return;
+    painter.setClipRect(clip);
+    paintContent(painter, clip, now);
+}
+
+void RealtimeTranscriptView::wheelEvent(QWheelEvent* event)
+{
+    if (m_model.realtimePhase() != RealtimePhase::completed || m_contentHeight <= areaHeight()) {
+        QWidget::wheelEvent(event);
         return;
     }
-    if (!m_html)
-        return;
-    HtmlViewState state;
-    state.body = body();
-    state.audioLevel = m_audioLevel;
-    state.shimmer = m_model.realtimePhase() == RealtimePhase::finalizing;
-    state.finalized = m_model.realtimePhase() == RealtimePhase::completed;
-    // The words being spoken stay in view once the text outgrows the area.
-    state.autoScrollToBottom = !state.finalized;
-    m_html->setState(state);
-}
-
-HtmlViewOptions RealtimeTranscriptView::htmlViewOptions()
-{
-    HtmlViewOptions options;
-    options.bodyPaddingHorizontal = 8;
-    options.bodyPaddingVertical = 8;
-    // Scrolled to the newest words, the text fades out under the top edge.
-    options.topScrollFade = true;
-    return options;
-}
-
-void RealtimeTranscriptView::ensureHtmlView()
-{
-    if (m_html || m_plainText)
-        return;
-    m_html = HtmlViewModule::createView(htmlViewOptions(), this);
-    if (!m_html) {
-        showPlainText(HtmlViewModule::loadError());
-        return;
-    }
-    m_html->widget()->setFixedHeight(int(areaHeight()));
-    layout()->addWidget(m_html->widget());
-    m_html->onContentHeightChanged(this, [this](double height) { setContentHeight(height); });
-    refresh();
-}
-
-void RealtimeTranscriptView::showPlainText(const QString& reason)
-{
-    // Without the web engine the words still appear, as plain text; the
-    // reason is in the log and on the area's tool tip.
-    m_plainText = new QLabel(this);
-    m_plainText->setObjectName(QStringLiteral("RealtimeTranscriptPlainText"));
-    m_plainText->setTextFormat(Qt::PlainText);
-    m_plainText->setWordWrap(true);
-    m_plainText->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    m_plainText->setContentsMargins(8, 8, 8, 8);
-    m_plainText->setToolTip(reason);
-    m_plainText->setFixedHeight(int(areaHeight()));
-    layout()->addWidget(m_plainText);
-    refresh();
+    const QPoint pixels = event->pixelDelta();
+    const qreal step = !pixels.isNull() ? pixels.y() : event->angleDelta().y() / 120.0 * 40;
+    m_userScroll = std::clamp<qreal>(scrollOffset() - step, 0, m_contentHeight - areaHeight());
+    update();
+    event->accept();
 }
 
 void RealtimeTranscriptView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    ensureHtmlView();
     m_levelTimer->start();
     refresh();
 }
@@ -326,15 +543,22 @@ void RealtimeTranscriptView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     m_levelTimer->stop();
+    m_ticker->cancel();
 }
 
-void RealtimeTranscriptView::paintEvent(QPaintEvent*)
+void RealtimeTranscriptView::resizeEvent(QResizeEvent* event)
 {
-    // The divider above the text.
-    QPainter painter(this);
-    QColor line = palette().color(QPalette::WindowText);
-    line.setAlphaF(0.12);
-    painter.fillRect(QRectF(0, 0, width(), 1), line);
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void RealtimeTranscriptView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        relayout();
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)
+        update();
 }
 
 } // namespace velm

@@ -1,38 +1,41 @@
 #pragma once
 
 #include "audio/RecordingState.h"
-#include "ui/content/HtmlViewState.h"
+#include "ui/recording/RealtimeReveal.h"
 #include "ui/recording/RealtimeTextAnimationHandler.h"
+#include "ui/recording/RealtimeTranscriptLayout.h"
 
 #include <QWidget>
 
-class QLabel;
+#include <optional>
+
 class QTimer;
 
 namespace velm {
 
 class DelayScheduler;
-class HtmlViewInterface;
+class DisplayTicker;
 class RecordingViewModel;
 
 /// The recording window's realtime area: the streamed transcript revealed
-/// word by word in an HTML view, with a cursor that waits for sound and then
-/// follows the voice. The HTML view is made the first time the area is on
-/// screen and kept (hidden with the area) for later dictations, so only the
-/// first streaming dictation pays for the web engine; without the HTML
-/// module the transcript is shown as plain text. Updates are debounced;
-/// additions over 80 words appear at once. The input level is sampled on
-/// the main thread, where the level list lives. Main thread only.
+/// word by word, each new character fading in and sharpening a little after
+/// the one before it, with a cursor that waits for sound and then follows
+/// the voice. Drawn by the widget itself. Updates are debounced; additions
+/// over 80 words appear at once, and with reduced motion every update does.
+/// The area grows with its content between 80 and 429 points, never
+/// shrinking while recording, and its top fades once it is full. Screen
+/// readers read the text as it stands. The input level is sampled on the
+/// main thread, where the level list lives. Main thread only.
 class RealtimeTranscriptView : public QWidget {
     Q_OBJECT
 public:
     static constexpr qreal kMinHeight = 80;
     static constexpr qreal kMaxHeight = 429;
+    static constexpr qreal kFadeHeight = 18;
+    static constexpr qreal kPadding = 8;
     static constexpr double kDebounceSeconds = 0.05;
     static constexpr int kLevelIntervalMs = 50;
     static constexpr int kInstantWordCount = 80;
-    /// The options of the view's HTML page (a spare is loaded ahead for them).
-    static HtmlViewOptions htmlViewOptions();
 
     RealtimeTranscriptView(RecordingViewModel& model, DelayScheduler& scheduler, QWidget* parent = nullptr);
     ~RealtimeTranscriptView() override;
@@ -43,8 +46,8 @@ public:
     void reset();
     /// One tick of the input-level sampling.
     void sampleAudioLevel();
-    /// The content height the HTML view reported.
-    void setContentHeight(qreal height);
+    /// Pins reduced motion on or off (tests); otherwise the desktop's setting.
+    void setReduceMotion(bool on);
 
     RealtimeTextAnimationHandler& handler() { return m_handler; }
     const QString& stableText() const { return m_stableText; }
@@ -56,21 +59,27 @@ public:
     qreal areaHeight() const;
     /// Whether the top of the area fades (the content reached the cap).
     bool topFades() const;
-    /// The HTML the view shows now.
-    QString body() const;
-    /// Null until the area was first on screen, and when the HTML module
-    /// could not be loaded.
-    HtmlViewInterface* htmlView() const { return m_html; }
-    /// The plain-text stand-in shown when the HTML module could not be
-    /// loaded; null otherwise.
-    QLabel* plainTextView() const { return m_plainText; }
-    /// The transcript as plain text.
+    /// What the area draws now.
+    RealtimeTranscriptContent content() const;
+    /// The transcript as it stands (what a screen reader reads).
     QString plainText() const;
+    /// The text in view at this moment of the motion clock: the settled text
+    /// and the tail's characters whose reveal has begun.
+    QString shownText() const;
+    /// The tail's characters in view at this moment of the motion clock.
+    int revealedCharacters() const;
+    /// Whether anything moves (the frame ticker runs while the area is on screen).
+    bool isAnimating() const;
+    /// The frame ticker's work: repaints what moved.
+    void advanceFrame();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void runUpdate(const QString& confirmed, const QString& hypothesis, int generation);
@@ -78,25 +87,40 @@ private:
     void finishReveal(int id);
     void followEngineState();
     void applyAudioLevel(double level);
+    void setContentHeight(qreal height);
     void refresh();
-    void ensureHtmlView();
-    void showPlainText(const QString& reason);
+    void relayout();
+    void updateTicker();
+    bool isRevealing() const;
+    void paintContent(QPainter& painter, const QRectF& clip, double now) const;
+    void paintCursor(QPainter& painter, double now) const;
+    QColor textColor(double now) const;
+    qreal scrollOffset() const;
+    QRect viewRectOf(const QRectF& contentRect) const;
+    bool reduceMotion() const;
 
     RecordingViewModel& m_model;
     DelayScheduler& m_scheduler;
     RealtimeTextAnimationHandler m_handler;
+    RealtimeTranscriptLayout m_layout;
     QString m_stableText;
     QString m_animatingText;
+    QString m_spokenText;
     int m_animationId = 0;
     int m_generation = 0;
     double m_audioLevel = 0;
     bool m_everHadAudio = false;
+    CursorBars m_bars;
     qreal m_contentHeight = 0;
     qreal m_highWater = 0;
+    qreal m_userScroll = 0;
+    double m_revealStartedAt = 0;
+    double m_shimmerStartedAt = 0;
+    QRect m_lastMoving;
+    std::optional<bool> m_reduceMotionPinned;
     RecordingState m_engineState;
-    HtmlViewInterface* m_html = nullptr;
-    QLabel* m_plainText = nullptr;
     QTimer* m_levelTimer;
+    DisplayTicker* m_ticker;
 };
 
 } // namespace velm

@@ -8,7 +8,6 @@
 #include "ui/agent/ChatSurfaceHeaderPill.h"
 #include "ui/agent/OptionButtonsRow.h"
 #include "ui/content/HTMLConverter.h"
-#include "ui/content/HtmlViewModule.h"
 #include "ui/content/RichTextView.h"
 #include "ui/kit/KitFocusRing.h"
 #include "ui/kit/ManualScheduler.h"
@@ -144,38 +143,6 @@ TEST_F(ChatSurfaceWindowViewTest, ADeeplyNestedOrHugeMessageKeepsTheGuiThreadAns
         EXPECT_LE(view->accessibleBody().size(), ChatSurfaceWindowView::kMostAccessibleCharacters + 1);
         view.reset();
     }
-}
-
-// The message needs no script: where the web engine cannot start (root
-// with Chromium's sandbox on) it still shows formatted, in Qt's rich text,
-// and the web engine is never asked for.
-TEST_F(ChatSurfaceWindowViewTest, WhereTheWebEngineCannotStartTheRequestStillShowsFormattedAndAnswerable)
-{
-    test::LogCapture log;
-    WebEngineStartConditions root;
-    root.runsAsRoot = true;
-    root.chromiumFlags = QStringLiteral("--disable-gpu");
-    HtmlViewModule::setStartConditions(root);
-    source.state.permission = test::permission("Bash", "Run command?", "npm test");
-    for (int views = 0; views < 2; ++views) {
-        view = std::make_unique<ChatSurfaceWindowView>(source, scheduler);
-        view->resize(560, 680);
-        view->show();
-        QCoreApplication::processEvents();
-        auto* rich = dynamic_cast<RichTextView*>(view->htmlView());
-        ASSERT_NE(rich, nullptr);
-        EXPECT_TRUE(rich->isVisible());
-        EXPECT_EQ(view->plainBodyScroller(), nullptr);
-        EXPECT_TRUE(rich->plainText().contains(QStringLiteral("npm test"))) << rich->plainText().toStdString();
-        EXPECT_EQ(rich->codeBlocks().size(), 1);
-        const QList<OptionRowButton*> rows = view->optionRows()->rows();
-        ASSERT_EQ(rows.size(), 2);
-        QTest::mouseClick(rows[0], Qt::LeftButton);
-    }
-    HtmlViewModule::setStartConditions(std::nullopt);
-    EXPECT_EQ(source.intents, (QStringList{"send 1", "send 1"}));
-    EXPECT_EQ(log->count(QStringLiteral("web engine")), 0) << log->lines().join(u'\n').toStdString();
-    EXPECT_EQ(log->count(QStringLiteral("HTML view module")), 0) << log->lines().join(u'\n').toStdString();
 }
 
 // Hostile sizes reach the bubble as a user would see them, streamed: a

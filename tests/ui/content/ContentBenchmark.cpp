@@ -1,14 +1,7 @@
-// Timings of the Markdown converter, the rich text view and the HTML view,
-// run by hand:
-//   velm_content_benchmark            the converter against the cmark-gfm tool,
-//                                     and the rich text view (no web engine)
-//   xvfb-run -a velm_content_benchmark --view   also the HTML view (needs X; it
-//                                               runs 6 busy processes for a while)
-// As root, the web engine needs QTWEBENGINE_DISABLE_SANDBOX=1.
+// Timings of the Markdown converter and the rich text view, run by hand:
+//   velm_content_benchmark   the converter against the cmark-gfm tool, and
+//                            the rich text view
 #include "ui/content/HTMLConverter.h"
-#include "ui/content/HtmlView.h"
-#include "ui/content/HtmlViewPage.h"
-#include "ui/content/HtmlViewSpares.h"
 #include "ui/content/RichTextView.h"
 
 #include <QApplication>
@@ -20,7 +13,6 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
 
 #include "../../support/BenchFigure.h"
@@ -132,7 +124,7 @@ struct Memory {
     double proportionalMB = 0;
 };
 
-/// This process and every process below it (the engine's helpers).
+/// This process and every process below it.
 Memory printMemory(const char* label)
 {
     QList<qint64> pids{QCoreApplication::applicationPid()};
@@ -170,9 +162,7 @@ Memory printMemory(const char* label)
 }
 
 /// Runs the event loop as the application does (waiting in the loop, woken
-/// by each event) until `condition` holds or `timeoutMs` passes. QTest's
-/// waits sleep between their passes, which holds up the web engine, whose
-/// browser side runs on this thread, by many milliseconds at each step.
+/// by each event) until `condition` holds or `timeoutMs` passes.
 bool runUntil(const std::function<bool()>& condition, int timeoutMs)
 {
     if (condition())
@@ -197,56 +187,10 @@ void runFor(int milliseconds)
     loop.exec();
 }
 
-/// Processes that keep the processor busy while they live (one for each of
-/// most cores would be too much on a shared machine).
-constexpr int kBusyProcesses = 6;
-
-class BusyProcesses {
-public:
-    explicit BusyProcesses(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            auto process = std::make_unique<QProcess>();
-            process->setStandardOutputFile(QProcess::nullDevice());
-            process->start(QStringLiteral("yes"), QStringList());
-            m_processes.push_back(std::move(process));
-        }
-        for (const auto& process : m_processes)
-            process->waitForStarted();
-    }
-    ~BusyProcesses()
-    {
-        for (const auto& process : m_processes) {
-            process->kill();
-            process->waitForFinished();
-        }
-    }
-
-private:
-    std::vector<std::unique_ptr<QProcess>> m_processes;
-};
-
-/// Lets the engine's processes settle (their memory grows for a while after
-/// the first content) before they are measured.
+/// Lets the memory settle after the first content before it is measured.
 void settle()
 {
     runFor(1500);
-}
-
-/// From creation to the first content's height report.
-double firstContent(std::unique_ptr<HtmlView>& view, const QString& body)
-{
-    QElapsedTimer timer;
-    timer.start();
-    view = std::make_unique<HtmlView>();
-    view->resize(400, 300);
-    view->show();
-    QSignalSpy heights(view.get(), &HtmlView::contentHeightChanged);
-    HtmlViewState state;
-    state.body = body;
-    view->setState(state);
-    (void)runUntil([&] { return heights.size() > 0; }, 60000);
-    return timer.nsecsElapsed() / 1e6;
 }
 
 /// The agent message's view without the web engine: first content, the
@@ -320,113 +264,12 @@ void benchmarkRichTextView()
     velm::bench::benchAtMost("rich-text-view-20000-character-update", worst, "ms", 100);
 }
 
-void benchmarkView()
-{
-    const QString body = HTMLConverter{true}.convert(agentMessage(4 * 1024));
-    std::unique_ptr<HtmlView> first, second, third;
-    const Memory idle = printMemory("before the engine");
-    // The first view with nothing ahead of it: the engine starts and the
-    // view loads its own page.
-    const double coldMs = firstContent(first, body);
-    std::printf("cold start (engine included) to first content: %.1f ms\n", coldMs);
-    velm::bench::benchFigure("html-view-cold-start-to-first-content", coldMs, "ms");
-    settle();
-    const Memory one = printMemory("one view");
-    std::printf("one view: %.1f MB resident over the %.1f MB before the engine\n", one.residentMB - idle.residentMB,
-                idle.residentMB);
-    velm::bench::benchAtMost("html-view-one-view-resident", one.residentMB, "MB", 200);
-    velm::bench::benchFigure("html-view-one-view-proportional", one.proportionalMB, "MB");
-    // What the engine adds to a program that had none of it running (the
-    // application's own idle figure comes from its dictation bench).
-    velm::bench::benchFigure("html-view-engine-added-proportional", one.proportionalMB - idle.proportionalMB, "MB");
-
-    // What the application does once the engine runs: a spare page waits
-    // for the next view, which then only places its content. The view is
-    // asked for later, as a user would, not the moment the spare has loaded.
-    HtmlViewSpares::prepare({});
-    (void)runUntil([] { return HtmlViewSpares::isReady({}); }, 60000);
-    settle();
-    const double warmMs = firstContent(second, body);
-    std::printf("warm: new view (spare page) to first content: %.1f ms (budget 100 ms)\n", warmMs);
-    velm::bench::benchAtMost("html-view-warm-to-first-content", warmMs, "ms", 100);
-    // Without a spare, the view loads its own page in the running engine.
-    (void)runUntil([] { return HtmlViewSpares::isReady({}); }, 60000);
-    HtmlViewSpares::clear();
-    const double ownPageMs = firstContent(third, body);
-    std::printf("warm engine, new view loading its own page: %.1f ms\n", ownPageMs);
-    velm::bench::benchFigure("html-view-own-page-to-first-content", ownPageMs, "ms");
-    third.reset();
-    settle();
-    const Memory two = printMemory("two views and a spare");
-    velm::bench::benchFigure("html-view-two-views-resident", two.residentMB, "MB");
-
-    // A light update (a level change) on the main thread.
-    HtmlViewState state = first->state();
-    QElapsedTimer timer;
-    timer.start();
-    const int updates = 1000;
-    for (int i = 0; i < updates; ++i) {
-        state.audioLevel = (i % 10) / 10.0;
-        first->setState(state);
-    }
-    std::printf("light update: %.3f ms of main-thread time each (budget 1 ms)\n", timer.nsecsElapsed() / 1e6 / updates);
-    velm::bench::benchAtMost("html-view-light-update", timer.nsecsElapsed() / 1e6 / updates, "ms", 1);
-    runFor(1000);
-
-    QString words;
-    for (int i = 0; i < 2000; ++i)
-        words += QStringLiteral("word%1 ").arg(i % 97);
-    const QString wordBody = HTMLConverter{true}.convert(words);
-    double best = 1e9;
-    for (int run = 0; run < 5; ++run) {
-        state.body = wordBody + QString::number(run);
-        QSignalSpy applied(first.get(), &HtmlView::updateApplied);
-        QElapsedTimer replace;
-        replace.start();
-        first->setState(state);
-        (void)runUntil([&] { return applied.size() > 0; }, 10000);
-        best = std::min(best, replace.nsecsElapsed() / 1e6);
-    }
-    std::printf("2,000-word body replaced until the height arrives: %.1f ms (budget 16 ms)\n", best);
-    velm::bench::benchAtMost("html-view-2000-word-body-to-height", best, "ms", 16);
-
-    // The same warm start on a busy machine.
-    std::unique_ptr<HtmlView> loaded;
-    {
-        BusyProcesses busy(kBusyProcesses);
-        HtmlViewSpares::prepare({});
-        (void)runUntil([] { return HtmlViewSpares::isReady({}); }, 60000);
-        settle();
-        const double loadedMs = firstContent(loaded, body);
-        std::printf("warm, %d busy processes: new view (spare page) to first content: %.1f ms (budget 150 ms)\n",
-                    kBusyProcesses, loadedMs);
-        velm::bench::benchAtMost("html-view-warm-to-first-content-loaded", loadedMs, "ms", 150);
-    }
-
-    // Every view closes: the engine's pages and renderer are released after
-    // a while, and the memory goes back near the figure before the engine.
-    first.reset();
-    second.reset();
-    loaded.reset();
-    runFor(30000);
-    const Memory after = printMemory("30 s after the last view closed");
-    std::printf("30 s after the last view closed: %.1f MB resident over the idle figure (budget 20 MB)\n",
-                after.residentMB - idle.residentMB);
-    velm::bench::benchAtMost("html-view-30s-after-last-view-resident-over-idle", after.residentMB - idle.residentMB,
-                             "MB", 20);
-    velm::bench::benchFigure("html-view-30s-after-last-view-proportional-over-idle",
-                             after.proportionalMB - idle.proportionalMB, "MB");
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     benchmarkConverter();
     benchmarkRichTextView();
-    if (app.arguments().contains(QStringLiteral("--view")))
-        benchmarkView();
     return 0;
 }

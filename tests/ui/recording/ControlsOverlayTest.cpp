@@ -2,7 +2,6 @@
 // control and the clipboard chip show, the chip's delayed name, and that the
 // layer takes clicks only on the controls it shows.
 #include "../kit/ManualScheduler.h"
-#include "ui/content/HtmlViewModule.h"
 #include "ui/recording/ControlsOverlayRules.h"
 #include "ui/recording/ControlsOverlayView.h"
 #include "ui/recording/RecordingView.h"
@@ -163,14 +162,10 @@ TEST_F(ControlsOverlayViewTest, ChipFollowsTheCapturedTextAndHidesUnderTheResult
     EXPECT_EQ(view.display(), RecordingViewState::print);
     EXPECT_FALSE(overlay().chipShown());
 
-    // The realtime area's web view is not what this test is about; without a
-    // GPU context the off-screen platform cannot host it, so it shows plain text.
-    HtmlViewModule::setSearchPaths({QStringLiteral("/nonexistent/velm-test/") + HtmlViewModule::fileName()});
     model.setRecordingState(RecordingState::recording);
     model.setRealtimeOutput(true);
     EXPECT_EQ(view.display(), RecordingViewState::realtime);
     EXPECT_FALSE(overlay().chipShown());
-    HtmlViewModule::setSearchPaths({});
 }
 
 TEST_F(ControlsOverlayViewTest, TheChipNamesItselfAfterAMomentAndForgetsAtOnce)

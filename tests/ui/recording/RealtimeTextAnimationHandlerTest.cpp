@@ -1,7 +1,12 @@
 #include "ui/recording/RealtimeTextAnimationHandler.h"
-#include "ui/recording/RealtimeTranscriptHtml.h"
+#include "ui/recording/RealtimeReveal.h"
+
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 using namespace velm;
 
@@ -129,15 +134,7 @@ TEST(RealtimeTextAnimationHandlerTest, TheFormatterRunsBeforeSplittingAndAResetF
     EXPECT_EQ(handler.process("um", "").animatingText, "um");
 }
 
-TEST(RealtimeTranscriptHtmlTest, NumbersAreShortestWithAFraction)
-{
-    EXPECT_EQ(RealtimeTranscriptHtml::formatNumber(0), "0.0");
-    EXPECT_EQ(RealtimeTranscriptHtml::formatNumber(60), "60.0");
-    EXPECT_EQ(RealtimeTranscriptHtml::formatNumber(1200.0 / 7), "171.42857142857142");
-    EXPECT_EQ(RealtimeTranscriptHtml::formatNumber(1200), "1200.0");
-}
-
-TEST(RealtimeTranscriptHtmlTest, RevealTimingCapsAtOneAndAHalfSecondsWorthOfCharacters)
+TEST(RealtimeRevealTest, RevealTimingCapsAtOneAndAHalfSecondsWorthOfCharacters)
 {
     struct Case {
         QString text;
@@ -154,43 +151,79 @@ TEST(RealtimeTranscriptHtmlTest, RevealTimingCapsAtOneAndAHalfSecondsWorthOfChar
     }
 }
 
-TEST(RealtimeTranscriptHtmlTest, SpansEscapeMarkupAndKeepSpacesAndLineFeeds)
+TEST(RealtimeRevealTest, CursorBarsFollowTheLevel)
 {
-    EXPECT_EQ(RealtimeTranscriptHtml::waveRevealSpans("", 60), "");
-    EXPECT_EQ(RealtimeTranscriptHtml::waveRevealSpans("  a <b>\n&", 10),
-              "<span class=\"wave-char\" style=\"animation-delay: 0.0ms\">a</span>"
-              "<span class=\"wave-char\" style=\"animation-delay: 10.0ms\">&nbsp;</span>"
-              "<span class=\"wave-char\" style=\"animation-delay: 20.0ms\">&lt;</span>"
-              "<span class=\"wave-char\" style=\"animation-delay: 30.0ms\">b</span>"
-              "<span class=\"wave-char\" style=\"animation-delay: 40.0ms\">&gt;</span>"
-              "<br>"
-              "<span class=\"wave-char\" style=\"animation-delay: 60.0ms\">&amp;</span>");
+    QRandomGenerator random(7);
+    const CursorBars silent = cursorBars(0, random);
+    EXPECT_FALSE(silent.active);
+    for (double h : silent.heights)
+        EXPECT_DOUBLE_EQ(h, 3.0);
+    EXPECT_FALSE(cursorBars(0.05, random).active);
+    EXPECT_TRUE(cursorBars(0.06, random).active);
+    for (int i = 0; i < 200; ++i) {
+        const CursorBars loud = cursorBars(1, random);
+        EXPECT_TRUE(loud.active);
+        EXPECT_GE(loud.heights[0], 7.5375);
+        EXPECT_LE(loud.heights[0], 9.05);
+        EXPECT_GE(loud.heights[1], 11.25);
+        EXPECT_LE(loud.heights[1], 14.0);
+        EXPECT_GE(loud.heights[2], 8.775);
+        EXPECT_LE(loud.heights[2], 10.7);
+    }
+    // Out of range and not a number: clamped, never an empty random range.
+    for (double odd : {-0.5, std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()}) {
+        const CursorBars bars = cursorBars(odd, random);
+        EXPECT_FALSE(bars.active);
+        EXPECT_DOUBLE_EQ(bars.heights[1], 3.0);
+    }
+    const CursorBars above = cursorBars(7, random);
+    EXPECT_TRUE(above.active);
+    EXPECT_LE(above.heights[1], 14.0);
+    EXPECT_GE(above.heights[1], 11.25);
 }
 
-TEST(RealtimeTranscriptHtmlTest, BodiesByteForByte)
+TEST(RealtimeRevealTest, ACharacterFadesInAndSharpensOverItsRevealOnly)
 {
-    const QString wave = QString(QChar(0x2060)) +
-                         "<span class=\"waveform-cursor\"><span class=\"bar\"></span><span class=\"bar\"></span>"
-                         "<span class=\"bar\"></span></span>";
-    const QString waiting = "<span>&nbsp;</span><span class=\"waiting-cursor\"></span>";
-    const auto body = [](QString s, QString a, double level = 0, bool ever = false, bool processing = false) {
-        return RealtimeTranscriptHtml::body({s, a, level, ever, processing});
+    EXPECT_EQ(RevealAppearance::at(-10).opacity, 0);
+    EXPECT_EQ(RevealAppearance::at(0).opacity, 0);
+    double opacity = 0;
+    double blur = 8;
+    for (double ms = 10; ms <= 300; ms += 10) {
+        const RevealAppearance look = RevealAppearance::at(ms);
+        EXPECT_GT(look.opacity, opacity) << ms;
+        EXPECT_LT(look.blur, blur) << ms;
+        opacity = look.opacity;
+        blur = look.blur;
+    }
+    EXPECT_DOUBLE_EQ(RevealAppearance::at(300).opacity, 1);
+    EXPECT_DOUBLE_EQ(RevealAppearance::at(300).blur, 0);
+    EXPECT_DOUBLE_EQ(RevealAppearance::at(5000).opacity, 1);
+    EXPECT_EQ(RevealAppearance::at(std::numeric_limits<double>::quiet_NaN()).opacity, 0);
+}
+
+TEST(RealtimeRevealTest, TheCursorWaitsForSoundFollowsItAndGivesWayToProcessing)
+{
+    struct Case {
+        RealtimeContentInput input;
+        RealtimeCursor cursor;
+        QString tail;
+    } const cases[] = {
+        {{"", "", 0, false, false}, RealtimeCursor::waiting, ""},
+        {{"", "", 0.06, false, false}, RealtimeCursor::waveform, ""},
+        {{"", "", 0, true, false}, RealtimeCursor::waveform, ""},
+        {{"", "", 0.5, true, true}, RealtimeCursor::none, ""},
+        {{"Settled", "", 0, false, false}, RealtimeCursor::waveform, ""},
+        // The tail's leading whitespace is not drawn; markup stays text.
+        {{"Good ", "  <b>&", 0, false, false}, RealtimeCursor::waveform, "<b>&"},
     };
-    EXPECT_EQ(body("", ""), waiting);
-    EXPECT_EQ(body("", "", 0.06), wave);
-    EXPECT_EQ(body("", "", 0, true), wave);
-    EXPECT_EQ(body("", "", 0.5, true, true), "");
-
-    const QString tailOfHi = "<span class=\"wave-reveal-container\" style=\"--wave-duration: 120.0ms\">"
-                             "<span class=\"wave-char\" style=\"animation-delay: 0.0ms\">h</span>"
-                             "<span class=\"wave-char\" style=\"animation-delay: 60.0ms\">i</span>" +
-                             QString(QChar(0x2060)) + "<span class=\"wave-cursor-animated\">" + wave + "</span></span>";
-    EXPECT_EQ(body("", "hi"), "<p>" + tailOfHi + "</p>");
-
-    // The tail and the cursor go inside the last paragraph of the settled text.
-    const QString settled = RealtimeTranscriptHtml::htmlOf("Good & <bad>");
-    ASSERT_TRUE(settled.endsWith("</p>"));
-    EXPECT_FALSE(settled.contains("<bad>"));
-    EXPECT_EQ(body("Good & <bad>", "hi"), settled.chopped(4) + " " + tailOfHi + "</p>");
-    EXPECT_EQ(body("Good & <bad>", ""), settled.chopped(4) + wave + "</p>");
+    for (const Case& c : cases) {
+        const RealtimeTranscriptContent content = RealtimeTranscriptContent::streaming(c.input);
+        EXPECT_EQ(content.cursor, c.cursor) << c.input.stableText.toStdString() << c.input.audioLevel;
+        EXPECT_EQ(content.tail, c.tail);
+    }
+    const RealtimeTranscriptContent settled = RealtimeTranscriptContent::streaming({"Good & <bad>", "hi"});
+    EXPECT_FALSE(settled.settledHtml.contains("<bad>"));
+    EXPECT_TRUE(settled.settledHtml.contains("&lt;bad&gt;")) << settled.settledHtml.toStdString();
+    EXPECT_DOUBLE_EQ(settled.timing.duration, 120);
+    EXPECT_EQ(RealtimeTranscriptContent::settled("Done.").cursor, RealtimeCursor::none);
 }

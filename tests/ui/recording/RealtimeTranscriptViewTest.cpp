@@ -1,15 +1,19 @@
-// The realtime area's rules without its web page: the area is shown here
-// only with the HTML module missing, so no web engine is started.
+// The live transcript as the user sees it over time: which words are in view
+// after each streamed update, how high the area is, whether its top fades,
+// the cursor, the light and dark text, reduced motion and what a screen
+// reader reads. The scheduler's clock drives both the debounce and the reveal.
 #include "ui/recording/RealtimeTranscriptView.h"
-#include "ui/content/HtmlViewModule.h"
-#include "ui/recording/RealtimeTranscriptHtml.h"
+#include "ui/motion/MotionClock.h"
 #include "ui/recording/RecordingViewModel.h"
 
 #include "../kit/ManualScheduler.h"
 
-#include <QLabel>
+#include <QAccessible>
+#include <QImage>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace velm;
 
@@ -22,112 +26,164 @@ struct RealtimeTranscriptViewTest : ::testing::Test {
 
     void SetUp() override
     {
+        setMotionClockForTesting([this] { return scheduler.now(); });
+        area.setReduceMotion(false);
+        area.setFont(QFont(QStringLiteral("DejaVu Sans")));
+        area.resize(360, 100);
         model.setRealtimeOutput(true);
         model.setRecordingState(RecordingState::initializing);
         model.setRecordingState(RecordingState::recording);
     }
+    void TearDown() override { setMotionClockForTesting({}); }
+
     void stream(const QString& confirmed, const QString& hypothesis)
     {
         model.setRealtimeText(confirmed, hypothesis);
         scheduler.advance(RealtimeTranscriptView::kDebounceSeconds);
     }
+    void advanceMs(double ms) { scheduler.advance(ms / 1000.0); }
 };
 
-QString words(int count)
+QString words(int from, int count)
 {
     QStringList list;
-    for (int i = 0; i < count; ++i)
-        list << QStringLiteral("w%1").arg(i);
+    for (int i = from; i < from + count; ++i)
+        list << QStringLiteral("transcribed%1").arg(i);
     return list.join(' ');
+}
+
+/// The largest alpha of the picture's row `y`.
+int rowAlpha(const QImage& image, int y)
+{
+    int most = 0;
+    for (int x = 0; x < image.width(); ++x)
+        most = std::max(most, qAlpha(image.pixel(x, y)));
+    return most;
 }
 
 } // namespace
 
-TEST_F(RealtimeTranscriptViewTest, NewWordsAreRevealedAndSettleWhenTheRevealEnds)
+// One dictation streamed into the area, step by step: after each update and
+// each wait, the words in view and whether a reveal still runs. A tail of
+// 11 characters takes 60 ms a character and settles 150 ms after its last.
+TEST_F(RealtimeTranscriptViewTest, StreamedUpdatesRevealTheirWordsOverTime)
 {
-    EXPECT_EQ(area.body(), RealtimeTranscriptHtml::waitingCursor);
-    stream("Hello ", "there");
-    EXPECT_EQ(area.stableText(), "");
-    EXPECT_EQ(area.animatingText(), "Hello there");
-    EXPECT_TRUE(area.body().contains("wave-char"));
-    // 11 characters at 60 ms each, plus 150 ms.
-    scheduler.advance((11 * 60 + 149) / 1000.0);
-    EXPECT_EQ(area.animatingText(), "Hello there");
-    scheduler.advance(0.002);
-    EXPECT_EQ(area.stableText(), "Hello there");
-    EXPECT_EQ(area.animatingText(), "");
+    enum class Kind { update, emptyUpdate, wait, newDictation };
+    struct Step {
+        const char* what;
+        Kind kind;
+        QString confirmed;
+        QString hypothesis;
+        double waitMs = 0;
+        QString shown;
+        bool revealing = false;
+    };
+    const QString hundred = QStringLiteral("Hello there generous ") + words(0, 100);
+    const Step steps[] = {
+        // A character is in view from its start (fading in from nothing).
+        {"growing text, at arrival", Kind::update, "Hello ", "there", 0, "H", true},
+        {"first character", Kind::wait, {}, {}, 1, "H", true},
+        {"a word in", Kind::wait, {}, {}, 289, "Hello", true},
+        {"all in", Kind::wait, {}, {}, 360, "Hello there", true},
+        {"settled", Kind::wait, {}, {}, 161, "Hello there", false},
+        {"the next word arrives", Kind::update, "Hello there ", "general", 0, "Hello there g", true},
+        {"part of it in", Kind::wait, {}, {}, 130, "Hello there gen", true},
+        // The running reveal is cut short; the same word count shows at once.
+        {"a revised hypothesis", Kind::update, "Hello there ", "generous", 0, "Hello there generous", false},
+        {"a word count that falls changes nothing", Kind::update, "Hello ", "", 0, "Hello there generous", false},
+        {"a jump of 100 words shows at once", Kind::update, hundred, "", 0, hundred, false},
+        {"an empty update clears at once", Kind::emptyUpdate, {}, {}, 0, "", false},
+        {"words again", Kind::update, "", "Again", 0, "A", true},
+        {"a new dictation starts empty", Kind::newDictation, {}, {}, 0, "", false},
+        {"and reveals its own words", Kind::update, "", "Next", 0, "N", true},
+        {"from the start", Kind::wait, {}, {}, 61, "Ne", true},
+    };
+    for (const bool reduced : {false, true}) {
+        area.setReduceMotion(reduced);
+        model.setRecordingState(RecordingState::complete);
+        model.setRecordingState(RecordingState::initializing);
+        model.setRecordingState(RecordingState::recording);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string(step.what) + (reduced ? " (reduced motion)" : ""));
+            switch (step.kind) {
+            case Kind::update: stream(step.confirmed, step.hypothesis); break;
+            case Kind::emptyUpdate: model.setRealtimeText({}, {}); break;
+            case Kind::wait: advanceMs(step.waitMs); break;
+            case Kind::newDictation:
+                model.setRecordingState(RecordingState::processing);
+                model.setRecordingState(RecordingState::complete);
+                model.setRecordingState(RecordingState::initializing);
+                model.setRecordingState(RecordingState::recording);
+                break;
+            }
+            // With reduced motion every update is in view the moment it is taken.
+            const QString expected = reduced ? area.plainText() : step.shown;
+            EXPECT_EQ(area.shownText().toStdString(), expected.toStdString());
+            EXPECT_EQ(!area.animatingText().isEmpty(), step.revealing);
+            if (reduced) {
+                EXPECT_FALSE(area.isAnimating());
+            }
+        }
+    }
 }
 
-TEST_F(RealtimeTranscriptViewTest, OnlyTheNewestUpdateOfABurstIsShownAndStaleRevealsAreVoid)
+TEST_F(RealtimeTranscriptViewTest, OnlyTheNewestUpdateOfABurstIsTakenAndTheTargetBeingRevealedIsNotRestarted)
 {
     model.setRealtimeText("one", "");
     model.setRealtimeText("one two", "");
     model.setRealtimeText("one two three", "");
-    scheduler.advance(0.05);
+    advanceMs(49);
+    EXPECT_EQ(area.plainText(), "");
+    EXPECT_EQ(area.content().cursor, RealtimeCursor::waiting);
+    advanceMs(1);
     EXPECT_EQ(area.animatingText(), "one two three");
-
-    // A new text cuts the running reveal short; its old completion does nothing.
-    stream("one two three ", "four");
-    EXPECT_EQ(area.stableText(), "one two three ");
-    EXPECT_EQ(area.animatingText(), "four");
-    scheduler.advance(10);
-    EXPECT_EQ(area.stableText(), "one two three four");
-
-    // The same text as the one being revealed does not restart it.
-    stream("one two three four ", "five");
-    const QString body = area.body();
-    area.scheduleUpdate("one two three four ", "five");
-    scheduler.advance(0.05);
-    EXPECT_EQ(area.body(), body);
-    EXPECT_EQ(area.animatingText(), "five");
+    advanceMs(200);
+    const QString partway = area.shownText();
+    EXPECT_EQ(partway, "one ");
+    // The same text again: the reveal goes on where it was.
+    stream("one two ", "three");
+    EXPECT_EQ(area.animatingText(), "one two three");
+    EXPECT_EQ(area.shownText(), "one t");
+    advanceMs(10000);
+    EXPECT_EQ(area.stableText(), "one two three");
 }
 
-TEST_F(RealtimeTranscriptViewTest, BadStreamedTextIsShownLiterallyAndLargeAdditionsAtOnce)
+TEST_F(RealtimeTranscriptViewTest, MarkupIsTextAndTextWithoutSpacesIsOneWord)
 {
     stream("", "<script>alert(1)</script> & more");
-    EXPECT_FALSE(area.body().contains("<script>"));
-    EXPECT_TRUE(area.body().contains("&lt;"));
-    scheduler.advance(10);
-
-    // Empty updates clear at once, without waiting for the debounce.
-    model.setRealtimeText("", "");
-    EXPECT_EQ(area.stableText(), "");
-    EXPECT_EQ(area.body(), RealtimeTranscriptHtml::waitingCursor);
-
-    stream(words(81), "");
-    EXPECT_EQ(area.animatingText(), "");
-    EXPECT_FALSE(area.body().contains("wave-char"));
+    advanceMs(10000);
+    EXPECT_EQ(area.shownText(), "<script>alert(1)</script> & more");
+    // Settled, the words are still drawn as they were revealed: as text.
+    EXPECT_FALSE(area.content().settledHtml.contains("<script>"));
+    EXPECT_TRUE(area.content().settledHtml.contains("&lt;script&gt;alert(1)&lt;/script&gt; &amp; more"))
+        << area.content().settledHtml.toStdString();
     model.setRealtimeText("", "");
 
     // A long transcript without spaces is one word: later updates replace it.
     stream(QString(20000, QChar(0x4E00)), "");
-    scheduler.advance(10);
+    advanceMs(10000);
     stream(QString(20001, QChar(0x4E00)), "");
     EXPECT_EQ(area.animatingText(), "");
-    EXPECT_EQ(area.stableText().size(), 20001);
-
-    // A 20,000-word transcript arrives at once and is not revealed.
-    stream(words(20000), "");
-    EXPECT_EQ(area.animatingText(), "");
+    EXPECT_EQ(area.shownText().size(), 20001);
 }
 
-TEST_F(RealtimeTranscriptViewTest, TheCursorWaitsForSoundAndFollowsItThereafter)
+TEST_F(RealtimeTranscriptViewTest, TheCursorWaitsForSoundFollowsItThereafterAndGoesWhileProcessing)
 {
     model.setLevels({});
     area.sampleAudioLevel();
-    EXPECT_EQ(area.body(), RealtimeTranscriptHtml::waitingCursor);
+    EXPECT_EQ(area.content().cursor, RealtimeCursor::waiting);
 
     std::vector<int> levels(100, 0);
     levels.back() = 15;
     model.setLevels(levels);
     area.sampleAudioLevel();
     EXPECT_DOUBLE_EQ(area.audioLevel(), 1.0);
-    EXPECT_TRUE(area.everHadAudio());
+    EXPECT_EQ(area.content().cursor, RealtimeCursor::waveform);
 
     model.setLevels(std::vector<int>(100, 0));
     area.sampleAudioLevel();
     EXPECT_DOUBLE_EQ(area.audioLevel(), 0.85); // falls by 15 % a tick
-    EXPECT_EQ(area.body(), RealtimeTranscriptHtml::waveformCursor);
+    EXPECT_EQ(area.content().cursor, RealtimeCursor::waveform);
 
     // Negative, huge and short lists stay within 0…1.
     for (const std::vector<int>& odd : {std::vector<int>{-50, -1}, std::vector<int>{1 << 30}, std::vector<int>{3}}) {
@@ -139,40 +195,107 @@ TEST_F(RealtimeTranscriptViewTest, TheCursorWaitsForSoundAndFollowsItThereafter)
 
     model.setRecordingState(RecordingState::processing);
     model.setRealtimeOutput(false);
-    EXPECT_EQ(area.body(), ""); // processing without text: nothing
+    EXPECT_EQ(area.content().cursor, RealtimeCursor::none); // processing without text: nothing
 }
 
-TEST_F(RealtimeTranscriptViewTest, TheAreaGrowsWithoutShrinkingWhileRecordingAndFollowsTheResultAfter)
+// The area grows with its words and never shrinks while recording; at the cap
+// its top 18 points fade; once the result is in it follows the result.
+TEST_F(RealtimeTranscriptViewTest, TheAreaGrowsToItsCapFadesItsTopAndFollowsTheResultAfter)
 {
     EXPECT_EQ(area.areaHeight(), RealtimeTranscriptView::kMinHeight);
-    area.setContentHeight(200);
-    area.setContentHeight(120);
-    EXPECT_EQ(area.areaHeight(), 200);
-    EXPECT_FALSE(area.topFades());
-    area.setContentHeight(900);
+    EXPECT_EQ(area.height(), int(RealtimeTranscriptView::kMinHeight) + 1); // the divider above
+    std::optional<qreal> last;
+    for (int count : {10, 40, 70, 100}) {
+        stream(words(0, count), "");
+        advanceMs(10000);
+        EXPECT_GE(area.areaHeight(), last.value_or(RealtimeTranscriptView::kMinHeight)) << count;
+        last = area.areaHeight();
+    }
     EXPECT_EQ(area.areaHeight(), RealtimeTranscriptView::kMaxHeight);
     EXPECT_TRUE(area.topFades());
 
-    stream("Some words ", "here");
+    // The fade: in the top band no pixel is more opaque than the mask lets
+    // it be; below the band the words are drawn whole.
+    QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    area.render(&image);
+    for (int y = 1; y <= int(RealtimeTranscriptView::kFadeHeight); ++y)
+        EXPECT_LE(rowAlpha(image, y), 255 * y / RealtimeTranscriptView::kFadeHeight + 16) << "row " << y;
+    int opaque = 0;
+    for (int y = 40; y < image.height(); ++y)
+        opaque = std::max(opaque, rowAlpha(image, y));
+    EXPECT_GT(opaque, 200);
+
+    // Fewer words later in the same dictation leave the area as high as it was.
+    model.setRealtimeText("", "");
+    stream("Short", "");
+    advanceMs(10000);
+    EXPECT_EQ(area.areaHeight(), RealtimeTranscriptView::kMaxHeight);
+
+    stream("Short ", "words here");
     model.setRecordingState(RecordingState::processing);
     EXPECT_EQ(model.realtimePhase(), RealtimePhase::finalizing);
-    EXPECT_EQ(area.stableText(), "Some words here");
+    EXPECT_EQ(area.shownText(), "Short words here");
     model.setRealtimeText("ignored", "now");
-    scheduler.advance(1);
-    EXPECT_EQ(area.stableText(), "Some words here");
+    advanceMs(1000);
+    EXPECT_EQ(area.shownText(), "Short words here");
 
-    model.setResultText("Some words here.");
+    model.setResultText("Short words here.");
     model.setRecordingState(RecordingState::complete);
     EXPECT_EQ(model.realtimePhase(), RealtimePhase::completed);
-    EXPECT_EQ(area.body(), RealtimeTranscriptHtml::htmlOf("Some words here."));
-    area.setContentHeight(40);
+    EXPECT_EQ(area.shownText(), "Short words here.");
     EXPECT_EQ(area.areaHeight(), RealtimeTranscriptView::kMinHeight);
+    EXPECT_FALSE(area.topFades());
 
     // The next dictation starts afresh.
     model.setRecordingState(RecordingState::initializing);
     EXPECT_EQ(model.realtimePhase(), RealtimePhase::inactive);
-    EXPECT_EQ(area.highWaterHeight(), 0);
-    EXPECT_EQ(area.stableText(), "");
+    EXPECT_LT(area.highWaterHeight(), RealtimeTranscriptView::kMinHeight);
+    EXPECT_EQ(area.areaHeight(), RealtimeTranscriptView::kMinHeight);
+    EXPECT_EQ(area.shownText(), "");
+}
+
+TEST_F(RealtimeTranscriptViewTest, TheWordsAreDarkOnLightAndLightOnDark)
+{
+    stream("Words", "");
+    advanceMs(10000);
+    for (const bool dark : {false, true}) {
+        QPalette palette;
+        palette.setColor(QPalette::Window, dark ? QColor(30, 30, 30) : QColor(240, 240, 240));
+        area.setPalette(palette);
+        QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        area.render(&image);
+        int inked = 0;
+        int wrong = 0;
+        for (int y = 2; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = QColor::fromRgba(image.pixel(x, y));
+                if (pixel.alpha() < 250)
+                    continue;
+                ++inked;
+                wrong += dark ? pixel.lightness() < 200 : pixel.lightness() > 55;
+            }
+        }
+        EXPECT_GT(inked, 10) << dark;
+        EXPECT_EQ(wrong, 0) << dark;
+    }
+}
+
+TEST_F(RealtimeTranscriptViewTest, AScreenReaderReadsTheTranscriptAsItStands)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&area);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::StaticText);
+    EXPECT_EQ(accessible->text(QAccessible::Name), "");
+    stream("Hello ", "there");
+    // The whole words at once, not the characters the reveal has reached.
+    EXPECT_EQ(area.shownText(), "H");
+    EXPECT_EQ(accessible->text(QAccessible::Name), "Hello there");
+    model.setResultText("Hello there.");
+    model.setRecordingState(RecordingState::processing);
+    model.setRecordingState(RecordingState::complete);
+    EXPECT_EQ(accessible->text(QAccessible::Name), "Hello there.");
 }
 
 TEST_F(RealtimeTranscriptViewTest, AFileTranscriptionResetsTheAreaAtProcessing)
@@ -181,33 +304,5 @@ TEST_F(RealtimeTranscriptViewTest, AFileTranscriptionResetsTheAreaAtProcessing)
     model.setDictationFromFile(true);
     model.setRecordingState(RecordingState::processing);
     EXPECT_EQ(model.realtimePhase(), RealtimePhase::inactive);
-    EXPECT_EQ(area.stableText(), "");
-}
-
-TEST_F(RealtimeTranscriptViewTest, WithoutTheHtmlModuleTheTranscriptIsShownAsPlainText)
-{
-    const QString missing = QStringLiteral("/nonexistent/velm-test/") + HtmlViewModule::fileName();
-    HtmlViewModule::setSearchPaths({missing});
-    // Whoever runs the test, the module is looked for (CI runs as root).
-    HtmlViewModule::setStartConditions(WebEngineStartConditions{});
-    area.resize(360, 100);
-    area.show();
-    HtmlViewModule::setSearchPaths({});
-    HtmlViewModule::setStartConditions(std::nullopt);
-
-    EXPECT_EQ(area.htmlView(), nullptr);
-    ASSERT_NE(area.plainTextView(), nullptr);
-    EXPECT_TRUE(HtmlViewModule::loadError().contains(missing)) << HtmlViewModule::loadError().toStdString();
-    EXPECT_EQ(area.plainTextView()->toolTip(), HtmlViewModule::loadError());
-
-    stream("Hello ", "there");
-    EXPECT_EQ(area.plainTextView()->text(), "Hello there");
-    // Long text grows the area as the page would.
-    stream(words(120), "");
-    EXPECT_GT(area.areaHeight(), RealtimeTranscriptView::kMinHeight);
-
-    model.setResultText("Hello there.");
-    model.setRecordingState(RecordingState::processing);
-    model.setRecordingState(RecordingState::complete);
-    EXPECT_EQ(area.plainTextView()->text(), "Hello there.");
+    EXPECT_EQ(area.plainText(), "");
 }

@@ -25,7 +25,6 @@
 #include <cstdio>
 #include <vector>
 
-#include <unistd.h>
 #include "../../../support/BenchFigure.h"
 #include "../../../support/GuiThreadWatchdog.h"
 
@@ -183,11 +182,6 @@ void benchmarkHostileMessages()
 
 int main(int argc, char** argv)
 {
-    if (::geteuid() == 0) {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
-    }
     QApplication app(argc, argv);
     const int requests = argc > 1 ? std::max(2, std::atoi(argv[1])) : 20;
 

@@ -1,13 +1,16 @@
 // Costs of the recording window's views against their budgets: the first
-// paint after a dictation starts (a plain mode, the first realtime dictation
-// with its cold HTML view, later realtime dictations), memory with the web
-// engine's helper processes, the main thread's time per streamed update at
-// 20 updates a second, and one waveform tick painted at a device pixel ratio
-// of 2. Times are the median and the worst of their runs, in wall time and
-// in the main thread's CPU time (which a loaded machine does not inflate).
-// Run by hand, on Xvfb for the web engine:
+// paint after a dictation starts (a plain mode, a realtime mode), the main
+// thread's time per streamed update at 20 updates a second, the live
+// transcript's first words on screen after an update is taken, its share of
+// a core while words stream at speaking pace, its resident memory during and
+// 30 s after a streaming dictation over the idle figure, and one waveform
+// tick painted at a device pixel ratio of 2. Times are the median and the
+// worst of their runs, in wall time and in the main thread's CPU time (which
+// a loaded machine does not inflate). Run by hand, on an X server so that
+// paints reach a real window:
 //   xvfb-run -a build/tests/ui/recording/velm_recording_window_bench
 // Not part of CTest.
+#include "ui/kit/DelayScheduler.h"
 #include "ui/recording/RealtimeTranscriptView.h"
 #include "ui/recording/RecordingView.h"
 #include "ui/recording/RecordingViewModel.h"
@@ -99,49 +102,59 @@ Memory memoryOf(const QString& pid)
     return memory;
 }
 
-QString parentOf(const QString& pid)
+Memory ownMemory()
 {
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray stat = file.readAll();
-    // The command name may hold spaces; the fields after it are plain.
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 1 ? QString::fromLatin1(fields[1]) : QString();
+    return memoryOf(QString::number(getpid()));
 }
 
-/// This process and, separately, all its descendants (the web engine's helpers).
-std::pair<Memory, Memory> memoryWithHelpers()
+void printMemory(const char* when, const Memory& now, const Memory& idle)
 {
-    const QString self = QString::number(getpid());
-    QStringList family{self};
-    const QStringList all = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (const QString& pid : all) {
-            bool number = false;
-            pid.toInt(&number);
-            if (number && !family.contains(pid) && family.contains(parentOf(pid))) {
-                family << pid;
-                grew = true;
-            }
+    std::printf("%-40s rss %7.1f MB pss %7.1f MB (%+5.1f / %+5.1f MB over idle)\n", when, now.rss / 1024.0,
+                now.pss / 1024.0, (now.rss - idle.rss) / 1024.0, (now.pss - idle.pss) / 1024.0);
+}
+
+double processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+/// Whether the live transcript has painted characters of its tail: their
+/// reveal begun, and the first of them at a tenth of its opacity or more.
+class RevealPaintWatch final : public QObject {
+public:
+    explicit RevealPaintWatch(RealtimeTranscriptView& area) : m_area(area) { area.installEventFilter(this); }
+    void arm()
+    {
+        begun = false;
+        visible = false;
+        m_since.start();
+    }
+    bool begun = false;
+    bool visible = false;
+    double begunMs = 0;
+    double visibleMs = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || m_area.revealedCharacters() == 0)
+            return false;
+        const double ms = m_since.nsecsElapsed() / 1e6;
+        if (!begun) {
+            begun = true;
+            begunMs = ms;
         }
+        if (!visible && RevealAppearance::at(ms).opacity >= 0.1) {
+            visible = true;
+            visibleMs = ms;
+        }
+        return false;
     }
-    Memory helpers;
-    for (const QString& pid : family.mid(1)) {
-        const Memory m = memoryOf(pid);
-        helpers.rss += m.rss;
-        helpers.pss += m.pss;
-    }
-    return {memoryOf(self), helpers};
-}
 
-void printMemory(const char* when, const std::pair<Memory, Memory>& now, const Memory& launched)
-{
-    std::printf("%-34s rss %7.1f MB pss %7.1f MB (+%5.1f / +%5.1f MB over launch)  helpers rss %7.1f pss %7.1f MB\n",
-                when, now.first.rss / 1024.0, now.first.pss / 1024.0, (now.first.rss - launched.rss) / 1024.0,
-                (now.first.pss - launched.pss) / 1024.0, now.second.rss / 1024.0, now.second.pss / 1024.0);
-}
+private:
+    RealtimeTranscriptView& m_area;
+    QElapsedTimer m_since;
+};
 
 /// Counts paints of a widget and its children.
 class PaintWatch final : public QObject {
@@ -214,57 +227,202 @@ struct Window {
     }
 };
 
+/// A recording window on the application's own timers, for the figures
+/// that need the real clock: the reveal runs on the frame ticker, the
+/// debounce and the reveal's end on Qt timers.
+struct LiveWindow {
+    RecordingViewModel model;
+    QWidget frame;
+    RecordingView* view = nullptr;
+
+    LiveWindow()
+    {
+        view = new RecordingView(model, DelayScheduler::qtTimers(), &frame);
+        frame.resize(RecordingView::kWidth, 300);
+        frame.move(0, 0);
+        frame.show();
+    }
+    void start()
+    {
+        model.setRealtimeOutput(true);
+        model.setRecordingState(RecordingState::initializing);
+        model.setRecordingState(RecordingState::recording);
+    }
+    void finish()
+    {
+        model.setRecordingState(RecordingState::processing);
+        model.setResultText(QStringLiteral("The dictated text."));
+        model.setRecordingState(RecordingState::complete);
+    }
+    /// `seconds` of speech: 2.5 words a second, a hypothesis update every
+    /// 0.1 s (every fourth one confirms the words so far) and a voice's
+    /// input levels every 0.05 s. Returns the process's CPU time in
+    /// milliseconds and the wall time it took.
+    std::pair<double, double> speak(double seconds)
+    {
+        int tick = 0;
+        int confirmedWords = 0;
+        QTimer words;
+        words.setInterval(100);
+        QObject::connect(&words, &QTimer::timeout, [&] {
+            ++tick;
+            const int heard = tick / 4;
+            if (tick % 4 == 0)
+                confirmedWords = heard;
+            const QString confirmed = confirmedWords > 0 ? sentence(0, confirmedWords) + QLatin1Char(' ') : QString();
+            model.setRealtimeText(confirmed, sentence(confirmedWords, heard - confirmedWords + 1).left(3 + tick % 4 * 2));
+        });
+        QTimer levels;
+        levels.setInterval(50);
+        int level = 0;
+        QObject::connect(&levels, &QTimer::timeout, [&] {
+            std::vector<int> list;
+            for (int i = 0; i < 100; ++i)
+                list.push_back(5 + int(30 * std::abs(std::sin((level + i) * 0.2))));
+            ++level;
+            model.setLevels(std::move(list));
+        });
+        QElapsedTimer wall;
+        wall.start();
+        const double cpu = processCpuMs();
+        words.start();
+        levels.start();
+        runEventLoop(int(seconds * 1000));
+        return {processCpuMs() - cpu, wall.nsecsElapsed() / 1e6};
+    }
+    static QString sentence(int from, int count)
+    {
+        static const QStringList vocabulary = QStringLiteral(
+            "seven wild horses jumped over the quiet river at dawn while the village slept and the bells rang")
+                                                  .split(QLatin1Char(' '));
+        QStringList list;
+        for (int i = from; i < from + count; ++i)
+            list << vocabulary[i % vocabulary.size()];
+        return list.join(QLatin1Char(' '));
+    }
+};
+
+/// From an update taken by the live transcript (after its debounce) to the
+/// first paint that draws its new characters, and to the first paint in
+/// which the first of them has faded in to a tenth.
+void benchmarkFirstWords(Window& window)
+{
+    Figures begun;
+    Figures visible;
+    RealtimeTranscriptView& area = window.view->realtime();
+    RevealPaintWatch watch(area);
+    for (int i = 0; i < 30; ++i) {
+        window.start(true);
+        runEventLoop(20);
+        window.model.setRealtimeText(QString(), LiveWindow::sentence(i, 3));
+        const double cpu = threadCpuMs();
+        watch.arm();
+        window.scheduler.advance(RealtimeTranscriptView::kDebounceSeconds);
+        QElapsedTimer wall;
+        wall.start();
+        while (!watch.begun && wall.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        begun.wall.push_back(watch.begunMs);
+        begun.cpu.push_back(threadCpuMs() - cpu);
+        while (!watch.visible && wall.elapsed() < 2000) {
+            QEventLoop loop;
+            QTimer::singleShot(1, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        visible.wall.push_back(watch.visibleMs);
+        window.finish();
+    }
+    print("live-transcript-first-words-after-update", begun, 16);
+    std::printf("%-44s median %7.3f ms  worst %7.3f ms\n", "  first character a tenth visible", median(visible.wall),
+                worst(visible.wall));
+    velm::bench::benchFigure("live-transcript-first-character-tenth-visible", median(visible.wall), "ms");
+}
+
+/// The reveal's share of a core while words stream, and the memory it holds
+/// during and 30 s after a streaming dictation, over the idle figure.
+void benchmarkStreaming(const Memory& idle)
+{
+    LiveWindow live;
+    runEventLoop(200);
+    live.start();
+    // Waiting for the first words: the cursor blinks.
+    const double quietCpu = processCpuMs();
+    QElapsedTimer quietWall;
+    quietWall.start();
+    runEventLoop(5000);
+    const double quietShare = (processCpuMs() - quietCpu) / (quietWall.nsecsElapsed() / 1e6) * 100;
+    std::printf("%-44s %6.2f %% of a core\n", "live transcript waiting for words", quietShare);
+    velm::bench::benchFigure("live-transcript-waiting-cpu", quietShare, "%");
+
+    // The same speech with every update shown at once (reduced motion): what
+    // the window costs without the reveal.
+    live.view->realtime().setReduceMotion(true);
+    const auto [stillCpu, stillWall] = live.speak(20);
+    const double stillShare = stillCpu / stillWall * 100;
+    live.finish();
+    live.start();
+    live.view->realtime().setReduceMotion(false);
+    const auto [cpu, wall] = live.speak(20);
+    const double share = cpu / wall * 100;
+    const Memory during = ownMemory();
+    std::printf("%-44s %6.2f %% of a core, %zu characters shown\n", "window while words stream", share,
+                size_t(live.view->realtime().plainText().size()));
+    std::printf("%-44s %6.2f %% of a core\n", "  the same without the reveal", stillShare);
+    std::printf("%-44s %6.2f %% of a core (budget 2 %%)\n", "  the reveal", share - stillShare);
+    velm::bench::benchFigure("live-transcript-streaming-cpu", share, "%");
+    velm::bench::benchFigure("live-transcript-streaming-cpu-reduced-motion", stillShare, "%");
+    velm::bench::benchAtMost("live-transcript-reveal-cpu", share - stillShare, "%", 2);
+    printMemory("during a streaming dictation", during, idle);
+    velm::bench::benchAtMost("live-transcript-streaming-rss-over-idle", (during.rss - idle.rss) / 1024.0, "MB", 15);
+    live.finish();
+    runEventLoop(30000);
+    const Memory after = ownMemory();
+    printMemory("30 s after it", after, idle);
+    velm::bench::benchAtMost("live-transcript-30s-after-rss-over-idle", (after.rss - idle.rss) / 1024.0, "MB", 15);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    // The web engine needs an X server (it does not start on the offscreen platform).
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fprintf(stderr, "Run on an X server: xvfb-run -a %s\n", argv[0]);
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // The web engine refuses its sandbox as root.
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
     QApplication app(argc, argv);
     runEventLoop(100);
-    const Memory launched = memoryWithHelpers().first;
-    printMemory("after launch", {launched, {}}, launched);
 
     Window window;
     Figures plain;
+    Memory idle;
     for (int i = 0; i < 21; ++i) {
         const auto [wall, cpu] = window.start(false);
         window.finish();
         if (i == 0) {
             std::printf("%-44s %7.3f ms (cpu %.3f ms)\n", "first paint, first plain dictation", wall, cpu);
-            printMemory("after the first dictation", memoryWithHelpers(), launched);
             continue;
         }
         plain.wall.push_back(wall);
         plain.cpu.push_back(cpu);
     }
     print("first paint, plain mode (20 dictations)", plain, 50);
+    runEventLoop(500);
+    idle = ownMemory();
+    printMemory("idle, after 21 plain dictations", idle, idle);
 
-    const auto [coldWall, coldCpu] = window.start(true);
-    std::printf("%-44s %7.3f ms (cpu %.3f ms), HTML view %s\n", "first paint, first realtime (cold HTML view)",
-                coldWall, coldCpu, window.view->realtime().htmlView() ? "loaded" : "missing (plain text)");
-    runEventLoop(1500); // the web engine's helpers start and load the page
+    const auto [firstWall, firstCpu] = window.start(true);
+    std::printf("%-44s %7.3f ms (cpu %.3f ms)\n", "first paint, first realtime dictation", firstWall, firstCpu);
     window.finish();
-    printMemory("after the first realtime dictation", memoryWithHelpers(), launched);
-
-    Figures warm;
+    Figures realtime;
     for (int i = 0; i < 20; ++i) {
         const auto [wall, cpu] = window.start(true);
-        warm.wall.push_back(wall);
-        warm.cpu.push_back(cpu);
+        realtime.wall.push_back(wall);
+        realtime.cpu.push_back(cpu);
         window.finish();
     }
-    print("first paint, realtime with a warm HTML view", warm, 100);
+    print("first paint, realtime mode (20 dictations)", realtime, 50);
 
     // Streamed text at 20 updates a second: two words a second, the
     // hypothesis growing between them.
@@ -286,22 +444,17 @@ int main(int argc, char** argv)
     }
     window.finish();
     print("main thread per streamed update (20/s)", update, 3);
-    runEventLoop(500);
-    const auto beforeFifty = memoryWithHelpers();
-    printMemory("after 10 s of streamed text", beforeFifty, launched);
+
+    benchmarkFirstWords(window);
+    window.frame.hide();
+    benchmarkStreaming(idle);
 
     for (int i = 0; i < 50; ++i) {
         window.start(i % 2 == 0);
         window.finish();
     }
     runEventLoop(500);
-    const auto afterFifty = memoryWithHelpers();
-    printMemory("after 50 more dictations", afterFifty, launched);
-    std::printf("%-34s app %+.1f MB rss %+.1f MB pss, helpers %+.1f MB rss %+.1f MB pss\n", "growth over the 50",
-                (afterFifty.first.rss - beforeFifty.first.rss) / 1024.0,
-                (afterFifty.first.pss - beforeFifty.first.pss) / 1024.0,
-                (afterFifty.second.rss - beforeFifty.second.rss) / 1024.0,
-                (afterFifty.second.pss - beforeFifty.second.pss) / 1024.0);
+    printMemory("after 50 more dictations", ownMemory(), idle);
 
     // One waveform tick at 2x: new levels, the bars' change of shape, the paint.
     RecordingViewModel waveModel;

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "ui/recording/RealtimeReveal.h"
+
+#include <QFont>
+#include <QGlyphRun>
+#include <QList>
+#include <QRectF>
+#include <QTextDocument>
+
+#include <utility>
+#include <vector>
+
+class QColor;
+class QPainter;
+
+namespace velm {
+
+/// Lays the realtime area's content out once per change: the settled text as
+/// rich text, the tail after it in the same paragraph (laid out in place but
+/// drawn one character at a time, so that revealing it moves nothing), and
+/// where the cursor goes. Coordinates are the content's, without padding.
+/// Main thread only.
+class RealtimeTranscriptLayout {
+public:
+    static constexpr qreal kFontPixels = 14;
+    /// Width of the waveform cursor with its gap before the text.
+    static constexpr qreal kWaveformCursorWidth = 16;
+
+    RealtimeTranscriptLayout();
+
+    /// Lays `content` out at `width`; does nothing when none of them changed.
+    void setContent(const RealtimeTranscriptContent& content, const QFont& font, qreal width);
+    const RealtimeTranscriptContent& content() const { return m_content; }
+
+    /// The height of the text and the cursor.
+    qreal height() const;
+    /// Characters (grapheme clusters) of the tail.
+    int tailLength() const { return int(m_graphemes.size()); }
+    /// The tail's characters [from, to) as text.
+    QString tailText(int from, int to) const;
+    /// The box of the tail's characters [from, to).
+    QRectF tailBounds(int from, int to) const;
+    /// Where the cursor stands with `revealed` characters of the tail in view.
+    QRectF cursorBox(int revealed) const;
+
+    /// The settled text in `color`, within `clip`.
+    void drawSettled(QPainter& painter, const QColor& color, const QRectF& clip) const;
+    /// The tail's character `index` in `color` with `look`.
+    void drawTailCharacter(QPainter& painter, int index, const QColor& color, const RevealAppearance& look) const;
+
+private:
+    void rebuild();
+    void placeTailGlyphs() const;
+    std::pair<QPointF, qreal> caretAt(int position) const;
+
+    RealtimeTranscriptContent m_content;
+    QFont m_font;
+    qreal m_width = -1;
+    QTextDocument m_document;
+    /// Document position and length of each tail character.
+    std::vector<std::pair<int, int>> m_graphemes;
+    /// The glyphs of each tail character where the layout put them; made at
+    /// the first draw after a change, so that a frame only paints.
+    mutable std::vector<QList<QGlyphRun>> m_tailGlyphs;
+    mutable bool m_tailGlyphsPlaced = false;
+    bool m_built = false;
+};
+
+} // namespace velm
