@@ -13,6 +13,7 @@
 #include "ui/markdown/NodeLinkIdReader.h"
 #include "ui/markdown/ParkedDocument.h"
 #include "ui/markdown/ReplaceTextCommand.h"
+#include "ui/markdown/SoftParagraphBreaks.h"
 
 #include "velmomarkdown/EditTarget.h"
 #include "velmomarkdown/ListEditing.h"
@@ -367,9 +368,7 @@ void MarkdownEditorCoordinator::setSelection(TextRange range)
 
 QString MarkdownEditorCoordinator::documentText() const
 {
-    QString raw = m_edit->document()->toRawText();
-    raw.replace(QChar::ParagraphSeparator, u'\n');
-    return raw;
+    return SoftParagraphBreaks::text(*m_edit->document());
 }
 
 void MarkdownEditorCoordinator::writeText(TextRange range, const QString& replacement,
@@ -384,11 +383,14 @@ void MarkdownEditorCoordinator::writeText(TextRange range, const QString& replac
     // carries into it, nor a link's id.
     QTextCharFormat plain;
     plain.setFont(m_body.font);
+    const SoftParagraphBreaks::Edit breaks =
+        SoftParagraphBreaks::beforeEdit(*m_edit->document(), range.location, range.length, int(replacement.size()));
     if (replacement.isEmpty()) {
         cursor.removeSelectedText();
     } else {
         cursor.insertText(replacement, plain);
     }
+    SoftParagraphBreaks::afterEdit(*m_edit->document(), breaks);
     // The parse of the text before learns the edit's range, so the next
     // parse rebuilds around it without comparing the texts.
     const bool parseFollows = m_parsed.follows(m_shadowText);
@@ -644,7 +646,7 @@ void MarkdownEditorCoordinator::applyFullFormatting(const QString& stored, bool 
     m_pacer->stop();
     if (documentText() != display) {
         m_writing = true;
-        m_edit->document()->setPlainText(display);
+        SoftParagraphBreaks::setText(*m_edit->document(), display);
         m_shadowText = display;
         ++m_textWriteCount;
         m_writing = false;
