@@ -180,9 +180,17 @@ void MarkdownEditorCoordinator::dropParkedDocuments()
 
 void MarkdownEditorCoordinator::setConfiguration(const MarkdownEditorConfiguration& configuration)
 {
+    const BodyStyle before = m_body;
+    const bool sameLook = configuration.theme == m_configuration.theme &&
+                          configuration.rawSourceMode == m_configuration.rawSourceMode;
     m_configuration = configuration;
     m_body = MarkdownStyler::baseFontAndParagraphStyle(m_fontName, m_fontSize, m_configuration);
-    if (m_preparing) {
+    // A note prepared without styling takes only the body's look: an owner
+    // handing the same one on every refresh must not start it over, or a
+    // note that takes longer to prepare than the owner to refresh never arrives.
+    const bool plainUnchanged =
+        !m_preparedStyled && sameLook && m_body.font == before.font && m_body.paragraph == before.paragraph;
+    if (m_preparing && !plainUnchanged) {
         MarkdownLargeNoteLoader(*this).startPreparing();
     }
 }
