@@ -249,7 +249,9 @@ void benchFirstKey(QWidget& window, const QString& folder, const char* name, boo
     QApplication::sendEvent(&edit, &press);
     while (!edit.document()->firstBlock().text().startsWith(u'q') && timer.elapsed() < 60'000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    edit.viewport()->grab();
+    // The window's picture: a notes editor as tall as its text is painted
+    // only where the window shows it.
+    window.grab();
     const double key = timer.nsecsElapsed() / 1e6;
     // Reading meta.json back below stops this thread: not the editor's doing.
     const long long typingStall = static_cast<long long>(watchdog.worstStall().count());
