@@ -85,6 +85,8 @@ TEST_F(MeetingReviewBigContentTest, ContentPastItsBudgetOpensTakesAKeyAndIsStore
     const std::vector<BigMeeting> cases{
         {"private notes, one paragraph of 600 KB", [&](RecordingMetadata& m) { m.privateNotes = words.repeated(120'000); }},
         {"private notes, one paragraph of 1 MB", [&](RecordingMetadata& m) { m.privateNotes = words.repeated(200'000); }},
+        {"private notes, one paragraph of 5 MB",
+         [&](RecordingMetadata& m) { m.privateNotes = words.repeated(1'000'000); }},
         {"private notes, 5 MB in lines",
          [](RecordingMetadata& m) { m.privateNotes = QStringLiteral("a short line of notes\n").repeated(227'000); }},
         {"summary, one paragraph of 1 MB", [&](RecordingMetadata& m) { m.llmResult = words.repeated(200'000); },

@@ -240,6 +240,8 @@ void benchFirstKey(QWidget& window, const QString& folder, const char* name, boo
     while ((c.isPreparingDocument() || edit.isReadOnly()) && ready.elapsed() < 60'000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     const double readyAfter = double(ready.elapsed());
+    std::printf("%s: notes editor %s, %d px wide\n", name, edit.isVisible() ? "visible" : "hidden",
+                edit.viewport()->width());
     edit.setFocus();
     edit.moveCursor(QTextCursor::Start);
     test::GuiThreadWatchdog watchdog;
