@@ -166,7 +166,8 @@ int handlePermissionRequestEvent(HookContext& context, const HookInput& input) {
 
 int run(HookContext& context) {
     log("Hook started (claude)");
-    const auto input = HookInput::read(readAndLogStdin(context), context.unixTime());
+    const auto bytes = readAndLogStdin(context);
+    const auto input = bytes ? HookInput::read(*bytes, context.unixTime()) : std::nullopt;
     if (const auto status = exitBeforeDispatch(context, input)) return *status;
 
     const std::string event = input->hookEventName.value_or("");

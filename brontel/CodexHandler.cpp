@@ -53,7 +53,8 @@ int handlePermissionRequest(HookContext& context, const HookInput& input) {
 
 int run(HookContext& context) {
     log("Hook started (codex)");
-    const auto input = HookInput::read(readAndLogStdin(context), context.unixTime());
+    const auto bytes = readAndLogStdin(context);
+    const auto input = bytes ? HookInput::read(*bytes, context.unixTime()) : std::nullopt;
     if (const auto status = exitBeforeDispatch(context, input)) return *status;
     if (!input->hookEventName) {
         log("Unknown codex event nil, exiting");

@@ -103,9 +103,10 @@ int handlePreToolUse(HookContext& context, const HookInput& input) {
 
 int run(HookContext& context) {
     log("Hook started (grok)");
-    const std::string& stdinBytes = readAndLogStdin(context);
-    const auto input = HookInput::read(stdinBytes.empty() ? std::string_view("{}") : std::string_view(stdinBytes),
-                                       context.env, context.unixTime());
+    const auto bytes = readAndLogStdin(context);
+    const auto input =
+        bytes ? HookInput::read(bytes->empty() ? std::string_view("{}") : *bytes, context.env, context.unixTime())
+              : std::nullopt;
     if (const auto status = exitBeforeDispatch(context, input)) return *status;
     const std::optional<std::string> event =
         input->hookEventName ? std::optional(normalizedEventName(*input->hookEventName)) : std::nullopt;

@@ -22,9 +22,13 @@ void useSystemClock(HookContext& context) {
     context.pause = [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); };
 }
 
-const std::string& readAndLogStdin(const HookContext& context) {
+std::optional<std::string_view> readAndLogStdin(const HookContext& context) {
+    if (context.inputTooLarge) {
+        log("Input past " + std::to_string(kMaxInputBytes) + " bytes, not read");
+        return std::nullopt;
+    }
     log(summarizeEvent(context.input));
-    return context.input;
+    return std::string_view(context.input);
 }
 
 RelayRequest buildRelayRequest(Agent agent, const std::string& status, const std::string& sessionId,

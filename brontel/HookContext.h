@@ -1,6 +1,7 @@
 #pragma once
 
 #include "brontel/Environment.h"
+#include "brontel/Files.h"
 #include "brontel/Log.h"
 #include "brontel/Markers.h"
 #include "brontel/Paths.h"
@@ -10,12 +11,18 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace brontel {
 
+// Standard input is read up to this size; a larger payload is answered as one
+// that cannot be decoded (the same bound as a whole file read from a path).
+constexpr std::size_t kMaxInputBytes = files::kMaxWholeFileBytes;
+
 // Everything one hook run reads and writes, so handlers can run in tests.
 struct HookContext {
-    std::string input;   // standard input, as read
+    std::string input;   // standard input, as read; empty when too large
+    bool inputTooLarge = false;
     std::string output;  // the decision JSON for standard output
     Environment env;
     Paths paths;
@@ -34,8 +41,9 @@ struct HookContext {
 // Fills the clocks and pauses with the real ones.
 void useSystemClock(HookContext& context);
 
-// Logs a redacted summary of standard input and returns it unchanged.
-const std::string& readAndLogStdin(const HookContext& context);
+// Logs a redacted summary of standard input and returns it unchanged; nullopt
+// when it was past kMaxInputBytes, which the handler treats as undecodable.
+std::optional<std::string_view> readAndLogStdin(const HookContext& context);
 
 // A request of this run, with the project name and branch of `cwd`.
 RelayRequest buildRelayRequest(Agent agent, const std::string& status, const std::string& sessionId,

@@ -5,6 +5,7 @@
 #include "brontel/Log.h"
 #include "brontel/Text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -12,14 +13,22 @@
 
 namespace {
 
-std::string readAll(int fd) {
+// Reads to the end, or stops one byte past `maxBytes`: the agent's payload has
+// no bound of its own, and a hook must answer at once.
+std::string readBounded(int fd, std::size_t maxBytes, bool* tooLarge) {
     std::string bytes;
     char buffer[65536];
+    *tooLarge = false;
     while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const std::size_t want = std::min(sizeof buffer, maxBytes + 1 - bytes.size());
+        const ssize_t n = ::read(fd, buffer, want);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return bytes;
         bytes.append(buffer, static_cast<std::size_t>(n));
+        if (bytes.size() > maxBytes) {
+            *tooLarge = true;
+            return {};
+        }
     }
 }
 
@@ -63,7 +72,7 @@ int main(int argc, char** argv) {
     useSystemClock(context);
     FileRelay relay(context.paths, context.env);
     context.relay = &relay;
-    context.input = readAll(STDIN_FILENO);
+    context.input = readBounded(STDIN_FILENO, kMaxInputBytes, &context.inputTooLarge);
 
     int status = handler(context);
     if (status == 0 && relay.hadFailure()) status = 1;

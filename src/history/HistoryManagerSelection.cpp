@@ -53,9 +53,16 @@ QCoro::Task<Recording> HistoryManager::loadFullMetadata(Recording recording)
         QString error;
         QString reason;
     };
-    auto reading = m_metadataExecutor->run([folderPath]() -> std::variant<RecordingMetadata, Damage> {
+    struct Read {
+        RecordingMetadata metadata;
+        // Built here too: a meeting file from elsewhere may hold a block per row.
+        std::vector<HistorySegment> segments;
+    };
+    auto reading = m_metadataExecutor->run([folderPath]() -> std::variant<Read, Damage> {
         try {
-            return RecordingMetadataWriter::read(folderPath);
+            Read read{RecordingMetadataWriter::read(folderPath), {}};
+            read.segments = makeHistorySegments(read.metadata.segments);
+            return read;
         } catch (const std::exception& error) {
             const QString why = localizedDescriptionOf(error);
             return Damage{why, RecordingMetadataWriter::damageOf(folderPath, why)};
@@ -80,7 +87,9 @@ QCoro::Task<Recording> HistoryManager::loadFullMetadata(Recording recording)
         co_return recording;
     }
     // A new metadata object: the list's copies keep their partial one.
-    recording.metadata = std::make_shared<RecordingMetadata>(std::move(std::get<RecordingMetadata>(result)));
+    Read& read = std::get<Read>(result);
+    recording.metadata = std::make_shared<RecordingMetadata>(std::move(read.metadata));
+    std::vector<HistorySegment> segments = std::move(read.segments);
     recording.fullMetadataLoaded = true;
     // Mended by hand since it was marked: the mark goes.
     if (markedDamaged && !recording.metadata->damagedReason) {
@@ -89,7 +98,8 @@ QCoro::Task<Recording> HistoryManager::loadFullMetadata(Recording recording)
         if (!self)
             co_return recording;
     }
-    publishSelectedRecordingSegments(recording);
+    m_selectedRecordingSegments = std::move(segments);
+    emit selectedRecordingSegmentsChanged();
     co_return recording;
 }
 

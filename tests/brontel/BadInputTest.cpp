@@ -5,6 +5,7 @@
 
 #include "brontel/ClaudePermissions.h"
 #include "brontel/Files.h"
+#include "brontel/HookContext.h"
 #include "brontel/Markers.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,32 @@ TEST(BrontelBadInput, RequestWhosePayloadCannotBeWrittenEndsAtOnce) {
         EXPECT_EQ(brontel.output(), "") << name;
         EXPECT_TRUE(fs::is_empty(elsewhere)) << name;
         EXPECT_NE(readText(sandbox.agentFolder() / "debug.log").find("Inbox write failed"), std::string::npos) << name;
+    }
+}
+
+TEST(BrontelBadInput, PayloadPastTheInputBoundIsAnsweredAsUndecodable) {
+    // A final message that takes the payload one byte past the bound: read
+    // whole, the hook would relay it and wait for the user.
+    struct Case {
+        std::string agent;
+        std::string fixture;
+        std::string message;
+    };
+    for (const Case& c : {Case {"claude", "claude/stop.json", "Done: the tests pass."},
+                          Case {"codex", "codex/stop.json", "Build fixed."},
+                          Case {"grok", "grok/stop.json", "All checks pass."}}) {
+        Sandbox sandbox;
+        std::string input = fixture(c.fixture);
+        input = replaced(input, c.message, std::string(kMaxInputBytes + c.message.size() + 1 - input.size(), 'x'));
+        ASSERT_EQ(input.size(), kMaxInputBytes + 1) << c.agent;
+        BrontelProcess brontel(sandbox, {c.agent}, input);
+        EXPECT_EQ(brontel.wait(10000), 1) << c.agent;
+        EXPECT_EQ(brontel.output(), "") << c.agent;
+        EXPECT_TRUE(sandbox.payloads().empty()) << c.agent;
+        const std::string log = readText(sandbox.agentFolder() / "debug.log");
+        EXPECT_NE(log.find("Input past " + std::to_string(kMaxInputBytes) + " bytes, not read"), std::string::npos)
+            << c.agent;
+        EXPECT_EQ(log.find("xxxxxxxx"), std::string::npos) << c.agent;
     }
 }
 

@@ -412,3 +412,51 @@ TEST(IcsCalendarFolder, TheFilesOfTheFolderShareOneSizeBudget)
         expected.append(QStringLiteral("e%1").arg(i));
     EXPECT_EQ(shown, expected);
 }
+
+TEST(IcsCalendarFolder, AFolderOfManyFilesIsReadUpToItsCountAndSaysSo)
+{
+    // A synced folder with more files than are read: the first ones by name
+    // give their events, the rest are counted in one notice, and a file
+    // written afterwards still brings a read.
+    test::TempDir folder;
+    const int files = IcsCalendarStore::kFolderFileLimit + 500;
+    for (int i = 0; i < files; ++i)
+        folder.write(QStringLiteral("c%1.ics").arg(i, 6, 10, QLatin1Char('0')),
+                     "BEGIN:VEVENT\nUID:e" + QByteArray::number(i) +
+                         "\nDTSTART:20260110T100000Z\nDTEND:20260110T110000Z\nEND:VEVENT\n");
+    IcsCalendarStore store(folder.path(), {});
+    ASSERT_TRUE(test::waitUntil([&] { return !store.problems().isEmpty(); }, 60000));
+    ASSERT_EQ(store.problems().size(), 1) << store.problems().join(u'|').toStdString();
+    EXPECT_TRUE(store.problems().front().contains(QString::number(files))) << store.problems().front().toStdString();
+    const auto events = store.events(utc(1, 1, 0), utc(2, 1, 0));
+    EXPECT_EQ(int(events.size()), IcsCalendarStore::kFolderFileLimit);
+
+    folder.write(QStringLiteral("a-first.ics"), "BEGIN:VEVENT\nUID:early\nDTSTART:20260111T100000Z\n"
+                                                "DTEND:20260111T110000Z\nEND:VEVENT\n");
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            const auto now = store.events(utc(1, 11, 0), utc(1, 12, 0));
+            return std::any_of(now.begin(), now.end(),
+                               [](const CalendarStoreEvent& event) { return event.identifier == u"early"; });
+        },
+        60000));
+}
+
+TEST(IcsCalendarFolder, AFileChangedInPlaceIsReadAgain)
+{
+    test::TempDir folder;
+    const QString path = folder.write(QStringLiteral("work.ics"), "BEGIN:VEVENT\nUID:before\nDTSTART:20260110T100000Z\n"
+                                                                  "DTEND:20260110T110000Z\nEND:VEVENT\n");
+    IcsCalendarStore store(folder.path(), {});
+    const auto has = [&](const char16_t* uid) {
+        const auto events = store.events(utc(1, 1, 0), utc(2, 1, 0));
+        return std::any_of(events.begin(), events.end(),
+                           [&](const CalendarStoreEvent& event) { return event.identifier == uid; });
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return has(u"before"); }));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("BEGIN:VEVENT\nUID:after\nDTSTART:20260110T100000Z\nDTEND:20260110T110000Z\nEND:VEVENT\n");
+    file.close();
+    EXPECT_TRUE(test::waitUntil([&] { return has(u"after") && !has(u"before"); }));
+}

@@ -1,3 +1,4 @@
+#include "util/ContentBudget.h"
 #include "util/GeometryHash.h"
 #include "util/HexColor.h"
 #include "util/TextPredicates.h"
@@ -87,6 +88,33 @@ TEST(GeometryHash, EqualGeometryHashesAlikeAndNegativeZeroIsZero)
 
     std::unordered_set<QRectF, GeometryHash> rects{QRectF(0, 0, 1, 1), QRectF(-0.0, 0, 1, 1), QRectF(0, 0, 2, 1)};
     EXPECT_EQ(rects.size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ContentBudget, CutsWhatIsShownAtACharacterAndSaysSo)
+{
+    const QString face = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two units
+    struct Case {
+        QString text;
+        qsizetype maxUnits;
+        QString shown;
+    };
+    const Case cases[] = {
+        {QStringLiteral("short"), 5, QStringLiteral("short")},
+        {QStringLiteral("longer"), 5, QStringLiteral("long…")},
+        {QStringLiteral("abc") + face + QStringLiteral("z"), 5, QStringLiteral("abc…")},
+        {QStringLiteral("abcd") + face, 5, QStringLiteral("abcd…")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ContentBudget::boundedLine(c.text, c.maxUnits), c.shown) << c.text.toStdString();
+    EXPECT_EQ(ContentBudget::boundedLine(QString(10'000'000, u'w')).size(), ContentBudget::kLineUnits);
+
+    const QStringList five{"a", "b", "c", "d", "e"};
+    EXPECT_EQ(ContentBudget::boundedLines(five, 5, "and %1 more"), five);
+    EXPECT_EQ(ContentBudget::boundedLines(five, 2, "and %1 more"), (QStringList{"a", "b", "and 3 more"}));
 }
 
 } // namespace

@@ -34,6 +34,11 @@ struct Speaker {
     bool operator==(const Speaker&) const = default;
 };
 
+inline size_t qHash(const Speaker& speaker, size_t seed = 0)
+{
+    return qHashMulti(seed, speaker.index, speaker.name, speaker.mint.value_or(-1), speaker.colorIndex.value_or(-1));
+}
+
 /// One row of the meeting transcript; `id` is its row identity.
 struct MeetingTranscriptSegment {
     qint64 id = 0;

@@ -1,6 +1,8 @@
 #include "platform/linux/IcsCalendarStore.h"
 
+#include "util/ContentBudget.h"
 #include "util/FileUtilities.h"
+#include "util/FolderWatcher.h"
 #include "util/Logger.h"
 #include "util/SerialExecutor.h"
 
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace velm {
 
@@ -166,7 +169,6 @@ QString addressOf(const QString& value)
 /// What one read of the folder found.
 struct FolderRead {
     std::vector<IcsCalendarStore::Event> events;
-    QStringList files; ///< The calendar files read, to be watched.
     QStringList problems;
 };
 
@@ -179,7 +181,9 @@ FolderRead readCalendarFolder(const QString& path, const QStringList& ownAddress
     // memory together, so the folder has one budget, not each file its own.
     qint64 budgetLeft = IcsCalendarStore::kFolderSizeLimit;
     // Regular files only: a FIFO or device named *.ics is never opened.
-    for (const QString& name : folder.entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name)) {
+    const QStringList names = folder.entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name);
+    const int readable = int(std::min<qsizetype>(names.size(), IcsCalendarStore::kFolderFileLimit));
+    for (const QString& name : names.mid(0, readable)) {
         const QString path = folder.filePath(name);
         // The size of what a link names, so a link to a huge file is caught before any read.
         const qint64 size = QFileInfo(path).size();
@@ -212,8 +216,16 @@ FolderRead readCalendarFolder(const QString& path, const QStringList& ownAddress
         std::vector<IcsCalendarStore::Event> parsed = IcsCalendarStore::parse(text, ownAddresses);
         read.events.insert(read.events.end(), std::make_move_iterator(parsed.begin()),
                            std::make_move_iterator(parsed.end()));
-        read.files.append(path);
     }
+    if (names.size() > readable) {
+        logMessage(QStringLiteral("Calendar folder holds %1 files, the first %2 read").arg(names.size()).arg(readable));
+        read.problems.prepend(IcsCalendarStore::tr("The calendar folder holds %1 files; only the first %2 (by name) "
+                                                   "are read, the events of the others are not shown.")
+                                  .arg(names.size())
+                                  .arg(readable));
+    }
+    read.problems = ContentBudget::boundedLines(read.problems, ContentBudget::kNoticeLines,
+                                                IcsCalendarStore::tr("and %1 more calendar files not read."));
     return read;
 }
 
@@ -225,9 +237,7 @@ IcsCalendarStore::IcsCalendarStore(QString folder, QStringList ownAddresses, QOb
 {
     for (const QString& address : ownAddresses)
         m_ownAddresses.append(addressOf(address));
-    m_watcher.addPath(m_folder);
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &IcsCalendarStore::reload);
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &IcsCalendarStore::reload);
+    watchFolder();
     reload();
 }
 
@@ -240,33 +250,54 @@ QCoro::Task<bool> IcsCalendarStore::requestFullAccess()
 
 void IcsCalendarStore::reload()
 {
+    // A burst of changes (a sync writing thousands of files) gives one read
+    // now and one after it, not one per change.
+    if (m_reading) {
+        m_readAgain = true;
+        return;
+    }
     readFolder();
+}
+
+void IcsCalendarStore::watchFolder()
+{
+    // One watch on the folder sees every file created, replaced or written
+    // in it, whatever their number; a watch per file cost the GUI thread
+    // time in proportion to the folder.
+    delete m_watcher;
+    m_watcher = new FolderWatcher(
+        m_folder, FolderWatcher::Event::write | FolderWatcher::Event::attrib, false, QStringLiteral("ics-calendar"),
+        [this](FolderWatcher::Events) { reload(); }, this);
+    m_watcher->start();
 }
 
 void IcsCalendarStore::setFolder(const QString& folder)
 {
     if (folder == m_folder)
         return;
-    const QStringList watched = m_watcher.files() + m_watcher.directories();
-    if (!watched.isEmpty())
-        m_watcher.removePaths(watched);
     m_folder = folder;
-    m_watcher.addPath(m_folder);
-    reload();
+    watchFolder();
+    m_readAgain = m_reading;
+    if (!m_reading)
+        readFolder();
 }
 
 QCoro::Task<void> IcsCalendarStore::readFolder()
 {
     QPointer<IcsCalendarStore> self(this);
+    m_reading = true;
     const QString folder = m_folder;
     auto reading = m_reader->run([folder, own = m_ownAddresses] { return readCalendarFolder(folder, own); });
     FolderRead read = co_await reading;
-    // A read of the folder left behind by a move: the read of the new one follows.
-    if (!self || folder != m_folder)
+    if (!self)
         co_return;
-    for (const QString& file : std::as_const(read.files))
-        if (!m_watcher.files().contains(file))
-            m_watcher.addPath(file);
+    m_reading = false;
+    if (std::exchange(m_readAgain, false)) {
+        readFolder();
+        // A read of the folder left behind by a move: the read of the new one follows.
+        if (folder != m_folder)
+            co_return;
+    }
     auto events = std::make_shared<const std::vector<Event>>(std::move(read.events));
     {
         std::lock_guard lock(m_mutex);

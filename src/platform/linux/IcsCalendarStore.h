@@ -2,7 +2,6 @@
 
 #include "platform/CalendarStore.h"
 
-#include <QFileSystemWatcher>
 #include <QSet>
 #include <QStringList>
 #include <QTimeZone>
@@ -12,6 +11,7 @@
 
 namespace velm {
 
+class FolderWatcher;
 class SerialExecutor;
 
 /// Calendars kept as iCalendar (.ics) files in one folder, for users without
@@ -23,7 +23,8 @@ class SerialExecutor;
 /// access is always granted. The folder is read on a worker (at construction
 /// and on every change), each time followed by `changed`; until the first
 /// read ends there are no events. A file larger than kFileSizeLimit, or one
-/// that cannot be read, is skipped and named in `problems`. Any thread for
+/// that cannot be read, is skipped and named in `problems`; files past
+/// kFolderFileLimit are skipped and counted there. Any thread for
 /// `events`.
 class IcsCalendarStore final : public CalendarStore {
     Q_OBJECT
@@ -50,6 +51,9 @@ public:
     /// Larger calendar files are not read: years of a busy calendar stay
     /// well below it.
     static constexpr qint64 kFileSizeLimit = qint64(32) << 20;
+    /// Files of the folder read, in name order; the others are skipped and
+    /// counted in one line of `problems`.
+    static constexpr int kFolderFileLimit = 2000;
     /// What all the files of the folder may hold together; files past it
     /// (in name order) are skipped and named in `problems`.
     static constexpr qint64 kFolderSizeLimit = qint64(64) << 20;
@@ -89,10 +93,13 @@ signals:
 
 private:
     QCoro::Task<void> readFolder();
+    void watchFolder();
 
     QString m_folder;
     QStringList m_ownAddresses;
-    QFileSystemWatcher m_watcher;
+    FolderWatcher* m_watcher = nullptr;
+    bool m_reading = false;
+    bool m_readAgain = false;
     mutable std::mutex m_mutex;
     std::shared_ptr<const std::vector<Event>> m_events;
     QStringList m_problems;

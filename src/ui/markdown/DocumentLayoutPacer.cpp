@@ -15,6 +15,8 @@ namespace {
 // One step: units laid out between clock checks, and the time it may take.
 constexpr int kStepUnits = 2048;
 constexpr qint64 kStepMilliseconds = 8;
+// Narrower than this, a text edit shows a few characters a line.
+constexpr double kNarrowestLaidOutWidth = 64;
 
 } // namespace
 
@@ -81,6 +83,13 @@ void DocumentLayoutPacer::step()
 {
     if (!m_document || !m_layout) {
         stop();
+        return;
+    }
+    // A text edit too narrow to read (hidden, or a collapsed pane) would
+    // break a large note into millions of lines: laying it out waits, Qt's
+    // own steps held back too, until the edit's width changes and its owner
+    // starts again.
+    if (m_document->textWidth() >= 0 && m_document->textWidth() < kNarrowestLaidOutWidth) {
         return;
     }
     QElapsedTimer clock;

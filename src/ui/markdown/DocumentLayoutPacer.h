@@ -13,7 +13,8 @@ namespace velm {
 /// the background it does so in steps that grow to 200,000 characters, each
 /// stopping the GUI thread for a noticeable time; its own steps are held
 /// back while this one runs. One paragraph is still laid out at once: Qt
-/// cannot lay out part of one. Main thread only.
+/// cannot lay out part of one. A document narrower than a readable line
+/// waits, held, for a start at its next width. Main thread only.
 class DocumentLayoutPacer : public QObject {
     Q_OBJECT
 public:

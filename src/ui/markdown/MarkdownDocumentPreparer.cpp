@@ -1,4 +1,5 @@
 #include "ui/markdown/MarkdownDocumentPreparer.h"
+#include "ui/markdown/SoftParagraphBreaks.h"
 
 #include "velmomarkdown/MarkdownToken.h"
 #include "velmomarkdown/TokenBuilder.h"
@@ -70,7 +71,7 @@ void MarkdownDocumentPreparer::start(Request request)
         document->setDocumentMargin(request.documentMargin);
         document->setDefaultFont(request.font);
         document->setDefaultTextOption(request.option);
-        document->setPlainText(request.display);
+        SoftParagraphBreaks::setText(*document, request.display);
         if (shared->cancelled) {
             return;
         }

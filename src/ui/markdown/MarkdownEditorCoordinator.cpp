@@ -13,6 +13,7 @@
 #include "ui/markdown/NodeLinkIdReader.h"
 #include "ui/markdown/ParkedDocument.h"
 #include "ui/markdown/ReplaceTextCommand.h"
+#include "ui/markdown/SoftParagraphBreaks.h"
 
 #include "velmomarkdown/EditTarget.h"
 #include "velmomarkdown/ListEditing.h"
@@ -179,9 +180,17 @@ void MarkdownEditorCoordinator::dropParkedDocuments()
 
 void MarkdownEditorCoordinator::setConfiguration(const MarkdownEditorConfiguration& configuration)
 {
+    const BodyStyle before = m_body;
+    const bool sameLook = configuration.theme == m_configuration.theme &&
+                          configuration.rawSourceMode == m_configuration.rawSourceMode;
     m_configuration = configuration;
     m_body = MarkdownStyler::baseFontAndParagraphStyle(m_fontName, m_fontSize, m_configuration);
-    if (m_preparing) {
+    // A note prepared without styling takes only the body's look: an owner
+    // handing the same one on every refresh must not start it over, or a
+    // note that takes longer to prepare than the owner to refresh never arrives.
+    const bool plainUnchanged =
+        !m_preparedStyled && sameLook && m_body.font == before.font && m_body.paragraph == before.paragraph;
+    if (m_preparing && !plainUnchanged) {
         MarkdownLargeNoteLoader(*this).startPreparing();
     }
 }
@@ -367,9 +376,7 @@ void MarkdownEditorCoordinator::setSelection(TextRange range)
 
 QString MarkdownEditorCoordinator::documentText() const
 {
-    QString raw = m_edit->document()->toRawText();
-    raw.replace(QChar::ParagraphSeparator, u'\n');
-    return raw;
+    return SoftParagraphBreaks::text(*m_edit->document());
 }
 
 void MarkdownEditorCoordinator::writeText(TextRange range, const QString& replacement,
@@ -384,11 +391,14 @@ void MarkdownEditorCoordinator::writeText(TextRange range, const QString& replac
     // carries into it, nor a link's id.
     QTextCharFormat plain;
     plain.setFont(m_body.font);
+    const SoftParagraphBreaks::Edit breaks =
+        SoftParagraphBreaks::beforeEdit(*m_edit->document(), range.location, range.length, int(replacement.size()));
     if (replacement.isEmpty()) {
         cursor.removeSelectedText();
     } else {
         cursor.insertText(replacement, plain);
     }
+    SoftParagraphBreaks::afterEdit(*m_edit->document(), breaks);
     // The parse of the text before learns the edit's range, so the next
     // parse rebuilds around it without comparing the texts.
     const bool parseFollows = m_parsed.follows(m_shadowText);
@@ -644,7 +654,7 @@ void MarkdownEditorCoordinator::applyFullFormatting(const QString& stored, bool 
     m_pacer->stop();
     if (documentText() != display) {
         m_writing = true;
-        m_edit->document()->setPlainText(display);
+        SoftParagraphBreaks::setText(*m_edit->document(), display);
         m_shadowText = display;
         ++m_textWriteCount;
         m_writing = false;

@@ -1,6 +1,7 @@
 #include "ui/markdown/MarkdownFindController.h"
 
 #include "ui/markdown/MarkdownTextEdit.h"
+#include "ui/markdown/SoftParagraphBreaks.h"
 
 #include "velmomarkdown/Utf16Text.h"
 
@@ -90,8 +91,7 @@ std::vector<TextRange> MarkdownFindController::matches(const QString& text, cons
 
 int MarkdownFindController::runQuery(const QString& query, int requestedIndex)
 {
-    QString text = m_edit->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, u'\n');
+    const QString text = SoftParagraphBreaks::text(*m_edit->document());
     const std::vector<TextRange> found = matches(text, query);
     const int current = found.empty() ? 0 : std::clamp(requestedIndex, 0, int(found.size()) - 1);
     showMatch(found, current);

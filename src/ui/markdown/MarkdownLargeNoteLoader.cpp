@@ -3,6 +3,7 @@
 #include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownRestyler.h"
 #include "ui/markdown/MarkdownTextEdit.h"
+#include "ui/markdown/SoftParagraphBreaks.h"
 
 #include "velmomarkdown/MarkdownLimits.h"
 #include "velmomarkdown/Utf16Text.h"
@@ -52,7 +53,7 @@ void MarkdownLargeNoteLoader::prepare(const QString& display)
     const QString start = previewOf(display);
     m_c.m_writing = true;
     if (m_c.documentText() != start) {
-        m_c.m_edit->document()->setPlainText(start);
+        SoftParagraphBreaks::setText(*m_c.m_edit->document(), start);
         ++m_c.m_textWriteCount;
     }
     m_c.m_edit->document()->setDefaultFont(m_c.m_body.font);

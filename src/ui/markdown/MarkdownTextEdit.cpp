@@ -6,6 +6,7 @@
 #include "ui/markdown/MarkdownEditDelegate.h"
 #include "ui/markdown/MarkdownEditorAccessible.h"
 #include "ui/markdown/MarkdownFormatKeys.h"
+#include "ui/markdown/SoftParagraphBreaks.h"
 #include "ui/markdown/WideTableOverlay.h"
 #include "ui/text/ExternalLinkRule.h"
 #include "util/Logger.h"
@@ -831,6 +832,19 @@ void MarkdownTextEdit::insertFromMimeData(const QMimeData* source)
         return;
     }
     QTextEdit::insertFromMimeData(source);
+}
+
+QMimeData* MarkdownTextEdit::createMimeDataFromSelection() const
+{
+    QMimeData* data = QTextEdit::createMimeDataFromSelection();
+    const QTextCursor selected = textCursor();
+    if (data && selected.hasSelection()) {
+        // Qt fills its formats on the first read: after that, the plain
+        // text set here stays, with the spaces of long paragraphs in place.
+        (void)data->data(QStringLiteral("text/plain"));
+        data->setText(SoftParagraphBreaks::text(*document(), selected.selectionStart(), selected.selectionEnd()));
+    }
+    return data;
 }
 
 void MarkdownTextEdit::dropEvent(QDropEvent* event)

@@ -8,9 +8,11 @@
 #include "meeting/share/MeetingNoteExport.h"
 #include "meeting/share/MeetingShareService.h"
 #include "ui/kit/SpeakerColorPalette.h"
+#include "util/ContentBudget.h"
 #include "util/Logger.h"
 
 #include <QCoroTask>
+#include <QSet>
 #include <QTimeZone>
 
 namespace velm {
@@ -53,14 +55,17 @@ QMap<QString, std::pair<QColor, QColor>> MeetingViewModel::speakerMentionColors(
         return *m_mentionColors;
     // Read from the last row back, so that the last speaker with a label
     // decides its colour; each speaker is looked at once (a long meeting has
-    // thousands of rows and a handful of speakers).
+    // thousands of rows, a meeting file from elsewhere as many speakers).
+    // The notes colour the mentions of the last ContentBudget::kListItems
+    // speakers to talk: every notes editor and key visits the list.
     QMap<QString, std::pair<QColor, QColor>> colours;
-    QList<Speaker> seen;
-    for (auto segment = m_session.segments.crbegin(); segment != m_session.segments.crend(); ++segment) {
+    QSet<Speaker> seen;
+    for (auto segment = m_session.segments.crbegin();
+         segment != m_session.segments.crend() && colours.size() < ContentBudget::kListItems; ++segment) {
         const Speaker& speaker = segment->speaker;
         if (speaker.index < 0 || seen.contains(speaker))
             continue;
-        seen.append(speaker);
+        seen.insert(speaker);
         QString label = localizedSpeakerLabel(rawSpeakerName(speaker));
         while (!label.isEmpty() && (label.front() == u' ' || label.front() == u'\t'))
             label.remove(0, 1);

@@ -7,9 +7,12 @@
 #include "ui/markdown/MarkdownEditorWidget.h"
 #include "ui/markdown/MarkdownRunApplier.h"
 #include "ui/markdown/MarkdownTextEdit.h"
+#include "util/ContentBudget.h"
 #include "velmomarkdown/EditorServices.h"
 #include "velmomarkdown/MarkdownLimits.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
@@ -388,7 +391,8 @@ TEST(MarkdownLongText, LeavingALinkInALongParagraphHidesItsSourceAtOnce)
 // runs and all.
 TEST(MarkdownLongText, OnlyAHugeParagraphIsLaidOutWithoutShaping)
 {
-    const QString unit = u"some **bold** words "_s;
+    // Without an ordinary space: a paragraph of words is shown in blocks.
+    const QString unit = u"some\u00A0**bold**\u00A0words\u00A0"_s;
     const int units = MarkdownRunApplier::kLongestShapedParagraphUnits;
     const QString huge = unit.repeated(units / unit.size() + 200);
     const QString note = u"A short **first** paragraph.\n"_s + huge + u"\nA short last one."_s;
@@ -430,7 +434,8 @@ TEST(MarkdownLongText, OnlyAHugeParagraphIsLaidOutWithoutShaping)
     QTextCursor start(document.firstBlock().next());
     edit.setTextCursor(start);
     QMimeData grown;
-    const QString added = unit.repeated(400).trimmed();
+    QString added = unit.repeated(400);
+    added.chop(1);
     grown.setText(added);
     widget.coordinator().insertMimeData(&grown);
     ASSERT_TRUE(test::waitUntil([&] { return ready(widget); }, 120'000));
@@ -446,4 +451,76 @@ TEST(MarkdownLongText, OnlyAHugeParagraphIsLaidOutWithoutShaping)
     EXPECT_TRUE(text == expected) << "the edits changed the note's text at "
                                   << std::mismatch(text.begin(), text.end(), expected.begin(), expected.end()).first -
                                          text.begin();
+}
+
+// A paragraph longer than a block's budget is shown as several blocks, each
+// break standing for one of its spaces; it is edited and saved as one
+// paragraph: typing, a new line, joining two blocks and copying give the
+// text they would give in one block.
+TEST(MarkdownLongText, ALongParagraphIsShownInBlocksAndSavedAsOne)
+{
+    const QString paragraph = u"word "_s.repeated(40'000) + u"end"_s;
+    const QString note = u"# Title\n"_s + paragraph + u"\nlast line"_s;
+    MarkdownEditorWidget widget(noteInputs(note, u"blocks"_s));
+    widget.resize(800, 600);
+    widget.show();
+    ASSERT_TRUE(test::waitUntil([&] { return ready(widget); }, 120'000));
+    MarkdownTextEdit& edit = widget.textEdit();
+    QTextDocument& document = *edit.document();
+    EXPECT_EQ(widget.inputs().text, note) << "opening changed the note";
+    EXPECT_EQ(widget.coordinator().displayText(), note);
+    int longest = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        longest = std::max(longest, block.length() - 1);
+    EXPECT_GT(document.blockCount(), int(paragraph.size() / ContentBudget::kBlockUnits));
+    EXPECT_LE(longest, ContentBudget::kBlockUnits);
+
+    // The fourth block of the paragraph, and the break before it.
+    const QTextBlock fourth = document.findBlock(8).next().next().next();
+    ASSERT_TRUE(fourth.isValid());
+    const int breakAt = fourth.position() - 1;
+    ASSERT_EQ(note.at(breakAt), u' ');
+
+    edit.setFocus();
+    QTextCursor copy(&document);
+    copy.setPosition(breakAt - 4);
+    copy.setPosition(breakAt + 5, QTextCursor::KeepAnchor);
+    edit.setTextCursor(copy);
+    edit.copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), note.mid(breakAt - 4, 9));
+
+    struct Step {
+        const char* name;
+        int at;
+        Qt::Key key;
+        QString expected;
+    };
+    const auto edited = [&](int at, int removed, const QString& inserted) {
+        return QString(note).replace(at, removed, inserted);
+    };
+    const Step steps[] = {
+        {"a key at a block's start", breakAt + 1, Qt::Key_X, edited(breakAt + 1, 0, u"x"_s)},
+        {"a new line at a block's start", breakAt + 1, Qt::Key_Return, edited(breakAt + 1, 0, u"\n"_s)},
+        {"a new line at a block's end", breakAt, Qt::Key_Return, edited(breakAt, 0, u"\n"_s)},
+        {"joining a block to the one before", breakAt + 1, Qt::Key_Backspace, edited(breakAt, 1, {})},
+        {"a new line taken back", breakAt + 1, Qt::Key_Return, note},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        widget.coordinator().undo();
+        widget.coordinator().undo();
+        ASSERT_EQ(widget.inputs().text, note);
+        QTextCursor caret(&document);
+        caret.setPosition(step.at);
+        edit.setTextCursor(caret);
+        QTest::keyClick(&edit, step.key);
+        if (step.expected == note)
+            QTest::keyClick(&edit, Qt::Key_Backspace);
+        ASSERT_TRUE(test::waitUntil([&] { return ready(widget); }, 120'000));
+        const QString& text = widget.inputs().text;
+        EXPECT_TRUE(text == step.expected)
+            << "differs at "
+            << std::mismatch(text.begin(), text.end(), step.expected.begin(), step.expected.end()).first - text.begin();
+        EXPECT_EQ(widget.coordinator().displayText(), text);
+    }
 }

@@ -14,6 +14,7 @@
 #include "ui/meeting/MeetingStyle.h"
 
 #include "velmomarkdown/PlainText.h"
+#include "util/ContentBudget.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -154,8 +155,9 @@ void MeetingRow::recoveryChanged(const QString& folderName)
 
 QString MeetingRow::shownTitle() const
 {
+    // A row shows one line: a title past it is cut for the eye only.
     if (m_recording.metadata && m_recording.metadata->title)
-        return *m_recording.metadata->title;
+        return ContentBudget::boundedLine(*m_recording.metadata->title);
     return m_fallbackTitle;
 }
 

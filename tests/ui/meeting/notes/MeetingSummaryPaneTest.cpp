@@ -2,6 +2,7 @@
 #include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
 #include "ui/markdown/MarkdownTextEdit.h"
+#include "ui/markdown/SoftParagraphBreaks.h"
 #include "ui/meeting/notes/MeetingNotesEditor.h"
 #include "ui/meeting/notes/MeetingTitleField.h"
 
@@ -196,7 +197,8 @@ TEST_F(MeetingSummaryPaneTest, BigSavedPrivateNotesAreShownWholeAndPaintedDirect
     ASSERT_TRUE(test::waitUntil([&] { return pane.isActiveWindow(); }));
     MarkdownEditorWidget& widget = pane.privateNotesEditor().editor();
     ASSERT_TRUE(test::waitUntil([&] { return !widget.coordinator().isPreparingDocument(); }, 60'000));
-    EXPECT_EQ(widget.textEdit().toPlainText(), big);
+    // The long paragraph is shown in blocks, each break in place of a space.
+    EXPECT_EQ(SoftParagraphBreaks::text(*widget.textEdit().document()), big);
     EXPECT_TRUE(test::waitUntil([&] { return pane.privateNotesEditor().graphicsEffect() == nullptr; }));
     for (QWidget* w = &pane.privateNotesEditor(); w && w != &pane; w = w->parentWidget())
         EXPECT_EQ(w->graphicsEffect(), nullptr) << w->metaObject()->className();

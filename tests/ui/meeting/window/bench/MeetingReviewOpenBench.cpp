@@ -14,7 +14,12 @@
 #include "history/HistoryManager.h"
 #include "history/RecordingMetadata.h"
 #include "history/RecordingMetadataWriter.h"
+#include "ui/markdown/MarkdownEditorCoordinator.h"
+#include "ui/markdown/MarkdownEditorWidget.h"
+#include "ui/markdown/MarkdownTextEdit.h"
 #include "ui/meeting/MeetingViewModel.h"
+#include "ui/meeting/notes/MeetingPrivateNotesPane.h"
+#include "ui/meeting/notes/MeetingSummaryPane.h"
 #include "ui/meeting/window/MeetingReviewWindowController.h"
 #include "ui/meeting/window/MeetingWindowView.h"
 #include "ui/meeting/window/MeetingWindowSurface.h"
@@ -23,6 +28,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QWidget>
@@ -143,7 +151,31 @@ std::vector<HostileMeeting> hostileMeetings()
     for (int i = 3; i < 100'000; ++i)
         speakers.speakers.push_back({.name = QStringLiteral("Speaker name %1").arg(i), .number = i});
     cases.push_back({"speakers-100k", speakers});
+    // Every one of them speaking: a segment each.
+    const auto speaking = [](int count) {
+        RecordingMetadata m = hourLongMeeting();
+        const RecordingSegment one = m.segments.front();
+        m.segments.clear();
+        m.speakers.clear();
+        m.segments.reserve(size_t(count));
+        for (int i = 0; i < count; ++i) {
+            RecordingSegment segment = one;
+            segment.start = float(i);
+            segment.end = float(i) + 0.9f;
+            segment.words.reset();
+            segment.text = QStringLiteral("Yes.");
+            segment.speaker = i;
+            m.segments.push_back(segment);
+            m.speakers.push_back({.name = QStringLiteral("Speaker name %1").arg(i), .number = i});
+        }
+        m.duration = count * 1000LL;
+        return m;
+    };
+    cases.push_back({"speakers-100k-speaking", speaking(100'000)});
+    cases.push_back({"speakers-1M-speaking", speaking(1'000'000)});
     RecordingMetadata title = hourLongMeeting();
+    title.title = QStringLiteral("word ").repeated(2'000'000);
+    cases.push_back({"title-10MB-words", title});
     title.title = QString(100'000, u'T');
     cases.push_back({"title-100KB", title});
     title.title = QString(1'000'000, u'T');
@@ -169,7 +201,84 @@ std::vector<HostileMeeting> hostileMeetings()
     }
     segments.duration = 250'000 * 1000LL;
     cases.push_back({"segments-250k", segments});
+    segments.segments.resize(1'000'000, one);
+    cases.push_back({"segments-1M", segments});
+    segments = {};
+    // Notes as pasted: one paragraph of words, many short lines, no space.
+    const auto withNotes = [](bool summary, const QString& notes) {
+        RecordingMetadata m = hourLongMeeting();
+        (summary ? m.llmResult : m.privateNotes) = notes;
+        return m;
+    };
+    const QString words = QStringLiteral("word ");
+    cases.push_back({"notes-private-paragraph-600KB", withNotes(false, words.repeated(120'000))});
+    cases.push_back({"notes-private-paragraph-1MB", withNotes(false, words.repeated(200'000))});
+    cases.push_back({"notes-private-paragraph-5MB", withNotes(false, words.repeated(1'000'000))});
+    cases.push_back(
+        {"notes-private-lines-5MB", withNotes(false, QStringLiteral("a short line of notes\n").repeated(227'000))});
+    cases.push_back({"notes-summary-paragraph-1MB", withNotes(true, words.repeated(200'000))});
+    cases.push_back({"notes-summary-paragraph-5MB", withNotes(true, words.repeated(1'000'000))});
+    cases.push_back({"notes-summary-nospace-5MB", withNotes(true, QString(5'000'000, u'x'))});
     return cases;
+}
+
+/// One key typed at the start of the notes once they are shown: until the
+/// editor holds it and has painted, then until meta.json holds it.
+void benchFirstKey(QWidget& window, const QString& folder, const char* name, bool summary)
+{
+    QWidget* pane = summary ? static_cast<QWidget*>(window.findChild<MeetingSummaryPane*>())
+                            : static_cast<QWidget*>(window.findChild<MeetingPrivateNotesPane*>());
+    MarkdownEditorWidget* editor = pane ? pane->findChild<MarkdownEditorWidget*>() : nullptr;
+    if (!editor) {
+        std::printf("%s: no notes editor found\n", name);
+        return;
+    }
+    MarkdownTextEdit& edit = editor->textEdit();
+    QElapsedTimer ready;
+    ready.start();
+    const MarkdownEditorCoordinator& c = editor->coordinator();
+    while ((c.isPreparingDocument() || edit.isReadOnly()) && ready.elapsed() < 60'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const double readyAfter = double(ready.elapsed());
+    std::printf("%s: notes editor %s, %d px wide\n", name, edit.isVisible() ? "visible" : "hidden",
+                edit.viewport()->width());
+    edit.setFocus();
+    edit.moveCursor(QTextCursor::Start);
+    test::GuiThreadWatchdog watchdog;
+    QElapsedTimer timer;
+    timer.start();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"));
+    QApplication::sendEvent(&edit, &press);
+    while (!edit.document()->firstBlock().text().startsWith(u'q') && timer.elapsed() < 60'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    // The window's picture: a notes editor as tall as its text is painted
+    // only where the window shows it.
+    window.grab();
+    const double key = timer.nsecsElapsed() / 1e6;
+    // Reading meta.json back below stops this thread: not the editor's doing.
+    const long long typingStall = static_cast<long long>(watchdog.worstStall().count());
+    const auto saved = [&] {
+        try {
+            const RecordingMetadata stored = RecordingMetadataWriter::read(folder);
+            const std::optional<QString>& notes = summary ? stored.llmResult : stored.privateNotes;
+            return notes && notes->startsWith(u'q');
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    QElapsedTimer poll;
+    while (!saved() && timer.elapsed() < 10'000) {
+        poll.start();
+        while (poll.elapsed() < 100)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    const double stored = saved() ? timer.nsecsElapsed() / 1e6 : -1;
+    std::printf("%s: editable %.0f ms after showing, first key shown after %.1f ms, in meta.json after %.0f ms, "
+                "stall while typing %lld ms\n",
+                name, readyAfter, key, stored, typingStall);
+    bench::benchAtMost((std::string("meeting-review-first-key-") + name).c_str(), key, "ms", 100);
+    bench::benchAtMost((std::string("meeting-review-key-saved-") + name).c_str(), stored < 0 ? 1e9 : stored, "ms",
+                       2000);
 }
 
 /// Opens each hostile meeting in a review window with its content views.
@@ -210,8 +319,12 @@ void benchHostileMeetings(HistoryManager& history, NotificationCenter& center, R
             return window && window->isShown() && model && model->reviewRecording() &&
                    model->reviewRecording()->id == entry.id && !model->session().segments.empty();
         };
-        while (!shown() && timer.elapsed() < 120'000)
+        double windowShown = -1;
+        while (!shown() && timer.elapsed() < 120'000) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            if (windowShown < 0 && window && window->isShown())
+                windowShown = timer.nsecsElapsed() / 1e6;
+        }
         QCoreApplication::processEvents();
         if (window)
             window->widget()->grab();
@@ -222,12 +335,16 @@ void benchHostileMeetings(HistoryManager& history, NotificationCenter& center, R
         while (settle.elapsed() < 1500)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         const double stall = double(watchdog.worstStall().count());
+        std::printf("%s: window shown after %.1f ms, content after %.1f ms, longest stall %.0f ms\n", hostile.name,
+                    windowShown, opened, stall);
+        bench::benchAtMost((std::string("meeting-review-window-") + hostile.name).c_str(), windowShown, "ms", 300);
+        bench::benchAtMost((std::string("meeting-review-open-") + hostile.name).c_str(), opened, "ms", 200);
+        bench::benchBelow((std::string("meeting-review-stall-") + hostile.name).c_str(), stall, "ms", 100);
+        if (window && QByteArray(hostile.name).startsWith("notes-"))
+            benchFirstKey(*window->widget(), folder, hostile.name, QByteArray(hostile.name).contains("summary"));
         if (window)
             window->closeDirectly();
         QCoreApplication::processEvents();
-        std::printf("%s: shown after %.1f ms, longest stall %.0f ms\n", hostile.name, opened, stall);
-        bench::benchAtMost((std::string("meeting-review-open-") + hostile.name).c_str(), opened, "ms", 200);
-        bench::benchBelow((std::string("meeting-review-stall-") + hostile.name).c_str(), stall, "ms", 100);
         QDir(folder).removeRecursively();
     }
 }

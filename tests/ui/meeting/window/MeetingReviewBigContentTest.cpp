@@ -1,0 +1,198 @@
+// Meetings whose meta.json holds content past its budget (notes pasted from a
+// log, lists from another machine, a title of megabytes), opened in a review
+// window with its content views: the window shows, the notes take a key,
+// opening leaves meta.json as it was, and the typed key is saved beside the
+// rest, unchanged.
+#include "ui/meeting/window/MeetingReviewWindowController.h"
+
+#include "ui/markdown/MarkdownEditorCoordinator.h"
+#include "ui/markdown/MarkdownEditorWidget.h"
+#include "ui/markdown/MarkdownTextEdit.h"
+#include "ui/meeting/notes/MeetingPrivateNotesPane.h"
+#include "ui/meeting/notes/MeetingSummaryPane.h"
+#include "ui/meeting/window/MeetingWindowSurface.h"
+#include "ui/meeting/window/MeetingWindowView.h"
+
+#include "../MeetingViewModelFixture.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTextBlock>
+#include <QTextCursor>
+
+namespace velm {
+namespace {
+
+/// A review window with the meeting window's own content views.
+class ContentWindow final : public MeetingWindowSurface {
+public:
+    ContentWindow(MeetingViewModel& model, MeetingWindowDelegate& delegate) : m_delegate(delegate), m_view(model, {})
+    {
+        m_view.resize(1100, 760);
+    }
+    QWidget* widget() override { return &m_view; }
+    void present() override { m_view.show(); }
+    void activate() override { m_view.show(); }
+    bool isShown() const override { return m_view.isVisible(); }
+    bool isKeyWindow() const override { return m_view.isVisible(); }
+    void miniaturize() override {}
+    bool isMiniaturized() const override { return false; }
+    void deminiaturize() override {}
+    void closeDirectly() override
+    {
+        m_delegate.windowWillClose();
+        m_view.hide();
+    }
+    void clearFocus() override {}
+
+private:
+    MeetingWindowDelegate& m_delegate;
+    MeetingWindowView m_view;
+};
+
+enum class Notes { privateNotes, summary };
+
+struct BigMeeting {
+    const char* name;
+    std::function<void(RecordingMetadata&)> fill;
+    Notes typedInto = Notes::privateNotes;
+};
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class MeetingReviewBigContentTest : public test::MeetingViewModelFixture {};
+
+TEST_F(MeetingReviewBigContentTest, ContentPastItsBudgetOpensTakesAKeyAndIsStoredUnchanged)
+{
+    const QString words = QStringLiteral("word ");
+    const auto speaking = [](int count) {
+        return [count](RecordingMetadata& m) {
+            m.segments.clear();
+            m.speakers.clear();
+            m.segments.reserve(size_t(count));
+            for (int i = 0; i < count; ++i) {
+                m.segments.push_back({.text = "Yes.", .start = float(i), .end = float(i) + 0.9f, .speaker = i});
+                m.speakers.push_back({.name = QStringLiteral("Speaker %1").arg(i), .number = i});
+            }
+            m.duration = count * 1000LL;
+        };
+    };
+    const std::vector<BigMeeting> cases{
+        {"private notes, one paragraph of 600 KB", [&](RecordingMetadata& m) { m.privateNotes = words.repeated(120'000); }},
+        {"private notes, one paragraph of 1 MB", [&](RecordingMetadata& m) { m.privateNotes = words.repeated(200'000); }},
+        {"private notes, one paragraph of 5 MB",
+         [&](RecordingMetadata& m) { m.privateNotes = words.repeated(1'000'000); }},
+        {"private notes, 5 MB in lines",
+         [](RecordingMetadata& m) { m.privateNotes = QStringLiteral("a short line of notes\n").repeated(227'000); }},
+        {"summary, one paragraph of 1 MB", [&](RecordingMetadata& m) { m.llmResult = words.repeated(200'000); },
+         Notes::summary},
+        {"summary, one paragraph of 5 MB", [&](RecordingMetadata& m) { m.llmResult = words.repeated(1'000'000); },
+         Notes::summary},
+        {"summary, 5 MB without a space", [](RecordingMetadata& m) { m.llmResult = QString(5'000'000, u'x'); },
+         Notes::summary},
+        {"100,000 speakers, all speaking", speaking(100'000)},
+        {"1,000,000 attendees",
+         [](RecordingMetadata& m) {
+             QStringList names;
+             names.reserve(1'000'000);
+             for (int i = 0; i < 1'000'000; ++i)
+                 names << QStringLiteral("Attendee %1 <person%1@example.org>").arg(i);
+             m.attendees = names;
+         }},
+        {"a 10 MB title of words", [&](RecordingMetadata& m) { m.title = words.repeated(2'000'000); }},
+    };
+    for (const BigMeeting& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(m_folder).removeRecursively();
+        QDir().mkpath(m_folder);
+        RecordingMetadata metadata = meetingMetadata();
+        c.fill(metadata);
+        m_writer.write(m_folder, metadata);
+        const QString metaPath = QDir(m_folder).filePath(QStringLiteral("meta.json"));
+        const QByteArray before = fileBytes(metaPath);
+        ASSERT_FALSE(before.isEmpty());
+
+        MeetingReviewWindowController::Dependencies deps{m_center};
+        deps.loadMetadata = [this](Recording recording) { return m_history.loadFullMetadata(std::move(recording)); };
+        deps.makeViewModel = [this] {
+            return std::make_unique<MeetingViewModel>(false, false, MeetingTiming::system(),
+                                                      MeetingViewModelServices{&m_history, &m_center});
+        };
+        ContentWindow* window = nullptr;
+        deps.makeWindow = [&](MeetingViewModel& model, MeetingWindowDelegate& delegate) {
+            auto made = std::make_unique<ContentWindow>(model, delegate);
+            window = made.get();
+            return made;
+        };
+        MeetingReviewWindowController controller(deps);
+        Recording entry = Recording::fromFolder(m_folder);
+        entry.metadata = std::make_shared<RecordingMetadata>();
+        entry.fullMetadataLoaded = false;
+        controller.showReview(entry);
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                const MeetingViewModel* model = controller.viewModel();
+                return window && window->isShown() && model && model->reviewRecording() &&
+                       !model->session().segments.empty();
+            },
+            120'000))
+            << "the window never showed the meeting";
+
+        QWidget* pane = c.typedInto == Notes::summary
+                            ? static_cast<QWidget*>(window->widget()->findChild<MeetingSummaryPane*>())
+                            : static_cast<QWidget*>(window->widget()->findChild<MeetingPrivateNotesPane*>());
+        ASSERT_TRUE(pane);
+        auto* editor = pane->findChild<MarkdownEditorWidget*>();
+        ASSERT_TRUE(editor);
+        MarkdownTextEdit& edit = editor->textEdit();
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return !editor->coordinator().isPreparingDocument() && !edit.isReadOnly(); }, 120'000))
+            << "the notes never became editable";
+        EXPECT_TRUE(fileBytes(metaPath) == before) << "opening changed meta.json";
+
+        edit.setFocus();
+        edit.moveCursor(QTextCursor::Start);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"));
+        QApplication::sendEvent(&edit, &press);
+        ASSERT_TRUE(test::waitUntil([&] { return edit.document()->firstBlock().text().startsWith(u'q'); }, 60'000))
+            << "the key was not answered";
+
+        const std::optional<QString>& typedBefore =
+            c.typedInto == Notes::summary ? metadata.llmResult : metadata.privateNotes;
+        const QString expected = QStringLiteral("q") + typedBefore.value_or(QString());
+        RecordingMetadata saved;
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                try {
+                    saved = RecordingMetadataWriter::read(m_folder);
+                } catch (const std::exception&) {
+                    return false;
+                }
+                const std::optional<QString>& notes =
+                    c.typedInto == Notes::summary ? saved.llmResult : saved.privateNotes;
+                return notes && notes->startsWith(u'q');
+            },
+            60'000))
+            << "the typed key never reached meta.json";
+        const std::optional<QString>& notes = c.typedInto == Notes::summary ? saved.llmResult : saved.privateNotes;
+        EXPECT_TRUE(notes == expected) << "the notes were not saved as typed";
+        EXPECT_TRUE(saved.title == metadata.title) << "the title changed";
+        EXPECT_TRUE(saved.attendees == metadata.attendees) << "the attendees changed";
+        EXPECT_EQ(saved.speakers.size(), metadata.speakers.size());
+        EXPECT_EQ(saved.segments.size(), metadata.segments.size());
+        if (c.typedInto == Notes::privateNotes)
+            EXPECT_TRUE(saved.llmResult == metadata.llmResult) << "the summary changed";
+        else
+            EXPECT_TRUE(saved.privateNotes == metadata.privateNotes) << "the private notes changed";
+        window->closeDirectly();
+        EXPECT_TRUE(test::waitUntil([&] { return !m_history.isBusy(); }, 60'000));
+    }
+}
+
+} // namespace
+} // namespace velm
