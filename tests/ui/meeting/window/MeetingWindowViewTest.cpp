@@ -32,7 +32,11 @@
 #include "ui/meeting/window/MeetingWindowKeys.h"
 #include "util/UserDefaults.h"
 
+#include <QAbstractScrollArea>
 #include <QAccessible>
+#include <QTextEdit>
+
+#include <algorithm>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -895,6 +899,89 @@ TEST_F(MeetingWindowViewTest, TheLiveAndTheReviewWindowPassTheAuditInBothThemes)
         }
     }
     QApplication::setPalette(AppearanceService::lightPalette());
+}
+
+/// The name a screen reader gives the focused widget.
+QString stopName(QWidget* widget)
+{
+    QAccessibleInterface* node = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+    return node ? node->text(QAccessible::Name) : QString();
+}
+
+/// Whether the focused widget shows in every scrolling area it sits in: its
+/// caret for a text field, else some of its rectangle.
+bool shownInItsScrollAreas(QWidget* widget)
+{
+    QRect area(QPoint(), widget->size());
+    if (auto* text = qobject_cast<QTextEdit*>(widget))
+        area = text->cursorRect().translated(text->viewport()->pos());
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+        area = plain->cursorRect().translated(plain->viewport()->pos());
+    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        auto* scroll = qobject_cast<QAbstractScrollArea*>(up);
+        if (!scroll || scroll == widget)
+            continue;
+        const QRect inViewport(widget->mapTo(scroll->viewport(), area.topLeft()), area.size());
+        if (!scroll->viewport()->rect().intersects(inViewport))
+            return false;
+    }
+    return true;
+}
+
+// Tab and Shift+Tab go round the review window through the same named stops,
+// each brought into view as it takes the focus, and reach every field that
+// edits the meeting.
+TEST_F(MeetingWindowViewTest, TabAndShiftTabVisitTheSameNamedStopsEachInView)
+{
+    RecordingMetadata metadata = meetingMetadata();
+    QString longSummary;
+    for (int line = 0; line < 80; ++line)
+        longSummary += QStringLiteral("- point %1 of the plan\n").arg(line);
+    metadata.llmResult = longSummary;
+    metadata.privateNotes = QStringLiteral("ask about the venue");
+    MeetingViewModel& model = makeModel();
+    model.loadReviewRecording(saveMeeting(metadata));
+    model.setContentMode(MeetingContentMode::summary);
+    model.setSummaryStatus(SummaryStatus::ready);
+    showInWindow(model, dependencies());
+    m_window->resize(760, 520);
+    QApplication::processEvents();
+    const auto walk = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QList<QWidget*> stops;
+        for (int press = 0; press < 60; ++press) {
+            QWidget* from = QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get();
+            QTest::keyClick(from, key, modifiers);
+            QWidget* to = QApplication::focusWidget();
+            if (!to || (!stops.isEmpty() && to == stops.front()))
+                break;
+            if (stops.contains(to)) {
+                ADD_FAILURE() << "the walk came back to " << stopName(to).toStdString() << " without going round";
+                break;
+            }
+            stops << to;
+            EXPECT_FALSE(stopName(to).trimmed().isEmpty())
+                << "an unnamed stop, a " << to->metaObject()->className() << "#" << to->objectName().toStdString();
+            EXPECT_TRUE(waitUntil([&] { return shownInItsScrollAreas(to); }))
+                << "\"" << stopName(to).toStdString() << "\" took the focus out of view";
+        }
+        return stops;
+    };
+    const QList<QWidget*> forward = walk(Qt::Key_Tab, Qt::NoModifier);
+    QStringList forwardNames, backwardNames;
+    for (QWidget* stop : forward)
+        forwardNames << stopName(stop);
+    ASSERT_GE(forward.size(), 3) << forwardNames.join(" → ").toStdString();
+    for (const QString& field : {QStringLiteral("Meeting title"), QStringLiteral("Summary"), QStringLiteral("Notes")})
+        EXPECT_TRUE(forwardNames.contains(field)) << field.toStdString() << " is no Tab stop: "
+                                                  << forwardNames.join(" → ").toStdString();
+    // From the same start backwards: the same stops in the reverse order.
+    forward.front()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return forward.front()->hasFocus(); }));
+    QList<QWidget*> backward = walk(Qt::Key_Backtab, Qt::ShiftModifier);
+    std::reverse(backward.begin(), backward.end());
+    for (QWidget* stop : backward)
+        backwardNames << stopName(stop);
+    EXPECT_EQ(backwardNames.join(" → ").toStdString(), forwardNames.join(" → ").toStdString());
 }
 
 } // namespace
