@@ -12,6 +12,8 @@
 #include <QDesktopServices>
 #include <QGraphicsEffect>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -119,32 +121,68 @@ TEST_F(RichTextViewTest, ACodeBlocksCopyLinkPutsExactlyItsCodeOnTheClipboard)
     EXPECT_TRUE(recorder.urls.isEmpty());
 }
 
-TEST_F(RichTextViewTest, CtrlCAndCtrlAReachAViewWhoseWindowIsNotActive)
+// The views' windows never take the keyboard: Ctrl+C and Ctrl+A pressed in
+// another window act on the one view the user last pressed in, and never
+// while a text field has the focus (the notes keep their own keys).
+TEST_F(RichTextViewTest, CtrlCAndCtrlAActOnlyOnTheViewLastPressedInAndNeverOverAFocusedField)
 {
     show(QStringLiteral("First paragraph\n\nSecond paragraph"));
+    RichTextView second(HtmlViewOptions{});
+    HtmlViewState state;
+    state.body = HTMLConverter{true}.convert(QStringLiteral("Another agent's message"));
+    second.setState(state);
+    second.resize(300, 120);
+    second.show();
+
     QWidget other;
     auto* layout = new QVBoxLayout(&other);
-    auto* edit = new QLineEdit;
-    layout->addWidget(edit);
+    auto* button = new QPushButton(QStringLiteral("Allow"));
+    auto* notes = new QTextEdit;
+    layout->addWidget(button);
+    layout->addWidget(notes);
     other.show();
     other.activateWindow();
-    edit->setFocus();
+    button->setFocus();
     QApplication::processEvents();
 
     QApplication::clipboard()->setText(QStringLiteral("sentinel"));
-    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    // Pressed in neither view yet: nothing answers.
+    QTest::keyClick(button, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_FALSE(view->browser()->textCursor().hasSelection());
+    EXPECT_FALSE(second.browser()->textCursor().hasSelection());
+
+    QTest::mouseClick(view->browser()->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::keyClick(button, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("sentinel")) << "nothing selected, nothing copied";
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(button, Qt::Key_A, Qt::ControlModifier);
     EXPECT_TRUE(view->browser()->textCursor().hasSelection());
-    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(second.browser()->textCursor().hasSelection()) << "Ctrl+A selected a view not pressed in";
+    QTest::keyClick(button, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("sentinel")) << "Ctrl+Shift+C is left alone";
-    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(button, Qt::Key_C, Qt::ControlModifier);
     EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("Second paragraph")))
         << QApplication::clipboard()->text().toStdString();
-    // A hidden view is left alone.
-    view->hide();
+
+    // The notes have the focus: their Ctrl+C with nothing selected copies
+    // nothing, and their Ctrl+A selects only their own text.
+    notes->setFocus();
+    QApplication::processEvents();
     QApplication::clipboard()->setText(QStringLiteral("sentinel"));
-    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(notes, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("sentinel")) << "the view's selection was copied";
+    view->browser()->textCursor().clearSelection();
+    QTextCursor cleared = view->browser()->textCursor();
+    cleared.clearSelection();
+    view->browser()->setTextCursor(cleared);
+    QTest::keyClick(notes, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_FALSE(view->browser()->textCursor().hasSelection()) << "Ctrl+A in the notes selected the view";
+
+    // A hidden view is left alone.
+    view->browser()->selectAll();
+    view->hide();
+    button->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(button, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("sentinel"));
 }
 
