@@ -9,6 +9,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
+#include <QAccessible>
 #include <QDesktopServices>
 #include <QGraphicsEffect>
 #include <QLineEdit>
@@ -119,6 +120,40 @@ TEST_F(RichTextViewTest, ACodeBlocksCopyLinkPutsExactlyItsCodeOnTheClipboard)
     EXPECT_FALSE(view->plainText().contains(QStringLiteral("Copy")));
     EXPECT_TRUE(view->plainText().contains(QStringLiteral("return 'x'; // <done>")));
     EXPECT_TRUE(recorder.urls.isEmpty());
+}
+
+// A screen reader's character extents are where the characters are drawn:
+// in a paragraph, inside a code block (its "Copy" link and its code) and in a
+// table's cells, which Qt's own interface places at the document's corner.
+TEST_F(RichTextViewTest, EveryCharacterReportsWhereItIsDrawnOnScreen)
+{
+    show(QStringLiteral("Opening words\n\n```\nlet code = 1;\n```\n\n| Name | Value |\n|---|---|\n| alpha | beta |\n"));
+    QTextBrowser* browser = view->browser();
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(browser);
+    ASSERT_NE(node, nullptr);
+    QAccessibleTextInterface* text = node->textInterface();
+    ASSERT_NE(text, nullptr);
+    const QString all = text->text(0, text->characterCount());
+    int checked = 0;
+    for (const QString& word : {QStringLiteral("Opening"), QStringLiteral("Copy"), QStringLiteral("code"),
+                                QStringLiteral("alpha"), QStringLiteral("beta")}) {
+        const qsizetype at = all.indexOf(word);
+        ASSERT_GE(at, 0) << word.toStdString() << " not in " << all.toStdString();
+        SCOPED_TRACE(word.toStdString());
+        QTextCursor cursor(browser->document());
+        cursor.setPosition(int(at));
+        const QRect caret = browser->cursorRect(cursor);
+        const QPoint drawn = browser->viewport()->mapToGlobal(caret.topLeft());
+        const QRect reported = text->characterRect(int(at));
+        EXPECT_LE(std::abs(reported.left() - drawn.x()), 2) << reported.left() << " against " << drawn.x();
+        EXPECT_LE(std::abs(reported.center().y() - (drawn.y() + caret.height() / 2)), 3)
+            << reported.center().y() << " against " << drawn.y() + caret.height() / 2;
+        EXPECT_GT(reported.width(), 0);
+        // And the point asks back for the same character.
+        EXPECT_EQ(text->offsetAtPoint(reported.center()), int(at));
+        ++checked;
+    }
+    EXPECT_EQ(checked, 5);
 }
 
 // The views' windows never take the keyboard: Ctrl+C and Ctrl+A pressed in
