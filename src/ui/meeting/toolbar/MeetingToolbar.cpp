@@ -368,6 +368,7 @@ void MeetingToolbar::requestStopConfirmation()
     QMessageBox* box = makeQuestionBox(this, tr("End the recording?"),
                                        tr("This stops the meeting and generates the summary."));
     QPushButton* end = box->addButton(tr("End recording"), QMessageBox::AcceptRole);
+    markDestructive(end);
     // A button of our own: the stock Cancel carries the style's red cross.
     QPushButton* cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
     // Ending takes a deliberate choice: a Return or Space typed for the
