@@ -34,6 +34,7 @@
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
+#include <QShortcut>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -825,6 +826,75 @@ TEST_F(MeetingWindowViewTest, TabGoesRoundTheShareCardAndNeverLeavesTheFocusNowh
     })) << "closed, the card left the focus nowhere";
 }
 
+/// The name a screen reader gives the focused widget.
+QString stopName(QWidget* widget)
+{
+    QAccessibleInterface* node = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+    return node ? node->text(QAccessible::Name) : QString();
+}
+
+/// Whether the focused widget shows in every scrolling area it sits in: its
+/// caret for a text field, else some of its rectangle.
+bool shownInItsScrollAreas(QWidget* widget)
+{
+    QRect area(QPoint(), widget->size());
+    if (auto* text = qobject_cast<QTextEdit*>(widget))
+        area = text->cursorRect().translated(text->viewport()->pos());
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+        area = plain->cursorRect().translated(plain->viewport()->pos());
+    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        auto* scroll = qobject_cast<QAbstractScrollArea*>(up);
+        if (!scroll || scroll == widget)
+            continue;
+        const QRect inViewport(widget->mapTo(scroll->viewport(), area.topLeft()), area.size());
+        if (!scroll->viewport()->rect().intersects(inViewport))
+            return false;
+    }
+    return true;
+}
+
+// Opened from the toolbar by the keyboard and closed by Escape, the share
+// card gives the focus back to the Share button that opened it, wherever
+// the focus went while the card was going away.
+TEST_F(MeetingWindowViewTest, EscapeOnTheShareCardGivesTheFocusBackToShare)
+{
+    MeetingViewModel& model = reviewModel();
+    model.setContentMode(MeetingContentMode::summary);
+    model.setSummaryStatus(SummaryStatus::ready);
+    MeetingWindowView::Dependencies deps = dependencies();
+    deps.makeShareCard = [](QWidget* parent, MeetingViewModel& shared, std::function<void()>) {
+        auto* card = new QWidget(parent);
+        auto* column = new QVBoxLayout(card);
+        auto* copy = new QPushButton(QStringLiteral("Copy link"), card);
+        column->addWidget(copy);
+        // As the real card does: Escape hides it, then the draft goes.
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), card);
+        escape->setContext(Qt::WidgetWithChildrenShortcut);
+        QObject::connect(escape, &QShortcut::activated, card, [card, &shared] {
+            card->hide();
+            shared.setShareDraft(std::nullopt);
+        });
+        return card;
+    };
+    MeetingWindowView& view = showInWindow(model, deps);
+    QAbstractButton* share = nullptr;
+    for (QAbstractButton* button : m_window->findChildren<QAbstractButton*>())
+        if (stopName(button) == QStringLiteral("Share summary"))
+            share = button;
+    ASSERT_NE(share, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return share->isEnabled() && share->isVisible(); }));
+    share->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return share->hasFocus(); }));
+    QTest::keyClick(share, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return view.shareLayer().isShowingCard(); }));
+    QWidget* card = view.shareLayer().card();
+    ASSERT_TRUE(waitUntil([&] { return card->isAncestorOf(QApplication::focusWidget()); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !view.shareLayer().isShowingCard(); }));
+    EXPECT_TRUE(waitUntil([&] { return share->hasFocus(); }))
+        << "the focus went to " << stopName(QApplication::focusWidget()).toStdString();
+}
+
 // Walked by Tab, the live and the review window stop only at controls a
 // screen reader can name: no scroll area or frame is a stop of its own.
 TEST_F(MeetingWindowViewTest, EveryTabStopOfTheLiveAndTheReviewWindowHasAName)
@@ -899,33 +969,6 @@ TEST_F(MeetingWindowViewTest, TheLiveAndTheReviewWindowPassTheAuditInBothThemes)
         }
     }
     QApplication::setPalette(AppearanceService::lightPalette());
-}
-
-/// The name a screen reader gives the focused widget.
-QString stopName(QWidget* widget)
-{
-    QAccessibleInterface* node = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
-    return node ? node->text(QAccessible::Name) : QString();
-}
-
-/// Whether the focused widget shows in every scrolling area it sits in: its
-/// caret for a text field, else some of its rectangle.
-bool shownInItsScrollAreas(QWidget* widget)
-{
-    QRect area(QPoint(), widget->size());
-    if (auto* text = qobject_cast<QTextEdit*>(widget))
-        area = text->cursorRect().translated(text->viewport()->pos());
-    else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
-        area = plain->cursorRect().translated(plain->viewport()->pos());
-    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
-        auto* scroll = qobject_cast<QAbstractScrollArea*>(up);
-        if (!scroll || scroll == widget)
-            continue;
-        const QRect inViewport(widget->mapTo(scroll->viewport(), area.topLeft()), area.size());
-        if (!scroll->viewport()->rect().intersects(inViewport))
-            return false;
-    }
-    return true;
 }
 
 // Tab and Shift+Tab go round the review window through the same named stops,
