@@ -25,8 +25,10 @@
 #include <QHideEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace velm {
@@ -320,6 +322,20 @@ void MeetingWindowView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     m_keys->setWatching(true);
+    // The window opens with the keyboard somewhere: on its first control,
+    // unless something of it has the focus already.
+    QTimer::singleShot(0, this, [self = QPointer<MeetingWindowView>(this)] {
+        if (!self || !self->isVisible() || self->window()->focusWidget())
+            return;
+        QWidget* window = self->window();
+        for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+            if (self->isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
+                (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy()) {
+                w->setFocus(Qt::ActiveWindowFocusReason);
+                return;
+            }
+        }
+    });
 }
 
 void MeetingWindowView::hideEvent(QHideEvent* event)

@@ -853,6 +853,22 @@ bool shownInItsScrollAreas(QWidget* widget)
     return true;
 }
 
+// The live and the review window open with a named control focused, so
+// the first key pressed lands somewhere the user can hear and see.
+TEST_F(MeetingWindowViewTest, TheLiveAndTheReviewWindowOpenWithANamedControlFocused)
+{
+    for (const bool live : {true, false}) {
+        SCOPED_TRACE(live ? "live" : "review");
+        MeetingViewModel& model = live ? makeModel(true) : reviewModel();
+        showInWindow(model, dependencies());
+        EXPECT_TRUE(waitUntil([&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && m_window->isAncestorOf(focus) && !stopName(focus).trimmed().isEmpty();
+        })) << "nothing focused";
+        m_window.reset();
+    }
+}
+
 // Opened from the toolbar by the keyboard and closed by Escape, the share
 // card gives the focus back to the Share button that opened it, wherever
 // the focus went while the card was going away.
