@@ -1,5 +1,7 @@
 #include "ui/meeting/window/MeetingWindowView.h"
 
+#include "ui/meeting/window/MeetingPanelWindow.h"
+
 #include "cloud/AccountManager.h"
 #include "cloud/Vault.h"
 #include "ui/kit/ColorScheme.h"
@@ -322,19 +324,11 @@ void MeetingWindowView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     m_keys->setWatching(true);
-    // The window opens with the keyboard somewhere: on its first control,
-    // unless something of it has the focus already.
+    // The window opens with the keyboard somewhere: on its first control
+    // that is no text field, unless something of it has the focus already.
     QTimer::singleShot(0, this, [self = QPointer<MeetingWindowView>(this)] {
-        if (!self || !self->isVisible() || self->window()->focusWidget())
-            return;
-        QWidget* window = self->window();
-        for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
-            if (self->isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
-                (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy()) {
-                w->setFocus(Qt::ActiveWindowFocusReason);
-                return;
-            }
-        }
+        if (self && self->isVisible() && !self->window()->focusWidget())
+            MeetingPanelWindow::focusFirstControl(*self->window());
     });
 }
 
