@@ -157,15 +157,19 @@ void InlineTextField::cancel()
 void InlineTextField::keepKeyboard(bool hadKeyboard)
 {
     // Return or Escape in the field leaves the keyboard on the field, not
-    // nowhere once the editor hides.
-    if (hadKeyboard && focusPolicy() != Qt::NoFocus)
+    // nowhere once the editor hides. The key that ended the edit goes on to
+    // this field as the editor's parent: it must not start another edit.
+    if (hadKeyboard && focusPolicy() != Qt::NoFocus) {
         setFocus(Qt::OtherFocusReason);
+        m_endingKey = true;
+        QTimer::singleShot(0, this, [this] { m_endingKey = false; });
+    }
 }
 
 void InlineTextField::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
-    if (!m_editing && event->modifiers() == Qt::NoModifier &&
+    if (!m_editing && !m_endingKey && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
         (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
         startEditing();
         return;

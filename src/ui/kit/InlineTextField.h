@@ -58,6 +58,7 @@ private:
 
     QString m_text;
     QString m_original;
+    bool m_endingKey = false;
     bool m_editing = false;
     bool m_disabled = false;
     bool m_hovering = false;
