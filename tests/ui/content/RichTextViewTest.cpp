@@ -5,21 +5,22 @@
 #include "ui/content/RichTextHtml.h"
 
 #include "support/EventLoop.h"
+#include "support/GlyphContrast.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
-#include <QAccessible>
 #include <QDesktopServices>
 #include <QGraphicsEffect>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTextEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextEdit>
 #include <QTextFrame>
 #include <QVBoxLayout>
 
@@ -154,6 +155,42 @@ TEST_F(RichTextViewTest, EveryCharacterReportsWhereItIsDrawnOnScreen)
         ++checked;
     }
     EXPECT_EQ(checked, 5);
+}
+
+// A link in a message reads at 4.5:1 as drawn (its strongest glyph pixel
+// against the surface), light and dark.
+TEST(RichTextViewLinks, ALinkReadsAtFourAndAHalfToOneInBothAppearances)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QWidget host;
+        QPalette palette = host.palette();
+        palette.setColor(QPalette::Window, dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xEC, 0xEC, 0xEC));
+        host.setPalette(palette);
+        host.setAutoFillBackground(true);
+        auto* column = new QVBoxLayout(&host);
+        auto* view = new RichTextView(HtmlViewOptions{});
+        column->addWidget(view);
+        host.resize(420, 160);
+        host.show();
+        HtmlViewState state;
+        state.body = HTMLConverter{true}.convert(QStringLiteral("See [the release notes](https://example.com/notes)"));
+        view->setState(state);
+        ASSERT_TRUE(test::waitUntil([&] { return view->plainText().contains(QStringLiteral("release")); }));
+        QApplication::processEvents();
+        QTextBrowser* browser = view->browser();
+        const qsizetype at = browser->toPlainText().indexOf(QStringLiteral("release"));
+        ASSERT_GE(at, 0);
+        QTextCursor cursor(browser->document());
+        cursor.setPosition(int(at));
+        const QRect start = browser->cursorRect(cursor);
+        cursor.setPosition(int(at) + 7);
+        const QRect end = browser->cursorRect(cursor);
+        const QRect word(browser->viewport()->mapTo(&host, start.topLeft()),
+                         QSize(end.left() - start.left(), start.height() - 3));
+        const QImage picture = host.grab().toImage();
+        EXPECT_GE(test::glyphContrast(picture, word), 4.5);
+    }
 }
 
 // The views' windows never take the keyboard: Ctrl+C and Ctrl+A pressed in
