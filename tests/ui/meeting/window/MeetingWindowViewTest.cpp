@@ -34,6 +34,9 @@
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QGuiApplication>
 #include <QShortcut>
 #include <QTextEdit>
 
@@ -1041,6 +1044,44 @@ TEST_F(MeetingWindowViewTest, TabAndShiftTabVisitTheSameNamedStopsEachInView)
     for (QWidget* stop : backward)
         backwardNames << stopName(stop);
     EXPECT_EQ(backwardNames.join(" → ").toStdString(), forwardNames.join(" → ").toStdString());
+}
+
+// On a real X server with a window manager, keys typed as a user types them
+// (through the server, to the focused window) close the review window:
+// Escape with nothing open, and Ctrl+W.
+class X11MeetingWindowKeys : public MeetingWindowViewTest {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable("xdotool").isEmpty())
+            GTEST_SKIP() << "needs an X server and xdotool";
+        MeetingWindowViewTest::SetUp();
+    }
+    static bool type(const QString& keys)
+    {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
+        return xdotool.waitForFinished(5000) && xdotool.exitCode() == 0;
+    }
+};
+
+TEST_F(X11MeetingWindowKeys, EscapeAndControlWTypedToTheReviewWindowCloseIt)
+{
+    for (const char* keys : {"Escape", "ctrl+w"}) {
+        SCOPED_TRACE(keys);
+        MeetingViewModel& model = scrubbableReview();
+        model.setContentMode(MeetingContentMode::summary);
+        model.setSummaryStatus(SummaryStatus::ready);
+        showInWindow(model, dependencies());
+        ASSERT_TRUE(waitUntil([&] { return m_window->isActiveWindow() && QApplication::focusWidget(); }));
+        // The walk of a keyboard user: a few stops on, then the key.
+        for (int press = 0; press < 3; ++press)
+            ASSERT_TRUE(type(QStringLiteral("Tab")));
+        ASSERT_TRUE(type(QString::fromLatin1(keys)));
+        EXPECT_TRUE(waitUntil([&] { return !m_window->isVisible(); }))
+            << "still open, the focus on " << stopName(QApplication::focusWidget()).toStdString();
+        m_window.reset();
+    }
 }
 
 } // namespace
