@@ -130,8 +130,8 @@ TEST(QuestionBox, TheCardIsTheKitsRaisedSurfaceWithEvenMarginsAndAReadableRedAns
         const auto* heading = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
         ASSERT_NE(heading, nullptr);
         const QFontMetrics metrics(heading->font());
-        const int textLeft = heading->geometry().left() + heading->contentsRect().left() +
-                             metrics.boundingRect(heading->text()).left();
+        const int textLeft =
+            heading->geometry().left() + heading->contentsRect().left() + metrics.boundingRect(heading->text()).left();
         int buttonsRight = 0;
         for (QAbstractButton* button : box->buttons())
             buttonsRight = std::max(buttonsRight, button->mapTo(box, QPoint(button->width(), 0)).x());

@@ -699,7 +699,8 @@ TEST_F(ModelLibraryViewTest, TheFormsLabelsAndPlaceholdersReadAtFourAndAHalfToOn
             if (!field->isVisible() || !field->text().isEmpty() || field->placeholderText().isEmpty())
                 continue;
             const QRect area(field->mapTo(&host, QPoint(4, 2)), field->size() - QSize(8, 4));
-            EXPECT_GE(test::glyphContrast(picture, area), 4.5) << "placeholder " << field->placeholderText().toStdString();
+            EXPECT_GE(test::glyphContrast(picture, area), 4.5)
+                << "placeholder " << field->placeholderText().toStdString();
             ++measured;
         }
         EXPECT_GE(measured, 4);

@@ -2,10 +2,10 @@
 
 #include "ui/settings/SidebarWhatsNewStack.h"
 
-#include "support/EventLoop.h"
-#include "ui/kit/KitFocusRing.h"
 #include "support/ActiveWindow.h"
+#include "support/EventLoop.h"
 #include "support/GlyphContrast.h"
+#include "ui/kit/KitFocusRing.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>

@@ -1,10 +1,10 @@
 #include "ui/meeting/templates/MeetingTemplateDetailPane.h"
 
 #include "meeting/notes/MeetingTemplate.h"
-#include "ui/kit/TabOrder.h"
 #include "ui/kit/InlineTextField.h"
 #include "ui/kit/SymbolIconChoices.h"
 #include "ui/kit/SymbolIcons.h"
+#include "ui/kit/TabOrder.h"
 #include "ui/meeting/templates/MeetingTemplateActionButton.h"
 #include "ui/meeting/templates/MeetingTemplatesEditor.h"
 #include "ui/meeting/templates/MeetingTemplatesStyle.h"

@@ -340,9 +340,8 @@ TEST_F(MeetingTemplatesEditorTest, TheNameAndTheIconAreEditedByKeysAlone)
     QTest::keyClick(icon, Qt::Key_Right);
     QTest::keyClick(icon, Qt::Key_Return);
     EXPECT_TRUE(waitUntil([&] { return icon->selection() != before; }));
-    EXPECT_TRUE(waitUntil([&] {
-        return fileTemplate("retro") && fileTemplate("retro")->iconName == icon->selection().toString();
-    }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return fileTemplate("retro") && fileTemplate("retro")->iconName == icon->selection().toString(); }));
 }
 
 // The templates editor as a screen reader and a reader of low contrast meet

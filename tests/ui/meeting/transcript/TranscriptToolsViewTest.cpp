@@ -99,8 +99,8 @@ TEST(TranscriptToolsView, TheFirstBlockIsNeverUnderTheTools)
         const QRect first = f.view->rowRect(ids.front());
         const QRect tools = f.view->toolsView()->geometry();
         const int firstTop = f.view->viewport()->mapTo(f.view.get(), first.topLeft()).y();
-        EXPECT_GT(firstTop, tools.bottom()) << "the first block starts at " << firstTop << ", the tools end at "
-                                             << tools.bottom();
+        EXPECT_GT(firstTop, tools.bottom())
+            << "the first block starts at " << firstTop << ", the tools end at " << tools.bottom();
     }
 }
 

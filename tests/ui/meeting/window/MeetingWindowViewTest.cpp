@@ -34,19 +34,19 @@
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QTextEdit>
 
-#include <algorithm>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 
 #include "ui/kit/KitFocusRing.h"
 #include "ui/kit/NativeWindowButtons.h"
@@ -1034,8 +1034,8 @@ TEST_F(MeetingWindowViewTest, TabAndShiftTabVisitTheSameNamedStopsEachInView)
         forwardNames << stopName(stop);
     ASSERT_GE(forward.size(), 3) << forwardNames.join(" → ").toStdString();
     for (const QString& field : {QStringLiteral("Meeting title"), QStringLiteral("Summary"), QStringLiteral("Notes")})
-        EXPECT_TRUE(forwardNames.contains(field)) << field.toStdString() << " is no Tab stop: "
-                                                  << forwardNames.join(" → ").toStdString();
+        EXPECT_TRUE(forwardNames.contains(field))
+            << field.toStdString() << " is no Tab stop: " << forwardNames.join(" → ").toStdString();
     // From the same start backwards: the same stops in the reverse order.
     forward.front()->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(waitUntil([&] { return forward.front()->hasFocus(); }));
@@ -1053,7 +1053,8 @@ class X11MeetingWindowKeys : public MeetingWindowViewTest {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable("xdotool").isEmpty())
+        if (QGuiApplication::platformName() != QLatin1String("xcb") ||
+            QStandardPaths::findExecutable("xdotool").isEmpty())
             GTEST_SKIP() << "needs an X server and xdotool";
         MeetingWindowViewTest::SetUp();
     }
