@@ -48,7 +48,7 @@ void AppearanceService::update()
 
 namespace {
 QPalette makePalette(QColor window, QColor base, QColor alternate, QColor text, QColor button, QColor highlight,
-                     QColor disabledText, QColor secondaryText)
+                     QColor disabledText, QColor secondaryText, QColor link)
 {
     QPalette palette;
     palette.setColor(QPalette::Window, window);
@@ -66,7 +66,9 @@ QPalette makePalette(QColor window, QColor base, QColor alternate, QColor text, 
     palette.setColor(QPalette::BrightText, Qt::red);
     palette.setColor(QPalette::Highlight, highlight);
     palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::Link, highlight);
+    // Links are read: a blue that keeps 4.5:1 on the window and the base,
+    // which the selection's highlight does not.
+    palette.setColor(QPalette::Link, link);
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, role, disabledText);
     return palette;
@@ -77,14 +79,14 @@ QPalette AppearanceService::lightPalette()
 {
     return makePalette(QColor(0xEC, 0xEC, 0xEC), Qt::white, QColor(0xF5, 0xF5, 0xF5), QColor(0x1D, 0x1D, 0x1F),
                        QColor(0xF6, 0xF6, 0xF6), QColor(0x00, 0x7A, 0xFF), QColor(0x9A, 0x9A, 0x9E),
-                       QColor(0x66, 0x66, 0x6A));
+                       QColor(0x66, 0x66, 0x6A), QColor(0x00, 0x58, 0xD0));
 }
 
 QPalette AppearanceService::darkPalette()
 {
     return makePalette(QColor(0x1E, 0x1E, 0x1E), QColor(0x28, 0x28, 0x28), QColor(0x2F, 0x2F, 0x2F),
                        QColor(0xF2, 0xF2, 0xF7), QColor(0x3A, 0x3A, 0x3C), QColor(0x0A, 0x84, 0xFF),
-                       QColor(0x6E, 0x6E, 0x73), QColor(0x9A, 0x9A, 0x9F));
+                       QColor(0x6E, 0x6E, 0x73), QColor(0x9A, 0x9A, 0x9F), QColor(0x58, 0xA6, 0xFF));
 }
 
 } // namespace velm

@@ -137,6 +137,8 @@ QString styleSheetOf(bool dark, const QString& uiFamily, const QString& monospac
     const QString copyInk = dark ? argb(255, 255, 255, 0.6) : argb(0, 0, 0, 0.6);
     const QString quoteInk = dark ? argb(255, 255, 255, 0.7) : argb(0, 0, 0, 0.7);
     const QString inlineCode = dark ? argb(255, 255, 255, 0.1) : argb(255, 255, 255, 0.3);
+    // The bright blue of links washes out on a light surface: a deeper one there.
+    const QString link = dark ? QStringLiteral("#58a6ff") : QStringLiteral("#0058d0");
     return QStringLiteral("body { font-family: %1; font-size: 14px; color: %3 }\n"
                           "p, h1, h2, h3, h4, h5, h6 { margin-top: 0; margin-bottom: 7px }\n"
                           "h1 { font-size: 16px; font-weight: 600 }\nh2 { font-size: 15px; font-weight: 600 }\n"
@@ -146,11 +148,11 @@ QString styleSheetOf(bool dark, const QString& uiFamily, const QString& monospac
                           "pre { font-family: %2; font-size: 13px; margin: 0; white-space: pre-wrap }\n"
                           "td { padding-left: 8px; padding-right: 8px; padding-top: 6px; padding-bottom: 6px; "
                           "border-bottom: 1px solid %4; white-space: nowrap; vertical-align: top }\n"
-                          "a { color: #58a6ff; text-decoration: underline }\n"
+                          "a { color: %8; text-decoration: underline }\n"
                           "a.copy { color: %5; text-decoration: none; font-size: 11px }\n"
                           "blockquote { margin-left: 12px; margin-top: 7px; margin-bottom: 7px; color: %7 }\n")
         .arg(family(uiFamily, "sans-serif"), family(monospaceFamily, "monospace"), ink, cellRule, copyInk, inlineCode,
-             quoteInk);
+             quoteInk, link);
 }
 
 } // namespace

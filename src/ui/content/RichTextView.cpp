@@ -1,10 +1,12 @@
 #include "ui/content/RichTextView.h"
 
 #include "ui/content/HtmlBody.h"
+#include "ui/content/RichTextBrowserAccessible.h"
 #include "ui/content/RichTextHtml.h"
 #include "ui/content/ViewCopyKeys.h"
 #include "util/Logger.h"
 
+#include <QAbstractSpinBox>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
@@ -13,7 +15,9 @@
 #include <QFontDatabase>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLinearGradient>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -38,12 +42,21 @@ constexpr double kFadeLength = 140;
 /// converter's text and nothing else.
 class ContentBrowser final : public QTextBrowser {
 public:
-    using QTextBrowser::QTextBrowser;
+    explicit ContentBrowser(QWidget* parent) : QTextBrowser(parent)
+    {
+        // Named before a screen reader can ask for it: the name picks its interface.
+        RichTextBrowserAccessible::install();
+        setObjectName(QStringLiteral("RichTextBrowser"));
+    }
     QVariant loadResource(int, const QUrl&) override { return {}; }
 };
 
-/// Ctrl+C and Ctrl+A for every visible view: the windows that hold them
-/// never take the focus. The key is always passed on.
+/// Ctrl+C and Ctrl+A for the one view that has the user's attention: the
+/// browsers never take the focus (their windows give it back to the window
+/// they follow), so the view the user last pressed in stands for the focused
+/// one, until a press or Tab lands elsewhere. A text field that has the focus
+/// keeps its own Ctrl+C and Ctrl+A, and every other view is left alone. The
+/// key is always passed on.
 class RichTextKeys final : public QObject {
 public:
     static RichTextKeys& instance()
@@ -65,26 +78,58 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        if (!watched->isWidgetType())
             return false;
-        const ViewCopyKeys::Chord chord =
-            m_keys.chordOf(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
-        if (chord == ViewCopyKeys::Chord::none)
+        auto* widget = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_pressed = viewHolding(widget);
             return false;
-        for (const QPointer<RichTextView>& view : m_views) {
-            if (!view || !view->isVisible() || !view->window()->isVisible())
-                continue;
-            if (chord == ViewCopyKeys::Chord::selectAll)
-                view->browser()->selectAll();
-            else if (view->browser()->textCursor().hasSelection())
-                view->browser()->copy();
         }
+        if (event->type() == QEvent::FocusIn) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            const bool byUser = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                                reason == Qt::ShortcutFocusReason || reason == Qt::MouseFocusReason;
+            if (byUser && !viewHolding(widget))
+                m_pressed = nullptr;
+            return false;
+        }
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const ViewCopyKeys::Chord chord = m_keys.chordOf(widget, static_cast<QKeyEvent*>(event));
+        if (chord == ViewCopyKeys::Chord::none || takesItsOwnCopyKeys(widget))
+            return false;
+        RichTextView* view = m_pressed.data();
+        if (!view || !view->isVisible() || !view->window()->isVisible())
+            return false;
+        if (chord == ViewCopyKeys::Chord::selectAll)
+            view->browser()->selectAll();
+        else if (view->browser()->textCursor().hasSelection())
+            view->browser()->copy();
         return false;
+    }
+
+private:
+    RichTextView* viewHolding(QWidget* widget) const
+    {
+        for (const QPointer<RichTextView>& view : m_views) {
+            if (view && (view == widget || view->isAncestorOf(widget)))
+                return view;
+        }
+        return nullptr;
+    }
+    /// A text field of another kind, with the focus: the chord is its own.
+    bool takesItsOwnCopyKeys(QWidget* widget) const
+    {
+        return !viewHolding(widget) &&
+               (qobject_cast<QLineEdit*>(widget) || qobject_cast<QTextEdit*>(widget) ||
+                qobject_cast<QPlainTextEdit*>(widget) || qobject_cast<QAbstractSpinBox*>(widget) ||
+                widget->testAttribute(Qt::WA_InputMethodEnabled));
     }
 
 private:
     using QObject::QObject;
     std::vector<QPointer<RichTextView>> m_views;
+    QPointer<RichTextView> m_pressed;
     ViewCopyKeys m_keys;
 };
 
@@ -164,7 +209,7 @@ void RichTextView::rebuild()
     QPalette ink = m_browser->palette();
     ink.setColor(QPalette::Text, m_shownDark ? Qt::white : Qt::black);
     ink.setColor(QPalette::Base, Qt::transparent);
-    ink.setColor(QPalette::Link, QColor(0x58, 0xa6, 0xff));
+    ink.setColor(QPalette::Link, m_shownDark ? QColor(0x58, 0xa6, 0xff) : QColor(0x00, 0x58, 0xd0));
     m_browser->setPalette(ink);
     // Thin bars over transparent tracks, as the page's overlay scrollers.
     const QString thumb = m_shownDark ? QStringLiteral("rgba(255,255,255,77)") : QStringLiteral("rgba(0,0,0,77)");

@@ -23,9 +23,11 @@ using namespace debugui;
 
 namespace {
 
-QPlainTextEdit* editor(int minimumHeight, QWidget* parent)
+/// A monospaced editor named as the caption above it reads.
+QPlainTextEdit* editor(const QString& name, int minimumHeight, QWidget* parent)
 {
     auto* edit = new QPlainTextEdit(parent);
+    edit->setAccessibleName(name);
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSize(11);
     edit->setFont(font);
@@ -48,7 +50,10 @@ QWidget* labelled(const QString& label, QWidget* field, QWidget* parent)
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    row->addWidget(caption(label, true));
+    QLabel* name = caption(label, true);
+    // The caption names the field for a screen reader too.
+    name->setBuddy(field);
+    row->addWidget(name);
     row->addWidget(field, 1);
     return box;
 }
@@ -183,7 +188,7 @@ AgentSimulationTab::AgentSimulationTab(DebugAgentSimulation& simulation, DebugAg
     auto* contentColumn = new QVBoxLayout(content);
     contentColumn->setSpacing(4);
     contentColumn->addWidget(caption(QStringLiteral("Summary Markdown"), true));
-    m_summary = editor(80, content);
+    m_summary = editor(QStringLiteral("Summary Markdown"), 80, content);
     m_summary->setObjectName(QStringLiteral("summaryEditor"));
     contentColumn->addWidget(m_summary);
     m_pendingGroup = new QWidget(content);
@@ -191,7 +196,7 @@ AgentSimulationTab::AgentSimulationTab(DebugAgentSimulation& simulation, DebugAg
     pendingColumn->setContentsMargins(0, 0, 0, 0);
     pendingColumn->setSpacing(4);
     pendingColumn->addWidget(caption(QStringLiteral("Pending Message"), true));
-    m_pending = editor(60, m_pendingGroup);
+    m_pending = editor(QStringLiteral("Pending Message"), 60, m_pendingGroup);
     m_pending->setObjectName(QStringLiteral("pendingEditor"));
     pendingColumn->addWidget(m_pending);
     contentColumn->addWidget(m_pendingGroup);
@@ -210,10 +215,10 @@ AgentSimulationTab::AgentSimulationTab(DebugAgentSimulation& simulation, DebugAg
     permissionRow->addWidget(labelled(QStringLiteral("Summary"), m_permissionSummary, m_permission));
     permissionColumn->addLayout(permissionRow);
     permissionColumn->addWidget(caption(QStringLiteral("Details"), true));
-    m_details = editor(60, m_permission);
+    m_details = editor(QStringLiteral("Details"), 60, m_permission);
     permissionColumn->addWidget(m_details);
     permissionColumn->addWidget(caption(QStringLiteral("Suggestions (one per line)"), true));
-    m_suggestions = editor(50, m_permission);
+    m_suggestions = editor(QStringLiteral("Suggestions"), 50, m_permission);
     permissionColumn->addWidget(m_suggestions);
     column->addWidget(m_permission);
 
@@ -229,10 +234,10 @@ AgentSimulationTab::AgentSimulationTab(DebugAgentSimulation& simulation, DebugAg
     questionRow->addWidget(labelled(QStringLiteral("Question"), m_question, m_elicitation));
     elicitationColumn->addLayout(questionRow);
     elicitationColumn->addWidget(caption(QStringLiteral("Options (one per line)"), true));
-    m_options = editor(60, m_elicitation);
+    m_options = editor(QStringLiteral("Options"), 60, m_elicitation);
     elicitationColumn->addWidget(m_options);
     elicitationColumn->addWidget(caption(QStringLiteral("Selected Options (comma/newline separated)"), true));
-    m_selected = editor(40, m_elicitation);
+    m_selected = editor(QStringLiteral("Selected Options"), 40, m_elicitation);
     elicitationColumn->addWidget(m_selected);
     column->addWidget(m_elicitation);
 

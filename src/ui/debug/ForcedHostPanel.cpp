@@ -46,6 +46,7 @@ ForcedHostPanel::ForcedHostPanel(K4Cloud& k4, QString& selection, QString& custo
     customRow->setSpacing(8);
     m_field = new QLineEdit(this);
     m_field->setObjectName(QStringLiteral("customHost"));
+    m_field->setAccessibleName(QStringLiteral("Custom host"));
     m_field->setPlaceholderText(QStringLiteral("https://k4.example.com"));
     m_field->setText(m_customHost);
     m_force = new QPushButton(QStringLiteral("Force"), this);

@@ -3,11 +3,13 @@
 #include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/InlineTextFieldAccessible.h"
 #include "ui/kit/KitAccessibility.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/text/PlainInputField.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -37,6 +39,8 @@ InlineTextField::InlineTextField(const QString& text, QWidget* parent) : QWidget
         return new InlineTextFieldAccessible(static_cast<QWidget*>(object));
     });
     setAttribute(Qt::WA_Hover);
+    // A Tab stop of its own: Space or Return starts the edit, as a click does.
+    setFocusPolicy(Qt::StrongFocus);
     auto* row = new QHBoxLayout(this);
     // The row's own padding: 4 at the sides, 2 above and below.
     row->setContentsMargins(4, 2, 4, 2);
@@ -64,6 +68,7 @@ InlineTextField::InlineTextField(const QString& text, QWidget* parent) : QWidget
         m_highlight = v.toDouble();
         update();
     });
+    KitFocusRing::attach(this, 4)->followFocusOf(m_editor);
     refresh();
 }
 
@@ -85,6 +90,7 @@ void InlineTextField::refresh()
 {
     m_label->setText(m_text);
     m_label->setVisible(!m_editing);
+    setFocusPolicy(m_disabled ? Qt::NoFocus : Qt::StrongFocus);
     m_editor->setVisible(m_editing && !m_disabled);
     // The buttons keep their place while hidden; disabled fields have none.
     for (QToolButton* b : {m_confirm, m_cancel}) {
@@ -132,16 +138,43 @@ void InlineTextField::commit()
     if (!m_editing)
         return;
     const QString typed = m_editor->text();
+    const bool keyboard = m_editor->hasFocus();
     store(typed.trimmed().isEmpty() ? m_original : typed);
     setEditing(false);
+    keepKeyboard(keyboard);
 }
 
 void InlineTextField::cancel()
 {
     if (!m_editing)
         return;
+    const bool keyboard = m_editor->hasFocus();
     store(m_original);
     setEditing(false);
+    keepKeyboard(keyboard);
+}
+
+void InlineTextField::keepKeyboard(bool hadKeyboard)
+{
+    // Return or Escape in the field leaves the keyboard on the field, not
+    // nowhere once the editor hides. The key that ended the edit goes on to
+    // this field as the editor's parent: it must not start another edit.
+    if (hadKeyboard && focusPolicy() != Qt::NoFocus) {
+        setFocus(Qt::OtherFocusReason);
+        m_endingKey = true;
+        QTimer::singleShot(0, this, [this] { m_endingKey = false; });
+    }
+}
+
+void InlineTextField::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (!m_editing && !m_endingKey && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        startEditing();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void InlineTextField::setEditing(bool editing)

@@ -15,7 +15,8 @@ namespace velm {
 /// buttons. Return, the check mark, losing the focus or being disabled
 /// commits (an all-blank edit restores the text it began with; otherwise the
 /// text is stored exactly as typed); Escape or the cross restores the text
-/// the edit began with. Main thread only.
+/// the edit began with. A Tab stop: Space or Return starts the edit, and the
+/// keyboard comes back to the field when the edit ends. Main thread only.
 class InlineTextField : public QWidget {
     Q_OBJECT
 public:
@@ -43,6 +44,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -52,9 +54,11 @@ private:
     void setHovering(bool hovering);
     void refresh();
     void store(const QString& text);
+    void keepKeyboard(bool hadKeyboard);
 
     QString m_text;
     QString m_original;
+    bool m_endingKey = false;
     bool m_editing = false;
     bool m_disabled = false;
     bool m_hovering = false;

@@ -41,7 +41,7 @@ QColor systemBlue();
 /// a menu or a window.
 inline QColor destructiveRed(ColorScheme scheme)
 {
-    return forScheme(scheme, QColor(0xD7, 0x00, 0x15), QColor(0xFF, 0x69, 0x61));
+    return forScheme(scheme, QColor(0xA0, 0x00, 0x10), QColor(0xFF, 0xA0, 0x98));
 }
 
 } // namespace velm

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <utility>
+
 namespace velm {
 
 namespace {
@@ -16,6 +18,11 @@ bool takesTab(const QWidget* widget)
 }
 
 } // namespace
+
+KitFocusTrap::~KitFocusTrap()
+{
+    QObject::disconnect(m_watch);
+}
 
 bool KitFocusTrap::contains(const QWidget* widget) const
 {
@@ -58,6 +65,15 @@ void KitFocusTrap::take()
     if (!m_remembered)
         rememberOpener();
     m_held = true;
+    m_pushedOut = false;
+    QObject::disconnect(m_watch);
+    // A stop that hides or is disabled while it has the focus (the area
+    // going away) sends the focus on to whatever follows it in the chain:
+    // that is not where the user was.
+    m_watch = QObject::connect(qApp, &QApplication::focusChanged, m_area, [this](QWidget* old, QWidget* now) {
+        if (m_held && old && contains(old) && (!old->isVisible() || !old->isEnabled()) && !contains(now))
+            m_pushedOut = true;
+    });
     if (contains(QApplication::focusWidget()))
         return;
     const QList<QWidget*> list = stops();
@@ -76,8 +92,9 @@ void KitFocusTrap::release()
     }
     m_held = false;
     m_remembered = false;
+    QObject::disconnect(m_watch);
     QWidget* focus = QApplication::focusWidget();
-    const bool inside = !focus || contains(focus);
+    const bool inside = !focus || contains(focus) || std::exchange(m_pushedOut, false);
     if (inside && m_returnFocus && m_returnFocus->isVisible() && m_returnFocus->isEnabled())
         m_returnFocus->setFocus(m_returnByKeyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
     m_returnFocus.clear();

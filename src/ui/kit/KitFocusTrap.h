@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMetaObject>
 #include <QPointer>
 
 class QWidget;
@@ -16,6 +17,9 @@ namespace velm {
 class KitFocusTrap {
 public:
     explicit KitFocusTrap(QWidget* area) : m_area(area) {}
+    ~KitFocusTrap();
+    KitFocusTrap(const KitFocusTrap&) = delete;
+    KitFocusTrap& operator=(const KitFocusTrap&) = delete;
 
     /// Remembers where the focus is, to give it back there: the focus
     /// widget, or the window's last focused one when the focus is in a popup.
@@ -25,7 +29,8 @@ public:
     /// Moves the focus into the area (its first stop, else the area itself)
     /// unless it is there already.
     void take();
-    /// Gives the focus back, if it is still inside the area (or nowhere).
+    /// Gives the focus back, if it is still inside the area (or nowhere), or
+    /// if it left the area only because what had it inside went away.
     void release();
     bool isHeld() const { return m_held; }
     /// Tab and Shift+Tab while held and the focus is in the area: the next
@@ -41,6 +46,8 @@ private:
     bool m_returnByKeyboard = false;
     bool m_held = false;
     bool m_remembered = false;
+    bool m_pushedOut = false;
+    QMetaObject::Connection m_watch;
 };
 
 } // namespace velm

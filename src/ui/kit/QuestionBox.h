@@ -2,6 +2,9 @@
 
 #include <QMessageBox>
 
+#include <optional>
+
+class QAbstractButton;
 class QString;
 class QWidget;
 
@@ -10,8 +13,9 @@ namespace velm {
 class GlassWindowShape;
 
 /// A window-modal question drawn in the kit's look rather than by the window
-/// manager: a frameless rounded card with a hairline edge (see-through
-/// corners with a compositor, cut to the card without one), its title in
+/// manager: a frameless rounded card of the kit's raised surface with a
+/// hairline edge (see-through corners and a soft shadow with a compositor,
+/// cut to the card without one), its text inset evenly, its title in
 /// bold over the message, no icon, and buttons of the caller's own (a
 /// destructive one in red). Escape answers with the escape button; the
 /// default button has the keyboard focus when the question comes up, so
@@ -26,20 +30,34 @@ public:
 
     /// The outline of the card, in the box's coordinates.
     QPainterPath outline() const;
+    /// The card inside the window, which holds its shadow around it.
+    QRectF cardRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void styleContent();
+    QMargins shadowRoom() const;
+    void placeCard();
+    void keepPlace();
 
     GlassWindowShape* m_shape = nullptr;
+    bool m_textPlaced = false;
+    std::optional<QPoint> m_placedAt;
+    int m_replacements = 0;
+    bool m_followsWindow = false;
 };
 
 /// A new question box over `parent`; the caller adds the buttons and opens it.
 QMessageBox* makeQuestionBox(QWidget* parent, const QString& title, const QString& message);
+
+/// Draws `button` of a question box in the destructive red, whatever its
+/// role (one that ends something and keeps its place among the answers).
+void markDestructive(QAbstractButton* button);
 
 /// The width a question box titled `title` keeps at least.
 int questionBoxMinimumWidth(const QString& title);

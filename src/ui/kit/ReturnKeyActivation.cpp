@@ -35,7 +35,13 @@ bool ReturnKeyActivation::eventFilter(QObject* watched, QEvent* event)
     if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return false;
     auto* button = qobject_cast<QAbstractButton*>(watched);
-    if (!button || !button->hasFocus() || !button->isEnabled() || qobject_cast<QDialog*>(button->window()))
+    if (!button || !button->hasFocus() || !button->isEnabled())
+        return false;
+    // In a dialog an auto-default push button answers Return itself; any other
+    // focused button (one kept from becoming the default, a tool button, a
+    // check box) would hand the key to the dialog's default answer instead.
+    auto* push = qobject_cast<QPushButton*>(button);
+    if (push && qobject_cast<QDialog*>(button->window()) && (push->autoDefault() || push->isDefault()))
         return false;
     if (overriding) {
         // The focused button wants the key: a window's Return shortcut (a
@@ -45,7 +51,6 @@ bool ReturnKeyActivation::eventFilter(QObject* watched, QEvent* event)
     }
     if (key->isAutoRepeat())
         return true; // a held key presses once
-    auto* push = qobject_cast<QPushButton*>(button);
     if (push && push->menu())
         push->showMenu();
     else

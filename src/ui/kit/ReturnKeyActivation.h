@@ -6,10 +6,11 @@ class QCoreApplication;
 
 namespace velm {
 
-/// Return and Enter press the focused button in every window, as Space
-/// does. Qt gives Return to buttons only inside dialogs (where it goes to the
-/// dialog's default button, and that stays so); elsewhere a keyboard user's
-/// Return on a focused button did nothing. The focused button also comes
+/// Return and Enter press the focused button in every window and dialog, as
+/// Space does. Qt gives Return to auto-default push buttons inside dialogs
+/// only, and elsewhere in a dialog to its default button: a focused button
+/// kept from being the default answered with the default instead. Only with
+/// no button focused does a dialog's default answer. The focused button also comes
 /// before a window's own Return shortcut (a sheet's primary action), as a
 /// dialog's focused button comes before its default one. A button with a
 /// menu opens it.

@@ -30,8 +30,8 @@ const std::array<MeetingColorPair, 19>& colorTable()
         {blackAt(0.09), whiteAt(0.12)},                                     // hoverFillStrong
         {blackAt(1), whiteAt(1)},                                           // ink
         {styleRgbAt(60, 60, 67, 0.85), styleRgbAt(235, 235, 245, 0.8)},     // primaryText
-        {styleRgbAt(60, 60, 67, 0.78), styleRgbAt(235, 235, 245, 0.62)},    // secondaryText: 4.5:1 on the surface and the pill
-        {styleRgbAt(60, 60, 67, 0.78), styleRgbAt(235, 235, 245, 0.62)},    // tertiaryText: read too, so 4.5:1
+        {styleRgbAt(60, 60, 67, 0.85), styleRgbAt(235, 235, 245, 0.7)},     // secondaryText: 4.5:1 on the surface and the pill
+        {styleRgbAt(60, 60, 67, 0.85), styleRgbAt(235, 235, 245, 0.7)},     // tertiaryText: read too, so 4.5:1
         {blackAt(0.6), whiteAt(0.6)},                                       // mediumInk
         {QColor(4, 150, 214), QColor(15, 183, 250)},                        // liveAccent
         {styleRgbAt(118, 118, 128, 0.18), styleRgbAt(118, 118, 128, 0.18)}, // pillTint
@@ -39,7 +39,7 @@ const std::array<MeetingColorPair, 19>& colorTable()
         {blackAt(0.85), whiteAt(0.9)},                                      // waveformPlayed
         {blackAt(0.22), whiteAt(0.26)},                                     // waveformUnplayed
         {blackAt(0.9), whiteAt(0.9)},                                       // notesInk
-        {styleRgbAt(60, 60, 67, 0.78), styleRgbAt(235, 235, 245, 0.62)},    // dimmedText: still read, 4.5:1
+        {styleRgbAt(60, 60, 67, 0.85), styleRgbAt(235, 235, 245, 0.7)},     // dimmedText: still read, 4.5:1
         {blackAt(0.6), whiteAt(0.6)},                                       // completedTaskInk: struck through, still 4.5:1
     }};
     return table;

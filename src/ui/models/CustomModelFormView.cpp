@@ -675,14 +675,15 @@ void CustomModelFormView::applyColors()
 {
     const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
     library::setTextColor(m_title, dark ? QColor(Qt::white) : blackAt(0.9));
-    library::setTextColor(m_subtitle, dark ? whiteAt(0.5) : blackAt(0.5));
-    library::setTextColor(m_providerLabel, dark ? whiteAt(0.5) : blackAt(0.5));
-    library::setTextColor(m_modelLabel, dark ? whiteAt(0.5) : blackAt(0.5));
+    const QColor secondary = readableSecondaryText(dark ? ColorScheme::dark : ColorScheme::light);
+    library::setTextColor(m_subtitle, secondary);
+    library::setTextColor(m_providerLabel, secondary);
+    library::setTextColor(m_modelLabel, secondary);
     library::setTextColor(m_status, dark ? whiteAt(0.7) : blackAt(0.7));
     for (CustomFormTextField* text : std::as_const(m_fields)) {
-        library::setTextColor(text->label(), dark ? whiteAt(0.5) : blackAt(0.5));
+        library::setTextColor(text->label(), secondary);
         text->input()->setTextColor(dark ? whiteAt(0.9) : blackAt(0.85));
-        text->input()->setPlaceholderColor(dark ? whiteAt(0.3) : blackAt(0.3));
+        text->input()->setPlaceholderColor(secondary);
     }
     const bool enabled = canSave();
     const QColor fill = enabled ? QColor(QStringLiteral("#4A9EFF")) : (dark ? whiteAt(0.1) : blackAt(0.08));

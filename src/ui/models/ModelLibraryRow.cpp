@@ -349,7 +349,7 @@ qreal ModelLibraryRow::paintBadge(QPainter& painter, qreal left, qreal centreY, 
         painter.setBrush(library::tone(dark, 0.08, 0.06));
         painter.drawRoundedRect(badge, 4, 4);
     }
-    painter.setPen(library::tone(dark, 0.4, 0.35));
+    painter.setPen(readableSecondaryText(dark ? ColorScheme::dark : ColorScheme::light));
     painter.drawText(badge, Qt::AlignCenter, text);
     return badge.right();
 }
@@ -582,7 +582,7 @@ void OlderModelsDisclosure::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
-    const QColor color = dark ? whiteAt(0.4) : blackAt(0.4);
+    const QColor color = readableSecondaryText(dark ? ColorScheme::dark : ColorScheme::light);
     QFont font = library::font(this->font(), 11, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     painter.setFont(font);

@@ -2,6 +2,7 @@
 
 #include "ui/kit/KitAccessibility.h"
 #include "ui/kit/KitColors.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/PanelStyle.h"
 #include "ui/kit/PillStyle.h"
 #include "ui/panel/Panel.h"
@@ -9,11 +10,13 @@
 #include "ui/pickers/PickerButtonLook.h"
 #include "ui/pickers/VelmoGridPickerAccessible.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velm {
@@ -40,6 +43,9 @@ VelmoGridPicker::VelmoGridPicker(QString id, QVariantList options, QVariant sele
 {
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // A Tab stop: the keys open the grid and choose in it.
+    setFocusPolicy(Qt::StrongFocus);
+    KitFocusRing::attach(this, 6);
     KitAccessibility::registerInterface("velm::VelmoGridPicker", [](QObject* object) -> QAccessibleInterface* {
         return new VelmoGridPickerAccessible(static_cast<QWidget*>(object));
     });
@@ -94,6 +100,7 @@ void VelmoGridPicker::setDisabled(bool disabled)
     if (disabled == m_disabled)
         return;
     m_disabled = disabled;
+    setFocusPolicy(disabled ? Qt::NoFocus : Qt::StrongFocus);
     if (disabled)
         closePanel();
     update();
@@ -183,6 +190,49 @@ void VelmoGridPicker::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         togglePanel();
     QWidget::mouseReleaseEvent(event);
+}
+
+void VelmoGridPicker::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (event->modifiers() & ~Qt::KeypadModifier || m_disabled) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    auto* view = m_panel ? qobject_cast<GridPickerPanelView*>(m_panel->content()) : nullptr;
+    const bool open = view && m_panel->isVisible();
+    if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || (key == Qt::Key_Down && !open)) {
+        // The panel never takes the focus: the lit cell is chosen from here.
+        if (open && view->hoveredOption().isValid() && key != Qt::Key_Down) {
+            setSelection(view->hoveredOption());
+            closePanel();
+        } else {
+            togglePanel();
+        }
+        return;
+    }
+    if (!open) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (key == Qt::Key_Escape) {
+        closePanel();
+        return;
+    }
+    int step = 0;
+    switch (key) {
+    case Qt::Key_Left: step = -1; break;
+    case Qt::Key_Right: step = 1; break;
+    case Qt::Key_Up: step = -view->columns(); break;
+    case Qt::Key_Down: step = view->columns(); break;
+    default: QWidget::keyPressEvent(event); return;
+    }
+    const QVariant from = view->hoveredOption().isValid() ? view->hoveredOption() : m_selection;
+    const int index = std::clamp(int(m_options.indexOf(from)) + step, 0, int(m_options.size()) - 1);
+    if (index < 0)
+        return;
+    view->setHoveredOption(m_options[index]);
+    view->scrollToCentre(index);
 }
 
 void VelmoGridPicker::enterEvent(QEnterEvent* event)

@@ -17,7 +17,9 @@ namespace velm {
 /// The picker whose choices are equal square tiles: its button shows the
 /// current choice; a click opens a scrolling grid of cells under it, and a
 /// click on a cell selects that option and closes the panel. No search, no
-/// keyboard, no press-and-drag; the panel never takes the focus. The panel
+/// press-and-drag; the panel never takes the focus: the focused button opens
+/// it on Space, Return or Down, the arrows light a cell, Space or Return
+/// chooses it and Escape closes the panel. The panel
 /// window is named with `id` verbatim. Main thread only.
 class VelmoGridPicker : public QWidget {
     Q_OBJECT
@@ -70,6 +72,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 

@@ -82,15 +82,17 @@ void DynamicRecorderPanel::followCompositor(CompositorStatus& status)
 {
     if (m_shape)
         return;
-    // The body's own fill under the whole window where nothing composes, so
-    // even its anti-aliased rim has no dark see-through pixel.
+    // The body's own dark under the whole window where nothing composes, so
+    // even its anti-aliased rim has no see-through pixel, and the part of
+    // the cut the body is still growing into (or the shadow under it) reads
+    // as the pill, not as a light stadium around it.
     m_shape = new GlassWindowShape(*this,
                                    {[this] {
                                         QPainterPath shape;
                                         shape.addRegion(m_visibleRegion);
                                         return shape;
                                     },
-                                    {},
+                                    [] { return kOpaqueBodyFill; },
                                     0},
                                    &status);
 }

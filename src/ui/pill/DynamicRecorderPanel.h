@@ -3,6 +3,7 @@
 #include "ui/motion/SpringMotionPanel.h"
 #include "util/SnapPoint.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QRegion>
 #include <QTimer>
@@ -25,6 +26,9 @@ class DynamicRecorderPanel : public SpringMotionPanel {
     Q_OBJECT
 public:
     static constexpr int kHoldMs = 250;
+    /// What the window shows under the pill where no compositor draws it
+    /// translucent: the dark of the pill's body, lit or not.
+    static constexpr QColor kOpaqueBodyFill = QColor(14, 14, 15);
     static constexpr int kReleaseWatchMs = 50;
     static constexpr auto kPressBegan = "DynamicRecorderPanelPressBegan";
     static constexpr auto kPressEnded = "DynamicRecorderPanelPressEnded";

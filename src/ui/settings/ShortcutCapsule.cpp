@@ -91,7 +91,9 @@ protected:
 
 private:
     const ShortcutCapsule& m_owner;
-    qreal m_placeholderOpacity = 0.8;
+    // Full: the placeholder is secondary text already, and fainter it would
+    // read below 4.5:1.
+    qreal m_placeholderOpacity = 1;
 };
 
 /// The small round reset, disable or cancel button; it spins once when pressed.

@@ -96,7 +96,9 @@ void WhatsNewCardView::paintEvent(QPaintEvent*)
     QFont small = font();
     small.setPixelSize(9);
     painter.setFont(small);
-    painter.setPen(dark ? whiteAt(0.45) : blackAt(0.4));
+    // Nine-pixel text never reaches its full ink on screen: it is drawn
+    // darker (lighter) than larger secondary text to read at 4.5:1.
+    painter.setPen(dark ? whiteAt(0.75) : blackAt(0.75));
     painter.drawText(QRectF(8 + 14 + 5, 8, 100, 14), Qt::AlignLeft | Qt::AlignVCenter, m_date);
     const qreal closeOpacity = dark ? (m_closeHovered ? 0.8 : 0.4) : (m_closeHovered ? 0.7 : 0.35);
     SymbolIcons::paint(painter, QRectF(closeMarkRect()).adjusted(3.5, 3.5, -3.5, -3.5), QStringLiteral("xmark"),
@@ -113,7 +115,7 @@ void WhatsNewCardView::paintEvent(QPaintEvent*)
                      titleMetrics.elidedText(m_item.title, Qt::ElideRight, textWidth));
     y += titleMetrics.height() + 3;
     painter.setFont(small);
-    painter.setPen(dark ? whiteAt(0.55) : blackAt(0.5));
+    painter.setPen(dark ? whiteAt(0.75) : blackAt(0.75));
     const qreal lineHeight = QFontMetricsF(small).height();
     for (const QString& line : wrappedLines(m_item.description, small, textWidth, 2)) {
         painter.drawText(QRectF(8, y, textWidth, lineHeight), Qt::AlignLeft | Qt::TextSingleLine, line);

@@ -87,7 +87,9 @@ protected:
                 const auto& action = backwards ? onBacktab : onTab;
                 if (action && action())
                     return true;
-                if (m_owner->m_tabMovesFocus) {
+                // Shift+Tab never types anything: it goes back, as it does
+                // from every other field.
+                if (m_owner->m_tabMovesFocus || backwards) {
                     m_owner->focusNextPrevChild(!backwards);
                     return true;
                 }

@@ -190,7 +190,7 @@ void ReplacementEditView::applyScheme()
     // colours once it has the palette it is shown with.
     const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
     m_original->setTextColor(dark ? whiteAt(0.85) : blackAt(0.85));
-    m_original->setPlaceholderColor(dark ? whiteAt(0.2) : blackAt(0.35));
+    m_original->setPlaceholderColor(readableSecondaryText(dark ? ColorScheme::dark : ColorScheme::light));
     if (auto* separator = findChild<QWidget*>(QStringLiteral("separator"))) {
         QPalette palette = separator->palette();
         palette.setColor(QPalette::Window, dark ? whiteAt(0.1) : blackAt(0.1));

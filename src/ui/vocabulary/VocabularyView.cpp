@@ -305,7 +305,7 @@ void VocabularyView::applyFieldColors()
     // joins a dark window would otherwise keep light-mode text.
     const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
     m_addField->setTextColor(dark ? whiteAt(0.85) : blackAt(0.85));
-    m_addField->setPlaceholderColor(dark ? whiteAt(0.2) : blackAt(0.35));
+    m_addField->setPlaceholderColor(readableSecondaryText(dark ? ColorScheme::dark : ColorScheme::light));
     m_replacementField->setBackgroundColor(dark ? blackAt(0.12) : whiteAt(0.7));
     const bool focused = m_replacementField->isFocused();
     m_replacementField->setStrokeColor(focused ? (dark ? whiteAt(0.25) : blackAt(0.25))

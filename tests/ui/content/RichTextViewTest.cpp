@@ -5,18 +5,22 @@
 #include "ui/content/RichTextHtml.h"
 
 #include "support/EventLoop.h"
+#include "support/GlyphContrast.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGraphicsEffect>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextEdit>
 #include <QTextFrame>
 #include <QVBoxLayout>
 
@@ -119,32 +123,138 @@ TEST_F(RichTextViewTest, ACodeBlocksCopyLinkPutsExactlyItsCodeOnTheClipboard)
     EXPECT_TRUE(recorder.urls.isEmpty());
 }
 
-TEST_F(RichTextViewTest, CtrlCAndCtrlAReachAViewWhoseWindowIsNotActive)
+// A screen reader's character extents are where the characters are drawn:
+// in a paragraph, inside a code block (its "Copy" link and its code) and in a
+// table's cells, which Qt's own interface places at the document's corner.
+TEST_F(RichTextViewTest, EveryCharacterReportsWhereItIsDrawnOnScreen)
+{
+    show(QStringLiteral("Opening words\n\n```\nlet code = 1;\n```\n\n| Name | Value |\n|---|---|\n| alpha | beta |\n"));
+    QTextBrowser* browser = view->browser();
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(browser);
+    ASSERT_NE(node, nullptr);
+    QAccessibleTextInterface* text = node->textInterface();
+    ASSERT_NE(text, nullptr);
+    const QString all = text->text(0, text->characterCount());
+    int checked = 0;
+    for (const QString& word : {QStringLiteral("Opening"), QStringLiteral("Copy"), QStringLiteral("code"),
+                                QStringLiteral("alpha"), QStringLiteral("beta")}) {
+        const qsizetype at = all.indexOf(word);
+        ASSERT_GE(at, 0) << word.toStdString() << " not in " << all.toStdString();
+        SCOPED_TRACE(word.toStdString());
+        QTextCursor cursor(browser->document());
+        cursor.setPosition(int(at));
+        const QRect caret = browser->cursorRect(cursor);
+        const QPoint drawn = browser->viewport()->mapToGlobal(caret.topLeft());
+        const QRect reported = text->characterRect(int(at));
+        EXPECT_LE(std::abs(reported.left() - drawn.x()), 2) << reported.left() << " against " << drawn.x();
+        EXPECT_LE(std::abs(reported.center().y() - (drawn.y() + caret.height() / 2)), 3)
+            << reported.center().y() << " against " << drawn.y() + caret.height() / 2;
+        EXPECT_GT(reported.width(), 0);
+        // And the point asks back for the same character.
+        EXPECT_EQ(text->offsetAtPoint(reported.center()), int(at));
+        ++checked;
+    }
+    EXPECT_EQ(checked, 5);
+}
+
+// A link in a message reads at 4.5:1 as drawn (its strongest glyph pixel
+// against the surface), light and dark.
+TEST(RichTextViewLinks, ALinkReadsAtFourAndAHalfToOneInBothAppearances)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QWidget host;
+        QPalette palette = host.palette();
+        palette.setColor(QPalette::Window, dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xEC, 0xEC, 0xEC));
+        host.setPalette(palette);
+        host.setAutoFillBackground(true);
+        auto* column = new QVBoxLayout(&host);
+        auto* view = new RichTextView(HtmlViewOptions{});
+        column->addWidget(view);
+        host.resize(420, 160);
+        host.show();
+        HtmlViewState state;
+        state.body = HTMLConverter{true}.convert(QStringLiteral("See [the release notes](https://example.com/notes)"));
+        view->setState(state);
+        ASSERT_TRUE(test::waitUntil([&] { return view->plainText().contains(QStringLiteral("release")); }));
+        QApplication::processEvents();
+        QTextBrowser* browser = view->browser();
+        const qsizetype at = browser->toPlainText().indexOf(QStringLiteral("release"));
+        ASSERT_GE(at, 0);
+        QTextCursor cursor(browser->document());
+        cursor.setPosition(int(at));
+        const QRect start = browser->cursorRect(cursor);
+        cursor.setPosition(int(at) + 7);
+        const QRect end = browser->cursorRect(cursor);
+        const QRect word(browser->viewport()->mapTo(&host, start.topLeft()),
+                         QSize(end.left() - start.left(), start.height() - 3));
+        const QImage picture = host.grab().toImage();
+        EXPECT_GE(test::glyphContrast(picture, word), 4.5);
+    }
+}
+
+// The views' windows never take the keyboard: Ctrl+C and Ctrl+A pressed in
+// another window act on the one view the user last pressed in, and never
+// while a text field has the focus (the notes keep their own keys).
+TEST_F(RichTextViewTest, CtrlCAndCtrlAActOnlyOnTheViewLastPressedInAndNeverOverAFocusedField)
 {
     show(QStringLiteral("First paragraph\n\nSecond paragraph"));
+    RichTextView second(HtmlViewOptions{});
+    HtmlViewState state;
+    state.body = HTMLConverter{true}.convert(QStringLiteral("Another agent's message"));
+    second.setState(state);
+    second.resize(300, 120);
+    second.show();
+
     QWidget other;
     auto* layout = new QVBoxLayout(&other);
-    auto* edit = new QLineEdit;
-    layout->addWidget(edit);
+    auto* button = new QPushButton(QStringLiteral("Allow"));
+    auto* notes = new QTextEdit;
+    layout->addWidget(button);
+    layout->addWidget(notes);
     other.show();
     other.activateWindow();
-    edit->setFocus();
+    button->setFocus();
     QApplication::processEvents();
 
     QApplication::clipboard()->setText(QStringLiteral("sentinel"));
-    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    // Pressed in neither view yet: nothing answers.
+    QTest::keyClick(button, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_FALSE(view->browser()->textCursor().hasSelection());
+    EXPECT_FALSE(second.browser()->textCursor().hasSelection());
+
+    QTest::mouseClick(view->browser()->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::keyClick(button, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("sentinel")) << "nothing selected, nothing copied";
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(button, Qt::Key_A, Qt::ControlModifier);
     EXPECT_TRUE(view->browser()->textCursor().hasSelection());
-    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(second.browser()->textCursor().hasSelection()) << "Ctrl+A selected a view not pressed in";
+    QTest::keyClick(button, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("sentinel")) << "Ctrl+Shift+C is left alone";
-    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(button, Qt::Key_C, Qt::ControlModifier);
     EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("Second paragraph")))
         << QApplication::clipboard()->text().toStdString();
-    // A hidden view is left alone.
-    view->hide();
+
+    // The notes have the focus: their Ctrl+C with nothing selected copies
+    // nothing, and their Ctrl+A selects only their own text.
+    notes->setFocus();
+    QApplication::processEvents();
     QApplication::clipboard()->setText(QStringLiteral("sentinel"));
-    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(notes, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("sentinel")) << "the view's selection was copied";
+    view->browser()->textCursor().clearSelection();
+    QTextCursor cleared = view->browser()->textCursor();
+    cleared.clearSelection();
+    view->browser()->setTextCursor(cleared);
+    QTest::keyClick(notes, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_FALSE(view->browser()->textCursor().hasSelection()) << "Ctrl+A in the notes selected the view";
+
+    // A hidden view is left alone.
+    view->browser()->selectAll();
+    view->hide();
+    button->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(button, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("sentinel"));
 }
 

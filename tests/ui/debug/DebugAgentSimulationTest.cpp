@@ -3,8 +3,12 @@
 #include "agent/AgentSessionsFile.h"
 #include "ui/debug/AgentSimulationTab.h"
 
+#include <QAccessible>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -350,6 +354,25 @@ TEST(DebugAgentText, AgentNamesAreSortedByDisplayName)
     EXPECT_EQ(withTyped.indexOf("opencode"), withTyped.indexOf("myagent") + 1);
     EXPECT_EQ(withTyped.last(), QStringLiteral("zed"));
     EXPECT_EQ(debugagent::agentDisplayName(QStringLiteral("my-new agent")), QStringLiteral("My-New Agent"));
+}
+
+// Every field a developer types into is named, as its caption reads.
+TEST_F(SimulationFixture, EveryTextFieldOfTheTabIsNamed)
+{
+    AgentSimulationTab tab(*simulation, inputs);
+    QList<QWidget*> fields;
+    for (QLineEdit* line : tab.findChildren<QLineEdit*>())
+        if (!qobject_cast<QComboBox*>(line->parentWidget()))
+            fields << line;
+    for (QPlainTextEdit* edit : tab.findChildren<QPlainTextEdit*>())
+        fields << edit;
+    ASSERT_GE(fields.size(), 13);
+    for (QWidget* field : fields) {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(field);
+        ASSERT_NE(node, nullptr);
+        EXPECT_FALSE(node->text(QAccessible::Name).trimmed().isEmpty())
+            << field->metaObject()->className() << "#" << field->objectName().toStdString();
+    }
 }
 
 TEST_F(SimulationFixture, TheTabShowsTheQueueAndLaysOutThePresets)

@@ -4,6 +4,8 @@
 #include "ui/kit/QuestionBox.h"
 
 #include "support/EventLoop.h"
+#include "support/GlyphContrast.h"
+#include "ui/kit/KitColors.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -30,6 +32,18 @@ const Case kCases[] = {
      "The audio, the transcript, the notes and the summary of this meeting are deleted from this computer and "
      "every computer it syncs with. This can't be undone."},
 };
+
+/// The application's palettes, as the appearance service sets them.
+QPalette appPalette(bool dark)
+{
+    QPalette palette(dark ? QColor(0x3A, 0x3A, 0x3C) : QColor(0xF6, 0xF6, 0xF6),
+                     dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xEC, 0xEC, 0xEC));
+    const QColor text = dark ? QColor(0xF2, 0xF2, 0xF7) : QColor(0x1D, 0x1D, 0x1F);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, text);
+    palette.setColor(QPalette::Base, dark ? QColor(0x28, 0x28, 0x28) : QColor(Qt::white));
+    return palette;
+}
 
 } // namespace
 
@@ -83,4 +97,56 @@ TEST(QuestionBox, DrawnByUsWideEnoughForItsTitleWithTheTextWrapped)
         EXPECT_TRUE(test::waitUntil([&] { return alive.isNull() || !alive->isVisible(); })) << c.title;
         delete alive.data();
     }
+}
+
+// The card stands apart from the window it asks over (the kit's raised
+// surface, not the window's own grey), its text inset as far from the left
+// edge as its buttons end from the right, and an answer that ends something
+// in the destructive red, readable at 4.5:1 in both appearances.
+TEST(QuestionBox, TheCardIsTheKitsRaisedSurfaceWithEvenMarginsAndAReadableRedAnswer)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(appPalette(dark));
+        QWidget parent;
+        parent.resize(800, 600);
+        parent.show();
+        QMessageBox* box = makeQuestionBox(&parent, QStringLiteral("End the recording?"),
+                                           QStringLiteral("This stops the meeting and generates the summary."));
+        QPointer<QMessageBox> alive(box);
+        QPushButton* end = box->addButton(QStringLiteral("End recording"), QMessageBox::AcceptRole);
+        markDestructive(end);
+        QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        box->setDefaultButton(cancel);
+        box->open();
+        ASSERT_TRUE(test::waitUntil([&] { return box->isVisible(); }));
+        auto* question = static_cast<QuestionBox*>(box);
+        const QRect card = question->cardRect().toRect();
+        const QImage picture = box->grab().toImage();
+
+        const QColor surface = picture.pixelColor(card.left() + 8, card.center().y());
+        EXPECT_NE(surface.rgb(), parent.palette().color(QPalette::Window).rgb()) << "the window's own grey";
+
+        const auto* heading = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(heading, nullptr);
+        const QFontMetrics metrics(heading->font());
+        const int textLeft =
+            heading->geometry().left() + heading->contentsRect().left() + metrics.boundingRect(heading->text()).left();
+        int buttonsRight = 0;
+        for (QAbstractButton* button : box->buttons())
+            buttonsRight = std::max(buttonsRight, button->mapTo(box, QPoint(button->width(), 0)).x());
+        EXPECT_LE(std::abs((textLeft - card.left()) - (card.right() + 1 - buttonsRight)), 3)
+            << "text " << textLeft - card.left() << " from the left, buttons " << card.right() + 1 - buttonsRight
+            << " from the right";
+
+        const ColorScheme scheme = dark ? ColorScheme::dark : ColorScheme::light;
+        EXPECT_EQ(end->palette().color(QPalette::ButtonText).rgb(), destructiveRed(scheme).rgb());
+        const QImage button = end->grab().toImage();
+        const QRect label = button.rect().adjusted(6, 4, -6, -4);
+        EXPECT_GE(test::glyphContrast(button, label), 4.5) << "\"End recording\" on its button";
+        box->reject();
+        EXPECT_TRUE(test::waitUntil([&] { return alive.isNull() || !alive->isVisible(); }));
+        delete alive.data();
+    }
+    QApplication::setPalette(QPalette());
 }

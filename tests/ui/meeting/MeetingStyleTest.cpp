@@ -16,7 +16,7 @@ TEST(MeetingStyleTest, ColoursResolveToTheirAppearancesValues)
         QColor dark;
     } cases[] = {
         {C::primaryText, QColor(60, 60, 67, 217), QColor(235, 235, 245, 204)},
-        {C::tertiaryText, QColor(60, 60, 67, 199), QColor(235, 235, 245, 158)},
+        {C::tertiaryText, QColor(60, 60, 67, 217), QColor(235, 235, 245, 179)},
         {C::waveformPlayed, QColor(0, 0, 0, 217), QColor(255, 255, 255, 230)},
         {C::waveformUnplayed, QColor(0, 0, 0, 56), QColor(255, 255, 255, 66)},
         {C::liveAccent, QColor(4, 150, 214), QColor(15, 183, 250)},

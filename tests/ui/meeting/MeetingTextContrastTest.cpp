@@ -82,7 +82,7 @@ TEST(MeetingTextContrast, ReadTextKeepsFourAndAHalfToOneInBothAppearances)
     }
 }
 
-TEST(MeetingTextContrast, ThePalettesSecondaryTextKeepsFourAndAHalfToOne)
+TEST(MeetingTextContrast, ThePalettesSecondaryTextAndLinksKeepFourAndAHalfToOne)
 {
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
@@ -92,6 +92,7 @@ TEST(MeetingTextContrast, ThePalettesSecondaryTextKeepsFourAndAHalfToOne)
             SCOPED_TRACE(int(ground));
             EXPECT_GE(contrast(secondary, palette.color(ground)), kSmallText);
             EXPECT_GE(contrast(palette.color(QPalette::WindowText), palette.color(ground)), kSmallText);
+            EXPECT_GE(contrast(palette.color(QPalette::Link), palette.color(ground)), kSmallText) << "links";
         }
     }
 }

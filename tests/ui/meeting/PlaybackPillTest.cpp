@@ -9,7 +9,10 @@
 #include "ui/meeting/ScrubberWaveform.h"
 #include "util/UtcZone.h"
 
+#include "support/GlyphContrast.h"
+
 #include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
@@ -157,6 +160,36 @@ TEST_F(PlaybackPillTest, TheLensGrowsTheBarsAtThePlayhead)
     EXPECT_NEAR(lens[atPlayhead].rect.center().y(), 13, 1e-6) << "grown about the middle";
     const auto tall = ScrubberWaveform::layout(250, 26, std::vector<double>(50, 0.9), 0.5, 1);
     EXPECT_LE(tall[atPlayhead].rect.height(), 26) << "never taller than the canvas";
+}
+
+// The elapsed time ("0:00") reads at 4.5:1 as drawn on the pill's tint over
+// the meeting surface, light and dark.
+TEST_F(PlaybackPillTest, TheElapsedTimeReadsAtFourAndAHalfToOne)
+{
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
+        const QColor surface = MeetingStyle::color(MeetingStyle::Color::surface, scheme);
+        const QColor tint = MeetingStyle::color(MeetingStyle::Color::pillTint, scheme);
+        const double a = tint.alphaF();
+        const QColor ground = QColor::fromRgbF(float(tint.redF() * a + surface.redF() * (1 - a)),
+                                               float(tint.greenF() * a + surface.greenF() * (1 - a)),
+                                               float(tint.blueF() * a + surface.blueF() * (1 - a)));
+        QWidget host;
+        QPalette palette = host.palette();
+        palette.setColor(QPalette::Window, ground);
+        host.setPalette(palette);
+        host.setAutoFillBackground(true);
+        auto& model = pillModel(120);
+        auto* pill = new PlaybackPill(model, &host);
+        pill->resize(400, PlaybackPill::kHeight);
+        host.resize(400, PlaybackPill::kHeight);
+        host.show();
+        QApplication::processEvents();
+        ASSERT_EQ(pill->timeLabel().text(), QStringLiteral("0:00"));
+        const QImage picture = host.grab().toImage();
+        const QRect time(pill->timeLabel().mapTo(&host, QPoint()), pill->timeLabel().size());
+        EXPECT_GE(velm::test::glyphContrast(picture, time), 4.5);
+    }
 }
 
 TEST_F(PlaybackPillTest, ADragSendsClampedSeeksAndItsEndCommits)

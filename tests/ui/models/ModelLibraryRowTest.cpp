@@ -4,6 +4,8 @@
 #include "ui/models/ModelRowIcon.h"
 #include "ui/models/ModelRowPictures.h"
 
+#include "support/GlyphContrast.h"
+
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QImage>
@@ -195,4 +197,23 @@ TEST(ModelLibraryRowTest, TheIconIsNamedForWhatItDoesToTheModel)
     EXPECT_EQ(alone.accessibleName(), QStringLiteral("Cloud model"));
     alone.setState(ModelRowIconState::custom);
     EXPECT_EQ(alone.accessibleName(), QStringLiteral("Remove"));
+}
+
+// "OLDER MODELS", small capitals, reads at 4.5:1 as drawn (its strongest
+// glyph pixel against the list), light and dark.
+TEST(ModelLibraryRowTest, TheOlderModelsDisclosureReadsAtFourAndAHalfToOne)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        OlderModelsDisclosure disclosure;
+        QPalette palette = disclosure.palette();
+        palette.setColor(QPalette::Window, dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xEC, 0xEC, 0xEC));
+        palette.setColor(QPalette::Button, palette.color(QPalette::Window));
+        palette.setColor(QPalette::WindowText, dark ? Qt::white : Qt::black);
+        disclosure.setPalette(palette);
+        disclosure.setAutoFillBackground(true);
+        disclosure.resize(disclosure.sizeHint());
+        const QImage picture = disclosure.grab().toImage();
+        EXPECT_GE(velm::test::glyphContrast(picture, QRect(0, 8, 140, 22)), 4.5);
+    }
 }

@@ -33,6 +33,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "support/GlyphContrast.h"
+#include <QVBoxLayout>
+
 #include <gtest/gtest.h>
 
 using namespace velm;
@@ -662,6 +665,46 @@ TEST_F(ModelLibraryViewTest, TabWalksTheCustomModelFormInReadingOrderAndOnOutOfI
     form->findChild<QPushButton*>("customModelSave")->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_TRUE(form->isTesting()) << "Return on Save did nothing";
+}
+
+// The form's labels ("Provider", "Model", "API Key"...), its subtitle and its
+// empty fields' placeholders read at 4.5:1 as drawn, light and dark, on the
+// window's own ground (as in the onboarding's engine step).
+TEST_F(ModelLibraryViewTest, TheFormsLabelsAndPlaceholdersReadAtFourAndAHalfToOne)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QWidget host;
+        QPalette palette(dark ? QColor(0x3A, 0x3A, 0x3C) : QColor(0xF6, 0xF6, 0xF6),
+                         dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xEC, 0xEC, 0xEC));
+        host.setPalette(palette);
+        host.setAutoFillBackground(true);
+        auto* column = new QVBoxLayout(&host);
+        auto* form = new CustomModelFormView({*manager, *settings, *endpoints, &policy}, std::nullopt);
+        column->addWidget(form);
+        host.resize(520, 640);
+        host.show();
+        fillCustom(*form, {});
+        QApplication::processEvents();
+        const QImage picture = host.grab().toImage();
+        int measured = 0;
+        for (QLabel* label : form->findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().trimmed().isEmpty() || label->text().size() > 120)
+                continue;
+            const QRect area(label->mapTo(&host, QPoint()), label->size());
+            EXPECT_GE(test::glyphContrast(picture, area), 4.5) << label->text().toStdString();
+            ++measured;
+        }
+        for (PlainInputField* field : form->findChildren<PlainInputField*>()) {
+            if (!field->isVisible() || !field->text().isEmpty() || field->placeholderText().isEmpty())
+                continue;
+            const QRect area(field->mapTo(&host, QPoint(4, 2)), field->size() - QSize(8, 4));
+            EXPECT_GE(test::glyphContrast(picture, area), 4.5)
+                << "placeholder " << field->placeholderText().toStdString();
+            ++measured;
+        }
+        EXPECT_GE(measured, 4);
+    }
 }
 
 TEST_F(ModelLibraryViewTest, AProvidersListStartsOnAModelOfTheKindTheFormAdds)

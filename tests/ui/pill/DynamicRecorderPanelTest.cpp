@@ -1,6 +1,8 @@
 #include "ui/pill/DynamicRecorderPanel.h"
 #include "PillFakes.h"
+#include "ui/kit/CompositorStatus.h"
 #include "ui/kit/ManualScheduler.h"
+#include "ui/kit/SettableCompositorWatch.h"
 #include "ui/pill/DynamicRecorder.h"
 #include "ui/pill/PillView.h"
 #include "ui/pill/RecorderPillState.h"
@@ -99,4 +101,23 @@ TEST_F(PanelFixture, ReleaseLostOutsideIsCaughtAndTheLateReleaseSwallowed)
     QTest::mouseRelease(&view(), Qt::LeftButton, {}, body());
     EXPECT_EQ(int(posted.names().count(kPanelNotifications.at(1))), endsBefore);
     EXPECT_EQ(stored.size(), 1u);
+}
+
+// Where nothing composes, the window under the pill is the pill's own dark:
+// the part of the cut the body has not grown into yet is no light stadium.
+TEST(DynamicRecorderPanelLooks, WithoutACompositorTheCutShowsThePillsDarkNotTheWindowColour)
+{
+    NotificationCenter bus;
+    auto* watch = new SettableCompositorWatch(false);
+    CompositorStatus compositor{std::unique_ptr<CompositorWatch>(watch)};
+    QPalette light(QColor(0xF6, 0xF6, 0xF6), QColor(0xEC, 0xEC, 0xEC));
+    DynamicRecorderPanel panel(bus, [] { return QList<QRectF>{QRectF(0, 0, 1280, 800)}; });
+    panel.setPalette(light);
+    panel.resize(240, 160);
+    panel.followCompositor(compositor);
+    panel.setVisibleRegion(QRegion(60, 40, 120, 40, QRegion::Ellipse));
+    ASSERT_TRUE(panel.drawsOpaque());
+    const QImage picture = panel.grab().toImage();
+    const QColor inside = picture.pixelColor(120, 60);
+    EXPECT_LT(inside.lightnessF(), 0.2) << "the cut shows " << inside.name().toStdString();
 }

@@ -5,7 +5,9 @@
 
 #include "ConfigurationTestSupport.h"
 #include "support/EventLoop.h"
+#include "support/GlyphContrast.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 
@@ -196,4 +198,27 @@ TEST_F(ShortcutCapsules, GlobeKeyTipShowsOnlyForFnShortcutsWithADesktopAction)
     DesktopGlobeKeyActions desktop;
     GlobeKeyActionTip onThisDesktop(*rig.manager, desktop);
     EXPECT_TRUE(onThisDesktop.isHidden());
+}
+
+// "Record shortcut", the empty capsule's placeholder, reads at 4.5:1 as
+// drawn, light and dark.
+TEST_F(ShortcutCapsules, ThePlaceholderReadsAtFourAndAHalfToOne)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QPalette palette(dark ? QColor(0x3A, 0x3A, 0x3C) : QColor(0xF6, 0xF6, 0xF6),
+                         dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xEC, 0xEC, 0xEC));
+        host.setPalette(palette);
+        host.setAutoFillBackground(true);
+        ShortcutCapsule& empty = capsule(Name::pushToTalk);
+        ASSERT_EQ(empty.placeholderText(), QStringLiteral("Record shortcut"));
+        empty.show();
+        empty.adjustSize();
+        host.resize(empty.size() + QSize(20, 20));
+        host.show();
+        QApplication::processEvents();
+        const QImage picture = host.grab().toImage();
+        EXPECT_GE(velm::test::glyphContrast(picture, empty.geometry()), 4.5);
+        delete &empty;
+    }
 }

@@ -2,9 +2,10 @@
 
 #include "ui/settings/SidebarWhatsNewStack.h"
 
-#include "support/EventLoop.h"
-#include "ui/kit/KitFocusRing.h"
 #include "support/ActiveWindow.h"
+#include "support/EventLoop.h"
+#include "support/GlyphContrast.h"
+#include "ui/kit/KitFocusRing.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -160,4 +161,28 @@ TEST(SidebarWhatsNewStack, TheKeyboardStopsAtTheCardThenItsCloseMarkAndPressesEa
     tab(true);
     QTest::keyClick(stack, Qt::Key_Space);
     EXPECT_EQ(stack->dismissingID(), items.first().id);
+}
+
+// A card's date and description, nine pixels high, read at 4.5:1 as drawn
+// (the strongest glyph pixel against the card), light and dark.
+TEST(SidebarWhatsNewStack, TheDateAndTheDescriptionReadAtFourAndAHalfToOne)
+{
+    test::SettingsWindowFixture window;
+    SidebarWhatsNewStack stack(*window.controller);
+    ASSERT_FALSE(stack.items().isEmpty());
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QPalette palette(dark ? QColor(0x3A, 0x3A, 0x3C) : QColor(0xF6, 0xF6, 0xF6),
+                         dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xEC, 0xEC, 0xEC));
+        WhatsNewCardView card(stack.items().first());
+        card.setPalette(palette);
+        card.resize(WhatsNewCardView::kSize);
+        const QImage picture = card.grab().toImage();
+        EXPECT_GE(test::glyphContrast(picture, QRect(27, 8, 60, 14)), 4.5) << "the date";
+        QFont title = card.font();
+        title.setPixelSize(11);
+        const int descriptionTop = 8 + 14 + 2 + 3 + int(QFontMetricsF(title).height()) + 3;
+        EXPECT_GE(test::glyphContrast(picture, QRect(8, descriptionTop, card.width() - 16, 12)), 4.5)
+            << "the description";
+    }
 }

@@ -12,6 +12,7 @@
 #include "ui/vocabulary/VocabularyRow.h"
 #include "util/NotificationNames.h"
 
+#include "support/GlyphContrast.h"
 #include "support/ReadingOrder.h"
 
 #include <QApplication>
@@ -68,6 +69,25 @@ void type(VocabularyView& view, const QString& text)
         view.addField()->del();
     else
         QTest::keyClicks(view.addField(), text);
+}
+
+// The empty add field's placeholder reads at 4.5:1 as drawn, light and dark.
+TEST_F(VocabularyPage, TheAddFieldsPlaceholderReadsAtFourAndAHalfToOne)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QPalette palette(dark ? QColor(0x3A, 0x3A, 0x3C) : QColor(0xF6, 0xF6, 0xF6),
+                         dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xEC, 0xEC, 0xEC));
+        palette.setColor(QPalette::Base, dark ? QColor(0x28, 0x28, 0x28) : QColor(Qt::white));
+        page().setPalette(palette);
+        PlainInputField* field = page().addField();
+        field->clear();
+        field->clearFocus();
+        QApplication::processEvents();
+        ASSERT_FALSE(field->placeholderText().isEmpty());
+        const QImage picture = field->grab().toImage();
+        EXPECT_GE(glyphContrast(picture, picture.rect().adjusted(2, 2, -2, -2)), 4.5);
+    }
 }
 
 TEST_F(VocabularyPage, FilterAndHighlight)

@@ -251,7 +251,7 @@ QColor NoteCardFace::color(Ink ink, ColorScheme scheme)
     switch (ink) {
     case Ink::paperFill: return dark ? QColor(28, 29, 31) : QColor(Qt::white);
     case Ink::paperInk: return dark ? white(1) : black(1);
-    case Ink::paperMutedInk: return dark ? white(0.6f) : black(0.6f); // 4.5:1 on the paper
+    case Ink::paperMutedInk: return dark ? white(0.75f) : black(0.75f); // 4.5:1 on the paper as drawn, small
     case Ink::paperBodyInk: return dark ? white(0.72f) : black(0.7f);
     case Ink::paperHeadingInk: return dark ? white(0.9f) : black(0.85f);
     case Ink::paperHairline: return dark ? white(0.12f) : black(0.08f);

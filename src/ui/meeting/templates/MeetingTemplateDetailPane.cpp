@@ -4,6 +4,7 @@
 #include "ui/kit/InlineTextField.h"
 #include "ui/kit/SymbolIconChoices.h"
 #include "ui/kit/SymbolIcons.h"
+#include "ui/kit/TabOrder.h"
 #include "ui/meeting/templates/MeetingTemplateActionButton.h"
 #include "ui/meeting/templates/MeetingTemplatesEditor.h"
 #include "ui/meeting/templates/MeetingTemplatesStyle.h"
@@ -280,6 +281,28 @@ void MeetingTemplateDetailPane::rebuildHeader(const QString& key)
             m_editor.writeName(text);
     });
     line->insertWidget(1, m_name, 0);
+    placeHeaderInTabOrder();
+}
+
+void MeetingTemplateDetailPane::placeHeaderInTabOrder()
+{
+    // Made after the rest of the page, the icon and the name would come last
+    // in the Tab chain: they go right before the page's first stop.
+    const auto inHeader = [this](QWidget* widget) { return widget == m_header || m_header->isAncestorOf(widget); };
+    QWidget* first = nullptr;
+    for (QWidget* widget : TabOrder::chainOf(m_editorPage)) {
+        if (widget->focusPolicy() != Qt::NoFocus && !inHeader(widget)) {
+            first = widget;
+            break;
+        }
+    }
+    if (!first)
+        return;
+    QWidget* before = first->previousInFocusChain();
+    while (before && before != first && (before->focusPolicy() == Qt::NoFocus || inHeader(before)))
+        before = before->previousInFocusChain();
+    if (before && before != first)
+        TabOrder::arrange({before, m_icon, m_name, m_name->editor()});
 }
 
 void MeetingTemplateDetailPane::refresh()

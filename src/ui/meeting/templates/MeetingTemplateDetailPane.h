@@ -56,6 +56,7 @@ private:
     /// The icon picker and name field belong to one template: another key
     /// gets fresh ones, so an edit never lands on the next template.
     void rebuildHeader(const QString& key);
+    void placeHeaderInTabOrder();
     void placeOverlays();
     void limitPromptHeights();
 

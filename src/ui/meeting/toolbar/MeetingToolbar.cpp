@@ -31,6 +31,8 @@
 #include <QShowEvent>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace velm {
 
 namespace {
@@ -368,6 +370,7 @@ void MeetingToolbar::requestStopConfirmation()
     QMessageBox* box = makeQuestionBox(this, tr("End the recording?"),
                                        tr("This stops the meeting and generates the summary."));
     QPushButton* end = box->addButton(tr("End recording"), QMessageBox::AcceptRole);
+    markDestructive(end);
     // A button of our own: the stock Cancel carries the style's red cross.
     QPushButton* cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
     // Ending takes a deliberate choice: a Return or Space typed for the
@@ -666,8 +669,12 @@ void MeetingToolbar::syncPresentationList()
     const QPoint corner = m_templateButton->mapTo(window(), QPoint(m_templateButton->width(), 0));
     const qreal margin = MeetingMenuContent::kMargin;
     m_presentationList->resize(m_presentationList->sizeHint());
-    m_presentationList->move(int(corner.x() + kPresentationListOffsetX + margin - m_presentationList->width()),
-                             int(corner.y() + kPresentationListOffsetY - margin));
+    // Kept inside the frame it is shown in: a demo window cut by the frame's
+    // edge must not cut its list too.
+    constexpr int kFrameInset = 8;
+    const int towardsCorner = int(corner.x() + kPresentationListOffsetX + margin - m_presentationList->width());
+    const int x = std::max(0, std::min(towardsCorner, window()->width() - kFrameInset - m_presentationList->width()));
+    m_presentationList->move(x, int(corner.y() + kPresentationListOffsetY - margin));
     m_presentationList->show();
     m_presentationList->raise();
 }

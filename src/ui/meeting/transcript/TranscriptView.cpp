@@ -275,7 +275,12 @@ int TranscriptView::topSpacer() const
 {
     const bool engaged =
         m_model.input().searchOpen && (m_searchOpenedOnFirstRow || !m_model.displayedQuery().isEmpty());
-    return (engaged ? 48 : 12) + (showsTools() ? 10 : 0);
+    const int spacer = engaged ? 48 : 12;
+    if (!showsTools())
+        return spacer;
+    // The first row starts below the tools that float over the list's top:
+    // its speaker and time are never under the search and speaker buttons.
+    return std::max(spacer + 10, kToolsTop + TranscriptToolsView::kHeight + kToolsGap);
 }
 
 int TranscriptView::bottomPadding() const
@@ -763,7 +768,7 @@ void TranscriptView::placeOverlays()
                                row.bottom() + 1 - TranscriptRowPainter::kVerticalPadding - origin.y());
     }
     // The tools sit over the top of the list, clear of the window's corner.
-    m_tools->setGeometry(12, 11, std::max(0, width() - 12 - toolsTrailingInset(m_windowCornerRadius)),
+    m_tools->setGeometry(12, kToolsTop, std::max(0, width() - 12 - toolsTrailingInset(m_windowCornerRadius)),
                          TranscriptToolsView::kHeight);
     if (m_namingField && m_namingRowID) {
         const QRect row = rowRect(*m_namingRowID);

@@ -46,6 +46,10 @@ public:
     static constexpr int kNamingFieldHeight = 24;
     static constexpr int kNamingFieldMinimumWidth = 140;
     static constexpr int kNamingFieldInset = 6;
+    /// The search and speaker tools float this far below the list's top;
+    /// the first row keeps this gap below them.
+    static constexpr int kToolsTop = 11;
+    static constexpr int kToolsGap = 6;
 
     /// The tools bar's trailing inset clears the window's rounded corner,
     /// never less than 10.

@@ -13,9 +13,12 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QScreen>
+#include <QTextEdit>
 #include <QTimer>
 
 namespace velm {
@@ -201,11 +204,32 @@ void MeetingPanelWindow::closeDirectly()
 
 void MeetingPanelWindow::clearFocus()
 {
-    // After the current event, so that a widget focused while showing lets go too.
+    // After the current event, so that a widget focused while showing lets go
+    // too. The keyboard is not left nowhere: it goes to the first control
+    // that is no text field.
     QTimer::singleShot(0, this, [self = QPointer(this)] {
-        if (self && self->focusWidget())
+        if (!self)
+            return;
+        if (self->focusWidget())
             self->focusWidget()->clearFocus();
+        focusFirstControl(*self);
     });
+}
+
+bool MeetingPanelWindow::focusFirstControl(QWidget& window)
+{
+    const auto takesText = [](const QWidget* w) {
+        return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+               qobject_cast<const QPlainTextEdit*>(w) || w->testAttribute(Qt::WA_InputMethodEnabled);
+    };
+    for (QWidget* w = window.nextInFocusChain(); w && w != &window; w = w->nextInFocusChain()) {
+        if (w->window() == &window && w->isVisible() && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() && !takesText(w)) {
+            w->setFocus(Qt::ActiveWindowFocusReason);
+            return true;
+        }
+    }
+    return false;
 }
 
 void MeetingPanelWindow::paintEvent(QPaintEvent*)

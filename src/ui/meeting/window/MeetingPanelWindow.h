@@ -70,6 +70,9 @@ public:
     void deminiaturize() override;
     void closeDirectly() override;
     void clearFocus() override;
+    /// Focuses the first control of `window` in Tab order that is no text
+    /// field; false when it has none.
+    static bool focusFirstControl(QWidget& window);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -29,6 +29,7 @@ void MeetingQuitConfirmation::ask(QWidget* parent, std::function<void()> endAndQ
     QMessageBox* box = makeQuestionBox(parent, text("End the recording?"),
                                        text("Quitting stops the meeting. Its audio, transcript and notes are kept."));
     QPushButton* end = box->addButton(text("End recording and quit"), QMessageBox::AcceptRole);
+    markDestructive(end);
     QPushButton* cancel = box->addButton(text("Cancel"), QMessageBox::RejectRole);
     // Ending takes a deliberate choice: a Return typed for the notes while
     // this comes up keeps the meeting going.

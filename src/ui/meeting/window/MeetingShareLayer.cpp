@@ -29,6 +29,14 @@ MeetingShareLayer::MeetingShareLayer(MeetingViewModel& model, CardFactory makeCa
 
 MeetingShareLayer::~MeetingShareLayer() = default;
 
+void MeetingShareLayer::setLaunchFrame(const QRectF& frame)
+{
+    m_launchFrame = frame;
+    // The opener still has the focus: opening the card may take it away first.
+    if (!m_card)
+        m_focusTrap->rememberOpener();
+}
+
 void MeetingShareLayer::sync(bool allowed)
 {
     const auto& draft = m_model.shareDraft();

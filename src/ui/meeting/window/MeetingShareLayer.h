@@ -42,7 +42,9 @@ public:
     void sync(bool allowed);
     /// The frame, in global coordinates, of the control that opens the next
     /// card; an empty frame: it grows from the top centre.
-    void setLaunchFrame(const QRectF& frame) { m_launchFrame = frame; }
+    /// Where the card comes from; what has the focus then is where the focus
+    /// goes back when the card closes.
+    void setLaunchFrame(const QRectF& frame);
     QWidget* card() const { return m_card; }
     MeetingModalBackdrop* backdrop() const { return m_backdrop; }
     bool isShowingCard() const { return m_card != nullptr; }

@@ -27,7 +27,8 @@ public:
     virtual void deminiaturize() = 0;
     /// Closes it without asking the delegate whether it may.
     virtual void closeDirectly() = 0;
-    /// No widget of it keeps the keyboard focus.
+    /// No text field of it keeps the keyboard focus: its first other
+    /// control takes it.
     virtual void clearFocus() = 0;
 };
 

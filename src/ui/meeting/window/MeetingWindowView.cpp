@@ -1,5 +1,7 @@
 #include "ui/meeting/window/MeetingWindowView.h"
 
+#include "ui/meeting/window/MeetingPanelWindow.h"
+
 #include "cloud/AccountManager.h"
 #include "cloud/Vault.h"
 #include "ui/kit/ColorScheme.h"
@@ -25,8 +27,10 @@
 #include <QHideEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace velm {
@@ -320,6 +324,12 @@ void MeetingWindowView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     m_keys->setWatching(true);
+    // The window opens with the keyboard somewhere: on its first control
+    // that is no text field, unless something of it has the focus already.
+    QTimer::singleShot(0, this, [self = QPointer<MeetingWindowView>(this)] {
+        if (self && self->isVisible() && !self->window()->focusWidget())
+            MeetingPanelWindow::focusFirstControl(*self->window());
+    });
 }
 
 void MeetingWindowView::hideEvent(QHideEvent* event)

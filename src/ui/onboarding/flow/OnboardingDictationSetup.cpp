@@ -1,6 +1,7 @@
 #include "ui/onboarding/flow/OnboardingDictationSetup.h"
 
 #include "ui/content/ModelDownloadProgressLogo.h"
+#include "ui/kit/FocusFollowingScroll.h"
 #include "ui/onboarding/flow/DictationPage.h"
 #include "ui/onboarding/flow/OnboardingPageLayout.h"
 #include "ui/onboarding/kit/OnboardingContinueButton.h"
@@ -203,6 +204,10 @@ QWidget* OnboardingDictationSetup::makeChoicePage()
     if (form) {
         auto* scroll = new QScrollArea(page);
         scroll->setFrameShape(QFrame::NoFrame);
+        // No Tab stop of its own (an unnamed pane to a screen reader): the
+        // form's fields are, and come into view as they take the focus.
+        scroll->setFocusPolicy(Qt::NoFocus);
+        FocusFollowingScroll::attach(scroll);
         scroll->setWidgetResizable(true);
         scroll->setWidget(form);
         // The step's backdrop shows through: the scroller would fill the form.

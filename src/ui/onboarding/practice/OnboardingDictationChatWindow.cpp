@@ -85,6 +85,8 @@ OnboardingDictationChatWindow::OnboardingDictationChatWindow(OnboardingKnobs& kn
 
     m_scroll = new QScrollArea(m_card);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The thread scrolls by itself; it is no Tab stop (an unnamed pane).
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(false);

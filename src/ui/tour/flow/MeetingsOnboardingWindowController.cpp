@@ -132,9 +132,15 @@ void MeetingsOnboardingWindowController::show()
     layout->addWidget(m_root);
     window->setContent(m_root);
     GlassWindowShape::Style style;
-    style.shape = [window] { return GlassWindowShape::roundedRect(QRectF(window->rect()), kCornerRadius); };
+    // Without a compositor a rounded outline can only be cut as a one-bit
+    // mask, which leaves stepped corners: the window is square then.
+    style.shape = [this, window] {
+        return m_shape && m_shape->isOpaque() ? QPainterPath()
+                                              : GlassWindowShape::roundedRect(QRectF(window->rect()), kCornerRadius);
+    };
     style.compositedBacking = 1;
     m_shape = new GlassWindowShape(*window, style, m_deps.compositor);
+    m_shape->reshape();
     window->installEventFilter(this);
     m_window = window;
 

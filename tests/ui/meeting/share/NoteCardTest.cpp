@@ -9,6 +9,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include "support/GlyphContrast.h"
+#include "ui/meeting/share/NoteCardLineWrap.h"
+
 #include <gtest/gtest.h>
 
 namespace velm {
@@ -140,6 +143,29 @@ QImage faceOnTransparent(const NoteCardFace& face, ColorScheme scheme, int margi
     painter.translate(margin, margin);
     face.paint(painter, scheme);
     return image;
+}
+
+// The card's subtitle (the meeting's date and length) reads at 4.5:1 as
+// drawn on the paper, light and dark.
+TEST(NoteCardFaceTest, TheSubtitleReadsAtFourAndAHalfToOne)
+{
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
+        NoteCardFace face;
+        face.scale = 1; // as the card rests on the share sheet
+        face.title = QStringLiteral("Weekly planning");
+        face.subtitle = QStringLiteral("Monday 12 May, 45 min");
+        QImage image(int(face.size().width()), int(face.size().height()), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            face.paint(painter, scheme);
+        }
+        const qreal top = (13 + NoteCardLineWrap::lineHeight(12) + 3) * face.scale;
+        const QRect subtitle(int(10 * face.scale), int(top), int(NoteCardFace::kContentWidth * face.scale),
+                             int(NoteCardLineWrap::lineHeight(6.5) * face.scale));
+        EXPECT_GE(velm::test::glyphContrast(image, subtitle), 4.5);
+    }
 }
 
 TEST(NoteCardFaceTest, SquareCornersHaveNoHairlineAndNoShadowWithoutOne)

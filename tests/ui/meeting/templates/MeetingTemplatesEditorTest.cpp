@@ -255,6 +255,7 @@ TEST_F(MeetingTemplatesEditorTest, TabWalksThroughEveryFieldAndWritesNothingInto
     open();
     QTest::mouseClick(templateRow("retro"), Qt::LeftButton);
     ASSERT_EQ(editor->selectedKey(), "retro");
+    ASSERT_TRUE(waitUntil([&] { return pane().nameField()->isVisible() && pane().iconPicker()->isVisible(); }));
     QApplication::setActiveWindow(&host);
     pane().promptField()->editor()->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(waitUntil([&] { return pane().promptField()->editor()->hasFocus(); }, 5000));
@@ -278,12 +279,69 @@ TEST_F(MeetingTemplatesEditorTest, TabWalksThroughEveryFieldAndWritesNothingInto
     EXPECT_EQ(QApplication::focusWidget(), pane().promptField()->editor())
         << "the walk never came back to the prompt: " << walk.join(", ").toStdString();
     EXPECT_EQ(pane().promptField()->text(), "Write the retro notes");
+    for (const char* field : {"Template icon", "Template name"})
+        EXPECT_TRUE(walk.contains(QString::fromLatin1(field)))
+            << field << " is no Tab stop: " << walk.join(", ").toStdString();
+
+    // Shift+Tab goes through the same stops the other way round.
+    QStringList back;
+    for (int press = 0; press < 40; ++press) {
+        QWidget* from = QApplication::focusWidget();
+        ASSERT_NE(from, nullptr);
+        QTest::keyClick(from, Qt::Key_Backtab, Qt::ShiftModifier);
+        QWidget* to = QApplication::focusWidget();
+        ASSERT_NE(to, nullptr) << "Shift+Tab left nothing focused after " << back.join(", ").toStdString();
+        if (to == pane().promptField()->editor()) {
+            back.append(accessibleName(to));
+            break;
+        }
+        back.prepend(accessibleName(to));
+    }
+    EXPECT_EQ(back.join(", ").toStdString(), walk.join(", ").toStdString());
 
     // Closed, the editor saved nothing the user did not type.
     editor->hide();
     QApplication::processEvents();
     EXPECT_EQ(fileTemplate("retro")->prompt, "Write the retro notes");
     EXPECT_EQ(dir.read(templateFile("retro")), before);
+}
+
+// The name and the icon are edited by keys alone: Return on the name starts
+// the edit and Return ends it; Space on the icon opens the grid, an arrow
+// lights another icon and Return chooses it.
+TEST_F(MeetingTemplatesEditorTest, TheNameAndTheIconAreEditedByKeysAlone)
+{
+    writeCustom("retro", "Retro", false, QStringLiteral("Write the retro notes"));
+    open();
+    QTest::mouseClick(templateRow("retro"), Qt::LeftButton);
+    ASSERT_EQ(editor->selectedKey(), "retro");
+    ASSERT_TRUE(waitUntil([&] { return pane().nameField()->isVisible() && pane().iconPicker()->isVisible(); }));
+    QApplication::setActiveWindow(&host);
+
+    InlineTextField* name = pane().nameField();
+    ASSERT_NE(name, nullptr);
+    name->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return name->hasFocus(); }));
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return name->isEditing() && name->editor()->hasFocus(); }));
+    name->editor()->selectAll();
+    QTest::keyClicks(name->editor(), QStringLiteral("Sprint retro"));
+    QTest::keyClick(name->editor(), Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return !name->isEditing(); }));
+    EXPECT_TRUE(waitUntil([&] { return fileTemplate("retro") && fileTemplate("retro")->name == "Sprint retro"; }));
+    EXPECT_TRUE(name->hasFocus()) << "the keyboard was left nowhere after the edit";
+
+    VelmoGridPicker* icon = pane().iconPicker();
+    ASSERT_NE(icon, nullptr);
+    const QVariant before = icon->selection();
+    icon->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return icon->hasFocus(); }));
+    QTest::keyClick(icon, Qt::Key_Space);
+    QTest::keyClick(icon, Qt::Key_Right);
+    QTest::keyClick(icon, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return icon->selection() != before; }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return fileTemplate("retro") && fileTemplate("retro")->iconName == icon->selection().toString(); }));
 }
 
 // The templates editor as a screen reader and a reader of low contrast meet

@@ -380,6 +380,23 @@ TEST_F(MeetingToolbarMenuOpening, TheTourShowsItsTemplateListInTheWindow)
     EXPECT_EQ(plate.right(), corner.x() + 20);
     EXPECT_EQ(plate.top(), corner.y() + 14);
 
+    // A demo window cut by its frame's edge (the tour's last step): the list
+    // stays inside the frame instead of being cut with it.
+    model.setPresentationTemplatePickerOpen(false);
+    ASSERT_TRUE(test::waitUntil([&] { return !bar.presentationTemplateList(); }));
+    const QRect before = bar.geometry();
+    bar.setGeometry(before.x(), before.y(), host->width() + 40 - before.x(), before.height());
+    model.setPresentationTemplatePickerOpen(true);
+    ASSERT_TRUE(bar.presentationTemplateList());
+    EXPECT_LE(bar.presentationTemplateList()->geometry().right(), host->width() - 1)
+        << "the list runs past the frame's edge";
+    model.setPresentationTemplatePickerOpen(false);
+    ASSERT_TRUE(test::waitUntil([&] { return !bar.presentationTemplateList(); }));
+    bar.setGeometry(before);
+    model.setPresentationTemplatePickerOpen(true);
+    list = bar.presentationTemplateList();
+    ASSERT_TRUE(list);
+
     list->chooseRow(1);
     EXPECT_EQ(model.displayedTemplateKey(), std::optional<QString>(QStringLiteral("alpha")));
     EXPECT_FALSE(model.presentationTemplatePickerOpen());

@@ -2,6 +2,8 @@
 #include "ui/meeting/toolbar/MeetingMenuPlacement.h"
 #include "ui/meeting/toolbar/MeetingTemplateMenu.h"
 
+#include "support/GlyphContrast.h"
+
 #include <gtest/gtest.h>
 
 namespace velm {
@@ -285,11 +287,14 @@ TEST(MeetingMenuContentTest, TheDeleteRowIsDrawnInRed)
             for (int y = area.top(); y <= area.bottom(); ++y)
                 for (int x = area.left(); x <= area.right(); ++x) {
                     const QColor c = picture.pixelColor(x, y);
-                    red += c.red() > 180 && c.green() < 110 && c.blue() < 110;
+                    // Red dominates; a red bright enough to read on dark grey carries some green and blue.
+                    red += c.red() > 120 && c.red() - c.green() > 70 && c.red() - c.blue() > 70;
                 }
             return red;
         };
         EXPECT_GT(reddish(4), 20) << "delete, " << (scheme == ColorScheme::dark ? "dark" : "light");
+        EXPECT_GE(test::glyphContrast(picture, menu.rowRect(4).toAlignedRect()), 4.5)
+            << "\"Delete recording\", " << (scheme == ColorScheme::dark ? "dark" : "light");
         for (int row = 1; row < 4; ++row)
             EXPECT_EQ(reddish(row), 0) << row;
     }

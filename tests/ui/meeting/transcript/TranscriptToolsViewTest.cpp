@@ -10,6 +10,7 @@
 #include "support/EventLoop.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -81,6 +82,26 @@ TEST(TranscriptToolsView, ShownByTheListOnceTheTranscriptIsLongEnough)
     presentation.isPresentationOnly = true;
     f.view->setInput(presentation);
     EXPECT_FALSE(f.view->toolsView()->isVisible());
+}
+
+// The tools float over the list's top: the first block, its speaker and its
+// time, starts below them, at the top and scrolled back there, narrow or wide.
+TEST(TranscriptToolsView, TheFirstBlockIsNeverUnderTheTools)
+{
+    for (const int width : {320, 420, 700}) {
+        SCOPED_TRACE(width);
+        TranscriptViewFixture f({width, 300});
+        f.view->setInput(TranscriptViewFixture::review(TranscriptViewFixture::blocks(8)));
+        ASSERT_TRUE(f.view->toolsView()->isVisible());
+        f.view->verticalScrollBar()->setValue(0);
+        const QList<qint64> ids = f.view->rowIDs();
+        ASSERT_FALSE(ids.isEmpty());
+        const QRect first = f.view->rowRect(ids.front());
+        const QRect tools = f.view->toolsView()->geometry();
+        const int firstTop = f.view->viewport()->mapTo(f.view.get(), first.topLeft()).y();
+        EXPECT_GT(firstTop, tools.bottom())
+            << "the first block starts at " << firstTop << ", the tools end at " << tools.bottom();
+    }
 }
 
 TEST(TranscriptToolsView, TrailingInsetClearsTheWindowsCorner)

@@ -32,13 +32,21 @@
 #include "ui/meeting/window/MeetingWindowKeys.h"
 #include "util/UserDefaults.h"
 
+#include <QAbstractScrollArea>
 #include <QAccessible>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QShortcut>
+#include <QStandardPaths>
+#include <QTextEdit>
+
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 
 #include "ui/kit/KitFocusRing.h"
 #include "ui/kit/NativeWindowButtons.h"
@@ -821,6 +829,91 @@ TEST_F(MeetingWindowViewTest, TabGoesRoundTheShareCardAndNeverLeavesTheFocusNowh
     })) << "closed, the card left the focus nowhere";
 }
 
+/// The name a screen reader gives the focused widget.
+QString stopName(QWidget* widget)
+{
+    QAccessibleInterface* node = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+    return node ? node->text(QAccessible::Name) : QString();
+}
+
+/// Whether the focused widget shows in every scrolling area it sits in: its
+/// caret for a text field, else some of its rectangle.
+bool shownInItsScrollAreas(QWidget* widget)
+{
+    QRect area(QPoint(), widget->size());
+    if (auto* text = qobject_cast<QTextEdit*>(widget))
+        area = text->cursorRect().translated(text->viewport()->pos());
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+        area = plain->cursorRect().translated(plain->viewport()->pos());
+    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        auto* scroll = qobject_cast<QAbstractScrollArea*>(up);
+        if (!scroll || scroll == widget)
+            continue;
+        const QRect inViewport(widget->mapTo(scroll->viewport(), area.topLeft()), area.size());
+        if (!scroll->viewport()->rect().intersects(inViewport))
+            return false;
+    }
+    return true;
+}
+
+// The live and the review window open with a named control focused, so
+// the first key pressed lands somewhere the user can hear and see.
+TEST_F(MeetingWindowViewTest, TheLiveAndTheReviewWindowOpenWithANamedControlFocused)
+{
+    for (const bool live : {true, false}) {
+        SCOPED_TRACE(live ? "live" : "review");
+        MeetingViewModel& model = live ? makeModel(true) : reviewModel();
+        showInWindow(model, dependencies());
+        EXPECT_TRUE(waitUntil([&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && m_window->isAncestorOf(focus) && !stopName(focus).trimmed().isEmpty();
+        })) << "nothing focused";
+        m_window.reset();
+    }
+}
+
+// Opened from the toolbar by the keyboard and closed by Escape, the share
+// card gives the focus back to the Share button that opened it, wherever
+// the focus went while the card was going away.
+TEST_F(MeetingWindowViewTest, EscapeOnTheShareCardGivesTheFocusBackToShare)
+{
+    MeetingViewModel& model = reviewModel();
+    model.setContentMode(MeetingContentMode::summary);
+    model.setSummaryStatus(SummaryStatus::ready);
+    MeetingWindowView::Dependencies deps = dependencies();
+    deps.makeShareCard = [](QWidget* parent, MeetingViewModel& shared, std::function<void()>) {
+        auto* card = new QWidget(parent);
+        auto* column = new QVBoxLayout(card);
+        auto* copy = new QPushButton(QStringLiteral("Copy link"), card);
+        column->addWidget(copy);
+        // As the real card does: Escape hides it, then the draft goes.
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), card);
+        escape->setContext(Qt::WidgetWithChildrenShortcut);
+        QObject::connect(escape, &QShortcut::activated, card, [card, &shared] {
+            card->hide();
+            shared.setShareDraft(std::nullopt);
+        });
+        return card;
+    };
+    MeetingWindowView& view = showInWindow(model, deps);
+    QAbstractButton* share = nullptr;
+    for (QAbstractButton* button : m_window->findChildren<QAbstractButton*>())
+        if (stopName(button) == QStringLiteral("Share summary"))
+            share = button;
+    ASSERT_NE(share, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return share->isEnabled() && share->isVisible(); }));
+    share->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return share->hasFocus(); }));
+    QTest::keyClick(share, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return view.shareLayer().isShowingCard(); }));
+    QWidget* card = view.shareLayer().card();
+    ASSERT_TRUE(waitUntil([&] { return card->isAncestorOf(QApplication::focusWidget()); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !view.shareLayer().isShowingCard(); }));
+    EXPECT_TRUE(waitUntil([&] { return share->hasFocus(); }))
+        << "the focus went to " << stopName(QApplication::focusWidget()).toStdString();
+}
+
 // Walked by Tab, the live and the review window stop only at controls a
 // screen reader can name: no scroll area or frame is a stop of its own.
 TEST_F(MeetingWindowViewTest, EveryTabStopOfTheLiveAndTheReviewWindowHasAName)
@@ -895,6 +988,101 @@ TEST_F(MeetingWindowViewTest, TheLiveAndTheReviewWindowPassTheAuditInBothThemes)
         }
     }
     QApplication::setPalette(AppearanceService::lightPalette());
+}
+
+// Tab and Shift+Tab go round the review window through the same named stops,
+// each brought into view as it takes the focus, and reach every field that
+// edits the meeting.
+TEST_F(MeetingWindowViewTest, TabAndShiftTabVisitTheSameNamedStopsEachInView)
+{
+    RecordingMetadata metadata = meetingMetadata();
+    QString longSummary;
+    for (int line = 0; line < 80; ++line)
+        longSummary += QStringLiteral("- point %1 of the plan\n").arg(line);
+    metadata.llmResult = longSummary;
+    metadata.privateNotes = QStringLiteral("ask about the venue");
+    MeetingViewModel& model = makeModel();
+    model.loadReviewRecording(saveMeeting(metadata));
+    model.setContentMode(MeetingContentMode::summary);
+    model.setSummaryStatus(SummaryStatus::ready);
+    showInWindow(model, dependencies());
+    m_window->resize(760, 520);
+    QApplication::processEvents();
+    const auto walk = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QList<QWidget*> stops;
+        for (int press = 0; press < 60; ++press) {
+            QWidget* from = QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get();
+            QTest::keyClick(from, key, modifiers);
+            QWidget* to = QApplication::focusWidget();
+            if (!to || (!stops.isEmpty() && to == stops.front()))
+                break;
+            if (stops.contains(to)) {
+                ADD_FAILURE() << "the walk came back to " << stopName(to).toStdString() << " without going round";
+                break;
+            }
+            stops << to;
+            EXPECT_FALSE(stopName(to).trimmed().isEmpty())
+                << "an unnamed stop, a " << to->metaObject()->className() << "#" << to->objectName().toStdString();
+            EXPECT_TRUE(waitUntil([&] { return shownInItsScrollAreas(to); }))
+                << "\"" << stopName(to).toStdString() << "\" took the focus out of view";
+        }
+        return stops;
+    };
+    const QList<QWidget*> forward = walk(Qt::Key_Tab, Qt::NoModifier);
+    QStringList forwardNames, backwardNames;
+    for (QWidget* stop : forward)
+        forwardNames << stopName(stop);
+    ASSERT_GE(forward.size(), 3) << forwardNames.join(" → ").toStdString();
+    for (const QString& field : {QStringLiteral("Meeting title"), QStringLiteral("Summary"), QStringLiteral("Notes")})
+        EXPECT_TRUE(forwardNames.contains(field))
+            << field.toStdString() << " is no Tab stop: " << forwardNames.join(" → ").toStdString();
+    // From the same start backwards: the same stops in the reverse order.
+    forward.front()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return forward.front()->hasFocus(); }));
+    QList<QWidget*> backward = walk(Qt::Key_Backtab, Qt::ShiftModifier);
+    std::reverse(backward.begin(), backward.end());
+    for (QWidget* stop : backward)
+        backwardNames << stopName(stop);
+    EXPECT_EQ(backwardNames.join(" → ").toStdString(), forwardNames.join(" → ").toStdString());
+}
+
+// On a real X server with a window manager, keys typed as a user types them
+// (through the server, to the focused window) close the review window:
+// Escape with nothing open, and Ctrl+W.
+class X11MeetingWindowKeys : public MeetingWindowViewTest {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb") ||
+            QStandardPaths::findExecutable("xdotool").isEmpty())
+            GTEST_SKIP() << "needs an X server and xdotool";
+        MeetingWindowViewTest::SetUp();
+    }
+    static bool type(const QString& keys)
+    {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
+        return xdotool.waitForFinished(5000) && xdotool.exitCode() == 0;
+    }
+};
+
+TEST_F(X11MeetingWindowKeys, EscapeAndControlWTypedToTheReviewWindowCloseIt)
+{
+    for (const char* keys : {"Escape", "ctrl+w"}) {
+        SCOPED_TRACE(keys);
+        MeetingViewModel& model = scrubbableReview();
+        model.setContentMode(MeetingContentMode::summary);
+        model.setSummaryStatus(SummaryStatus::ready);
+        showInWindow(model, dependencies());
+        ASSERT_TRUE(waitUntil([&] { return m_window->isActiveWindow() && QApplication::focusWidget(); }));
+        // The walk of a keyboard user: a few stops on, then the key.
+        for (int press = 0; press < 3; ++press)
+            ASSERT_TRUE(type(QStringLiteral("Tab")));
+        ASSERT_TRUE(type(QString::fromLatin1(keys)));
+        EXPECT_TRUE(waitUntil([&] { return !m_window->isVisible(); }))
+            << "still open, the focus on " << stopName(QApplication::focusWidget()).toStdString();
+        m_window.reset();
+    }
 }
 
 } // namespace

@@ -18,9 +18,12 @@
 #include "util/NotificationNames.h"
 #include "util/UserDefaults.h"
 
+#include <QAccessible>
 #include <QApplication>
-
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +168,43 @@ TEST_F(OnboardingViewTest, TheSetUpStepOffersTheSpeechEngineChoiceWithoutAVoiceM
     test::spinFor(20);
     EXPECT_EQ(setup->state(), OnboardingDictationSetup::State::ready);
     EXPECT_TRUE(setup->practice());
+}
+
+// Walked by Tab, the engine step stops only at controls a screen reader can
+// name: its scrolling pane is no stop of its own.
+TEST_F(OnboardingViewTest, TheEngineStepsTabStopsAreAllNamed)
+{
+    defaults.setValue("onboardingProgress", 4);
+    OnboardingServices parts = services();
+    parts.speechEngineChoice = [](QWidget* parent, std::function<void()>) {
+        auto* form = new QWidget(parent);
+        auto* column = new QVBoxLayout(form);
+        for (const char* name : {"Provider", "API Key"}) {
+            auto* field = new QLineEdit(form);
+            field->setAccessibleName(QString::fromLatin1(name));
+            column->addWidget(field);
+        }
+        return form;
+    };
+    OnboardingView view(parts, [] {});
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return view.isActiveWindow(); }));
+    QStringList unnamed;
+    QList<QWidget*> seen;
+    for (int press = 0; press < 30; ++press) {
+        QWidget* from = QApplication::focusWidget() ? QApplication::focusWidget() : &view;
+        QTest::keyClick(from, Qt::Key_Tab);
+        QWidget* to = QApplication::focusWidget();
+        if (!to || seen.contains(to))
+            break;
+        seen << to;
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(to);
+        if (!node || node->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << QString::fromLatin1(to->metaObject()->className());
+    }
+    EXPECT_GE(seen.size(), 2);
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
 }
 
 TEST_F(OnboardingViewTest, ContinueUnderTheChoiceCompletesWithoutThePractice)

@@ -7,6 +7,8 @@
 #include "platform/fake/ScriptedCalendarStore.h"
 #include "platform/fake/ScriptedSystemAudioPermissionProvider.h"
 #include "support/EventLoop.h"
+#include "ui/kit/CompositorStatus.h"
+#include "ui/kit/SettableCompositorWatch.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
 #include "ui/tour/flow/MeetingsCalendarConnection.h"
 #include "ui/tour/flow/MeetingsOnboardingFlow.h"
@@ -29,7 +31,8 @@ struct WindowRig {
         MeetingDetectionService::registerModeDefault(defaults);
         settings.setGeometry(200, 150, 900, 640);
     }
-    std::unique_ptr<MeetingsOnboardingWindowController> make(CalendarServiceSource* calendar = nullptr)
+    std::unique_ptr<MeetingsOnboardingWindowController> make(CalendarServiceSource* calendar = nullptr,
+                                                             CompositorStatus* compositor = nullptr)
     {
         return std::make_unique<MeetingsOnboardingWindowController>(MeetingsOnboardingWindowController::Dependencies{
             defaults,
@@ -40,7 +43,7 @@ struct WindowRig {
             nullptr,
             {},
             [] { return false; },
-            nullptr,
+            compositor,
             [] {
                 return QList<ScreenArea>{{QRect(0, 0, 1920, 1080), QRect(0, 30, 1920, 1050)}};
             }});
@@ -52,6 +55,31 @@ struct WindowRig {
     OnboardingKnobs knobs;
     QWidget settings; ///< stands in for the settings window
 };
+
+// With a compositor the window's corners are round (see-through); without
+// one a rounded outline could only be a stepped one-bit mask, so the window
+// is square, and follows the compositor coming and going.
+TEST(MeetingsOnboardingWindowController, TheCornersAreRoundOnlyWhereACompositorSmoothsThem)
+{
+    auto* watch = new SettableCompositorWatch(false);
+    CompositorStatus compositor{std::unique_ptr<CompositorWatch>(watch)};
+    WindowRig rig;
+    auto controller = rig.make(nullptr, &compositor);
+    controller->show();
+    ASSERT_TRUE(controller->isOpen());
+    QWidget* window = controller->window();
+    ASSERT_TRUE(test::waitUntil([&] { return window->isVisible(); }));
+    const auto cornersShown = [&] {
+        const QRegion mask = window->mask();
+        return mask.isEmpty() || (mask.contains(QPoint(0, 0)) && mask.contains(QPoint(window->width() - 1, 0)) &&
+                                  mask.contains(QPoint(0, window->height() - 1)));
+    };
+    EXPECT_TRUE(cornersShown()) << "without a compositor the corners are cut by a mask";
+    watch->setComposited(true);
+    EXPECT_TRUE(test::waitUntil([&] { return window->mask().isEmpty(); }));
+    watch->setComposited(false);
+    EXPECT_TRUE(test::waitUntil(cornersShown));
+}
 
 TEST(MeetingsOnboardingWindowController, PlacesTheWindowOverTheSettingsWindowAndOnItsScreen)
 {
