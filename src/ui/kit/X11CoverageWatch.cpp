@@ -12,10 +12,10 @@ namespace velm {
 
 namespace {
 
-struct FreeReply {
+struct FreeCoverageReply {
     void operator()(void* reply) const { std::free(reply); }
 };
-template <typename Reply> using ReplyPointer = std::unique_ptr<Reply, FreeReply>;
+template <typename Reply> using ReplyPointer = std::unique_ptr<Reply, FreeCoverageReply>;
 
 } // namespace
 
