@@ -1,14 +1,20 @@
 // The recorder pill in the real application: with the pill form chosen, a
 // dictation shows the pill instead of the recording window, the text still
-// lands, and the point the user drags the pill to survives a restart.
+// lands, and the point the user drags the pill to survives a restart; with
+// a compositor, nothing of the dictation stays drawn beside the idle pill.
 #include "DictationRun.h"
 #include "ModeFixture.h"
+#include "ProcessGroup.h"
 #include "WindowWatcher.h"
 #include "support/EventLoop.h"
 
 #include <QDir>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStandardPaths>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <gtest/gtest.h>
 
@@ -61,22 +67,99 @@ int brightPixels(const QImage& image)
     return count;
 }
 
+/// What the screen shows in `area`, as the compositor drew it.
+QImage screenArea(const DictationDesktop& desktop, const QRect& area)
+{
+    Display* display = XOpenDisplay(desktop.display().toLocal8Bit().constData());
+    if (!display)
+        return {};
+    QImage image;
+    if (XImage* pixels = XGetImage(display, DefaultRootWindow(display), area.x(), area.y(), unsigned(area.width()),
+                                   unsigned(area.height()), AllPlanes, ZPixmap)) {
+        image = QImage(area.size(), QImage::Format_RGB32);
+        for (int y = 0; y < area.height(); ++y)
+            for (int x = 0; x < area.width(); ++x)
+                image.setPixel(x, y, QRgb(XGetPixel(pixels, x, y)) | 0xff000000u);
+        XDestroyImage(pixels);
+    }
+    XCloseDisplay(display);
+    return image;
+}
+
+/// Pixels that differ from `before` outside `kept`.
+int changedOutside(const QImage& before, const QImage& after, const QRect& kept)
+{
+    int count = 0;
+    for (int y = 0; y < std::min(before.height(), after.height()); ++y)
+        for (int x = 0; x < std::min(before.width(), after.width()); ++x)
+            count += !kept.contains(x, y) && before.pixel(x, y) != after.pixel(x, y) ? 1 : 0;
+    return count;
+}
+
+/// The smallest rectangle holding every pixel of `image` unlike its corner (the desktop).
+QRect drawnArea(const QImage& image)
+{
+    QRect drawn;
+    const QRgb ground = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != ground)
+                drawn |= QRect(x, y, 1, 1);
+    return drawn;
+}
+
 class RecorderPillEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        run.writeMode = [](const DictationDesktop& desktop, quint16 port) {
+        run.writeMode = [this](const DictationDesktop& desktop, quint16 port) {
             QString error = writeLoopbackSpeechMode(desktop, port);
             QSettings defaults(defaultsPath(desktop), QSettings::IniFormat);
             defaults.setValue(QStringLiteral("isMinimized"), true);
             defaults.sync();
+            if (error.isEmpty() && composited())
+                error = startCompositor(desktop);
             return error;
         };
         const QString error = run.start();
         ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << run.diagnosis();
     }
 
+    void TearDown() override
+    {
+        if (compositor)
+            endGroup(*compositor, 500);
+    }
+
+    virtual bool composited() const { return false; }
+
+    QString startCompositor(const DictationDesktop& desktop)
+    {
+        const QString xcompmgr = QStandardPaths::findExecutable(QStringLiteral("xcompmgr"));
+        if (xcompmgr.isEmpty())
+            return QStringLiteral("xcompmgr is not installed (scripts/install-deps)");
+        compositor = std::make_unique<QProcess>();
+        compositor->setProcessEnvironment(desktop.environment());
+        compositor->setStandardErrorFile(QDir(desktop.root()).filePath(QStringLiteral("xcompmgr.log")));
+        if (!startInOwnGroup(*compositor, xcompmgr, {}))
+            return QStringLiteral("xcompmgr did not start");
+        // A compositing manager owns the screen's manager selection once it runs.
+        Display* display = XOpenDisplay(desktop.display().toLocal8Bit().constData());
+        if (!display)
+            return QStringLiteral("the test display did not open");
+        const Atom selection = XInternAtom(display, "_NET_WM_CM_S0", False);
+        const bool owned = waitUntil([&] { return XGetSelectionOwner(display, selection) != None; }, 10000);
+        XCloseDisplay(display);
+        return owned ? QString() : QStringLiteral("the compositor did not come up");
+    }
+
     DictationRun run;
+    std::unique_ptr<QProcess> compositor;
+};
+
+class ComposedRecorderPillEndToEndTest : public RecorderPillEndToEndTest {
+protected:
+    bool composited() const override { return true; }
 };
 
 } // namespace
@@ -149,4 +232,58 @@ TEST_F(RecorderPillEndToEndTest, DictationShowsThePillAndTheSnapPointSurvivesARe
         },
         10000))
         << "the pill came back at " << (back ? back->x() : -1) << "," << (back ? back->y() : -1);
+}
+
+// The pill's window is see-through beside the capsule: after a dictation
+// whose text comes back at once, the idle bar stands alone on the desktop
+// again, with no level bars left drawn beside it.
+TEST_F(ComposedRecorderPillEndToEndTest, NothingOfTheDictationStaysBesideTheIdlePill)
+{
+    const WindowWatcher pill(run.desktop, kPillTitle);
+    ASSERT_TRUE(pill.waitViewable(true, 10000)) << "the pill did not appear at launch\n" << run.diagnosis();
+    std::optional<QPoint> at;
+    ASSERT_TRUE(waitUntil([&] { return (at = pillPosition(run.desktop)).has_value(); }, 10000));
+    const QRect window(*at, QSize(240, 160));
+    // The idle bar as the user first sees it: drawn, and the same on two looks.
+    QImage idle;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QImage now = screenArea(run.desktop, window);
+            const bool steady = !now.isNull() && now == idle && !drawnArea(now).isEmpty();
+            idle = now;
+            return steady;
+        },
+        10000));
+    idle.save(QDir::current().absoluteFilePath(QStringLiteral("composed-pill-idle.png")));
+    const QRect bar = drawnArea(idle).adjusted(-2, -2, 2, 2);
+
+    ASSERT_TRUE(run.keys->press(DictationRun::kToggleKeys));
+    ASSERT_TRUE(run.waitForCapture(true)) << "the shortcut did not start a recording\n" << run.diagnosis();
+    QImage recording;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            recording = screenArea(run.desktop, window);
+            return changedOutside(idle, recording, bar) > 0;
+        },
+        10000))
+        << "the pill did not grow into its recording state";
+    ASSERT_TRUE(run.speak());
+    ASSERT_TRUE(run.keys->press(DictationRun::kToggleKeys));
+    EXPECT_TRUE(run.waitForCapture(false)) << "the second press did not stop the recording";
+    const QString sentence = QString::fromLatin1(DictationRun::kSentence);
+    ASSERT_TRUE(waitUntil([&] { return run.field->text().trimmed() == sentence; }, 30000))
+        << "the sentence never reached the field\n"
+        << run.diagnosis();
+
+    // Back to idle: the bar's own area looks as it did before the dictation.
+    QImage after;
+    const bool barBack = waitUntil(
+        [&] {
+            after = screenArea(run.desktop, window);
+            return !after.isNull() && after.copy(bar) == idle.copy(bar);
+        },
+        15000);
+    after.save(QDir::current().absoluteFilePath(QStringLiteral("composed-pill-after-dictation.png")));
+    ASSERT_TRUE(barBack) << "the pill did not shrink back to its idle bar";
+    EXPECT_EQ(changedOutside(idle, after, bar), 0) << "something stays drawn beside the idle pill";
 }

@@ -10,7 +10,8 @@ SemanticPalette SemanticPalette::fallback()
     // Quotes and markers are read: 4.5:1 on the light and the dark page.
     palette.setPair(SemanticColor::secondaryLabel, {gray(0, 0.62), gray(255, 0.62)});
     palette.setPair(SemanticColor::tertiaryLabel, {gray(0, 0.26), gray(255, 0.25)});
-    palette.setPair(SemanticColor::link, {QColor(0x00, 0x68, 0xDA), QColor(0x41, 0x9C, 0xFF)});
+    // Links are read too: 4.5:1 on the page and on a light grey window.
+    palette.setPair(SemanticColor::link, {QColor(0x00, 0x58, 0xD0), QColor(0x58, 0xA6, 0xFF)});
     palette.setPair(SemanticColor::accent, {QColor(0x00, 0x7A, 0xFF), QColor(0x0A, 0x84, 0xFF)});
     palette.setPair(SemanticColor::yellow, {QColor(0xFF, 0xCC, 0x00), QColor(0xFF, 0xD6, 0x0A)});
     palette.setPair(SemanticColor::orange, {QColor(0xFF, 0x95, 0x00), QColor(0xFF, 0x9F, 0x0A)});

@@ -236,7 +236,12 @@ void PillViewModel::showWaveformAfterDelay()
         isVisibleWaveform = false;
         return;
     }
-    after(0.15, [this] { isVisibleWaveform = true; });
+    after(0.15, [this] {
+        // A dictation that ended meanwhile (a quick answer) keeps the bars
+        // away: beside the idle bar they would stay drawn outside it.
+        if (isActive && !showsMeetingPill())
+            isVisibleWaveform = true;
+    });
     m_state.setWaveformVisible(true);
 }
 

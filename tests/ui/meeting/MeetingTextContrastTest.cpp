@@ -1,14 +1,24 @@
 // Text that people read keeps a contrast of 4.5:1 against what it is drawn
 // on, in the light and the dark appearance: the unnamed speaker's chip and
 // the transcript's times in the meeting window, and the secondary text of
-// the application's palette (the onboarding's tagline and microphone label).
+// the application's palette (the onboarding's tagline and microphone label),
+// and a link in the notes as the review window draws it.
 #include "meeting/session/MeetingSession.h"
 #include "shell/AppearanceService.h"
+#include "ui/markdown/MarkdownEditorWidget.h"
+#include "ui/markdown/MarkdownTextEdit.h"
 #include "ui/meeting/MeetingStyle.h"
+#include "ui/meeting/notes/MeetingNotesEditor.h"
 #include "ui/meeting/transcript/TranscriptRowPainter.h"
 
 #include <QColor>
 #include <QPalette>
+#include <QTextBlock>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "support/EventLoop.h"
+#include "support/GlyphContrast.h"
 
 #include <gtest/gtest.h>
 
@@ -71,9 +81,8 @@ TEST(MeetingTextContrast, ReadTextKeepsFourAndAHalfToOneInBothAppearances)
         const struct {
             C token;
             const char* what;
-        } texts[] = {{C::primaryText, "primary"},       {C::secondaryText, "secondary"},
-                     {C::tertiaryText, "timer, pill"},  {C::mediumInk, "medium"},
-                     {C::dimmedText, "dimmed"},         {C::completedTaskInk, "done task"},
+        } texts[] = {{C::primaryText, "primary"}, {C::secondaryText, "secondary"}, {C::tertiaryText, "timer, pill"},
+                     {C::mediumInk, "medium"},    {C::dimmedText, "dimmed"},       {C::completedTaskInk, "done task"},
                      {C::notesInk, "notes"}};
         for (const auto& text : texts)
             for (const QColor& ground : {surface, pill})
@@ -93,6 +102,60 @@ TEST(MeetingTextContrast, ThePalettesSecondaryTextAndLinksKeepFourAndAHalfToOne)
             EXPECT_GE(contrast(secondary, palette.color(ground)), kSmallText);
             EXPECT_GE(contrast(palette.color(QPalette::WindowText), palette.color(ground)), kSmallText);
             EXPECT_GE(contrast(palette.color(QPalette::Link), palette.color(ground)), kSmallText) << "links";
+        }
+    }
+}
+
+// A Markdown link in the notes or the summary, drawn by the notes editor on
+// the window's colour (the panes' ground) and on the meeting surface.
+TEST(MeetingTextContrast, ALinkInTheNotesReadsAtFourAndAHalfToOneAsDrawn)
+{
+    const QString text = QStringLiteral("See [the agenda](https://example.com/agenda) first");
+    const QString label = QStringLiteral("the agenda");
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const QPalette palette = dark ? AppearanceService::darkPalette() : AppearanceService::lightPalette();
+        const ColorScheme scheme = dark ? ColorScheme::dark : ColorScheme::light;
+        for (const QColor& ground :
+             {palette.color(QPalette::Window), MeetingStyle::color(MeetingStyle::Color::surface, scheme)}) {
+            SCOPED_TRACE(ground.name().toStdString());
+            velmomarkdown::LocalCommandBus bus; // outlives the editor
+            QWidget host;
+            QPalette hostPalette = palette;
+            hostPalette.setColor(QPalette::Window, ground);
+            host.setPalette(hostPalette);
+            host.setAutoFillBackground(true);
+            MeetingNotesEditorInputs in;
+            in.text = text;
+            in.documentId = QStringLiteral("link");
+            in.dark = dark;
+            in.readOnly = true;
+            auto* notes = new MeetingNotesEditor(in, bus);
+            auto* layout = new QVBoxLayout(&host);
+            layout->addWidget(notes);
+            host.resize(480, 120);
+            host.show();
+
+            MarkdownTextEdit& edit = notes->editor().textEdit();
+            const auto labelAt = [&] { return int(edit.document()->toPlainText().indexOf(label)); };
+            const auto styled = [&] {
+                QTextCursor cursor(edit.document());
+                cursor.setPosition(labelAt() + 1);
+                return cursor.charFormat().isAnchor() && edit.isVisible();
+            };
+            ASSERT_TRUE(test::waitUntil(styled));
+            // Only the label's glyphs: the body text around it reads darker.
+            QTextCursor from(edit.document());
+            from.setPosition(labelAt());
+            QTextCursor to(edit.document());
+            to.setPosition(labelAt() + int(label.size()));
+            const QRect start = edit.cursorRect(from);
+            const QRect shown =
+                QRect(QPoint(start.right() + 1, start.top()), QPoint(edit.cursorRect(to).left() - 1, start.bottom()))
+                    .translated(edit.viewport()->mapTo(&host, QPoint(0, 0)));
+            ASSERT_GT(shown.width(), 10);
+            const QImage picture = host.grab().toImage();
+            EXPECT_GE(test::glyphContrast(picture, shown), kSmallText);
         }
     }
 }

@@ -98,6 +98,40 @@ TEST_F(PillModelFixture, DictationHidesTheControlsAndShowsTheWaveformLater)
     EXPECT_TRUE(model.isVisibleExpand);
 }
 
+// A dictation that ends before its waveform's delay is over (the text came
+// back at once, or the shortcut was pressed twice) leaves no waveform on
+// the idle bar.
+TEST_F(PillModelFixture, ADictationEndingBeforeTheWaveformsDelayLeavesNoWaveform)
+{
+    const struct {
+        const char* name;
+        std::vector<RecordingState> steps;
+    } cases[] = {
+        {"answered at once", {RecordingState::recording, RecordingState::processing, RecordingState::complete}},
+        {"stopped at once", {RecordingState::recording, RecordingState::ready}},
+        {"printed",
+         {RecordingState::processing, RecordingState::printing, RecordingState::complete, RecordingState::ready}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.setRecordingState(RecordingState::ready);
+        settle();
+        for (const RecordingState step : c.steps) {
+            state.setRecordingState(step);
+            time.advance(0.05);
+        }
+        settle();
+        EXPECT_FALSE(model.isVisibleWaveform);
+        EXPECT_FALSE(state.waveformVisible());
+    }
+    // A dictation still going shows it as before.
+    state.setRecordingState(RecordingState::recording);
+    time.advance(0.05);
+    state.setRecordingState(RecordingState::processing);
+    settle();
+    EXPECT_TRUE(model.isVisibleWaveform);
+}
+
 TEST_F(PillModelFixture, DictationEndingUnderThePointerBringsTheControlsBack)
 {
     model.setHovering(true);
