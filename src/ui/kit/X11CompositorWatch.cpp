@@ -1,4 +1,5 @@
 #include "ui/kit/X11CompositorWatch.h"
+#include "ui/kit/XcbReply.h"
 
 #include <QSocketNotifier>
 
@@ -11,11 +12,6 @@
 namespace velm {
 
 namespace {
-
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
 
 xcb_screen_t* screenNumbered(xcb_connection_t* connection, int number)
 {
@@ -45,11 +41,11 @@ X11CompositorWatch::X11CompositorWatch(const QByteArray& display, QObject* paren
     }
     m_firstXFixesEvent = xfixes->first_event;
     // The version must be asked for before any other XFixes request.
-    Reply<xcb_xfixes_query_version_reply_t> version(xcb_xfixes_query_version_reply(
+    XcbReply<xcb_xfixes_query_version_reply_t> version(xcb_xfixes_query_version_reply(
         m_connection, xcb_xfixes_query_version(m_connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
         nullptr));
     m_selectionName = "_NET_WM_CM_S" + QByteArray::number(screenNumber);
-    Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
+    XcbReply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
         m_connection, xcb_intern_atom(m_connection, 0, quint16(m_selectionName.size()), m_selectionName.constData()),
         nullptr));
     if (!version || !atom) {
@@ -76,7 +72,7 @@ X11CompositorWatch::~X11CompositorWatch()
 
 void X11CompositorWatch::readOwner()
 {
-    Reply<xcb_get_selection_owner_reply_t> owner(
+    XcbReply<xcb_get_selection_owner_reply_t> owner(
         xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, m_selection), nullptr));
     const bool composited = owner && owner->owner != XCB_NONE;
     if (composited == m_composited)

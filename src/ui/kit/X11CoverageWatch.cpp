@@ -1,4 +1,5 @@
 #include "ui/kit/X11CoverageWatch.h"
+#include "ui/kit/XcbReply.h"
 
 #include <QSocketNotifier>
 
@@ -9,15 +10,6 @@
 #include <vector>
 
 namespace velm {
-
-namespace {
-
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <typename Reply> using ReplyPointer = std::unique_ptr<Reply, FreeReply>;
-
-} // namespace
 
 X11CoverageWatch::X11CoverageWatch(QObject* parent) : CoverageWatch(parent)
 {
@@ -82,17 +74,17 @@ X11CoverageWatch::Followed X11CoverageWatch::initialState(std::uint32_t window) 
     // Under a compositing manager every window is drawn off screen: none is
     // covered, as the server's reports say there.
     const QByteArray selection = "_NET_WM_CM_S" + QByteArray::number(m_screenNumber);
-    const ReplyPointer<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
+    const XcbReply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
         c, xcb_intern_atom(c, 0, std::uint16_t(selection.size()), selection.constData()), nullptr));
-    const ReplyPointer<xcb_get_selection_owner_reply_t> owner(
+    const XcbReply<xcb_get_selection_owner_reply_t> owner(
         atom ? xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr) : nullptr);
     if (!atom || !owner || owner->owner != XCB_NONE)
         return {};
-    const ReplyPointer<xcb_get_window_attributes_reply_t> attributes(
+    const XcbReply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
     if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
         return {}; // the server reports its visibility once it is mapped
-    const ReplyPointer<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+    const XcbReply<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
     std::optional<QRegion> uncovered = readUncovered(window);
     if (!size || !uncovered)
         return {};
@@ -198,17 +190,17 @@ std::optional<QRegion> X11CoverageWatch::readUncovered(std::uint32_t window) con
     // The child of the root the window lies in: the window manager's frame.
     xcb_window_t top = window;
     for (int depth = 0; depth < 32; ++depth) {
-        const ReplyPointer<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr));
+        const XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr));
         if (!tree || tree->parent == XCB_NONE)
             break;
         if (tree->parent == m_root)
             break;
         top = tree->parent;
     }
-    const ReplyPointer<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(c, sizeCookie, nullptr));
-    const ReplyPointer<xcb_translate_coordinates_reply_t> place(
+    const XcbReply<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(c, sizeCookie, nullptr));
+    const XcbReply<xcb_translate_coordinates_reply_t> place(
         xcb_translate_coordinates_reply(c, placeCookie, nullptr));
-    const ReplyPointer<xcb_query_tree_reply_t> stack(xcb_query_tree_reply(c, xcb_query_tree(c, m_root), nullptr));
+    const XcbReply<xcb_query_tree_reply_t> stack(xcb_query_tree_reply(c, xcb_query_tree(c, m_root), nullptr));
     if (!size || !place || !stack)
         return std::nullopt;
     const xcb_window_t* children = xcb_query_tree_children(stack.get());
@@ -232,9 +224,9 @@ std::optional<QRegion> X11CoverageWatch::readUncovered(std::uint32_t window) con
     const QRect own(place->dst_x, place->dst_y, size->width, size->height);
     QRegion uncovered(own);
     for (const Request& request : requests) {
-        const ReplyPointer<xcb_get_window_attributes_reply_t> attributes(
+        const XcbReply<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(c, request.attributes, nullptr));
-        const ReplyPointer<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, request.geometry, nullptr));
+        const XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, request.geometry, nullptr));
         if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
             attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
             continue;
