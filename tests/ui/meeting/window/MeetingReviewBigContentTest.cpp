@@ -10,6 +10,7 @@
 #include "ui/markdown/MarkdownTextEdit.h"
 #include "ui/meeting/notes/MeetingPrivateNotesPane.h"
 #include "ui/meeting/notes/MeetingSummaryPane.h"
+#include "ui/meeting/transcript/MeetingSpeakerLabeller.h"
 #include "ui/meeting/window/MeetingWindowSurface.h"
 #include "ui/meeting/window/MeetingWindowView.h"
 
@@ -57,6 +58,8 @@ struct BigMeeting {
     const char* name;
     std::function<void(RecordingMetadata&)> fill;
     Notes typedInto = Notes::privateNotes;
+    /// The speakers the "Assign speakers" page lists: only those who speak.
+    int speakersListed = 2;
 };
 
 QByteArray fileBytes(const QString& path)
@@ -95,7 +98,12 @@ TEST_F(MeetingReviewBigContentTest, ContentPastItsBudgetOpensTakesAKeyAndIsStore
          Notes::summary},
         {"summary, 5 MB without a space", [](RecordingMetadata& m) { m.llmResult = QString(5'000'000, u'x'); },
          Notes::summary},
-        {"100,000 speakers, all speaking", speaking(100'000)},
+        {"100,000 speakers, all speaking", speaking(100'000), Notes::privateNotes, 100'000},
+        {"100,000 stored speakers, two of them speaking",
+         [](RecordingMetadata& m) {
+             for (int i = 2; i < 100'002; ++i)
+                 m.speakers.push_back({.name = QStringLiteral("Silent %1").arg(i), .number = i});
+         }},
         {"1,000,000 attendees",
          [](RecordingMetadata& m) {
              QStringList names;
@@ -142,6 +150,13 @@ TEST_F(MeetingReviewBigContentTest, ContentPastItsBudgetOpensTakesAKeyAndIsStore
             },
             120'000))
             << "the window never showed the meeting";
+
+        auto* labeller = window->widget()->findChild<MeetingSpeakerLabeller*>();
+        ASSERT_TRUE(labeller);
+        controller.viewModel()->setTranscriptPanelTab(TranscriptPanelTab::speakers);
+        ASSERT_TRUE(test::waitUntil([&] { return !labeller->isHidden(); })) << "the speakers page never showed";
+        EXPECT_EQ(labeller->speakerCount(), c.speakersListed);
+        controller.viewModel()->setTranscriptPanelTab(TranscriptPanelTab::transcript);
 
         QWidget* pane = c.typedInto == Notes::summary
                             ? static_cast<QWidget*>(window->widget()->findChild<MeetingSummaryPane*>())
