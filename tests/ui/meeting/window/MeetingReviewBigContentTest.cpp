@@ -13,6 +13,7 @@
 #include "ui/meeting/transcript/MeetingSpeakerLabeller.h"
 #include "ui/meeting/window/MeetingWindowSurface.h"
 #include "ui/meeting/window/MeetingWindowView.h"
+#include "util/ContentBudget.h"
 
 #include "../MeetingViewModelFixture.h"
 
@@ -58,8 +59,10 @@ struct BigMeeting {
     const char* name;
     std::function<void(RecordingMetadata&)> fill;
     Notes typedInto = Notes::privateNotes;
-    /// The speakers the "Assign speakers" page lists: only those who speak.
+    /// The speakers the "Assign speakers" page lists: only those who speak,
+    /// a list's budget of them, and the line that counts the rest.
     int speakersListed = 2;
+    const char* moreSpeakers = "";
 };
 
 QByteArray fileBytes(const QString& path)
@@ -98,7 +101,8 @@ TEST_F(MeetingReviewBigContentTest, ContentPastItsBudgetOpensTakesAKeyAndIsStore
          Notes::summary},
         {"summary, 5 MB without a space", [](RecordingMetadata& m) { m.llmResult = QString(5'000'000, u'x'); },
          Notes::summary},
-        {"100,000 speakers, all speaking", speaking(100'000), Notes::privateNotes, 100'000},
+        {"100,000 speakers, all speaking", speaking(100'000), Notes::privateNotes, ContentBudget::kListItems,
+         "and 98000 more"},
         {"100,000 stored speakers, two of them speaking",
          [](RecordingMetadata& m) {
              for (int i = 2; i < 100'002; ++i)
@@ -156,6 +160,7 @@ TEST_F(MeetingReviewBigContentTest, ContentPastItsBudgetOpensTakesAKeyAndIsStore
         controller.viewModel()->setTranscriptPanelTab(TranscriptPanelTab::speakers);
         ASSERT_TRUE(test::waitUntil([&] { return !labeller->isHidden(); })) << "the speakers page never showed";
         EXPECT_EQ(labeller->speakerCount(), c.speakersListed);
+        EXPECT_EQ(labeller->moreText(), QString::fromLatin1(c.moreSpeakers));
         controller.viewModel()->setTranscriptPanelTab(TranscriptPanelTab::transcript);
 
         QWidget* pane = c.typedInto == Notes::summary
