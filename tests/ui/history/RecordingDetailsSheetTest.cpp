@@ -18,10 +18,10 @@
 #include "ui/content/ModelLogo.h"
 #include "ui/history/AnimatedCopyButton.h"
 #include "ui/history/MeetingCalendarDetails.h"
-#include "util/ContentBudget.h"
 #include "ui/history/RecordingDetailsSummary.h"
 #include "ui/history/RecordingFolderRevealer.h"
 #include "ui/history/ReportIssueForm.h"
+#include "util/ContentBudget.h"
 
 #include <QApplication>
 #include <QDBusArgument>

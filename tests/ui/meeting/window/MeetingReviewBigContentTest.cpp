@@ -89,8 +89,10 @@ TEST_F(MeetingReviewBigContentTest, ContentPastItsBudgetOpensTakesAKeyAndIsStore
         };
     };
     const std::vector<BigMeeting> cases{
-        {"private notes, one paragraph of 600 KB", [&](RecordingMetadata& m) { m.privateNotes = words.repeated(120'000); }},
-        {"private notes, one paragraph of 1 MB", [&](RecordingMetadata& m) { m.privateNotes = words.repeated(200'000); }},
+        {"private notes, one paragraph of 600 KB",
+         [&](RecordingMetadata& m) { m.privateNotes = words.repeated(120'000); }},
+        {"private notes, one paragraph of 1 MB",
+         [&](RecordingMetadata& m) { m.privateNotes = words.repeated(200'000); }},
         {"private notes, one paragraph of 5 MB",
          [&](RecordingMetadata& m) { m.privateNotes = words.repeated(1'000'000); }},
         {"private notes, 5 MB in lines",
@@ -170,8 +172,8 @@ TEST_F(MeetingReviewBigContentTest, ContentPastItsBudgetOpensTakesAKeyAndIsStore
         auto* editor = pane->findChild<MarkdownEditorWidget*>();
         ASSERT_TRUE(editor);
         MarkdownTextEdit& edit = editor->textEdit();
-        ASSERT_TRUE(test::waitUntil(
-            [&] { return !editor->coordinator().isPreparingDocument() && !edit.isReadOnly(); }, 120'000))
+        ASSERT_TRUE(test::waitUntil([&] { return !editor->coordinator().isPreparingDocument() && !edit.isReadOnly(); },
+                                    120'000))
             << "the notes never became editable";
         EXPECT_TRUE(fileBytes(metaPath) == before) << "opening changed meta.json";
 
