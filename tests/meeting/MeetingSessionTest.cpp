@@ -238,6 +238,10 @@ TEST(MeetingSessionTest, PreparedDurationStandsInOnlyForAMissingOne)
 TEST(MeetingSessionTest, MentionRenaming)
 {
     const QStringList known{"Speaker 2", "Speaker 20"};
+    // A meeting synced from elsewhere may invite a few hundred thousand people.
+    QStringList crowd;
+    for (int i = 0; i < 300'000; ++i)
+        crowd << QStringLiteral("Attendee %1 <person%1@example.org>").arg(i);
     const struct {
         QString text;
         QString oldName;
@@ -261,6 +265,12 @@ TEST(MeetingSessionTest, MentionRenaming)
         {"@Ana", "", "Bo", {}, "@Ana"},
         {"@Ana", "Ana", "", {}, "@Ana"},
         {"\U0001F600 @Ana \U0001F600 @ana", "Ana", "Bo", {}, "\U0001F600 @Bo \U0001F600 @Bo"},
+        // A known name holding a mention of its own swallows it.
+        {"@Bo @Ann x and @Ann", "Ann", "Cy", {"Bo @Ann"}, "@Bo @Ann x and @Cy"},
+        {"@ann lee, @Ann Müller and @Ann", "Ann", "Bo", crowd + QStringList{"Ann Lee", "Ann Müller"},
+         "@ann lee, @Ann Müller and @Bo"},
+        {"@Attendee 7 <person7@example.org> and @Attendee 7", "Attendee 7", "Bo", crowd,
+         "@Attendee 7 <person7@example.org> and @Bo"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(renamingSpeakerMentions(c.text, c.oldName, c.newName, c.known), c.result) << c.text.toStdString();

@@ -282,10 +282,32 @@ QString renamingSpeakerMentions(const QString& text, const QString& oldName, con
         joined.remove(u' ');
         aliases.append(joined);
     }
+    // Only a known name that can stand where an alias does decides a match:
+    // one that begins like it, one holding a mention of it, or any that case
+    // folding might stretch. The rest of a meeting's million
+    // attendees stay out of the pattern.
+    const auto ascii = [](const QString& name) {
+        return std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    };
+    const bool asciiAliases = std::all_of(aliases.cbegin(), aliases.cend(), ascii);
+    const auto mayCompete = [&](const QString& name) {
+        if (!asciiAliases || !ascii(name))
+            return true;
+        return std::any_of(aliases.cbegin(), aliases.cend(), [&](const QString& alias) {
+            return name.startsWith(alias, Qt::CaseInsensitive) ||
+                   name.contains(QLatin1Char('@') + alias, Qt::CaseInsensitive);
+        });
+    };
     QStringList alternatives;
-    for (const QString& name : knownNames + aliases)
-        if (!name.isEmpty() && !alternatives.contains(name))
+    QSet<QString> taken;
+    for (const QStringList* names : std::initializer_list<const QStringList*>{&knownNames, &aliases}) {
+        for (const QString& name : *names) {
+            if (name.isEmpty() || taken.contains(name) || !mayCompete(name))
+                continue;
+            taken.insert(name);
             alternatives.append(name);
+        }
+    }
     std::stable_sort(alternatives.begin(), alternatives.end(),
                      [](const QString& a, const QString& b) { return a.size() > b.size(); });
     for (QString& alternative : alternatives)

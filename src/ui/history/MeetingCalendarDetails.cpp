@@ -7,6 +7,7 @@
 #include "ui/kit/TimingCurves.h"
 #include "ui/motion/ReducedMotion.h"
 #include "ui/onboarding/kit/OnboardingStepEntrance.h"
+#include "util/ContentBudget.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -276,7 +277,16 @@ QString MeetingCalendarDetails::invitedText(qsizetype count)
 
 QString MeetingCalendarDetails::namesText(const QStringList& attendees)
 {
-    return attendees.join(QStringLiteral(", "));
+    // A calendar from elsewhere may invite a million people, or name one in
+    // megabytes: the card shows a list's budget of them and says how many
+    // more there are; the copy button still copies every name whole.
+    QStringList shown = ContentBudget::boundedLines(
+        attendees, ContentBudget::kListItems,
+        QCoreApplication::translate("MeetingCalendarDetails", "and %1 more",
+                                    "Context: meetings.info.calendar; after the attendees shown"));
+    for (QString& name : shown)
+        name = ContentBudget::boundedLine(name);
+    return shown.join(QStringLiteral(", "));
 }
 
 QString MeetingCalendarDetails::copyText(const QStringList& attendees)

@@ -69,7 +69,8 @@ public:
 
     /// "3 invited" (one: "1 invited").
     static QString invitedText(qsizetype count);
-    /// "Ana, Ben, Cy".
+    /// "Ana, Ben, Cy"; past a list's budget, "…, and 5 more", each name
+    /// cut to one line's budget.
     static QString namesText(const QStringList& attendees);
     /// What the copy button copies: the names, one per line.
     static QString copyText(const QStringList& attendees);

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCoroTask>
+#include <QSet>
 
 #include <cmath>
 
@@ -76,11 +77,14 @@ void MeetingViewModel::renameSpeakerInSession(Speaker speaker, const QString& na
     const QString oldRaw = rawSpeakerName(speaker);
     const QString oldLabel = localizedSpeakerLabel(oldRaw);
     QStringList known;
+    QSet<QString> labels;
     for (const auto& segment : m_session.segments) {
         if (segment.speaker.index >= 0) {
             const QString label = localizedSpeakerLabel(rawSpeakerName(segment.speaker)).trimmed();
-            if (!label.isEmpty() && !known.contains(label))
+            if (!label.isEmpty() && !labels.contains(label)) {
+                labels.insert(label);
                 known << label;
+            }
         }
     }
     known << m_session.knownSpeakerNames << oldRaw;

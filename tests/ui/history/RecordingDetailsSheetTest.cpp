@@ -21,6 +21,7 @@
 #include "ui/history/RecordingDetailsSummary.h"
 #include "ui/history/RecordingFolderRevealer.h"
 #include "ui/history/ReportIssueForm.h"
+#include "util/ContentBudget.h"
 
 #include <QApplication>
 #include <QDBusArgument>
@@ -282,6 +283,29 @@ TEST(MeetingCalendarDetailsTest, LinesCopyTextAndEventAddress)
     ASSERT_NE(card.copyButton(), nullptr);
     EXPECT_TRUE(card.copyButton()->copy());
     EXPECT_EQ(clipboard.content, QStringLiteral("Ana\nBen\nCy"));
+}
+
+TEST(MeetingCalendarDetailsTest, AttendeesPastTheListBudgetAreShownBoundedAndCopiedWhole)
+{
+    QStringList names;
+    for (int i = 0; i < 2500; ++i)
+        names << QStringLiteral("Attendee %1").arg(i);
+    names[7] = QString(50'000, u'n');
+    const QString shown = MeetingCalendarDetails::namesText(names);
+    EXPECT_TRUE(shown.contains(QStringLiteral("Attendee 1999, and 500 more"))) << qPrintable(shown.right(60));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("and 500 more")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("Attendee 2000")));
+    EXPECT_FALSE(shown.contains(QString(ContentBudget::kLineUnits, u'n'))) << "a name of 50,000 letters shown whole";
+    EXPECT_TRUE(shown.contains(QString(ContentBudget::kLineUnits - 1, u'n') + QChar(0x2026)));
+
+    SheetClipboard clipboard;
+    MeetingCalendarDetails card(clipboard, QStringLiteral("All hands"), names, std::nullopt);
+    const QList<QLabel*> labels = card.findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](const QLabel* l) { return l->text() == shown; }))
+        << "the card does not show the bounded names";
+    ASSERT_NE(card.copyButton(), nullptr);
+    EXPECT_TRUE(card.copyButton()->copy());
+    EXPECT_EQ(clipboard.content, names.join(u'\n')) << "the copy is of every name, whole";
 }
 
 TEST_F(RecordingDetailsSheetTest, ThePromptCollapsesAndTheBackButtonClosesTheFormFirst)

@@ -27,6 +27,23 @@ TEST_F(MeetingViewModelSpeakersTest, ALiveRenameGoesToTheControllerByVoice)
     EXPECT_EQ(m_controls.renamed.size(), 1);
 }
 
+// A meeting from elsewhere with a hundred thousand people speaking: a rename
+// answers and rewrites only the mentions of that speaker.
+TEST_F(MeetingViewModelSpeakersTest, ARenameAmongAHundredThousandSpeakersRewritesItsMentions)
+{
+    auto& model = makeModel();
+    MeetingSession session = model.session();
+    constexpr int kSpeakers = 100'000;
+    session.segments.reserve(kSpeakers);
+    for (int i = 0; i < kSpeakers; ++i)
+        session.segments.push_back({i, {i, QStringLiteral("Person %1").arg(i), std::nullopt, i}, double(i), "yes", {}});
+    session.privateNotes = QStringLiteral("ask @Person 5, not @Person 50");
+    model.setSession(session);
+    model.renameSpeaker(model.session().segments[5].speaker, QStringLiteral("Ann"));
+    EXPECT_EQ(model.session().privateNotes, QStringLiteral("ask @Ann, not @Person 50"));
+    EXPECT_EQ(model.speakerNames().value(5), QStringLiteral("Ann"));
+}
+
 TEST_F(MeetingViewModelSpeakersTest, OddSpeakerNumbersInMetaJsonAreShownAndRenamed)
 {
     auto metadata = meetingMetadata();

@@ -2,6 +2,7 @@
 
 #include "ui/kit/SymbolIcons.h"
 #include "ui/kit/ThinScrollBar.h"
+#include "util/ContentBudget.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -26,7 +27,7 @@ constexpr int kEmptyPadding = 24;
 
 MeetingSpeakerLabeller::MeetingSpeakerLabeller(QWidget* parent)
     : QWidget(parent), m_back(new QToolButton(this)), m_info(new QLabel(this)), m_empty(new QLabel(this)),
-      m_scroll(new QScrollArea(this))
+      m_more(new QLabel(this)), m_scroll(new QScrollArea(this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 8, 0, 0);
@@ -66,6 +67,10 @@ MeetingSpeakerLabeller::MeetingSpeakerLabeller(QWidget* parent)
     m_empty->setWordWrap(true);
     m_empty->setForegroundRole(QPalette::PlaceholderText);
     m_empty->setContentsMargins(0, kEmptyPadding, 0, kEmptyPadding);
+    m_more->setParent(m_content);
+    m_more->setForegroundRole(QPalette::PlaceholderText);
+    m_more->setWordWrap(true);
+    m_more->hide();
     m_scroll->setWidget(m_content);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -114,6 +119,13 @@ void MeetingSpeakerLabeller::setInput(SpeakerLabellerInput input)
         m_sampledSegments = m_input.segments;
         m_sampledDuration = m_input.duration;
         m_speakers = MeetingSpeakerSamples::make(m_input.segments, m_input.duration);
+        // A meeting from elsewhere may have a hundred thousand speakers: the
+        // page lists a list's budget of them and counts the rest.
+        const qsizetype unlisted = qsizetype(m_speakers.size()) - ContentBudget::kListItems;
+        if (unlisted > 0)
+            m_speakers.resize(size_t(ContentBudget::kListItems));
+        m_more->setText(unlisted > 0 ? tr("and %1 more").arg(unlisted) : QString());
+        m_more->setVisible(unlisted > 0);
         QMap<qint64, MeetingSpeakerSampleCard*> kept;
         for (const MeetingSpeakerSamples& speaker : m_speakers)
             if (MeetingSpeakerSampleCard* card = m_cards.take(speaker.id)) {
@@ -188,6 +200,12 @@ void MeetingSpeakerLabeller::placeCardsOnce()
         tops.push_back(height);
         height += MeetingSpeakerSampleCard::heightFor(speaker, card ? card->sampleIndex() : 0, width);
     }
+    if (!m_more->isHidden()) {
+        height += kCardSpacing;
+        const int moreHeight = m_more->heightForWidth(width);
+        m_more->setGeometry(kCardSide, height, width, moreHeight);
+        height += moreHeight;
+    }
     height += m_speakers.empty() ? 0 : kListBottom;
     // The scroll area shows its bar only when this does not fit.
     m_content->setMinimumHeight(height);
@@ -206,6 +224,11 @@ void MeetingSpeakerLabeller::placeCardsOnce()
         card->setGeometry(kCardSide, tops[i], width, cardHeight);
         card->show();
     }
+}
+
+QString MeetingSpeakerLabeller::moreText() const
+{
+    return m_more->isHidden() ? QString() : m_more->text();
 }
 
 bool MeetingSpeakerLabeller::eventFilter(QObject* watched, QEvent* event)

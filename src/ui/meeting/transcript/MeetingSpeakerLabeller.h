@@ -27,8 +27,11 @@ public:
     void setInput(SpeakerLabellerInput input);
     /// The cards built so far, in speaker order.
     QList<MeetingSpeakerSampleCard*> cards() const;
-    /// How many speakers the page lists (built or not).
+    /// How many speakers the page lists (built or not): a list's budget at
+    /// most, the rest counted on a line under the last card.
     int speakerCount() const { return int(m_speakers.size()); }
+    /// "and 98000 more" past the budget, else empty.
+    QString moreText() const;
     QString infoText() const;
     bool showsEmptyText() const;
 
@@ -63,6 +66,7 @@ private:
     QToolButton* m_back;
     QLabel* m_info;
     QLabel* m_empty;
+    QLabel* m_more;
     QScrollArea* m_scroll;
 };
 

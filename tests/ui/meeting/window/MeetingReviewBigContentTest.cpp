@@ -10,8 +10,10 @@
 #include "ui/markdown/MarkdownTextEdit.h"
 #include "ui/meeting/notes/MeetingPrivateNotesPane.h"
 #include "ui/meeting/notes/MeetingSummaryPane.h"
+#include "ui/meeting/transcript/MeetingSpeakerLabeller.h"
 #include "ui/meeting/window/MeetingWindowSurface.h"
 #include "ui/meeting/window/MeetingWindowView.h"
+#include "util/ContentBudget.h"
 
 #include "../MeetingViewModelFixture.h"
 
@@ -57,6 +59,10 @@ struct BigMeeting {
     const char* name;
     std::function<void(RecordingMetadata&)> fill;
     Notes typedInto = Notes::privateNotes;
+    /// The speakers the "Assign speakers" page lists: only those who speak,
+    /// a list's budget of them, and the line that counts the rest.
+    int speakersListed = 2;
+    const char* moreSpeakers = "";
 };
 
 QByteArray fileBytes(const QString& path)
@@ -83,8 +89,10 @@ TEST_F(MeetingReviewBigContentTest, ContentPastItsBudgetOpensTakesAKeyAndIsStore
         };
     };
     const std::vector<BigMeeting> cases{
-        {"private notes, one paragraph of 600 KB", [&](RecordingMetadata& m) { m.privateNotes = words.repeated(120'000); }},
-        {"private notes, one paragraph of 1 MB", [&](RecordingMetadata& m) { m.privateNotes = words.repeated(200'000); }},
+        {"private notes, one paragraph of 600 KB",
+         [&](RecordingMetadata& m) { m.privateNotes = words.repeated(120'000); }},
+        {"private notes, one paragraph of 1 MB",
+         [&](RecordingMetadata& m) { m.privateNotes = words.repeated(200'000); }},
         {"private notes, one paragraph of 5 MB",
          [&](RecordingMetadata& m) { m.privateNotes = words.repeated(1'000'000); }},
         {"private notes, 5 MB in lines",
@@ -95,7 +103,13 @@ TEST_F(MeetingReviewBigContentTest, ContentPastItsBudgetOpensTakesAKeyAndIsStore
          Notes::summary},
         {"summary, 5 MB without a space", [](RecordingMetadata& m) { m.llmResult = QString(5'000'000, u'x'); },
          Notes::summary},
-        {"100,000 speakers, all speaking", speaking(100'000)},
+        {"100,000 speakers, all speaking", speaking(100'000), Notes::privateNotes, ContentBudget::kListItems,
+         "and 98000 more"},
+        {"100,000 stored speakers, two of them speaking",
+         [](RecordingMetadata& m) {
+             for (int i = 2; i < 100'002; ++i)
+                 m.speakers.push_back({.name = QStringLiteral("Silent %1").arg(i), .number = i});
+         }},
         {"1,000,000 attendees",
          [](RecordingMetadata& m) {
              QStringList names;
@@ -143,6 +157,14 @@ TEST_F(MeetingReviewBigContentTest, ContentPastItsBudgetOpensTakesAKeyAndIsStore
             120'000))
             << "the window never showed the meeting";
 
+        auto* labeller = window->widget()->findChild<MeetingSpeakerLabeller*>();
+        ASSERT_TRUE(labeller);
+        controller.viewModel()->setTranscriptPanelTab(TranscriptPanelTab::speakers);
+        ASSERT_TRUE(test::waitUntil([&] { return !labeller->isHidden(); })) << "the speakers page never showed";
+        EXPECT_EQ(labeller->speakerCount(), c.speakersListed);
+        EXPECT_EQ(labeller->moreText(), QString::fromLatin1(c.moreSpeakers));
+        controller.viewModel()->setTranscriptPanelTab(TranscriptPanelTab::transcript);
+
         QWidget* pane = c.typedInto == Notes::summary
                             ? static_cast<QWidget*>(window->widget()->findChild<MeetingSummaryPane*>())
                             : static_cast<QWidget*>(window->widget()->findChild<MeetingPrivateNotesPane*>());
@@ -150,8 +172,8 @@ TEST_F(MeetingReviewBigContentTest, ContentPastItsBudgetOpensTakesAKeyAndIsStore
         auto* editor = pane->findChild<MarkdownEditorWidget*>();
         ASSERT_TRUE(editor);
         MarkdownTextEdit& edit = editor->textEdit();
-        ASSERT_TRUE(test::waitUntil(
-            [&] { return !editor->coordinator().isPreparingDocument() && !edit.isReadOnly(); }, 120'000))
+        ASSERT_TRUE(test::waitUntil([&] { return !editor->coordinator().isPreparingDocument() && !edit.isReadOnly(); },
+                                    120'000))
             << "the notes never became editable";
         EXPECT_TRUE(fileBytes(metaPath) == before) << "opening changed meta.json";
 
