@@ -10,6 +10,7 @@
 #include "ui/meeting/MeetingStyle.h"
 #include "ui/meeting/notes/MeetingCompletedInk.h"
 #include "ui/meeting/notes/MeetingTaskCheckboxCursor.h"
+#include "ui/meeting/notes/MeetingTitleField.h"
 #include "velmomarkdown/ListEditing.h"
 
 #include <QApplication>
@@ -281,7 +282,10 @@ bool MeetingNotesEditor::eventFilter(QObject* watched, QEvent* event)
     case QEvent::FocusIn:
         if (watched == &m_editor->textEdit()) {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            m_walkingThrough = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+            // A title hands the focus on by Tab through a focus request: the
+            // notes were walked into all the same, and the next Tab goes on.
+            m_walkingThrough = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                               MeetingTitleField::isHandingOnByTab();
         }
         break;
     case QEvent::KeyPress: {

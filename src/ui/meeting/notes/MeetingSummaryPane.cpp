@@ -3,6 +3,7 @@
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/FocusFollowingScroll.h"
 #include "ui/kit/SymbolIcons.h"
+#include "ui/kit/TabOrder.h"
 #include "ui/kit/ThinScrollBar.h"
 #include "ui/meeting/MeetingStyle.h"
 #include "ui/meeting/MeetingViewModel.h"
@@ -167,6 +168,9 @@ MeetingSummaryPane::MeetingSummaryPane(MeetingViewModel& model, velmomarkdown::C
     m_fade = new BottomFade(m_scroll->viewport());
     m_scroll->viewport()->installEventFilter(this);
     FocusFollowingScroll::attach(m_scroll);
+    placeInTabOrder();
+    for (MeetingNotesEditor* editor : {m_summary, m_notes})
+        connect(editor, &MeetingNotesEditor::textEditChanged, this, &MeetingSummaryPane::placeInTabOrder);
 
     m_entranceTimer.setInterval(16);
     connect(&m_entranceTimer, &QTimer::timeout, this, &MeetingSummaryPane::applyEntrance);
@@ -199,6 +203,20 @@ MeetingSummaryPane::MeetingSummaryPane(MeetingViewModel& model, velmomarkdown::C
         connect(&model, signal, this, &MeetingSummaryPane::refresh);
     refresh();
     applyEntrance();
+}
+
+void MeetingSummaryPane::placeInTabOrder()
+{
+    // Made apart and put together after, the parts would take Tab in another
+    // order than they read: title, summary, notes heading, notes.
+    QList<QWidget*> stops;
+    for (QWidget* section : m_sections) {
+        for (QWidget* widget : TabOrder::chainOf(section)) {
+            if (widget != section && widget->focusPolicy() != Qt::NoFocus && !stops.contains(widget))
+                stops << widget;
+        }
+    }
+    TabOrder::arrange(stops);
 }
 
 QString MeetingSummaryPane::identityKey() const

@@ -71,6 +71,7 @@ protected:
 
 private:
     QString identityKey() const;
+    void placeInTabOrder();
     /// The summary's document for the editor: one per template and per notes regeneration.
     QString summaryDocumentId(const QString& key);
     void refresh();

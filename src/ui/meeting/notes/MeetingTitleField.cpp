@@ -32,8 +32,8 @@ MeetingTitleField::MeetingTitleField(QWidget* parent) : ResizingTextView(parent)
     setFocusesNextByTab(false);
     // Reached by Tab, the title shows the ring buttons show.
     KitFocusRing::attach(this, 6)->followFocusOf(editor());
-    setOnInsertNewline([this] { return moveToNotes(); });
-    setOnTab([this] { return moveToNotes(); });
+    setOnInsertNewline([this] { return moveToNotes(false); });
+    setOnTab([this] { return moveToNotes(true); });
     editor()->viewport()->installEventFilter(this);
     connect(this, &ResizingTextView::textChanged, this, [this](const QString& text) { m_inputs.text = text; });
 }
@@ -76,11 +76,26 @@ QString MeetingTitleField::shortenedTitle(const QString& title)
     return title.left(end);
 }
 
-bool MeetingTitleField::moveToNotes()
+namespace {
+
+bool handingOnByTab = false;
+
+} // namespace
+
+bool MeetingTitleField::isHandingOnByTab()
+{
+    return handingOnByTab;
+}
+
+bool MeetingTitleField::moveToNotes(bool byTab)
 {
     editor()->clearFocus();
-    if (m_inputs.onMoveToNotes)
+    if (m_inputs.onMoveToNotes) {
+        const bool outer = handingOnByTab;
+        handingOnByTab = byTab;
         m_inputs.onMoveToNotes();
+        handingOnByTab = outer;
+    }
     return true;
 }
 

@@ -43,13 +43,16 @@ public:
     /// Longer titles show their start and are not edited here.
     static constexpr int kLongestShownTitle = 4000;
     static QString shortenedTitle(const QString& title);
+    /// True while a title hands the focus on because Tab was pressed in it:
+    /// the field that takes the focus then was reached by Tab, as if walked to.
+    static bool isHandingOnByTab();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    bool moveToNotes();
+    bool moveToNotes(bool byTab);
 
     MeetingTitleInputs m_inputs;
     QString m_identity;

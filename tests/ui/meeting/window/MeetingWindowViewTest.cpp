@@ -5,9 +5,9 @@
 
 #include "../MeetingViewModelFixture.h"
 #include "cloud/Vault.h"
+#include "platform/fake/InMemorySecureStore.h"
 #include "shell/AppearanceService.h"
 #include "support/AccessibilityAudit.h"
-#include "platform/fake/InMemorySecureStore.h"
 #include "support/ActiveWindow.h"
 #include "support/TaskOutcome.h"
 #include "ui/dialogs/WarningState.h"
@@ -993,7 +993,7 @@ TEST_F(MeetingWindowViewTest, TheLiveAndTheReviewWindowPassTheAuditInBothThemes)
 // Tab and Shift+Tab go round the review window through the same named stops,
 // each brought into view as it takes the focus, and reach every field that
 // edits the meeting.
-TEST_F(MeetingWindowViewTest, TabAndShiftTabVisitNamedFieldsEachInView)
+TEST_F(MeetingWindowViewTest, TabAndShiftTabVisitTheSameNamedStopsEachInView)
 {
     RecordingMetadata metadata = meetingMetadata();
     QString longSummary;
@@ -1033,18 +1033,80 @@ TEST_F(MeetingWindowViewTest, TabAndShiftTabVisitNamedFieldsEachInView)
     for (QWidget* stop : forward)
         forwardNames << stopName(stop);
     ASSERT_GE(forward.size(), 3) << forwardNames.join(" → ").toStdString();
-    for (const QString& field : {QStringLiteral("Meeting title"), QStringLiteral("Summary"), QStringLiteral("Notes")})
+    for (const QString& field : {QStringLiteral("Meeting title"), QStringLiteral("Summary"),
+                                 QStringLiteral("Private notes heading"), QStringLiteral("Notes")})
         EXPECT_TRUE(forwardNames.contains(field))
             << field.toStdString() << " is no Tab stop: " << forwardNames.join(" → ").toStdString();
-    // Backwards from the same start: every stop named and in view as well.
+    // From the same start backwards: the same stops in the reverse order.
     forward.front()->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(waitUntil([&] { return forward.front()->hasFocus(); }));
-    const QList<QWidget*> backward = walk(Qt::Key_Backtab, Qt::ShiftModifier);
+    QList<QWidget*> backward = walk(Qt::Key_Backtab, Qt::ShiftModifier);
+    std::reverse(backward.begin(), backward.end());
     for (QWidget* stop : backward)
         backwardNames << stopName(stop);
-    for (const QString& field : {QStringLiteral("Meeting title"), QStringLiteral("Summary"), QStringLiteral("Notes")})
-        EXPECT_TRUE(backwardNames.contains(field))
-            << field.toStdString() << " is no Shift+Tab stop: " << backwardNames.join(" → ").toStdString();
+    EXPECT_EQ(backwardNames.join(" → ").toStdString(), forwardNames.join(" → ").toStdString());
+}
+
+// A title hands the focus on to the notes below it with Tab: the notes were
+// walked into, so the next Tab goes on even on a list line, which it would
+// otherwise indent; the text stays as it was.
+TEST_F(MeetingWindowViewTest, TabFromATitleIntoNotesGoesOnAtTheNextTabLeavingTheirListAsItIs)
+{
+    const QString list = QStringLiteral("- ask about the venue\n- and the budget");
+    struct Case {
+        const char* name;
+        bool live;
+        std::function<QWidget*(MeetingWindowView&)> title;
+        std::function<MeetingNotesEditor*(MeetingWindowView&)> notes;
+    };
+    const Case cases[] = {
+        {"the meeting title into the summary", false,
+         [](MeetingWindowView& view) { return view.splitView().summaryPane()->titleField().editor(); },
+         [](MeetingWindowView& view) { return &view.splitView().summaryPane()->summaryEditor(); }},
+        {"the notes heading into the notes", false,
+         [](MeetingWindowView& view) { return view.splitView().summaryPane()->privateNotesTitle().editor(); },
+         [](MeetingWindowView& view) { return &view.splitView().summaryPane()->privateNotesEditor(); }},
+        {"the live title into the private notes", true,
+         [](MeetingWindowView& view) { return view.splitView().privateNotesPane()->titleField().editor(); },
+         [](MeetingWindowView& view) { return &view.splitView().privateNotesPane()->notesEditor(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingMetadata metadata = meetingMetadata();
+        metadata.llmResult = list;
+        metadata.privateNotes = list;
+        MeetingViewModel& model = c.live ? makeModel(true) : makeModel();
+        if (c.live) {
+            MeetingSession session = model.session();
+            session.privateNotes = list;
+            model.setSession(session);
+            model.setPhase(MeetingPhase::recording);
+        } else {
+            model.loadReviewRecording(saveMeeting(metadata));
+            model.setContentMode(MeetingContentMode::summary);
+            model.setSummaryStatus(SummaryStatus::ready);
+        }
+        MeetingWindowView& view = showInWindow(model, dependencies());
+        QApplication::processEvents();
+        MeetingNotesEditor* notes = c.notes(view);
+        QTextEdit& edit = notes->editor().textEdit();
+        ASSERT_TRUE(waitUntil([&] { return edit.toPlainText() == list && edit.isVisible(); }));
+        // The caret was left on the list's second line.
+        QTextCursor end = edit.textCursor();
+        end.movePosition(QTextCursor::End);
+        edit.setTextCursor(end);
+        QWidget* title = c.title(view);
+        title->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return title->hasFocus(); }));
+        QTest::keyClick(title, Qt::Key_Tab);
+        ASSERT_TRUE(waitUntil([&] { return edit.hasFocus(); }))
+            << "Tab went to " << stopName(QApplication::focusWidget()).toStdString();
+        QTest::keyClick(&edit, Qt::Key_Tab);
+        EXPECT_TRUE(waitUntil([&] { return !edit.hasFocus(); })) << "the next Tab stayed in the notes";
+        EXPECT_EQ(edit.toPlainText(), list);
+        m_window.reset();
+        ASSERT_TRUE(writesDone());
+    }
 }
 
 // On a real X server with a window manager, keys typed as a user types them
