@@ -23,6 +23,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace velm::test;
@@ -128,6 +130,113 @@ protected:
         return tabTo(
             [&](const AtspiNode& node) { return a().name(node) == name && (!within || a().isWithin(node, *within)); },
             QLatin1Char('"') + name + QLatin1Char('"'));
+    }
+
+    /// Where Tab (or Shift+Tab) went from the focused element until it was
+    /// back there: the stops, the first one included, and what was wrong
+    /// with any of them (unnamed, or out of the window's sight while focused).
+    struct Round {
+        QList<AtspiNode> stops;
+        QStringList names;
+        QStringList faults;
+    };
+    Round goRound(bool backwards, const QString& windowTitle, int maxStops = 60)
+    {
+        const QString key = backwards ? QStringLiteral("Shift+Tab") : QStringLiteral("Tab");
+        const QStringList keys = backwards ? QStringList{QStringLiteral("Shift_L"), QStringLiteral("Tab")}
+                                           : QStringList{QStringLiteral("Tab")};
+        Round round;
+        const std::optional<AtspiNode> start = focused();
+        if (!start) {
+            round.faults << QStringLiteral("nothing has the focus");
+            return round;
+        }
+        for (std::optional<AtspiNode> now = start;;) {
+            const QString name = a().name(*now);
+            round.stops << *now;
+            round.names << (name.isEmpty() ? describe(now) : name);
+            if (name.trimmed().isEmpty())
+                round.faults << QStringLiteral("an unnamed stop ") + describe(now);
+            if (!waitUntil([&] { return inSight(*now, windowTitle); }, 5000))
+                round.faults << QLatin1Char('"') + name + QStringLiteral("\" is focused out of sight");
+            if (round.stops.size() > maxStops) {
+                round.faults << key + QStringLiteral(" never came back to where it started");
+                return round;
+            }
+            if (!road->keys().press(keys)) {
+                round.faults << QStringLiteral("no key could be pressed");
+                return round;
+            }
+            const std::optional<AtspiNode> before = now;
+            const bool moved = waitUntil(
+                [&] {
+                    now = focused();
+                    return now && now != before;
+                },
+                3000);
+            if (!moved && now == start && round.stops.size() == 1)
+                return round; // the only stop
+            if (!moved) {
+                round.faults << key + QStringLiteral(" on \"") + name + QStringLiteral("\" moved the focus nowhere");
+                return round;
+            }
+            if (*now == *start)
+                return round;
+            if (round.stops.contains(*now)) {
+                round.faults << key + QStringLiteral(" came back to \"") + a().name(*now) +
+                                    QStringLiteral("\" without going round");
+                return round;
+            }
+        }
+    }
+
+    /// Whether the focused element shows inside its window: the whole of
+    /// it, or, for a text taller than the window, the character at its caret.
+    bool inSight(const AtspiNode& node, const QString& windowTitle)
+    {
+        const std::optional<AtspiNode> window = road->window(windowTitle);
+        if (!window)
+            return false;
+        const QRect visible = a().screenExtents(*window);
+        QRect extents = a().screenExtents(node);
+        if (extents.height() > visible.height() || extents.width() > visible.width()) {
+            const QRect caret = a().caretExtents(node);
+            extents = caret.isEmpty() ? extents.intersected(visible) : caret;
+        }
+        return !extents.isEmpty() && visible.contains(extents);
+    }
+
+    /// Tab and Shift+Tab from the focused element go round `windowTitle`'s
+    /// window through the same named stops in opposite orders, each in
+    /// sight as it has the focus, and reach each of `editors`.
+    void expectTheSameRoundBothWays(const QString& windowTitle, const QStringList& editors)
+    {
+        // A window that holds the keyboard but reports no focused element yet
+        // has one after the first Tab.
+        const auto focusedInWindow = [&] {
+            const std::optional<AtspiNode> now = focused();
+            const std::optional<AtspiNode> window = road->window(windowTitle);
+            return now && window && a().isWithin(*now, *window);
+        };
+        if (!waitUntil(focusedInWindow, 3000)) {
+            ASSERT_TRUE(road->keys().press({QStringLiteral("Tab")}));
+            ASSERT_TRUE(waitUntil(focusedInWindow, 5000)) << "Tab focused nothing in " << windowTitle.toStdString();
+        }
+        const Round forward = goRound(false, windowTitle);
+        const QString forwardPath = forward.names.join(QStringLiteral(" → "));
+        EXPECT_TRUE(forward.faults.isEmpty())
+            << forward.faults.join(QLatin1Char('\n')).toStdString() << "\nTab went " << forwardPath.toStdString();
+        for (const QString& editor : editors)
+            EXPECT_TRUE(forward.names.contains(editor))
+                << "Tab never reached \"" << editor.toStdString() << "\"; it went " << forwardPath.toStdString();
+        const Round backward = goRound(true, windowTitle);
+        EXPECT_TRUE(backward.faults.isEmpty()) << backward.faults.join(QLatin1Char('\n')).toStdString()
+                                               << "\nShift+Tab went " << backward.names.join(" → ").toStdString();
+        QStringList reversed = backward.names.mid(1);
+        std::reverse(reversed.begin(), reversed.end());
+        reversed.prepend(backward.names.value(0));
+        EXPECT_EQ(reversed.join(QStringLiteral(" → ")).toStdString(), forwardPath.toStdString())
+            << "Shift+Tab went another way back";
     }
 
     std::optional<AtspiNode> live() const { return road->window(kKeyboardLive); }
@@ -334,6 +443,113 @@ TEST_F(MeetingKeyboardEndToEndTest, AMeetingItsNotesTemplatesAndVoiceModelWithou
     // Nothing of all those Tab presses reached the stored notes.
     EXPECT_EQ(meetingMetaText(QStringLiteral("privateNotes")), indented);
     EXPECT_EQ(meetingMetaText(QStringLiteral("llmResult")), summary);
+}
+
+// Tab and Shift+Tab around the live window, the window with the meeting's
+// notes once it ended and the templates editor over it: every stop named
+// and in sight while it has the focus (the page scrolls to it), the same
+// stops both ways, every field that edits the meeting on the way; and the
+// walks type nothing into the notes.
+TEST_F(MeetingKeyboardEndToEndTest, TabAndShiftTabGoRoundEachWindowThroughTheSameNamedStopsInSight)
+{
+    ASSERT_EQ(app->openWithDesktop(QStringLiteral("velmorandine://settings")), 0);
+    ASSERT_TRUE(waitUntil([&] { return hasKeyboard(QStringLiteral("Settings")); }, 30000));
+    ASSERT_TRUE(road->shown(QStringLiteral("Meetings"), true, 30000)) << "no Meetings entry in the settings window";
+    ASSERT_TRUE(tabToNamed(QStringLiteral("Meetings")));
+    ASSERT_TRUE(road->keys().press({QStringLiteral("space")}));
+    ASSERT_TRUE(road->shown(QStringLiteral("New recording"), true, 20000));
+    ASSERT_TRUE(tabToNamed(QStringLiteral("New recording")));
+    ASSERT_TRUE(road->keys().press({QStringLiteral("space")}));
+    ASSERT_TRUE(waitUntil([&] { return live().has_value(); }, 20000)) << "no live window\n" << diagnosis();
+    ASSERT_TRUE(waitUntil([&] { return hasKeyboard(kKeyboardLive); }, 10000));
+    ASSERT_TRUE(road->shown(QStringLiteral("Private notes"), false, 10000, live()));
+    {
+        SCOPED_TRACE("the live window");
+        expectTheSameRoundBothWays(kKeyboardLive, {QStringLiteral("Meeting title"), QStringLiteral("Private notes")});
+    }
+
+    // Notes longer than the window is high: their section starts below its
+    // bottom edge once the summary is above them.
+    const auto privateNotes = road->shown(QStringLiteral("Private notes"), false, 10000, live());
+    ASSERT_TRUE(privateNotes);
+    ASSERT_TRUE(tabTo(
+        [&](const AtspiNode& node) {
+            return a().isWithin(node, *privateNotes) && a().isFocusedTextField(node) &&
+                   a().name(node) == QStringLiteral("Private notes");
+        },
+        QStringLiteral("the private notes")));
+    talk(24);
+    QString typed;
+    for (int line = 1; line <= 40; ++line) {
+        ASSERT_TRUE(road->keys().type(QStringLiteral("line %1 of the notes").arg(line)));
+        ASSERT_TRUE(road->keys().press({QStringLiteral("Return")}));
+        typed += QStringLiteral("line %1 of the notes\n").arg(line);
+    }
+    ASSERT_TRUE(waitUntil([&] { return meetingMetaText(QStringLiteral("privateNotes")).startsWith(typed); }, 15000))
+        << "the private notes hold \"" << meetingMetaText(QStringLiteral("privateNotes")).toStdString() << "\"";
+    const QString notesBefore = meetingMetaText(QStringLiteral("privateNotes"));
+    const QString sentence = script.sentences().back().text;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return live() &&
+                   road->shownWhere([&](const QString& name) { return name.contains(sentence); }, false, 0, live());
+        },
+        40000))
+        << diagnosis();
+    ASSERT_TRUE(tabToNamed(QStringLiteral("End recording"), live()));
+    const std::optional<AtspiNode> end = focused();
+    ASSERT_TRUE(road->keys().press({QStringLiteral("space")}));
+    ASSERT_TRUE(
+        tabTo([&](const AtspiNode& node) { return a().name(node) == QStringLiteral("End recording") && node != end; },
+              QStringLiteral("the confirmation's \"End recording\"")));
+    ASSERT_TRUE(road->keys().press({QStringLiteral("space")}));
+    ASSERT_TRUE(waitUntil([&] { return textOf(live(), QStringLiteral("Summary")).contains(kNotesLine); }, 60000))
+        << diagnosis();
+    ASSERT_TRUE(road->shown(QStringLiteral("Private notes heading"), false, 10000, live()))
+        << road->shownElements(live()).toStdString();
+    {
+        SCOPED_TRACE("the window with the meeting's notes");
+        expectTheSameRoundBothWays(kKeyboardLive, {QStringLiteral("Meeting title"), QStringLiteral("Summary"),
+                                                   QStringLiteral("Private notes heading"), QStringLiteral("Notes")});
+    }
+    EXPECT_EQ(meetingMetaText(QStringLiteral("privateNotes")), notesBefore) << "the walks changed the notes";
+
+    // The templates editor, opened from the template menu's last row.
+    ASSERT_TRUE(
+        tabTo([&](const AtspiNode& node) { return a().name(node).startsWith(QStringLiteral("Change template, ")); },
+              QStringLiteral("the template menu")));
+    ASSERT_TRUE(road->keys().press({QStringLiteral("space")}));
+    ASSERT_TRUE(road->shown(QStringLiteral("New template"), true, 10000)) << "Space opened no template menu";
+    const auto newTemplateLit = [&] {
+        return a()
+            .find(*road->application(),
+                  [&](const AtspiNode& node) {
+                      return a().name(node) == QStringLiteral("New template") &&
+                             a().hasState(node, AtspiClient::State::focused) &&
+                             a().hasState(node, AtspiClient::State::showing);
+                  })
+            .has_value();
+    };
+    bool lit = newTemplateLit();
+    for (int press = 0; press < 12 && !lit; ++press) {
+        ASSERT_TRUE(road->keys().press({QStringLiteral("Down")}));
+        lit = waitUntil(newTemplateLit, 1000);
+    }
+    ASSERT_TRUE(lit) << "the arrows never lit \"New template\"";
+    ASSERT_TRUE(road->keys().press({QStringLiteral("Return")}));
+    ASSERT_TRUE(road->shown(QStringLiteral("Summary Templates"), false, 10000, live()));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto now = focused();
+        return now && a().isWithin(*now, *live());
+    }));
+    {
+        SCOPED_TRACE("the templates editor");
+        expectTheSameRoundBothWays(kKeyboardLive, {QStringLiteral("Template icon"), QStringLiteral("Template name"),
+                                                   QStringLiteral("Template prompt")});
+    }
+    ASSERT_TRUE(road->keys().press({QStringLiteral("Escape")}));
+    EXPECT_TRUE(waitUntil([&] { return !road->shown(QStringLiteral("Summary Templates"), false, 0, live()); }, 10000));
+    EXPECT_EQ(meetingMetaText(QStringLiteral("privateNotes")), notesBefore);
 }
 
 // The speech server refuses a stretch of the meeting while the user types

@@ -11,6 +11,8 @@
 #include <QDBusVariant>
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 namespace velm::test {
 
 namespace {
@@ -284,6 +286,23 @@ QRect AtspiClient::screenExtents(const AtspiNode& node) const
     box >> x >> y >> width >> height;
     box.endStructure();
     return QRect(x, y, width, height);
+}
+
+QRect AtspiClient::caretExtents(const AtspiNode& node) const
+{
+    const QString textInterface = QStringLiteral("org.a11y.atspi.Text");
+    bool known = false;
+    int caret = property(node, textInterface, QStringLiteral("CaretOffset")).toInt(&known);
+    const int length = property(node, textInterface, QStringLiteral("CharacterCount")).toInt();
+    if (!known || caret < 0 || length <= 0)
+        return {};
+    caret = std::min(caret, length - 1);
+    const QDBusMessage reply = call(node, textInterface, QStringLiteral("GetCharacterExtents"),
+                                    {QVariant::fromValue(caret), QVariant::fromValue(0u)});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 4)
+        return {};
+    return QRect(reply.arguments().at(0).toInt(), reply.arguments().at(1).toInt(), reply.arguments().at(2).toInt(),
+                 reply.arguments().at(3).toInt());
 }
 
 std::optional<AtspiNode> AtspiClient::focused(const AtspiNode& from, int maxNodes) const
