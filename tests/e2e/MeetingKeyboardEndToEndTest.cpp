@@ -446,7 +446,8 @@ TEST_F(MeetingKeyboardEndToEndTest, AMeetingItsNotesTemplatesAndVoiceModelWithou
 }
 
 // Tab and Shift+Tab around the live window, the window with the meeting's
-// notes once it ended and the templates editor over it: every stop named
+// notes once it ended, the templates editor over it and the review window
+// opened from the Meetings page: every stop named
 // and in sight while it has the focus (the page scrolls to it), the same
 // stops both ways, every field that edits the meeting on the way; and the
 // walks type nothing into the notes.
@@ -548,7 +549,29 @@ TEST_F(MeetingKeyboardEndToEndTest, TabAndShiftTabGoRoundEachWindowThroughTheSam
                                                    QStringLiteral("Template prompt")});
     }
     ASSERT_TRUE(road->keys().press({QStringLiteral("Escape")}));
-    EXPECT_TRUE(waitUntil([&] { return !road->shown(QStringLiteral("Summary Templates"), false, 0, live()); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !road->shown(QStringLiteral("Summary Templates"), false, 0, live()); }, 10000));
+
+    // Closed, the meeting is a row of the Meetings page, which opens the
+    // review window.
+    ASSERT_TRUE(tabToNamed(QStringLiteral("Close"), live()));
+    ASSERT_TRUE(road->keys().press({QStringLiteral("space")}));
+    ASSERT_TRUE(waitUntil([&] { return !live().has_value(); }, 10000)) << "the live window stayed";
+    ASSERT_TRUE(waitUntil([&] { return hasKeyboard(QStringLiteral("Settings")); }, 10000));
+    ASSERT_TRUE(meetingRow(kNotesLine, 30000)) << "the meeting never joined the Meetings page";
+    ASSERT_TRUE(tabTo([&](const AtspiNode& node) { return a().description(node).contains(kNotesLine); },
+                      QStringLiteral("the meeting's row")));
+    ASSERT_TRUE(road->keys().press({QStringLiteral("Return")}));
+    const QString reviewTitle = QString::fromLatin1(MeetingWindowRoad::kReviewWindowTitle);
+    ASSERT_TRUE(waitUntil([&] { return hasKeyboard(reviewTitle); }, 20000))
+        << "Return on the row gave the keyboard to \"" << desktop.activeWindowName().toStdString() << "\"";
+    ASSERT_TRUE(waitUntil(
+        [&] { return textOf(road->window(reviewTitle), QStringLiteral("Summary")).contains(kNotesLine); }, 20000));
+    ASSERT_TRUE(road->shown(QStringLiteral("Private notes heading"), false, 10000, road->window(reviewTitle)));
+    {
+        SCOPED_TRACE("the review window");
+        expectTheSameRoundBothWays(reviewTitle, {QStringLiteral("Meeting title"), QStringLiteral("Summary"),
+                                                 QStringLiteral("Private notes heading"), QStringLiteral("Notes")});
+    }
     EXPECT_EQ(meetingMetaText(QStringLiteral("privateNotes")), notesBefore);
 }
 
