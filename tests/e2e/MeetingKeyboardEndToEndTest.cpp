@@ -200,8 +200,10 @@ protected:
         const QRect visible = a().screenExtents(*window);
         QRect extents = a().screenExtents(node);
         if (extents.height() > visible.height() || extents.width() > visible.width()) {
+            // The character at the end of a line may have no width.
             const QRect caret = a().caretExtents(node);
-            extents = caret.isEmpty() ? extents.intersected(visible) : caret;
+            extents = caret.height() > 0 ? QRect(caret.topLeft(), QSize(std::max(caret.width(), 1), caret.height()))
+                                         : extents.intersected(visible);
         }
         return !extents.isEmpty() && visible.contains(extents);
     }

@@ -86,8 +86,8 @@ public:
     /// The element's rectangle in screen coordinates; empty when unknown.
     QRect screenExtents(const AtspiNode& node) const;
     /// The rectangle of the character at a text element's caret (of the one
-    /// before it at the end of the text), in screen coordinates; empty when
-    /// the element has no text or no caret.
+    /// before it at the end of the text), in screen coordinates, possibly
+    /// no wider than the caret; no height when the element has no text or no caret.
     QRect caretExtents(const AtspiNode& node) const;
 
     /// The first element under `from` (depth first, at most `maxNodes`
