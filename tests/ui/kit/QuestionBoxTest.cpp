@@ -144,6 +144,14 @@ TEST(QuestionBox, TheCardIsTheKitsRaisedSurfaceWithEvenMarginsAndAReadableRedAns
         const QImage button = end->grab().toImage();
         const QRect label = button.rect().adjusted(6, 4, -6, -4);
         EXPECT_GE(test::glyphContrast(button, label), 4.5) << "\"End recording\" on its button";
+        // The button's face is a gradient: the red reads on every shade the
+        // text crosses, not only on the commonest.
+        const QImage face = button.convertToFormat(QImage::Format_RGB32);
+        for (int y = label.top(); y <= label.bottom(); ++y) {
+            const QRgb shade = test::groundOf(face, QRect(label.left(), y, label.width(), 1));
+            EXPECT_GE(test::contrastRatio(destructiveRed(scheme).rgb(), shade), 4.5)
+                << "row " << y << " of the button, #" << QString::number(shade & 0xffffff, 16).toStdString();
+        }
         box->reject();
         EXPECT_TRUE(test::waitUntil([&] { return alive.isNull() || !alive->isVisible(); }));
         delete alive.data();
