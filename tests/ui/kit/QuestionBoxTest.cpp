@@ -158,3 +158,30 @@ TEST(QuestionBox, TheCardIsTheKitsRaisedSurfaceWithEvenMarginsAndAReadableRedAns
     }
     QApplication::setPalette(QPalette());
 }
+
+// A palette may pair a dark window with light buttons: the red is the one
+// that reads on the button's own face.
+TEST(QuestionBox, TheDestructiveRedReadsOnLightButtonsUnderADarkWindow)
+{
+    QPalette mixed = appPalette(false);
+    mixed.setColor(QPalette::Window, QColor(0x26, 0x26, 0x28));
+    mixed.setColor(QPalette::WindowText, Qt::white);
+    QWidget parent;
+    parent.setPalette(mixed);
+    parent.resize(800, 600);
+    parent.show();
+    QMessageBox* box = makeQuestionBox(&parent, QStringLiteral("End the recording?"),
+                                       QStringLiteral("This stops the meeting and generates the summary."));
+    QPointer<QMessageBox> alive(box);
+    box->setPalette(mixed);
+    QPushButton* end = box->addButton(QStringLiteral("End recording"), QMessageBox::AcceptRole);
+    markDestructive(end);
+    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box->open();
+    ASSERT_TRUE(test::waitUntil([&] { return box->isVisible(); }));
+    const QImage button = end->grab().toImage();
+    EXPECT_GE(test::glyphContrast(button, button.rect().adjusted(6, 4, -6, -4)), 4.5);
+    box->reject();
+    EXPECT_TRUE(test::waitUntil([&] { return alive.isNull() || !alive->isVisible(); }));
+    delete alive.data();
+}
