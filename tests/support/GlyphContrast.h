@@ -31,20 +31,25 @@ inline double contrastRatio(QRgb a, QRgb b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-/// The colour most pixels of `area` have: the ground the text sits on.
+/// The colour most pixels of `area` have: the ground the text sits on. On a
+/// gradient two shades can tie; the one met first (top left) wins, so the
+/// answer does not change from run to run with the hash's order.
 inline QRgb groundOf(const QImage& image, const QRect& area)
 {
     QHash<QRgb, int> counts;
+    QRgb ground = 0;
+    int most = -1;
     const QRect inside = area.intersected(image.rect());
     for (int y = inside.top(); y <= inside.bottom(); ++y)
         for (int x = inside.left(); x <= inside.right(); ++x)
             ++counts[image.pixel(x, y) | 0xff000000u];
-    QRgb ground = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > most) {
-            most = it.value();
-            ground = it.key();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb colour = image.pixel(x, y) | 0xff000000u;
+            if (counts.value(colour) > most) {
+                most = counts.value(colour);
+                ground = colour;
+            }
         }
     }
     return ground;

@@ -38,10 +38,10 @@ QColor accentColor();
 QColor systemBlue();
 /// The red of an action that destroys data (a delete row, a delete button),
 /// as text: deep enough (light) or bright enough (dark) to read at 4.5:1 on
-/// a menu or a window.
+/// a menu, a window, or every shade of a dark push button's gradient.
 inline QColor destructiveRed(ColorScheme scheme)
 {
-    return forScheme(scheme, QColor(0xA0, 0x00, 0x10), QColor(0xFF, 0xA0, 0x98));
+    return forScheme(scheme, QColor(0xA0, 0x00, 0x10), QColor(0xFF, 0xB4, 0xAB));
 }
 
 } // namespace velm

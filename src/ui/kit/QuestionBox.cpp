@@ -109,7 +109,6 @@ QPainterPath QuestionBox::outline() const
 
 void QuestionBox::styleContent()
 {
-    const ColorScheme scheme = colorSchemeOf(palette());
     if (auto* title = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
         QFont font = title->font();
         font.setBold(true);
@@ -120,8 +119,12 @@ void QuestionBox::styleContent()
         QPalette colours = button->palette();
         const bool destructive =
             buttonRole(button) == QMessageBox::DestructiveRole || button->property(kDestructiveProperty).toBool();
+        // The red of the face it is drawn on: a palette can pair a dark
+        // window with light buttons.
+        const ColorScheme face =
+            palette().color(QPalette::Button).lightnessF() < 0.5 ? ColorScheme::dark : ColorScheme::light;
         colours.setColor(QPalette::ButtonText,
-                         destructive ? destructiveRed(scheme) : palette().color(QPalette::ButtonText));
+                         destructive ? destructiveRed(face) : palette().color(QPalette::ButtonText));
         button->setPalette(colours);
         // No stock icon, whatever the style gives its standard buttons.
         button->setIcon(QIcon());

@@ -1,5 +1,8 @@
 #include "ui/recording/RecordingResultText.h"
 
+#include "ui/kit/ColorScheme.h"
+
+#include <QEvent>
 #include <QLabel>
 #include <QScrollBar>
 
@@ -31,6 +34,29 @@ RecordingResultText::RecordingResultText(QWidget* parent) : QScrollArea(parent),
     setWidget(m_label);
     m_label->setAutoFillBackground(false); // setWidget turned it on
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    styleScrollBar();
+}
+
+void RecordingResultText::styleScrollBar()
+{
+    // A thin bar in the text's inset, clear of the window's rounded corners,
+    // in an ink of the appearance's own.
+    const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
+    verticalScrollBar()->setStyleSheet(
+        QStringLiteral(
+            "QScrollBar:vertical { background: transparent; width: 10px; margin: %1px 4px %1px 0; }"
+            "QScrollBar::handle:vertical { background: %2; border-radius: 3px; min-height: 24px; }"
+            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+            .arg(kInset)
+            .arg(dark ? QStringLiteral("rgba(255, 255, 255, 90)") : QStringLiteral("rgba(0, 0, 0, 90)")));
+}
+
+void RecordingResultText::changeEvent(QEvent* event)
+{
+    QScrollArea::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        styleScrollBar();
 }
 
 void RecordingResultText::setText(const QString& text)

@@ -24,9 +24,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void fitHeight();
+    void styleScrollBar();
 
     QLabel* m_label;
 };

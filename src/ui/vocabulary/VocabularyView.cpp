@@ -218,7 +218,7 @@ QWidget* VocabularyView::buildInputSection(QWidget* parent)
     m_hintLine->hide();
     lines->addWidget(m_hintLine);
     auto* hintRow = new QHBoxLayout(m_hintLine);
-    hintRow->setContentsMargins(0, 0, 0, 4);
+    hintRow->setContentsMargins(0, 0, 0, kHintLineBottomMargin);
     hintRow->setSpacing(10);
     hintRow->addStretch(1);
     auto* row = new QHBoxLayout(m_inputLine);
@@ -463,9 +463,12 @@ void VocabularyView::placeHints()
     if (!m_inputBar || !m_inputLine)
         return;
     int hintsWidth = 0;
-    for (QWidget* hint : {m_addHint, m_replaceHint})
+    int hintsHeight = 0;
+    for (QWidget* hint : {m_addHint, m_replaceHint}) {
         if (!hint->isHidden())
             hintsWidth += 10 + hint->sizeHint().width();
+        hintsHeight = std::max(hintsHeight, hint->sizeHint().height());
+    }
     // The field's own frame and text margins take a few points beside the text.
     const int fieldNeeds = QFontMetrics(m_addField->font()).horizontalAdvance(m_addField->placeholderText()) + 16;
     const int room = m_inputBar->width() - 16 - 10;
@@ -479,8 +482,12 @@ void VocabularyView::placeHints()
         rowLayout->addWidget(hint);
         hint->setVisible(!hidden);
     }
+    // A font with a taller line than DejaVu's makes the chips taller than
+    // the usual line; the line grows rather than cut their text.
+    const int hintLineHeight = std::max(kHintLineHeight, hintsHeight + kHintLineBottomMargin);
+    m_hintLine->setFixedHeight(hintLineHeight);
     m_hintLine->setVisible(wrap);
-    m_inputBar->setFixedHeight(kInputLineHeight + (wrap ? kHintLineHeight : 0));
+    m_inputBar->setFixedHeight(kInputLineHeight + (wrap ? hintLineHeight : 0));
     // Laid out now, so that what is drawn next shows the chips in place.
     m_inputBar->layout()->activate();
     m_inputLine->layout()->activate();

@@ -126,6 +126,7 @@ protected:
 private:
     static constexpr int kInputLineHeight = 36;
     static constexpr int kHintLineHeight = 30;
+    static constexpr int kHintLineBottomMargin = 4;
 
     QWidget* buildInputSection(QWidget* parent);
     void buildShortcuts();

@@ -144,9 +144,44 @@ TEST(QuestionBox, TheCardIsTheKitsRaisedSurfaceWithEvenMarginsAndAReadableRedAns
         const QImage button = end->grab().toImage();
         const QRect label = button.rect().adjusted(6, 4, -6, -4);
         EXPECT_GE(test::glyphContrast(button, label), 4.5) << "\"End recording\" on its button";
+        // The button's face is a gradient: the red reads on every shade the
+        // text crosses, not only on the commonest.
+        const QImage face = button.convertToFormat(QImage::Format_RGB32);
+        for (int y = label.top(); y <= label.bottom(); ++y) {
+            const QRgb shade = test::groundOf(face, QRect(label.left(), y, label.width(), 1));
+            EXPECT_GE(test::contrastRatio(destructiveRed(scheme).rgb(), shade), 4.5)
+                << "row " << y << " of the button, #" << QString::number(shade & 0xffffff, 16).toStdString();
+        }
         box->reject();
         EXPECT_TRUE(test::waitUntil([&] { return alive.isNull() || !alive->isVisible(); }));
         delete alive.data();
     }
     QApplication::setPalette(QPalette());
+}
+
+// A palette may pair a dark window with light buttons: the red is the one
+// that reads on the button's own face.
+TEST(QuestionBox, TheDestructiveRedReadsOnLightButtonsUnderADarkWindow)
+{
+    QPalette mixed = appPalette(false);
+    mixed.setColor(QPalette::Window, QColor(0x26, 0x26, 0x28));
+    mixed.setColor(QPalette::WindowText, Qt::white);
+    QWidget parent;
+    parent.setPalette(mixed);
+    parent.resize(800, 600);
+    parent.show();
+    QMessageBox* box = makeQuestionBox(&parent, QStringLiteral("End the recording?"),
+                                       QStringLiteral("This stops the meeting and generates the summary."));
+    QPointer<QMessageBox> alive(box);
+    box->setPalette(mixed);
+    QPushButton* end = box->addButton(QStringLiteral("End recording"), QMessageBox::AcceptRole);
+    markDestructive(end);
+    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box->open();
+    ASSERT_TRUE(test::waitUntil([&] { return box->isVisible(); }));
+    const QImage button = end->grab().toImage();
+    EXPECT_GE(test::glyphContrast(button, button.rect().adjusted(6, 4, -6, -4)), 4.5);
+    box->reject();
+    EXPECT_TRUE(test::waitUntil([&] { return alive.isNull() || !alive->isVisible(); }));
+    delete alive.data();
 }

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -141,6 +142,12 @@ TEST_F(RecordingViewTest, ResultTextIsShownLiterallyAndCappedAt600Points)
     QApplication::processEvents();
     EXPECT_EQ(view.resultText().height(), RecordingResultText::kMaxHeight);
     EXPECT_GT(view.resultText().textHeight(), RecordingResultText::kMaxHeight);
+    // The text's scroll bar stays inside the window's rounded corner: the
+    // top right outside it is as clear as the top left.
+    ASSERT_TRUE(view.resultText().verticalScrollBar()->isVisible());
+    const QImage shot = view.grab().toImage();
+    EXPECT_EQ(shot.pixel(shot.width() - 2, 1), shot.pixel(1, 1));
+    EXPECT_EQ(shot.pixel(shot.width() - 4, 3), shot.pixel(3, 3));
 }
 
 TEST_F(RecordingViewTest, WaveformFollowsLevelsWhileRecordingAndKeepsThemWhenDone)

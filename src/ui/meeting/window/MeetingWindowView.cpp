@@ -225,6 +225,14 @@ void MeetingWindowView::syncErrorLine()
     m_errorLine->setPalette(p);
 }
 
+void MeetingWindowView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The error line's ink is set by hand: it follows a switch of appearance.
+    if (event->type() == QEvent::PaletteChange)
+        syncErrorLine();
+}
+
 void MeetingWindowView::syncShare()
 {
     const bool shown = m_allowed && m_model.shareDraft().has_value() && bool(m_deps.makeShareCard);

@@ -128,7 +128,9 @@ TEST(TranscriptViewScrolling, StaysPinnedToTheEndDuringARewrite)
     const std::optional<qint64> reading = f.view->rowAt({f.view->viewport()->width() / 2, 1});
     ASSERT_TRUE(reading);
     const int distance = f.view->rowRect(*reading).top();
-    f.view->resize(260, 400);
+    const int height = f.view->rowRect(*reading).height();
+    f.view->resize(200, 400);
+    ASSERT_GT(f.view->rowRect(*reading).height(), height) << "the rows rewrap onto more lines";
     EXPECT_EQ(f.view->rowRect(*reading).top(), distance);
     EXPECT_FALSE(f.view->isAtBottom());
 }

@@ -17,6 +17,7 @@
 #include "ui/markdown/MarkdownEditorWidget.h"
 #include "ui/markdown/MarkdownTextEdit.h"
 #include "ui/meeting/MeetingPlaybackPosition.h"
+#include "ui/meeting/MeetingStyle.h"
 #include "ui/meeting/notes/MeetingCoveredTexts.h"
 #include "ui/meeting/notes/MeetingNotesEditor.h"
 #include "ui/meeting/notes/MeetingSummaryPane.h"
@@ -154,6 +155,23 @@ bool readsInto(QWidget& view, const QWidget* inside)
             return true;
     }
     return false;
+}
+
+// The error line shown before the appearance changes reads in the new one.
+TEST_F(MeetingWindowViewTest, TheErrorLineFollowsASwitchOfAppearance)
+{
+    MeetingViewModel& model = makeModel(true);
+    model.setStartError(QStringLiteral("Couldn't start the recording."));
+    MeetingWindowView view(model, dependencies());
+    view.resize(732, 640);
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        QPalette palette = view.palette();
+        palette.setColor(QPalette::Window, scheme == ColorScheme::dark ? QColor(0x26, 0x26, 0x28) : Qt::white);
+        view.setPalette(palette);
+        EXPECT_EQ(view.errorLine().palette().color(QPalette::WindowText),
+                  MeetingStyle::color(MeetingStyle::Color::secondaryText, scheme))
+            << (scheme == ColorScheme::dark ? "dark" : "light");
+    }
 }
 
 TEST_F(MeetingWindowViewTest, TheColumnCarriesTheToolbarTheErrorLineAndTheSplitWithTheMinimiseInItsSlot)
