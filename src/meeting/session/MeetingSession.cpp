@@ -44,7 +44,9 @@ QString speakerName(const QHash<qint64, QString>& stored, qint64 number, qint64 
     return QStringLiteral("Speaker %1").arg(shown);
 }
 
-QStringList knownNames(const RecordingMetadata& metadata)
+} // namespace
+
+QStringList MeetingSession::knownNamesOf(const RecordingMetadata& metadata)
 {
     QStringList names;
     for (const RecordingSpeaker& speaker : metadata.speakers) {
@@ -68,6 +70,8 @@ QStringList knownNames(const RecordingMetadata& metadata)
     std::sort(unique.begin(), unique.end(), unicodeScalarLess);
     return unique;
 }
+
+namespace {
 
 int countWords(const QString& text)
 {
@@ -187,14 +191,14 @@ QStringList MeetingTranscriptSegment::words() const
     return text.split(u' ', Qt::SkipEmptyParts);
 }
 
-MeetingSession MeetingSession::fromRecording(const Recording& recording)
+MeetingSession MeetingSession::fromRecording(const Recording& recording, KnownNames known)
 {
     if (!recording.metadata)
         return empty();
-    return fromMetadata(*recording.metadata);
+    return fromMetadata(*recording.metadata, known);
 }
 
-MeetingSession MeetingSession::fromMetadata(const RecordingMetadata& metadata)
+MeetingSession MeetingSession::fromMetadata(const RecordingMetadata& metadata, KnownNames known)
 {
     MeetingSession session;
     const bool zeroBased = std::any_of(metadata.segments.begin(), metadata.segments.end(),
@@ -231,7 +235,8 @@ MeetingSession MeetingSession::fromMetadata(const RecordingMetadata& metadata)
     SpeakerColorIdentity colours;
     session.segments = colours.assign(std::move(session.segments));
 
-    session.knownSpeakerNames = knownNames(metadata);
+    if (known == KnownNames::included)
+        session.knownSpeakerNames = knownNamesOf(metadata);
     session.name = metadata.title.value_or(QString());
     session.privateNotes = metadata.privateNotes.value_or(QString());
     session.privateNotesTitle = metadata.privateNotesTitle.value_or(QString());

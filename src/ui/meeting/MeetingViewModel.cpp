@@ -370,6 +370,7 @@ void MeetingViewModel::setPlayhead(double seconds)
 void MeetingViewModel::resetForLiveMeeting()
 {
     ++m_loadGeneration;
+    settleMentionRenames();
     cancelSummaryRegeneration();
     acceptsLiveSummary = true;
     pausePlayback();
@@ -509,7 +510,7 @@ void MeetingViewModel::loadReviewRecording(const Recording& recording)
     loadReviewRecording(recording, MeetingSession::fromRecording(recording));
 }
 
-void MeetingViewModel::loadReviewRecording(const Recording& recording, MeetingSession prepared)
+void MeetingViewModel::loadReviewRecording(const Recording& recording, MeetingSession prepared, bool knownNamesFollow)
 {
     // The edits of the meeting shown so far go to disk first; their writes
     // are queued per recording ahead of anything the new meeting does.
@@ -541,6 +542,15 @@ void MeetingViewModel::loadReviewRecording(const Recording& recording, MeetingSe
     setDisplayedTemplateKey(key);
     const bool hasSummary = !next.summaryBody.isEmpty();
     const int segments = int(next.segments.size());
+    m_renamesAwaitingNames.clear();
+    m_knownNameSource.reset();
+    if (knownNamesFollow && recording.metadata) {
+        // As the meeting was opened: later renames are stored into its metadata.
+        auto source = std::make_shared<RecordingMetadata>();
+        source->speakers = recording.metadata->speakers;
+        source->attendees = recording.metadata->attendees;
+        m_knownNameSource = std::move(source);
+    }
     setSession(std::move(next));
     setReviewRecording(recording);
     setTranscriptPanelTab(TranscriptPanelTab::transcript);

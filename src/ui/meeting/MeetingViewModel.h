@@ -316,8 +316,18 @@ public:
     void resetToIdle();
     void loadReviewRecording(const Recording& recording);
     /// The same with its session made already (off the GUI thread: a long
-    /// meeting's transcript takes its time to convert).
-    void loadReviewRecording(const Recording& recording, MeetingSession prepared);
+    /// meeting's transcript takes its time to convert). `knownNamesFollow`:
+    /// the session holds no known names yet; they come with
+    /// `adoptKnownSpeakerNames`, made from `knownSpeakerNameSource`.
+    void loadReviewRecording(const Recording& recording, MeetingSession prepared, bool knownNamesFollow = false);
+    /// What the known names of the shown meeting are made of
+    /// (`MeetingSession::knownNamesOf`), as it was opened; none once they
+    /// have come. Any thread may read the value.
+    std::shared_ptr<const RecordingMetadata> knownSpeakerNameSource() const { return m_knownNameSource; }
+    /// The known names made from `source`; dropped unless it is the
+    /// current `knownSpeakerNameSource`. Renames asked for meanwhile rewrite
+    /// the notes' mentions now, as they would have with the names at hand.
+    void adoptKnownSpeakerNames(const std::shared_ptr<const RecordingMetadata>& source, QStringList names);
     void resetTranscriptTools();
     void freezePresentation(bool frozen);
     void toggleSpeakers();
@@ -506,6 +516,18 @@ private:
     MeetingNotesDraft notesDraft() const;
     void setEditsSaveError(std::optional<QString> value);
     void renameSpeakerInSession(Speaker speaker, const QString& name);
+    /// A rename's rewrite of the notes' mentions, with what it saw when asked for.
+    struct MentionRename {
+        QString oldRaw;
+        QString oldLabel;
+        QString newName;
+        QStringList speakerLabels;
+    };
+    QStringList speakerLabels() const;
+    /// Rewrites the mentions in the notes; whether the summary body changed.
+    bool rewriteSpeakerMentions(const MentionRename& rename);
+    /// The renames waiting for the known names get them now, made here.
+    void settleMentionRenames();
     void saveSpeakerNames(const MeetingSpeakerNames& adding);
     void reloadSpeakers(const Recording& updated);
     QString rawSpeakerName(const Speaker& speaker) const;
@@ -590,6 +612,8 @@ private:
     /// `speakerMentionColors` until the transcript or the names change.
     mutable std::optional<QMap<QString, std::pair<QColor, QColor>>> m_mentionColors;
     std::shared_ptr<std::stop_source> m_regenerationStop;
+    std::shared_ptr<const RecordingMetadata> m_knownNameSource;
+    std::vector<MentionRename> m_renamesAwaitingNames;
     /// Bumped by every reset; a yield step of an older load does nothing.
     int m_loadGeneration = 0;
 };

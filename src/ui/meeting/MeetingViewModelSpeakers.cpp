@@ -72,10 +72,8 @@ void MeetingViewModel::applySpeakerRename(Speaker speaker, const QString& name)
     saveSpeakerNames({});
 }
 
-void MeetingViewModel::renameSpeakerInSession(Speaker speaker, const QString& name)
+QStringList MeetingViewModel::speakerLabels() const
 {
-    const QString oldRaw = rawSpeakerName(speaker);
-    const QString oldLabel = localizedSpeakerLabel(oldRaw);
     QStringList known;
     QSet<QString> labels;
     for (const auto& segment : m_session.segments) {
@@ -87,11 +85,16 @@ void MeetingViewModel::renameSpeakerInSession(Speaker speaker, const QString& na
             }
         }
     }
-    known << m_session.knownSpeakerNames << oldRaw;
+    return known;
+}
+
+bool MeetingViewModel::rewriteSpeakerMentions(const MentionRename& rename)
+{
+    const QStringList known = rename.speakerLabels + m_session.knownSpeakerNames + QStringList{rename.oldRaw};
     auto rewrite = [&](const QString& text) {
-        QString result = renamingSpeakerMentions(text, oldRaw, name, known);
-        if (oldLabel != oldRaw)
-            result = renamingSpeakerMentions(result, oldLabel, name, known);
+        QString result = renamingSpeakerMentions(text, rename.oldRaw, rename.newName, known);
+        if (rename.oldLabel != rename.oldRaw)
+            result = renamingSpeakerMentions(result, rename.oldLabel, rename.newName, known);
         return result;
     };
     const QString notes = rewrite(m_session.privateNotes);
@@ -99,12 +102,54 @@ void MeetingViewModel::renameSpeakerInSession(Speaker speaker, const QString& na
     const QString before = m_session.summaryBody;
     const QString body = rewrite(before);
     updateSession([&](MeetingSession& s) { s.summaryBody = body; });
-    if (!(m_isLive && !m_reviewRecording)) {
+    return body != before;
+}
+
+void MeetingViewModel::renameSpeakerInSession(Speaker speaker, const QString& name)
+{
+    const QString oldRaw = rawSpeakerName(speaker);
+    MentionRename rename{oldRaw, localizedSpeakerLabel(oldRaw), name, speakerLabels()};
+    const auto renameInNames = [&] {
+        if (m_isLive && !m_reviewRecording)
+            return;
         auto names = m_speakerNames;
         names.insert(speaker.index, name);
         setSpeakerNames(std::move(names));
+    };
+    if (m_knownNameSource) {
+        // The known names decide which mentions are of this speaker: the
+        // notes wait for them, the name changes now.
+        m_renamesAwaitingNames.push_back(std::move(rename));
+        renameInNames();
+        return;
     }
-    scheduleSummaryPersist(body != before);
+    const bool bodyChanged = rewriteSpeakerMentions(rename);
+    renameInNames();
+    scheduleSummaryPersist(bodyChanged);
+}
+
+void MeetingViewModel::adoptKnownSpeakerNames(const std::shared_ptr<const RecordingMetadata>& source, QStringList names)
+{
+    if (!source || source != m_knownNameSource)
+        return;
+    m_knownNameSource.reset();
+    // Only renames read them: no view is told.
+    m_session.knownSpeakerNames = std::move(names);
+    const std::vector<MentionRename> waiting = std::exchange(m_renamesAwaitingNames, {});
+    for (const MentionRename& rename : waiting)
+        scheduleSummaryPersist(rewriteSpeakerMentions(rename));
+}
+
+void MeetingViewModel::settleMentionRenames()
+{
+    if (!m_knownNameSource)
+        return;
+    const std::shared_ptr<const RecordingMetadata> source = m_knownNameSource;
+    if (m_renamesAwaitingNames.empty()) {
+        m_knownNameSource.reset();
+        return;
+    }
+    adoptKnownSpeakerNames(source, MeetingSession::knownNamesOf(*source));
 }
 
 void MeetingViewModel::saveSpeakerNames(const MeetingSpeakerNames& adding)
