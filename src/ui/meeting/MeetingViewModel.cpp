@@ -52,6 +52,7 @@ void MeetingViewModel::setSession(MeetingSession value)
 {
     m_session = std::move(value);
     m_mentionColors.reset();
+    ++m_mentionGeneration;
     emit sessionChanged();
 }
 
@@ -299,8 +300,11 @@ void MeetingViewModel::setWindowTransitioning(bool value)
 
 void MeetingViewModel::setSpeakerNames(MeetingSpeakerNames value)
 {
+    if (value != m_speakerNames) {
+        m_mentionColors.reset();
+        ++m_mentionGeneration;
+    }
     m_speakerNames = std::move(value);
-    m_mentionColors.reset();
     emit speakerNamesChanged();
 }
 
@@ -371,6 +375,7 @@ void MeetingViewModel::resetForLiveMeeting()
 {
     ++m_loadGeneration;
     settleMentionRenames();
+    m_mentionIndex.reset();
     cancelSummaryRegeneration();
     acceptsLiveSummary = true;
     pausePlayback();
@@ -544,6 +549,8 @@ void MeetingViewModel::loadReviewRecording(const Recording& recording, MeetingSe
     const int segments = int(next.segments.size());
     m_renamesAwaitingNames.clear();
     m_knownNameSource.reset();
+    // Another meeting's speakers: none of its colours stand in meanwhile.
+    m_mentionIndex.reset();
     if (knownNamesFollow && recording.metadata) {
         // As the meeting was opened: later renames are stored into its metadata.
         auto source = std::make_shared<RecordingMetadata>();

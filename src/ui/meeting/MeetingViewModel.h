@@ -27,6 +27,10 @@ namespace QCoro {
 template <typename T> class Task;
 }
 
+namespace velmomarkdown {
+class MentionColorIndex;
+}
+
 namespace velm {
 
 class HistoryManager;
@@ -399,6 +403,11 @@ public:
     // Speaker mentions and published links.
     /// Label to colour of every speaker that can be mentioned in the notes.
     QMap<QString, std::pair<QColor, QColor>> speakerMentionColors() const;
+    /// The colours of every speaker that can be mentioned, found by name,
+    /// when there are more than `speakerMentionColors` lists; none otherwise.
+    /// Built on a worker once `speakerMentionColors` finds more speakers than
+    /// it lists; `speakerMentionColorsChanged` says when it has come.
+    std::shared_ptr<const velmomarkdown::MentionColorIndex> speakerMentionColorIndex() const;
     /// Brings the published link of the shown notes up to date: after
     /// 0.8 s of quiet for edits, at once for regenerated notes. Failures are
     /// logged; a link the service no longer knows is removed.
@@ -493,6 +502,8 @@ signals:
     void sessionNotesChanged();
     /// Every write this model started has finished.
     void writesSettled();
+    /// `speakerMentionColors` or `speakerMentionColorIndex` has something new to say.
+    void speakerMentionColorsChanged();
 
 private:
     std::shared_ptr<DelayScheduler::Handle> schedule(double seconds, std::function<void()> work);
@@ -531,6 +542,7 @@ private:
     void saveSpeakerNames(const MeetingSpeakerNames& adding);
     void reloadSpeakers(const Recording& updated);
     QString rawSpeakerName(const Speaker& speaker) const;
+    QCoro::Task<void> buildMentionIndex();
     void runWrite(std::function<QCoro::Task<bool>()> write);
     void forgetDeletedRecording(const QString& folderName);
 
@@ -611,6 +623,13 @@ private:
     std::optional<QString> m_editsSaveError;
     /// `speakerMentionColors` until the transcript or the names change.
     mutable std::optional<QMap<QString, std::pair<QColor, QColor>>> m_mentionColors;
+    /// `speakerMentionColorIndex`: the last one built, until the names or
+    /// the transcript change and a new one is built.
+    std::shared_ptr<const velmomarkdown::MentionColorIndex> m_mentionIndex;
+    bool m_mentionIndexBuilding = false;
+    /// Bumped by every change of the transcript or the names.
+    int m_mentionGeneration = 0;
+    int m_mentionIndexGeneration = -1;
     std::shared_ptr<std::stop_source> m_regenerationStop;
     std::shared_ptr<const RecordingMetadata> m_knownNameSource;
     std::vector<MentionRename> m_renamesAwaitingNames;
