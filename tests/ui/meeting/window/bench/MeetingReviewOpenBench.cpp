@@ -21,17 +21,17 @@
 #include "ui/meeting/notes/MeetingPrivateNotesPane.h"
 #include "ui/meeting/notes/MeetingSummaryPane.h"
 #include "ui/meeting/window/MeetingReviewWindowController.h"
-#include "ui/meeting/window/MeetingWindowView.h"
 #include "ui/meeting/window/MeetingWindowSurface.h"
+#include "ui/meeting/window/MeetingWindowView.h"
 #include "util/NotificationCenter.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTemporaryDir>
 #include <QTimeZone>
 #include <QWidget>
 
@@ -183,7 +183,9 @@ std::vector<HostileMeeting> hostileMeetings()
     for (const int brackets : {25'000, 100'000, 250'000}) {
         RecordingMetadata notes = hourLongMeeting();
         notes.llmResult = QString(brackets, u'[') + QStringLiteral("](y)").repeated(6'000);
-        cases.push_back({brackets == 25'000 ? "brackets-25k" : brackets == 100'000 ? "brackets-100k" : "brackets-250k",
+        cases.push_back({brackets == 25'000    ? "brackets-25k"
+                         : brackets == 100'000 ? "brackets-100k"
+                                               : "brackets-250k",
                          notes});
     }
     RecordingMetadata segments = hourLongMeeting();
@@ -291,7 +293,14 @@ void benchHostileMeetings(HistoryManager& history, NotificationCenter& center, R
             continue;
         const QString folder = QDir(recordings).filePath(QString::number(1777700000 + index++));
         QDir().mkpath(folder);
-        writer.write(folder, hostile.metadata);
+        try {
+            writer.write(folder, hostile.metadata);
+        } catch (const std::exception& refused) {
+            // More than a meta.json may hold: there is nothing to open.
+            std::printf("%s: not written: %s\n", hostile.name, refused.what());
+            QDir(folder).removeRecursively();
+            continue;
+        }
         hostile.metadata = {};
 
         MeetingReviewWindowController::Dependencies deps{center};
