@@ -283,6 +283,29 @@ void benchFirstKey(QWidget& window, const QString& folder, const char* name, boo
                        2000);
 }
 
+/// The first speaker renamed once the window has settled: how long the GUI
+/// thread is held, with the notes' mentions rewritten against every known name.
+void benchRename(MeetingViewModel& model, const char* name)
+{
+    const auto& rows = model.session().segments;
+    const auto row = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.speaker.index >= 0; });
+    if (row == rows.end())
+        return;
+    const Speaker speaker = row->speaker;
+    test::GuiThreadWatchdog watchdog;
+    QElapsedTimer timer;
+    timer.start();
+    model.renameSpeaker(speaker, QStringLiteral("Renamed person"));
+    const double renamed = timer.nsecsElapsed() / 1e6;
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    const double stall = double(watchdog.worstStall().count());
+    std::printf("%s: rename took %.1f ms, longest stall %.0f ms\n", name, renamed, stall);
+    bench::benchBelow((std::string("meeting-review-rename-stall-") + name).c_str(), stall, "ms", 100);
+}
+
 /// Opens each hostile meeting in a review window with its content views.
 void benchHostileMeetings(HistoryManager& history, NotificationCenter& center, RecordingMetadataWriter& writer,
                           const QString& recordings, const QString& only)
@@ -351,6 +374,8 @@ void benchHostileMeetings(HistoryManager& history, NotificationCenter& center, R
         bench::benchBelow((std::string("meeting-review-stall-") + hostile.name).c_str(), stall, "ms", 100);
         if (window && QByteArray(hostile.name).startsWith("notes-"))
             benchFirstKey(*window->widget(), folder, hostile.name, QByteArray(hostile.name).contains("summary"));
+        if (QByteArray(hostile.name).startsWith("speakers-") || QByteArray(hostile.name).startsWith("attendees-"))
+            benchRename(*controller.viewModel(), hostile.name);
         if (window)
             window->closeDirectly();
         QCoreApplication::processEvents();
