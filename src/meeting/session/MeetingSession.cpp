@@ -295,19 +295,23 @@ QString renamingSpeakerMentions(const QString& text, const QString& oldName, con
         return std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; });
     };
     const bool asciiAliases = std::all_of(aliases.cbegin(), aliases.cend(), ascii);
+    QStringList mentions;
+    for (const QString& alias : aliases)
+        mentions.append(QLatin1Char('@') + alias);
     const auto mayCompete = [&](const QString& name) {
         if (!asciiAliases || !ascii(name))
             return true;
-        return std::any_of(aliases.cbegin(), aliases.cend(), [&](const QString& alias) {
-            return name.startsWith(alias, Qt::CaseInsensitive) ||
-                   name.contains(QLatin1Char('@') + alias, Qt::CaseInsensitive);
-        });
+        for (qsizetype i = 0; i < aliases.size(); ++i) {
+            if (name.startsWith(aliases[i], Qt::CaseInsensitive) || name.contains(mentions[i], Qt::CaseInsensitive))
+                return true;
+        }
+        return false;
     };
     QStringList alternatives;
     QSet<QString> taken;
     for (const QStringList* names : std::initializer_list<const QStringList*>{&knownNames, &aliases}) {
         for (const QString& name : *names) {
-            if (name.isEmpty() || taken.contains(name) || !mayCompete(name))
+            if (name.isEmpty() || !mayCompete(name) || taken.contains(name))
                 continue;
             taken.insert(name);
             alternatives.append(name);

@@ -541,6 +541,7 @@ private:
     void settleMentionRenames();
     void saveSpeakerNames(const MeetingSpeakerNames& adding);
     void reloadSpeakers(const Recording& updated);
+    void adoptReloadedSpeakers(std::vector<MeetingTranscriptSegment> rows);
     QString rawSpeakerName(const Speaker& speaker) const;
     QCoro::Task<void> buildMentionIndex();
     void runWrite(std::function<QCoro::Task<bool>()> write);

@@ -227,7 +227,12 @@ void MeetingViewModel::reloadSpeakers(const Recording& updated)
 {
     if (!m_reviewRecording || m_reviewRecording->folderPath != updated.folderPath)
         return;
-    auto rows = MeetingSession::fromRecording(updated).segments;
+    // Only the blocks are taken: the known names stay those of the opening.
+    adoptReloadedSpeakers(MeetingSession::fromRecording(updated, MeetingSession::KnownNames::left).segments);
+}
+
+void MeetingViewModel::adoptReloadedSpeakers(std::vector<MeetingTranscriptSegment> rows)
+{
     qint64 nextID = 0;
     rows = carryingSegmentIDs(m_session.segments, std::move(rows), nextID);
     updateSession([&](MeetingSession& s) { s.segments = rows; });
