@@ -551,6 +551,7 @@ void MeetingViewModel::loadReviewRecording(const Recording& recording, MeetingSe
     m_knownNameSource.reset();
     // Another meeting's speakers: none of its colours stand in meanwhile.
     m_mentionIndex.reset();
+    ++m_speakerReloads;
     if (knownNamesFollow && recording.metadata) {
         // As the meeting was opened: later renames are stored into its metadata.
         auto source = std::make_shared<RecordingMetadata>();

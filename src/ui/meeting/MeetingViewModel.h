@@ -541,6 +541,7 @@ private:
     void settleMentionRenames();
     void saveSpeakerNames(const MeetingSpeakerNames& adding);
     void reloadSpeakers(const Recording& updated);
+    QCoro::Task<void> reloadSpeakersAside(Recording updated, int reload);
     void adoptReloadedSpeakers(std::vector<MeetingTranscriptSegment> rows);
     QString rawSpeakerName(const Speaker& speaker) const;
     QCoro::Task<void> buildMentionIndex();
@@ -634,6 +635,8 @@ private:
     std::shared_ptr<std::stop_source> m_regenerationStop;
     std::shared_ptr<const RecordingMetadata> m_knownNameSource;
     std::vector<MentionRename> m_renamesAwaitingNames;
+    /// Bumped by every reload of the speakers and every load; an older reload does nothing.
+    int m_speakerReloads = 0;
     /// Bumped by every reset; a yield step of an older load does nothing.
     int m_loadGeneration = 0;
 };

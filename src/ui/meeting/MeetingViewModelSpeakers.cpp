@@ -10,8 +10,12 @@
 #include "ui/meeting/MeetingLiveControls.h"
 
 #include <QApplication>
+#include <QCoroFuture>
 #include <QCoroTask>
+#include <QFuture>
+#include <QPointer>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -227,8 +231,34 @@ void MeetingViewModel::reloadSpeakers(const Recording& updated)
 {
     if (!m_reviewRecording || m_reviewRecording->folderPath != updated.folderPath)
         return;
+    const int reload = ++m_speakerReloads;
     // Only the blocks are taken: the known names stay those of the opening.
-    adoptReloadedSpeakers(MeetingSession::fromRecording(updated, MeetingSession::KnownNames::left).segments);
+    constexpr std::size_t kReloadedHere = 5000;
+    if (!updated.metadata || updated.metadata->segments.size() <= kReloadedHere) {
+        adoptReloadedSpeakers(MeetingSession::fromRecording(updated, MeetingSession::KnownNames::left).segments);
+        return;
+    }
+    auto reloading = reloadSpeakersAside(updated, reload);
+    QCoro::connect(std::move(reloading), this, [] {});
+}
+
+QCoro::Task<void> MeetingViewModel::reloadSpeakersAside(Recording updated, int reload)
+{
+    // A transcript of many thousand rows takes a while to cut into blocks:
+    // on a worker, from a copy, as the history goes on changing the shared one.
+    auto source = std::make_shared<RecordingMetadata>();
+    source->segments = updated.metadata->segments;
+    source->speakers = updated.metadata->speakers;
+    QFuture<std::vector<MeetingTranscriptSegment>> making = QtConcurrent::run(
+        [source] { return MeetingSession::fromMetadata(*source, MeetingSession::KnownNames::left).segments; });
+    const QPointer<MeetingViewModel> self(this);
+    auto made = qCoro(making).waitForFinished();
+    std::vector<MeetingTranscriptSegment> rows = co_await made;
+    // A later rename, or another meeting, has its own reload.
+    if (!self || reload != m_speakerReloads || !m_reviewRecording ||
+        m_reviewRecording->folderPath != updated.folderPath)
+        co_return;
+    adoptReloadedSpeakers(std::move(rows));
 }
 
 void MeetingViewModel::adoptReloadedSpeakers(std::vector<MeetingTranscriptSegment> rows)

@@ -297,12 +297,23 @@ void benchRename(MeetingViewModel& model, const char* name)
     timer.start();
     model.renameSpeaker(speaker, QStringLiteral("Renamed person"));
     const double renamed = timer.nsecsElapsed() / 1e6;
+    // Until the rewritten meeting is shown again, and a while after.
+    const auto reloaded = [&] {
+        const auto& shown = model.session().segments;
+        return std::any_of(shown.begin(), shown.end(), [&](const auto& r) {
+            return r.speaker.index == speaker.index && r.speaker.name == QStringLiteral("Renamed person");
+        });
+    };
+    while (!reloaded() && timer.elapsed() < 30'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    const double shownAfter = reloaded() ? timer.nsecsElapsed() / 1e6 : -1;
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < 500)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     const double stall = double(watchdog.worstStall().count());
-    std::printf("%s: rename took %.1f ms, longest stall %.0f ms\n", name, renamed, stall);
+    std::printf("%s: rename took %.1f ms, stored and shown after %.0f ms, longest stall %.0f ms\n", name, renamed,
+                shownAfter, stall);
     bench::benchBelow((std::string("meeting-review-rename-stall-") + name).c_str(), stall, "ms", 100);
 }
 
