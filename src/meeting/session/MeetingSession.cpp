@@ -295,15 +295,23 @@ QString renamingSpeakerMentions(const QString& text, const QString& oldName, con
         return std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; });
     };
     const bool asciiAliases = std::all_of(aliases.cbegin(), aliases.cend(), ascii);
-    QStringList mentions;
-    for (const QString& alias : aliases)
-        mentions.append(QLatin1Char('@') + alias);
+    // One look at each name's units: a million of them are tested, each
+    // mention inside a name only where an at sign is.
     const auto mayCompete = [&](const QString& name) {
-        if (!asciiAliases || !ascii(name))
+        if (!asciiAliases)
             return true;
-        for (qsizetype i = 0; i < aliases.size(); ++i) {
-            if (name.startsWith(aliases[i], Qt::CaseInsensitive) || name.contains(mentions[i], Qt::CaseInsensitive))
+        for (const QChar c : name) {
+            if (c.unicode() >= 0x80)
                 return true;
+        }
+        const QStringView units(name);
+        for (const QString& alias : aliases) {
+            if (units.startsWith(alias, Qt::CaseInsensitive))
+                return true;
+            for (qsizetype at = units.indexOf(u'@'); at >= 0; at = units.indexOf(u'@', at + 1)) {
+                if (units.sliced(at + 1).startsWith(alias, Qt::CaseInsensitive))
+                    return true;
+            }
         }
         return false;
     };
