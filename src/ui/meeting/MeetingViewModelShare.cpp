@@ -119,7 +119,8 @@ QCoro::Task<void> MeetingViewModel::buildMentionIndex()
 {
     // Labelling a hundred thousand speakers takes a while: on a worker, from
     // the speakers and names as they are now. A change meanwhile starts
-    // another build once it is asked for.
+    // another build once it is asked for. The palette read the desktop's
+    // scheme on this thread already, for the list's speakers.
     m_mentionIndexBuilding = true;
     const int generation = m_mentionGeneration;
     std::vector<Speaker> speakers;
