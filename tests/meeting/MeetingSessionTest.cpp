@@ -369,3 +369,98 @@ TEST(CarryingSegmentIdsTest, RowsKeepTheIdsOfTheRowsTheyReplace)
     const auto other = carryingSegmentIDs({carriedRow(7, 1, 10.0, "mine")}, {carriedRow(0, 2, 11.0, "yours")}, counter);
     EXPECT_EQ(other.front().id, 50);
 }
+
+namespace {
+
+/// Each new row against every old one, in order: what the ids must be.
+std::vector<velm::MeetingTranscriptSegment> carriedOneByOne(const std::vector<velm::MeetingTranscriptSegment>& old,
+                                                            std::vector<velm::MeetingTranscriptSegment> fresh,
+                                                            qint64& nextID)
+{
+    for (const auto& row : old)
+        nextID = std::max(nextID, row.id + 1);
+    std::vector<bool> used(old.size(), false);
+    const auto closest = [&](const velm::MeetingTranscriptSegment& row, double limit, auto&& accepts) {
+        std::optional<std::size_t> best;
+        for (std::size_t i = 0; i < old.size(); ++i) {
+            if (used[i] || !(std::abs(old[i].start - row.start) <= limit) || !accepts(old[i]))
+                continue;
+            if (!best || std::abs(old[i].start - row.start) < std::abs(old[*best].start - row.start))
+                best = i;
+        }
+        return best;
+    };
+    for (auto& row : fresh) {
+        std::optional<std::size_t> match;
+        for (std::size_t i = 0; i < old.size() && !match; ++i)
+            if (!used[i] && std::llround(old[i].start * 1000) == std::llround(row.start * 1000))
+                match = i;
+        if (!match)
+            match = closest(row, 0.25, [&](const velm::MeetingTranscriptSegment& c) {
+                return !c.text.isEmpty() && !row.text.isEmpty() &&
+                       (row.text.startsWith(c.text) || c.text.startsWith(row.text));
+            });
+        if (!match)
+            match = closest(row, 3, [&](const velm::MeetingTranscriptSegment& c) {
+                return c.speaker.index < 0 || c.speaker.index == row.speaker.index;
+            });
+        if (match) {
+            used[*match] = true;
+            row.id = old[*match].id;
+        } else {
+            row.id = nextID++;
+        }
+    }
+    return fresh;
+}
+
+} // namespace
+
+// Rebuilt transcripts of every shape (the same starts many times, starts a
+// hair apart, texts that grow, rows without a speaker, starts that are no
+// number) keep the ids that matching each row against every old one gives.
+TEST(CarryingSegmentIdsTest, LongTranscriptsKeepTheIdsOfMatchingRowByRow)
+{
+    const char* texts[] = {"", "Yes", "Yes.", "Yes. And", "No", "We start", "We"};
+    const double starts[] = {0.0,
+                             0.0004,
+                             0.001,
+                             0.2,
+                             0.25,
+                             0.26,
+                             1.0,
+                             2.9,
+                             3.0,
+                             3.01,
+                             5.5,
+                             10,
+                             10,
+                             12,
+                             40,
+                             std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity()};
+    unsigned seed = 7;
+    const auto next = [&seed](unsigned below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % below;
+    };
+    const auto rows = [&](int count) {
+        std::vector<velm::MeetingTranscriptSegment> made;
+        for (int i = 0; i < count; ++i)
+            made.push_back(carriedRow(qint64(next(1000)), qint64(next(4)) - 1,
+                                      starts[next(std::size(starts))] + double(next(3)) * 0.1, texts[next(7)]));
+        return made;
+    };
+    for (int round = 0; round < 200; ++round) {
+        const auto old = rows(int(next(40)));
+        const auto fresh = rows(int(next(40)));
+        qint64 expectedNext = qint64(next(5));
+        qint64 carriedNext = expectedNext;
+        const auto expected = carriedOneByOne(old, fresh, expectedNext);
+        const auto carried = velm::carryingSegmentIDs(old, fresh, carriedNext);
+        ASSERT_EQ(carried.size(), expected.size());
+        for (std::size_t i = 0; i < carried.size(); ++i)
+            ASSERT_EQ(carried[i].id, expected[i].id) << "round " << round << ", row " << i;
+        EXPECT_EQ(carriedNext, expectedNext);
+    }
+}

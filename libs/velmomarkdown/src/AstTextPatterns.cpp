@@ -228,7 +228,8 @@ bool isWordUnit(QChar unit)
 void styleMentions(const AstStylerContext& ctx, const ExcludedRanges& excluded, AttributeRuns& runs)
 {
     const MentionStyle& mention = ctx.config->mention;
-    if (mention.colorsByName.isEmpty()) {
+    const MentionColorIndex* more = mention.moreColors.get();
+    if (mention.colorsByName.isEmpty() && (!more || more->isEmpty())) {
         return;
     }
     QStringList names = mention.colorsByName.keys();
@@ -261,11 +262,28 @@ void styleMentions(const AstStylerContext& ctx, const ExcludedRanges& excluded, 
                     break;
                 }
             }
-            if (!matched) {
+            int length = matched ? int(matched->size()) : 0;
+            ThemeColor colour = matched ? mention.colorsByName.value(*matched) : ThemeColor();
+            if (more) {
+                for (const int candidate : more->lengthsLongestFirst()) {
+                    if (candidate <= length) {
+                        break;
+                    }
+                    const int after = m + 1 + candidate;
+                    if (after > textLength || (after < textLength && isWordUnit(text[after]))) {
+                        continue;
+                    }
+                    if (const ThemeColor* found = more->find(text.sliced(m + 1, candidate))) {
+                        length = candidate;
+                        colour = *found;
+                        break;
+                    }
+                }
+            }
+            if (length == 0) {
                 ++m;
                 continue;
             }
-            const ThemeColor colour = mention.colorsByName.value(*matched);
             TextAttributes a;
             a.foreground = colour;
             if (mention.fontWeight) {
@@ -276,7 +294,6 @@ void styleMentions(const AstStylerContext& ctx, const ExcludedRanges& excluded, 
             if (mention.backgroundAlpha > 0) {
                 a.mentionChip = colour.withAlpha(mention.backgroundAlpha);
             }
-            const int length = int(matched->size());
             runs.push_back({{m, length + 1}, a});
             const TextRange line = utf16::lineRangeAt(text, m);
             const auto task = taskLinePattern().firstMatch(text.sliced(line.location, line.length));

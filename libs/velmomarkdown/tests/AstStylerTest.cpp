@@ -1,6 +1,7 @@
 #include "StylerSupport.h"
 
 #include "velmomarkdown/MarkdownStyler.h"
+#include "velmomarkdown/MentionColorIndex.h"
 
 #include <gtest/gtest.h>
 
@@ -262,6 +263,29 @@ TEST_F(AstStylerTest, MentionsTakeTheLongestNameAndTintTheirTaskBox)
     ASSERT_EQ(chips.size(), 1);
     EXPECT_TRUE(chips[0].contains(u"chip=#400000cc"_s)) << chips[0].toStdString();
     EXPECT_TRUE(chips[0].contains(u"font=13b"_s)) << chips[0].toStdString();
+}
+
+// Names past the list (a meeting's hundred thousand speakers) are found by
+// name: ignoring case, at a word's end, and the longest name wins wherever
+// it is listed.
+TEST_F(AstStylerTest, MentionsPastTheListAreFoundInTheIndex)
+{
+    config.mention.colorsByName.insert(u"Ann"_s, ThemeColor::fixed(QColor(0xAA, 0, 0)));
+    auto more = std::make_shared<MentionColorIndex>();
+    for (int i = 0; i < 100'000; ++i) {
+        more->insert(u"Speaker name %1"_s.arg(i), ThemeColor::fixed(QColor(0, 0, i % 200)));
+    }
+    more->insert(u"Ann Smith"_s, ThemeColor::fixed(QColor(0, 0xBB, 0)));
+    more->insert(u"\U00010400lf"_s, ThemeColor::fixed(QColor(0, 0xCC, 0)));
+    config.mention.moreColors = more;
+    const QString text = u"@speaker NAME 99999, @Ann Smith, @Ann Smithers, @Speaker name 12x, @\U00010428LF"_s;
+    const QStringList mentions = styled(text, -1, config).filter(u"|fg=#"_s);
+    EXPECT_EQ(mentions, (QStringList{u"@speaker NAME 99999|fg=#ff0000c7"_s, u"@Ann Smith|fg=#ff00bb00"_s,
+                                     u"@Ann|fg=#ffaa0000"_s, u"@\U00010428LF|fg=#ff00cc00"_s}));
+
+    config.mention.colorsByName.clear();
+    EXPECT_EQ(styled(u"@ann smith"_s, -1, config).filter(u"|fg=#"_s), QStringList{u"@ann smith|fg=#ff00bb00"_s})
+        << "the index alone styles mentions";
 }
 
 TEST_F(AstStylerTest, ScopedRangesStyleOnlyTheirBlocks)

@@ -44,7 +44,9 @@ QString speakerName(const QHash<qint64, QString>& stored, qint64 number, qint64 
     return QStringLiteral("Speaker %1").arg(shown);
 }
 
-QStringList knownNames(const RecordingMetadata& metadata)
+} // namespace
+
+QStringList MeetingSession::knownNamesOf(const RecordingMetadata& metadata)
 {
     QStringList names;
     for (const RecordingSpeaker& speaker : metadata.speakers) {
@@ -68,6 +70,8 @@ QStringList knownNames(const RecordingMetadata& metadata)
     std::sort(unique.begin(), unique.end(), unicodeScalarLess);
     return unique;
 }
+
+namespace {
 
 int countWords(const QString& text)
 {
@@ -187,14 +191,14 @@ QStringList MeetingTranscriptSegment::words() const
     return text.split(u' ', Qt::SkipEmptyParts);
 }
 
-MeetingSession MeetingSession::fromRecording(const Recording& recording)
+MeetingSession MeetingSession::fromRecording(const Recording& recording, KnownNames known)
 {
     if (!recording.metadata)
         return empty();
-    return fromMetadata(*recording.metadata);
+    return fromMetadata(*recording.metadata, known);
 }
 
-MeetingSession MeetingSession::fromMetadata(const RecordingMetadata& metadata)
+MeetingSession MeetingSession::fromMetadata(const RecordingMetadata& metadata, KnownNames known)
 {
     MeetingSession session;
     const bool zeroBased = std::any_of(metadata.segments.begin(), metadata.segments.end(),
@@ -231,7 +235,8 @@ MeetingSession MeetingSession::fromMetadata(const RecordingMetadata& metadata)
     SpeakerColorIdentity colours;
     session.segments = colours.assign(std::move(session.segments));
 
-    session.knownSpeakerNames = knownNames(metadata);
+    if (known == KnownNames::included)
+        session.knownSpeakerNames = knownNamesOf(metadata);
     session.name = metadata.title.value_or(QString());
     session.privateNotes = metadata.privateNotes.value_or(QString());
     session.privateNotesTitle = metadata.privateNotesTitle.value_or(QString());
@@ -290,19 +295,31 @@ QString renamingSpeakerMentions(const QString& text, const QString& oldName, con
         return std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; });
     };
     const bool asciiAliases = std::all_of(aliases.cbegin(), aliases.cend(), ascii);
+    // One look at each name's units: a million of them are tested, each
+    // mention inside a name only where an at sign is.
     const auto mayCompete = [&](const QString& name) {
-        if (!asciiAliases || !ascii(name))
+        if (!asciiAliases)
             return true;
-        return std::any_of(aliases.cbegin(), aliases.cend(), [&](const QString& alias) {
-            return name.startsWith(alias, Qt::CaseInsensitive) ||
-                   name.contains(QLatin1Char('@') + alias, Qt::CaseInsensitive);
-        });
+        for (const QChar c : name) {
+            if (c.unicode() >= 0x80)
+                return true;
+        }
+        const QStringView units(name);
+        for (const QString& alias : aliases) {
+            if (units.startsWith(alias, Qt::CaseInsensitive))
+                return true;
+            for (qsizetype at = units.indexOf(u'@'); at >= 0; at = units.indexOf(u'@', at + 1)) {
+                if (units.sliced(at + 1).startsWith(alias, Qt::CaseInsensitive))
+                    return true;
+            }
+        }
+        return false;
     };
     QStringList alternatives;
     QSet<QString> taken;
     for (const QStringList* names : std::initializer_list<const QStringList*>{&knownNames, &aliases}) {
         for (const QString& name : *names) {
-            if (name.isEmpty() || taken.contains(name) || !mayCompete(name))
+            if (name.isEmpty() || !mayCompete(name) || taken.contains(name))
                 continue;
             taken.insert(name);
             alternatives.append(name);

@@ -85,11 +85,19 @@ struct MeetingSession {
     QStringList knownSpeakerNames; ///< Sorted, without duplicates.
     std::vector<LanguageSpan> spokenLanguages;
 
+    /// Whether a session made from a saved meeting holds its known names,
+    /// or leaves them to `knownNamesOf` (a meeting may name a million people).
+    enum class KnownNames { included, left };
+
     static MeetingSession empty() { return {}; }
     /// A saved meeting: its transcript in speaker blocks with colour slots,
     /// its notes, duration, known names and languages. Never fails.
-    static MeetingSession fromRecording(const Recording& recording);
-    static MeetingSession fromMetadata(const RecordingMetadata& metadata);
+    static MeetingSession fromRecording(const Recording& recording, KnownNames known = KnownNames::included);
+    static MeetingSession fromMetadata(const RecordingMetadata& metadata, KnownNames known = KnownNames::included);
+    /// The `knownSpeakerNames` of a saved meeting: its stored speakers'
+    /// names that are not default labels and its attendees, sorted, without
+    /// duplicates. Any thread.
+    static QStringList knownNamesOf(const RecordingMetadata& metadata);
 
     /// One line per row, "name: text" for rows with a speaker and a name.
     QString plainTranscript() const;

@@ -720,7 +720,8 @@ void MarkdownEditorWidget::applyInputs(const MarkdownEditorInputs& inputs)
     const Fingerprint wiki = wikiFingerprint(inputs.configuration);
     const bool imageChanged = !fingerprintsEqual(image, m_lastImageFingerprint);
     const bool servicesChanged = imageChanged || !fingerprintsEqual(wiki, m_lastWikiFingerprint);
-    const bool mentionsChanged = configuration.mention.colorsByName != inputs.configuration.mention.colorsByName;
+    const bool mentionsChanged = configuration.mention.colorsByName != inputs.configuration.mention.colorsByName ||
+                                 configuration.mention.moreColors != inputs.configuration.mention.moreColors;
     if (servicesChanged || mentionsChanged || rawChanged) {
         c.dropParkedDocuments();
     }

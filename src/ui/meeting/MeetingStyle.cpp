@@ -22,15 +22,16 @@ QColor styleRgbAt(int r, int g, int b, qreal opacity)
 const std::array<MeetingColorPair, 19>& colorTable()
 {
     static const std::array<MeetingColorPair, 19> table{{
-        {whiteAt(0.5), blackAt(0.3)},                                       // windowTint
-        {whiteAt(1), QColor(21, 22, 23)},                                   // surface
-        {blackAt(0.1), whiteAt(0.12)},                                      // separator
-        {blackAt(0.08), whiteAt(0.1)},                                      // toolbarDivider
-        {blackAt(0.06), whiteAt(0.1)},                                      // hoverFill
-        {blackAt(0.09), whiteAt(0.12)},                                     // hoverFillStrong
-        {blackAt(1), whiteAt(1)},                                           // ink
-        {styleRgbAt(60, 60, 67, 0.85), styleRgbAt(235, 235, 245, 0.8)},     // primaryText
-        {styleRgbAt(60, 60, 67, 0.85), styleRgbAt(235, 235, 245, 0.7)},     // secondaryText: 4.5:1 on the surface and the pill
+        {whiteAt(0.5), blackAt(0.3)},                                   // windowTint
+        {whiteAt(1), QColor(21, 22, 23)},                               // surface
+        {blackAt(0.1), whiteAt(0.12)},                                  // separator
+        {blackAt(0.08), whiteAt(0.1)},                                  // toolbarDivider
+        {blackAt(0.06), whiteAt(0.1)},                                  // hoverFill
+        {blackAt(0.09), whiteAt(0.12)},                                 // hoverFillStrong
+        {blackAt(1), whiteAt(1)},                                       // ink
+        {styleRgbAt(60, 60, 67, 0.85), styleRgbAt(235, 235, 245, 0.8)}, // primaryText
+        {styleRgbAt(60, 60, 67, 0.85),
+         styleRgbAt(235, 235, 245, 0.7)}, // secondaryText: 4.5:1 on the surface and the pill
         {styleRgbAt(60, 60, 67, 0.85), styleRgbAt(235, 235, 245, 0.7)},     // tertiaryText: read too, so 4.5:1
         {blackAt(0.6), whiteAt(0.6)},                                       // mediumInk
         {QColor(4, 150, 214), QColor(15, 183, 250)},                        // liveAccent
@@ -40,7 +41,7 @@ const std::array<MeetingColorPair, 19>& colorTable()
         {blackAt(0.22), whiteAt(0.26)},                                     // waveformUnplayed
         {blackAt(0.9), whiteAt(0.9)},                                       // notesInk
         {styleRgbAt(60, 60, 67, 0.85), styleRgbAt(235, 235, 245, 0.7)},     // dimmedText: still read, 4.5:1
-        {blackAt(0.6), whiteAt(0.6)},                                       // completedTaskInk: struck through, still 4.5:1
+        {blackAt(0.6), whiteAt(0.6)}, // completedTaskInk: struck through, still 4.5:1
     }};
     return table;
 }

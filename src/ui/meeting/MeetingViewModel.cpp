@@ -52,6 +52,7 @@ void MeetingViewModel::setSession(MeetingSession value)
 {
     m_session = std::move(value);
     m_mentionColors.reset();
+    ++m_mentionGeneration;
     emit sessionChanged();
 }
 
@@ -299,8 +300,11 @@ void MeetingViewModel::setWindowTransitioning(bool value)
 
 void MeetingViewModel::setSpeakerNames(MeetingSpeakerNames value)
 {
+    if (value != m_speakerNames) {
+        m_mentionColors.reset();
+        ++m_mentionGeneration;
+    }
     m_speakerNames = std::move(value);
-    m_mentionColors.reset();
     emit speakerNamesChanged();
 }
 
@@ -370,6 +374,8 @@ void MeetingViewModel::setPlayhead(double seconds)
 void MeetingViewModel::resetForLiveMeeting()
 {
     ++m_loadGeneration;
+    settleMentionRenames();
+    m_mentionIndex.reset();
     cancelSummaryRegeneration();
     acceptsLiveSummary = true;
     pausePlayback();
@@ -509,7 +515,7 @@ void MeetingViewModel::loadReviewRecording(const Recording& recording)
     loadReviewRecording(recording, MeetingSession::fromRecording(recording));
 }
 
-void MeetingViewModel::loadReviewRecording(const Recording& recording, MeetingSession prepared)
+void MeetingViewModel::loadReviewRecording(const Recording& recording, MeetingSession prepared, bool knownNamesFollow)
 {
     // The edits of the meeting shown so far go to disk first; their writes
     // are queued per recording ahead of anything the new meeting does.
@@ -541,6 +547,18 @@ void MeetingViewModel::loadReviewRecording(const Recording& recording, MeetingSe
     setDisplayedTemplateKey(key);
     const bool hasSummary = !next.summaryBody.isEmpty();
     const int segments = int(next.segments.size());
+    m_renamesAwaitingNames.clear();
+    m_knownNameSource.reset();
+    // Another meeting's speakers: none of its colours stand in meanwhile.
+    m_mentionIndex.reset();
+    ++m_speakerReloads;
+    if (knownNamesFollow && recording.metadata) {
+        // As the meeting was opened: later renames are stored into its metadata.
+        auto source = std::make_shared<RecordingMetadata>();
+        source->speakers = recording.metadata->speakers;
+        source->attendees = recording.metadata->attendees;
+        m_knownNameSource = std::move(source);
+    }
     setSession(std::move(next));
     setReviewRecording(recording);
     setTranscriptPanelTab(TranscriptPanelTab::transcript);

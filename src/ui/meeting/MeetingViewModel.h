@@ -27,6 +27,10 @@ namespace QCoro {
 template <typename T> class Task;
 }
 
+namespace velmomarkdown {
+class MentionColorIndex;
+}
+
 namespace velm {
 
 class HistoryManager;
@@ -316,8 +320,18 @@ public:
     void resetToIdle();
     void loadReviewRecording(const Recording& recording);
     /// The same with its session made already (off the GUI thread: a long
-    /// meeting's transcript takes its time to convert).
-    void loadReviewRecording(const Recording& recording, MeetingSession prepared);
+    /// meeting's transcript takes its time to convert). `knownNamesFollow`:
+    /// the session holds no known names yet; they come with
+    /// `adoptKnownSpeakerNames`, made from `knownSpeakerNameSource`.
+    void loadReviewRecording(const Recording& recording, MeetingSession prepared, bool knownNamesFollow = false);
+    /// What the known names of the shown meeting are made of
+    /// (`MeetingSession::knownNamesOf`), as it was opened; none once they
+    /// have come. Any thread may read the value.
+    std::shared_ptr<const RecordingMetadata> knownSpeakerNameSource() const { return m_knownNameSource; }
+    /// The known names made from `source`; dropped unless it is the
+    /// current `knownSpeakerNameSource`. Renames asked for meanwhile rewrite
+    /// the notes' mentions now, as they would have with the names at hand.
+    void adoptKnownSpeakerNames(const std::shared_ptr<const RecordingMetadata>& source, QStringList names);
     void resetTranscriptTools();
     void freezePresentation(bool frozen);
     void toggleSpeakers();
@@ -389,6 +403,11 @@ public:
     // Speaker mentions and published links.
     /// Label to colour of every speaker that can be mentioned in the notes.
     QMap<QString, std::pair<QColor, QColor>> speakerMentionColors() const;
+    /// The colours of every speaker that can be mentioned, found by name,
+    /// when there are more than `speakerMentionColors` lists; none otherwise.
+    /// Built on a worker once `speakerMentionColors` finds more speakers than
+    /// it lists; `speakerMentionColorsChanged` says when it has come.
+    std::shared_ptr<const velmomarkdown::MentionColorIndex> speakerMentionColorIndex() const;
     /// Brings the published link of the shown notes up to date: after
     /// 0.8 s of quiet for edits, at once for regenerated notes. Failures are
     /// logged; a link the service no longer knows is removed.
@@ -483,6 +502,8 @@ signals:
     void sessionNotesChanged();
     /// Every write this model started has finished.
     void writesSettled();
+    /// `speakerMentionColors` or `speakerMentionColorIndex` has something new to say.
+    void speakerMentionColorsChanged();
 
 private:
     std::shared_ptr<DelayScheduler::Handle> schedule(double seconds, std::function<void()> work);
@@ -506,9 +527,24 @@ private:
     MeetingNotesDraft notesDraft() const;
     void setEditsSaveError(std::optional<QString> value);
     void renameSpeakerInSession(Speaker speaker, const QString& name);
+    /// A rename's rewrite of the notes' mentions, with what it saw when asked for.
+    struct MentionRename {
+        QString oldRaw;
+        QString oldLabel;
+        QString newName;
+        QStringList speakerLabels;
+    };
+    QStringList speakerLabels() const;
+    /// Rewrites the mentions in the notes; whether the summary body changed.
+    bool rewriteSpeakerMentions(const MentionRename& rename);
+    /// The renames waiting for the known names get them now, made here.
+    void settleMentionRenames();
     void saveSpeakerNames(const MeetingSpeakerNames& adding);
     void reloadSpeakers(const Recording& updated);
+    QCoro::Task<void> reloadSpeakersAside(Recording updated, int reload);
+    void adoptReloadedSpeakers(std::vector<MeetingTranscriptSegment> rows);
     QString rawSpeakerName(const Speaker& speaker) const;
+    QCoro::Task<void> buildMentionIndex();
     void runWrite(std::function<QCoro::Task<bool>()> write);
     void forgetDeletedRecording(const QString& folderName);
 
@@ -589,7 +625,18 @@ private:
     std::optional<QString> m_editsSaveError;
     /// `speakerMentionColors` until the transcript or the names change.
     mutable std::optional<QMap<QString, std::pair<QColor, QColor>>> m_mentionColors;
+    /// `speakerMentionColorIndex`: the last one built, until the names or
+    /// the transcript change and a new one is built.
+    std::shared_ptr<const velmomarkdown::MentionColorIndex> m_mentionIndex;
+    bool m_mentionIndexBuilding = false;
+    /// Bumped by every change of the transcript or the names.
+    int m_mentionGeneration = 0;
+    int m_mentionIndexGeneration = -1;
     std::shared_ptr<std::stop_source> m_regenerationStop;
+    std::shared_ptr<const RecordingMetadata> m_knownNameSource;
+    std::vector<MentionRename> m_renamesAwaitingNames;
+    /// Bumped by every reload of the speakers and every load; an older reload does nothing.
+    int m_speakerReloads = 0;
     /// Bumped by every reset; a yield step of an older load does nothing.
     int m_loadGeneration = 0;
 };

@@ -10,8 +10,12 @@
 #include "ui/meeting/MeetingLiveControls.h"
 
 #include <QApplication>
+#include <QCoroFuture>
 #include <QCoroTask>
+#include <QFuture>
+#include <QPointer>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -72,10 +76,8 @@ void MeetingViewModel::applySpeakerRename(Speaker speaker, const QString& name)
     saveSpeakerNames({});
 }
 
-void MeetingViewModel::renameSpeakerInSession(Speaker speaker, const QString& name)
+QStringList MeetingViewModel::speakerLabels() const
 {
-    const QString oldRaw = rawSpeakerName(speaker);
-    const QString oldLabel = localizedSpeakerLabel(oldRaw);
     QStringList known;
     QSet<QString> labels;
     for (const auto& segment : m_session.segments) {
@@ -87,11 +89,16 @@ void MeetingViewModel::renameSpeakerInSession(Speaker speaker, const QString& na
             }
         }
     }
-    known << m_session.knownSpeakerNames << oldRaw;
+    return known;
+}
+
+bool MeetingViewModel::rewriteSpeakerMentions(const MentionRename& rename)
+{
+    const QStringList known = rename.speakerLabels + m_session.knownSpeakerNames + QStringList{rename.oldRaw};
     auto rewrite = [&](const QString& text) {
-        QString result = renamingSpeakerMentions(text, oldRaw, name, known);
-        if (oldLabel != oldRaw)
-            result = renamingSpeakerMentions(result, oldLabel, name, known);
+        QString result = renamingSpeakerMentions(text, rename.oldRaw, rename.newName, known);
+        if (rename.oldLabel != rename.oldRaw)
+            result = renamingSpeakerMentions(result, rename.oldLabel, rename.newName, known);
         return result;
     };
     const QString notes = rewrite(m_session.privateNotes);
@@ -99,12 +106,54 @@ void MeetingViewModel::renameSpeakerInSession(Speaker speaker, const QString& na
     const QString before = m_session.summaryBody;
     const QString body = rewrite(before);
     updateSession([&](MeetingSession& s) { s.summaryBody = body; });
-    if (!(m_isLive && !m_reviewRecording)) {
+    return body != before;
+}
+
+void MeetingViewModel::renameSpeakerInSession(Speaker speaker, const QString& name)
+{
+    const QString oldRaw = rawSpeakerName(speaker);
+    MentionRename rename{oldRaw, localizedSpeakerLabel(oldRaw), name, speakerLabels()};
+    const auto renameInNames = [&] {
+        if (m_isLive && !m_reviewRecording)
+            return;
         auto names = m_speakerNames;
         names.insert(speaker.index, name);
         setSpeakerNames(std::move(names));
+    };
+    if (m_knownNameSource) {
+        // The known names decide which mentions are of this speaker: the
+        // notes wait for them, the name changes now.
+        m_renamesAwaitingNames.push_back(std::move(rename));
+        renameInNames();
+        return;
     }
-    scheduleSummaryPersist(body != before);
+    const bool bodyChanged = rewriteSpeakerMentions(rename);
+    renameInNames();
+    scheduleSummaryPersist(bodyChanged);
+}
+
+void MeetingViewModel::adoptKnownSpeakerNames(const std::shared_ptr<const RecordingMetadata>& source, QStringList names)
+{
+    if (!source || source != m_knownNameSource)
+        return;
+    m_knownNameSource.reset();
+    // Only renames read them: no view is told.
+    m_session.knownSpeakerNames = std::move(names);
+    const std::vector<MentionRename> waiting = std::exchange(m_renamesAwaitingNames, {});
+    for (const MentionRename& rename : waiting)
+        scheduleSummaryPersist(rewriteSpeakerMentions(rename));
+}
+
+void MeetingViewModel::settleMentionRenames()
+{
+    if (!m_knownNameSource)
+        return;
+    const std::shared_ptr<const RecordingMetadata> source = m_knownNameSource;
+    if (m_renamesAwaitingNames.empty()) {
+        m_knownNameSource.reset();
+        return;
+    }
+    adoptKnownSpeakerNames(source, MeetingSession::knownNamesOf(*source));
 }
 
 void MeetingViewModel::saveSpeakerNames(const MeetingSpeakerNames& adding)
@@ -182,7 +231,38 @@ void MeetingViewModel::reloadSpeakers(const Recording& updated)
 {
     if (!m_reviewRecording || m_reviewRecording->folderPath != updated.folderPath)
         return;
-    auto rows = MeetingSession::fromRecording(updated).segments;
+    const int reload = ++m_speakerReloads;
+    // Only the blocks are taken: the known names stay those of the opening.
+    constexpr std::size_t kReloadedHere = 5000;
+    if (!updated.metadata || updated.metadata->segments.size() <= kReloadedHere) {
+        adoptReloadedSpeakers(MeetingSession::fromRecording(updated, MeetingSession::KnownNames::left).segments);
+        return;
+    }
+    auto reloading = reloadSpeakersAside(updated, reload);
+    QCoro::connect(std::move(reloading), this, [] {});
+}
+
+QCoro::Task<void> MeetingViewModel::reloadSpeakersAside(Recording updated, int reload)
+{
+    // A transcript of many thousand rows takes a while to cut into blocks:
+    // on a worker, from a copy, as the history goes on changing the shared one.
+    auto source = std::make_shared<RecordingMetadata>();
+    source->segments = updated.metadata->segments;
+    source->speakers = updated.metadata->speakers;
+    QFuture<std::vector<MeetingTranscriptSegment>> making = QtConcurrent::run(
+        [source] { return MeetingSession::fromMetadata(*source, MeetingSession::KnownNames::left).segments; });
+    const QPointer<MeetingViewModel> self(this);
+    auto made = qCoro(making).waitForFinished();
+    std::vector<MeetingTranscriptSegment> rows = co_await made;
+    // A later rename, or another meeting, has its own reload.
+    if (!self || reload != m_speakerReloads || !m_reviewRecording ||
+        m_reviewRecording->folderPath != updated.folderPath)
+        co_return;
+    adoptReloadedSpeakers(std::move(rows));
+}
+
+void MeetingViewModel::adoptReloadedSpeakers(std::vector<MeetingTranscriptSegment> rows)
+{
     qint64 nextID = 0;
     rows = carryingSegmentIDs(m_session.segments, std::move(rows), nextID);
     updateSession([&](MeetingSession& s) { s.segments = rows; });

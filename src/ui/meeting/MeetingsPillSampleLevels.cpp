@@ -11,7 +11,7 @@ int MeetingsPillSampleLevels::smoothed(int previous, int target)
 }
 
 std::pair<std::vector<int>, std::vector<int>> MeetingsPillSampleLevels::levels(int speakerIndex, bool animated,
-                                                                              bool isSpeaking, double now)
+                                                                               bool isSpeaking, double now)
 {
     if (!animated) {
         const std::vector<int> shape{32, 42, 30, 18};

@@ -7,8 +7,8 @@
 #include "ui/meeting/ScrubberWaveform.h"
 #include "util/Formatting.h"
 
-#include <QHBoxLayout>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QRegularExpression>

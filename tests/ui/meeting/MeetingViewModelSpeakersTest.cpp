@@ -1,5 +1,7 @@
 #include "MeetingViewModelFixture.h"
 
+#include <QThreadPool>
+
 namespace velm::test {
 namespace {
 
@@ -42,6 +44,43 @@ TEST_F(MeetingViewModelSpeakersTest, ARenameAmongAHundredThousandSpeakersRewrite
     model.renameSpeaker(model.session().segments[5].speaker, QStringLiteral("Ann"));
     EXPECT_EQ(model.session().privateNotes, QStringLiteral("ask @Ann, not @Person 50"));
     EXPECT_EQ(model.speakerNames().value(5), QStringLiteral("Ann"));
+}
+
+// A meeting of thousands of blocks is cut into blocks again aside after a
+// rename: the blocks keep their ids and show the name; a reload that comes
+// after another meeting was opened changes nothing.
+TEST_F(MeetingViewModelSpeakersTest, ARenameInAMeetingOfThousandsOfBlocksShowsOnceTheBlocksAreCutAgain)
+{
+    auto metadata = meetingMetadata();
+    metadata.segments.clear();
+    for (int i = 0; i < 6000; ++i)
+        metadata.segments.push_back({.text = "Yes.", .start = float(i), .end = float(i) + 0.9f, .speaker = i % 2});
+    auto& model = makeModel();
+    model.loadReviewRecording(saveMeeting(metadata));
+    ASSERT_EQ(model.session().segments.size(), 6000u);
+    const auto before = model.session().segments;
+    model.renameSpeaker(before[0].speaker, QStringLiteral("Ann Lee"));
+    const auto renamed = [&] {
+        const auto& rows = model.session().segments;
+        return std::all_of(rows.begin(), rows.end(), [](const auto& row) {
+            return row.speaker.index != 0 || row.speaker.name == QStringLiteral("Ann Lee");
+        });
+    };
+    ASSERT_TRUE(waitUntil(renamed));
+    ASSERT_EQ(model.session().segments.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i)
+        ASSERT_EQ(model.session().segments[i].id, before[i].id) << i;
+    ASSERT_TRUE(writesDone());
+
+    model.renameSpeaker(model.session().segments[1].speaker, QStringLiteral("Bo Ek"));
+    model.loadReviewRecording(saveMeeting(meetingMetadata()));
+    const auto other = model.session().segments;
+    ASSERT_TRUE(writesDone());
+    // The cut made aside has finished and been delivered.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(model.session().segments == other) << "the first meeting's blocks came back";
 }
 
 TEST_F(MeetingViewModelSpeakersTest, OddSpeakerNumbersInMetaJsonAreShownAndRenamed)

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "velmomarkdown/MentionColorIndex.h"
 #include "velmomarkdown/ThemeColor.h"
 
 #include <QHash>
 #include <QString>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -127,6 +129,9 @@ struct LinkStyle {
 struct MentionStyle {
     /// The names styled as mentions, with their colours; empty styles none.
     QHash<QString, ThemeColor> colorsByName;
+    /// More names styled as mentions, past those a list can hold; the
+    /// longest name at an at sign wins, wherever it is listed.
+    std::shared_ptr<const MentionColorIndex> moreColors;
     /// A QFont weight (1 to 1000) for mention text, when set.
     std::optional<int> fontWeight;
     /// 0 draws no chip.

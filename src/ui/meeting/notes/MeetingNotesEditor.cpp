@@ -217,6 +217,7 @@ MarkdownEditorConfiguration MeetingNotesEditor::editorConfiguration(const Meetin
     c.mention.colorsByName.clear();
     for (auto it = in.mentionColors.cbegin(); it != in.mentionColors.cend(); ++it)
         c.mention.colorsByName.insert(it.key(), ThemeColor::fixed(it.value()));
+    c.mention.moreColors = in.moreMentionColors;
     c.mention.fontWeight.reset();
     c.mention.backgroundAlpha = 0;
     c.mention.horizontalPadding = 3;
@@ -327,8 +328,8 @@ bool MeetingNotesEditor::pressBelowTheText(QObject* watched, const QMouseEvent& 
     // empty room below it starts typing at the end, as in a page.
     auto* widget = qobject_cast<QWidget*>(watched);
     MarkdownTextEdit& edit = m_editor->textEdit();
-    if (!widget || press.button() != Qt::LeftButton || (widget != this && !isAncestorOf(widget)) ||
-        widget == &edit || edit.isAncestorOf(widget) || edit.isReadOnly())
+    if (!widget || press.button() != Qt::LeftButton || (widget != this && !isAncestorOf(widget)) || widget == &edit ||
+        edit.isAncestorOf(widget) || edit.isReadOnly())
         return false;
     const QPoint global = press.globalPosition().toPoint();
     if (edit.mapFromGlobal(global).y() < edit.height())

@@ -17,6 +17,7 @@ class QKeyEvent;
 class QMouseEvent;
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace velm {
@@ -39,6 +40,9 @@ struct MeetingNotesEditorInputs {
     /// A value above 0 that differs from the last one seen asks for the focus.
     int focusToken = 0;
     QHash<QString, QColor> mentionColors;
+    /// The colours of every speaker name that can be mentioned, past what
+    /// `mentionColors` lists; none when it lists them all.
+    std::shared_ptr<const velmomarkdown::MentionColorIndex> moreMentionColors;
     std::optional<QColor> bodyInk;
     bool fadesAppendedText = false;
     bool dark = false;

@@ -81,7 +81,8 @@ MeetingPrivateNotesPane::MeetingPrivateNotesPane(MeetingViewModel& model, velmom
     });
     for (auto signal : {&MeetingViewModel::sessionChanged, &MeetingViewModel::sessionNotesChanged,
                         &MeetingViewModel::reviewRecordingChanged, &MeetingViewModel::privateNotesFocusTokenChanged,
-                        &MeetingViewModel::phaseChanged, &MeetingViewModel::speakerNamesChanged})
+                        &MeetingViewModel::phaseChanged, &MeetingViewModel::speakerNamesChanged,
+                        &MeetingViewModel::speakerMentionColorsChanged})
         connect(&model, signal, this, &MeetingPrivateNotesPane::refresh);
     connect(&model, &MeetingViewModel::lockedChanged, this, [this] {
         m_overlay->setLocked(m_model.locked(), !m_layout.reduceMotion);
@@ -149,6 +150,7 @@ void MeetingPrivateNotesPane::refresh()
     const auto colors = m_model.speakerMentionColors();
     for (auto it = colors.cbegin(); it != colors.cend(); ++it)
         notes.mentionColors.insert(it.key(), dark ? it.value().second : it.value().first);
+    notes.moreMentionColors = m_model.speakerMentionColorIndex();
     notes.dark = dark;
     notes.isCursorExcluded = m_cursorExcluded;
     m_editor->applyInputs(notes);

@@ -199,7 +199,8 @@ MeetingSummaryPane::MeetingSummaryPane(MeetingViewModel& model, velmomarkdown::C
     });
     for (auto signal : {&MeetingViewModel::sessionChanged, &MeetingViewModel::sessionNotesChanged,
                         &MeetingViewModel::reviewRecordingChanged, &MeetingViewModel::lockedChanged,
-                        &MeetingViewModel::isStreamingSummaryChanged, &MeetingViewModel::speakerNamesChanged})
+                        &MeetingViewModel::isStreamingSummaryChanged, &MeetingViewModel::speakerNamesChanged,
+                        &MeetingViewModel::speakerMentionColorsChanged})
         connect(&model, signal, this, &MeetingSummaryPane::refresh);
     refresh();
     applyEntrance();
@@ -376,6 +377,7 @@ void MeetingSummaryPane::refresh()
     body.documentId = summaryDocumentId(key);
     body.focusToken = m_bodyFocusToken;
     body.mentionColors = mentions;
+    body.moreMentionColors = m_model.speakerMentionColorIndex();
     body.bodyInk = summaryInk(dark);
     body.fadesAppendedText = m_model.isStreamingSummary();
     body.dark = dark;

@@ -27,21 +27,25 @@ QColor over(const QColor& base, const QColor& top)
 
 /// Whether the transcript would show the same: an edit of the notes or the
 /// title republishes the session, and must not rebuild the transcript.
-bool sameTranscript(const TranscriptViewInput& a, const TranscriptViewInput& b)
+/// Whether `a` with `segments` as its rows is `b`: the rows of a long
+/// meeting are compared where they are, not copied first.
+bool sameTranscript(const TranscriptViewInput& a, const std::vector<MeetingTranscriptSegment>& segments,
+                    const TranscriptViewInput& b)
 {
     return a.phase == b.phase && a.isLive == b.isLive && a.usesRealtimeTranscription == b.usesRealtimeTranscription &&
            a.isPresentationOnly == b.isPresentationOnly && a.readOnly == b.readOnly && a.duration == b.duration &&
            a.revealedSegments == b.revealedSegments && a.currentWords == b.currentWords &&
            a.realtimeDraftRowID == b.realtimeDraftRowID && a.isPlaying == b.isPlaying && a.playhead == b.playhead &&
            a.seekPulse == b.seekPulse && a.searchText == b.searchText && a.searchOpen == b.searchOpen &&
-           a.speakerNames == b.speakerNames && a.segments == b.segments;
+           a.speakerNames == b.speakerNames && segments == b.segments;
 }
 
-bool sameSpeakers(const SpeakerLabellerInput& a, const SpeakerLabellerInput& b)
+bool sameSpeakers(const SpeakerLabellerInput& a, const std::vector<MeetingTranscriptSegment>& segments,
+                  const SpeakerLabellerInput& b)
 {
     return a.phase == b.phase && a.duration == b.duration && a.sampleRange == b.sampleRange &&
            a.samplePlayhead == b.samplePlayhead && a.readOnly == b.readOnly && a.speakerNames == b.speakerNames &&
-           a.segments == b.segments;
+           segments == b.segments;
 }
 
 } // namespace
@@ -196,7 +200,6 @@ void MeetingTranscriptPanel::feedTranscript()
     input.usesRealtimeTranscription = m_model.usesRealtimeTranscription();
     input.isPresentationOnly = m_model.isPresentationOnly();
     input.readOnly = m_readOnly;
-    input.segments = m_model.session().segments;
     input.duration = m_model.session().duration;
     input.revealedSegments = m_model.revealedSegments();
     input.currentWords = m_model.currentWords();
@@ -209,8 +212,9 @@ void MeetingTranscriptPanel::feedTranscript()
     input.seekPulse = m_model.seekPulse();
     input.searchText = m_model.transcriptSearchText();
     input.searchOpen = m_model.transcriptSearchOpen();
-    if (m_fedTranscript && sameTranscript(input, m_transcript->input()))
+    if (m_fedTranscript && sameTranscript(input, m_model.session().segments, m_transcript->input()))
         return;
+    input.segments = m_model.session().segments;
     m_fedTranscript = true;
     m_transcript->setInput(std::move(input));
 }
@@ -226,7 +230,6 @@ void MeetingTranscriptPanel::feedSpeakers()
     m_speakersStale = false;
     SpeakerLabellerInput input;
     input.phase = m_model.phase();
-    input.segments = m_model.session().segments;
     input.duration = m_model.session().duration;
     const auto& names = m_model.speakerNames();
     for (auto it = names.cbegin(); it != names.cend(); ++it)
@@ -235,8 +238,9 @@ void MeetingTranscriptPanel::feedSpeakers()
         input.sampleRange = std::make_pair(range->start, range->end);
     input.samplePlayhead = m_model.samplePlayhead();
     input.readOnly = m_readOnly;
-    if (m_fedSpeakers && sameSpeakers(input, m_speakersInput))
+    if (m_fedSpeakers && sameSpeakers(input, m_model.session().segments, m_speakersInput))
         return;
+    input.segments = m_model.session().segments;
     m_fedSpeakers = true;
     m_speakersInput = input;
     m_speakers->setInput(std::move(input));

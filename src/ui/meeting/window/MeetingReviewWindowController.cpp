@@ -116,13 +116,17 @@ QCoro::Task<void> MeetingReviewWindowController::load(Recording recording, int g
     if (metadata && (qsizetype(metadata->segments.size()) > kConvertedHere ||
                      qsizetype(metadata->speakers.size()) > kConvertedHere ||
                      (metadata->attendees && metadata->attendees->size() > kConvertedHere))) {
-        QFuture<MeetingSession> converting =
-            QtConcurrent::run([recording] { return MeetingSession::fromRecording(recording); });
+        // The known names (sorted, without duplicates) come after the
+        // window shows the meeting.
+        QFuture<MeetingSession> converting = QtConcurrent::run(
+            [recording] { return MeetingSession::fromRecording(recording, MeetingSession::KnownNames::left); });
         auto converted = qCoro(converting).waitForFinished();
         MeetingSession session = co_await converted;
         if (!self || !self->isCurrent(generation, model))
             co_return;
-        model->loadReviewRecording(recording, std::move(session));
+        model->loadReviewRecording(recording, std::move(session), true);
+        auto naming = nameSpeakers(model);
+        QCoro::connect(std::move(naming), this, [] {});
     } else {
         model->loadReviewRecording(recording);
     }
@@ -158,6 +162,26 @@ QCoro::Task<void> MeetingReviewWindowController::load(Recording recording, int g
     model->finishPreparingPlayback();
     m_loading = false;
     emit loadFinished();
+}
+
+QCoro::Task<void> MeetingReviewWindowController::nameSpeakers(MeetingViewModel* model)
+{
+    const QPointer<MeetingViewModel> guarded(model);
+    const std::shared_ptr<const RecordingMetadata> source = model->knownSpeakerNameSource();
+    if (!source)
+        co_return;
+    QStringList names;
+    if (m_deps.knownSpeakerNames) {
+        auto making = m_deps.knownSpeakerNames(source);
+        names = co_await making;
+    } else {
+        QFuture<QStringList> making = QtConcurrent::run([source] { return MeetingSession::knownNamesOf(*source); });
+        auto made = qCoro(making).waitForFinished();
+        names = co_await made;
+    }
+    // The model drops names of a meeting it no longer shows.
+    if (guarded)
+        guarded->adoptKnownSpeakerNames(source, std::move(names));
 }
 
 WarningConfig MeetingReviewWindowController::damageWarning(const QString& reason, bool hasAudio, bool offersFile)

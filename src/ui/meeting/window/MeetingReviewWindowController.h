@@ -47,6 +47,9 @@ public:
         /// Shows a damaged meeting's audio file to the user (its folder in
         /// the file manager); none: the warning offers only the player.
         std::function<void(const QString& audioPath)> showAudioFile;
+        /// The known names of a meeting with long lists, made from their
+        /// source after the meeting is shown; none: on a worker thread.
+        std::function<QCoro::Task<QStringList>(std::shared_ptr<const RecordingMetadata>)> knownSpeakerNames;
         /// Holds the focus while a dictation is on its way into another
         /// window; none: nothing holds it.
         const WindowActivationGuard* activation = nullptr;
@@ -89,6 +92,7 @@ signals:
 private:
     void showSearch(const QString& search);
     QCoro::Task<void> load(Recording recording, int generation);
+    QCoro::Task<void> nameSpeakers(MeetingViewModel* model);
     bool isCurrent(int generation, const MeetingViewModel* model) const;
     void installPlayers(const MeetingPreparedAudio& prepared);
     void detachPlayers();

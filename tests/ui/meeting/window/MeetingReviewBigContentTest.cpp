@@ -5,6 +5,7 @@
 // rest, unchanged.
 #include "ui/meeting/window/MeetingReviewWindowController.h"
 
+#include "ui/kit/SpeakerColorPalette.h"
 #include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
 #include "ui/markdown/MarkdownTextEdit.h"
@@ -22,6 +23,7 @@
 #include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
 namespace velm {
 namespace {
@@ -214,6 +216,97 @@ TEST_F(MeetingReviewBigContentTest, ContentPastItsBudgetOpensTakesAKeyAndIsStore
         window->closeDirectly();
         EXPECT_TRUE(test::waitUntil([&] { return !m_history.isBusy(); }, 60'000));
     }
+}
+
+/// The foreground drawn at `position`: of a layout format over it, else of
+/// its character format; invalid when neither sets one.
+QColor drawnAt(QTextDocument& doc, int position)
+{
+    const QTextBlock block = doc.findBlock(position);
+    for (const QTextLayout::FormatRange& r : block.layout()->formats()) {
+        const int at = position - block.position();
+        if (at >= r.start && at < r.start + r.length && r.format.hasProperty(QTextFormat::ForegroundBrush))
+            return r.format.foreground().color();
+    }
+    QTextCursor cursor(&doc);
+    cursor.setPosition(position + 1);
+    const QTextCharFormat format = cursor.charFormat();
+    return format.hasProperty(QTextFormat::ForegroundBrush) ? format.foreground().color() : QColor();
+}
+
+// More speakers than the notes' list of mentions holds: a mention of one
+// past it is coloured like one in it, once its colour has come.
+TEST_F(MeetingReviewBigContentTest, AMentionOfASpeakerPastTheListIsColouredLikeTheOthers)
+{
+    RecordingMetadata metadata = meetingMetadata();
+    metadata.segments.clear();
+    metadata.speakers.clear();
+    const int count = ContentBudget::kListItems + 1000;
+    for (int i = 0; i < count; ++i) {
+        metadata.segments.push_back({.text = "Yes.", .start = float(i), .end = float(i) + 0.9f, .speaker = i});
+        metadata.speakers.push_back({.name = QStringLiteral("Person %1").arg(i), .number = i});
+    }
+    metadata.duration = count * 1000LL;
+    const QString notes = QStringLiteral("Ask @Person 5 and @Person 2999");
+    metadata.privateNotes = notes;
+    metadata.llmResult.reset();
+    m_writer.write(m_folder, metadata);
+
+    MeetingReviewWindowController::Dependencies deps{m_center};
+    deps.loadMetadata = [this](Recording recording) { return m_history.loadFullMetadata(std::move(recording)); };
+    deps.makeViewModel = [this] {
+        return std::make_unique<MeetingViewModel>(false, false, MeetingTiming::system(),
+                                                  MeetingViewModelServices{&m_history, &m_center});
+    };
+    ContentWindow* window = nullptr;
+    deps.makeWindow = [&](MeetingViewModel& model, MeetingWindowDelegate& delegate) {
+        auto made = std::make_unique<ContentWindow>(model, delegate);
+        window = made.get();
+        return made;
+    };
+    MeetingReviewWindowController controller(deps);
+    Recording entry = Recording::fromFolder(m_folder);
+    entry.metadata = std::make_shared<RecordingMetadata>();
+    entry.fullMetadataLoaded = false;
+    controller.showReview(entry);
+    ASSERT_TRUE(test::waitUntil([&] {
+        const MeetingViewModel* model = controller.viewModel();
+        return window && window->isShown() && model && !model->session().segments.empty();
+    }));
+    MeetingViewModel& model = *controller.viewModel();
+    EXPECT_EQ(model.speakerMentionColors().size(), ContentBudget::kListItems) << "the list keeps its budget";
+    EXPECT_FALSE(model.speakerMentionColors().contains(QStringLiteral("Person 5")));
+    const auto colourOf = [&](int number) {
+        for (const auto& row : model.session().segments) {
+            if (row.speaker.index == number)
+                return SpeakerColorPalette::color(row.speaker.colorIndex.value_or(int(number))).light;
+        }
+        return QColor();
+    };
+    ASSERT_NE(colourOf(5), colourOf(2999)) << "the two speakers' colours tell them apart";
+
+    auto* pane = window->widget()->findChild<MeetingPrivateNotesPane*>();
+    ASSERT_TRUE(pane);
+    model.setShowPrivateNotes(true);
+    auto* editor = pane->findChild<MarkdownEditorWidget*>();
+    ASSERT_TRUE(editor);
+    QTextDocument& document = *editor->textEdit().document();
+    ASSERT_TRUE(test::waitUntil([&] { return document.toPlainText() == notes; }));
+    const int listed = int(notes.indexOf(QStringLiteral("@Person 2999")));
+    const int past = int(notes.indexOf(QStringLiteral("@Person 5")));
+    ASSERT_TRUE(test::waitUntil([&] { return drawnAt(document, listed + 2) == colourOf(2999); }))
+        << "drawn " << drawnAt(document, listed + 2).name().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return model.speakerMentionColorIndex() != nullptr; }))
+        << "the colours past the list never came";
+    ASSERT_TRUE(test::waitUntil([&] { return drawnAt(document, past + 2) == colourOf(5); }))
+        << "drawn " << drawnAt(document, past + 2).name().toStdString() << ", its colour "
+        << colourOf(5).name().toStdString();
+    EXPECT_EQ(drawnAt(document, listed + 2), colourOf(2999));
+    EXPECT_EQ(drawnAt(document, past + 8), colourOf(5)) << "the whole name";
+    EXPECT_NE(drawnAt(document, past + 10), colourOf(5)) << "no further";
+    EXPECT_NE(drawnAt(document, 1), colourOf(5)) << "not the text around it";
+    window->closeDirectly();
+    EXPECT_TRUE(test::waitUntil([&] { return !m_history.isBusy(); }));
 }
 
 } // namespace

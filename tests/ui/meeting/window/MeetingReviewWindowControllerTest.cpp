@@ -52,6 +52,9 @@ protected:
             return window;
         };
         deps.showAudioFile = [this](const QString& path) { m_shownFiles.append(path); };
+        deps.knownSpeakerNames = [this](std::shared_ptr<const RecordingMetadata> source) {
+            return knownNames(std::move(source));
+        };
         deps.activation = &m_guard;
         m_controller = std::make_unique<MeetingReviewWindowController>(deps);
     }
@@ -59,6 +62,8 @@ protected:
     {
         for (auto& [path, gate] : m_gates)
             gate->set();
+        if (m_namesGate)
+            m_namesGate->set();
         m_controller.reset();
         Logger::shared().setSinks({});
         MeetingViewModelFixture::TearDown();
@@ -82,6 +87,18 @@ protected:
         auto waiting = waitFor->wait();
         co_await waiting;
         co_return audio; // even when asked to stop: a result that arrives anyway
+    }
+    /// The known names, made here once the test lets them through.
+    QCoro::Task<QStringList> knownNames(std::shared_ptr<const RecordingMetadata> source)
+    {
+        ++m_namings;
+        OneShotEvent* gate = m_namesGate.get();
+        if (gate) {
+            auto waiting = gate->wait();
+            co_await waiting;
+        }
+        QStringList names = MeetingSession::knownNamesOf(*source);
+        co_return names;
     }
     void release(const QString& folder) { m_gates.at(audioOf(folder))->set(); }
     static QString audioOf(const QString& folder) { return QDir(folder).filePath("output.ogg"); }
@@ -126,6 +143,9 @@ protected:
     std::map<QString, std::stop_token> m_stops;
     std::map<QString, QString> m_preparedFiles;
     int m_preparations = 0;
+    int m_namings = 0;
+    /// Holds the known names back while set.
+    std::unique_ptr<OneShotEvent> m_namesGate;
     int m_windowsMade = 0;
     QStringList m_shownFiles;
     test::FakeMeetingWindow* m_window = nullptr;
@@ -420,6 +440,80 @@ TEST_F(MeetingReviewWindowControllerTest, AMeetingThatFinishesLoadingDuringADict
     EXPECT_EQ(m_window->activations, 1);
     release(planning.folderPath);
     ASSERT_TRUE(test::waitUntil([&] { return !m_controller->isLoading(); }));
+}
+
+// A meeting naming thousands of people shows before its known names are
+// made; a rename asked for meanwhile rewrites the notes as one made after
+// they came: a mention of a longer known name stays. Closing the window
+// before they come still stores the rewritten notes.
+TEST_F(MeetingReviewWindowControllerTest, ARenameBeforeTheKnownNamesComeRewritesTheNotesAsOneAfter)
+{
+    const auto longListMeeting = [&](const QString& name) {
+        const QString folder = QDir(m_recordings).filePath(name);
+        QDir().mkpath(folder);
+        RecordingMetadata metadata = meetingMetadata();
+        QStringList attendees;
+        for (int i = 0; i < 6000; ++i)
+            attendees << QStringLiteral("Attendee %1").arg(5999 - i);
+        attendees << QStringLiteral("Ann Smith") << QStringLiteral("Attendee 7");
+        metadata.attendees = attendees;
+        metadata.privateNotes = QStringLiteral("Ask @Ann and @Ann Smith");
+        metadata.llmResult = QStringLiteral("- @Ann Smith follows up with @Ann");
+        m_writer.write(folder, metadata);
+        Recording entry = Recording::fromFolder(folder);
+        entry.metadata = std::make_shared<RecordingMetadata>();
+        entry.fullMetadataLoaded = false;
+        return std::pair{entry, metadata};
+    };
+    const auto annOf = [](const MeetingViewModel& model) {
+        const auto& rows = model.session().segments;
+        const auto row = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.speaker.name == "Ann"; });
+        return row == rows.end() ? Speaker{} : row->speaker;
+    };
+    const QString renamedNotes = QStringLiteral("Ask @Bob Lee and @Ann Smith");
+    const QString renamedSummary = QStringLiteral("- @Ann Smith follows up with @Bob Lee");
+
+    // Renamed once the names have come.
+    auto [after, afterMetadata] = longListMeeting("1714550000");
+    m_controller->showReview(after);
+    ASSERT_TRUE(test::waitUntil([&] { return m_namings == 1 && !shownModel().knownSpeakerNameSource(); }));
+    ASSERT_EQ(shownModel().session().knownSpeakerNames.size(), 6003) << "two speakers, 6001 attendees: Attendee 7 once";
+    EXPECT_TRUE(shownModel().session().knownSpeakerNames == MeetingSession::knownNamesOf(afterMetadata));
+    shownModel().renameSpeaker(annOf(shownModel()), QStringLiteral("Bob Lee"));
+    EXPECT_EQ(shownModel().session().privateNotes, renamedNotes);
+    EXPECT_EQ(shownModel().session().summaryBody, renamedSummary);
+
+    // Renamed while they are being made.
+    m_namesGate = std::make_unique<OneShotEvent>();
+    auto [before, beforeMetadata] = longListMeeting("1714560000");
+    const int namings = m_namings;
+    m_controller->showReview(before);
+    ASSERT_TRUE(test::waitUntil([&] { return m_namings == namings + 1; }));
+    EXPECT_EQ(shownModel().reviewRecording()->folderPath, before.folderPath);
+    EXPECT_TRUE(m_window->isShown()) << "the window shows the meeting before its names";
+    EXPECT_EQ(shownModel().session().name, "Planning");
+    EXPECT_TRUE(shownModel().session().knownSpeakerNames.isEmpty());
+    const Speaker ann = annOf(shownModel());
+    shownModel().renameSpeaker(ann, QStringLiteral("Bob Lee"));
+    EXPECT_EQ(shownModel().speakerNames().value(ann.index), "Bob Lee") << "the name changes at once";
+    EXPECT_EQ(shownModel().session().privateNotes, "Ask @Ann and @Ann Smith") << "the notes wait for the names";
+    m_namesGate->set();
+    ASSERT_TRUE(test::waitUntil([&] { return !shownModel().knownSpeakerNameSource(); }));
+    EXPECT_TRUE(shownModel().session().knownSpeakerNames == MeetingSession::knownNamesOf(beforeMetadata));
+    EXPECT_EQ(shownModel().session().privateNotes, renamedNotes);
+    EXPECT_EQ(shownModel().session().summaryBody, renamedSummary);
+
+    // Renamed, then closed before they come.
+    m_namesGate = std::make_unique<OneShotEvent>();
+    auto [closed, closedMetadata] = longListMeeting("1714570000");
+    m_controller->showReview(closed);
+    ASSERT_TRUE(test::waitUntil([&] { return m_namings == namings + 2; }));
+    shownModel().renameSpeaker(annOf(shownModel()), QStringLiteral("Bob Lee"));
+    m_window->userClose();
+    ASSERT_TRUE(test::waitUntil([&] { return shownModel().writesInFlight() == 0 && !m_history.isBusy(); }));
+    const RecordingMetadata stored = RecordingMetadataWriter::read(closed.folderPath);
+    EXPECT_EQ(stored.privateNotes, renamedNotes);
+    EXPECT_EQ(stored.llmResult, renamedSummary);
 }
 
 } // namespace

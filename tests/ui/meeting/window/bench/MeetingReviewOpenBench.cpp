@@ -21,17 +21,17 @@
 #include "ui/meeting/notes/MeetingPrivateNotesPane.h"
 #include "ui/meeting/notes/MeetingSummaryPane.h"
 #include "ui/meeting/window/MeetingReviewWindowController.h"
-#include "ui/meeting/window/MeetingWindowView.h"
 #include "ui/meeting/window/MeetingWindowSurface.h"
+#include "ui/meeting/window/MeetingWindowView.h"
 #include "util/NotificationCenter.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTemporaryDir>
 #include <QTimeZone>
 #include <QWidget>
 
@@ -183,7 +183,9 @@ std::vector<HostileMeeting> hostileMeetings()
     for (const int brackets : {25'000, 100'000, 250'000}) {
         RecordingMetadata notes = hourLongMeeting();
         notes.llmResult = QString(brackets, u'[') + QStringLiteral("](y)").repeated(6'000);
-        cases.push_back({brackets == 25'000 ? "brackets-25k" : brackets == 100'000 ? "brackets-100k" : "brackets-250k",
+        cases.push_back({brackets == 25'000    ? "brackets-25k"
+                         : brackets == 100'000 ? "brackets-100k"
+                                               : "brackets-250k",
                          notes});
     }
     RecordingMetadata segments = hourLongMeeting();
@@ -281,6 +283,40 @@ void benchFirstKey(QWidget& window, const QString& folder, const char* name, boo
                        2000);
 }
 
+/// The first speaker renamed once the window has settled: how long the GUI
+/// thread is held, with the notes' mentions rewritten against every known name.
+void benchRename(MeetingViewModel& model, const char* name)
+{
+    const auto& rows = model.session().segments;
+    const auto row = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.speaker.index >= 0; });
+    if (row == rows.end())
+        return;
+    const Speaker speaker = row->speaker;
+    test::GuiThreadWatchdog watchdog;
+    QElapsedTimer timer;
+    timer.start();
+    model.renameSpeaker(speaker, QStringLiteral("Renamed person"));
+    const double renamed = timer.nsecsElapsed() / 1e6;
+    // Until the rewritten meeting is shown again, and a while after.
+    const auto reloaded = [&] {
+        const auto& shown = model.session().segments;
+        return std::any_of(shown.begin(), shown.end(), [&](const auto& r) {
+            return r.speaker.index == speaker.index && r.speaker.name == QStringLiteral("Renamed person");
+        });
+    };
+    while (!reloaded() && timer.elapsed() < 30'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    const double shownAfter = reloaded() ? timer.nsecsElapsed() / 1e6 : -1;
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    const double stall = double(watchdog.worstStall().count());
+    std::printf("%s: rename took %.1f ms, stored and shown after %.0f ms, longest stall %.0f ms\n", name, renamed,
+                shownAfter, stall);
+    bench::benchBelow((std::string("meeting-review-rename-stall-") + name).c_str(), stall, "ms", 100);
+}
+
 /// Opens each hostile meeting in a review window with its content views.
 void benchHostileMeetings(HistoryManager& history, NotificationCenter& center, RecordingMetadataWriter& writer,
                           const QString& recordings, const QString& only)
@@ -291,7 +327,14 @@ void benchHostileMeetings(HistoryManager& history, NotificationCenter& center, R
             continue;
         const QString folder = QDir(recordings).filePath(QString::number(1777700000 + index++));
         QDir().mkpath(folder);
-        writer.write(folder, hostile.metadata);
+        try {
+            writer.write(folder, hostile.metadata);
+        } catch (const std::exception& refused) {
+            // More than a meta.json may hold: there is nothing to open.
+            std::printf("%s: not written: %s\n", hostile.name, refused.what());
+            QDir(folder).removeRecursively();
+            continue;
+        }
         hostile.metadata = {};
 
         MeetingReviewWindowController::Dependencies deps{center};
@@ -342,6 +385,8 @@ void benchHostileMeetings(HistoryManager& history, NotificationCenter& center, R
         bench::benchBelow((std::string("meeting-review-stall-") + hostile.name).c_str(), stall, "ms", 100);
         if (window && QByteArray(hostile.name).startsWith("notes-"))
             benchFirstKey(*window->widget(), folder, hostile.name, QByteArray(hostile.name).contains("summary"));
+        if (QByteArray(hostile.name).startsWith("speakers-") || QByteArray(hostile.name).startsWith("attendees-"))
+            benchRename(*controller.viewModel(), hostile.name);
         if (window)
             window->closeDirectly();
         QCoreApplication::processEvents();
