@@ -5,6 +5,7 @@
 #include "ui/markdown/MarkdownRestyler.h"
 #include "ui/markdown/MarkdownTextEdit.h"
 #include "ui/markdown/MentionCompletionController.h"
+#include "ui/markdown/SoftParagraphBreaks.h"
 
 #include "velmomarkdown/ListEditing.h"
 #include "velmomarkdown/Utf16Text.h"
@@ -148,9 +149,17 @@ bool MarkdownEditorKeys::keyPress(QKeyEvent* event)
                      : (control ? QTextCursor::NextWord : QTextCursor::NextCharacter);
             cursor.movePosition(step, QTextCursor::KeepAnchor);
             range = {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+            int at = sel.location;
+            if (range.length == 1 && m_c.m_shadowText.at(range.location) == SoftParagraphBreaks::kEmptyBreak) {
+                // A break that stands for nothing is stepped over: the key
+                // takes the character beyond it, and the break stays.
+                at = back ? range.location : range.end();
+                cursor.setPosition(at);
+                cursor.movePosition(step, QTextCursor::KeepAnchor);
+                range = {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+            }
             if (back && !control && range.length > 1) {
                 // Backspace takes one code point, not the whole cluster.
-                const int at = sel.location;
                 range = {at - (at >= 2 && QChar::isLowSurrogate(m_c.m_shadowText[at - 1].unicode()) &&
                                        QChar::isHighSurrogate(m_c.m_shadowText[at - 2].unicode())
                                    ? 2
