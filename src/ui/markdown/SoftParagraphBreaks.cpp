@@ -47,11 +47,11 @@ bool hasSoftBreaks(const QTextDocument& document)
 
 qsizetype firstLineEnd(QStringView window)
 {
+    // Only up to the line feed: a text of short lines is walked line by line.
     const qsizetype lineFeed = window.indexOf(u'\n');
-    const qsizetype empty = window.indexOf(SoftParagraphBreaks::kEmptyBreak);
-    if (lineFeed < 0 || empty < 0)
-        return std::max(lineFeed, empty);
-    return std::min(lineFeed, empty);
+    const qsizetype empty =
+        window.first(lineFeed >= 0 ? lineFeed : window.size()).indexOf(SoftParagraphBreaks::kEmptyBreak);
+    return empty >= 0 ? empty : lineFeed;
 }
 
 // Where a block without a space ends: at `limit` or a little before it,
