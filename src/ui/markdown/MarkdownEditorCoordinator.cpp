@@ -57,6 +57,11 @@ namespace {
 
 QString normalisedLineBreaks(QString text)
 {
+    // Notes of megabytes come in on every open: most hold line feeds only.
+    const QStringView view(text);
+    if (!view.contains(u'\r') && !view.contains(QChar::ParagraphSeparator) && !view.contains(QChar::LineSeparator)) {
+        return text;
+    }
     text.replace(u"\r\n"_s, u"\n"_s);
     text.replace(u'\r', u'\n');
     text.replace(QChar::ParagraphSeparator, u'\n');

@@ -81,7 +81,7 @@ MeetingNotesEditor::MeetingNotesEditor(const MeetingNotesEditorInputs& inputs, v
     // Reached by Tab, the notes show the ring buttons show.
     KitFocusRing::attach(this, kFocusRingRadius)->followFocusOf(&m_editor->textEdit());
     m_fade->setParent(this);
-    m_knownText = m_editor->textEdit().toPlainText();
+    m_knownText = m_editor->textEdit().document()->toRawText();
     m_editConnection =
         connect(&m_editor->textEdit(), &QTextEdit::textChanged, this, &MeetingNotesEditor::trackAppendedText);
     bindDocument();
@@ -125,7 +125,7 @@ void MeetingNotesEditor::applyInputs(const MeetingNotesEditorInputs& inputs)
     m_editor->applyInputs(markdownInputs(m_inputs, m_scope, m_bus, this));
     m_switchingDocument = false;
     if (switching)
-        m_knownText = m_editor->textEdit().toPlainText();
+        m_knownText = m_editor->textEdit().document()->toRawText();
     bindDocument();
     performFocusRequest();
 }
@@ -140,7 +140,7 @@ void MeetingNotesEditor::followTextEdit(MarkdownTextEdit* edit)
     m_fade->setTextEdit(*edit);
     m_checkboxCursor->setTextEdit(*edit);
     KitFocusRing::attach(this, kFocusRingRadius)->followFocusOf(edit);
-    m_knownText = edit->toPlainText();
+    m_knownText = edit->document()->toRawText();
     bindDocument();
     if (const MeetingCoveredTexts* covers = MeetingCoveredTexts::of(*this); covers && covers->isCovered()) {
         edit->setReadOnly(true);
@@ -174,7 +174,8 @@ void MeetingNotesEditor::bindDocument()
 void MeetingNotesEditor::trackAppendedText()
 {
     bindDocument(); // a document switch brings another document
-    const QString text = m_editor->textEdit().toPlainText();
+    // Compared with itself only: the raw text is one copy, not a conversion.
+    const QString text = m_editor->textEdit().document()->toRawText();
     m_fade->reapply();
     if (m_inputs.fadesAppendedText && !m_switchingDocument && text.size() > m_knownText.size() &&
         text.startsWith(m_knownText))
@@ -323,8 +324,8 @@ bool MeetingNotesEditor::pressBelowTheText(QObject* watched, const QMouseEvent& 
     // empty room below it starts typing at the end, as in a page.
     auto* widget = qobject_cast<QWidget*>(watched);
     MarkdownTextEdit& edit = m_editor->textEdit();
-    if (!widget || press.button() != Qt::LeftButton || (widget != this && !isAncestorOf(widget)) ||
-        widget == &edit || edit.isAncestorOf(widget) || edit.isReadOnly())
+    if (!widget || press.button() != Qt::LeftButton || (widget != this && !isAncestorOf(widget)) || widget == &edit ||
+        edit.isAncestorOf(widget) || edit.isReadOnly())
         return false;
     const QPoint global = press.globalPosition().toPoint();
     if (edit.mapFromGlobal(global).y() < edit.height())
