@@ -13,8 +13,10 @@
 #include "velmomarkdown/ListEditing.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -164,11 +166,45 @@ void MeetingNotesEditor::bindDocument()
         disconnect(m_inkedDocument, nullptr, this, nullptr);
     m_inkedDocument = document;
     // The edited paragraphs get the completed ink again once the editor has styled them.
-    connect(document, &QTextDocument::contentsChange, this, [this](int position, int, int added) {
+    connect(document, &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
+        if (m_inkNext > position)
+            m_inkNext = std::max(position, m_inkNext + added - removed);
         if (m_inkedDocument)
             MeetingCompletedInk::apply(*m_inkedDocument, position, added, completedInk());
     });
-    MeetingCompletedInk::apply(*document, completedInk());
+    m_inkNext = 0;
+    inkNextBlocks();
+}
+
+void MeetingNotesEditor::inkNextBlocks()
+{
+    // A note of a few hundred thousand lines is inked in turns, from its
+    // start; the edits made meanwhile move where the next turn starts.
+    constexpr qint64 kInkTurnMilliseconds = 4;
+    constexpr int kBlocksBetweenClockChecks = 256;
+    QTextDocument* document = m_inkedDocument;
+    if (!document || m_inkNext < 0)
+        return;
+    const QColor ink = completedInk();
+    QElapsedTimer clock;
+    clock.start();
+    QTextBlock block = document->findBlock(m_inkNext);
+    for (int done = 1; block.isValid(); block = block.next(), ++done) {
+        MeetingCompletedInk::applyToBlock(block, ink);
+        if (done % kBlocksBetweenClockChecks == 0 && clock.elapsed() >= kInkTurnMilliseconds) {
+            block = block.next();
+            break;
+        }
+    }
+    if (!block.isValid()) {
+        m_inkNext = -1;
+        return;
+    }
+    m_inkNext = block.position();
+    QTimer::singleShot(0, this, [this, document = QPointer<QTextDocument>(document)] {
+        if (document && document == m_inkedDocument)
+            inkNextBlocks();
+    });
 }
 
 void MeetingNotesEditor::trackAppendedText()
