@@ -676,3 +676,22 @@ TEST(MarkdownLongText, AParagraphWithoutSpacesIsShownInBlocksAndSavedAsOne)
         }
     }
 }
+
+// A link after a long run without a space keeps its id: the empty breaks
+// before it move where the editor finds it, not what is saved.
+TEST(MarkdownLongText, ALinkAfterEmptyBreaksKeepsItsIdWhenSaved)
+{
+    const QString note = QString(10'000, u'x') + u" see [[Plan|node-42]] here"_s;
+    MarkdownEditorWidget widget(noteInputs(note, u"link after breaks"_s));
+    widget.resize(800, 600);
+    widget.show();
+    ASSERT_TRUE(test::waitUntil([&] { return ready(widget); }, 120'000));
+    ASSERT_FALSE(SoftParagraphBreaks::emptyBreaksOf(*widget.textEdit().document()).empty());
+    MarkdownTextEdit& edit = widget.textEdit();
+    edit.setFocus();
+    edit.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&edit, u"!"_s);
+    EXPECT_TRUE(test::waitUntil([&] { return widget.inputs().text.endsWith(u"!"_s); }));
+    EXPECT_TRUE(widget.inputs().text.startsWith(QString(10'000, u'x') + u" see [[Plan|node-42]] here"_s))
+        << widget.inputs().text.mid(10'000).toStdString();
+}
