@@ -641,6 +641,11 @@ TEST(MarkdownLongText, AParagraphWithoutSpacesIsShownInBlocksAndSavedAsOne)
             next.setPosition(at);
             return int(next.toNextBoundary()) - at;
         };
+        const auto clusterBefore = [&](int at) {
+            QTextBoundaryFinder previous(QTextBoundaryFinder::Grapheme, note);
+            previous.setPosition(at);
+            return at - int(previous.toPreviousBoundary());
+        };
         const auto edited = [&](int at, int removed, const QString& inserted) {
             return QString(note).replace(at, removed, inserted);
         };
@@ -649,6 +654,7 @@ TEST(MarkdownLongText, AParagraphWithoutSpacesIsShownInBlocksAndSavedAsOne)
             int at;
             Qt::Key key;
             QString expected;
+            Qt::Key then = Qt::Key_unknown;
         };
         const Step steps[] = {
             {"a key after the break", breakAt + 1, Qt::Key_Q, edited(textAt, 0, u"q"_s)},
@@ -657,6 +663,10 @@ TEST(MarkdownLongText, AParagraphWithoutSpacesIsShownInBlocksAndSavedAsOne)
             {"Backspace after the break", breakAt + 1, Qt::Key_Backspace,
              edited(textAt - unitsBefore(textAt), unitsBefore(textAt), {})},
             {"Delete before the break", breakAt, Qt::Key_Delete, edited(textAt, unitsAfter(textAt), {})},
+            {"Right across the break", breakAt, Qt::Key_Right, edited(textAt + unitsAfter(textAt), 0, u"q"_s),
+             Qt::Key_Q},
+            {"Left across the break", breakAt + 1, Qt::Key_Left, edited(textAt - clusterBefore(textAt), 0, u"q"_s),
+             Qt::Key_Q},
         };
         for (const Step& step : steps) {
             SCOPED_TRACE(step.name);
@@ -664,6 +674,8 @@ TEST(MarkdownLongText, AParagraphWithoutSpacesIsShownInBlocksAndSavedAsOne)
             caret.setPosition(step.at);
             edit.setTextCursor(caret);
             QTest::keyClick(&edit, step.key);
+            if (step.then != Qt::Key_unknown)
+                QTest::keyClick(&edit, step.then);
             EXPECT_TRUE(widget.inputs().text == step.expected)
                 << "differs at "
                 << std::mismatch(widget.inputs().text.begin(), widget.inputs().text.end(), step.expected.begin(),
