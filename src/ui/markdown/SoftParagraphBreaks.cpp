@@ -70,11 +70,26 @@ qsizetype emptyBreakAt(QStringView text, qsizetype blockStart, qsizetype limit)
     return text.at(limit).isLowSurrogate() && text.at(limit - 1).isHighSurrogate() ? limit - 1 : limit;
 }
 
+// Whether a line of `text` runs past the budget. One plain pass: a note of
+// many short lines is not walked line by line.
+bool hasLineOverBudget(QStringView text)
+{
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c == u'\n' || c == SoftParagraphBreaks::kEmptyBreak ? 0 : run + 1;
+        if (run > ContentBudget::kBlockUnits)
+            return true;
+    }
+    return false;
+}
+
 // Walks the paragraphs of `text` longer than the budget: `space(at)` for a
 // space that ends a block, `empty(at)` where a block ends before unit `at`
 // without one. A text whose empty breaks are in place needs no more.
 template <typename Space, typename Empty> void walkLongParagraphs(QStringView text, Space&& space, Empty&& empty)
 {
+    if (!hasLineOverBudget(text))
+        return;
     const qsizetype length = text.size();
     qsizetype blockStart = 0;
     while (blockStart + ContentBudget::kBlockUnits < length) {
