@@ -57,11 +57,35 @@ namespace {
 
 QString normalisedLineBreaks(QString text)
 {
+    // Notes of megabytes come in on every open: most hold line feeds only.
+    const QStringView view(text);
+    if (!view.contains(u'\r') && !view.contains(QChar::ParagraphSeparator) && !view.contains(QChar::LineSeparator)) {
+        return text;
+    }
     text.replace(u"\r\n"_s, u"\n"_s);
     text.replace(u'\r', u'\n');
     text.replace(QChar::ParagraphSeparator, u'\n');
     text.replace(QChar::LineSeparator, u'\n');
     return text;
+}
+
+// The display ranges of `links` once an empty break went before each unit
+// at `before` (ascending).
+WikiLinkService::LinkMap linksAfterEmptyBreaks(const WikiLinkService::LinkMap& links, const std::vector<int>& before)
+{
+    const auto breaksBefore = [&before](int position, bool atToo) {
+        const auto end = atToo ? std::upper_bound(before.begin(), before.end(), position)
+                               : std::lower_bound(before.begin(), before.end(), position);
+        return int(end - before.begin());
+    };
+    WikiLinkService::LinkMap shifted;
+    shifted.reserve(links.size());
+    for (auto it = links.cbegin(); it != links.cend(); ++it) {
+        const int start = it.key().location + breaksBefore(it.key().location, true);
+        const int end = it.key().location + it.key().length + breaksBefore(it.key().location + it.key().length, false);
+        shifted.insert({start, std::max(0, end - start)}, it.value());
+    }
+    return shifted;
 }
 
 } // namespace
@@ -181,8 +205,8 @@ void MarkdownEditorCoordinator::dropParkedDocuments()
 void MarkdownEditorCoordinator::setConfiguration(const MarkdownEditorConfiguration& configuration)
 {
     const BodyStyle before = m_body;
-    const bool sameLook = configuration.theme == m_configuration.theme &&
-                          configuration.rawSourceMode == m_configuration.rawSourceMode;
+    const bool sameLook =
+        configuration.theme == m_configuration.theme && configuration.rawSourceMode == m_configuration.rawSourceMode;
     m_configuration = configuration;
     m_body = MarkdownStyler::baseFontAndParagraphStyle(m_fontName, m_fontSize, m_configuration);
     // A note prepared without styling takes only the body's look: an owner
@@ -392,7 +416,7 @@ void MarkdownEditorCoordinator::writeText(TextRange range, const QString& replac
     QTextCharFormat plain;
     plain.setFont(m_body.font);
     const SoftParagraphBreaks::Edit breaks =
-        SoftParagraphBreaks::beforeEdit(*m_edit->document(), range.location, range.length, int(replacement.size()));
+        SoftParagraphBreaks::beforeEdit(*m_edit->document(), range.location, range.length, replacement);
     if (replacement.isEmpty()) {
         cursor.removeSelectedText();
     } else {
@@ -639,6 +663,11 @@ void MarkdownEditorCoordinator::applyFullFormatting(const QString& stored, bool 
         display = std::move(conversion.text);
         m_links = std::move(conversion.links);
     }
+    std::vector<int> emptyBreaks;
+    display = SoftParagraphBreaks::withEmptyBreaks(display, &emptyBreaks);
+    if (!emptyBreaks.empty()) {
+        m_links = linksAfterEmptyBreaks(m_links, emptyBreaks);
+    }
     // Before the text goes in, so it is laid out once, in the mode it keeps.
     m_edit->setWordWrapMode(utf16::longestUnbrokenRun(display) > kLongestWordWrappedRun
                                 ? QTextOption::WrapAnywhere
@@ -716,6 +745,7 @@ void MarkdownEditorCoordinator::syncStoredText()
         m_links = std::move(conversion.links);
         stored = std::move(conversion.text);
     }
+    stored = SoftParagraphBreaks::withoutEmptyBreaks(std::move(stored));
     if (stored != m_lastSyncedText) {
         m_lastSyncedText = stored;
         if (m_holdStoredText) {

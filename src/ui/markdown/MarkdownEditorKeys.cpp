@@ -5,6 +5,7 @@
 #include "ui/markdown/MarkdownRestyler.h"
 #include "ui/markdown/MarkdownTextEdit.h"
 #include "ui/markdown/MentionCompletionController.h"
+#include "ui/markdown/SoftParagraphBreaks.h"
 
 #include "velmomarkdown/ListEditing.h"
 #include "velmomarkdown/Utf16Text.h"
@@ -12,6 +13,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QRegularExpression>
+#include <QTextBlock>
 #include <QTextCursor>
 
 namespace velm {
@@ -137,6 +139,14 @@ bool MarkdownEditorKeys::keyPress(QKeyEvent* event)
         }
         m_c.userEdit(sel, QStringLiteral("\n"));
         return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        if (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier) {
+            if (stepOverEmptyBreak(event->key() == Qt::Key_Right, modifiers == Qt::ShiftModifier)) {
+                return true;
+            }
+        }
+        break;
     case Qt::Key_Backspace:
     case Qt::Key_Delete: {
         TextRange range = sel;
@@ -148,9 +158,17 @@ bool MarkdownEditorKeys::keyPress(QKeyEvent* event)
                      : (control ? QTextCursor::NextWord : QTextCursor::NextCharacter);
             cursor.movePosition(step, QTextCursor::KeepAnchor);
             range = {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+            int at = sel.location;
+            if (range.length == 1 && m_c.m_shadowText.at(range.location) == SoftParagraphBreaks::kEmptyBreak) {
+                // A break that stands for nothing is stepped over: the key
+                // takes the character beyond it, and the break stays.
+                at = back ? range.location : range.end();
+                cursor.setPosition(at);
+                cursor.movePosition(step, QTextCursor::KeepAnchor);
+                range = {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+            }
             if (back && !control && range.length > 1) {
                 // Backspace takes one code point, not the whole cluster.
-                const int at = sel.location;
                 range = {at - (at >= 2 && QChar::isLowSurrogate(m_c.m_shadowText[at - 1].unicode()) &&
                                        QChar::isHighSurrogate(m_c.m_shadowText[at - 2].unicode())
                                    ? 2
@@ -175,6 +193,29 @@ bool MarkdownEditorKeys::keyPress(QKeyEvent* event)
         return true;
     }
     return false;
+}
+
+bool MarkdownEditorKeys::stepOverEmptyBreak(bool forward, bool extend)
+{
+    QTextCursor cursor = m_c.m_edit->textCursor();
+    if (!extend && cursor.hasSelection()) {
+        return false;
+    }
+    // The arrows move visually: only left-to-right text is stepped here.
+    if (cursor.block().textDirection() == Qt::RightToLeft) {
+        return false;
+    }
+    const int across = forward ? cursor.position() : cursor.position() - 1;
+    if (across < 0 || across >= m_c.m_shadowText.size() ||
+        m_c.m_shadowText.at(across) != SoftParagraphBreaks::kEmptyBreak) {
+        return false;
+    }
+    // The end of one block and the start of the next are one place of the
+    // text: a single key goes past the character beyond.
+    cursor.movePosition(forward ? QTextCursor::NextCharacter : QTextCursor::PreviousCharacter,
+                        extend ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor, 2);
+    m_c.m_edit->setTextCursor(cursor);
+    return true;
 }
 
 bool MarkdownEditorKeys::inputMethod(QInputMethodEvent* event)

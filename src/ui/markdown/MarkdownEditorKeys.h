@@ -22,6 +22,10 @@ public:
 private:
     /// Takes one indent off the caret's line; true when the key is spent.
     bool outdentLine();
+    /// Left or Right at a break that stands for nothing: the caret (or the
+    /// selection's end) goes past it and the character beyond. False where
+    /// there is none.
+    bool stepOverEmptyBreak(bool forward, bool extend);
 
     MarkdownEditorCoordinator& m_c;
 };

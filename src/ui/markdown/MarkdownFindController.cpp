@@ -26,6 +26,11 @@ FoldedText foldForFind(const QString& text)
     FoldedText folded;
     folded.text.reserve(text.size());
     for (qsizetype i = 0; i < text.size();) {
+        if (text.at(i) == SoftParagraphBreaks::kEmptyBreak) {
+            // Stands for nothing: a match runs on across it.
+            ++i;
+            continue;
+        }
         int units = 1;
         const char32_t cp = velmomarkdown::utf16::codePointAt(text, i, &units);
         QString decomposed = QString::fromUcs4(&cp, 1).normalized(QString::NormalizationForm_D);

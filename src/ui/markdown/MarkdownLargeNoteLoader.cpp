@@ -52,7 +52,10 @@ void MarkdownLargeNoteLoader::prepare(const QString& display)
     m_c.applyEditable();
     const QString start = previewOf(display);
     m_c.m_writing = true;
-    if (m_c.documentText() != start) {
+    // The length first: the text of a document of megabytes is not read
+    // back to learn that it is not the preview.
+    const QTextDocument& shown = *m_c.m_edit->document();
+    if (shown.characterCount() - 1 != start.size() || m_c.documentText() != start) {
         SoftParagraphBreaks::setText(*m_c.m_edit->document(), start);
         ++m_c.m_textWriteCount;
     }

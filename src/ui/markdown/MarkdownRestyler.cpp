@@ -331,8 +331,15 @@ void MarkdownRestyler::textPass()
     const TextRange edited = m_c.m_pendingEditedRange.value_or(TextRange{caret, 0});
     m_c.m_pendingEditedRange.reset();
     std::vector<TextRange> ranges{previous, current, next};
-    for (const TextRange& r : paragraphRanges(text, edited.location < 0 ? TextRange{caret, 0} : edited)) {
-        ranges.push_back(r);
+    const TextRange editedOrCaret = edited.location < 0 ? TextRange{caret, 0} : edited;
+    // An edit inside the caret's paragraph (a key typed) has it already: a
+    // paragraph of megabytes is not walked again.
+    const bool insideCurrent = editedOrCaret.location >= current.location && editedOrCaret.end() <= current.end() &&
+                               editedOrCaret.location < length && (current.length > 0 || editedOrCaret.length == 0);
+    if (!insideCurrent) {
+        for (const TextRange& r : paragraphRanges(text, editedOrCaret)) {
+            ranges.push_back(r);
+        }
     }
     const int fences = m_c.fenceCount(text);
     const bool fencesChanged = fences != m_c.m_previousFenceCount;

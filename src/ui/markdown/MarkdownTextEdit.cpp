@@ -842,7 +842,7 @@ QMimeData* MarkdownTextEdit::createMimeDataFromSelection() const
         // Qt fills its formats on the first read: after that, the plain
         // text set here stays, with the spaces of long paragraphs in place.
         (void)data->data(QStringLiteral("text/plain"));
-        data->setText(SoftParagraphBreaks::text(*document(), selected.selectionStart(), selected.selectionEnd()));
+        data->setText(SoftParagraphBreaks::plainText(*document(), selected.selectionStart(), selected.selectionEnd()));
     }
     return data;
 }

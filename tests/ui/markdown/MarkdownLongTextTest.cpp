@@ -5,8 +5,10 @@
 #include "support/GuiThreadWatchdog.h"
 #include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
+#include "ui/markdown/MarkdownFindController.h"
 #include "ui/markdown/MarkdownRunApplier.h"
 #include "ui/markdown/MarkdownTextEdit.h"
+#include "ui/markdown/SoftParagraphBreaks.h"
 #include "util/ContentBudget.h"
 #include "velmomarkdown/EditorServices.h"
 #include "velmomarkdown/MarkdownLimits.h"
@@ -17,9 +19,13 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -35,6 +41,35 @@ MarkdownEditorInputs noteInputs(const QString& text, const QString& id)
     in.fontName = u"DejaVu Sans"_s;
     in.fontSize = 13;
     return in;
+}
+
+/// The blocks of the paragraph that starts at `first`: a block after a soft
+/// or an empty break goes on the paragraph before it.
+std::vector<QTextBlock> paragraphFrom(const QTextBlock& first)
+{
+    const QTextDocument& document = *first.document();
+    std::vector<int> breaks = SoftParagraphBreaks::breaksOf(document);
+    const std::vector<int> empty = SoftParagraphBreaks::emptyBreaksOf(document);
+    breaks.insert(breaks.end(), empty.begin(), empty.end());
+    std::sort(breaks.begin(), breaks.end());
+    std::vector<QTextBlock> blocks{first};
+    for (QTextBlock next = first.next();
+         next.isValid() && std::binary_search(breaks.begin(), breaks.end(), next.position() - 1); next = next.next())
+        blocks.push_back(next);
+    return blocks;
+}
+
+/// Where the unit at `position` of the text is in `document`, whose empty
+/// breaks the text does not hold.
+int documentPosition(const QTextDocument& document, int position)
+{
+    int at = position;
+    for (const int empty : SoftParagraphBreaks::emptyBreaksOf(document)) {
+        if (empty > at)
+            break;
+        ++at;
+    }
+    return at;
 }
 
 /// Whether a large note's document has arrived, wholly styled and laid out.
@@ -385,13 +420,13 @@ TEST(MarkdownLongText, LeavingALinkInALongParagraphHidesItsSourceAtOnce)
     EXPECT_TRUE(isLink()) << "the link the caret left still shows its source";
 }
 
-// A paragraph past the shaping limit is laid out without complex shaping
-// (its layout is what holds the GUI thread); the paragraphs around it keep
-// their kerning. The paragraph follows its length as it is edited, bold
-// runs and all.
-TEST(MarkdownLongText, OnlyAHugeParagraphIsLaidOutWithoutShaping)
+// A block past the shaping limit is laid out without complex shaping (its
+// layout is what holds the GUI thread); the blocks around it keep their
+// kerning. A huge paragraph without an ordinary space is shown in blocks
+// within the budget, each shaped; text pasted into one block makes it huge
+// and unshaped. The paragraph's text follows the edits, bold runs and all.
+TEST(MarkdownLongText, OnlyAHugeBlockIsLaidOutWithoutShaping)
 {
-    // Without an ordinary space: a paragraph of words is shown in blocks.
     const QString unit = u"some\u00A0**bold**\u00A0words\u00A0"_s;
     const int units = MarkdownRunApplier::kLongestShapedParagraphUnits;
     const QString huge = unit.repeated(units / unit.size() + 200);
@@ -402,7 +437,7 @@ TEST(MarkdownLongText, OnlyAHugeParagraphIsLaidOutWithoutShaping)
     ASSERT_TRUE(test::waitUntil([&] { return ready(widget); }, 120'000));
     MarkdownTextEdit& edit = widget.textEdit();
     const QTextDocument& document = *edit.document();
-    // Every character of a paragraph: its format as the document holds it.
+    // Every character of a block: its format as the document holds it.
     const auto shapingOf = [&](const QTextBlock& block) {
         int unshaped = 0;
         int shaped = 0;
@@ -412,39 +447,47 @@ TEST(MarkdownLongText, OnlyAHugeParagraphIsLaidOutWithoutShaping)
         }
         return std::pair{unshaped, shaped};
     };
+    const auto paragraphText = [&](const std::vector<QTextBlock>& blocks) {
+        return SoftParagraphBreaks::plainText(document, blocks.front().position(),
+                                              blocks.back().position() + blocks.back().length() - 1);
+    };
     const QTextBlock first = document.firstBlock();
-    const QTextBlock long_ = first.next();
-    ASSERT_EQ(long_.text(), huge);
+    const std::vector<QTextBlock> long_ = paragraphFrom(first.next());
+    ASSERT_EQ(paragraphText(long_), huge);
+    EXPECT_GT(long_.size(), size_t(huge.size() / ContentBudget::kBlockUnits));
+    for (const QTextBlock& block : long_) {
+        EXPECT_LE(block.length() - 1, ContentBudget::kBlockUnits);
+        EXPECT_EQ(shapingOf(block), std::pair(0, block.length() - 1)) << "a block within the budget lost its shaping";
+    }
     EXPECT_EQ(shapingOf(first), std::pair(0, first.length() - 1)) << "a short paragraph lost its shaping";
-    EXPECT_EQ(shapingOf(long_.next()).first, 0) << "a short paragraph lost its shaping";
-    EXPECT_EQ(shapingOf(long_), std::pair(long_.length() - 1, 0)) << "the huge paragraph is shaped";
+    EXPECT_EQ(shapingOf(long_.back().next()).first, 0) << "a short paragraph lost its shaping";
 
-    // Cut below the limit in the middle, then grown past it again at the start.
+    // Cut in the middle, then grown past the limit at the start of one block.
     edit.setFocus();
-    QTextCursor cut(long_);
-    cut.setPosition(long_.position() + int(huge.size()) / 2);
-    cut.setPosition(cut.position() + int(unit.size()) * 400, QTextCursor::KeepAnchor);
+    const int cutFrom = int(huge.size()) / 2;
+    const int cutUnits = int(unit.size()) * 400;
+    QTextCursor cut(first);
+    cut.setPosition(documentPosition(document, first.length() + cutFrom));
+    cut.setPosition(documentPosition(document, first.length() + cutFrom + cutUnits), QTextCursor::KeepAnchor);
     edit.setTextCursor(cut);
     QTest::keyClick(&edit, Qt::Key_Delete);
     ASSERT_TRUE(test::waitUntil([&] { return ready(widget); }, 120'000));
-    QTextBlock shortened = document.firstBlock().next();
-    ASSERT_LE(shortened.length() - 1, units);
-    EXPECT_EQ(shapingOf(shortened), std::pair(0, shortened.length() - 1)) << "the shortened paragraph stays unshaped";
+    QString edited = huge;
+    edited.remove(cutFrom, cutUnits);
+    ASSERT_EQ(paragraphText(paragraphFrom(document.firstBlock().next())), edited);
 
-    QTextCursor start(document.firstBlock().next());
-    edit.setTextCursor(start);
+    edit.setTextCursor(QTextCursor(document.firstBlock().next()));
     QMimeData grown;
-    QString added = unit.repeated(400);
+    QString added = unit.repeated(units / unit.size() + 10);
     added.chop(1);
     grown.setText(added);
     widget.coordinator().insertMimeData(&grown);
     ASSERT_TRUE(test::waitUntil([&] { return ready(widget); }, 120'000));
     const QTextBlock regrown = document.firstBlock().next();
     ASSERT_GT(regrown.length() - 1, units);
-    EXPECT_EQ(shapingOf(regrown), std::pair(regrown.length() - 1, 0)) << "the grown paragraph is shaped";
+    EXPECT_EQ(shapingOf(regrown), std::pair(regrown.length() - 1, 0)) << "the grown block is shaped";
+    EXPECT_EQ(shapingOf(regrown.next()).first, 0) << "a block within the budget lost its shaping";
     EXPECT_EQ(shapingOf(document.firstBlock()), std::pair(0, document.firstBlock().length() - 1));
-    QString edited = huge;
-    edited.remove(huge.size() / 2, unit.size() * 400);
     edited.prepend(added);
     const QString expected = u"A short **first** paragraph.\n"_s + edited + u"\nA short last one."_s;
     const QString& text = widget.inputs().text;
@@ -523,4 +566,144 @@ TEST(MarkdownLongText, ALongParagraphIsShownInBlocksAndSavedAsOne)
             << std::mismatch(text.begin(), text.end(), step.expected.begin(), step.expected.end()).first - text.begin();
         EXPECT_EQ(widget.coordinator().displayText(), text);
     }
+}
+
+// A paragraph with no space where a block's budget ends is shown in blocks
+// too, each empty break standing for nothing, on a grapheme boundary:
+// opening changes nothing, the document gives the text back unit for unit,
+// and a key, a new line, Backspace and Delete at a break, copying and
+// finding across one, and undoing give what they give in one block.
+TEST(MarkdownLongText, AParagraphWithoutSpacesIsShownInBlocksAndSavedAsOne)
+{
+    const auto repeatedTo = [](const QString& prefix, const QString& unit, qsizetype units) {
+        return prefix + unit.repeated((units - prefix.size()) / unit.size() + 1);
+    };
+    const struct {
+        const char* name;
+        QString paragraph;
+    } cases[] = {
+        {"5 MB without a space", QString(5'000'000, u'x')},
+        // Each cut at the budget falls inside a pair, before a combining
+        // mark, or inside a joined emoji: the pattern's length is no divisor
+        // of the budget.
+        {"surrogate pairs", repeatedTo(u"x"_s, u"\U0001F600"_s, 40'000)},
+        {"combining marks", repeatedTo(u"x"_s, u"e\u0301"_s, 40'000)},
+        {"mixed clusters",
+         repeatedTo(u"x"_s, u"\U0001F600e\u0301\U0001F468\u200D\U0001F469\u200D\U0001F467ab"_s, 200'000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString note = u"# Title\n"_s + c.paragraph + u"\nlast line"_s;
+        MarkdownEditorWidget widget(noteInputs(note, QString::fromLatin1(c.name)));
+        widget.resize(800, 600);
+        widget.show();
+        ASSERT_TRUE(test::waitUntil([&] { return ready(widget); }, 120'000));
+        MarkdownTextEdit& edit = widget.textEdit();
+        QTextDocument& document = *edit.document();
+        EXPECT_TRUE(widget.inputs().text == note) << "opening changed the note";
+        EXPECT_TRUE(SoftParagraphBreaks::plainText(document, 0, document.characterCount() - 1) == note);
+        int longest = 0;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            longest = std::max(longest, block.length() - 1);
+        EXPECT_LE(longest, ContentBudget::kBlockUnits);
+        const std::vector<int> empties = SoftParagraphBreaks::emptyBreaksOf(document);
+        ASSERT_GE(empties.size(), size_t(c.paragraph.size() / ContentBudget::kBlockUnits));
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, note);
+        int misplaced = -1;
+        for (size_t i = 0; i < empties.size() && misplaced < 0; ++i) {
+            graphemes.setPosition(empties[i] - int(i));
+            if (!graphemes.isAtBoundary())
+                misplaced = empties[i] - int(i);
+        }
+        EXPECT_EQ(misplaced, -1) << "an empty break inside a grapheme cluster";
+
+        // The third empty break, and where it stands in the note.
+        const int breakAt = empties[2];
+        const int textAt = breakAt - 2;
+        edit.setFocus();
+        QTextCursor copy(&document);
+        copy.setPosition(breakAt - 4);
+        copy.setPosition(breakAt + 5, QTextCursor::KeepAnchor);
+        edit.setTextCursor(copy);
+        edit.copy();
+        EXPECT_TRUE(QGuiApplication::clipboard()->text() == note.mid(textAt - 4, 8)) << "copy";
+        // The text find searches, around the break (matches never overlap:
+        // in the whole of a repeated run, they might all end at it).
+        const std::vector<velmomarkdown::TextRange> found = MarkdownFindController::matches(
+            SoftParagraphBreaks::text(document, breakAt - 3, breakAt + 4), note.mid(textAt - 3, 6));
+        ASSERT_EQ(found.size(), size_t(1)) << "find misses a match across the break";
+        EXPECT_EQ(found[0].location, 0);
+        EXPECT_EQ(found[0].length, 7);
+
+        const auto unitsBefore = [&](int at) { return at >= 2 && note.at(at - 1).isLowSurrogate() ? 2 : 1; };
+        const auto unitsAfter = [&](int at) {
+            QTextBoundaryFinder next(QTextBoundaryFinder::Grapheme, note);
+            next.setPosition(at);
+            return int(next.toNextBoundary()) - at;
+        };
+        const auto clusterBefore = [&](int at) {
+            QTextBoundaryFinder previous(QTextBoundaryFinder::Grapheme, note);
+            previous.setPosition(at);
+            return at - int(previous.toPreviousBoundary());
+        };
+        const auto edited = [&](int at, int removed, const QString& inserted) {
+            return QString(note).replace(at, removed, inserted);
+        };
+        struct Step {
+            const char* name;
+            int at;
+            Qt::Key key;
+            QString expected;
+            Qt::Key then = Qt::Key_unknown;
+        };
+        const Step steps[] = {
+            {"a key after the break", breakAt + 1, Qt::Key_Q, edited(textAt, 0, u"q"_s)},
+            {"a key before the break", breakAt, Qt::Key_Q, edited(textAt, 0, u"q"_s)},
+            {"a new line after the break", breakAt + 1, Qt::Key_Return, edited(textAt, 0, u"\n"_s)},
+            {"Backspace after the break", breakAt + 1, Qt::Key_Backspace,
+             edited(textAt - unitsBefore(textAt), unitsBefore(textAt), {})},
+            {"Delete before the break", breakAt, Qt::Key_Delete, edited(textAt, unitsAfter(textAt), {})},
+            {"Right across the break", breakAt, Qt::Key_Right, edited(textAt + unitsAfter(textAt), 0, u"q"_s),
+             Qt::Key_Q},
+            {"Left across the break", breakAt + 1, Qt::Key_Left, edited(textAt - clusterBefore(textAt), 0, u"q"_s),
+             Qt::Key_Q},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            QTextCursor caret(&document);
+            caret.setPosition(step.at);
+            edit.setTextCursor(caret);
+            QTest::keyClick(&edit, step.key);
+            if (step.then != Qt::Key_unknown)
+                QTest::keyClick(&edit, step.then);
+            EXPECT_TRUE(widget.inputs().text == step.expected)
+                << "differs at "
+                << std::mismatch(widget.inputs().text.begin(), widget.inputs().text.end(), step.expected.begin(),
+                                 step.expected.end())
+                           .first -
+                       widget.inputs().text.begin();
+            widget.coordinator().undo();
+            EXPECT_TRUE(widget.inputs().text == note) << "undo did not give the note back";
+            EXPECT_TRUE(SoftParagraphBreaks::plainText(document, 0, document.characterCount() - 1) == note);
+        }
+    }
+}
+
+// A link after a long run without a space keeps its id: the empty breaks
+// before it move where the editor finds it, not what is saved.
+TEST(MarkdownLongText, ALinkAfterEmptyBreaksKeepsItsIdWhenSaved)
+{
+    const QString note = QString(10'000, u'x') + u" see [[Plan|node-42]] here"_s;
+    MarkdownEditorWidget widget(noteInputs(note, u"link after breaks"_s));
+    widget.resize(800, 600);
+    widget.show();
+    ASSERT_TRUE(test::waitUntil([&] { return ready(widget); }, 120'000));
+    ASSERT_FALSE(SoftParagraphBreaks::emptyBreaksOf(*widget.textEdit().document()).empty());
+    MarkdownTextEdit& edit = widget.textEdit();
+    edit.setFocus();
+    edit.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&edit, u"!"_s);
+    EXPECT_TRUE(test::waitUntil([&] { return widget.inputs().text.endsWith(u"!"_s); }));
+    EXPECT_TRUE(widget.inputs().text.startsWith(QString(10'000, u'x') + u" see [[Plan|node-42]] here"_s))
+        << widget.inputs().text.mid(10'000).toStdString();
 }

@@ -14,8 +14,10 @@
 #include "velmomarkdown/ListEditing.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -82,7 +84,7 @@ MeetingNotesEditor::MeetingNotesEditor(const MeetingNotesEditorInputs& inputs, v
     // Reached by Tab, the notes show the ring buttons show.
     KitFocusRing::attach(this, kFocusRingRadius)->followFocusOf(&m_editor->textEdit());
     m_fade->setParent(this);
-    m_knownText = m_editor->textEdit().toPlainText();
+    m_knownText = m_editor->textEdit().document()->toRawText();
     m_editConnection =
         connect(&m_editor->textEdit(), &QTextEdit::textChanged, this, &MeetingNotesEditor::trackAppendedText);
     bindDocument();
@@ -126,7 +128,7 @@ void MeetingNotesEditor::applyInputs(const MeetingNotesEditorInputs& inputs)
     m_editor->applyInputs(markdownInputs(m_inputs, m_scope, m_bus, this));
     m_switchingDocument = false;
     if (switching)
-        m_knownText = m_editor->textEdit().toPlainText();
+        m_knownText = m_editor->textEdit().document()->toRawText();
     bindDocument();
     performFocusRequest();
 }
@@ -141,7 +143,7 @@ void MeetingNotesEditor::followTextEdit(MarkdownTextEdit* edit)
     m_fade->setTextEdit(*edit);
     m_checkboxCursor->setTextEdit(*edit);
     KitFocusRing::attach(this, kFocusRingRadius)->followFocusOf(edit);
-    m_knownText = edit->toPlainText();
+    m_knownText = edit->document()->toRawText();
     bindDocument();
     if (const MeetingCoveredTexts* covers = MeetingCoveredTexts::of(*this); covers && covers->isCovered()) {
         edit->setReadOnly(true);
@@ -165,17 +167,52 @@ void MeetingNotesEditor::bindDocument()
         disconnect(m_inkedDocument, nullptr, this, nullptr);
     m_inkedDocument = document;
     // The edited paragraphs get the completed ink again once the editor has styled them.
-    connect(document, &QTextDocument::contentsChange, this, [this](int position, int, int added) {
+    connect(document, &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
+        if (m_inkNext > position)
+            m_inkNext = std::max(position, m_inkNext + added - removed);
         if (m_inkedDocument)
             MeetingCompletedInk::apply(*m_inkedDocument, position, added, completedInk());
     });
-    MeetingCompletedInk::apply(*document, completedInk());
+    m_inkNext = 0;
+    inkNextBlocks();
+}
+
+void MeetingNotesEditor::inkNextBlocks()
+{
+    // A note of a few hundred thousand lines is inked in turns, from its
+    // start; the edits made meanwhile move where the next turn starts.
+    constexpr qint64 kInkTurnMilliseconds = 4;
+    constexpr int kBlocksBetweenClockChecks = 256;
+    QTextDocument* document = m_inkedDocument;
+    if (!document || m_inkNext < 0)
+        return;
+    const QColor ink = completedInk();
+    QElapsedTimer clock;
+    clock.start();
+    QTextBlock block = document->findBlock(m_inkNext);
+    for (int done = 1; block.isValid(); block = block.next(), ++done) {
+        MeetingCompletedInk::applyToBlock(block, ink);
+        if (done % kBlocksBetweenClockChecks == 0 && clock.elapsed() >= kInkTurnMilliseconds) {
+            block = block.next();
+            break;
+        }
+    }
+    if (!block.isValid()) {
+        m_inkNext = -1;
+        return;
+    }
+    m_inkNext = block.position();
+    QTimer::singleShot(0, this, [this, document = QPointer<QTextDocument>(document)] {
+        if (document && document == m_inkedDocument)
+            inkNextBlocks();
+    });
 }
 
 void MeetingNotesEditor::trackAppendedText()
 {
     bindDocument(); // a document switch brings another document
-    const QString text = m_editor->textEdit().toPlainText();
+    // Compared with itself only: the raw text is one copy, not a conversion.
+    const QString text = m_editor->textEdit().document()->toRawText();
     m_fade->reapply();
     if (m_inputs.fadesAppendedText && !m_switchingDocument && text.size() > m_knownText.size() &&
         text.startsWith(m_knownText))

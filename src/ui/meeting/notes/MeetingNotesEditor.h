@@ -113,6 +113,9 @@ private:
     void trackAppendedText();
     QColor completedInk() const;
     void bindDocument();
+    /// Inks the blocks from `m_inkNext` on for a few milliseconds, then
+    /// queues the rest.
+    void inkNextBlocks();
     /// The fade, the task boxes and the edit watch move to `edit`.
     void followTextEdit(MarkdownTextEdit* edit);
 
@@ -124,6 +127,8 @@ private:
     MeetingTaskCheckboxCursor* m_checkboxCursor = nullptr;
     QString m_knownText;
     QPointer<QTextDocument> m_inkedDocument;
+    /// Where the first block not inked yet starts; -1 once all are.
+    int m_inkNext = -1;
     QMetaObject::Connection m_editConnection;
     int m_lastFocusToken = 0;
     bool m_filtering = false;

@@ -300,11 +300,20 @@ void MeetingSummaryPane::applyEntrance()
         }
         effect->setOpacity(opacity);
     };
+    // An opacity effect paints its widget whole into a picture on every
+    // frame: a section holding long notes appears without fading in. The
+    // text counts too, since a large note is laid out (and grows) only after
+    // its first frames.
+    const auto fades = [](const QWidget& section, const MeetingNotesEditor& editor) {
+        return section.height() <= kLongestFadedNotes && editor.inputs().text.size() <= kLongestFadedUnits;
+    };
     bool settled = true;
     for (int i = 0; i < 3; ++i) {
         const Entrance e = entrance(i);
-        if (i < 2) {
+        if (i == 0) {
             setOpacity(m_sections[i], e.opacity);
+        } else if (i == 1) {
+            setOpacity(m_sections[i], fades(*m_sections[i], *m_summary) ? e.opacity : 1.0);
         } else {
             // The notes' own ink is dimmed: an opacity effect paints the whole
             // editor, as tall as its text, into a picture on every frame, which
@@ -312,8 +321,7 @@ void MeetingSummaryPane::applyEntrance()
             // the effect (it is small), the editor has one only while it fades
             // in, and only while it is short.
             setOpacity(m_notesTitle, e.opacity * kNotesOpacity);
-            const bool shortNotes = m_notes->height() <= kLongestFadedNotes;
-            setOpacity(m_notes, shortNotes ? e.opacity : 1.0);
+            setOpacity(m_notes, fades(*m_notes, *m_notes) ? e.opacity : 1.0);
         }
         m_sections[i]->setContentsMargins(0, static_cast<int>(e.offset + 0.5), 0, 0);
         settled = settled && e.opacity >= 1;

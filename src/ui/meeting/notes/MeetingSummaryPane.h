@@ -60,8 +60,10 @@ public:
     MeetingNotesEditor& privateNotesEditor() const { return *m_notes; }
 
     static constexpr double kNotesOpacity = 0.65;
-    /// Private notes taller than this (pixels) appear without fading in.
+    /// Notes taller than this (pixels), or longer (UTF-16 units), appear
+    /// without fading in.
     static constexpr int kLongestFadedNotes = 4000;
+    static constexpr qsizetype kLongestFadedUnits = 16384;
     static constexpr double kBottomFade = 40;
 
 protected:

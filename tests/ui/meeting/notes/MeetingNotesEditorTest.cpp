@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
@@ -14,6 +13,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QUndoStack>
+#include <QVBoxLayout>
 
 #include "support/EventLoop.h"
 
@@ -367,6 +367,27 @@ TEST(MeetingNotesEditor, DoneTasksAndStruckTextAreDrawnInCompletedInk)
     EXPECT_FALSE(inkAt(u"kept"_s));
 }
 
+// Notes of many thousand lines are inked in turns: the first done task at
+// once, the last one once the turns have reached it, and a task done meanwhile
+// above where the turns are.
+TEST(MeetingNotesEditor, CompletedInkReachesTheEndOfNotesOfManyLines)
+{
+    velmomarkdown::LocalCommandBus bus;
+    // Short of the styling limit: the done tasks are struck through.
+    const QString lines = u"- [ ] an open point of the meeting\n"_s.repeated(12'000);
+    MeetingNotesEditorInputs in = notes(u"- [x] opening\n"_s + lines + u"- [x] finale"_s, u"inked-lines"_s);
+    MeetingNotesEditor editor(in, bus);
+    editor.resize(600, 400);
+    editor.show();
+    const MarkdownEditorCoordinator& c = editor.editor().coordinator();
+    ASSERT_TRUE(test::waitUntil([&] { return !c.isPreparingDocument(); }, 60'000));
+    const QColor ink = MeetingStyle::color(MeetingStyle::Color::completedTaskInk).light;
+    QTextDocument& document = *editor.editor().textEdit().document();
+    EXPECT_TRUE(drawnIn(document, u"opening"_s, ink));
+    EXPECT_TRUE(test::waitUntil([&] { return drawnIn(document, u"finale"_s, ink); }, 60'000))
+        << "the last done task never got the completed ink";
+}
+
 TEST(MeetingNotesEditor, ADocumentSwitchMovesFadeTaskBoxesAndInkToTheTextEditShown)
 {
     velmomarkdown::LocalCommandBus bus;
@@ -468,8 +489,7 @@ TEST(MeetingNotesEditor, AClickBelowTheTextStartsTypingAtTheEnd)
     const QPoint below = editor->mapFromGlobal(edit.mapToGlobal(QPoint(20, edit.height() + 20)));
     ASSERT_LT(below.y(), editor->height()) << "the notes hold no room below their text";
     QWidget* target = editor->childAt(below);
-    QTest::mouseClick(target ? target : editor, Qt::LeftButton, {},
-                      target ? target->mapFrom(editor, below) : below);
+    QTest::mouseClick(target ? target : editor, Qt::LeftButton, {}, target ? target->mapFrom(editor, below) : below);
     ASSERT_TRUE(test::waitUntil([&] { return edit.hasFocus(); })) << "the click left the keyboard elsewhere";
     EXPECT_EQ(edit.textCursor().position(), edit.document()->characterCount() - 1);
     QTest::keyClicks(&edit, u"!"_s);

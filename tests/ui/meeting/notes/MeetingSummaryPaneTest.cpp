@@ -62,11 +62,9 @@ TEST_F(MeetingSummaryPaneTest, PlaceholderOnlyWhileLockedWithoutNotesAndNotStrea
         bool streaming;
         bool placeholder;
     } cases[] = {
-        {u""_s, true, false, true},
-        {u"  \n\n "_s, true, false, true}, // blank lines count as nothing
-        {u""_s, true, true, false},        // streaming starts: the column shows
-        {u""_s, false, false, false},
-        {u"- point"_s, true, false, false},
+        {u""_s, true, false, true},   {u"  \n\n "_s, true, false, true}, // blank lines count as nothing
+        {u""_s, true, true, false},                                      // streaming starts: the column shows
+        {u""_s, false, false, false}, {u"- point"_s, true, false, false},
     };
     for (const auto& c : cases) {
         setBody(model, c.body);
@@ -180,6 +178,35 @@ TEST_F(MeetingSummaryPaneTest, SectionsEnterOneAfterAnotherAndAtOnceWithReducedM
     auto& still = show(model, true);
     for (int i = 0; i < 3; ++i)
         EXPECT_DOUBLE_EQ(still.entrance(i).opacity, 1) << i;
+}
+
+// While the sections come in, an opacity effect paints a section whole on
+// every frame: one holding long notes (as text, before they are laid out)
+// comes in without it, short ones fade.
+TEST_F(MeetingSummaryPaneTest, SectionsWithLongNotesEnterWithoutAnOpacityEffect)
+{
+    const QString shortText = u"- a point"_s;
+    const QString longText = u"word "_s.repeated(20'000);
+    const struct {
+        QString body;
+        QString notes;
+    } cases[] = {{shortText, shortText}, {longText, shortText}, {shortText, longText}, {longText, longText}};
+    for (const auto& c : cases) {
+        auto& model = makeModel();
+        setBody(model, c.body, c.notes);
+        auto& pane = show(model);
+        m_clock.advance(0.15);
+        QWidget* titleSection = pane.titleField().parentWidget();
+        ASSERT_TRUE(test::waitUntil([&] { return titleSection->graphicsEffect() != nullptr; }));
+        const auto faded = [&](QWidget* editor) {
+            for (QWidget* w = editor; w && w != &pane; w = w->parentWidget())
+                if (w->graphicsEffect())
+                    return true;
+            return false;
+        };
+        EXPECT_EQ(faded(&pane.summaryEditor()), c.body == shortText) << c.body.size() << " " << c.notes.size();
+        EXPECT_EQ(faded(&pane.privateNotesEditor()), c.notes == shortText) << c.body.size() << " " << c.notes.size();
+    }
 }
 
 // Saved private notes of a few hundred thousand characters: shown whole, a

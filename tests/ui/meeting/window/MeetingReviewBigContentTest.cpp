@@ -9,6 +9,7 @@
 #include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
 #include "ui/markdown/MarkdownTextEdit.h"
+#include "ui/markdown/SoftParagraphBreaks.h"
 #include "ui/meeting/notes/MeetingPrivateNotesPane.h"
 #include "ui/meeting/notes/MeetingSummaryPane.h"
 #include "ui/meeting/transcript/MeetingSpeakerLabeller.h"
@@ -24,6 +25,11 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
+
+#include <algorithm>
+#include <vector>
+
+using namespace Qt::StringLiterals;
 
 namespace velm {
 namespace {
@@ -105,6 +111,12 @@ TEST_F(MeetingReviewBigContentTest, ContentPastItsBudgetOpensTakesAKeyAndIsStore
          Notes::summary},
         {"summary, 5 MB without a space", [](RecordingMetadata& m) { m.llmResult = QString(5'000'000, u'x'); },
          Notes::summary},
+        // A pair, a letter and its mark, and a joined emoji at the cuts.
+        {"private notes, 1 MB without a space in characters of several units",
+         [](RecordingMetadata& m) {
+             m.privateNotes =
+                 u"x"_s + u"\U0001F600e\u0301\U0001F468\u200D\U0001F469\u200D\U0001F467ab"_s.repeated(75'000);
+         }},
         {"100,000 speakers, all speaking", speaking(100'000), Notes::privateNotes, ContentBudget::kListItems,
          "and 98000 more"},
         {"100,000 stored speakers, two of them speaking",
@@ -179,16 +191,32 @@ TEST_F(MeetingReviewBigContentTest, ContentPastItsBudgetOpensTakesAKeyAndIsStore
             << "the notes never became editable";
         EXPECT_TRUE(fileBytes(metaPath) == before) << "opening changed meta.json";
 
+        // Shown in blocks within the budget; the key goes at the start of
+        // the fourth, after a break where the notes are one paragraph.
+        const QTextDocument& document = *edit.document();
+        int longest = 0;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            longest = std::max(longest, block.length() - 1);
+        EXPECT_LE(longest, ContentBudget::kBlockUnits) << "a block past the budget";
+        QTextBlock typedBlock = document.firstBlock();
+        for (int i = 0; i < 3 && typedBlock.next().isValid(); ++i)
+            typedBlock = typedBlock.next();
+        const int typedAt = typedBlock.position();
+        const std::vector<int> empties = SoftParagraphBreaks::emptyBreaksOf(document);
+        const int textAt = typedAt - int(std::lower_bound(empties.begin(), empties.end(), typedAt) - empties.begin());
+
         edit.setFocus();
-        edit.moveCursor(QTextCursor::Start);
+        QTextCursor caret(edit.document());
+        caret.setPosition(typedAt);
+        edit.setTextCursor(caret);
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"));
         QApplication::sendEvent(&edit, &press);
-        ASSERT_TRUE(test::waitUntil([&] { return edit.document()->firstBlock().text().startsWith(u'q'); }, 60'000))
+        ASSERT_TRUE(test::waitUntil([&] { return document.findBlock(typedAt).text().startsWith(u'q'); }, 60'000))
             << "the key was not answered";
 
         const std::optional<QString>& typedBefore =
             c.typedInto == Notes::summary ? metadata.llmResult : metadata.privateNotes;
-        const QString expected = QStringLiteral("q") + typedBefore.value_or(QString());
+        const QString expected = QString(typedBefore.value_or(QString())).insert(textAt, u'q');
         RecordingMetadata saved;
         ASSERT_TRUE(test::waitUntil(
             [&] {
@@ -199,7 +227,7 @@ TEST_F(MeetingReviewBigContentTest, ContentPastItsBudgetOpensTakesAKeyAndIsStore
                 }
                 const std::optional<QString>& notes =
                     c.typedInto == Notes::summary ? saved.llmResult : saved.privateNotes;
-                return notes && notes->startsWith(u'q');
+                return notes && notes->size() == expected.size();
             },
             60'000))
             << "the typed key never reached meta.json";
