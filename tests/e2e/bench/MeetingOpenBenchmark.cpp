@@ -24,6 +24,7 @@
 #include "database/RecordingRepository.h"
 #include "history/RecordingMetadata.h"
 #include "history/RecordingMetadataWriter.h"
+#include "util/Error.h"
 #include "support/EventLoop.h"
 
 #include <QCoreApplication>
@@ -33,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 
 #include "../../support/BenchFigure.h"
@@ -46,7 +48,7 @@ using namespace velm::test;
 
 namespace {
 
-constexpr int kOpenTimeoutMs = 30'000;
+constexpr int kOpenTimeoutMs = 20'000;
 constexpr int kKeyTimeoutMs = 20'000;
 constexpr int kSavedTimeoutMs = 10'000;
 constexpr int kSettleMs = 3000;
@@ -176,7 +178,18 @@ QString seed(const DictationDesktop& desktop, RecordingMetadata metadata, QStrin
         error = QStringLiteral("the database did not open: ") + database.openError();
         return {};
     }
-    RecordingMetadataWriter().write(folder, metadata);
+    try {
+        RecordingMetadataWriter().write(folder, metadata);
+    } catch (const DomainError&) {
+        // Larger than the application's own writer makes (another device's,
+        // an older version's): on disk all the same, for the reader to meet.
+        QFile file(QDir(folder).filePath(QStringLiteral("meta.json")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(metadata.toJson()) < 0) {
+            error = QStringLiteral("cannot write meta.json");
+            return {};
+        }
+        std::printf("meta.json written past the application's own writer's limit\n");
+    }
     std::vector<RecordingTable> table{metadata.makeTableRow(std::nullopt, QFileInfo(folder).fileName(), false)};
     metadata = {};
     const qint64 written = database.queue()->write(
@@ -228,11 +241,21 @@ std::optional<AtspiNode> notesField(MeetingWindowRoad& road, Pane pane)
     const QString placeholder = pane == Pane::summary ? QStringLiteral("Your meeting summary will appear here.")
                                                       : QStringLiteral("A space for private notes about your meeting.");
     AtspiClient& a = road.accessibility();
-    return a.find(*window, [&](const AtspiNode& node) {
+    // Hidden parts (the live window's own panes) are passed over whole: each
+    // question asked here is answered on the application's GUI thread.
+    QList<AtspiNode> pending = a.children(*window);
+    for (int visited = 0; !pending.isEmpty() && visited < 4000; ++visited) {
+        const AtspiNode node = pending.takeFirst();
+        if (!a.hasState(node, AtspiClient::State::showing))
+            continue;
         const unsigned role = a.role(node);
-        return (role == kTextRole || role == kEntryRole) && a.description(node) == placeholder &&
-               a.hasState(node, AtspiClient::State::showing);
-    });
+        if ((role == kTextRole || role == kEntryRole) && a.description(node) == placeholder)
+            return node;
+        const QList<AtspiNode> below = a.children(node);
+        for (qsizetype index = below.size() - 1; index >= 0; --index)
+            pending.prepend(below[index]);
+    }
+    return std::nullopt;
 }
 
 /// Whether meta.json holds `key` as the first character of the pane's notes.
@@ -304,7 +327,7 @@ void benchRow(DictationDesktop& desktop, const Row& row)
         return missAll("the row had no place on screen to click");
     }
     const QString review = QString::fromLatin1(MeetingWindowRoad::kReviewWindowTitle);
-    qint64 mappedNs = 0;
+    qint64 mappedNs = 0, foundNs = 0;
     std::optional<AtspiNode> field;
     const bool opened = waitUntil(
         [&] {
@@ -315,8 +338,8 @@ void benchRow(DictationDesktop& desktop, const Row& row)
                     return false;
                 mappedNs = monotonicNs();
             }
-            if (!field)
-                field = notesField(road, row.typedInto);
+            if (!field && (field = notesField(road, row.typedInto)))
+                foundNs = monotonicNs();
             if (!field)
                 return false;
             return textStart(desktop, *field, 4) == row.notesStart;
@@ -328,9 +351,11 @@ void benchRow(DictationDesktop& desktop, const Row& row)
     const qint64 settleFrom = monotonicNs();
     waitUntil([&] { return monotonicNs() - settleFrom > qint64(kSettleMs) * 1'000'000; }, kSettleMs + 1000);
     const double stallMs = probe.longestWaitMs(clickedNs);
-    std::printf("%s: window mapped after %.0f ms, %s after %.0f ms, longest stall %.0f ms\n", row.name,
-                mappedNs ? double(mappedNs - clickedNs) / 1e6 : -1.0, opened ? "notes read" : "notes NOT read",
-                double(shownNs - clickedNs) / 1e6, stallMs);
+    const auto since = [&](qint64 ns) { return ns ? double(ns - clickedNs) / 1e6 : -1.0; };
+    std::printf("%s: window mapped after %.0f ms, notes field found after %.0f ms, %s after %.0f ms, longest "
+                "stall %.0f ms\n",
+                row.name, since(mappedNs), since(foundNs), opened ? "notes read" : "notes NOT read", since(shownNs),
+                stallMs);
     bench::benchAtMost(open.c_str(), openMs, "ms", 300);
     bench::benchBelow(stall.c_str(), stallMs, "ms", 100);
     if (!opened) {
@@ -344,6 +369,11 @@ void benchRow(DictationDesktop& desktop, const Row& row)
                     qPrintable(app.log().right(2500)));
         return missAll("the application ended", true);
     }
+    // What one look-up of the field costs: the open figure's resolution.
+    const qint64 lookUpFrom = monotonicNs();
+    notesField(road, row.typedInto);
+    std::printf("%s: one look-up of the notes field over the accessibility bus takes %.0f ms\n", row.name,
+                double(monotonicNs() - lookUpFrom) / 1e6);
     const bool unchanged = fileBytes(metaPath) == before;
     std::printf("%s: meta.json %s by opening\n", row.name, unchanged ? "unchanged" : "CHANGED");
 
@@ -371,6 +401,12 @@ void benchRow(DictationDesktop& desktop, const Row& row)
     const bool stored = answered && waitUntil([&] { return savedWithKey(folder, row.typedInto, 'q'); }, kSavedTimeoutMs);
     const qint64 storedNs = monotonicNs();
     std::printf("%s: key answered %s, in meta.json %s\n", row.name, answered ? "yes" : "NO", stored ? "yes" : "NO");
+    if (answered && !stored) {
+        const QStringList told = app.log().split(QLatin1Char('\n')).filter(QStringLiteral("meta"), Qt::CaseInsensitive);
+        std::printf("%s: the log's lines on meta.json:\n%s\nshown:\n%s\n", row.name,
+                    qPrintable(told.mid(std::max<qsizetype>(0, told.size() - 8)).join(QLatin1Char('\n'))),
+                    qPrintable(road.shownElements().left(2500)));
+    }
     bench::benchAtMost(key.c_str(), answered ? double(answeredNs - typedNs) / 1e6 : NAN, "ms", 100);
     bench::benchAtMost(saved.c_str(), stored ? double(storedNs - typedNs) / 1e6 : NAN, "ms", 2000);
     probe.stop();
@@ -379,7 +415,8 @@ void benchRow(DictationDesktop& desktop, const Row& row)
 
 /// Calendar rows: `files` small .ics files beside one event with a meeting
 /// link that starts in 30 s; from the launch to its nudge.
-std::optional<double> launchToNudgeMs(DictationDesktop& desktop, int files, double& stallMs)
+std::optional<double> launchToNudgeMs(DictationDesktop& desktop, const QProcessEnvironment& environment, int files,
+                                      double& stallMs)
 {
     const QString calendars = QDir(userDataFolder(desktop)).filePath(QStringLiteral("calendars"));
     QDir(calendars).removeRecursively();
@@ -394,7 +431,8 @@ std::optional<double> launchToNudgeMs(DictationDesktop& desktop, int files, doub
     }
     const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(30);
     const QByteArray stamp = "yyyyMMdd'T'HHmmss'Z'";
-    QFile soon(QDir(calendars).filePath(QStringLiteral("soon.ics")));
+    // First by name: a folder past the store's count is read from its first names.
+    QFile soon(QDir(calendars).filePath(QStringLiteral("0-soon.ics")));
     if (!soon.open(QIODevice::WriteOnly))
         return std::nullopt;
     soon.write("BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:soon\nDTSTART:" + start.toString(QString::fromLatin1(stamp)).toLatin1() +
@@ -403,7 +441,7 @@ std::optional<double> launchToNudgeMs(DictationDesktop& desktop, int files, doub
     soon.close();
 
     VelmorandineProcess app(desktop);
-    if (!app.start(60'000))
+    if (!app.start(60'000, environment))
         return std::nullopt;
     const qint64 launchedNs = app.startedAtNs();
     std::optional<WindowPingProbe> probe;
@@ -418,12 +456,15 @@ std::optional<double> launchToNudgeMs(DictationDesktop& desktop, int files, doub
             return nudged.has_value() || app.lineArrival(QStringLiteral("[Calendar] nudge dropped"), 0).has_value();
         },
         20'000);
+    // The first seconds after count as well.
+    const qint64 settleFrom = monotonicNs();
+    if (nudged)
+        waitUntil([&] { return monotonicNs() - settleFrom > qint64(kSettleMs) * 1'000'000; }, kSettleMs + 1000);
     stallMs = probe->longestWaitMs(0);
     probe->stop();
     if (!nudged)
-        std::printf("calendar %d files: no nudge; the log's calendar lines:\n%s\n", files,
-                    qPrintable(app.log().split(QLatin1Char('\n')).filter(QStringLiteral("Calendar")).join(
-                        QLatin1Char('\n'))));
+        std::printf("calendar %d files: no nudge; the log ends:\n%s\n", files,
+                    qPrintable(app.log().right(3000)));
     app.stop();
     QDir(calendars).removeRecursively();
     if (!nudged)
@@ -431,8 +472,42 @@ std::optional<double> launchToNudgeMs(DictationDesktop& desktop, int files, doub
     return double(*nudged - launchedNs) / 1e6;
 }
 
+/// A session bus that starts no service, as on a desktop without a calendar
+/// server: the .ics folder is then the calendar. Empty on failure.
+QString startBusWithoutServices(const DictationDesktop& desktop, QProcess& bus)
+{
+    const QString folder = QDir(desktop.root()).filePath(QStringLiteral("bare-bus"));
+    QDir().mkpath(QDir(folder).filePath(QStringLiteral("services")));
+    // The system's session bus configuration, with a folder of no services.
+    QByteArray text = fileBytes(QStringLiteral("/usr/share/dbus-1/session.conf"));
+    text.replace("<standard_session_servicedirs />",
+                 "<servicedir>" + QFile::encodeName(QDir(folder).filePath(QStringLiteral("services"))) + "</servicedir>");
+    text.replace("<includedir>session.d</includedir>", "");
+    text.replace("<listen>unix:tmpdir=/tmp</listen>", "<listen>unix:dir=" + QFile::encodeName(folder) + "</listen>");
+    QFile config(QDir(folder).filePath(QStringLiteral("bus.conf")));
+    if (text.isEmpty() || !config.open(QIODevice::WriteOnly) || config.write(text) != text.size())
+        return {};
+    config.close();
+    bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config.fileName(),
+                                              QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    if (!bus.waitForStarted(10'000) ||
+        !waitUntil([&] { return bus.canReadLine() || bus.state() == QProcess::NotRunning; }, 10'000))
+        return {};
+    return QString::fromLatin1(bus.readLine()).trimmed();
+}
+
 void benchCalendar(DictationDesktop& desktop)
 {
+    QProcess bus;
+    const QString address = startBusWithoutServices(desktop, bus);
+    if (address.isEmpty()) {
+        std::printf("calendar: no session bus of its own could be started\n");
+        bench::benchAtMost("calendar-folder-answer-20k", NAN, "ms", 2000);
+        bench::benchAtMost("calendar-folder-answer-60k", NAN, "ms", 2000);
+        return;
+    }
+    QProcessEnvironment environment = desktop.environment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
     const QString defaultsPath = QDir(desktop.configHome()).filePath(QStringLiteral("velmorandine/velmorandine.ini"));
     {
         QSettings defaults(defaultsPath, QSettings::IniFormat);
@@ -440,12 +515,12 @@ void benchCalendar(DictationDesktop& desktop)
         defaults.setValue(QStringLiteral("meetingDetectionMode"), QStringLiteral("prompt"));
     }
     double stall = 0;
-    const std::optional<double> alone = launchToNudgeMs(desktop, 0, stall);
+    const std::optional<double> alone = launchToNudgeMs(desktop, environment, 0, stall);
     std::printf("calendar of one file: nudge %.0f ms after the launch, longest stall %.0f ms\n", alone.value_or(-1),
                 stall);
     for (const int files : {20'000, 60'000}) {
         const std::string size = std::to_string(files / 1000) + "k";
-        const std::optional<double> many = alone ? launchToNudgeMs(desktop, files, stall) : std::nullopt;
+        const std::optional<double> many = alone ? launchToNudgeMs(desktop, environment, files, stall) : std::nullopt;
         std::printf("calendar of %d files: nudge %.0f ms after the launch, longest stall %.0f ms\n", files,
                     many.value_or(-1), stall);
         bench::benchAtMost(("calendar-folder-answer-" + size).c_str(), many ? *many - *alone : NAN, "ms", 2000);
@@ -454,6 +529,10 @@ void benchCalendar(DictationDesktop& desktop)
     QSettings defaults(defaultsPath, QSettings::IniFormat);
     defaults.remove(QStringLiteral("calendarSignalEnabled"));
     defaults.remove(QStringLiteral("meetingDetectionMode"));
+    bus.terminate();
+    if (!bus.waitForFinished(5000))
+        bus.kill();
+    bus.waitForFinished(5000);
 }
 
 } // namespace
