@@ -16,20 +16,14 @@
 #include "DictationDesktop.h"
 #include "MeetingWindowRoad.h"
 #include "ModeFixture.h"
+#include "ReviewWindowNotes.h"
 #include "SpeechEndpoint.h"
 #include "VelmorandineProcess.h"
 #include "WindowPingProbe.h"
-#include "database/DatabaseManager.h"
-#include "database/DatabaseQueue.h"
-#include "database/RecordingRepository.h"
 #include "history/RecordingMetadata.h"
-#include "history/RecordingMetadataWriter.h"
-#include "util/Error.h"
 #include "support/EventLoop.h"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -52,63 +46,15 @@ constexpr int kOpenTimeoutMs = 20'000;
 constexpr int kKeyTimeoutMs = 20'000;
 constexpr int kSavedTimeoutMs = 10'000;
 constexpr int kSettleMs = 3000;
-constexpr unsigned kTextRole = 61;
-constexpr unsigned kEntryRole = 79;
-
-enum class Pane { privateNotes, summary };
 
 struct Row {
     const char* name;
-    Pane typedInto;
+    NotesPane typedInto;
     std::function<void(RecordingMetadata&)> fill;
     /// How the typed-into pane's text starts once the window shows it.
     QString notesStart = QStringLiteral("Benc");
     QString titleStart = QStringLiteral("Big meeting");
 };
-
-/// A short meeting of three speakers with small notes and summary; each row makes one part of it big.
-RecordingMetadata smallMeeting()
-{
-    RecordingMetadata metadata;
-    metadata.datetime = formatRecordingDate(QDateTime::currentDateTime().addSecs(-3600));
-    metadata.kind = recordingKindFromText(RecordingKindText::meeting);
-    metadata.modeName = QStringLiteral("Meeting");
-    metadata.duration = 60'000;
-    metadata.title = QStringLiteral("Big meeting");
-    metadata.rawResult = QStringLiteral("We looked at the numbers.");
-    metadata.result = metadata.rawResult;
-    metadata.privateNotes = QStringLiteral("Bench notes of the meeting");
-    metadata.llmResult = QStringLiteral("Summary of the meeting");
-    for (int i = 0; i < 3; ++i) {
-        RecordingSegment segment;
-        segment.start = float(i * 10);
-        segment.end = float(i * 10 + 8);
-        segment.text = QStringLiteral("We looked at the numbers.");
-        segment.speaker = i;
-        metadata.segments.push_back(segment);
-    }
-    metadata.speakers = {{.name = "Ann", .number = 0}, {.name = "Bob", .number = 1}, {.name = "Cleo", .number = 2}};
-    return metadata;
-}
-
-void everyoneSpeaks(RecordingMetadata& m, int count)
-{
-    const RecordingSegment one = m.segments.front();
-    m.segments.clear();
-    m.speakers.clear();
-    m.segments.reserve(size_t(count));
-    m.speakers.reserve(size_t(count));
-    for (int i = 0; i < count; ++i) {
-        RecordingSegment segment = one;
-        segment.start = float(i);
-        segment.end = float(i) + 0.9f;
-        segment.text = QStringLiteral("Yes.");
-        segment.speaker = i;
-        m.segments.push_back(segment);
-        m.speakers.push_back({.name = QStringLiteral("Speaker name %1").arg(i), .number = i});
-    }
-    m.duration = count * 1000LL;
-}
 
 std::vector<Row> rows()
 {
@@ -118,17 +64,17 @@ std::vector<Row> rows()
     };
     const auto summary = [](QString text) { return [text = std::move(text)](RecordingMetadata& m) { m.llmResult = text; }; };
     std::vector<Row> list;
-    list.push_back({"notes-private-paragraph-600KB", Pane::privateNotes, privateNotes(words.repeated(120'000)), QStringLiteral("word")});
-    list.push_back({"notes-private-paragraph-1MB", Pane::privateNotes, privateNotes(words.repeated(200'000)), QStringLiteral("word")});
-    list.push_back({"notes-private-paragraph-5MB", Pane::privateNotes, privateNotes(words.repeated(1'000'000)), QStringLiteral("word")});
-    list.push_back({"notes-private-lines-5MB", Pane::privateNotes,
+    list.push_back({"notes-private-paragraph-600KB", NotesPane::privateNotes, privateNotes(words.repeated(120'000)), QStringLiteral("word")});
+    list.push_back({"notes-private-paragraph-1MB", NotesPane::privateNotes, privateNotes(words.repeated(200'000)), QStringLiteral("word")});
+    list.push_back({"notes-private-paragraph-5MB", NotesPane::privateNotes, privateNotes(words.repeated(1'000'000)), QStringLiteral("word")});
+    list.push_back({"notes-private-lines-5MB", NotesPane::privateNotes,
                     privateNotes(QStringLiteral("a short line of notes\n").repeated(227'000)), QStringLiteral("a sh")});
-    list.push_back({"notes-summary-paragraph-1MB", Pane::summary, summary(words.repeated(200'000)), QStringLiteral("word")});
-    list.push_back({"notes-summary-paragraph-5MB", Pane::summary, summary(words.repeated(1'000'000)), QStringLiteral("word")});
-    list.push_back({"notes-summary-nospace-5MB", Pane::summary, summary(QString(5'000'000, u'x')), QStringLiteral("xxxx")});
-    list.push_back({"speakers-100k-speaking", Pane::privateNotes, [](RecordingMetadata& m) { everyoneSpeaks(m, 100'000); }});
-    list.push_back({"speakers-1M-speaking", Pane::privateNotes, [](RecordingMetadata& m) { everyoneSpeaks(m, 1'000'000); }});
-    list.push_back({"segments-1M", Pane::privateNotes, [](RecordingMetadata& m) {
+    list.push_back({"notes-summary-paragraph-1MB", NotesPane::summary, summary(words.repeated(200'000)), QStringLiteral("word")});
+    list.push_back({"notes-summary-paragraph-5MB", NotesPane::summary, summary(words.repeated(1'000'000)), QStringLiteral("word")});
+    list.push_back({"notes-summary-nospace-5MB", NotesPane::summary, summary(QString(5'000'000, u'x')), QStringLiteral("xxxx")});
+    list.push_back({"speakers-100k-speaking", NotesPane::privateNotes, [](RecordingMetadata& m) { makeEveryoneSpeak(m, 100'000); }});
+    list.push_back({"speakers-1M-speaking", NotesPane::privateNotes, [](RecordingMetadata& m) { makeEveryoneSpeak(m, 1'000'000); }});
+    list.push_back({"segments-1M", NotesPane::privateNotes, [](RecordingMetadata& m) {
                         const RecordingSegment one = m.segments.front();
                         m.segments.assign(1'000'000, one);
                         for (size_t i = 0; i < m.segments.size(); ++i) {
@@ -138,14 +84,14 @@ std::vector<Row> rows()
                         }
                         m.duration = 1'000'000 * 1000LL;
                     }});
-    list.push_back({"attendees-1M", Pane::privateNotes, [](RecordingMetadata& m) {
+    list.push_back({"attendees-1M", NotesPane::privateNotes, [](RecordingMetadata& m) {
                         QStringList names;
                         names.reserve(1'000'000);
                         for (int i = 0; i < 1'000'000; ++i)
                             names << QStringLiteral("Attendee %1 <person%1@example.org>").arg(i);
                         m.attendees = names;
                     }});
-    list.push_back({"title-10MB-words", Pane::privateNotes,
+    list.push_back({"title-10MB-words", NotesPane::privateNotes,
                     [words](RecordingMetadata& m) { m.title = words.repeated(2'000'000); }, QStringLiteral("Benc"),
                     QStringLiteral("word word")});
     return list;
@@ -156,113 +102,10 @@ QString recordingsFolder(const DictationDesktop& desktop)
     return QDir(userDataFolder(desktop)).filePath(QStringLiteral("recordings"));
 }
 
-QString databaseFolder(const DictationDesktop& desktop)
-{
-    return QDir(desktop.dataHome()).filePath(QStringLiteral("velmorandine/database"));
-}
-
-/// The meeting's folder and its database row, written before the start; the meeting's folder.
-QString seed(const DictationDesktop& desktop, RecordingMetadata metadata, QString& error)
-{
-    QDir(recordingsFolder(desktop)).removeRecursively();
-    QDir(databaseFolder(desktop)).removeRecursively();
-    const QString folder =
-        QDir(recordingsFolder(desktop)).filePath(QString::number(QDateTime::currentSecsSinceEpoch() - 3600));
-    if (!QDir().mkpath(folder) || !QDir().mkpath(databaseFolder(desktop))) {
-        error = QStringLiteral("cannot make the data folders");
-        return {};
-    }
-    DatabaseManager database(
-        QDir(databaseFolder(desktop)).filePath(QString::fromLatin1(DatabaseManager::kFileName)));
-    if (!database.open()) {
-        error = QStringLiteral("the database did not open: ") + database.openError();
-        return {};
-    }
-    try {
-        RecordingMetadataWriter().write(folder, metadata);
-    } catch (const DomainError&) {
-        // Larger than the application's own writer makes (another device's,
-        // an older version's): on disk all the same, for the reader to meet.
-        QFile file(QDir(folder).filePath(QStringLiteral("meta.json")));
-        if (!file.open(QIODevice::WriteOnly) || file.write(metadata.toJson()) < 0) {
-            error = QStringLiteral("cannot write meta.json");
-            return {};
-        }
-        std::printf("meta.json written past the application's own writer's limit\n");
-    }
-    std::vector<RecordingTable> table{metadata.makeTableRow(std::nullopt, QFileInfo(folder).fileName(), false)};
-    metadata = {};
-    const qint64 written = database.queue()->write(
-        [&table](SqlConnection& db) { return RecordingRepository::upsertRecordings(std::move(table), db); });
-    if (written != 1)
-        error = QStringLiteral("%1 meetings written").arg(written);
-    return folder;
-}
-
 QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-/// The first `length` characters of a text element, read without moving the whole text.
-QString textStart(const DictationDesktop& desktop, const AtspiNode& node, int length)
-{
-    // The accessibility bus's address, asked of the session bus once.
-    static QString address;
-    static QString connectionName = QStringLiteral("velm-bench-a11y");
-    if (address.isEmpty()) {
-        QDBusConnection session = QDBusConnection::connectToBus(
-            desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("velm-bench-session"));
-        const QDBusMessage reply = session.call(QDBusMessage::createMethodCall(
-            QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
-            QStringLiteral("GetAddress")));
-        if (reply.arguments().isEmpty())
-            return {};
-        address = reply.arguments().first().toString();
-        QDBusConnection::connectToBus(address, connectionName);
-    }
-    QDBusMessage call = QDBusMessage::createMethodCall(node.busName, node.path, QStringLiteral("org.a11y.atspi.Text"),
-                                                       QStringLiteral("GetText"));
-    call << 0 << length;
-    const QDBusMessage reply = QDBusConnection(connectionName).call(call, QDBus::Block, 3000);
-    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
-               ? reply.arguments().first().toString()
-               : QString();
-}
-
-/// The notes field of `pane` in the review window, told by the placeholder it describes itself with.
-std::optional<AtspiNode> notesField(MeetingWindowRoad& road, Pane pane)
-{
-    const QString review = QString::fromLatin1(MeetingWindowRoad::kReviewWindowTitle);
-    const auto window = road.window(review);
-    if (!window)
-        return std::nullopt;
-    const QString placeholder = pane == Pane::summary ? QStringLiteral("Your meeting summary will appear here.")
-                                                      : QStringLiteral("A space for private notes about your meeting.");
-    AtspiClient& a = road.accessibility();
-    // Hidden parts (the live window's own panes) are passed over whole: each
-    // question asked here is answered on the application's GUI thread.
-    QList<AtspiNode> pending = a.children(*window);
-    for (int visited = 0; !pending.isEmpty() && visited < 4000; ++visited) {
-        const AtspiNode node = pending.takeFirst();
-        if (!a.hasState(node, AtspiClient::State::showing))
-            continue;
-        const unsigned role = a.role(node);
-        if ((role == kTextRole || role == kEntryRole) && a.description(node) == placeholder)
-            return node;
-        const QList<AtspiNode> below = a.children(node);
-        for (qsizetype index = below.size() - 1; index >= 0; --index)
-            pending.prepend(below[index]);
-    }
-    return std::nullopt;
-}
-
-/// Whether meta.json holds `key` as the first character of the pane's notes.
-bool savedWithKey(const QString& folder, Pane pane, char key)
-{
-    const QByteArray needle = QByteArray(pane == Pane::summary ? "\"llmResult\": \"" : "\"privateNotes\": \"") + key;
-    return fileBytes(QDir(folder).filePath(QStringLiteral("meta.json"))).contains(needle);
 }
 
 void printMissed(const std::string& name, const char* what)
@@ -286,12 +129,15 @@ void benchRow(DictationDesktop& desktop, const Row& row)
         bench::benchAtMost(key.c_str(), NAN, "ms", 100);
         bench::benchAtMost(saved.c_str(), NAN, "ms", 2000);
     };
-    RecordingMetadata metadata = smallMeeting();
+    RecordingMetadata metadata = shortMeeting(QStringLiteral("Big meeting"));
     row.fill(metadata);
-    QString error;
-    const QString folder = seed(desktop, std::move(metadata), error);
+    QStringList folders;
+    std::vector<RecordingMetadata> meetings;
+    meetings.push_back(std::move(metadata));
+    QString error = writeMeetings(desktop, std::move(meetings), folders);
     if (!error.isEmpty())
         return missAll(qPrintable(error));
+    const QString folder = folders.value(0);
     const QString metaPath = QDir(folder).filePath(QStringLiteral("meta.json"));
     const QByteArray before = fileBytes(metaPath);
     std::printf("%s: meta.json %.1f MB\n", row.name, double(before.size()) / 1e6);
@@ -300,6 +146,7 @@ void benchRow(DictationDesktop& desktop, const Row& row)
     if (!app.start(60'000))
         return missAll("the application did not start");
     MeetingWindowRoad road(desktop, app);
+    ReviewWindowNotes notes(desktop, road);
     error = road.openMeetingsPage();
     if (!error.isEmpty()) {
         app.stop();
@@ -338,11 +185,11 @@ void benchRow(DictationDesktop& desktop, const Row& row)
                     return false;
                 mappedNs = monotonicNs();
             }
-            if (!field && (field = notesField(road, row.typedInto)))
+            if (!field && (field = notes.field(row.typedInto)))
                 foundNs = monotonicNs();
             if (!field)
                 return false;
-            return textStart(desktop, *field, 4) == row.notesStart;
+            return notes.textStart(*field, 4) == row.notesStart;
         },
         kOpenTimeoutMs);
     const qint64 shownNs = monotonicNs();
@@ -371,18 +218,16 @@ void benchRow(DictationDesktop& desktop, const Row& row)
     }
     // What one look-up of the field costs: the open figure's resolution.
     const qint64 lookUpFrom = monotonicNs();
-    notesField(road, row.typedInto);
+    notes.field(row.typedInto);
     std::printf("%s: one look-up of the notes field over the accessibility bus takes %.0f ms\n", row.name,
                 double(monotonicNs() - lookUpFrom) / 1e6);
     const bool unchanged = fileBytes(metaPath) == before;
     std::printf("%s: meta.json %s by opening\n", row.name, unchanged ? "unchanged" : "CHANGED");
 
     // Into the notes at their start, as a user clicks and goes to the top.
-    const QRect area = road.accessibility().screenExtents(*field);
-    if (area.isEmpty() || !road.keys().click(area.topLeft() + QPoint(24, 12)) ||
-        !waitUntil([&] { return road.accessibility().isFocusedTextField(*field); }, kKeyTimeoutMs) ||
-        !road.keys().press({QStringLiteral("Control_L"), QStringLiteral("Home")})) {
-        std::printf("%s: shown:\n%s\n", row.name,
+    error = notes.focusStart(*field);
+    if (!error.isEmpty()) {
+        std::printf("%s: %s; shown:\n%s\n", row.name, qPrintable(error),
                     qPrintable(road.shownElements(road.window(QString::fromLatin1(MeetingWindowRoad::kReviewWindowTitle)))
                                    .left(3000)));
         app.stop();
@@ -396,9 +241,9 @@ void benchRow(DictationDesktop& desktop, const Row& row)
     }
     const qint64 typedNs = road.keys().lastEventNs();
     const bool answered =
-        waitUntil([&] { return textStart(desktop, *field, 1) == QStringLiteral("q"); }, kKeyTimeoutMs);
+        waitUntil([&] { return notes.textStart(*field, 1) == QStringLiteral("q"); }, kKeyTimeoutMs);
     const qint64 answeredNs = monotonicNs();
-    const bool stored = answered && waitUntil([&] { return savedWithKey(folder, row.typedInto, 'q'); }, kSavedTimeoutMs);
+    const bool stored = answered && waitUntil([&] { return storedNotesStartWith(folder, row.typedInto, QStringLiteral("q")); }, kSavedTimeoutMs);
     const qint64 storedNs = monotonicNs();
     std::printf("%s: key answered %s, in meta.json %s\n", row.name, answered ? "yes" : "NO", stored ? "yes" : "NO");
     if (answered && !stored) {
