@@ -100,7 +100,9 @@ TEST(MeetingBigContentEndToEndTest, BigNotesAndListsOpenTakeATypedKeyAndAreStore
         EXPECT_TRUE(waitUntil([&] { return notes.textStart(*field, 5) == QLatin1Char('q') + c.notesStart; }, 60'000))
             << "the notes start with \"" << notes.textStart(*field, 5).toStdString() << "\"";
         EXPECT_TRUE(waitUntil(
-            [&] { return storedNotesStartWith(folders[qsizetype(index)], c.typedInto, QLatin1Char('q') + c.notesStart); },
+            [&] {
+                return storedNotesStartWith(folders[qsizetype(index)], c.typedInto, QLatin1Char('q') + c.notesStart);
+            },
             20'000))
             << "the typed key never reached meta.json\n"
             << app.log().right(3000).toStdString();

@@ -40,11 +40,12 @@ ReviewWindowNotes::ReviewWindowNotes(const DictationDesktop& desktop, MeetingWin
 {
     static std::atomic<int> instances{0};
     m_connectionName = QStringLiteral("velm-review-notes-%1").arg(++instances);
-    QDBusConnection session = QDBusConnection::connectToBus(
-        desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")), m_connectionName + QStringLiteral("-session"));
-    const QDBusMessage reply = session.call(QDBusMessage::createMethodCall(
-        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
-        QStringLiteral("GetAddress")));
+    QDBusConnection session =
+        QDBusConnection::connectToBus(desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")),
+                                      m_connectionName + QStringLiteral("-session"));
+    const QDBusMessage reply =
+        session.call(QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                    QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")));
     if (!reply.arguments().isEmpty())
         QDBusConnection::connectToBus(reply.arguments().first().toString(), m_connectionName);
 }

@@ -26,8 +26,8 @@ xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
 /// A window property's bytes; empty when it has none.
 QByteArray propertyBytes(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
 {
-    xcb_get_property_reply_t* reply =
-        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, type, 0, 1 << 20), nullptr);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, type, 0, 1 << 20), nullptr);
     if (!reply)
         return {};
     const QByteArray bytes(static_cast<const char*>(xcb_get_property_value(reply)),

@@ -62,18 +62,28 @@ std::vector<Row> rows()
     const auto privateNotes = [](QString text) {
         return [text = std::move(text)](RecordingMetadata& m) { m.privateNotes = text; };
     };
-    const auto summary = [](QString text) { return [text = std::move(text)](RecordingMetadata& m) { m.llmResult = text; }; };
+    const auto summary = [](QString text) {
+        return [text = std::move(text)](RecordingMetadata& m) { m.llmResult = text; };
+    };
     std::vector<Row> list;
-    list.push_back({"notes-private-paragraph-600KB", NotesPane::privateNotes, privateNotes(words.repeated(120'000)), QStringLiteral("word")});
-    list.push_back({"notes-private-paragraph-1MB", NotesPane::privateNotes, privateNotes(words.repeated(200'000)), QStringLiteral("word")});
-    list.push_back({"notes-private-paragraph-5MB", NotesPane::privateNotes, privateNotes(words.repeated(1'000'000)), QStringLiteral("word")});
+    list.push_back({"notes-private-paragraph-600KB", NotesPane::privateNotes, privateNotes(words.repeated(120'000)),
+                    QStringLiteral("word")});
+    list.push_back({"notes-private-paragraph-1MB", NotesPane::privateNotes, privateNotes(words.repeated(200'000)),
+                    QStringLiteral("word")});
+    list.push_back({"notes-private-paragraph-5MB", NotesPane::privateNotes, privateNotes(words.repeated(1'000'000)),
+                    QStringLiteral("word")});
     list.push_back({"notes-private-lines-5MB", NotesPane::privateNotes,
                     privateNotes(QStringLiteral("a short line of notes\n").repeated(227'000)), QStringLiteral("a sh")});
-    list.push_back({"notes-summary-paragraph-1MB", NotesPane::summary, summary(words.repeated(200'000)), QStringLiteral("word")});
-    list.push_back({"notes-summary-paragraph-5MB", NotesPane::summary, summary(words.repeated(1'000'000)), QStringLiteral("word")});
-    list.push_back({"notes-summary-nospace-5MB", NotesPane::summary, summary(QString(5'000'000, u'x')), QStringLiteral("xxxx")});
-    list.push_back({"speakers-100k-speaking", NotesPane::privateNotes, [](RecordingMetadata& m) { makeEveryoneSpeak(m, 100'000); }});
-    list.push_back({"speakers-1M-speaking", NotesPane::privateNotes, [](RecordingMetadata& m) { makeEveryoneSpeak(m, 1'000'000); }});
+    list.push_back(
+        {"notes-summary-paragraph-1MB", NotesPane::summary, summary(words.repeated(200'000)), QStringLiteral("word")});
+    list.push_back({"notes-summary-paragraph-5MB", NotesPane::summary, summary(words.repeated(1'000'000)),
+                    QStringLiteral("word")});
+    list.push_back(
+        {"notes-summary-nospace-5MB", NotesPane::summary, summary(QString(5'000'000, u'x')), QStringLiteral("xxxx")});
+    list.push_back({"speakers-100k-speaking", NotesPane::privateNotes,
+                    [](RecordingMetadata& m) { makeEveryoneSpeak(m, 100'000); }});
+    list.push_back({"speakers-1M-speaking", NotesPane::privateNotes,
+                    [](RecordingMetadata& m) { makeEveryoneSpeak(m, 1'000'000); }});
     list.push_back({"segments-1M", NotesPane::privateNotes, [](RecordingMetadata& m) {
                         const RecordingSegment one = m.segments.front();
                         m.segments.assign(1'000'000, one);
@@ -206,7 +216,8 @@ void benchRow(DictationDesktop& desktop, const Row& row)
     bench::benchAtMost(open.c_str(), openMs, "ms", 300);
     bench::benchBelow(stall.c_str(), stallMs, "ms", 100);
     if (!opened) {
-        std::printf("%s: windows %s; shown:\n%s\n", row.name, qPrintable(probe.windowTitles().join(QStringLiteral(" | "))),
+        std::printf("%s: windows %s; shown:\n%s\n", row.name,
+                    qPrintable(probe.windowTitles().join(QStringLiteral(" | "))),
                     qPrintable(road.shownElements().left(3000)));
         app.stop();
         return missAll(mappedNs ? "the window showed no notes in time" : "no review window in time", true);
@@ -227,9 +238,10 @@ void benchRow(DictationDesktop& desktop, const Row& row)
     // Into the notes at their start, as a user clicks and goes to the top.
     error = notes.focusStart(*field);
     if (!error.isEmpty()) {
-        std::printf("%s: %s; shown:\n%s\n", row.name, qPrintable(error),
-                    qPrintable(road.shownElements(road.window(QString::fromLatin1(MeetingWindowRoad::kReviewWindowTitle)))
-                                   .left(3000)));
+        std::printf(
+            "%s: %s; shown:\n%s\n", row.name, qPrintable(error),
+            qPrintable(road.shownElements(road.window(QString::fromLatin1(MeetingWindowRoad::kReviewWindowTitle)))
+                           .left(3000)));
         app.stop();
         return missAll("the notes did not take the keyboard", true);
     }
@@ -240,10 +252,11 @@ void benchRow(DictationDesktop& desktop, const Row& row)
         return missAll("the key could not be pressed", true);
     }
     const qint64 typedNs = road.keys().lastEventNs();
-    const bool answered =
-        waitUntil([&] { return notes.textStart(*field, 1) == QStringLiteral("q"); }, kKeyTimeoutMs);
+    const bool answered = waitUntil([&] { return notes.textStart(*field, 1) == QStringLiteral("q"); }, kKeyTimeoutMs);
     const qint64 answeredNs = monotonicNs();
-    const bool stored = answered && waitUntil([&] { return storedNotesStartWith(folder, row.typedInto, QStringLiteral("q")); }, kSavedTimeoutMs);
+    const bool stored =
+        answered &&
+        waitUntil([&] { return storedNotesStartWith(folder, row.typedInto, QStringLiteral("q")); }, kSavedTimeoutMs);
     const qint64 storedNs = monotonicNs();
     std::printf("%s: key answered %s, in meta.json %s\n", row.name, answered ? "yes" : "NO", stored ? "yes" : "NO");
     if (answered && !stored) {
@@ -280,9 +293,10 @@ std::optional<double> launchToNudgeMs(DictationDesktop& desktop, const QProcessE
     QFile soon(QDir(calendars).filePath(QStringLiteral("0-soon.ics")));
     if (!soon.open(QIODevice::WriteOnly))
         return std::nullopt;
-    soon.write("BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:soon\nDTSTART:" + start.toString(QString::fromLatin1(stamp)).toLatin1() +
-               "\nDTEND:" + start.addSecs(1800).toString(QString::fromLatin1(stamp)).toLatin1() +
-               "\nSUMMARY:Standup\nLOCATION:https://meet.google.com/abc-defg-hij\nEND:VEVENT\nEND:VCALENDAR\n");
+    soon.write(
+        "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:soon\nDTSTART:" + start.toString(QString::fromLatin1(stamp)).toLatin1() +
+        "\nDTEND:" + start.addSecs(1800).toString(QString::fromLatin1(stamp)).toLatin1() +
+        "\nSUMMARY:Standup\nLOCATION:https://meet.google.com/abc-defg-hij\nEND:VEVENT\nEND:VCALENDAR\n");
     soon.close();
 
     VelmorandineProcess app(desktop);
@@ -308,8 +322,7 @@ std::optional<double> launchToNudgeMs(DictationDesktop& desktop, const QProcessE
     stallMs = probe->longestWaitMs(0);
     probe->stop();
     if (!nudged)
-        std::printf("calendar %d files: no nudge; the log ends:\n%s\n", files,
-                    qPrintable(app.log().right(3000)));
+        std::printf("calendar %d files: no nudge; the log ends:\n%s\n", files, qPrintable(app.log().right(3000)));
     app.stop();
     QDir(calendars).removeRecursively();
     if (!nudged)
@@ -326,7 +339,8 @@ QString startBusWithoutServices(const DictationDesktop& desktop, QProcess& bus)
     // The system's session bus configuration, with a folder of no services.
     QByteArray text = fileBytes(QStringLiteral("/usr/share/dbus-1/session.conf"));
     text.replace("<standard_session_servicedirs />",
-                 "<servicedir>" + QFile::encodeName(QDir(folder).filePath(QStringLiteral("services"))) + "</servicedir>");
+                 "<servicedir>" + QFile::encodeName(QDir(folder).filePath(QStringLiteral("services"))) +
+                     "</servicedir>");
     text.replace("<includedir>session.d</includedir>", "");
     text.replace("<listen>unix:tmpdir=/tmp</listen>", "<listen>unix:dir=" + QFile::encodeName(folder) + "</listen>");
     QFile config(QDir(folder).filePath(QStringLiteral("bus.conf")));
