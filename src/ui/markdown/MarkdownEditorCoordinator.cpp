@@ -668,10 +668,17 @@ void MarkdownEditorCoordinator::applyFullFormatting(const QString& stored, bool 
     if (!emptyBreaks.empty()) {
         m_links = linksAfterEmptyBreaks(m_links, emptyBreaks);
     }
-    // Before the text goes in, so it is laid out once, in the mode it keeps.
-    m_edit->setWordWrapMode(utf16::longestUnbrokenRun(display) > kLongestWordWrappedRun
-                                ? QTextOption::WrapAnywhere
-                                : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Before the text goes in, so it is laid out once, in the mode it keeps;
+    // but a large text on its way out would first be laid out again whole in
+    // the new mode, on this thread: a small text replacing it takes the mode
+    // once it is in.
+    const QTextOption::WrapMode wrap = utf16::longestUnbrokenRun(display) > kLongestWordWrappedRun
+                                           ? QTextOption::WrapAnywhere
+                                           : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    const bool wrapOnceIn = m_edit->wordWrapMode() != wrap && !MarkdownDocumentPreparer::worthPreparing(display) &&
+                            MarkdownDocumentPreparer::worthPreparing(m_shadowText);
+    if (!wrapOnceIn)
+        m_edit->setWordWrapMode(wrap);
     if (MarkdownDocumentPreparer::worthPreparing(display)) {
         m_lastSyncedText = stored;
         MarkdownLargeNoteLoader(*this).prepare(display);
@@ -688,6 +695,8 @@ void MarkdownEditorCoordinator::applyFullFormatting(const QString& stored, bool 
         ++m_textWriteCount;
         m_writing = false;
     }
+    if (wrapOnceIn)
+        m_edit->setWordWrapMode(wrap);
     m_shadowText = display;
     m_lastSyncedText = stored;
     m_edit->document()->setDefaultFont(m_body.font);
