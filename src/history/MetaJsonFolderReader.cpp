@@ -1,5 +1,6 @@
 #include "history/MetaJsonFolderReader.h"
 
+#include "history/MetaJsonLayout.h"
 #include "history/RecordingMetadataWriter.h"
 #include "history/RecordingSession.h"
 #include "util/Error.h"
@@ -7,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -18,7 +20,7 @@ RecordingFolderReader::Result MetaJsonFolderReader::readFolder(const QString& fo
     if (!QFileInfo::exists(path))
         return {Status::missing, std::nullopt, {}};
     try {
-        const auto metadata = RecordingMetadataWriter::read(folderPath);
+        const auto metadata = RecordingMetadataWriter::read(folderPath, m_budget);
         return {Status::ok, metadata.makeTableRow(std::nullopt, QFileInfo(folderPath).fileName(), false), {}};
     } catch (const std::exception& error) {
         const QString why = localizedDescriptionOf(error);
@@ -30,8 +32,7 @@ RecordingFolderReader::Result MetaJsonFolderReader::readFolder(const QString& fo
             !QFileInfo::exists(folder.filePath(kMeetingInProgressFileName))) {
             const RecordingMetadata stand = RecordingMetadataWriter::damagedMeetingRecord(
                 folderPath, RecordingMetadataWriter::damageOf(folderPath, why));
-            return {Status::unreadable, stand.makeTableRow(std::nullopt, QFileInfo(folderPath).fileName(), false),
-                    why};
+            return {Status::unreadable, stand.makeTableRow(std::nullopt, QFileInfo(folderPath).fileName(), false), why};
         }
         return {Status::unreadable, std::nullopt, why};
     }
@@ -42,14 +43,29 @@ std::optional<QString> MetaJsonFolderReader::readKind(const QString& folderPath)
     QByteArray data;
     try {
         data = readFileContents(QDir(folderPath).filePath(QLatin1String(RecordingMetadataWriter::kFileName)),
-                                FileSizeLimit::recordingMetadata);
+                                m_budget.fileBytes);
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    const QJsonDocument document = QJsonDocument::fromJson(data);
-    if (!document.isObject())
-        return std::nullopt;
-    const QJsonValue kind = document.object().value(QLatin1String("kind"));
+    QJsonValue kind;
+    if (data.size() <= m_budget.wholeReadBytes) {
+        const QJsonDocument document = QJsonDocument::fromJson(data);
+        if (!document.isObject())
+            return std::nullopt;
+        kind = document.object().value(QLatin1String("kind"));
+    } else {
+        // Only the one member is read of a larger file.
+        try {
+            for (const auto& member : MetaJsonLayout::scan(data).members)
+                if (member.key == QLatin1String("kind"))
+                    kind = QJsonDocument::fromJson(
+                               '[' + data.mid(member.valueStart, member.valueEnd - member.valueStart) + ']')
+                               .array()
+                               .at(0);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
     if (kind.isUndefined() || kind.isNull())
         return QStringLiteral("dictation");
     if (!kind.isString() || !recordingKindFromText(kind.toString()))

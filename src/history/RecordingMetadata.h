@@ -9,12 +9,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace velm {
 
 struct MeetingSummaryOutput;
+struct MetaJsonBoundedOrigin;
 
 struct RecordingTable;
 
@@ -71,6 +73,16 @@ struct RecordingMetadata {
     /// Segments and speakers that could not be read, kept as they were.
     QJsonArray unreadableSegments;
     QJsonArray unreadableSpeakers;
+
+    /// Elements of the file's lists past their budget, counted but not read
+    /// (never written: they stay in the file as they are).
+    qint64 omittedSegmentCount = 0;
+    qint64 omittedSpeakerCount = 0;
+    qint64 omittedAttendeeCount = 0;
+    /// Set when the file was read bounded: such a record is never written
+    /// whole, only its changed members are put into the file in place.
+    std::shared_ptr<const MetaJsonBoundedOrigin> boundedOrigin;
+    bool isReadBounded() const { return boundedOrigin != nullptr; }
 
     static QString applicationVersion();
 

@@ -40,14 +40,14 @@ QString metaPath(const QString& folderPath)
 
 } // namespace
 
-RecordingMetadataWriter::RecordingMetadataWriter(FileWriter fileWriter)
-    : m_fileWriter(fileWriter ? std::move(fileWriter) : FileWriter(writePrivateFileAtomically))
+RecordingMetadataWriter::RecordingMetadataWriter(FileWriter fileWriter, MetaJsonBudget budget)
+    : m_fileWriter(fileWriter ? std::move(fileWriter) : FileWriter(writePrivateFileAtomically)), m_budget(budget)
 {
 }
 
-RecordingMetadata RecordingMetadataWriter::read(const QString& folderPath)
+RecordingMetadata RecordingMetadataWriter::read(const QString& folderPath, const MetaJsonBudget& budget)
 {
-    return RecordingMetadata::fromJson(readFileContents(metaPath(folderPath), FileSizeLimit::recordingMetadata));
+    return MetaJsonBounded::read(readFileContents(metaPath(folderPath), budget.fileBytes), budget);
 }
 
 QString RecordingMetadataWriter::damageOf(const QString& folderPath, const QString& error)
@@ -57,9 +57,9 @@ QString RecordingMetadataWriter::damageOf(const QString& folderPath, const QStri
         return QCoreApplication::translate("RecordingMetadataWriter", "its meta.json was missing");
     if (info.isFile() && info.size() == 0)
         return QCoreApplication::translate("RecordingMetadataWriter", "its meta.json was empty");
-    if (info.size() > FileSizeLimit::recordingMetadata)
+    if (info.size() > MetaJsonBudget().fileBytes)
         return QCoreApplication::translate("RecordingMetadataWriter", "its meta.json was larger than %1 MB")
-            .arg(FileSizeLimit::recordingMetadata >> 20);
+            .arg(MetaJsonBudget().fileBytes >> 20);
     return QCoreApplication::translate("RecordingMetadataWriter", "its meta.json could not be read (%1)").arg(error);
 }
 
@@ -78,6 +78,15 @@ RecordingMetadata RecordingMetadataWriter::damagedMeetingRecord(const QString& f
 
 void RecordingMetadataWriter::writeLocked(const QString& folderPath, const RecordingMetadata& metadata) const
 {
+    if (metadata.isReadBounded()) {
+        if (!QFileInfo(folderPath).isDir())
+            throw fileWriteError(metaPath(folderPath), ENOENT);
+        const QByteArray current = readFileContents(metaPath(folderPath), m_budget.fileBytes);
+        const QByteArray patched = MetaJsonBounded::patched(current, metadata);
+        if (patched != current)
+            m_fileWriter(metaPath(folderPath), patched);
+        return;
+    }
     const QByteArray data = metadata.toJson();
     // Never a file the reader would refuse: the one on disk stays instead.
     if (data.size() > FileSizeLimit::recordingMetadata)
@@ -124,7 +133,7 @@ RecordingMetadata RecordingMetadataWriter::update(const QString& folderPath,
     }
     const auto lock = folderLock(folderPath);
     std::lock_guard guard(*lock);
-    RecordingMetadata metadata = read(folderPath);
+    RecordingMetadata metadata = read(folderPath, m_budget);
     change(metadata);
     writeLocked(folderPath, metadata);
     return metadata;

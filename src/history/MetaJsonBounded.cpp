@@ -1,0 +1,220 @@
+#include "history/MetaJsonBounded.h"
+
+#include "history/MetaJsonLayout.h"
+#include "history/RecordingMetadataWriter.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace velm {
+
+namespace {
+
+constexpr const char* kBoundedLists[] = {"segments", "speakers", "attendees"};
+
+qint64 listBudget(const QString& key, const MetaJsonBudget& budget)
+{
+    if (key == QLatin1String("segments"))
+        return budget.segments;
+    if (key == QLatin1String("speakers"))
+        return budget.speakers;
+    if (key == QLatin1String("attendees"))
+        return budget.attendees;
+    return -1;
+}
+
+QByteArray listDigest(const QJsonValue& value)
+{
+    const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QCryptographicHash::hash(text, QCryptographicHash::Sha256);
+}
+
+/// A JSON value's text on its own (a scalar included).
+QByteArray valueText(const QJsonValue& value)
+{
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+std::optional<QJsonValue> parsedValue(const QByteArray& bytes, qint64 start, qint64 end)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson('[' + bytes.mid(start, end - start) + ']', &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != 1)
+        return std::nullopt;
+    return document.array().at(0);
+}
+
+DomainError tooLarge(const MetaJsonBudget& budget)
+{
+    return DomainError(QLatin1String(RecordingMetadataWriter::kErrorDomain), EFBIG,
+                       QCoreApplication::translate("RecordingMetadataWriter",
+                                                   "its details besides the transcript's lists are larger than %1 MB")
+                           .arg(budget.memberBytes >> 20));
+}
+
+DomainError notChangeable()
+{
+    return DomainError(QLatin1String(RecordingMetadataWriter::kErrorDomain), EROFS,
+                       QCoreApplication::translate(
+                           "RecordingMetadataWriter",
+                           "This meeting is too large for its transcript, speakers or attendees to be changed here; "
+                           "they are kept as they are. Its name and notes can still be changed."));
+}
+
+struct Edit {
+    qint64 begin;
+    qint64 end;
+    QByteArray text;
+};
+
+} // namespace
+
+RecordingMetadata MetaJsonBounded::read(const QByteArray& bytes, const MetaJsonBudget& budget)
+{
+    MetaJsonLayout layout;
+    try {
+        // A bounded list holds at most a quarter of what is read besides.
+        layout = MetaJsonLayout::scan(
+            bytes, [&budget](const QString& key) { return listBudget(key, budget); }, budget.memberBytes / 4);
+    } catch (const std::exception&) {
+        // The reader's own verdict on what it reads whole.
+        if (bytes.size() <= budget.wholeReadBytes)
+            return RecordingMetadata::fromJson(bytes);
+        throw;
+    }
+    bool overBudget = bytes.size() > budget.wholeReadBytes;
+    for (const auto& member : layout.members)
+        overBudget = overBudget || member.elementCount > listBudget(member.key, budget);
+    if (!overBudget)
+        return RecordingMetadata::fromJson(bytes);
+
+    // The same reader reads what is kept: each member as it stands, each
+    // bounded list cut after its budget.
+    QByteArray kept;
+    kept.append('{');
+    QSet<QString> keys;
+    bool repeated = false;
+    QHash<QString, qint64> omitted;
+    for (const auto& member : layout.members) {
+        repeated = repeated || keys.contains(member.key);
+        keys.insert(member.key);
+        if (kept.size() > 1)
+            kept.append(',');
+        if (member.keptCount < member.elementCount) {
+            kept.append(bytes.constData() + member.keyStart, member.valueStart - member.keyStart);
+            kept.append(bytes.constData() + member.valueStart, member.keptEnd - member.valueStart);
+            kept.append(']');
+            omitted.insert(member.key, member.elementCount - member.keptCount);
+        } else {
+            kept.append(bytes.constData() + member.keyStart, member.valueEnd - member.keyStart);
+        }
+        if (kept.size() > budget.memberBytes + 2)
+            throw tooLarge(budget);
+    }
+    kept.append('}');
+    RecordingMetadata metadata = RecordingMetadata::fromJson(kept);
+    kept = {};
+    metadata.omittedSegmentCount = omitted.value(QStringLiteral("segments"));
+    metadata.omittedSpeakerCount = omitted.value(QStringLiteral("speakers"));
+    metadata.omittedAttendeeCount = omitted.value(QStringLiteral("attendees"));
+    auto origin = std::make_shared<MetaJsonBoundedOrigin>();
+    origin->patchable = !repeated;
+    const QJsonObject shown = metadata.toJsonObject();
+    for (auto it = omitted.constBegin(); it != omitted.constEnd(); ++it)
+        origin->shownListDigests.insert(it.key(), listDigest(shown.value(it.key())));
+    metadata.boundedOrigin = std::move(origin);
+    return metadata;
+}
+
+QByteArray MetaJsonBounded::patched(const QByteArray& current, const RecordingMetadata& metadata)
+{
+    if (!metadata.boundedOrigin)
+        return metadata.toJson();
+    const MetaJsonBoundedOrigin& origin = *metadata.boundedOrigin;
+    if (!origin.patchable)
+        throw notChangeable();
+    QJsonObject next = metadata.toJsonObject();
+    for (auto it = origin.shownListDigests.constBegin(); it != origin.shownListDigests.constEnd(); ++it) {
+        if (listDigest(next.value(it.key())) != it.value())
+            throw notChangeable();
+        next.remove(it.key());
+    }
+    // A time that is no number is refused as a whole write refuses it.
+    if (!origin.shownListDigests.contains(QStringLiteral("segments")))
+        (void)metadata.toJson();
+
+    const MetaJsonLayout layout = MetaJsonLayout::scan(current);
+    const auto& members = layout.members;
+    std::vector<bool> kept(members.size(), true);
+    std::vector<Edit> edits;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const auto& member = members[i];
+        if (origin.shownListDigests.contains(member.key))
+            continue;
+        if (!next.contains(member.key)) {
+            kept[i] = false;
+            continue;
+        }
+        const QJsonValue wanted = next.value(member.key);
+        const std::optional<QJsonValue> stored = parsedValue(current, member.valueStart, member.valueEnd);
+        if (!stored || *stored != wanted)
+            edits.push_back({member.valueStart, member.valueEnd, valueText(wanted)});
+        next.remove(member.key);
+    }
+    // A member gone from the record goes with the comma after it, or the
+    // last ones with the comma before them.
+    qsizetype remaining = std::count(kept.begin(), kept.end(), true);
+    const std::size_t lastKept =
+        std::size_t(std::distance(kept.begin(), std::find(kept.rbegin(), kept.rend(), true).base()));
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (kept[i])
+            continue;
+        if (i < lastKept)
+            edits.push_back({members[i].keyStart, members[i + 1].keyStart, {}});
+        else if (lastKept > 0)
+            edits.push_back({members[lastKept - 1].valueEnd, members.back().valueEnd, {}});
+        else
+            edits.push_back({members.front().keyStart, members.back().valueEnd, {}});
+        if (i >= lastKept)
+            break;
+    }
+    const auto blankAt = [&current](qint64 at) {
+        const char c = current.at(at);
+        return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+    };
+    if (!next.isEmpty()) {
+        qint64 at = layout.closingBrace;
+        while (at > 0 && blankAt(at - 1))
+            --at;
+        QByteArray added;
+        for (auto it = next.constBegin(); it != next.constEnd(); ++it) {
+            added += (remaining++ == 0 ? "\n    " : ",\n    ") + valueText(it.key()) + ": " + valueText(it.value());
+        }
+        edits.push_back({at, at, added});
+    }
+    std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
+        return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
+    });
+    QByteArray out;
+    qint64 copied = 0;
+    qint64 size = current.size();
+    for (const Edit& edit : edits)
+        size += edit.text.size() - (edit.end - edit.begin);
+    out.reserve(qsizetype(size));
+    for (const Edit& edit : edits) {
+        out.append(current.constData() + copied, edit.begin - copied);
+        out.append(edit.text);
+        copied = edit.end;
+    }
+    out.append(current.constData() + copied, current.size() - copied);
+    return out;
+}
+
+} // namespace velm

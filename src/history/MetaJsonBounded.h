@@ -1,0 +1,52 @@
+#pragma once
+
+#include "history/RecordingMetadata.h"
+#include "util/ContentBudget.h"
+#include "util/FileUtilities.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+namespace velm {
+
+/// How much of one meta.json is read. A file within every budget is read
+/// whole, as it always was; past one (a meeting synced from elsewhere with a
+/// million segments) only the first elements of each list past its budget
+/// are read, the rest counted.
+struct MetaJsonBudget {
+    /// The largest file read whole; past it the lists are read bounded.
+    qint64 wholeReadBytes = FileSizeLimit::recordingMetadata;
+    /// What is read of a larger file besides its bounded lists.
+    qint64 memberBytes = FileSizeLimit::recordingMetadata;
+    /// The largest file read at all.
+    qint64 fileBytes = FileSizeLimit::wholeFile;
+    /// About a day of talk at a segment a second.
+    qint64 segments = 100'000;
+    qint64 speakers = ContentBudget::kListItems;
+    qint64 attendees = ContentBudget::kListItems;
+};
+
+/// What a bounded read keeps of its file to write changes back in place:
+/// which lists were bounded, and a digest of what was read of each.
+struct MetaJsonBoundedOrigin {
+    QHash<QString, QByteArray> shownListDigests;
+    /// A file naming one key twice cannot be changed in place.
+    bool patchable = true;
+};
+
+/// Reads a meta.json within its budget and puts a bounded record's changes
+/// back into the file. Any thread.
+class MetaJsonBounded {
+public:
+    /// The record of `bytes`: whole when within the budget, else bounded.
+    /// Throws as RecordingMetadata::fromJson, or when the members besides
+    /// the bounded lists are past the budget.
+    static RecordingMetadata read(const QByteArray& bytes, const MetaJsonBudget& budget);
+    /// `current` with the members of `metadata` that differ from it put in
+    /// place, every other byte as it is. Throws, leaving the file to stand,
+    /// when a bounded list was changed (what was left out of it would be lost).
+    static QByteArray patched(const QByteArray& current, const RecordingMetadata& metadata);
+};
+
+} // namespace velm
