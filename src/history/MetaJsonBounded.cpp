@@ -189,6 +189,10 @@ QByteArray MetaJsonBounded::patched(const QByteArray& current, const RecordingMe
         const char c = current.at(at);
         return c == ' ' || c == '\n' || c == '\r' || c == '\t';
     };
+    // What a member left out of the file reads as needs no member.
+    static const QJsonObject absent = RecordingMetadata::fromJson("{}").toJsonObject();
+    for (auto it = next.begin(); it != next.end();)
+        it = absent.contains(it.key()) && absent.value(it.key()) == it.value() ? next.erase(it) : std::next(it);
     if (!next.isEmpty()) {
         qint64 at = layout.closingBrace;
         while (at > 0 && blankAt(at - 1))

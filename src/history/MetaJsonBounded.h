@@ -21,10 +21,12 @@ struct MetaJsonBudget {
     qint64 memberBytes = FileSizeLimit::recordingMetadata;
     /// The largest file read at all.
     qint64 fileBytes = FileSizeLimit::wholeFile;
-    /// About a day of talk at a segment a second.
-    qint64 segments = 100'000;
-    qint64 speakers = ContentBudget::kListItems;
-    qint64 attendees = ContentBudget::kListItems;
+    /// Elements read of each list: about a day of talk at a segment a
+    /// second; the views show their own budget of them, and say the rest.
+    qint64 segments = qint64(ContentBudget::kListItems) * 50;
+    qint64 speakers = qint64(ContentBudget::kListItems) * 50;
+    /// Names only, which the views read whole to copy them.
+    qint64 attendees = qint64(ContentBudget::kListItems) * 500;
 };
 
 /// What a bounded read keeps of its file to write changes back in place:

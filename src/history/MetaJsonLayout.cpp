@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <array>
+#include <cstring>
 #include <string>
 
 namespace velm {
@@ -41,27 +43,23 @@ public:
     }
 
     /// From the opening quote to just past the closing one; true when the
-    /// string holds an escape.
+    /// string holds an escape. What a skipped string holds is checked by
+    /// the reader only where it is read.
     bool skipString()
     {
-        ++m_at;
-        bool escaped = false;
-        while (m_at < m_size) {
-            const unsigned char c = static_cast<unsigned char>(m_data[m_at]);
-            if (c == '"') {
-                ++m_at;
-                return escaped;
-            }
-            if (c == '\\') {
-                escaped = true;
-                m_at += 2;
-                continue;
-            }
-            if (c < 0x20)
+        const qint64 start = ++m_at;
+        for (;;) {
+            const void* found = std::memchr(m_data + m_at, '"', size_t(m_size - m_at));
+            if (!found)
                 throw formatError();
-            ++m_at;
+            const qint64 quote = static_cast<const char*>(found) - m_data;
+            qint64 backslashes = 0;
+            while (quote - backslashes > start && m_data[quote - backslashes - 1] == '\\')
+                ++backslashes;
+            m_at = quote + 1;
+            if (backslashes % 2 == 0)
+                return std::memchr(m_data + start, '\\', size_t(quote - start)) != nullptr;
         }
-        throw formatError();
     }
 
     /// One value of any kind; containers are followed with a stack of their
@@ -76,7 +74,7 @@ public:
         }
         if (first != '{' && first != '[') {
             const qint64 start = m_at;
-            while (m_at < m_size && isScalarByte(m_data[m_at]))
+            while (m_at < m_size && byteClass(m_data[m_at]) == kScalar)
                 ++m_at;
             if (m_at == start)
                 throw formatError();
@@ -85,6 +83,13 @@ public:
         std::string open;
         while (m_at < m_size) {
             const char c = m_data[m_at];
+            const ByteClass kind = byteClass(c);
+            if (kind == kScalar || kind == kBetween) {
+                ++m_at;
+                continue;
+            }
+            if (kind == kInvalid)
+                throw formatError();
             if (c == '"') {
                 skipString();
                 continue;
@@ -92,15 +97,13 @@ public:
             ++m_at;
             if (c == '{' || c == '[') {
                 open.push_back(c);
-            } else if (c == '}' || c == ']') {
-                if (open.empty() || open.back() != (c == '}' ? '{' : '['))
-                    throw formatError();
-                open.pop_back();
-                if (open.empty())
-                    return;
-            } else if (!isScalarByte(c) && c != ',' && c != ':' && c != ' ' && c != '\n' && c != '\r' && c != '\t') {
-                throw formatError();
+                continue;
             }
+            if (open.empty() || open.back() != (c == '}' ? '{' : '['))
+                throw formatError();
+            open.pop_back();
+            if (open.empty())
+                return;
         }
         throw formatError();
     }
@@ -135,10 +138,21 @@ public:
     }
 
 private:
-    static bool isScalarByte(char c)
+    enum ByteClass : unsigned char { kInvalid, kScalar, kBetween, kStructure };
+    static ByteClass byteClass(char c)
     {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '+' ||
-               c == '.';
+        static const std::array<ByteClass, 256> classes = [] {
+            std::array<ByteClass, 256> table{};
+            for (int b = 0; b < 256; ++b) {
+                const bool scalar = (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') ||
+                                    b == '-' || b == '+' || b == '.';
+                const bool between = b == ',' || b == ':' || b == ' ' || b == '\n' || b == '\r' || b == '\t';
+                const bool structure = b == '"' || b == '{' || b == '}' || b == '[' || b == ']';
+                table[size_t(b)] = scalar ? kScalar : between ? kBetween : structure ? kStructure : kInvalid;
+            }
+            return table;
+        }();
+        return classes[static_cast<unsigned char>(c)];
     }
 
     const char* m_data;

@@ -642,8 +642,8 @@ TEST_F(BoundedMetaJsonTest, AMillionSpeakersOpenBoundedWithTheRealBudget)
     ASSERT_EQ(listed.status, RecordingFolderReader::Status::ok) << listed.error.toStdString();
     EXPECT_EQ(listed.row->title, "Synced");
     const RecordingMetadata read = RecordingMetadataWriter::read(folder);
-    EXPECT_EQ(read.speakers.size(), size_t(ContentBudget::kListItems));
-    EXPECT_EQ(read.omittedSpeakerCount, 1'000'000 - ContentBudget::kListItems);
+    EXPECT_EQ(qint64(read.speakers.size()), MetaJsonBudget().speakers);
+    EXPECT_EQ(read.omittedSpeakerCount, 1'000'000 - MetaJsonBudget().speakers);
     EXPECT_EQ(digestOf(stored(folder)), before);
 }
 

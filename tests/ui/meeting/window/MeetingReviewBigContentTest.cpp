@@ -10,7 +10,9 @@
 #include "ui/markdown/MarkdownTextEdit.h"
 #include "ui/meeting/notes/MeetingPrivateNotesPane.h"
 #include "ui/meeting/notes/MeetingSummaryPane.h"
+#include "ui/meeting/notes/MeetingTranscriptPanel.h"
 #include "ui/meeting/transcript/MeetingSpeakerLabeller.h"
+#include "ui/meeting/transcript/TranscriptView.h"
 #include "ui/meeting/window/MeetingWindowSurface.h"
 #include "ui/meeting/window/MeetingWindowView.h"
 #include "util/ContentBudget.h"
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -205,8 +208,9 @@ TEST_F(MeetingReviewBigContentTest, ContentPastItsBudgetOpensTakesAKeyAndIsStore
         EXPECT_TRUE(notes == expected) << "the notes were not saved as typed";
         EXPECT_TRUE(saved.title == metadata.title) << "the title changed";
         EXPECT_TRUE(saved.attendees == metadata.attendees) << "the attendees changed";
-        EXPECT_EQ(saved.speakers.size(), metadata.speakers.size());
-        EXPECT_EQ(saved.segments.size(), metadata.segments.size());
+        // Counted in the file: a list past its budget is read bounded.
+        EXPECT_EQ(qint64(saved.speakers.size()) + saved.omittedSpeakerCount, qint64(metadata.speakers.size()));
+        EXPECT_EQ(qint64(saved.segments.size()) + saved.omittedSegmentCount, qint64(metadata.segments.size()));
         if (c.typedInto == Notes::privateNotes)
             EXPECT_TRUE(saved.llmResult == metadata.llmResult) << "the summary changed";
         else
@@ -214,6 +218,71 @@ TEST_F(MeetingReviewBigContentTest, ContentPastItsBudgetOpensTakesAKeyAndIsStore
         window->closeDirectly();
         EXPECT_TRUE(test::waitUntil([&] { return !m_history.isBusy(); }, 60'000));
     }
+}
+
+TEST_F(MeetingReviewBigContentTest, ATranscriptReadBoundedSaysWhatIsNotShownAndKeepsItThroughAnEdit)
+{
+    // As a meeting from another machine comes: more segments than are read.
+    const qint64 stored = MetaJsonBudget().segments + 50;
+    QByteArray meta = "{\n    \"kind\": \"meeting\",\n    \"title\": \"Synced\",\n    \"segments\": [";
+    for (qint64 i = 0; i < stored; ++i)
+        meta += (i ? ",\n        " : "\n        ") + QByteArray(R"({"text": "Yes.", "start": )") +
+                QByteArray::number(i) + R"(, "end": )" + QByteArray::number(i) + R"(.5, "speaker": 0})";
+    meta += "\n    ],\n    \"speakers\": [{\"name\": \"Ana\", \"number\": 0}]\n}\n";
+    QDir(m_folder).removeRecursively();
+    QDir().mkpath(m_folder);
+    const QString metaPath = QDir(m_folder).filePath(QStringLiteral("meta.json"));
+    {
+        QFile file(metaPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(meta), meta.size());
+    }
+
+    MeetingReviewWindowController::Dependencies deps{m_center};
+    deps.loadMetadata = [this](Recording recording) { return m_history.loadFullMetadata(std::move(recording)); };
+    deps.makeViewModel = [this] {
+        return std::make_unique<MeetingViewModel>(false, false, MeetingTiming::system(),
+                                                  MeetingViewModelServices{&m_history, &m_center});
+    };
+    ContentWindow* window = nullptr;
+    deps.makeWindow = [&](MeetingViewModel& model, MeetingWindowDelegate& delegate) {
+        auto made = std::make_unique<ContentWindow>(model, delegate);
+        window = made.get();
+        return made;
+    };
+    MeetingReviewWindowController controller(deps);
+    Recording entry = Recording::fromFolder(m_folder);
+    entry.metadata = std::make_shared<RecordingMetadata>();
+    entry.fullMetadataLoaded = false;
+    controller.showReview(entry);
+    auto* panel = static_cast<MeetingTranscriptPanel*>(nullptr);
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const MeetingViewModel* model = controller.viewModel();
+            if (!window || !window->isShown() || !model || !model->reviewRecording() ||
+                model->session().segments.empty())
+                return false;
+            panel = window->widget()->findChild<MeetingTranscriptPanel*>();
+            return panel && !panel->leftOutLine().isHidden();
+        },
+        120'000))
+        << "the window never said what it leaves out";
+    EXPECT_EQ(panel->leftOutLine().text(),
+              "This meeting is too large to show whole: 50 segments are not shown here. They stay in its file as they "
+              "are. Its transcript and speakers cannot be changed here; its name and notes can.");
+    EXPECT_TRUE(panel->transcriptView().input().readOnly);
+    EXPECT_TRUE(fileBytes(metaPath) == meta) << "opening changed meta.json";
+
+    // Its name can be changed: it lands, and nothing left out is lost.
+    controller.viewModel()->setMeetingName(QStringLiteral("Renamed"));
+    window->closeDirectly();
+    ASSERT_TRUE(test::waitUntil([&] { return fileBytes(metaPath) != meta && !m_history.isBusy(); }, 60'000))
+        << "the name never reached meta.json";
+    QByteArray expected = meta;
+    expected.replace("\"title\": \"Synced\"", "\"title\": \"Renamed\"");
+    // The window stores its (empty) notes with the name, as for any meeting.
+    expected.insert(expected.lastIndexOf("\n}"), ",\n    \"llmResult\": \"\"");
+    EXPECT_TRUE(fileBytes(metaPath) == expected) << "more than the name changed";
 }
 
 } // namespace
