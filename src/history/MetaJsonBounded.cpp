@@ -4,7 +4,6 @@
 #include "history/RecordingMetadataWriter.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
@@ -29,10 +28,34 @@ qint64 listBudget(const QString& key, const MetaJsonBudget& budget)
     return -1;
 }
 
-QByteArray listDigest(const QJsonValue& value)
+bool sameSpeakers(const std::vector<RecordingSpeaker>& a, const std::vector<RecordingSpeaker>& b)
 {
-    const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return QCryptographicHash::hash(text, QCryptographicHash::Sha256);
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const auto& x, const auto& y) { return x.name == y.name && x.number == y.number; });
+}
+
+/// Whether the record still holds the bounded list as it was read.
+bool keepsShownList(const QString& key, const RecordingMetadata& metadata, const MetaJsonBoundedOrigin& origin)
+{
+    if (key == QLatin1String("segments"))
+        return metadata.segments == origin.segments && metadata.unreadableSegments == origin.unreadableSegments;
+    if (key == QLatin1String("speakers"))
+        return sameSpeakers(metadata.speakers, origin.speakers) &&
+               metadata.unreadableSpeakers == origin.unreadableSpeakers;
+    return metadata.attendees == origin.attendees;
+}
+
+void clearList(const QString& key, RecordingMetadata& metadata)
+{
+    if (key == QLatin1String("segments")) {
+        metadata.segments.clear();
+        metadata.unreadableSegments = {};
+    } else if (key == QLatin1String("speakers")) {
+        metadata.speakers.clear();
+        metadata.unreadableSpeakers = {};
+    } else {
+        metadata.attendees.reset();
+    }
 }
 
 /// A JSON value's text on its own (a scalar included).
@@ -124,11 +147,17 @@ RecordingMetadata MetaJsonBounded::read(const QByteArray& bytes, const MetaJsonB
     metadata.omittedSegmentCount = omitted.value(QStringLiteral("segments"));
     metadata.omittedSpeakerCount = omitted.value(QStringLiteral("speakers"));
     metadata.omittedAttendeeCount = omitted.value(QStringLiteral("attendees"));
+    // What was read of each bounded list, shared with the record (its
+    // texts are not copied), to tell a change of it at the next write.
     auto origin = std::make_shared<MetaJsonBoundedOrigin>();
     origin->patchable = !repeated;
-    const QJsonObject shown = metadata.toJsonObject();
     for (auto it = omitted.constBegin(); it != omitted.constEnd(); ++it)
-        origin->shownListDigests.insert(it.key(), listDigest(shown.value(it.key())));
+        origin->boundedLists.insert(it.key());
+    origin->segments = metadata.segments;
+    origin->unreadableSegments = metadata.unreadableSegments;
+    origin->speakers = metadata.speakers;
+    origin->unreadableSpeakers = metadata.unreadableSpeakers;
+    origin->attendees = metadata.attendees;
     metadata.boundedOrigin = std::move(origin);
     return metadata;
 }
@@ -140,14 +169,17 @@ QByteArray MetaJsonBounded::patched(const QByteArray& current, const RecordingMe
     const MetaJsonBoundedOrigin& origin = *metadata.boundedOrigin;
     if (!origin.patchable)
         throw notChangeable();
-    QJsonObject next = metadata.toJsonObject();
-    for (auto it = origin.shownListDigests.constBegin(); it != origin.shownListDigests.constEnd(); ++it) {
-        if (listDigest(next.value(it.key())) != it.value())
+    RecordingMetadata unlisted = metadata;
+    for (const QString& key : origin.boundedLists) {
+        if (!keepsShownList(key, metadata, origin))
             throw notChangeable();
-        next.remove(it.key());
+        clearList(key, unlisted);
     }
+    QJsonObject next = unlisted.toJsonObject();
+    for (const QString& key : origin.boundedLists)
+        next.remove(key);
     // A time that is no number is refused as a whole write refuses it.
-    if (!origin.shownListDigests.contains(QStringLiteral("segments")))
+    if (!origin.boundedLists.contains(QStringLiteral("segments")))
         (void)metadata.toJson();
 
     const MetaJsonLayout layout = MetaJsonLayout::scan(current);
@@ -156,7 +188,7 @@ QByteArray MetaJsonBounded::patched(const QByteArray& current, const RecordingMe
     std::vector<Edit> edits;
     for (std::size_t i = 0; i < members.size(); ++i) {
         const auto& member = members[i];
-        if (origin.shownListDigests.contains(member.key))
+        if (origin.boundedLists.contains(member.key))
             continue;
         if (!next.contains(member.key)) {
             kept[i] = false;

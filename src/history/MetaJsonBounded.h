@@ -5,7 +5,8 @@
 #include "util/FileUtilities.h"
 
 #include <QByteArray>
-#include <QHash>
+#include <QJsonArray>
+#include <QSet>
 #include <QString>
 
 namespace velm {
@@ -30,9 +31,14 @@ struct MetaJsonBudget {
 };
 
 /// What a bounded read keeps of its file to write changes back in place:
-/// which lists were bounded, and a digest of what was read of each.
+/// which lists were bounded, and what was read of them.
 struct MetaJsonBoundedOrigin {
-    QHash<QString, QByteArray> shownListDigests;
+    QSet<QString> boundedLists;
+    std::vector<RecordingSegment> segments;
+    QJsonArray unreadableSegments;
+    std::vector<RecordingSpeaker> speakers;
+    QJsonArray unreadableSpeakers;
+    std::optional<QStringList> attendees;
     /// A file naming one key twice cannot be changed in place.
     bool patchable = true;
 };
