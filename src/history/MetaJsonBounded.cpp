@@ -1,15 +1,19 @@
 #include "history/MetaJsonBounded.h"
 
-#include "history/MetaJsonLayout.h"
 #include "history/RecordingMetadataWriter.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
 
 #include <algorithm>
 #include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velm {
 
@@ -118,6 +122,45 @@ RecordingMetadata MetaJsonBounded::read(const QByteArray& bytes, const MetaJsonB
     if (!overBudget)
         return RecordingMetadata::fromJson(bytes);
 
+    return boundedRecord(layout, budget, [&bytes](const MetaJsonLayout::Member& member) {
+        if (member.keptCount < member.elementCount)
+            return std::optional(bytes.mid(member.keyStart, member.keptEnd - member.keyStart) + ']');
+        return std::optional(bytes.mid(member.keyStart, member.valueEnd - member.keyStart));
+    });
+}
+
+void MetaJsonBounded::openRegularFile(const QString& path, QFile& file)
+{
+    // Non-blocking, so that a FIFO without a writer answers at once.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        throw fileReadError(path, errno);
+    struct stat status {};
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    if (!regular || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw fileReadError(path, regular ? EIO : EINVAL);
+    }
+}
+
+RecordingMetadata MetaJsonBounded::read(QIODevice& device, const MetaJsonBudget& budget)
+{
+    const MetaJsonLayout layout = MetaJsonLayout::scan(
+        device, [&budget](const QString& key) { return listBudget(key, budget); }, budget.memberBytes / 4,
+        budget.memberBytes);
+    return boundedRecord(layout, budget, [](const MetaJsonLayout::Member& member) -> std::optional<QByteArray> {
+        // A list asked for is held to the end of its last element kept.
+        const bool list = member.elementCount >= 0;
+        const std::optional<QByteArray>& text = list ? member.keptText : member.valueText;
+        if (!text)
+            return std::nullopt;
+        return member.keyText + ':' + *text + (list ? "]" : "");
+    });
+}
+
+RecordingMetadata MetaJsonBounded::boundedRecord(const MetaJsonLayout& layout, const MetaJsonBudget& budget,
+                                                 const MemberText& textOf)
+{
     // The same reader reads what is kept: each member as it stands, each
     // bounded list cut after its budget.
     QByteArray kept;
@@ -130,14 +173,12 @@ RecordingMetadata MetaJsonBounded::read(const QByteArray& bytes, const MetaJsonB
         keys.insert(member.key);
         if (kept.size() > 1)
             kept.append(',');
-        if (member.keptCount < member.elementCount) {
-            kept.append(bytes.constData() + member.keyStart, member.valueStart - member.keyStart);
-            kept.append(bytes.constData() + member.valueStart, member.keptEnd - member.valueStart);
-            kept.append(']');
+        if (member.keptCount < member.elementCount)
             omitted.insert(member.key, member.elementCount - member.keptCount);
-        } else {
-            kept.append(bytes.constData() + member.keyStart, member.valueEnd - member.keyStart);
-        }
+        const std::optional<QByteArray> text = textOf(member);
+        if (!text)
+            throw tooLarge(budget);
+        kept.append(*text);
         if (kept.size() > budget.memberBytes + 2)
             throw tooLarge(budget);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history/MetaJsonLayout.h"
 #include "history/RecordingMetadata.h"
 #include "util/ContentBudget.h"
 #include "util/FileUtilities.h"
@@ -8,6 +9,12 @@
 #include <QJsonArray>
 #include <QSet>
 #include <QString>
+
+#include <functional>
+#include <optional>
+
+class QFile;
+class QIODevice;
 
 namespace velm {
 
@@ -51,10 +58,21 @@ public:
     /// Throws as RecordingMetadata::fromJson, or when the members besides
     /// the bounded lists are past the budget.
     static RecordingMetadata read(const QByteArray& bytes, const MetaJsonBudget& budget);
+    /// The record of a file past the size read whole, read a piece at a
+    /// time: always bounded, in memory of its budget whatever its size.
+    static RecordingMetadata read(QIODevice& device, const MetaJsonBudget& budget);
+    /// Opens a regular file to read (a link to one is followed); a FIFO,
+    /// device or folder is refused without blocking. Throws a file read error.
+    static void openRegularFile(const QString& path, QFile& file);
     /// `current` with the members of `metadata` that differ from it put in
     /// place, every other byte as it is. Throws, leaving the file to stand,
     /// when a bounded list was changed (what was left out of it would be lost).
     static QByteArray patched(const QByteArray& current, const RecordingMetadata& metadata);
+
+private:
+    using MemberText = std::function<std::optional<QByteArray>(const MetaJsonLayout::Member&)>;
+    static RecordingMetadata boundedRecord(const MetaJsonLayout& layout, const MetaJsonBudget& budget,
+                                           const MemberText& textOf);
 };
 
 } // namespace velm

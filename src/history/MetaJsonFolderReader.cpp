@@ -7,6 +7,7 @@
 #include "util/FileUtilities.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -40,31 +41,24 @@ RecordingFolderReader::Result MetaJsonFolderReader::readFolder(const QString& fo
 
 std::optional<QString> MetaJsonFolderReader::readKind(const QString& folderPath) const
 {
-    QByteArray data;
+    const QString path = QDir(folderPath).filePath(QLatin1String(RecordingMetadataWriter::kFileName));
+    QJsonValue kind;
     try {
-        data = readFileContents(QDir(folderPath).filePath(QLatin1String(RecordingMetadataWriter::kFileName)),
-                                m_budget.fileBytes);
+        if (QFileInfo(path).size() <= m_budget.wholeReadBytes) {
+            const QJsonDocument document = QJsonDocument::fromJson(readFileContents(path, m_budget.wholeReadBytes));
+            if (!document.isObject())
+                return std::nullopt;
+            kind = document.object().value(QLatin1String("kind"));
+        } else {
+            // Only the one member is read of a larger file.
+            QFile file;
+            MetaJsonBounded::openRegularFile(path, file);
+            for (const auto& member : MetaJsonLayout::scan(file, {}, 0, 64 * 1024).members)
+                if (member.key == QLatin1String("kind") && member.valueText)
+                    kind = QJsonDocument::fromJson('[' + *member.valueText + ']').array().at(0);
+        }
     } catch (const std::exception&) {
         return std::nullopt;
-    }
-    QJsonValue kind;
-    if (data.size() <= m_budget.wholeReadBytes) {
-        const QJsonDocument document = QJsonDocument::fromJson(data);
-        if (!document.isObject())
-            return std::nullopt;
-        kind = document.object().value(QLatin1String("kind"));
-    } else {
-        // Only the one member is read of a larger file.
-        try {
-            for (const auto& member : MetaJsonLayout::scan(data).members)
-                if (member.key == QLatin1String("kind"))
-                    kind = QJsonDocument::fromJson(
-                               '[' + data.mid(member.valueStart, member.valueEnd - member.valueStart) + ']')
-                               .array()
-                               .at(0);
-        } catch (const std::exception&) {
-            return std::nullopt;
-        }
     }
     if (kind.isUndefined() || kind.isNull())
         return QStringLiteral("dictation");

@@ -2,6 +2,7 @@
 
 #include "util/Error.h"
 
+#include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -19,46 +20,127 @@ DomainError formatError()
                        QStringLiteral("The data couldn’t be read because it isn’t in the correct format."));
 }
 
+/// The text walked: a buffer held whole, or a file read a piece at a time
+/// of which only the piece being walked and what is being kept stay held.
+class Source {
+public:
+    explicit Source(const QByteArray& bytes) : m_buffer(bytes), m_ended(true) {}
+    Source(QIODevice& device, qint64 keepLimit) : m_device(&device), m_keepLimit(keepLimit) {}
+
+    /// The bytes from `at` that are held in one piece; none past the end.
+    std::pair<const char*, qint64> run(qint64 at)
+    {
+        if (at - m_base >= m_buffer.size() && !more(at))
+            return {nullptr, 0};
+        return {m_buffer.constData() + (at - m_base), m_buffer.size() - (at - m_base)};
+    }
+    /// The byte at `at`, or -1 past the end.
+    int byteAt(qint64 at)
+    {
+        if (at - m_base >= m_buffer.size() && !more(at))
+            return -1;
+        return static_cast<unsigned char>(m_buffer.at(at - m_base));
+    }
+
+    /// Holds what is read from `at` on, up to the limit, for copy().
+    void keepFrom(qint64 at)
+    {
+        m_keep = at;
+        m_keepOverflow = false;
+    }
+    /// What was held from the start given to keepFrom() to `end`; none
+    /// when it passed the limit. Ends the holding.
+    std::optional<QByteArray> take(qint64 end)
+    {
+        std::optional<QByteArray> taken;
+        if (m_keep >= 0 && !m_keepOverflow)
+            taken = m_buffer.mid(m_keep - m_base, end - m_keep);
+        m_keep = -1;
+        return taken;
+    }
+
+private:
+    static constexpr qint64 kPiece = qint64(4) << 20;
+
+    bool more(qint64 at)
+    {
+        if (m_ended)
+            return false;
+        if (m_keep >= 0 && at - m_keep > m_keepLimit) {
+            m_keep = -1;
+            m_keepOverflow = true;
+        }
+        const qint64 drop = (m_keep >= 0 ? std::min(m_keep, at) : at) - m_base;
+        if (drop > 0 && drop >= m_buffer.size() / 2) {
+            m_buffer.remove(0, qsizetype(drop));
+            m_base += drop;
+        }
+        while (at - m_base >= m_buffer.size()) {
+            const QByteArray piece = m_device->read(kPiece);
+            if (piece.isEmpty()) {
+                m_ended = true;
+                return false;
+            }
+            m_buffer.append(piece);
+        }
+        return true;
+    }
+
+    QIODevice* m_device = nullptr;
+    QByteArray m_buffer;
+    qint64 m_base = 0;
+    bool m_ended = false;
+    qint64 m_keep = -1;
+    qint64 m_keepLimit = std::numeric_limits<qint64>::max();
+    bool m_keepOverflow = false;
+};
+
 class Cursor {
 public:
-    explicit Cursor(const QByteArray& bytes) : m_data(bytes.constData()), m_size(bytes.size()) {}
+    explicit Cursor(Source& source) : m_source(source) {}
 
     qint64 at() const { return m_at; }
-    bool atEnd() const { return m_at >= m_size; }
-    char peek() const { return m_at < m_size ? m_data[m_at] : '\0'; }
+    int peek() { return m_source.byteAt(m_at); }
+    Source& source() { return m_source; }
 
     void skipBlanks()
     {
-        while (m_at < m_size &&
-               (m_data[m_at] == ' ' || m_data[m_at] == '\n' || m_data[m_at] == '\r' || m_data[m_at] == '\t'))
+        for (int c = peek(); c == ' ' || c == '\n' || c == '\r' || c == '\t'; c = peek())
             ++m_at;
     }
 
     void expect(char c)
     {
         skipBlanks();
-        if (peek() != c)
+        if (peek() != static_cast<unsigned char>(c))
             throw formatError();
         ++m_at;
     }
 
-    /// From the opening quote to just past the closing one; true when the
-    /// string holds an escape. What a skipped string holds is checked by
-    /// the reader only where it is read.
+    /// From the opening quote to just past the closing one, escapes taken
+    /// left to right; true when the string holds an escape. What a skipped
+    /// string holds is checked by the reader only where it is read.
     bool skipString()
     {
-        const qint64 start = ++m_at;
+        ++m_at;
+        bool escaped = false;
         for (;;) {
-            const void* found = std::memchr(m_data + m_at, '"', size_t(m_size - m_at));
-            if (!found)
+            const auto [bytes, count] = m_source.run(m_at);
+            if (count == 0)
                 throw formatError();
-            const qint64 quote = static_cast<const char*>(found) - m_data;
-            qint64 backslashes = 0;
-            while (quote - backslashes > start && m_data[quote - backslashes - 1] == '\\')
-                ++backslashes;
-            m_at = quote + 1;
-            if (backslashes % 2 == 0)
-                return std::memchr(m_data + start, '\\', size_t(quote - start)) != nullptr;
+            const void* quote = std::memchr(bytes, '"', size_t(count));
+            const qint64 length = quote ? static_cast<const char*>(quote) - bytes : count;
+            const void* backslash = std::memchr(bytes, '\\', size_t(length));
+            if (backslash) {
+                escaped = true;
+                m_at += static_cast<const char*>(backslash) - bytes + 2;
+                continue;
+            }
+            m_at += length;
+            if (quote) {
+                ++m_at;
+                return escaped;
+            }
         }
     }
 
@@ -67,28 +149,33 @@ public:
     void skipValue()
     {
         skipBlanks();
-        const char first = peek();
+        const int first = peek();
         if (first == '"') {
             skipString();
             return;
         }
         if (first != '{' && first != '[') {
             const qint64 start = m_at;
-            while (m_at < m_size && byteClass(m_data[m_at]) == kScalar)
+            for (int c = peek(); c >= 0 && byteClass(c) == kScalar; c = peek())
                 ++m_at;
             if (m_at == start)
                 throw formatError();
             return;
         }
         std::string open;
-        while (m_at < m_size) {
-            const char c = m_data[m_at];
-            const ByteClass kind = byteClass(c);
-            if (kind == kScalar || kind == kBetween) {
-                ++m_at;
+        for (;;) {
+            const auto [bytes, count] = m_source.run(m_at);
+            if (count == 0)
+                throw formatError();
+            qint64 i = 0;
+            while (i < count && byteClass(static_cast<unsigned char>(bytes[i])) <= kBetween &&
+                   byteClass(static_cast<unsigned char>(bytes[i])) != kInvalid)
+                ++i;
+            m_at += i;
+            if (i == count)
                 continue;
-            }
-            if (kind == kInvalid)
+            const char c = bytes[i];
+            if (byteClass(static_cast<unsigned char>(c)) == kInvalid)
                 throw formatError();
             if (c == '"') {
                 skipString();
@@ -105,41 +192,47 @@ public:
             if (open.empty())
                 return;
         }
-        throw formatError();
     }
 
-    /// An array's elements, counted; returns the end of the last one kept.
-    qint64 skipArray(qint64 keep, qint64 keepBytes, qint64& count, qint64& keptCount)
+    /// An array's elements, counted; the first `keep` of them (within
+    /// `keepBytes`) are kept.
+    void skipArray(qint64 keep, qint64 keepBytes, MetaJsonLayout::Member& member)
     {
         expect('[');
         const qint64 start = m_at;
-        qint64 keptEnd = m_at;
-        count = 0;
-        keptCount = 0;
+        member.keptEnd = m_at;
+        member.elementCount = 0;
+        member.keptCount = 0;
         skipBlanks();
         if (peek() == ']') {
             ++m_at;
-            return keptEnd;
+            return;
         }
         for (;;) {
             skipValue();
-            if (++count <= keep && keptCount + 1 == count && m_at - start <= keepBytes) {
-                keptEnd = m_at;
-                keptCount = count;
+            const qint64 count = ++member.elementCount;
+            if (count <= keep && member.keptCount + 1 == count && m_at - start <= keepBytes) {
+                member.keptEnd = m_at;
+                member.keptCount = count;
+            } else if (member.keptCount + 1 == count) {
+                // The first one left out: what is kept is all there is to hold.
+                member.keptText = m_source.take(member.keptEnd);
             }
             skipBlanks();
-            const char next = peek();
+            const int next = peek();
             ++m_at;
             if (next == ']')
-                return keptEnd;
+                break;
             if (next != ',')
                 throw formatError();
         }
+        if (member.keptCount == member.elementCount)
+            member.keptText = m_source.take(member.keptEnd);
     }
 
 private:
     enum ByteClass : unsigned char { kInvalid, kScalar, kBetween, kStructure };
-    static ByteClass byteClass(char c)
+    static ByteClass byteClass(int c)
     {
         static const std::array<ByteClass, 256> classes = [] {
             std::array<ByteClass, 256> table{};
@@ -152,31 +245,27 @@ private:
             }
             return table;
         }();
-        return classes[static_cast<unsigned char>(c)];
+        return classes[size_t(c)];
     }
 
-    const char* m_data;
-    qint64 m_size;
+    Source& m_source;
     qint64 m_at = 0;
 };
 
-QString decodedKey(const QByteArray& bytes, qint64 start, qint64 end, bool escaped)
+QString decodedKey(const QByteArray& text, bool escaped)
 {
     if (!escaped)
-        return QString::fromUtf8(bytes.constData() + start + 1, end - start - 2);
-    const QByteArray wrapped = '[' + bytes.mid(start, end - start) + ']';
-    const QJsonDocument document = QJsonDocument::fromJson(wrapped);
+        return QString::fromUtf8(text.constData() + 1, text.size() - 2);
+    const QJsonDocument document = QJsonDocument::fromJson('[' + text + ']');
     if (!document.isArray() || !document.array().at(0).isString())
         throw formatError();
     return document.array().at(0).toString();
 }
 
-} // namespace
-
-MetaJsonLayout MetaJsonLayout::scan(const QByteArray& bytes, const KeepCount& keep, qint64 keepBytes)
+MetaJsonLayout scanSource(Source& source, const MetaJsonLayout::KeepCount& keep, qint64 keepBytes, bool texts)
 {
     MetaJsonLayout layout;
-    Cursor cursor(bytes);
+    Cursor cursor(source);
     cursor.expect('{');
     cursor.skipBlanks();
     if (cursor.peek() == '}') {
@@ -187,18 +276,29 @@ MetaJsonLayout MetaJsonLayout::scan(const QByteArray& bytes, const KeepCount& ke
             cursor.skipBlanks();
             if (cursor.peek() != '"')
                 throw formatError();
-            Member member;
+            MetaJsonLayout::Member member;
             member.keyStart = cursor.at();
+            source.keepFrom(member.keyStart);
             const bool escaped = cursor.skipString();
-            member.key = decodedKey(bytes, member.keyStart, cursor.at(), escaped);
+            const std::optional<QByteArray> keyText = source.take(cursor.at());
+            if (!keyText)
+                throw formatError();
+            member.key = decodedKey(*keyText, escaped);
+            if (texts)
+                member.keyText = *keyText;
             cursor.expect(':');
             cursor.skipBlanks();
             member.valueStart = cursor.at();
             const qint64 kept = keep ? keep(member.key) : -1;
-            if (kept >= 0 && cursor.peek() == '[')
-                member.keptEnd = cursor.skipArray(kept, keepBytes, member.elementCount, member.keptCount);
-            else
+            if (texts)
+                source.keepFrom(member.valueStart);
+            if (kept >= 0 && cursor.peek() == '[') {
+                cursor.skipArray(kept, keepBytes, member);
+            } else {
                 cursor.skipValue();
+                if (texts)
+                    member.valueText = source.take(cursor.at());
+            }
             member.valueEnd = cursor.at();
             layout.members.push_back(std::move(member));
             cursor.skipBlanks();
@@ -211,9 +311,23 @@ MetaJsonLayout MetaJsonLayout::scan(const QByteArray& bytes, const KeepCount& ke
         }
     }
     cursor.skipBlanks();
-    if (!cursor.atEnd())
+    if (cursor.peek() >= 0)
         throw formatError();
     return layout;
+}
+
+} // namespace
+
+MetaJsonLayout MetaJsonLayout::scan(const QByteArray& bytes, const KeepCount& keep, qint64 keepBytes)
+{
+    Source source(bytes);
+    return scanSource(source, keep, keepBytes, false);
+}
+
+MetaJsonLayout MetaJsonLayout::scan(QIODevice& device, const KeepCount& keep, qint64 keepBytes, qint64 textBytes)
+{
+    Source source(device, textBytes);
+    return scanSource(source, keep, keepBytes, true);
 }
 
 } // namespace velm

@@ -3,8 +3,11 @@
 #include <QByteArray>
 #include <QString>
 
+class QIODevice;
+
 #include <functional>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace velm {
@@ -25,6 +28,12 @@ struct MetaJsonLayout {
         qint64 elementCount = -1;
         qint64 keptCount = 0;
         qint64 keptEnd = 0;
+        /// Read from a device only: the key's text, and the value's (for an
+        /// array asked for, from its bracket to the end of the last element
+        /// kept); none when the value passed the bytes held.
+        QByteArray keyText;
+        std::optional<QByteArray> valueText;
+        std::optional<QByteArray> keptText;
     };
     std::vector<Member> members;
     qint64 closingBrace = 0; ///< Offset of the object's closing brace.
@@ -38,6 +47,10 @@ struct MetaJsonLayout {
     /// after the end). Nesting of any depth costs no stack.
     static MetaJsonLayout scan(const QByteArray& bytes, const KeepCount& keep = {},
                                qint64 keepBytes = std::numeric_limits<qint64>::max());
+    /// The same for a file read a piece at a time, each member's text held
+    /// up to `textBytes`: memory of the pieces and the texts held, whatever
+    /// the file's size.
+    static MetaJsonLayout scan(QIODevice& device, const KeepCount& keep, qint64 keepBytes, qint64 textBytes);
 };
 
 } // namespace velm

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QTimeZone>
@@ -47,7 +48,14 @@ RecordingMetadataWriter::RecordingMetadataWriter(FileWriter fileWriter, MetaJson
 
 RecordingMetadata RecordingMetadataWriter::read(const QString& folderPath, const MetaJsonBudget& budget)
 {
-    return MetaJsonBounded::read(readFileContents(metaPath(folderPath), budget.fileBytes), budget);
+    const QString path = metaPath(folderPath);
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() <= budget.wholeReadBytes)
+        return MetaJsonBounded::read(readFileContents(path, budget.wholeReadBytes), budget);
+    // Larger: read a piece at a time.
+    QFile file;
+    MetaJsonBounded::openRegularFile(path, file);
+    return MetaJsonBounded::read(file, budget);
 }
 
 QString RecordingMetadataWriter::damageOf(const QString& folderPath, const QString& error)
@@ -57,9 +65,6 @@ QString RecordingMetadataWriter::damageOf(const QString& folderPath, const QStri
         return QCoreApplication::translate("RecordingMetadataWriter", "its meta.json was missing");
     if (info.isFile() && info.size() == 0)
         return QCoreApplication::translate("RecordingMetadataWriter", "its meta.json was empty");
-    if (info.size() > MetaJsonBudget().fileBytes)
-        return QCoreApplication::translate("RecordingMetadataWriter", "its meta.json was larger than %1 MB")
-            .arg(MetaJsonBudget().fileBytes >> 20);
     return QCoreApplication::translate("RecordingMetadataWriter", "its meta.json could not be read (%1)").arg(error);
 }
 
@@ -81,6 +86,12 @@ void RecordingMetadataWriter::writeLocked(const QString& folderPath, const Recor
     if (metadata.isReadBounded()) {
         if (!QFileInfo(folderPath).isDir())
             throw fileWriteError(metaPath(folderPath), ENOENT);
+        if (QFileInfo(metaPath(folderPath)).size() > m_budget.fileBytes)
+            throw DomainError(QLatin1String(kErrorDomain), EFBIG,
+                              QCoreApplication::translate("RecordingMetadataWriter",
+                                                          "This meeting's details are larger than %1 MB, too large "
+                                                          "to be changed here; they are kept as they are.")
+                                  .arg(m_budget.fileBytes >> 20));
         const QByteArray current = readFileContents(metaPath(folderPath), m_budget.fileBytes);
         const QByteArray patched = MetaJsonBounded::patched(current, metadata);
         if (patched != current)

@@ -619,6 +619,14 @@ TEST_F(BoundedMetaJsonTest, ABoundedListIsNeverWrittenAndOtherListsAre)
     EXPECT_THROW(writer.write(folder, read), Error);
     EXPECT_EQ(stored(folder), original);
 
+    // Past the size an edit is made in, it is refused, and the file stays.
+    MetaJsonBudget small = smallBudget();
+    small.fileBytes = original.size() - 1;
+    EXPECT_THROW(RecordingMetadataWriter({}, small).update(folder, [](RecordingMetadata& m) { m.title = "New"; }),
+                 Error);
+    EXPECT_EQ(stored(folder), original);
+    EXPECT_EQ(RecordingMetadataWriter::read(folder, small).omittedSegmentCount, 4950) << "it still opens";
+
     // The speakers are not: renaming one lands.
     writer.update(folder, [](RecordingMetadata& m) { m.speakers[1].name = QStringLiteral("Ben"); });
     const QJsonObject whole = parse(stored(folder));
