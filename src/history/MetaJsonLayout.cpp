@@ -205,6 +205,7 @@ public:
         member.keptCount = 0;
         skipBlanks();
         if (peek() == ']') {
+            member.keptText = m_source.take(member.keptEnd);
             ++m_at;
             return;
         }

@@ -507,6 +507,13 @@ TEST_F(BoundedMetaJsonTest, ListsPastTheirBudgetAreReadBoundedAndTheFileIsLeftAs
          true,
          {7, 3, 2},
          {33, 0, 0}},
+        {"larger than read whole, empty lists",
+         meetingWith(40, 0, 0).toJson().replace("Segment", QByteArray(2000, 'S')),
+         true,
+         true,
+         true,
+         {7, 0, 0},
+         {33, 0, 0}},
         // Besides its bounded lists, more than is read: damaged, as before.
         {"members past budget", bigMember, false, false, true, {}, {}},
         {"cut off in the segments", manySegments.left(manySegments.size() * 2 / 3), false, false, false, {}, {}},
