@@ -29,10 +29,12 @@ struct MetaJsonBudget {
     qint64 memberBytes = FileSizeLimit::recordingMetadata;
     /// The largest file read at all.
     qint64 fileBytes = FileSizeLimit::wholeFile;
-    /// Elements read of each list: about a day of talk at a segment a
-    /// second; the views show their own budget of them, and say the rest.
-    qint64 segments = qint64(ContentBudget::kListItems) * 50;
-    qint64 speakers = qint64(ContentBudget::kListItems) * 50;
+    /// Elements read of each list: a day of talk at a segment every four
+    /// seconds, so any meeting held is read whole, and one synced from
+    /// elsewhere opens at once; the views show their own budget of them,
+    /// and say the rest.
+    qint64 segments = qint64(ContentBudget::kListItems) * 10;
+    qint64 speakers = qint64(ContentBudget::kListItems) * 10;
     /// Names only, which the views read whole to copy them.
     qint64 attendees = qint64(ContentBudget::kListItems) * 500;
 };

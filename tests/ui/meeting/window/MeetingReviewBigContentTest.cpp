@@ -107,7 +107,7 @@ TEST_F(MeetingReviewBigContentTest, ContentPastItsBudgetOpensTakesAKeyAndIsStore
         {"summary, 5 MB without a space", [](RecordingMetadata& m) { m.llmResult = QString(5'000'000, u'x'); },
          Notes::summary},
         {"100,000 speakers, all speaking", speaking(100'000), Notes::privateNotes, ContentBudget::kListItems,
-         "and 98000 more"},
+         "and 18000 more"},
         {"100,000 stored speakers, two of them speaking",
          [](RecordingMetadata& m) {
              for (int i = 2; i < 100'002; ++i)
