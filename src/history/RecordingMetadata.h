@@ -114,6 +114,10 @@ struct RecordingMetadata {
 /// Keys of the built-in meeting templates (their notes live in llmResult).
 bool isBuiltInTemplateKey(const QString& key);
 
+/// The last line of a text made of a bounded record's segments, saying how
+/// many of them it leaves out; empty when it leaves none out.
+QString omittedSegmentsLine(qint64 count);
+
 /// The metadata a database row carries (a partial record).
 RecordingMetadata makeMetadata(const RecordingTable& row);
 
