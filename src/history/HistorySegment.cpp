@@ -2,16 +2,35 @@
 
 #include "transcription/SegmentText.h"
 
+#include <QRandomGenerator>
+
 #include <algorithm>
 
 namespace velm {
+
+namespace {
+
+/// A random (version 4) id from the seeded generator: the system's costs a
+/// call into the CPU or kernel for each, and a transcript of a day has
+/// tens of thousands of blocks.
+QUuid newBlockId()
+{
+    QRandomGenerator& random = *QRandomGenerator::global();
+    const quint64 high = random.generate64();
+    const quint64 low = random.generate64();
+    const auto byte = [low](int i) { return uchar(low >> (8 * i)); };
+    return QUuid(uint(high >> 32), ushort(high >> 16), ushort((high & 0x0FFF) | 0x4000), uchar((byte(7) & 0x3F) | 0x80),
+                 byte(6), byte(5), byte(4), byte(3), byte(2), byte(1), byte(0));
+}
+
+} // namespace
 
 std::optional<HistorySegment> makeHistorySegment(const MeetingTranscriptBlockPolicy::Block& block)
 {
     if (block.empty())
         return std::nullopt;
     HistorySegment segment;
-    segment.id = QUuid::createUuid();
+    segment.id = newBlockId();
     QStringList texts;
     for (const auto& piece : block) {
         segment.segments.push_back(piece.segment);

@@ -1,12 +1,15 @@
 #include "history/MetaJsonFolderReader.h"
 
+#include "history/MetaJsonLayout.h"
 #include "history/RecordingMetadataWriter.h"
 #include "history/RecordingSession.h"
 #include "util/Error.h"
 #include "util/FileUtilities.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -18,7 +21,7 @@ RecordingFolderReader::Result MetaJsonFolderReader::readFolder(const QString& fo
     if (!QFileInfo::exists(path))
         return {Status::missing, std::nullopt, {}};
     try {
-        const auto metadata = RecordingMetadataWriter::read(folderPath);
+        const auto metadata = RecordingMetadataWriter::read(folderPath, m_budget);
         return {Status::ok, metadata.makeTableRow(std::nullopt, QFileInfo(folderPath).fileName(), false), {}};
     } catch (const std::exception& error) {
         const QString why = localizedDescriptionOf(error);
@@ -30,8 +33,7 @@ RecordingFolderReader::Result MetaJsonFolderReader::readFolder(const QString& fo
             !QFileInfo::exists(folder.filePath(kMeetingInProgressFileName))) {
             const RecordingMetadata stand = RecordingMetadataWriter::damagedMeetingRecord(
                 folderPath, RecordingMetadataWriter::damageOf(folderPath, why));
-            return {Status::unreadable, stand.makeTableRow(std::nullopt, QFileInfo(folderPath).fileName(), false),
-                    why};
+            return {Status::unreadable, stand.makeTableRow(std::nullopt, QFileInfo(folderPath).fileName(), false), why};
         }
         return {Status::unreadable, std::nullopt, why};
     }
@@ -39,17 +41,25 @@ RecordingFolderReader::Result MetaJsonFolderReader::readFolder(const QString& fo
 
 std::optional<QString> MetaJsonFolderReader::readKind(const QString& folderPath) const
 {
-    QByteArray data;
+    const QString path = QDir(folderPath).filePath(QLatin1String(RecordingMetadataWriter::kFileName));
+    QJsonValue kind;
     try {
-        data = readFileContents(QDir(folderPath).filePath(QLatin1String(RecordingMetadataWriter::kFileName)),
-                                FileSizeLimit::recordingMetadata);
+        if (QFileInfo(path).size() <= m_budget.wholeReadBytes) {
+            const QJsonDocument document = QJsonDocument::fromJson(readFileContents(path, m_budget.wholeReadBytes));
+            if (!document.isObject())
+                return std::nullopt;
+            kind = document.object().value(QLatin1String("kind"));
+        } else {
+            // Only the one member is read of a larger file.
+            QFile file;
+            MetaJsonBounded::openRegularFile(path, file);
+            for (const auto& member : MetaJsonLayout::scan(file, {}, 0, 64 * 1024).members)
+                if (member.key == QLatin1String("kind") && member.valueText)
+                    kind = QJsonDocument::fromJson('[' + *member.valueText + ']').array().at(0);
+        }
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    const QJsonDocument document = QJsonDocument::fromJson(data);
-    if (!document.isObject())
-        return std::nullopt;
-    const QJsonValue kind = document.object().value(QLatin1String("kind"));
     if (kind.isUndefined() || kind.isNull())
         return QStringLiteral("dictation");
     if (!kind.isString() || !recordingKindFromText(kind.toString()))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/RecordingStorePorts.h"
+#include "history/MetaJsonBounded.h"
 
 namespace velm {
 
@@ -8,8 +9,12 @@ namespace velm {
 /// through the recording metadata.
 class MetaJsonFolderReader : public RecordingFolderReader {
 public:
+    explicit MetaJsonFolderReader(MetaJsonBudget budget = {}) : m_budget(budget) {}
     Result readFolder(const QString& folderPath) const override;
     std::optional<QString> readKind(const QString& folderPath) const override;
+
+private:
+    MetaJsonBudget m_budget;
 };
 
 } // namespace velm

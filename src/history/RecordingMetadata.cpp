@@ -119,6 +119,16 @@ bool isDefaultSpeakerName(const QString& name)
 
 } // namespace
 
+QString omittedSegmentsLine(qint64 count)
+{
+    if (count <= 0)
+        return {};
+    return QCoreApplication::translate("RecordingMetadata",
+                                       "(Not included: %1 more segments of this meeting, which is too large to be "
+                                       "read whole. They stay in its file.)")
+        .arg(count);
+}
+
 QString RecordingMetadata::applicationVersion()
 {
     return QStringLiteral(VELM_VERSION);

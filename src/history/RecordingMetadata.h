@@ -9,12 +9,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace velm {
 
 struct MeetingSummaryOutput;
+struct MetaJsonBoundedOrigin;
 
 struct RecordingTable;
 
@@ -72,6 +74,16 @@ struct RecordingMetadata {
     QJsonArray unreadableSegments;
     QJsonArray unreadableSpeakers;
 
+    /// Elements of the file's lists past their budget, counted but not read
+    /// (never written: they stay in the file as they are).
+    qint64 omittedSegmentCount = 0;
+    qint64 omittedSpeakerCount = 0;
+    qint64 omittedAttendeeCount = 0;
+    /// Set when the file was read bounded: such a record is never written
+    /// whole, only its changed members are put into the file in place.
+    std::shared_ptr<const MetaJsonBoundedOrigin> boundedOrigin;
+    bool isReadBounded() const { return boundedOrigin != nullptr; }
+
     static QString applicationVersion();
 
     /// Throws when the bytes are no JSON object, or when modelKey, modeName,
@@ -101,6 +113,10 @@ struct RecordingMetadata {
 
 /// Keys of the built-in meeting templates (their notes live in llmResult).
 bool isBuiltInTemplateKey(const QString& key);
+
+/// The last line of a text made of a bounded record's segments, saying how
+/// many of them it leaves out; empty when it leaves none out.
+QString omittedSegmentsLine(qint64 count);
 
 /// The metadata a database row carries (a partial record).
 RecordingMetadata makeMetadata(const RecordingTable& row);

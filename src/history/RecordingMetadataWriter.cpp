@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QTimeZone>
@@ -40,14 +41,21 @@ QString metaPath(const QString& folderPath)
 
 } // namespace
 
-RecordingMetadataWriter::RecordingMetadataWriter(FileWriter fileWriter)
-    : m_fileWriter(fileWriter ? std::move(fileWriter) : FileWriter(writePrivateFileAtomically))
+RecordingMetadataWriter::RecordingMetadataWriter(FileWriter fileWriter, MetaJsonBudget budget)
+    : m_fileWriter(fileWriter ? std::move(fileWriter) : FileWriter(writePrivateFileAtomically)), m_budget(budget)
 {
 }
 
-RecordingMetadata RecordingMetadataWriter::read(const QString& folderPath)
+RecordingMetadata RecordingMetadataWriter::read(const QString& folderPath, const MetaJsonBudget& budget)
 {
-    return RecordingMetadata::fromJson(readFileContents(metaPath(folderPath), FileSizeLimit::recordingMetadata));
+    const QString path = metaPath(folderPath);
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() <= budget.wholeReadBytes)
+        return MetaJsonBounded::read(readFileContents(path, budget.wholeReadBytes), budget);
+    // Larger: read a piece at a time.
+    QFile file;
+    MetaJsonBounded::openRegularFile(path, file);
+    return MetaJsonBounded::read(file, budget);
 }
 
 QString RecordingMetadataWriter::damageOf(const QString& folderPath, const QString& error)
@@ -57,9 +65,6 @@ QString RecordingMetadataWriter::damageOf(const QString& folderPath, const QStri
         return QCoreApplication::translate("RecordingMetadataWriter", "its meta.json was missing");
     if (info.isFile() && info.size() == 0)
         return QCoreApplication::translate("RecordingMetadataWriter", "its meta.json was empty");
-    if (info.size() > FileSizeLimit::recordingMetadata)
-        return QCoreApplication::translate("RecordingMetadataWriter", "its meta.json was larger than %1 MB")
-            .arg(FileSizeLimit::recordingMetadata >> 20);
     return QCoreApplication::translate("RecordingMetadataWriter", "its meta.json could not be read (%1)").arg(error);
 }
 
@@ -78,6 +83,21 @@ RecordingMetadata RecordingMetadataWriter::damagedMeetingRecord(const QString& f
 
 void RecordingMetadataWriter::writeLocked(const QString& folderPath, const RecordingMetadata& metadata) const
 {
+    if (metadata.isReadBounded()) {
+        if (!QFileInfo(folderPath).isDir())
+            throw fileWriteError(metaPath(folderPath), ENOENT);
+        if (QFileInfo(metaPath(folderPath)).size() > m_budget.fileBytes)
+            throw DomainError(QLatin1String(kErrorDomain), EFBIG,
+                              QCoreApplication::translate("RecordingMetadataWriter",
+                                                          "This meeting's details are larger than %1 MB, too large "
+                                                          "to be changed here; they are kept as they are.")
+                                  .arg(m_budget.fileBytes >> 20));
+        const QByteArray current = readFileContents(metaPath(folderPath), m_budget.fileBytes);
+        const QByteArray patched = MetaJsonBounded::patched(current, metadata);
+        if (patched != current)
+            m_fileWriter(metaPath(folderPath), patched);
+        return;
+    }
     const QByteArray data = metadata.toJson();
     // Never a file the reader would refuse: the one on disk stays instead.
     if (data.size() > FileSizeLimit::recordingMetadata)
@@ -124,7 +144,7 @@ RecordingMetadata RecordingMetadataWriter::update(const QString& folderPath,
     }
     const auto lock = folderLock(folderPath);
     std::lock_guard guard(*lock);
-    RecordingMetadata metadata = read(folderPath);
+    RecordingMetadata metadata = read(folderPath, m_budget);
     change(metadata);
     writeLocked(folderPath, metadata);
     return metadata;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history/MetaJsonBounded.h"
 #include "history/RecordingMetadata.h"
 
 #include <QHash>
@@ -24,10 +25,11 @@ public:
     using FileWriter = std::function<void(const QString& path, const QByteArray& data)>;
 
     /// `fileWriter` replaces a file whole; tests inject failures through it.
-    explicit RecordingMetadataWriter(FileWriter fileWriter = {});
+    explicit RecordingMetadataWriter(FileWriter fileWriter = {}, MetaJsonBudget budget = {});
 
-    /// Reads a folder's meta.json; throws when it is missing or unreadable.
-    static RecordingMetadata read(const QString& folderPath);
+    /// Reads a folder's meta.json, bounded past `budget`; throws when it is
+    /// missing or unreadable.
+    static RecordingMetadata read(const QString& folderPath, const MetaJsonBudget& budget = {});
     /// Why a folder's meta.json cannot be read, for the user: missing, empty,
     /// past the size read() accepts, or `error` (the reader's own).
     static QString damageOf(const QString& folderPath, const QString& error);
@@ -36,7 +38,9 @@ public:
     static RecordingMetadata damagedMeetingRecord(const QString& folderPath, const QString& reason);
     /// Writes the whole record; throws when the folder is gone, the record
     /// is larger than read() accepts (FileSizeLimit::recordingMetadata) or the
-    /// write failed.
+    /// write failed. A record read bounded is never written whole: its
+    /// changed members are put into the file in place, every other byte
+    /// kept, and a change to a bounded list is refused.
     void write(const QString& folderPath, const RecordingMetadata& metadata) const;
     /// Reads, applies `change`, writes; returns the record as written. While
     /// an owner holds the folder, the change goes to it instead.
@@ -65,6 +69,7 @@ private:
     void writeLocked(const QString& folderPath, const RecordingMetadata& metadata) const;
 
     FileWriter m_fileWriter;
+    MetaJsonBudget m_budget;
     mutable std::mutex m_ownersGuard;
     mutable QHash<QString, std::weak_ptr<Owner>> m_owners;
 };

@@ -76,6 +76,9 @@ std::optional<RecordingMetadata> rebuildDamagedRecord(const QString& folderPath,
 {
     const QString metaPath = QDir(folderPath).filePath(QLatin1String(RecordingMetadataWriter::kFileName));
     QString reason = RecordingMetadataWriter::damageOf(folderPath, error);
+    if (QFileInfo(metaPath).isFile() && QFileInfo(metaPath).size() > FileSizeLimit::recordingMetadata)
+        reason = QCoreApplication::translate("RecordingMetadataWriter", "its meta.json was larger than %1 MB")
+                     .arg(FileSizeLimit::recordingMetadata >> 20);
     if (QFileInfo(metaPath).exists() || QFileInfo(metaPath).isSymLink()) {
         const std::optional<QString> aside = setAside(metaPath);
         if (!aside) {
@@ -117,7 +120,10 @@ FolderContents readMetadata(const QString& folderPath, const MeetingRecovery::Me
                 damage = QString();
         } catch (const std::exception& error) {
             const QFileInfo info(metaPath);
-            if (!info.exists() || (info.isFile() && info.size() > FileSizeLimit::recordingMetadata))
+            // Past the size only a meeting still marked as recording is
+            // ours to set aside; any other stays as it is for the history.
+            if (!info.exists() || (info.isFile() && info.size() > FileSizeLimit::recordingMetadata &&
+                                   QFileInfo::exists(QDir(folderPath).filePath(kMeetingInProgressFileName))))
                 damage = localizedDescriptionOf(error);
             else
                 contents.unreadable = localizedDescriptionOf(error);

@@ -11,11 +11,15 @@
 #include "support/TempDir.h"
 #include "util/FileUtilities.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QThread>
 #include <QTimeZone>
+
+#include <array>
 
 #include <sys/stat.h>
 
@@ -329,8 +333,8 @@ TEST(RecordingMetadataWriterBound, ARecordPastTheReadLimitIsRefusedAndTheSavedOn
     writer.write(folder, metadata);
     const QByteArray saved = dir.read("1700000000/meta.json");
 
-    for (const qsizetype size : {qsizetype(FileSizeLimit::recordingMetadata - 4096),
-                                 qsizetype(FileSizeLimit::recordingMetadata + 1)}) {
+    for (const qsizetype size :
+         {qsizetype(FileSizeLimit::recordingMetadata - 4096), qsizetype(FileSizeLimit::recordingMetadata + 1)}) {
         SCOPED_TRACE(size);
         metadata.privateNotes = QString(size, QLatin1Char('x'));
         const bool fits = metadata.toJson().size() <= FileSizeLimit::recordingMetadata;
@@ -354,7 +358,6 @@ TEST(RecordingMetadataWriterBound, ARecordPastTheReadLimitIsRefusedAndTheSavedOn
 
 } // namespace
 } // namespace velm
-
 
 namespace velm {
 namespace {
@@ -412,11 +415,251 @@ TEST(DamagedMeetingFolder, IsListedAsDamagedWithItsAudioUnlessItStillRecords)
         EXPECT_TRUE(found->damagedReason.contains(QLatin1String(c.reason))) << found->damagedReason.toStdString();
         EXPECT_EQ(found->datetime, QDateTime::fromSecsSinceEpoch(QString(c.name).toLongLong(), QTimeZone::utc()));
     }
+    // Its size is read, bounded; what it holds is no JSON.
     ASSERT_TRUE(row("1700000004"));
-    EXPECT_TRUE(row("1700000004")->damagedReason.contains(u"larger than 64 MB"));
+    EXPECT_TRUE(row("1700000004")->damagedReason.contains(u"could not be read"))
+        << row("1700000004")->damagedReason.toStdString();
     EXPECT_FALSE(row("1700000005"));
     // Nothing in the folders was changed by the listing.
     EXPECT_EQ(dir.read("recordings/1700000001/meta.json"), QByteArray());
+}
+
+} // namespace
+} // namespace velm
+
+namespace velm {
+namespace {
+
+/// Small budgets, so that files of a few kilobytes stand for a meeting with a
+/// million segments; the one real-size case runs with the real budget.
+MetaJsonBudget smallBudget()
+{
+    MetaJsonBudget budget;
+    budget.wholeReadBytes = 64 * 1024;
+    budget.memberBytes = 64 * 1024;
+    budget.segments = 50;
+    budget.speakers = 20;
+    budget.attendees = 20;
+    return budget;
+}
+
+RecordingMetadata meetingWith(int segments, int speakers, int attendees)
+{
+    RecordingMetadata metadata = RecordingMetadata::fromJson(kFullMeeting);
+    metadata.segments.clear();
+    metadata.speakers.clear();
+    for (int i = 0; i < segments; ++i)
+        metadata.segments.push_back(RecordingSegment{
+            .text = QStringLiteral("Segment %1").arg(i), .start = float(i), .end = float(i) + 0.5f, .speaker = i % 3});
+    for (int i = 0; i < speakers; ++i)
+        metadata.speakers.push_back({.name = QStringLiteral("Person %1").arg(i), .number = i});
+    QStringList names;
+    for (int i = 0; i < attendees; ++i)
+        names << QStringLiteral("Attendee %1").arg(i);
+    metadata.attendees = names;
+    return metadata;
+}
+
+QByteArray digestOf(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+class BoundedMetaJsonTest : public ::testing::Test {
+protected:
+    QString folderWith(const QByteArray& meta)
+    {
+        const QString name = QString::number(1700000000 + m_count++);
+        m_dir.write(name + "/meta.json", meta);
+        m_dir.write(name + "/output.ogg", "OggS");
+        return m_dir.filePath(name);
+    }
+    QByteArray stored(const QString& folder) const { return m_dir.read(QFileInfo(folder).fileName() + "/meta.json"); }
+    test::TempDir m_dir;
+    int m_count = 0;
+};
+
+TEST_F(BoundedMetaJsonTest, ListsPastTheirBudgetAreReadBoundedAndTheFileIsLeftAsItIs)
+{
+    QByteArray bigMember = meetingWith(10, 3, 2).toJson();
+    bigMember.insert(1, "\"futureNotes\": \"" + QByteArray(70 * 1024, 'n') + "\",");
+    const QByteArray manySegments = meetingWith(5000, 3, 2).toJson();
+    struct Case {
+        const char* name;
+        QByteArray meta;
+        bool listed;
+        bool bounded;
+        bool kindKnown;
+        std::array<qint64, 3> shown; ///< segments, speakers, attendees
+        std::array<qint64, 3> omitted;
+    };
+    const Case cases[] = {
+        {"ordinary", meetingWith(10, 3, 2).toJson(), true, false, true, {10, 3, 2}, {0, 0, 0}},
+        {"segments past budget", manySegments, true, true, true, {50, 3, 2}, {4950, 0, 0}},
+        {"speakers past budget", meetingWith(10, 300, 2).toJson(), true, true, true, {10, 20, 2}, {0, 280, 0}},
+        {"attendees past budget", meetingWith(10, 3, 300).toJson(), true, true, true, {10, 3, 20}, {0, 0, 280}},
+        // Within every count, past the size: the segments are cut where
+        // they pass a quarter of what is read (7 of about 2 KB in 16 KB).
+        {"larger than read whole",
+         meetingWith(40, 3, 2).toJson().replace("Segment", QByteArray(2000, 'S')),
+         true,
+         true,
+         true,
+         {7, 3, 2},
+         {33, 0, 0}},
+        {"larger than read whole, empty lists",
+         meetingWith(40, 0, 0).toJson().replace("Segment", QByteArray(2000, 'S')),
+         true,
+         true,
+         true,
+         {7, 0, 0},
+         {33, 0, 0}},
+        // Besides its bounded lists, more than is read: damaged, as before.
+        {"members past budget", bigMember, false, false, true, {}, {}},
+        {"cut off in the segments", manySegments.left(manySegments.size() * 2 / 3), false, false, false, {}, {}},
+        {"string never ends",
+         manySegments.left(manySegments.lastIndexOf("Segment 4000") + 3),
+         false,
+         false,
+         false,
+         {},
+         {}},
+        {"brackets do not match",
+         QByteArray(manySegments).replace("\"Segment 4000\"", "[}"),
+         false,
+         false,
+         false,
+         {},
+         {}},
+        {"nested without end",
+         QByteArray(manySegments).replace("\"Segment 4000\"", QByteArray(1'000'000, '[')),
+         false,
+         false,
+         false,
+         {},
+         {}},
+        {"nested deep, closed",
+         QByteArray(manySegments).replace("\"Segment 4000\"", QByteArray(100'000, '[') + QByteArray(100'000, ']')),
+         true,
+         true,
+         true,
+         {50, 3, 2},
+         {4950, 0, 0}},
+    };
+    const MetaJsonBudget budget = smallBudget();
+    MetaJsonFolderReader reader(budget);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = folderWith(c.meta);
+        const QByteArray before = digestOf(stored(folder));
+        const auto listed = reader.readFolder(folder);
+        EXPECT_EQ(listed.status == RecordingFolderReader::Status::ok, c.listed) << listed.error.toStdString();
+        ASSERT_TRUE(listed.row) << "a meeting with its audio is listed, damaged or not";
+        EXPECT_EQ(listed.row->kind, RecordingKindText::meeting);
+        EXPECT_EQ(listed.row->damagedReason.isEmpty(), c.listed);
+        EXPECT_EQ(reader.readKind(folder), c.kindKnown ? std::optional<QString>("meeting") : std::nullopt);
+        if (c.listed) {
+            EXPECT_EQ(listed.row->title, "Weekly");
+            const RecordingMetadata read = RecordingMetadataWriter::read(folder, budget);
+            EXPECT_EQ(read.isReadBounded(), c.bounded);
+            EXPECT_EQ(qint64(read.segments.size()), c.shown[0]);
+            EXPECT_EQ(qint64(read.speakers.size()), c.shown[1]);
+            EXPECT_EQ(read.attendees.value_or(QStringList()).size(), c.shown[2]);
+            EXPECT_EQ(read.omittedSegmentCount, c.omitted[0]);
+            EXPECT_EQ(read.omittedSpeakerCount, c.omitted[1]);
+            EXPECT_EQ(read.omittedAttendeeCount, c.omitted[2]);
+            EXPECT_EQ(read.privateNotes, "mine");
+        } else {
+            EXPECT_THROW(RecordingMetadataWriter::read(folder, budget), Error);
+        }
+        EXPECT_EQ(digestOf(stored(folder)), before) << "opening changed nothing";
+    }
+}
+
+TEST_F(BoundedMetaJsonTest, AnEditOfABoundedMeetingLandsAndKeepsEveryOtherByte)
+{
+    const QByteArray original = meetingWith(5000, 300, 2).toJson();
+    const QString folder = folderWith(original);
+    RecordingMetadataWriter writer({}, smallBudget());
+
+    const RecordingMetadata written = writer.update(folder, [](RecordingMetadata& m) {
+        m.title = QStringLiteral("Renamed \"weekly\"");
+        m.privateNotes = std::nullopt;         // a member that goes
+        m.templateKey = QStringLiteral("new"); // one that changes
+        m.endedUnexpectedly = true;            // one that comes
+    });
+    EXPECT_TRUE(written.isReadBounded());
+    QByteArray expected = original;
+    expected.replace("\"title\": \"Weekly\"", "\"title\": \"Renamed \\\"weekly\\\"\"");
+    expected.replace("    \"privateNotes\": \"mine\",\n", "");
+    expected.replace("\n    \"templateKey\": \"sales\"", "\n    \"templateKey\": \"new\"");
+    expected.insert(expected.lastIndexOf("\n}"), ",\n    \"endedUnexpectedly\": true");
+    EXPECT_EQ(stored(folder), expected);
+
+    const QJsonObject whole = parse(stored(folder));
+    EXPECT_EQ(whole.value("segments").toArray().size(), 5000) << "nothing left out is lost";
+    EXPECT_EQ(whole.value("speakers").toArray().size(), 300);
+    const RecordingMetadata reread = RecordingMetadataWriter::read(folder, smallBudget());
+    EXPECT_EQ(reread.title, "Renamed \"weekly\"");
+    EXPECT_EQ(reread.privateNotes, std::nullopt);
+    EXPECT_EQ(reread.endedUnexpectedly, true);
+    EXPECT_EQ(reread.omittedSegmentCount, 4950);
+}
+
+TEST_F(BoundedMetaJsonTest, ABoundedListIsNeverWrittenAndOtherListsAre)
+{
+    const QByteArray original = meetingWith(5000, 3, 2).toJson();
+    const QString folder = folderWith(original);
+    RecordingMetadataWriter writer({}, smallBudget());
+    // The segments are bounded: a change to them would lose the rest.
+    try {
+        writer.update(folder, [](RecordingMetadata& m) { m.segments.front().speaker = 2; });
+        ADD_FAILURE() << "a bounded list was written";
+    } catch (const std::exception& error) {
+        EXPECT_TRUE(localizedDescriptionOf(error).contains(u"too large"))
+            << localizedDescriptionOf(error).toStdString();
+    }
+    EXPECT_EQ(stored(folder), original);
+    // A whole write of it is refused the same way.
+    RecordingMetadata read = RecordingMetadataWriter::read(folder, smallBudget());
+    read.segments.pop_back();
+    EXPECT_THROW(writer.write(folder, read), Error);
+    EXPECT_EQ(stored(folder), original);
+
+    // Past the size an edit is made in, it is refused, and the file stays.
+    MetaJsonBudget small = smallBudget();
+    small.fileBytes = original.size() - 1;
+    EXPECT_THROW(RecordingMetadataWriter({}, small).update(folder, [](RecordingMetadata& m) { m.title = "New"; }),
+                 Error);
+    EXPECT_EQ(stored(folder), original);
+    EXPECT_EQ(RecordingMetadataWriter::read(folder, small).omittedSegmentCount, 4950) << "it still opens";
+
+    // The speakers are not: renaming one lands.
+    writer.update(folder, [](RecordingMetadata& m) { m.speakers[1].name = QStringLiteral("Ben"); });
+    const QJsonObject whole = parse(stored(folder));
+    EXPECT_EQ(whole.value("segments").toArray().size(), 5000);
+    EXPECT_EQ(whole.value("speakers").toArray().at(1).toObject().value("name").toString(), "Ben");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"meta.json", "output.ogg"}));
+}
+
+TEST_F(BoundedMetaJsonTest, AMillionSpeakersOpenBoundedWithTheRealBudget)
+{
+    QByteArray meta = "{\n    \"kind\": \"meeting\",\n    \"title\": \"Synced\",\n    \"speakers\": [";
+    for (int i = 0; i < 1'000'000; ++i) {
+        meta += i ? ",\n        {\"name\": \"Speaker name " : "\n        {\"name\": \"Speaker name ";
+        meta += QByteArray::number(i) + "\", \"number\": " + QByteArray::number(i) + '}';
+    }
+    meta += "\n    ]\n}\n";
+    const QString folder = folderWith(meta);
+    const QByteArray before = digestOf(meta);
+    meta = {};
+    const auto listed = MetaJsonFolderReader().readFolder(folder);
+    ASSERT_EQ(listed.status, RecordingFolderReader::Status::ok) << listed.error.toStdString();
+    EXPECT_EQ(listed.row->title, "Synced");
+    const RecordingMetadata read = RecordingMetadataWriter::read(folder);
+    EXPECT_EQ(qint64(read.speakers.size()), MetaJsonBudget().speakers);
+    EXPECT_EQ(read.omittedSpeakerCount, 1'000'000 - MetaJsonBudget().speakers);
+    EXPECT_EQ(digestOf(stored(folder)), before);
 }
 
 } // namespace

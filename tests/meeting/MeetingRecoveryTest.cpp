@@ -853,6 +853,31 @@ TEST_F(MeetingRecoveryTest, ASecondDamageIsSetAsideBesideTheFirst)
 
 // A meeting ended while the disk held the end of its audio: its transcription
 // stopped where the disk did. Once the audio is on disk, the rest is heard.
+TEST_F(MeetingRecoveryTest, AMeetingNoLongerRecordingKeepsAMetaJsonPastTheReadLimitWhereItIs)
+{
+    // Only a meeting still marked as recording is the recovery's to set aside;
+    // a larger meta.json of any other is the history's, read bounded.
+    const QString folder = killedMeetingFolder(m_recordings);
+    ASSERT_FALSE(folder.isEmpty());
+    ASSERT_TRUE(QFile::remove(QDir(folder).filePath(kMeetingInProgressFileName)));
+    const QString metaPath = QDir(folder).filePath("meta.json");
+    {
+        QFile file(metaPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(FileSizeLimit::recordingMetadata + 4096));
+    }
+    MeetingRecovery recovery(dependencies());
+    bool done = false;
+    [](MeetingRecovery& recovery, QString folder, bool& done) -> QCoro::Task<void> {
+        auto transcribing = recovery.transcribeHeldTail(std::move(folder));
+        co_await std::move(transcribing);
+        done = true;
+    }(recovery, folder, done);
+    ASSERT_TRUE(test::waitUntil([&] { return done; }, 30000));
+    EXPECT_EQ(QFileInfo(metaPath).size(), FileSizeLimit::recordingMetadata + 4096);
+    EXPECT_EQ(QDir(folder).entryList({"meta.json*"}, QDir::Files), QStringList{"meta.json"}) << "nothing set aside";
+}
+
 TEST_F(MeetingRecoveryTest, TheAudioHeldAtTheEndIsTranscribedOnceOnDiskWithoutCallingTheMeetingCutOff)
 {
     const QString folder = killedMeetingFolder(m_recordings);

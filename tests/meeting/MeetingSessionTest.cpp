@@ -208,6 +208,20 @@ TEST(MeetingSessionTest, TextForms)
     EXPECT_TRUE(session.labelledTranscript().startsWith("Speaker 1: Hello."));
     EXPECT_TRUE(session.plainTranscript().startsWith("speaker 01: Hello."));
 
+    // A meeting read bounded: its texts say how many segments they leave out.
+    MeetingSession bounded = sessionFrom(R"({"kind": "meeting", "segments": [{"text": "Hi.", "start": 0, "end": 1}]})");
+    EXPECT_EQ(bounded.plainTranscript(), "Hi.");
+    RecordingMetadata omitted =
+        RecordingMetadata::fromJson(R"({"kind": "meeting", "segments": [{"text": "Hi.", "start": 0, "end": 1}]})");
+    omitted.omittedSegmentCount = 980000;
+    bounded = MeetingSession::fromMetadata(omitted);
+    for (const QString& text : {bounded.plainTranscript(), bounded.labelledTranscript()}) {
+        EXPECT_TRUE(text.startsWith("Hi.\n\n")) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(omittedSegmentsLine(980000))) << text.toStdString();
+    }
+    EXPECT_TRUE(omittedSegmentsLine(980000).contains("980000"));
+    EXPECT_TRUE(omittedSegmentsLine(0).isEmpty());
+
     const struct {
         QString title;
         QString body;

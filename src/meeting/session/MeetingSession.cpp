@@ -244,17 +244,27 @@ MeetingSession MeetingSession::fromMetadata(const RecordingMetadata& metadata, K
     session.duration = double(metadata.duration) / 1000.0;
     const QList<LanguageSpan> spans = MeetingSummaryLanguages::languageSpans(metadata.segments);
     session.spokenLanguages.assign(spans.begin(), spans.end());
+    session.omittedSegmentCount = metadata.omittedSegmentCount;
     return session;
+}
+
+/// A transcript of a meeting read bounded says what it leaves out.
+static QString withOmittedLine(const QString& transcript, qint64 omittedSegmentCount)
+{
+    const QString omitted = omittedSegmentsLine(omittedSegmentCount);
+    if (omitted.isEmpty() || transcript.isEmpty())
+        return transcript;
+    return transcript + QStringLiteral("\n\n") + omitted;
 }
 
 QString MeetingSession::plainTranscript() const
 {
-    return transcriptLines(segments, false);
+    return withOmittedLine(transcriptLines(segments, false), omittedSegmentCount);
 }
 
 QString MeetingSession::labelledTranscript() const
 {
-    return transcriptLines(segments, true);
+    return withOmittedLine(transcriptLines(segments, true), omittedSegmentCount);
 }
 
 QString MeetingSession::summaryText() const

@@ -84,6 +84,9 @@ struct MeetingSession {
     std::vector<double> waveform;  ///< Bar heights 0...1, once prepared.
     QStringList knownSpeakerNames; ///< Sorted, without duplicates.
     std::vector<LanguageSpan> spokenLanguages;
+    /// Of a meeting too large to be read whole: its segments not read, which
+    /// the transcript texts say they leave out.
+    qint64 omittedSegmentCount = 0;
 
     /// Whether a session made from a saved meeting holds its known names,
     /// or leaves them to `knownNamesOf` (a meeting may name a million people).
@@ -99,7 +102,8 @@ struct MeetingSession {
     /// duplicates. Any thread.
     static QStringList knownNamesOf(const RecordingMetadata& metadata);
 
-    /// One line per row, "name: text" for rows with a speaker and a name.
+    /// One line per row, "name: text" for rows with a speaker and a name;
+    /// then a line saying how many segments are left out, if any are.
     QString plainTranscript() const;
     /// The same with display labels of the names.
     QString labelledTranscript() const;

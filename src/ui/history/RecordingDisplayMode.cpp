@@ -33,7 +33,10 @@ QString copyText(const Recording& recording, DisplayMode mode, const std::vector
         return metadata.result;
     case DisplayMode::Speakers: {
         const QString text = speakerTranscriptText(recording, segments);
-        return text.isEmpty() ? metadata.result : text;
+        if (text.isEmpty())
+            return metadata.result;
+        const QString omitted = omittedSegmentsLine(metadata.omittedSegmentCount);
+        return omitted.isEmpty() ? text : text + QStringLiteral("\n\n") + omitted;
     }
     }
     return metadata.result;

@@ -70,6 +70,13 @@ TEST(HistoryListRulesTest, TextOfEachDisplayMode)
     second.segments.push_back(RecordingSegment{.text = second.text, .speaker = 1});
     EXPECT_EQ(copyText(both, DisplayMode::Speakers, {first, second}),
               QStringLiteral("00:05 Speaker 1\nHello there.\n\n62:05 Speaker 2\nHi."));
+    // Of a meeting read bounded, the copy says how many segments it leaves out.
+    Recording bounded = both;
+    auto boundedMetadata = std::make_shared<RecordingMetadata>(*both.metadata);
+    boundedMetadata->omittedSegmentCount = 42;
+    bounded.metadata = boundedMetadata;
+    EXPECT_EQ(copyText(bounded, DisplayMode::Speakers, {first, second}),
+              QStringLiteral("00:05 Speaker 1\nHello there.\n\n62:05 Speaker 2\nHi.\n\n") + omittedSegmentsLine(42));
 
     // Blank blocks fall back to the transcription.
     HistorySegment blank;

@@ -11,7 +11,10 @@
 #include "ui/meeting/transcript/TranscriptView.h"
 
 #include <QEvent>
+#include <QLabel>
+
 #include <QScrollBar>
+#include <algorithm>
 
 namespace velm {
 
@@ -65,6 +68,12 @@ MeetingTranscriptPanel::MeetingTranscriptPanel(MeetingViewModel& model,
     m_speakers = new MeetingSpeakerLabeller(this);
     m_speakers->setAccessibleName(tr("Speakers"));
     m_speakers->hide();
+    m_leftOut = new QLabel(this);
+    m_leftOut->setObjectName(QStringLiteral("meetingLeftOutLine"));
+    m_leftOut->setWordWrap(true);
+    m_leftOut->setContentsMargins(16, 6, 16, 8);
+    m_leftOut->setForegroundRole(QPalette::PlaceholderText);
+    m_leftOut->hide();
 
     // Intents from the transcript go to the model, which saves and republishes.
     connect(m_transcript, &TranscriptView::renameRequested, this, [this](qint64 index, const QString& name) {
@@ -138,7 +147,11 @@ MeetingTranscriptPanel::MeetingTranscriptPanel(MeetingViewModel& model,
             feedSpeakers();
         showPage();
     });
-    connect(&model, &MeetingViewModel::reviewRecordingChanged, this, &MeetingTranscriptPanel::showPage);
+    connect(&model, &MeetingViewModel::reviewRecordingChanged, this, [this] {
+        feedTranscript();
+        feedSpeakers();
+        showPage();
+    });
     connect(&model, &MeetingViewModel::lockedChanged, this,
             [this] { m_overlay->setLocked(m_model.locked(), !m_reduceMotion); });
     connect(&model, &MeetingViewModel::lockPulseChanged, this, [this] { m_overlay->pulse(); });
@@ -199,7 +212,7 @@ void MeetingTranscriptPanel::feedTranscript()
     input.isLive = m_model.isLive();
     input.usesRealtimeTranscription = m_model.usesRealtimeTranscription();
     input.isPresentationOnly = m_model.isPresentationOnly();
-    input.readOnly = m_readOnly;
+    input.readOnly = m_readOnly || listsReadBounded();
     input.duration = m_model.session().duration;
     input.revealedSegments = m_model.revealedSegments();
     input.currentWords = m_model.currentWords();
@@ -237,7 +250,7 @@ void MeetingTranscriptPanel::feedSpeakers()
     if (const auto& range = m_model.speakerSampleRange())
         input.sampleRange = std::make_pair(range->start, range->end);
     input.samplePlayhead = m_model.samplePlayhead();
-    input.readOnly = m_readOnly;
+    input.readOnly = m_readOnly || listsReadBounded();
     if (m_fedSpeakers && sameSpeakers(input, m_model.session().segments, m_speakersInput))
         return;
     input.segments = m_model.session().segments;
@@ -271,15 +284,56 @@ void MeetingTranscriptPanel::showPage()
     const bool transcript = showsTranscript();
     m_transcript->setVisible(transcript);
     m_overlay->setVisible(transcript);
+    const RecordingMetadata* metadata = recording && recording->metadata ? recording->metadata.get() : nullptr;
+    const QString leftOut = metadata ? leftOutText(metadata->omittedSegmentCount, metadata->omittedSpeakerCount,
+                                                   metadata->omittedAttendeeCount)
+                                     : QString();
+    m_leftOut->setText(leftOut);
+    m_leftOut->setAccessibleName(leftOut);
+    m_leftOut->setVisible(transcript && !leftOut.isEmpty());
     placePages();
+}
+
+bool MeetingTranscriptPanel::listsReadBounded() const
+{
+    const auto& recording = m_model.reviewRecording();
+    return recording && recording->metadata &&
+           (recording->metadata->omittedSegmentCount > 0 || recording->metadata->omittedSpeakerCount > 0);
+}
+
+QString MeetingTranscriptPanel::leftOutText(qint64 segments, qint64 speakers, qint64 attendees)
+{
+    QStringList parts;
+    if (segments > 0)
+        parts << (segments == 1 ? tr("1 segment") : tr("%1 segments").arg(segments));
+    if (speakers > 0)
+        parts << (speakers == 1 ? tr("1 speaker") : tr("%1 speakers").arg(speakers));
+    if (attendees > 0)
+        parts << (attendees == 1 ? tr("1 attendee") : tr("%1 attendees").arg(attendees));
+    if (parts.isEmpty())
+        return {};
+    const QString last = parts.takeLast();
+    const QString listed = parts.isEmpty() ? last : tr("%1 and %2").arg(parts.join(QStringLiteral(", ")), last);
+    QString text =
+        tr("This meeting is too large to show whole: %1 are not shown here. They stay in its file as they are.")
+            .arg(listed);
+    if (segments > 0 || speakers > 0)
+        text += QLatin1Char(' ') + tr("Its transcript and speakers cannot be changed here; its name and notes can.");
+    return text;
 }
 
 void MeetingTranscriptPanel::placePages()
 {
+    QRect pages = rect();
+    if (!m_leftOut->isHidden()) {
+        const int height = std::min(m_leftOut->heightForWidth(width()), pages.height() / 2);
+        m_leftOut->setGeometry(0, pages.bottom() + 1 - height, width(), height);
+        pages.setBottom(pages.bottom() - height);
+    }
     for (QWidget* page : {static_cast<QWidget*>(m_transcript), static_cast<QWidget*>(m_overlay),
                           static_cast<QWidget*>(m_speakers), static_cast<QWidget*>(m_info.data())})
         if (page)
-            page->setGeometry(rect());
+            page->setGeometry(pages);
     m_overlay->raise();
     m_speakers->raise();
     if (m_info)

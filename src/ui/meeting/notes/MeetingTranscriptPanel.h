@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QLabel;
+
 #include <optional>
 
 namespace velm {
@@ -45,6 +47,12 @@ public:
     /// Whether the transcript is the page in view.
     bool showsTranscript() const;
 
+    /// What of a meeting read bounded is not shown, and why it stays as it
+    /// is; empty when nothing is left out.
+    static QString leftOutText(qint64 segments, qint64 speakers, qint64 attendees);
+    /// The line under the transcript that says so.
+    const QLabel& leftOutLine() const { return *m_leftOut; }
+
     /// The panel's own background over the window colour: the inline
     /// panel's tint, which the dimming paints with.
     static QColor background(const QColor& window, bool dark);
@@ -63,6 +71,9 @@ private:
     void showPage();
     void placePages();
     void tintOverlay();
+    /// A meeting whose transcript or speakers were read bounded cannot have
+    /// them changed: what was left out would be lost.
+    bool listsReadBounded() const;
     std::optional<Speaker> speakerWithIndex(qint64 index) const;
 
     MeetingViewModel& m_model;
@@ -71,6 +82,7 @@ private:
     MeetingLockOverlay* m_overlay = nullptr;
     MeetingTranscriptToolsStrip* m_toolsStrip = nullptr;
     MeetingSpeakerLabeller* m_speakers = nullptr;
+    QLabel* m_leftOut = nullptr;
     QPointer<RecordingDetailsSheet> m_info;
     SpeakerLabellerInput m_speakersInput;
     bool m_fedTranscript = false;

@@ -12,7 +12,9 @@
 #include "ui/markdown/SoftParagraphBreaks.h"
 #include "ui/meeting/notes/MeetingPrivateNotesPane.h"
 #include "ui/meeting/notes/MeetingSummaryPane.h"
+#include "ui/meeting/notes/MeetingTranscriptPanel.h"
 #include "ui/meeting/transcript/MeetingSpeakerLabeller.h"
+#include "ui/meeting/transcript/TranscriptView.h"
 #include "ui/meeting/window/MeetingWindowSurface.h"
 #include "ui/meeting/window/MeetingWindowView.h"
 #include "util/ContentBudget.h"
@@ -22,6 +24,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
@@ -118,7 +121,7 @@ TEST_F(MeetingReviewBigContentTest, ContentPastItsBudgetOpensTakesAKeyAndIsStore
                  u"x"_s + u"\U0001F600e\u0301\U0001F468\u200D\U0001F469\u200D\U0001F467ab"_s.repeated(75'000);
          }},
         {"100,000 speakers, all speaking", speaking(100'000), Notes::privateNotes, ContentBudget::kListItems,
-         "and 98000 more"},
+         "and 18000 more"},
         {"100,000 stored speakers, two of them speaking",
          [](RecordingMetadata& m) {
              for (int i = 2; i < 100'002; ++i)
@@ -235,8 +238,9 @@ TEST_F(MeetingReviewBigContentTest, ContentPastItsBudgetOpensTakesAKeyAndIsStore
         EXPECT_TRUE(notes == expected) << "the notes were not saved as typed";
         EXPECT_TRUE(saved.title == metadata.title) << "the title changed";
         EXPECT_TRUE(saved.attendees == metadata.attendees) << "the attendees changed";
-        EXPECT_EQ(saved.speakers.size(), metadata.speakers.size());
-        EXPECT_EQ(saved.segments.size(), metadata.segments.size());
+        // Counted in the file: a list past its budget is read bounded.
+        EXPECT_EQ(qint64(saved.speakers.size()) + saved.omittedSpeakerCount, qint64(metadata.speakers.size()));
+        EXPECT_EQ(qint64(saved.segments.size()) + saved.omittedSegmentCount, qint64(metadata.segments.size()));
         if (c.typedInto == Notes::privateNotes)
             EXPECT_TRUE(saved.llmResult == metadata.llmResult) << "the summary changed";
         else
@@ -279,6 +283,24 @@ TEST_F(MeetingReviewBigContentTest, AMentionOfASpeakerPastTheListIsColouredLikeT
     metadata.privateNotes = notes;
     metadata.llmResult.reset();
     m_writer.write(m_folder, metadata);
+
+TEST_F(MeetingReviewBigContentTest, ATranscriptReadBoundedSaysWhatIsNotShownAndKeepsItThroughAnEdit)
+{
+    // As a meeting from another machine comes: more segments than are read.
+    const qint64 stored = MetaJsonBudget().segments + 50;
+    QByteArray meta = "{\n    \"kind\": \"meeting\",\n    \"title\": \"Synced\",\n    \"segments\": [";
+    for (qint64 i = 0; i < stored; ++i)
+        meta += (i ? ",\n        " : "\n        ") + QByteArray(R"({"text": "Yes.", "start": )") +
+                QByteArray::number(i) + R"(, "end": )" + QByteArray::number(i) + R"(.5, "speaker": 0})";
+    meta += "\n    ],\n    \"speakers\": [{\"name\": \"Ana\", \"number\": 0}]\n}\n";
+    QDir(m_folder).removeRecursively();
+    QDir().mkpath(m_folder);
+    const QString metaPath = QDir(m_folder).filePath(QStringLiteral("meta.json"));
+    {
+        QFile file(metaPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(meta), meta.size());
+    }
 
     MeetingReviewWindowController::Dependencies deps{m_center};
     deps.loadMetadata = [this](Recording recording) { return m_history.loadFullMetadata(std::move(recording)); };
@@ -335,6 +357,35 @@ TEST_F(MeetingReviewBigContentTest, AMentionOfASpeakerPastTheListIsColouredLikeT
     EXPECT_NE(drawnAt(document, 1), colourOf(5)) << "not the text around it";
     window->closeDirectly();
     EXPECT_TRUE(test::waitUntil([&] { return !m_history.isBusy(); }));
+
+    auto* panel = static_cast<MeetingTranscriptPanel*>(nullptr);
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const MeetingViewModel* model = controller.viewModel();
+            if (!window || !window->isShown() || !model || !model->reviewRecording() ||
+                model->session().segments.empty())
+                return false;
+            panel = window->widget()->findChild<MeetingTranscriptPanel*>();
+            return panel && !panel->leftOutLine().isHidden();
+        },
+        120'000))
+        << "the window never said what it leaves out";
+    EXPECT_EQ(panel->leftOutLine().text(),
+              "This meeting is too large to show whole: 50 segments are not shown here. They stay in its file as they "
+              "are. Its transcript and speakers cannot be changed here; its name and notes can.");
+    EXPECT_TRUE(panel->transcriptView().input().readOnly);
+    EXPECT_TRUE(fileBytes(metaPath) == meta) << "opening changed meta.json";
+
+    // Its name can be changed: it lands, and nothing left out is lost.
+    controller.viewModel()->setMeetingName(QStringLiteral("Renamed"));
+    window->closeDirectly();
+    ASSERT_TRUE(test::waitUntil([&] { return fileBytes(metaPath) != meta && !m_history.isBusy(); }, 60'000))
+        << "the name never reached meta.json";
+    QByteArray expected = meta;
+    expected.replace("\"title\": \"Synced\"", "\"title\": \"Renamed\"");
+    // The window stores its (empty) notes with the name, as for any meeting.
+    expected.insert(expected.lastIndexOf("\n}"), ",\n    \"llmResult\": \"\"");
+    EXPECT_TRUE(fileBytes(metaPath) == expected) << "more than the name changed";
 }
 
 } // namespace

@@ -305,13 +305,14 @@ TEST_F(MeetingReviewWindowControllerTest, AMeetingWhoseMetaJsonIsDamagedLaterSay
          },
          "its meta.json could not be read"},
         {"deleted", [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); }, "its meta.json was missing"},
-        {"past the read limit",
+        // Of any size a meta.json is read, bounded: followed by zeros it is no JSON.
+        {"past 64 MB, zeros after the record",
          [](const QString& path) {
              QFile meta(path);
              ASSERT_TRUE(meta.open(QIODevice::ReadWrite));
              ASSERT_TRUE(meta.resize(FileSizeLimit::recordingMetadata + 1)); // sparse: costs no disk
          },
-         "its meta.json was larger than 64 MB"},
+         "its meta.json could not be read"},
     };
     int name = 1714554000;
     for (const Case& c : cases) {

@@ -23,6 +23,7 @@
 #include "ui/meeting/window/MeetingReviewWindowController.h"
 #include "ui/meeting/window/MeetingWindowSurface.h"
 #include "ui/meeting/window/MeetingWindowView.h"
+#include "util/FileUtilities.h"
 #include "util/NotificationCenter.h"
 
 #include <QApplication>
@@ -318,8 +319,8 @@ void benchRename(MeetingViewModel& model, const char* name)
 }
 
 /// Opens each hostile meeting in a review window with its content views.
-void benchHostileMeetings(HistoryManager& history, NotificationCenter& center, RecordingMetadataWriter& writer,
-                          const QString& recordings, const QString& only)
+void benchHostileMeetings(HistoryManager& history, NotificationCenter& center, const QString& recordings,
+                          const QString& only)
 {
     int index = 0;
     for (HostileMeeting& hostile : hostileMeetings()) {
@@ -327,14 +328,10 @@ void benchHostileMeetings(HistoryManager& history, NotificationCenter& center, R
             continue;
         const QString folder = QDir(recordings).filePath(QString::number(1777700000 + index++));
         QDir().mkpath(folder);
-        try {
-            writer.write(folder, hostile.metadata);
-        } catch (const std::exception& refused) {
-            // More than a meta.json may hold: there is nothing to open.
-            std::printf("%s: not written: %s\n", hostile.name, refused.what());
-            QDir(folder).removeRecursively();
-            continue;
-        }
+        // As a meeting synced from elsewhere comes: past what the writer
+        // itself would write.
+        writePrivateFileAtomically(QDir(folder).filePath(QLatin1String(RecordingMetadataWriter::kFileName)),
+                                   hostile.metadata.toJson());
         hostile.metadata = {};
 
         MeetingReviewWindowController::Dependencies deps{center};
@@ -429,7 +426,7 @@ int main(int argc, char** argv)
     // With an argument, only the hostile meetings whose names hold it.
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (!only.isEmpty()) {
-        benchHostileMeetings(history, center, writer, recordings, only);
+        benchHostileMeetings(history, center, recordings, only);
         return 0;
     }
     MeetingReviewWindowController controller(deps);
@@ -458,6 +455,6 @@ int main(int argc, char** argv)
     std::printf("opening a 60-minute meeting (%zu segments): best %.1f ms, median %.1f ms\n",
                 controller.viewModel()->session().segments.size(), times.front(), times[times.size() / 2]);
     bench::benchAtMost("meeting-review-open-60min-median", times[times.size() / 2], "ms", 300);
-    benchHostileMeetings(history, center, writer, recordings, {});
+    benchHostileMeetings(history, center, recordings, {});
     return 0;
 }

@@ -1,0 +1,297 @@
+#include "history/MetaJsonBounded.h"
+
+#include "history/RecordingMetadataWriter.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velm {
+
+namespace {
+
+constexpr const char* kBoundedLists[] = {"segments", "speakers", "attendees"};
+
+qint64 listBudget(const QString& key, const MetaJsonBudget& budget)
+{
+    if (key == QLatin1String("segments"))
+        return budget.segments;
+    if (key == QLatin1String("speakers"))
+        return budget.speakers;
+    if (key == QLatin1String("attendees"))
+        return budget.attendees;
+    return -1;
+}
+
+bool sameSpeakers(const std::vector<RecordingSpeaker>& a, const std::vector<RecordingSpeaker>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const auto& x, const auto& y) { return x.name == y.name && x.number == y.number; });
+}
+
+/// Whether the record still holds the bounded list as it was read.
+bool keepsShownList(const QString& key, const RecordingMetadata& metadata, const MetaJsonBoundedOrigin& origin)
+{
+    if (key == QLatin1String("segments"))
+        return metadata.segments == origin.segments && metadata.unreadableSegments == origin.unreadableSegments;
+    if (key == QLatin1String("speakers"))
+        return sameSpeakers(metadata.speakers, origin.speakers) &&
+               metadata.unreadableSpeakers == origin.unreadableSpeakers;
+    return metadata.attendees == origin.attendees;
+}
+
+void clearList(const QString& key, RecordingMetadata& metadata)
+{
+    if (key == QLatin1String("segments")) {
+        metadata.segments.clear();
+        metadata.unreadableSegments = {};
+    } else if (key == QLatin1String("speakers")) {
+        metadata.speakers.clear();
+        metadata.unreadableSpeakers = {};
+    } else {
+        metadata.attendees.reset();
+    }
+}
+
+/// A JSON value's text on its own (a scalar included).
+QByteArray valueText(const QJsonValue& value)
+{
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+std::optional<QJsonValue> parsedValue(const QByteArray& bytes, qint64 start, qint64 end)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson('[' + bytes.mid(start, end - start) + ']', &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != 1)
+        return std::nullopt;
+    return document.array().at(0);
+}
+
+DomainError tooLarge(const MetaJsonBudget& budget)
+{
+    return DomainError(QLatin1String(RecordingMetadataWriter::kErrorDomain), EFBIG,
+                       QCoreApplication::translate("RecordingMetadataWriter",
+                                                   "its details besides the transcript's lists are larger than %1 MB")
+                           .arg(budget.memberBytes >> 20));
+}
+
+DomainError notChangeable()
+{
+    return DomainError(QLatin1String(RecordingMetadataWriter::kErrorDomain), EROFS,
+                       QCoreApplication::translate(
+                           "RecordingMetadataWriter",
+                           "This meeting is too large for its transcript, speakers or attendees to be changed here; "
+                           "they are kept as they are. Its name and notes can still be changed."));
+}
+
+struct Edit {
+    qint64 begin;
+    qint64 end;
+    QByteArray text;
+};
+
+} // namespace
+
+RecordingMetadata MetaJsonBounded::read(const QByteArray& bytes, const MetaJsonBudget& budget)
+{
+    MetaJsonLayout layout;
+    try {
+        // A bounded list holds at most a quarter of what is read besides.
+        layout = MetaJsonLayout::scan(
+            bytes, [&budget](const QString& key) { return listBudget(key, budget); }, budget.memberBytes / 4);
+    } catch (const std::exception&) {
+        // The reader's own verdict on what it reads whole.
+        if (bytes.size() <= budget.wholeReadBytes)
+            return RecordingMetadata::fromJson(bytes);
+        throw;
+    }
+    bool overBudget = bytes.size() > budget.wholeReadBytes;
+    for (const auto& member : layout.members)
+        overBudget = overBudget || member.elementCount > listBudget(member.key, budget);
+    if (!overBudget)
+        return RecordingMetadata::fromJson(bytes);
+
+    return boundedRecord(layout, budget, [&bytes](const MetaJsonLayout::Member& member) {
+        if (member.keptCount < member.elementCount)
+            return std::optional(bytes.mid(member.keyStart, member.keptEnd - member.keyStart) + ']');
+        return std::optional(bytes.mid(member.keyStart, member.valueEnd - member.keyStart));
+    });
+}
+
+void MetaJsonBounded::openRegularFile(const QString& path, QFile& file)
+{
+    // Non-blocking, so that a FIFO without a writer answers at once.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        throw fileReadError(path, errno);
+    struct stat status {};
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    if (!regular || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw fileReadError(path, regular ? EIO : EINVAL);
+    }
+}
+
+RecordingMetadata MetaJsonBounded::read(QIODevice& device, const MetaJsonBudget& budget)
+{
+    const MetaJsonLayout layout = MetaJsonLayout::scan(
+        device, [&budget](const QString& key) { return listBudget(key, budget); }, budget.memberBytes / 4,
+        budget.memberBytes);
+    return boundedRecord(layout, budget, [](const MetaJsonLayout::Member& member) -> std::optional<QByteArray> {
+        // A list asked for is held to the end of its last element kept.
+        const bool list = member.elementCount >= 0;
+        const std::optional<QByteArray>& text = list ? member.keptText : member.valueText;
+        if (!text)
+            return std::nullopt;
+        return member.keyText + ':' + *text + (list ? "]" : "");
+    });
+}
+
+RecordingMetadata MetaJsonBounded::boundedRecord(const MetaJsonLayout& layout, const MetaJsonBudget& budget,
+                                                 const MemberText& textOf)
+{
+    // The same reader reads what is kept: each member as it stands, each
+    // bounded list cut after its budget.
+    QByteArray kept;
+    kept.append('{');
+    QSet<QString> keys;
+    bool repeated = false;
+    QHash<QString, qint64> omitted;
+    for (const auto& member : layout.members) {
+        repeated = repeated || keys.contains(member.key);
+        keys.insert(member.key);
+        if (kept.size() > 1)
+            kept.append(',');
+        if (member.keptCount < member.elementCount)
+            omitted.insert(member.key, member.elementCount - member.keptCount);
+        const std::optional<QByteArray> text = textOf(member);
+        if (!text)
+            throw tooLarge(budget);
+        kept.append(*text);
+        if (kept.size() > budget.memberBytes + 2)
+            throw tooLarge(budget);
+    }
+    kept.append('}');
+    RecordingMetadata metadata = RecordingMetadata::fromJson(kept);
+    kept = {};
+    metadata.omittedSegmentCount = omitted.value(QStringLiteral("segments"));
+    metadata.omittedSpeakerCount = omitted.value(QStringLiteral("speakers"));
+    metadata.omittedAttendeeCount = omitted.value(QStringLiteral("attendees"));
+    // What was read of each bounded list, shared with the record (its
+    // texts are not copied), to tell a change of it at the next write.
+    auto origin = std::make_shared<MetaJsonBoundedOrigin>();
+    origin->patchable = !repeated;
+    for (auto it = omitted.constBegin(); it != omitted.constEnd(); ++it)
+        origin->boundedLists.insert(it.key());
+    origin->segments = metadata.segments;
+    origin->unreadableSegments = metadata.unreadableSegments;
+    origin->speakers = metadata.speakers;
+    origin->unreadableSpeakers = metadata.unreadableSpeakers;
+    origin->attendees = metadata.attendees;
+    metadata.boundedOrigin = std::move(origin);
+    return metadata;
+}
+
+QByteArray MetaJsonBounded::patched(const QByteArray& current, const RecordingMetadata& metadata)
+{
+    if (!metadata.boundedOrigin)
+        return metadata.toJson();
+    const MetaJsonBoundedOrigin& origin = *metadata.boundedOrigin;
+    if (!origin.patchable)
+        throw notChangeable();
+    RecordingMetadata unlisted = metadata;
+    for (const QString& key : origin.boundedLists) {
+        if (!keepsShownList(key, metadata, origin))
+            throw notChangeable();
+        clearList(key, unlisted);
+    }
+    QJsonObject next = unlisted.toJsonObject();
+    for (const QString& key : origin.boundedLists)
+        next.remove(key);
+    // A time that is no number is refused as a whole write refuses it.
+    if (!origin.boundedLists.contains(QStringLiteral("segments")))
+        (void)metadata.toJson();
+
+    const MetaJsonLayout layout = MetaJsonLayout::scan(current);
+    const auto& members = layout.members;
+    std::vector<bool> kept(members.size(), true);
+    std::vector<Edit> edits;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const auto& member = members[i];
+        if (origin.boundedLists.contains(member.key))
+            continue;
+        if (!next.contains(member.key)) {
+            kept[i] = false;
+            continue;
+        }
+        const QJsonValue wanted = next.value(member.key);
+        const std::optional<QJsonValue> stored = parsedValue(current, member.valueStart, member.valueEnd);
+        if (!stored || *stored != wanted)
+            edits.push_back({member.valueStart, member.valueEnd, valueText(wanted)});
+        next.remove(member.key);
+    }
+    // A member gone from the record goes with the comma after it, or the
+    // last ones with the comma before them.
+    qsizetype remaining = std::count(kept.begin(), kept.end(), true);
+    const std::size_t lastKept =
+        std::size_t(std::distance(kept.begin(), std::find(kept.rbegin(), kept.rend(), true).base()));
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (kept[i])
+            continue;
+        if (i < lastKept)
+            edits.push_back({members[i].keyStart, members[i + 1].keyStart, {}});
+        else if (lastKept > 0)
+            edits.push_back({members[lastKept - 1].valueEnd, members.back().valueEnd, {}});
+        else
+            edits.push_back({members.front().keyStart, members.back().valueEnd, {}});
+        if (i >= lastKept)
+            break;
+    }
+    const auto blankAt = [&current](qint64 at) {
+        const char c = current.at(at);
+        return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+    };
+    // What a member left out of the file reads as needs no member.
+    static const QJsonObject absent = RecordingMetadata::fromJson("{}").toJsonObject();
+    for (auto it = next.begin(); it != next.end();)
+        it = absent.contains(it.key()) && absent.value(it.key()) == it.value() ? next.erase(it) : std::next(it);
+    if (!next.isEmpty()) {
+        qint64 at = layout.closingBrace;
+        while (at > 0 && blankAt(at - 1))
+            --at;
+        QByteArray added;
+        for (auto it = next.constBegin(); it != next.constEnd(); ++it) {
+            added += (remaining++ == 0 ? "\n    " : ",\n    ") + valueText(it.key()) + ": " + valueText(it.value());
+        }
+        edits.push_back({at, at, added});
+    }
+    std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
+        return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
+    });
+    QByteArray out;
+    qint64 copied = 0;
+    qint64 size = current.size();
+    for (const Edit& edit : edits)
+        size += edit.text.size() - (edit.end - edit.begin);
+    out.reserve(qsizetype(size));
+    for (const Edit& edit : edits) {
+        out.append(current.constData() + copied, edit.begin - copied);
+        out.append(edit.text);
+        copied = edit.end;
+    }
+    out.append(current.constData() + copied, current.size() - copied);
+    return out;
+}
+
+} // namespace velm

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "history/MetaJsonLayout.h"
+#include "history/RecordingMetadata.h"
+#include "util/ContentBudget.h"
+#include "util/FileUtilities.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QFile;
+class QIODevice;
+
+namespace velm {
+
+/// How much of one meta.json is read. A file within every budget is read
+/// whole, as it always was; past one (a meeting synced from elsewhere with a
+/// million segments) only the first elements of each list past its budget
+/// are read, the rest counted.
+struct MetaJsonBudget {
+    /// The largest file read whole; past it the lists are read bounded.
+    qint64 wholeReadBytes = FileSizeLimit::recordingMetadata;
+    /// What is read of a larger file besides its bounded lists.
+    qint64 memberBytes = FileSizeLimit::recordingMetadata;
+    /// The largest file read at all.
+    qint64 fileBytes = FileSizeLimit::wholeFile;
+    /// Elements read of each list: a day of talk at a segment every four
+    /// seconds, so any meeting held is read whole, and one synced from
+    /// elsewhere opens at once; the views show their own budget of them,
+    /// and say the rest.
+    qint64 segments = qint64(ContentBudget::kListItems) * 10;
+    qint64 speakers = qint64(ContentBudget::kListItems) * 10;
+    /// Names only, which the views read whole to copy them.
+    qint64 attendees = qint64(ContentBudget::kListItems) * 500;
+};
+
+/// What a bounded read keeps of its file to write changes back in place:
+/// which lists were bounded, and what was read of them.
+struct MetaJsonBoundedOrigin {
+    QSet<QString> boundedLists;
+    std::vector<RecordingSegment> segments;
+    QJsonArray unreadableSegments;
+    std::vector<RecordingSpeaker> speakers;
+    QJsonArray unreadableSpeakers;
+    std::optional<QStringList> attendees;
+    /// A file naming one key twice cannot be changed in place.
+    bool patchable = true;
+};
+
+/// Reads a meta.json within its budget and puts a bounded record's changes
+/// back into the file. Any thread.
+class MetaJsonBounded {
+public:
+    /// The record of `bytes`: whole when within the budget, else bounded.
+    /// Throws as RecordingMetadata::fromJson, or when the members besides
+    /// the bounded lists are past the budget.
+    static RecordingMetadata read(const QByteArray& bytes, const MetaJsonBudget& budget);
+    /// The record of a file past the size read whole, read a piece at a
+    /// time: always bounded, in memory of its budget whatever its size.
+    static RecordingMetadata read(QIODevice& device, const MetaJsonBudget& budget);
+    /// Opens a regular file to read (a link to one is followed); a FIFO,
+    /// device or folder is refused without blocking. Throws a file read error.
+    static void openRegularFile(const QString& path, QFile& file);
+    /// `current` with the members of `metadata` that differ from it put in
+    /// place, every other byte as it is. Throws, leaving the file to stand,
+    /// when a bounded list was changed (what was left out of it would be lost).
+    static QByteArray patched(const QByteArray& current, const RecordingMetadata& metadata);
+
+private:
+    using MemberText = std::function<std::optional<QByteArray>(const MetaJsonLayout::Member&)>;
+    static RecordingMetadata boundedRecord(const MetaJsonLayout& layout, const MetaJsonBudget& budget,
+                                           const MemberText& textOf);
+};
+
+} // namespace velm
