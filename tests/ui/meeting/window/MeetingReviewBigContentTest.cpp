@@ -284,24 +284,6 @@ TEST_F(MeetingReviewBigContentTest, AMentionOfASpeakerPastTheListIsColouredLikeT
     metadata.llmResult.reset();
     m_writer.write(m_folder, metadata);
 
-TEST_F(MeetingReviewBigContentTest, ATranscriptReadBoundedSaysWhatIsNotShownAndKeepsItThroughAnEdit)
-{
-    // As a meeting from another machine comes: more segments than are read.
-    const qint64 stored = MetaJsonBudget().segments + 50;
-    QByteArray meta = "{\n    \"kind\": \"meeting\",\n    \"title\": \"Synced\",\n    \"segments\": [";
-    for (qint64 i = 0; i < stored; ++i)
-        meta += (i ? ",\n        " : "\n        ") + QByteArray(R"({"text": "Yes.", "start": )") +
-                QByteArray::number(i) + R"(, "end": )" + QByteArray::number(i) + R"(.5, "speaker": 0})";
-    meta += "\n    ],\n    \"speakers\": [{\"name\": \"Ana\", \"number\": 0}]\n}\n";
-    QDir(m_folder).removeRecursively();
-    QDir().mkpath(m_folder);
-    const QString metaPath = QDir(m_folder).filePath(QStringLiteral("meta.json"));
-    {
-        QFile file(metaPath);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(meta), meta.size());
-    }
-
     MeetingReviewWindowController::Dependencies deps{m_center};
     deps.loadMetadata = [this](Recording recording) { return m_history.loadFullMetadata(std::move(recording)); };
     deps.makeViewModel = [this] {
@@ -357,7 +339,43 @@ TEST_F(MeetingReviewBigContentTest, ATranscriptReadBoundedSaysWhatIsNotShownAndK
     EXPECT_NE(drawnAt(document, 1), colourOf(5)) << "not the text around it";
     window->closeDirectly();
     EXPECT_TRUE(test::waitUntil([&] { return !m_history.isBusy(); }));
+}
 
+TEST_F(MeetingReviewBigContentTest, ATranscriptReadBoundedSaysWhatIsNotShownAndKeepsItThroughAnEdit)
+{
+    // As a meeting from another machine comes: more segments than are read.
+    const qint64 stored = MetaJsonBudget().segments + 50;
+    QByteArray meta = "{\n    \"kind\": \"meeting\",\n    \"title\": \"Synced\",\n    \"segments\": [";
+    for (qint64 i = 0; i < stored; ++i)
+        meta += (i ? ",\n        " : "\n        ") + QByteArray(R"({"text": "Yes.", "start": )") +
+                QByteArray::number(i) + R"(, "end": )" + QByteArray::number(i) + R"(.5, "speaker": 0})";
+    meta += "\n    ],\n    \"speakers\": [{\"name\": \"Ana\", \"number\": 0}]\n}\n";
+    QDir(m_folder).removeRecursively();
+    QDir().mkpath(m_folder);
+    const QString metaPath = QDir(m_folder).filePath(QStringLiteral("meta.json"));
+    {
+        QFile file(metaPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(meta), meta.size());
+    }
+
+    MeetingReviewWindowController::Dependencies deps{m_center};
+    deps.loadMetadata = [this](Recording recording) { return m_history.loadFullMetadata(std::move(recording)); };
+    deps.makeViewModel = [this] {
+        return std::make_unique<MeetingViewModel>(false, false, MeetingTiming::system(),
+                                                  MeetingViewModelServices{&m_history, &m_center});
+    };
+    ContentWindow* window = nullptr;
+    deps.makeWindow = [&](MeetingViewModel& model, MeetingWindowDelegate& delegate) {
+        auto made = std::make_unique<ContentWindow>(model, delegate);
+        window = made.get();
+        return made;
+    };
+    MeetingReviewWindowController controller(deps);
+    Recording entry = Recording::fromFolder(m_folder);
+    entry.metadata = std::make_shared<RecordingMetadata>();
+    entry.fullMetadataLoaded = false;
+    controller.showReview(entry);
     auto* panel = static_cast<MeetingTranscriptPanel*>(nullptr);
     ASSERT_TRUE(test::waitUntil(
         [&] {
