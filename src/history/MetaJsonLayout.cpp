@@ -128,19 +128,26 @@ public:
             const auto [bytes, count] = m_source.run(m_at);
             if (count == 0)
                 throw formatError();
-            const void* quote = std::memchr(bytes, '"', size_t(count));
-            const qint64 length = quote ? static_cast<const char*>(quote) - bytes : count;
-            const void* backslash = std::memchr(bytes, '\\', size_t(length));
-            if (backslash) {
+            // The closing quote is looked for once per run, and the escapes
+            // before it walked: looking again after every escape made a long
+            // string of many line breaks cost its length squared.
+            const char* const end = bytes + count;
+            const auto* quote = static_cast<const char*>(std::memchr(bytes, '"', size_t(count)));
+            const char* const limit = quote ? quote : end;
+            const char* next = bytes;
+            while (const auto* backslash = static_cast<const char*>(std::memchr(next, '\\', size_t(limit - next)))) {
                 escaped = true;
-                m_at += static_cast<const char*>(backslash) - bytes + 2;
+                next = backslash + 2;
+                if (next > limit)
+                    break;
+            }
+            if (next > limit || !quote) {
+                // The quote found was escaped, or the run ended first.
+                m_at += (next > limit ? next : end) - bytes;
                 continue;
             }
-            m_at += length;
-            if (quote) {
-                ++m_at;
-                return escaped;
-            }
+            m_at += quote - bytes + 1;
+            return escaped;
         }
     }
 

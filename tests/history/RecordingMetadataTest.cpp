@@ -514,6 +514,16 @@ TEST_F(BoundedMetaJsonTest, ListsPastTheirBudgetAreReadBoundedAndTheFileIsLeftAs
          true,
          {7, 0, 0},
          {33, 0, 0}},
+        // Quotes and backslashes escaped, one just before the closing quote.
+        {"escapes in the texts",
+         QByteArray(manySegments)
+             .replace("\"Segment 4000\"", R"("say \"hi\" \\")")
+             .replace("\"Segment 4001\"", R"("\\\"\n\\")"),
+         true,
+         true,
+         true,
+         {50, 3, 2},
+         {4950, 0, 0}},
         // Besides its bounded lists, more than is read: damaged, as before.
         {"members past budget", bigMember, false, false, true, {}, {}},
         {"cut off in the segments", manySegments.left(manySegments.size() * 2 / 3), false, false, false, {}, {}},
