@@ -21,7 +21,14 @@ struct MarkdownDocumentPreparer::Shared {
     QTextDocument* document = nullptr;
     ~Shared()
     {
-        if (document) {
+        if (!document) {
+            return;
+        }
+        // While the application goes, its queued calls are destroyed with its
+        // event list locked: posting a deletion then would wait on itself.
+        if (QCoreApplication::closingDown() && document->thread() == QThread::currentThread()) {
+            delete document;
+        } else {
             document->deleteLater();
         }
     }
