@@ -245,6 +245,55 @@ protected:
 
     QString meetingMetaText(const QString& key) const { return meetingMeta().value(key).toString(); }
 
+    /// From the template menu's button, Space opens the menu and the arrows
+    /// light its last row, "New template", whose Return opens the templates
+    /// editor over the live window. The menu's button is kept in `button`.
+    ::testing::AssertionResult openTemplatesEditorFromMenu(std::optional<AtspiNode>& button)
+    {
+        auto reached = tabTo(
+            [&](const AtspiNode& node) {
+                if (!a().name(node).startsWith(QStringLiteral("Change template, ")))
+                    return false;
+                button = node;
+                return true;
+            },
+            QStringLiteral("the template menu"));
+        if (!reached)
+            return reached;
+        if (!road->keys().press({QStringLiteral("space")}))
+            return ::testing::AssertionFailure() << "Space could not be pressed";
+        if (!road->shown(QStringLiteral("New template"), true, 10000))
+            return ::testing::AssertionFailure() << "Space opened no template menu";
+        // The menu takes the arrows while the button keeps the keyboard focus;
+        // its lit row is the focused one a screen reader hears.
+        const auto newTemplateLit = [&] {
+            return a()
+                .find(*road->application(),
+                      [&](const AtspiNode& node) {
+                          return a().name(node) == QStringLiteral("New template") &&
+                                 a().hasState(node, AtspiClient::State::focused) &&
+                                 a().hasState(node, AtspiClient::State::showing);
+                      })
+                .has_value();
+        };
+        // One Down at a time, each given a second to light its row, until the
+        // menu's last row is reached.
+        bool lit = newTemplateLit();
+        for (int press = 0; press < 12 && !lit; ++press) {
+            if (!road->keys().press({QStringLiteral("Down")}))
+                return ::testing::AssertionFailure() << "Down could not be pressed";
+            lit = waitUntil(newTemplateLit, 1000);
+        }
+        if (!lit)
+            return ::testing::AssertionFailure() << "the arrows never lit \"New template\"";
+        if (!road->keys().press({QStringLiteral("Return")}))
+            return ::testing::AssertionFailure() << "Return could not be pressed";
+        if (!road->shown(QStringLiteral("Summary Templates"), false, 10000, live()))
+            return ::testing::AssertionFailure() << "no templates editor over the window; shown:\n"
+                                                 << road->shownElements(live()).toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
     QJsonObject meetingModeFile() const
     {
         QFile file(QDir(userDataFolder(desktop)).filePath(QStringLiteral("modes/system-meeting.json")));
@@ -350,40 +399,7 @@ TEST_F(MeetingKeyboardEndToEndTest, AMeetingItsNotesTemplatesAndVoiceModelWithou
     // The templates editor opens from the template menu and closes with
     // Escape, giving the focus back to the menu's button.
     std::optional<AtspiNode> templateButton;
-    ASSERT_TRUE(tabTo(
-        [&](const AtspiNode& node) {
-            if (!a().name(node).startsWith(QStringLiteral("Change template, ")))
-                return false;
-            templateButton = node;
-            return true;
-        },
-        QStringLiteral("the template menu")));
-    ASSERT_TRUE(road->keys().press({QStringLiteral("space")}));
-    ASSERT_TRUE(road->shown(QStringLiteral("New template"), true, 10000)) << "Space opened no template menu";
-    // The menu takes the arrows while the button keeps the keyboard focus;
-    // its lit row is the focused one a screen reader hears.
-    const auto newTemplateLit = [&] {
-        return a()
-            .find(*road->application(),
-                  [&](const AtspiNode& node) {
-                      return a().name(node) == QStringLiteral("New template") &&
-                             a().hasState(node, AtspiClient::State::focused) &&
-                             a().hasState(node, AtspiClient::State::showing);
-                  })
-            .has_value();
-    };
-    // One Down at a time, each given a second to light its row, until the
-    // menu's last row is reached.
-    bool lit = newTemplateLit();
-    for (int press = 0; press < 12 && !lit; ++press) {
-        ASSERT_TRUE(road->keys().press({QStringLiteral("Down")}));
-        lit = waitUntil(newTemplateLit, 1000);
-    }
-    ASSERT_TRUE(lit) << "the arrows never lit \"New template\"";
-    ASSERT_TRUE(road->keys().press({QStringLiteral("Return")}));
-    ASSERT_TRUE(road->shown(QStringLiteral("Summary Templates"), false, 10000, live()))
-        << "no templates editor over the window; shown:\n"
-        << road->shownElements(live()).toStdString();
+    ASSERT_TRUE(openTemplatesEditorFromMenu(templateButton));
     ASSERT_TRUE(road->keys().press({QStringLiteral("Escape")}));
     EXPECT_TRUE(waitUntil([&] { return !road->shown(QStringLiteral("Summary Templates"), false, 0, live()); }, 10000))
         << "Escape left the templates editor open";
@@ -518,29 +534,8 @@ TEST_F(MeetingKeyboardEndToEndTest, TabAndShiftTabGoRoundEachWindowThroughTheSam
     EXPECT_EQ(meetingMetaText(QStringLiteral("privateNotes")), notesBefore) << "the walks changed the notes";
 
     // The templates editor, opened from the template menu's last row.
-    ASSERT_TRUE(
-        tabTo([&](const AtspiNode& node) { return a().name(node).startsWith(QStringLiteral("Change template, ")); },
-              QStringLiteral("the template menu")));
-    ASSERT_TRUE(road->keys().press({QStringLiteral("space")}));
-    ASSERT_TRUE(road->shown(QStringLiteral("New template"), true, 10000)) << "Space opened no template menu";
-    const auto newTemplateLit = [&] {
-        return a()
-            .find(*road->application(),
-                  [&](const AtspiNode& node) {
-                      return a().name(node) == QStringLiteral("New template") &&
-                             a().hasState(node, AtspiClient::State::focused) &&
-                             a().hasState(node, AtspiClient::State::showing);
-                  })
-            .has_value();
-    };
-    bool lit = newTemplateLit();
-    for (int press = 0; press < 12 && !lit; ++press) {
-        ASSERT_TRUE(road->keys().press({QStringLiteral("Down")}));
-        lit = waitUntil(newTemplateLit, 1000);
-    }
-    ASSERT_TRUE(lit) << "the arrows never lit \"New template\"";
-    ASSERT_TRUE(road->keys().press({QStringLiteral("Return")}));
-    ASSERT_TRUE(road->shown(QStringLiteral("Summary Templates"), false, 10000, live()));
+    std::optional<AtspiNode> templateButton;
+    ASSERT_TRUE(openTemplatesEditorFromMenu(templateButton));
     ASSERT_TRUE(waitUntil([&] {
         const auto now = focused();
         return now && a().isWithin(*now, *live());
