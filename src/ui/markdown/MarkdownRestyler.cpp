@@ -341,7 +341,9 @@ void MarkdownRestyler::textPass()
             ranges.push_back(r);
         }
     }
-    const int fences = m_c.fenceCount(text);
+    // A note too large to style shows no code blocks: a fence typed into it
+    // restyles nothing, and its fences are not counted again on every key.
+    const int fences = isTooLargeToStyle(text) ? m_c.m_previousFenceCount : m_c.fenceCount(text);
     const bool fencesChanged = fences != m_c.m_previousFenceCount;
     m_c.m_previousFenceCount = fences;
 

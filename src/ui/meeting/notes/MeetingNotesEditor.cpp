@@ -124,13 +124,43 @@ void MeetingNotesEditor::applyInputs(const MeetingNotesEditorInputs& inputs)
 {
     const bool switching = inputs.documentId != m_inputs.documentId;
     m_inputs = inputs;
-    m_switchingDocument = switching;
-    m_editor->applyInputs(markdownInputs(m_inputs, m_scope, m_bus, this));
-    m_switchingDocument = false;
-    if (switching)
-        m_knownText = m_editor->textEdit().document()->toRawText();
-    bindDocument();
+    // Another editor of the same note was typed into. Out of sight in a
+    // window on screen, this one takes the text when it is shown again:
+    // bringing a long note in again on every key held up the typing
+    // editor's keys. It cannot take a key before it is shown, so it never
+    // saves the text it had over the newer one.
+    const bool hold = !switching && !isVisible() && window()->isVisible() &&
+                      m_inputs.text != m_editor->coordinator().lastSyncedText();
+    pushInputs(switching, hold);
     performFocusRequest();
+}
+
+void MeetingNotesEditor::catchUp()
+{
+    if (m_behind)
+        pushInputs(false, false);
+}
+
+void MeetingNotesEditor::pushInputs(bool switching, bool holdText)
+{
+    MarkdownEditorInputs markdown = markdownInputs(m_inputs, m_scope, m_bus, this);
+    if (holdText)
+        markdown.text = m_editor->coordinator().lastSyncedText();
+    // Text caught up with is no text appended before the eyes.
+    const bool caughtUp = m_behind && !holdText;
+    m_behind = holdText;
+    if (m_inputs.fadesAppendedText && m_knownTextStale) {
+        m_knownText = m_editor->textEdit().document()->toRawText();
+        m_knownTextStale = false;
+    }
+    m_switchingDocument = switching || caughtUp;
+    m_editor->applyInputs(markdown);
+    m_switchingDocument = false;
+    if (switching || caughtUp) {
+        m_knownText = m_inputs.fadesAppendedText ? m_editor->textEdit().document()->toRawText() : QString();
+        m_knownTextStale = !m_inputs.fadesAppendedText;
+    }
+    bindDocument();
 }
 
 void MeetingNotesEditor::followTextEdit(MarkdownTextEdit* edit)
@@ -211,6 +241,14 @@ void MeetingNotesEditor::inkNextBlocks()
 void MeetingNotesEditor::trackAppendedText()
 {
     bindDocument(); // a document switch brings another document
+    if (!m_inputs.fadesAppendedText) {
+        // Nothing fades: a long note is not copied on every key. The text
+        // is read again when fading is asked for.
+        m_fade->reapply();
+        m_knownText.clear();
+        m_knownTextStale = true;
+        return;
+    }
     // Compared with itself only: the raw text is one copy, not a conversion.
     const QString text = m_editor->textEdit().document()->toRawText();
     m_fade->reapply();
@@ -435,6 +473,7 @@ void MeetingNotesEditor::moveFocusOut(bool forward)
 void MeetingNotesEditor::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    catchUp();
     // A card over the window freezes the notes; they come back as this
     // editor's own state says, whatever happened to the text edit meanwhile.
     MeetingCoveredTexts::enrol(*this, [this](bool covered) {

@@ -66,7 +66,11 @@ public:
     ~MeetingNotesEditor() override;
 
     void applyInputs(const MeetingNotesEditorInputs& inputs);
+    /// The owner's latest inputs; their text may not be shown yet (see `isBehind`).
     const MeetingNotesEditorInputs& inputs() const { return m_inputs; }
+    /// Hidden, the editor holds back a text changed elsewhere until it is
+    /// shown; meanwhile it shows (and could store) only the text it had.
+    bool isBehind() const { return m_behind; }
     const MeetingNotesCommandScope& scope() const { return m_scope; }
     MarkdownEditorWidget& editor() const { return *m_editor; }
     /// Text still being composed in an input method becomes typed text.
@@ -112,6 +116,11 @@ private:
     /// faded in while the owner asks for it.
     void trackAppendedText();
     QColor completedInk() const;
+    /// Hands the inputs to the Markdown editor; with `holdText`, every input
+    /// but the text, which stays the one the editor has.
+    void pushInputs(bool switching, bool holdText);
+    /// The text held back while hidden goes in.
+    void catchUp();
     void bindDocument();
     /// Inks the blocks from `m_inkNext` on for a few milliseconds, then
     /// queues the rest.
@@ -136,6 +145,9 @@ private:
     bool m_walkingThrough = false;
     /// While another document comes in: its text is not "appended".
     bool m_switchingDocument = false;
+    bool m_behind = false;
+    /// `m_knownText` was not kept while nothing faded.
+    bool m_knownTextStale = false;
 };
 
 } // namespace velm

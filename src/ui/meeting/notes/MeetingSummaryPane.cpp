@@ -64,7 +64,8 @@ protected:
 
 bool blank(const QString& text)
 {
-    return text.trimmed().isEmpty();
+    // Asked on every key: a note of megabytes is not copied to be trimmed.
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
 }
 
 QColor summaryInk(bool dark)

@@ -4,11 +4,18 @@
 
 #include <QTimeZone>
 
+#include <algorithm>
+
 namespace velm {
 
 bool MeetingShareDraftBuilder::canShare(SummaryStatus status, const MeetingSession& session)
 {
-    return status == SummaryStatus::ready && !session.summaryText().isEmpty();
+    // Asked on every change of the notes or the name: the shared text is
+    // not put together (a title of megabytes copied twice per key) to learn
+    // that the notes hold something.
+    const QString& body = session.summaryBody;
+    return status == SummaryStatus::ready &&
+           std::any_of(body.cbegin(), body.cend(), [](QChar c) { return !c.isSpace(); });
 }
 
 std::optional<QDate> MeetingShareDraftBuilder::meetingDate(const QString& datetime)

@@ -4,6 +4,7 @@
 #include "ui/kit/CursorRegion.h"
 #include "ui/kit/ExpandingSearchField.h"
 #include "ui/kit/SideSheet.h"
+#include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
 #include "ui/markdown/MarkdownTextEdit.h"
 #include "ui/meeting/MeetingPlaybackPosition.h"
@@ -686,4 +687,48 @@ TEST_F(MeetingSplitViewTest, PanesAreReachableOverAccessibilityByName)
     EXPECT_TRUE(names.contains(u"Summary"_s));
     EXPECT_TRUE(names.contains(u"Playback"_s));
     EXPECT_FALSE(names.contains(u"Private notes"_s));
+}
+
+TEST_F(MeetingSplitViewTest, BothNotesEditorsTypedInTurnStoreEveryKeyInOrderAndTheHiddenOneWaitsUntilShown)
+{
+    RecordingMetadata metadata = meetingMetadata();
+    metadata.privateNotes = u"notes"_s;
+    auto& model = makeModel();
+    model.loadReviewRecording(saveMeeting(metadata));
+    model.setContentMode(MeetingContentMode::panes);
+    model.setSummaryStatus(SummaryStatus::ready);
+    auto& view = show(model, 800);
+    const auto typeAtStart = [](MeetingNotesEditor& editor, const QString& key) {
+        MarkdownTextEdit& edit = editor.editor().textEdit();
+        edit.setFocus(Qt::OtherFocusReason);
+        EXPECT_TRUE(test::waitUntil([&] { return edit.hasFocus(); }));
+        QTest::keyClick(&edit, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClicks(&edit, key);
+    };
+
+    ASSERT_NE(view.privateNotesPane(), nullptr);
+    MeetingNotesEditor& paneNotes = view.privateNotesPane()->notesEditor();
+    typeAtStart(paneNotes, u"a"_s);
+    EXPECT_TRUE(test::waitUntil([&] { return model.session().privateNotes == u"anotes"_s; }));
+
+    model.setContentMode(MeetingContentMode::summary);
+    ASSERT_NE(view.summaryPane(), nullptr);
+    MeetingNotesEditor& summaryNotes = view.summaryPane()->privateNotesEditor();
+    EXPECT_EQ(summaryNotes.editor().coordinator().lastSyncedText(), u"anotes"_s);
+    const int reloads = paneNotes.editor().coordinator().fullFormattingCount();
+    typeAtStart(summaryNotes, u"b"_s);
+    EXPECT_TRUE(test::waitUntil([&] { return model.session().privateNotes == u"banotes"_s; }));
+    // Out of sight, the other editor is not given the whole note per key.
+    EXPECT_EQ(paneNotes.editor().coordinator().fullFormattingCount(), reloads);
+    EXPECT_EQ(paneNotes.editor().coordinator().lastSyncedText(), u"anotes"_s);
+
+    // Shown again, it has the newer text before it takes a key: nothing typed
+    // before is written over.
+    model.setContentMode(MeetingContentMode::panes);
+    EXPECT_EQ(paneNotes.editor().coordinator().lastSyncedText(), u"banotes"_s);
+    typeAtStart(paneNotes, u"c"_s);
+    EXPECT_TRUE(test::waitUntil([&] { return model.session().privateNotes == u"cbanotes"_s; }));
+    advance(MeetingEditsWriter::kDebounce + 0.1);
+    ASSERT_TRUE(writesDone());
+    EXPECT_EQ(stored().privateNotes.value_or(QString()), u"cbanotes"_s);
 }
