@@ -155,6 +155,7 @@ void shootCapsules(const ConfigurationShootFunction& shoot)
 
 void shootTiles(const ConfigurationShootFunction& shoot)
 {
+    const QPalette galleryPalette = QApplication::palette();
     ConfigurationStage stage;
     // The state names stay clear of "light" and "dark", which name the pictures' own appearance.
     const std::pair<AppTheme, const char*> themes[] = {
@@ -179,7 +180,7 @@ void shootTiles(const ConfigurationShootFunction& shoot)
         shoot(QStringLiteral("recorder-tiles"), QString::fromLatin1(name), *selector);
     }
     // Whatever the tiles applied, the gallery keeps its own palette.
-    QApplication::setPalette(AppearanceService::lightPalette());
+    QApplication::setPalette(galleryPalette);
 }
 
 void shootPage(const ConfigurationShootFunction& shoot)

@@ -14,6 +14,7 @@
 #include "ui/kit/ExpandingSearchField.h"
 #include "util/NotificationCenter.h"
 
+#include <QAbstractAnimation>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -21,6 +22,8 @@
 #include <QTimeZone>
 
 #include <qcoro/qcorotask.h>
+
+#include <algorithm>
 
 namespace velm::gallery {
 
@@ -148,8 +151,16 @@ void shootHistory(const HistoryShootFunction& shoot, ColorScheme)
         // The page's debounce waits on held delays here: the store searches directly.
         page->controller().setSearchText(QStringLiteral("the"));
         wait(world.history->search(QStringLiteral("the"), true));
-        page->searchField()->setText(QStringLiteral("the"));
-        QTest::qWait(30);
+        ExpandingSearchField* field = page->searchField();
+        field->setText(QStringLiteral("the"));
+        // Shot once the field has grown to its width and its spring is at rest.
+        waitFor([field] {
+            const auto springs = field->findChildren<QAbstractAnimation*>();
+            return field->isExpanded() && field->width() == field->expandedWidth() &&
+                   std::none_of(springs.begin(), springs.end(), [](const QAbstractAnimation* spring) {
+                       return spring->state() == QAbstractAnimation::Running;
+                   });
+        });
         shoot("history-page", "searching", *page);
 
         page->controller().setSearchText(QString());

@@ -134,6 +134,9 @@ void shootAuxPanel(const PillShootFunction& shoot)
         rig.state.setIsMinimized(true);
         prepare(rig);
         AuxPanel& aux = *rig.recorder.auxPanel();
+        // Shown as the program shows it: a hidden scroll area keeps the bar
+        // its first layout gave it, which a panel on screen has shed.
+        aux.present();
         rig.settle(1);
         // The result text's height is fitted after its debounce.
         rig.time.advance(0.2);

@@ -46,6 +46,7 @@
 #include "VocabularyGallery.h"
 
 #include "platform/fake/ScriptedMotionPreference.h"
+#include "shell/AppearanceService.h"
 #include "shell/QtStatusTrayView.h"
 #include "ui/kit/BackdropBlur.h"
 #include "ui/kit/BlurFadeEffect.h"
@@ -101,12 +102,15 @@ namespace velm::gallery {
 
 QPalette paletteFor(ColorScheme scheme)
 {
-    QPalette palette = QApplication::palette();
-    const bool dark = scheme == ColorScheme::dark;
-    palette.setColor(QPalette::Window, dark ? QColor(0x26, 0x26, 0x28) : QColor(0xF4, 0xF4, 0xF5));
-    palette.setColor(QPalette::WindowText, dark ? Qt::white : Qt::black);
-    palette.setColor(QPalette::Text, dark ? Qt::white : Qt::black);
-    palette.setColor(QPalette::PlaceholderText, dark ? QColor(255, 255, 255, 140) : QColor(0, 0, 0, 128));
+    // The program's own palettes, so that stock buttons, menus and fields
+    // look as they do there.
+    if (scheme == ColorScheme::dark)
+        return AppearanceService::darkPalette();
+    QPalette palette = AppearanceService::lightPalette();
+    palette.setColor(QPalette::Window, QColor(0xF4, 0xF4, 0xF5));
+    palette.setColor(QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::Text, Qt::black);
+    palette.setColor(QPalette::PlaceholderText, QColor(0, 0, 0, 128));
     return palette;
 }
 
@@ -359,6 +363,13 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
     ScriptedMotionPreference reduced(false);
     ReducedMotion::shared().setSource(&reduced);
     const QPalette palette = paletteFor(scheme);
+    // Menus and dialogs a view opens on its own take the application's
+    // palette, as in the program.
+    struct ApplicationPalette {
+        QPalette before = QApplication::palette();
+        explicit ApplicationPalette(const QPalette& palette) { QApplication::setPalette(palette); }
+        ~ApplicationPalette() { QApplication::setPalette(before); }
+    } applicationPalette(palette);
 
     auto shoot = [&](const QString& component, const QString& state, QWidget& widget) {
         widget.setPalette(palette);

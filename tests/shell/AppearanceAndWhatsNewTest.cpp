@@ -9,11 +9,16 @@
 #include "util/NotificationNames.h"
 #include "util/UserDefaults.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDBusVariant>
+#include <QImage>
+#include <QMenu>
 #include <QPalette>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace velm;
 
@@ -78,6 +83,35 @@ TEST(Appearance, ApplyingSetsThePalettePostsEachTimeAndStoresNothing)
     desktop.set(ColorScheme::light);
     EXPECT_FALSE(appearance.isDark());
     EXPECT_EQ(posts, 4);
+}
+
+// The stock style draws disabled text over a copy of it in the palette's
+// light colour, one pixel down and right: on a dark ground that copy is a
+// bright ghost beside the grey text.
+TEST(Appearance, DisabledTextInTheDarkAppearanceIsDrawnWithoutALightCopy)
+{
+    const QPalette before = QApplication::palette();
+    const QPalette dark = AppearanceService::darkPalette();
+    QApplication::setPalette(dark);
+    QMenu menu;
+    QAction* missing = menu.addAction(QStringLiteral("Obsidian (not installed)"));
+    missing->setEnabled(false);
+    menu.addAction(QStringLiteral("Notion"));
+    menu.ensurePolished();
+    menu.adjustSize();
+    QImage image(menu.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(dark.color(QPalette::Window));
+    menu.render(&image);
+    const QRect row = menu.actionGeometry(missing).intersected(image.rect());
+    ASSERT_FALSE(row.isEmpty());
+    int brightest = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = row.left(); x <= row.right(); ++x)
+            brightest = std::max(brightest, qGray(image.pixel(x, y)));
+    const int ink = std::max(qGray(dark.color(QPalette::Disabled, QPalette::Text).rgb()),
+                             qGray(dark.color(QPalette::Disabled, QPalette::WindowText).rgb()));
+    EXPECT_LE(brightest, ink + 8) << "a pixel of the disabled row is lighter than its text";
+    QApplication::setPalette(before);
 }
 
 TEST(DBusAppearance, ColourSchemeComesFromTheDesktopPortal)

@@ -116,8 +116,12 @@ TEST_F(AstStylerTest, CodeBlocksTakeTheHighlighterAndShowFencesOnlyWhileEdited)
     auto highlighter = std::make_shared<RecordingHighlighter>();
     config.services.syntaxHighlighter = highlighter;
     const QString text = u"```  py \ncode\n```\nafter"_s;
+    // A code line is as tall as the highlighter's font makes it, whichever
+    // monospaced family the machine resolves that to.
+    const QString codeLine =
+        number(std::ceil(EditorFonts::lineHeight(EditorFonts::resized(highlighter->font(11), 11))));
     EXPECT_EQ(styled(text, -1, config),
-              (QStringList{u"```  py \\ncode\\n```|font=11~ bg=#ff0a141e para(13,12/12,2,2)"_s,
+              (QStringList{u"```  py \\ncode\\n```|font=11~ bg=#ff0a141e para("_s + codeLine + u",12/12,2,2)"_s,
                            u"```  py \\ncode\\n```|spell=0"_s, u"cod|fg=#ffc80000"_s, u"ode\\n|fg=#ff0000c8"_s,
                            u"```  py \\n|font=11~ fg=clear"_s, u"```|font=11~ fg=clear"_s}));
     EXPECT_TRUE(styled(text, 10, config).contains(u"```|font=11~ fg=muted"_s));

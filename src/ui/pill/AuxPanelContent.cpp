@@ -62,7 +62,6 @@ AuxPanelContent::AuxPanelContent(RecorderPillState& state, NotificationCenter& b
     font.setPixelSize(20);
     m_resultLabel->setFont(font);
     m_resultLabel->setAttribute(Qt::WA_TranslucentBackground);
-    m_resultLabel->setAutoFillBackground(false);
     m_resultLabel->setPalette(palette());
     m_resultArea->setObjectName(QStringLiteral("AuxResultText"));
     m_resultArea->setFrameShape(QFrame::NoFrame);
@@ -82,6 +81,10 @@ AuxPanelContent::AuxPanelContent(RecorderPillState& state, NotificationCenter& b
             "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
             .arg(kScrollBarWidth));
     m_resultArea->setWidget(m_resultLabel);
+    // The scroll area turns its widget's fill on; a filled label counts as
+    // opaque, so the card would not be painted under it, while a translucent
+    // one paints no fill: the text would stand on whatever is behind the window.
+    m_resultLabel->setAutoFillBackground(false);
 
     connect(m_modeList, &ModeSwitchView::modeChosen, this, &AuxPanelContent::chooseMode);
     connect(&m_state, &RecorderPillState::modesChanged, this, &AuxPanelContent::publishModes);

@@ -74,7 +74,17 @@ void AttachmentChipRow::layoutChips()
         x += width + kChipSpacing;
     }
     m_contentWidth = x - kChipSpacing + kSideInset;
-    m_scroll = std::clamp<qreal>(m_scroll, 0, std::max<qreal>(0, m_contentWidth - width()));
+    scrollTo(m_scroll);
+}
+
+qreal AttachmentChipRow::maximumScroll() const
+{
+    return std::max<qreal>(0, m_contentWidth - width());
+}
+
+void AttachmentChipRow::scrollTo(qreal offset)
+{
+    m_scroll = std::clamp<qreal>(offset, 0, maximumScroll());
 }
 
 QRectF AttachmentChipRow::closeButtonRect(int index) const
@@ -128,8 +138,15 @@ void AttachmentChipRow::wheelEvent(QWheelEvent* event)
 {
     const QPoint delta = event->angleDelta();
     const qreal step = delta.x() != 0 ? delta.x() : delta.y();
-    m_scroll = std::clamp<qreal>(m_scroll - step / 4, 0, std::max<qreal>(0, m_contentWidth - width()));
+    scrollTo(m_scroll - step / 4);
     update();
+}
+
+void AttachmentChipRow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Grown wider, the row keeps no empty room past its last chip.
+    scrollTo(m_scroll);
 }
 
 } // namespace velm

@@ -31,6 +31,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Chip {
@@ -40,6 +41,8 @@ private:
         QString symbol;
     };
     void layoutChips();
+    qreal maximumScroll() const;
+    void scrollTo(qreal offset);
 
     QStringList m_paths;
     QList<Chip> m_chips;

@@ -13,11 +13,14 @@
 #include "util/NotificationNames.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace velm;
 using velm::test::ManualScheduler;
@@ -306,6 +309,27 @@ TEST_F(AuxPanelFixture, ResultTextIsPlainAndScrollsWithin400Points)
     EXPECT_LE(area.height(), 400);
     EXPECT_TRUE(panel->rect().contains(panel->content().cardRect().toAlignedRect()));
     EXPECT_GT(area.verticalScrollBar()->maximum(), 0);
+}
+
+TEST_F(AuxPanelFixture, TheShownResultTextStandsOnTheDarkCard)
+{
+    state.setAuxContent(RecorderPillState::AuxContent::resultText);
+    state.setResultText(QStringLiteral("Thanks, I'll send the draft by Friday."));
+    panel->present();
+    QCoreApplication::processEvents();
+    time.advance(1);
+    QCoreApplication::processEvents();
+    QScrollArea& area = panel->content().resultArea();
+    ASSERT_TRUE(area.isVisible());
+    // Whatever is behind the window shows through a hole in the card.
+    QImage image(panel->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0, 255, 0));
+    panel->render(&image);
+    const QRect label = area.widget()->geometry().translated(area.mapTo(panel.get(), QPoint()));
+    // In the label's padding on its right, clear of any glyph.
+    const QColor ground = image.pixelColor(label.right() - 6, label.center().y());
+    EXPECT_LT(ground.green(), 60) << "the text's ground is " << ground.name().toStdString() << ", not the card";
+    EXPECT_LT(std::abs(ground.red() - ground.green()), 16) << ground.name().toStdString();
 }
 
 TEST_F(AuxPanelFixture, WithoutACompositorTheWindowIsCutToTheCardLive)

@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -144,6 +145,36 @@ TEST(AgentComposerView, ChipsShowAttachmentsAndRemoveEqualPathsTogether)
     const QRectF close = f.view->chips().closeButtonRect(2);
     QTest::mouseClick(&f.view->chips(), Qt::LeftButton, {}, close.center().toPoint());
     EXPECT_EQ(f.agent.attached, QStringList{"/tmp/b.txt"});
+}
+
+TEST(AgentComposerView, ChipsWiderThanTheComposerScrollToTheLastAndBackWhenItGrows)
+{
+    ViewFixture f;
+    for (int i = 0; i < 6; ++i)
+        f.agent.attached << QStringLiteral("/tmp/a-rather-long-attachment-name-%1.txt").arg(i);
+    f.show();
+    emit f.agent.changed();
+    AttachmentChipRow& row = f.view->chips();
+    ASSERT_GT(row.sizeHint().width(), row.width()) << "the chips fit: nothing to scroll";
+    const QRectF firstAtRest = row.closeButtonRect(0);
+    EXPECT_FALSE(QRectF(row.rect()).contains(row.closeButtonRect(5))) << "the last chip is past the edge";
+
+    for (int turn = 0; turn < 100 && !QRectF(row.rect()).contains(row.closeButtonRect(5)); ++turn) {
+        QWheelEvent wheel(QPointF(20, 20), row.mapToGlobal(QPointF(20, 20)), {}, QPoint(0, -120), Qt::NoButton, {},
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&row, &wheel);
+    }
+    ASSERT_TRUE(QRectF(row.rect()).contains(row.closeButtonRect(5))) << "the wheel does not reach the last chip";
+    QTest::mouseClick(&row, Qt::LeftButton, {}, row.closeButtonRect(5).center().toPoint());
+    EXPECT_EQ(f.agent.attached.size(), 5);
+    emit f.agent.changed();
+
+    // Wide enough for every chip: none is left scrolled out at the start.
+    f.window.resize(row.sizeHint().width() + 40, 200);
+    f.view->setFixedWidth(row.sizeHint().width() + 20);
+    QCoreApplication::processEvents();
+    ASSERT_GE(row.width(), row.sizeHint().width());
+    EXPECT_DOUBLE_EQ(row.closeButtonRect(0).left(), firstAtRest.left()) << "the first chip is still scrolled";
 }
 
 QImage pastedPicture()
