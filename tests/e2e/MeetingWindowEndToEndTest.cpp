@@ -494,9 +494,9 @@ TEST_F(MeetingWindowEndToEndTest, ABlockIsGivenANamedSpeakerWithoutSpeakerSepara
         if (!waitUntil([&] { return road->window(kReview).has_value(); }, 20000))
             return "the row opened no review window";
         // The transcript panel, opened by its toolbar button.
-        const auto panel = road->shown(QStringLiteral("Show transcript panel"), true, 10000, road->window(kReview));
+        const auto panel = road->shown(QStringLiteral("Transcript"), true, 10000, road->window(kReview));
         if (!panel || !(road->click(*panel) || road->press(*panel)))
-            return "no \"Show transcript panel\" button in the review window; shown:\n" +
+            return "no Transcript button in the review window; shown:\n" +
                    road->shownElements(road->window(kReview)).toStdString();
         return {};
     };

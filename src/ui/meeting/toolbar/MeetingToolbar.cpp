@@ -96,13 +96,6 @@ MeetingToolbar::MeetingToolbar(MeetingViewModel& model, MeetingToolbarPorts port
     connect(m_pause, &GlassIconButton::clicked, this, [this] { m_model.togglePause(); });
     connect(m_discard, &GlassIconButton::clicked, this, &MeetingToolbar::requestDiscardConfirmation);
     connect(m_transcript, &GlassIconButton::clicked, this, [this] { m_model.toggleSpeakers(); });
-    // Told apart from the transcript list it opens, which is named "Transcript".
-    const auto nameTranscriptButton = [this] {
-        m_transcript->circle()->setAccessibleName(m_model.showSpeakers() ? tr("Hide transcript panel")
-                                                                         : tr("Show transcript panel"));
-    };
-    connect(&m_model, &MeetingViewModel::showSpeakersChanged, this, nameTranscriptButton);
-    nameTranscriptButton();
     connect(m_share, &QAbstractButton::clicked, this, &MeetingToolbar::shareSummary);
     setUpMenus();
 

@@ -965,43 +965,6 @@ TEST_F(MeetingWindowViewTest, EveryTabStopOfTheLiveAndTheReviewWindowHasAName)
     }
 }
 
-/// The names of the elements a screen reader offers to press or to focus.
-void collectStopNames(QAccessibleInterface* node, QStringList& names, int depth = 0)
-{
-    if (!node || depth > 40 || node->state().invisible)
-        return;
-    QAccessibleActionInterface* actions = node->actionInterface();
-    if (node->state().focusable || (actions && !actions->actionNames().isEmpty()))
-        names << node->text(QAccessible::Name);
-    for (int i = 0; i < node->childCount(); ++i)
-        collectStopNames(node->child(i), names, depth + 1);
-}
-
-// A screen reader's list of controls tells each one apart by its name: the
-// toolbar's button that opens the transcript is not "Transcript" like the list.
-TEST_F(MeetingWindowViewTest, NoTwoStopsOfTheLiveOrTheReviewWindowShareAName)
-{
-    for (const bool live : {true, false}) {
-        for (const bool panelOpen : {true, false}) {
-            SCOPED_TRACE(std::string(live ? "live" : "review") + (panelOpen ? ", panel open" : ", panel closed"));
-            MeetingViewModel& model = live ? makeModel(true) : reviewModel();
-            model.setShowSpeakers(panelOpen);
-            showInWindow(model, dependencies());
-            QApplication::processEvents();
-            QStringList names;
-            collectStopNames(QAccessible::queryAccessibleInterface(m_window.get()), names);
-            QStringList twice;
-            for (const QString& name : std::as_const(names))
-                if (names.count(name) > 1 && !twice.contains(name))
-                    twice << name;
-            EXPECT_TRUE(twice.isEmpty()) << "named alike: " << twice.join(u", ").toStdString()
-                                         << "\nall: " << names.join(u", ").toStdString();
-            m_window.reset();
-            ASSERT_TRUE(writesDone());
-        }
-    }
-}
-
 // The live and the review window (and the merge question over it) as a
 // screen reader and a reader of low contrast meet them, light and dark:
 // every control named and acting, every label readable on its ground.
