@@ -1,0 +1,45 @@
+#include "history/MetaJsonLayoutCache.h"
+
+#include <algorithm>
+
+namespace velm {
+
+MetaJsonLayoutCache& MetaJsonLayoutCache::shared()
+{
+    static MetaJsonLayoutCache cache;
+    return cache;
+}
+
+void MetaJsonLayoutCache::store(const QString& path, const FileIdentity& identity, const Keep& keep,
+                                MetaJsonLayout layout)
+{
+    for (auto& member : layout.members) {
+        member.valueText.reset();
+        member.keptText.reset();
+    }
+    std::lock_guard lock(m_guard);
+    std::erase_if(m_entries, [&path](const Entry& entry) { return entry.path == path; });
+    if (m_entries.size() >= kEntries)
+        m_entries.erase(m_entries.begin());
+    m_entries.push_back({path, identity, keep, std::move(layout)});
+}
+
+std::optional<MetaJsonLayoutCache::Found> MetaJsonLayoutCache::find(const QString& path, const FileIdentity& identity,
+                                                                    const std::optional<Keep>& keep) const
+{
+    std::lock_guard lock(m_guard);
+    const auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& entry) {
+        return entry.path == path && entry.identity == identity && (!keep || entry.keep == *keep);
+    });
+    if (found == m_entries.end())
+        return std::nullopt;
+    return Found{found->layout, found->keep};
+}
+
+void MetaJsonLayoutCache::forget(const QString& path)
+{
+    std::lock_guard lock(m_guard);
+    std::erase_if(m_entries, [&path](const Entry& entry) { return entry.path == path; });
+}
+
+} // namespace velm
