@@ -122,19 +122,29 @@ RecordingMetadata MetaJsonBoundedFile::read(const QString& path, const MetaJsonB
     const std::optional<FileIdentity> identity = fileIdentityOf(file.handle());
     auto& cache = MetaJsonLayoutCache::shared();
     if (identity) {
-        const auto found = cache.find(path, *identity, keepOf(budget));
-        if (found && stillMatches(file.handle(), found->layout))
-            return MetaJsonBounded::boundedRecord(found->layout, budget, textsOf(file.handle()));
+        auto found = cache.find(path, *identity, keepOf(budget));
+        if (found && stillMatches(file.handle(), found->layout)) {
+            if (found->record)
+                return *found->record;
+            auto record = std::make_shared<const RecordingMetadata>(
+                MetaJsonBounded::boundedRecord(found->layout, budget, textsOf(file.handle())));
+            if (fileIdentityOf(file.handle()) == identity)
+                cache.store(path, *identity, found->keep, std::move(found->layout), record);
+            return *record;
+        }
     }
     MetaJsonLayout layout;
-    const RecordingMetadata metadata =
+    RecordingMetadata metadata =
         !identity || identity->size <= budget.wholeReadBytes
             ? MetaJsonBounded::read(readFileContents(path, budget.wholeReadBytes), budget, &layout)
             : MetaJsonBounded::read(file, budget, &layout);
     // Kept only when the file stood still while it was read.
     if (metadata.isReadBounded() && identity && fileIdentityOf(path) == identity &&
-        fileIdentityOf(file.handle()) == identity)
-        cache.store(path, *identity, keepOf(budget), std::move(layout));
+        fileIdentityOf(file.handle()) == identity) {
+        auto record = std::make_shared<const RecordingMetadata>(std::move(metadata));
+        cache.store(path, *identity, keepOf(budget), std::move(layout), record);
+        return *record;
+    }
     return metadata;
 }
 

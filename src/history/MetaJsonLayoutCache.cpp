@@ -11,7 +11,7 @@ MetaJsonLayoutCache& MetaJsonLayoutCache::shared()
 }
 
 void MetaJsonLayoutCache::store(const QString& path, const FileIdentity& identity, const Keep& keep,
-                                MetaJsonLayout layout)
+                                MetaJsonLayout layout, std::shared_ptr<const RecordingMetadata> record)
 {
     for (auto& member : layout.members) {
         member.valueText.reset();
@@ -21,7 +21,7 @@ void MetaJsonLayoutCache::store(const QString& path, const FileIdentity& identit
     std::erase_if(m_entries, [&path](const Entry& entry) { return entry.path == path; });
     if (m_entries.size() >= kEntries)
         m_entries.erase(m_entries.begin());
-    m_entries.push_back({path, identity, keep, std::move(layout)});
+    m_entries.push_back({path, identity, keep, std::move(layout), std::move(record)});
 }
 
 std::optional<MetaJsonLayoutCache::Found> MetaJsonLayoutCache::find(const QString& path, const FileIdentity& identity,
@@ -33,7 +33,7 @@ std::optional<MetaJsonLayoutCache::Found> MetaJsonLayoutCache::find(const QStrin
     });
     if (found == m_entries.end())
         return std::nullopt;
-    return Found{found->layout, found->keep};
+    return Found{found->layout, found->keep, found->record};
 }
 
 void MetaJsonLayoutCache::forget(const QString& path)

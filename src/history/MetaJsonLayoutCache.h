@@ -1,10 +1,12 @@
 #pragma once
 
 #include "history/MetaJsonLayout.h"
+#include "history/RecordingMetadata.h"
 #include "util/FileSplice.h"
 
 #include <QString>
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -15,7 +17,7 @@ namespace velm {
 /// of the file it was found in and what decided the elements kept, so that
 /// reading the record again or putting an edit into it needs no new scan
 /// while the file is unchanged. Only the member spans and key texts are
-/// kept. Any thread.
+/// kept, and the record a read made of them. Any thread.
 class MetaJsonLayoutCache {
 public:
     /// What decided the elements kept of each list.
@@ -30,11 +32,14 @@ public:
     static MetaJsonLayoutCache& shared();
 
     /// `layout` found in the file at `path` of `identity`; its key texts are
-    /// to be set, its value texts are dropped.
-    void store(const QString& path, const FileIdentity& identity, const Keep& keep, MetaJsonLayout layout);
+    /// to be set, its value texts are dropped. `record`: what a read of it
+    /// by `keep` gives.
+    void store(const QString& path, const FileIdentity& identity, const Keep& keep, MetaJsonLayout layout,
+               std::shared_ptr<const RecordingMetadata> record = {});
     struct Found {
         MetaJsonLayout layout;
         Keep keep;
+        std::shared_ptr<const RecordingMetadata> record;
     };
     /// The layout of the file at `path` when it has `identity` (and was kept
     /// by `keep`, when given); the caller checks it against the bytes.
@@ -48,6 +53,7 @@ private:
         FileIdentity identity;
         Keep keep;
         MetaJsonLayout layout;
+        std::shared_ptr<const RecordingMetadata> record;
     };
     /// A few meetings are open at once; the oldest is dropped.
     static constexpr std::size_t kEntries = 8;

@@ -785,6 +785,9 @@ TEST_F(BoundedMetaJsonTest, AFileChangedOnDiskAfterOpeningIsScannedAgainNotPatch
             file.close();
             ASSERT_EQ(::rename(QFile::encodeName(elsewhere).constData(), QFile::encodeName(path).constData()), 0);
         }
+        // Read again, it is their file that is read.
+        const RecordingMetadata reread = RecordingMetadataWriter::read(folder, smallBudget());
+        EXPECT_EQ(reread.toJsonObject(), MetaJsonBounded::read(c.theirs, smallBudget()).toJsonObject());
         writer.update(folder, [](RecordingMetadata& m) { m.privateNotes = QStringLiteral("typed here"); });
         const QByteArray expected =
             QByteArray(c.theirs).replace("\"privateNotes\": \"mine\"", "\"privateNotes\": \"typed here\"");
