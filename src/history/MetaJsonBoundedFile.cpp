@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 
 #include <unistd.h>
 
@@ -18,6 +20,22 @@ namespace {
 MetaJsonLayoutCache::Keep keepOf(const MetaJsonBudget& budget)
 {
     return {budget.segments, budget.speakers, budget.attendees, budget.memberBytes};
+}
+
+/// A record read whole is kept from files of this size on: smaller ones
+/// are read again in less time than a look-up saves.
+constexpr qint64 kWholeRecordKept = qint64(4) << 20;
+
+/// Whether the file's times are older than the clock's steps: a change to
+/// it from now on changes its identity. A file changed in the step it was
+/// looked at might change again within that step unseen, so the record read
+/// from it is not kept (its layout is, the bytes checked before each use).
+bool settled(const FileIdentity& identity)
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 nowNs = qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    return nowNs - std::max(identity.modifiedNs, identity.changedNs) > 100'000'000;
 }
 
 /// `length` bytes of `fd` from `offset`; fewer at its end.
@@ -123,12 +141,14 @@ RecordingMetadata MetaJsonBoundedFile::read(const QString& path, const MetaJsonB
     auto& cache = MetaJsonLayoutCache::shared();
     if (identity) {
         auto found = cache.find(path, *identity, keepOf(budget));
+        if (found && found->record && !found->record->isReadBounded())
+            return *found->record;
         if (found && stillMatches(file.handle(), found->layout)) {
             if (found->record)
                 return *found->record;
             auto record = std::make_shared<const RecordingMetadata>(
                 MetaJsonBounded::boundedRecord(found->layout, budget, textsOf(file.handle())));
-            if (fileIdentityOf(file.handle()) == identity)
+            if (fileIdentityOf(file.handle()) == identity && settled(*identity))
                 cache.store(path, *identity, found->keep, std::move(found->layout), record);
             return *record;
         }
@@ -139,11 +159,14 @@ RecordingMetadata MetaJsonBoundedFile::read(const QString& path, const MetaJsonB
             ? MetaJsonBounded::read(readFileContents(path, budget.wholeReadBytes), budget, &layout)
             : MetaJsonBounded::read(file, budget, &layout);
     // Kept only when the file stood still while it was read.
-    if (metadata.isReadBounded() && identity && fileIdentityOf(path) == identity &&
-        fileIdentityOf(file.handle()) == identity) {
-        auto record = std::make_shared<const RecordingMetadata>(std::move(metadata));
-        cache.store(path, *identity, keepOf(budget), std::move(layout), record);
-        return *record;
+    if (!identity || fileIdentityOf(path) != identity || fileIdentityOf(file.handle()) != identity)
+        return metadata;
+    if (metadata.isReadBounded() || (settled(*identity) && identity->size >= kWholeRecordKept)) {
+        auto record = settled(*identity) ? std::make_shared<const RecordingMetadata>(std::move(metadata))
+                                         : std::shared_ptr<const RecordingMetadata>();
+        RecordingMetadata read = record ? *record : std::move(metadata);
+        cache.store(path, *identity, keepOf(budget), std::move(layout), std::move(record));
+        return read;
     }
     return metadata;
 }

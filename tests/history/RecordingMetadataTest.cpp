@@ -10,6 +10,7 @@
 #include "database/RecordingRepository.h"
 #include "database/RecordingTable.h"
 #include "history/RecordingSession.h"
+#include "support/EventLoop.h"
 #include "support/TempDir.h"
 #include "util/FileUtilities.h"
 
@@ -792,6 +793,50 @@ TEST_F(BoundedMetaJsonTest, AFileChangedOnDiskAfterOpeningIsScannedAgainNotPatch
         const QByteArray expected =
             QByteArray(c.theirs).replace("\"privateNotes\": \"mine\"", "\"privateNotes\": \"typed here\"");
         EXPECT_EQ(stored(folder), expected) << "their change is kept and ours lands where the notes now are";
+    }
+}
+
+TEST_F(BoundedMetaJsonTest, AMeetingReadWholeAndReadAgainIsTheFileAsItNowIs)
+{
+    // Large enough for its record to be kept, within every budget.
+    const QByteArray original = meetingWith(10, 3, 160'000).toJson();
+    ASSERT_GT(original.size(), 4 << 20);
+    const QString folder = folderWith(original);
+    const QString path = QDir(folder).filePath("meta.json");
+    const auto settled = [&path] {
+        // Past the file system clock's step since it was written.
+        const auto identity = fileIdentityOf(path);
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        return identity && qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec - identity->changedNs > 200'000'000;
+    };
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "rewritten in place" : "renamed over");
+        ASSERT_TRUE(test::waitUntil(settled, 5000));
+        const RecordingMetadata first = RecordingMetadataWriter::read(folder);
+        ASSERT_FALSE(first.isReadBounded());
+        EXPECT_EQ(first.attendees->size(), 160'000);
+        EXPECT_EQ(RecordingMetadataWriter::read(folder).toJsonObject(), first.toJsonObject());
+
+        const QByteArray theirs = QByteArray(stored(folder)).replace("\"title\": \"", "\"title\": \"Theirs ");
+        if (inPlace) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_EQ(file.write(theirs), theirs.size());
+        } else {
+            const QString elsewhere = QDir(folder).filePath(".synced.tmp");
+            QFile file(elsewhere);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(theirs), theirs.size());
+            file.close();
+            ASSERT_EQ(::rename(QFile::encodeName(elsewhere).constData(), QFile::encodeName(path).constData()), 0);
+        }
+        EXPECT_TRUE(RecordingMetadataWriter::read(folder).title.value_or(QString()).startsWith(u"Theirs "))
+            << "their change is read";
+        RecordingMetadataWriter().update(folder, [](RecordingMetadata& m) { m.privateNotes = QStringLiteral("ours"); });
+        const RecordingMetadata reread = RecordingMetadataWriter::read(folder);
+        EXPECT_TRUE(reread.title.value_or(QString()).startsWith(u"Theirs ")) << "their change is kept";
+        EXPECT_EQ(reread.privateNotes, "ours");
     }
 }
 
