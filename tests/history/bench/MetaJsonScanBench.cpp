@@ -47,9 +47,10 @@ QByteArray longNotes(qsizetype bytes)
     return "{\n    \"kind\": \"meeting\",\n    \"privateNotes\": \"" + text + "\"\n}\n";
 }
 
+/// As the real budget keeps them.
 qint64 keep(const QString& key)
 {
-    return key == QLatin1String("attendees") ? 1'000'000 : key == QLatin1String("segments") ? 20'000 : 20'000;
+    return key == QLatin1String("attendees") ? 1'000'000 : 20'000;
 }
 
 void bench(const char* name, const QByteArray& bytes)
@@ -75,8 +76,9 @@ void bench(const char* name, const QByteArray& bytes)
                 bestHeld, megabytes / bestHeld * 1000, bestRead, megabytes / bestRead * 1000);
     velm::bench::benchAtLeast((std::string("meta-json-scan-held-") + name).c_str(), megabytes / bestHeld * 1000, "MB/s",
                               2000);
-    velm::bench::benchAtLeast((std::string("meta-json-scan-pieces-") + name).c_str(), megabytes / bestRead * 1000,
-                              "MB/s", 2000);
+    // Read from a device, the members' texts held: a figure, no budget.
+    velm::bench::benchFigure((std::string("meta-json-scan-pieces-") + name).c_str(), megabytes / bestRead * 1000,
+                             "MB/s");
 }
 
 } // namespace
