@@ -143,7 +143,7 @@ RecordingMetadata MetaJsonBoundedFile::read(const QString& path, const MetaJsonB
         auto found = cache.find(path, *identity, keepOf(budget));
         if (found && found->record && !found->record->isReadBounded())
             return *found->record;
-        if (found && stillMatches(file.handle(), found->layout)) {
+        if (found && !found->layout.members.empty() && stillMatches(file.handle(), found->layout)) {
             if (found->record)
                 return *found->record;
             auto record = std::make_shared<const RecordingMetadata>(
@@ -181,7 +181,7 @@ void MetaJsonBoundedFile::write(const QString& path, const RecordingMetadata& me
         throw fileReadError(path, errno);
     auto& cache = MetaJsonLayoutCache::shared();
     std::optional<MetaJsonLayoutCache::Found> found = cache.find(path, *identity);
-    if (found && stillMatches(fd, found->layout)) {
+    if (found && !found->layout.members.empty() && stillMatches(fd, found->layout)) {
         const QSet<QString>& bounded = metadata.boundedOrigin ? metadata.boundedOrigin->boundedLists : QSet<QString>();
         for (auto& member : found->layout.members) {
             if (bounded.contains(member.key))

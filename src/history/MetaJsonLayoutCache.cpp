@@ -22,6 +22,16 @@ void MetaJsonLayoutCache::store(const QString& path, const FileIdentity& identit
     if (m_entries.size() >= kEntries)
         m_entries.erase(m_entries.begin());
     m_entries.push_back({path, identity, keep, std::move(layout), std::move(record)});
+    // Records read whole weigh about what their files do: the oldest go
+    // past the budget (a bounded one is of its budget's size).
+    qint64 held = 0;
+    for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry) {
+        if (!entry->record || entry->record->isReadBounded())
+            continue;
+        held += entry->identity.size;
+        if (held > kWholeRecordBytes && entry != m_entries.rbegin())
+            entry->record.reset();
+    }
 }
 
 std::optional<MetaJsonLayoutCache::Found> MetaJsonLayoutCache::find(const QString& path, const FileIdentity& identity,

@@ -57,6 +57,8 @@ private:
     };
     /// A few meetings are open at once; the oldest is dropped.
     static constexpr std::size_t kEntries = 8;
+    /// The files' size of the records read whole that are kept.
+    static constexpr qint64 kWholeRecordBytes = qint64(128) << 20;
     mutable std::mutex m_guard;
     std::vector<Entry> m_entries;
 };
