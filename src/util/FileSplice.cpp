@@ -43,9 +43,12 @@ int writeBytes(int fd, const char* bytes, qint64 remaining)
 /// kernel where the file system can, else through a buffer.
 int copyRange(int source, qint64 offset, qint64 length, int target)
 {
-    loff_t from = offset;
+    off_t from = offset;
+#if defined(__linux__)
     while (length > 0) {
-        const ssize_t copied = ::copy_file_range(source, &from, target, nullptr, size_t(length), 0);
+        loff_t at = from;
+        const ssize_t copied = ::copy_file_range(source, &at, target, nullptr, size_t(length), 0);
+        from = at;
         if (copied > 0) {
             length -= copied;
             continue;
@@ -58,6 +61,9 @@ int copyRange(int source, qint64 offset, qint64 length, int target)
             return errno;
         break;
     }
+#endif
+    if (length == 0)
+        return 0;
     QByteArray buffer(qsizetype(1) << 20, Qt::Uninitialized);
     while (length > 0) {
         const ssize_t count = ::pread(source, buffer.data(), size_t(std::min<qint64>(length, buffer.size())), from);
