@@ -95,15 +95,9 @@ DomainError notChangeable()
                            "they are kept as they are. Its name and notes can still be changed."));
 }
 
-struct Edit {
-    qint64 begin;
-    qint64 end;
-    QByteArray text;
-};
-
 } // namespace
 
-RecordingMetadata MetaJsonBounded::read(const QByteArray& bytes, const MetaJsonBudget& budget)
+RecordingMetadata MetaJsonBounded::read(const QByteArray& bytes, const MetaJsonBudget& budget, MetaJsonLayout* found)
 {
     MetaJsonLayout layout;
     try {
@@ -122,11 +116,17 @@ RecordingMetadata MetaJsonBounded::read(const QByteArray& bytes, const MetaJsonB
     if (!overBudget)
         return RecordingMetadata::fromJson(bytes);
 
-    return boundedRecord(layout, budget, [&bytes](const MetaJsonLayout::Member& member) {
+    RecordingMetadata metadata = boundedRecord(layout, budget, [&bytes](const MetaJsonLayout::Member& member) {
         if (member.keptCount < member.elementCount)
             return std::optional(bytes.mid(member.keyStart, member.keptEnd - member.keyStart) + ']');
         return std::optional(bytes.mid(member.keyStart, member.valueEnd - member.keyStart));
     });
+    if (found) {
+        for (auto& member : layout.members)
+            member.keyText = bytes.mid(member.keyStart, member.valueStart - member.keyStart);
+        *found = std::move(layout);
+    }
+    return metadata;
 }
 
 void MetaJsonBounded::openRegularFile(const QString& path, QFile& file)
@@ -143,19 +143,23 @@ void MetaJsonBounded::openRegularFile(const QString& path, QFile& file)
     }
 }
 
-RecordingMetadata MetaJsonBounded::read(QIODevice& device, const MetaJsonBudget& budget)
+RecordingMetadata MetaJsonBounded::read(QIODevice& device, const MetaJsonBudget& budget, MetaJsonLayout* found)
 {
-    const MetaJsonLayout layout = MetaJsonLayout::scan(
+    MetaJsonLayout layout = MetaJsonLayout::scan(
         device, [&budget](const QString& key) { return listBudget(key, budget); }, budget.memberBytes / 4,
         budget.memberBytes);
-    return boundedRecord(layout, budget, [](const MetaJsonLayout::Member& member) -> std::optional<QByteArray> {
-        // A list asked for is held to the end of its last element kept.
-        const bool list = member.elementCount >= 0;
-        const std::optional<QByteArray>& text = list ? member.keptText : member.valueText;
-        if (!text)
-            return std::nullopt;
-        return member.keyText + ':' + *text + (list ? "]" : "");
-    });
+    RecordingMetadata metadata =
+        boundedRecord(layout, budget, [](const MetaJsonLayout::Member& member) -> std::optional<QByteArray> {
+            // A list asked for is held to the end of its last element kept.
+            const bool list = member.elementCount >= 0;
+            const std::optional<QByteArray>& text = list ? member.keptText : member.valueText;
+            if (!text)
+                return std::nullopt;
+            return member.keyText + ':' + *text + (list ? "]" : "");
+        });
+    if (found)
+        *found = std::move(layout);
+    return metadata;
 }
 
 RecordingMetadata MetaJsonBounded::boundedRecord(const MetaJsonLayout& layout, const MetaJsonBudget& budget,
@@ -203,10 +207,12 @@ RecordingMetadata MetaJsonBounded::boundedRecord(const MetaJsonLayout& layout, c
     return metadata;
 }
 
-QByteArray MetaJsonBounded::patched(const QByteArray& current, const RecordingMetadata& metadata)
+std::vector<MetaJsonBounded::Edit> MetaJsonBounded::edits(const MetaJsonLayout& layout,
+                                                          const RecordingMetadata& metadata,
+                                                          const std::function<char(qint64)>& byteAt)
 {
     if (!metadata.boundedOrigin)
-        return metadata.toJson();
+        throw notChangeable();
     const MetaJsonBoundedOrigin& origin = *metadata.boundedOrigin;
     if (!origin.patchable)
         throw notChangeable();
@@ -223,7 +229,6 @@ QByteArray MetaJsonBounded::patched(const QByteArray& current, const RecordingMe
     if (!origin.boundedLists.contains(QStringLiteral("segments")))
         (void)metadata.toJson();
 
-    const MetaJsonLayout layout = MetaJsonLayout::scan(current);
     const auto& members = layout.members;
     std::vector<bool> kept(members.size(), true);
     std::vector<Edit> edits;
@@ -235,8 +240,12 @@ QByteArray MetaJsonBounded::patched(const QByteArray& current, const RecordingMe
             kept[i] = false;
             continue;
         }
+        // A list bounded when read is bounded still: the file's other
+        // members are held, or it is not the file that was read.
+        if (!member.valueText)
+            throw notChangeable();
         const QJsonValue wanted = next.value(member.key);
-        const std::optional<QJsonValue> stored = parsedValue(current, member.valueStart, member.valueEnd);
+        const std::optional<QJsonValue> stored = parsedValue(*member.valueText, 0, member.valueText->size());
         if (!stored || *stored != wanted)
             edits.push_back({member.valueStart, member.valueEnd, valueText(wanted)});
         next.remove(member.key);
@@ -258,8 +267,8 @@ QByteArray MetaJsonBounded::patched(const QByteArray& current, const RecordingMe
         if (i >= lastKept)
             break;
     }
-    const auto blankAt = [&current](qint64 at) {
-        const char c = current.at(at);
+    const auto blankAt = [&byteAt](qint64 at) {
+        const char c = byteAt(at);
         return c == ' ' || c == '\n' || c == '\r' || c == '\t';
     };
     // What a member left out of the file reads as needs no member.
@@ -279,6 +288,20 @@ QByteArray MetaJsonBounded::patched(const QByteArray& current, const RecordingMe
     std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
         return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
     });
+    return edits;
+}
+
+QByteArray MetaJsonBounded::patched(const QByteArray& current, const RecordingMetadata& metadata)
+{
+    if (!metadata.boundedOrigin)
+        return metadata.toJson();
+    MetaJsonLayout layout = MetaJsonLayout::scan(current);
+    for (auto& member : layout.members) {
+        if (!metadata.boundedOrigin->boundedLists.contains(member.key))
+            member.valueText = current.mid(member.valueStart, member.valueEnd - member.valueStart);
+    }
+    const std::vector<Edit> edits =
+        MetaJsonBounded::edits(layout, metadata, [&current](qint64 at) { return current.at(at); });
     QByteArray out;
     qint64 copied = 0;
     qint64 size = current.size();

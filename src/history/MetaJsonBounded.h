@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QFile;
 class QIODevice;
@@ -58,11 +59,13 @@ class MetaJsonBounded {
 public:
     /// The record of `bytes`: whole when within the budget, else bounded.
     /// Throws as RecordingMetadata::fromJson, or when the members besides
-    /// the bounded lists are past the budget.
-    static RecordingMetadata read(const QByteArray& bytes, const MetaJsonBudget& budget);
+    /// the bounded lists are past the budget. A bounded read gives the
+    /// layout it was found by to `layout`.
+    static RecordingMetadata read(const QByteArray& bytes, const MetaJsonBudget& budget,
+                                  MetaJsonLayout* layout = nullptr);
     /// The record of a file past the size read whole, read a piece at a
     /// time: always bounded, in memory of its budget whatever its size.
-    static RecordingMetadata read(QIODevice& device, const MetaJsonBudget& budget);
+    static RecordingMetadata read(QIODevice& device, const MetaJsonBudget& budget, MetaJsonLayout* layout = nullptr);
     /// Opens a regular file to read (a link to one is followed); a FIFO,
     /// device or folder is refused without blocking. Throws a file read error.
     static void openRegularFile(const QString& path, QFile& file);
@@ -71,10 +74,25 @@ public:
     /// when a bounded list was changed (what was left out of it would be lost).
     static QByteArray patched(const QByteArray& current, const RecordingMetadata& metadata);
 
-private:
+    /// A member's text from its key to the end of its value, or of the last
+    /// element kept of a bounded list; none when past what is held.
     using MemberText = std::function<std::optional<QByteArray>(const MetaJsonLayout::Member&)>;
+    /// The bounded record of a file of `layout`, read through `textOf`.
     static RecordingMetadata boundedRecord(const MetaJsonLayout& layout, const MetaJsonBudget& budget,
                                            const MemberText& textOf);
+
+    /// One range of a file replaced by a text.
+    struct Edit {
+        qint64 begin;
+        qint64 end;
+        QByteArray text;
+    };
+    /// The edits, in order and apart, that put the members of the bounded
+    /// `metadata` that differ from the file of `layout` in place. Every
+    /// member but the bounded lists holds its `valueText`; `byteAt` reads
+    /// the file. Throws as patched().
+    static std::vector<Edit> edits(const MetaJsonLayout& layout, const RecordingMetadata& metadata,
+                                   const std::function<char(qint64)>& byteAt);
 };
 
 } // namespace velm

@@ -10,6 +10,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velm {
 
 namespace {
@@ -19,6 +23,155 @@ DomainError formatError()
     return DomainError(QStringLiteral("RecordingMetadata"), 3840,
                        QStringLiteral("The data couldn’t be read because it isn’t in the correct format."));
 }
+
+// The scan spends its time looking for the few bytes that matter: inside a
+// string its quote or an escape, outside one the brackets, the commas and
+// anything plain values do not hold. They are found sixteen bytes at a time
+// into masks of 64.
+
+/// Bit i set for each byte of the sixteen at `p` that is a quote or a backslash.
+#if defined(__SSE2__)
+inline unsigned quoteOrBackslashMask(const char* p)
+{
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i quote = _mm_cmpeq_epi8(block, _mm_set1_epi8('"'));
+    const __m128i backslash = _mm_cmpeq_epi8(block, _mm_set1_epi8('\\'));
+    return unsigned(_mm_movemask_epi8(_mm_or_si128(quote, backslash)));
+}
+
+/// Bit i set for each byte of the sixteen at `p` that is not a letter, a
+/// digit, one of + , - . : or a space or line feed. Other bytes that may
+/// stand between values (tab, carriage return) are among those set and
+/// judged one at a time.
+inline unsigned unusualMask(const char* p)
+{
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // x - low <= high - low, unsigned: one compare per range.
+    const auto within = [](__m128i x, char low, char high) {
+        const __m128i above = _mm_subs_epu8(_mm_sub_epi8(x, _mm_set1_epi8(low)), _mm_set1_epi8(char(high - low)));
+        return _mm_cmpeq_epi8(above, _mm_setzero_si128());
+    };
+    const __m128i letter = within(_mm_or_si128(block, _mm_set1_epi8(0x20)), 'a', 'z');
+    const __m128i number = _mm_andnot_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('/')), within(block, '+', ':'));
+    const __m128i blank =
+        _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')));
+    const __m128i usual = _mm_or_si128(_mm_or_si128(letter, number), blank);
+    return ~unsigned(_mm_movemask_epi8(usual)) & 0xffffu;
+}
+#endif
+
+inline bool isQuoteOrBackslash(char c)
+{
+    return c == '"' || c == '\\';
+}
+
+inline bool isUnusual(char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    const bool letter = (b | 0x20) >= 'a' && (b | 0x20) <= 'z';
+    const bool number = b >= '+' && b <= ':' && b != '/';
+    return !(letter || number || b == ' ' || b == '\n');
+}
+
+/// For 64 bytes, bit i set where byte i is of each kind that matters
+/// to the nesting.
+struct BlockMasks {
+    quint64 quote = 0;
+    quint64 backslash = 0;
+    quint64 open = 0;  ///< { or [
+    quint64 close = 0; ///< } or ]
+    quint64 comma = 0;
+    quint64 unusual = 0; ///< As unusualMask(), the above included.
+};
+
+BlockMasks masksOf(const char* p)
+{
+    BlockMasks masks;
+#if defined(__SSE2__)
+    for (int lane = 0; lane < 4; ++lane) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + lane * 16));
+        // { and [ differ by the bit that makes a letter small, as do } and ].
+        const __m128i folded = _mm_or_si128(block, _mm_set1_epi8(0x20));
+        const auto bits = [](__m128i found) { return quint64(unsigned(_mm_movemask_epi8(found))); };
+        const int shift = lane * 16;
+        masks.quote |= bits(_mm_cmpeq_epi8(block, _mm_set1_epi8('"'))) << shift;
+        masks.backslash |= bits(_mm_cmpeq_epi8(block, _mm_set1_epi8('\\'))) << shift;
+        masks.open |= bits(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{'))) << shift;
+        masks.close |= bits(_mm_cmpeq_epi8(folded, _mm_set1_epi8('}'))) << shift;
+        masks.comma |= bits(_mm_cmpeq_epi8(block, _mm_set1_epi8(','))) << shift;
+        masks.unusual |= quint64(unusualMask(p + lane * 16)) << shift;
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+        const char c = p[i];
+        const quint64 bit = quint64(1) << i;
+        masks.quote |= c == '"' ? bit : 0;
+        masks.backslash |= c == '\\' ? bit : 0;
+        masks.open |= c == '{' || c == '[' ? bit : 0;
+        masks.close |= c == '}' || c == ']' ? bit : 0;
+        masks.comma |= c == ',' ? bit : 0;
+        masks.unusual |= isUnusual(c) ? bit : 0;
+    }
+#endif
+    return masks;
+}
+
+/// Bit i set where an odd number of the bits 0..i of `bits` are.
+inline quint64 prefixXor(quint64 bits)
+{
+    bits ^= bits << 1;
+    bits ^= bits << 2;
+    bits ^= bits << 4;
+    bits ^= bits << 8;
+    bits ^= bits << 16;
+    bits ^= bits << 32;
+    return bits;
+}
+
+/// Bits 0..n-1.
+inline quint64 lowBits(int n)
+{
+    return n >= 64 ? ~quint64(0) : (quint64(1) << n) - 1;
+}
+
+/// The offset of the first byte in [from, count) that `mask` finds, or count.
+template <unsigned (*mask)(const char*), bool (*one)(char)>
+qint64 firstFound(const char* bytes, qint64 from, qint64 count)
+{
+    qint64 i = from;
+#if defined(__SSE2__)
+    for (; count - i >= 64; i += 64) {
+        const unsigned a = mask(bytes + i);
+        const unsigned b = mask(bytes + i + 16);
+        const unsigned c = mask(bytes + i + 32);
+        const unsigned d = mask(bytes + i + 48);
+        const quint64 all = quint64(a) | quint64(b) << 16 | quint64(c) << 32 | quint64(d) << 48;
+        if (all)
+            return i + __builtin_ctzll(all);
+    }
+    for (; count - i >= 16; i += 16) {
+        if (const unsigned found = mask(bytes + i))
+            return i + __builtin_ctz(found);
+    }
+#endif
+    while (i < count && !one(bytes[i]))
+        ++i;
+    return i;
+}
+
+#if defined(__SSE2__)
+inline qint64 quoteOrBackslash(const char* bytes, qint64 from, qint64 count)
+{
+    return firstFound<quoteOrBackslashMask, isQuoteOrBackslash>(bytes, from, count);
+}
+#else
+inline qint64 quoteOrBackslash(const char* bytes, qint64 from, qint64 count)
+{
+    while (from < count && !isQuoteOrBackslash(bytes[from]))
+        ++from;
+    return from;
+}
+#endif
 
 /// The text walked: a buffer held whole, or a file read a piece at a time
 /// of which only the piece being walked and what is being kept stay held.
@@ -128,31 +281,28 @@ public:
             const auto [bytes, count] = m_source.run(m_at);
             if (count == 0)
                 throw formatError();
-            // The closing quote is looked for once per run, and the escapes
-            // before it walked: looking again after every escape made a long
-            // string of many line breaks cost its length squared.
-            const char* const end = bytes + count;
-            const auto* quote = static_cast<const char*>(std::memchr(bytes, '"', size_t(count)));
-            const char* const limit = quote ? quote : end;
-            const char* next = bytes;
-            while (const auto* backslash = static_cast<const char*>(std::memchr(next, '\\', size_t(limit - next)))) {
+            qint64 i = 0;
+            for (;;) {
+                i = quoteOrBackslash(bytes, i, count);
+                if (i == count)
+                    break;
+                if (bytes[i] == '"') {
+                    m_at += i + 1;
+                    return escaped;
+                }
+                // The escaped byte may be the next run's first.
                 escaped = true;
-                next = backslash + 2;
-                if (next > limit)
+                i += 2;
+                if (i >= count)
                     break;
             }
-            if (next > limit || !quote) {
-                // The quote found was escaped, or the run ended first.
-                m_at += (next > limit ? next : end) - bytes;
-                continue;
-            }
-            m_at += quote - bytes + 1;
-            return escaped;
+            m_at += i;
         }
     }
 
     /// One value of any kind; containers are followed with a stack of their
-    /// brackets on the heap.
+    /// brackets on the heap, strings and the bytes between structure skipped
+    /// in blocks.
     void skipValue()
     {
         skipBlanks();
@@ -170,34 +320,95 @@ public:
             return;
         }
         std::string open;
+        skipNested(open);
+    }
+
+    /// From m_at (outside any string, within the containers in `open`) to
+    /// just past the bracket that closes the outermost of them, or of the
+    /// first one opened when none is; returns the commas met directly
+    /// within that outermost one. Walked 64 bytes at a time: a block's
+    /// quotes not escaped tell, by their running parity, which of its bytes
+    /// are inside strings; only the brackets outside them are visited.
+    qint64 skipNested(std::string& open)
+    {
+        qint64 commas = 0;
+        bool inString = false;
+        bool escapeNext = false;
         for (;;) {
             const auto [bytes, count] = m_source.run(m_at);
             if (count == 0)
                 throw formatError();
-            qint64 i = 0;
-            while (i < count && byteClass(static_cast<unsigned char>(bytes[i])) <= kBetween &&
-                   byteClass(static_cast<unsigned char>(bytes[i])) != kInvalid)
-                ++i;
-            m_at += i;
-            if (i == count)
-                continue;
-            const char c = bytes[i];
-            if (byteClass(static_cast<unsigned char>(c)) == kInvalid)
-                throw formatError();
-            if (c == '"') {
-                skipString();
-                continue;
+            for (qint64 i = 0; i < count; i += 64) {
+                const int length = int(std::min<qint64>(64, count - i));
+                const char* block = bytes + i;
+                // The run's last bytes are walked as a block of their own,
+                // blanks after them: the state goes on into the next run.
+                std::array<char, 64> padded;
+                if (length < 64) {
+                    padded.fill(' ');
+                    std::memcpy(padded.data(), block, size_t(length));
+                    block = padded.data();
+                }
+                const BlockMasks masks = masksOf(block);
+                quint64 escaped = 0;
+                quint64 backslashes = masks.backslash;
+                if (escapeNext) {
+                    escaped = 1;
+                    backslashes &= ~quint64(1);
+                    escapeNext = false;
+                }
+                while (backslashes) {
+                    const int at = __builtin_ctzll(backslashes);
+                    if (at >= length - 1) {
+                        escapeNext = true;
+                        break;
+                    }
+                    escaped |= quint64(1) << (at + 1);
+                    backslashes &= ~(quint64(3) << at);
+                }
+                const quint64 inside = prefixXor(masks.quote & ~escaped) ^ (inString ? ~quint64(0) : 0);
+                inString = inside >> 63;
+                const quint64 outside = ~inside;
+                quint64 brackets = (masks.open | masks.close) & outside;
+                quint64 commasLeft = masks.comma & outside;
+                quint64 judged = lowBits(length);
+                bool closed = false;
+                while (brackets) {
+                    const int at = __builtin_ctzll(brackets);
+                    const quint64 before = lowBits(at);
+                    if (open.size() == 1)
+                        commas += __builtin_popcountll(commasLeft & before);
+                    commasLeft &= ~before;
+                    const char c = block[at];
+                    if (c == '{' || c == '[') {
+                        open.push_back(c);
+                    } else {
+                        if (open.empty() || open.back() != (c == '}' ? '{' : '['))
+                            throw formatError();
+                        open.pop_back();
+                        if (open.empty()) {
+                            judged = lowBits(at + 1);
+                            closed = true;
+                            m_at += i + at + 1;
+                            break;
+                        }
+                    }
+                    brackets &= brackets - 1;
+                }
+                if (!closed && open.size() == 1)
+                    commas += __builtin_popcountll(commasLeft);
+                // Outside strings, bytes no plain value holds; a tab or a
+                // carriage return between values is among them.
+                quint64 strange = masks.unusual & outside & ~(masks.quote | masks.open | masks.close) & judged;
+                while (strange) {
+                    if (byteClass(static_cast<unsigned char>(block[__builtin_ctzll(strange)])) != kBetween)
+                        throw formatError();
+                    strange &= strange - 1;
+                }
+                if (closed)
+                    return commas;
             }
-            ++m_at;
-            if (c == '{' || c == '[') {
-                open.push_back(c);
-                continue;
-            }
-            if (open.empty() || open.back() != (c == '}' ? '{' : '['))
-                throw formatError();
-            open.pop_back();
-            if (open.empty())
-                return;
+            m_at += count;
         }
     }
 
@@ -233,6 +444,12 @@ public:
                 break;
             if (next != ',')
                 throw formatError();
+            if (member.keptCount < member.elementCount) {
+                // Nothing more is kept: the rest are counted by their commas.
+                std::string open(1, '[');
+                member.elementCount += skipNested(open) + 1;
+                break;
+            }
         }
         if (member.keptCount == member.elementCount)
             member.keptText = m_source.take(member.keptEnd);

@@ -1,6 +1,8 @@
 #include "history/RecordingMetadataWriter.h"
 
 #include "database/RecordingFolderRemoval.h"
+#include "history/MetaJsonBoundedFile.h"
+#include "history/MetaJsonLayoutCache.h"
 #include "util/FileUtilities.h"
 #include "util/Logger.h"
 
@@ -42,20 +44,14 @@ QString metaPath(const QString& folderPath)
 } // namespace
 
 RecordingMetadataWriter::RecordingMetadataWriter(FileWriter fileWriter, MetaJsonBudget budget)
-    : m_fileWriter(fileWriter ? std::move(fileWriter) : FileWriter(writePrivateFileAtomically)), m_budget(budget)
+    : m_fileWriter(fileWriter ? std::move(fileWriter) : FileWriter(writePrivateFileAtomically)),
+      m_writesInPlace(!fileWriter), m_budget(budget)
 {
 }
 
 RecordingMetadata RecordingMetadataWriter::read(const QString& folderPath, const MetaJsonBudget& budget)
 {
-    const QString path = metaPath(folderPath);
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() <= budget.wholeReadBytes)
-        return MetaJsonBounded::read(readFileContents(path, budget.wholeReadBytes), budget);
-    // Larger: read a piece at a time.
-    QFile file;
-    MetaJsonBounded::openRegularFile(path, file);
-    return MetaJsonBounded::read(file, budget);
+    return MetaJsonBoundedFile::read(metaPath(folderPath), budget);
 }
 
 QString RecordingMetadataWriter::damageOf(const QString& folderPath, const QString& error)
@@ -92,6 +88,11 @@ void RecordingMetadataWriter::writeLocked(const QString& folderPath, const Recor
                                                           "This meeting's details are larger than %1 MB, too large "
                                                           "to be changed here; they are kept as they are.")
                                   .arg(m_budget.fileBytes >> 20));
+        if (m_writesInPlace) {
+            MetaJsonBoundedFile::write(metaPath(folderPath), metadata, m_budget);
+            return;
+        }
+        MetaJsonLayoutCache::shared().forget(metaPath(folderPath));
         const QByteArray current = readFileContents(metaPath(folderPath), m_budget.fileBytes);
         const QByteArray patched = MetaJsonBounded::patched(current, metadata);
         if (patched != current)
@@ -109,6 +110,7 @@ void RecordingMetadataWriter::writeLocked(const QString& folderPath, const Recor
     // A recording discarded meanwhile stays discarded.
     if (!QFileInfo(folderPath).isDir())
         throw fileWriteError(metaPath(folderPath), ENOENT);
+    MetaJsonLayoutCache::shared().forget(metaPath(folderPath));
     m_fileWriter(metaPath(folderPath), data);
 }
 

@@ -69,6 +69,9 @@ private:
     void writeLocked(const QString& folderPath, const RecordingMetadata& metadata) const;
 
     FileWriter m_fileWriter;
+    /// With the writer of its own, a bounded record's edit copies the
+    /// file's unchanged ranges instead of holding the file.
+    bool m_writesInPlace = true;
     MetaJsonBudget m_budget;
     mutable std::mutex m_ownersGuard;
     mutable QHash<QString, std::weak_ptr<Owner>> m_owners;

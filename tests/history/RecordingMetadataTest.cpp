@@ -1,6 +1,8 @@
 #include "history/RecordingMetadata.h"
 #include "history/MetaJsonFolderReader.h"
+#include "history/MetaJsonLayoutCache.h"
 #include "history/RecordingMetadataWriter.h"
+#include "util/FileSplice.h"
 
 #include "database/DatabaseManager.h"
 #include "database/DatabaseQueue.h"
@@ -8,6 +10,7 @@
 #include "database/RecordingRepository.h"
 #include "database/RecordingTable.h"
 #include "history/RecordingSession.h"
+#include "support/EventLoop.h"
 #include "support/TempDir.h"
 #include "util/FileUtilities.h"
 
@@ -670,6 +673,171 @@ TEST_F(BoundedMetaJsonTest, AMillionSpeakersOpenBoundedWithTheRealBudget)
     EXPECT_EQ(qint64(read.speakers.size()), MetaJsonBudget().speakers);
     EXPECT_EQ(read.omittedSpeakerCount, 1'000'000 - MetaJsonBudget().speakers);
     EXPECT_EQ(digestOf(stored(folder)), before);
+}
+
+} // namespace
+} // namespace velm
+
+namespace velm {
+namespace {
+
+QByteArray jsonText(const QString& text)
+{
+    const QByteArray wrapped = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+qint64 keptBySmallBudget(const QString& key)
+{
+    const MetaJsonBudget budget = smallBudget();
+    return key == QLatin1String("segments")    ? budget.segments
+           : key == QLatin1String("speakers")  ? budget.speakers
+           : key == QLatin1String("attendees") ? budget.attendees
+                                               : -1;
+}
+
+TEST_F(BoundedMetaJsonTest, SavesAfterOpeningReuseTheLayoutAndLandByteForByte)
+{
+    const QByteArray original = meetingWith(5000, 300, 2).toJson();
+    const QString folder = folderWith(original);
+    const QString path = QDir(folder).filePath("meta.json");
+    RecordingMetadataWriter writer({}, smallBudget());
+    ASSERT_TRUE(RecordingMetadataWriter::read(folder, smallBudget()).isReadBounded());
+    ASSERT_TRUE(MetaJsonLayoutCache::shared().find(path, *fileIdentityOf(path))) << "the layout found at open is kept";
+
+    QByteArray expected = original;
+    QString before = QStringLiteral("mine");
+    // Longer, shorter, escaped, long, as it was: each save starts from the
+    // layout the one before left, never from a new scan.
+    const QString notes[] = {QStringLiteral("a longer note with \"quotes\" and a\nbreak \\ here"), QStringLiteral("x"),
+                             QString(3000, u'n'), QStringLiteral("mine")};
+    for (const QString& note : notes) {
+        SCOPED_TRACE(note.left(20).toStdString());
+        writer.update(folder, [&note](RecordingMetadata& m) { m.privateNotes = note; });
+        expected.replace("\"privateNotes\": " + jsonText(before), "\"privateNotes\": " + jsonText(note));
+        before = note;
+        const QByteArray now = stored(folder);
+        ASSERT_EQ(now, expected);
+        const auto kept = MetaJsonLayoutCache::shared().find(path, *fileIdentityOf(path));
+        ASSERT_TRUE(kept) << "the layout of the file written is kept";
+        const MetaJsonLayout scanned = MetaJsonLayout::scan(now, keptBySmallBudget, smallBudget().memberBytes / 4);
+        ASSERT_EQ(kept->layout.members.size(), scanned.members.size());
+        for (size_t i = 0; i < scanned.members.size(); ++i) {
+            const auto& a = kept->layout.members[i];
+            const auto& b = scanned.members[i];
+            EXPECT_EQ(a.key, b.key);
+            EXPECT_EQ(std::tuple(a.keyStart, a.valueStart, a.valueEnd, a.elementCount, a.keptCount, a.keptEnd),
+                      std::tuple(b.keyStart, b.valueStart, b.valueEnd, b.elementCount, b.keptCount, b.keptEnd))
+                << a.key.toStdString();
+        }
+        EXPECT_EQ(kept->layout.closingBrace, scanned.closingBrace);
+        // Read again through the kept layout, as a scan reads it.
+        const RecordingMetadata reread = RecordingMetadataWriter::read(folder, smallBudget());
+        const RecordingMetadata fresh = MetaJsonBounded::read(now, smallBudget());
+        EXPECT_EQ(reread.toJsonObject(), fresh.toJsonObject());
+        EXPECT_EQ(reread.privateNotes, note);
+        EXPECT_EQ(reread.omittedSegmentCount, 4950);
+        EXPECT_EQ(reread.omittedSpeakerCount, 280);
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"meta.json", "output.ogg"}));
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFileDevice::Permissions());
+}
+
+TEST_F(BoundedMetaJsonTest, AFileChangedOnDiskAfterOpeningIsScannedAgainNotPatchedAtOldPlaces)
+{
+    const QByteArray original = meetingWith(5000, 300, 2).toJson();
+    ASSERT_TRUE(original.contains("\"llmResult\": \"notes https://example.com/a\""));
+    ASSERT_TRUE(original.contains("\"title\": \"Weekly\""));
+    struct Case {
+        const char* name;
+        QByteArray theirs;
+        bool inPlace; ///< Written into the same file, else renamed over it.
+    };
+    const QByteArray longer =
+        QByteArray(original).replace("\"title\": \"Weekly\"", "\"title\": \"Weekly, as renamed elsewhere\"");
+    // The same size, the notes moved by five bytes.
+    const QByteArray moved = QByteArray(original)
+                                 .replace("notes https://example.com/a", "notes https://example.com/a/bcde")
+                                 .replace("\"title\": \"Weekly\"", "\"title\": \"W\"");
+    ASSERT_EQ(moved.size(), original.size());
+    QByteArray fewer = meetingWith(4000, 300, 2).toJson();
+    const Case cases[] = {
+        {"renamed over, a longer title", longer, false},
+        {"rewritten in place, a longer title", longer, true},
+        {"rewritten in place, the same size, members moved", moved, true},
+        {"renamed over, fewer segments", fewer, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = folderWith(original);
+        const QString path = QDir(folder).filePath("meta.json");
+        RecordingMetadataWriter writer({}, smallBudget());
+        ASSERT_TRUE(RecordingMetadataWriter::read(folder, smallBudget()).isReadBounded());
+        if (c.inPlace) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_EQ(file.write(c.theirs), c.theirs.size());
+            ASSERT_TRUE(file.resize(c.theirs.size()));
+        } else {
+            const QString elsewhere = QDir(folder).filePath(".synced.tmp");
+            QFile file(elsewhere);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(c.theirs), c.theirs.size());
+            file.close();
+            ASSERT_EQ(::rename(QFile::encodeName(elsewhere).constData(), QFile::encodeName(path).constData()), 0);
+        }
+        // Read again, it is their file that is read.
+        const RecordingMetadata reread = RecordingMetadataWriter::read(folder, smallBudget());
+        EXPECT_EQ(reread.toJsonObject(), MetaJsonBounded::read(c.theirs, smallBudget()).toJsonObject());
+        writer.update(folder, [](RecordingMetadata& m) { m.privateNotes = QStringLiteral("typed here"); });
+        const QByteArray expected =
+            QByteArray(c.theirs).replace("\"privateNotes\": \"mine\"", "\"privateNotes\": \"typed here\"");
+        EXPECT_EQ(stored(folder), expected) << "their change is kept and ours lands where the notes now are";
+    }
+}
+
+TEST_F(BoundedMetaJsonTest, AMeetingReadWholeAndReadAgainIsTheFileAsItNowIs)
+{
+    // Large enough for its record to be kept, within every budget.
+    const QByteArray original = meetingWith(10, 3, 160'000).toJson();
+    ASSERT_GT(original.size(), 4 << 20);
+    const QString folder = folderWith(original);
+    const QString path = QDir(folder).filePath("meta.json");
+    const auto settled = [&path] {
+        // Past the file system clock's step since it was written.
+        const auto identity = fileIdentityOf(path);
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        return identity && qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec - identity->changedNs > 200'000'000;
+    };
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "rewritten in place" : "renamed over");
+        ASSERT_TRUE(test::waitUntil(settled, 5000));
+        const RecordingMetadata first = RecordingMetadataWriter::read(folder);
+        ASSERT_FALSE(first.isReadBounded());
+        EXPECT_EQ(first.attendees->size(), 160'000);
+        EXPECT_EQ(RecordingMetadataWriter::read(folder).toJsonObject(), first.toJsonObject());
+
+        const QByteArray theirs = QByteArray(stored(folder)).replace("\"title\": \"", "\"title\": \"Theirs ");
+        if (inPlace) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_EQ(file.write(theirs), theirs.size());
+        } else {
+            const QString elsewhere = QDir(folder).filePath(".synced.tmp");
+            QFile file(elsewhere);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(theirs), theirs.size());
+            file.close();
+            ASSERT_EQ(::rename(QFile::encodeName(elsewhere).constData(), QFile::encodeName(path).constData()), 0);
+        }
+        EXPECT_TRUE(RecordingMetadataWriter::read(folder).title.value_or(QString()).startsWith(u"Theirs "))
+            << "their change is read";
+        RecordingMetadataWriter().update(folder, [](RecordingMetadata& m) { m.privateNotes = QStringLiteral("ours"); });
+        const RecordingMetadata reread = RecordingMetadataWriter::read(folder);
+        EXPECT_TRUE(reread.title.value_or(QString()).startsWith(u"Theirs ")) << "their change is kept";
+        EXPECT_EQ(reread.privateNotes, "ours");
+    }
 }
 
 } // namespace

@@ -1,0 +1,236 @@
+#include "history/MetaJsonBoundedFile.h"
+
+#include "history/MetaJsonLayoutCache.h"
+#include "util/FileSplice.h"
+#include "util/FileUtilities.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+
+#include <unistd.h>
+
+namespace velm {
+
+namespace {
+
+MetaJsonLayoutCache::Keep keepOf(const MetaJsonBudget& budget)
+{
+    return {budget.segments, budget.speakers, budget.attendees, budget.memberBytes};
+}
+
+/// A record read whole is kept from files of this size on: smaller ones
+/// are read again in less time than a look-up saves.
+constexpr qint64 kWholeRecordKept = qint64(4) << 20;
+
+/// Whether the file's times are older than the clock's steps: a change to
+/// it from now on changes its identity. A file changed in the step it was
+/// looked at might change again within that step unseen, so the record read
+/// from it is not kept (its layout is, the bytes checked before each use).
+bool settled(const FileIdentity& identity)
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 nowNs = qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    return nowNs - std::max(identity.modifiedNs, identity.changedNs) > 100'000'000;
+}
+
+/// `length` bytes of `fd` from `offset`; fewer at its end.
+QByteArray bytesAt(int fd, qint64 offset, qint64 length)
+{
+    QByteArray bytes(qsizetype(length), Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t count = ::pread(fd, bytes.data() + done, size_t(length - done), offset + done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        done += count;
+    }
+    bytes.truncate(qsizetype(done));
+    return bytes;
+}
+
+/// Whether the file still holds the keys and the list brackets where the
+/// layout found them: a cheap guard besides the file's identity.
+bool stillMatches(int fd, const MetaJsonLayout& layout)
+{
+    for (const auto& member : layout.members) {
+        if (member.keyText.isEmpty() || bytesAt(fd, member.keyStart, member.keyText.size()) != member.keyText)
+            return false;
+        if (member.elementCount >= 0 &&
+            (bytesAt(fd, member.valueStart, 1) != "[" || bytesAt(fd, member.valueEnd - 1, 1) != "]"))
+            return false;
+    }
+    return bytesAt(fd, layout.closingBrace, 1) == "}";
+}
+
+/// Whether `text` begins and ends as one JSON value does.
+bool wholeValue(const QByteArray& text)
+{
+    if (text.isEmpty())
+        return false;
+    const char first = text.front();
+    const char last = text.back();
+    const auto plain = [](char c) { return QChar::isLetterOrNumber(uchar(c)) || c == '-' || c == '+' || c == '.'; };
+    if (first == '"')
+        return text.size() >= 2 && last == '"';
+    if (first == '{' || first == '[')
+        return last == (first == '{' ? '}' : ']');
+    return plain(first) && plain(last);
+}
+
+/// Each member's text as MetaJsonBounded reads it, from the file.
+MetaJsonBounded::MemberText textsOf(int fd)
+{
+    return [fd](const MetaJsonLayout::Member& member) -> std::optional<QByteArray> {
+        const bool cut = member.keptCount < member.elementCount;
+        const qint64 end = cut ? member.keptEnd : member.valueEnd;
+        QByteArray text = bytesAt(fd, member.keyStart, end - member.keyStart);
+        if (text.size() != end - member.keyStart)
+            return std::nullopt;
+        if (cut)
+            text.append(']');
+        return text;
+    };
+}
+
+/// The layout of the file the edits made, or none when they add, remove or
+/// replace more than plain members' values.
+std::optional<MetaJsonLayout> layoutAfter(MetaJsonLayout layout, const std::vector<MetaJsonBounded::Edit>& edits)
+{
+    qint64 shift = 0;
+    std::size_t next = 0;
+    for (auto& member : layout.members) {
+        if (next < edits.size() && edits[next].begin < member.valueStart)
+            return std::nullopt;
+        member.keyStart += shift;
+        const qint64 oldStart = member.valueStart;
+        member.valueStart += shift;
+        if (member.elementCount >= 0)
+            member.keptEnd += shift;
+        if (next < edits.size() && edits[next].begin == oldStart) {
+            const auto& edit = edits[next++];
+            if (edit.end != member.valueEnd || member.elementCount >= 0)
+                return std::nullopt;
+            shift += edit.text.size() - (edit.end - edit.begin);
+            member.valueEnd = member.valueStart + edit.text.size();
+        } else {
+            member.valueEnd += shift;
+        }
+    }
+    if (next != edits.size())
+        return std::nullopt;
+    layout.closingBrace += shift;
+    return layout;
+}
+
+} // namespace
+
+RecordingMetadata MetaJsonBoundedFile::read(const QString& path, const MetaJsonBudget& budget)
+{
+    if (!QFileInfo(path).isFile())
+        return MetaJsonBounded::read(readFileContents(path, budget.wholeReadBytes), budget);
+    QFile file;
+    MetaJsonBounded::openRegularFile(path, file);
+    const std::optional<FileIdentity> identity = fileIdentityOf(file.handle());
+    auto& cache = MetaJsonLayoutCache::shared();
+    if (identity) {
+        auto found = cache.find(path, *identity, keepOf(budget));
+        if (found && found->record && !found->record->isReadBounded())
+            return *found->record;
+        if (found && !found->layout.members.empty() && stillMatches(file.handle(), found->layout)) {
+            if (found->record)
+                return *found->record;
+            auto record = std::make_shared<const RecordingMetadata>(
+                MetaJsonBounded::boundedRecord(found->layout, budget, textsOf(file.handle())));
+            if (fileIdentityOf(file.handle()) == identity && settled(*identity))
+                cache.store(path, *identity, found->keep, std::move(found->layout), record);
+            return *record;
+        }
+    }
+    MetaJsonLayout layout;
+    RecordingMetadata metadata =
+        !identity || identity->size <= budget.wholeReadBytes
+            ? MetaJsonBounded::read(readFileContents(path, budget.wholeReadBytes), budget, &layout)
+            : MetaJsonBounded::read(file, budget, &layout);
+    // Kept only when the file stood still while it was read.
+    if (!identity || fileIdentityOf(path) != identity || fileIdentityOf(file.handle()) != identity)
+        return metadata;
+    if (metadata.isReadBounded() || (settled(*identity) && identity->size >= kWholeRecordKept)) {
+        auto record = settled(*identity) ? std::make_shared<const RecordingMetadata>(std::move(metadata))
+                                         : std::shared_ptr<const RecordingMetadata>();
+        RecordingMetadata read = record ? *record : std::move(metadata);
+        cache.store(path, *identity, keepOf(budget), std::move(layout), std::move(record));
+        return read;
+    }
+    return metadata;
+}
+
+void MetaJsonBoundedFile::write(const QString& path, const RecordingMetadata& metadata, const MetaJsonBudget& budget)
+{
+    QFile file;
+    MetaJsonBounded::openRegularFile(path, file);
+    const int fd = file.handle();
+    const std::optional<FileIdentity> identity = fileIdentityOf(fd);
+    if (!identity)
+        throw fileReadError(path, errno);
+    auto& cache = MetaJsonLayoutCache::shared();
+    std::optional<MetaJsonLayoutCache::Found> found = cache.find(path, *identity);
+    if (found && !found->layout.members.empty() && stillMatches(fd, found->layout)) {
+        const QSet<QString>& bounded = metadata.boundedOrigin ? metadata.boundedOrigin->boundedLists : QSet<QString>();
+        for (auto& member : found->layout.members) {
+            if (bounded.contains(member.key))
+                continue;
+            member.valueText = bytesAt(fd, member.valueStart, member.valueEnd - member.valueStart);
+            if (!wholeValue(*member.valueText)) {
+                found.reset();
+                break;
+            }
+        }
+    } else {
+        found.reset();
+    }
+    if (!found) {
+        // Unknown or changed since it was read: scanned again, its members
+        // besides the lists held to compare them with the record.
+        const auto budgetOf = [&budget](const QString& key) {
+            return key == QLatin1String("segments")    ? budget.segments
+                   : key == QLatin1String("speakers")  ? budget.speakers
+                   : key == QLatin1String("attendees") ? budget.attendees
+                                                       : qint64(-1);
+        };
+        found = MetaJsonLayoutCache::Found{
+            MetaJsonLayout::scan(file, budgetOf, budget.memberBytes / 4, budget.memberBytes), keepOf(budget)};
+    }
+    const std::vector<MetaJsonBounded::Edit> edits = MetaJsonBounded::edits(found->layout, metadata, [fd](qint64 at) {
+        const QByteArray one = bytesAt(fd, at, 1);
+        return one.isEmpty() ? '\0' : one.front();
+    });
+    if (edits.empty()) {
+        cache.store(path, *identity, found->keep, std::move(found->layout));
+        return;
+    }
+    std::vector<FilePiece> pieces;
+    qint64 copied = 0;
+    for (const auto& edit : edits) {
+        if (edit.begin > copied)
+            pieces.push_back({copied, edit.begin - copied, {}});
+        if (!edit.text.isEmpty())
+            pieces.push_back({-1, 0, edit.text});
+        copied = edit.end;
+    }
+    if (identity->size > copied)
+        pieces.push_back({copied, identity->size - copied, {}});
+    const FileIdentity written = writePrivateFileFromPieces(path, fd, pieces);
+    if (auto after = layoutAfter(std::move(found->layout), edits); after && written.inode != 0)
+        cache.store(path, written, found->keep, std::move(*after));
+    else
+        cache.forget(path);
+}
+
+} // namespace velm
