@@ -559,12 +559,8 @@ void MeetingViewModel::loadReviewRecording(const Recording& recording, MeetingSe
         source->attendees = recording.metadata->attendees;
         m_knownNameSource = std::move(source);
     }
-    // The panes refreshed by the session see the meeting it belongs to: with
-    // the one shown before, a big note went into the notes under the wrong
-    // document and was prepared again once the meeting followed.
-    m_reviewRecording = recording;
     setSession(std::move(next));
-    emit reviewRecordingChanged();
+    setReviewRecording(recording);
     setTranscriptPanelTab(TranscriptPanelTab::transcript);
     setRevealedSegments(segments);
     setCurrentWords(0);

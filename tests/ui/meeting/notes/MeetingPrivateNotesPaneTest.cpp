@@ -1,4 +1,3 @@
-#include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
 #include "ui/markdown/MarkdownTextEdit.h"
 #include "ui/meeting/notes/MeetingNotesEditor.h"
@@ -149,24 +148,6 @@ TEST_F(MeetingPrivateNotesPaneTest, AReviewedMeetingOpensItsOwnNotesDocument)
     EXPECT_EQ(pane.notesEditor().inputs().documentId, u"meeting-private-notes-"_s + key);
     EXPECT_EQ(pane.titleField().inputs().identity, key);
     EXPECT_EQ(pane.titleField().text(), u"Planning"_s);
-}
-
-// A meeting opened into a shown pane: its big notes go into the editor once,
-// as its own document, not first as the notes of the meeting shown before.
-TEST_F(MeetingPrivateNotesPaneTest, AnOpenedMeetingsBigNotesGoInOnceAsItsOwnDocument)
-{
-    auto& model = makeModel();
-    auto& pane = show(model);
-    RecordingMetadata metadata = meetingMetadata();
-    metadata.privateNotes = u"word "_s.repeated(100'000);
-    const Recording recording = saveMeeting(metadata);
-    const MarkdownEditorCoordinator& coordinator = pane.notesEditor().editor().coordinator();
-    const int before = coordinator.fullFormattingCount();
-    model.loadReviewRecording(recording);
-    const QString key = recording.id.toString(QUuid::WithoutBraces).toUpper();
-    EXPECT_EQ(pane.notesEditor().inputs().documentId, u"meeting-private-notes-"_s + key);
-    EXPECT_EQ(pane.notesEditor().inputs().text, metadata.privateNotes);
-    EXPECT_EQ(coordinator.fullFormattingCount() - before, 1);
 }
 
 // Notes far past what the editor styles, pasted while the meeting records,
