@@ -15,6 +15,13 @@ namespace {
 // One step: units laid out between clock checks, and the time it may take.
 constexpr int kStepUnits = 2048;
 constexpr qint64 kStepMilliseconds = 8;
+// After a step the thread is left to others for this many times as long: a
+// peer asking one question at a time (the accessibility bus walking a new
+// window) gets its answers between steps, not one answer per step.
+constexpr qint64 kRestPerStep = 3;
+// The owner's view follows the layout at this pace, not after every step:
+// each report resizes the text edit and repaints the window.
+constexpr qint64 kProgressMilliseconds = 100;
 // Narrower than this, a text edit shows a few characters a line.
 constexpr double kNarrowestLaidOutWidth = 64;
 
@@ -33,6 +40,8 @@ void DocumentLayoutPacer::start(QTextDocument* document)
     m_document = document;
     m_layout = document->documentLayout();
     m_position = 0;
+    m_restMilliseconds = 0;
+    m_sinceProgress.invalidate();
     m_layout->installEventFilter(this);
     queueStep();
 }
@@ -73,7 +82,7 @@ void DocumentLayoutPacer::queueStep()
         return;
     }
     m_stepQueued = true;
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(m_restMilliseconds, Qt::PreciseTimer, this, [this] {
         m_stepQueued = false;
         step();
     });
@@ -113,7 +122,11 @@ void DocumentLayoutPacer::step()
         if (block.isValid())
             m_position = std::max(m_position, block.position() + block.length() - 1);
     }
-    emit progressed();
+    m_restMilliseconds = int(std::max<qint64>(1, kRestPerStep * clock.elapsed()));
+    if (!m_sinceProgress.isValid() || m_sinceProgress.elapsed() >= kProgressMilliseconds) {
+        m_sinceProgress.start();
+        emit progressed();
+    }
     queueStep();
 }
 

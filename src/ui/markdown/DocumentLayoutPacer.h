@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 
@@ -8,7 +9,8 @@ class QTextDocument;
 
 namespace velm {
 
-/// Lays a document out in steps of a few milliseconds on the GUI thread.
+/// Lays a document out in steps of a few milliseconds on the GUI thread,
+/// resting between steps three times as long as each took.
 /// Qt lays a document out again whole whenever a text edit takes it, and in
 /// the background it does so in steps that grow to 200,000 characters, each
 /// stopping the GUI thread for a noticeable time; its own steps are held
@@ -30,7 +32,8 @@ public:
     double laidOutHeight() const;
 
 signals:
-    /// More of the document is laid out, after each step and at the end.
+    /// More of the document is laid out: at the first step, every tenth of
+    /// a second after, and at the end.
     void progressed();
     /// The whole document is laid out.
     void finished();
@@ -46,6 +49,8 @@ private:
     QPointer<QAbstractTextDocumentLayout> m_layout;
     int m_position = 0;
     bool m_stepQueued = false;
+    int m_restMilliseconds = 0;
+    QElapsedTimer m_sinceProgress;
 };
 
 } // namespace velm

@@ -279,41 +279,42 @@ QImage MarkdownTextEdit::checkmarkImage(double pointSize, double scale)
     return image;
 }
 
-QTextBlock MarkdownTextEdit::firstBlockReaching(double y) const
-{
-    // Qt's hit test walks the blocks one by one from the start when the point
-    // falls between two of them (into a paragraph's spacing): on a note of
-    // 200,000 lines that costs every paint a tenth of a second. Blocks lie one
-    // below the other, so they are searched by number, reading only layouts
-    // made already (asking the document would lay it out up to the block).
-    const QTextDocument* doc = document();
-    int low = 0;
-    int high = std::max(0, doc->blockCount() - 1);
-    while (low < high) {
-        const int middle = low + (high - low) / 2;
-        const QTextLayout* layout = doc->findBlockByNumber(middle).layout();
-        const bool above =
-            layout && layout->lineCount() > 0 && layout->position().y() + layout->boundingRect().bottom() < y;
-        if (above) {
-            low = middle + 1;
-        } else {
-            high = middle;
-        }
-    }
-    return doc->findBlockByNumber(low);
-}
-
 std::vector<QTextBlock> MarkdownTextEdit::visibleBlocks(const QRectF& clip) const
 {
     std::vector<QTextBlock> blocks;
     const QPointF offset = scrollOffset();
-    QTextBlock block = firstBlockReaching(clip.top() + offset.y());
-    // The hit test lands on the block at the top; one before it may still
-    // reach into the clip with a picture or band.
+    // The first block reaching the clip, found among the blocks laid out by
+    // where their layouts stand, without laying out more: a hit test cost
+    // milliseconds on every paint of a note of megabytes.
+    const QTextDocument& shown = *document();
+    const QAbstractTextDocumentLayout* layout = shown.documentLayout();
+    const double top = clip.top() + offset.y();
+    const auto above = [&](const QTextBlock& probe) {
+        const QTextLayout* laid = probe.layout();
+        if (!laid || laid->lineCount() == 0) {
+            return false;
+        }
+        // A block in a table stands where its cell does.
+        const double bottom = shown.frameAt(probe.position()) == shown.rootFrame()
+                                  ? laid->position().y() + laid->boundingRect().bottom()
+                                  : layout->blockBoundingRect(probe).bottom();
+        return bottom <= top;
+    };
+    int first = 0;
+    int last = std::max(0, shown.blockCount() - 1);
+    while (first < last) {
+        const int middle = first + (last - first) / 2;
+        if (above(shown.findBlockByNumber(middle))) {
+            first = middle + 1;
+        } else {
+            last = middle;
+        }
+    }
+    QTextBlock block = shown.findBlockByNumber(first);
+    // One before it may still reach into the clip with a picture or band.
     if (block.previous().isValid()) {
         block = block.previous();
     }
-    const QAbstractTextDocumentLayout* layout = document()->documentLayout();
     for (; block.isValid(); block = block.next()) {
         const QRectF rect = layout->blockBoundingRect(block).translated(-offset);
         if (rect.top() > clip.bottom()) {

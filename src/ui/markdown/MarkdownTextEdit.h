@@ -155,8 +155,6 @@ private:
     std::vector<Run> runsOf(const QTextBlock& block, int property) const;
     QPointF scrollOffset() const;
     std::vector<QTextBlock> visibleBlocks(const QRectF& clip) const;
-    /// The first block whose laid-out text reaches down to `y` (document coordinates).
-    QTextBlock firstBlockReaching(double y) const;
     bool selectionIntersects(int start, int end) const;
     std::optional<QRectF> boxRect(const QTextBlock& block, const Run& run, QPointF origin, double scale) const;
     void openLinkExternally(const QString& link);

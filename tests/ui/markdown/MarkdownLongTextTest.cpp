@@ -13,9 +13,11 @@
 #include "velmomarkdown/EditorServices.h"
 #include "velmomarkdown/MarkdownLimits.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -706,4 +708,46 @@ TEST(MarkdownLongText, ALinkAfterEmptyBreaksKeepsItsIdWhenSaved)
     EXPECT_TRUE(test::waitUntil([&] { return widget.inputs().text.endsWith(u"!"_s); }));
     EXPECT_TRUE(widget.inputs().text.startsWith(QString(10'000, u'x') + u" see [[Plan|node-42]] here"_s))
         << widget.inputs().text.mid(10'000).toStdString();
+}
+
+// The task boxes are drawn over the blocks a paint reaches, found among the
+// blocks laid out: in a note of megabytes too, at its top as tall as its
+// text inside a scrolled pane, and scrolled to its middle in a view of its own.
+TEST(MarkdownLongText, TheTaskBoxesInSightOfALargeNoteAreDrawn)
+{
+    const QString words = u"word "_s.repeated(40'000);
+    struct Case {
+        const char* name;
+        bool fitsContent;
+        QString note;
+        int task; // where the task's line starts in the note
+    };
+    const std::vector<Case> cases{
+        {"at the top, as tall as its text", true, u"Intro\n- [ ] first task\n"_s + words + words, 6},
+        {"at the top, in a view of its own", false, u"Intro\n- [ ] first task\n"_s + words + words, 6},
+        {"in the middle, in a view of its own", false, u"Intro\n"_s + words + u"\n- [ ] middle task\n"_s + words,
+         int(6 + words.size() + 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MarkdownEditorInputs in = noteInputs(c.note, u"tasks"_s);
+        if (c.fitsContent)
+            in.configuration.heightBehavior = velmomarkdown::MarkdownEditorConfiguration::HeightBehavior::fitsContent;
+        QScrollArea pane;
+        pane.setWidgetResizable(true);
+        auto* widget = new MarkdownEditorWidget(in);
+        pane.setWidget(widget);
+        pane.resize(800, 600);
+        pane.show();
+        ASSERT_TRUE(test::waitUntil([&] { return ready(*widget); }, 120'000));
+        MarkdownTextEdit& edit = widget->textEdit();
+        const QTextBlock task = edit.document()->findBlock(c.task);
+        ASSERT_TRUE(task.text().startsWith(u"- [ ]"_s)) << task.text().left(20).toStdString();
+        if (!c.fitsContent)
+            widget->verticalScrollBar()->setValue(
+                int(edit.document()->documentLayout()->blockBoundingRect(task).top()) - 100);
+        edit.checkboxInteraction().boxes.clear();
+        edit.viewport()->repaint();
+        EXPECT_TRUE(edit.checkboxInteraction().boxes.contains(task.position()));
+    }
 }
