@@ -265,7 +265,10 @@ void SafeAudioManager::buildAudioUnit(uint32_t deviceID)
     m_inputFormat = format;
     m_captureRate.store(format.sampleRate);
     m_frameZeroCapturedAt.store(std::numeric_limits<double>::quiet_NaN());
-    m_ring.reset(size_t(m_config.maxBufferFrames) * format.channels);
+    const auto ringFrames =
+        std::max<qint64>(m_config.maxBufferFrames, qint64(std::lround(m_config.maxBufferSeconds * format.sampleRate)));
+    m_backpressure.setMaxBufferSize(ringFrames);
+    m_ring.reset(size_t(ringFrames) * format.channels);
     m_ringChannels = format.channels;
     resetPipelineLocked();
     const auto started = m_capture->start();

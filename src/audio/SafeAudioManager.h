@@ -49,7 +49,10 @@ public:
         double healthCheckInterval = 2.0; ///< seconds
         double maxCallbackGap = 3.0;      ///< seconds without a block that count as a stall
         double deviceChangeDebounce = 0.3;
-        qint64 maxBufferFrames = 160000;  ///< device frames waiting for processing
+        qint64 maxBufferFrames = 160000;  ///< device frames waiting for processing, at least
+        /// Seconds of the device's rate waiting for processing, at least:
+        /// a 48 kHz device keeps as long a stall as a 16 kHz one.
+        double maxBufferSeconds = 10.0;
         /// Seconds a tap's removal waits at most for the blocks delivered before it.
         double drainTimeout = 0.3;
     };
@@ -110,7 +113,7 @@ private:
     void resetPipelineLocked();
     void renderInput(const float* interleaved, uint32_t frameCount);
     void processingLoop();
-    /// Any thread, the real-time one included: lock-free.
+    /// Any thread, the real-time one included: never takes m_wakeMutex.
     void wakeProcessing();
     void processPending();
     void processAudio(const float* interleaved, uint32_t frameCount);

@@ -326,6 +326,7 @@ TEST_F(EngineFixture, ASlowTapCannotGrowTheQueueWithoutBound)
 {
     SafeAudioManager::Config config;
     config.maxBufferFrames = 1600;
+    config.maxBufferSeconds = 0;
     make(config);
     std::atomic<size_t> received{0};
     std::atomic<bool> release{false};
@@ -369,6 +370,7 @@ TEST_F(EngineFixture, BusyProgramsOnTheProcessingThreadsCoreLoseNoAudio)
     ASSERT_LT(cpu, CPU_SETSIZE);
     SafeAudioManager::Config config;
     config.maxBufferFrames = 8000; // half a second of the 16 kHz device
+    config.maxBufferSeconds = 0;
     ASSERT_TRUE(pinTo(cpu));
     make(config); // the processing thread starts on that core
     ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof(allowed), &allowed), 0);
@@ -406,6 +408,28 @@ TEST_F(EngineFixture, BusyProgramsOnTheProcessingThreadsCoreLoseNoAudio)
         << received.load() << " received, " << engine->backpressure().droppedSamples() << " dropped";
     EXPECT_EQ(engine->backpressure().droppedSamples(), 0);
     EXPECT_EQ(received.load(), kTotal);
+}
+
+TEST_F(EngineFixture, AStereo48kDeviceKeepsFiveSecondsOfAStalledTap)
+{
+    // The default bound counted device frames: 3.3 s at 48 kHz, 10 s at 16 kHz.
+    make();
+    backend->setDeviceFormat(1, {48000, 2});
+    std::atomic<size_t> received{0};
+    std::atomic<bool> release{false};
+    engine->registerMicTap(0, [&](const SafeAudioBuffer& buffer) {
+        while (!release)
+            QThread::msleep(5);
+        received += buffer.data.size();
+    });
+    for (int i = 0; i < 250; ++i) // 5 s of 20 ms blocks
+        ASSERT_TRUE(backend->deliverConstant(960, 0.1f));
+    release = true;
+    ASSERT_TRUE(waitUntil([&] { return received.load() >= 80000 || engine->backpressure().droppedSamples() > 0; }, 10000))
+        << received.load();
+    EXPECT_EQ(engine->backpressure().droppedSamples(), 0);
+    EXPECT_TRUE(waitUntil([&] { return received.load() >= 80000; }, 10000)) << received.load();
+    EXPECT_EQ(received.load(), 80000u);
 }
 
 TEST_F(EngineFixture, RemovingTheTapWaitsForEveryBlockDeliveredBeforeIt)
