@@ -349,14 +349,6 @@ void CaptureEchoRemover::leadIntoHeld()
     (void)m_canceller.process(referenceFor(first - count, count), microphone);
 }
 
-std::size_t CaptureEchoRemover::microphoneOnItsWay() const
-{
-    std::size_t cleaning = 0;
-    for (const auto& [count, capturedAt] : m_cleaning)
-        cleaning += count;
-    return m_heldSamples + m_pendingSamples + cleaning;
-}
-
 void CaptureEchoRemover::handOut(std::vector<Cleaned>& out)
 {
     while (!m_cleaning.empty() && m_output.size() >= m_cleaning.front().first) {

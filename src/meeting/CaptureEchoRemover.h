@@ -83,10 +83,6 @@ public:
     /// Microphone held while the canceller learns the call's first words:
     /// audio on its way, not missing.
     std::size_t heldMicrophoneSamples() const { return m_heldSamples; }
-    /// All microphone taken in and not handed out yet: held, waiting for its
-    /// reference, or inside the canceller. A microphone that stopped (muted,
-    /// or its device ended) leaves its last buffers here till more comes.
-    std::size_t microphoneOnItsWay() const;
     /// How far the pairing was moved to put the echo at its placement
     /// (samples, positive: the reference read further ahead); 0 before.
     long echoPlacementCorrection() const { return m_placementCorrection; }

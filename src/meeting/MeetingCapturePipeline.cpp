@@ -370,21 +370,11 @@ void MeetingCapturePipeline::flush(bool final)
     }
     const qint64 lookAhead = echoLookAhead();
     const qint64 bound = final ? 0 : kPeriodicBoundSamples;
-    // The microphone the echo remover still has (held while its canceller
-    // learns the call's first words, or the last buffers of a microphone that
-    // stopped) is on its way: no silence is put in its place, or it would
-    // come out behind that silence.
-    qint64 held = staging.echoRemover ? qint64(staging.echoRemover->microphoneOnItsWay()) : 0;
-    qint64 lead = qint64(staging.microphone.size()) + held - (qint64(staging.system.size()) - (final ? 0 : lookAhead));
-    if (-lead - bound > 0 && held > 0 && staging.timingAnchor) {
-        // The microphone stopped with its last buffers in the remover (their
-        // reference came long since): they go out now, before the silence
-        // that follows them.
-        for (CaptureEchoRemover::Cleaned& cleaned : staging.echoRemover->drain())
-            place(cleaned.samples, false, cleaned.capturedAt);
-        held = qint64(staging.echoRemover->microphoneOnItsWay());
-        lead = qint64(staging.microphone.size()) + held - (qint64(staging.system.size()) - lookAhead);
-    }
+    // The microphone the echo remover holds while its canceller learns the
+    // call's first words is on its way: no silence is put in its place.
+    const qint64 held = staging.echoRemover ? qint64(staging.echoRemover->heldMicrophoneSamples()) : 0;
+    const qint64 lead =
+        qint64(staging.microphone.size()) + held - (qint64(staging.system.size()) - (final ? 0 : lookAhead));
     if (lead - bound > 0)
         staging.system.insert(staging.system.end(), std::size_t(lead - bound), 0.0f);
     else if (-lead - bound > 0)

@@ -557,24 +557,6 @@ TEST(MeetingCaptureTiming, EchoIsRemovedWhateverTheLoudspeakersDelay)
     }
 }
 
-TEST(MeetingCaptureTiming, AMicrophoneThatStopsWhileTheSystemAudioPlaysOnEndsWhereItWasCaptured)
-{
-    // The microphone stops (muted, or its device ended) and the system
-    // audio plays on for three seconds: its last buffers waited for their
-    // reference, and came out only at the final flush, after the silence
-    // put in their place meanwhile, 2.7 s late.
-    TimedCall call;
-    call.microphone = tone(2 * 16000);
-    call.system.assign(5 * 16000, 0.0f);
-    const TimedCall::Result result = call.run();
-    EXPECT_LE(std::fabs(result.drained.microphoneOffset), CaptureStreamAligner::kDeadBandSamples);
-    std::size_t lastSound = 0;
-    for (std::size_t i = 0; i < result.microphone.size(); ++i)
-        if (std::fabs(result.microphone[i]) > 0.05f)
-            lastSound = i;
-    EXPECT_NEAR(double(lastSound), 2.0 * 16000, 160.0);
-}
-
 TEST(MeetingCaptureTiming, AFastSystemClockStaysInStepOverTenMinutes)
 {
     // A click every 10 s at the same moment in both streams; the system

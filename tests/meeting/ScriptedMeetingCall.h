@@ -52,7 +52,6 @@ struct TimedCall {
         std::vector<float> microphone; ///< cleaned when there is a canceller
         std::vector<float> system;
         MeetingCapturePipeline::Snapshot snapshot;
-        MeetingCapturePipeline::Snapshot drained; ///< after the final flush
     };
 
     Result run(MeetingCapturePipeline::CancellerFactory factory = {}) const
@@ -75,8 +74,7 @@ struct TimedCall {
         std::uniform_real_distribution<double> jitter(-jitterSeconds, jitterSeconds);
         std::size_t micAt = 0;
         std::size_t systemAt = 0;
-        // The application flushes on a timer, whether the microphone delivers or not.
-        double nextFlushAt = kStart + 1.0;
+        std::size_t sinceFlush = 0;
         const auto arrival = [](std::size_t end, double rate, double latency) { return kStart + double(end) / rate + latency; };
         while (micAt < microphone.size() || systemAt < system.size()) {
             const std::size_t micEnd = std::min(micAt + 320, microphone.size());
@@ -90,6 +88,7 @@ struct TimedCall {
                                                             microphone.begin() + std::ptrdiff_t(micEnd)),
                                          start.addMSecs(qint64((micArrives - kStart) * 1000)),
                                          kStart + double(micAt) / 16000 + jitter(random));
+                sinceFlush += micEnd - micAt;
                 micAt = micEnd;
             } else {
                 scriptedNow = systemArrives;
@@ -100,14 +99,13 @@ struct TimedCall {
                                      kStart + double(systemAt) / systemRate + jitter(random));
                 systemAt = systemEnd;
             }
-            if (scriptedNow >= nextFlushAt) {
+            if (sinceFlush >= 16000) {
                 pipeline.flushSoon();
-                nextFlushAt += 1.0;
+                sinceFlush = 0;
             }
         }
         result.snapshot = pipeline.snapshot();
         pipeline.drain(false);
-        result.drained = pipeline.snapshot();
         return result;
     }
 };
