@@ -39,11 +39,13 @@ class AudioBackpressureManager {
 public:
     explicit AudioBackpressureManager(qint64 maxBufferSize = 160000) : m_maxBufferSize(maxBufferSize) {}
 
-    qint64 maxBufferSize() const { return m_maxBufferSize; }
+    qint64 maxBufferSize() const { return m_maxBufferSize.load(std::memory_order_relaxed); }
+    /// Only while nothing is accepted (the stream stopped).
+    void setMaxBufferSize(qint64 frames) { m_maxBufferSize.store(frames, std::memory_order_relaxed); }
     bool shouldAccept(qint64 frames)
     {
         qint64 current = m_currentBufferSize.load(std::memory_order_relaxed);
-        if (current + frames > m_maxBufferSize) {
+        if (current + frames > m_maxBufferSize.load(std::memory_order_relaxed)) {
             m_droppedSamples.fetch_add(frames, std::memory_order_relaxed);
             return false;
         }
@@ -62,7 +64,7 @@ public:
     qint64 droppedSamples() const { return m_droppedSamples.load(); }
 
 private:
-    const qint64 m_maxBufferSize;
+    std::atomic<qint64> m_maxBufferSize;
     std::atomic<qint64> m_currentBufferSize{0};
     std::atomic<qint64> m_droppedSamples{0};
 };

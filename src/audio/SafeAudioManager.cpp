@@ -81,8 +81,11 @@ SafeAudioManager::~SafeAudioManager()
         std::lock_guard lock(m_unitMutex);
         tearDownAudioUnit();
     }
-    m_quit = true;
-    m_wake.release();
+    {
+        std::lock_guard wake(m_wakeMutex);
+        m_quit = true;
+    }
+    wakeProcessing();
     m_processingThread->wait();
     delete m_processingThread;
     delete m_deviceChangeDebouncer;
@@ -262,7 +265,10 @@ void SafeAudioManager::buildAudioUnit(uint32_t deviceID)
     m_inputFormat = format;
     m_captureRate.store(format.sampleRate);
     m_frameZeroCapturedAt.store(std::numeric_limits<double>::quiet_NaN());
-    m_ring.reset(size_t(m_config.maxBufferFrames) * format.channels);
+    const auto ringFrames =
+        std::max<qint64>(m_config.maxBufferFrames, qint64(std::lround(m_config.maxBufferSeconds * format.sampleRate)));
+    m_backpressure.setMaxBufferSize(ringFrames);
+    m_ring.reset(size_t(ringFrames) * format.channels);
     m_ringChannels = format.channels;
     resetPipelineLocked();
     const auto started = m_capture->start();
@@ -308,15 +314,25 @@ void SafeAudioManager::renderInput(const float* interleaved, uint32_t frameCount
         if (std::isfinite(capturedAt) && rate > 0)
             m_frameZeroCapturedAt.store(capturedAt - double(queuedBefore) / rate, std::memory_order_relaxed);
     }
-    m_wake.release();
+    wakeProcessing();
+}
+
+void SafeAudioManager::wakeProcessing()
+{
+    m_wakePending.store(true, std::memory_order_release);
+    m_wakeChanged.notify_one();
 }
 
 void SafeAudioManager::processingLoop()
 {
     while (!m_quit.load()) {
-        m_wake.try_acquire_for(std::chrono::milliseconds(100));
-        while (m_wake.try_acquire()) {
+        {
+            std::unique_lock lock(m_wakeMutex);
+            m_wakeChanged.wait_for(lock, std::chrono::milliseconds(100),
+                                   [this] { return m_wakePending.load(std::memory_order_acquire) || m_quit.load(); });
         }
+        // Cleared before the ring is read: a block written from here on wakes the next round.
+        m_wakePending.exchange(false, std::memory_order_acq_rel);
         processPending();
     }
 }

@@ -17,7 +17,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <semaphore>
 
 class QThread;
 
@@ -50,7 +49,10 @@ public:
         double healthCheckInterval = 2.0; ///< seconds
         double maxCallbackGap = 3.0;      ///< seconds without a block that count as a stall
         double deviceChangeDebounce = 0.3;
-        qint64 maxBufferFrames = 160000;  ///< device frames waiting for processing
+        qint64 maxBufferFrames = 160000;  ///< device frames waiting for processing, at least
+        /// Seconds of the device's rate waiting for processing, at least:
+        /// a 48 kHz device keeps as long a stall as a 16 kHz one.
+        double maxBufferSeconds = 10.0;
         /// Seconds a tap's removal waits at most for the blocks delivered before it.
         double drainTimeout = 0.3;
     };
@@ -111,6 +113,8 @@ private:
     void resetPipelineLocked();
     void renderInput(const float* interleaved, uint32_t frameCount);
     void processingLoop();
+    /// Any thread, the real-time one included: never takes m_wakeMutex.
+    void wakeProcessing();
     void processPending();
     void processAudio(const float* interleaved, uint32_t frameCount);
     void restartSubscribedMicrophone(std::optional<uint32_t> deviceID, bool rebuild);
@@ -160,7 +164,15 @@ private:
     BackgroundTimer m_healthCheckTimer; ///< Under m_subscriptionLock.
     bool m_listenerInstalled = false;   ///< Under m_subscriptionLock.
 
-    std::counting_semaphore<> m_wake{0};
+    // Wakes the processing thread. Not std::counting_semaphore: GCC 12's
+    // spins in sched_yield before sleeping, and a thread that yields at
+    // every block is pushed back by the scheduler behind busy processes for
+    // seconds while the ring overflows. The real-time thread sets the flag
+    // and notifies without the mutex; a wake lost in that gap costs at most
+    // the wait's timeout, never audio.
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wakeChanged;
+    std::atomic<bool> m_wakePending{false};
     std::atomic<bool> m_quit{false};
     std::atomic<bool> m_shuttingDown{false};
     QThread* m_processingThread = nullptr;

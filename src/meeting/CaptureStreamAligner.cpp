@@ -48,6 +48,12 @@ void CaptureStreamAligner::append(const std::vector<float>& input, double firstI
         return;
     if (!m_placed || !std::isfinite(firstIndex)) {
         const qint64 gap = std::isfinite(firstIndex) ? qint64(std::llround(firstIndex)) - stagedEnd : 0;
+        // A buffer captured wholly before where the stream would begin (a
+        // device's backlog handed over at its start) is left out, and the
+        // stream is placed by the first one that reaches that point: placed
+        // on it, the rest of the backlog would stand as a debt to catch up.
+        if (!m_placed && gap < 0 && std::size_t(-gap) >= input.size())
+            return;
         const std::size_t skip = gap < 0 ? std::min<std::size_t>(std::size_t(-gap), input.size()) : 0;
         if (gap > 0)
             staged.insert(staged.end(), std::size_t(gap), 0.0f);

@@ -8,7 +8,8 @@ namespace velm {
 
 /// Keeps one captured stream of a meeting in step with the meeting timeline
 /// by its capture times. The first buffer lands where its capture time says
-/// (silence before it, or its head cut off when that lies in the past). Over
+/// (silence before it, or its head cut off when that lies in the past; a
+/// buffer wholly in the past is left out, and the next one placed). Over
 /// the stream's first half second, while the sound server's latency figure
 /// settles, the placement follows the capture times in steps. Afterwards a
 /// stretch the stream lost is filled with silence at once; a stream that

@@ -16,6 +16,9 @@
 #include <numeric>
 #include <thread>
 
+#include <pthread.h>
+#include <sched.h>
+
 using namespace velm;
 using velm::test::waitUntil;
 
@@ -323,6 +326,7 @@ TEST_F(EngineFixture, ASlowTapCannotGrowTheQueueWithoutBound)
 {
     SafeAudioManager::Config config;
     config.maxBufferFrames = 1600;
+    config.maxBufferSeconds = 0;
     make(config);
     std::atomic<size_t> received{0};
     std::atomic<bool> release{false};
@@ -338,6 +342,94 @@ TEST_F(EngineFixture, ASlowTapCannotGrowTheQueueWithoutBound)
     EXPECT_GE(dropped, 16000 - 1600 - 1600);
     ASSERT_TRUE(waitUntil([&] { return received + size_t(dropped) == 16000; }, 3000))
         << received << " + " << dropped;
+}
+
+namespace {
+
+/// Pins the calling thread (and the threads it starts from now on) to `cpu`.
+bool pinTo(int cpu)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    return pthread_setaffinity_np(pthread_self(), sizeof(set), &set) == 0;
+}
+
+} // namespace
+
+TEST_F(EngineFixture, BusyProgramsOnTheProcessingThreadsCoreLoseNoAudio)
+{
+    // A processing thread that spun in sched_yield between blocks was put
+    // behind busy processes on its core for seconds and the ring overflowed;
+    // one that sleeps is woken as each block arrives.
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+    int cpu = 0;
+    while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &allowed))
+        ++cpu;
+    ASSERT_LT(cpu, CPU_SETSIZE);
+    SafeAudioManager::Config config;
+    config.maxBufferFrames = 8000; // half a second of the 16 kHz device
+    config.maxBufferSeconds = 0;
+    ASSERT_TRUE(pinTo(cpu));
+    make(config); // the processing thread starts on that core
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof(allowed), &allowed), 0);
+    std::atomic<size_t> received{0};
+    engine->registerMicTap(0, [&](const SafeAudioBuffer& buffer) { received += buffer.data.size(); });
+
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> busy;
+    for (int i = 0; i < 3; ++i)
+        busy.emplace_back([&] {
+            pinTo(cpu);
+            while (!stop.load(std::memory_order_relaxed)) {
+            }
+        });
+    // Three seconds of 20 ms blocks, each on time, from the same core.
+    constexpr int kBlocks = 150;
+    constexpr uint32_t kFrames = 320;
+    std::thread device([&] {
+        pinTo(cpu);
+        auto next = std::chrono::steady_clock::now();
+        for (int i = 0; i < kBlocks; ++i) {
+            backend->deliverConstant(kFrames, 0.1f);
+            next += std::chrono::milliseconds(20);
+            std::this_thread::sleep_until(next);
+        }
+    });
+    device.join();
+    stop = true;
+    for (auto& thread : busy)
+        thread.join();
+
+    constexpr size_t kTotal = size_t(kBlocks) * kFrames;
+    ASSERT_TRUE(waitUntil(
+        [&] { return received.load() + size_t(engine->backpressure().droppedSamples()) >= kTotal; }, 10000))
+        << received.load() << " received, " << engine->backpressure().droppedSamples() << " dropped";
+    EXPECT_EQ(engine->backpressure().droppedSamples(), 0);
+    EXPECT_EQ(received.load(), kTotal);
+}
+
+TEST_F(EngineFixture, AStereo48kDeviceKeepsFiveSecondsOfAStalledTap)
+{
+    // The default bound counted device frames: 3.3 s at 48 kHz, 10 s at 16 kHz.
+    make();
+    backend->setDeviceFormat(1, {48000, 2});
+    std::atomic<size_t> received{0};
+    std::atomic<bool> release{false};
+    engine->registerMicTap(0, [&](const SafeAudioBuffer& buffer) {
+        while (!release)
+            QThread::msleep(5);
+        received += buffer.data.size();
+    });
+    for (int i = 0; i < 250; ++i) // 5 s of 20 ms blocks
+        ASSERT_TRUE(backend->deliverConstant(960, 0.1f));
+    release = true;
+    ASSERT_TRUE(waitUntil([&] { return received.load() >= 80000 || engine->backpressure().droppedSamples() > 0; }, 10000))
+        << received.load();
+    EXPECT_EQ(engine->backpressure().droppedSamples(), 0);
+    EXPECT_TRUE(waitUntil([&] { return received.load() >= 80000; }, 10000)) << received.load();
+    EXPECT_EQ(received.load(), 80000u);
 }
 
 TEST_F(EngineFixture, RemovingTheTapWaitsForEveryBlockDeliveredBeforeIt)

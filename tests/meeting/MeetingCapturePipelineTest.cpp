@@ -419,6 +419,44 @@ TEST(CaptureStreamAligner, AStreamPaddedWhileLateCatchesUpInItsPausesAndKeepsEve
             << "sentence " << word / 2 << " lost part of its own pause";
 }
 
+TEST(CaptureStreamAligner, ABacklogCapturedBeforeTheStreamsPlaceIsLeftOutAndWhatFollowsLandsInPlace)
+{
+    // A device hands over 1.9 s it captured before the stream's place on
+    // the timeline, 100 ms buffers at once, then 10 ms buffers as it
+    // captures them, a voice sounding throughout. Placed on the backlog's
+    // first buffer, the rest of it stood as 1.8 s to catch up in pauses
+    // that never came: the stream lay that late.
+    struct Case {
+        const char* name;
+        qint64 stagedBefore; ///< silence the stream already holds where it begins
+    };
+    for (const Case& c : {Case{"nothing staged", 0}, Case{"padded while on its way", 3000}}) {
+        SCOPED_TRACE(c.name);
+        CaptureStreamAligner aligner;
+        std::vector<float> staged(std::size_t(c.stagedBefore), 0.0f);
+        constexpr std::size_t kBacklog = 30400;
+        const std::vector<float> captured = tone(kBacklog + 2 * 16000);
+        std::size_t at = 0;
+        while (at + 160 <= captured.size()) {
+            const std::size_t block = at < kBacklog ? 1600 : 160;
+            const std::vector<float> input(captured.begin() + std::ptrdiff_t(at),
+                                           captured.begin() + std::ptrdiff_t(at + block));
+            // Sample kBacklog was captured where the timeline begins.
+            aligner.append(input, double(at) - double(kBacklog), qint64(staged.size()), staged);
+            at += block;
+        }
+        EXPECT_EQ(aligner.catchUpSamples(), 0);
+        EXPECT_LE(std::fabs(aligner.offsetSamples()), CaptureStreamAligner::kDeadBandSamples);
+        const std::size_t from = std::size_t(c.stagedBefore);
+        ASSERT_GE(staged.size(), from + 16000);
+        EXPECT_LE(staged.size(), captured.size() - kBacklog) << "the backlog is on the timeline";
+        double worst = 0;
+        for (std::size_t i = from; i < staged.size() && kBacklog + i < captured.size(); ++i)
+            worst = std::max(worst, double(std::fabs(staged[i] - captured[kBacklog + i])));
+        EXPECT_LT(worst, 1e-6) << "the stream is not where it was captured";
+    }
+}
+
 TEST(CaptureStreamAligner, ADriftingClockIsWorkedOffInPausesAndMusicIsBentByAHair)
 {
     // A device 0.1 % fast against the capture clock, for a minute: speech

@@ -269,6 +269,9 @@ PulseEchoCall::Result PulseEchoCall::run(const velmoecho::fixture::Scenario& sce
         return result;
     }
 
+    // The timeline's clock is the wall clock, the voices' the capture clock.
+    const double wallClockMinusCaptureClock =
+        double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - SoundCaptureClock::now();
     MeetingCapturePipeline pipeline;
     std::mutex mutex;
     std::vector<float> mixTrack;
@@ -389,11 +392,21 @@ PulseEchoCall::Result PulseEchoCall::run(const velmoecho::fixture::Scenario& sce
         return result;
     }
 
-    // The microphone's first buffer opened the timeline, within a second
-    // or so of the writer's first sample.
+    // Where the timeline says the scenario's first microphone sample lies:
+    // its start is dated by the stream that opened it, which may be either
+    // (the microphone's first buffers may be the pipe's backlog, captured
+    // before the meeting began, or be left out as such).
+    const MeetingAudioClock clock = pipeline.clock();
+    if (clock.epochs.empty()) {
+        result.failure = "the timeline never began";
+        return result;
+    }
+    const double scenarioCapturedAt = timing.firstSampleAt.load() + delayMs / 1000.0;
+    const long scenarioOnTimeline = std::lround(
+        (scenarioCapturedAt + wallClockMinusCaptureClock - clock.epochs.front().startedAt) * kRate);
     const std::optional<long> localAt =
         locate(microphoneTrack, scenario.nearEnd, scenario.nearOnlyBegin, std::min(scenario.nearOnlyEnd, played),
-               long(writer.scenarioAt), 2 * kRate);
+               scenarioOnTimeline, 2 * kRate);
     const std::size_t remoteFrom = std::min<std::size_t>(kRate, played);
     const std::optional<long> remoteAt =
         localAt ? locate(systemTrack, scenario.render, remoteFrom, std::min(remoteFrom + 4 * kRate, played),
