@@ -98,7 +98,8 @@ bool TranscriptRowLayout::measureAround(const std::vector<const TranscriptLine*>
     return changed;
 }
 
-TranscriptRowLayout::Refined TranscriptRowLayout::refine(const std::vector<const TranscriptLine*>& rows, int width)
+TranscriptRowLayout::Refined TranscriptRowLayout::refine(const std::vector<const TranscriptLine*>& rows, int width,
+                                                         QDeadlineTimer deadline)
 {
     int budget = 250;
     Refined refined;
@@ -107,16 +108,18 @@ TranscriptRowLayout::Refined TranscriptRowLayout::refine(const std::vector<const
     if (m_refineFrom >= qsizetype(rows.size()))
         m_refineFrom = 0;
     const qsizetype startedAt = m_refineFrom;
+    bool outOfTime = false;
     for (; m_refineFrom < qsizetype(rows.size()); ++m_refineFrom) {
-        if (budget == 0)
+        if (budget == 0 || outOfTime)
             break;
         if (rowIsExact(rows, size_t(m_refineFrom)))
             continue;
         refined.changed = measure(rows, size_t(m_refineFrom), width) || refined.changed;
         --budget;
+        outOfTime = deadline.hasExpired();
     }
     // Rows before where this pass started may have been guessed again.
-    refined.more = budget == 0 || (startedAt > 0 && m_guessedHeights > 0);
+    refined.more = budget == 0 || (outOfTime && m_guessedHeights > 0) || (startedAt > 0 && m_guessedHeights > 0);
     return refined;
 }
 

@@ -3,6 +3,7 @@
 #include "ui/meeting/transcript/TranscriptLines.h"
 #include "ui/meeting/transcript/TranscriptScrollAnchor.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QString>
 
@@ -39,8 +40,10 @@ public:
     /// The rows in and next to the view (one view height either side of
     /// `value`) get their exact heights; whether one changed.
     bool measureAround(const std::vector<const TranscriptLine*>& rows, int value, int viewHeight, int width);
-    /// Measures up to 250 guessed rows, on from where the last pass stopped.
-    Refined refine(const std::vector<const TranscriptLine*>& rows, int width);
+    /// Measures up to 250 guessed rows, on from where the last pass stopped,
+    /// and stops early once `deadline` has passed (after one row at least).
+    Refined refine(const std::vector<const TranscriptLine*>& rows, int width,
+                   QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
     bool settled() const { return m_guessedHeights == 0; }
 
     int rowHeight(const TranscriptLine& line, int width);

@@ -54,7 +54,7 @@ TranscriptView::TranscriptView(QWidget* parent) : QAbstractScrollArea(parent)
             m_reduceMotion = on;
     });
     m_refineTimer.setSingleShot(true);
-    m_refineTimer.setInterval(0);
+    m_refineTimer.setInterval(kFrameMilliseconds - kRefineTurnMilliseconds);
     connect(&m_refineTimer, &QTimer::timeout, this, &TranscriptView::refineHeights);
     m_ticker.setInterval(kFrameMilliseconds);
     connect(&m_ticker, &QTimer::timeout, this, &TranscriptView::updateAnimations);
@@ -326,7 +326,8 @@ void TranscriptView::refineHeights()
 {
     const std::optional<Anchor> anchor = captureAnchor();
     const bool pinned = m_scroll.followsLiveEnd() || isAtBottom();
-    const TranscriptRowLayout::Refined refined = m_layout.refine(m_model.visibleLines(), contentWidth());
+    const TranscriptRowLayout::Refined refined =
+        m_layout.refine(m_model.visibleLines(), contentWidth(), QDeadlineTimer(kRefineTurnMilliseconds));
     if (refined.changed) {
         relayout();
         m_settling = true;

@@ -104,6 +104,10 @@ public:
     int animationStepMilliseconds() const { return m_ticker.isActive() ? m_ticker.interval() : 0; }
     static constexpr int kFrameMilliseconds = 16;
     static constexpr int kOffScreenStepMilliseconds = 250;
+    /// Rows away from the view are measured in turns of this long, one a
+    /// frame, so that what the window is asked meanwhile (a key, a screen
+    /// reader, the notes opening beside it) waits a few milliseconds at most.
+    static constexpr int kRefineTurnMilliseconds = 3;
 
     /// The speakers a block can move to: one per index that owns blocks,
     /// by index, without unattributed blocks.

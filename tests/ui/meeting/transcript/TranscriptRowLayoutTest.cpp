@@ -127,3 +127,31 @@ TEST(TranscriptRowLayout, RestackedRowsStandWhereAFreshLayoutPutsThem)
     kept.layOut(grownRows, grown, 12, 80, kWidth, kGeneration + 1);
     EXPECT_EQ(kept.places().tops[1] - kept.places().tops[0], TranscriptRowPainter::height(grown[0].text, kWidth));
 }
+
+TEST(TranscriptRowLayout, APassWhoseTimeIsUpMeasuresOneRowAndAsksForMore)
+{
+    // Measuring the rest of a long meeting gives way to whatever waits on
+    // the GUI thread: a pass out of time stops after one row, and the next
+    // goes on from there.
+    const std::vector<MeetingTranscriptSegment> segments = manyBlocks(12);
+    const std::vector<TranscriptLine> lines = TranscriptLines::make(segments, MeetingPhase::review, 0, 0, 5000);
+    const std::vector<const TranscriptLine*> rows = pointers(lines);
+    constexpr int kWidth = 400;
+
+    TranscriptRowLayout layout;
+    layout.layOut(rows, lines, 12, 80, kWidth);
+    ASSERT_FALSE(layout.settled());
+    int passes = 0;
+    TranscriptRowLayout::Refined refined;
+    do {
+        refined = layout.refine(rows, kWidth, QDeadlineTimer(0));
+        ++passes;
+    } while (refined.more && passes < 100);
+    EXPECT_EQ(passes, 12) << "one row a pass";
+    EXPECT_TRUE(layout.settled());
+    layout.layOut(rows, lines, 12, 80, kWidth);
+    for (const qsizetype i : {qsizetype(0), qsizetype(6), qsizetype(11)})
+        EXPECT_EQ(layout.places().rowBottom(i) - layout.places().tops[size_t(i)],
+                  TranscriptRowPainter::height(lines[size_t(i)].text, kWidth))
+            << i;
+}
