@@ -113,19 +113,25 @@ RecordingMetadata MetaJsonBounded::read(const QByteArray& bytes, const MetaJsonB
     bool overBudget = bytes.size() > budget.wholeReadBytes;
     for (const auto& member : layout.members)
         overBudget = overBudget || member.elementCount > listBudget(member.key, budget);
-    if (!overBudget)
-        return RecordingMetadata::fromJson(bytes);
+    const auto giveLayout = [&] {
+        if (!found)
+            return;
+        for (auto& member : layout.members)
+            member.keyText = bytes.mid(member.keyStart, member.valueStart - member.keyStart);
+        *found = std::move(layout);
+    };
+    if (!overBudget) {
+        RecordingMetadata metadata = RecordingMetadata::fromJson(bytes);
+        giveLayout();
+        return metadata;
+    }
 
     RecordingMetadata metadata = boundedRecord(layout, budget, [&bytes](const MetaJsonLayout::Member& member) {
         if (member.keptCount < member.elementCount)
             return std::optional(bytes.mid(member.keyStart, member.keptEnd - member.keyStart) + ']');
         return std::optional(bytes.mid(member.keyStart, member.valueEnd - member.keyStart));
     });
-    if (found) {
-        for (auto& member : layout.members)
-            member.keyText = bytes.mid(member.keyStart, member.valueStart - member.keyStart);
-        *found = std::move(layout);
-    }
+    giveLayout();
     return metadata;
 }
 
@@ -216,25 +222,35 @@ std::vector<MetaJsonBounded::Edit> MetaJsonBounded::edits(const MetaJsonLayout& 
     const MetaJsonBoundedOrigin& origin = *metadata.boundedOrigin;
     if (!origin.patchable)
         throw notChangeable();
-    RecordingMetadata unlisted = metadata;
     for (const QString& key : origin.boundedLists) {
         if (!keepsShownList(key, metadata, origin))
             throw notChangeable();
-        clearList(key, unlisted);
     }
+    return editsKeeping(layout, metadata, origin.boundedLists, MissingMembers::leftOutWhenDefault, byteAt);
+}
+
+std::vector<MetaJsonBounded::Edit> MetaJsonBounded::editsKeeping(const MetaJsonLayout& layout,
+                                                                 const RecordingMetadata& metadata,
+                                                                 const QSet<QString>& keptLists,
+                                                                 MissingMembers missing,
+                                                                 const std::function<char(qint64)>& byteAt)
+{
+    RecordingMetadata unlisted = metadata;
+    for (const QString& key : keptLists)
+        clearList(key, unlisted);
     QJsonObject next = unlisted.toJsonObject();
-    for (const QString& key : origin.boundedLists)
+    for (const QString& key : keptLists)
         next.remove(key);
     // A time that is no number is refused as a whole write refuses it.
-    if (!origin.boundedLists.contains(QStringLiteral("segments")))
-        (void)metadata.toJson();
+    if (!keptLists.contains(QStringLiteral("segments")))
+        metadata.checkTimesFinite();
 
     const auto& members = layout.members;
     std::vector<bool> kept(members.size(), true);
     std::vector<Edit> edits;
     for (std::size_t i = 0; i < members.size(); ++i) {
         const auto& member = members[i];
-        if (origin.boundedLists.contains(member.key))
+        if (keptLists.contains(member.key))
             continue;
         if (!next.contains(member.key)) {
             kept[i] = false;
@@ -273,7 +289,7 @@ std::vector<MetaJsonBounded::Edit> MetaJsonBounded::edits(const MetaJsonLayout& 
     };
     // What a member left out of the file reads as needs no member.
     static const QJsonObject absent = RecordingMetadata::fromJson("{}").toJsonObject();
-    for (auto it = next.begin(); it != next.end();)
+    for (auto it = next.begin(); missing == MissingMembers::leftOutWhenDefault && it != next.end();)
         it = absent.contains(it.key()) && absent.value(it.key()) == it.value() ? next.erase(it) : std::next(it);
     if (!next.isEmpty()) {
         qint64 at = layout.closingBrace;

@@ -59,8 +59,8 @@ class MetaJsonBounded {
 public:
     /// The record of `bytes`: whole when within the budget, else bounded.
     /// Throws as RecordingMetadata::fromJson, or when the members besides
-    /// the bounded lists are past the budget. A bounded read gives the
-    /// layout it was found by to `layout`.
+    /// the bounded lists are past the budget. Gives the layout the
+    /// record was found by to `layout` (none when the reader alone read it).
     static RecordingMetadata read(const QByteArray& bytes, const MetaJsonBudget& budget,
                                   MetaJsonLayout* layout = nullptr);
     /// The record of a file past the size read whole, read a piece at a
@@ -93,6 +93,16 @@ public:
     /// the file. Throws as patched().
     static std::vector<Edit> edits(const MetaJsonLayout& layout, const RecordingMetadata& metadata,
                                    const std::function<char(qint64)>& byteAt);
+
+    /// Whether a member the file lacks is added when the record holds it as
+    /// a missing member reads (a whole write adds it).
+    enum class MissingMembers { leftOutWhenDefault, added };
+    /// The edits that make the file of `layout` hold `metadata`, the lists
+    /// named in `keptLists` left as they stand in the file (the caller knows
+    /// them unchanged). Every other member holds its `valueText`.
+    static std::vector<Edit> editsKeeping(const MetaJsonLayout& layout, const RecordingMetadata& metadata,
+                                          const QSet<QString>& keptLists, MissingMembers missing,
+                                          const std::function<char(qint64)>& byteAt);
 };
 
 } // namespace velm

@@ -129,6 +129,48 @@ std::optional<MetaJsonLayout> layoutAfter(MetaJsonLayout layout, const std::vect
     return layout;
 }
 
+/// The file of `size` bytes with `edits` made: the ranges between them copied.
+std::vector<FilePiece> piecesOf(const std::vector<MetaJsonBounded::Edit>& edits, qint64 size)
+{
+    std::vector<FilePiece> pieces;
+    qint64 copied = 0;
+    for (const auto& edit : edits) {
+        if (edit.begin > copied)
+            pieces.push_back({copied, edit.begin - copied, {}});
+        if (!edit.text.isEmpty())
+            pieces.push_back({-1, 0, edit.text});
+        copied = edit.end;
+    }
+    if (size > copied)
+        pieces.push_back({copied, size - copied, {}});
+    return pieces;
+}
+
+char byteOf(int fd, qint64 at)
+{
+    const QByteArray one = bytesAt(fd, at, 1);
+    return one.isEmpty() ? '\0' : one.front();
+}
+
+bool sameSpeakers(const std::vector<RecordingSpeaker>& a, const std::vector<RecordingSpeaker>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const auto& x, const auto& y) { return x.name == y.name && x.number == y.number; });
+}
+
+/// The lists of `metadata` that are as in `read`, the record of the file.
+QSet<QString> unchangedLists(const RecordingMetadata& metadata, const RecordingMetadata& read)
+{
+    QSet<QString> lists;
+    if (metadata.segments == read.segments && metadata.unreadableSegments == read.unreadableSegments)
+        lists.insert(QStringLiteral("segments"));
+    if (sameSpeakers(metadata.speakers, read.speakers) && metadata.unreadableSpeakers == read.unreadableSpeakers)
+        lists.insert(QStringLiteral("speakers"));
+    if (metadata.attendees && metadata.attendees == read.attendees)
+        lists.insert(QStringLiteral("attendees"));
+    return lists;
+}
+
 } // namespace
 
 RecordingMetadata MetaJsonBoundedFile::read(const QString& path, const MetaJsonBudget& budget)
@@ -143,7 +185,8 @@ RecordingMetadata MetaJsonBoundedFile::read(const QString& path, const MetaJsonB
         auto found = cache.find(path, *identity, keepOf(budget));
         if (found && found->record && !found->record->isReadBounded())
             return *found->record;
-        if (found && !found->layout.members.empty() && stillMatches(file.handle(), found->layout)) {
+        if (found && !found->readWhole && !found->layout.members.empty() &&
+            stillMatches(file.handle(), found->layout)) {
             if (found->record)
                 return *found->record;
             auto record = std::make_shared<const RecordingMetadata>(
@@ -165,7 +208,8 @@ RecordingMetadata MetaJsonBoundedFile::read(const QString& path, const MetaJsonB
         auto record = settled(*identity) ? std::make_shared<const RecordingMetadata>(std::move(metadata))
                                          : std::shared_ptr<const RecordingMetadata>();
         RecordingMetadata read = record ? *record : std::move(metadata);
-        cache.store(path, *identity, keepOf(budget), std::move(layout), std::move(record));
+        const bool readWhole = !read.isReadBounded();
+        cache.store(path, *identity, keepOf(budget), std::move(layout), std::move(record), readWhole);
         return read;
     }
     return metadata;
@@ -181,7 +225,7 @@ void MetaJsonBoundedFile::write(const QString& path, const RecordingMetadata& me
         throw fileReadError(path, errno);
     auto& cache = MetaJsonLayoutCache::shared();
     std::optional<MetaJsonLayoutCache::Found> found = cache.find(path, *identity);
-    if (found && !found->layout.members.empty() && stillMatches(fd, found->layout)) {
+    if (found && !found->readWhole && !found->layout.members.empty() && stillMatches(fd, found->layout)) {
         const QSet<QString>& bounded = metadata.boundedOrigin ? metadata.boundedOrigin->boundedLists : QSet<QString>();
         for (auto& member : found->layout.members) {
             if (bounded.contains(member.key))
@@ -207,30 +251,72 @@ void MetaJsonBoundedFile::write(const QString& path, const RecordingMetadata& me
         found = MetaJsonLayoutCache::Found{
             MetaJsonLayout::scan(file, budgetOf, budget.memberBytes / 4, budget.memberBytes), keepOf(budget)};
     }
-    const std::vector<MetaJsonBounded::Edit> edits = MetaJsonBounded::edits(found->layout, metadata, [fd](qint64 at) {
-        const QByteArray one = bytesAt(fd, at, 1);
-        return one.isEmpty() ? '\0' : one.front();
-    });
+    const std::vector<MetaJsonBounded::Edit> edits =
+        MetaJsonBounded::edits(found->layout, metadata, [fd](qint64 at) { return byteOf(fd, at); });
     if (edits.empty()) {
         cache.store(path, *identity, found->keep, std::move(found->layout));
         return;
     }
-    std::vector<FilePiece> pieces;
-    qint64 copied = 0;
-    for (const auto& edit : edits) {
-        if (edit.begin > copied)
-            pieces.push_back({copied, edit.begin - copied, {}});
-        if (!edit.text.isEmpty())
-            pieces.push_back({-1, 0, edit.text});
-        copied = edit.end;
-    }
-    if (identity->size > copied)
-        pieces.push_back({copied, identity->size - copied, {}});
-    const FileIdentity written = writePrivateFileFromPieces(path, fd, pieces);
+    const FileIdentity written = writePrivateFileFromPieces(path, fd, piecesOf(edits, identity->size));
     if (auto after = layoutAfter(std::move(found->layout), edits); after && written.inode != 0)
         cache.store(path, written, found->keep, std::move(*after));
     else
         cache.forget(path);
+}
+
+bool MetaJsonBoundedFile::writeChanges(const QString& path, const RecordingMetadata& metadata, qint64 largestFile)
+{
+    if (metadata.isReadBounded() || !QFileInfo(path).isFile())
+        return false;
+    QFile file;
+    try {
+        MetaJsonBounded::openRegularFile(path, file);
+    } catch (const std::exception&) {
+        return false;
+    }
+    const int fd = file.handle();
+    const std::optional<FileIdentity> identity = fileIdentityOf(fd);
+    if (!identity || identity->size < kWholeRecordKept)
+        return false;
+    auto& cache = MetaJsonLayoutCache::shared();
+    std::optional<MetaJsonLayoutCache::Found> found = cache.find(path, *identity);
+    if (!found || !found->readWhole || !found->record || found->layout.members.empty() ||
+        !stillMatches(fd, found->layout))
+        return false;
+    // The file's lists that the record holds as they were read stand as they are.
+    QSet<QString> keys;
+    for (const auto& member : found->layout.members)
+        keys.insert(member.key);
+    if (keys.size() != qsizetype(found->layout.members.size()))
+        return false;
+    // A list the file lacks is added as a whole write adds it.
+    const QSet<QString> kept = unchangedLists(metadata, *found->record) & keys;
+    for (auto& member : found->layout.members) {
+        if (kept.contains(member.key))
+            continue;
+        member.valueText = bytesAt(fd, member.valueStart, member.valueEnd - member.valueStart);
+        if (!wholeValue(*member.valueText))
+            return false;
+    }
+    const std::vector<MetaJsonBounded::Edit> edits =
+        MetaJsonBounded::editsKeeping(found->layout, metadata, kept, MetaJsonBounded::MissingMembers::added,
+                                      [fd](qint64 at) { return byteOf(fd, at); });
+    qint64 size = identity->size;
+    for (const auto& edit : edits)
+        size += edit.text.size() - (edit.end - edit.begin);
+    if (size > largestFile)
+        return false;
+    auto written = std::make_shared<const RecordingMetadata>(metadata);
+    if (edits.empty()) {
+        cache.store(path, *identity, found->keep, std::move(found->layout), std::move(written), true);
+        return true;
+    }
+    const FileIdentity identityWritten = writePrivateFileFromPieces(path, fd, piecesOf(edits, identity->size));
+    if (auto after = layoutAfter(std::move(found->layout), edits); after && identityWritten.inode != 0)
+        cache.store(path, identityWritten, found->keep, std::move(*after), std::move(written), true);
+    else
+        cache.forget(path);
+    return true;
 }
 
 } // namespace velm

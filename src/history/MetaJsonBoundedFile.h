@@ -21,6 +21,13 @@ public:
     /// `path`, every other byte kept. Throws as MetaJsonBounded::edits or a
     /// file error, the file left as it was.
     static void write(const QString& path, const RecordingMetadata& metadata, const MetaJsonBudget& budget);
+    /// Puts the members of `metadata`, a record read whole, that differ from
+    /// the record read into the file at `path`, when it is the file that was
+    /// read: the file then holds the value a whole write gives, every byte
+    /// of its unchanged lists kept. False, the file untouched, when it cannot
+    /// (unknown or changed since read, or larger than `largestFile` after):
+    /// the record is to be written whole. Throws as toJson or a file error.
+    static bool writeChanges(const QString& path, const RecordingMetadata& metadata, qint64 largestFile);
 };
 
 } // namespace velm

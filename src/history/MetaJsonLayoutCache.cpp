@@ -11,7 +11,8 @@ MetaJsonLayoutCache& MetaJsonLayoutCache::shared()
 }
 
 void MetaJsonLayoutCache::store(const QString& path, const FileIdentity& identity, const Keep& keep,
-                                MetaJsonLayout layout, std::shared_ptr<const RecordingMetadata> record)
+                                MetaJsonLayout layout, std::shared_ptr<const RecordingMetadata> record,
+                                bool readWhole)
 {
     for (auto& member : layout.members) {
         member.valueText.reset();
@@ -21,7 +22,7 @@ void MetaJsonLayoutCache::store(const QString& path, const FileIdentity& identit
     std::erase_if(m_entries, [&path](const Entry& entry) { return entry.path == path; });
     if (m_entries.size() >= kEntries)
         m_entries.erase(m_entries.begin());
-    m_entries.push_back({path, identity, keep, std::move(layout), std::move(record)});
+    m_entries.push_back({path, identity, keep, std::move(layout), std::move(record), readWhole});
     // Records read whole weigh about what their files do: the oldest go
     // past the budget (a bounded one is of its budget's size).
     qint64 held = 0;
@@ -43,7 +44,7 @@ std::optional<MetaJsonLayoutCache::Found> MetaJsonLayoutCache::find(const QStrin
     });
     if (found == m_entries.end())
         return std::nullopt;
-    return Found{found->layout, found->keep, found->record};
+    return Found{found->layout, found->keep, found->record, found->readWhole};
 }
 
 void MetaJsonLayoutCache::forget(const QString& path)

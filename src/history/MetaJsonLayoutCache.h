@@ -33,13 +33,15 @@ public:
 
     /// `layout` found in the file at `path` of `identity`; its key texts are
     /// to be set, its value texts are dropped. `record`: what a read of it
-    /// by `keep` gives.
+    /// by `keep` gives. `readWhole`: the file is read whole, its layout only
+    /// to put an edit in place (a read of it needs the record).
     void store(const QString& path, const FileIdentity& identity, const Keep& keep, MetaJsonLayout layout,
-               std::shared_ptr<const RecordingMetadata> record = {});
+               std::shared_ptr<const RecordingMetadata> record = {}, bool readWhole = false);
     struct Found {
         MetaJsonLayout layout;
         Keep keep;
         std::shared_ptr<const RecordingMetadata> record;
+        bool readWhole = false;
     };
     /// The layout of the file at `path` when it has `identity` (and was kept
     /// by `keep`, when given); the caller checks it against the bytes.
@@ -54,6 +56,7 @@ private:
         Keep keep;
         MetaJsonLayout layout;
         std::shared_ptr<const RecordingMetadata> record;
+        bool readWhole = false;
     };
     /// A few meetings are open at once; the oldest is dropped.
     static constexpr std::size_t kEntries = 8;

@@ -333,7 +333,7 @@ QJsonObject RecordingMetadata::toJsonObject() const
     return object;
 }
 
-QByteArray RecordingMetadata::toJson() const
+void RecordingMetadata::checkTimesFinite() const
 {
     for (const auto& segment : segments) {
         bool finite = std::isfinite(segment.start) && std::isfinite(segment.end) &&
@@ -345,6 +345,11 @@ QByteArray RecordingMetadata::toJson() const
             throw DomainError(QStringLiteral("RecordingMetadata"), 4866,
                               QStringLiteral("A segment holds a time that is not a finite number."));
     }
+}
+
+QByteArray RecordingMetadata::toJson() const
+{
+    checkTimesFinite();
     return QJsonDocument(toJsonObject()).toJson(QJsonDocument::Indented);
 }
 

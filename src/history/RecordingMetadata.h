@@ -93,6 +93,8 @@ struct RecordingMetadata {
     QJsonObject toJsonObject() const;
     /// Pretty-printed JSON; throws for a non-finite number.
     QByteArray toJson() const;
+    /// Throws as toJson() does when a segment's time is no finite number.
+    void checkTimesFinite() const;
 
     /// The database row of this recording.
     RecordingTable makeTableRow(const std::optional<QUuid>& id, const QString& folderName, bool fromFile) const;

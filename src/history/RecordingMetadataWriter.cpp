@@ -99,6 +99,11 @@ void RecordingMetadataWriter::writeLocked(const QString& folderPath, const Recor
             m_fileWriter(metaPath(folderPath), patched);
         return;
     }
+    // A large file read whole takes only its changed members when it is the
+    // file read; written whole otherwise.
+    if (m_writesInPlace && QFileInfo(folderPath).isDir() &&
+        MetaJsonBoundedFile::writeChanges(metaPath(folderPath), metadata, FileSizeLimit::recordingMetadata))
+        return;
     const QByteArray data = metadata.toJson();
     // Never a file the reader would refuse: the one on disk stays instead.
     if (data.size() > FileSizeLimit::recordingMetadata)

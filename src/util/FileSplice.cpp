@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -45,12 +46,22 @@ int copyRange(int source, qint64 offset, qint64 length, int target)
 {
     off_t from = offset;
 #if defined(__linux__)
+    // The disk takes what is copied while the rest is copied: the sync at
+    // the end waits for the last piece only.
+    constexpr qint64 kWritebackStep = qint64(16) << 20;
+    qint64 sinceWriteback = 0;
     while (length > 0) {
         loff_t at = from;
-        const ssize_t copied = ::copy_file_range(source, &at, target, nullptr, size_t(length), 0);
+        const ssize_t copied =
+            ::copy_file_range(source, &at, target, nullptr, size_t(std::min(length, kWritebackStep)), 0);
         from = at;
         if (copied > 0) {
             length -= copied;
+            sinceWriteback += copied;
+            if (sinceWriteback >= kWritebackStep) {
+                sinceWriteback = 0;
+                ::sync_file_range(target, 0, 0, SYNC_FILE_RANGE_WRITE);
+            }
             continue;
         }
         if (copied < 0 && errno == EINTR)

@@ -840,5 +840,118 @@ TEST_F(BoundedMetaJsonTest, AMeetingReadWholeAndReadAgainIsTheFileAsItNowIs)
     }
 }
 
+/// Whether the file's times are past the file system clock's step: a record
+/// read from it now is kept, as a meeting opened a while after it was written.
+bool settledOnDisk(const QString& path)
+{
+    const auto identity = fileIdentityOf(path);
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return identity && qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec - identity->changedNs > 200'000'000;
+}
+
+/// A meeting read whole of more than 4 MB, written compactly and without
+/// its mode's name (read as its default), as another program may write it:
+/// a whole write would change every byte of it.
+QByteArray compactLargeMeeting()
+{
+    QJsonObject object = meetingWith(10, 3, 250'000).toJsonObject();
+    object.remove(QStringLiteral("modeName"));
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+TEST_F(BoundedMetaJsonTest, AnEditOfALargeMeetingReadWholeStoresWhatAWholeWriteStoresKeepingTheOtherBytes)
+{
+    const QByteArray original = compactLargeMeeting();
+    ASSERT_GT(original.size(), 4 << 20);
+    const QString folder = folderWith(original);
+    const QString path = QDir(folder).filePath("meta.json");
+    ASSERT_TRUE(test::waitUntil([&path] { return settledOnDisk(path); }, 5000));
+    ASSERT_FALSE(RecordingMetadataWriter::read(folder).isReadBounded());
+    const int attendeesAt = int(original.indexOf("\"attendees\":["));
+    const QByteArray attendeesText = original.mid(attendeesAt, original.indexOf(']', attendeesAt) + 1 - attendeesAt);
+    ASSERT_GT(attendeesText.size(), 3 << 20);
+
+    struct Case {
+        const char* name;
+        std::function<void(RecordingMetadata&)> change;
+        bool keepsAttendees;
+    };
+    const Case cases[] = {
+        {"notes typed", [](RecordingMetadata& m) { m.privateNotes = QStringLiteral("typed \"here\"\nand there"); },
+         true},
+        {"renamed", [](RecordingMetadata& m) { m.title = QStringLiteral("Weekly, renamed"); }, true},
+        {"a member the file lacks", [](RecordingMetadata& m) { m.endedUnexpectedly = true; }, true},
+        {"notes emptied", [](RecordingMetadata& m) { m.privateNotes = QString(); }, true},
+        {"an attendee added", [](RecordingMetadata& m) { m.attendees->append(QStringLiteral("Late")); }, false},
+    };
+    RecordingMetadataWriter writer;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray before = stored(folder);
+        const RecordingMetadata written = writer.update(folder, c.change);
+        const QByteArray now = stored(folder);
+        EXPECT_EQ(parse(now), parse(written.toJson())) << "the value a whole write stores";
+        EXPECT_EQ(RecordingMetadataWriter::read(folder).toJsonObject(), written.toJsonObject());
+        if (c.keepsAttendees) {
+            EXPECT_EQ(now.mid(attendeesAt, attendeesText.size()), attendeesText) << "the attendees kept byte for byte";
+            EXPECT_EQ(now.left(attendeesAt), before.left(attendeesAt)) << "the members before them too";
+        }
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"meta.json", "output.ogg"}));
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFileDevice::Permissions());
+}
+
+TEST_F(BoundedMetaJsonTest, ALargeMeetingReadWholeThenChangedOnDiskIsWrittenWholeLosingNothing)
+{
+    const QByteArray original = compactLargeMeeting();
+    struct Case {
+        const char* name;
+        bool inPlace; ///< Their file written into the same file, else renamed over it.
+        bool readAgain; ///< Our change made to the file as it now is, else to the record we read.
+    };
+    const Case cases[] = {
+        {"renamed over, our record written", false, false},
+        {"rewritten in place, our record written", true, false},
+        {"renamed over, our change made to theirs", false, true},
+        {"rewritten in place, our change made to theirs", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = folderWith(original);
+        const QString path = QDir(folder).filePath("meta.json");
+        ASSERT_TRUE(test::waitUntil([&path] { return settledOnDisk(path); }, 5000));
+        RecordingMetadata ours = RecordingMetadataWriter::read(folder);
+        ASSERT_FALSE(ours.isReadBounded());
+        // Their title of the same length: only the file's identity tells it.
+        const QByteArray theirs = QByteArray(original).replace("\"title\":\"Weekly\"", "\"title\":\"Theirs\"");
+        ASSERT_EQ(theirs.size(), original.size());
+        if (c.inPlace) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_EQ(file.write(theirs), theirs.size());
+        } else {
+            const QString elsewhere = QDir(folder).filePath(".synced.tmp");
+            QFile file(elsewhere);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(theirs), theirs.size());
+            file.close();
+            ASSERT_EQ(::rename(QFile::encodeName(elsewhere).constData(), QFile::encodeName(path).constData()), 0);
+        }
+        const auto typed = [](RecordingMetadata& m) { m.privateNotes = QStringLiteral("typed here"); };
+        RecordingMetadataWriter writer;
+        if (c.readAgain) {
+            const RecordingMetadata written = writer.update(folder, typed);
+            EXPECT_EQ(written.title, "Theirs");
+            EXPECT_EQ(parse(stored(folder)), parse(written.toJson())) << "their title kept, our notes added";
+        } else {
+            typed(ours);
+            writer.write(folder, ours);
+            EXPECT_EQ(stored(folder), ours.toJson()) << "the record given is the file, written whole";
+        }
+        EXPECT_EQ(RecordingMetadataWriter::read(folder).privateNotes, "typed here");
+    }
+}
+
 } // namespace
 } // namespace velm

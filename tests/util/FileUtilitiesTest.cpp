@@ -1,4 +1,5 @@
 #include "util/FileUtilities.h"
+#include "util/FileSplice.h"
 
 #include "UtilTestHelpers.h"
 #include "support/TempDir.h"
@@ -146,6 +147,30 @@ TEST(FileUtilities, ModificationDate)
     ASSERT_TRUE(date);
     EXPECT_LE(std::abs(date->secsTo(QDateTime::currentDateTimeUtc())), 60);
     EXPECT_EQ(modificationDate(temp.filePath(QStringLiteral("missing"))), std::nullopt);
+}
+
+TEST(FileUtilities, AFileMadeOfPiecesHoldsEveryByteOfRangesLongerThanOneWritebackStep)
+{
+    TempDir temp;
+    // 40 MB of bytes that differ from place to place, so a range copied
+    // from the wrong offset shows.
+    QByteArray source(40 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < source.size(); ++i)
+        source[i] = char((i * 7919 + (i >> 16)) & 0xff);
+    const QString sourcePath = temp.write(QStringLiteral("source"), source);
+    QFile file(sourcePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const qint64 cut = (17 << 20) + 3;
+    const std::vector<FilePiece> pieces = {
+        {0, cut, {}},
+        {-1, 0, QByteArrayLiteral("between")},
+        {cut + 11, source.size() - cut - 11, {}},
+    };
+    const QString target = temp.filePath(QStringLiteral("target"));
+    const FileIdentity written = writePrivateFileFromPieces(target, file.handle(), pieces);
+    const QByteArray expected = source.left(cut) + "between" + source.mid(cut + 11);
+    EXPECT_EQ(written.size, expected.size());
+    EXPECT_TRUE(temp.read(QStringLiteral("target")) == expected);
 }
 
 } // namespace
