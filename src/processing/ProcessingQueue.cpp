@@ -74,6 +74,9 @@ void ProcessingQueue::finish(const std::shared_ptr<ProcessingJob>& job)
 
 QCoro::Task<> ProcessingQueue::run(std::shared_ptr<ProcessingJob> job)
 {
+    // A job can outlive its queue (its operation waits on something the
+    // queue's owner does not own); its end must not reach a queue that is gone.
+    const QPointer<ProcessingQueue> self(this);
     std::exception_ptr failure;
     job->setPhase(ProcessingJob::Phase::running);
     try {
@@ -98,7 +101,8 @@ QCoro::Task<> ProcessingQueue::run(std::shared_ptr<ProcessingJob> job)
                             QStringLiteral("' failed: unknown error"));
         }
     }
-    finish(job);
+    if (self)
+        finish(job);
 }
 
 } // namespace velm
