@@ -58,10 +58,17 @@ void MarkdownLargeNoteLoader::prepareStored(const QString& stored)
     m_c.m_preparedTextIsStored = true;
     const MarkdownDisplayForm start = MarkdownDisplayForm::of(previewOf(stored), m_c.m_configuration.rawSourceMode,
                                                               m_c.m_configuration.services.wikiLinks);
+    // The mode of the start alone (the whole note's comes with its
+    // document), set before the start goes in, so it is laid out once; but
+    // after, when a large text is shown still: that would be laid out again.
+    const bool largeShown = m_c.m_edit->document()->characterCount() > MarkdownDocumentPreparer::kLeastPreparedUnits;
+    if (!largeShown) {
+        m_c.m_edit->setWordWrapMode(start.wrap);
+    }
     showStart(start.text);
-    // The mode of the start alone, set once it is in: the text shown before
-    // may be a large one. The whole note's mode comes with its document.
-    m_c.m_edit->setWordWrapMode(start.wrap);
+    if (largeShown) {
+        m_c.m_edit->setWordWrapMode(start.wrap);
+    }
     m_c.m_links = start.links;
     startPreparing();
 }
