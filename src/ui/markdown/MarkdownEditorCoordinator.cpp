@@ -593,9 +593,9 @@ bool MarkdownEditorCoordinator::eventFilter(QObject* watched, QEvent* event)
         }
         restyleForWidth();
     }
-    if (event->type() == QEvent::Show && watched == m_edit->viewport() && m_heldDocument) {
+    if (event->type() == QEvent::Show && watched == m_edit->viewport() && (m_heldDocument || m_preparationWaits)) {
         // After the showing: the rest of the window is laid out and drawn first.
-        QTimer::singleShot(0, this, [this] { MarkdownLargeNoteLoader(*this).installHeld(); });
+        QTimer::singleShot(0, this, [this] { MarkdownLargeNoteLoader(*this).shown(); });
     }
     return QObject::eventFilter(watched, event);
 }

@@ -320,6 +320,9 @@ private:
     std::unique_ptr<QTextDocument> m_heldDocument;
     MarkdownDisplayForm m_heldForm;
     bool m_heldStyled = false;
+    /// The note came while the text edit was out of sight in a window on
+    /// screen: it is prepared once the edit is shown.
+    bool m_preparationWaits = false;
     /// Where the next styling slice starts; -1 when none is due.
     int m_sliceFrom = -1;
     /// Where slicing ends; -1 for the end of the text. Kept past any text an

@@ -105,6 +105,11 @@ void MarkdownLargeNoteLoader::showStart(const QString& start)
 void MarkdownLargeNoteLoader::startPreparing()
 {
     dropHeld();
+    m_c.m_preparer->cancel();
+    m_c.m_preparationWaits = outOfSight();
+    if (m_c.m_preparationWaits) {
+        return;
+    }
     MarkdownDocumentPreparer::Request request;
     request.text = m_c.m_preparedText;
     request.stored = m_c.m_preparedTextIsStored;
@@ -150,6 +155,7 @@ void MarkdownLargeNoteLoader::cancel()
     // of the note alone.
     m_c.m_preparer->cancel();
     dropHeld();
+    m_c.m_preparationWaits = false;
     m_c.m_preparing = false;
     m_c.m_preparedText.clear();
     m_c.applyEditable();
@@ -164,7 +170,7 @@ void MarkdownLargeNoteLoader::install(QTextDocument* document, const MarkdownDis
     // Another pane's editor of the same note, say: taking a document of
     // megabytes holds the GUI thread for tens of milliseconds, and nothing
     // of it shows before the edit does.
-    if (m_c.m_edit->window()->isVisible() && !m_c.m_edit->isVisible()) {
+    if (outOfSight()) {
         m_c.m_heldDocument = std::move(prepared);
         m_c.m_heldForm = form;
         m_c.m_heldStyled = styled;
@@ -221,13 +227,25 @@ void MarkdownLargeNoteLoader::install(QTextDocument* document, const MarkdownDis
     emit m_c.documentPrepared();
 }
 
-void MarkdownLargeNoteLoader::installHeld()
+void MarkdownLargeNoteLoader::shown()
 {
-    if (!m_c.m_heldDocument || !m_c.m_edit->isVisible()) {
+    if (!m_c.m_edit->isVisible()) {
+        return;
+    }
+    if (m_c.m_preparationWaits && m_c.m_preparing) {
+        startPreparing();
+        return;
+    }
+    if (!m_c.m_heldDocument) {
         return;
     }
     const MarkdownDisplayForm form = std::exchange(m_c.m_heldForm, {});
     install(m_c.m_heldDocument.release(), form, m_c.m_heldStyled);
+}
+
+bool MarkdownLargeNoteLoader::outOfSight() const
+{
+    return m_c.m_edit->window()->isVisible() && !m_c.m_edit->isVisible();
 }
 
 void MarkdownLargeNoteLoader::dropHeld()

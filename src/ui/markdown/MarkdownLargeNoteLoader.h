@@ -26,8 +26,9 @@ public:
     /// Takes the prepared document, or holds it while the text edit is out
     /// of sight in a window on screen.
     void install(QTextDocument* document, const MarkdownDisplayForm& form, bool styled);
-    /// Takes the document held, once the text edit is shown.
-    void installHeld();
+    /// The text edit is shown: the note waiting for it is prepared, or the
+    /// document held is taken.
+    void shown();
     void cancel();
     void styleNextSlice();
     /// Styles the next slice once the events waiting now are handled.
@@ -36,6 +37,9 @@ public:
 private:
     void showStart(const QString& start);
     void dropHeld();
+    /// Out of sight in a window on screen: another pane's editor, say. A
+    /// note is neither prepared nor taken there until it shows.
+    bool outOfSight() const;
 
     MarkdownEditorCoordinator& m_c;
 };

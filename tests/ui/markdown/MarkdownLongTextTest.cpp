@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -297,6 +298,27 @@ TEST(MarkdownLongText, AnEditorOutOfSightTakesItsPreparedNoteOnceShown)
     EXPECT_EQ(hidden->coordinator().displayText(), note);
     EXPECT_EQ(hidden->textEdit().document()->blockCount(), 5001);
     EXPECT_FALSE(hidden->textEdit().isReadOnly());
+
+    // Given another note out of sight, it does not even prepare it before it shows.
+    hidden->hide();
+    const QString next = u"another short line\n"_s.repeated(5000);
+    std::atomic<int> conversions = 0;
+    MarkdownDisplayForm::observeConversions([&](qsizetype units) {
+        if (units == next.size())
+            ++conversions;
+    });
+    hidden->applyInputs(noteInputs(next, u"hidden"_s));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(conversions, 0);
+    EXPECT_TRUE(hidden->coordinator().isPreparingDocument());
+    hidden->show();
+    const bool arrived = test::waitUntil([&] { return ready(*hidden); }, 120'000);
+    QThreadPool::globalInstance()->waitForDone();
+    MarkdownDisplayForm::observeConversions({});
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(conversions, 1);
+    EXPECT_EQ(hidden->coordinator().displayText(), next);
 }
 
 // The owner's text changing while a large note is prepared: the note shown
