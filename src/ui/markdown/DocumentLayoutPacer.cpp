@@ -1,5 +1,6 @@
 #include "ui/markdown/DocumentLayoutPacer.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
 #include <QTextBlock>
@@ -24,6 +25,8 @@ constexpr qint64 kRestPerStep = 3;
 constexpr qint64 kProgressMilliseconds = 100;
 // Narrower than this, a text edit shows a few characters a line.
 constexpr double kNarrowestLaidOutWidth = 64;
+// A timer of the layout's held back comes due after this long, if still held.
+constexpr qint64 kHeldTimerMilliseconds = 60'000;
 
 } // namespace
 
@@ -48,6 +51,7 @@ void DocumentLayoutPacer::start(QTextDocument* document)
 
 void DocumentLayoutPacer::stop()
 {
+    releaseTimers();
     if (m_layout) {
         m_layout->removeEventFilter(this);
     }
@@ -60,9 +64,49 @@ bool DocumentLayoutPacer::eventFilter(QObject* watched, QEvent* event)
     // The layout's only timers are its background step and, once the layout
     // has finished (when this no longer watches), its size report.
     if (watched == m_layout && event->type() == QEvent::Timer) {
+        holdTimer(static_cast<QTimerEvent*>(event)->timerId());
         return true;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void DocumentLayoutPacer::holdTimer(int timerId)
+{
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher) {
+        return;
+    }
+    // Re-registered under its own id, so Qt stops or restarts it as ever.
+    for (const QAbstractEventDispatcher::TimerInfo& timer : dispatcher->registeredTimers(m_layout)) {
+        if (timer.timerId != timerId || timer.interval == kHeldTimerMilliseconds) {
+            continue;
+        }
+        std::erase_if(m_heldTimers, [timerId](const HeldTimer& held) { return held.id == timerId; });
+        m_heldTimers.push_back({timerId, timer.interval, timer.timerType});
+        dispatcher->unregisterTimer(timerId);
+        dispatcher->registerTimer(timerId, kHeldTimerMilliseconds, timer.timerType, m_layout);
+        return;
+    }
+}
+
+void DocumentLayoutPacer::releaseTimers()
+{
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (m_layout && dispatcher) {
+        const QList<QAbstractEventDispatcher::TimerInfo> timers = dispatcher->registeredTimers(m_layout);
+        for (const HeldTimer& held : m_heldTimers) {
+            // Only one still as it was set: Qt may have stopped it, and its
+            // id gone to another timer, meanwhile.
+            const bool stillHeld = std::any_of(timers.begin(), timers.end(), [&held](const auto& timer) {
+                return timer.timerId == held.id && timer.interval == kHeldTimerMilliseconds;
+            });
+            if (stillHeld) {
+                dispatcher->unregisterTimer(held.id);
+                dispatcher->registerTimer(held.id, held.interval, held.type, m_layout);
+            }
+        }
+    }
+    m_heldTimers.clear();
 }
 
 double DocumentLayoutPacer::laidOutHeight() const

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <vector>
+
 class QAbstractTextDocumentLayout;
 class QTextDocument;
 
@@ -16,7 +18,9 @@ namespace velm {
 /// stopping the GUI thread for a noticeable time; its own steps are held
 /// back while this one runs. One paragraph is still laid out at once: Qt
 /// cannot lay out part of one. A document narrower than a readable line
-/// waits, held, for a start at its next width. Main thread only.
+/// waits, held, for a start at its next width. Qt's timers held back are
+/// set to come due far off meanwhile: due at once again after each one held
+/// back, they kept the thread spinning. Main thread only.
 class DocumentLayoutPacer : public QObject {
     Q_OBJECT
 public:
@@ -44,6 +48,17 @@ protected:
 private:
     void step();
     void queueStep();
+    /// Sets a timer of the layout's, held back, to come due far off.
+    void holdTimer(int timerId);
+    /// Gives the layout's held timers their own intervals back.
+    void releaseTimers();
+
+    struct HeldTimer {
+        int id = 0;
+        qint64 interval = 0;
+        Qt::TimerType type = Qt::CoarseTimer;
+    };
+    std::vector<HeldTimer> m_heldTimers;
 
     QPointer<QTextDocument> m_document;
     QPointer<QAbstractTextDocumentLayout> m_layout;

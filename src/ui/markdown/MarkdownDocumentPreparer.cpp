@@ -1,6 +1,7 @@
 #include "ui/markdown/MarkdownDocumentPreparer.h"
 #include "ui/markdown/SoftParagraphBreaks.h"
 
+#include "velmomarkdown/MarkdownLimits.h"
 #include "velmomarkdown/MarkdownToken.h"
 #include "velmomarkdown/TokenBuilder.h"
 
@@ -19,6 +20,8 @@ using namespace velmomarkdown;
 struct MarkdownDocumentPreparer::Shared {
     std::atomic<bool> cancelled{false};
     QTextDocument* document = nullptr;
+    MarkdownDisplayForm form;
+    bool styled = false;
     ~Shared()
     {
         if (!document) {
@@ -73,31 +76,52 @@ void MarkdownDocumentPreparer::start(Request request)
         if (shared->cancelled) {
             return;
         }
+        MarkdownDisplayForm form;
+        if (request.stored) {
+            form = MarkdownDisplayForm::of(request.text, request.configuration.rawSourceMode,
+                                           request.configuration.services.wikiLinks);
+            request.option.setWrapMode(form.wrap);
+        } else {
+            form.text = request.text;
+            form.links = request.links;
+            form.wrap = request.option.wrapMode();
+            form.fenceCount = fenceMarkerCount(form.text);
+        }
+        request.text.clear();
+        if (shared->cancelled) {
+            return;
+        }
+        const QString& display = form.text;
         auto document = std::make_unique<QTextDocument>();
         document->setUndoRedoEnabled(false);
         document->setDocumentMargin(request.documentMargin);
         document->setDefaultFont(request.font);
         document->setDefaultTextOption(request.option);
-        SoftParagraphBreaks::setText(*document, request.display);
+        SoftParagraphBreaks::setText(*document, display);
         if (shared->cancelled) {
             return;
         }
+        const bool styled = request.styled && !isTooLargeToStyle(display);
         RestylePlan plan;
-        if (request.styled) {
+        if (styled) {
             MarkdownStyler::Request& styling = request.styling;
-            styling.text = request.display;
-            styling.ranges = {{0, int(request.display.size())}};
+            styling.text = display;
+            styling.ranges = {{0, int(display.size())}};
             styling.configuration = &request.configuration;
-            styling.tokens = TokenBuilder::sharedMarkdownTokens(request.display);
+            styling.wikiLinkId = [&links = form.links](TextRange range) -> std::optional<QString> {
+                const auto it = links.constFind({range.location, range.length});
+                return it == links.constEnd() ? std::nullopt : it->id;
+            };
+            styling.tokens = TokenBuilder::sharedMarkdownTokens(display);
             if (styling.caret >= 0) {
                 styling.activeTokenIndices =
-                    TokenQueries::activeTokenIndices(styling.caret, 0, *styling.tokens, request.display, false);
+                    TokenQueries::activeTokenIndices(styling.caret, 0, *styling.tokens, display, false);
             }
             plan = MarkdownStyler::plan(styling);
         } else {
-            plan.dirtyRanges = {{0, int(request.display.size())}};
+            plan.dirtyRanges = {{0, int(display.size())}};
             // The main thread parses the same text next: from the cache then.
-            (void)TokenBuilder::sharedMarkdownTokens(request.display);
+            (void)TokenBuilder::sharedMarkdownTokens(display);
         }
         // No layout is made here: the text edit that takes the document lays
         // it out again whole anyway, and a layout keeps this thread's fonts.
@@ -109,6 +133,8 @@ void MarkdownDocumentPreparer::start(Request request)
         // document lays nothing out; the edit's own width then lays it out once.
         document->setPageSize(QSizeF(0, 0));
         document->moveToThread(home);
+        shared->form = std::move(form);
+        shared->styled = styled;
         shared->document = document.release();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -118,7 +144,7 @@ void MarkdownDocumentPreparer::start(Request request)
                 }
                 self->m_current.reset();
                 self->m_running = false;
-                emit self->prepared(std::exchange(shared->document, nullptr));
+                emit self->prepared(std::exchange(shared->document, nullptr), shared->form, shared->styled);
             },
             Qt::QueuedConnection);
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/markdown/MarkdownDisplayForm.h"
 #include "ui/markdown/MarkdownRunApplier.h"
 
 #include "velmomarkdown/MarkdownStyler.h"
@@ -33,13 +34,20 @@ public:
     /// Everything the worker needs, as values: nothing it reads is shared
     /// with the main thread except the immutable text.
     struct Request {
-        QString display;
+        /// The note as shown, or, with `stored` set, as stored: converted
+        /// then on the worker (titles looked up with the configuration's
+        /// services, which are the do-nothing ones there).
+        QString text;
+        bool stored = false;
+        /// The links of a `text` shown already.
+        velmomarkdown::WikiLinkService::LinkMap links;
         QFont font;
         double documentMargin = 0;
         QTextOption option;
         double pageWidth = 0;
-        /// Styled with `styling` (its text, ranges and tokens are filled in
-        /// on the worker); else every paragraph gets the body formats alone.
+        /// Styled with `styling` (its text, ranges, tokens and link ids are
+        /// filled in on the worker) unless too large to style; else every
+        /// paragraph gets the body formats alone.
         bool styled = false;
         velmomarkdown::MarkdownStyler::Request styling;
         velmomarkdown::MarkdownEditorConfiguration configuration;
@@ -61,8 +69,8 @@ public:
 
 signals:
     /// The prepared document, owned by the receiver from now on and living
-    /// on the main thread, its layout finished.
-    void prepared(QTextDocument* document);
+    /// on the main thread; the note as it shows; whether it was styled.
+    void prepared(QTextDocument* document, const velm::MarkdownDisplayForm& form, bool styled);
 
 private:
     struct Shared;

@@ -1,5 +1,6 @@
 #include "ui/markdown/MarkdownEditorCoordinator.h"
 
+#include "ui/markdown/MarkdownDisplayForm.h"
 #include "ui/markdown/MarkdownDocumentSwitcher.h"
 #include "ui/markdown/MarkdownEditorKeys.h"
 #include "ui/markdown/MarkdownFormatKeys.h"
@@ -24,6 +25,7 @@
 #include <QResizeEvent>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 #include <QUndoStack>
 
 using namespace Qt::StringLiterals;
@@ -53,50 +55,9 @@ private:
     MarkdownEditorCoordinator& m_c;
 };
 
-namespace {
-
-QString normalisedLineBreaks(QString text)
-{
-    // Notes of megabytes come in on every open: most hold line feeds only.
-    const QStringView view(text);
-    if (!view.contains(u'\r') && !view.contains(QChar::ParagraphSeparator) && !view.contains(QChar::LineSeparator)) {
-        return text;
-    }
-    text.replace(u"\r\n"_s, u"\n"_s);
-    text.replace(u'\r', u'\n');
-    text.replace(QChar::ParagraphSeparator, u'\n');
-    text.replace(QChar::LineSeparator, u'\n');
-    return text;
-}
-
-// The display ranges of `links` once an empty break went before each unit
-// at `before` (ascending).
-WikiLinkService::LinkMap linksAfterEmptyBreaks(const WikiLinkService::LinkMap& links, const std::vector<int>& before)
-{
-    const auto breaksBefore = [&before](int position, bool atToo) {
-        const auto end = atToo ? std::upper_bound(before.begin(), before.end(), position)
-                               : std::lower_bound(before.begin(), before.end(), position);
-        return int(end - before.begin());
-    };
-    WikiLinkService::LinkMap shifted;
-    shifted.reserve(links.size());
-    for (auto it = links.cbegin(); it != links.cend(); ++it) {
-        const int start = it.key().location + breaksBefore(it.key().location, true);
-        const int end = it.key().location + it.key().length + breaksBefore(it.key().location + it.key().length, false);
-        shifted.insert({start, std::max(0, end - start)}, it.value());
-    }
-    return shifted;
-}
-
-} // namespace
-
 int MarkdownEditorCoordinator::fenceCount(const QString& text)
 {
-    int count = 0;
-    for (qsizetype at = text.indexOf(u"```"); at >= 0; at = text.indexOf(u"```", at + 1)) {
-        ++count;
-    }
-    return count;
+    return fenceMarkerCount(text);
 }
 
 MarkdownEditorCoordinator::MarkdownEditorCoordinator(MarkdownTextEdit& edit, QObject* parent)
@@ -115,7 +76,9 @@ MarkdownEditorCoordinator::MarkdownEditorCoordinator(MarkdownTextEdit& edit, QOb
     connect(m_pacer, &DocumentLayoutPacer::progressed, this, &MarkdownEditorCoordinator::textLaidOut);
     m_preparer = new MarkdownDocumentPreparer(this);
     connect(m_preparer, &MarkdownDocumentPreparer::prepared, this,
-            [this](QTextDocument* document) { MarkdownLargeNoteLoader(*this).install(document); });
+            [this](QTextDocument* document, const MarkdownDisplayForm& form, bool styled) {
+                MarkdownLargeNoteLoader(*this).install(document, form, styled);
+            });
 }
 
 MarkdownEditorCoordinator::~MarkdownEditorCoordinator()
@@ -630,6 +593,10 @@ bool MarkdownEditorCoordinator::eventFilter(QObject* watched, QEvent* event)
         }
         restyleForWidth();
     }
+    if (event->type() == QEvent::Show && watched == m_edit->viewport() && (m_heldDocument || m_preparationWaits)) {
+        // After the showing: the rest of the window is laid out and drawn first.
+        QTimer::singleShot(0, this, [this] { MarkdownLargeNoteLoader(*this).shown(); });
+    }
     return QObject::eventFilter(watched, event);
 }
 void MarkdownEditorCoordinator::restyle(const std::vector<TextRange>& ranges)
@@ -650,31 +617,25 @@ void MarkdownEditorCoordinator::reparseAndRestyle(const std::vector<TextRange>& 
 void MarkdownEditorCoordinator::applyFullFormatting(const QString& stored, bool invalidateLayout)
 {
     ++m_fullFormattingCount;
-    QString display;
-    if (m_configuration.rawSourceMode) {
-        display = normalisedLineBreaks(stored);
-        m_links.clear();
-    } else {
-        const std::shared_ptr<const WikiLinkResolver> resolver = m_configuration.services.wikiLinks;
-        WikiLinkService::Conversion conversion =
-            WikiLinkService::displayText(normalisedLineBreaks(stored), [resolver](const QString& id) {
-                return resolver ? resolver->title(id) : std::nullopt;
-            });
-        display = std::move(conversion.text);
-        m_links = std::move(conversion.links);
+    const std::shared_ptr<const WikiLinkResolver>& titles = m_configuration.services.wikiLinks;
+    // A large note is converted on the worker that prepares its document,
+    // when its links' titles may be looked up there: reading megabytes for
+    // line breaks, links and long runs took tens of milliseconds here.
+    const bool titlesAnywhere =
+        m_configuration.rawSourceMode || titles == MarkdownEditorServices::defaultServices().wikiLinks;
+    if (titlesAnywhere && stored.size() >= MarkdownDocumentPreparer::kLeastPreparedUnits) {
+        m_lastSyncedText = stored;
+        MarkdownLargeNoteLoader(*this).prepareStored(stored);
+        return;
     }
-    std::vector<int> emptyBreaks;
-    display = SoftParagraphBreaks::withEmptyBreaks(display, &emptyBreaks);
-    if (!emptyBreaks.empty()) {
-        m_links = linksAfterEmptyBreaks(m_links, emptyBreaks);
-    }
+    MarkdownDisplayForm form = MarkdownDisplayForm::of(stored, m_configuration.rawSourceMode, titles);
+    const QString display = std::move(form.text);
+    m_links = std::move(form.links);
     // Before the text goes in, so it is laid out once, in the mode it keeps;
     // but a large text on its way out would first be laid out again whole in
     // the new mode, on this thread: a small text replacing it takes the mode
     // once it is in.
-    const QTextOption::WrapMode wrap = utf16::longestUnbrokenRun(display) > kLongestWordWrappedRun
-                                           ? QTextOption::WrapAnywhere
-                                           : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    const QTextOption::WrapMode wrap = form.wrap;
     const bool wrapOnceIn = m_edit->wordWrapMode() != wrap && !MarkdownDocumentPreparer::worthPreparing(display) &&
                             MarkdownDocumentPreparer::worthPreparing(m_shadowText);
     if (!wrapOnceIn)
@@ -721,7 +682,7 @@ void MarkdownEditorCoordinator::applyFullFormatting(const QString& stored, bool 
     }
     (void)m_edit->document()->documentLayout()->documentSize();
     m_previousActive = m_active;
-    m_previousFenceCount = fenceCount(display);
+    m_previousFenceCount = form.fenceCount;
     m_previousCaret = selection().location;
 }
 

@@ -311,8 +311,18 @@ private:
     MarkdownDocumentPreparer* m_preparer = nullptr;
     DocumentLayoutPacer* m_pacer = nullptr;
     bool m_preparing = false;
-    QString m_preparedDisplay;
+    /// The note being prepared, as shown or (`m_preparedTextIsStored`) as stored.
+    QString m_preparedText;
+    bool m_preparedTextIsStored = false;
     bool m_preparedStyled = false;
+    /// A prepared document that came while the text edit was out of sight
+    /// in a window on screen: taken once the edit is shown.
+    std::unique_ptr<QTextDocument> m_heldDocument;
+    MarkdownDisplayForm m_heldForm;
+    bool m_heldStyled = false;
+    /// The note came while the text edit was out of sight in a window on
+    /// screen: it is prepared once the edit is shown.
+    bool m_preparationWaits = false;
     /// Where the next styling slice starts; -1 when none is due.
     int m_sliceFrom = -1;
     /// Where slicing ends; -1 for the end of the text. Kept past any text an

@@ -1,5 +1,6 @@
 #include "ui/markdown/MarkdownLargeNoteLoader.h"
 
+#include "ui/markdown/MarkdownDisplayForm.h"
 #include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownRestyler.h"
 #include "ui/markdown/MarkdownTextEdit.h"
@@ -45,12 +46,39 @@ QString previewOf(const QString& display)
 
 void MarkdownLargeNoteLoader::prepare(const QString& display)
 {
+    m_c.m_preparedText = display;
+    m_c.m_preparedTextIsStored = false;
+    showStart(previewOf(display));
+    startPreparing();
+}
+
+void MarkdownLargeNoteLoader::prepareStored(const QString& stored)
+{
+    m_c.m_preparedText = stored;
+    m_c.m_preparedTextIsStored = true;
+    const MarkdownDisplayForm start = MarkdownDisplayForm::of(previewOf(stored), m_c.m_configuration.rawSourceMode,
+                                                              m_c.m_configuration.services.wikiLinks);
+    // The mode of the start alone (the whole note's comes with its
+    // document), set before the start goes in, so it is laid out once; but
+    // after, when a large text is shown still: that would be laid out again.
+    const bool largeShown = m_c.m_edit->document()->characterCount() > MarkdownDocumentPreparer::kLeastPreparedUnits;
+    if (!largeShown) {
+        m_c.m_edit->setWordWrapMode(start.wrap);
+    }
+    showStart(start.text);
+    if (largeShown) {
+        m_c.m_edit->setWordWrapMode(start.wrap);
+    }
+    m_c.m_links = start.links;
+    startPreparing();
+}
+
+void MarkdownLargeNoteLoader::showStart(const QString& start)
+{
     m_c.stopSlicing();
     m_c.m_pacer->stop();
     m_c.m_preparing = true;
-    m_c.m_preparedDisplay = display;
     m_c.applyEditable();
-    const QString start = previewOf(display);
     m_c.m_writing = true;
     // The length first: the text of a document of megabytes is not read
     // back to learn that it is not the preview.
@@ -72,13 +100,22 @@ void MarkdownLargeNoteLoader::prepare(const QString& display)
     m_c.m_active.clear();
     m_c.m_previousActive.clear();
     m_c.m_parsed.clear();
-    startPreparing();
 }
 
 void MarkdownLargeNoteLoader::startPreparing()
 {
+    dropHeld();
+    m_c.m_preparer->cancel();
+    m_c.m_preparationWaits = outOfSight();
+    if (m_c.m_preparationWaits) {
+        return;
+    }
     MarkdownDocumentPreparer::Request request;
-    request.display = m_c.m_preparedDisplay;
+    request.text = m_c.m_preparedText;
+    request.stored = m_c.m_preparedTextIsStored;
+    if (!request.stored) {
+        request.links = m_c.m_links;
+    }
     request.font = m_c.m_body.font;
     const QTextDocument* shown = m_c.m_edit->document();
     request.documentMargin = shown->documentMargin();
@@ -92,8 +129,9 @@ void MarkdownLargeNoteLoader::startPreparing()
     const bool callsServices = services.wikiLinks != none.wikiLinks || services.images != none.images ||
                                services.syntaxHighlighter != none.syntaxHighlighter || services.latex != none.latex;
     const bool raw = m_c.m_configuration.rawSourceMode;
-    request.styled = !raw && !callsServices && !isTooLargeToStyle(m_c.m_preparedDisplay);
-    m_c.m_preparedStyled = request.styled;
+    request.styled = !raw && !callsServices;
+    // Until the document comes: the shown form is about as long as the stored one.
+    m_c.m_preparedStyled = request.styled && !isTooLargeToStyle(m_c.m_preparedText);
     request.configuration = m_c.m_configuration;
     // The worker holds no service of the owner's: its last reference could
     // go there, and the service with it.
@@ -104,10 +142,6 @@ void MarkdownLargeNoteLoader::startPreparing()
     MarkdownStyler::Request& styling = request.styling;
     styling.body = m_c.m_body;
     styling.caret = m_c.m_editable ? 0 : -1;
-    styling.wikiLinkId = [links = m_c.m_links](TextRange range) -> std::optional<QString> {
-        const auto it = links.constFind({range.location, range.length});
-        return it == links.constEnd() ? std::nullopt : it->id;
-    };
     const double margin = request.documentMargin;
     styling.layout = MarkdownStyler::LayoutMetrics{request.pageWidth - 2 * margin, 0, request.pageWidth, margin};
     styling.appearance = request.appearance;
@@ -120,26 +154,42 @@ void MarkdownLargeNoteLoader::cancel()
     // Only where the shown text is replaced next: the view holds the start
     // of the note alone.
     m_c.m_preparer->cancel();
+    dropHeld();
+    m_c.m_preparationWaits = false;
     m_c.m_preparing = false;
-    m_c.m_preparedDisplay.clear();
+    m_c.m_preparedText.clear();
     m_c.applyEditable();
 }
 
-void MarkdownLargeNoteLoader::install(QTextDocument* document)
+void MarkdownLargeNoteLoader::install(QTextDocument* document, const MarkdownDisplayForm& form, bool styled)
 {
     std::unique_ptr<QTextDocument> prepared(document);
     if (!m_c.m_preparing || m_c.m_edit->document() != m_c.m_document.get()) {
         return;
     }
+    // Another pane's editor of the same note, say: taking a document of
+    // megabytes holds the GUI thread for tens of milliseconds, and nothing
+    // of it shows before the edit does.
+    if (outOfSight()) {
+        m_c.m_heldDocument = std::move(prepared);
+        m_c.m_heldForm = form;
+        m_c.m_heldStyled = styled;
+        return;
+    }
     const TextRange before = m_c.selection();
     m_c.m_preparing = false;
+    m_c.m_preparedText.clear();
+    m_c.m_preparedStyled = styled;
+    // Laid out once, in the mode the whole note keeps: the start shown meanwhile is small.
+    m_c.m_edit->setWordWrapMode(form.wrap);
     std::unique_ptr<QTextDocument> preview = std::move(m_c.m_document);
     m_c.m_document = std::move(prepared);
     m_c.installDocument(m_c.m_document.get());
     // Taking the document lays it out from nothing: the rest in steps.
     m_c.m_pacer->start(m_c.m_document.get());
     preview.reset();
-    m_c.m_shadowText = std::exchange(m_c.m_preparedDisplay, QString());
+    m_c.m_shadowText = form.text;
+    m_c.m_links = form.links;
     m_c.m_parsed.clear();
     m_c.m_styledWidth = m_c.m_preparedStyled ? int(m_c.m_preparer->pageWidth()) : -1;
     m_c.m_writing = true;
@@ -150,7 +200,7 @@ void MarkdownLargeNoteLoader::install(QTextDocument* document)
     typing.setFont(m_c.m_body.font);
     m_c.m_edit->setCurrentCharFormat(typing);
     const TextRange sel = m_c.selection();
-    m_c.m_previousFenceCount = m_c.fenceCount(m_c.m_shadowText);
+    m_c.m_previousFenceCount = form.fenceCount;
     m_c.m_previousCaret = sel.location;
     if (m_c.m_configuration.rawSourceMode) {
         m_c.m_active.clear();
@@ -175,6 +225,33 @@ void MarkdownLargeNoteLoader::install(QTextDocument* document)
     m_c.m_previousActive = m_c.m_active;
     m_c.m_edit->scheduleWideTableOverlayUpdate();
     emit m_c.documentPrepared();
+}
+
+void MarkdownLargeNoteLoader::shown()
+{
+    if (!m_c.m_edit->isVisible()) {
+        return;
+    }
+    if (m_c.m_preparationWaits && m_c.m_preparing) {
+        startPreparing();
+        return;
+    }
+    if (!m_c.m_heldDocument) {
+        return;
+    }
+    const MarkdownDisplayForm form = std::exchange(m_c.m_heldForm, {});
+    install(m_c.m_heldDocument.release(), form, m_c.m_heldStyled);
+}
+
+bool MarkdownLargeNoteLoader::outOfSight() const
+{
+    return m_c.m_edit->window()->isVisible() && !m_c.m_edit->isVisible();
+}
+
+void MarkdownLargeNoteLoader::dropHeld()
+{
+    m_c.m_heldDocument.reset();
+    m_c.m_heldForm = {};
 }
 
 void MarkdownLargeNoteLoader::styleNextSlice()

@@ -6,6 +6,7 @@ class QTextDocument;
 namespace velm {
 
 class MarkdownEditorCoordinator;
+struct MarkdownDisplayForm;
 
 /// How the editor shows a large note: its start at once, read-only, while
 /// its document is prepared off the GUI thread; the prepared document then
@@ -17,15 +18,29 @@ public:
 
     /// Shows the start of `display` and prepares all of it.
     void prepare(const QString& display);
+    /// Shows the start of `stored` and prepares all of it, converted to its
+    /// shown form on the worker too.
+    void prepareStored(const QString& stored);
     /// Prepares the note again (the configuration changed meanwhile).
     void startPreparing();
-    void install(QTextDocument* document);
+    /// Takes the prepared document, or holds it while the text edit is out
+    /// of sight in a window on screen.
+    void install(QTextDocument* document, const MarkdownDisplayForm& form, bool styled);
+    /// The text edit is shown: the note waiting for it is prepared, or the
+    /// document held is taken.
+    void shown();
     void cancel();
     void styleNextSlice();
     /// Styles the next slice once the events waiting now are handled.
     void queueSlice();
 
 private:
+    void showStart(const QString& start);
+    void dropHeld();
+    /// Out of sight in a window on screen: another pane's editor, say. A
+    /// note is neither prepared nor taken there until it shows.
+    bool outOfSight() const;
+
     MarkdownEditorCoordinator& m_c;
 };
 

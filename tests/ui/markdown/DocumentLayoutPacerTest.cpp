@@ -8,7 +8,9 @@
 #include <QAbstractTextDocumentLayout>
 #include <QEventLoop>
 #include <QFont>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QThread>
 #include <QTimer>
 
@@ -56,4 +58,67 @@ TEST(DocumentLayoutPacer, APeerAskingOneQuestionAtATimeIsAnsweredBetweenSteps)
     ASSERT_TRUE(test::waitUntil([&] { return finished; }, 120'000));
     EXPECT_TRUE(peer->wait(10'000));
     EXPECT_GT(document.documentLayout()->documentSize().height(), 0);
+}
+
+namespace {
+
+/// Counts the timer events sent to an object, before any other filter sees them.
+class TimerEventCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Timer)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+TEST(DocumentLayoutPacer, QtsOwnLayoutTimersRestWhileThePacerLaysOut)
+{
+    // Held back, Qt's background step and size report came due again at
+    // once, over and over: the GUI thread spun through them for as long as
+    // the layout took instead of resting between steps.
+    QTextDocument document;
+    document.setDefaultFont(QFont(u"DejaVu Sans"_s, 13));
+    SoftParagraphBreaks::setText(document, u"a short line of notes\n"_s.repeated(60'000));
+    document.setTextWidth(400);
+    DocumentLayoutPacer pacer;
+    bool finished = false;
+    int progressed = 0;
+    QObject::connect(&pacer, &DocumentLayoutPacer::finished, &pacer, [&] { finished = true; });
+    QObject::connect(&pacer, &DocumentLayoutPacer::progressed, &pacer, [&] { ++progressed; });
+    pacer.start(&document);
+    // Installed after the pacer's own filter, so it is asked first.
+    TimerEventCounter counter;
+    document.documentLayout()->installEventFilter(&counter);
+    ASSERT_TRUE(test::waitUntil([&] { return finished; }, 120'000));
+    // A few of Qt's timers a step, and a few steps a report, on any machine;
+    // spinning, hundreds of thousands a second.
+    EXPECT_LE(counter.count, 20 * (progressed + 1)) << progressed << " reports";
+    EXPECT_GT(document.documentLayout()->documentSize().height(), 0);
+}
+
+TEST(DocumentLayoutPacer, QtLaysOutTheRestItselfOnceThePacerStops)
+{
+    QTextDocument document;
+    document.setDefaultFont(QFont(u"DejaVu Sans"_s, 13));
+    SoftParagraphBreaks::setText(document, u"a short line of notes\n"_s.repeated(60'000));
+    document.setTextWidth(400);
+    DocumentLayoutPacer pacer;
+    bool progressed = false;
+    QObject::connect(&pacer, &DocumentLayoutPacer::progressed, &pacer, [&] { progressed = true; });
+    pacer.start(&document);
+    ASSERT_TRUE(test::waitUntil([&] { return progressed; }, 60'000));
+    // A step more of Qt's own held back meanwhile.
+    test::spinFor(50);
+    pacer.stop();
+    const QTextBlock last = document.lastBlock();
+    ASSERT_EQ(last.layout()->lineCount(), 0) << "laid out before the pacer stopped";
+    EXPECT_TRUE(test::waitUntil([&] { return last.layout()->lineCount() > 0; }, 30'000))
+        << "Qt's background layout never went on";
 }

@@ -3,6 +3,7 @@
 // pasted and shown, and must keep answering.
 #include "support/EventLoop.h"
 #include "support/GuiThreadWatchdog.h"
+#include "ui/markdown/MarkdownDisplayForm.h"
 #include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
 #include "ui/markdown/MarkdownFindController.h"
@@ -23,10 +24,15 @@
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
+#include <QThread>
+#include <QThreadPool>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -225,6 +231,94 @@ TEST(MarkdownLongText, ALargeNoteIsEditedWholeOnceItsDocumentArrives)
     widget.coordinator().undo();
     EXPECT_EQ(widget.inputs().text, note);
     EXPECT_EQ(widget.coordinator().displayText(), note);
+}
+
+// A large note is made into its shown form on the worker preparing its
+// document: its line breaks, links and long runs are read there, not on the
+// GUI thread, and it shows and saves as a small note does.
+TEST(MarkdownLongText, ALargeNoteIsConvertedForShowingOffTheGuiThread)
+{
+    const QString lines = u"a line of notes\r\n"_s.repeated(3000);
+    const QString rest = QString(10'000, u'x') + u" see [[Plan|node-42]] here"_s;
+    const QString note = lines + rest;
+    std::mutex guard;
+    std::vector<QThread*> converters;
+    MarkdownDisplayForm::observeConversions([&](qsizetype units) {
+        if (units == note.size()) {
+            const std::lock_guard lock(guard);
+            converters.push_back(QThread::currentThread());
+        }
+    });
+    MarkdownEditorWidget widget(noteInputs(note, u"converted"_s));
+    widget.resize(800, 600);
+    widget.show();
+    const bool arrived = test::waitUntil([&] { return ready(widget); }, 120'000);
+    QThreadPool::globalInstance()->waitForDone();
+    MarkdownDisplayForm::observeConversions({});
+    ASSERT_TRUE(arrived);
+    ASSERT_EQ(converters.size(), 1u);
+    EXPECT_NE(converters.front(), widget.thread());
+
+    const QString shownLines = u"a line of notes\n"_s.repeated(3000);
+    EXPECT_TRUE(widget.coordinator().displayText().startsWith(shownLines));
+    EXPECT_EQ(widget.textEdit().wordWrapMode(), QTextOption::WrapAnywhere) << "a run of 10,000 units wraps anywhere";
+    ASSERT_FALSE(SoftParagraphBreaks::emptyBreaksOf(*widget.textEdit().document()).empty());
+    MarkdownTextEdit& edit = widget.textEdit();
+    edit.setFocus();
+    edit.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&edit, u"!"_s);
+    EXPECT_TRUE(test::waitUntil([&] { return widget.inputs().text.endsWith(u"!"_s); }));
+    EXPECT_EQ(widget.inputs().text, shownLines + rest + u"!"_s) << "the link keeps its id";
+}
+
+// An editor out of sight in a window on screen (another pane's editor of
+// the same note) takes its prepared document only once it is shown: taking
+// a document of megabytes holds the GUI thread, and none of it shows before.
+TEST(MarkdownLongText, AnEditorOutOfSightTakesItsPreparedNoteOnceShown)
+{
+    const QString note = u"a short line of notes\n"_s.repeated(5000);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* shown = new MarkdownEditorWidget(noteInputs(note, u"shown"_s));
+    auto* hidden = new MarkdownEditorWidget(noteInputs(note, u"hidden"_s));
+    layout->addWidget(shown);
+    layout->addWidget(hidden);
+    hidden->hide();
+    window.resize(800, 600);
+    window.show();
+    ASSERT_TRUE(test::waitUntil([&] { return ready(*shown); }, 120'000));
+    // Both preparations have come back by now.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(hidden->coordinator().isPreparingDocument());
+    EXPECT_LT(hidden->textEdit().document()->characterCount(), 10'000) << "only the note's start is shown";
+
+    hidden->show();
+    ASSERT_TRUE(test::waitUntil([&] { return ready(*hidden); }, 120'000));
+    EXPECT_EQ(hidden->coordinator().displayText(), note);
+    EXPECT_EQ(hidden->textEdit().document()->blockCount(), 5001);
+    EXPECT_FALSE(hidden->textEdit().isReadOnly());
+
+    // Given another note out of sight, it does not even prepare it before it shows.
+    hidden->hide();
+    const QString next = u"another short line\n"_s.repeated(5000);
+    std::atomic<int> conversions = 0;
+    MarkdownDisplayForm::observeConversions([&](qsizetype units) {
+        if (units == next.size())
+            ++conversions;
+    });
+    hidden->applyInputs(noteInputs(next, u"hidden"_s));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(conversions, 0);
+    EXPECT_TRUE(hidden->coordinator().isPreparingDocument());
+    hidden->show();
+    const bool arrived = test::waitUntil([&] { return ready(*hidden); }, 120'000);
+    QThreadPool::globalInstance()->waitForDone();
+    MarkdownDisplayForm::observeConversions({});
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(conversions, 1);
+    EXPECT_EQ(hidden->coordinator().displayText(), next);
 }
 
 // The owner's text changing while a large note is prepared: the note shown

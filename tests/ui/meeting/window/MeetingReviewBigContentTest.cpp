@@ -10,6 +10,7 @@
 #include "ui/markdown/MarkdownEditorWidget.h"
 #include "ui/markdown/MarkdownTextEdit.h"
 #include "ui/markdown/SoftParagraphBreaks.h"
+#include "ui/meeting/notes/MeetingNotesEditor.h"
 #include "ui/meeting/notes/MeetingPrivateNotesPane.h"
 #include "ui/meeting/notes/MeetingSummaryPane.h"
 #include "ui/meeting/notes/MeetingTranscriptPanel.h"
@@ -182,12 +183,21 @@ TEST_F(MeetingReviewBigContentTest, ContentPastItsBudgetOpensTakesAKeyAndIsStore
         EXPECT_EQ(labeller->moreText(), QString::fromLatin1(c.moreSpeakers));
         controller.viewModel()->setTranscriptPanelTab(TranscriptPanelTab::transcript);
 
-        QWidget* pane = c.typedInto == Notes::summary
-                            ? static_cast<QWidget*>(window->widget()->findChild<MeetingSummaryPane*>())
-                            : static_cast<QWidget*>(window->widget()->findChild<MeetingPrivateNotesPane*>());
-        ASSERT_TRUE(pane);
-        auto* editor = pane->findChild<MarkdownEditorWidget*>();
-        ASSERT_TRUE(editor);
+        // Typed where the window shows the notes: the private notes' own
+        // pane, or their section under the summary.
+        auto* summaryPane = window->widget()->findChild<MeetingSummaryPane*>();
+        auto* notesPane = window->widget()->findChild<MeetingPrivateNotesPane*>();
+        MarkdownEditorWidget* editor = nullptr;
+        if (c.typedInto == Notes::summary) {
+            ASSERT_TRUE(summaryPane);
+            editor = &summaryPane->summaryEditor().editor();
+        } else if (notesPane && notesPane->isVisible()) {
+            editor = &notesPane->notesEditor().editor();
+        } else {
+            ASSERT_TRUE(summaryPane && summaryPane->isVisible()) << "no private notes in sight";
+            editor = &summaryPane->privateNotesEditor().editor();
+        }
+        ASSERT_TRUE(editor->isVisible());
         MarkdownTextEdit& edit = editor->textEdit();
         ASSERT_TRUE(test::waitUntil([&] { return !editor->coordinator().isPreparingDocument() && !edit.isReadOnly(); },
                                     120'000))

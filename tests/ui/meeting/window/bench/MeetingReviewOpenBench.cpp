@@ -18,6 +18,7 @@
 #include "ui/markdown/MarkdownEditorWidget.h"
 #include "ui/markdown/MarkdownTextEdit.h"
 #include "ui/meeting/MeetingViewModel.h"
+#include "ui/meeting/notes/MeetingNotesEditor.h"
 #include "ui/meeting/notes/MeetingPrivateNotesPane.h"
 #include "ui/meeting/notes/MeetingSummaryPane.h"
 #include "ui/meeting/window/MeetingReviewWindowController.h"
@@ -229,9 +230,17 @@ std::vector<HostileMeeting> hostileMeetings()
 /// editor holds it and has painted, then until meta.json holds it.
 void benchFirstKey(QWidget& window, const QString& folder, const char* name, bool summary)
 {
-    QWidget* pane = summary ? static_cast<QWidget*>(window.findChild<MeetingSummaryPane*>())
-                            : static_cast<QWidget*>(window.findChild<MeetingPrivateNotesPane*>());
-    MarkdownEditorWidget* editor = pane ? pane->findChild<MarkdownEditorWidget*>() : nullptr;
+    // Typed where the window shows the notes: the private notes' own pane,
+    // or their section under the summary.
+    auto* summaryPane = window.findChild<MeetingSummaryPane*>();
+    auto* notesPane = window.findChild<MeetingPrivateNotesPane*>();
+    MarkdownEditorWidget* editor = nullptr;
+    if (summary && summaryPane)
+        editor = &summaryPane->summaryEditor().editor();
+    else if (!summary && notesPane && notesPane->isVisible())
+        editor = &notesPane->notesEditor().editor();
+    else if (!summary && summaryPane && summaryPane->isVisible())
+        editor = &summaryPane->privateNotesEditor().editor();
     if (!editor) {
         std::printf("%s: no notes editor found\n", name);
         return;
