@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -256,6 +257,7 @@ QString SoakTarget::start(const DictationDesktop& desktop)
         case SoakTargetKind::tmux: {
             // tmux on a server of its own, with no configuration, in a stock xterm.
             const QString socket = QDir(desktop.root()).filePath(QStringLiteral("tmux-soak"));
+            m_tmuxSocket = socket;
             program = QStringLiteral("xterm");
             arguments = QStringList{QStringLiteral("-T"),
                                     m_title,
@@ -302,6 +304,17 @@ QString SoakTarget::start(const DictationDesktop& desktop)
 void SoakTarget::stop()
 {
     QObject::disconnect(&m_process, nullptr, nullptr, nullptr);
+    // The tmux server leaves the terminal's process group as it starts: it
+    // is ended through its socket, and gone once its socket is.
+    if (!m_tmuxSocket.isEmpty()) {
+        QProcess killing;
+        killing.start(QStringLiteral("tmux"),
+                      {QStringLiteral("-S"), m_tmuxSocket, QStringLiteral("kill-server")});
+        if (killing.waitForStarted(5000))
+            killing.waitForFinished(5000);
+        waitUntil([&] { return !QFileInfo::exists(m_tmuxSocket); }, 5000);
+        m_tmuxSocket.clear();
+    }
     endGroup(m_process, 2000);
 }
 

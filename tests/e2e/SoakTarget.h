@@ -65,6 +65,7 @@ private:
     QString m_window;
     QString m_title;
     QString m_file; ///< The terminal's received bytes.
+    QString m_tmuxSocket; ///< The socket of a tmux server started for it.
     QString m_logFile;
     QByteArray m_pending;
     bool m_ready = false;
