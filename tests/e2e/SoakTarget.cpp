@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include <signal.h>
+
 namespace velm::test {
 
 namespace {
@@ -288,6 +290,13 @@ QString SoakTarget::start(const DictationDesktop& desktop)
             return m_ready || m_process.state() == QProcess::NotRunning;
         },
         20000);
+    if (!m_tmuxSocket.isEmpty()) {
+        QProcess asking;
+        asking.start(QStringLiteral("tmux"), {QStringLiteral("-S"), m_tmuxSocket, QStringLiteral("display-message"),
+                                              QStringLiteral("-p"), QStringLiteral("#{pid}")});
+        if (asking.waitForFinished(5000))
+            m_tmuxServer = asking.readAllStandardOutput().trimmed().toLongLong();
+    }
     if (!ready || !m_ready)
         return QStringLiteral("%1 never showed its field").arg(kindName(m_kind));
     waitUntil(
@@ -305,15 +314,19 @@ void SoakTarget::stop()
 {
     QObject::disconnect(&m_process, nullptr, nullptr, nullptr);
     // The tmux server leaves the terminal's process group as it starts: it
-    // is ended through its socket, and gone once its socket is.
+    // is asked to end through its socket, and killed if it has not.
     if (!m_tmuxSocket.isEmpty()) {
         QProcess killing;
-        killing.start(QStringLiteral("tmux"),
-                      {QStringLiteral("-S"), m_tmuxSocket, QStringLiteral("kill-server")});
-        if (killing.waitForStarted(5000))
-            killing.waitForFinished(5000);
-        waitUntil([&] { return !QFileInfo::exists(m_tmuxSocket); }, 5000);
+        killing.start(QStringLiteral("tmux"), {QStringLiteral("-S"), m_tmuxSocket, QStringLiteral("kill-server")});
+        killing.waitForFinished(5000);
+        if (m_tmuxServer > 1) {
+            const QString alive = QStringLiteral("/proc/%1").arg(m_tmuxServer);
+            if (!waitUntil([&] { return !QFileInfo::exists(alive); }, 5000))
+                ::kill(pid_t(m_tmuxServer), SIGKILL);
+        }
+        QFile::remove(m_tmuxSocket);
         m_tmuxSocket.clear();
+        m_tmuxServer = 0;
     }
     endGroup(m_process, 2000);
 }

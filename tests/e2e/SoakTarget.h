@@ -66,6 +66,7 @@ private:
     QString m_title;
     QString m_file; ///< The terminal's received bytes.
     QString m_tmuxSocket; ///< The socket of a tmux server started for it.
+    qint64 m_tmuxServer = 0;
     QString m_logFile;
     QByteArray m_pending;
     bool m_ready = false;
