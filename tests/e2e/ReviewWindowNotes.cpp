@@ -50,7 +50,8 @@ bool memberStartsWith(const QString& path, const QByteArray& member, const QByte
     bool starts = false;
     if (found) {
         const char* value = static_cast<const char*>(found) + member.size();
-        starts = bytes + size - value >= start.size() && std::memcmp(value, start.constData(), size_t(start.size())) == 0;
+        starts =
+            bytes + size - value >= start.size() && std::memcmp(value, start.constData(), size_t(start.size())) == 0;
     }
     file.unmap(const_cast<uchar*>(mapped));
     return starts;

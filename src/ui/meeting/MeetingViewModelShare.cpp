@@ -289,9 +289,7 @@ void MeetingViewModel::scheduleShareUpdate(const Recording& recording, const std
     if (debounced) {
         m_services.share->scheduleContentUpdate(
             *link,
-            [notes = std::move(notes), built = m_services.shareContentBuilt] {
-                return makeShareContent(notes, built);
-            },
+            [notes = std::move(notes), built = m_services.shareContentBuilt] { return makeShareContent(notes, built); },
             std::move(onFailure));
         return;
     }
