@@ -74,13 +74,14 @@ void ProcessingQueue::finish(const std::shared_ptr<ProcessingJob>& job)
 
 QCoro::Task<> ProcessingQueue::run(std::shared_ptr<ProcessingJob> job)
 {
-    // A job can outlive its queue (its operation waits on something the
-    // queue's owner does not own); its end must not reach a queue that is gone.
+    // A job can outlive its queue: destroyed while the job waits, the queue
+    // is not touched when the job ends.
     const QPointer<ProcessingQueue> self(this);
     std::exception_ptr failure;
     job->setPhase(ProcessingJob::Phase::running);
     try {
-        co_await job->m_operation();
+        QCoro::Task<> operating = job->m_operation();
+        co_await operating;
     } catch (...) {
         failure = std::current_exception();
     }

@@ -25,21 +25,6 @@ FileIdentity identityOfStatus(const struct stat& status)
             qint64(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec};
 }
 
-int writeBytes(int fd, const char* bytes, qint64 remaining)
-{
-    while (remaining > 0) {
-        const ssize_t written = ::write(fd, bytes, size_t(remaining));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        bytes += written;
-        remaining -= written;
-    }
-    return 0;
-}
-
 /// `length` bytes of `source` from `offset` to the end of `target`: in the
 /// kernel where the file system can, else through a buffer.
 int copyRange(int source, qint64 offset, qint64 length, int target)
@@ -82,7 +67,7 @@ int copyRange(int source, qint64 offset, qint64 length, int target)
             continue;
         if (count <= 0)
             return count < 0 ? errno : EIO;
-        if (const int error = writeBytes(target, buffer.constData(), count))
+        if (const int error = writeAllBytes(target, buffer.constData(), count))
             return error;
         from += count;
         length -= count;
@@ -135,7 +120,7 @@ FileIdentity writePrivateFileFromPieces(const QString& path, int source, const s
     };
     for (const FilePiece& piece : pieces) {
         const int error = piece.sourceOffset >= 0 ? copyRange(source, piece.sourceOffset, piece.length, fd)
-                                                  : writeBytes(fd, piece.text.constData(), piece.text.size());
+                                                  : writeAllBytes(fd, piece.text.constData(), piece.text.size());
         if (error)
             throw fail(error);
     }

@@ -81,10 +81,11 @@ private:
     int m_fd;
 };
 
-int writeAll(int fd, const QByteArray& data)
+} // namespace
+
+int writeAllBytes(int fd, const char* bytes, qint64 length)
 {
-    const char* bytes = data.constData();
-    qsizetype remaining = data.size();
+    qint64 remaining = length;
     while (remaining > 0) {
         const ssize_t written = ::write(fd, bytes, size_t(remaining));
         if (written < 0) {
@@ -97,8 +98,6 @@ int writeAll(int fd, const QByteArray& data)
     }
     return 0;
 }
-
-} // namespace
 
 DomainError posixError(int errorNumber)
 {
@@ -257,7 +256,7 @@ void writeAtomically(const QString& path, const QByteArray& data, NewFileAccess 
     if (access == NewFileAccess::umask && ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
         ::fchmod(fd.get(), existing.st_mode & 07777);
 
-    if (const int error = writeAll(fd.get(), data))
+    if (const int error = writeAllBytes(fd.get(), data.constData(), data.size()))
         throw fail(error);
     if (::fsync(fd.get()) != 0)
         throw fail(errno);

@@ -38,6 +38,9 @@ DomainError posixError(int errorNumber);
 DomainError fileReadError(const QString& path, int errorNumber);
 /// A write failure of `path` for a POSIX error number, likewise.
 DomainError fileWriteError(const QString& path, int errorNumber);
+/// Writes all `length` bytes to the descriptor, going on after a signal or
+/// a short write. 0, or the POSIX error number. Any thread.
+int writeAllBytes(int fd, const char* bytes, qint64 length);
 
 /// True when the error means the operating system denied access: file error
 /// 257, POSIX 1 or 13 (also as std::system_error), or any of these further

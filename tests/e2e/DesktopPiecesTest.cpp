@@ -4,6 +4,7 @@
 #include "DictationDesktop.h"
 #include "KeyPresser.h"
 #include "ProcessGroup.h"
+#include "SoakTarget.h"
 #include "SpeechEndpoint.h"
 #include "TextFieldApp.h"
 #include "support/EventLoop.h"
@@ -11,9 +12,12 @@
 #include "support/TempDir.h"
 #include "util/AudioFileHelpers.h"
 
+#include <QDir>
+#include <QFile>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +42,24 @@ double loudestWindowRms(const QByteArray& pcm, int rate)
         loudest = std::max(loudest, std::sqrt(sum / double(window)) / 32768.0);
     }
     return loudest;
+}
+
+/// Processes whose command line holds `text`.
+QList<qint64> processesNaming(const QString& text)
+{
+    QList<qint64> found;
+    const QByteArray needle = text.toLocal8Bit();
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(needle))
+            found << pid;
+    }
+    return found;
 }
 
 class DesktopPiecesTest : public ::testing::Test {
@@ -113,6 +135,23 @@ TEST_F(DesktopPiecesTest, StoppingEndsEveryProcessItStarted)
     EXPECT_EQ(groups.size(), 5); // Xvfb, openbox, session bus, AT-SPI launcher, PulseAudio
     for (const qint64 group : groups + QList<qint64>{fieldGroup})
         EXPECT_TRUE(livingMembers(group).isEmpty()) << "group " << group << " outlived the desktop";
+}
+
+TEST_F(DesktopPiecesTest, StoppingATmuxTargetEndsItsServer)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("tmux")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("xterm")).isEmpty())
+        GTEST_SKIP() << "tmux or xterm is not installed";
+    const QString socket = QDir(desktop.root()).filePath(QStringLiteral("tmux-soak"));
+    {
+        SoakTarget target(SoakTargetKind::tmux);
+        const QString error = target.start(desktop);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        ASSERT_FALSE(processesNaming(socket).isEmpty()) << "no tmux server runs on " << socket.toStdString();
+    }
+    // The server leaves the terminal's group: only the target's end can stop it.
+    const bool ended = waitUntil([&] { return processesNaming(socket).isEmpty(); }, 5000);
+    EXPECT_TRUE(ended) << "the tmux server outlived its target";
 }
 
 namespace {

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <cstring>
 
 namespace velm::test {
 
@@ -28,10 +29,32 @@ constexpr unsigned kNotesTextRole = 61;
 constexpr unsigned kNotesEntryRole = 79;
 constexpr auto kEditableState = static_cast<AtspiClient::State>(7);
 
-QByteArray wholeFile(const QString& path)
+/// Whether the file's first `member` is followed by `start`. The file is
+/// mapped, opened afresh each time (a save replaces it), and searched only
+/// up to that member: polling a meta.json of hundreds of megabytes must not
+/// read it whole, nor copy it, or the poll itself delays what it measures.
+/// A member name cannot occur inside a JSON string: quotes there are escaped.
+bool memberStartsWith(const QString& path, const QByteArray& member, const QByteArray& start)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    if (size <= 0)
+        return false;
+    const uchar* mapped = file.map(0, size);
+    if (!mapped)
+        return false;
+    const auto* bytes = reinterpret_cast<const char*>(mapped);
+    const void* found = memmem(bytes, size_t(size), member.constData(), size_t(member.size()));
+    bool starts = false;
+    if (found) {
+        const char* value = static_cast<const char*>(found) + member.size();
+        starts =
+            bytes + size - value >= start.size() && std::memcmp(value, start.constData(), size_t(start.size())) == 0;
+    }
+    file.unmap(const_cast<uchar*>(mapped));
+    return starts;
 }
 
 } // namespace
@@ -190,7 +213,7 @@ QString writeMeetings(const DictationDesktop& desktop, std::vector<RecordingMeta
 bool storedNotesStartWith(const QString& folder, NotesPane pane, const QString& start)
 {
     const QByteArray key = pane == NotesPane::summary ? "\"llmResult\": \"" : "\"privateNotes\": \"";
-    return wholeFile(QDir(folder).filePath(QStringLiteral("meta.json"))).contains(key + start.toUtf8());
+    return memberStartsWith(QDir(folder).filePath(QStringLiteral("meta.json")), key, start.toUtf8());
 }
 
 } // namespace velm::test

@@ -7,9 +7,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <algorithm>
+
+#include <signal.h>
 
 namespace velm::test {
 
@@ -256,6 +259,7 @@ QString SoakTarget::start(const DictationDesktop& desktop)
         case SoakTargetKind::tmux: {
             // tmux on a server of its own, with no configuration, in a stock xterm.
             const QString socket = QDir(desktop.root()).filePath(QStringLiteral("tmux-soak"));
+            m_tmuxSocket = socket;
             program = QStringLiteral("xterm");
             arguments = QStringList{QStringLiteral("-T"),
                                     m_title,
@@ -286,6 +290,13 @@ QString SoakTarget::start(const DictationDesktop& desktop)
             return m_ready || m_process.state() == QProcess::NotRunning;
         },
         20000);
+    if (!m_tmuxSocket.isEmpty()) {
+        QProcess asking;
+        asking.start(QStringLiteral("tmux"), {QStringLiteral("-S"), m_tmuxSocket, QStringLiteral("display-message"),
+                                              QStringLiteral("-p"), QStringLiteral("#{pid}")});
+        if (asking.waitForFinished(5000))
+            m_tmuxServer = asking.readAllStandardOutput().trimmed().toLongLong();
+    }
     if (!ready || !m_ready)
         return QStringLiteral("%1 never showed its field").arg(kindName(m_kind));
     waitUntil(
@@ -302,6 +313,21 @@ QString SoakTarget::start(const DictationDesktop& desktop)
 void SoakTarget::stop()
 {
     QObject::disconnect(&m_process, nullptr, nullptr, nullptr);
+    // The tmux server leaves the terminal's process group as it starts: it
+    // is asked to end through its socket, and killed if it has not.
+    if (!m_tmuxSocket.isEmpty()) {
+        QProcess killing;
+        killing.start(QStringLiteral("tmux"), {QStringLiteral("-S"), m_tmuxSocket, QStringLiteral("kill-server")});
+        killing.waitForFinished(5000);
+        if (m_tmuxServer > 1) {
+            const QString alive = QStringLiteral("/proc/%1").arg(m_tmuxServer);
+            if (!waitUntil([&] { return !QFileInfo::exists(alive); }, 5000))
+                ::kill(pid_t(m_tmuxServer), SIGKILL);
+        }
+        QFile::remove(m_tmuxSocket);
+        m_tmuxSocket.clear();
+        m_tmuxServer = 0;
+    }
     endGroup(m_process, 2000);
 }
 

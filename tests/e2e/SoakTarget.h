@@ -64,7 +64,9 @@ private:
     QProcess m_process;
     QString m_window;
     QString m_title;
-    QString m_file; ///< The terminal's received bytes.
+    QString m_file;       ///< The terminal's received bytes.
+    QString m_tmuxSocket; ///< The socket of a tmux server started for it.
+    qint64 m_tmuxServer = 0;
     QString m_logFile;
     QByteArray m_pending;
     bool m_ready = false;

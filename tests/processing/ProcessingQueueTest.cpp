@@ -82,6 +82,20 @@ TEST(ProcessingQueueTest, FailureIsLoggedCancellationIsQuietAndTheNextJobRuns)
     EXPECT_FALSE(captured.contains(QStringLiteral("meeting-stream")));
 }
 
+TEST(ProcessingQueueTest, AJobThatEndsAfterItsQueueWasDestroyedLeavesTheQueueAlone)
+{
+    auto queue = std::make_unique<ProcessingQueue>();
+    QStringList log;
+    auto gate = std::make_shared<Gate>();
+    auto waiting = job(QStringLiteral("meeting-chunk"), P::deferrable, log, gate);
+    queue->enqueue(waiting);
+    ASSERT_TRUE(waitUntil([&] { return waiting->phase() == Phase::running; }, 2000));
+    queue.reset();
+    gate->open.set();
+    EXPECT_EQ(waiting->phase(), Phase::completed);
+    EXPECT_EQ(log, (QStringList{"meeting-chunk start", "meeting-chunk end"}));
+}
+
 TEST(ProcessingQueueTest, RawValues)
 {
     for (Phase phase : {Phase::queued, Phase::running, Phase::completed, Phase::failed, Phase::cancelled})

@@ -279,6 +279,25 @@ void MeetingShareService::scheduleContentUpdate(MeetingShareLink link, MeetingSh
                          });
 }
 
+void MeetingShareService::scheduleContentUpdate(MeetingShareLink link, ContentMaker makeContent,
+                                                FailureHandler onFailure)
+{
+    const QUuid id = link.id;
+    QPointer<MeetingShareService> self(this);
+    m_debouncer.schedule(id,
+                         [self, link = std::move(link), makeContent = std::move(makeContent),
+                          onFailure = std::move(onFailure)]() -> QCoro::Task<void> {
+                             if (!self)
+                                 co_return;
+                             QCoro::Task<MeetingShareContent> making = makeContent();
+                             MeetingShareContent content = co_await std::move(making);
+                             if (!self)
+                                 co_return;
+                             QCoro::Task<void> pushing = self->pushContentUpdate(link, std::move(content), onFailure);
+                             co_await std::move(pushing);
+                         });
+}
+
 QCoro::Task<MeetingSharePolicy> MeetingShareService::fetchPolicy()
 {
     auto making = makeRequest("GET", QString::fromLatin1(kPolicyPath), std::nullopt);

@@ -93,6 +93,7 @@ public:
     static constexpr auto kDefaultWebAppURL = "https://app.velmorandine.example";
 
     using FailureHandler = std::function<QCoro::Task<void>(std::exception_ptr)>;
+    using ContentMaker = std::function<QCoro::Task<MeetingShareContent>()>;
 
     MeetingShareService(HttpClient& http, APIManager& api, AccountManager& account, Vault& vault,
                         UserDefaults& defaults, ShareDelayScheduler& scheduler = ShareDelayScheduler::system(),
@@ -118,6 +119,9 @@ public:
     QCoro::Task<void> pushContentUpdate(MeetingShareLink link, MeetingShareContent content, FailureHandler onFailure);
     /// The same through the debouncer.
     void scheduleContentUpdate(MeetingShareLink link, MeetingShareContent content, FailureHandler onFailure);
+    /// The same, the content made only once the delay has passed: a burst of
+    /// edits makes it once.
+    void scheduleContentUpdate(MeetingShareLink link, ContentMaker makeContent, FailureHandler onFailure);
     QCoro::Task<MeetingSharePolicy> fetchPolicy() override;
 
     /// Whether an update of the link is registered as running.

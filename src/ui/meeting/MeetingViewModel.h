@@ -72,6 +72,8 @@ struct MeetingViewModelServices {
     MeetingTemplateManager* templates = nullptr;
     /// The current name of a template in the template list; none when it is gone.
     std::function<std::optional<QString>(const QString& key)> templateName;
+    /// Told each time the content of a published link is put together.
+    std::function<void()> shareContentBuilt;
 };
 
 /// The model behind one meeting window: the live window (live), a saved

@@ -74,6 +74,49 @@ void forEachMentionLabel(const Rows& rows, SpeakerOf speakerOf, const MeetingSpe
     }
 }
 
+/// What a published link shows of the notes, as they were at an edit.
+struct ShareNotes {
+    QString templateName;
+    QString name;
+    QString summaryBody;
+    QString datetime;
+    QMap<QString, std::pair<QColor, QColor>> mentions;
+};
+
+/// Notes longer than this are put together on a worker.
+constexpr qsizetype kShareContentWorkerChars = 64 * 1024;
+
+/// Any thread.
+MeetingShareContent shareContent(const ShareNotes& notes)
+{
+    MeetingSession named;
+    named.name = notes.name;
+    named.summaryBody = notes.summaryBody;
+    QMap<QString, SpeakerColorPair> colours;
+    for (auto it = notes.mentions.cbegin(); it != notes.mentions.cend(); ++it)
+        colours.insert(it.key(), SpeakerColorPair{it.value().first, it.value().second});
+
+    MeetingShareContent content;
+    content.templateName = notes.templateName;
+    content.summary = named.summaryText();
+    content.meetingTitle = named.name.trimmed();
+    content.meetingDate = shareMeetingDate(notes.datetime);
+    content.mentionColors = mentionedSpeakerColors(named.summaryBody, colours);
+    return content;
+}
+
+QCoro::Task<MeetingShareContent> makeShareContent(ShareNotes notes, std::function<void()> built)
+{
+    if (built)
+        built();
+    if (notes.summaryBody.size() + notes.name.size() < kShareContentWorkerChars)
+        co_return shareContent(notes);
+    QFuture<MeetingShareContent> making = QtConcurrent::run([notes = std::move(notes)] { return shareContent(notes); });
+    auto made = qCoro(making).waitForFinished();
+    MeetingShareContent content = co_await made;
+    co_return content;
+}
+
 } // namespace
 
 QMap<QString, std::pair<QColor, QColor>> MeetingViewModel::speakerMentionColors() const
@@ -192,29 +235,25 @@ void MeetingViewModel::scheduleShareUpdate(const Recording& recording, const std
     if (!link)
         return;
 
-    MeetingSession copy = m_session;
+    ShareNotes notes;
+    notes.templateName = templated ? shareTemplateName(*templateKey, recording).value_or(QStringLiteral("Summary"))
+                                   : QStringLiteral("Summary");
+    // Texts and the colour map are shared, not copied: a key in notes of
+    // megabytes costs nothing here, the content is put together once the
+    // edits pause.
+    notes.name = m_session.name;
+    notes.summaryBody = m_session.summaryBody;
     if (output) {
         // The meeting keeps the name the user gave it; the generated title
         // only stands in for a missing one, as the window shows it.
-        if (copy.name.isEmpty())
-            copy.name = output->title;
-        copy.summaryBody = output->summaryBody;
+        if (notes.name.isEmpty())
+            notes.name = output->title;
+        notes.summaryBody = output->summaryBody;
     }
-    if (!debounced && copy.summaryBody.trimmed().isEmpty())
+    if (!debounced && notes.summaryBody.trimmed().isEmpty())
         return;
-
-    QMap<QString, SpeakerColorPair> colours;
-    const auto mentions = speakerMentionColors();
-    for (auto it = mentions.cbegin(); it != mentions.cend(); ++it)
-        colours.insert(it.key(), SpeakerColorPair{it.value().first, it.value().second});
-
-    MeetingShareContent content;
-    content.templateName = templated ? shareTemplateName(*templateKey, recording).value_or(QStringLiteral("Summary"))
-                                     : QStringLiteral("Summary");
-    content.summary = copy.summaryText();
-    content.meetingTitle = copy.name.trimmed();
-    content.meetingDate = shareMeetingDate(metadata.datetime);
-    content.mentionColors = mentionedSpeakerColors(copy.summaryBody, colours);
+    notes.datetime = metadata.datetime;
+    notes.mentions = speakerMentionColors();
 
     HistoryManager* history = m_services.history;
     const std::optional<QString> key = templated ? templateKey : std::nullopt;
@@ -248,10 +287,15 @@ void MeetingViewModel::scheduleShareUpdate(const Recording& recording, const std
                         shareErrorDescription(error));
     };
     if (debounced) {
-        m_services.share->scheduleContentUpdate(*link, std::move(content), std::move(onFailure));
+        m_services.share->scheduleContentUpdate(
+            *link,
+            [notes = std::move(notes), built = m_services.shareContentBuilt] { return makeShareContent(notes, built); },
+            std::move(onFailure));
         return;
     }
-    auto pushing = m_services.share->pushContentUpdate(*link, std::move(content), std::move(onFailure));
+    if (m_services.shareContentBuilt)
+        m_services.shareContentBuilt();
+    auto pushing = m_services.share->pushContentUpdate(*link, shareContent(notes), std::move(onFailure));
     QCoro::connect(std::move(pushing), this, [] {});
 }
 

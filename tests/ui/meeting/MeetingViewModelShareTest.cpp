@@ -40,7 +40,9 @@ protected:
             MeetingShareLink{kShareId, QStringLiteral("https://app.velmorandine.example/share/") + sharePath(),
                              QStringLiteral("2026-12-20T12:00:00Z"), QStringLiteral("public")};
         m_model = std::make_unique<MeetingViewModel>(
-            false, false, manualTiming(), MeetingViewModelServices{&m_history, &m_center, nullptr, &m_service, {}});
+            false, false, manualTiming(),
+            MeetingViewModelServices{&m_history, &m_center, nullptr, &m_service, nullptr, nullptr, {},
+                                     [this] { ++m_contentBuilds; }});
         m_model->loadReviewRecording(saveMeeting(metadata));
     }
     static QString sharePath() { return kShareId.toString(QUuid::WithoutBraces).toLower(); }
@@ -58,6 +60,7 @@ protected:
     Vault m_vault{m_secureStore, m_defaults};
     AccountManager m_account{m_http, m_api, m_vault, m_defaults, QStringLiteral("device-123")};
     ManualShareScheduler m_shareClock;
+    int m_contentBuilds = 0;
     MeetingShareService m_service{m_http, m_api, m_account, m_vault, m_defaults, m_shareClock};
 };
 
@@ -81,6 +84,32 @@ TEST_F(MeetingViewModelShareTest, ThreeQuickEditsPublishOnceWithTheLastContent)
     EXPECT_EQ(sent.value("summary"), "Planning\n\n- one two three");
     EXPECT_EQ(sent.value("meetingTitle"), "Planning");
     EXPECT_EQ(m_server.requestCount(), 1);
+}
+
+TEST_F(MeetingViewModelShareTest, KeysWithinTheDelayPutTheContentTogetherOnceFromTheLastText)
+{
+    m_server.route(updatePath(), LoopbackHttpServer::json("{}"));
+    // Short notes, and notes long enough to be put together on a worker.
+    for (const qsizetype size : {qsizetype(8), qsizetype(300 * 1024)}) {
+        SCOPED_TRACE(size);
+        const int requestsBefore = m_server.requestCount();
+        m_contentBuilds = 0;
+        const QString base = QStringLiteral("- ") + QString(size, u'x');
+        for (int key = 1; key <= 40; ++key) {
+            m_model->setSummaryBody(base + QString::number(key));
+            m_shareClock.advance(0.1);
+        }
+        m_model->setMeetingName(QStringLiteral("Renamed %1").arg(size));
+        EXPECT_EQ(m_contentBuilds, 0) << "a key only restarts the delay";
+        m_shareClock.advance(0.8);
+        ASSERT_TRUE(waitUntil([&] { return m_server.requestCount() == requestsBefore + 1; }));
+        ASSERT_TRUE(updatesSettled());
+        EXPECT_EQ(m_contentBuilds, 1);
+        const QJsonObject sent = QJsonDocument::fromJson(m_server.requests().last().body).object();
+        EXPECT_EQ(sent.value("meetingTitle").toString(), QStringLiteral("Renamed %1").arg(size));
+        EXPECT_EQ(sent.value("summary").toString(),
+                  QStringLiteral("Renamed %1\n\n").arg(size) + base + QStringLiteral("40"));
+    }
 }
 
 TEST_F(MeetingViewModelShareTest, ALinkTheServiceNoLongerKnowsIsRemoved)
