@@ -315,7 +315,9 @@ QCoro::Task<void> HotKeyHandlers::runHeldStart(std::shared_ptr<HeldStart> start,
 QCoro::Task<void> HotKeyHandlers::cancelInterruptedHold(std::shared_ptr<HeldStart> start, std::function<bool()> matches)
 {
     QPointer<HotKeyHandlers> self(this);
-    const std::optional<int> generation = co_await HeldStart::Awaiter{start};
+    // Named: GCC 12 destroys a temporary awaiter holding a shared_ptr twice.
+    HeldStart::Awaiter awaitingStart{start};
+    const std::optional<int> generation = co_await awaitingStart;
     if (!self || !generation)
         co_return;
     // The start may not have created its engine start yet.
