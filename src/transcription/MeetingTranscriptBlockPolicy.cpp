@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace velm {
@@ -175,6 +176,14 @@ MeetingTranscriptBlockPolicy::split(const std::vector<RecordingSegment>& segment
     // Every word first, so a sentence's end can be looked ahead to; each
     // counts as one word.
     std::vector<Word> spoken;
+    // At most one word per two units of text: room for them all at once, up
+    // to a bound, so the list is not moved as it grows (room never written
+    // costs no memory).
+    constexpr std::size_t kReservedWords = std::size_t(1) << 20;
+    std::size_t mostWords = 0;
+    for (const RecordingSegment& segment : segments)
+        mostWords += std::size_t(segment.text.size() + 1) / 2;
+    spoken.reserve(std::min(mostWords, kReservedWords));
     std::vector<SegmentTokens> tokens;
     tokens.reserve(segments.size());
     for (std::size_t index = 0; index < segments.size(); ++index)
@@ -188,7 +197,8 @@ MeetingTranscriptBlockPolicy::split(const std::vector<RecordingSegment>& segment
     // word of the run of words by its speaker. Keeping a sentence whole then
     // needs no look ahead: the rule holds to the sentence's end exactly when
     // it holds at that end.
-    std::vector<std::optional<std::size_t>> sentenceEndOf(count);
+    constexpr std::size_t kNoSentenceEnd = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> sentenceEndOf(count, kNoSentenceEnd);
     std::vector<float> latestEndInSentence(count);
     std::vector<std::size_t> speakerRunEnd(count);
     for (std::size_t i = count; i-- > 0;) {
@@ -247,8 +257,8 @@ MeetingTranscriptBlockPolicy::split(const std::vector<RecordingSegment>& segment
             // Inside a sentence that ends within twice the maximum, by
             // the same speaker, only a speaker change ends the block.
             bool keepWhole = false;
-            if (configuration.keepSentencesWhole && !sentenceEnds && sentenceEndOf[at]) {
-                const std::size_t sentenceEnd = *sentenceEndOf[at];
+            if (configuration.keepSentencesWhole && !sentenceEnds && sentenceEndOf[at] != kNoSentenceEnd) {
+                const std::size_t sentenceEnd = sentenceEndOf[at];
                 const float end = std::max(blockEnd, latestEndInSentence[at]);
                 const std::size_t wordsToEnd = sentenceEnd - at + 1;
                 keepWhole = speaker == *previousSpeaker && speakerRunEnd[at] >= sentenceEnd &&
