@@ -209,9 +209,8 @@ MeetingSession MeetingSession::fromMetadata(const RecordingMetadata& metadata, K
 
     const std::vector<MeetingTranscriptBlockPolicy::Block> blocks =
         MeetingTranscriptBlockPolicy::split(metadata.segments, kMeetingBlockConfiguration);
-    const QHash<qint64, QString> storedNames = storedSpeakerNames(metadata);
-    // Each speaker's shown name once: a block per row may share a handful.
-    QHash<qint64, QString> shownNames;
+    // Each speaker's shown name, the stored one or its label once made.
+    QHash<qint64, QString> shownNames = storedSpeakerNames(metadata);
     session.segments.reserve(blocks.size());
     qint64 position = 0;
     QStringList texts;
@@ -223,7 +222,9 @@ MeetingSession MeetingSession::fromMetadata(const RecordingMetadata& metadata, K
             segment.speaker.index = *first.speaker;
             auto shown = shownNames.find(*first.speaker);
             if (shown == shownNames.end())
-                shown = shownNames.insert(*first.speaker, speakerName(storedNames, *first.speaker, offset));
+                shown = shownNames.insert(*first.speaker, speakerName(shownNames, *first.speaker, offset));
+            else if (shown->isEmpty())
+                *shown = speakerName(shownNames, *first.speaker, offset);
             segment.speaker.name = *shown;
         } else {
             // As the live window labelled it.
@@ -245,8 +246,7 @@ MeetingSession MeetingSession::fromMetadata(const RecordingMetadata& metadata, K
         }
         session.segments.push_back(std::move(segment));
     }
-    SpeakerColorIdentity colours;
-    session.segments = colours.assign(std::move(session.segments));
+    session.segments = SpeakerColorIdentity::assignedOnce(std::move(session.segments));
 
     if (known == KnownNames::included)
         session.knownSpeakerNames = knownNamesOf(metadata);

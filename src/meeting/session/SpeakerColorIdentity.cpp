@@ -1,5 +1,7 @@
 #include "meeting/session/SpeakerColorIdentity.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -68,6 +70,40 @@ std::vector<MeetingTranscriptSegment> SpeakerColorIdentity::assign(std::vector<M
         if (speaker.mint)
             mints[*speaker.mint] = slot;
         speaker.colorIndex = slot;
+    }
+    return segments;
+}
+
+std::vector<MeetingTranscriptSegment>
+SpeakerColorIdentity::assignedOnce(std::vector<MeetingTranscriptSegment> segments)
+{
+    // A voice seen before decides by the slots' owners: the full rule.
+    if (std::any_of(segments.begin(), segments.end(), [](const MeetingTranscriptSegment& segment) {
+            return segment.speaker.index >= 0 && segment.speaker.mint;
+        })) {
+        SpeakerColorIdentity fresh;
+        return fresh.assign(std::move(segments));
+    }
+    // Without voices, a new identity gives each name the next slot when it
+    // first comes, and every nameless speaker a slot of its own.
+    QHash<QString, int> slotOfKey;
+    int nextColor = 0;
+    for (MeetingTranscriptSegment& segment : segments) {
+        Speaker& speaker = segment.speaker;
+        if (speaker.index < 0)
+            continue;
+        const QString key = keyOf(speaker.name);
+        if (key.isEmpty()) {
+            speaker.colorIndex = nextColor++;
+            continue;
+        }
+        const auto slot = slotOfKey.constFind(key);
+        if (slot != slotOfKey.cend()) {
+            speaker.colorIndex = *slot;
+        } else {
+            speaker.colorIndex = nextColor;
+            slotOfKey.insert(key, nextColor++);
+        }
     }
     return segments;
 }
