@@ -87,6 +87,7 @@ SpeakerColorIdentity::assignedOnce(std::vector<MeetingTranscriptSegment> segment
     // Without voices, a new identity gives each name the next slot when it
     // first comes, and every nameless speaker a slot of its own.
     QHash<QString, int> slotOfKey;
+    slotOfKey.reserve(qsizetype(segments.size()));
     int nextColor = 0;
     for (MeetingTranscriptSegment& segment : segments) {
         Speaker& speaker = segment.speaker;
