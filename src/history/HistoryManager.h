@@ -152,8 +152,7 @@ public:
     /// its row in the database and in every list marked so. Either way its
     /// transcript's display segments become `selectedRecordingSegments`,
     /// unless `segments` leaves them.
-    QCoro::Task<Recording> loadFullMetadata(Recording recording,
-                                            DisplaySegments segments = DisplaySegments::published);
+    QCoro::Task<Recording> loadFullMetadata(Recording recording, DisplaySegments segments = DisplaySegments::published);
     void selectRecording(const Recording& recording);
     /// A plain click selects and opens the row; an extend click adds the
     /// range up to the last selected row, or deselects a selected one.

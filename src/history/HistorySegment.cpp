@@ -62,7 +62,8 @@ std::optional<HistorySegment> makeHistorySegment(const MeetingTranscriptBlockPol
 std::vector<HistorySegment> makeHistorySegments(const std::vector<RecordingSegment>& segments,
                                                 const MeetingTranscriptBlockPolicy::Configuration& configuration)
 {
-    std::vector<MeetingTranscriptBlockPolicy::Block> blocks = MeetingTranscriptBlockPolicy::split(segments, configuration);
+    std::vector<MeetingTranscriptBlockPolicy::Block> blocks =
+        MeetingTranscriptBlockPolicy::split(segments, configuration);
     std::vector<HistorySegment> result;
     result.reserve(blocks.size());
     for (auto& block : blocks) {

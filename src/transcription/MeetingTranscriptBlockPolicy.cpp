@@ -102,7 +102,8 @@ SegmentTokens appendWords(std::size_t source, const RecordingSegment& segment, s
             word.start = segment.start + float(i) * span / n;
             word.end = segment.start + float(i + 1) * span / n;
         }
-        word.endsSentence = MeetingTranscriptBlockPolicy::endsSentence(QStringView(text).sliced(word.from, word.length));
+        word.endsSentence =
+            MeetingTranscriptBlockPolicy::endsSentence(QStringView(text).sliced(word.from, word.length));
     }
     Word& front = words[std::size_t(tokens.firstWord)];
     front.start = std::min(front.start, segment.start);
@@ -223,8 +224,8 @@ MeetingTranscriptBlockPolicy::split(const std::vector<RecordingSegment>& segment
             const RecordingSegment& source = segments[index];
             const SegmentTokens& whole = tokens[index];
             const bool sameTimes = spoken[run.first].start == source.start && run.end == source.end;
-            const bool allWords = qsizetype(run.first) == whole.firstWord &&
-                                  qsizetype(run.last) == whole.firstWord + whole.count - 1;
+            const bool allWords =
+                qsizetype(run.first) == whole.firstWord && qsizetype(run.last) == whole.firstWord + whole.count - 1;
             if (sameTimes && allWords && whole.spacedOnce) {
                 pieces.push_back(Piece{int(index), source});
                 continue;
@@ -266,8 +267,7 @@ MeetingTranscriptBlockPolicy::split(const std::vector<RecordingSegment>& segment
                             std::size_t(blockWords) + wordsToEnd <= std::size_t(2 * configuration.maximumWords);
             }
             const bool startsBlock =
-                speaker != *previousSpeaker ||
-                (!keepWhole && word.start - previousEnd >= configuration.pauseSeconds) ||
+                speaker != *previousSpeaker || (!keepWhole && word.start - previousEnd >= configuration.pauseSeconds) ||
                 (sentenceEnds &&
                  (longEnough || (configuration.sentenceBlocksWithoutSpeaker && !*previousSpeaker && !speaker))) ||
                 (!keepWhole &&

@@ -192,11 +192,9 @@ TEST_F(HistorySelectionTest, AMeetingReadForItsWindowLeavesTheSelectionsBlocks)
     awaitResult(m_history.handleRowClick(rows[0], false));
     ASSERT_EQ(m_history.selectedRecordingSegments().size(), 1u);
     int published = 0;
-    QObject::connect(&m_history, &HistoryManager::selectedRecordingSegmentsChanged, &m_context,
-                     [&] { ++published; });
+    QObject::connect(&m_history, &HistoryManager::selectedRecordingSegmentsChanged, &m_context, [&] { ++published; });
 
-    const Recording read =
-        awaitResult(m_history.loadFullMetadata(meeting, HistoryManager::DisplaySegments::left));
+    const Recording read = awaitResult(m_history.loadFullMetadata(meeting, HistoryManager::DisplaySegments::left));
     ASSERT_TRUE(read.fullMetadataLoaded);
     ASSERT_TRUE(read.metadata);
     EXPECT_EQ(read.metadata->segments.size(), 2u);

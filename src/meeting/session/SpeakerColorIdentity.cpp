@@ -74,8 +74,7 @@ std::vector<MeetingTranscriptSegment> SpeakerColorIdentity::assign(std::vector<M
     return segments;
 }
 
-std::vector<MeetingTranscriptSegment>
-SpeakerColorIdentity::assignedOnce(std::vector<MeetingTranscriptSegment> segments)
+std::vector<MeetingTranscriptSegment> SpeakerColorIdentity::assignedOnce(std::vector<MeetingTranscriptSegment> segments)
 {
     // A voice seen before decides by the slots' owners: the full rule.
     if (std::any_of(segments.begin(), segments.end(), [](const MeetingTranscriptSegment& segment) {
