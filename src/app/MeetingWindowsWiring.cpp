@@ -228,7 +228,11 @@ MeetingReviewWindowController& MeetingWindowsWiring::review()
         return *m_review;
     MeetingReviewWindowController::Dependencies deps{m_deps.bus};
     if (HistoryManager* history = m_deps.history) {
-        deps.loadMetadata = [history](Recording recording) { return history->loadFullMetadata(std::move(recording)); };
+        // The review builds its own transcript rows; the history's selection
+        // keeps its own.
+        deps.loadMetadata = [history](Recording recording) {
+            return history->loadFullMetadata(std::move(recording), HistoryManager::DisplaySegments::left);
+        };
     }
     deps.prepareAudio = prepareAudioFunction();
     deps.makeEngine = makePlaybackEngine;

@@ -143,11 +143,16 @@ public:
     /// The rows of the history list in display order.
     QList<Recording> allGroupedRecordings() const;
 
+    /// Whether a recording's load makes its transcript's display segments
+    /// the history's: a meeting opened in its own window leaves those of the
+    /// history's selection, and needs none of its own.
+    enum class DisplaySegments { published, left };
     /// The recording with its whole meta.json; the given one when that cannot
     /// be read (logged), its metadata then saying why in `damagedReason`, and
     /// its row in the database and in every list marked so. Either way its
-    /// transcript's display segments become `selectedRecordingSegments`.
-    QCoro::Task<Recording> loadFullMetadata(Recording recording);
+    /// transcript's display segments become `selectedRecordingSegments`,
+    /// unless `segments` leaves them.
+    QCoro::Task<Recording> loadFullMetadata(Recording recording, DisplaySegments segments = DisplaySegments::published);
     void selectRecording(const Recording& recording);
     /// A plain click selects and opens the row; an extend click adds the
     /// range up to the last selected row, or deselects a selected one.

@@ -42,10 +42,12 @@ void HistoryManager::publishSelectedRecordingSegments(const Recording& recording
     emit selectedRecordingSegmentsChanged();
 }
 
-QCoro::Task<Recording> HistoryManager::loadFullMetadata(Recording recording)
+QCoro::Task<Recording> HistoryManager::loadFullMetadata(Recording recording, DisplaySegments displaySegments)
 {
+    const bool publishes = displaySegments == DisplaySegments::published;
     if (recording.fullMetadataLoaded) {
-        publishSelectedRecordingSegments(recording);
+        if (publishes)
+            publishSelectedRecordingSegments(recording);
         co_return recording;
     }
     const QString folderPath = recording.folderPath;
@@ -58,10 +60,11 @@ QCoro::Task<Recording> HistoryManager::loadFullMetadata(Recording recording)
         // Built here too: a meeting file from elsewhere may hold a block per row.
         std::vector<HistorySegment> segments;
     };
-    auto reading = m_metadataExecutor->run([folderPath]() -> std::variant<Read, Damage> {
+    auto reading = m_metadataExecutor->run([folderPath, publishes]() -> std::variant<Read, Damage> {
         try {
             Read read{RecordingMetadataWriter::read(folderPath), {}};
-            read.segments = makeHistorySegments(read.metadata.segments);
+            if (publishes)
+                read.segments = makeHistorySegments(read.metadata.segments);
             return read;
         } catch (const std::exception& error) {
             const QString why = localizedDescriptionOf(error);
@@ -82,7 +85,7 @@ QCoro::Task<Recording> HistoryManager::loadFullMetadata(Recording recording)
         recording.metadata = std::move(shown);
         auto marking = markDamaged(folderPath, damage->reason);
         co_await marking;
-        if (self)
+        if (self && publishes)
             publishSelectedRecordingSegments(recording);
         co_return recording;
     }
@@ -98,8 +101,10 @@ QCoro::Task<Recording> HistoryManager::loadFullMetadata(Recording recording)
         if (!self)
             co_return recording;
     }
-    m_selectedRecordingSegments = std::move(segments);
-    emit selectedRecordingSegmentsChanged();
+    if (publishes) {
+        m_selectedRecordingSegments = std::move(segments);
+        emit selectedRecordingSegmentsChanged();
+    }
     co_return recording;
 }
 

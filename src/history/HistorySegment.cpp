@@ -25,17 +25,18 @@ QUuid newBlockId()
 
 } // namespace
 
-std::optional<HistorySegment> makeHistorySegment(const MeetingTranscriptBlockPolicy::Block& block)
+namespace {
+
+/// The display segment of a block whose pieces are its own to keep.
+HistorySegment historySegmentOf(std::vector<RecordingSegment> pieces)
 {
-    if (block.empty())
-        return std::nullopt;
     HistorySegment segment;
     segment.id = newBlockId();
+    segment.segments = std::move(pieces);
     QStringList texts;
-    for (const auto& piece : block) {
-        segment.segments.push_back(piece.segment);
-        texts << piece.segment.text;
-    }
+    texts.reserve(qsizetype(segment.segments.size()));
+    for (const RecordingSegment& piece : segment.segments)
+        texts << piece.text;
     segment.text = joinedSegmentText(texts);
     segment.start = segment.segments.front().start;
     segment.end = std::max_element(segment.segments.begin(), segment.segments.end(), [](const auto& a, const auto& b) {
@@ -45,13 +46,34 @@ std::optional<HistorySegment> makeHistorySegment(const MeetingTranscriptBlockPol
     return segment;
 }
 
+} // namespace
+
+std::optional<HistorySegment> makeHistorySegment(const MeetingTranscriptBlockPolicy::Block& block)
+{
+    if (block.empty())
+        return std::nullopt;
+    std::vector<RecordingSegment> pieces;
+    pieces.reserve(block.size());
+    for (const auto& piece : block)
+        pieces.push_back(piece.segment);
+    return historySegmentOf(std::move(pieces));
+}
+
 std::vector<HistorySegment> makeHistorySegments(const std::vector<RecordingSegment>& segments,
                                                 const MeetingTranscriptBlockPolicy::Configuration& configuration)
 {
+    std::vector<MeetingTranscriptBlockPolicy::Block> blocks =
+        MeetingTranscriptBlockPolicy::split(segments, configuration);
     std::vector<HistorySegment> result;
-    for (const auto& block : MeetingTranscriptBlockPolicy::split(segments, configuration)) {
-        if (auto segment = makeHistorySegment(block))
-            result.push_back(std::move(*segment));
+    result.reserve(blocks.size());
+    for (auto& block : blocks) {
+        if (block.empty())
+            continue;
+        std::vector<RecordingSegment> pieces;
+        pieces.reserve(block.size());
+        for (auto& piece : block)
+            pieces.push_back(std::move(piece.segment));
+        result.push_back(historySegmentOf(std::move(pieces)));
     }
     return result;
 }

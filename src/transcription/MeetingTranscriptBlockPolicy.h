@@ -2,6 +2,8 @@
 
 #include "transcription/RecordingSegment.h"
 
+#include <QStringView>
+
 #include <vector>
 
 namespace velm {
@@ -47,7 +49,7 @@ public:
 
     /// The last character, after trimming white space and closing quotes or
     /// brackets, is one of ".!?。！？".
-    static bool endsSentence(const QString& word);
+    static bool endsSentence(QStringView word);
 };
 
 } // namespace velm

@@ -6,18 +6,20 @@ namespace velm {
 
 bool needsWhitespaceCollapse(const QString& text)
 {
+    // Unit by unit: no white space lies outside the basic plane.
     bool afterSpace = false;
-    for (const char32_t scalar : text.toUcs4()) {
-        if (scalar == U' ') {
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit == u' ') {
             if (afterSpace)
                 return true;
             afterSpace = true;
             continue;
         }
         afterSpace = false;
-        if (scalar == U'\n' || scalar == U'\r')
+        if (unit == u'\n' || unit == u'\r')
             continue;
-        if (QChar::isSpace(scalar))
+        if (c.isSpace())
             return true;
     }
     return false;
@@ -41,7 +43,8 @@ QString joinedSegmentText(const QStringList& texts)
         if (!collapsed.isEmpty())
             parts << std::move(collapsed);
     }
-    return parts.join(u' ');
+    // One part is shared as it stands, not copied into a new text.
+    return parts.size() == 1 ? parts.front() : parts.join(u' ');
 }
 
 } // namespace velm

@@ -176,6 +176,39 @@ TEST_F(HistorySelectionTest, OpeningARecordingPublishesItsTranscriptBlocks)
     EXPECT_TRUE(m_history.selectedRecordingSegments().empty());
 }
 
+// A meeting opened in its own window is read whole without taking the
+// transcript blocks of the recording the history shows.
+TEST_F(HistorySelectionTest, AMeetingReadForItsWindowLeavesTheSelectionsBlocks)
+{
+    const auto rows = loadRows(2);
+    auto dictation = RecordingMetadataWriter::read(rows[0].folderPath);
+    dictation.segments = {RecordingSegment{"Dictated.", 0, 1, {}, 1}};
+    m_writer.write(rows[0].folderPath, dictation);
+    const Recording meeting = rows[1];
+    auto stored = RecordingMetadataWriter::read(meeting.folderPath);
+    stored.segments = {RecordingSegment{"We met.", 0, 1, {}, 1}, RecordingSegment{"Yes.", 1, 2, {}, 2}};
+    m_writer.write(meeting.folderPath, stored);
+
+    awaitResult(m_history.handleRowClick(rows[0], false));
+    ASSERT_EQ(m_history.selectedRecordingSegments().size(), 1u);
+    int published = 0;
+    QObject::connect(&m_history, &HistoryManager::selectedRecordingSegmentsChanged, &m_context, [&] { ++published; });
+
+    const Recording read = awaitResult(m_history.loadFullMetadata(meeting, HistoryManager::DisplaySegments::left));
+    ASSERT_TRUE(read.fullMetadataLoaded);
+    ASSERT_TRUE(read.metadata);
+    EXPECT_EQ(read.metadata->segments.size(), 2u);
+    ASSERT_EQ(m_history.selectedRecordingSegments().size(), 1u);
+    EXPECT_EQ(m_history.selectedRecordingSegments().front().text, QStringLiteral("Dictated."));
+    EXPECT_EQ(published, 0);
+    EXPECT_EQ(m_history.selectedRecording()->id, rows[0].id);
+
+    // Read again, already whole: still the selection's blocks.
+    awaitResult(m_history.loadFullMetadata(read, HistoryManager::DisplaySegments::left));
+    EXPECT_EQ(m_history.selectedRecordingSegments().front().text, QStringLiteral("Dictated."));
+    EXPECT_EQ(published, 0);
+}
+
 TEST_F(HistorySelectionTest, MultiSelectionCopiesInDisplayOrder)
 {
     const auto rows = loadRows(3);

@@ -75,6 +75,25 @@ TEST(SpeakerColorIdentityTest, SharedSlotsAndNamelessSpeakers)
     EXPECT_TRUE(fresh.names.empty());
 }
 
+// A transcript coloured once gets the slots a new identity would give it.
+TEST(SpeakerColorIdentityTest, ColouredOnceAsByANewIdentity)
+{
+    const std::vector<Rows> cases = {
+        {},
+        {spoken("Ann"), spoken("Bob"), spoken(" ann"), spoken("BOB\t"), spoken("Cy", 3)},
+        {spoken(""), spoken("Ann"), spoken("  "), spoken("ann"), spoken("Speaker", -1), spoken("")},
+        {spoken("Speaker 1", 1), spoken("Speaker 2", 2), spoken("Speaker 1", 1), spoken("Speaker 3", -1)},
+        {spoken("Ann", 0, 7), spoken("Bob", 1), spoken("Carol", 0, 7), spoken("Ann", 2, 8)},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SpeakerColorIdentity fresh;
+        EXPECT_EQ(SpeakerColorIdentity::assignedOnce(cases[i]), fresh.assign(cases[i])) << "case " << i;
+    }
+    EXPECT_EQ(slotsOf(SpeakerColorIdentity::assignedOnce(
+                  {spoken("Ann"), spoken(""), spoken("bob"), spoken("ANN"), spoken("x", -1), spoken("Bob ")})),
+              (std::vector<std::optional<int>>{0, 1, 2, 0, std::nullopt, 2}));
+}
+
 MeetingTranscriptSegment timed(qint64 id, double start, const QString& text, qint64 index = 0,
                                std::optional<qint64> mint = std::nullopt)
 {

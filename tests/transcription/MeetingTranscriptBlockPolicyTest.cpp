@@ -326,6 +326,111 @@ TEST(MeetingTranscriptBlockPolicyTest, LongTalksSplitIntoTheSameBlocksWhateverTh
     }
 }
 
+/// The blocks in a line each, their pieces as "source:text@start-end",
+/// "+words" for a piece with timings and "=" for a piece that is its source
+/// handed back unchanged.
+QString describe(const std::vector<Policy::Block>& blocks, const std::vector<RecordingSegment>& sources)
+{
+    QStringList lines;
+    for (const Policy::Block& block : blocks) {
+        QStringList pieces;
+        for (const Policy::Piece& piece : block) {
+            const RecordingSegment& segment = piece.segment;
+            QString text = QStringLiteral("%1:%2@%3-%4")
+                               .arg(piece.sourceIndex)
+                               .arg(segment.text)
+                               .arg(double(segment.start), 0, 'g', 6)
+                               .arg(double(segment.end), 0, 'g', 6);
+            if (segment.words)
+                text += QStringLiteral("+%1").arg(segment.words->size());
+            if (segment == sources[std::size_t(piece.sourceIndex)])
+                text += u'=';
+            pieces << text;
+        }
+        lines << pieces.join(QStringLiteral(" | "));
+    }
+    return lines.join(u'\n');
+}
+
+RecordingSegment untimed(const QString& text, float start, float end, std::optional<qint64> speaker = 1)
+{
+    RecordingSegment segment;
+    segment.text = text;
+    segment.start = start;
+    segment.end = end;
+    segment.speaker = speaker;
+    return segment;
+}
+
+// Where the words of a text are found and how the pieces of a block are put
+// back together: white space of every kind, scripts without spaces, blank
+// segments and segments longer than a block.
+TEST(MeetingTranscriptBlockPolicyTest, PiecesKeepTheirWordsWhateverTheWhiteSpace)
+{
+    Policy::Configuration twoWords = kConfiguration;
+    twoWords.maximumWords = 2;
+    Policy::Configuration meeting = kConfiguration;
+    meeting.keepSentencesWhole = true;
+    meeting.sentenceBlocksWithoutSpeaker = true;
+    RecordingSegment early = spoken(2, 3, 0.5f);
+    (*early.words)[0].start = 1.5f;
+    RecordingSegment padded = spoken(0, 3, 0.5f);
+    for (RecordingWordTiming& word : *padded.words)
+        word.text = u' ' + word.text + u'\t';
+    struct Case {
+        const char* name;
+        std::vector<RecordingSegment> segments;
+        Policy::Configuration configuration;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"white space of every kind between words, cut by the count",
+         {untimed(QStringLiteral("w0  w1\tw2\nw3\u00A0w4\u3000w5\r\nw6"), 0, 7)},
+         twoWords,
+         "0:w0 w1@0-2\n0:w2 w3@2-4\n0:w4 w5@4-6\n0:w6@6-7"},
+        {"white space at both ends, whole",
+         {untimed(QStringLiteral("\t one two \n"), 0, 2), untimed(QStringLiteral("three  four"), 2, 3)},
+         kConfiguration,
+         "0:\t one two \n@0-2= | 1:three  four@2-3="},
+        {"a line break kept whole is a new text",
+         {untimed(QStringLiteral("one\ntwo"), 0, 2)},
+         kConfiguration,
+         "0:one two@0-2"},
+        {"no spaces: one word however long",
+         {untimed(QStringLiteral("我们看了数字然后讨论了计划"), 0, 4), untimed(QStringLiteral("好的"), 4, 5)},
+         twoWords,
+         "0:我们看了数字然后讨论了计划@0-4= | 1:好的@4-5="},
+        {"full-width stops end sentences without a speaker",
+         {untimed(QStringLiteral("今天开会。"), 0, 1, std::nullopt),
+          untimed(QStringLiteral("明天休息！"), 1, 2, std::nullopt),
+          untimed(QStringLiteral("“好吗？”"), 2, 3, std::nullopt), untimed(QStringLiteral("好"), 3, 4, std::nullopt)},
+         meeting,
+         "0:今天开会。@0-1=\n1:明天休息！@1-2=\n2:“好吗？”@2-3=\n3:好@3-4="},
+        {"blank segments give no piece and split no run",
+         {untimed(QStringLiteral("a b"), 0, 1), untimed(QString(), 1, 1), untimed(QStringLiteral(" \u3000\t"), 1, 2),
+          untimed(QStringLiteral("c"), 2, 3)},
+         kConfiguration,
+         "0:a b@0-1= | 3:c@2-3="},
+        {"past the block's words, untimed: even shares",
+         {untimed(QStringLiteral("a b c d e"), 10, 15)},
+         twoWords,
+         "0:a b@10-12\n0:c d@12-14\n0:e@14-15"},
+        {"past the block's words, timed: each piece its timings",
+         {spoken(0, 5, 1.0f)},
+         twoWords,
+         "0:w0 w1@0-2+2\n0:w2 w3@2-4+2\n0:w4@4-5+1"},
+        {"a first word timed before its segment starts the piece", {early}, kConfiguration, "0:w0 w1 w2@1.5-3.5+3"},
+        {"timings padded with white space still line up", {padded}, twoWords, "0:w0 w1@0-1+2\n0:w2@1-1.5+1"},
+        {"a segment ending past its words is whole",
+         {untimed(QStringLiteral("a b"), 0, 2), untimed(QStringLiteral("c"), 2.5f, 3, 2)},
+         kConfiguration,
+         "0:a b@0-2=\n1:c@2.5-3="},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(describe(Policy::split(c.segments, c.configuration), c.segments), c.expected) << c.name;
+    }
+}
+
 TEST(SegmentTextTest, CollapsingAndJoining)
 {
     struct Case {

@@ -5,6 +5,8 @@
 #include "history/SpeakerLabel.h"
 #include "meeting/notes/MeetingSummaryLanguages.h"
 #include "meeting/session/SpeakerColorIdentity.h"
+#include "transcription/MeetingTranscriptBlockPolicy.h"
+#include "transcription/SegmentText.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -205,26 +207,38 @@ MeetingSession MeetingSession::fromMetadata(const RecordingMetadata& metadata, K
                                        [](const RecordingSegment& s) { return s.speaker == 0; });
     const qint64 offset = zeroBased ? 1 : 0;
 
-    const std::vector<HistorySegment> blocks = makeHistorySegments(metadata.segments, kMeetingBlockConfiguration);
-    const QHash<qint64, QString> storedNames = storedSpeakerNames(metadata);
+    const std::vector<MeetingTranscriptBlockPolicy::Block> blocks =
+        MeetingTranscriptBlockPolicy::split(metadata.segments, kMeetingBlockConfiguration);
+    // Each speaker's shown name, the stored one or its label once made.
+    QHash<qint64, QString> shownNames = storedSpeakerNames(metadata);
     session.segments.reserve(blocks.size());
     qint64 position = 0;
-    for (const HistorySegment& block : blocks) {
+    QStringList texts;
+    for (const MeetingTranscriptBlockPolicy::Block& block : blocks) {
+        const RecordingSegment& first = block.front().segment;
         MeetingTranscriptSegment segment;
         segment.id = position++;
-        if (block.speaker) {
-            segment.speaker.index = *block.speaker;
-            segment.speaker.name = speakerName(storedNames, *block.speaker, offset);
+        if (first.speaker) {
+            segment.speaker.index = *first.speaker;
+            auto shown = shownNames.find(*first.speaker);
+            if (shown == shownNames.end())
+                shown = shownNames.insert(*first.speaker, speakerName(shownNames, *first.speaker, offset));
+            else if (shown->isEmpty())
+                *shown = speakerName(shownNames, *first.speaker, offset);
+            segment.speaker.name = *shown;
         } else {
             // As the live window labelled it.
             segment.speaker.name = kUnattributedSpeakerLabel;
         }
-        segment.start = double(block.start);
-        segment.text = block.text;
-        for (const RecordingSegment& piece : block.segments) {
-            if (!piece.words)
+        segment.start = double(first.start);
+        texts.clear();
+        for (const MeetingTranscriptBlockPolicy::Piece& piece : block)
+            texts << piece.segment.text;
+        segment.text = joinedSegmentText(texts);
+        for (const MeetingTranscriptBlockPolicy::Piece& piece : block) {
+            if (!piece.segment.words)
                 continue;
-            for (const RecordingWordTiming& word : *piece.words) {
+            for (const RecordingWordTiming& word : *piece.segment.words) {
                 const double start = word.start;
                 const double end = word.start >= word.end ? start : double(word.end);
                 segment.timedWords.push_back({word.text, start, end});
@@ -232,8 +246,7 @@ MeetingSession MeetingSession::fromMetadata(const RecordingMetadata& metadata, K
         }
         session.segments.push_back(std::move(segment));
     }
-    SpeakerColorIdentity colours;
-    session.segments = colours.assign(std::move(session.segments));
+    session.segments = SpeakerColorIdentity::assignedOnce(std::move(session.segments));
 
     if (known == KnownNames::included)
         session.knownSpeakerNames = knownNamesOf(metadata);

@@ -1,5 +1,8 @@
 #include "meeting/session/SpeakerColorIdentity.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -10,12 +13,14 @@ namespace velm {
 
 std::vector<MeetingTranscriptSegment> SpeakerColorIdentity::assign(std::vector<MeetingTranscriptSegment> segments)
 {
+    // Two names on one slot: the one sorting first keeps it. Only names
+    // already given a slot can share one.
     std::set<QString, decltype(&unicodeScalarLess)> keys(&unicodeScalarLess);
-    for (const MeetingTranscriptSegment& segment : segments)
-        if (segment.speaker.index >= 0)
-            keys.insert(keyOf(segment.speaker.name));
-
-    // Two names on one slot: the one sorting first keeps it.
+    if (!names.empty()) {
+        for (const MeetingTranscriptSegment& segment : segments)
+            if (segment.speaker.index >= 0)
+                keys.insert(keyOf(segment.speaker.name));
+    }
     std::map<int, QString> claimed;
     for (const QString& key : keys) {
         const auto found = names.find(key);
@@ -30,6 +35,10 @@ std::vector<MeetingTranscriptSegment> SpeakerColorIdentity::assign(std::vector<M
         }
     }
 
+    // Which slot holds which name matters only to a voice seen before.
+    const bool minted = std::any_of(segments.begin(), segments.end(), [](const MeetingTranscriptSegment& segment) {
+        return segment.speaker.index >= 0 && segment.speaker.mint;
+    });
     for (MeetingTranscriptSegment& segment : segments) {
         Speaker& speaker = segment.speaker;
         if (speaker.index < 0)
@@ -42,21 +51,59 @@ std::vector<MeetingTranscriptSegment> SpeakerColorIdentity::assign(std::vector<M
                 mintSlot = found->second;
         }
         int slot = 0;
-        const auto named = key.isEmpty() ? names.end() : names.find(key);
-        if (named != names.end()) {
-            slot = named->second;
+        const auto place = key.isEmpty() ? names.end() : names.lower_bound(key);
+        const bool named = place != names.end() && place->first == key;
+        if (named) {
+            slot = place->second;
         } else if (mintSlot) {
             const auto owner = claimed.find(*mintSlot);
             slot = owner != claimed.end() && owner->second != key ? nextColor++ : *mintSlot;
         } else {
             slot = nextColor++;
         }
-        claimed[slot] = key;
-        if (!key.isEmpty())
-            names[key] = slot;
+        if (minted)
+            claimed[slot] = key;
+        if (named)
+            place->second = slot;
+        else if (!key.isEmpty())
+            names.emplace_hint(place, key, slot);
         if (speaker.mint)
             mints[*speaker.mint] = slot;
         speaker.colorIndex = slot;
+    }
+    return segments;
+}
+
+std::vector<MeetingTranscriptSegment> SpeakerColorIdentity::assignedOnce(std::vector<MeetingTranscriptSegment> segments)
+{
+    // A voice seen before decides by the slots' owners: the full rule.
+    if (std::any_of(segments.begin(), segments.end(), [](const MeetingTranscriptSegment& segment) {
+            return segment.speaker.index >= 0 && segment.speaker.mint;
+        })) {
+        SpeakerColorIdentity fresh;
+        return fresh.assign(std::move(segments));
+    }
+    // Without voices, a new identity gives each name the next slot when it
+    // first comes, and every nameless speaker a slot of its own.
+    QHash<QString, int> slotOfKey;
+    slotOfKey.reserve(qsizetype(segments.size()));
+    int nextColor = 0;
+    for (MeetingTranscriptSegment& segment : segments) {
+        Speaker& speaker = segment.speaker;
+        if (speaker.index < 0)
+            continue;
+        const QString key = keyOf(speaker.name);
+        if (key.isEmpty()) {
+            speaker.colorIndex = nextColor++;
+            continue;
+        }
+        const auto slot = slotOfKey.constFind(key);
+        if (slot != slotOfKey.cend()) {
+            speaker.colorIndex = *slot;
+        } else {
+            speaker.colorIndex = nextColor;
+            slotOfKey.insert(key, nextColor++);
+        }
     }
     return segments;
 }

@@ -21,6 +21,9 @@ struct SpeakerColorIdentity {
     /// The segments with their speakers' colour slots set; rows without an
     /// assigned speaker come back unchanged.
     std::vector<MeetingTranscriptSegment> assign(std::vector<MeetingTranscriptSegment> segments);
+    /// The slots a new identity gives the segments, for a transcript built
+    /// once (a saved meeting's): found by hash, as nothing is kept.
+    static std::vector<MeetingTranscriptSegment> assignedOnce(std::vector<MeetingTranscriptSegment> segments);
 
     static QString keyOf(const QString& name) { return name.trimmed().toLower(); }
 };
