@@ -176,7 +176,8 @@ QList<CharItem> diffWordChars(const QList<CharItem>& old, const QString& newWord
 EditScript shortestEditScript(const QStringList& from, const QStringList& to)
 {
     const int n = int(from.size()), m = int(to.size()), max = n + m;
-    std::vector<int> v(2 * max + 2, 0);
+    // Indices run from offset - max - 1 to offset + max + 1.
+    std::vector<int> v(2 * max + 3, 0);
     std::vector<std::vector<int>> trace;
     const int offset = max + 1;
     int depth = 0;

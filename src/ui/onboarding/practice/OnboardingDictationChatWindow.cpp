@@ -141,6 +141,10 @@ OnboardingDictationChatWindow::~OnboardingDictationChatWindow()
     *m_alive = false;
     if (m_replyHandle)
         m_replyHandle->cancel();
+    // Closing the window moves the focus out of the field, which would call
+    // this window's slots after its own part is gone.
+    if (m_composer)
+        m_composer->disconnect(this);
 }
 
 bool OnboardingDictationChatWindow::reduceMotion() const
