@@ -276,8 +276,12 @@ QCoro::Task<void> MeetingLiveBridge::finalizePlayback(std::shared_ptr<RecordingS
         if (m_finalizeStop)
             m_finalizeStop->request_stop();
         m_finalizeStop = std::make_shared<std::stop_source>();
-        auto preparing = m_services.prepareAudio(QDir(*session->folderPath()).filePath(QStringLiteral("output.ogg")),
-                                                 m_finalizeStop->get_token());
+        const QString audio = QDir(*session->folderPath()).filePath(QStringLiteral("output.ogg"));
+        // Only the file is read: the session is not held while its audio is
+        // prepared, so a late end of this task never ends the session after
+        // the services it writes through are gone.
+        session.reset();
+        auto preparing = m_services.prepareAudio(audio, m_finalizeStop->get_token());
         prepared = co_await preparing;
         if (!self) {
             removePreparedFile(prepared);
