@@ -40,7 +40,7 @@ QByteArray property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_
     if (!reply || reply->type == XCB_ATOM_NONE)
         return {};
     return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                      xcb_get_property_value_length(reply.get()) * (reply->format / 8));
+                      xcb_get_property_value_length(reply.get()));
 }
 
 QString processName(qint32 pid)

@@ -31,6 +31,9 @@ AuroraGlWidget::AuroraGlWidget(FrameSource frameSource, QWidget* parent, AuroraM
 AuroraGlWidget::~AuroraGlWidget()
 {
     releaseGl();
+    // The base class destroys the context after this part is gone.
+    if (context())
+        disconnect(context(), nullptr, this, nullptr);
 }
 
 void AuroraGlWidget::releaseGl()
