@@ -31,6 +31,9 @@ QString localizedSpeakerLabel(const QString& label)
         return QCoreApplication::translate("SpeakerLabel", "You");
     if (trimmed == QLatin1String("Speaker"))
         return QCoreApplication::translate("SpeakerLabel", "Speaker");
+    // Most names are not "Speaker <n>": they are given back without the pattern.
+    if (!trimmed.startsWith(QLatin1String("speaker"), Qt::CaseInsensitive))
+        return label;
     const QRegularExpressionMatch match = defaultLabelPattern().match(trimmed);
     if (match.hasMatch()) {
         bool ok = false;

@@ -517,6 +517,7 @@ void MeetingViewModel::loadReviewRecording(const Recording& recording)
 
 void MeetingViewModel::loadReviewRecording(const Recording& recording, MeetingSession prepared, bool knownNamesFollow)
 {
+    m_applyingSavedMeeting = true;
     // The edits of the meeting shown so far go to disk first; their writes
     // are queued per recording ahead of anything the new meeting does.
     auto flushing = flushSummaryWrites();
@@ -585,6 +586,8 @@ void MeetingViewModel::loadReviewRecording(const Recording& recording, MeetingSe
     setAuroraCompleting(false);
     cancel(m_summaryTask);
     setShowAurora(false);
+    m_applyingSavedMeeting = false;
+    emit savedMeetingApplied();
 }
 
 void MeetingViewModel::resetTranscriptTools()

@@ -197,6 +197,10 @@ public:
     const velm::MeetingContentMode& contentMode() const { return m_contentMode; }
     bool showSpeakers() const { return m_showSpeakers; }
     bool replacingSavedMeeting() const { return m_replacingSavedMeeting; }
+    /// While `loadReviewRecording` sets the saved meeting's state one
+    /// property after another: a view that rebuilds from many of them may
+    /// wait for `savedMeetingApplied` and rebuild once.
+    bool applyingSavedMeeting() const { return m_applyingSavedMeeting; }
     bool showPrivateNotes() const { return m_showPrivateNotes; }
     int privateNotesFocusToken() const { return m_privateNotesFocusToken; }
     const velm::SummaryStatus& summaryStatus() const { return m_summaryStatus; }
@@ -467,6 +471,8 @@ signals:
     void contentModeChanged();
     void showSpeakersChanged();
     void replacingSavedMeetingChanged();
+    /// `loadReviewRecording` has set everything: `applyingSavedMeeting` is false again.
+    void savedMeetingApplied();
     void showPrivateNotesChanged();
     void privateNotesFocusTokenChanged();
     void summaryStatusChanged();
@@ -575,6 +581,7 @@ private:
     MeetingContentMode m_contentMode = MeetingContentMode::panes;
     bool m_showSpeakers = true;
     bool m_replacingSavedMeeting = false;
+    bool m_applyingSavedMeeting = false;
     bool m_showPrivateNotes = false;
     int m_privateNotesFocusToken = 0;
     SummaryStatus m_summaryStatus = SummaryStatus::processing;

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace velm {
 
@@ -84,6 +85,12 @@ MeetingPrivateNotesPane::MeetingPrivateNotesPane(MeetingViewModel& model, velmom
                         &MeetingViewModel::phaseChanged, &MeetingViewModel::speakerNamesChanged,
                         &MeetingViewModel::speakerMentionColorsChanged})
         connect(&model, signal, this, &MeetingPrivateNotesPane::refresh);
+    // A saved meeting being opened changes many of these in turn: its notes
+    // editors are given their inputs once, when all of them are set.
+    connect(&model, &MeetingViewModel::savedMeetingApplied, this, [this] {
+        if (std::exchange(m_refreshHeld, false))
+            refresh();
+    });
     connect(&model, &MeetingViewModel::lockedChanged, this, [this] {
         m_overlay->setLocked(m_model.locked(), !m_layout.reduceMotion);
         refresh();
@@ -115,6 +122,10 @@ QString MeetingPrivateNotesPane::meetingKey() const
 
 void MeetingPrivateNotesPane::refresh()
 {
+    if (m_model.applyingSavedMeeting()) {
+        m_refreshHeld = true;
+        return;
+    }
     const bool locked = m_model.locked();
     const QString key = meetingKey();
     const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;

@@ -72,6 +72,7 @@ private:
     MeetingTitleField* m_title = nullptr;
     MeetingNotesEditor* m_editor = nullptr;
     MeetingLockOverlay* m_overlay = nullptr;
+    bool m_refreshHeld = false;
 };
 
 } // namespace velm

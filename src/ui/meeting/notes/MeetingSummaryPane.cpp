@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace velm {
 
@@ -203,6 +204,12 @@ MeetingSummaryPane::MeetingSummaryPane(MeetingViewModel& model, velmomarkdown::C
                         &MeetingViewModel::isStreamingSummaryChanged, &MeetingViewModel::speakerNamesChanged,
                         &MeetingViewModel::speakerMentionColorsChanged})
         connect(&model, signal, this, &MeetingSummaryPane::refresh);
+    // A saved meeting being opened changes many of these in turn: its notes
+    // editors are given their inputs once, when all of them are set.
+    connect(&model, &MeetingViewModel::savedMeetingApplied, this, [this] {
+        if (std::exchange(m_refreshHeld, false))
+            refresh();
+    });
     refresh();
     applyEntrance();
 }
@@ -333,6 +340,10 @@ void MeetingSummaryPane::applyEntrance()
 
 void MeetingSummaryPane::refresh()
 {
+    if (m_model.applyingSavedMeeting()) {
+        m_refreshHeld = true;
+        return;
+    }
     const bool placeholder = showsPlaceholder();
     m_pages->setCurrentWidget(placeholder ? m_placeholder : static_cast<QWidget*>(m_scroll));
     const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;

@@ -98,6 +98,7 @@ private:
     double m_appearedAt = -1;
     int m_bodyFocusToken = 0;
     int m_notesFocusToken = 0;
+    bool m_refreshHeld = false;
     std::optional<QUuid> m_lastRegeneration;
     int m_summaryGeneration = 0;
     std::optional<std::pair<bool, qreal>> m_placeholderLook; ///< Dark, pixel ratio.

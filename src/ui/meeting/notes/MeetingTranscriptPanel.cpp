@@ -15,6 +15,7 @@
 
 #include <QScrollBar>
 #include <algorithm>
+#include <utility>
 
 namespace velm {
 
@@ -152,6 +153,14 @@ MeetingTranscriptPanel::MeetingTranscriptPanel(MeetingViewModel& model,
         feedSpeakers();
         showPage();
     });
+    // A saved meeting being opened changes a dozen of the properties above
+    // in turn: its rows are handed on once, when all of them are set.
+    connect(&model, &MeetingViewModel::savedMeetingApplied, this, [this] {
+        if (std::exchange(m_transcriptHeld, false))
+            feedTranscript();
+        if (std::exchange(m_speakersHeld, false))
+            feedSpeakers();
+    });
     connect(&model, &MeetingViewModel::lockedChanged, this,
             [this] { m_overlay->setLocked(m_model.locked(), !m_reduceMotion); });
     connect(&model, &MeetingViewModel::lockPulseChanged, this, [this] { m_overlay->pulse(); });
@@ -207,6 +216,11 @@ std::optional<Speaker> MeetingTranscriptPanel::speakerWithIndex(qint64 index) co
 
 void MeetingTranscriptPanel::feedTranscript()
 {
+    if (m_model.applyingSavedMeeting()) {
+        m_transcriptHeld = true;
+        return;
+    }
+
     TranscriptViewInput input;
     input.phase = m_model.phase();
     input.isLive = m_model.isLive();
@@ -234,6 +248,11 @@ void MeetingTranscriptPanel::feedTranscript()
 
 void MeetingTranscriptPanel::feedSpeakers()
 {
+    if (m_model.applyingSavedMeeting()) {
+        m_speakersHeld = true;
+        return;
+    }
+
     // The labeller works through every row of the meeting: while its page
     // is not in view it is brought up to date when the page comes.
     if (m_fedSpeakers && m_model.transcriptPanelTab() != TranscriptPanelTab::speakers) {

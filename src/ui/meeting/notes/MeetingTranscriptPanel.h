@@ -88,6 +88,8 @@ private:
     bool m_fedTranscript = false;
     bool m_fedSpeakers = false;
     bool m_speakersStale = false;
+    bool m_transcriptHeld = false;
+    bool m_speakersHeld = false;
     bool m_readOnly = false;
     bool m_reduceMotion = false;
 };

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMenu>
+#include <utility>
 
 namespace velm {
 
@@ -104,10 +105,44 @@ QString TranscriptBlockMenu::cleanedName(const QString& typed)
     while (end < typed.size() && typed.at(end) != QLatin1Char('\n') && typed.at(end) != QLatin1Char('\r') &&
            typed.at(end) != QChar(0x2028) && typed.at(end) != QChar(0x2029))
         ++end;
+    const auto keeps = [](char32_t c) {
+        return c == U'\t' || (QChar::category(c) != QChar::Other_Control && !isDirectionControl(c));
+    };
+    // A character at `at`: a pair of surrogates is one, a lone one stands for
+    // the replacement character.
+    const auto characterAt = [&](qsizetype at) -> std::pair<char32_t, qsizetype> {
+        const QChar unit = typed.at(at);
+        if (unit.isHighSurrogate() && at + 1 < end && typed.at(at + 1).isLowSurrogate())
+            return {QChar::surrogateToUcs4(unit, typed.at(at + 1)), 2};
+        if (unit.isSurrogate())
+            return {char32_t(QChar::ReplacementCharacter), 1};
+        return {unit.unicode(), 1};
+    };
+    // Names are mostly clean: such a name is kept as it is, not rebuilt
+    // character by character (a transcript labels thousands of speakers).
+    qsizetype clean = 0;
+    while (clean < end) {
+        const auto [c, units] = characterAt(clean);
+        if (!keeps(c) || (units == 1 && typed.at(clean).isSurrogate()))
+            break;
+        clean += units;
+    }
     QString kept;
-    for (const char32_t c : typed.left(end).toUcs4()) {
-        if (c == U'\t' || (QChar::category(c) != QChar::Other_Control && !isDirectionControl(c)))
-            kept.append(QString::fromUcs4(&c, 1));
+    if (clean == end) {
+        kept = typed.left(end);
+    } else {
+        kept.reserve(end);
+        kept.append(typed.constData(), clean);
+        for (qsizetype at = clean; at < end;) {
+            const auto [c, units] = characterAt(at);
+            if (keeps(c)) {
+                if (units == 2)
+                    kept.append(typed.constData() + at, 2);
+                else
+                    kept.append(QChar(char16_t(c)));
+            }
+            at += units;
+        }
     }
     qsizetype from = 0;
     qsizetype to = kept.size();
@@ -115,6 +150,8 @@ QString TranscriptBlockMenu::cleanedName(const QString& typed)
         ++from;
     while (to > from && (kept.at(to - 1) == QLatin1Char(' ') || kept.at(to - 1) == QLatin1Char('\t')))
         --to;
+    if (from == 0 && to == kept.size())
+        return kept;
     return kept.mid(from, to - from);
 }
 

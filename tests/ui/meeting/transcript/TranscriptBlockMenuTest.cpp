@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace velm;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -101,6 +102,34 @@ TEST(TranscriptBlockMenu, IsRoundedWithAndWithoutACompositor)
     watch->setComposited(true);
     ASSERT_TRUE(test::waitUntil([&] { return menu.mask().isEmpty(); }));
     menu.hide();
+}
+
+TEST(TranscriptBlockMenu, CleanedNameKeepsOneLineWithoutControlsAndHandsACleanNameBackUncopied)
+{
+    const struct {
+        QString typed;
+        QString cleaned;
+    } cases[] = {
+        {u"Ana"_s, u"Ana"_s},
+        {QString(), QString()},
+        {u"  Ana\t"_s, u"Ana"_s},
+        {u"Ana\tMaria"_s, u"Ana\tMaria"_s},
+        {u"Ana\nBob"_s, u"Ana"_s},
+        {u"Ana\u2028Bob"_s, u"Ana"_s},
+        {u"A\u202Eb\u0007c\u2066d"_s, u"Abcd"_s},
+        {u"\U0001F600 Bob"_s, u"\U0001F600 Bob"_s},
+        {u"\u200F \U0001F600\u0001"_s, u"\U0001F600"_s},
+        {QStringLiteral("A") + QChar(0xD800) + QStringLiteral("B"), u"A\uFFFDB"_s},
+        {QStringLiteral("A") + QChar(0xDC00), u"A\uFFFD"_s},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TranscriptBlockMenu::cleanedName(c.typed), c.cleaned) << c.typed.toStdString();
+
+    // A transcript labels every row's speaker: a name with nothing to take
+    // out is not rebuilt.
+    QString clean = u"Ana Maria \U0001F600"_s;
+    clean.detach(); // its own data, not the literal's
+    EXPECT_TRUE(TranscriptBlockMenu::cleanedName(clean).isSharedWith(clean));
 }
 
 TEST(TranscriptSpeakerNaming, NamingFlows)
