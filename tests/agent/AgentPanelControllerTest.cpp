@@ -33,7 +33,10 @@ struct Panel {
         const QString companion = root.write(
             QStringLiteral("cli/velmorandine"),
             "#!/bin/sh\necho \"$*\" >> '" + root.filePath(QStringLiteral("calls")).toUtf8() + "'\n" +
-                "while [ ! -e '" + root.path().toUtf8() + "/gate-'\"$3\" ]; do sleep 0.02; done\n");
+                "while [ ! -e '" + root.path().toUtf8() + "/gate-'\"$3\" ]; do\n" +
+                // Gone with the test's folder: a stand-in still waiting must
+                // not outlive the test.
+                "  [ -d '" + root.path().toUtf8() + "' ] || exit 1\n  sleep 0.02\ndone\n");
         QFile::setPermissions(companion, QFile::ReadOwner | QFile::ExeOwner);
         AgentMCPManager::Options options;
         QProcessEnvironment environment;
