@@ -267,16 +267,11 @@ QCoro::Task<void> MeetingShareService::pushContentUpdate(MeetingShareLink link, 
 void MeetingShareService::scheduleContentUpdate(MeetingShareLink link, MeetingShareContent content,
                                                 FailureHandler onFailure)
 {
-    const QUuid id = link.id;
-    QPointer<MeetingShareService> self(this);
-    m_debouncer.schedule(id,
-                         [self, link = std::move(link), content = std::move(content),
-                          onFailure = std::move(onFailure)]() -> QCoro::Task<void> {
-                             if (!self)
-                                 co_return;
-                             QCoro::Task<void> pushing = self->pushContentUpdate(link, content, onFailure);
-                             co_await std::move(pushing);
-                         });
+    ContentMaker made = [content = std::move(content)]() -> QCoro::Task<MeetingShareContent> {
+        MeetingShareContent copy = content;
+        co_return copy;
+    };
+    scheduleContentUpdate(std::move(link), std::move(made), std::move(onFailure));
 }
 
 void MeetingShareService::scheduleContentUpdate(MeetingShareLink link, ContentMaker makeContent,
