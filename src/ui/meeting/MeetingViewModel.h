@@ -428,7 +428,9 @@ public:
     /// their edit time stays as it was.
     void amendPrivateNotes(const QString& notes);
     void setSummaryBody(const QString& body);
-    void scheduleSummaryPersist(bool updatingShare);
+    /// Stores the name and private notes; with `notesChanged` (the name or
+    /// the notes' text changed) the shown notes and their share link too.
+    void scheduleSummaryPersist(bool notesChanged);
     /// Starts every waiting write at once and completes when all writes of
     /// this model are stored (or after `kFlushLimitMs`, logged). Text still
     /// being composed in an input method is committed first.

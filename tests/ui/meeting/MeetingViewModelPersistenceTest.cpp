@@ -4,6 +4,10 @@
 #include "util/FileUtilities.h"
 #include "util/NotificationNames.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace velm::test {
 namespace {
 
@@ -176,6 +180,46 @@ TEST_F(MeetingViewModelPersistenceTest, TemplateCompletionStoresTheSessionsName)
     EXPECT_EQ(onDisk.templateKey, "weekly");
     EXPECT_EQ(onDisk.templateSummary(QString("weekly"))->body, "- weekly notes");
     EXPECT_EQ(model.displayedTemplateKey(), QString("weekly"));
+}
+
+TEST_F(MeetingViewModelPersistenceTest, AnEditOfThePrivateNotesLeavesEveryOtherStoredFieldAsItWas)
+{
+    const auto fileObject = [this] {
+        QFile file(QDir(m_folder).filePath(QStringLiteral("meta.json")));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return QJsonDocument::fromJson(file.readAll()).object();
+    };
+    // The notes shown: a template's (whose stored title is not the
+    // meeting's) or the built-in ones.
+    for (const std::optional<QString>& shown :
+         {std::optional<QString>(QStringLiteral("weekly")), std::optional<QString>()}) {
+        auto metadata = meetingMetadata();
+        metadata.templateKey = QStringLiteral("weekly");
+        metadata.templateName = QStringLiteral("Weekly");
+        metadata.templateSummaries = std::vector<MeetingTemplateSummary>{{.templateKey = "weekly",
+                                                                          .templateName = "Weekly",
+                                                                          .title = "Title the notes were written with",
+                                                                          .body = "- weekly point",
+                                                                          .createdAt = "2024-05-01T09:30:00"}};
+        auto& model = makeModel();
+        model.loadReviewRecording(saveMeeting(metadata));
+        model.setDisplayedTemplateKey(shown);
+        ASSERT_EQ(model.summaryStatus(), SummaryStatus::ready);
+        const QJsonObject before = fileObject();
+
+        model.setPrivateNotes(QStringLiteral("one key"));
+        finish(model.flushSummaryWrites());
+        ASSERT_TRUE(writesDone());
+        const QJsonObject after = fileObject();
+        EXPECT_EQ(after.value(QStringLiteral("privateNotes")).toString(), "one key");
+        QStringList keys = before.keys() + after.keys();
+        keys.removeDuplicates();
+        keys.removeAll(QStringLiteral("privateNotes"));
+        for (const QString& key : keys) {
+            EXPECT_EQ(before.value(key), after.value(key))
+                << key.toStdString() << " changed, showing " << shown.value_or("the built-in notes").toStdString();
+        }
+    }
 }
 
 TEST_F(MeetingViewModelPersistenceTest, WritesOfADeletedMeetingAreDropped)
