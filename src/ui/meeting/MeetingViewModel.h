@@ -549,7 +549,9 @@ private:
     bool rewriteSpeakerMentions(const MentionRename& rename);
     /// The renames waiting for the known names get them now, made here.
     void settleMentionRenames();
-    void saveSpeakerNames(const MeetingSpeakerNames& adding);
+    /// Stores the renames (and the edit of one segment already made to the
+    /// review's copy) into the saved meeting's record.
+    void saveSpeakerNames(const MeetingSpeakerNames& renames, std::function<bool(RecordingMetadata&)> storedEdit = {});
     void reloadSpeakers(const Recording& updated);
     QCoro::Task<void> reloadSpeakersAside(Recording updated, int reload);
     void adoptReloadedSpeakers(std::vector<MeetingTranscriptSegment> rows);
