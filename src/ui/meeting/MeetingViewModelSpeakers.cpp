@@ -162,6 +162,7 @@ void MeetingViewModel::saveSpeakerNames(const MeetingSpeakerNames& renames,
     if (!m_reviewRecording || !m_reviewRecording->metadata || !m_services.history)
         return;
     QPointer<MeetingViewModel> self(this);
+    const QString folderPath = m_reviewRecording->folderPath;
     auto updating = m_services.history->updateSpeakerNames(
         *m_reviewRecording, renames,
         [self](const Recording& updated) {
@@ -169,7 +170,7 @@ void MeetingViewModel::saveSpeakerNames(const MeetingSpeakerNames& renames,
                 self->reloadSpeakers(updated);
         },
         std::move(storedEdit));
-    m_edits->track(std::move(updating));
+    m_edits->trackEdit(folderPath, std::move(updating));
 }
 
 void MeetingViewModel::reassignTranscript(const MeetingTranscriptSegment& segment, qsizetype location, qsizetype length,

@@ -319,6 +319,23 @@ TEST_F(MeetingViewModelReassignmentTest, MovedWordsEndUpInMetaJsonAndTheWindow)
     EXPECT_EQ(model.systemBeepCount(), 0);
 }
 
+TEST_F(MeetingViewModelReassignmentTest, AMoveOfWordsTheStoredTranscriptNoLongerHoldsIsRefusedAndTold)
+{
+    auto& model = reviewModel();
+    // The stored record moved on after the window read it: its first
+    // segment now reads otherwise.
+    auto later = stored();
+    later.segments.front().text = QStringLiteral("Hello again");
+    m_writer.write(m_folder, later);
+
+    const auto hello = model.session().segments.front();
+    model.reassignTranscript(hello, 6, 5, TranscriptBlockReassignment::existing(1));
+    ASSERT_TRUE(writesDone());
+    EXPECT_EQ(stored().segments, later.segments) << "the stored transcript was replaced by the window's";
+    ASSERT_TRUE(model.editsSaveError().has_value()) << "the refusal was not told";
+    EXPECT_FALSE(model.editsSaveError()->isEmpty());
+}
+
 TEST_F(MeetingViewModelReassignmentTest, ANewSpeakersNameSkipsNamesInUse)
 {
     auto metadata = meetingMetadata();
