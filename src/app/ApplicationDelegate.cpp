@@ -220,6 +220,12 @@ void ApplicationDelegate::buildMeetingWindows()
     windows.vault = m_cloud->vault.get();
     windows.account = m_cloud->account.get();
     windows.levels = &m_meetings->neighbours->pillWaveform();
+    if (m_views->recordingDetails) {
+        if (auto details = m_views->recordingDetails()) {
+            details->templates = m_meetingNotes->templates.get();
+            windows.details.emplace(*details);
+        }
+    }
     windows.hasSummaryMode = [&modes = *m_modes->modes] {
         const Mode meeting = modes.ensureSystemMode(ModeType::meeting);
         return meeting.type != ModeType::voice && !meeting.languageModelID.isEmpty();

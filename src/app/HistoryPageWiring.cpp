@@ -111,6 +111,7 @@ HistoryViewFactories historyViewFactories(HistoryPageServices services)
     factories.useRecoveringMeetings = [playback](const RecoveringMeetings& recovering) {
         playback->recovering = &recovering;
     };
+    factories.recordingDetails = [services, playback] { return playback->sheet(services); };
     return factories;
 }
 

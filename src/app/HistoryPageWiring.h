@@ -1,11 +1,13 @@
 #pragma once
 
+#include "ui/history/RecordingDetailsSheet.h"
 #include "ui/settings/HistoryRow.h"
 #include "ui/settings/SettingsPageBuilder.h"
 
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 class QNetworkAccessManager;
 
@@ -44,6 +46,9 @@ struct HistoryViewFactories {
     /// Hands the rows the meeting recovery's state once the meeting services
     /// exist (they are made after the views); rows made from then on show it.
     std::function<void(const RecoveringMeetings&)> useRecoveringMeetings;
+    /// The services of the recording-information page (the meeting windows
+    /// show it too); none without the modes and the network.
+    std::function<std::optional<RecordingDetailsSheet::Dependencies>()> recordingDetails;
 };
 
 /// The history views' factories. Their one player (so playback survives

@@ -147,6 +147,8 @@ std::unique_ptr<MeetingWindowSurface> MeetingWindowsWiring::makeSurface(Kind kin
         content.makeShareCard = m_deps.makeShareCard;
         content.vault = m_deps.vault;
         content.account = m_deps.account;
+        if (m_deps.details)
+            content.details.emplace(*m_deps.details);
         if (kind == Kind::live) {
             content.levels = m_deps.levels;
             content.genie = m_genie.get();

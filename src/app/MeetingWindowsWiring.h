@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/Recording.h"
+#include "ui/history/RecordingDetailsSheet.h"
 #include "ui/history/RecordingFolderRevealer.h"
 #include "ui/meeting/window/MeetingQuitConfirmation.h"
 #include "ui/meeting/window/MeetingShareLayer.h"
@@ -92,6 +93,9 @@ public:
         /// whose changes make it read again; none: meetings are allowed.
         const Vault* vault = nullptr;
         AccountManager* account = nullptr;
+        /// The services of the recording-information page that the windows'
+        /// "Recording info" opens; none: the item shows the transcript.
+        std::optional<RecordingDetailsSheet::Dependencies> details;
         /// The live levels the toolbar's small waveform shows.
         const MeetingPillWaveform* levels = nullptr;
         /// The meeting mode writes notes with a language model (the

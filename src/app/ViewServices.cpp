@@ -62,6 +62,7 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
         historyViewFactories({*core.state, core.bus, *history.history, *input.clipboard, modes.modes.get(),
                               &core.network, cloud.api->makeURL(QString()), nullptr, modes.models.get()});
     useRecoveringMeetings = historyViews.useRecoveringMeetings;
+    recordingDetails = historyViews.recordingDetails;
     pages.add(SettingsViewTab::history, std::move(historyViews.page));
     modeActivation = std::make_unique<ModeActivationWiring>(ModeActivationWiring::Dependencies{
         *modes.modes, shortcuts, core.defaults, core.folders, *history.database, *cloud.api, core.http});

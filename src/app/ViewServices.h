@@ -11,9 +11,11 @@
 #include "app/UsageStatisticsWiring.h"
 #include "app/WarningWiring.h"
 #include "platform/linux/DBusDesktopNotifications.h"
+#include "ui/history/RecordingDetailsSheet.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace velm {
 
@@ -60,6 +62,8 @@ struct ViewServices {
     /// The history rows follow the meeting recovery from here (the meeting
     /// services are made after the views).
     std::function<void(const RecoveringMeetings&)> useRecoveringMeetings;
+    /// The recording-information page's services, shared with the History page.
+    std::function<std::optional<RecordingDetailsSheet::Dependencies>()> recordingDetails;
     /// The mode editor's activation and shortcut card; outlives the pages.
     std::unique_ptr<ModeActivationWiring> modeActivation;
     /// The Transcribe page's tier downloads; outlives the settings window's pages.

@@ -123,10 +123,17 @@ public:
     /// cannot be read or written, or no summary has the key.
     QCoro::Task<bool> updateMeetingShare(Recording recording, std::optional<QString> templateKey,
                                          std::optional<MeetingShareLink> share, std::optional<QUuid> replacing);
-    /// Renames speakers, merging names that differ only in case or blanks;
-    /// the recording in memory changes at once, the file after.
-    QCoro::Task<bool> updateSpeakerNames(Recording recording, QMap<qint64, QString> names,
-                                         std::function<void(const Recording&)> updated = {});
+    /// Renames speakers (number to name; the speakers not named keep theirs),
+    /// merging names that differ only in case or blanks; the recording in
+    /// memory changes at once, the stored record after. `storedEdit`, a
+    /// change of one segment already made to the recording in memory, is
+    /// made to the stored record first; when it does not apply there (false)
+    /// nothing is written.
+    QCoro::Task<bool> updateSpeakerNames(Recording recording, QMap<qint64, QString> renames,
+                                         std::function<void(const Recording&)> updated = {},
+                                         std::function<bool(RecordingMetadata&)> storedEdit = {});
+    /// The renames as updateSpeakerNames makes them, on one record.
+    static void applySpeakerRenames(const QMap<qint64, QString>& renames, RecordingMetadata& metadata);
 
     // Selection of the history list.
     const QList<QUuid>& selectedRecordingIDs() const { return m_selectedRecordingIDs; }

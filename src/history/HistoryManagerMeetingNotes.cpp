@@ -8,6 +8,7 @@
 #include "util/NotificationNames.h"
 #include "util/SerialExecutor.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <qcoro/qcorotask.h>
@@ -125,23 +126,15 @@ QCoro::Task<bool> HistoryManager::updateMeetingShare(Recording recording, std::o
     co_return true;
 }
 
-QCoro::Task<bool> HistoryManager::updateSpeakerNames(Recording recording, QMap<qint64, QString> names,
-                                                     std::function<void(const Recording&)> updated)
+QCoro::Task<bool> HistoryManager::updateSpeakerNames(Recording recording, QMap<qint64, QString> renames,
+                                                     std::function<void(const Recording&)> updated,
+                                                     std::function<bool(RecordingMetadata&)> storedEdit)
 {
     // Every copy shares the metadata object: the list, the detail pane and
     // the meeting window see the new names before the file is written.
-    RecordingMetadata& metadata = *recording.metadata;
-    const SpeakerNameMerge merge = mergeDuplicateSpeakerNames(names);
-    if (!merge.renumber.isEmpty()) {
-        for (auto& segment : metadata.segments)
-            if (segment.speaker && merge.renumber.contains(*segment.speaker))
-                segment.speaker = merge.renumber.value(*segment.speaker);
-    }
-    metadata.speakers = makeRecordingSpeakers(merge.kept);
+    applySpeakerRenames(renames, *recording.metadata);
     if (updated)
         updated(recording);
-    const auto segments = metadata.segments;
-    const auto speakers = metadata.speakers;
     for (auto& entry : m_recordings) {
         if (entry.folderPath == recording.folderPath) {
             entry = recording;
@@ -151,11 +144,33 @@ QCoro::Task<bool> HistoryManager::updateSpeakerNames(Recording recording, QMap<q
     if (m_selectedRecording && m_selectedRecording->folderPath == recording.folderPath)
         m_selectedRecording = recording;
     emit recordingsChanged();
-    auto updating = updateMeetingMetadata(recording, [segments, speakers](RecordingMetadata& stored) {
-        stored.segments = segments;
-        stored.speakers = speakers;
+    // Only the change travels: the stored record (its session's while the
+    // meeting's writes go on) may hold a later transcript than this copy.
+    auto updating = updateMeetingMetadata(recording, [renames, storedEdit](RecordingMetadata& stored) {
+        if (storedEdit && !storedEdit(stored))
+            throw DomainError(QStringLiteral("HistoryManager"), 0,
+                              QCoreApplication::translate("HistoryManager",
+                                                          "The transcript changed before the edit could be stored."));
+        applySpeakerRenames(renames, stored);
     });
     co_return co_await updating;
+}
+
+void HistoryManager::applySpeakerRenames(const QMap<qint64, QString>& renames, RecordingMetadata& metadata)
+{
+    QMap<qint64, QString> names;
+    for (const auto& speaker : metadata.speakers)
+        if (!names.contains(speaker.number))
+            names.insert(speaker.number, speaker.name);
+    for (auto it = renames.cbegin(); it != renames.cend(); ++it)
+        names.insert(it.key(), it.value());
+    const SpeakerNameMerge merge = mergeDuplicateSpeakerNames(names);
+    if (!merge.renumber.isEmpty()) {
+        for (auto& segment : metadata.segments)
+            if (segment.speaker && merge.renumber.contains(*segment.speaker))
+                segment.speaker = merge.renumber.value(*segment.speaker);
+    }
+    metadata.speakers = makeRecordingSpeakers(merge.kept);
 }
 
 } // namespace velm

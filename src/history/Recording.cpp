@@ -123,6 +123,18 @@ Recording Recording::fromFolder(const QString& folderPath)
     return recording;
 }
 
+Recording Recording::fromMetadata(const QString& folderPath, RecordingMetadata metadata)
+{
+    Recording recording;
+    recording.folderPath = folderPath;
+    recording.metaPath = QDir(folderPath).filePath(QLatin1String(RecordingMetadataWriter::kFileName));
+    recording.id = QUuid::createUuid();
+    recording.metadata = std::make_shared<RecordingMetadata>(std::move(metadata));
+    fillLabels(recording, recording.metadata->duration, recording.metadata->processingTime,
+               recording.metadata->languageModelProcessingTime);
+    return recording;
+}
+
 Recording Recording::fromRow(const RecordingTable& row, const QString& recordingsFolder)
 {
     Recording recording = rowEntry(row, recordingsFolder);

@@ -33,6 +33,8 @@ struct Recording {
     /// From a folder's meta.json (a new id each time); a file that cannot be
     /// read gives placeholder metadata, empty labels and a log line.
     static Recording fromFolder(const QString& folderPath);
+    /// From a record held in memory (a recording session's), a new id.
+    static Recording fromMetadata(const QString& folderPath, RecordingMetadata metadata);
     /// From a database row, with the summary of the metadata the row holds.
     static Recording fromRow(const RecordingTable& row, const QString& recordingsFolder);
     /// From a database row, with the metadata converted in full.

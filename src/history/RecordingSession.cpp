@@ -629,6 +629,11 @@ RecordingMetadata RecordingSession::metadata()
     return onWriter([this] { return m_metadata; });
 }
 
+void RecordingSession::readMetadata(std::function<void(RecordingMetadata)> done)
+{
+    m_executor->post([this, done = std::move(done)] { done(m_metadata); });
+}
+
 void RecordingSession::save()
 {
     m_executor->post([this] { saveOnWriter(); });

@@ -147,6 +147,10 @@ public:
 
     // Metadata.
     RecordingMetadata metadata();
+    /// The record as it stands once the writes queued before have run
+    /// (whether or not the disk took them), handed to `done` on the writer.
+    /// Returns at once.
+    void readMetadata(std::function<void(RecordingMetadata)> done);
     void save();
     /// Changes the metadata on the writer, then writes meta.json and the row.
     void updateMetadata(std::function<void(RecordingMetadata&)> change);

@@ -11,15 +11,18 @@
 #include "ui/kit/KitWindowAccessible.h"
 #include "shell/AppearanceService.h"
 
+#include "MeetingRecordingInfoSteps.h"
 #include "app/ApplicationDelegate.h"
 #include "app/ApplicationEntry.h"
 #include "app/ApplicationLifecycle.h"
 #include "app/SingleInstance.h"
 #include "audio/RecordingState.h"
 #include "catalog/EngineSupport.h"
+#include "history/RecordingMetadataWriter.h"
 #include "support/ActiveWindow.h"
 #include "ui/announcements/OnboardingToastOverlay.h"
 #include "ui/kit/KitFocusRing.h"
+#include "ui/meeting/list/MeetingRow.h"
 #include "ui/meeting/list/MeetingsEmptyState.h"
 #include "ui/meeting/list/MeetingsListBody.h"
 #include "ui/meeting/list/MeetingsListView.h"
@@ -51,6 +54,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimeZone>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -305,6 +309,53 @@ TEST_F(ApplicationRootTest, TheVocabularyPageShowsItsOnboardingToasts)
     ASSERT_NE(toasts, nullptr) << "the page was built without its onboarding toasts";
     EXPECT_TRUE(waitUntil([&] { return toasts->drawnIDs().contains(QStringLiteral("vocabulary.firstItem")); }))
         << toasts->drawnIDs().join(u',').toStdString();
+}
+
+TEST_F(ApplicationRootTest, RecordingInfoOfASavedMeetingOpensItsRecordingInformation)
+{
+    // A saved meeting of a calendar event with two attendees.
+    const QString userData = m_dir.filePath("userdata");
+    {
+        QSettings defaults(m_dir.filePath("config/velmorandine/velmorandine.ini"), QSettings::IniFormat);
+        defaults.setValue(AppFolders::kAppFolderDirectoryKey, userData);
+    }
+    const QString folder =
+        QDir(userData).filePath(QString::fromLatin1(AppFolders::kFolderName) + "/recordings/1714554000");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    RecordingMetadata metadata;
+    metadata.datetime = formatRecordingDate(QDateTime(QDate(2024, 5, 1), QTime(9, 0), QTimeZone::utc()));
+    metadata.kind = RecordingKind::meeting;
+    metadata.duration = 60000;
+    metadata.title = QStringLiteral("Planning");
+    metadata.calendarEventTitle = QStringLiteral("Planning");
+    metadata.attendees = QStringList{QStringLiteral("ann@example.com"), QStringLiteral("bob@example.com")};
+    metadata.segments = {{.text = "Hello there", .start = 0, .end = 4, .speaker = 0}};
+    RecordingMetadataWriter().write(folder, metadata);
+
+    ASSERT_TRUE(launch());
+    post(notifications::openSettingsWindow);
+    SettingsSidebar* sidebar = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            sidebar = findWidget<SettingsSidebar>();
+            return sidebar && sidebar->row(QStringLiteral("meetings"));
+        },
+        10000))
+        << "no settings window with a Meetings entry";
+    sidebar->row(QStringLiteral("meetings"))->click();
+    MeetingRow* row = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            row = findWidget<MeetingRow>();
+            return row && row->isVisible();
+        },
+        10000))
+        << "the saved meeting is not listed";
+    row->activate();
+    MeetingToolbar* bar = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (bar = test::shownMeetingToolbar()) != nullptr; }, 10000))
+        << "no meeting window";
+    EXPECT_TRUE(test::choosingRecordingInfoShowsIt(*bar, QStringLiteral("2 invited")));
 }
 
 TEST_F(ApplicationRootTest, EveryWindowOfOursIsAFrameOrADialogNamedForPeople)

@@ -1,5 +1,6 @@
 #include "history/HistoryManager.h"
 #include "history/RecordingMetadataWriter.h"
+#include "history/RecordingSession.h"
 
 #include "database/DatabaseManager.h"
 #include "database/RecordingRepository.h"
@@ -9,11 +10,14 @@
 #include "util/NotificationNames.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTimeZone>
 
 #include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 namespace velm {
 namespace {
@@ -188,6 +192,73 @@ TEST_F(HistoryMeetingNotesTest, SpeakerNamesMergeDuplicatesInMemoryAndInTheFile)
         EXPECT_EQ(metadata.segments[0].speaker, 1);
         EXPECT_EQ(metadata.segments[1].speaker, 2);
         EXPECT_EQ(metadata.segments[2].speaker, 1);
+    }
+}
+
+TEST_F(HistoryMeetingNotesTest, SpeakerEditsOfARecordingMeetingKeepTheTranscriptQueuedBehindThem)
+{
+    auto segmentsOf = [](int count) {
+        std::vector<RecordingSegment> segments;
+        for (int i = 0; i < count; ++i)
+            segments.push_back({.text = QString::number(i), .start = float(i), .end = float(i) + 1, .speaker = i % 2});
+        return segments;
+    };
+    // A rename and a reassignment of one segment, both made from a copy
+    // read at the last checkpoint.
+    struct Case {
+        const char* name;
+        QMap<qint64, QString> renames;
+        std::function<bool(RecordingMetadata&)> edit;
+        std::optional<qint64> speakerOfSegment2;
+    };
+    const std::vector<Case> cases{
+        {"a rename", {{1, "Bea"}}, {}, 0},
+        {"a reassignment",
+         {},
+         [](RecordingMetadata& metadata) {
+             if (metadata.segments.size() < 3)
+                 return false;
+             metadata.segments[2].speaker = 1;
+             return true;
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        RecordingSession::Options options;
+        options.kind = RecordingSession::Kind::meeting;
+        options.baseDirectory = m_recordings;
+        RecordingSession session(options, m_writer, &m_repository, &m_center);
+        ASSERT_TRUE(session.folderPath().has_value());
+        session.saveResult("checkpoint", segmentsOf(3), {{.name = "Ann", .number = 0}, {.name = "Bob", .number = 1}},
+                           std::nullopt);
+        session.waitForWrites();
+        const std::optional<Recording> shown = m_history.loadRecording(*session.folderPath());
+        ASSERT_TRUE(shown && shown->metadata);
+        ASSERT_EQ(shown->metadata->segments.size(), 3u);
+
+        // The final transcript waits on the session's writer, held by the test.
+        std::promise<void> release;
+        auto released = release.get_future().share();
+        auto releasing = qScopeGuard([&] { release.set_value(); });
+        session.updateMetadata([released](RecordingMetadata&) { released.wait(); });
+        session.saveResult("final", segmentsOf(9), {}, std::nullopt);
+        if (c.edit) {
+            ASSERT_TRUE(c.edit(*shown->metadata));
+        }
+        auto editing = m_history.updateSpeakerNames(*shown, c.renames, {}, c.edit);
+        releasing.dismiss();
+        release.set_value();
+        EXPECT_TRUE(awaitResult(std::move(editing))) << c.name;
+        session.waitForWrites();
+
+        for (const RecordingMetadata& record :
+             {session.metadata(), RecordingMetadataWriter::read(*session.folderPath())}) {
+            ASSERT_EQ(record.segments.size(), 9u) << c.name << ": the final transcript was replaced";
+            EXPECT_EQ(record.segments[2].speaker, c.speakerOfSegment2) << c.name;
+            EXPECT_EQ(record.segments[8].speaker, 0) << c.name;
+            ASSERT_EQ(record.speakers.size(), 2u) << c.name;
+            EXPECT_EQ(record.speakers[1].name, c.renames.value(1, "Bob")) << c.name;
+        }
     }
 }
 

@@ -195,6 +195,20 @@ void MeetingEditsWriter::track(QCoro::Task<bool> write)
     });
 }
 
+void MeetingEditsWriter::trackEdit(const QString& folderPath, QCoro::Task<bool> write)
+{
+    ++m_writesInFlight;
+    QCoro::connect(std::move(write), this, [this, folderPath](bool stored) {
+        const QString why = m_failures.take(folderPath);
+        if (!stored) {
+            const QString failure = tr("Your edits of this meeting could not be saved.");
+            emit writeFailed(why.isEmpty() ? failure : failure + QLatin1Char(' ') + why);
+        }
+        if (--m_writesInFlight == 0)
+            emit writesSettled();
+    });
+}
+
 void MeetingEditsWriter::finishWrite(bool stored, const QString& failure)
 {
     if (stored)

@@ -84,6 +84,9 @@ public:
     /// Counts a write started elsewhere for the same model, so that a flush
     /// also waits for it.
     void track(QCoro::Task<bool> write);
+    /// As track(), for an edit of the recording at `folderPath` made
+    /// elsewhere: its failure is told as this writer's own are.
+    void trackEdit(const QString& folderPath, QCoro::Task<bool> write);
 
 signals:
     /// Before a flush writes: an editor still composing text commits it now.

@@ -6,6 +6,7 @@
 #include "meeting/session/MeetingPlaybackEngine.h"
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/MeetingWaveformState.h"
+#include "util/MainThread.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -253,10 +254,14 @@ void MeetingLiveBridge::beginFinalizing()
     const int revision = m_playbackRevision;
     auto session = m_source.lastFinishedSession();
     if (session && session->folderPath() && m_services.history) {
+        // The file is what is on disk so far; the session's record, which
+        // its final transcript may still be on the way to, follows.
         auto recording = m_services.history->loadRecording(*session->folderPath());
         m_model.setReviewRecording(recording);
         m_model.setDisplayedTemplateKey(recording && recording->metadata ? recording->metadata->currentSummary().second
                                                                          : std::nullopt);
+        if (recording)
+            readReviewFromSession(*session);
     }
     auto finalizing = finalizePlayback(std::move(session), revision);
     QCoro::connect(std::move(finalizing), this, [] {});
@@ -436,10 +441,36 @@ void MeetingLiveBridge::receiveSummary()
     applyPendingSummary();
 }
 
+void MeetingLiveBridge::readReviewFromSession(RecordingSession& session)
+{
+    const int read = ++m_reviewReads;
+    const QString folderPath = *session.folderPath();
+    session.readMetadata([self = QPointer(this), read, folderPath](RecordingMetadata record) {
+        postToMain([self, read, folderPath, record = std::move(record)]() mutable {
+            if (!self || read != self->m_reviewReads || !self->m_model.reviewRecording() ||
+                self->m_model.reviewRecording()->folderPath != folderPath)
+                return;
+            // Names given in the window since the read was asked are on
+            // their way to the record behind it: they stay given.
+            HistoryManager::applySpeakerRenames(self->m_model.speakerNames(), record);
+            const auto current = record.currentSummary().second;
+            self->m_model.setReviewRecording(Recording::fromMetadata(folderPath, std::move(record)));
+            self->m_model.setDisplayedTemplateKey(current);
+        });
+    });
+}
+
 void MeetingLiveBridge::refreshReviewRecording()
 {
     if (!m_model.reviewRecording() || !m_services.history)
         return;
+    // While its session lives, the record is the session's, not the file's
+    // (which a full disk may keep behind).
+    const auto session = m_source.lastFinishedSession();
+    if (session && session->folderPath() == m_model.reviewRecording()->folderPath) {
+        readReviewFromSession(*session);
+        return;
+    }
     auto fresh = m_services.history->loadRecording(m_model.reviewRecording()->folderPath);
     if (!fresh)
         return;

@@ -76,6 +76,9 @@ private:
     bool acceptsSummaryOf(const std::weak_ptr<RecordingSession>& session) const;
     void updateSpeechBump(float level);
     void refreshReviewRecording();
+    /// The review's copy of the meeting becomes its session's record, once
+    /// the session's queued writes have run.
+    void readReviewFromSession(RecordingSession& session);
 
     MeetingViewModel& m_model;
     MeetingLiveSource& m_source;
@@ -100,6 +103,8 @@ private:
     /// Numbers the meetings this window follows; each has its own notes sink.
     int m_liveMeetings = 0;
     int m_rebuilds = 0;
+    /// Numbers the reads of the session's record; only the last one counts.
+    int m_reviewReads = 0;
 };
 
 } // namespace velm

@@ -428,7 +428,9 @@ public:
     /// their edit time stays as it was.
     void amendPrivateNotes(const QString& notes);
     void setSummaryBody(const QString& body);
-    void scheduleSummaryPersist(bool updatingShare);
+    /// Stores the name and private notes; with `notesChanged` (the name or
+    /// the notes' text changed) the shown notes and their share link too.
+    void scheduleSummaryPersist(bool notesChanged);
     /// Starts every waiting write at once and completes when all writes of
     /// this model are stored (or after `kFlushLimitMs`, logged). Text still
     /// being composed in an input method is committed first.
@@ -547,7 +549,9 @@ private:
     bool rewriteSpeakerMentions(const MentionRename& rename);
     /// The renames waiting for the known names get them now, made here.
     void settleMentionRenames();
-    void saveSpeakerNames(const MeetingSpeakerNames& adding);
+    /// Stores the renames (and the edit of one segment already made to the
+    /// review's copy) into the saved meeting's record.
+    void saveSpeakerNames(const MeetingSpeakerNames& renames, std::function<bool(RecordingMetadata&)> storedEdit = {});
     void reloadSpeakers(const Recording& updated);
     QCoro::Task<void> reloadSpeakersAside(Recording updated, int reload);
     void adoptReloadedSpeakers(std::vector<MeetingTranscriptSegment> rows);

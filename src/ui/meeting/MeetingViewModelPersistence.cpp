@@ -87,7 +87,7 @@ void MeetingViewModel::setEditsSaveError(std::optional<QString> value)
     emit editsSaveErrorChanged();
 }
 
-void MeetingViewModel::scheduleSummaryPersist(bool updatingShare)
+void MeetingViewModel::scheduleSummaryPersist(bool notesChanged)
 {
     if (m_isPresentationOnly)
         return;
@@ -109,8 +109,9 @@ void MeetingViewModel::scheduleSummaryPersist(bool updatingShare)
 
     // While the notes are being produced their text is not the user's; the
     // name and private notes always are. A template whose notes are not
-    // stored (a meta.json naming a missing template) still gets those.
-    if (m_summaryStatus != SummaryStatus::ready) {
+    // stored (a meta.json naming a missing template) still gets those. An
+    // edit of the private notes alone leaves the notes as the file has them.
+    if (m_summaryStatus != SummaryStatus::ready || !notesChanged) {
         m_edits->editSaved(recording, notesDraft());
         return;
     }
@@ -129,8 +130,7 @@ void MeetingViewModel::scheduleSummaryPersist(bool updatingShare)
         metadata.llmResult = m_session.summaryBody;
         m_edits->editSavedSummary(recording, notesDraft(), std::nullopt, m_session.summaryBody);
     }
-    if (updatingShare)
-        scheduleShareUpdate(recording, templateKey, std::nullopt, true);
+    scheduleShareUpdate(recording, templateKey, std::nullopt, true);
 }
 
 void MeetingViewModel::runWrite(std::function<QCoro::Task<bool>()> write)

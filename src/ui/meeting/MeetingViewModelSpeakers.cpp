@@ -73,7 +73,7 @@ void MeetingViewModel::applySpeakerRename(Speaker speaker, const QString& name)
         return;
     }
     renameSpeakerInSession(speaker, name);
-    saveSpeakerNames({});
+    saveSpeakerNames({{speaker.index, name}});
 }
 
 QStringList MeetingViewModel::speakerLabels() const
@@ -156,28 +156,21 @@ void MeetingViewModel::settleMentionRenames()
     adoptKnownSpeakerNames(source, MeetingSession::knownNamesOf(*source));
 }
 
-void MeetingViewModel::saveSpeakerNames(const MeetingSpeakerNames& adding)
+void MeetingViewModel::saveSpeakerNames(const MeetingSpeakerNames& renames,
+                                        std::function<bool(RecordingMetadata&)> storedEdit)
 {
     if (!m_reviewRecording || !m_reviewRecording->metadata || !m_services.history)
         return;
-    QMap<qint64, QString> names;
-    for (const auto& stored : m_reviewRecording->metadata->speakers)
-        names.insert(stored.number, stored.name);
-    for (auto it = adding.cbegin(); it != adding.cend(); ++it)
-        names.insert(it.key(), it.value());
-    for (auto it = m_speakerNames.cbegin(); it != m_speakerNames.cend(); ++it) {
-        const QString trimmed = trimmedSpeakerName(it.value());
-        if (trimmed.isEmpty())
-            names.remove(it.key());
-        else
-            names.insert(it.key(), trimmed);
-    }
     QPointer<MeetingViewModel> self(this);
-    auto updating = m_services.history->updateSpeakerNames(*m_reviewRecording, names, [self](const Recording& updated) {
-        if (self)
-            self->reloadSpeakers(updated);
-    });
-    m_edits->track(std::move(updating));
+    const QString folderPath = m_reviewRecording->folderPath;
+    auto updating = m_services.history->updateSpeakerNames(
+        *m_reviewRecording, renames,
+        [self](const Recording& updated) {
+            if (self)
+                self->reloadSpeakers(updated);
+        },
+        std::move(storedEdit));
+    m_edits->trackEdit(folderPath, std::move(updating));
 }
 
 void MeetingViewModel::reassignTranscript(const MeetingTranscriptSegment& segment, qsizetype location, qsizetype length,
@@ -185,46 +178,52 @@ void MeetingViewModel::reassignTranscript(const MeetingTranscriptSegment& segmen
 {
     if (m_isLive || !m_reviewRecording || !m_reviewRecording->metadata)
         return;
-    RecordingMetadata& metadata = *m_reviewRecording->metadata;
-    qint64 target = 0;
-    QString name;
-    if (to.speaker) {
-        target = *to.speaker;
-    } else {
-        std::optional<qint64> highest;
-        for (const auto& stored : metadata.segments) {
-            if (stored.speaker)
-                highest = std::max(highest.value_or(*stored.speaker), *stored.speaker);
-        }
-        for (const auto& stored : metadata.speakers)
-            highest = std::max(highest.value_or(stored.number), stored.number);
-        target = highest ? *highest + 1 : 0;
-        name = trimmedSpeakerName(to.newSpeakerName);
-        if (name.isEmpty()) {
-            QStringList taken;
+    if (to.speaker && *to.speaker == segment.speaker.index)
+        return;
+    // The same edit is made to the window's copy and to the stored record,
+    // whose transcript may be a later one: a new speaker takes the number
+    // and name free in the record it is made to.
+    auto edit = [text = segment.text, start = float(segment.start), location, length,
+                 to](RecordingMetadata& metadata) -> bool {
+        qint64 target = 0;
+        QString name;
+        if (to.speaker) {
+            target = *to.speaker;
+        } else {
+            std::optional<qint64> highest;
+            for (const auto& stored : metadata.segments) {
+                if (stored.speaker)
+                    highest = std::max(highest.value_or(*stored.speaker), *stored.speaker);
+            }
             for (const auto& stored : metadata.speakers)
-                taken << stored.name.toLower();
-            for (qint64 number = target + 1;; ++number) {
-                name = QStringLiteral("Speaker %1").arg(number);
-                if (!taken.contains(name.toLower()))
-                    break;
+                highest = std::max(highest.value_or(stored.number), stored.number);
+            target = highest ? *highest + 1 : 0;
+            name = trimmedSpeakerName(to.newSpeakerName);
+            if (name.isEmpty()) {
+                QStringList taken;
+                for (const auto& stored : metadata.speakers)
+                    taken << stored.name.toLower();
+                for (qint64 number = target + 1;; ++number) {
+                    name = QStringLiteral("Speaker %1").arg(number);
+                    if (!taken.contains(name.toLower()))
+                        break;
+                }
             }
         }
-    }
-    if (target == segment.speaker.index)
-        return;
-    auto reassigned =
-        reassigningSpeaker(metadata.segments, segment.text, float(segment.start), {location, length}, target);
-    if (!reassigned) {
+        auto reassigned = reassigningSpeaker(metadata.segments, text, start, {location, length}, target);
+        if (!reassigned)
+            return false;
+        metadata.segments = std::move(*reassigned);
+        if (!to.speaker)
+            metadata.speakers.push_back(RecordingSpeaker{.name = name, .number = target});
+        return true;
+    };
+    if (!edit(*m_reviewRecording->metadata)) {
         ++m_systemBeeps;
         QApplication::beep();
         return;
     }
-    metadata.segments = std::move(*reassigned);
-    MeetingSpeakerNames adding;
-    if (!to.speaker)
-        adding.insert(target, name);
-    saveSpeakerNames(adding);
+    saveSpeakerNames({}, std::move(edit));
 }
 
 void MeetingViewModel::reloadSpeakers(const Recording& updated)

@@ -11,8 +11,11 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
 
 #include "velmomarkdown/MarkdownEditorBus.h"
+
+#include <future>
 
 namespace velm::test {
 namespace {
@@ -397,6 +400,54 @@ TEST_F(MeetingLiveBridgeTest, ClosingTheWindowDuringProcessingStopsThePreparatio
     advance(5);
     ASSERT_TRUE(waitUntil([&] { return !QFile::exists(preparedFile); }));
     EXPECT_FALSE(m_bridge->audioFinalized()) << "nothing of the stale meeting is installed";
+}
+
+TEST_F(MeetingLiveBridgeTest, TheReviewTakesTheSessionsRecordAndARenameKeepsTheFinalTranscript)
+{
+    auto segmentsOf = [](int count) {
+        std::vector<RecordingSegment> segments;
+        for (int i = 0; i < count; ++i)
+            segments.push_back({.text = QString::number(i), .start = float(i), .end = float(i) + 1, .speaker = i % 2});
+        return segments;
+    };
+    m_source.current = makeSession();
+    m_source.setState(MeetingLiveSource::State::recording);
+    m_source.setState(MeetingLiveSource::State::processing);
+    advance(MeetingLiveBridge::kMinimumProcessing);
+    m_source.finished = m_source.current;
+    m_source.current.reset();
+    RecordingSession& session = *m_source.finished;
+    session.saveResult("checkpoint", segmentsOf(3), {{.name = "Ann", .number = 0}, {.name = "Bob", .number = 1}},
+                       std::nullopt);
+    saved(session);
+    // The final transcript is still queued when the meeting turns idle.
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    auto releasing = qScopeGuard([&] { release.set_value(); });
+    session.updateMetadata([released](RecordingMetadata&) { released.wait(); });
+    session.saveResult("final", segmentsOf(9), {}, std::nullopt);
+    m_source.setState(MeetingLiveSource::State::idle);
+    ASSERT_TRUE(m_model->reviewRecording().has_value());
+    const QString folder = m_model->reviewRecording()->folderPath;
+
+    m_model->applySpeakerRename(Speaker{.index = 1, .name = "Bob"}, QStringLiteral("Bea"));
+    releasing.dismiss();
+    release.set_value();
+
+    const auto shown = [&]() -> RecordingMetadata {
+        return m_model->reviewRecording() && m_model->reviewRecording()->metadata
+                   ? *m_model->reviewRecording()->metadata
+                   : RecordingMetadata{};
+    };
+    ASSERT_TRUE(waitUntil([&] { return shown().segments.size() == 9u; }))
+        << "the review shows " << shown().segments.size() << " segments";
+    ASSERT_TRUE(waitUntil([&] { return m_model->writesInFlight() == 0 && !m_history.isBusy(); }));
+    session.waitForWrites();
+    for (const RecordingMetadata& record : {shown(), session.metadata(), storedOf(folder)}) {
+        ASSERT_EQ(record.segments.size(), 9u) << "the final transcript was replaced";
+        ASSERT_EQ(record.speakers.size(), 2u);
+        EXPECT_EQ(record.speakers[1].name, "Bea");
+    }
 }
 
 TEST_F(MeetingLiveBridgeTest, ANewBridgeTakesTheControllersCurrentState)

@@ -4,6 +4,10 @@
 #include "util/FileUtilities.h"
 #include "util/NotificationNames.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace velm::test {
 namespace {
 
@@ -178,6 +182,46 @@ TEST_F(MeetingViewModelPersistenceTest, TemplateCompletionStoresTheSessionsName)
     EXPECT_EQ(model.displayedTemplateKey(), QString("weekly"));
 }
 
+TEST_F(MeetingViewModelPersistenceTest, AnEditOfThePrivateNotesLeavesEveryOtherStoredFieldAsItWas)
+{
+    const auto fileObject = [this] {
+        QFile file(QDir(m_folder).filePath(QStringLiteral("meta.json")));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return QJsonDocument::fromJson(file.readAll()).object();
+    };
+    // The notes shown: a template's (whose stored title is not the
+    // meeting's) or the built-in ones.
+    for (const std::optional<QString>& shown :
+         {std::optional<QString>(QStringLiteral("weekly")), std::optional<QString>()}) {
+        auto metadata = meetingMetadata();
+        metadata.templateKey = QStringLiteral("weekly");
+        metadata.templateName = QStringLiteral("Weekly");
+        metadata.templateSummaries = std::vector<MeetingTemplateSummary>{{.templateKey = "weekly",
+                                                                          .templateName = "Weekly",
+                                                                          .title = "Title the notes were written with",
+                                                                          .body = "- weekly point",
+                                                                          .createdAt = "2024-05-01T09:30:00"}};
+        auto& model = makeModel();
+        model.loadReviewRecording(saveMeeting(metadata));
+        model.setDisplayedTemplateKey(shown);
+        ASSERT_EQ(model.summaryStatus(), SummaryStatus::ready);
+        const QJsonObject before = fileObject();
+
+        model.setPrivateNotes(QStringLiteral("one key"));
+        finish(model.flushSummaryWrites());
+        ASSERT_TRUE(writesDone());
+        const QJsonObject after = fileObject();
+        EXPECT_EQ(after.value(QStringLiteral("privateNotes")).toString(), "one key");
+        QStringList keys = before.keys() + after.keys();
+        keys.removeDuplicates();
+        keys.removeAll(QStringLiteral("privateNotes"));
+        for (const QString& key : keys) {
+            EXPECT_EQ(before.value(key), after.value(key))
+                << key.toStdString() << " changed, showing " << shown.value_or("the built-in notes").toStdString();
+        }
+    }
+}
+
 TEST_F(MeetingViewModelPersistenceTest, WritesOfADeletedMeetingAreDropped)
 {
     auto& model = reviewModel();
@@ -273,6 +317,23 @@ TEST_F(MeetingViewModelReassignmentTest, MovedWordsEndUpInMetaJsonAndTheWindow)
         speakers[speaker.number] = speaker.name;
     EXPECT_EQ(speakers, (std::map<qint64, QString>{{0, "Ann"}, {1, "Bob"}, {2, "Speaker 3"}}));
     EXPECT_EQ(model.systemBeepCount(), 0);
+}
+
+TEST_F(MeetingViewModelReassignmentTest, AMoveOfWordsTheStoredTranscriptNoLongerHoldsIsRefusedAndTold)
+{
+    auto& model = reviewModel();
+    // The stored record moved on after the window read it: its first
+    // segment now reads otherwise.
+    auto later = stored();
+    later.segments.front().text = QStringLiteral("Hello again");
+    m_writer.write(m_folder, later);
+
+    const auto hello = model.session().segments.front();
+    model.reassignTranscript(hello, 6, 5, TranscriptBlockReassignment::existing(1));
+    ASSERT_TRUE(writesDone());
+    EXPECT_EQ(stored().segments, later.segments) << "the stored transcript was replaced by the window's";
+    ASSERT_TRUE(model.editsSaveError().has_value()) << "the refusal was not told";
+    EXPECT_FALSE(model.editsSaveError()->isEmpty());
 }
 
 TEST_F(MeetingViewModelReassignmentTest, ANewSpeakersNameSkipsNamesInUse)
