@@ -1,13 +1,17 @@
 // A logout during a dictation, with the real application: the display ends
 // under it while it records, alone or followed by the sound server and the
 // session bus, as a desktop session ends them. The application must end by
-// itself without a crash and keep what it recorded.
+// itself without a crash and keep what it recorded; so too when the session
+// ends while the agent panel shows an agent's request.
 #include "DictationEvidence.h"
 #include "DictationRun.h"
 #include "WindowWatcher.h"
 #include "audio/OggOpusReader.h"
 #include "support/EventLoop.h"
 #include "support/PipeSourceFeeder.h"
+
+#include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -90,3 +94,37 @@ INSTANTIATE_TEST_SUITE_P(Logout, SessionEndEndToEndTest,
                                                       {QStringLiteral("Xvfb"), QStringLiteral("pulseaudio"),
                                                        QStringLiteral("dbus-daemon")}}),
                          [](const ::testing::TestParamInfo<SessionEnd>& info) { return std::string(info.param.name); });
+
+TEST(SessionEndEndToEndTest, TheSessionEndingUnderTheAgentPanelEndsTheApplicationWithoutACrash)
+{
+    QFile request(QStringLiteral(VELM_E2E_BRONTEL_FIXTURES "/grok/pre-tool-use.json"));
+    ASSERT_TRUE(request.open(QIODevice::ReadOnly));
+    const QByteArray event = request.readAll();
+    // Without a recording each run is short: more of them.
+    for (int attempt = 0; attempt < 2 * kRuns; ++attempt) {
+        SCOPED_TRACE(attempt);
+        DictationRun run;
+        const QString error = run.start();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << run.diagnosis();
+        // An agent waits on the user's answer in the panel.
+        QProcess hook;
+        hook.setProcessEnvironment(run.desktop.environment());
+        hook.setWorkingDirectory(run.desktop.home());
+        hook.start(QStringLiteral(VELM_E2E_BRONTEL), {QStringLiteral("grok")});
+        ASSERT_TRUE(hook.waitForStarted());
+        hook.write(event);
+        hook.closeWriteChannel();
+        ASSERT_TRUE(
+            waitUntil([&] { return run.app->lineArrival(QStringLiteral("is now DISPLAYED"), 0).has_value(); }, 20000))
+            << "the application never showed the request\n"
+            << run.diagnosis();
+        run.keys.reset();
+        ASSERT_TRUE(run.desktop.endPrograms(
+            {QStringLiteral("Xvfb"), QStringLiteral("pulseaudio"), QStringLiteral("dbus-daemon")}));
+        const std::optional<int> status = run.app->waitForExit(30000);
+        hook.kill();
+        hook.waitForFinished();
+        ASSERT_TRUE(status.has_value()) << "the application outlived the session\n" << run.diagnosis();
+        ASSERT_NE(*status, -1) << "the application crashed\n" << run.diagnosis();
+    }
+}
