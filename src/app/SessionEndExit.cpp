@@ -20,7 +20,7 @@ namespace {
 std::atomic<ApplicationLifecycle*> g_lifecycle{nullptr};
 std::atomic<QThread*> g_mainThread{nullptr};
 
-/// Every known caller (the toolkit's display connection, Xlib) ends with 1.
+/// The status Xlib and the toolkit end the process with.
 constexpr int kExitStatus = EXIT_FAILURE;
 
 void endAtOnce(const char* reason)
@@ -56,17 +56,6 @@ void onMessage(QtMsgType type, const QMessageLogContext& context, const QString&
         endAtOnce("the display connection broke");
 }
 
-void onExit()
-{
-    // An exit nothing announced: static objects made since the loop began
-    // are already destroyed, so nothing is closed; the rest are kept from
-    // the threads that still use them.
-    if (!g_lifecycle.exchange(nullptr))
-        return;
-    std::fflush(nullptr);
-    std::_Exit(kExitStatus);
-}
-
 void onDisplayLost()
 {
     endAtOnce("the display connection broke");
@@ -78,12 +67,7 @@ SessionEndExit::SessionEndExit(ApplicationLifecycle& lifecycle)
 {
     g_mainThread.store(QThread::currentThread());
     g_lifecycle.store(&lifecycle);
-    // Registered as late as possible: it runs before the destructors of every
-    // static object made before it, the logger's among them. The display's
-    // end is caught earlier still, before exit() begins (below).
-    static const bool registered = std::atexit(&onExit) == 0;
-    if (!registered)
-        logErrorMessage("Could not watch for the end of the desktop session");
+    // Both are told before exit() begins, while every static object lives.
     X11Display::setConnectionLostHandler(&onDisplayLost);
     g_previousMessageHandler.store(qInstallMessageHandler(&onMessage));
 }

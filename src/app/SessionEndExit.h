@@ -9,9 +9,11 @@ class ApplicationLifecycle;
 /// event loop. The services on main's stack are then never destroyed, and
 /// their threads (the sound server's loops among them) run on while exit()
 /// destroys the static objects they use, the logger first among them. While
-/// one of these is alive (around the event loop), such an end closes what
-/// the lifecycle's participants hold at once and ends the process without
-/// running the static destructors. Main thread only.
+/// one of these is alive (around the event loop), the display's end is caught
+/// before exit() begins (Xlib's I/O error handler, the toolkit's warning that
+/// precedes its exit): what the lifecycle's participants hold is closed at
+/// once and the process ends without running the static destructors. Main
+/// thread only.
 class SessionEndExit {
 public:
     explicit SessionEndExit(ApplicationLifecycle& lifecycle);
