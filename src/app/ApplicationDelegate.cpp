@@ -56,15 +56,20 @@ namespace {
 /// Finishes a dictation still recording when the application quits.
 class DictationQuitParticipant final : public ShutdownParticipant {
 public:
-    explicit DictationQuitParticipant(std::function<QCoro::Task<void>()> finish) : m_finish(std::move(finish)) {}
+    DictationQuitParticipant(std::function<QCoro::Task<void>()> finish, std::function<void()> finishAtOnce)
+        : m_finish(std::move(finish)), m_finishAtOnce(std::move(finishAtOnce))
+    {
+    }
     QCoro::Task<void> finishForQuit() override
     {
         auto finishing = m_finish();
         co_await std::move(finishing);
     }
+    void finishAtOnce() override { m_finishAtOnce(); }
 
 private:
     std::function<QCoro::Task<void>()> m_finish;
+    std::function<void()> m_finishAtOnce;
 };
 
 } // namespace
@@ -81,12 +86,17 @@ ApplicationDelegate::ApplicationDelegate(LaunchContext& context, QObject* parent
     m_languageModels = std::make_unique<LanguageModelServices>(*m_modes);
 
     QPointer<ApplicationDelegate> self(this);
-    m_quitParticipant = std::make_unique<DictationQuitParticipant>([self]() -> QCoro::Task<void> {
-        if (!self)
-            co_return;
-        auto finishing = self->finishDictationForQuit();
-        co_await std::move(finishing);
-    });
+    m_quitParticipant = std::make_unique<DictationQuitParticipant>(
+        [self]() -> QCoro::Task<void> {
+            if (!self)
+                co_return;
+            auto finishing = self->finishDictationForQuit();
+            co_await std::move(finishing);
+        },
+        [self] {
+            if (self)
+                self->finishDictationAtOnce();
+        });
     m_context.lifecycle.addParticipant(*m_quitParticipant);
     m_meetingViewsQuit = std::make_unique<MeetingViewsQuitParticipant>();
     m_context.lifecycle.addParticipant(*m_meetingViewsQuit);

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <chrono>
 #include <memory>
 
 namespace velm {
@@ -84,6 +85,10 @@ private:
     // Notification handlers.
     void activeModeDidChange();
     QCoro::Task<void> finishDictationForQuit();
+    /// The process ends now, without the event loop: the recording's file is closed.
+    void finishDictationAtOnce();
+    /// How long closing the recording may hold up a process that is ending.
+    static constexpr std::chrono::milliseconds kCloseAtOnceLimit{3000};
 
     LaunchContext& m_context;
     // In construction order; destroyed in reverse, so each group outlives the

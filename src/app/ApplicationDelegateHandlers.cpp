@@ -3,12 +3,14 @@
 
 #include "app/ApplicationEntry.h"
 #include "app/ApplicationLifecycle.h"
+#include "app/AudioServices.h"
 #include "app/CommandServices.h"
 #include "app/CoreServices.h"
 #include "app/DictationServices.h"
 #include "app/ModeServices.h"
 #include "app/ShellServices.h"
 #include "app/ViewServices.h"
+#include "audio/Recorder.h"
 #include "catalog/VocabularyModelDownload.h"
 #include "dictation/DictationCompletion.h"
 #include "dictation/DictationEngine.h"
@@ -89,6 +91,14 @@ QCoro::Task<void> ApplicationDelegate::finishDictationForQuit()
     logMessage("Quitting during a dictation: the recording is closed");
     auto stopping = m_dictation->recorder->stopRecording();
     co_await std::move(stopping);
+}
+
+void ApplicationDelegate::finishDictationAtOnce()
+{
+    if (!m_dictation || m_dictation->engine->currentState() != RecordingState::recording)
+        return;
+    logMessage("Ending during a dictation: the recording is closed at once");
+    m_audio->recorder->closeAtOnce(kCloseAtOnceLimit);
 }
 
 } // namespace velm

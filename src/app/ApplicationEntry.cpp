@@ -2,6 +2,7 @@
 
 #include "app/ApplicationLifecycle.h"
 #include "app/DesktopEntryIcon.h"
+#include "app/SessionEndExit.h"
 #include "app/SingleInstance.h"
 #include "app/UncaughtExceptions.h"
 #include "app/UnixSignalWatcher.h"
@@ -109,7 +110,11 @@ int runApplication(int argc, char** argv, const LaunchSequence& launch)
     LaunchContext context{app, lifecycle, singleInstance, links};
     if (launch)
         launch(context);
-    const int status = app.exec();
+    int status = 0;
+    {
+        SessionEndExit sessionEnd(lifecycle);
+        status = app.exec();
+    }
     // Work still running on the pool (a note being prepared) uses the font
     // database, which the application object takes down as it goes.
     QThreadPool::globalInstance()->waitForDone();

@@ -43,4 +43,11 @@ QCoro::Task<void> ApplicationLifecycle::quit()
     m_exitLoop();
 }
 
+void ApplicationLifecycle::finishAtOnce()
+{
+    m_quitting = true;
+    for (ShutdownParticipant* participant : m_participants)
+        participant->finishAtOnce();
+}
+
 } // namespace velm

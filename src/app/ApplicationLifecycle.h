@@ -27,6 +27,9 @@ public:
     /// The termination request (menu Quit, SIGTERM, SIGINT, session end).
     /// Repeated requests while one runs are ignored.
     QCoro::Task<void> quit();
+    /// The process ends at once, without the event loop: each participant
+    /// closes what it holds, in order (ShutdownParticipant::finishAtOnce).
+    void finishAtOnce();
     bool isQuitting() const { return m_quitting; }
 
 signals:

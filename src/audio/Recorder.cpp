@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 
 namespace velm {
 
@@ -41,9 +42,9 @@ qint64 epochMs()
 QString RecorderError::localizedMessage() const
 {
     if (m_kind == Kind::deviceRecordPermissionNotGranted)
-        return QCoreApplication::translate("RecorderError",
-                                           "Permission to record audio with device was not granted. Please allow access "
-                                           "in your device settings and try again.");
+        return QCoreApplication::translate(
+            "RecorderError", "Permission to record audio with device was not granted. Please allow access "
+                             "in your device settings and try again.");
     return QCoreApplication::translate("RecorderError",
                                        "Could not add audio input. Please check that your device is connected and try "
                                        "again. Open the Sound settings on your device to you are seeing audio input.");
@@ -83,10 +84,9 @@ Recorder::Recorder(Dependencies dependencies, Config config, QObject* parent)
     m_shared->waveForm = m_deps.waveForm;
     m_shared->waveFormInterval = m_config.waveFormInterval;
     if (m_deps.notifications)
-        m_deps.notifications->addObserver(QString(notifications::inputAudioDeviceUpdated), this,
-                                          [this](const Notification& notification) {
-                                              handleInputDeviceChanged(notification.object);
-                                          });
+        m_deps.notifications->addObserver(
+            QString(notifications::inputAudioDeviceUpdated), this,
+            [this](const Notification& notification) { handleInputDeviceChanged(notification.object); });
 }
 
 Recorder::~Recorder()
@@ -156,7 +156,8 @@ QCoro::Task<void> Recorder::runMicrophoneStart(StartHandle start)
         } else {
             logErrorMessage("getActiveInputAudioDevice() returned nil (possibly timed out)");
             if (m_deps.defaults)
-                logErrorMessage("Selected device ID was:", m_deps.defaults->stringValue(QStringLiteral("selectedDeviceID")));
+                logErrorMessage("Selected device ID was:",
+                                m_deps.defaults->stringValue(QStringLiteral("selectedDeviceID")));
             QStringList available;
             if (m_deps.devices)
                 for (const auto& entry : m_deps.devices->inputDevices())
@@ -232,8 +233,8 @@ QCoro::Task<void> Recorder::startRecording()
         if (const auto own = m_deps.modes->playbackBehavior())
             behavior = *own;
         else
-            behavior = parsePlaybackSuppression(m_deps.modes->defaultPlaybackBehavior())
-                           .value_or(PlaybackSuppression::pause);
+            behavior =
+                parsePlaybackSuppression(m_deps.modes->defaultPlaybackBehavior()).value_or(PlaybackSuppression::pause);
     }
     if (m_deps.devices)
         m_playbackSuppressionToken = m_deps.devices->beginPlaybackSuppression(behavior);
@@ -264,7 +265,8 @@ void Recorder::raiseInputVolumeIfAsked()
     if (adjust.isValid() && !adjust.toBool())
         return;
     // A device the user picked keeps the volume they gave it.
-    const QVariant useDefault = m_deps.defaults->value(QString::fromLatin1(AudioDevicePreferences::kUseDefaultDeviceKey));
+    const QVariant useDefault =
+        m_deps.defaults->value(QString::fromLatin1(AudioDevicePreferences::kUseDefaultDeviceKey));
     if (useDefault.isValid() && !useDefault.toBool())
         return;
     if (!m_inputVolumeQueue)
@@ -326,11 +328,12 @@ void Recorder::flushChunk(quint64 generation, bool final, std::shared_ptr<Record
         // would be cut and moved at every flush.
         const size_t common = std::min(microphone.size(), system.size());
         if (system.size() > common) {
-            shared.giveBackSystem(generation, std::vector<float>(system.begin() + std::ptrdiff_t(common), system.end()));
+            shared.giveBackSystem(generation,
+                                  std::vector<float>(system.begin() + std::ptrdiff_t(common), system.end()));
             system.resize(common);
         } else if (microphone.size() > common) {
-            shared.giveBackMicrophone(generation,
-                                      std::vector<float>(microphone.begin() + std::ptrdiff_t(common), microphone.end()));
+            shared.giveBackMicrophone(
+                generation, std::vector<float>(microphone.begin() + std::ptrdiff_t(common), microphone.end()));
             microphone.resize(common);
         }
     }
@@ -404,6 +407,26 @@ QCoro::Task<void> Recorder::stopRecording()
     if (!m_micTapID && !m_microphoneStart)
         clearCallbacks();
     finishStop(playbackToken, systemTap);
+}
+
+void Recorder::closeAtOnce(std::chrono::milliseconds limit)
+{
+    stopWavFileTimer();
+    const quint64 generation = m_shared->closeGeneration(true);
+    const auto session = m_deps.sessions ? m_deps.sessions->dictation() : nullptr;
+    // As the stop does, without waiting for the microphone's tap: what it
+    // delivers after the generation closed is dropped.
+    auto closed = std::make_shared<std::promise<void>>();
+    std::future<void> done = closed->get_future();
+    m_flushQueue->post([this, generation, session, closed] {
+        flushChunk(generation, true, session, {});
+        if (session)
+            session->finishOpusStream([closed] { closed->set_value(); });
+        else
+            closed->set_value();
+    });
+    if (done.wait_for(limit) != std::future_status::ready)
+        logErrorMessage("The recording's file was not closed in time");
 }
 
 QCoro::Task<void> Recorder::finishStop(std::shared_ptr<PlaybackSuppressionToken> playbackToken,
@@ -517,7 +540,8 @@ QCoro::Task<void> Recorder::handleInputDeviceChanged(QVariant uniqueID)
             }
         }
         if (fallBack)
-            logErrorMessage(QStringLiteral("Selected device with uniqueID %1 not found. Falling back to default.").arg(uid));
+            logErrorMessage(
+                QStringLiteral("Selected device with uniqueID %1 not found. Falling back to default.").arg(uid));
     } else {
         logMessage("Input device changed to default. Retrieving default input device.");
     }
@@ -582,9 +606,8 @@ QCoro::Task<void> Recorder::startSystemAudioCapture()
         co_return;
     auto shared = m_shared;
     const quint64 generation = m_shared->currentGeneration();
-    auto subscription = m_deps.systemAudio->subscribe([shared, generation](const std::vector<float>& samples) {
-        shared->handleSystemBuffer(samples, generation);
-    });
+    auto subscription = m_deps.systemAudio->subscribe(
+        [shared, generation](const std::vector<float>& samples) { shared->handleSystemBuffer(samples, generation); });
     m_systemTapID = co_await std::move(subscription);
 }
 

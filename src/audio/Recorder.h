@@ -9,6 +9,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -64,9 +65,9 @@ public:
         InputVolume* inputVolume = nullptr;
     };
     struct Config {
-        double flushInterval = 15.0;      ///< seconds between timed flushes
-        double waveFormInterval = 0.05;   ///< seconds between waveform updates
-        double deviceQueryTimeout = 3.0;  ///< seconds
+        double flushInterval = 15.0;     ///< seconds between timed flushes
+        double waveFormInterval = 0.05;  ///< seconds between waveform updates
+        double deviceQueryTimeout = 3.0; ///< seconds
     };
     /// A microphone start: the tap registration, shared by warm-up and claim.
     struct MicrophoneStart;
@@ -91,6 +92,10 @@ public:
     /// session writes them and then finishes its Ogg Opus stream on its own
     /// writer, after this returns.
     QCoro::Task<void> stopRecording();
+    /// The process ends now and no event loop runs again: hands what was
+    /// captured to the session and closes its file, blocking for at most
+    /// `limit`. Main thread only.
+    void closeAtOnce(std::chrono::milliseconds limit);
     /// Nothing further is written.
     QCoro::Task<void> cancelRecording();
     QCoro::Task<void> releaseMicrophone();
@@ -160,7 +165,7 @@ private:
     quint64 m_silentWarningGeneration = 0;
     std::unique_ptr<SerialExecutor> m_startQueue;
     std::unique_ptr<SerialExecutor> m_decodeQueue;
-    std::unique_ptr<SerialExecutor> m_flushQueue; ///< Timed and final flushes, in order.
+    std::unique_ptr<SerialExecutor> m_flushQueue;       ///< Timed and final flushes, in order.
     std::unique_ptr<SerialExecutor> m_inputVolumeQueue; ///< The sound server's blocking volume calls.
 };
 

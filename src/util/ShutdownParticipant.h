@@ -13,6 +13,11 @@ public:
     /// database row written), then releases its resources. Never throws.
     /// Main thread only.
     virtual QCoro::Task<void> finishForQuit() = 0;
+    /// The process ends now and no event loop runs again (the desktop
+    /// session's display went away under it): closes what it holds without
+    /// the event loop, blocking for at most a moment. Never throws. Main
+    /// thread only.
+    virtual void finishAtOnce() {}
 };
 
 } // namespace velm

@@ -45,6 +45,11 @@ protected:
         qputenv("PULSE_RUNTIME_PATH", m_dir.filePath("runtime").toLocal8Bit());
         qputenv("XDG_RUNTIME_DIR", m_dir.filePath("xdg").toLocal8Bit());
         qputenv("PULSE_SERVER", ("unix:" + socket).toLocal8Bit());
+        startDaemon();
+    }
+    void startDaemon()
+    {
+        const QString socket = m_dir.filePath("native");
         m_daemon.setProcessChannelMode(QProcess::MergedChannels);
         m_daemon.start(QStringLiteral("pulseaudio"),
                        {"--daemonize=no", "--exit-idle-time=-1", "-n", "--use-pid-file=no", "--disable-shm=yes",
@@ -57,14 +62,26 @@ protected:
         if (!ready || m_daemon.state() == QProcess::NotRunning)
             SKIP_OR_FAIL_UNDER_CI("pulseaudio did not come up: " << m_daemon.readAll().toStdString());
     }
-    void TearDown() override
+    /// The sound server ends and a new one takes its socket, as a restart does.
+    void restartDaemon()
     {
-        m_sounds.reset();
-        m_music.reset();
+        stopMonitor();
+        m_daemon.terminate();
+        ASSERT_TRUE(m_daemon.waitForFinished(5000));
+        ASSERT_NO_FATAL_FAILURE(startDaemon());
+    }
+    void stopMonitor()
+    {
         if (m_monitor.state() != QProcess::NotRunning) {
             m_monitor.kill();
             m_monitor.waitForFinished(3000);
         }
+    }
+    void TearDown() override
+    {
+        m_sounds.reset();
+        m_music.reset();
+        stopMonitor();
         if (m_daemon.state() != QProcess::NotRunning) {
             m_daemon.terminate();
             if (!m_daemon.waitForFinished(5000))
@@ -107,6 +124,20 @@ protected:
             peak = std::max(peak, std::abs(int(samples[i])));
         return double(peak) / 32768.0;
     }
+    /// Whether a sample of at least `level` (0 to 1) reaches the sink within `milliseconds`.
+    bool heardWithin(double level, int milliseconds)
+    {
+        int peak = 0;
+        return test::waitUntil(
+            [&] {
+                const QByteArray bytes = m_monitor.readAllStandardOutput();
+                const auto* samples = reinterpret_cast<const int16_t*>(bytes.constData());
+                for (qsizetype i = 0; i < bytes.size() / 2; ++i)
+                    peak = std::max(peak, std::abs(int(samples[i])));
+                return double(peak) / 32768.0 >= level;
+            },
+            milliseconds);
+    }
     /// The volume of each of our playback streams, keyed by whether it is corked.
     std::vector<std::pair<bool, uint32_t>> streamVolumes()
     {
@@ -145,6 +176,23 @@ TEST_F(SoundOutputIntegrationTest, StartSoundIsHeardAndASwitchedOffOneIsNot)
     m_defaults.setValue(SoundEffectManager::kEnableSoundEffects, false);
     m_sounds->playStop();
     EXPECT_LT(loudestFor(600), 0.01);
+}
+
+TEST_F(SoundOutputIntegrationTest, SoundsAreHeardAgainAfterTheSoundServerRestarts)
+{
+    m_sounds = std::make_unique<SoundEffectManager>(m_defaults, QStringLiteral(VELM_SOUNDS_DIR), pulsePlayers());
+    ASSERT_TRUE(test::waitUntil([&] { return m_sounds->isPreloaded(); }, 20000));
+    ASSERT_NO_FATAL_FAILURE(startMonitor());
+    m_sounds->playStart();
+    ASSERT_TRUE(heardWithin(0.2, 5000)) << "the start sound reached the sink before the restart";
+
+    ASSERT_NO_FATAL_FAILURE(restartDaemon());
+    ASSERT_NO_FATAL_FAILURE(startMonitor());
+    // Each sound once: every preloaded player lost its stream with the server.
+    m_sounds->playStop();
+    EXPECT_TRUE(heardWithin(0.2, 5000)) << "the stop sound after the restart";
+    m_sounds->playStart();
+    EXPECT_TRUE(heardWithin(0.2, 5000)) << "the start sound after the restart";
 }
 
 TEST_F(SoundOutputIntegrationTest, MusicVolumeChangesWhilePlayingAndStopAllSilencesIt)

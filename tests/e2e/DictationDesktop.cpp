@@ -15,6 +15,8 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -203,6 +205,24 @@ QList<qint64> DictationDesktop::stop()
     m_processes.clear();
     m_compositor.reset();
     return groups;
+}
+
+bool DictationDesktop::endPrograms(const QStringList& programs)
+{
+    std::vector<QProcess*> ending;
+    for (const QString& program : programs) {
+        const auto found = std::find_if(m_processes.begin(), m_processes.end(), [&](const auto& process) {
+            return process->program() == program && process->state() != QProcess::NotRunning;
+        });
+        if (found == m_processes.end() || groupOf(**found) <= 1)
+            return false;
+        ending.push_back(found->get());
+    }
+    for (QProcess* process : ending)
+        ::kill(pid_t(-groupOf(*process)), SIGTERM);
+    for (QProcess* process : ending)
+        endGroup(*process);
+    return true;
 }
 
 PipeSourceFeeder& DictationDesktop::microphone()

@@ -43,6 +43,11 @@ public:
     Session session() const { return m_session; }
     /// Ends every process started; returns the groups they ran in.
     QList<qint64> stop();
+    /// Ends programs of the desktop as a logout does: SIGTERM to each, in
+    /// this order and without waiting in between, then waits until they are
+    /// gone. Named as started ("Xvfb", "pulseaudio", "dbus-daemon"); false
+    /// when one of them does not run.
+    bool endPrograms(const QStringList& programs);
 
     /// The environment for programs run on this desktop.
     QProcessEnvironment environment() const { return m_environment; }

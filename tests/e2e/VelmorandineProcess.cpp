@@ -50,6 +50,14 @@ int VelmorandineProcess::stop(int timeoutMs)
     return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
 }
 
+std::optional<int> VelmorandineProcess::waitForExit(int timeoutMs)
+{
+    if (!waitUntil([&] { return !isRunning(); }, timeoutMs))
+        return std::nullopt;
+    readLog();
+    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+}
+
 long VelmorandineProcess::residentKilobytes() const
 {
     return velm::test::residentKilobytes(processId());

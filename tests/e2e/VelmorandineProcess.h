@@ -24,6 +24,9 @@ public:
     /// SIGTERM, as a session end sends it; its exit code, -1 when it had to be killed.
     int stop(int timeoutMs = 10000);
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    /// Waits for it to end by itself: its exit code, -1 when it crashed (a
+    /// signal ended it), none while it still runs.
+    std::optional<int> waitForExit(int timeoutMs);
     qint64 processId() const { return m_process.processId(); }
     /// CLOCK_MONOTONIC nanoseconds just before the process was started.
     qint64 startedAtNs() const { return m_startedAtNs; }

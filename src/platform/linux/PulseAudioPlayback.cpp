@@ -46,20 +46,30 @@ bool PulseAudioPlayback::load(std::vector<float> interleaved, Format format)
         logErrorMessage("[Pulse] Cannot connect to the sound server:", m_connection->lastErrorText());
         return false;
     }
-    pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, uint32_t(format.sampleRate), uint8_t(format.channels)};
     PulseConnection::Lock lock(*m_connection);
-    pa_context* context = m_connection->context();
-    pa_stream* stream = pa_stream_new(context, "Velmorandine playback", &sampleFormat, nullptr);
-    if (!stream) {
-        logErrorMessage("Failed to create playback stream:", pa_strerror(pa_context_errno(context)));
-        return false;
-    }
     m_samples = std::move(interleaved);
     m_format = format;
     m_frameCount = m_samples.size() / format.channels;
     m_writeFrame = 0;
     m_playing = false;
     m_draining = false;
+    if (!connectStreamLocked()) {
+        m_samples.clear();
+        m_frameCount = 0;
+        return false;
+    }
+    return true;
+}
+
+bool PulseAudioPlayback::connectStreamLocked()
+{
+    pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, uint32_t(m_format.sampleRate), uint8_t(m_format.channels)};
+    pa_context* context = m_connection->context();
+    pa_stream* stream = pa_stream_new(context, "Velmorandine playback", &sampleFormat, nullptr);
+    if (!stream) {
+        logErrorMessage("Failed to create playback stream:", pa_strerror(pa_context_errno(context)));
+        return false;
+    }
     pa_stream_set_state_callback(stream, &PulseAudioPlayback::onStreamState, this);
     pa_stream_set_write_callback(stream, &PulseAudioPlayback::onWrite, this);
     pa_buffer_attr attributes{};
@@ -90,11 +100,48 @@ bool PulseAudioPlayback::load(std::vector<float> interleaved, Format format)
         pa_stream_set_write_callback(stream, nullptr, nullptr);
         pa_stream_disconnect(stream);
         pa_stream_unref(stream);
-        m_samples.clear();
-        m_frameCount = 0;
         return false;
     }
     m_stream = stream;
+    return true;
+}
+
+void PulseAudioPlayback::dropStreamLocked()
+{
+    m_playing = false;
+    m_draining = false;
+    if (!m_stream)
+        return;
+    pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+    pa_stream_disconnect(m_stream);
+    pa_stream_unref(m_stream);
+    m_stream = nullptr;
+}
+
+bool PulseAudioPlayback::reconnectIfGone()
+{
+    {
+        PulseConnection::Lock lock(*m_connection);
+        if (m_frameCount == 0)
+            return false; // nothing loaded
+        if (m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY)
+            return true;
+        // The sound server went away (a restart): the stream died with the
+        // connection. The audio is still held, so it gets a new stream on a
+        // new connection, as capture does when it is built again.
+        dropStreamLocked();
+    }
+    if (!m_connection->ensureConnected(kPlaybackTimeoutMs)) {
+        logErrorMessage("[Pulse] Cannot connect to the sound server:", m_connection->lastErrorText());
+        return false;
+    }
+    PulseConnection::Lock lock(*m_connection);
+    if (m_stream)
+        return true;
+    if (!connectStreamLocked())
+        return false;
+    logMessage("[Pulse] Playback stream made again after the sound server went away");
     return true;
 }
 
@@ -108,15 +155,7 @@ void PulseAudioPlayback::unload()
 
 void PulseAudioPlayback::unloadLocked()
 {
-    m_playing = false;
-    m_draining = false;
-    if (m_stream) {
-        pa_stream_set_state_callback(m_stream, nullptr, nullptr);
-        pa_stream_set_write_callback(m_stream, nullptr, nullptr);
-        pa_stream_disconnect(m_stream);
-        pa_stream_unref(m_stream);
-        m_stream = nullptr;
-    }
+    dropStreamLocked();
     m_samples.clear();
     m_samples.shrink_to_fit();
     m_frameCount = 0;
@@ -177,6 +216,8 @@ void PulseAudioPlayback::setCurrentTime(double seconds)
 
 bool PulseAudioPlayback::play()
 {
+    if (!reconnectIfGone())
+        return false;
     PulseConnection::Lock lock(*m_connection);
     if (!m_stream)
         return false;
@@ -228,7 +269,8 @@ void PulseAudioPlayback::setVolume(float volume)
 {
     PulseConnection::Lock lock(*m_connection);
     m_volume = std::clamp(volume, 0.0f, 1.0f);
-    if (!m_stream)
+    // A stream that is gone gets the volume when it is made again.
+    if (!m_stream || pa_stream_get_state(m_stream) != PA_STREAM_READY)
         return;
     // The stream's own volume on the server: what is already queued there
     // changes at once too.

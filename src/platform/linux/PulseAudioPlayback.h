@@ -29,6 +29,12 @@ public:
 
 private:
     void unloadLocked();
+    /// With the lock held: a new stream for the audio held, on the default output.
+    bool connectStreamLocked();
+    void dropStreamLocked();
+    /// A stream lost with the sound server is made again; false when there is
+    /// nothing loaded or the server still does not answer.
+    bool reconnectIfGone();
     /// With the lock held: the frame being heard now.
     uint64_t heardFrameLocked() const;
     /// With the lock held: drops what the server holds and goes on from `frame`.

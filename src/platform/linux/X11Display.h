@@ -25,6 +25,13 @@ public:
     /// The connection, opened on the first call; null without a display.
     Display* get() const;
 
+    /// Called, on the thread whose call found it, when any Xlib connection
+    /// of the process breaks (the X server ended), before Xlib ends the
+    /// process with exit(); none: Xlib's own handling. Returns the handler
+    /// it replaces. Process-wide, as Xlib's handler is.
+    using ConnectionLostHandler = void (*)();
+    static ConnectionLostHandler setConnectionLostHandler(ConnectionLostHandler handler);
+
 private:
     QByteArray m_name;
     mutable Display* m_display = nullptr;
