@@ -209,10 +209,12 @@ void appendRecoveredTail(RecordingMetadata& metadata, const MeetingChunkResult& 
 {
     // The stored transcript as the chunk before the tail: a sentence both
     // hold at the seam (heard again in the tail's lead-in, or said just as
-    // the transcript was stored) is kept once, as it is stored.
+    // the transcript was stored) is kept once, as it is stored; one only the
+    // lead-in holds is added.
     const SampleRange before{0, tail.nominalRange.lower};
     const MeetingChunkResult stored{before, before, metadata.rawResult, metadata.segments};
-    const MeetingChunkResult added = MeetingChunkStitching::trimmingRepeatedStart(stored, tail);
+    const MeetingChunkResult added = MeetingChunkStitching::trimmingRepeatedStart(
+        stored, MeetingChunkStitching::withoutLeadInHeardBefore(stored, tail));
     const QString text = added.text.trimmed();
     if (text.isEmpty())
         return;
@@ -472,8 +474,8 @@ QCoro::Task<MeetingChunkResult> MeetingRecovery::transcribePiece(std::shared_ptr
         try {
             auto transcribing = m_deps.voiceModel.transcribe(std::move(request));
             VoiceModelStageOutput output = co_await std::move(transcribing);
-            // Times within the upload onto the meeting's, what lies in the
-            // lead-in left to the stored transcript.
+            // Times within the upload onto the meeting's; what the stored
+            // transcript holds of the lead-in goes when the tail is joined.
             co_return MeetingChunkStitching::makeChunkResult(
                 output.text, std::vector<RecordingSegment>(output.segments.begin(), output.segments.end()), nominal,
                 audio, kSampleRate);

@@ -262,6 +262,26 @@ TEST_F(MeetingRecoveryTest, TailHeardWithItsLeadInAddsEachSentenceOnce)
     EXPECT_NEAR(after.segments[2].end, uploadStart + 5.5f, 0.01f);
 }
 
+// What the voice model heard in the lead-in and the stored transcript does
+// not hold (its last segment, untimed inside, says other words there) was
+// said once and goes in.
+TEST_F(MeetingRecoveryTest, ALeadInSentenceTheStoredTranscriptLacksIsAdded)
+{
+    const QString folder = killedMeetingFolder(m_recordings);
+    ASSERT_FALSE(folder.isEmpty());
+    m_server.setHandler([](const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::json(R"({"text":"Please send it. So we cut travel by a tenth.","segments":[)"
+                                        R"({"start":0.1,"end":0.7,"text":"Please send it."},)"
+                                        R"({"start":3.0,"end":5.5,"text":"So we cut travel by a tenth."}]})");
+    });
+    MeetingRecovery recovery(dependencies());
+    ASSERT_TRUE(recover(recovery, MeetingRecovery::unfinishedMeetingFolders(m_recordings)));
+    const RecordingMetadata after = RecordingMetadataWriter::read(folder);
+    EXPECT_EQ(after.result, "We open the budget. Travel is over plan. Please send it. So we cut travel by a tenth.");
+    ASSERT_EQ(after.segments.size(), 4u);
+    EXPECT_EQ(after.segments[2].text, "Please send it.");
+}
+
 TEST_F(MeetingRecoveryTest, TailThatCannotBeTranscribedStillGetsTheLengthAndTheMarkOnce)
 {
     const QString folder = killedMeetingFolder(m_recordings);
