@@ -150,6 +150,36 @@ MeetingChunkResult withoutSegmentsHeardAgain(const MeetingChunkResult& left, con
     return trimmed;
 }
 
+/// A pause this long ends what was said before it: the chunk planner takes
+/// one for a place to cut.
+constexpr float kSentencePauseSeconds = 0.5f;
+
+bool isClosingMark(QChar c)
+{
+    return c == u'"' || c == u'\'' || c == u')' || c == u']' || c == u'\u201D' || c == u'\u2019' || c == u'\u00BB';
+}
+
+/// Whether `next` starts a sentence of its own after `earlier`, where the
+/// character before it alone would have it continue one: `earlier` ends with
+/// a sentence mark inside closing quotes or brackets, or with an ellipsis; or
+/// with a bare word and a pause before `next`. Text ending with a comma,
+/// colon or dash goes on.
+bool startsNewSentence(const MeetingChunkResult& earlier, const MeetingChunkResult& next)
+{
+    const QString& text = earlier.text;
+    qsizetype end = text.size();
+    while (end > 0 && isClosingMark(text[end - 1]))
+        --end;
+    if (end == 0)
+        return false;
+    const QChar mark = text[end - 1];
+    if (mark == u'.' || mark == u'!' || mark == u'?' || mark == u'\u2026')
+        return true;
+    if (!text.back().isLetterOrNumber() || earlier.segments.empty() || next.segments.empty())
+        return false;
+    return next.segments.front().start - earlier.segments.back().end >= kSentencePauseSeconds;
+}
+
 bool plausibleTime(float start, float end, double window)
 {
     return std::isfinite(start) && std::isfinite(end) && start >= -0.5f && double(end) <= window + 0.5 && start <= end;
@@ -420,7 +450,9 @@ void appendToFold(Fold& fold, MeetingChunkResult result, const NameTagger& tagge
     }
     for (auto it = out.rbegin(); it != out.rend(); ++it) {
         if (!it->text.isEmpty()) {
-            result = continuingCapitalization(result, it->text.last(1), tagger);
+            // The engine's capital stays where a sentence starts.
+            if (!startsNewSentence(*it, result))
+                result = continuingCapitalization(result, it->text.last(1), tagger);
             break;
         }
     }

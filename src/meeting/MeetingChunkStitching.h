@@ -68,7 +68,9 @@ MeetingChunkResult continuingCapitalization(const MeetingChunkResult& result, co
                                             const NameTagger& tagger);
 
 /// All results sorted by nominal start, the overlaps at their seams removed
-/// and capitalisation continued across them. At a seam the later result's
+/// and capitalisation continued across them where a sentence goes on (the
+/// earlier text ends without a sentence mark, and with a comma or dash or
+/// without a pause before the later). At a seam the later result's
 /// lead-in segments go where the earlier one heard them
 /// (withoutLeadInHeardBefore), and the earlier result's last segments that
 /// the later one answers for (their middle in its nominal range) go where

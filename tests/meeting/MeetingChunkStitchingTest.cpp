@@ -160,6 +160,37 @@ TEST(MeetingSeamTest, CapitalisationContinuesAcrossTheSeam)
     EXPECT_EQ(pronoun.text, "well I think");
 }
 
+TEST(MeetingSeamTest, TheEnginesCapitalStaysWhereASentenceStarts)
+{
+    struct Case {
+        const char* name;
+        RecordingSegment earlier; ///< the last words of the chunk before
+        RecordingSegment later;   ///< the first of the next, as its engine wrote them
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        // A new sentence: after a pause, after a mark inside quotes, after an ellipsis.
+        {"AfterAPause", seg("Can you hear me", 1.0f, 4.0f), seg("Yes I can hear you.", 6.5f, 7.5f),
+         "Yes I can hear you."},
+        {"AfterAQuotedSentence", seg("She said \"we are done.\"", 1.0f, 5.9f),
+         seg("The harbour project is late.", 6.0f, 7.5f), "The harbour project is late."},
+        {"AfterAnEllipsis", seg("so we waited\u2026", 1.0f, 5.9f), seg("Thank you, all.", 6.0f, 7.0f),
+         "Thank you, all."},
+        // The sentence goes on: speech running across the cut, or after a comma.
+        {"AcrossTheCutWithoutAPause", seg("so the plan", 1.0f, 5.9f), seg("Is ready now.", 6.0f, 7.0f),
+         "is ready now."},
+        {"AfterACommaAndAPause", seg("we waited,", 1.0f, 4.0f), seg("And then we left.", 6.5f, 7.5f),
+         "and then we left."},
+    };
+    for (const Case& c : cases) {
+        const auto stitched = stitchedTranscript(
+            {result(0, 96000, 0, 96000, {c.earlier}), result(96000, 192000, 96000, 192000, {c.later})}, NoNames());
+        ASSERT_EQ(stitched.segments.size(), 2u) << c.name;
+        EXPECT_EQ(stitched.segments[1].text.toStdString(), c.expected.toStdString()) << c.name;
+        EXPECT_EQ(stitched.text.toStdString(), (c.earlier.text + " " + c.expected).toStdString()) << c.name;
+    }
+}
+
 /// Two uploads around one sentence, as a speech model answers them: the
 /// first cut at 6 s, each widened by half the overlap.
 struct SentenceAtASeam {
