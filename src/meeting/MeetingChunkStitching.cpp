@@ -37,9 +37,9 @@ QString seamKey(const QString& word)
 }
 
 constexpr qsizetype kSeamWords = 10;
-/// A segment of the earlier chunk counts as heard again when the later
-/// chunk's segments cover at least this share of its time and hold this
-/// share of its words in order.
+/// A segment of one chunk counts as heard again when what the other chunk
+/// heard in the audio both share covers at least this share of its time and
+/// holds this share of its words in order.
 constexpr double kRepeatedTimeShare = 0.5;
 constexpr double kRepeatedWordShare = 0.6;
 
