@@ -37,9 +37,9 @@ QString seamKey(const QString& word)
 }
 
 constexpr qsizetype kSeamWords = 10;
-/// A segment of the earlier chunk counts as heard again when the later
-/// chunk's segments cover at least this share of its time and hold this
-/// share of its words in order.
+/// A segment of one chunk counts as heard again when what the other chunk
+/// heard in the audio both share covers at least this share of its time and
+/// holds this share of its words in order.
 constexpr double kRepeatedTimeShare = 0.5;
 constexpr double kRepeatedWordShare = 0.6;
 
@@ -58,30 +58,62 @@ qsizetype wordsInSharedAudio(const MeetingChunkResult& left, const MeetingChunkR
     return words;
 }
 
-/// Whether `next` holds `segment` again: its segments overlap most of the
-/// segment's time and, in order, most of its words.
-bool heardAgain(const RecordingSegment& segment, const MeetingChunkResult& next)
+/// How far an engine's times may lie outside the audio it was given.
+constexpr float kWindowSlackSeconds = 0.5f;
+
+/// A run of words one upload heard, with the time it took.
+struct HeardPiece {
+    QStringList words;
+    float start = 0;
+    float end = 0;
+};
+
+/// What `chunk` heard inside `window` (seconds): its timed words whose middle
+/// lies there, and its untimed segments lying there whole. An untimed
+/// segment reaching beyond it holds words that may have been said elsewhere,
+/// so it is left out.
+std::vector<HeardPiece> heardInside(const MeetingChunkResult& chunk, float from, float to)
+{
+    std::vector<HeardPiece> pieces;
+    for (const RecordingSegment& segment : chunk.segments) {
+        if (segment.words && !segment.words->empty()) {
+            for (const RecordingWordTiming& word : *segment.words) {
+                const float middle = (word.start + word.end) / 2;
+                if (middle >= from && middle <= to)
+                    pieces.push_back({wordsOf(word.text), word.start, word.end});
+            }
+        } else if (segment.start >= from - kWindowSlackSeconds && segment.end <= to + kWindowSlackSeconds) {
+            pieces.push_back({wordsOf(segment.text), segment.start, segment.end});
+        }
+    }
+    return pieces;
+}
+
+/// Whether `other` heard `segment` again inside the audio both uploads share:
+/// what it heard there overlaps most of the segment's time and holds, in
+/// order, most of its words.
+bool heardAgain(const RecordingSegment& segment, const MeetingChunkResult& other, float sharedFrom, float sharedTo)
 {
     const QStringList words = wordsOf(segment.text);
     const float length = segment.end - segment.start;
     if (words.isEmpty() || !(length > 0))
         return false;
     float covered = 0;
-    QStringList nextWords;
-    for (const RecordingSegment& other : next.segments) {
-        const float shared = std::min(segment.end, other.end) - std::max(segment.start, other.start);
+    QStringList otherWords;
+    for (const HeardPiece& piece : heardInside(other, sharedFrom, sharedTo)) {
+        const float shared = std::min(segment.end, piece.end) - std::max(segment.start, piece.start);
         if (shared <= 0)
             continue;
         covered += shared;
-        nextWords += wordsOf(other.text);
+        otherWords += piece.words;
     }
     if (double(covered) < kRepeatedTimeShare * double(length))
         return false;
     qsizetype matched = 0;
     qsizetype at = 0;
     for (const QString& word : words) {
-        for (qsizetype i = at; i < nextWords.size(); ++i) {
-            if (seamWordsMatch(word, nextWords[i])) {
+        for (qsizetype i = at; i < otherWords.size(); ++i) {
+            if (seamWordsMatch(word, otherWords[i])) {
                 ++matched;
                 at = i + 1;
                 break;
@@ -91,15 +123,22 @@ bool heardAgain(const RecordingSegment& segment, const MeetingChunkResult& next)
     return double(matched) >= kRepeatedWordShare * double(words.size());
 }
 
+bool middleBefore(const RecordingSegment& segment, float cut)
+{
+    return (segment.start + segment.end) / 2 < cut;
+}
+
 /// `left` without its last segments that `next` answers for (their middle
 /// in its nominal range) and heard again, however its engine worded them.
 MeetingChunkResult withoutSegmentsHeardAgain(const MeetingChunkResult& left, const MeetingChunkResult& next)
 {
     const float nextStart = secondsAt(next.nominalRange.lower);
+    const float sharedFrom = secondsAt(next.audioRange.lower);
+    const float sharedTo = secondsAt(left.audioRange.upper);
     std::size_t kept = left.segments.size();
     while (kept > 0) {
         const RecordingSegment& segment = left.segments[kept - 1];
-        if ((segment.start + segment.end) / 2 < nextStart || !heardAgain(segment, next))
+        if (middleBefore(segment, nextStart) || !heardAgain(segment, next, sharedFrom, sharedTo))
             break;
         --kept;
     }
@@ -109,6 +148,36 @@ MeetingChunkResult withoutSegmentsHeardAgain(const MeetingChunkResult& left, con
     trimmed.segments.resize(kept);
     trimmed.text = joinedTrimmedTexts(trimmed.segments);
     return trimmed;
+}
+
+/// A pause this long ends what was said before it: the chunk planner takes
+/// one for a place to cut.
+constexpr float kSentencePauseSeconds = 0.5f;
+
+bool isClosingMark(QChar c)
+{
+    return c == u'"' || c == u'\'' || c == u')' || c == u']' || c == u'\u201D' || c == u'\u2019' || c == u'\u00BB';
+}
+
+/// Whether `next` starts a sentence of its own after `earlier`, where the
+/// character before it alone would have it continue one: `earlier` ends with
+/// a sentence mark inside closing quotes or brackets, or with an ellipsis; or
+/// with a bare word and a pause before `next`. Text ending with a comma,
+/// colon or dash goes on.
+bool startsNewSentence(const MeetingChunkResult& earlier, const MeetingChunkResult& next)
+{
+    const QString& text = earlier.text;
+    qsizetype end = text.size();
+    while (end > 0 && isClosingMark(text[end - 1]))
+        --end;
+    if (end == 0)
+        return false;
+    const QChar mark = text[end - 1];
+    if (mark == u'.' || mark == u'!' || mark == u'?' || mark == u'\u2026')
+        return true;
+    if (!text.back().isLetterOrNumber() || earlier.segments.empty() || next.segments.empty())
+        return false;
+    return next.segments.front().start - earlier.segments.back().end >= kSentencePauseSeconds;
 }
 
 bool plausibleTime(float start, float end, double window)
@@ -194,15 +263,10 @@ MeetingChunkResult makeChunkResult(const QString& text, const std::vector<Record
         }
         return result;
     }
-    const float nominalStart = float(double(nominalRange.lower) / rate);
-    bool dropped = false;
-    for (RecordingSegment& segment : usable) {
-        if ((segment.start + segment.end) / 2 >= nominalStart)
-            result.segments.push_back(std::move(segment));
-        else
-            dropped = true;
-    }
-    result.text = dropped ? joinedTrimmedTexts(result.segments) : trimmed;
+    // The lead-in's segments stay: only the chunk before can tell at the
+    // seam whether it heard them too.
+    result.segments = std::move(usable);
+    result.text = trimmed;
     return result;
 }
 
@@ -276,6 +340,54 @@ MeetingChunkResult trimmingSeamOverlap(const MeetingChunkResult& left, const Mee
     return trimmed;
 }
 
+MeetingChunkResult withoutLeadInHeardBefore(const MeetingChunkResult& left, const MeetingChunkResult& next)
+{
+    const float nextStart = secondsAt(next.nominalRange.lower);
+    const float sharedFrom = secondsAt(next.audioRange.lower);
+    const float sharedTo = secondsAt(left.audioRange.upper);
+    if (!(sharedFrom < sharedTo) || left.segments.empty())
+        return next;
+    std::size_t leadIn = 0;
+    while (leadIn < next.segments.size() && middleBefore(next.segments[leadIn], nextStart))
+        ++leadIn;
+    if (leadIn == 0)
+        return next;
+    // The lead-in's last segments holding the very words left ended with,
+    // where left's last segment ends: left heard them last, whatever its
+    // times say of the words inside its segment.
+    QStringList leftWords;
+    for (const RecordingSegment& segment : left.segments)
+        leftWords += wordsOf(segment.text);
+    const RecordingSegment& leftLast = left.segments.back();
+    std::size_t repeatedFrom = leadIn;
+    for (std::size_t first = 0; first < leadIn && repeatedFrom == leadIn; ++first) {
+        QStringList words;
+        for (std::size_t i = first; i < leadIn; ++i)
+            words += wordsOf(next.segments[i].text);
+        const RecordingSegment& from = next.segments[first];
+        if (words.isEmpty() || words.size() > leftWords.size() || !(leftLast.end > sharedFrom) ||
+            !(leftLast.end > from.start && leftLast.start < next.segments[leadIn - 1].end))
+            continue;
+        bool all = true;
+        for (qsizetype i = 0; i < words.size() && all; ++i)
+            all = seamWordsMatch(leftWords[leftWords.size() - words.size() + i], words[i]);
+        if (all)
+            repeatedFrom = first;
+    }
+    MeetingChunkResult kept = next;
+    kept.segments.clear();
+    for (std::size_t i = 0; i < next.segments.size(); ++i) {
+        const RecordingSegment& segment = next.segments[i];
+        const bool heardBefore = i < leadIn && (i >= repeatedFrom || heardAgain(segment, left, sharedFrom, sharedTo));
+        if (!heardBefore)
+            kept.segments.push_back(segment);
+    }
+    if (kept.segments.size() == next.segments.size())
+        return next;
+    kept.text = joinedTrimmedTexts(kept.segments);
+    return kept;
+}
+
 MeetingChunkResult trimmingRepeatedStart(const MeetingChunkResult& left, const MeetingChunkResult& next)
 {
     qsizetype remaining = seamOverlapWords(left, next);
@@ -332,11 +444,15 @@ MeetingStitchedTranscript stitchedTranscript(std::vector<MeetingChunkResult> res
 void appendToFold(Fold& fold, MeetingChunkResult result, const NameTagger& tagger)
 {
     std::vector<MeetingChunkResult>& out = fold.stitched;
-    if (!out.empty() && result.audioRange.lower < out.back().audioRange.upper)
+    if (!out.empty() && result.audioRange.lower < out.back().audioRange.upper) {
+        result = withoutLeadInHeardBefore(out.back(), result);
         out.back() = withoutSegmentsHeardAgain(trimmingSeamOverlap(out.back(), result), result);
+    }
     for (auto it = out.rbegin(); it != out.rend(); ++it) {
         if (!it->text.isEmpty()) {
-            result = continuingCapitalization(result, it->text.last(1), tagger);
+            // The engine's capital stays where a sentence starts.
+            if (!startsNewSentence(*it, result))
+                result = continuingCapitalization(result, it->text.last(1), tagger);
             break;
         }
     }

@@ -27,8 +27,9 @@ namespace MeetingChunkStitching {
 /// The voice model's raw output for a chunk (times relative to the first
 /// sample given) as a result on the meeting's clock. Segments or words with
 /// times outside the audio window (by more than 0.5 s), reversed or not
-/// finite make the whole text one segment over the nominal range; segments
-/// whose middle lies in the pre-roll are dropped.
+/// finite make the whole text one segment over the nominal range. Segments
+/// in the pre-roll stay: whether the chunk before heard them is told at the
+/// seam (withoutLeadInHeardBefore).
 MeetingChunkResult makeChunkResult(const QString& text, const std::vector<RecordingSegment>& segments,
                                    SampleRange nominalRange, SampleRange audioRange,
                                    qint64 sampleRate = kMeetingSampleRate);
@@ -47,6 +48,15 @@ MeetingChunkResult trimmingSeamOverlap(const MeetingChunkResult& left, const Mee
 /// as trimmingSeamOverlap counts them.
 qsizetype seamOverlapWords(const MeetingChunkResult& left, const MeetingChunkResult& next);
 
+/// `next` without its segments that lie before its nominal start (their
+/// middle) and that `left` heard too: what `left` heard inside the audio the
+/// two share, by word times where it has them, else its segments lying
+/// there whole, covers most of their time and holds most of their words in
+/// order; or the lead-in's last segments repeat the words `left` ends with,
+/// where its last segment ends. A segment `left` did not hear there stays.
+/// Times never change.
+MeetingChunkResult withoutLeadInHeardBefore(const MeetingChunkResult& left, const MeetingChunkResult& next);
+
 /// `next` without the words at its start that `left` ends with: the same seam
 /// cut on the later side, where the earlier text is already kept as it is.
 /// Times never change.
@@ -58,11 +68,15 @@ MeetingChunkResult continuingCapitalization(const MeetingChunkResult& result, co
                                             const NameTagger& tagger);
 
 /// All results sorted by nominal start, the overlaps at their seams removed
-/// and capitalisation continued across them. At a seam, the earlier
-/// result's last segments that the later one answers for (their middle in
-/// its nominal range) also go where the later one heard them again: most of
-/// their time covered by its segments and most of their words there in
-/// order, however its engine worded them.
+/// and capitalisation continued across them where a sentence goes on (the
+/// earlier text ends without a sentence mark, and with a comma or dash or
+/// without a pause before the later). At a seam the later result's
+/// lead-in segments go where the earlier one heard them
+/// (withoutLeadInHeardBefore), and the earlier result's last segments that
+/// the later one answers for (their middle in its nominal range) go where
+/// the later one heard them again inside the audio both share, by the same
+/// test, however each engine worded them. A sentence only one of them heard
+/// stays, as does one neither can place in the shared audio by its times.
 MeetingStitchedTranscript stitchedTranscript(std::vector<MeetingChunkResult> results, const NameTagger& tagger);
 
 /// stitchedTranscript's work kept between calls for results that come in

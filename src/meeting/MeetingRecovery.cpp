@@ -121,15 +121,29 @@ FolderContents readMetadata(const QString& folderPath, const MeetingRecovery::Me
         } catch (const std::exception& error) {
             const QFileInfo info(metaPath);
             // Past the size only a meeting still marked as recording is
-            // ours to set aside; any other stays as it is for the history.
-            if (!info.exists() || (info.isFile() && info.size() > FileSizeLimit::recordingMetadata &&
-                                   QFileInfo::exists(QDir(folderPath).filePath(kMeetingInProgressFileName))))
+            // ours; any other stays as it is for the history.
+            if (!info.exists()) {
                 damage = localizedDescriptionOf(error);
-            else
+            } else if (info.isFile() && info.size() > FileSizeLimit::recordingMetadata &&
+                       QFileInfo::exists(QDir(folderPath).filePath(kMeetingInProgressFileName))) {
+                // Read bounded, as the history opens it: only what even that
+                // cannot make a record of is damaged.
+                try {
+                    contents.metadata = RecordingMetadataWriter::read(folderPath, MetaJsonBudget());
+                } catch (const Error& boundedError) {
+                    if (boundedError.domain() == kCocoaErrorDomain)
+                        contents.unreadable = localizedDescriptionOf(boundedError);
+                    else
+                        damage = localizedDescriptionOf(boundedError);
+                } catch (const std::exception& boundedError) {
+                    damage = localizedDescriptionOf(boundedError);
+                }
+            } else {
                 contents.unreadable = localizedDescriptionOf(error);
+            }
         }
     }
-    if (!damage && !contents.unreadable) {
+    if (!damage && !contents.unreadable && !contents.metadata) {
         QJsonParseError parsing;
         const QJsonDocument document = QJsonDocument::fromJson(bytes, &parsing);
         if (parsing.error != QJsonParseError::NoError || !document.isObject()) {
@@ -209,10 +223,12 @@ void appendRecoveredTail(RecordingMetadata& metadata, const MeetingChunkResult& 
 {
     // The stored transcript as the chunk before the tail: a sentence both
     // hold at the seam (heard again in the tail's lead-in, or said just as
-    // the transcript was stored) is kept once, as it is stored.
+    // the transcript was stored) is kept once, as it is stored; one only the
+    // lead-in holds is added.
     const SampleRange before{0, tail.nominalRange.lower};
     const MeetingChunkResult stored{before, before, metadata.rawResult, metadata.segments};
-    const MeetingChunkResult added = MeetingChunkStitching::trimmingRepeatedStart(stored, tail);
+    const MeetingChunkResult added = MeetingChunkStitching::trimmingRepeatedStart(
+        stored, MeetingChunkStitching::withoutLeadInHeardBefore(stored, tail));
     const QString text = added.text.trimmed();
     if (text.isEmpty())
         return;
@@ -352,7 +368,15 @@ QCoro::Task<bool> MeetingRecovery::recoverFolder(QString folderPath, bool cutOff
     std::optional<QString> tailFailure;
     bool stored = false;
     bool written = true;
-    if (audioSeconds - from >= kMinimumTailSeconds) {
+    // A transcript read bounded goes on past what was read of it: where it
+    // ends is unknown and its list takes no more, so only the length and the
+    // mark are put right.
+    if (contents.metadata->omittedSegmentCount > 0) {
+        logMessage(QStringLiteral("[MeetingRecovery] %1: transcript read bounded, %2 segments left out; no tail")
+                       .arg(folderName)
+                       .arg(contents.metadata->omittedSegmentCount));
+        tailFailure = tr("Its transcript is too long for the end of the recording to be added to it.");
+    } else if (audioSeconds - from >= kMinimumTailSeconds) {
         const qint64 end = qint64(contents.samples.size());
         const qint64 start = std::min(end, qint64(std::llround(from * kSampleRate)));
         const std::vector<SampleRange> pieces = recoveredTailPieces(contents.samples, start, end);
@@ -472,8 +496,8 @@ QCoro::Task<MeetingChunkResult> MeetingRecovery::transcribePiece(std::shared_ptr
         try {
             auto transcribing = m_deps.voiceModel.transcribe(std::move(request));
             VoiceModelStageOutput output = co_await std::move(transcribing);
-            // Times within the upload onto the meeting's, what lies in the
-            // lead-in left to the stored transcript.
+            // Times within the upload onto the meeting's; what the stored
+            // transcript holds of the lead-in goes when the tail is joined.
             co_return MeetingChunkStitching::makeChunkResult(
                 output.text, std::vector<RecordingSegment>(output.segments.begin(), output.segments.end()), nominal,
                 audio, kSampleRate);

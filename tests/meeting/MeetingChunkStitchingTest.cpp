@@ -34,7 +34,7 @@ MeetingChunkResult result(qint64 nominalStart, qint64 nominalEnd, qint64 audioSt
     return r;
 }
 
-TEST(MeetingChunkResultTest, ShiftsSegmentsAndDropsThePreRoll)
+TEST(MeetingChunkResultTest, ShiftsSegmentsAndKeepsThePreRollForTheSeam)
 {
     RecordingSegment first = seg(" earlier words ", 0.0f, 0.8f); // middle in the pre-roll (1 s)
     RecordingSegment second = seg("the chunk itself", 1.0f, 3.0f);
@@ -42,11 +42,12 @@ TEST(MeetingChunkResultTest, ShiftsSegmentsAndDropsThePreRoll)
     RecordingSegment post = seg("post roll", 5.2f, 5.9f);
     const auto made = makeChunkResult(" earlier words the chunk itself post roll ", {first, second, post},
                                       {160000, 240000}, {144000, 256000});
-    ASSERT_EQ(made.segments.size(), 2u) << "the pre-roll segment goes, the post-roll one stays";
-    EXPECT_FLOAT_EQ(made.segments[0].start, 10.0f);
-    EXPECT_FLOAT_EQ(made.segments[0].end, 12.0f);
-    EXPECT_FLOAT_EQ((*made.segments[0].words)[1].start, 10.2f);
-    EXPECT_EQ(made.text, "the chunk itself post roll");
+    ASSERT_EQ(made.segments.size(), 3u) << "only the chunk before can tell whether it heard the pre-roll";
+    EXPECT_FLOAT_EQ(made.segments[0].start, 9.0f);
+    EXPECT_FLOAT_EQ(made.segments[1].start, 10.0f);
+    EXPECT_FLOAT_EQ(made.segments[1].end, 12.0f);
+    EXPECT_FLOAT_EQ((*made.segments[1].words)[1].start, 10.2f);
+    EXPECT_EQ(made.text, "earlier words the chunk itself post roll");
     EXPECT_EQ(made.nominalRange, (SampleRange{160000, 240000}));
 }
 
@@ -159,6 +160,37 @@ TEST(MeetingSeamTest, CapitalisationContinuesAcrossTheSeam)
     EXPECT_EQ(pronoun.text, "well I think");
 }
 
+TEST(MeetingSeamTest, TheEnginesCapitalStaysWhereASentenceStarts)
+{
+    struct Case {
+        const char* name;
+        RecordingSegment earlier; ///< the last words of the chunk before
+        RecordingSegment later;   ///< the first of the next, as its engine wrote them
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        // A new sentence: after a pause, after a mark inside quotes, after an ellipsis.
+        {"AfterAPause", seg("Can you hear me", 1.0f, 4.0f), seg("Yes I can hear you.", 6.5f, 7.5f),
+         "Yes I can hear you."},
+        {"AfterAQuotedSentence", seg("She said \"we are done.\"", 1.0f, 5.9f),
+         seg("The harbour project is late.", 6.0f, 7.5f), "The harbour project is late."},
+        {"AfterAnEllipsis", seg("so we waited\u2026", 1.0f, 5.9f), seg("Thank you, all.", 6.0f, 7.0f),
+         "Thank you, all."},
+        // The sentence goes on: speech running across the cut, or after a comma.
+        {"AcrossTheCutWithoutAPause", seg("so the plan", 1.0f, 5.9f), seg("Is ready now.", 6.0f, 7.0f),
+         "is ready now."},
+        {"AfterACommaAndAPause", seg("we waited,", 1.0f, 4.0f), seg("And then we left.", 6.5f, 7.5f),
+         "and then we left."},
+    };
+    for (const Case& c : cases) {
+        const auto stitched = stitchedTranscript(
+            {result(0, 96000, 0, 96000, {c.earlier}), result(96000, 192000, 96000, 192000, {c.later})}, NoNames());
+        ASSERT_EQ(stitched.segments.size(), 2u) << c.name;
+        EXPECT_EQ(stitched.segments[1].text.toStdString(), c.expected.toStdString()) << c.name;
+        EXPECT_EQ(stitched.text.toStdString(), (c.earlier.text + " " + c.expected).toStdString()) << c.name;
+    }
+}
+
 /// Two uploads around one sentence, as a speech model answers them: the
 /// first cut at 6 s, each widened by half the overlap.
 struct SentenceAtASeam {
@@ -217,6 +249,124 @@ INSTANTIATE_TEST_SUITE_P(
         // second dropped it with its pre-roll.
         SentenceAtASeam{"TwoSecondsTheFirstAnswersForIt", 2.0, seg(kLongSentence, 4.4f, 6.6f), seg("", 0, 0)}),
     [](const ::testing::TestParamInfo<SentenceAtASeam>& info) { return std::string(info.param.name); });
+
+/// A segment whose words share its time evenly, as an engine times them.
+RecordingSegment timed(const QString& text, float start, float end)
+{
+    RecordingSegment s = seg(text, start, end);
+    const QStringList words = wordsOf(text);
+    const float step = (end - start) / float(words.size());
+    std::vector<RecordingWordTiming> timings;
+    for (qsizetype i = 0; i < words.size(); ++i)
+        timings.push_back({words[i], start + step * float(i), start + step * float(i + 1)});
+    s.words = std::move(timings);
+    return s;
+}
+
+/// Two uploads around a cut at 6 s, sharing the audio from 5 s to 7 s, as
+/// their engines answered them (meeting times; the second's are made
+/// relative to its upload and go through makeChunkResult, as an answer does).
+struct SeamAnswers {
+    const char* name;
+    std::vector<RecordingSegment> earlier;
+    std::vector<RecordingSegment> later;
+    QString expected;
+};
+
+void PrintTo(const SeamAnswers& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MeetingSeamAnswersTest : public ::testing::TestWithParam<SeamAnswers> {};
+
+TEST_P(MeetingSeamAnswersTest, EachSentenceSaidOnceIsKeptOnce)
+{
+    const SeamAnswers& c = GetParam();
+    const MeetingChunkResult left = result(0, 96000, 0, 112000, c.earlier);
+    std::vector<RecordingSegment> answered = c.later;
+    for (RecordingSegment& segment : answered) {
+        segment.start -= 5;
+        segment.end -= 5;
+        if (segment.words) {
+            for (RecordingWordTiming& word : *segment.words) {
+                word.start -= 5;
+                word.end -= 5;
+            }
+        }
+    }
+    const MeetingChunkResult right =
+        makeChunkResult(joinedTrimmedTexts(c.later), answered, {96000, 192000}, {80000, 192000});
+    // An upload that heard nothing gives no result.
+    std::vector<MeetingChunkResult> results;
+    for (const MeetingChunkResult& r : {left, right}) {
+        if (!r.text.isEmpty())
+            results.push_back(r);
+    }
+    const MeetingStitchedTranscript stitched = stitchedTranscript(results, NoNames());
+    EXPECT_EQ(stitched.text.toStdString(), c.expected.toStdString());
+    Fold fold;
+    for (const MeetingChunkResult& r : results)
+        appendToFold(fold, r, NoNames());
+    EXPECT_EQ(transcriptOf(fold.stitched), stitched) << "the live transcript";
+}
+
+const QString kLongReply = QStringLiteral("Sure. We send the figures tomorrow, okay? Thanks, then the dates.");
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, MeetingSeamAnswersTest,
+    ::testing::Values(
+        // Said twice inside the shared audio, before and after the cut.
+        SeamAnswers{"RepeatedOnPurposeIsKeptTwice",
+                    {timed("Can you hear me?", 5.1f, 5.7f), timed("Can you hear me?", 6.3f, 6.9f)},
+                    {timed("Can you hear me?", 5.1f, 5.7f), timed("Can you hear me now?", 6.3f, 7.1f),
+                     timed("Next item.", 8.5f, 9.5f)},
+                    "Can you hear me? Can you hear me now? Next item."},
+        SeamAnswers{"RepeatedOnPurposeAndTheFirstHeardOnlyTheSecondTime",
+                    {seg("Thanks for joining.", 1.0f, 2.2f), timed("Can you hear me?", 6.3f, 6.9f)},
+                    {timed("Can you hear me?", 5.1f, 5.7f), timed("Can you hear me?", 6.3f, 6.9f),
+                     timed("Next item.", 8.5f, 9.5f)},
+                    "Thanks for joining. Can you hear me? Can you hear me? Next item."},
+        // Worded otherwise by each engine, before and after the cut.
+        SeamAnswers{"HeardByBothBeforeTheCutIsKeptOnce",
+                    {seg("Thanks for joining.", 1.0f, 2.2f), timed("Right, the numbers are in.", 5.2f, 6.2f)},
+                    {timed("Right the numbers are in", 5.2f, 6.2f), timed("Next item.", 8.5f, 9.5f)},
+                    "Thanks for joining. Right, the numbers are in. Next item."},
+        SeamAnswers{"HeardByBothAfterTheCutIsKeptOnce",
+                    {seg("Thanks for joining.", 1.0f, 2.2f), timed("So the numbers are in.", 6.1f, 6.9f)},
+                    {timed("So the numbers were in.", 6.1f, 6.9f), timed("Next item.", 8.5f, 9.5f)},
+                    "Thanks for joining. So the numbers were in. Next item."},
+        SeamAnswers{"TheLeadInTheFirstHeardGoesWithoutWordTimes",
+                    {seg("Thanks for joining.", 1.0f, 2.2f), seg("Great, please copy me on the letter.", 5.2f, 6.4f)},
+                    {seg("Great please copy me on that letter", 5.2f, 6.4f), seg("Next item.", 8.5f, 9.5f)},
+                    "Thanks for joining. Great, please copy me on the letter. Next item."},
+        SeamAnswers{"HeardOnlyByTheFirstIsKept",
+                    {seg("Thanks for joining.", 1.0f, 2.2f), timed("So the numbers are in.", 6.1f, 6.9f)},
+                    {timed("Next item.", 8.5f, 9.5f)},
+                    "Thanks for joining. So the numbers are in. Next item."},
+        // Only the later upload heard it, in its lead-in: the earlier one
+        // heard other words, or none at all.
+        SeamAnswers{"HeardOnlyByTheSecondInItsLeadInIsKept",
+                    {seg("Thanks for joining.", 1.0f, 2.2f)},
+                    {seg("Great, please copy me on that letter.", 5.2f, 6.4f), seg("Next item.", 8.5f, 9.5f)},
+                    "Thanks for joining. Great, please copy me on that letter. Next item."},
+        SeamAnswers{"TheFirstHeardNothingAndTheLeadInIsKept",
+                    {},
+                    {seg("Great, please copy me on that letter.", 5.2f, 6.4f), seg("Next item.", 8.5f, 9.5f)},
+                    "Great, please copy me on that letter. Next item."},
+        // The second's long segment spans the short sentence just after the
+        // cut and holds "okay? Thanks" seconds later.
+        SeamAnswers{"AShortSentenceIsNotFoundLaterInALongSegment",
+                    {seg("Thanks for joining.", 1.0f, 2.2f), timed("Okay, thanks.", 6.1f, 6.6f)},
+                    {timed(kLongReply, 5.9f, 11.0f)},
+                    "Thanks for joining. Okay, thanks. " + kLongReply},
+        // Times past the second's audio: its text lies on its whole range,
+        // where its words were said is unknown, so both stay.
+        SeamAnswers{"WithoutUsableTimesBothAreKept",
+                    {seg("Thanks for joining.", 1.0f, 2.2f), timed("Okay, thanks.", 6.1f, 6.6f)},
+                    {seg(kLongReply, 20.0f, 30.0f)},
+                    "Thanks for joining. Okay, thanks. " + kLongReply}),
+    [](const ::testing::TestParamInfo<SeamAnswers>& info) { return std::string(info.param.name); });
 
 TEST(MeetingSeamTest, AFoldGivesAfterEachResultWhatStitchingThemAllGives)
 {

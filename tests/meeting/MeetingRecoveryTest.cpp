@@ -14,6 +14,7 @@
 #include "transcription/VoiceModelStage.h"
 #include "util/http/HttpClient.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -260,6 +261,26 @@ TEST_F(MeetingRecoveryTest, TailHeardWithItsLeadInAddsEachSentenceOnce)
     const float uploadStart = 29.8f - float(MeetingRecovery::kTailPreRollSamples) / float(kRate);
     EXPECT_NEAR(after.segments[2].start, uploadStart + 3.0f, 0.01f);
     EXPECT_NEAR(after.segments[2].end, uploadStart + 5.5f, 0.01f);
+}
+
+// What the voice model heard in the lead-in and the stored transcript does
+// not hold (its last segment, untimed inside, says other words there) was
+// said once and goes in.
+TEST_F(MeetingRecoveryTest, ALeadInSentenceTheStoredTranscriptLacksIsAdded)
+{
+    const QString folder = killedMeetingFolder(m_recordings);
+    ASSERT_FALSE(folder.isEmpty());
+    m_server.setHandler([](const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::json(R"({"text":"Please send it. So we cut travel by a tenth.","segments":[)"
+                                        R"({"start":0.1,"end":0.7,"text":"Please send it."},)"
+                                        R"({"start":3.0,"end":5.5,"text":"So we cut travel by a tenth."}]})");
+    });
+    MeetingRecovery recovery(dependencies());
+    ASSERT_TRUE(recover(recovery, MeetingRecovery::unfinishedMeetingFolders(m_recordings)));
+    const RecordingMetadata after = RecordingMetadataWriter::read(folder);
+    EXPECT_EQ(after.result, "We open the budget. Travel is over plan. Please send it. So we cut travel by a tenth.");
+    ASSERT_EQ(after.segments.size(), 4u);
+    EXPECT_EQ(after.segments[2].text, "Please send it.");
 }
 
 TEST_F(MeetingRecoveryTest, TailThatCannotBeTranscribedStillGetsTheLengthAndTheMarkOnce)
@@ -821,6 +842,88 @@ INSTANTIATE_TEST_SUITE_P(
                                     },
                                     false}),
     [](const ::testing::TestParamInfo<ReadErrorCase>& info) { return std::string(info.param.name); });
+
+// ---- a meeting left recording whose meta.json is past the whole-read size ---
+
+/// The record with the list `key` holding its own elements and then copies
+/// of `element`, as one line just past the size read whole.
+void growListPastTheReadLimit(const QString& metaPath, const QString& key, const QByteArray& element)
+{
+    QJsonObject object = QJsonDocument::fromJson(fileBytes(metaPath)).object();
+    ASSERT_FALSE(object.isEmpty());
+    const QJsonArray own = object.take(key).toArray();
+    QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    bytes.chop(1);
+    bytes += ",\"" + key.toUtf8() + "\":";
+    QByteArray list = QJsonDocument(own).toJson(QJsonDocument::Compact);
+    list.chop(1);
+    bytes += list;
+    bytes.reserve(FileSizeLimit::recordingMetadata + (1 << 20));
+    for (int i = 0; bytes.size() <= FileSizeLimit::recordingMetadata; ++i)
+        bytes += (i == 0 && own.isEmpty() ? "" : ",") + element;
+    bytes += "]}";
+    QFile file(metaPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+struct LargeRecordCase {
+    const char* name;
+    QString list;       ///< the list grown past the size
+    QByteArray element; ///< what it is grown with
+    bool tailAdded;     ///< the list still read whole: the tail goes in
+};
+
+void PrintTo(const LargeRecordCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class MeetingRecoveryLargeRecordTest : public MeetingRecoveryTest,
+                                       public ::testing::WithParamInterface<LargeRecordCase> {};
+
+TEST_P(MeetingRecoveryLargeRecordTest, WhatTheBoundedReaderReadsIsKeptAndTheRecordIsNotSetAside)
+{
+    const LargeRecordCase& c = GetParam();
+    const QString folder = killedMeetingFolder(m_recordings);
+    ASSERT_FALSE(folder.isEmpty());
+    const QString metaPath = QDir(folder).filePath("meta.json");
+    growListPastTheReadLimit(metaPath, c.list, c.element);
+    ASSERT_GT(QFileInfo(metaPath).size(), FileSizeLimit::recordingMetadata);
+
+    MeetingRecovery recovery(dependencies());
+    ASSERT_TRUE(recover(recovery, MeetingRecovery::unfinishedMeetingFolders(m_recordings)));
+
+    EXPECT_EQ(QDir(folder).entryList({"meta.json*"}, QDir::Files), QStringList{"meta.json"}) << "nothing set aside";
+    const RecordingMetadata after = RecordingMetadataWriter::read(folder);
+    EXPECT_FALSE(after.damagedReason.has_value());
+    EXPECT_EQ(after.title, "Budget review");
+    EXPECT_EQ(after.endedUnexpectedly, true);
+    EXPECT_NEAR(double(after.duration) / 1000.0, decodableSeconds(folder), 0.3);
+    ASSERT_FALSE(after.speakers.empty());
+    EXPECT_EQ(after.speakers[0].name, "Ana");
+    EXPECT_GT(QFileInfo(metaPath).size(), FileSizeLimit::recordingMetadata) << "every element kept";
+    EXPECT_TRUE(MeetingRecovery::unfinishedMeetingFolders(m_recordings).isEmpty());
+    const auto state = recovery.recoveringMeetings().state(QFileInfo(folder).fileName());
+    if (c.tailAdded) {
+        EXPECT_EQ(after.result, "We open the budget. Travel is over plan. So we cut travel by a tenth.");
+        EXPECT_FALSE(state.has_value());
+    } else {
+        EXPECT_EQ(after.result, "We open the budget. Travel is over plan.");
+        EXPECT_EQ(m_server.requestCount(), 0) << "where the transcript ends is not known";
+        ASSERT_TRUE(state.has_value()) << "the history row says why";
+        EXPECT_EQ(state->tail, RecoveringMeetings::Tail::NotTranscribed);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, MeetingRecoveryLargeRecordTest,
+    ::testing::Values(
+        LargeRecordCase{"ManyAttendees", QStringLiteral("attendees"),
+                        "\"" + QByteArray(120, 'a') + "@example.com\"", true},
+        LargeRecordCase{"MoreSegmentsThanAreRead", QStringLiteral("segments"),
+                        R"({"end":30.5,"start":30.0,"text":"and so on"})", false}),
+    [](const ::testing::TestParamInfo<LargeRecordCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MeetingRecoveryTest, ASecondDamageIsSetAsideBesideTheFirst)
 {

@@ -418,6 +418,51 @@ TEST_P(MeetingTranscriberSeamTest, ASentenceCutAtASeamIsKeptOnceHoweverLateItsUp
         << "meta.json";
 }
 
+TEST_P(MeetingTranscriberSeamTest, ASentenceOnlyTheLaterUploadHeardIsKeptLiveAndStored)
+{
+    const SeamCase& c = GetParam();
+    // Its middle before the cut at 5 s, and the first upload answers
+    // without a word: only the second hears it, in its lead-in.
+    const std::vector<TimedSentence> spoken = {
+        {QStringLiteral("Great, please copy me on that letter."), 4.1f, 5.7f},
+        {QStringLiteral("Budget review moves to Thursday."), 6.5f, 8.5f},
+        {QStringLiteral("Hiring freeze ends soon."), 11.1f, 12.85f},
+    };
+    RecordingLocator locator(oggPath());
+    ScriptedMeetingVoiceModel model(clock, [&](const MeetingTranscriptionRequest& request, int call) {
+        const float from = float(locator.locate(request.samples)) / 16000.0f;
+        ScriptedAnswer answer = from < 1.0f
+                                    ? ScriptedAnswer{}
+                                    : hearingSentences(spoken, from, from + float(request.samples.size()) / 16000.0f);
+        answer.delaySeconds = c.delaySeconds[std::min(std::size_t(call), c.delaySeconds.size() - 1)];
+        return answer;
+    });
+    auto configured = config(c.voiceModelID);
+    configured.vadModelPath.clear();
+    auto transcriber = makeTranscriber(configured, model);
+    QString running;
+    transcriber->setOnTranscriptUpdate([&](QString text, std::vector<RecordingSegment>) { running = text; });
+    transcriber->start();
+    std::vector<float> audio = speechWithoutPauses(14);
+    session->writeMeetingChunk(std::vector<float>(audio.begin(), audio.begin() + 1600));
+    audio.erase(audio.begin(), audio.begin() + 1600);
+    writeAudio(audio, [&] {
+        finishWithClock(clock, transcriber->nudge(), 30);
+        clock.advance(0.5);
+        spinFor(2);
+    });
+    finishFile();
+    const auto final = finishWithClock(clock, transcriber->finish(std::nullopt, false, std::nullopt));
+
+    ASSERT_FALSE(transcriber->results().empty());
+    EXPECT_EQ(transcriber->results().front().nominalRange.lower, 80000) << "the first upload heard nothing";
+    EXPECT_EQ(orderProblem(final.text, spoken), QString());
+    EXPECT_EQ(orderProblem(running, spoken), QString()) << "the running transcript";
+    session->waitForWrites();
+    EXPECT_EQ(orderProblem(RecordingMetadataWriter::read(*session->folderPath()).result, spoken), QString())
+        << "meta.json";
+}
+
 // Every answer slow enough that the cap stays at 5 s.
 INSTANTIATE_TEST_SUITE_P(
     Uploads, MeetingTranscriberSeamTest,
