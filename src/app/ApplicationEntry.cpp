@@ -83,8 +83,12 @@ int runApplication(int argc, char** argv, const LaunchSequence& launch)
     const QStringList links = linksFromArguments(QApplication::arguments());
     // Before waiting for the sound server, so a second start hands over its link at once.
     SingleInstance singleInstance;
-    if (!singleInstance.claim(links))
-        return 0;
+    if (!singleInstance.claim(links)) {
+        if (!singleInstance.instanceDidNotAnswer())
+            return 0;
+        std::fprintf(stderr, "Velmorandine is running but not answering; the link was not handed over.\n");
+        return 1;
+    }
 
     // Offers a restart when the sound server does not answer.
     AudioServiceAlert audioServiceAlert;

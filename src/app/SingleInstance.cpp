@@ -140,6 +140,7 @@ bool SingleInstance::claim(const QStringList& links)
         }
         logErrorMessage("Velmorandine is already running but does not answer;", links.size(),
                         "link(s) could not be handed over");
+        m_instanceDidNotAnswer = true;
         return false;
     }
     // No process holds the lock, so nobody listens: the socket file is stale.
@@ -220,6 +221,8 @@ void SingleInstance::acceptConnections()
         if (m_connections.size() >= kMaxConnections)
             dropConnection(m_connections.constFirst());
         m_connections.append(socket);
+        // A command hands its links over only after this: a stopped instance greets nobody.
+        socket->write(LinkHandOver::kGreeting);
         QTimer::singleShot(kConnectionLifetimeMs, socket, [this, socket] { dropConnection(socket); });
         auto buffer = std::make_shared<QByteArray>();
         m_received.insert(socket, buffer);
@@ -235,7 +238,15 @@ void SingleInstance::acceptConnections()
             m_received.remove(socket);
             socket->disconnect(this);
             socket->deleteLater();
+            qint64 startedAtMs = -1;
             for (const QByteArray& line : buffer->split('\n')) {
+                if (line.startsWith(LinkHandOver::kStartedAtPrefix)) {
+                    bool valid = false;
+                    const qint64 value =
+                        line.mid(qsizetype(std::strlen(LinkHandOver::kStartedAtPrefix))).toLongLong(&valid);
+                    startedAtMs = valid && value >= 0 ? value : -1;
+                    continue;
+                }
                 const bool secondStartAsked = line.trimmed() == kSecondStartLine;
                 const QString link = QString::fromUtf8(line).trimmed();
                 const bool isLink =
@@ -250,7 +261,7 @@ void SingleInstance::acceptConnections()
                 if (secondStartAsked)
                     emit secondStart();
                 else
-                    emit linkReceived(link);
+                    emit linkReceived(link, startedAtMs);
             }
         });
     }

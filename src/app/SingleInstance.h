@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/LinkHandOver.h"
+
 #include <memory>
 
 class QLocalServer;
@@ -23,7 +25,7 @@ class SingleInstance : public QObject {
     Q_OBJECT
 public:
     /// Longest message one connection may send; the rest is dropped.
-    static constexpr qint64 kMaxMessageBytes = 64 * 1024;
+    static constexpr qint64 kMaxMessageBytes = qint64(LinkHandOver::kMaxMessageBytes);
     /// Connections served at once; a newer one replaces the oldest, so idle
     /// peers can neither use up the file handles nor lock others out.
     static constexpr int kMaxConnections = 32;
@@ -42,6 +44,9 @@ public:
     /// instance runs: `links` were handed to it when it answered, and this
     /// process should end. Waits up to two seconds; meant for start-up.
     bool claim(const QStringList& links = {});
+    /// After a false claim: true when the running instance did not answer,
+    /// so the links were not handed over.
+    bool instanceDidNotAnswer() const { return m_instanceDidNotAnswer; }
 
     /// True while the socket accepts connections.
     bool isListening() const;
@@ -56,8 +61,10 @@ public:
     bool isClosed() const { return m_closed; }
 
 signals:
-    /// A later process forwarded this velmorandine:// link.
-    void linkReceived(const QString& url);
+    /// A later process forwarded this velmorandine:// link. `startedAtMs`:
+    /// when the command that sent it started (CLOCK_MONOTONIC), -1 when it
+    /// did not say.
+    void linkReceived(const QString& url, qint64 startedAtMs);
     /// The program was started again without a link (the desktop entry, a
     /// terminal): the running one shows itself.
     void secondStart();
@@ -77,6 +84,7 @@ private:
     /// What each open connection sent so far (up to kMaxMessageBytes).
     QHash<QLocalSocket*, std::shared_ptr<QByteArray>> m_received;
     bool m_closed = false;
+    bool m_instanceDidNotAnswer = false;
 };
 
 } // namespace velm

@@ -19,9 +19,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <vector>
@@ -291,7 +292,9 @@ TEST_F(SingleInstanceTest, TheProgramHandsItsLinkOverWithoutADisplayAndEnds)
     QProcess second;
     second.setProcessEnvironment(environment);
     second.start(QStringLiteral(VELM_APP_BINARY), {QStringLiteral("velmorandine://record/start")});
-    ASSERT_TRUE(second.waitForFinished(10000));
+    // The instance greets the command from this thread's event loop.
+    ASSERT_TRUE(second.waitForStarted(10000));
+    ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 20000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     ASSERT_TRUE(waitUntil([&] { return links.count() >= 1; }));
@@ -306,7 +309,8 @@ TEST(LinkHandOver, TakesTheSameLinksAsTheFullStart)
 {
     const std::vector<std::vector<const char*>> commandLines = {
         {"velmorandine", "velmorandine://record"},
-        {"velmorandine", "--flag", "velmorandine://record", "VELMORANDINE://x", "file://y", "velmorandine-debug://debug"},
+        {"velmorandine", "--flag", "velmorandine://record", "VELMORANDINE://x", "file://y",
+         "velmorandine-debug://debug"},
         {"velmorandine", "velmorandine:/record", "https://velmorandine://"},
         {"velmorandine"},
     };
@@ -377,8 +381,11 @@ TEST_F(SingleInstanceTest, TheHandOverRefusesAPlainFileAndAnotherUsersSocket)
         EXPECT_TRUE(LinkHandOver::peerIsUser(int(probe.socketDescriptor()), user));
         EXPECT_FALSE(LinkHandOver::peerIsUser(int(probe.socketDescriptor()), user + 1));
     }
-    // This user's own hand-over arrives.
-    EXPECT_EQ(LinkHandOver::handOver(socket, links, user), LinkHandOver::Outcome::handedOver);
+    // This user's own hand-over arrives, once this thread's event loop greets it.
+    auto handing = std::async(std::launch::async, [&] { return LinkHandOver::handOver(socket, links, user); });
+    ASSERT_TRUE(
+        waitUntil([&] { return handing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000));
+    EXPECT_EQ(handing.get(), LinkHandOver::Outcome::handedOver);
     ASSERT_TRUE(waitUntil([&] { return received.count() == 1; }));
     EXPECT_EQ(received[0][0].toString(), "velmorandine://record");
 }
