@@ -11,12 +11,14 @@
 #include "ui/kit/ReturnKeyActivation.h"
 #include "ui/motion/ScreenPacedAnimationDriver.h"
 #include "util/Logger.h"
+#include "util/RuntimeFolder.h"
 
 #include <QApplication>
 #include <QThreadPool>
 
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 namespace velm {
 
@@ -83,6 +85,7 @@ int runApplication(int argc, char** argv, const LaunchSequence& launch)
     const QStringList links = linksFromArguments(QApplication::arguments());
     // Before waiting for the sound server, so a second start hands over its link at once.
     SingleInstance singleInstance;
+    singleInstance.alsoForwardTo(RuntimeFolder::otherSocketPaths(qEnvironmentVariable("XDG_RUNTIME_DIR"), ::geteuid()));
     if (!singleInstance.claim(links)) {
         if (!singleInstance.instanceDidNotAnswer())
             return 0;

@@ -123,16 +123,56 @@ std::vector<std::string> LinkHandOver::linksIn(int argc, char** argv)
     return links;
 }
 
-std::string LinkHandOver::socketPath(const char* xdgRuntimeDir, uid_t userId)
+namespace {
+
+bool isUsableFolder(const std::string& folder, uid_t userId)
+{
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == userId &&
+           (userId != ::geteuid() || ::access(folder.c_str(), W_OK | X_OK) == 0);
+}
+
+bool isPrivateFallback(const std::string& folder, uid_t userId)
+{
+    struct stat st {};
+    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == userId &&
+           (st.st_mode & 0777) == 0700;
+}
+
+/// The folder the full start uses; empty when it would still have to make it.
+std::string runtimeFolder(const char* xdgRuntimeDir, uid_t userId)
 {
     // A relative value would make the path depend on the working folder.
-    if (xdgRuntimeDir && xdgRuntimeDir[0] == '/')
-        return std::string(xdgRuntimeDir) + "/velmorandine.sock";
-    const std::string folder = "/tmp/velmorandine-" + std::to_string(userId);
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != userId || (st.st_mode & 0777) != 0700)
-        return {};
-    return folder + "/velmorandine.sock";
+    if (xdgRuntimeDir && xdgRuntimeDir[0] == '/' && isUsableFolder(xdgRuntimeDir, userId)) {
+        std::string folder = xdgRuntimeDir;
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        return folder;
+    }
+    const std::string fallback = "/tmp/velmorandine-" + std::to_string(userId);
+    return isPrivateFallback(fallback, userId) ? fallback : std::string();
+}
+
+} // namespace
+
+std::string LinkHandOver::socketPath(const char* xdgRuntimeDir, uid_t userId)
+{
+    const std::string folder = runtimeFolder(xdgRuntimeDir, userId);
+    return folder.empty() ? std::string() : folder + "/velmorandine.sock";
+}
+
+std::vector<std::string> LinkHandOver::otherSocketPaths(const char* xdgRuntimeDir, uid_t userId,
+                                                        const std::string& runUserRoot, const std::string& fallbackRoot)
+{
+    const std::string own = runtimeFolder(xdgRuntimeDir, userId);
+    std::vector<std::string> paths;
+    const std::string session = runUserRoot + "/" + std::to_string(userId);
+    if (session != own && isUsableFolder(session, userId))
+        paths.push_back(session + "/velmorandine.sock");
+    const std::string fallback = fallbackRoot + "/velmorandine-" + std::to_string(userId);
+    if (fallback != own && isPrivateFallback(fallback, userId))
+        paths.push_back(fallback + "/velmorandine.sock");
+    return paths;
 }
 
 LinkHandOver::SocketCheck LinkHandOver::checkSocket(const std::string& path, uid_t userId)
@@ -251,13 +291,21 @@ LinkHandOver::Verdict LinkHandOver::handOverCommandLine(int argc, char** argv)
         return {};
     }
     const uid_t user = ::geteuid();
-    switch (handOver(socketPath(std::getenv("XDG_RUNTIME_DIR"), user), links, user, startedAt)) {
-    case Outcome::handedOver: return {true, 0, {}};
-    case Outcome::notAnswering:
-        return {true, 1, "Velmorandine is running but not answering; the link was not handed over."};
-    case Outcome::noInstance:
-    case Outcome::refused: break;
+    const char* xdgRuntimeDir = std::getenv("XDG_RUNTIME_DIR");
+    // Where the full start would listen first, then where an instance started
+    // from another environment (su, a terminal without the session) may.
+    std::vector<std::string> paths{socketPath(xdgRuntimeDir, user)};
+    for (std::string& other : otherSocketPaths(xdgRuntimeDir, user))
+        paths.push_back(std::move(other));
+    bool unanswered = false;
+    for (const std::string& path : paths) {
+        const Outcome outcome = handOver(path, links, user, startedAt);
+        if (outcome == Outcome::handedOver)
+            return {true, 0, {}};
+        unanswered = unanswered || outcome == Outcome::notAnswering;
     }
+    if (unanswered)
+        return {true, 1, "Velmorandine is running but not answering; the link was not handed over."};
     if (!display)
         return {true, 1, "Velmorandine is not running and there is no display to start it on."};
     return {};

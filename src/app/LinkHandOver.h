@@ -55,10 +55,16 @@ public:
     /// linksFromArguments picks them.
     static std::vector<std::string> linksIn(int argc, char** argv);
 
-    /// velmorandine.sock in $XDG_RUNTIME_DIR (absolute), else in
-    /// /tmp/velmorandine-<uid> when that is already a real folder of this
-    /// user's with mode 0700; empty otherwise (the full start prepares it).
+    /// velmorandine.sock in $XDG_RUNTIME_DIR (absolute, a folder of this
+    /// user's that it can write in), else in /tmp/velmorandine-<uid> when
+    /// that is already a real folder of this user's with mode 0700; empty
+    /// otherwise (the full start prepares it).
     static std::string socketPath(const char* xdgRuntimeDir, uid_t userId);
+    /// Where an instance started with another environment may listen, as
+    /// RuntimeFolder::otherSocketPaths gives them.
+    static std::vector<std::string> otherSocketPaths(const char* xdgRuntimeDir, uid_t userId,
+                                                     const std::string& runUserRoot = "/run/user",
+                                                     const std::string& fallbackRoot = "/tmp");
 
     static SocketCheck checkSocket(const std::string& path, uid_t userId);
     /// True when the process at the other end of `descriptor` runs as `userId`.

@@ -79,14 +79,25 @@ QString SingleInstance::defaultSocketPath()
 
 bool SingleInstance::forward(const QStringList& links) const
 {
+    if (forwardTo(m_socketPath, links))
+        return true;
+    for (const QString& other : m_otherSocketPaths) {
+        if (forwardTo(other, links))
+            return true;
+    }
+    return false;
+}
+
+bool SingleInstance::forwardTo(const QString& socketPath, const QStringList& links) const
+{
     // Only a socket of this user's, answered by a process of this user's, gets the links.
-    const auto check = LinkHandOver::checkSocket(QFile::encodeName(m_socketPath).toStdString(), ::geteuid());
+    const auto check = LinkHandOver::checkSocket(QFile::encodeName(socketPath).toStdString(), ::geteuid());
     if (check == LinkHandOver::SocketCheck::otherOwner)
         logErrorMessage("The single-instance socket belongs to another user: no link handed over");
     if (check != LinkHandOver::SocketCheck::ownSocket)
         return false;
     QLocalSocket probe;
-    probe.connectToServer(m_socketPath);
+    probe.connectToServer(socketPath);
     if (!probe.waitForConnected(kConnectTimeoutMs))
         return false;
     if (!LinkHandOver::peerIsUser(int(probe.socketDescriptor()), ::geteuid())) {
@@ -107,7 +118,21 @@ bool SingleInstance::forward(const QStringList& links) const
 bool SingleInstance::lockInstance()
 {
     const QByteArray path = QFile::encodeName(m_socketPath + QStringLiteral(".lock"));
-    const int descriptor = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int descriptor = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    struct stat st {};
+    if (descriptor >= 0 && (::fstat(descriptor, &st) != 0 || st.st_uid != ::geteuid())) {
+        ::close(descriptor);
+        descriptor = -1;
+        errno = EPERM;
+    }
+    if (descriptor < 0 && (errno == EACCES || errno == EPERM || errno == ELOOP)) {
+        // Another user's lock (root started the program with this session's
+        // folder) in this user's own folder: not an instance of ours to wait
+        // for. Its path is taken back.
+        logMessage("The instance lock belongs to another user: taking its path back");
+        ::unlink(path.constData());
+        descriptor = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    }
     if (descriptor < 0) {
         logErrorMessage("Could not open the instance lock", QFile::decodeName(path), std::strerror(errno));
         return false;
@@ -143,7 +168,8 @@ bool SingleInstance::claim(const QStringList& links)
         m_instanceDidNotAnswer = true;
         return false;
     }
-    // No process holds the lock, so nobody listens: the socket file is stale.
+    // No process of ours holds the lock, so nobody of ours listens: whatever
+    // is at the path (stale, or another user's) goes.
     QLocalServer::removeServer(m_socketPath);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);

@@ -44,6 +44,9 @@ public:
     /// instance runs: `links` were handed to it when it answered, and this
     /// process should end. Waits up to two seconds; meant for start-up.
     bool claim(const QStringList& links = {});
+    /// Where else claim() looks for a running instance before it becomes
+    /// one (an instance started from another environment listens there).
+    void alsoForwardTo(QStringList socketPaths) { m_otherSocketPaths = std::move(socketPaths); }
     /// After a false claim: true when the running instance did not answer,
     /// so the links were not handed over.
     bool instanceDidNotAnswer() const { return m_instanceDidNotAnswer; }
@@ -71,12 +74,14 @@ signals:
 
 private:
     bool forward(const QStringList& links) const;
+    bool forwardTo(const QString& socketPath, const QStringList& links) const;
     bool lockInstance();
     bool listen();
     void acceptConnections();
     void dropConnection(QLocalSocket* socket);
 
     QString m_socketPath;
+    QStringList m_otherSocketPaths;
     int m_lockDescriptor = -1;
     QLocalServer* m_server = nullptr;
     QTimer* m_listenCheck = nullptr;

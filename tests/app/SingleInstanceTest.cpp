@@ -17,13 +17,16 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <future>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -331,7 +334,7 @@ TEST(LinkHandOver, TakesTheSameLinksAsTheFullStart)
 TEST(LinkHandOver, TheSocketIsInTheSameRuntimeFolderAsTheFullStartPreparesIt)
 {
     TempDir runtime;
-    EXPECT_EQ(LinkHandOver::socketPath(QFile::encodeName(runtime.path()).constData(), 1000),
+    EXPECT_EQ(LinkHandOver::socketPath(QFile::encodeName(runtime.path()).constData(), ::geteuid()),
               QFile::encodeName(runtime.filePath("velmorandine.sock")).toStdString());
     // A relative value is ignored, as the full start ignores it; the fallback
     // folder counts only as a real private folder of this user's.
@@ -388,4 +391,106 @@ TEST_F(SingleInstanceTest, TheHandOverRefusesAPlainFileAndAnotherUsersSocket)
     EXPECT_EQ(handing.get(), LinkHandOver::Outcome::handedOver);
     ASSERT_TRUE(waitUntil([&] { return received.count() == 1; }));
     EXPECT_EQ(received[0][0].toString(), "velmorandine://record");
+}
+
+// What the command tries is what the full start tries: its own folder's
+// socket first, then the session's and the fallback's where usable.
+TEST(LinkHandOver, LooksForTheInstanceWhereTheFullStartDoes)
+{
+    TempDir roots;
+    const uid_t user = ::geteuid();
+    const QString runUser = roots.filePath("run/user");
+    const QString tmp = roots.filePath("tmp");
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("%1/%2").arg(runUser).arg(user)));
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    ASSERT_TRUE(RuntimeFolder::prepareOwnFolder(QStringLiteral("%1/velmorandine-%2").arg(tmp).arg(user)));
+    TempDir session;
+    const QString foreign = session.filePath("foreign");
+    ASSERT_TRUE(QDir().mkpath(foreign));
+    const bool canChown = ::chown(QFile::encodeName(foreign).constData(), 4242, 4242) == 0;
+    std::vector<QString> variables{QString(), session.path(), session.filePath("missing")};
+    if (canChown)
+        variables.push_back(foreign);
+    for (const QString& variable : variables) {
+        const QByteArray native = QFile::encodeName(variable);
+        const char* value = variable.isNull() ? nullptr : native.constData();
+        QStringList others;
+        for (const std::string& path :
+             LinkHandOver::otherSocketPaths(value, user, runUser.toStdString(), tmp.toStdString()))
+            others << QString::fromStdString(path);
+        EXPECT_EQ(others, RuntimeFolder::otherSocketPaths(variable, user, runUser, tmp)) << native.constData();
+        // The fallback counts for the command once the full start made it.
+        const QString location = RuntimeFolder::location(variable, user);
+        if (location == session.path() || RuntimeFolder::prepareOwnFolder(location)) {
+            EXPECT_EQ(QString::fromStdString(LinkHandOver::socketPath(value, user)),
+                      RuntimeFolder::socketPath(location))
+                << native.constData();
+        }
+    }
+}
+
+// A start from another environment (no XDG_RUNTIME_DIR, or su's) finds the
+// instance in the folder it listens in and hands its links over, instead of
+// becoming a second instance.
+TEST_F(SingleInstanceTest, AStartFromAnotherEnvironmentReachesTheRunningInstance)
+{
+    SingleInstance first(path());
+    ASSERT_TRUE(first.claim());
+    QSignalSpy links(&first, &SingleInstance::linkReceived);
+    TempDir elsewhere;
+    SingleInstance second(elsewhere.filePath("velmorandine.sock"));
+    second.alsoForwardTo({elsewhere.filePath("none/velmorandine.sock"), path()});
+    EXPECT_FALSE(second.claim({"velmorandine://settings"}));
+    EXPECT_FALSE(second.instanceDidNotAnswer());
+    ASSERT_TRUE(waitUntil([&] { return links.count() == 1; }));
+    EXPECT_EQ(links[0][0].toString(), "velmorandine://settings");
+}
+
+// Root started the program with this session's folder: its lock (still held)
+// and its socket sit in the user's own folder. They are no instance of this
+// user's: the path is taken back at once, and links reach the new instance.
+TEST_F(SingleInstanceTest, AnotherUsersLockAndSocketAreTakenBack)
+{
+    const QByteArray socket = QFile::encodeName(path());
+    const QByteArray lock = socket + ".lock";
+    const int held = ::open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    if (::fchown(held, 4242, 4242) != 0) {
+        ::close(held);
+        GTEST_SKIP() << "only root can give a file to another user";
+    }
+    // Another process holds it, as the other user's instance would.
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ::flock(held, LOCK_EX);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(held);
+    ASSERT_TRUE(waitUntil([&] {
+        const int probe = ::open(lock.constData(), O_RDWR | O_CLOEXEC);
+        const bool locked = probe >= 0 && ::flock(probe, LOCK_EX | LOCK_NB) != 0;
+        if (probe >= 0)
+            ::close(probe);
+        return locked;
+    }));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socket.constData(), size_t(socket.size()));
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(listener);
+    ASSERT_EQ(::chown(socket.constData(), 4242, 4242), 0);
+
+    SingleInstance instance(path());
+    const bool claimed = instance.claim();
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ASSERT_TRUE(claimed);
+    EXPECT_TRUE(instance.isListening());
+    EXPECT_EQ(LinkHandOver::checkSocket(socket.toStdString(), ::geteuid()), LinkHandOver::SocketCheck::ownSocket);
+    QSignalSpy links(&instance, &SingleInstance::linkReceived);
+    SingleInstance later(path());
+    EXPECT_FALSE(later.claim({"velmorandine://history"}));
+    ASSERT_TRUE(waitUntil([&] { return links.count() == 1; }));
 }
