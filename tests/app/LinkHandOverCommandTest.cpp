@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -25,6 +26,13 @@ using namespace velm;
 using namespace velm::test;
 
 namespace {
+
+qint64 monotonicMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 struct CommandRun {
     bool finished = false;
@@ -222,15 +230,19 @@ TEST_F(LinkHandOverCommandTest, ALinkIsHandedOverWholeOnceOrRefused)
         ASSERT_EQ(links.count(), 1) << c.name;
         EXPECT_EQ(links[0][0].toString(), "velmorandine://history") << c.name;
     }
-    // A long link that fits is handed over whole, once, with the command's start time.
+    // A long link that fits is handed over whole, once, with the command's
+    // start time on the monotonic clock.
     links.clear();
     const QString fitting = "velmorandine://mode?key=" + QString(60 * 1024, u'b');
+    const qint64 before = monotonicMs();
     const CommandRun handed = run({fitting}, environment(true));
+    const qint64 after = monotonicMs();
     ASSERT_TRUE(handed.finished);
     EXPECT_EQ(handed.exitCode, 0) << handed.errors;
     ASSERT_TRUE(waitUntil([&] { return links.count() >= 1; }));
     // The whole message came on one connection, handled at once: the count is final.
     ASSERT_EQ(links.count(), 1);
     EXPECT_EQ(links[0][0].toString(), fitting);
-    EXPECT_GE(links[0][1].toLongLong(), 0);
+    EXPECT_GE(links[0][1].toLongLong(), before);
+    EXPECT_LE(links[0][1].toLongLong(), after);
 }

@@ -79,6 +79,7 @@ TEST_F(SingleInstanceTest, ASecondProcessForwardsItsLinksAndEnds)
     SingleInstance second(path());
     EXPECT_FALSE(
         second.claim({"velmorandine://record/start", "velmorandine://settings", "velmorandine-debug://debug"}));
+    EXPECT_FALSE(second.instanceDidNotAnswer());
     ASSERT_TRUE(waitUntil([&] { return links.count() == 3; }));
     EXPECT_EQ(links[0][0].toString(), "velmorandine://record/start");
     EXPECT_EQ(links[1][0].toString(), "velmorandine://settings");
@@ -153,6 +154,8 @@ TEST_F(SingleInstanceTest, ABusyInstanceKeepsItsSocketAndStaysTheOnlyOne)
     }
     SingleInstance second(path());
     EXPECT_FALSE(second.claim({"velmorandine://settings"}));
+    // The program ends with a failure and says so: the link was not handed over.
+    EXPECT_TRUE(second.instanceDidNotAnswer());
     EXPECT_TRUE(QFileInfo(path()).exists());
 
     // Once it runs again, the first instance still answers.
