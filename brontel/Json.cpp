@@ -10,9 +10,37 @@ const Json* member(const Json& object, std::string_view key) {
     return &*it;
 }
 
+// True when arrays and objects nest deeper than `limit` anywhere in `text`.
+// Counted before parsing: the parser would build every level first, and an
+// unclosed run of brackets costs it tens of bytes a level.
+bool nestsDeeperThan(std::string_view text, std::size_t limit) {
+    std::size_t depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char ch : text) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (ch == '\\') {
+                escaped = true;
+            } else if (ch == '"') {
+                inString = false;
+            }
+        } else if (ch == '"') {
+            inString = true;
+        } else if (ch == '[' || ch == '{') {
+            if (++depth > limit) return true;
+        } else if ((ch == ']' || ch == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<Json> parse(std::string_view text) {
+    if (nestsDeeperThan(text, kMaxDepth)) return std::nullopt;
     Json value = Json::parse(text.begin(), text.end(), nullptr, false);
     if (value.is_discarded()) return std::nullopt;
     return value;

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,7 +14,12 @@ namespace brontel::json {
 
 using Json = nlohmann::json;
 
-// Parses without throwing; nothing for text that is not JSON.
+// Deepest nesting of arrays and objects parse() accepts; no agent payload or
+// file of ours comes near it.
+constexpr std::size_t kMaxDepth = 512;
+
+// Parses without throwing; nothing for text that is not JSON or nests
+// deeper than kMaxDepth.
 std::optional<Json> parse(std::string_view text);
 // Parses and requires an object at the top level.
 std::optional<Json> parseObject(std::string_view text);

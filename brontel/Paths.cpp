@@ -16,10 +16,16 @@ fs::path homeFolder(const Environment& env) {
     return {};
 }
 
+// XDG_RUNTIME_DIR when it is a folder of this user's that it can write in,
+// as the application decides: what `su` leaves is another user's folder.
 fs::path runtimeFolder(const Environment& env) {
     auto runtime = env.nonEmpty("XDG_RUNTIME_DIR");
-    if (runtime && fs::path(*runtime).is_absolute()) return *runtime;
-    return {};
+    if (!runtime || !fs::path(*runtime).is_absolute()) return {};
+    struct stat st {};
+    if (::stat(runtime->c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+        ::access(runtime->c_str(), W_OK | X_OK) != 0)
+        return {};
+    return *runtime;
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include "brontel/Log.h"
 #include "brontel/Text.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -13,23 +12,26 @@
 
 namespace {
 
-// Reads to the end, or stops one byte past `maxBytes`: the agent's payload has
-// no bound of its own, and a hook must answer at once.
+// Reads to the end, keeping at most `maxBytes`: the agent's payload has no
+// bound of its own. Past the bound the rest is still read and dropped, so the
+// agent's write completes instead of failing on a closed pipe.
 std::string readBounded(int fd, std::size_t maxBytes, bool* tooLarge) {
     std::string bytes;
     char buffer[65536];
     *tooLarge = false;
     while (true) {
-        const std::size_t want = std::min(sizeof buffer, maxBytes + 1 - bytes.size());
-        const ssize_t n = ::read(fd, buffer, want);
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return bytes;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-        if (bytes.size() > maxBytes) {
+        if (n <= 0) break;
+        if (*tooLarge) continue;
+        if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
             *tooLarge = true;
-            return {};
+            std::string().swap(bytes);
+            continue;
         }
+        bytes.append(buffer, static_cast<std::size_t>(n));
     }
+    return bytes;
 }
 
 void writeAll(int fd, const std::string& bytes) {

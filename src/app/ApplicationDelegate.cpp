@@ -30,6 +30,7 @@
 #include "app/ModeServices.h"
 #include "app/PasteFailureNotice.h"
 #include "app/RecorderPillWiring.h"
+#include "app/RuntimeFolderNotice.h"
 #include "app/ShellServices.h"
 #include "app/SingleInstance.h"
 #include "app/UncaughtExceptions.h"
@@ -48,6 +49,8 @@
 #include "util/ShutdownParticipant.h"
 
 #include <QPointer>
+
+#include <unistd.h>
 
 namespace velm {
 
@@ -148,6 +151,7 @@ void ApplicationDelegate::buildDictation()
         notices.show({QStringLiteral("Some calendar files were not read"), problems.join(u'\n'), {}});
     };
     tellUnreadableModeFiles(*m_modes->modes, m_views->desktopNotifications);
+    tellRuntimeFolderFallback(m_views->desktopNotifications, qEnvironmentVariable("XDG_RUNTIME_DIR"), ::geteuid());
     m_diarization = std::make_unique<DiarizationServices>(*m_modes->models, core.folders);
     m_dictation = std::make_unique<DictationServices>(core, *m_cloud, *m_modes, *m_history, *m_input, *m_audio,
                                                       *m_languageModels, *m_views);

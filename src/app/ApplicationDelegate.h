@@ -61,7 +61,7 @@ public:
     /// windows and its commands; the tasks it starts run afterwards.
     QCoro::Task<void> launch();
     /// Opens a velmorandine:// link (from the command line or a later process).
-    void openLink(const QString& link);
+    void openLink(const QString& link, qint64 startedAtMs = -1);
     bool isLaunched() const { return m_launched; }
 
 signals:

@@ -61,7 +61,7 @@ void ApplicationDelegate::registerObservers()
             [&completion = *m_dictation->completion](const Notification&) { completion.openHistory(); });
 }
 
-void ApplicationDelegate::openLink(const QString& link)
+void ApplicationDelegate::openLink(const QString& link, qint64 startedAtMs)
 {
     // A link queued before the socket closed must not start work the quit
     // would tear down under it.
@@ -69,7 +69,7 @@ void ApplicationDelegate::openLink(const QString& link)
         logMessage("Link refused: the application is quitting");
         return;
     }
-    m_commands->links->openUrl(link);
+    m_commands->links->openUrl(link, startedAtMs);
 }
 
 void ApplicationDelegate::activeModeDidChange()

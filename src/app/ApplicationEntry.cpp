@@ -12,12 +12,14 @@
 #include "ui/kit/ReturnKeyActivation.h"
 #include "ui/motion/ScreenPacedAnimationDriver.h"
 #include "util/Logger.h"
+#include "util/RuntimeFolder.h"
 
 #include <QApplication>
 #include <QThreadPool>
 
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 namespace velm {
 
@@ -84,8 +86,13 @@ int runApplication(int argc, char** argv, const LaunchSequence& launch)
     const QStringList links = linksFromArguments(QApplication::arguments());
     // Before waiting for the sound server, so a second start hands over its link at once.
     SingleInstance singleInstance;
-    if (!singleInstance.claim(links))
-        return 0;
+    singleInstance.alsoForwardTo(RuntimeFolder::otherSocketPaths(qEnvironmentVariable("XDG_RUNTIME_DIR"), ::geteuid()));
+    if (!singleInstance.claim(links)) {
+        if (!singleInstance.instanceDidNotAnswer())
+            return 0;
+        std::fprintf(stderr, "Velmorandine is running but not answering; the link was not handed over.\n");
+        return 1;
+    }
 
     // Offers a restart when the sound server does not answer.
     AudioServiceAlert audioServiceAlert;

@@ -9,8 +9,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 namespace velm {
 
@@ -73,6 +76,10 @@ DeepLinkHandler::DeepLinkHandler(DeepLinkEnvironment& environment, const Applica
       m_agentExchangeFolder(std::move(agentExchangeFolder)),
       m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
 {
+    m_pendingTimer = new QTimer(this);
+    m_pendingTimer->setSingleShot(true);
+    m_pendingTimer->setInterval(kPressConfirmMs);
+    connect(m_pendingTimer, &QTimer::timeout, this, &DeepLinkHandler::runPendingPress);
 }
 
 QString DeepLinkHandler::defaultAgentExchangeFolder()
@@ -88,8 +95,9 @@ QString DeepLinkHandler::actionString(const QString& url)
     return action;
 }
 
-void DeepLinkHandler::openUrls(const QStringList& urls)
+void DeepLinkHandler::openUrls(const QStringList& urls, qint64 startedAtMs)
 {
+    m_startedAtMs = startedAtMs;
     for (const QString& url : urls) {
         const QString action = actionString(url);
         logMessage("Deeplink url: " + schemeForLog(url) + actionForLog(action));
@@ -104,11 +112,9 @@ void DeepLinkHandler::openUrls(const QStringList& urls)
 bool DeepLinkHandler::handle(const QString& url, const QString& action)
 {
     if (action == u"record" || action == u"record/start" || action == u"record/stop") {
-        if (isKeyRepeat(url, *m_lastDeeplinkActivation)) {
-            logMessage("Deeplink: the same record link again at once (a held key repeats): ignored");
-            return true;
-        }
-        runRecordAction(action);
+        const bool fromCommand = m_startedAtMs >= 0;
+        judgeRecordLink(url, action, fromCommand ? m_startedAtMs : m_lastDeeplinkActivation->toMSecsSinceEpoch(),
+                        fromCommand);
         return true;
     }
     if (action.startsWith(u"mode"))
@@ -151,16 +157,53 @@ bool DeepLinkHandler::handle(const QString& url, const QString& action)
     return true;
 }
 
-bool DeepLinkHandler::isKeyRepeat(const QString& url, const QDateTime& at)
+void DeepLinkHandler::judgeRecordLink(const QString& url, const QString& action, qint64 at, bool fromCommand)
 {
-    // A clock set back makes the gap negative: that is a new press.
-    const qint64 sinceLast = m_lastRecordLinkAt.isValid() ? m_lastRecordLinkAt.msecsTo(at) : -1;
-    const qint64 window = m_recordLinkRepeating ? kKeyRepeatIntervalMs : kKeyRepeatWindowMs;
-    const bool repeat = url == m_lastRecordLink && sinceLast >= 0 && sinceLast < window;
-    m_lastRecordLink = url;
-    m_lastRecordLinkAt = at;
-    m_recordLinkRepeating = repeat;
-    return repeat;
+    const auto sameSeries = [&](const QString& seriesUrl, bool seriesFromCommand) {
+        return seriesUrl == url && seriesFromCommand == fromCommand;
+    };
+    if (m_pending) {
+        const qint64 sincePending = at - m_pending->at;
+        // Started out of order is still the repeat's cadence: commands start late under load.
+        if (sameSeries(m_pending->url, m_series->fromCommand) && sincePending <= kKeyRepeatGapMs &&
+            sincePending > -kKeyRepeatDelayMaxMs) {
+            logMessage("Deeplink: the same record link at the key's repeat rate (a held key repeats): ignored");
+            m_pending.reset();
+            m_pendingTimer->stop();
+            m_series->repeating = true;
+            m_series->last = std::max(m_series->last, at);
+            return;
+        }
+        runPendingPress();
+    }
+    const qint64 gap = m_series ? at - m_series->last : 0;
+    // A clock set back, or another link: a new press.
+    if (!m_series || !sameSeries(m_series->url, m_series->fromCommand) || gap <= -kKeyRepeatDelayMaxMs ||
+        gap > kKeyRepeatDelayMaxMs) {
+        m_series = RecordSeries{url, fromCommand, at, false};
+        runRecordAction(action);
+        return;
+    }
+    if (m_series->repeating && gap <= kKeyRepeatGapMs) {
+        m_series->last = std::max(m_series->last, at);
+        return;
+    }
+    // A repeat's first or a quick second press: the next link tells.
+    m_series->repeating = false;
+    m_series->last = at;
+    m_pending = PendingPress{url, action, at};
+    m_pendingTimer->start();
+}
+
+void DeepLinkHandler::runPendingPress()
+{
+    m_pendingTimer->stop();
+    if (!m_pending)
+        return;
+    const PendingPress press = *m_pending;
+    m_pending.reset();
+    m_series = RecordSeries{press.url, m_series && m_series->fromCommand, press.at, false};
+    runRecordAction(press.action);
 }
 
 QCoro::Task<void> DeepLinkHandler::runRecordAction(QString action)

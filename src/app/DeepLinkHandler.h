@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+class QTimer;
+
 namespace velm {
 
 class ApplicationState;
@@ -38,8 +40,11 @@ public:
     static QString actionString(const QString& url);
 
     /// Handles the links in order; some actions end the call early.
-    void openUrls(const QStringList& urls);
-    void openUrl(const QString& url) { openUrls({url}); }
+    /// `startedAtMs`: when the command that sent them started
+    /// (CLOCK_MONOTONIC milliseconds); -1 when it did not say, and their
+    /// arrival counts instead.
+    void openUrls(const QStringList& urls, qint64 startedAtMs = -1);
+    void openUrl(const QString& url, qint64 startedAtMs = -1) { openUrls({url}, startedAtMs); }
 
     /// velmorandine-debug://debug opens the developer's debug window only in
     /// a build that has it (`built`) and while the user has turned the
@@ -55,13 +60,21 @@ public:
     static constexpr auto kDeveloperToolsEnabledKey = "developerToolsEnabled";
 
     /// Desktops repeat a bound command while its key is held: first after
-    /// the key's repeat delay, then at its repeat rate. The same record link
-    /// again within kKeyRepeatWindowMs of a press, and then within
-    /// kKeyRepeatIntervalMs of the last repeat, is such a repeat and is
-    /// ignored: one press of any length runs the link once, and a press
-    /// after the key was let go counts again.
-    static constexpr qint64 kKeyRepeatWindowMs = 700;
-    static constexpr qint64 kKeyRepeatIntervalMs = 150;
+    /// the key's repeat delay, then at its repeat rate, at regular intervals
+    /// of the commands' start times. The same record link again at most
+    /// kKeyRepeatGapMs after the last one of a running repeat is one of them
+    /// and ignored. One that comes within kKeyRepeatDelayMaxMs of the last,
+    /// outside a running repeat, may be a repeat's first or a new press:
+    /// it is held for kPressConfirmMs, and is a repeat's first when the same
+    /// link follows it at the repeat rate, else a press and run then. One
+    /// press of any length runs the link once; a deliberate second press
+    /// runs, however soon.
+    static constexpr qint64 kKeyRepeatGapMs = 150;
+    static constexpr qint64 kKeyRepeatDelayMaxMs = 1000;
+    static constexpr int kPressConfirmMs = 400;
+
+    /// True while a record link waits to be told apart from a repeat.
+    bool pressPending() const { return m_pending.has_value(); }
 
     /// When the last link arrived; none before the first.
     std::optional<QDateTime> lastDeeplinkActivation() const { return m_lastDeeplinkActivation; }
@@ -80,7 +93,9 @@ private:
     void handleFile(const QString& url, const QString& action);
 
     QCoro::Task<void> runRecordAction(QString action);
-    bool isKeyRepeat(const QString& url, const QDateTime& at);
+    /// Runs, holds or ignores a record link that started at `at`.
+    void judgeRecordLink(const QString& url, const QString& action, qint64 at, bool fromCommand);
+    void runPendingPress();
     QCoro::Task<void> runTranscribeFile(QString url);
 
     DeepLinkEnvironment& m_environment;
@@ -88,9 +103,22 @@ private:
     QString m_agentExchangeFolder;
     Clock m_now;
     std::optional<QDateTime> m_lastDeeplinkActivation;
-    QString m_lastRecordLink;
-    QDateTime m_lastRecordLinkAt;
-    bool m_recordLinkRepeating = false;
+    /// The record links of the current press and its repeats.
+    struct RecordSeries {
+        QString url;
+        bool fromCommand = false; ///< times are the commands' starts, not arrivals
+        qint64 last = 0;
+        bool repeating = false;
+    };
+    struct PendingPress {
+        QString url;
+        QString action;
+        qint64 at = 0;
+    };
+    std::optional<RecordSeries> m_series;
+    std::optional<PendingPress> m_pending;
+    QTimer* m_pendingTimer = nullptr;
+    qint64 m_startedAtMs = -1; ///< of the links being handled
     bool m_debugWindowBuilt = false;
     std::function<bool()> m_developerToolsEnabled;
 };

@@ -1,10 +1,12 @@
 #include "app/LinkHandOver.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,11 +17,9 @@ namespace velm {
 
 namespace {
 
-/// How long a busy instance (its queue of connections full) is given, as
-/// the full start's hand-over gives it.
-constexpr long kBusyInstanceWaitMs = 2000;
 constexpr long kRetryIntervalMs = 10;
-/// A write that the instance does not take within this is given up.
+/// A write that the instance does not take within this is given up; the
+/// message fits the socket's buffer, so only a peer that went away blocks.
 constexpr long kWriteTimeoutMs = 500;
 
 bool hasPrefix(const char* text, const char* prefix)
@@ -56,6 +56,41 @@ int connectTo(const sockaddr_un& address, bool& busy)
     return -1;
 }
 
+long long monotonicMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+/// True when the instance's greeting arrived within `timeoutMs`.
+bool awaitGreeting(int descriptor, long timeoutMs)
+{
+    const std::string expected = LinkHandOver::kGreeting;
+    std::string received;
+    timespec started{};
+    ::clock_gettime(CLOCK_MONOTONIC, &started);
+    while (received.size() < expected.size()) {
+        const long left = timeoutMs - elapsedMs(started);
+        if (left <= 0)
+            return false;
+        pollfd waiting{descriptor, POLLIN, 0};
+        const int ready = ::poll(&waiting, 1, int(left));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        char buffer[64];
+        const ssize_t count = ::recv(descriptor, buffer, expected.size() - received.size(), 0);
+        if (count < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (count <= 0)
+            return false;
+        received.append(buffer, size_t(count));
+    }
+    return received == expected;
+}
+
 bool writeAll(int descriptor, const std::string& text)
 {
     const int flags = ::fcntl(descriptor, F_GETFL);
@@ -88,16 +123,56 @@ std::vector<std::string> LinkHandOver::linksIn(int argc, char** argv)
     return links;
 }
 
-std::string LinkHandOver::socketPath(const char* xdgRuntimeDir, uid_t userId)
+namespace {
+
+bool isUsableFolder(const std::string& folder, uid_t userId)
+{
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == userId &&
+           (userId != ::geteuid() || ::access(folder.c_str(), W_OK | X_OK) == 0);
+}
+
+bool isPrivateFallback(const std::string& folder, uid_t userId)
+{
+    struct stat st {};
+    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == userId &&
+           (st.st_mode & 0777) == 0700;
+}
+
+/// The folder the full start uses; empty when it would still have to make it.
+std::string runtimeFolder(const char* xdgRuntimeDir, uid_t userId)
 {
     // A relative value would make the path depend on the working folder.
-    if (xdgRuntimeDir && xdgRuntimeDir[0] == '/')
-        return std::string(xdgRuntimeDir) + "/velmorandine.sock";
-    const std::string folder = "/tmp/velmorandine-" + std::to_string(userId);
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != userId || (st.st_mode & 0777) != 0700)
-        return {};
-    return folder + "/velmorandine.sock";
+    if (xdgRuntimeDir && xdgRuntimeDir[0] == '/' && isUsableFolder(xdgRuntimeDir, userId)) {
+        std::string folder = xdgRuntimeDir;
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        return folder;
+    }
+    const std::string fallback = "/tmp/velmorandine-" + std::to_string(userId);
+    return isPrivateFallback(fallback, userId) ? fallback : std::string();
+}
+
+} // namespace
+
+std::string LinkHandOver::socketPath(const char* xdgRuntimeDir, uid_t userId)
+{
+    const std::string folder = runtimeFolder(xdgRuntimeDir, userId);
+    return folder.empty() ? std::string() : folder + "/velmorandine.sock";
+}
+
+std::vector<std::string> LinkHandOver::otherSocketPaths(const char* xdgRuntimeDir, uid_t userId,
+                                                        const std::string& runUserRoot, const std::string& fallbackRoot)
+{
+    const std::string own = runtimeFolder(xdgRuntimeDir, userId);
+    std::vector<std::string> paths;
+    const std::string session = runUserRoot + "/" + std::to_string(userId);
+    if (session != own && isUsableFolder(session, userId))
+        paths.push_back(session + "/velmorandine.sock");
+    const std::string fallback = fallbackRoot + "/velmorandine-" + std::to_string(userId);
+    if (fallback != own && isPrivateFallback(fallback, userId))
+        paths.push_back(fallback + "/velmorandine.sock");
+    return paths;
 }
 
 LinkHandOver::SocketCheck LinkHandOver::checkSocket(const std::string& path, uid_t userId)
@@ -116,12 +191,12 @@ bool LinkHandOver::peerIsUser(int descriptor, uid_t userId)
 {
     ucred credentials{};
     socklen_t size = sizeof credentials;
-    return ::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
-           size == sizeof credentials && credentials.uid == userId;
+    return ::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && size == sizeof credentials &&
+           credentials.uid == userId;
 }
 
 LinkHandOver::Outcome LinkHandOver::handOver(const std::string& socketPath, const std::vector<std::string>& links,
-                                             uid_t user)
+                                             uid_t user, long long startedAtMs)
 {
     sockaddr_un address{};
     if (socketPath.empty() || socketPath.size() >= sizeof address.sun_path)
@@ -139,36 +214,111 @@ LinkHandOver::Outcome LinkHandOver::handOver(const std::string& socketPath, cons
     ::clock_gettime(CLOCK_MONOTONIC, &started);
     bool busy = false;
     int descriptor = connectTo(address, busy);
-    while (descriptor < 0 && busy && elapsedMs(started) < kBusyInstanceWaitMs) {
+    while (descriptor < 0 && busy && elapsedMs(started) < kAnswerTimeoutMs) {
         sleepMs(kRetryIntervalMs);
         descriptor = connectTo(address, busy);
     }
     if (descriptor < 0)
-        return Outcome::noInstance;
+        return busy ? Outcome::notAnswering : Outcome::noInstance;
     if (!peerIsUser(descriptor, user)) {
         ::close(descriptor);
         return Outcome::refused;
     }
+    // Closed without a word when the greeting does not come: a stopped
+    // instance that wakes later finds an empty connection, not a press.
+    if (!awaitGreeting(descriptor, kAnswerTimeoutMs - elapsedMs(started))) {
+        ::close(descriptor);
+        return Outcome::notAnswering;
+    }
     std::string message;
+    if (startedAtMs >= 0)
+        message += kStartedAtPrefix + std::to_string(startedAtMs) + '\n';
     for (const std::string& link : links)
         message += link + '\n';
     const bool written = writeAll(descriptor, message);
     ::close(descriptor);
-    return written ? Outcome::handedOver : Outcome::noInstance;
+    return written ? Outcome::handedOver : Outcome::notAnswering;
 }
 
-bool LinkHandOver::handOverCommandLine(int argc, char** argv)
+bool LinkHandOver::holdsControlCharacter(const std::string& link)
 {
+    for (const char character : link) {
+        const auto byte = static_cast<unsigned char>(character);
+        if (byte < 0x20 || byte == 0x7f)
+            return true;
+    }
+    return false;
+}
+
+bool LinkHandOver::hasDisplay(const char* display, const char* waylandDisplay, const char* qtPlatform)
+{
+    const auto isSet = [](const char* value) { return value && value[0] != '\0'; };
+    if (isSet(display) || isSet(waylandDisplay))
+        return true;
+    // A platform that draws off screen or on a framebuffer needs neither.
+    if (!isSet(qtPlatform))
+        return false;
+    const std::string platform = qtPlatform;
+    return platform.rfind("xcb", 0) != 0 && platform.rfind("wayland", 0) != 0;
+}
+
+LinkHandOver::Verdict LinkHandOver::handOverCommandLine(int argc, char** argv)
+{
+    const long long startedAt = monotonicMs();
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--help" || argument == "-h" || argument == "--version" || argument == "-v")
-            return false;
+            return {};
     }
     const std::vector<std::string> links = linksIn(argc, argv);
-    if (links.empty())
-        return false;
+    size_t messageBytes = std::strlen(kStartedAtPrefix) + 24;
+    for (const std::string& link : links) {
+        if (holdsControlCharacter(link))
+            return {true, 2,
+                    "velmorandine: a link may not hold a line break or other control character; "
+                    "nothing was handed over."};
+        messageBytes += link.size() + 1;
+    }
+    if (messageBytes > kMaxMessageBytes)
+        return {true, 2,
+                "velmorandine: the link is longer than Velmorandine takes (" + std::to_string(kMaxMessageBytes / 1024) +
+                    " KiB); nothing was handed over."};
+    const bool display =
+        hasDisplay(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("QT_QPA_PLATFORM"));
+    if (links.empty()) {
+        if (!display)
+            return {true, 1, "Velmorandine cannot start: there is no display to start it on."};
+        return {};
+    }
     const uid_t user = ::geteuid();
-    return handOver(socketPath(std::getenv("XDG_RUNTIME_DIR"), user), links, user) == Outcome::handedOver;
+    const char* xdgRuntimeDir = std::getenv("XDG_RUNTIME_DIR");
+    // Where the full start would listen first, then where an instance started
+    // from another environment (su, a terminal without the session) may.
+    std::vector<std::string> paths{socketPath(xdgRuntimeDir, user)};
+    for (std::string& other : otherSocketPaths(xdgRuntimeDir, user))
+        paths.push_back(std::move(other));
+    bool unanswered = false;
+    for (const std::string& path : paths) {
+        const Outcome outcome = handOver(path, links, user, startedAt);
+        if (outcome == Outcome::handedOver)
+            return {true, 0, {}};
+        unanswered = unanswered || outcome == Outcome::notAnswering;
+    }
+    if (unanswered)
+        return {true, 1, "Velmorandine is running but not answering; the link was not handed over."};
+    if (!display)
+        return {true, 1, "Velmorandine is not running and there is no display to start it on."};
+    return {};
+}
+
+std::optional<int> LinkHandOver::endStatusForCommandLine(int argc, char** argv)
+{
+    const Verdict verdict = handOverCommandLine(argc, argv);
+    if (!verdict.message.empty())
+        std::fprintf(stderr, "%s\n", verdict.message.c_str());
+    if (!verdict.end)
+        return std::nullopt;
+    return verdict.status;
 }
 
 } // namespace velm

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,30 @@ public:
     static constexpr const char* kCommandVariable = "VELMORANDINE_COMMAND";
 
     enum class Outcome {
-        handedOver, ///< the running instance has the links: end with 0
-        noInstance, ///< nobody of ours listens: start and handle them
-        refused,    ///< something not ours sits at the socket: start as if none
+        handedOver,   ///< the running instance has the links: end with 0
+        noInstance,   ///< nobody of ours listens: start and handle them
+        refused,      ///< something not ours sits at the socket: start as if none
+        notAnswering, ///< ours listens but did not greet in time: nothing was sent
+    };
+
+    /// Longest message one connection may send, links and their line ends.
+    static constexpr size_t kMaxMessageBytes = 64 * 1024;
+    /// What the instance writes first on each connection it accepts: links
+    /// go only to an instance that answers, so a stopped one is never handed
+    /// a press it would carry out whenever it wakes.
+    static constexpr const char* kGreeting = "velmorandine-ready\n";
+    /// How long the hand-over waits, connecting and for the greeting together.
+    static constexpr long kAnswerTimeoutMs = 800;
+    /// The line before the links that says when the command started, in
+    /// milliseconds of CLOCK_MONOTONIC; an instance that knows no such line
+    /// skips it as it skips any line that is not a link.
+    static constexpr const char* kStartedAtPrefix = "started-at ";
+
+    /// What the program does after its first step.
+    struct Verdict {
+        bool end = false; ///< the process ends now with `status`
+        int status = 0;
+        std::string message; ///< a sentence for the user on stderr; empty: none
     };
 
     /// What a socket path holds, as the hand-over judges it.
@@ -33,24 +55,43 @@ public:
     /// linksFromArguments picks them.
     static std::vector<std::string> linksIn(int argc, char** argv);
 
-    /// velmorandine.sock in $XDG_RUNTIME_DIR (absolute), else in
-    /// /tmp/velmorandine-<uid> when that is already a real folder of this
-    /// user's with mode 0700; empty otherwise (the full start prepares it).
+    /// velmorandine.sock in $XDG_RUNTIME_DIR (absolute, a folder of this
+    /// user's that it can write in), else in /tmp/velmorandine-<uid> when
+    /// that is already a real folder of this user's with mode 0700; empty
+    /// otherwise (the full start prepares it).
     static std::string socketPath(const char* xdgRuntimeDir, uid_t userId);
+    /// Where an instance started with another environment may listen, as
+    /// RuntimeFolder::otherSocketPaths gives them.
+    static std::vector<std::string> otherSocketPaths(const char* xdgRuntimeDir, uid_t userId,
+                                                     const std::string& runUserRoot = "/run/user",
+                                                     const std::string& fallbackRoot = "/tmp");
 
     static SocketCheck checkSocket(const std::string& path, uid_t userId);
     /// True when the process at the other end of `descriptor` runs as `userId`.
     static bool peerIsUser(int descriptor, uid_t userId);
 
-    /// Connects to `socketPath` and writes each link on a line of its own,
+    /// Connects to `socketPath` and, once the instance greeted, writes the
+    /// start time (when given, >= 0) and each link on a line of its own,
     /// when the socket and the process behind it are `userId`'s.
-    static Outcome handOver(const std::string& socketPath, const std::vector<std::string>& links, uid_t userId);
+    static Outcome handOver(const std::string& socketPath, const std::vector<std::string>& links, uid_t userId,
+                            long long startedAtMs = -1);
 
-    /// The program's first step: true when the command line had links and
-    /// the running instance of this session took them (the process ends).
-    /// False with no link, with --help or --version, or when no instance of
-    /// ours answers: the program then starts as usual.
-    static bool handOverCommandLine(int argc, char** argv);
+    /// True when a link holds a byte below 0x20 or 0x7f: a line break would
+    /// make it two links on the socket.
+    static bool holdsControlCharacter(const std::string& link);
+    /// True when the environment names a display the program can start on
+    /// (or a platform that needs none).
+    static bool hasDisplay(const char* display, const char* waylandDisplay, const char* qtPlatform);
+
+    /// The program's first step, in plain POSIX: with links on the command
+    /// line, hands them to the running instance of this session. Ends the
+    /// process with 0 when it took them; with a message and a non-zero
+    /// status when a link is refused, the instance does not answer, or none
+    /// runs and there is no display to start one on. Otherwise (no link,
+    /// --help or --version, no instance) the program starts as usual.
+    static Verdict handOverCommandLine(int argc, char** argv);
+    /// handOverCommandLine, printing the message; the status to end with.
+    static std::optional<int> endStatusForCommandLine(int argc, char** argv);
 };
 
 } // namespace velm

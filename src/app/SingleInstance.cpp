@@ -79,14 +79,25 @@ QString SingleInstance::defaultSocketPath()
 
 bool SingleInstance::forward(const QStringList& links) const
 {
+    if (forwardTo(m_socketPath, links))
+        return true;
+    for (const QString& other : m_otherSocketPaths) {
+        if (forwardTo(other, links))
+            return true;
+    }
+    return false;
+}
+
+bool SingleInstance::forwardTo(const QString& socketPath, const QStringList& links) const
+{
     // Only a socket of this user's, answered by a process of this user's, gets the links.
-    const auto check = LinkHandOver::checkSocket(QFile::encodeName(m_socketPath).toStdString(), ::geteuid());
+    const auto check = LinkHandOver::checkSocket(QFile::encodeName(socketPath).toStdString(), ::geteuid());
     if (check == LinkHandOver::SocketCheck::otherOwner)
         logErrorMessage("The single-instance socket belongs to another user: no link handed over");
     if (check != LinkHandOver::SocketCheck::ownSocket)
         return false;
     QLocalSocket probe;
-    probe.connectToServer(m_socketPath);
+    probe.connectToServer(socketPath);
     if (!probe.waitForConnected(kConnectTimeoutMs))
         return false;
     if (!LinkHandOver::peerIsUser(int(probe.socketDescriptor()), ::geteuid())) {
@@ -107,7 +118,21 @@ bool SingleInstance::forward(const QStringList& links) const
 bool SingleInstance::lockInstance()
 {
     const QByteArray path = QFile::encodeName(m_socketPath + QStringLiteral(".lock"));
-    const int descriptor = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int descriptor = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    struct stat st {};
+    if (descriptor >= 0 && (::fstat(descriptor, &st) != 0 || st.st_uid != ::geteuid())) {
+        ::close(descriptor);
+        descriptor = -1;
+        errno = EPERM;
+    }
+    if (descriptor < 0 && (errno == EACCES || errno == EPERM || errno == ELOOP)) {
+        // Another user's lock (root started the program with this session's
+        // folder) in this user's own folder: not an instance of ours to wait
+        // for. Its path is taken back.
+        logMessage("The instance lock belongs to another user: taking its path back");
+        ::unlink(path.constData());
+        descriptor = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    }
     if (descriptor < 0) {
         logErrorMessage("Could not open the instance lock", QFile::decodeName(path), std::strerror(errno));
         return false;
@@ -140,9 +165,11 @@ bool SingleInstance::claim(const QStringList& links)
         }
         logErrorMessage("Velmorandine is already running but does not answer;", links.size(),
                         "link(s) could not be handed over");
+        m_instanceDidNotAnswer = true;
         return false;
     }
-    // No process holds the lock, so nobody listens: the socket file is stale.
+    // No process of ours holds the lock, so nobody of ours listens: whatever
+    // is at the path (stale, or another user's) goes.
     QLocalServer::removeServer(m_socketPath);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -220,6 +247,8 @@ void SingleInstance::acceptConnections()
         if (m_connections.size() >= kMaxConnections)
             dropConnection(m_connections.constFirst());
         m_connections.append(socket);
+        // A command hands its links over only after this: a stopped instance greets nobody.
+        socket->write(LinkHandOver::kGreeting);
         QTimer::singleShot(kConnectionLifetimeMs, socket, [this, socket] { dropConnection(socket); });
         auto buffer = std::make_shared<QByteArray>();
         m_received.insert(socket, buffer);
@@ -235,7 +264,15 @@ void SingleInstance::acceptConnections()
             m_received.remove(socket);
             socket->disconnect(this);
             socket->deleteLater();
+            qint64 startedAtMs = -1;
             for (const QByteArray& line : buffer->split('\n')) {
+                if (line.startsWith(LinkHandOver::kStartedAtPrefix)) {
+                    bool valid = false;
+                    const qint64 value =
+                        line.mid(qsizetype(std::strlen(LinkHandOver::kStartedAtPrefix))).toLongLong(&valid);
+                    startedAtMs = valid && value >= 0 ? value : -1;
+                    continue;
+                }
                 const bool secondStartAsked = line.trimmed() == kSecondStartLine;
                 const QString link = QString::fromUtf8(line).trimmed();
                 const bool isLink =
@@ -250,7 +287,7 @@ void SingleInstance::acceptConnections()
                 if (secondStartAsked)
                     emit secondStart();
                 else
-                    emit linkReceived(link);
+                    emit linkReceived(link, startedAtMs);
             }
         });
     }

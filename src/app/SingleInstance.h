@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/LinkHandOver.h"
+
 #include <memory>
 
 class QLocalServer;
@@ -23,7 +25,7 @@ class SingleInstance : public QObject {
     Q_OBJECT
 public:
     /// Longest message one connection may send; the rest is dropped.
-    static constexpr qint64 kMaxMessageBytes = 64 * 1024;
+    static constexpr qint64 kMaxMessageBytes = qint64(LinkHandOver::kMaxMessageBytes);
     /// Connections served at once; a newer one replaces the oldest, so idle
     /// peers can neither use up the file handles nor lock others out.
     static constexpr int kMaxConnections = 32;
@@ -42,6 +44,12 @@ public:
     /// instance runs: `links` were handed to it when it answered, and this
     /// process should end. Waits up to two seconds; meant for start-up.
     bool claim(const QStringList& links = {});
+    /// Where else claim() looks for a running instance before it becomes
+    /// one (an instance started from another environment listens there).
+    void alsoForwardTo(QStringList socketPaths) { m_otherSocketPaths = std::move(socketPaths); }
+    /// After a false claim: true when the running instance did not answer,
+    /// so the links were not handed over.
+    bool instanceDidNotAnswer() const { return m_instanceDidNotAnswer; }
 
     /// True while the socket accepts connections.
     bool isListening() const;
@@ -56,20 +64,24 @@ public:
     bool isClosed() const { return m_closed; }
 
 signals:
-    /// A later process forwarded this velmorandine:// link.
-    void linkReceived(const QString& url);
+    /// A later process forwarded this velmorandine:// link. `startedAtMs`:
+    /// when the command that sent it started (CLOCK_MONOTONIC), -1 when it
+    /// did not say.
+    void linkReceived(const QString& url, qint64 startedAtMs);
     /// The program was started again without a link (the desktop entry, a
     /// terminal): the running one shows itself.
     void secondStart();
 
 private:
     bool forward(const QStringList& links) const;
+    bool forwardTo(const QString& socketPath, const QStringList& links) const;
     bool lockInstance();
     bool listen();
     void acceptConnections();
     void dropConnection(QLocalSocket* socket);
 
     QString m_socketPath;
+    QStringList m_otherSocketPaths;
     int m_lockDescriptor = -1;
     QLocalServer* m_server = nullptr;
     QTimer* m_listenCheck = nullptr;
@@ -77,6 +89,7 @@ private:
     /// What each open connection sent so far (up to kMaxMessageBytes).
     QHash<QLocalSocket*, std::shared_ptr<QByteArray>> m_received;
     bool m_closed = false;
+    bool m_instanceDidNotAnswer = false;
 };
 
 } // namespace velm

@@ -12,8 +12,8 @@ int main(int argc, char** argv)
 {
     // Before anything of Qt, the display or the settings: a key bound to a
     // link reaches the running instance in milliseconds, display or not.
-    if (velm::LinkHandOver::handOverCommandLine(argc, argv))
-        return 0;
+    if (const auto status = velm::LinkHandOver::endStatusForCommandLine(argc, argv))
+        return *status;
     velm::ProgramCommand::takeFromEnvironment();
     velm::chooseQtPlatform();
     std::unique_ptr<velm::ApplicationDelegate> delegate;

@@ -12,7 +12,7 @@ namespace velm {
 
 namespace {
 
-QString fromRuntimeVariable(const QString& xdgRuntimeDir)
+QString absoluteRuntimeVariable(const QString& xdgRuntimeDir)
 {
     // A relative value would make the paths depend on the working folder.
     if (!xdgRuntimeDir.isEmpty() && QDir::isAbsolutePath(xdgRuntimeDir))
@@ -20,14 +20,67 @@ QString fromRuntimeVariable(const QString& xdgRuntimeDir)
     return {};
 }
 
+/// Why `folder` cannot hold this user's sockets; empty when it can.
+QString unusableBecause(const QString& folder, uint userId)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0)
+        return QStringLiteral("it does not exist");
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("it is not a folder");
+    if (st.st_uid != userId)
+        return QStringLiteral("it is owned by another user");
+    if (userId == ::geteuid() && ::access(native.constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("it cannot be written in");
+    return {};
+}
+
+/// XDG_RUNTIME_DIR when the user can use it; empty otherwise.
+QString fromRuntimeVariable(const QString& xdgRuntimeDir, uint userId)
+{
+    const QString runtime = absoluteRuntimeVariable(xdgRuntimeDir);
+    if (runtime.isEmpty() || !unusableBecause(runtime, userId).isEmpty())
+        return {};
+    return runtime;
+}
+
+QString fallbackLocation(uint userId, const QString& root = QStringLiteral("/tmp"))
+{
+    return QStringLiteral("%1/velmorandine-%2").arg(root).arg(userId);
+}
+
 } // namespace
 
 QString RuntimeFolder::location(const QString& xdgRuntimeDir, uint userId)
 {
-    const QString runtime = fromRuntimeVariable(xdgRuntimeDir);
+    const QString runtime = fromRuntimeVariable(xdgRuntimeDir, userId);
     if (!runtime.isEmpty())
         return runtime;
-    return QStringLiteral("/tmp/velmorandine-%1").arg(userId);
+    return fallbackLocation(userId);
+}
+
+QString RuntimeFolder::unusableReason(const QString& xdgRuntimeDir, uint userId)
+{
+    const QString runtime = absoluteRuntimeVariable(xdgRuntimeDir);
+    return runtime.isEmpty() ? QString() : unusableBecause(runtime, userId);
+}
+
+QStringList RuntimeFolder::otherSocketPaths(const QString& xdgRuntimeDir, uint userId, const QString& runUserRoot,
+                                            const QString& fallbackRoot)
+{
+    const QString own = location(xdgRuntimeDir, userId);
+    QStringList paths;
+    const QString session = QStringLiteral("%1/%2").arg(runUserRoot).arg(userId);
+    if (session != own && unusableBecause(session, userId).isEmpty())
+        paths << socketPath(session);
+    const QString fallback = fallbackLocation(userId, fallbackRoot);
+    struct stat st {};
+    // Only a real private folder of this user's; never made here.
+    if (fallback != own && ::lstat(QFile::encodeName(fallback).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_uid == userId && (st.st_mode & 0777) == 0700)
+        paths << socketPath(fallback);
+    return paths;
 }
 
 QString RuntimeFolder::location()
@@ -49,7 +102,7 @@ std::optional<QString> RuntimeFolder::prepare(const QString& xdgRuntimeDir, QStr
 {
     const QString folder = location(xdgRuntimeDir, ::geteuid());
     // The session's runtime folder is the system's own; only our fallback is checked.
-    if (!fromRuntimeVariable(xdgRuntimeDir).isEmpty())
+    if (!fromRuntimeVariable(xdgRuntimeDir, ::geteuid()).isEmpty())
         return folder;
     if (!prepareOwnFolder(folder, reason))
         return std::nullopt;

@@ -1,21 +1,33 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 namespace velm {
 
 /// The per-user folder for sockets and exchange files, shared with the hook
-/// program (which computes the same paths on its own):
-/// $XDG_RUNTIME_DIR when it is an absolute path, else /tmp/velmorandine-<uid>.
-/// Any thread.
+/// program and the command (which compute the same paths on their own):
+/// $XDG_RUNTIME_DIR when it is an absolute path to a folder this user owns
+/// and can write in, else /tmp/velmorandine-<uid> (what `su` leaves is
+/// another user's folder). Any thread.
 class RuntimeFolder {
 public:
     /// Where the folder is for this value of XDG_RUNTIME_DIR and this user.
     static QString location(const QString& xdgRuntimeDir, uint userId);
     /// The same for the process environment and user.
     static QString location();
+    /// Why XDG_RUNTIME_DIR, set to an absolute path, is not used; empty when
+    /// it is used or not set.
+    static QString unusableReason(const QString& xdgRuntimeDir, uint userId);
+    /// The single-instance sockets where an instance started with another
+    /// environment may listen: the session's /run/user/<uid> and the
+    /// fallback, each when usable, without `location`'s own. `runUserRoot`
+    /// is /run/user but in tests.
+    static QStringList otherSocketPaths(const QString& xdgRuntimeDir, uint userId,
+                                        const QString& runUserRoot = QStringLiteral("/run/user"),
+                                        const QString& fallbackRoot = QStringLiteral("/tmp"));
 
     /// The single-instance socket inside `folder`.
     static QString socketPath(const QString& folder);

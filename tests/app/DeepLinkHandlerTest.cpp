@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace velm;
 using namespace velm::test;
 
@@ -270,38 +272,68 @@ TEST_F(DeepLinkHandlerTest, EveryLinkStampsItsArrival)
 
 // A desktop repeats a bound command while its key is held: the first repeat
 // comes after the key's repeat delay, the others a few tens of milliseconds
-// apart. One press runs its record link once, however long it is held.
-TEST_F(DeepLinkHandlerTest, AHeldKeysRepeatedRecordLinkRunsOnce)
+// apart, as the commands' start times show however late they arrive. One
+// press runs its record link once, however long it is held; a deliberate
+// second press runs, however soon.
+TEST_F(DeepLinkHandlerTest, RecordLinksAreJudgedByTheKeyRepeatsCadence)
 {
-    const auto after = [this](qint64 ms) { now = now.addMSecs(ms); };
-    EXPECT_EQ(open({"velmorandine://record"}), QStringList{"toggle"});
-    after(600); // the repeat delay
-    EXPECT_EQ(open({"velmorandine://record"}), QStringList{});
-    for (int repeat = 0; repeat < 40; ++repeat) {
-        after(40);
-        EXPECT_EQ(open({"velmorandine://record"}), QStringList{}) << repeat;
+    struct Press {
+        qint64 at;         ///< the command's start; the arrival without one
+        qint64 lateBy = 0; ///< arrival after the start
+        QString link = QStringLiteral("velmorandine://record");
+        bool fromCommand = true; ///< an older command sends no start time
+    };
+    const auto held = [](qint64 from, int repeats, const QString& link = QStringLiteral("velmorandine://record")) {
+        std::vector<Press> presses{{from, 0, link}};
+        for (int i = 0; i < repeats; ++i)
+            presses.push_back({from + 600 + 40 * i, 0, link});
+        return presses;
+    };
+    const auto joined = [](std::vector<Press> first, const std::vector<Press>& second) {
+        first.insert(first.end(), second.begin(), second.end());
+        return first;
+    };
+    const auto arrivalsOnly = [](std::vector<Press> presses) {
+        for (Press& press : presses)
+            press.fromCommand = false;
+        return presses;
+    };
+    std::vector<Press> lateArrivals = held(0, 30);
+    for (size_t i = 2; i < lateArrivals.size(); i += 3)
+        lateArrivals[i].lateBy = 250;
+    const QString start = QStringLiteral("velmorandine://record/start");
+    const QString stop = QStringLiteral("velmorandine://record/stop");
+    const QStringList once{"toggle"};
+    const QStringList twice{"toggle", "toggle"};
+    struct Case {
+        const char* name;
+        std::vector<Press> presses;
+        QStringList calls;
+    };
+    const std::vector<Case> cases{
+        {"a held key", held(0, 40), once},
+        {"a held key whose repeats arrive 250 ms late", lateArrivals, once},
+        {"a repeat whose command started late under load", {{0}, {600}, {640}, {930}, {720}, {760}, {800}}, once},
+        {"a quick yes: start, stop", {{0}, {300}}, twice},
+        {"a double tap", {{0}, {120}}, twice},
+        {"held, let go, a tap stops", joined(held(0, 20), {{600 + 40 * 19 + 250}}), twice},
+        {"held, let go, held again", joined(held(0, 20), held(5000, 20)), twice},
+        {"push to talk",
+         joined(joined(held(0, 20, start), {{600 + 40 * 19 + 30, 0, stop}}), {{1500, 0, start}}),
+         {"start if idle", "stop if active", "start if idle"}},
+        {"an older command's held key", arrivalsOnly(held(0, 40)), once},
+        {"an older command's quick yes", arrivalsOnly({{0}, {300}}), twice},
+        {"an older command after a clock set back", arrivalsOnly({{60'000}, {0}}), twice},
+    };
+    const QDateTime base = now;
+    for (const Case& c : cases) {
+        environment.calls.clear();
+        DeepLinkHandler judge{environment, state, exchange.path(), [this] { return now; }};
+        for (const Press& press : c.presses) {
+            now = base.addMSecs(press.at + press.lateBy);
+            judge.openUrl(press.link, press.fromCommand ? 1'000'000 + press.at : -1);
+        }
+        ASSERT_TRUE(waitUntil([&] { return !judge.pressPending(); })) << c.name;
+        EXPECT_EQ(environment.calls.join(", ").toStdString(), c.calls.join(", ").toStdString()) << c.name;
     }
-    // Let go; the next press, a moment later, stops the dictation.
-    after(DeepLinkHandler::kKeyRepeatIntervalMs + 50);
-    EXPECT_EQ(open({"velmorandine://record"}), QStringList{"toggle"});
-    // A quick tap after it, well before any repeat delay, is taken for a repeat.
-    after(300);
-    EXPECT_EQ(open({"velmorandine://record"}), QStringList{});
-    after(DeepLinkHandler::kKeyRepeatWindowMs);
-    EXPECT_EQ(open({"velmorandine://record"}), QStringList{"toggle"});
-
-    // Push to talk: the press's start repeats, the release's stop does not
-    // count as one of them, and a quick second press starts again.
-    after(5000);
-    EXPECT_EQ(open({"velmorandine://record/start"}), QStringList{"start if idle"});
-    after(600);
-    EXPECT_EQ(open({"velmorandine://record/start"}), QStringList{});
-    after(30);
-    EXPECT_EQ(open({"velmorandine://record/stop"}), QStringList{"stop if active"});
-    after(150);
-    EXPECT_EQ(open({"velmorandine://record/start"}), QStringList{"start if idle"});
-
-    // A clock set back is a new press, not a repeat.
-    after(-60'000);
-    EXPECT_EQ(open({"velmorandine://record/start"}), QStringList{"start if idle"});
 }

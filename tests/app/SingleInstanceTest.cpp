@@ -17,12 +17,16 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
+#include <sys/file.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -75,6 +79,7 @@ TEST_F(SingleInstanceTest, ASecondProcessForwardsItsLinksAndEnds)
     SingleInstance second(path());
     EXPECT_FALSE(
         second.claim({"velmorandine://record/start", "velmorandine://settings", "velmorandine-debug://debug"}));
+    EXPECT_FALSE(second.instanceDidNotAnswer());
     ASSERT_TRUE(waitUntil([&] { return links.count() == 3; }));
     EXPECT_EQ(links[0][0].toString(), "velmorandine://record/start");
     EXPECT_EQ(links[1][0].toString(), "velmorandine://settings");
@@ -149,6 +154,8 @@ TEST_F(SingleInstanceTest, ABusyInstanceKeepsItsSocketAndStaysTheOnlyOne)
     }
     SingleInstance second(path());
     EXPECT_FALSE(second.claim({"velmorandine://settings"}));
+    // The program ends with a failure and says so: the link was not handed over.
+    EXPECT_TRUE(second.instanceDidNotAnswer());
     EXPECT_TRUE(QFileInfo(path()).exists());
 
     // Once it runs again, the first instance still answers.
@@ -291,7 +298,9 @@ TEST_F(SingleInstanceTest, TheProgramHandsItsLinkOverWithoutADisplayAndEnds)
     QProcess second;
     second.setProcessEnvironment(environment);
     second.start(QStringLiteral(VELM_APP_BINARY), {QStringLiteral("velmorandine://record/start")});
-    ASSERT_TRUE(second.waitForFinished(10000));
+    // The instance greets the command from this thread's event loop.
+    ASSERT_TRUE(second.waitForStarted(10000));
+    ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 20000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     ASSERT_TRUE(waitUntil([&] { return links.count() >= 1; }));
@@ -306,7 +315,8 @@ TEST(LinkHandOver, TakesTheSameLinksAsTheFullStart)
 {
     const std::vector<std::vector<const char*>> commandLines = {
         {"velmorandine", "velmorandine://record"},
-        {"velmorandine", "--flag", "velmorandine://record", "VELMORANDINE://x", "file://y", "velmorandine-debug://debug"},
+        {"velmorandine", "--flag", "velmorandine://record", "VELMORANDINE://x", "file://y",
+         "velmorandine-debug://debug"},
         {"velmorandine", "velmorandine:/record", "https://velmorandine://"},
         {"velmorandine"},
     };
@@ -327,7 +337,7 @@ TEST(LinkHandOver, TakesTheSameLinksAsTheFullStart)
 TEST(LinkHandOver, TheSocketIsInTheSameRuntimeFolderAsTheFullStartPreparesIt)
 {
     TempDir runtime;
-    EXPECT_EQ(LinkHandOver::socketPath(QFile::encodeName(runtime.path()).constData(), 1000),
+    EXPECT_EQ(LinkHandOver::socketPath(QFile::encodeName(runtime.path()).constData(), ::geteuid()),
               QFile::encodeName(runtime.filePath("velmorandine.sock")).toStdString());
     // A relative value is ignored, as the full start ignores it; the fallback
     // folder counts only as a real private folder of this user's.
@@ -377,8 +387,113 @@ TEST_F(SingleInstanceTest, TheHandOverRefusesAPlainFileAndAnotherUsersSocket)
         EXPECT_TRUE(LinkHandOver::peerIsUser(int(probe.socketDescriptor()), user));
         EXPECT_FALSE(LinkHandOver::peerIsUser(int(probe.socketDescriptor()), user + 1));
     }
-    // This user's own hand-over arrives.
-    EXPECT_EQ(LinkHandOver::handOver(socket, links, user), LinkHandOver::Outcome::handedOver);
+    // This user's own hand-over arrives, once this thread's event loop greets it.
+    auto handing = std::async(std::launch::async, [&] { return LinkHandOver::handOver(socket, links, user); });
+    ASSERT_TRUE(
+        waitUntil([&] { return handing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000));
+    EXPECT_EQ(handing.get(), LinkHandOver::Outcome::handedOver);
     ASSERT_TRUE(waitUntil([&] { return received.count() == 1; }));
     EXPECT_EQ(received[0][0].toString(), "velmorandine://record");
+}
+
+// What the command tries is what the full start tries: its own folder's
+// socket first, then the session's and the fallback's where usable.
+TEST(LinkHandOver, LooksForTheInstanceWhereTheFullStartDoes)
+{
+    TempDir roots;
+    const uid_t user = ::geteuid();
+    const QString runUser = roots.filePath("run/user");
+    const QString tmp = roots.filePath("tmp");
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("%1/%2").arg(runUser).arg(user)));
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    ASSERT_TRUE(RuntimeFolder::prepareOwnFolder(QStringLiteral("%1/velmorandine-%2").arg(tmp).arg(user)));
+    TempDir session;
+    const QString foreign = session.filePath("foreign");
+    ASSERT_TRUE(QDir().mkpath(foreign));
+    const bool canChown = ::chown(QFile::encodeName(foreign).constData(), 4242, 4242) == 0;
+    std::vector<QString> variables{QString(), session.path(), session.filePath("missing")};
+    if (canChown)
+        variables.push_back(foreign);
+    for (const QString& variable : variables) {
+        const QByteArray native = QFile::encodeName(variable);
+        const char* value = variable.isNull() ? nullptr : native.constData();
+        QStringList others;
+        for (const std::string& path :
+             LinkHandOver::otherSocketPaths(value, user, runUser.toStdString(), tmp.toStdString()))
+            others << QString::fromStdString(path);
+        EXPECT_EQ(others, RuntimeFolder::otherSocketPaths(variable, user, runUser, tmp)) << native.constData();
+        // The fallback counts for the command once the full start made it.
+        const QString location = RuntimeFolder::location(variable, user);
+        if (location == session.path() || RuntimeFolder::prepareOwnFolder(location)) {
+            EXPECT_EQ(QString::fromStdString(LinkHandOver::socketPath(value, user)),
+                      RuntimeFolder::socketPath(location))
+                << native.constData();
+        }
+    }
+}
+
+// A start from another environment (no XDG_RUNTIME_DIR, or su's) finds the
+// instance in the folder it listens in and hands its links over, instead of
+// becoming a second instance.
+TEST_F(SingleInstanceTest, AStartFromAnotherEnvironmentReachesTheRunningInstance)
+{
+    SingleInstance first(path());
+    ASSERT_TRUE(first.claim());
+    QSignalSpy links(&first, &SingleInstance::linkReceived);
+    TempDir elsewhere;
+    SingleInstance second(elsewhere.filePath("velmorandine.sock"));
+    second.alsoForwardTo({elsewhere.filePath("none/velmorandine.sock"), path()});
+    EXPECT_FALSE(second.claim({"velmorandine://settings"}));
+    EXPECT_FALSE(second.instanceDidNotAnswer());
+    ASSERT_TRUE(waitUntil([&] { return links.count() == 1; }));
+    EXPECT_EQ(links[0][0].toString(), "velmorandine://settings");
+}
+
+// Root started the program with this session's folder: its lock (still held)
+// and its socket sit in the user's own folder. They are no instance of this
+// user's: the path is taken back at once, and links reach the new instance.
+TEST_F(SingleInstanceTest, AnotherUsersLockAndSocketAreTakenBack)
+{
+    const QByteArray socket = QFile::encodeName(path());
+    const QByteArray lock = socket + ".lock";
+    const int held = ::open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    if (::fchown(held, 4242, 4242) != 0) {
+        ::close(held);
+        GTEST_SKIP() << "only root can give a file to another user";
+    }
+    // Another process holds it, as the other user's instance would.
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ::flock(held, LOCK_EX);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(held);
+    ASSERT_TRUE(waitUntil([&] {
+        const int probe = ::open(lock.constData(), O_RDWR | O_CLOEXEC);
+        const bool locked = probe >= 0 && ::flock(probe, LOCK_EX | LOCK_NB) != 0;
+        if (probe >= 0)
+            ::close(probe);
+        return locked;
+    }));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socket.constData(), size_t(socket.size()));
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(listener);
+    ASSERT_EQ(::chown(socket.constData(), 4242, 4242), 0);
+
+    SingleInstance instance(path());
+    const bool claimed = instance.claim();
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ASSERT_TRUE(claimed);
+    EXPECT_TRUE(instance.isListening());
+    EXPECT_EQ(LinkHandOver::checkSocket(socket.toStdString(), ::geteuid()), LinkHandOver::SocketCheck::ownSocket);
+    QSignalSpy links(&instance, &SingleInstance::linkReceived);
+    SingleInstance later(path());
+    EXPECT_FALSE(later.claim({"velmorandine://history"}));
+    ASSERT_TRUE(waitUntil([&] { return links.count() == 1; }));
 }

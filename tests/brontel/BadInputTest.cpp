@@ -11,7 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace brontel::test {
@@ -21,6 +27,72 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     const auto at = text.find(from);
     if (at != std::string::npos) text.replace(at, from.size(), to);
     return text;
+}
+
+// The real brontel reading `input` from a pipe, written by a process of its
+// own that keeps the default SIGPIPE, as an agent that never set it up.
+struct PipedRun {
+    int status = -1;         // brontel's exit status; -1 when it did not exit
+    int writerStatus = -1;   // the writer's raw wait status
+    long peakKilobytes = 0;  // brontel's peak resident size
+};
+
+PipedRun runPiped(const Sandbox& sandbox, const std::string& agent, const std::string& input) {
+    PipedRun run;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return run;
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        ::signal(SIGPIPE, SIG_DFL);
+        ::close(fds[0]);
+        std::size_t done = 0;
+        while (done < input.size()) {
+            const ssize_t n = ::write(fds[1], input.data() + done, input.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) ::_exit(2);
+            done += static_cast<std::size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+
+    std::vector<std::string> envStrings;
+    for (const auto& [key, value] : sandbox.variables()) envStrings.push_back(key + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& entry : envStrings) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string program = BRONTEL_BINARY;
+    std::string agentArgument = agent;
+    char* argv[] = {program.data(), agentArgument.data(), nullptr};
+    const std::string out = (sandbox.root.path() / "piped-stdout").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t brontel = -1;
+    if (::posix_spawn(&brontel, BRONTEL_BINARY, &actions, nullptr, argv, envp.data()) != 0) brontel = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[0]);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int brontelStatus = 0;
+    rusage usage {};
+    while (brontel > 0) {
+        if (::wait4(brontel, &brontelStatus, WNOHANG, &usage) == brontel) {
+            if (WIFEXITED(brontelStatus)) run.status = WEXITSTATUS(brontelStatus);
+            run.peakKilobytes = usage.ru_maxrss;
+            break;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(brontel, SIGKILL);
+            ::waitpid(brontel, nullptr, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (brontel < 0) ::kill(writer, SIGKILL);
+    ::waitpid(writer, &run.writerStatus, 0);
+    return run;
 }
 
 TEST(BrontelBadInput, ReadsAcceptOnlyRegularFilesAndStayBounded) {
@@ -192,6 +264,46 @@ TEST(BrontelBadInput, PayloadPastTheInputBoundIsAnsweredAsUndecodable) {
             << c.agent;
         EXPECT_EQ(log.find("xxxxxxxx"), std::string::npos) << c.agent;
     }
+}
+
+// An agent writes its whole payload before it reads the answer: past the
+// bound the rest is read and dropped, so its write does not fail (or kill it
+// with SIGPIPE), and the answer is the one for a payload it cannot decode.
+TEST(BrontelBadInput, PayloadPastTheInputBoundIsReadToItsEnd) {
+    Sandbox sandbox;
+    const std::string message = "Done: the tests pass.";
+    const std::string input = replaced(fixture("claude/stop.json"), message, std::string(20 * 1024 * 1024, 'x'));
+    const PipedRun run = runPiped(sandbox, "claude", input);
+    EXPECT_TRUE(WIFEXITED(run.writerStatus) && WEXITSTATUS(run.writerStatus) == 0)
+        << "the writer's write failed or it was killed: wait status " << run.writerStatus;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(readText(sandbox.root.path() / "piped-stdout"), "");
+    EXPECT_TRUE(sandbox.payloads().empty());
+    EXPECT_NE(readText(sandbox.agentFolder() / "debug.log").find("Input past " + std::to_string(kMaxInputBytes)),
+              std::string::npos);
+}
+
+// Ten million unclosed brackets: refused before the parser builds a level
+// for each, answered as a payload it cannot decode, in bounded memory.
+TEST(BrontelBadInput, DeeplyNestedPayloadIsRefusedInBoundedMemory) {
+    Sandbox sandbox;
+    const PipedRun run = runPiped(sandbox, "claude", std::string(10'000'000, '['));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(readText(sandbox.root.path() / "piped-stdout"), "");
+    // The payload itself is 10 MB; parsed, its levels took over 700 MB.
+    EXPECT_LT(run.peakKilobytes, 100 * 1024);
+    EXPECT_NE(readText(sandbox.agentFolder() / "debug.log").find("Failed to decode JSON"), std::string::npos);
+}
+
+TEST(BrontelBadInput, JsonNestingIsBoundedOutsideStringsOnly) {
+    const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    EXPECT_TRUE(json::parse(nested(json::kMaxDepth)).has_value());
+    EXPECT_FALSE(json::parse(nested(json::kMaxDepth + 1)).has_value());
+    EXPECT_FALSE(json::parse("{\"a\":" + nested(json::kMaxDepth) + "}").has_value());
+    // Brackets inside strings, escaped quotes included, are text.
+    const std::string text = "[\"\\\"" + std::string(100000, '[') + "\"]";
+    ASSERT_TRUE(json::parse(text).has_value());
+    EXPECT_EQ(json::parse(text)->at(0).get<std::string>().size(), 100001u);
 }
 
 }  // namespace

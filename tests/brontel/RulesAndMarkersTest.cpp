@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -218,13 +219,20 @@ TEST(BrontelAgentFolder, SocketAndExchangeFolderAreTheApplications)
 {
     // The application pins the same table: the two must meet without XDG_RUNTIME_DIR too.
     const std::string fallback = "/tmp/velmorandine-" + std::to_string(::geteuid());
+    TempFolder session;
+    const fs::path foreign = session.path() / "foreign";
+    fs::create_directories(foreign);
     struct Case {
         std::map<std::string, std::string> variables;
         std::string folder;
     };
-    for (const Case& c :
-         {Case{{{"XDG_RUNTIME_DIR", "/run/user/4242"}}, "/run/user/4242"}, Case{{{"HOME", "/h"}}, fallback},
-          Case{{{"XDG_RUNTIME_DIR", ""}}, fallback}, Case{{{"XDG_RUNTIME_DIR", "relative/run"}}, fallback}}) {
+    std::vector<Case> cases {Case {{{"XDG_RUNTIME_DIR", session.path().string()}}, session.path().string()},
+                             Case {{{"HOME", "/h"}}, fallback}, Case {{{"XDG_RUNTIME_DIR", ""}}, fallback},
+                             Case {{{"XDG_RUNTIME_DIR", "relative/run"}}, fallback},
+                             Case {{{"XDG_RUNTIME_DIR", (session.path() / "missing").string()}}, fallback}};
+    // What `su` leaves: the other user's runtime folder (as root, one chowned away).
+    if (::chown(foreign.c_str(), 4242, 4242) == 0) cases.push_back({{{"XDG_RUNTIME_DIR", foreign.string()}}, fallback});
+    for (const Case& c : cases) {
         const Environment env = Environment::fromMap(c.variables);
         EXPECT_EQ(Paths::appEndpointLocations(env).front(), fs::path(c.folder + "/velmorandine.sock")) << c.folder;
         EXPECT_EQ(Paths::agentFolderLocation(env), fs::path(c.folder + "/velmorandine-agent")) << c.folder;
@@ -236,7 +244,10 @@ TEST(BrontelAgentFolder, InboxFallsBackToTheHomeDataFolder)
     const Paths paths =
         Paths::resolve(Environment::fromMap({{"HOME", "/home/u"}, {"XDG_RUNTIME_DIR", "/nonexistent"}}));
     EXPECT_EQ(paths.inboxFolder, fs::path("/home/u/.local/share/velmorandine/agent/inbox"));
-    EXPECT_TRUE(paths.agentFolder.empty()); // a runtime folder that does not exist is not used
+    // A runtime folder that does not exist is not used: the application's private fallback is.
+    const fs::path fallback = fs::path("/tmp/velmorandine-" + std::to_string(::geteuid())) / "velmorandine-agent";
+    EXPECT_TRUE(paths.agentFolder.empty() || paths.agentFolder == fallback) << paths.agentFolder;
+    EXPECT_EQ(paths.appEndpoints.front(), fallback.parent_path() / "velmorandine.sock");
 }
 
 } // namespace

@@ -2,31 +2,78 @@
 
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <QFile>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace velm {
 namespace {
 
 TEST(RuntimeFolder, SocketAndExchangeFolderAreTheHookProgramsOwn)
 {
-    // The hook program pins the same table: the two must meet without XDG_RUNTIME_DIR too.
+    // The hook program pins the same table: the two must meet without a
+    // usable XDG_RUNTIME_DIR too.
+    test::TempDir session;
     const QString fallback = QStringLiteral("/tmp/velmorandine-%1").arg(::geteuid());
-    const std::pair<QString, QString> cases[] = {
-        {QStringLiteral("/run/user/4242"), QStringLiteral("/run/user/4242")},
-        {QString(), fallback},
-        {QStringLiteral("relative/run"), fallback},
+    const QString foreign = session.filePath("foreign");
+    ASSERT_TRUE(QDir().mkpath(foreign));
+    const bool canChown = ::chown(QFile::encodeName(foreign).constData(), 4242, 4242) == 0;
+    struct Case {
+        QString variable;
+        QString folder;
+        QString reason; ///< why the variable is not used
     };
-    for (const auto& [variable, folder] : cases) {
-        const QString location = RuntimeFolder::location(variable, ::geteuid());
-        EXPECT_EQ(RuntimeFolder::socketPath(location), folder + "/velmorandine.sock") << variable.toStdString();
-        EXPECT_EQ(RuntimeFolder::agentExchangePath(location), folder + "/velmorandine-agent") << variable.toStdString();
+    std::vector<Case> cases{
+        {session.path(), session.path(), {}},
+        {QString(), fallback, {}},
+        {QStringLiteral("relative/run"), fallback, {}},
+        {session.filePath("missing"), fallback, QStringLiteral("it does not exist")},
+    };
+    // What `su` leaves: the other user's runtime folder (as root, one chowned away).
+    if (canChown)
+        cases.push_back({foreign, fallback, QStringLiteral("it is owned by another user")});
+    for (const Case& c : cases) {
+        const QString location = RuntimeFolder::location(c.variable, ::geteuid());
+        EXPECT_EQ(RuntimeFolder::socketPath(location), c.folder + "/velmorandine.sock") << c.variable.toStdString();
+        EXPECT_EQ(RuntimeFolder::agentExchangePath(location), c.folder + "/velmorandine-agent")
+            << c.variable.toStdString();
+        EXPECT_EQ(RuntimeFolder::unusableReason(c.variable, ::geteuid()), c.reason) << c.variable.toStdString();
     }
-    EXPECT_EQ(RuntimeFolder::prepare(QStringLiteral("/run/user/4242")), QStringLiteral("/run/user/4242"));
+    EXPECT_EQ(RuntimeFolder::prepare(session.path()), session.path());
+}
+
+// An instance started from another environment listens in the session's
+// folder or in the fallback: a later start looks there too, never in a
+// folder that is not this user's own.
+TEST(RuntimeFolder, OtherSocketPathsAreTheSessionsAndTheFallbackWhenUsable)
+{
+    test::TempDir roots;
+    const uint user = ::geteuid();
+    const QString runUser = roots.filePath("run/user");
+    const QString tmp = roots.filePath("tmp");
+    const QString session = QStringLiteral("%1/%2").arg(runUser).arg(user);
+    const QString fallback = QStringLiteral("%1/velmorandine-%2").arg(tmp).arg(user);
+    EXPECT_EQ(RuntimeFolder::otherSocketPaths(QString(), user, runUser, tmp), QStringList{}) << "neither exists";
+    ASSERT_TRUE(QDir().mkpath(session));
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    ASSERT_TRUE(RuntimeFolder::prepareOwnFolder(fallback));
+    const QStringList both{session + "/velmorandine.sock", fallback + "/velmorandine.sock"};
+    EXPECT_EQ(RuntimeFolder::otherSocketPaths(QString(), user, runUser, tmp), both);
+    // The session's own folder is not listed again.
+    EXPECT_EQ(RuntimeFolder::otherSocketPaths(session, user, runUser, tmp), QStringList{both[1]});
+    ::chmod(QFile::encodeName(fallback).constData(), 0755);
+    EXPECT_EQ(RuntimeFolder::otherSocketPaths(QString(), user, runUser, tmp), QStringList{both[0]})
+        << "a fallback open to others is no instance's";
+    ::chmod(QFile::encodeName(fallback).constData(), 0700);
+    if (::chown(QFile::encodeName(session).constData(), 4242, 4242) == 0) {
+        EXPECT_EQ(RuntimeFolder::otherSocketPaths(QString(), user, runUser, tmp), QStringList{both[1]});
+    }
 }
 
 TEST(RuntimeFolder, TheFallbackMustBeThisUsersOwnPrivateFolder)

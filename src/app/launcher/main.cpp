@@ -31,8 +31,8 @@ std::string ownPath()
 
 int main(int argc, char** argv)
 {
-    if (velm::LinkHandOver::handOverCommandLine(argc, argv))
-        return 0;
+    if (const auto status = velm::LinkHandOver::endStatusForCommandLine(argc, argv))
+        return *status;
     const std::string command = ownPath();
     const size_t slash = command.rfind('/');
     if (slash == std::string::npos) {
