@@ -1,5 +1,7 @@
 #include "DesktopSession.h"
 
+#include "support/TestSessionBusConfig.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
@@ -101,7 +103,7 @@ QString DesktopSession::start()
     environment.insert(QStringLiteral("DISPLAY"), m_display);
     m_bus.setProcessEnvironment(environment);
     m_bus.start(QStringLiteral("dbus-daemon"),
-                {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+                {testSessionBusConfigArgument(), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     const QByteArray address = readLineWithin(m_bus, 15000);
     if (address.isEmpty())
         return QStringLiteral("dbus-daemon did not start: ") + QString::fromLocal8Bit(m_bus.readAllStandardError());

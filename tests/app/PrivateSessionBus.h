@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/EventLoop.h"
+#include "support/TestSessionBusConfig.h"
 
 #include <QProcess>
 #include <QString>
@@ -14,7 +15,7 @@ public:
     explicit PrivateSessionBus(const QString& configFile = {})
     {
         const QString config =
-            configFile.isEmpty() ? QStringLiteral("--session") : QStringLiteral("--config-file=") + configFile;
+            configFile.isEmpty() ? testSessionBusConfigArgument() : QStringLiteral("--config-file=") + configFile;
         m_daemon.start(QStringLiteral("dbus-daemon"),
                        {config, QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         if (!m_daemon.waitForStarted(5000))

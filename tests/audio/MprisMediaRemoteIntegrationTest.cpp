@@ -1,6 +1,7 @@
 // Pausing and resuming other media over MPRIS, on a private message bus with
 // fake players that the test exports itself.
 #include "audio/MediaRemote.h"
+#include "support/TestSessionBusConfig.h"
 
 #include "platform/linux/MprisMediaRemoteAdapter.h"
 #include "support/EventLoop.h"
@@ -61,7 +62,9 @@ protected:
     {
         if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
             SKIP_OR_FAIL_UNDER_CI("dbus-daemon is not installed");
-        m_daemon.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {velm::test::testSessionBusConfigArgument(), QStringLiteral("--nofork"),
+                        QStringLiteral("--print-address=1")});
         ASSERT_TRUE(m_daemon.waitForStarted(5000));
         QByteArray address;
         while (!address.contains('\n') && m_daemon.waitForReadyRead(5000))

@@ -3,6 +3,7 @@
 #include "ProcessGroup.h"
 #include "support/HeadlessWaylandCompositor.h"
 #include "support/PipeSourceFeeder.h"
+#include "support/TestSessionBusConfig.h"
 #include "support/XEmbedTrayOwner.h"
 
 #include <QDeadlineTimer>
@@ -325,7 +326,7 @@ QString DictationDesktop::startWindowManager()
 
 QString DictationDesktop::startBuses()
 {
-    QProcess& bus = launch(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+    QProcess& bus = launch(QStringLiteral("dbus-daemon"), {testSessionBusConfigArgument(), QStringLiteral("--nofork"),
                                                            QStringLiteral("--print-address=1")});
     const QByteArray address = readLineWithin(bus, 15000);
     if (address.isEmpty())

@@ -8,6 +8,7 @@
 
 #include "support/EventLoop.h"
 #include "support/TempDir.h"
+#include "support/TestSessionBusConfig.h"
 #include "util/SerialExecutor.h"
 
 #include <QCoreApplication>
@@ -71,8 +72,8 @@ public:
         environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
         environment.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
         m_daemon.setProcessEnvironment(environment);
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        m_daemon.start(QStringLiteral("dbus-daemon"), {test::testSessionBusConfigArgument(), QStringLiteral("--nofork"),
+                                                       QStringLiteral("--print-address=1")});
         if (!m_daemon.waitForStarted(5000))
             return;
         QByteArray output;

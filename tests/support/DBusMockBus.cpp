@@ -4,6 +4,7 @@
 #include "support/DBusMockBus.h"
 
 #include "support/EventLoop.h"
+#include "support/TestSessionBusConfig.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -13,7 +14,7 @@ namespace velm::test {
 DBusMockBus::DBusMockBus()
 {
     m_daemon.start(QStringLiteral("dbus-daemon"),
-                   {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+                   {testSessionBusConfigArgument(), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     if (!m_daemon.waitForStarted(5000))
         return;
     QByteArray output;

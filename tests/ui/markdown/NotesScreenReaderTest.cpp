@@ -5,6 +5,7 @@
 #include "support/AtspiClient.h"
 #include "support/EventLoop.h"
 #include "support/SkipOrFail.h"
+#include "support/TestSessionBusConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -52,8 +53,8 @@ QString pinnedFontConfig(const QString& directory)
     const QDir fonts(directory + QStringLiteral("/fonts"));
     if (!fonts.mkpath(QStringLiteral(".")))
         return {};
-    for (const char* pattern : {"sans-serif", "sans-serif:bold", "sans-serif:italic", "sans-serif:bold:italic",
-                                "serif", "monospace", "monospace:bold"}) {
+    for (const char* pattern : {"sans-serif", "sans-serif:bold", "sans-serif:italic", "sans-serif:bold:italic", "serif",
+                                "monospace", "monospace:bold"}) {
         QProcess query;
         query.start(match, {QStringLiteral("-f"), QStringLiteral("%{file}"), QString::fromLatin1(pattern)});
         if (!query.waitForFinished(30000) || query.exitCode() != 0)
@@ -67,9 +68,10 @@ QString pinnedFontConfig(const QString& directory)
     QFile config(directory + QStringLiteral("/fonts.conf"));
     if (!config.open(QIODevice::WriteOnly))
         return {};
-    config.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig><dir>" +
-                 fonts.absolutePath().toHtmlEscaped().toUtf8() + "</dir><cachedir>" +
-                 (directory + QStringLiteral("/fontcache")).toHtmlEscaped().toUtf8() + "</cachedir></fontconfig>\n");
+    config.write(
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig><dir>" +
+        fonts.absolutePath().toHtmlEscaped().toUtf8() + "</dir><cachedir>" +
+        (directory + QStringLiteral("/fontcache")).toHtmlEscaped().toUtf8() + "</cachedir></fontconfig>\n");
     return config.fileName();
 }
 
@@ -102,9 +104,10 @@ protected:
         busEnvironment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(display));
         busEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         m_bus.setProcessEnvironment(busEnvironment);
-        const QString address = QString::fromLatin1(firstLineOf(
-            m_bus, dbus,
-            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")}));
+        const QString address =
+            QString::fromLatin1(firstLineOf(m_bus, dbus,
+                                            {velm::test::testSessionBusConfigArgument(), QStringLiteral("--nofork"),
+                                             QStringLiteral("--print-address=1")}));
         ASSERT_FALSE(address.isEmpty()) << "dbus-daemon did not start";
         reader = std::make_unique<AtspiClient>(address, 10000);
 
@@ -198,9 +201,8 @@ TEST_F(NotesScreenReaderTest, TheNotesAreSetThroughEditableTextUndoneAndTheirTab
     ASSERT_TRUE(done.has_value()) << "the ticked task box is not on the bus";
     EXPECT_TRUE(reader->hasState(*done, AtspiClient::State::checked));
     EXPECT_EQ(reader->hasState(*done, AtspiClient::State::checkable), bridgeSendsCheckable);
-    const auto task = reader->find(*notes, [&](const AtspiNode& n) {
-        return reader->role(n) == kCheckBoxRole && reader->name(n) == "Call Bo";
-    });
+    const auto task = reader->find(
+        *notes, [&](const AtspiNode& n) { return reader->role(n) == kCheckBoxRole && reader->name(n) == "Call Bo"; });
     ASSERT_TRUE(task.has_value()) << "the task box is not on the bus";
     EXPECT_FALSE(reader->hasState(*task, AtspiClient::State::checked));
     EXPECT_EQ(reader->hasState(*task, AtspiClient::State::checkable), bridgeSendsCheckable);

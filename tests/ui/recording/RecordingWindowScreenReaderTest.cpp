@@ -4,6 +4,7 @@
 #include "support/AtspiClient.h"
 #include "support/EventLoop.h"
 #include "support/SkipOrFail.h"
+#include "support/TestSessionBusConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -65,9 +66,10 @@ protected:
         busEnvironment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(display));
         busEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         m_bus.setProcessEnvironment(busEnvironment);
-        const QString address = QString::fromLatin1(firstLineOf(
-            m_bus, dbus,
-            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")}));
+        const QString address =
+            QString::fromLatin1(firstLineOf(m_bus, dbus,
+                                            {velm::test::testSessionBusConfigArgument(), QStringLiteral("--nofork"),
+                                             QStringLiteral("--print-address=1")}));
         ASSERT_FALSE(address.isEmpty()) << "dbus-daemon did not start";
         reader = std::make_unique<AtspiClient>(address, 10000);
 

@@ -2,6 +2,7 @@
 #include "support/AtspiEventListener.h"
 #include "support/EventLoop.h"
 #include "support/SkipOrFail.h"
+#include "support/TestSessionBusConfig.h"
 
 #include "ui/meeting/transcript/TranscriptAccessibleRows.h"
 
@@ -113,9 +114,10 @@ protected:
         busEnvironment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(display));
         busEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         m_bus.setProcessEnvironment(busEnvironment);
-        m_address = QString::fromLatin1(firstLineOfReaderProcess(
-            m_bus, dbus,
-            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")}));
+        m_address = QString::fromLatin1(
+            firstLineOfReaderProcess(m_bus, dbus,
+                                     {velm::test::testSessionBusConfigArgument(), QStringLiteral("--nofork"),
+                                      QStringLiteral("--print-address=1")}));
         ASSERT_FALSE(m_address.isEmpty()) << "dbus-daemon did not start";
 
         listener = std::make_unique<velm::test::AtspiEventListener>(m_address, 10000);
