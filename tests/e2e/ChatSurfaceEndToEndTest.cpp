@@ -248,6 +248,53 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    /// The message's text view (the one that also draws the code block's
+    /// Copy label), once it shows `text`.
+    std::optional<AtspiNode> messageView(const QString& text)
+    {
+        std::optional<AtspiNode> found;
+        waitUntil(
+            [&] {
+                const auto root = accessibility->application(run.app->processId());
+                found = root
+                            ? accessibility->find(*root,
+                                                  [&](const AtspiNode& node) {
+                                                      const QString shown = accessibility->text(node);
+                                                      return shown.contains(text) &&
+                                                             shown.contains(QStringLiteral("Copy")) &&
+                                                             accessibility->hasState(node, AtspiClient::State::showing);
+                                                  })
+                            : std::nullopt;
+                return found.has_value();
+            },
+            10000);
+        return found;
+    }
+
+    /// The name of the window that has the X keyboard focus.
+    QString focusedWindowName() const
+    {
+        QByteArray output;
+        run.desktop.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("getwindowname")},
+                        &output);
+        return QString::fromUtf8(output).trimmed();
+    }
+
+    /// The user goes on in the terminal without clicking into it again: a
+    /// space, an option's text, Return. The terminal must get them all.
+    ::testing::AssertionResult keysReachTheTerminal(QString& typed)
+    {
+        if (!run.keys->press({QStringLiteral("space")}) || !run.keys->type(QStringLiteral("-la")) ||
+            !run.keys->press({QStringLiteral("Return")}))
+            return ::testing::AssertionFailure() << "the keys could not be sent";
+        typed += QStringLiteral(" -la");
+        if (!run.field->waitForText(typed, 20000))
+            return ::testing::AssertionFailure()
+                   << "the terminal got \"" << run.field->text().toStdString() << "\" instead of \""
+                   << typed.toStdString() << "\"; the keyboard is with \"" << focusedWindowName().toStdString() << "\"";
+        return ::testing::AssertionSuccess();
+    }
+
     static ::testing::AssertionResult answered(QProcess& hook, const QByteArray& expected)
     {
         if (!waitUntil([&] { return hook.state() == QProcess::NotRunning; }, 20000))
@@ -300,6 +347,54 @@ protected:
         ChatSurfaceEndToEnd::SetUp();
     }
 };
+
+TEST_F(ChatSurfaceWithMiniWindowEndToEnd, AfterTheClassicWindowIsChosenARequestLeavesTheKeyboardWithTheTerminal)
+{
+    ASSERT_TRUE(WindowWatcher(run.desktop, QStringLiteral("Mini recorder")).waitViewable(true, 20000))
+        << "the pill never showed\n"
+        << run.diagnosis();
+    // The user picks the Classic window in the settings.
+    ASSERT_EQ(run.app->openWithDesktop(QStringLiteral("velmorandine://settings")), 0) << run.diagnosis();
+    ASSERT_TRUE(WindowWatcher(run.desktop, QStringLiteral("Settings")).waitViewable(true, 20000))
+        << "the settings window never showed\n"
+        << run.diagnosis();
+    std::optional<AtspiNode> root;
+    const auto control = [&](const QString& name) {
+        std::optional<AtspiNode> found;
+        waitUntil(
+            [&] {
+                root = accessibility->application(run.app->processId());
+                return root && (found = accessibility->findControl(*root, name)).has_value() &&
+                       !accessibility->screenExtents(*found).isEmpty();
+            },
+            20000);
+        return found;
+    };
+    const auto configuration = control(QStringLiteral("Configuration"));
+    ASSERT_TRUE(configuration) << "no Configuration entry in the settings window\n" << run.diagnosis();
+    ASSERT_TRUE(accessibility->doAction(*configuration, QStringLiteral("Press")));
+    const auto classic = control(QStringLiteral("Recording window Classic"));
+    ASSERT_TRUE(classic) << "no Classic tile on the Configuration page";
+    ASSERT_TRUE(accessibility->waitUntilStill(*classic));
+    ASSERT_TRUE(run.keys->click(accessibility->screenExtents(*classic).center()));
+    ASSERT_TRUE(WindowWatcher(run.desktop, QStringLiteral("Mini recorder")).waitViewable(false, 10000))
+        << "the pill stayed after Classic was chosen";
+    // The user goes back to the terminal; a request arrives, and the user
+    // types on without a click.
+    ASSERT_TRUE(run.field->focus());
+    ASSERT_TRUE(run.field->clear());
+    auto hook = startHook(QStringLiteral("claude"), QStringLiteral("claude/permission-bash-no-suggestions.json"));
+    ASSERT_TRUE(hook);
+    ASSERT_TRUE(surfaceShown());
+    ASSERT_TRUE(option(QStringLiteral("Yes")));
+    QString typed;
+    EXPECT_TRUE(keysReachTheTerminal(typed));
+    EXPECT_EQ(hook->state(), QProcess::Running)
+        << "keys meant for the terminal answered the request: " << hook->readAllStandardOutput().toStdString();
+    ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
+    EXPECT_TRUE(answered(*hook, kAllow)) << run.diagnosis();
+    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
 
 TEST_F(ChatSurfaceWithMiniWindowEndToEnd, APermissionRequestShowsAndClickingYesAllowsIt)
 {
@@ -354,6 +449,51 @@ TEST_F(ChatSurfaceEndToEnd, KeysTypedIntoAnotherApplicationNeverAnswerTheRequest
                                                 << hook->readAllStandardOutput().toStdString();
     EXPECT_FALSE(run.keys->isGrabbedElsewhere({QStringLiteral("Return")}));
     // Still pending and answerable.
+    ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
+    EXPECT_TRUE(answered(*hook, kAllow)) << run.diagnosis();
+    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
+
+TEST_F(ChatSurfaceEndToEnd, ClicksThatReadOrCopyTheRequestLeaveTheKeyboardWithTheTerminal)
+{
+    auto hook = startHook(QStringLiteral("claude"), QStringLiteral("claude/permission-bash-no-suggestions.json"));
+    ASSERT_TRUE(hook);
+    ASSERT_TRUE(surfaceShown());
+    ASSERT_TRUE(option(QStringLiteral("Yes")));
+    const QString command = QStringLiteral("npm test --watch");
+    const auto message = messageView(command);
+    ASSERT_TRUE(message) << "no message view showing the command";
+    const QString shown = accessibility->text(*message);
+    ASSERT_TRUE(run.field->focus());
+    ASSERT_TRUE(run.field->clear());
+    ASSERT_TRUE(run.field->setClipboard(QStringLiteral("before")));
+
+    QString typed;
+    // A click into the command: the view places its caret there.
+    const int inCommand = int(shown.indexOf(command)) + 4;
+    ASSERT_TRUE(run.keys->click(accessibility->characterExtents(*message, inCommand).center()));
+    ASSERT_TRUE(waitUntil([&] { return accessibility->caretOffset(*message) == inCommand; }, 10000))
+        << "the click into the command never reached the message";
+    EXPECT_TRUE(keysReachTheTerminal(typed));
+    EXPECT_EQ(hook->state(), QProcess::Running)
+        << "keys meant for the terminal answered the request: " << hook->readAllStandardOutput().toStdString();
+
+    // A click on the code block's Copy: the command goes to the clipboard.
+    const int copyLabel = int(shown.indexOf(QStringLiteral("Copy")));
+    ASSERT_TRUE(run.keys->click(accessibility->characterExtents(*message, copyLabel + 1).center()));
+    std::optional<QString> copied;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            copied = run.field->readClipboard();
+            return copied && copied->trimmed() == command;
+        },
+        10000))
+        << "Copy put \"" << copied.value_or(QStringLiteral("(nothing)")).toStdString() << "\" on the clipboard";
+    EXPECT_TRUE(keysReachTheTerminal(typed));
+    EXPECT_EQ(hook->state(), QProcess::Running)
+        << "keys meant for the terminal answered the request: " << hook->readAllStandardOutput().toStdString();
+
+    // Still pending and answerable by a click.
     ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
     EXPECT_TRUE(answered(*hook, kAllow)) << run.diagnosis();
     EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();

@@ -32,7 +32,8 @@ QEasingCurve widthCurve()
 
 ChatSurfacePanel::ChatSurfacePanel(ChatSurfaceSource& source, DelayScheduler& scheduler, CompositorStatus* compositing,
                                    ChatSurfaceWindowView::HtmlViewMaker makeHtmlView)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint),
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint |
+                           Qt::WindowDoesNotAcceptFocus),
       m_source(source), m_scheduler(scheduler), m_compositing(compositing ? *compositing : CompositorStatus::shared()),
       m_view(new ChatSurfaceWindowView(source, scheduler, std::move(makeHtmlView), this))
 {
@@ -52,6 +53,8 @@ ChatSurfacePanel::ChatSurfacePanel(ChatSurfaceSource& source, DelayScheduler& sc
             m_fadeAnimation->setCurrentTime(m_fadeAnimation->totalDuration());
     });
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // With the window's own flag declining the focus, Qt never activates it
+    // on a click and the window manager never gives it the keyboard.
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
     resize(int(kDefaultContentWidth), int(ChatSurfaceGeometry::kPanelHeight));
     m_view->setGeometry(rect());

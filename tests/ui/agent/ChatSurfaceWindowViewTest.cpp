@@ -452,6 +452,34 @@ TEST_F(ChatSurfaceWindowViewTest, TabReachesTheOptionsWithARingAndSpaceOrReturnC
     }
 }
 
+TEST_F(ChatSurfaceWindowViewTest, AnOptionFocusedWithoutTheUserMovingThereAnswersNoKey)
+{
+    // Focus that came with the window (its activation) or from the program
+    // shows no ring; the keys then are not the user's answer.
+    for (const Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::OtherFocusReason, Qt::MouseFocusReason}) {
+        for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+            SCOPED_TRACE(testing::Message()
+                         << "focus reason " << int(reason) << ", key " << QKeySequence(key).toString().toStdString());
+            source.state = {};
+            source.state.permission = test::permission("Bash", "Run command?", "rm -rf build");
+            source.intents.clear();
+            build();
+            show();
+            ASSERT_TRUE(test::activateWindow(*view));
+            const QList<OptionRowButton*> rows = view->optionRows()->rows();
+            ASSERT_FALSE(rows.isEmpty());
+            rows[0]->setFocus(reason);
+            ASSERT_TRUE(rows[0]->hasFocus());
+            EXPECT_FALSE(KitFocusRing::of(rows[0])->isShown());
+            QTest::keyClick(rows[0], key);
+            // Return clicks with an animation: a pressed-down row is on its way.
+            EXPECT_FALSE(rows[0]->isDown());
+            EXPECT_TRUE(source.intents.isEmpty()) << source.intents.join(", ").toStdString();
+            view.reset();
+        }
+    }
+}
+
 TEST_F(ChatSurfaceWindowViewTest, TheTitleFollowsTheAppearanceAfterItWasShown)
 {
     source.title = QStringLiteral("Fix the build");
