@@ -158,6 +158,19 @@ void ChatSurfacePanel::showEvent(QShowEvent* event)
 {
     if (m_needsMeasurement) {
         setWindowOpacity(0);
+        // The content was laid out while the panel was hidden: what it
+        // reported then is its size now.
+        m_source.setContentWidth(m_contentWidth);
+        if (m_reportedHeight) {
+            QPointer<ChatSurfacePanel> self(this);
+            QMetaObject::invokeMethod(
+                this,
+                [self] {
+                    if (self && self->m_needsMeasurement && self->m_reportedHeight)
+                        self->updateContentHeight(*self->m_reportedHeight);
+                },
+                Qt::QueuedConnection);
+        }
         // A content that never reports its height still fades in.
         std::weak_ptr<bool> alive = m_alive;
         m_scheduler.schedule(kMeasurementFallbackDelay, [this, alive] {
@@ -180,7 +193,10 @@ void ChatSurfacePanel::resizeEvent(QResizeEvent* event)
 
 void ChatSurfacePanel::updateContentHeight(double height)
 {
-    if (!std::isfinite(height) || !isVisible())
+    if (!std::isfinite(height))
+        return;
+    m_reportedHeight = height;
+    if (!isVisible())
         return;
     m_interactiveHeight = std::min(std::max(height, kMinimumInteractiveHeight), m_maxContentHeight);
     applyInputMask();
@@ -283,10 +299,11 @@ void ChatSurfacePanel::resetFadeIn()
 
 void ChatSurfacePanel::applyLayout(double maxContentHeight, double contentWidth)
 {
-    if (!isVisible())
-        return;
     m_maxContentHeight = maxContentHeight;
     m_contentWidth = contentWidth;
+    // Kept while hidden: the next request's content reports before it shows.
+    if (!isVisible())
+        return;
     m_source.setContentWidth(contentWidth);
     QPointer<ChatSurfacePanel> self(this);
     QMetaObject::invokeMethod(

@@ -118,6 +118,8 @@ private:
     double m_maxContentHeight = kDefaultMaxContentHeight;
     double m_contentWidth = kDefaultContentWidth;
     double m_interactiveHeight = 0;
+    /// The content's last reported height, hidden or not.
+    std::optional<double> m_reportedHeight;
     bool m_allowKey = false;
     bool m_trackedWasActive = false;
     bool m_dragging = false;

@@ -237,6 +237,45 @@ TEST_F(ChatSurfacePanelTest, AContentThatNeverReportsStillFadesIn)
     EXPECT_GE(panel->interactiveHeight(), 128);
 }
 
+TEST_F(ChatSurfacePanelTest, EachShownRequestIsAsLargeAsItsOwnMessage)
+{
+    // A long message first, then a short one the agent sends once it stops:
+    // the second is laid out while the panel is hidden between the two.
+    source.state.permission = test::permission("Bash", "Run command?", QString(900, u'x'));
+    showAttached();
+    ASSERT_TRUE(html);
+    html->report(500);
+    scheduler.advance(0.2);
+    ASSERT_FALSE(panel->needsMeasurement());
+    ASSERT_EQ(panel->contentWidth(), ChatSurfaceSizing::kLargeWidth);
+    ASSERT_GT(panel->interactiveHeight(), 400);
+
+    // Answered: the panel goes, as the recording window's controller takes it away.
+    panel->detach(true);
+    panel->resetFadeIn();
+    source.awaiting = false;
+    source.announce();
+    source.state = {};
+    source.summary = QStringLiteral("Done.");
+    source.awaiting = true;
+    source.announce();
+    html->report(20);
+    scheduler.advance(0.2);
+
+    showAttached();
+    scheduler.advance(0.2);
+    EXPECT_FALSE(panel->needsMeasurement());
+    const double shortHeight =
+        std::max(ChatSurfacePanel::kMinimumInteractiveHeight,
+                 panel->view().sizing().targetSummaryHeight() + ChatSurfaceSizing::kSpaceAboveBubble);
+    EXPECT_LT(shortHeight, 200);
+    EXPECT_EQ(panel->interactiveHeight(), shortHeight);
+    EXPECT_EQ(panel->mask().boundingRect().height(), int(std::ceil(shortHeight)));
+    EXPECT_EQ(panel->contentWidth(), ChatSurfaceSizing::kSmallWidth);
+    EXPECT_EQ(panel->width(), int(ChatSurfaceSizing::kSmallWidth));
+    EXPECT_EQ(source.contentWidth, ChatSurfaceSizing::kSmallWidth);
+}
+
 TEST_F(ChatSurfacePanelTest, AWiderContentWidensBothWindowsOnceAndTheLayoutReportIsKept)
 {
     showAttached();
