@@ -92,6 +92,49 @@ protected:
         return hook;
     }
 
+    /// Starts the hook program for `agent` with `event` on its input.
+    std::unique_ptr<QProcess> startHookWith(const QString& agent, const QByteArray& event)
+    {
+        auto hook = std::make_unique<QProcess>();
+        hook->setProcessEnvironment(run.desktop.environment());
+        hook->setWorkingDirectory(run.desktop.home());
+        hook->start(QStringLiteral(VELM_E2E_BRONTEL), {agent});
+        if (!hook->waitForStarted())
+            return nullptr;
+        hook->write(event);
+        hook->closeWriteChannel();
+        return hook;
+    }
+
+    /// What of the viewable window titled `name` shows, as the X server cuts
+    /// it (its bounding shape), in the window's coordinates.
+    std::optional<QRect> shownPart(const QString& name) const
+    {
+        QByteArray id;
+        if (run.desktop.run(QStringLiteral("xdotool"),
+                            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                             QLatin1Char('^') + name},
+                            &id) != 0)
+            return std::nullopt;
+        QByteArray output;
+        if (run.desktop.run(QStringLiteral("xwininfo"),
+                            {QStringLiteral("-shape"), QStringLiteral("-id"),
+                             QString::fromLatin1(id.split('\n').value(0).trimmed())},
+                            &output) != 0)
+            return std::nullopt;
+        // "Window shape extents:  429x128+0+552"
+        const QByteArray label = "Window shape extents:";
+        const int at = int(output.indexOf(label));
+        if (at < 0)
+            return std::nullopt;
+        const int from = at + int(label.size());
+        const QByteArray extents = output.mid(from, output.indexOf('\n', from) - from).trimmed();
+        const QList<QByteArray> parts = QByteArray(extents).replace('x', '+').split('+');
+        if (parts.size() != 4)
+            return std::nullopt;
+        return QRect(parts[2].toInt(), parts[3].toInt(), parts[0].toInt(), parts[1].toInt());
+    }
+
     /// The request is on screen: the chat surface stands above the recording window.
     ::testing::AssertionResult surfaceShown()
     {
@@ -496,6 +539,57 @@ TEST_F(ChatSurfaceEndToEnd, ClicksThatReadOrCopyTheRequestLeaveTheKeyboardWithTh
     // Still pending and answerable by a click.
     ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
     EXPECT_TRUE(answered(*hook, kAllow)) << run.diagnosis();
+    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
+
+TEST_F(ChatSurfaceEndToEnd, AShortMessageAfterALongOneShowsNoMoreThanItself)
+{
+    // A long command first: the large panel.
+    QString command = QStringLiteral("echo");
+    for (int i = 0; i < 60; ++i)
+        command += QStringLiteral(" step-%1").arg(i);
+    auto hook = startHookWith(
+        QStringLiteral("claude"),
+        QStringLiteral(R"({"session_id":"c0ffee-2","cwd":"/srv/projects/demo","permission_mode":"default",)"
+                       R"("hook_event_name":"PermissionRequest","tool_name":"Bash","tool_input":{"command":"%1"}})")
+            .arg(command)
+            .toUtf8());
+    ASSERT_TRUE(hook);
+    ASSERT_TRUE(surfaceShown());
+    ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
+    EXPECT_TRUE(answered(*hook, kAllow)) << run.diagnosis();
+    ASSERT_TRUE(WindowWatcher(run.desktop, QStringLiteral("Agent")).waitViewable(false, 10000))
+        << "the chat surface stayed after the answer";
+
+    // The agent stops with a one-line message: only that shows, at the
+    // small panel's width.
+    auto stop = startHook(QStringLiteral("claude"), QStringLiteral("claude/stop.json"));
+    ASSERT_TRUE(stop);
+    ASSERT_TRUE(surfaceShown());
+    std::optional<QRect> panel, shown;
+    const bool small = waitUntil(
+        [&] {
+            panel = windowFrame(run.desktop, QStringLiteral("Agent"));
+            shown = shownPart(QStringLiteral("Agent"));
+            // A one-line message, its header pill and the gap above: far
+            // less than the small panel's largest height (410).
+            return panel && shown && panel->width() == 429 && shown->width() <= 429 && shown->height() < 250 &&
+                   shown->bottom() + 1 == panel->height();
+        },
+        10000);
+    EXPECT_TRUE(small) << "the panel is "
+                       << (panel ? QStringLiteral("%1x%2").arg(panel->width()).arg(panel->height()).toStdString()
+                                 : std::string("not found"))
+                       << " and shows "
+                       << (shown ? QStringLiteral("%1x%2+%3+%4")
+                                       .arg(shown->width())
+                                       .arg(shown->height())
+                                       .arg(shown->x())
+                                       .arg(shown->y())
+                                       .toStdString()
+                                 : std::string("nothing known"));
+    stop->kill();
+    stop->waitForFinished();
     EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
 }
 
