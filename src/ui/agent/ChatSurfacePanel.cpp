@@ -386,7 +386,9 @@ QRegion ChatSurfacePanel::interactiveRegion() const
     // through to the windows below.
     if (m_interactiveHeight <= 0)
         return {};
-    const int shown = int(std::ceil(m_interactiveHeight));
+    // Fitted into a short screen, the panel is less tall than its content
+    // asks: the content scrolls, and the bubble's rounded top stays inside.
+    const int shown = std::min(int(std::ceil(m_interactiveHeight)), height());
     return QRegion(0, height() - shown, width(), shown);
 }
 

@@ -323,6 +323,22 @@ TEST_F(ChatSurfacePanelTest, NearTheTopOfTheScreenThePanelShrinksAboveTheWindowA
     EXPECT_EQ(panel->view().geometry(), panel->rect());
 }
 
+TEST_F(ChatSurfacePanelTest, AContentTallerThanTheRoomAboveTheWindowKeepsItsRoundedTopOnScreen)
+{
+    recording.setGeometry(100, 436, 429, 120);
+    showAttached();
+    panel->applyLayout(600, 429);
+    panel->updateContentHeight(600);
+    scheduler.advance(0.05);
+    ASSERT_FALSE(panel->needsMeasurement());
+    ASSERT_EQ(panel->geometry(), QRect(100, 0, 429, 428));
+    EXPECT_EQ(panel->mask().boundingRect(), panel->rect());
+    // Without a compositor the mask is the bubble's shape: rounded at the top too.
+    EXPECT_FALSE(panel->mask().contains(QPoint(1, 1))) << "the rounded top lies above the screen";
+    EXPECT_FALSE(panel->mask().contains(QPoint(427, 1)));
+    EXPECT_TRUE(panel->mask().contains(QPoint(200, 1)));
+}
+
 TEST_F(ChatSurfacePanelTest, AContentSwitchFadesTheTextOnlyWhileShown)
 {
     int runs = 0;
