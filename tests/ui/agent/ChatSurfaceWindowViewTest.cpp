@@ -368,6 +368,27 @@ TEST_F(ChatSurfaceWindowViewTest, ThePillShowsBypassAndWaitingSessionsAndSendsIt
     EXPECT_EQ(source.intents.mid(2), (QStringList{"disable", "cancel"}));
 }
 
+TEST_F(ChatSurfaceWindowViewTest, ThePillShowsProjectAndBranchWholeUnlessWiderThanThePanelAllows)
+{
+    const std::pair<const char*, const char*> names[] = {
+        {"proj", "agent-branch"}, {"demo", "main"}, {"velmorandine", "feature/agent-panel-layout"}, {"a", "b"}};
+    for (const auto& [project, branch] : names) {
+        source.project = QString::fromLatin1(project);
+        source.branch = QString::fromLatin1(branch);
+        build();
+        show();
+        const ChatSurfaceHeaderPill* pill = view->headerPill();
+        EXPECT_EQ(pill->shownSubtitle(), pill->subtitle()) << project << " / " << branch;
+        EXPECT_EQ(pill->width(), pill->sizeHint().width()) << "the card cut the pill";
+        view.reset();
+    }
+    source.project = QString(300, u'p');
+    build();
+    show();
+    EXPECT_TRUE(view->headerPill()->shownSubtitle().endsWith(QChar(0x2026)));
+    EXPECT_LE(view->headerPill()->width(), int(ChatSurfaceSizing::kLargeWidth));
+}
+
 TEST_F(ChatSurfaceWindowViewTest, ChosenOptionsShowACheckAndTheFocusedRowIsHighlighted)
 {
     ElicitationData set;
