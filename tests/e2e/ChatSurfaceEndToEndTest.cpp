@@ -106,6 +106,20 @@ protected:
         return hook;
     }
 
+    /// A permission request for a command long enough for the wide panel.
+    std::unique_ptr<QProcess> startLongRequest()
+    {
+        QString command = QStringLiteral("echo");
+        for (int i = 0; i < 60; ++i)
+            command += QStringLiteral(" step-%1").arg(i);
+        return startHookWith(
+            QStringLiteral("claude"),
+            QStringLiteral(R"({"session_id":"c0ffee-2","cwd":"/srv/projects/demo","permission_mode":"default",)"
+                           R"("hook_event_name":"PermissionRequest","tool_name":"Bash","tool_input":{"command":"%1"}})")
+                .arg(command)
+                .toUtf8());
+    }
+
     /// What of the viewable window titled `name` shows, as the X server cuts
     /// it (its bounding shape), in the window's coordinates.
     std::optional<QRect> shownPart(const QString& name) const
@@ -545,15 +559,7 @@ TEST_F(ChatSurfaceEndToEnd, ClicksThatReadOrCopyTheRequestLeaveTheKeyboardWithTh
 TEST_F(ChatSurfaceEndToEnd, AShortMessageAfterALongOneShowsNoMoreThanItself)
 {
     // A long command first: the large panel.
-    QString command = QStringLiteral("echo");
-    for (int i = 0; i < 60; ++i)
-        command += QStringLiteral(" step-%1").arg(i);
-    auto hook = startHookWith(
-        QStringLiteral("claude"),
-        QStringLiteral(R"({"session_id":"c0ffee-2","cwd":"/srv/projects/demo","permission_mode":"default",)"
-                       R"("hook_event_name":"PermissionRequest","tool_name":"Bash","tool_input":{"command":"%1"}})")
-            .arg(command)
-            .toUtf8());
+    auto hook = startLongRequest();
     ASSERT_TRUE(hook);
     ASSERT_TRUE(surfaceShown());
     ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
@@ -590,6 +596,39 @@ TEST_F(ChatSurfaceEndToEnd, AShortMessageAfterALongOneShowsNoMoreThanItself)
                                  : std::string("nothing known"));
     stop->kill();
     stop->waitForFinished();
+    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
+
+TEST_F(ChatSurfaceEndToEnd, AWideMessageWidensTheRecordingWindowWithItsBar)
+{
+    auto hook = startLongRequest();
+    ASSERT_TRUE(hook);
+    ASSERT_TRUE(surfaceShown());
+    std::optional<QRect> panel, recording;
+    QRect send;
+    const bool reaches = waitUntil(
+        [&] {
+            panel = windowFrame(run.desktop, QStringLiteral("Agent"));
+            recording = windowFrame(run.desktop, QStringLiteral("Recording"));
+            const auto root = accessibility->application(run.app->processId());
+            const auto node =
+                root ? accessibility->find(*root,
+                                           [&](const AtspiNode& found) {
+                                               return accessibility->name(found) == QStringLiteral("Send") &&
+                                                      accessibility->hasState(found, AtspiClient::State::showing);
+                                           })
+                     : std::nullopt;
+            send = node ? accessibility->screenExtents(*node) : QRect();
+            // The bar ends 6 points inside the window, Send 8 points inside the bar.
+            return panel && recording && panel->width() == 560 && recording->width() == 560 && !send.isEmpty() &&
+                   recording->right() - send.right() <= 24;
+        },
+        10000);
+    EXPECT_TRUE(reaches) << "the recording window is " << (recording ? recording->width() : 0)
+                         << " wide and its Send ends " << (recording ? recording->right() - send.right() : 0)
+                         << " pixels short of its right edge";
+    hook->kill();
+    hook->waitForFinished();
     EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
 }
 
