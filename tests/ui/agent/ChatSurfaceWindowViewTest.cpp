@@ -307,6 +307,23 @@ TEST_F(ChatSurfaceWindowViewTest, TheBubbleFollowsABodyThatReportsLateTwiceOrNev
     EXPECT_EQ(view->cardRect().bottom(), view->height() - 1) << "the card does not sit at the bottom";
 }
 
+TEST_F(ChatSurfaceWindowViewTest, TheNextSessionWithTheSameMessageKeepsItsMeasuredHeight)
+{
+    source.state.permission = test::permission("Bash", "Run command?", "npm test");
+    build();
+    show();
+    html->report(120);
+    scheduler.advance(0.2);
+    const double measured = view->framedBubbleHeight();
+    ASSERT_GT(measured, 120);
+    // The other waiting session asks the same: the view shows it with that
+    // session's hint, and its body, unchanged, reports nothing new.
+    source.hint = AgentLayoutHint{83, 410, 429, false};
+    source.announce();
+    scheduler.advance(6);
+    EXPECT_EQ(view->framedBubbleHeight(), measured) << "the hint's guess stayed";
+}
+
 TEST_F(ChatSurfaceWindowViewTest, NothingShowsOutsideTheReplyState)
 {
     source.awaiting = false;
