@@ -632,6 +632,44 @@ TEST_F(ChatSurfaceEndToEnd, AWideMessageWidensTheRecordingWindowWithItsBar)
     EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
 }
 
+TEST_F(ChatSurfaceEndToEnd, TheSecondOfTwoWaitingSessionsShowsItsWholeCommandAboveTheOptions)
+{
+    QByteArray event = fixture(QStringLiteral("claude/permission-bash-no-suggestions.json"));
+    auto first = startHookWith(QStringLiteral("claude"), event);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(surfaceShown());
+    ASSERT_TRUE(option(QStringLiteral("Yes")));
+    auto second = startHookWith(QStringLiteral("claude"), event.replace("c0ffee-2", "c0ffee-3"));
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(waitUntil([&] { return run.app->lineArrival(QStringLiteral("c0ffee-3"), 0).has_value(); }, 20000))
+        << "the second session never arrived\n"
+        << run.diagnosis();
+    ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
+    EXPECT_TRUE(answered(*first, kAllow)) << run.diagnosis();
+
+    // The second session's request: its command's last line sits above the Yes row.
+    const QString command = QStringLiteral("npm test --watch");
+    QRect lastCharacter, yes;
+    const bool clear = waitUntil(
+        [&] {
+            const auto message = messageView(command);
+            const auto row = option(QStringLiteral("Yes"));
+            if (!message || !row)
+                return false;
+            const QString shown = accessibility->text(*message);
+            lastCharacter = accessibility->characterExtents(*message, int(shown.indexOf(command) + command.size() - 1));
+            yes = accessibility->screenExtents(*row);
+            return !lastCharacter.isEmpty() && !yes.isEmpty() && lastCharacter.bottom() < yes.top() &&
+                   second->state() == QProcess::Running;
+        },
+        10000);
+    EXPECT_TRUE(clear) << "the command ends at y " << lastCharacter.bottom() << ", the Yes row starts at y "
+                       << yes.top();
+    ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
+    EXPECT_TRUE(answered(*second, kAllow)) << run.diagnosis();
+    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
+
 TEST_F(ChatSurfaceEndToEnd, ACodexRequestAnsweredAlwaysIsAllowed)
 {
     auto hook = startHook(QStringLiteral("codex"), QStringLiteral("codex/permission-bash.json"));
