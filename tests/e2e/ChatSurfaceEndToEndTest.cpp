@@ -453,6 +453,31 @@ TEST_F(ChatSurfaceWithMiniWindowEndToEnd, AfterTheClassicWindowIsChosenARequestL
     EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
 }
 
+TEST_F(ChatSurfaceWithMiniWindowEndToEnd, ALongRequestLeavesThePillUncovered)
+{
+    ASSERT_TRUE(WindowWatcher(run.desktop, QStringLiteral("Mini recorder")).waitViewable(true, 20000))
+        << "the pill never showed\n"
+        << run.diagnosis();
+    const auto pill = windowFrame(run.desktop, QStringLiteral("Mini recorder"));
+    ASSERT_TRUE(pill);
+    auto hook = startLongRequest();
+    ASSERT_TRUE(hook);
+    ASSERT_TRUE(surfaceShown());
+    std::optional<QRect> panel;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            panel = windowFrame(run.desktop, QStringLiteral("Agent"));
+            return panel && panel->width() == 560 && !panel->intersects(*pill);
+        },
+        10000))
+        << "the panel at " << (panel ? panel->y() : -1) << ", " << (panel ? panel->height() : 0)
+        << " tall, covers the pill at " << pill->y() << ", " << pill->height() << " tall";
+    EXPECT_TRUE(WindowWatcher(run.desktop, QStringLiteral("Mini recorder")).isViewable());
+    hook->kill();
+    hook->waitForFinished();
+    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
+
 TEST_F(ChatSurfaceWithMiniWindowEndToEnd, APermissionRequestShowsAndClickingYesAllowsIt)
 {
     auto hook = startHook(QStringLiteral("claude"), QStringLiteral("claude/permission-bash-no-suggestions.json"));

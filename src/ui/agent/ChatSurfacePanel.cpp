@@ -360,7 +360,12 @@ std::optional<QRectF> ChatSurfacePanel::placedFrame(const QRectF& tracked, doubl
     QList<QRectF> frames, available;
     int primary = 0;
     screenAreas(frames, available, primary);
-    return ChatSurfaceGeometry::placedFrame(tracked, width, frames, available, primary);
+    std::optional<QRectF> keepClear;
+    if (m_keepClear) {
+        if (const std::optional<QRect> clear = m_keepClear())
+            keepClear = QRectF(*clear);
+    }
+    return ChatSurfaceGeometry::placedFrame(tracked, width, frames, available, primary, keepClear);
 }
 
 void ChatSurfacePanel::setTrackedWidthKeepingOnScreen(double width)

@@ -146,6 +146,28 @@ TEST(ChatSurfaceGeometry, ATallPanelLiesWithinTheVisibleAreaOfTheTrackedWindowsS
               QRectF(0, 0, 560, 500));
 }
 
+TEST(ChatSurfaceGeometry, ThePanelLeavesTheRecorderPillAboveTheWindowUncovered)
+{
+    const QList<QRectF> screens{QRectF(0, 0, 1280, 1024)};
+    const QRectF tracked(426, 448, 560, 130);
+    struct Case {
+        const char* name;
+        std::optional<QRectF> pill;
+        QRectF expected;
+    };
+    const Case cases[] = {
+        {"no pill", std::nullopt, QRectF(426, 0, 560, 440)},
+        {"a pill at the top above the panel", QRectF(520, 0, 240, 160), QRectF(426, 168, 560, 272)},
+        {"a pill beside the panel", QRectF(1000, 0, 240, 160), QRectF(426, 0, 560, 440)},
+        {"a pill below the window", QRectF(520, 900, 240, 160), QRectF(426, 0, 560, 440)},
+        {"a pill too low to leave room", QRectF(520, 330, 240, 160), QRectF(426, 0, 560, 440)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ChatSurfaceGeometry::placedFrame(tracked, 560, screens, screens, 0, c.pill), c.expected);
+    }
+}
+
 TEST(ChatSurfaceGeometry, TheTopBarIsTheUpperBandOfTheVisibleContent)
 {
     EXPECT_TRUE(ChatSurfaceGeometry::isInTopBar(120, 680, 200));
