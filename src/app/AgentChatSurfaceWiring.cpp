@@ -152,7 +152,9 @@ AgentChatSurfaceWiring::~AgentChatSurfaceWiring() = default;
 
 std::unique_ptr<ChatSurface> AgentChatSurfaceWiring::makeChatSurface()
 {
-    return std::make_unique<ChatSurfacePanel>(m_source, DelayScheduler::qtTimers(), nullptr);
+    auto panel = std::make_unique<ChatSurfacePanel>(m_source, DelayScheduler::qtTimers(), nullptr);
+    panel->setKeepClear(m_keepClear);
+    return panel;
 }
 
 } // namespace velm

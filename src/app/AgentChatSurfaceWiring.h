@@ -2,7 +2,11 @@
 
 #include "ui/agent/ChatSurfaceSource.h"
 
+#include <QRect>
+
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace velm {
 
@@ -64,9 +68,13 @@ public:
 
     std::unique_ptr<ChatSurface> makeChatSurface();
     AgentManagerChatSurfaceSource& source() { return m_source; }
+    /// The window the surface leaves visible and clickable (the recorder
+    /// pill's), none while it is not shown.
+    void keepClearOf(std::function<std::optional<QRect>()> frame) { m_keepClear = std::move(frame); }
 
 private:
     AgentManagerChatSurfaceSource m_source;
+    std::function<std::optional<QRect>()> m_keepClear;
 };
 
 } // namespace velm

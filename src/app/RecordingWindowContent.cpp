@@ -16,6 +16,8 @@
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
 
+#include <cmath>
+
 namespace velm {
 
 namespace {
@@ -152,6 +154,10 @@ QWidget* RecordingWindowContent::createContent(QWidget* parent)
 {
     auto* view = new RecordingView(m_model, parent);
     m_view = view;
+    // An agent's wide message widens the window: its rows and bar go along.
+    view->setViewWidth(int(std::lround(m_state.agentContentWidth())));
+    connect(&m_state, &ApplicationState::agentContentWidthChanged, view,
+            [this, view] { view->setViewWidth(int(std::lround(m_state.agentContentWidth()))); });
     const auto post = [this](QLatin1StringView name, const QVariant& object = {}) {
         m_bus.postOnMain(QString(name), object);
     };

@@ -27,6 +27,8 @@
 #include "dictation/ResultPaster.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/KeyOutput.h"
+#include "ui/pill/DynamicRecorder.h"
+#include "ui/pill/DynamicRecorderPanel.h"
 #include "ui/settings/general/GrokBotChooser.h"
 
 namespace velm {
@@ -124,6 +126,13 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
                                           *modes.modes, shortcuts, core.bus, input.pasteboard});
     agentChatSurface = std::make_unique<AgentChatSurfaceWiring>(agents->manager(), *core.state, core.bus);
     around.recording.makeChatSurface = [&surface = *agentChatSurface] { return surface.makeChatSurface(); };
+    // A request never covers the recorder pill: it stays in reach beside it.
+    agentChatSurface->keepClearOf([&pill = *recorderPill]() -> std::optional<QRect> {
+        const DynamicRecorderPanel* window = pill.recorder().panel();
+        if (!window || !window->isVisible())
+            return std::nullopt;
+        return window->geometry();
+    });
     ApplicationWindows::Views views;
     // The bot chooser covers the whole settings window, over the statistics' overlays.
     views.settings = [factory = statistics->withOverlays(settings->factory()),

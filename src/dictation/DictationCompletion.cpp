@@ -51,7 +51,6 @@ void DictationCompletion::handleCompletion(const QString& text, const Mode& mode
     const QString result = cleanedText(text, mode.type);
     m_progress.setEngineState(RecordingState::complete);
     m_progress.setEngineResultText(result);
-    m_state.lastCompletionTime = QDateTime::currentDateTimeUtc();
 
     const bool agentReplyMode = m_agents.hasActiveAgentSessions();
     const bool wasAgentModeAtStart = m_agents.wasAgentModeAtRecordingStart();
@@ -70,7 +69,10 @@ void DictationCompletion::handleCompletion(const QString& text, const Mode& mode
         return;
     }
 
-    // Paste road.
+    // Paste road. Only a result that goes out counts as a completion: it
+    // holds back an agent's request for a moment, so that the user sees the
+    // result first; a dictated reply has none to see.
+    m_state.lastCompletionTime = QDateTime::currentDateTimeUtc();
     const auto earlyPaste = m_insertion.pasteContext().takeEarlyPaste();
     bool wentThrough = false;
     bool automatic = false;

@@ -75,6 +75,9 @@ TEST(DictationCompletion, AgentReplyTakesTheTextWhenTheRecordingStartedForIt)
         EXPECT_TRUE(rig.environment.pastes.empty());
         EXPECT_EQ(rig.environment.windowCloses, 0);
         EXPECT_TRUE(rig.environment.stored.empty());
+        // No result of this dictation is on screen: the agent's next request
+        // need not wait for the user to see one.
+        EXPECT_FALSE(rig.state.lastCompletionTime.isValid());
         if (text.isEmpty()) {
             EXPECT_TRUE(rig.environment.replies.isEmpty());
             EXPECT_EQ(rig.environment.sounds, QStringList{QStringLiteral("noResult")});

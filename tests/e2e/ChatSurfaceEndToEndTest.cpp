@@ -92,6 +92,63 @@ protected:
         return hook;
     }
 
+    /// Starts the hook program for `agent` with `event` on its input.
+    std::unique_ptr<QProcess> startHookWith(const QString& agent, const QByteArray& event)
+    {
+        auto hook = std::make_unique<QProcess>();
+        hook->setProcessEnvironment(run.desktop.environment());
+        hook->setWorkingDirectory(run.desktop.home());
+        hook->start(QStringLiteral(VELM_E2E_BRONTEL), {agent});
+        if (!hook->waitForStarted())
+            return nullptr;
+        hook->write(event);
+        hook->closeWriteChannel();
+        return hook;
+    }
+
+    /// A permission request for a command long enough for the wide panel.
+    std::unique_ptr<QProcess> startLongRequest()
+    {
+        QString command = QStringLiteral("echo");
+        for (int i = 0; i < 60; ++i)
+            command += QStringLiteral(" step-%1").arg(i);
+        return startHookWith(
+            QStringLiteral("claude"),
+            QStringLiteral(R"({"session_id":"c0ffee-2","cwd":"/srv/projects/demo","permission_mode":"default",)"
+                           R"("hook_event_name":"PermissionRequest","tool_name":"Bash","tool_input":{"command":"%1"}})")
+                .arg(command)
+                .toUtf8());
+    }
+
+    /// What of the viewable window titled `name` shows, as the X server cuts
+    /// it (its bounding shape), in the window's coordinates.
+    std::optional<QRect> shownPart(const QString& name) const
+    {
+        QByteArray id;
+        if (run.desktop.run(QStringLiteral("xdotool"),
+                            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                             QLatin1Char('^') + name},
+                            &id) != 0)
+            return std::nullopt;
+        QByteArray output;
+        if (run.desktop.run(QStringLiteral("xwininfo"),
+                            {QStringLiteral("-shape"), QStringLiteral("-id"),
+                             QString::fromLatin1(id.split('\n').value(0).trimmed())},
+                            &output) != 0)
+            return std::nullopt;
+        // "Window shape extents:  429x128+0+552"
+        const QByteArray label = "Window shape extents:";
+        const int at = int(output.indexOf(label));
+        if (at < 0)
+            return std::nullopt;
+        const int from = at + int(label.size());
+        const QByteArray extents = output.mid(from, output.indexOf('\n', from) - from).trimmed();
+        const QList<QByteArray> parts = QByteArray(extents).replace('x', '+').split('+');
+        if (parts.size() != 4)
+            return std::nullopt;
+        return QRect(parts[2].toInt(), parts[3].toInt(), parts[0].toInt(), parts[1].toInt());
+    }
+
     /// The request is on screen: the chat surface stands above the recording window.
     ::testing::AssertionResult surfaceShown()
     {
@@ -248,6 +305,53 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    /// The message's text view (the one that also draws the code block's
+    /// Copy label), once it shows `text`.
+    std::optional<AtspiNode> messageView(const QString& text)
+    {
+        std::optional<AtspiNode> found;
+        waitUntil(
+            [&] {
+                const auto root = accessibility->application(run.app->processId());
+                found = root
+                            ? accessibility->find(*root,
+                                                  [&](const AtspiNode& node) {
+                                                      const QString shown = accessibility->text(node);
+                                                      return shown.contains(text) &&
+                                                             shown.contains(QStringLiteral("Copy")) &&
+                                                             accessibility->hasState(node, AtspiClient::State::showing);
+                                                  })
+                            : std::nullopt;
+                return found.has_value();
+            },
+            10000);
+        return found;
+    }
+
+    /// The name of the window that has the X keyboard focus.
+    QString focusedWindowName() const
+    {
+        QByteArray output;
+        run.desktop.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("getwindowname")},
+                        &output);
+        return QString::fromUtf8(output).trimmed();
+    }
+
+    /// The user goes on in the terminal without clicking into it again: a
+    /// space, an option's text, Return. The terminal must get them all.
+    ::testing::AssertionResult keysReachTheTerminal(QString& typed)
+    {
+        if (!run.keys->press({QStringLiteral("space")}) || !run.keys->type(QStringLiteral("-la")) ||
+            !run.keys->press({QStringLiteral("Return")}))
+            return ::testing::AssertionFailure() << "the keys could not be sent";
+        typed += QStringLiteral(" -la");
+        if (!run.field->waitForText(typed, 20000))
+            return ::testing::AssertionFailure()
+                   << "the terminal got \"" << run.field->text().toStdString() << "\" instead of \""
+                   << typed.toStdString() << "\"; the keyboard is with \"" << focusedWindowName().toStdString() << "\"";
+        return ::testing::AssertionSuccess();
+    }
+
     static ::testing::AssertionResult answered(QProcess& hook, const QByteArray& expected)
     {
         if (!waitUntil([&] { return hook.state() == QProcess::NotRunning; }, 20000))
@@ -300,6 +404,79 @@ protected:
         ChatSurfaceEndToEnd::SetUp();
     }
 };
+
+TEST_F(ChatSurfaceWithMiniWindowEndToEnd, AfterTheClassicWindowIsChosenARequestLeavesTheKeyboardWithTheTerminal)
+{
+    ASSERT_TRUE(WindowWatcher(run.desktop, QStringLiteral("Mini recorder")).waitViewable(true, 20000))
+        << "the pill never showed\n"
+        << run.diagnosis();
+    // The user picks the Classic window in the settings.
+    ASSERT_EQ(run.app->openWithDesktop(QStringLiteral("velmorandine://settings")), 0) << run.diagnosis();
+    ASSERT_TRUE(WindowWatcher(run.desktop, QStringLiteral("Settings")).waitViewable(true, 20000))
+        << "the settings window never showed\n"
+        << run.diagnosis();
+    std::optional<AtspiNode> root;
+    const auto control = [&](const QString& name) {
+        std::optional<AtspiNode> found;
+        waitUntil(
+            [&] {
+                root = accessibility->application(run.app->processId());
+                return root && (found = accessibility->findControl(*root, name)).has_value() &&
+                       !accessibility->screenExtents(*found).isEmpty();
+            },
+            20000);
+        return found;
+    };
+    const auto configuration = control(QStringLiteral("Configuration"));
+    ASSERT_TRUE(configuration) << "no Configuration entry in the settings window\n" << run.diagnosis();
+    ASSERT_TRUE(accessibility->doAction(*configuration, QStringLiteral("Press")));
+    const auto classic = control(QStringLiteral("Recording window Classic"));
+    ASSERT_TRUE(classic) << "no Classic tile on the Configuration page";
+    ASSERT_TRUE(accessibility->waitUntilStill(*classic));
+    ASSERT_TRUE(run.keys->click(accessibility->screenExtents(*classic).center()));
+    ASSERT_TRUE(WindowWatcher(run.desktop, QStringLiteral("Mini recorder")).waitViewable(false, 10000))
+        << "the pill stayed after Classic was chosen";
+    // The user goes back to the terminal; a request arrives, and the user
+    // types on without a click.
+    ASSERT_TRUE(run.field->focus());
+    ASSERT_TRUE(run.field->clear());
+    auto hook = startHook(QStringLiteral("claude"), QStringLiteral("claude/permission-bash-no-suggestions.json"));
+    ASSERT_TRUE(hook);
+    ASSERT_TRUE(surfaceShown());
+    ASSERT_TRUE(option(QStringLiteral("Yes")));
+    QString typed;
+    EXPECT_TRUE(keysReachTheTerminal(typed));
+    EXPECT_EQ(hook->state(), QProcess::Running)
+        << "keys meant for the terminal answered the request: " << hook->readAllStandardOutput().toStdString();
+    ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
+    EXPECT_TRUE(answered(*hook, kAllow)) << run.diagnosis();
+    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
+
+TEST_F(ChatSurfaceWithMiniWindowEndToEnd, ALongRequestLeavesThePillUncovered)
+{
+    ASSERT_TRUE(WindowWatcher(run.desktop, QStringLiteral("Mini recorder")).waitViewable(true, 20000))
+        << "the pill never showed\n"
+        << run.diagnosis();
+    const auto pill = windowFrame(run.desktop, QStringLiteral("Mini recorder"));
+    ASSERT_TRUE(pill);
+    auto hook = startLongRequest();
+    ASSERT_TRUE(hook);
+    ASSERT_TRUE(surfaceShown());
+    std::optional<QRect> panel;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            panel = windowFrame(run.desktop, QStringLiteral("Agent"));
+            return panel && panel->width() == 560 && !panel->intersects(*pill);
+        },
+        10000))
+        << "the panel at " << (panel ? panel->y() : -1) << ", " << (panel ? panel->height() : 0)
+        << " tall, covers the pill at " << pill->y() << ", " << pill->height() << " tall";
+    EXPECT_TRUE(WindowWatcher(run.desktop, QStringLiteral("Mini recorder")).isViewable());
+    hook->kill();
+    hook->waitForFinished();
+    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
 
 TEST_F(ChatSurfaceWithMiniWindowEndToEnd, APermissionRequestShowsAndClickingYesAllowsIt)
 {
@@ -356,6 +533,165 @@ TEST_F(ChatSurfaceEndToEnd, KeysTypedIntoAnotherApplicationNeverAnswerTheRequest
     // Still pending and answerable.
     ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
     EXPECT_TRUE(answered(*hook, kAllow)) << run.diagnosis();
+    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
+
+TEST_F(ChatSurfaceEndToEnd, ClicksThatReadOrCopyTheRequestLeaveTheKeyboardWithTheTerminal)
+{
+    auto hook = startHook(QStringLiteral("claude"), QStringLiteral("claude/permission-bash-no-suggestions.json"));
+    ASSERT_TRUE(hook);
+    ASSERT_TRUE(surfaceShown());
+    ASSERT_TRUE(option(QStringLiteral("Yes")));
+    const QString command = QStringLiteral("npm test --watch");
+    const auto message = messageView(command);
+    ASSERT_TRUE(message) << "no message view showing the command";
+    const QString shown = accessibility->text(*message);
+    ASSERT_TRUE(run.field->focus());
+    ASSERT_TRUE(run.field->clear());
+    ASSERT_TRUE(run.field->setClipboard(QStringLiteral("before")));
+
+    QString typed;
+    // A click into the command: the view places its caret there.
+    const int inCommand = int(shown.indexOf(command)) + 4;
+    ASSERT_TRUE(run.keys->click(accessibility->characterExtents(*message, inCommand).center()));
+    ASSERT_TRUE(waitUntil([&] { return accessibility->caretOffset(*message) == inCommand; }, 10000))
+        << "the click into the command never reached the message";
+    EXPECT_TRUE(keysReachTheTerminal(typed));
+    EXPECT_EQ(hook->state(), QProcess::Running)
+        << "keys meant for the terminal answered the request: " << hook->readAllStandardOutput().toStdString();
+
+    // A click on the code block's Copy: the command goes to the clipboard.
+    const int copyLabel = int(shown.indexOf(QStringLiteral("Copy")));
+    ASSERT_TRUE(run.keys->click(accessibility->characterExtents(*message, copyLabel + 1).center()));
+    std::optional<QString> copied;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            copied = run.field->readClipboard();
+            return copied && copied->trimmed() == command;
+        },
+        10000))
+        << "Copy put \"" << copied.value_or(QStringLiteral("(nothing)")).toStdString() << "\" on the clipboard";
+    EXPECT_TRUE(keysReachTheTerminal(typed));
+    EXPECT_EQ(hook->state(), QProcess::Running)
+        << "keys meant for the terminal answered the request: " << hook->readAllStandardOutput().toStdString();
+
+    // Still pending and answerable by a click.
+    ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
+    EXPECT_TRUE(answered(*hook, kAllow)) << run.diagnosis();
+    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
+
+TEST_F(ChatSurfaceEndToEnd, AShortMessageAfterALongOneShowsNoMoreThanItself)
+{
+    // A long command first: the large panel.
+    auto hook = startLongRequest();
+    ASSERT_TRUE(hook);
+    ASSERT_TRUE(surfaceShown());
+    ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
+    EXPECT_TRUE(answered(*hook, kAllow)) << run.diagnosis();
+    ASSERT_TRUE(WindowWatcher(run.desktop, QStringLiteral("Agent")).waitViewable(false, 10000))
+        << "the chat surface stayed after the answer";
+
+    // The agent stops with a one-line message: only that shows, at the
+    // small panel's width.
+    auto stop = startHook(QStringLiteral("claude"), QStringLiteral("claude/stop.json"));
+    ASSERT_TRUE(stop);
+    ASSERT_TRUE(surfaceShown());
+    std::optional<QRect> panel, shown;
+    const bool small = waitUntil(
+        [&] {
+            panel = windowFrame(run.desktop, QStringLiteral("Agent"));
+            shown = shownPart(QStringLiteral("Agent"));
+            // A one-line message, its header pill and the gap above: far
+            // less than the small panel's largest height (410).
+            return panel && shown && panel->width() == 429 && shown->width() <= 429 && shown->height() < 250 &&
+                   shown->bottom() + 1 == panel->height();
+        },
+        10000);
+    EXPECT_TRUE(small) << "the panel is "
+                       << (panel ? QStringLiteral("%1x%2").arg(panel->width()).arg(panel->height()).toStdString()
+                                 : std::string("not found"))
+                       << " and shows "
+                       << (shown ? QStringLiteral("%1x%2+%3+%4")
+                                       .arg(shown->width())
+                                       .arg(shown->height())
+                                       .arg(shown->x())
+                                       .arg(shown->y())
+                                       .toStdString()
+                                 : std::string("nothing known"));
+    stop->kill();
+    stop->waitForFinished();
+    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
+
+TEST_F(ChatSurfaceEndToEnd, AWideMessageWidensTheRecordingWindowWithItsBar)
+{
+    auto hook = startLongRequest();
+    ASSERT_TRUE(hook);
+    ASSERT_TRUE(surfaceShown());
+    std::optional<QRect> panel, recording;
+    QRect send;
+    const bool reaches = waitUntil(
+        [&] {
+            panel = windowFrame(run.desktop, QStringLiteral("Agent"));
+            recording = windowFrame(run.desktop, QStringLiteral("Recording"));
+            const auto root = accessibility->application(run.app->processId());
+            const auto node =
+                root ? accessibility->find(*root,
+                                           [&](const AtspiNode& found) {
+                                               return accessibility->name(found) == QStringLiteral("Send") &&
+                                                      accessibility->hasState(found, AtspiClient::State::showing);
+                                           })
+                     : std::nullopt;
+            send = node ? accessibility->screenExtents(*node) : QRect();
+            // The bar ends 6 points inside the window, Send 8 points inside the bar.
+            return panel && recording && panel->width() == 560 && recording->width() == 560 && !send.isEmpty() &&
+                   recording->right() - send.right() <= 24;
+        },
+        10000);
+    EXPECT_TRUE(reaches) << "the recording window is " << (recording ? recording->width() : 0)
+                         << " wide and its Send ends " << (recording ? recording->right() - send.right() : 0)
+                         << " pixels short of its right edge";
+    hook->kill();
+    hook->waitForFinished();
+    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
+
+TEST_F(ChatSurfaceEndToEnd, TheSecondOfTwoWaitingSessionsShowsItsWholeCommandAboveTheOptions)
+{
+    QByteArray event = fixture(QStringLiteral("claude/permission-bash-no-suggestions.json"));
+    auto first = startHookWith(QStringLiteral("claude"), event);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(surfaceShown());
+    ASSERT_TRUE(option(QStringLiteral("Yes")));
+    auto second = startHookWith(QStringLiteral("claude"), event.replace("c0ffee-2", "c0ffee-3"));
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(waitUntil([&] { return run.app->lineArrival(QStringLiteral("c0ffee-3"), 0).has_value(); }, 20000))
+        << "the second session never arrived\n"
+        << run.diagnosis();
+    ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
+    EXPECT_TRUE(answered(*first, kAllow)) << run.diagnosis();
+
+    // The second session's request: its command's last line sits above the Yes row.
+    const QString command = QStringLiteral("npm test --watch");
+    QRect lastCharacter, yes;
+    const bool clear = waitUntil(
+        [&] {
+            const auto message = messageView(command);
+            const auto row = option(QStringLiteral("Yes"));
+            if (!message || !row)
+                return false;
+            const QString shown = accessibility->text(*message);
+            lastCharacter = accessibility->characterExtents(*message, int(shown.indexOf(command) + command.size() - 1));
+            yes = accessibility->screenExtents(*row);
+            return !lastCharacter.isEmpty() && !yes.isEmpty() && lastCharacter.bottom() < yes.top() &&
+                   second->state() == QProcess::Running;
+        },
+        10000);
+    EXPECT_TRUE(clear) << "the command ends at y " << lastCharacter.bottom() << ", the Yes row starts at y "
+                       << yes.top();
+    ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
+    EXPECT_TRUE(answered(*second, kAllow)) << run.diagnosis();
     EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
 }
 

@@ -296,9 +296,21 @@ QRect AtspiClient::caretExtents(const AtspiNode& node) const
     const int length = property(node, textInterface, QStringLiteral("CharacterCount")).toInt();
     if (!known || caret < 0 || length <= 0)
         return {};
-    caret = std::min(caret, length - 1);
-    const QDBusMessage reply = call(node, textInterface, QStringLiteral("GetCharacterExtents"),
-                                    {QVariant::fromValue(caret), QVariant::fromValue(0u)});
+    return characterExtents(node, std::min(caret, length - 1));
+}
+
+int AtspiClient::caretOffset(const AtspiNode& node) const
+{
+    bool known = false;
+    const int caret =
+        property(node, QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("CaretOffset")).toInt(&known);
+    return known ? caret : -1;
+}
+
+QRect AtspiClient::characterExtents(const AtspiNode& node, int offset) const
+{
+    const QDBusMessage reply = call(node, QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("GetCharacterExtents"),
+                                    {QVariant::fromValue(offset), QVariant::fromValue(0u)});
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 4)
         return {};
     return QRect(reply.arguments().at(0).toInt(), reply.arguments().at(1).toInt(), reply.arguments().at(2).toInt(),

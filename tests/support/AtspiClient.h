@@ -89,6 +89,11 @@ public:
     /// before it at the end of the text), in screen coordinates, possibly
     /// no wider than the caret; no height when the element has no text or no caret.
     QRect caretExtents(const AtspiNode& node) const;
+    /// The rectangle of a text element's character at `offset`, in screen
+    /// coordinates; empty when unknown.
+    QRect characterExtents(const AtspiNode& node, int offset) const;
+    /// A text element's caret offset; -1 when unknown.
+    int caretOffset(const AtspiNode& node) const;
 
     /// The first element under `from` (depth first, at most `maxNodes`
     /// visited) that is showing, carries an action and is named `name`.

@@ -99,7 +99,8 @@ QRectF fittedInto(const QRectF& frame, const QRectF& area)
 }
 
 std::optional<QRectF> placedFrame(const QRectF& tracked, double width, const QList<QRectF>& screens,
-                                  const QList<QRectF>& availableAreas, int fallback)
+                                  const QList<QRectF>& availableAreas, int fallback,
+                                  const std::optional<QRectF>& keepClear)
 {
     const auto target = targetFrame(tracked, QRectF(), width);
     if (!target || !std::isfinite(width))
@@ -107,7 +108,14 @@ std::optional<QRectF> placedFrame(const QRectF& tracked, double width, const QLi
     const int screen = screenIndexFor(tracked, screens, fallback);
     if (screen < 0 || screen >= availableAreas.size())
         return target;
-    return fittedInto(*target, availableAreas.at(screen));
+    QRectF area = availableAreas.at(screen);
+    const QRectF fitted = fittedInto(*target, area);
+    if (keepClear && finite(*keepClear) && !keepClear->isEmpty() && fitted.intersects(*keepClear) &&
+        keepClear->bottom() + kGap <= tracked.top()) {
+        // The panel gives up its upper part rather than cover it.
+        area.setTop(std::max(area.top(), keepClear->bottom() + kGap));
+    }
+    return fittedInto(*target, area);
 }
 
 bool isInTopBar(double fromBottom, double panelHeight, double interactiveHeight)

@@ -41,9 +41,12 @@ int screenIndexFor(const QRectF& frame, const QList<QRectF>& screens, int fallba
 QRectF fittedInto(const QRectF& frame, const QRectF& area);
 /// The target frame of `width` fitted into the visible area of the screen
 /// the tracked window overlaps most (else `fallback`); none when a frame
-/// value is not finite.
+/// value is not finite. A `keepClear` frame above the tracked window that
+/// the panel would cover (the recorder pill) lowers that area's top to
+/// kGap below it.
 std::optional<QRectF> placedFrame(const QRectF& tracked, double width, const QList<QRectF>& screens,
-                                  const QList<QRectF>& availableAreas, int fallback);
+                                  const QList<QRectF>& availableAreas, int fallback,
+                                  const std::optional<QRectF>& keepClear = std::nullopt);
 /// Whether a point `fromBottom` points above the panel's bottom edge lies in
 /// the top bar: the upper 86 points of the visible content.
 bool isInTopBar(double fromBottom, double panelHeight, double interactiveHeight);

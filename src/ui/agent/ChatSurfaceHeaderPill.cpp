@@ -19,6 +19,8 @@ namespace velm {
 namespace {
 
 constexpr qreal kPadX = 10, kPadY = 7, kLogo = 20, kLogoGap = 8, kItemGap = 12;
+/// The subtitle never pushes the pill past the widest panel.
+constexpr qreal kMostSubtitleWidth = 360;
 
 QColor alpha(QColor color, qreal value)
 {
@@ -90,8 +92,9 @@ ChatSurfaceHeaderPill::Geometry ChatSurfaceHeaderPill::geometry() const
     const qreal mid = kHeight / 2.0;
     g.logo = QRectF(x, mid - kLogo / 2, kLogo, kLogo);
     x += kLogo + kLogoGap;
-    // The subtitle never pushes the pill past the widest panel.
-    const qreal textWidth = std::min<qreal>(QFontMetricsF(subtitleFont()).horizontalAdvance(m_subtitle), 360);
+    // Whole pixels, rounded up: the text is drawn with whole-pixel metrics.
+    const qreal textWidth =
+        std::min<qreal>(std::ceil(QFontMetricsF(subtitleFont()).horizontalAdvance(m_subtitle)), kMostSubtitleWidth);
     g.subtitle = QRectF(x, 0, textWidth, kHeight);
     x += textWidth;
     if (m_bypass) {
@@ -110,6 +113,14 @@ ChatSurfaceHeaderPill::Geometry ChatSurfaceHeaderPill::geometry() const
     }
     g.width = x + kPadX;
     return g;
+}
+
+QString ChatSurfaceHeaderPill::shownSubtitle() const
+{
+    const QFontMetricsF metrics(subtitleFont());
+    if (metrics.horizontalAdvance(m_subtitle) <= kMostSubtitleWidth)
+        return m_subtitle;
+    return metrics.elidedText(m_subtitle, Qt::ElideRight, kMostSubtitleWidth);
 }
 
 QRectF ChatSurfaceHeaderPill::logoRect() const
@@ -153,8 +164,7 @@ void ChatSurfaceHeaderPill::paintEvent(QPaintEvent*)
     painter.setOpacity(m_textOpacity);
     painter.setFont(subtitleFont());
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(g.subtitle, Qt::AlignLeft | Qt::AlignVCenter,
-                     painter.fontMetrics().elidedText(m_subtitle, Qt::ElideRight, int(g.subtitle.width())));
+    painter.drawText(g.subtitle, Qt::AlignLeft | Qt::AlignVCenter, shownSubtitle());
     painter.setOpacity(1);
     const QColor badgeFill = dark ? alpha(Qt::white, 0.16) : alpha(Qt::black, 0.10);
     const QColor badgeInk = alpha(ink, 0.8);

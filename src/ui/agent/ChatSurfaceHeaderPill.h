@@ -19,6 +19,9 @@ public:
     void setTextOpacity(double opacity);
     QString agent() const { return m_agent; }
     QString subtitle() const { return m_subtitle; }
+    /// The subtitle as drawn: whole, unless it is wider than the widest
+    /// panel allows.
+    QString shownSubtitle() const;
     bool showsBypassBadge() const { return m_bypass; }
     /// The count badge's text; empty when it is not shown.
     QString waitingCountText() const;

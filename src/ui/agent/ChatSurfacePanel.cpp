@@ -32,7 +32,8 @@ QEasingCurve widthCurve()
 
 ChatSurfacePanel::ChatSurfacePanel(ChatSurfaceSource& source, DelayScheduler& scheduler, CompositorStatus* compositing,
                                    ChatSurfaceWindowView::HtmlViewMaker makeHtmlView)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint),
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint |
+                           Qt::WindowDoesNotAcceptFocus),
       m_source(source), m_scheduler(scheduler), m_compositing(compositing ? *compositing : CompositorStatus::shared()),
       m_view(new ChatSurfaceWindowView(source, scheduler, std::move(makeHtmlView), this))
 {
@@ -52,6 +53,8 @@ ChatSurfacePanel::ChatSurfacePanel(ChatSurfaceSource& source, DelayScheduler& sc
             m_fadeAnimation->setCurrentTime(m_fadeAnimation->totalDuration());
     });
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // With the window's own flag declining the focus, Qt never activates it
+    // on a click and the window manager never gives it the keyboard.
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
     resize(int(kDefaultContentWidth), int(ChatSurfaceGeometry::kPanelHeight));
     m_view->setGeometry(rect());
@@ -155,6 +158,19 @@ void ChatSurfacePanel::showEvent(QShowEvent* event)
 {
     if (m_needsMeasurement) {
         setWindowOpacity(0);
+        // The content was laid out while the panel was hidden: what it
+        // reported then is its size now.
+        m_source.setContentWidth(m_contentWidth);
+        if (m_reportedHeight) {
+            QPointer<ChatSurfacePanel> self(this);
+            QMetaObject::invokeMethod(
+                this,
+                [self] {
+                    if (self && self->m_needsMeasurement && self->m_reportedHeight)
+                        self->updateContentHeight(*self->m_reportedHeight);
+                },
+                Qt::QueuedConnection);
+        }
         // A content that never reports its height still fades in.
         std::weak_ptr<bool> alive = m_alive;
         m_scheduler.schedule(kMeasurementFallbackDelay, [this, alive] {
@@ -177,7 +193,10 @@ void ChatSurfacePanel::resizeEvent(QResizeEvent* event)
 
 void ChatSurfacePanel::updateContentHeight(double height)
 {
-    if (!std::isfinite(height) || !isVisible())
+    if (!std::isfinite(height))
+        return;
+    m_reportedHeight = height;
+    if (!isVisible())
         return;
     m_interactiveHeight = std::min(std::max(height, kMinimumInteractiveHeight), m_maxContentHeight);
     applyInputMask();
@@ -280,10 +299,11 @@ void ChatSurfacePanel::resetFadeIn()
 
 void ChatSurfacePanel::applyLayout(double maxContentHeight, double contentWidth)
 {
-    if (!isVisible())
-        return;
     m_maxContentHeight = maxContentHeight;
     m_contentWidth = contentWidth;
+    // Kept while hidden: the next request's content reports before it shows.
+    if (!isVisible())
+        return;
     m_source.setContentWidth(contentWidth);
     QPointer<ChatSurfacePanel> self(this);
     QMetaObject::invokeMethod(
@@ -340,7 +360,12 @@ std::optional<QRectF> ChatSurfacePanel::placedFrame(const QRectF& tracked, doubl
     QList<QRectF> frames, available;
     int primary = 0;
     screenAreas(frames, available, primary);
-    return ChatSurfaceGeometry::placedFrame(tracked, width, frames, available, primary);
+    std::optional<QRectF> keepClear;
+    if (m_keepClear) {
+        if (const std::optional<QRect> clear = m_keepClear())
+            keepClear = QRectF(*clear);
+    }
+    return ChatSurfaceGeometry::placedFrame(tracked, width, frames, available, primary, keepClear);
 }
 
 void ChatSurfacePanel::setTrackedWidthKeepingOnScreen(double width)
@@ -366,7 +391,9 @@ QRegion ChatSurfacePanel::interactiveRegion() const
     // through to the windows below.
     if (m_interactiveHeight <= 0)
         return {};
-    const int shown = int(std::ceil(m_interactiveHeight));
+    // Fitted into a short screen, the panel is less tall than its content
+    // asks: the content scrolls, and the bubble's rounded top stays inside.
+    const int shown = std::min(int(std::ceil(m_interactiveHeight)), height());
     return QRegion(0, height() - shown, width(), shown);
 }
 

@@ -79,6 +79,10 @@ public:
     bool allowsFocus() const { return m_allowKey; }
     /// Replaces the screens' frames and visible frames (tests).
     void setScreenAreas(QList<QRectF> frames, QList<QRectF> available);
+    /// A window the panel must leave visible and clickable (the recorder
+    /// pill), in screen coordinates; none while it is not shown.
+    using KeepClear = std::function<std::optional<QRect>()>;
+    void setKeepClear(KeepClear keepClear) { m_keepClear = std::move(keepClear); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -118,11 +122,14 @@ private:
     double m_maxContentHeight = kDefaultMaxContentHeight;
     double m_contentWidth = kDefaultContentWidth;
     double m_interactiveHeight = 0;
+    /// The content's last reported height, hidden or not.
+    std::optional<double> m_reportedHeight;
     bool m_allowKey = false;
     bool m_trackedWasActive = false;
     bool m_dragging = false;
     std::optional<QPoint> m_dragPress;
     QPoint m_dragTrackedStart;
+    KeepClear m_keepClear;
     std::optional<QList<QRectF>> m_screenFrames;
     QList<QRectF> m_screenAvailable;
     QPointer<QAbstractAnimation> m_fadeAnimation;

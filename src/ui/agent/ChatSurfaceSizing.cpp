@@ -113,7 +113,8 @@ void ChatSurfaceSizing::update(const ChatSurfaceSizingInput& input)
 
 void ChatSurfaceSizing::bodyHeightReported(double height)
 {
-    if (!std::isfinite(height) || height == m_summaryHeight)
+    // The same height as before still measures content that is new since.
+    if (!std::isfinite(height) || (height == m_summaryHeight && m_measured))
         return;
     const double previousTarget = targetSummaryHeight();
     m_summaryHeight = height;

@@ -279,6 +279,10 @@ void ChatSurfaceWindowView::refresh()
         m_accessibleBody->setText(accessibleBodyText());
     if (m_firstShown)
         m_sizing->update(sizingInput());
+    // The next session's message is the one shown (its hint restarted the
+    // measuring): the view reports no new height for it, its own is known.
+    if (m_firstShown && m_html && !bodyChanged && !m_sizing->hasMeasuredCurrentContent() && m_html->contentHeight() > 0)
+        m_sizing->bodyHeightReported(m_html->contentHeight());
     // The plain text measures itself at once, as the message view reports its height.
     if (m_plainBody)
         m_sizing->bodyHeightReported(m_plainBody->heightForWidth(std::max(1, m_bodyHost->width())) - 32);

@@ -7,6 +7,7 @@
 #include "ui/recording/UnevenRoundedRect.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -49,6 +50,8 @@ OptionRowButton::OptionRowButton(const ChatOption& option, QWidget* parent) : QA
     // Tab reaches it (Space and Return press it), a click leaves the focus where it was.
     setFocusPolicy(Qt::TabFocus);
     KitFocusRing::attach(this, kRowRadius);
+    // Installed after the ring's, so it sees the keys first.
+    installEventFilter(this);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -85,6 +88,24 @@ void OptionRowButton::setTextOpacity(double opacity)
 QSize OptionRowButton::sizeHint() const
 {
     return {200, kRowHeight};
+}
+
+bool OptionRowButton::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != this || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+        return false;
+    // A focus the user did not move here (the window's own on activation)
+    // shows no ring: the keys typed then were meant for another window and
+    // must not answer the agent.
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        const KitFocusRing* ring = KitFocusRing::of(this);
+        return !ring || !ring->isShown();
+    }
+    default: return false;
+    }
 }
 
 void OptionRowButton::enterEvent(QEnterEvent* event)

@@ -17,12 +17,14 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLinearGradient>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTimer>
 #include <QUrl>
@@ -30,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace velm {
@@ -37,6 +40,8 @@ namespace velm {
 namespace {
 
 constexpr double kFadeLength = 140;
+
+bool isCopyLink(const QString& href);
 
 /// A browser that reads no resource (no file, no host): the content is the
 /// converter's text and nothing else.
@@ -49,6 +54,52 @@ public:
         setObjectName(QStringLiteral("RichTextBrowser"));
     }
     QVariant loadResource(int, const QUrl&) override { return {}; }
+
+protected:
+    /// The selection without the code blocks' Copy labels: they are
+    /// controls drawn in the text, not part of the message.
+    QMimeData* createMimeDataFromSelection() const override
+    {
+        const QTextCursor selected = textCursor();
+        if (!selected.hasSelection())
+            return QTextBrowser::createMimeDataFromSelection();
+        std::unique_ptr<QTextDocument> copy(document()->clone());
+        int start = selected.selectionStart();
+        int end = selected.selectionEnd();
+        // Each label's paragraph, its break included, last first.
+        QList<QPair<int, int>> labels;
+        for (QTextBlock block = copy->begin(); block.isValid(); block = block.next()) {
+            bool label = false;
+            QString rest;
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                if (isCopyLink(it.fragment().charFormat().anchorHref()))
+                    label = true;
+                else
+                    rest += it.fragment().text();
+            }
+            if (label && rest.trimmed().isEmpty())
+                labels.prepend({block.position(), block.length()});
+        }
+        for (const auto& [position, length] : std::as_const(labels)) {
+            const auto shifted = [&, position = position, length = length](int at) {
+                return at <= position ? at : at - std::min(length, at - position);
+            };
+            start = shifted(start);
+            end = shifted(end);
+            QTextCursor removal(copy.get());
+            removal.setPosition(position);
+            removal.setPosition(std::min(position + length, copy->characterCount() - 1), QTextCursor::KeepAnchor);
+            removal.removeSelectedText();
+        }
+        QTextCursor kept(copy.get());
+        kept.setPosition(start);
+        kept.setPosition(end, QTextCursor::KeepAnchor);
+        const QTextDocumentFragment fragment(kept);
+        auto* data = new QMimeData;
+        data->setText(fragment.toPlainText());
+        data->setHtml(fragment.toHtml());
+        return data;
+    }
 };
 
 /// Ctrl+C and Ctrl+A for the one view that has the user's attention: the

@@ -25,6 +25,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace velm {
@@ -46,7 +47,6 @@ RecordingView::RecordingView(RecordingViewModel& model, DelayScheduler& schedule
 {
     setObjectName(QStringLiteral("RecordingView"));
     setAttribute(Qt::WA_TranslucentBackground);
-    setFixedWidth(kWidth);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(1, 0, 1, 0);
     stack->setSpacing(0);
@@ -57,18 +57,13 @@ RecordingView::RecordingView(RecordingViewModel& model, DelayScheduler& schedule
     m_waveHolder->setFixedHeight(int(WaveformBars::kViewHeight));
     stack->addWidget(m_hint);
     stack->addWidget(m_modeSwitch);
-    m_modeSwitch->setFixedWidth(kWidth - 2);
     stack->addWidget(m_waveHolder);
     stack->addWidget(m_result);
     stack->addWidget(m_realtime);
-    m_realtime->setFixedWidth(kWidth - 2);
-    m_result->setFixedWidth(kWidth - 2);
-    m_hint->setFixedWidth(kWidth - 2);
-    m_waveHolder->setFixedWidth(kWidth - 2);
     stack->addSpacing(kBarInset);
-    m_bar->setFixedWidth(kWidth - 2 * kBarInset);
     stack->addWidget(m_bar, 0, Qt::AlignHCenter);
     stack->addSpacing(kBarInset);
+    setViewWidth(kWidth);
     connect(m_bar, &BottomBarView::modeClicked, this, &RecordingView::modeSwitchRequested);
     connect(m_bar, &BottomBarView::stopClicked, this, &RecordingView::toggleRequested);
     connect(m_bar, &BottomBarView::cancelClicked, this, &RecordingView::cancelRequested);
@@ -104,13 +99,26 @@ void RecordingView::attachAgentComposer(AgentComposerPort& agent, RealtimeStream
         return;
     m_agentComposer =
         new RecordingViewAgentPendingSend(agent, engine, std::move(pasteFolder), m_scheduler, pasteboard, this);
-    m_agentComposer->setFixedWidth(kWidth - 2);
+    m_agentComposer->setFixedWidth(m_viewWidth - 2);
     m_agentComposer->setVisible(false);
     auto* stack = static_cast<QVBoxLayout*>(layout());
     stack->insertWidget(stack->indexOf(m_realtime) + 1, m_agentComposer);
     connect(m_agentComposer, &RecordingViewAgentPendingSend::sendRequested, this, &RecordingView::agentSendRequested);
     connect(&agent, &AgentComposerPort::changed, this, &RecordingView::updateBottomBar);
     applyDisplay();
+}
+
+void RecordingView::setViewWidth(int width)
+{
+    m_viewWidth = std::max(width, int(kWidth));
+    setFixedWidth(m_viewWidth);
+    for (QWidget* row :
+         {static_cast<QWidget*>(m_modeSwitch), static_cast<QWidget*>(m_realtime), static_cast<QWidget*>(m_result),
+          static_cast<QWidget*>(m_hint), m_waveHolder, static_cast<QWidget*>(m_agentComposer)}) {
+        if (row)
+            row->setFixedWidth(m_viewWidth - 2);
+    }
+    m_bar->setFixedWidth(m_viewWidth - 2 * kBarInset);
 }
 
 bool RecordingView::submitAgentReply()

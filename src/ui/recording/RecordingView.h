@@ -61,6 +61,10 @@ public:
     bool submitAgentReply();
     /// The pointer is over the window's content (the overlay's hover).
     void setPointerInside(bool inside);
+    /// As wide as the window's content asks (an agent's wide message), never
+    /// less than kWidth: every row and the bottom bar follow.
+    void setViewWidth(int width);
+    int viewWidth() const { return m_viewWidth; }
 
 signals:
     /// The bottom bar's controls, for the host to act on.
@@ -105,6 +109,7 @@ private:
     ControlsOverlayView* m_overlay;
     DelayScheduler& m_scheduler;
     RecordingViewAgentPendingSend* m_agentComposer = nullptr;
+    int m_viewWidth = kWidth;
     bool m_pointerInside = false;
     AccessibleAnnouncer* m_announcer;
     bool m_announcedRecording = false;

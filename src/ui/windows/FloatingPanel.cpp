@@ -40,6 +40,9 @@ FloatingPanel::FloatingPanel(WindowContentProvider* content, std::optional<QPoin
     setAttribute(Qt::WA_ShowWithoutActivating);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The owner sizes the window (its width follows an agent's message, its
+    // height the content): the content's own size never holds it.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     if (content) {
         m_contentView = content->createContent(this);
         if (m_contentView) {

@@ -146,6 +146,28 @@ TEST(ChatSurfaceGeometry, ATallPanelLiesWithinTheVisibleAreaOfTheTrackedWindowsS
               QRectF(0, 0, 560, 500));
 }
 
+TEST(ChatSurfaceGeometry, ThePanelLeavesTheRecorderPillAboveTheWindowUncovered)
+{
+    const QList<QRectF> screens{QRectF(0, 0, 1280, 1024)};
+    const QRectF tracked(426, 448, 560, 130);
+    struct Case {
+        const char* name;
+        std::optional<QRectF> pill;
+        QRectF expected;
+    };
+    const Case cases[] = {
+        {"no pill", std::nullopt, QRectF(426, 0, 560, 440)},
+        {"a pill at the top above the panel", QRectF(520, 0, 240, 160), QRectF(426, 168, 560, 272)},
+        {"a pill beside the panel", QRectF(1000, 0, 240, 160), QRectF(426, 0, 560, 440)},
+        {"a pill below the window", QRectF(520, 900, 240, 160), QRectF(426, 0, 560, 440)},
+        {"a pill too low to leave room", QRectF(520, 330, 240, 160), QRectF(426, 0, 560, 440)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ChatSurfaceGeometry::placedFrame(tracked, 560, screens, screens, 0, c.pill), c.expected);
+    }
+}
+
 TEST(ChatSurfaceGeometry, TheTopBarIsTheUpperBandOfTheVisibleContent)
 {
     EXPECT_TRUE(ChatSurfaceGeometry::isInTopBar(120, 680, 200));
@@ -237,6 +259,45 @@ TEST_F(ChatSurfacePanelTest, AContentThatNeverReportsStillFadesIn)
     EXPECT_GE(panel->interactiveHeight(), 128);
 }
 
+TEST_F(ChatSurfacePanelTest, EachShownRequestIsAsLargeAsItsOwnMessage)
+{
+    // A long message first, then a short one the agent sends once it stops:
+    // the second is laid out while the panel is hidden between the two.
+    source.state.permission = test::permission("Bash", "Run command?", QString(900, u'x'));
+    showAttached();
+    ASSERT_TRUE(html);
+    html->report(500);
+    scheduler.advance(0.2);
+    ASSERT_FALSE(panel->needsMeasurement());
+    ASSERT_EQ(panel->contentWidth(), ChatSurfaceSizing::kLargeWidth);
+    ASSERT_GT(panel->interactiveHeight(), 400);
+
+    // Answered: the panel goes, as the recording window's controller takes it away.
+    panel->detach(true);
+    panel->resetFadeIn();
+    source.awaiting = false;
+    source.announce();
+    source.state = {};
+    source.summary = QStringLiteral("Done.");
+    source.awaiting = true;
+    source.announce();
+    html->report(20);
+    scheduler.advance(0.2);
+
+    showAttached();
+    scheduler.advance(0.2);
+    EXPECT_FALSE(panel->needsMeasurement());
+    const double shortHeight =
+        std::max(ChatSurfacePanel::kMinimumInteractiveHeight,
+                 panel->view().sizing().targetSummaryHeight() + ChatSurfaceSizing::kSpaceAboveBubble);
+    EXPECT_LT(shortHeight, 200);
+    EXPECT_EQ(panel->interactiveHeight(), shortHeight);
+    EXPECT_EQ(panel->mask().boundingRect().height(), int(std::ceil(shortHeight)));
+    EXPECT_EQ(panel->contentWidth(), ChatSurfaceSizing::kSmallWidth);
+    EXPECT_EQ(panel->width(), int(ChatSurfaceSizing::kSmallWidth));
+    EXPECT_EQ(source.contentWidth, ChatSurfaceSizing::kSmallWidth);
+}
+
 TEST_F(ChatSurfacePanelTest, AWiderContentWidensBothWindowsOnceAndTheLayoutReportIsKept)
 {
     showAttached();
@@ -282,6 +343,22 @@ TEST_F(ChatSurfacePanelTest, NearTheTopOfTheScreenThePanelShrinksAboveTheWindowA
     QCoreApplication::processEvents();
     EXPECT_EQ(panel->geometry(), QRect(100, 212, 560, 680));
     EXPECT_EQ(panel->view().geometry(), panel->rect());
+}
+
+TEST_F(ChatSurfacePanelTest, AContentTallerThanTheRoomAboveTheWindowKeepsItsRoundedTopOnScreen)
+{
+    recording.setGeometry(100, 436, 429, 120);
+    showAttached();
+    panel->applyLayout(600, 429);
+    panel->updateContentHeight(600);
+    scheduler.advance(0.05);
+    ASSERT_FALSE(panel->needsMeasurement());
+    ASSERT_EQ(panel->geometry(), QRect(100, 0, 429, 428));
+    EXPECT_EQ(panel->mask().boundingRect(), panel->rect());
+    // Without a compositor the mask is the bubble's shape: rounded at the top too.
+    EXPECT_FALSE(panel->mask().contains(QPoint(1, 1))) << "the rounded top lies above the screen";
+    EXPECT_FALSE(panel->mask().contains(QPoint(427, 1)));
+    EXPECT_TRUE(panel->mask().contains(QPoint(200, 1)));
 }
 
 TEST_F(ChatSurfacePanelTest, AContentSwitchFadesTheTextOnlyWhileShown)

@@ -135,6 +135,25 @@ TEST_F(ChatSurfaceSizingTest, ABodyThatNeverReportsKeepsTheHintAndANewHintRestar
     EXPECT_EQ(reports.heights.value(heightsBefore), 90 + 42);
 }
 
+TEST_F(ChatSurfaceSizingTest, ANewMessageOfTheSameBodyHeightAsTheLastIsMeasuredByItsReport)
+{
+    ChatSurfaceSizingInput input = withMarkdown(10);
+    sizing->firstShown(input);
+    sizing->bodyHeightReported(120);
+    scheduler.advance(0.2);
+    ASSERT_EQ(sizing->effectiveSummaryHeight(), 120 + 44);
+    // The next session: another message, a hint, and a body as tall as before.
+    input = withMarkdown(12);
+    input.hint = AgentLayoutHint{83, 410, 429, false};
+    sizing->update(input);
+    ASSERT_FALSE(sizing->hasMeasuredCurrentContent());
+    sizing->bodyHeightReported(120);
+    EXPECT_TRUE(sizing->hasMeasuredCurrentContent());
+    scheduler.advance(0.2);
+    EXPECT_EQ(sizing->effectiveSummaryHeight(), 120 + 44) << "the hint's guess stayed";
+    EXPECT_EQ(reports.heights.back(), 120 + 44 + 42);
+}
+
 TEST_F(ChatSurfaceSizingTest, TheOfferedPanelHeightCapsTheBubbleAndBadOffersAreIgnored)
 {
     sizing->firstShown(withMarkdown(400));

@@ -307,6 +307,23 @@ TEST_F(ChatSurfaceWindowViewTest, TheBubbleFollowsABodyThatReportsLateTwiceOrNev
     EXPECT_EQ(view->cardRect().bottom(), view->height() - 1) << "the card does not sit at the bottom";
 }
 
+TEST_F(ChatSurfaceWindowViewTest, TheNextSessionWithTheSameMessageKeepsItsMeasuredHeight)
+{
+    source.state.permission = test::permission("Bash", "Run command?", "npm test");
+    build();
+    show();
+    html->report(120);
+    scheduler.advance(0.2);
+    const double measured = view->framedBubbleHeight();
+    ASSERT_GT(measured, 120);
+    // The other waiting session asks the same: the view shows it with that
+    // session's hint, and its body, unchanged, reports nothing new.
+    source.hint = AgentLayoutHint{83, 410, 429, false};
+    source.announce();
+    scheduler.advance(6);
+    EXPECT_EQ(view->framedBubbleHeight(), measured) << "the hint's guess stayed";
+}
+
 TEST_F(ChatSurfaceWindowViewTest, NothingShowsOutsideTheReplyState)
 {
     source.awaiting = false;
@@ -366,6 +383,27 @@ TEST_F(ChatSurfaceWindowViewTest, ThePillShowsBypassAndWaitingSessionsAndSendsIt
     ASSERT_EQ(source.intents.value(1), "ask claude-code");
     source.confirmDisable();
     EXPECT_EQ(source.intents.mid(2), (QStringList{"disable", "cancel"}));
+}
+
+TEST_F(ChatSurfaceWindowViewTest, ThePillShowsProjectAndBranchWholeUnlessWiderThanThePanelAllows)
+{
+    const std::pair<const char*, const char*> names[] = {
+        {"proj", "agent-branch"}, {"demo", "main"}, {"velmorandine", "feature/agent-panel-layout"}, {"a", "b"}};
+    for (const auto& [project, branch] : names) {
+        source.project = QString::fromLatin1(project);
+        source.branch = QString::fromLatin1(branch);
+        build();
+        show();
+        const ChatSurfaceHeaderPill* pill = view->headerPill();
+        EXPECT_EQ(pill->shownSubtitle(), pill->subtitle()) << project << " / " << branch;
+        EXPECT_EQ(pill->width(), pill->sizeHint().width()) << "the card cut the pill";
+        view.reset();
+    }
+    source.project = QString(300, u'p');
+    build();
+    show();
+    EXPECT_TRUE(view->headerPill()->shownSubtitle().endsWith(QChar(0x2026)));
+    EXPECT_LE(view->headerPill()->width(), int(ChatSurfaceSizing::kLargeWidth));
 }
 
 TEST_F(ChatSurfaceWindowViewTest, ChosenOptionsShowACheckAndTheFocusedRowIsHighlighted)
@@ -449,6 +487,34 @@ TEST_F(ChatSurfaceWindowViewTest, TabReachesTheOptionsWithARingAndSpaceOrReturnC
             EXPECT_EQ(source.state.elicitationAnswers.value(0), QSet<QString>{"B"});
         }
         view.reset();
+    }
+}
+
+TEST_F(ChatSurfaceWindowViewTest, AnOptionFocusedWithoutTheUserMovingThereAnswersNoKey)
+{
+    // Focus that came with the window (its activation) or from the program
+    // shows no ring; the keys then are not the user's answer.
+    for (const Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::OtherFocusReason, Qt::MouseFocusReason}) {
+        for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+            SCOPED_TRACE(testing::Message()
+                         << "focus reason " << int(reason) << ", key " << QKeySequence(key).toString().toStdString());
+            source.state = {};
+            source.state.permission = test::permission("Bash", "Run command?", "rm -rf build");
+            source.intents.clear();
+            build();
+            show();
+            ASSERT_TRUE(test::activateWindow(*view));
+            const QList<OptionRowButton*> rows = view->optionRows()->rows();
+            ASSERT_FALSE(rows.isEmpty());
+            rows[0]->setFocus(reason);
+            ASSERT_TRUE(rows[0]->hasFocus());
+            EXPECT_FALSE(KitFocusRing::of(rows[0])->isShown());
+            QTest::keyClick(rows[0], key);
+            // Return clicks with an animation: a pressed-down row is on its way.
+            EXPECT_FALSE(rows[0]->isDown());
+            EXPECT_TRUE(source.intents.isEmpty()) << source.intents.join(", ").toStdString();
+            view.reset();
+        }
     }
 }
 

@@ -14,7 +14,9 @@
 #include <QDesktopServices>
 #include <QGraphicsEffect>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -121,6 +123,46 @@ TEST_F(RichTextViewTest, ACodeBlocksCopyLinkPutsExactlyItsCodeOnTheClipboard)
     EXPECT_FALSE(view->plainText().contains(QStringLiteral("Copy")));
     EXPECT_TRUE(view->plainText().contains(QStringLiteral("return 'x'; // <done>")));
     EXPECT_TRUE(recorder.urls.isEmpty());
+}
+
+TEST_F(RichTextViewTest, ASelectionIsCopiedWithoutTheCodeBlocksCopyLabels)
+{
+    show(QStringLiteral("Copy the command:\n\n```sh\nrm -rf build\n```\n\nthen\n\n```\nls -la\n```"));
+    QTextBrowser* browser = view->browser();
+    struct Case {
+        const char* name;
+        QString from, to; ///< the selection runs from the first of `from` to the end of `to`
+        QString expected;
+    };
+    const Case cases[] = {
+        {"everything", {}, {}, QStringLiteral("Copy the command:\nrm -rf build\nthen\nls -la")},
+        {"across the second label", QStringLiteral("then"), QStringLiteral("ls -la"), QStringLiteral("then\nls -la")},
+        {"inside the code", QStringLiteral("-rf"), QStringLiteral("-rf"), QStringLiteral("-rf")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.from.isEmpty()) {
+            browser->selectAll();
+        } else {
+            const QString text = browser->document()->toPlainText();
+            QTextCursor cursor(browser->document());
+            cursor.setPosition(int(text.indexOf(c.from)));
+            cursor.setPosition(int(text.indexOf(c.to) + c.to.size()), QTextCursor::KeepAnchor);
+            browser->setTextCursor(cursor);
+        }
+        QApplication::clipboard()->setText(QStringLiteral("sentinel"));
+        browser->copy();
+        const QMimeData* copied = QApplication::clipboard()->mimeData();
+        ASSERT_TRUE(copied);
+        // Blank lines between paragraphs are the layout's, not the text's.
+        QString plain = copied->text();
+        plain.replace(QRegularExpression(QStringLiteral("\n+")), QStringLiteral("\n"));
+        EXPECT_EQ(plain.trimmed().toStdString(), c.expected.toStdString());
+        QTextDocument pasted;
+        pasted.setHtml(copied->html());
+        EXPECT_FALSE(pasted.toPlainText().contains(QStringLiteral("Copy\n"))) << pasted.toPlainText().toStdString();
+        EXPECT_TRUE(pasted.toPlainText().contains(c.expected.section(u'\n', -1))) << pasted.toPlainText().toStdString();
+    }
 }
 
 // A screen reader's character extents are where the characters are drawn:

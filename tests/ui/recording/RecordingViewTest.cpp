@@ -82,6 +82,20 @@ TEST_F(RecordingViewTest, EachEngineStateShowsItsDisplayAndHeightFollows)
     EXPECT_EQ(view.width(), RecordingView::kWidth);
 }
 
+TEST_F(RecordingViewTest, AWiderViewTakesItsRowsAndBarAlongAndNeverNarrowsBelowItsWidth)
+{
+    for (const int width : {560, 449, 300, RecordingView::kWidth}) {
+        SCOPED_TRACE(width);
+        view.setViewWidth(width);
+        QApplication::processEvents();
+        const int shown = std::max(width, RecordingView::kWidth);
+        EXPECT_EQ(view.width(), shown);
+        EXPECT_EQ(view.bottomBar().geometry().right() + 1, shown - RecordingView::kBarInset)
+            << "the bar does not reach the view's right inset";
+        EXPECT_EQ(view.hintRow().width(), shown - 2);
+    }
+}
+
 TEST_F(RecordingViewTest, BottomBarFollowsTheModelAndForwardsItsClicks)
 {
     model.setCancelKeyLabels({"Esc"});
