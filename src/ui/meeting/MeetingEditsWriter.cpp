@@ -195,8 +195,15 @@ void MeetingEditsWriter::track(QCoro::Task<bool> write)
     });
 }
 
+void MeetingEditsWriter::refusedEditsStored()
+{
+    if (std::exchange(m_failureTold, false))
+        emit writeSucceeded();
+}
+
 void MeetingEditsWriter::finishWrite(bool stored, const QString& failure)
 {
+    m_failureTold = !stored;
     if (stored)
         emit writeSucceeded();
     else
