@@ -168,6 +168,10 @@ public:
     void switchLiveVoiceModel(const Mode& mode);
 
     State state() const { return m_state; }
+    /// True while the disk still refuses writes of a meeting that the user
+    /// was told of (the one recording, or one that ended): they wait in
+    /// memory, and quitting loses them.
+    bool holdsRefusedWrites() const;
     bool isAuthorizingStart() const { return m_isAuthorizingStart; }
     QString statusMessage() const { return m_statusMessage.value_or(QString()); }
     const std::optional<QString>& statusMessageValue() const { return m_statusMessage; }

@@ -215,6 +215,22 @@ void MeetingManager::keepUntilWritten(std::shared_ptr<RecordingSession> session,
     retryHeldWrites();
 }
 
+bool MeetingManager::holdsRefusedWrites() const
+{
+    const auto kept = [this](bool (*which)(const HeldSession&, quint64)) {
+        return std::any_of(m_sessionsHoldingWrites.begin(), m_sessionsHoldingWrites.end(),
+                           [&](const HeldSession& held) { return which(held, m_meetingNumber); });
+    };
+    if (kept([](const HeldSession& held, quint64) { return held.told; }))
+        return true;
+    // The meeting's refusals the user was told of, until they land; once it
+    // ended, while it is kept for them (a discarded one is not).
+    const bool told =
+        m_meetingNumber != 0 && (m_audioHeldToldFor == m_meetingNumber || m_notesFailureToldFor == m_meetingNumber);
+    return told && (m_state != State::idle ||
+                    kept([](const HeldSession& held, quint64 meeting) { return held.meeting == meeting; }));
+}
+
 void MeetingManager::retryHeldWrites()
 {
     const std::weak_ptr<bool> alive = m_alive;
