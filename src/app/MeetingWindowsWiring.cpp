@@ -266,7 +266,7 @@ void MeetingWindowsWiring::requestQuit(std::function<void()> quit)
     showMeetingWindow(false);
     MeetingWindowSurface* surface = live().window();
     m_quitConfirmation.ask(surface ? surface->widget() : nullptr, std::move(quit),
-                           held ? Question::heldWrites : Question::recording);
+                           held ? Question::heldWrites : Question::recording, m_deps.manager.refusedWritesCopy());
 }
 
 void MeetingWindowsWiring::setStartError(const std::optional<QString>& message)

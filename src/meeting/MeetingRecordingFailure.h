@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace velm {
 
 /// Something that went wrong while a meeting records (or is finished), for
@@ -25,6 +27,8 @@ struct MeetingRecordingFailure {
     Kind kind = Kind::microphoneLost;
     /// The reason as the failing part gave it (a file or server error); may be empty.
     QString detail;
+    /// Where a copy of what the disk refused is kept, off it; none: in memory only.
+    std::optional<QString> copiedTo;
 
     bool operator==(const MeetingRecordingFailure&) const = default;
 };

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
 
 #include <functional>
+#include <optional>
 
 class QMessageBox;
 class QWidget;
@@ -22,7 +24,9 @@ public:
     /// Opens the question over `parent`; `endAndQuit` runs when the user
     /// ends the recording, nothing when they cancel. A question already
     /// open is raised instead of a second one.
-    void ask(QWidget* parent, std::function<void()> endAndQuit, Question question = Question::recording);
+    /// `copiedTo`: where a copy of the held writes is kept off the disk.
+    void ask(QWidget* parent, std::function<void()> endAndQuit, Question question = Question::recording,
+             const std::optional<QString>& copiedTo = std::nullopt);
     bool isAsking() const;
     /// The open question, for tests; none when nothing is asked.
     QMessageBox* box() const;

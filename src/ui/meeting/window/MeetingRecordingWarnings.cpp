@@ -8,8 +8,11 @@ MeetingRecordingWarnings::MeetingRecordingWarnings(MeetingLiveSource& source, QO
 {
     using Kind = MeetingRecordingFailure::Kind;
     connect(&source, &MeetingLiveSource::recordingFailed, this, [this](const MeetingRecordingFailure& failure) {
-        if (failure.kind == Kind::audioHeld || failure.kind == Kind::notesNotSaved)
+        if (failure.kind == Kind::audioHeld || failure.kind == Kind::notesNotSaved) {
             m_held.insert(failure.kind);
+            if (failure.copiedTo)
+                m_copiedTo = failure.copiedTo;
+        }
         m_shownKind = failure.kind;
         m_state.present(configFor(failure), false, {}, {});
     });
@@ -32,13 +35,14 @@ MeetingRecordingWarnings::MeetingRecordingWarnings(MeetingLiveSource& source, QO
     connect(&source, &MeetingLiveSource::stateChanged, this, [this, &source] {
         if (source.state() == MeetingLiveSource::State::recording) {
             m_held.clear();
+            m_copiedTo.reset();
             return;
         }
         if (m_held.empty() || !m_shownKind || (*m_shownKind != Kind::audioHeld && *m_shownKind != Kind::notesNotSaved))
             return;
         m_shownKind = Kind::heldAtEnd;
         // At once, so that a write landing right after takes it away.
-        m_state.setConfig(configFor({Kind::heldAtEnd, {}}));
+        m_state.setConfig(configFor({Kind::heldAtEnd, {}, m_copiedTo}));
     });
 }
 
@@ -79,21 +83,39 @@ WarningConfig MeetingRecordingWarnings::configFor(const MeetingRecordingFailure&
         break;
     case Kind::notesNotSaved:
         title = tr("The meeting could not be saved");
-        message = withReason(tr("Its title, notes and transcript could not be written to disk. They are kept in "
-                                "memory and written again as soon as the disk takes them: free some space or check "
-                                "the recordings folder."));
+        message = withReason(
+            failure.copiedTo
+                ? tr("Its title, notes and transcript could not be written to disk. They are kept in memory, with a "
+                     "copy in %1, and written again as soon as the disk takes them: free some space or check the "
+                     "recordings folder.")
+                      .arg(*failure.copiedTo)
+                : tr("Its title, notes and transcript could not be written to disk. They are kept in memory and "
+                     "written again as soon as the disk takes them: free some space or check the recordings "
+                     "folder."));
         break;
     case Kind::heldAtEnd:
         title = tr("The meeting is not saved yet");
-        message = withReason(tr("The disk is full. What it refused of the meeting (audio, transcript, notes) is kept "
-                                "in memory and written as soon as there is room: free some space and keep "
-                                "Velmorandine open until then."));
+        message = withReason(
+            failure.copiedTo
+                ? tr("The disk is full. What it refused of the meeting (audio, transcript, notes) is kept in memory, "
+                     "with a copy in %1, and written as soon as there is room: free some space. Should Velmorandine "
+                     "quit before, the copy is put back when it starts.")
+                      .arg(*failure.copiedTo)
+                : tr("The disk is full. What it refused of the meeting (audio, transcript, notes) is kept in memory "
+                     "and written as soon as there is room: free some space and keep Velmorandine open until "
+                     "then."));
         break;
     case Kind::audioHeld:
         title = tr("The disk is full");
-        message = withReason(tr("The meeting goes on recording. Its audio is kept in memory and written as soon as "
-                                "there is room: free some space on the disk. What is still held when the meeting "
-                                "ends is kept until it is written, while Velmorandine runs."));
+        message = withReason(
+            failure.copiedTo
+                ? tr("The meeting goes on recording. Its audio is kept in memory, with a copy in %1, and written as "
+                     "soon as there is room: free some space on the disk. What is still held when the meeting ends "
+                     "is kept until it is written.")
+                      .arg(*failure.copiedTo)
+                : tr("The meeting goes on recording. Its audio is kept in memory and written as soon as there is "
+                     "room: free some space on the disk. What is still held when the meeting ends is kept until it "
+                     "is written, while Velmorandine runs."));
         break;
     case Kind::folderRestored:
         title = tr("The meeting's folder was removed");

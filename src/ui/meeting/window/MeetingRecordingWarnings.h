@@ -34,6 +34,8 @@ private:
     std::optional<MeetingRecordingFailure::Kind> m_shownKind;
     /// Kinds of refused writes told and not landed yet.
     std::set<MeetingRecordingFailure::Kind> m_held;
+    /// Where the meeting keeps a copy of what the disk refused.
+    std::optional<QString> m_copiedTo;
 };
 
 } // namespace velm

@@ -214,16 +214,23 @@ TEST_F(MeetingWindowControllerTest, AfterTheEndTheWarningOfHeldWritesSaysTheMeet
     const QString recordingTitle = MeetingRecordingWarnings::configFor({Kind::audioHeld, full}).title;
     const QString endedTitle = MeetingRecordingWarnings::configFor({Kind::heldAtEnd, {}}).title;
     ASSERT_NE(recordingTitle, endedTitle);
-    emit m_session.recordingFailed({Kind::notesNotSaved, full});
-    emit m_session.recordingFailed({Kind::audioHeld, full});
+    const QString copy = m_dir.filePath("held-meetings/1714554000");
+    emit m_session.recordingFailed({Kind::notesNotSaved, full, copy});
+    emit m_session.recordingFailed({Kind::audioHeld, full, copy});
     ASSERT_TRUE(test::waitUntil([&] { return banner->isVisible() && banner->titleLabel()->text() == recordingTitle; }));
+    EXPECT_TRUE(banner->messageLabel()->text().contains(copy)) << "it says where the copy is";
 
     m_session.setState(State::processing);
     ASSERT_TRUE(test::waitUntil([&] { return banner->isVisible() && banner->titleLabel()->text() == endedTitle; }))
         << banner->titleLabel()->text().toStdString();
     EXPECT_FALSE(banner->messageLabel()->text().contains(QStringLiteral("goes on recording")));
-    EXPECT_TRUE(banner->messageLabel()->text().contains(QStringLiteral("in memory")))
-        << "it says where what was refused is kept";
+    EXPECT_TRUE(banner->messageLabel()->text().contains(QStringLiteral("in memory")) &&
+                banner->messageLabel()->text().contains(copy))
+        << "it says where what was refused is kept: " << banner->messageLabel()->text().toStdString();
+    // Without a copy, memory is all there is.
+    for (const Kind kind : {Kind::notesNotSaved, Kind::audioHeld, Kind::heldAtEnd})
+        EXPECT_TRUE(MeetingRecordingWarnings::configFor({kind, full}).message.contains(QStringLiteral("in memory")))
+            << int(kind);
     // The audio lands; the notes still wait.
     emit m_session.recordingFailureResolved(Kind::audioHeld);
     m_session.setState(State::idle);
