@@ -299,7 +299,11 @@ QString MeetingWriteSpill::rootFor(const QString& recordingsFolder)
     struct stat recordings {};
     if (::stat(QFile::encodeName(recordingsFolder).constData(), &recordings) != 0)
         return {};
-    for (const QString& root : roots()) {
+    const QStringList candidates = roots();
+    for (const QString& root : candidates) {
+        // The fallback runtime folder under /tmp is made private before anything goes in.
+        if (root == candidates.back() && !RuntimeFolder::prepare())
+            continue;
         // Its nearest folder that exists tells the filesystem it is on.
         QString existing = root;
         while (!QFileInfo::exists(existing) && QFileInfo(existing).dir().path() != existing)

@@ -273,6 +273,17 @@ TEST_F(MeetingWindowControllerTest, TheNotesStripGoesOnceTheRefusedRecordIsWritt
     EXPECT_TRUE(model().editsSaveError().has_value());
     emit m_session.recordingFailureResolved(Kind::notesNotSaved);
     EXPECT_FALSE(model().editsSaveError().has_value());
+
+    // The window shows another saved meeting: its strip is not the session's to take away.
+    showSavedMeeting();
+    edits.editLive(QStringLiteral("meeting"),
+                   [](const MeetingNotesDraft&, std::function<void(bool)> done) { done(false); },
+                   {QStringLiteral("Budget"), QStringLiteral("bravo heron, plover"), {}});
+    m_clock.advance(MeetingEditsWriter::kDebounce + 0.1);
+    ASSERT_TRUE(test::waitUntil([&] { return settled > 1; }));
+    ASSERT_TRUE(model().editsSaveError().has_value());
+    emit m_session.recordingFailureResolved(Kind::notesNotSaved);
+    EXPECT_TRUE(model().editsSaveError().has_value());
 }
 
 TEST_F(MeetingWindowControllerTest, CloseRulesFollowTheMeetingAndTheWindowsPhase)
