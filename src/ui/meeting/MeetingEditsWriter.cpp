@@ -111,6 +111,11 @@ void MeetingEditsWriter::forget(const QString& folderName)
     }
 }
 
+void MeetingEditsWriter::refusedEditsStored()
+{
+    emit writeSucceeded();
+}
+
 void MeetingEditsWriter::restartDebounce()
 {
     if (m_debounce)
@@ -195,15 +200,8 @@ void MeetingEditsWriter::track(QCoro::Task<bool> write)
     });
 }
 
-void MeetingEditsWriter::refusedEditsStored()
-{
-    if (std::exchange(m_failureTold, false))
-        emit writeSucceeded();
-}
-
 void MeetingEditsWriter::finishWrite(bool stored, const QString& failure)
 {
-    m_failureTold = !stored;
     if (stored)
         emit writeSucceeded();
     else

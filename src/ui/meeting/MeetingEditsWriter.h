@@ -78,15 +78,15 @@ public:
     QCoro::Task<void> flush();
     /// Drops the waiting edits of a recording whose folder is going away.
     void forget(const QString& folderName);
+    /// The record a failed write was meant for was written since (its own
+    /// writer kept the edits and tried again): a failure told is over.
+    void refusedEditsStored();
 
     bool hasPendingEdits() const { return m_pending.has_value(); }
     int writesInFlight() const { return m_writesInFlight; }
     /// Counts a write started elsewhere for the same model, so that a flush
     /// also waits for it.
     void track(QCoro::Task<bool> write);
-    /// The record a failed write was meant for was written since (its own
-    /// writer kept the edits and tried again): a failure told is over.
-    void refusedEditsStored();
 
 signals:
     /// Before a flush writes: an editor still composing text commits it now.
@@ -124,7 +124,6 @@ private:
     /// The recording folder and template key whose notes a regeneration replaces.
     std::optional<std::pair<QString, QString>> m_held;
     int m_writesInFlight = 0;
-    bool m_failureTold = false;
     /// The history's reason for the last failed write, by folder path.
     QHash<QString, QString> m_failures;
 };
