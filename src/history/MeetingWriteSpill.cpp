@@ -107,19 +107,23 @@ void MeetingWriteSpill::audioRefused(qint64 offset, const void* data, std::size_
     // is new goes into the copy, at its place in the stream.
     const qint64 end = offset + qint64(length);
     if (m_audioCopied && end > m_audioCopiedEnd && offset >= *m_audioBase) {
-        const qint64 skip = std::max<qint64>(0, m_audioCopiedEnd - offset);
+        // Bytes before `offset` that are not copied reached the file.
+        const qint64 from = std::max(offset, m_audioCopiedEnd);
         bool copied = QDir().mkpath(m_folder);
         if (copied) {
             const QByteArray path = QFile::encodeName(QDir(m_folder).filePath(kAudioFileName));
             const int descriptor = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
             copied = descriptor >= 0;
-            const char* bytes = static_cast<const char*>(data) + skip;
-            qint64 at = m_audioCopiedEnd - *m_audioBase;
-            for (qint64 left = end - m_audioCopiedEnd; copied && left > 0;) {
+            const char* bytes = static_cast<const char*>(data) + (from - offset);
+            qint64 at = from - *m_audioBase;
+            for (qint64 left = end - from; copied && left > 0;) {
                 const ssize_t put = ::pwrite(descriptor, bytes, std::size_t(left), off_t(at));
                 if (put < 0 && errno == EINTR)
                     continue;
-                copied = put > 0;
+                if (put <= 0) {
+                    copied = false;
+                    break;
+                }
                 bytes += put;
                 at += put;
                 left -= put;
