@@ -3,6 +3,7 @@
 #include "app/CoreServices.h"
 #include "app/ModeServices.h"
 #include "app/VaultRecordingPolicy.h"
+#include "history/MeetingWriteSpill.h"
 #include "history/SessionMetadata.h"
 
 #include <QDateTime>
@@ -42,6 +43,9 @@ std::shared_ptr<RecordingSession> HistoryServices::makeSession(RecordingSession:
     // The recording's start, in the stored format of meta.json (UTC).
     options.initialMetadata.datetime = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     options.llmEnabled = mode.usesLanguageModel();
+    // What a full disk refuses of a meeting is copied where there is room.
+    if (kind == RecordingSession::Kind::meeting)
+        options.heldWritesFolder = MeetingWriteSpill::rootFor(options.baseDirectory);
     return std::make_shared<RecordingSession>(std::move(options), metadataWriter, repository.get(), &m_bus);
 }
 

@@ -14,9 +14,11 @@
 #include "catalog/ModelManager.h"
 #include "cloud/CalendarService.h"
 #include "history/HistoryManager.h"
+#include "history/MeetingWriteSpill.h"
 #include "history/RecordingSession.h"
 #include "history/SessionMetadata.h"
 #include "meeting/BatchDiarizer.h"
+#include "meeting/MeetingHeldWritesRestore.h"
 #include "meeting/MeetingRecovery.h"
 #include "meeting/StreamingMeetingSpeakerLabelling.h"
 #include "modes/ModeManager.h"
@@ -277,6 +279,9 @@ MeetingServices::MeetingServices(CoreServices& core, CloudServices& cloud, ModeS
                          auto transcribing = recovering->transcribeHeldTail(folderPath);
                          Q_UNUSED(transcribing);
                      });
+    // What a full disk refused of a meeting and was copied off it goes back
+    // into its folder first, so that the recovery finds the meeting whole.
+    MeetingHeldWritesRestore::restore(MeetingWriteSpill::roots(), history.metadataWriter, notices);
     auto recovering = recovery->recover(MeetingRecovery::unfinishedMeetingFolders(core.recordingsFolder()));
     Q_UNUSED(recovering);
 }

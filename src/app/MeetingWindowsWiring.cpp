@@ -258,14 +258,17 @@ void MeetingWindowsWiring::showMeetingWindow(bool fresh)
 
 void MeetingWindowsWiring::requestQuit(std::function<void()> quit)
 {
-    if (m_deps.manager.state() != MeetingManager::State::recording) {
+    using Question = MeetingQuitConfirmation::Question;
+    const bool held = m_deps.manager.holdsRefusedWrites();
+    if (!held && m_deps.manager.state() != MeetingManager::State::recording) {
         quit();
         return;
     }
     // Over the meeting's own window, brought back if it was hidden or folded.
     showMeetingWindow(false);
     MeetingWindowSurface* surface = live().window();
-    m_quitConfirmation.ask(surface ? surface->widget() : nullptr, std::move(quit));
+    m_quitConfirmation.ask(surface ? surface->widget() : nullptr, std::move(quit),
+                           held ? Question::heldWrites : Question::recording, m_deps.manager.refusedWritesCopy());
 }
 
 void MeetingWindowsWiring::setStartError(const std::optional<QString>& message)

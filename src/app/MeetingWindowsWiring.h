@@ -117,8 +117,9 @@ public:
     /// The live window is on screen.
     bool isLiveWindowVisible() const;
     /// A Quit from outside the meeting windows (the tray): while a meeting
-    /// records, the live window asks first, as closing it does; `quit` runs
-    /// once the user ends the recording, at once when nothing records.
+    /// records, or the disk still refuses a meeting's writes, the live
+    /// window asks first; `quit` runs once the user agrees, at once when
+    /// nothing records and nothing is held.
     void requestQuit(std::function<void()> quit);
 
     /// Made on first use.

@@ -152,7 +152,7 @@ char byteOf(int fd, qint64 at)
     return one.isEmpty() ? '\0' : one.front();
 }
 
-bool sameSpeakers(const std::vector<RecordingSpeaker>& a, const std::vector<RecordingSpeaker>& b)
+bool sameSpeakerList(const std::vector<RecordingSpeaker>& a, const std::vector<RecordingSpeaker>& b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](const auto& x, const auto& y) { return x.name == y.name && x.number == y.number; });
@@ -164,7 +164,7 @@ QSet<QString> unchangedLists(const RecordingMetadata& metadata, const RecordingM
     QSet<QString> lists;
     if (metadata.segments == read.segments && metadata.unreadableSegments == read.unreadableSegments)
         lists.insert(QStringLiteral("segments"));
-    if (sameSpeakers(metadata.speakers, read.speakers) && metadata.unreadableSpeakers == read.unreadableSpeakers)
+    if (sameSpeakerList(metadata.speakers, read.speakers) && metadata.unreadableSpeakers == read.unreadableSpeakers)
         lists.insert(QStringLiteral("speakers"));
     if (metadata.attendees && metadata.attendees == read.attendees)
         lists.insert(QStringLiteral("attendees"));

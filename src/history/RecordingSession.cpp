@@ -6,6 +6,7 @@
 #include "database/DatabaseManager.h"
 #include "database/DatabaseQueue.h"
 #include "database/RecordingRepository.h"
+#include "history/MeetingWriteSpill.h"
 #include "history/RecordingMetadataWriter.h"
 #include "util/CrashReporter.h"
 #include "util/FileUtilities.h"
@@ -26,6 +27,8 @@
 #include <future>
 #include <mutex>
 #include <utility>
+
+#include <unistd.h>
 
 namespace velm {
 
@@ -103,6 +106,21 @@ RecordingSession::RecordingSession(Options options, const RecordingMetadataWrite
     }
     if (m_kind == Kind::meeting && m_source == Source::microphone && m_folderPath) {
         m_phase = MeetingPhase::recording;
+        if (!options.heldWritesFolder.isEmpty()) {
+            m_spill = std::make_shared<MeetingWriteSpill>(options.heldWritesFolder, *m_folderPath);
+            // Each refusal of the audio is copied, at its place in the stream.
+            m_audioByteWriter = [inner = std::move(m_audioByteWriter),
+                                 spill = m_spill](int descriptor, const void* data, std::size_t length) -> ssize_t {
+                const off_t at = ::lseek(descriptor, 0, SEEK_CUR);
+                const ssize_t written = inner ? inner(descriptor, data, length) : ::write(descriptor, data, length);
+                if (written < 0 && (errno == ENOSPC || errno == EDQUOT) && at >= 0) {
+                    const int refusal = errno;
+                    spill->audioRefused(qint64(at), data, length);
+                    errno = refusal;
+                }
+                return written;
+            };
+        }
         // Written before any audio, so that a meeting cut off at any point
         // is found at the next launch.
         QFile marker(QDir(*m_folderPath).filePath(kMeetingInProgressFileName));
@@ -339,6 +357,8 @@ void RecordingSession::writeOpusSamples(std::vector<float> samples, bool rewrite
                                 return;
                             const QString text = held ? why.localizedDescription() : QString();
                             executor->post([this, held, text] {
+                                if (!held && m_spill)
+                                    m_spill->audioWritten();
                                 tellStorage(held ? StorageEvent::audioHeld : StorageEvent::audioWritten, text);
                                 if (!held && m_phase == MeetingPhase::ended)
                                     removeMarkerIfWhole();
@@ -356,6 +376,8 @@ void RecordingSession::writeOpusSamples(std::vector<float> samples, bool rewrite
                 m_encoder->append(std::move(samples), pageOut);
             }
             m_opusSamplesWritten += count;
+            if (m_spill)
+                m_spill->audioGiven(m_opusSamplesWritten);
             if (completion)
                 completion();
         });
@@ -380,6 +402,13 @@ void RecordingSession::finishOpusStream(std::function<void()> completion)
         if (completion)
             completion();
     });
+}
+
+std::optional<QString> RecordingSession::heldWritesCopy() const
+{
+    if (m_spill && m_spill->holdsCopy())
+        return m_spill->location();
+    return std::nullopt;
 }
 
 bool RecordingSession::audioLost()
@@ -539,6 +568,8 @@ void RecordingSession::discard()
     if (!m_folderPath)
         return;
     m_discarded.store(true);
+    if (m_spill)
+        m_spill->discard();
     // Under the recording's writer lock: a save in flight either finishes
     // before the folder goes or finds it gone.
     if (!m_writer.removeRecording(*m_folderPath))
@@ -598,6 +629,8 @@ bool RecordingSession::saveOnWriter(Telling telling)
                               refusal->domain() == QLatin1String(RecordingMetadataWriter::kErrorDomain);
         m_record = tooLarge ? RecordWrite::tooLarge : RecordWrite::pending;
         m_recordFailure = localizedDescriptionOf(error);
+        if (m_spill && !tooLarge)
+            m_spill->recordRefused(m_metadata.toJson(), m_phase == MeetingPhase::ended);
         // Told when a write the recording asked for fails, not at each retry.
         if (m_onSaveFailure && telling == Telling::told)
             m_onSaveFailure(m_recordFailure);
@@ -605,6 +638,8 @@ bool RecordingSession::saveOnWriter(Telling telling)
     }
     if (std::exchange(m_record, RecordWrite::written) != RecordWrite::written) {
         logMessage("[IO] The recording's metadata was written again after failed writes");
+        if (m_spill)
+            m_spill->recordWritten();
         tellStorage(StorageEvent::metadataWritten);
     }
     if (m_phase == MeetingPhase::ended)

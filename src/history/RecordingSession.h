@@ -20,6 +20,7 @@
 namespace velm {
 
 class Error;
+class MeetingWriteSpill;
 class NotificationCenter;
 class OpusOggStreamEncoder;
 class RecordingMetadataWriter;
@@ -58,6 +59,9 @@ public:
         /// Writes the audio stream's bytes (::write when empty); tests put a
         /// full disk in its place.
         std::function<ssize_t(int descriptor, const void* data, std::size_t length)> audioByteWriter;
+        /// Where a meeting keeps a copy of what a full disk refuses
+        /// (MeetingWriteSpill's root); empty: in memory only.
+        QString heldWritesFolder;
     };
 
     /// How a meeting's writes fare while the disk or its folder fails them.
@@ -100,6 +104,9 @@ public:
     /// True when audio given to the stream will never reach the disk (the
     /// stream failed); audio a full disk holds is not lost.
     bool audioLost();
+    /// The folder of the copy of what a full disk refused, while one is
+    /// kept there; none when what is held is in memory only. Any thread.
+    std::optional<QString> heldWritesCopy() const;
     /// True once everything the meeting gave its session is on disk:
     /// meta.json as last changed and the whole audio stream.
     bool filesAreWhole();
@@ -238,6 +245,8 @@ private:
     std::function<void(const QString&)> m_onSaveFailure;
     std::function<void(StorageEvent, const QString&)> m_onStorageEvent;
     std::function<ssize_t(int, const void*, std::size_t)> m_audioByteWriter;
+    /// Shared with the audio stream's writer, which runs on its own worker.
+    std::shared_ptr<MeetingWriteSpill> m_spill;
     // A meeting's write state, on the writer. The audio's own hold is the
     // encoder's (isHolding); after the end it stays until written.
     MeetingPhase m_phase = MeetingPhase::none;

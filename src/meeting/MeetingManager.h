@@ -168,6 +168,13 @@ public:
     void switchLiveVoiceModel(const Mode& mode);
 
     State state() const { return m_state; }
+    /// True while the disk still refuses writes of a meeting that the user
+    /// was told of (the one recording, or one that ended): they wait in
+    /// memory, and quitting loses them.
+    bool holdsRefusedWrites() const;
+    /// Where a copy of those writes is kept off the disk (put back at the
+    /// next start); none while they are in memory only.
+    std::optional<QString> refusedWritesCopy() const;
     bool isAuthorizingStart() const { return m_isAuthorizingStart; }
     QString statusMessage() const { return m_statusMessage.value_or(QString()); }
     const std::optional<QString>& statusMessageValue() const { return m_statusMessage; }
@@ -296,7 +303,8 @@ private:
     /// Tells a failure of meeting `meeting` while it is the one recorded or finished.
     void reportRecordingFailure(quint64 meeting, MeetingRecordingFailure failure);
     /// A meeting's held or failed writes changed (from its session's writer).
-    void handleStorageEvent(quint64 meeting, RecordingSession::StorageEvent event, const QString& detail);
+    void handleStorageEvent(quint64 meeting, RecordingSession::StorageEvent event, const QString& detail,
+                            const std::optional<QString>& copiedTo);
     /// Sleep could not be held off for meeting `meeting`: told once per meeting.
     void tellSleepNotPrevented(quint64 meeting);
     MeetingCaptureWatchdog::Conditions captureConditions() const;

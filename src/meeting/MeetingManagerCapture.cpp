@@ -326,8 +326,8 @@ void MeetingManager::reportRecordingFailure(quint64 meeting, MeetingRecordingFai
     emit recordingFailed(failure);
 }
 
-void MeetingManager::handleStorageEvent(quint64 meeting, RecordingSession::StorageEvent event,
-                                        const QString& detail)
+void MeetingManager::handleStorageEvent(quint64 meeting, RecordingSession::StorageEvent event, const QString& detail,
+                                        const std::optional<QString>& copiedTo)
 {
     using Event = RecordingSession::StorageEvent;
     using Kind = MeetingRecordingFailure::Kind;
@@ -339,15 +339,13 @@ void MeetingManager::handleStorageEvent(quint64 meeting, RecordingSession::Stora
         if (m_audioHeldToldFor == meeting)
             return;
         m_audioHeldToldFor = meeting;
-        reportRecordingFailure(meeting, {Kind::audioHeld, detail});
+        reportRecordingFailure(meeting, {Kind::audioHeld, detail, copiedTo});
         return;
     case Event::folderRestored:
         emit recordingFailureResolved(Kind::folderLost);
         reportRecordingFailure(meeting, {Kind::folderRestored, {}});
         return;
-    case Event::folderLost:
-        reportRecordingFailure(meeting, {Kind::folderLost, {}});
-        return;
+    case Event::folderLost: reportRecordingFailure(meeting, {Kind::folderLost, {}}); return;
     case Event::audioWritten:
     case Event::metadataWritten: {
         // Only a failure the user was told of is worth telling the end of.

@@ -125,7 +125,9 @@ QCoro::Task<bool> MeetingManager::startMeeting(std::optional<Mode> mode, std::op
             postToMain([self, meeting, error, weakSession] {
                 if (!self)
                     return;
-                self->reportRecordingFailure(meeting, {MeetingRecordingFailure::Kind::notesNotSaved, error});
+                const auto failed = weakSession.lock();
+                self->reportRecordingFailure(meeting, {MeetingRecordingFailure::Kind::notesNotSaved, error,
+                                                       failed ? failed->heldWritesCopy() : std::nullopt});
                 // A write after the end (the notes, an edit in the review) is
                 // tried again until it lands, as the end's own writes are.
                 if (const auto ended = weakSession.lock())
@@ -133,12 +135,14 @@ QCoro::Task<bool> MeetingManager::startMeeting(std::optional<Mode> mode, std::op
             });
         });
         // A full disk or a removed folder: the writes are held and retried.
-        session->setStorageEventHandler([self, meeting](RecordingSession::StorageEvent event, const QString& detail) {
-            postToMain([self, meeting, event, detail] {
-                if (self)
-                    self->handleStorageEvent(meeting, event, detail);
+        session->setStorageEventHandler(
+            [self, meeting, weakSession](RecordingSession::StorageEvent event, const QString& detail) {
+                postToMain([self, meeting, event, detail, weakSession] {
+                    const auto held = weakSession.lock();
+                    if (self)
+                        self->handleStorageEvent(meeting, event, detail, held ? held->heldWritesCopy() : std::nullopt);
+                });
             });
-        });
     }
     resetPublishedCapture();
     setStatusMessage(std::nullopt);

@@ -215,6 +215,32 @@ void MeetingManager::keepUntilWritten(std::shared_ptr<RecordingSession> session,
     retryHeldWrites();
 }
 
+bool MeetingManager::holdsRefusedWrites() const
+{
+    const auto kept = [this](bool (*which)(const HeldSession&, quint64)) {
+        return std::any_of(m_sessionsHoldingWrites.begin(), m_sessionsHoldingWrites.end(),
+                           [&](const HeldSession& held) { return which(held, m_meetingNumber); });
+    };
+    if (kept([](const HeldSession& held, quint64) { return held.told; }))
+        return true;
+    // The meeting's refusals the user was told of, until they land; once it
+    // ended, while it is kept for them (a discarded one is not).
+    const bool told =
+        m_meetingNumber != 0 && (m_audioHeldToldFor == m_meetingNumber || m_notesFailureToldFor == m_meetingNumber);
+    return told && (m_state != State::idle ||
+                    kept([](const HeldSession& held, quint64 meeting) { return held.meeting == meeting; }));
+}
+
+std::optional<QString> MeetingManager::refusedWritesCopy() const
+{
+    if (m_session && m_session->heldWritesCopy())
+        return m_session->heldWritesCopy();
+    for (const HeldSession& held : m_sessionsHoldingWrites)
+        if (const std::optional<QString> copy = held.session->heldWritesCopy())
+            return copy;
+    return std::nullopt;
+}
+
 void MeetingManager::retryHeldWrites()
 {
     const std::weak_ptr<bool> alive = m_alive;
@@ -260,14 +286,20 @@ void MeetingManager::tellHeldAtEnd(HeldSession& held)
     }
     logErrorMessage(
         "[Meeting] the meeting ended with writes the disk still refuses; they are kept until there is room");
+    const std::optional<QString> copy = held.session->heldWritesCopy();
     if (m_deps.notices)
         //: Context: meetings.notice; Title when a meeting ended while the disk refused some of its files.
-        m_deps.notices->show({tr("The meeting is not saved yet"),
-                              //: Context: meetings.notice; Body of that notice.
-                              tr("The disk is full. What it refused of the meeting (audio, transcript, notes) is "
-                                 "kept in memory by Velmorandine and written as soon as there is room: free some "
-                                 "space and keep Velmorandine open until then."),
-                              {}});
+        m_deps.notices->show(
+            {tr("The meeting is not saved yet"),
+             copy ? tr("The disk is full. What it refused of the meeting (audio, transcript, notes) is kept in memory "
+                       "by Velmorandine and written as soon as there is room: free some space. A copy is kept in %1 "
+                       "and put back when Velmorandine starts, if it quits before.")
+                        .arg(*copy)
+                  //: Context: meetings.notice; Body of that notice.
+                  : tr("The disk is full. What it refused of the meeting (audio, transcript, notes) is kept in memory "
+                       "by Velmorandine and written as soon as there is room: free some space and keep Velmorandine "
+                       "open until then."),
+             {}});
 }
 
 QCoro::Task<void> MeetingManager::summarizeFinishedMeeting(std::shared_ptr<RecordingSession> session,

@@ -2,13 +2,16 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace velm {
 
 /// Something that went wrong while a meeting records (or is finished), for
 /// its window to tell: the microphone gave no audio, the audio or the
 /// recording's notes could not be written, a stretch of the meeting could
 /// not be transcribed yet; the disk refused audio, which is held and written
-/// later; the meeting's folder was removed and made again, or not yet.
+/// later; the meeting's folder was removed and made again, or not yet; the
+/// meeting ended with writes still held.
 struct MeetingRecordingFailure {
     enum class Kind {
         microphoneLost,
@@ -17,12 +20,15 @@ struct MeetingRecordingFailure {
         notesNotSaved,
         audioHeld,
         folderRestored,
-        folderLost
+        folderLost,
+        heldAtEnd ///< The meeting ended while the disk still refused some of its writes.
     };
 
     Kind kind = Kind::microphoneLost;
     /// The reason as the failing part gave it (a file or server error); may be empty.
     QString detail;
+    /// Where a copy of what the disk refused is kept, off it; none: in memory only.
+    std::optional<QString> copiedTo;
 
     bool operator==(const MeetingRecordingFailure&) const = default;
 };

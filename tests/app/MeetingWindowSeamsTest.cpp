@@ -13,9 +13,12 @@
 #include "meeting/detection/MeetingSuggestions.h"
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/MeetingViewsQuitParticipant.h"
+#include "ui/meeting/window/MeetingRecordingWarnings.h"
 #include "ui/meeting/window/MeetingWindowController.h"
 #include "ui/meetingtoasts/MeetingToastWindowController.h"
 #include "util/UserDefaults.h"
+
+#include <QMessageBox>
 
 namespace velm {
 namespace {
@@ -173,6 +176,76 @@ TEST_F(MeetingWindowSeamsTest, LeavingTheRecordingDismissesThePromptToast)
     EXPECT_TRUE(test::waitUntil([&] { return !toasts.prompt().isPresenting(); }, 5000))
         << "the prompt toast stayed after the meeting stopped recording";
     ASSERT_TRUE(waitForIdle());
+}
+
+// What a full disk refused of a meeting waits in memory: the window says
+// so, a Quit asks before losing it, recording or ended, and once the writes
+// land the strips go and a Quit asks nothing.
+TEST_F(MeetingWindowSeamsTest, WritesAFullDiskRefusedAreAskedForOnQuitAndTheirStripsGoOnceWritten)
+{
+    m_windows->showMeetingWindow(true);
+    ASSERT_TRUE(advanceUntil([&] { return manager().state() == MeetingManager::State::recording; }));
+    const auto session = keepSession();
+    deliverSecond();
+    MeetingViewModel& model = *m_windows->live().viewModel();
+    const auto question = [&]() -> QMessageBox* {
+        QCoreApplication::processEvents();
+        const auto boxes = m_window->widget()->findChildren<QMessageBox*>();
+        for (QMessageBox* box : boxes)
+            if (box->isVisible())
+                return box;
+        return nullptr;
+    };
+    int quits = 0;
+    const auto askQuitAndCancel = [&]() -> ::testing::AssertionResult {
+        m_windows->requestQuit([&] { ++quits; });
+        QMessageBox* box = nullptr;
+        if (!test::waitUntil([&] { return (box = question()) != nullptr; }, 5000))
+            return ::testing::AssertionFailure() << "nothing was asked";
+        if (!box->informativeText().contains(QStringLiteral("loses")) && !box->text().contains(QStringLiteral("lose")))
+            return ::testing::AssertionFailure() << "asked \"" << box->text().toStdString() << "\"";
+        box->reject();
+        if (!test::waitUntil([&] { return question() == nullptr; }, 5000))
+            return ::testing::AssertionFailure() << "the question stayed";
+        return ::testing::AssertionSuccess();
+    };
+
+    m_failMetadataWrites = true;
+    model.setPrivateNotes(QStringLiteral("bravo heron"));
+    ASSERT_TRUE(test::waitUntil([&] { return model.editsSaveError().has_value(); }, 10000));
+    EXPECT_TRUE(askQuitAndCancel()) << "while it records";
+    EXPECT_EQ(quits, 0);
+
+    m_live.final = {QStringLiteral("We agreed on the plan."), {}};
+    manager().stopMeeting();
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            m_scheduler.advance(0.01);
+            return manager().state() == MeetingManager::State::idle;
+        },
+        20000));
+    const QString notSaved = MeetingRecordingWarnings::configFor({MeetingRecordingFailure::Kind::heldAtEnd, {}}).title;
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto& shown = m_windows->live().warnings().config();
+        return shown && shown->title == notSaved;
+    })) << "the window still says the meeting goes on recording";
+    EXPECT_TRUE(askQuitAndCancel()) << "once it ended";
+    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(manager().lastFinishedSession(), session);
+
+    m_failMetadataWrites = false;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            m_scheduler.advance(0.5);
+            return !manager().holdsRefusedWrites();
+        },
+        20000));
+    ASSERT_TRUE(test::waitUntil([&] { return !model.editsSaveError() && !m_windows->live().warnings().config(); }))
+        << (model.editsSaveError() ? model.editsSaveError()->toStdString() : std::string("the warning stays"));
+    EXPECT_EQ(RecordingMetadataWriter::read(*session->folderPath()).privateNotes, QStringLiteral("bravo heron"));
+    m_windows->requestQuit([&] { ++quits; });
+    EXPECT_EQ(quits, 1) << "nothing is left to lose";
+    EXPECT_EQ(question(), nullptr);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // tried again while it records, and on disk once they can be; the
 // in-progress mark stays until the files are whole. The disk is put in
 // through the session's writers (as root a read-only folder refuses nothing).
+#include "history/MeetingWriteSpill.h"
 #include "history/RecordingMetadataWriter.h"
 #include "history/RecordingSession.h"
 
@@ -77,9 +78,10 @@ struct FillableDisk {
 
 class RecordingSessionFullDiskTest : public ::testing::Test {
 protected:
-    std::shared_ptr<RecordingSession> makeMeeting()
+    std::shared_ptr<RecordingSession> makeMeeting(const QString& heldWritesFolder = {})
     {
         RecordingSession::Options options;
+        options.heldWritesFolder = heldWritesFolder;
         options.kind = RecordingSession::Kind::meeting;
         options.baseDirectory = m_dir.filePath("recordings");
         options.initialMetadata.modeName = "Meeting";
@@ -317,6 +319,97 @@ TEST_F(RecordingSessionFullDiskTest, ADiscardedMeetingsFolderIsNeverMadeAgain)
     session->waitForWrites();
     EXPECT_FALSE(QFileInfo::exists(folder));
     EXPECT_EQ(seen(Event::folderRestored), 0);
+}
+
+// Ended on a full disk, then quit (or killed) before there was room: what
+// the disk refused was copied off it and the next start puts it back; what
+// could not be copied either is named.
+TEST_F(RecordingSessionFullDiskTest, WhatAFullDiskRefusedIsCopiedOffItAndPutBackAtTheNextStart)
+{
+    struct Case {
+        const char* name;
+        bool audioCopyFails;
+        bool recordCopyFails;
+    };
+    const std::vector<Case> cases{
+        {"copied", false, false}, {"audio not copied", true, false}, {"record not copied", false, true}};
+    for (const Case& c : cases) {
+        const QString spill = m_dir.filePath(QStringLiteral("spill-%1").arg(int(&c - cases.data())));
+        m_disk.full = false;
+        auto session = makeMeeting(spill);
+        const QString folder = *session->folderPath();
+        const QString copy = QDir(spill).filePath(QFileInfo(folder).fileName());
+        // A folder where the copy's file goes refuses it, as root too.
+        if (c.audioCopyFails) {
+            ASSERT_TRUE(QDir(copy).mkpath(MeetingWriteSpill::kAudioFileName));
+        }
+        if (c.recordCopyFails) {
+            ASSERT_TRUE(QDir(copy).mkpath(MeetingWriteSpill::kRecordFileName));
+        }
+        for (int i = 0; i < 3; ++i)
+            session->writeMeetingChunk(second(m_seconds++));
+        session->waitForWrites();
+
+        m_disk.full = true;
+        for (int i = 0; i < 4; ++i)
+            session->writeMeetingChunk(second(m_seconds++));
+        session->updateNotes("Budget", "bravo heron", std::nullopt);
+        session->saveResult("We open the budget.", {{"We open the budget.", 0.5f, 4.0f, {}, {}, {}, {}}}, {}, {});
+        session->finishOpusStream();
+        session->markMeetingEnded();
+        session->waitForWrites();
+        EXPECT_EQ(session->heldWritesCopy().has_value(), !c.audioCopyFails || !c.recordCopyFails) << c.name;
+        EXPECT_FALSE(RecordingMetadataWriter::read(folder).privateNotes.has_value()) << c.name;
+        // Quit while the disk is still full: what memory held is gone.
+        session.reset();
+        EXPECT_LT(decodableSeconds(folder), 3.5) << c.name;
+
+        m_disk.full = false;
+        const std::vector<MeetingWriteSpill::Restored> restored = MeetingWriteSpill::restore(spill, m_disk.writer);
+        ASSERT_EQ(restored.size(), 1u) << c.name;
+        EXPECT_EQ(restored[0].folderPath, folder) << c.name;
+        EXPECT_FALSE(restored[0].stillHeld) << c.name;
+        EXPECT_EQ(restored[0].recordLost, c.recordCopyFails) << c.name;
+        if (c.audioCopyFails) {
+            EXPECT_NEAR(restored[0].audioSecondsLost, 4.0, 1.0) << c.name;
+            EXPECT_LT(decodableSeconds(folder), 3.5) << c.name;
+        } else {
+            EXPECT_EQ(restored[0].audioSecondsLost, 0.0) << c.name;
+            EXPECT_GT(decodableSeconds(folder), 6.5) << c.name << ": the audio held is back in its file";
+        }
+        const RecordingMetadata stored = RecordingMetadataWriter::read(folder);
+        if (!c.recordCopyFails) {
+            EXPECT_EQ(stored.privateNotes, "bravo heron") << c.name;
+            EXPECT_EQ(stored.result, "We open the budget.") << c.name;
+            EXPECT_FALSE(marked(folder)) << c.name << ": the meeting ended, it was not cut off";
+        } else {
+            EXPECT_TRUE(marked(folder)) << c.name << ": the next launch recovers it from what is on disk";
+        }
+        EXPECT_FALSE(QFileInfo::exists(copy)) << c.name << ": the copy goes once it is back";
+        EXPECT_TRUE(MeetingWriteSpill::restore(spill, m_disk.writer).empty()) << c.name;
+    }
+}
+
+// Freed space while it runs: the copy goes as its writes land, and a
+// start finds nothing to put back.
+TEST_F(RecordingSessionFullDiskTest, TheCopyOfRefusedWritesGoesOnceTheyLand)
+{
+    const QString spill = m_dir.filePath("spill");
+    auto session = makeMeeting(spill);
+    session->writeMeetingChunk(second(m_seconds++));
+    session->waitForWrites();
+    m_disk.full = true;
+    session->writeMeetingChunk(second(m_seconds++));
+    session->updateNotes("Budget", "bravo heron", std::nullopt);
+    session->waitForWrites();
+    ASSERT_TRUE(session->heldWritesCopy().has_value());
+    EXPECT_TRUE(QFileInfo::exists(QDir(*session->heldWritesCopy()).filePath(MeetingWriteSpill::kRecordFileName)));
+    m_disk.full = false;
+    ASSERT_TRUE(
+        recordUntil(*session, [&] { return seen(Event::metadataWritten) > 0 && seen(Event::audioWritten) > 0; }));
+    EXPECT_FALSE(session->heldWritesCopy().has_value());
+    EXPECT_TRUE(QDir(spill).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(MeetingWriteSpill::restore(spill, m_disk.writer).empty());
 }
 
 } // namespace

@@ -352,6 +352,8 @@ public:
         options.kind = kind;
         options.baseDirectory = m_recordings;
         options.initialMetadata.modeName = "Meeting";
+        if (kind == RecordingSession::Kind::meeting)
+            options.heldWritesFolder = m_heldWritesFolder;
         options.audioByteWriter = [this](int descriptor, const void* data, std::size_t length) -> ssize_t {
             if (m_failAudioWrites) {
                 errno = ENOSPC;
@@ -371,6 +373,8 @@ public:
     std::atomic<bool> m_failMetadataWrites{false};
     /// The audio stream's writes refused as by a full disk.
     std::atomic<bool> m_failAudioWrites{false};
+    /// Where meetings copy what a full disk refuses; empty: memory only.
+    QString m_heldWritesFolder;
     RecordingMetadataWriter m_writer{[this](const QString& path, const QByteArray& data) {
         if (m_failMetadataWrites)
             throw DomainError(QStringLiteral("Test"), 28, QStringLiteral("No space left on device"));

@@ -1,7 +1,9 @@
 #include "meeting/MeetingManagerFixture.h"
 
+#include "history/MeetingWriteSpill.h"
 #include "history/RecordingSession.h"
 #include "meeting/MeetingCapturePipeline.h"
+#include "meeting/MeetingHeldWritesRestore.h"
 #include "meeting/MeetingRecovery.h"
 #include "support/EventLoop.h"
 #include "util/NotificationNames.h"
@@ -654,6 +656,67 @@ TEST_F(MeetingManagerFailureTest, AudioThatCannotBeSavedStopsTheMeetingAndIsTold
     EXPECT_NE(manager().state(), MeetingManager::State::recording);
     ASSERT_TRUE(waitForIdle());
     EXPECT_EQ(told(Kind::audioNotSaved), 1);
+}
+
+// Ended on a full disk, then quit before there was room: the next start
+// puts back what was copied off the disk, and names what was not.
+TEST_F(MeetingManagerFailureTest, AQuitOnAFullDiskKeepsWhatWasCopiedAndTheNextStartNamesWhatWasLost)
+{
+    const QString lostTitle = QStringLiteral("Part of a meeting could not be saved");
+    const auto shown = [&](const QString& title) {
+        return std::count_if(m_notices.shown.begin(), m_notices.shown.end(),
+                             [&](const auto& notice) { return notice.notice.title == title; });
+    };
+    for (const bool audioCopyFails : {false, true}) {
+        m_heldWritesFolder = m_dir.filePath(audioCopyFails ? "held-b" : "held-a");
+        m_failMetadataWrites = false;
+        m_failAudioWrites = false;
+        m_notices.shown.clear();
+        ASSERT_TRUE(start(QStringLiteral("Planning")));
+        record(2, true);
+        const QString folder = *manager().session()->folderPath();
+        const std::weak_ptr<RecordingSession> session = manager().session();
+        if (audioCopyFails) {
+            // The copy's audio file cannot be made (a folder in its place).
+            ASSERT_TRUE(QDir(QDir(m_heldWritesFolder).filePath(QFileInfo(folder).fileName()))
+                            .mkpath(MeetingWriteSpill::kAudioFileName));
+        }
+        m_failMetadataWrites = true;
+        m_failAudioWrites = true;
+        manager().session()->updateNotes(QStringLiteral("Planning"), QStringLiteral("bravo heron"), std::nullopt);
+        record(6, true);
+        m_live.final = {QStringLiteral("We agreed on the plan."), {}};
+        manager().stopMeeting();
+        ASSERT_TRUE(waitForIdle());
+        ASSERT_TRUE(test::waitUntil([&] {
+            QCoreApplication::processEvents();
+            return shown(QStringLiteral("The meeting is not saved yet")) == 1;
+        }));
+        EXPECT_TRUE(manager().holdsRefusedWrites());
+        ASSERT_TRUE(manager().refusedWritesCopy().has_value());
+        EXPECT_TRUE(m_notices.shown.back().notice.body.contains(*manager().refusedWritesCopy()))
+            << "the notice says where the copy is";
+        // Quit (or killed) with the disk still full, every write tried.
+        m_manager.reset();
+        if (const auto left = session.lock())
+            left->waitForWrites();
+        m_failMetadataWrites = false;
+        m_failAudioWrites = false;
+
+        MeetingHeldWritesRestore::restore({m_heldWritesFolder}, m_writer, &m_notices);
+        const RecordingMetadata stored = RecordingMetadataWriter::read(folder);
+        EXPECT_EQ(stored.privateNotes, QStringLiteral("bravo heron")) << audioCopyFails;
+        EXPECT_EQ(stored.result, QStringLiteral("We agreed on the plan.")) << audioCopyFails;
+        EXPECT_TRUE(MeetingRecovery::unfinishedMeetingFolders(m_recordings).isEmpty()) << audioCopyFails;
+        if (!audioCopyFails) {
+            EXPECT_EQ(shown(lostTitle), 0) << "nothing was lost";
+            continue;
+        }
+        ASSERT_EQ(shown(lostTitle), 1);
+        const QString body = m_notices.shown.back().notice.body;
+        EXPECT_TRUE(body.contains(QStringLiteral(" s of audio"))) << body.toStdString();
+        EXPECT_FALSE(body.contains(QStringLiteral("notes"))) << body.toStdString();
+    }
 }
 
 } // namespace

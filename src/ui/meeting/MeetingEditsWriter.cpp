@@ -111,6 +111,11 @@ void MeetingEditsWriter::forget(const QString& folderName)
     }
 }
 
+void MeetingEditsWriter::refusedEditsStored()
+{
+    emit writeSucceeded();
+}
+
 void MeetingEditsWriter::restartDebounce()
 {
     if (m_debounce)

@@ -78,6 +78,9 @@ public:
     QCoro::Task<void> flush();
     /// Drops the waiting edits of a recording whose folder is going away.
     void forget(const QString& folderName);
+    /// The record a failed write was meant for was written since (its own
+    /// writer kept the edits and tried again): a failure told is over.
+    void refusedEditsStored();
 
     bool hasPendingEdits() const { return m_pending.has_value(); }
     int writesInFlight() const { return m_writesInFlight; }

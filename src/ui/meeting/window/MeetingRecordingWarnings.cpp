@@ -6,16 +6,43 @@ namespace velm {
 
 MeetingRecordingWarnings::MeetingRecordingWarnings(MeetingLiveSource& source, QObject* parent) : QObject(parent)
 {
+    using Kind = MeetingRecordingFailure::Kind;
     connect(&source, &MeetingLiveSource::recordingFailed, this, [this](const MeetingRecordingFailure& failure) {
+        if (failure.kind == Kind::audioHeld || failure.kind == Kind::notesNotSaved) {
+            m_held.insert(failure.kind);
+            if (failure.copiedTo)
+                m_copiedTo = failure.copiedTo;
+        }
         m_shownKind = failure.kind;
         m_state.present(configFor(failure), false, {}, {});
     });
     // A warning of writes that have landed since would say what is no longer true.
-    connect(&source, &MeetingLiveSource::recordingFailureResolved, this, [this](MeetingRecordingFailure::Kind kind) {
-        if (m_shownKind != kind || !m_state.config())
+    connect(&source, &MeetingLiveSource::recordingFailureResolved, this, [this](Kind kind) {
+        m_held.erase(kind);
+        if (!m_shownKind)
             return;
-        m_shownKind.reset();
+        // After the end, the one warning stands for every write still held.
+        if (*m_shownKind == Kind::heldAtEnd ? !m_held.empty() : *m_shownKind != kind)
+            return;
         m_state.dismiss();
+    });
+    // Taken away ("OK", or landed): nothing is shown of that failure any more.
+    connect(&m_state, &WarningState::configChanged, this, [this] {
+        if (!m_state.config())
+            m_shownKind.reset();
+    });
+    // A meeting that ended with writes held no longer "goes on recording".
+    connect(&source, &MeetingLiveSource::stateChanged, this, [this, &source] {
+        if (source.state() == MeetingLiveSource::State::recording) {
+            m_held.clear();
+            m_copiedTo.reset();
+            return;
+        }
+        if (m_held.empty() || !m_shownKind || (*m_shownKind != Kind::audioHeld && *m_shownKind != Kind::notesNotSaved))
+            return;
+        m_shownKind = Kind::heldAtEnd;
+        // At once, so that a write landing right after takes it away.
+        m_state.setConfig(configFor({Kind::heldAtEnd, {}, m_copiedTo}));
     });
 }
 
@@ -24,7 +51,9 @@ void MeetingRecordingWarnings::retell()
     const std::optional<WarningConfig> held = m_state.config();
     if (!held)
         return;
+    const std::optional<MeetingRecordingFailure::Kind> kind = m_shownKind;
     m_state.dismiss();
+    m_shownKind = kind;
     m_state.present(*held, false, {}, {});
 }
 
@@ -54,15 +83,39 @@ WarningConfig MeetingRecordingWarnings::configFor(const MeetingRecordingFailure&
         break;
     case Kind::notesNotSaved:
         title = tr("The meeting could not be saved");
-        message = withReason(tr("Its title, notes and transcript could not be written to disk. They are kept and "
-                                "written again as soon as the disk takes them: free some space or check the "
-                                "recordings folder."));
+        message = withReason(
+            failure.copiedTo
+                ? tr("Its title, notes and transcript could not be written to disk. They are kept in memory, with a "
+                     "copy in %1, and written again as soon as the disk takes them: free some space or check the "
+                     "recordings folder.")
+                      .arg(*failure.copiedTo)
+                : tr("Its title, notes and transcript could not be written to disk. They are kept in memory and "
+                     "written again as soon as the disk takes them: free some space or check the recordings "
+                     "folder."));
+        break;
+    case Kind::heldAtEnd:
+        title = tr("The meeting is not saved yet");
+        message = withReason(
+            failure.copiedTo
+                ? tr("The disk is full. What it refused of the meeting (audio, transcript, notes) is kept in memory, "
+                     "with a copy in %1, and written as soon as there is room: free some space. Should Velmorandine "
+                     "quit before, the copy is put back when it starts.")
+                      .arg(*failure.copiedTo)
+                : tr("The disk is full. What it refused of the meeting (audio, transcript, notes) is kept in memory "
+                     "and written as soon as there is room: free some space and keep Velmorandine open until "
+                     "then."));
         break;
     case Kind::audioHeld:
         title = tr("The disk is full");
-        message = withReason(tr("The meeting goes on recording. Its audio is kept in memory and written as soon as "
-                                "there is room: free some space on the disk. What is still held when the meeting "
-                                "ends is kept until it is written, while Velmorandine runs."));
+        message = withReason(
+            failure.copiedTo
+                ? tr("The meeting goes on recording. Its audio is kept in memory, with a copy in %1, and written as "
+                     "soon as there is room: free some space on the disk. What is still held when the meeting ends "
+                     "is kept until it is written.")
+                      .arg(*failure.copiedTo)
+                : tr("The meeting goes on recording. Its audio is kept in memory and written as soon as there is "
+                     "room: free some space on the disk. What is still held when the meeting ends is kept until it "
+                     "is written, while Velmorandine runs."));
         break;
     case Kind::folderRestored:
         title = tr("The meeting's folder was removed");

@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <optional>
+#include <set>
 
 namespace velm {
 
@@ -31,6 +32,10 @@ public:
 private:
     WarningState m_state{nullptr};
     std::optional<MeetingRecordingFailure::Kind> m_shownKind;
+    /// Kinds of refused writes told and not landed yet.
+    std::set<MeetingRecordingFailure::Kind> m_held;
+    /// Where the meeting keeps a copy of what the disk refused.
+    std::optional<QString> m_copiedTo;
 };
 
 } // namespace velm

@@ -1,5 +1,6 @@
 #include "ui/meeting/window/MeetingWindowController.h"
 
+#include "history/RecordingSession.h"
 #include "platform/ApplicationActivation.h"
 #include "ui/meeting/MeetingLiveBridge.h"
 #include "ui/meeting/MeetingViewModel.h"
@@ -60,6 +61,11 @@ void MeetingWindowController::showMeetingWindow(bool fresh)
             m_viewModel = m_deps.makeViewModel();
             if (m_deps.makeBridge)
                 m_bridge = m_deps.makeBridge(*m_viewModel);
+            connect(&m_deps.session, &MeetingLiveSource::recordingFailureResolved, m_viewModel.get(),
+                    [this](MeetingRecordingFailure::Kind kind) {
+                        if (kind == MeetingRecordingFailure::Kind::notesNotSaved && showsSessionsRecord())
+                            m_viewModel->editsWriter().refusedEditsStored();
+                    });
         }
         m_window = m_deps.makeWindow(*m_viewModel, *this);
         if (!m_window)
@@ -80,6 +86,15 @@ void MeetingWindowController::showMeetingWindow(bool fresh)
         m_viewModel->resetToIdle();
     }
     m_viewModel->startLiveMeeting();
+}
+
+bool MeetingWindowController::showsSessionsRecord() const
+{
+    const std::optional<Recording>& shown = m_viewModel->reviewRecording();
+    if (!shown)
+        return true;
+    const std::shared_ptr<RecordingSession> finished = m_deps.session.lastFinishedSession();
+    return finished && finished->folderPath() == shown->folderPath;
 }
 
 void MeetingWindowController::setModalPresented(bool presented)

@@ -102,6 +102,8 @@ signals:
     void modalPresentedChanged();
 
 private:
+    /// The window shows the record of the meeting recording or just finished.
+    bool showsSessionsRecord() const;
     void setModal(bool presented);
     void recordingDeleted(const QVariant& object);
     void windowPresenceChanged();

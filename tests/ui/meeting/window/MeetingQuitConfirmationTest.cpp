@@ -62,5 +62,34 @@ TEST(MeetingQuitConfirmationTest, OnlyEndingTheRecordingQuits)
     }
 }
 
+// While the disk refuses a meeting's writes, the question says what a quit
+// loses and where a copy of it is kept, if one is; cancelling is the default.
+TEST(MeetingQuitConfirmationTest, HeldWritesAreNamedAndOnlyQuitAnywayQuits)
+{
+    const QString copy = QStringLiteral("/run/user/1000/held-meetings/1714554000");
+    for (const std::optional<QString>& copiedTo : {std::optional<QString>(), std::optional<QString>(copy)}) {
+        QWidget window;
+        window.resize(400, 300);
+        window.show();
+        MeetingQuitConfirmation confirmation;
+        int quits = 0;
+        confirmation.ask(
+            &window, [&] { ++quits; }, MeetingQuitConfirmation::Question::heldWrites, copiedTo);
+        QMessageBox* box = confirmation.box();
+        ASSERT_NE(box, nullptr);
+        const QString said = box->text() + QLatin1Char(' ') + box->informativeText();
+        EXPECT_TRUE(said.contains(QStringLiteral("disk is full"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("loses"))) << said.toStdString();
+        EXPECT_EQ(said.contains(copy), copiedTo.has_value()) << said.toStdString();
+        ASSERT_NE(box->defaultButton(), nullptr);
+        EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Cancel"));
+        QAbstractButton* quit = buttonNamed(*box, QStringLiteral("Quit anyway"));
+        ASSERT_NE(quit, nullptr);
+        quit->click();
+        EXPECT_TRUE(test::waitUntil([&] { return !confirmation.isAsking(); }, 5000));
+        EXPECT_EQ(quits, 1);
+    }
+}
+
 } // namespace
 } // namespace velm

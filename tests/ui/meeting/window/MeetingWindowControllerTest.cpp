@@ -5,9 +5,9 @@
 
 #include "ui/dialogs/WarningCardButton.h"
 #include "ui/dialogs/WarningModalView.h"
-#include "ui/meeting/MeetingViewModel.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
 #include "ui/markdown/MarkdownTextEdit.h"
+#include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/notes/MeetingNotesEditor.h"
 #include "ui/meeting/notes/MeetingPrivateNotesPane.h"
 #include "ui/meeting/window/MeetingPanelWindow.h"
@@ -194,6 +194,96 @@ TEST_F(MeetingWindowControllerTest, AWarningOfRefusedWritesGoesOnceTheyLand)
     m_session.setState(State::idle);
     emit m_session.recordingFailureResolved(Kind::notesNotSaved);
     EXPECT_FALSE(controller().warnings().config().has_value()) << "still says the meeting could not be saved";
+}
+
+// A meeting that ends while the disk still refuses its writes no longer
+// "goes on recording": its window says it is not saved yet, until every
+// write held has landed.
+TEST_F(MeetingWindowControllerTest, AfterTheEndTheWarningOfHeldWritesSaysTheMeetingIsNotSavedYet)
+{
+    using Kind = MeetingRecordingFailure::Kind;
+    m_realWindow = true;
+    m_session.setState(State::recording);
+    controller().showMeetingWindow(false);
+    ASSERT_NE(m_panel, nullptr);
+    auto* content = qobject_cast<MeetingWindowView*>(m_panel->content());
+    ASSERT_NE(content, nullptr);
+    MeetingWarningBanner* banner = content->warningBanner();
+    ASSERT_NE(banner, nullptr);
+    const QString full = QStringLiteral("No space left on device");
+    const QString recordingTitle = MeetingRecordingWarnings::configFor({Kind::audioHeld, full}).title;
+    const QString endedTitle = MeetingRecordingWarnings::configFor({Kind::heldAtEnd, {}}).title;
+    ASSERT_NE(recordingTitle, endedTitle);
+    const QString copy = m_dir.filePath("held-meetings/1714554000");
+    emit m_session.recordingFailed({Kind::notesNotSaved, full, copy});
+    emit m_session.recordingFailed({Kind::audioHeld, full, copy});
+    ASSERT_TRUE(test::waitUntil([&] { return banner->isVisible() && banner->titleLabel()->text() == recordingTitle; }));
+    EXPECT_TRUE(banner->messageLabel()->text().contains(copy)) << "it says where the copy is";
+
+    m_session.setState(State::processing);
+    ASSERT_TRUE(test::waitUntil([&] { return banner->isVisible() && banner->titleLabel()->text() == endedTitle; }))
+        << banner->titleLabel()->text().toStdString();
+    EXPECT_FALSE(banner->messageLabel()->text().contains(QStringLiteral("goes on recording")));
+    EXPECT_TRUE(banner->messageLabel()->text().contains(QStringLiteral("in memory")) &&
+                banner->messageLabel()->text().contains(copy))
+        << "it says where what was refused is kept: " << banner->messageLabel()->text().toStdString();
+    // Without a copy, memory is all there is.
+    for (const Kind kind : {Kind::notesNotSaved, Kind::audioHeld, Kind::heldAtEnd})
+        EXPECT_TRUE(MeetingRecordingWarnings::configFor({kind, full}).message.contains(QStringLiteral("in memory")))
+            << int(kind);
+    // The audio lands; the notes still wait.
+    emit m_session.recordingFailureResolved(Kind::audioHeld);
+    m_session.setState(State::idle);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(controller().warnings().config().has_value());
+    EXPECT_EQ(controller().warnings().config()->title, endedTitle);
+    emit m_session.recordingFailureResolved(Kind::notesNotSaved);
+    EXPECT_FALSE(controller().warnings().config().has_value());
+    EXPECT_TRUE(test::waitUntil([&] { return !banner->isVisible(); }));
+
+    // A meeting that ends with nothing held keeps the warning it shows.
+    m_session.setState(State::recording);
+    const QString silence = MeetingRecordingWarnings::configFor({Kind::microphoneLost, {}}).title;
+    emit m_session.recordingFailed({Kind::microphoneLost, {}});
+    ASSERT_TRUE(test::waitUntil([&] { return banner->isVisible() && banner->titleLabel()->text() == silence; }));
+    m_session.setState(State::idle);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(controller().warnings().config().has_value());
+    EXPECT_EQ(controller().warnings().config()->title, silence);
+}
+
+// The strip under the notes that says they could not be saved goes once the
+// recording's writer has written them after all.
+TEST_F(MeetingWindowControllerTest, TheNotesStripGoesOnceTheRefusedRecordIsWritten)
+{
+    using Kind = MeetingRecordingFailure::Kind;
+    m_session.setState(State::recording);
+    controller().showMeetingWindow(false);
+    MeetingEditsWriter& edits = model().editsWriter();
+    int settled = 0;
+    QObject::connect(&edits, &MeetingEditsWriter::writesSettled, &edits, [&] { ++settled; });
+    edits.editLive(QStringLiteral("meeting"),
+                   [](const MeetingNotesDraft&, std::function<void(bool)> done) { done(false); },
+                   {QStringLiteral("Budget"), QStringLiteral("bravo heron"), {}});
+    m_clock.advance(MeetingEditsWriter::kDebounce + 0.1);
+    ASSERT_TRUE(test::waitUntil([&] { return settled > 0; }));
+    ASSERT_TRUE(model().editsSaveError().has_value());
+    // Another write landing says nothing of the notes.
+    emit m_session.recordingFailureResolved(Kind::audioHeld);
+    EXPECT_TRUE(model().editsSaveError().has_value());
+    emit m_session.recordingFailureResolved(Kind::notesNotSaved);
+    EXPECT_FALSE(model().editsSaveError().has_value());
+
+    // The window shows another saved meeting: its strip is not the session's to take away.
+    showSavedMeeting();
+    edits.editLive(QStringLiteral("meeting"),
+                   [](const MeetingNotesDraft&, std::function<void(bool)> done) { done(false); },
+                   {QStringLiteral("Budget"), QStringLiteral("bravo heron, plover"), {}});
+    m_clock.advance(MeetingEditsWriter::kDebounce + 0.1);
+    ASSERT_TRUE(test::waitUntil([&] { return settled > 1; }));
+    ASSERT_TRUE(model().editsSaveError().has_value());
+    emit m_session.recordingFailureResolved(Kind::notesNotSaved);
+    EXPECT_TRUE(model().editsSaveError().has_value());
 }
 
 TEST_F(MeetingWindowControllerTest, CloseRulesFollowTheMeetingAndTheWindowsPhase)
