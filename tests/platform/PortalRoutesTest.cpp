@@ -122,6 +122,51 @@ TEST_F(PortalRoutesTest, RemoteDesktopAsksOnceThenSendsKeysInOrder)
     EXPECT_TRUE(session.startsWith(QStringLiteral("/org/freedesktop/portal/desktop/session/")));
 }
 
+TEST_F(PortalRoutesTest, RemoteDesktopSendsEachKeyOnlyOnceTheLastWasAnswered)
+{
+    const QDBusConnection client = startPortal({kRemoteDesktop});
+    m_portal->holdReplies(QStringLiteral("NotifyKeyboardKeycode"));
+    PortalKeyOutput output(client);
+    output.start();
+    ASSERT_TRUE(velm::test::waitUntil([&] { return output.state() == PortalKeyOutput::State::ready; }));
+
+    // A paste chord and a typed key queued behind it; the portal answers
+    // each key late, and the two chords' answers would cross if both were out.
+    ASSERT_TRUE(output.postKeystroke(kVirtualKeyV, kControl));
+    ASSERT_TRUE(output.postTypingKey({/*X keycode of A*/ 38, 512}));
+    const QList<QPair<int, bool>> expected{{29, true}, {47, true}, {47, false}, {29, false},
+                                           {42, true}, {30, true}, {30, false}, {42, false}};
+    for (qsizetype sent = 1; sent <= expected.size(); ++sent) {
+        SCOPED_TRACE(sent);
+        ASSERT_TRUE(velm::test::waitUntil([&] { return m_portal->heldReplyCount() == 1; }));
+        velm::test::spinFor(30);
+        ASSERT_EQ(sentKeys().size(), sent) << "the next key waits for the portal's answer";
+        EXPECT_EQ(sentKeys().last(), expected[sent - 1]);
+        m_portal->releaseHeldReply(0);
+    }
+    ASSERT_TRUE(velm::test::waitUntil([&] { return m_portal->heldReplyCount() == 0; }));
+    EXPECT_EQ(sentKeys(), expected);
+}
+
+TEST_F(PortalRoutesTest, RemoteDesktopKeyRefusedDropsThePressesBehindItButNotTheReleases)
+{
+    const QDBusConnection client = startPortal({kRemoteDesktop});
+    m_portal->holdReplies(QStringLiteral("NotifyKeyboardKeycode"));
+    PortalKeyOutput output(client);
+    output.start();
+    ASSERT_TRUE(velm::test::waitUntil([&] { return output.state() == PortalKeyOutput::State::ready; }));
+    ASSERT_TRUE(output.postKeystroke(kVirtualKeyV, kControl));
+    ASSERT_TRUE(velm::test::waitUntil([&] { return m_portal->heldReplyCount() == 1; }));
+    m_portal->releaseHeldReply(0, /*failed*/ true); // Ctrl down was not taken: V alone would type "v"
+    for (qsizetype sent = 2; sent <= 3; ++sent) {
+        ASSERT_TRUE(velm::test::waitUntil([&] { return sentKeys().size() == sent; }));
+        ASSERT_TRUE(velm::test::waitUntil([&] { return m_portal->heldReplyCount() == 1; }));
+        m_portal->releaseHeldReply(0);
+    }
+    velm::test::spinFor(50);
+    EXPECT_EQ(sentKeys(), (QList<QPair<int, bool>>{{29, true}, {47, false}, {29, false}}));
+}
+
 TEST_F(PortalRoutesTest, RemoteDesktopReusesTheKeptRestoreToken)
 {
     const QDBusConnection client = startPortal({kRemoteDesktop});

@@ -46,6 +46,14 @@ public:
     void setAnswer(const QString& member, Answer answer);
     QList<Call> calls() const;
     QList<Call> callsOf(const QString& member) const;
+    /// Calls of `member` get no reply until releaseHeldReply(): a portal
+    /// that answers late, or out of order.
+    void holdReplies(const QString& member);
+    /// The calls still waiting for their reply.
+    int heldReplyCount() const;
+    /// Replies to the held call at `index` (0 the oldest), with an error
+    /// if told so.
+    void releaseHeldReply(int index, bool failed = false);
     /// Sends a signal from the portal's connection.
     void emitSignal(const QString& path, const QString& interface, const QString& member,
                     const QVariantList& arguments);
@@ -53,6 +61,8 @@ public:
     // Used by the portal's handler thread.
     QStringList interfaces() const { return m_interfaces; }
     void record(const Call& call);
+    /// Keeps `message` for a later reply when its member's replies are held.
+    bool holdReply(const QDBusMessage& message);
     Answer answerFor(const QString& member) const;
     QDBusConnection connection() const { return m_connection; }
 
@@ -66,6 +76,8 @@ private:
     mutable QMutex m_lock;
     QList<Call> m_calls;
     QHash<QString, Answer> m_answers;
+    QStringList m_heldMembers;
+    QList<QDBusMessage> m_held;
 };
 
 } // namespace velm::test

@@ -3,7 +3,10 @@
 #include "platform/linux/PortalRequest.h"
 #include "platform/linux/X11KeyTable.h"
 
+#include "util/Logger.h"
+
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 
 namespace velm {
 
@@ -11,6 +14,8 @@ namespace {
 const QString kRemoteDesktopInterface = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
 constexpr uint kRemoteKeyboardDevice = 1;
 constexpr uint kRemotePersistUntilRevoked = 2;
+/// A portal that does not answer a key within this long will not.
+constexpr int kKeyReplyTimeoutMs = 3000;
 
 /// The left modifier keys of a Carbon mask, as input-event codes, in press order.
 struct ModifierInputCode {
@@ -141,12 +146,39 @@ bool PortalKeyOutput::postChord(quint32 linuxKeyCode, int carbonModifiers)
 
 void PortalKeyOutput::sendKey(quint32 linuxKeyCode, bool pressed)
 {
-    // Messages on one connection arrive in the order sent: no reply is
-    // awaited between keys.
+    m_keys.push_back({linuxKeyCode, pressed});
+    if (!m_keyInFlight)
+        sendNextKey();
+}
+
+void PortalKeyOutput::sendNextKey()
+{
+    // The portal hands each call on to the compositor on its own: calls sent
+    // back to back can reach the field in another order (a V without its
+    // Ctrl, a V left down). The next key goes only once the last one was
+    // answered.
+    if (m_keys.empty() || m_session.isEmpty()) {
+        m_keys.clear();
+        m_keyInFlight = false;
+        return;
+    }
+    const QueuedKey key = m_keys.front();
+    m_keys.pop_front();
+    m_keyInFlight = true;
     QDBusMessage call = remoteDesktopCall(QStringLiteral("NotifyKeyboardKeycode"));
-    call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap() << int(linuxKeyCode)
-         << uint(pressed ? 1 : 0);
-    m_bus.send(call);
+    call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap() << int(key.linuxKeyCode)
+         << uint(key.pressed ? 1 : 0);
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kKeyReplyTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answered) {
+        answered->deleteLater();
+        if (answered->isError()) {
+            logErrorMessage(QStringLiteral("The desktop portal did not take a key: ") + answered->error().message());
+            // The presses after a lost key would type on their own; the
+            // releases still go, so that no key is left down.
+            std::erase_if(m_keys, [](const QueuedKey& queued) { return queued.pressed; });
+        }
+        sendNextKey();
+    });
 }
 
 } // namespace velm

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <deque>
+
 namespace velm {
 
 /// Keys through the desktop portal's RemoteDesktop interface (GNOME, KDE
@@ -44,11 +46,20 @@ private:
     void setState(State state);
     bool postChord(quint32 linuxKeyCode, int carbonModifiers);
     void sendKey(quint32 linuxKeyCode, bool pressed);
+    void sendNextKey();
+
+    struct QueuedKey {
+        quint32 linuxKeyCode;
+        bool pressed;
+    };
 
     QDBusConnection m_bus;
     QString m_restoreToken;
     QString m_session;
     State m_state = State::idle;
+    /// Keys wait here until the portal answered the one before.
+    std::deque<QueuedKey> m_keys;
+    bool m_keyInFlight = false;
 };
 
 } // namespace velm
