@@ -247,7 +247,16 @@ TEST_F(PortalRoutesTest, ResponseFromAnotherProgramIsNotTakenForThePortals)
 
 TEST_F(PortalRoutesTest, GlobalShortcutsBindTogetherAndMapToPressAndRelease)
 {
+    qDBusRegisterMetaType<BoundShortcut>();
+    qDBusRegisterMetaType<QList<BoundShortcut>>();
     const QDBusConnection client = startPortal({kGlobalShortcuts});
+    // The desktop lists what it bound.
+    const QVariantMap bound{{QStringLiteral("trigger_description"), QStringLiteral("Ctrl+Alt+Space")}};
+    m_portal->setAnswer(QStringLiteral("BindShortcuts"),
+                        {0,
+                         {{QStringLiteral("shortcuts"),
+                           QVariant::fromValue(QList<BoundShortcut>{
+                               {PortalGlobalHotKeys::shortcutId(kVirtualKeySpace, kControl | kOption), bound}})}}});
     PortalGlobalHotKeys hotKeys(client);
     QSignalSpy pressed(&hotKeys, &GlobalHotKeys::hotKeyPressed);
     QSignalSpy released(&hotKeys, &GlobalHotKeys::hotKeyReleased);
@@ -352,6 +361,69 @@ TEST_F(PortalRoutesTest, GlobalShortcutsTellTheKeysTheDesktopBound)
     space = hotKeys.trigger(kVirtualKeySpace, kControl | kOption);
     EXPECT_EQ(space.description, QStringLiteral("Super+D"));
     EXPECT_FALSE(hotKeys.trigger(kVirtualKeyV, kControl).bound) << "a change names only the shortcuts it changes";
+}
+
+TEST_F(PortalRoutesTest, GlobalShortcutsGrabbedAtLaunchGoWithTheSession)
+{
+    qDBusRegisterMetaType<BoundShortcut>();
+    qDBusRegisterMetaType<QList<BoundShortcut>>();
+    const QString spaceId = PortalGlobalHotKeys::shortcutId(kVirtualKeySpace, kControl | kOption);
+    QVariantMap bound{{QStringLiteral("description"), QStringLiteral("Velmorandine")},
+                      {QStringLiteral("trigger_description"), QStringLiteral("Ctrl+Alt+Space")}};
+    struct Case {
+        const char* name;
+        QList<BoundShortcut> listed; ///< What the desktop's own list holds afterwards.
+        bool told;                   ///< The user hears that nothing was bound.
+        bool grabbedLate;            ///< The key was grabbed once the first session was there.
+    };
+    const Case cases[] = {
+        {"the desktop bound them at CreateSession", {{spaceId, bound}}, false, false},
+        {"the desktop bound nothing", {}, true, false},
+        {"a key grabbed later makes a new session", {{spaceId, bound}}, false, true},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        const QDBusConnection client = startPortal({kGlobalShortcuts});
+        // Such a desktop answers BindShortcuts with success and an empty list.
+        m_portal->setAnswer(QStringLiteral("BindShortcuts"),
+                            {0, {{QStringLiteral("shortcuts"), QVariant::fromValue(QList<BoundShortcut>{})}}});
+        m_portal->setAnswer(QStringLiteral("ListShortcuts"),
+                            {0, {{QStringLiteral("shortcuts"), QVariant::fromValue(item.listed)}}});
+        PortalGlobalHotKeys hotKeys(client);
+        QSignalSpy failed(&hotKeys, &PortalGlobalHotKeys::bindingFailed);
+        hotKeys.start();
+        if (item.grabbedLate) {
+            ASSERT_TRUE(velm::test::waitUntil([&] { return hotKeys.state() == PortalGlobalHotKeys::State::ready; }));
+        }
+        ASSERT_TRUE(hotKeys.grab(kVirtualKeySpace, kControl | kOption));
+        const qsizetype sessions = item.grabbedLate ? 2 : 1;
+        ASSERT_TRUE(velm::test::waitUntil(
+            [&] { return m_portal->callsOf(QStringLiteral("CreateSession")).size() == sessions; }));
+        if (item.grabbedLate) {
+            EXPECT_FALSE(
+                m_portal->callsOf(QStringLiteral("CreateSession"))[0].options().contains(QStringLiteral("shortcuts")));
+        }
+        const QVariant given =
+            m_portal->callsOf(QStringLiteral("CreateSession")).last().options().value(QStringLiteral("shortcuts"));
+        QStringList ids;
+        for (const BoundShortcut& shortcut : qdbus_cast<QList<BoundShortcut>>(given))
+            ids << shortcut.id;
+        EXPECT_EQ(ids, QStringList{spaceId});
+
+        ASSERT_TRUE(
+            velm::test::waitUntil([&] { return !m_portal->callsOf(QStringLiteral("ListShortcuts")).isEmpty(); }));
+        if (item.told) {
+            ASSERT_TRUE(velm::test::waitUntil([&] { return failed.size() == 1; }));
+            EXPECT_FALSE(hotKeys.trigger(kVirtualKeySpace, kControl | kOption).bound);
+        }
+        if (!item.told) {
+            ASSERT_TRUE(
+                velm::test::waitUntil([&] { return hotKeys.trigger(kVirtualKeySpace, kControl | kOption).bound; }));
+            EXPECT_EQ(hotKeys.trigger(kVirtualKeySpace, kControl | kOption).description,
+                      QStringLiteral("Ctrl+Alt+Space"));
+            EXPECT_TRUE(failed.isEmpty());
+        }
+    }
 }
 
 TEST_F(PortalRoutesTest, GlobalShortcutsRefusedSessionFailsTheGrab)

@@ -18,7 +18,9 @@ namespace velm {
 /// our session, with the key as its preferred trigger; the desktop may let
 /// the user choose another. Activated and Deactivated are the press and the
 /// release. Grabs made in one turn of the event loop are bound together, as
-/// the portal binds a session's shortcuts in one request. Main thread only.
+/// the portal binds a session's shortcuts in one request. The shortcuts known
+/// when the session is made go with CreateSession too: some desktops bind
+/// only those. Main thread only.
 class PortalGlobalHotKeys final : public GlobalHotKeys {
     Q_OBJECT
 public:
@@ -26,8 +28,8 @@ public:
 
     explicit PortalGlobalHotKeys(QDBusConnection bus, QObject* parent = nullptr);
 
-    /// Creates the portal session; grabs made before it is ready are bound
-    /// once it is.
+    /// Creates the portal session in the next turn of the event loop, with
+    /// the grabs made until then; later grabs are bound once it is ready.
     void start();
     State state() const { return m_state; }
 
@@ -61,7 +63,10 @@ private:
     };
     void setState(State state);
     void scheduleBind();
+    void createSession();
     void bind();
+    void listShortcuts();
+    QVariant shortcutList() const;
     std::optional<Key> keyOf(const QDBusMessage& message) const;
     /// Takes the desktop's list of shortcuts (a(sa{sv})) as the keys that
     /// fire ours: all of them after a bind, those listed after a change.
@@ -72,6 +77,8 @@ private:
     QString m_session;
     State m_state = State::idle;
     QList<Key> m_keys;
+    /// The keys given with CreateSession, which some desktops bind alone.
+    QList<Key> m_sessionKeys;
     bool m_bindScheduled = false;
     std::optional<Key> m_held;
     /// Shortcut id to the desktop's description of its keys, for the
