@@ -92,6 +92,7 @@ protected:
 TEST_F(PortalRoutesTest, RemoteDesktopAsksOnceThenSendsKeysInOrder)
 {
     const QDBusConnection client = startPortal({kRemoteDesktop});
+    m_portal->setVersion(kRemoteDesktop, 2);
     m_portal->setAnswer(
         QStringLiteral("Start"),
         {0, {{QStringLiteral("devices"), uint(1)}, {QStringLiteral("restore_token"), QStringLiteral("t-1")}}});
@@ -167,17 +168,43 @@ TEST_F(PortalRoutesTest, RemoteDesktopKeyRefusedDropsThePressesBehindItButNotThe
     EXPECT_EQ(sentKeys(), (QList<QPair<int, bool>>{{29, true}, {47, false}, {29, false}}));
 }
 
-TEST_F(PortalRoutesTest, RemoteDesktopReusesTheKeptRestoreToken)
+TEST_F(PortalRoutesTest, RemoteDesktopReusesTheKeptRestoreTokenWhereThePortalTakesOne)
+{
+    for (const uint version : {1u, 2u}) {
+        SCOPED_TRACE(version);
+        const QDBusConnection client = startPortal({kRemoteDesktop});
+        m_portal->setVersion(kRemoteDesktop, version);
+        PortalKeyOutput output(client, QStringLiteral("kept-token"));
+        EXPECT_TRUE(output.canStartUnasked());
+        QSignalSpy tokens(&output, &PortalKeyOutput::restoreTokenChanged);
+        output.start();
+        ASSERT_TRUE(velm::test::waitUntil([&] { return output.state() == PortalKeyOutput::State::ready; }));
+        const auto select = m_portal->callsOf(QStringLiteral("SelectDevices"));
+        ASSERT_EQ(select.size(), 1);
+        const QVariantMap options = select[0].options();
+        if (version == 1) {
+            // Version 1 refuses a call with options it does not know.
+            EXPECT_FALSE(options.contains(QStringLiteral("restore_token")));
+            EXPECT_FALSE(options.contains(QStringLiteral("persist_mode")));
+        } else {
+            EXPECT_EQ(options.value(QStringLiteral("restore_token")).toString(), QStringLiteral("kept-token"));
+            EXPECT_EQ(options.value(QStringLiteral("persist_mode")).toUInt(), 2u);
+        }
+        EXPECT_TRUE(tokens.isEmpty()) << "no new token was handed out";
+    }
+}
+
+TEST_F(PortalRoutesTest, RemoteDesktopStartsOnceWhenNeededAndNeverAsksAgainAfterARefusal)
 {
     const QDBusConnection client = startPortal({kRemoteDesktop});
-    PortalKeyOutput output(client, QStringLiteral("kept-token"));
-    QSignalSpy tokens(&output, &PortalKeyOutput::restoreTokenChanged);
-    output.start();
-    ASSERT_TRUE(velm::test::waitUntil([&] { return output.state() == PortalKeyOutput::State::ready; }));
-    const auto select = m_portal->callsOf(QStringLiteral("SelectDevices"));
-    ASSERT_EQ(select.size(), 1);
-    EXPECT_EQ(select[0].options().value(QStringLiteral("restore_token")).toString(), QStringLiteral("kept-token"));
-    EXPECT_TRUE(tokens.isEmpty()) << "no new token was handed out";
+    PortalKeyOutput output(client);
+    EXPECT_FALSE(output.canStartUnasked()) << "no permission kept: asked when a dictation needs it";
+    m_portal->setAnswer(QStringLiteral("Start"), {1, {}});
+    output.startIfIdle();
+    ASSERT_TRUE(velm::test::waitUntil([&] { return output.state() == PortalKeyOutput::State::refused; }));
+    output.startIfIdle();
+    velm::test::spinFor(50);
+    EXPECT_EQ(m_portal->callsOf(QStringLiteral("CreateSession")).size(), 1) << "the user said no in this run";
 }
 
 TEST_F(PortalRoutesTest, RefusedOrWithdrawnKeyboardSendsNothing)

@@ -31,7 +31,7 @@ public:
         if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties")) {
             const QString interface = message.arguments().value(0).toString();
             if (m_portal.interfaces().contains(interface))
-                bus.send(message.createReply(QVariant::fromValue(QDBusVariant(uint(1)))));
+                bus.send(message.createReply(QVariant::fromValue(QDBusVariant(m_portal.version(interface)))));
             else
                 bus.send(message.createErrorReply(QDBusError::UnknownInterface, interface));
             return true;
@@ -129,6 +129,18 @@ ScriptedPortal::Answer ScriptedPortal::answerFor(const QString& member) const
     if (member == QLatin1String("Start"))
         return {0, {{QStringLiteral("devices"), uint(7)}}};
     return {};
+}
+
+void ScriptedPortal::setVersion(const QString& interface, uint version)
+{
+    QMutexLocker locker(&m_lock);
+    m_versions.insert(interface, version);
+}
+
+uint ScriptedPortal::version(const QString& interface) const
+{
+    QMutexLocker locker(&m_lock);
+    return m_versions.value(interface, 1);
 }
 
 void ScriptedPortal::holdReplies(const QString& member)

@@ -46,6 +46,9 @@ public:
     void setAnswer(const QString& member, Answer answer);
     QList<Call> calls() const;
     QList<Call> callsOf(const QString& member) const;
+    /// The version property `interface` tells; 1 unless told.
+    void setVersion(const QString& interface, uint version);
+    uint version(const QString& interface) const;
     /// Calls of `member` get no reply until releaseHeldReply(): a portal
     /// that answers late, or out of order.
     void holdReplies(const QString& member);
@@ -77,6 +80,7 @@ private:
     QList<Call> m_calls;
     QHash<QString, Answer> m_answers;
     QStringList m_heldMembers;
+    QHash<QString, uint> m_versions;
     QList<QDBusMessage> m_held;
 };
 

@@ -7,6 +7,7 @@
 
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
 
 namespace velm {
 
@@ -49,6 +50,29 @@ void PortalKeyOutput::start()
         return;
     }
     setState(State::starting);
+    // Only version 2 and later take persist_mode and a restore token.
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(kDesktopPortalService, kDesktopPortalPath,
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << kRemoteDesktopInterface << QStringLiteral("version");
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(get), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answered) {
+        answered->deleteLater();
+        const QDBusMessage reply = answered->reply();
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+            m_version = reply.arguments().constFirst().value<QDBusVariant>().variant().toUInt();
+        createSession();
+    });
+}
+
+void PortalKeyOutput::startIfIdle()
+{
+    if (m_state == State::idle)
+        start();
+}
+
+void PortalKeyOutput::createSession()
+{
     QVariantMap options{{QStringLiteral("session_handle_token"), PortalRequest::nextToken(QStringLiteral("velm"))}};
     auto* request = PortalRequest::send(m_bus, remoteDesktopCall(QStringLiteral("CreateSession")), options, this);
     connect(request, &PortalRequest::finished, this, [this](PortalResponse response, const QVariantMap& results) {
@@ -67,10 +91,12 @@ void PortalKeyOutput::selectDevices()
 {
     QDBusMessage call = remoteDesktopCall(QStringLiteral("SelectDevices"));
     call << QVariant::fromValue(QDBusObjectPath(m_session));
-    QVariantMap options{{QStringLiteral("types"), kRemoteKeyboardDevice},
-                        {QStringLiteral("persist_mode"), kRemotePersistUntilRevoked}};
-    if (!m_restoreToken.isEmpty())
-        options.insert(QStringLiteral("restore_token"), m_restoreToken);
+    QVariantMap options{{QStringLiteral("types"), kRemoteKeyboardDevice}};
+    if (m_version >= 2) {
+        options.insert(QStringLiteral("persist_mode"), kRemotePersistUntilRevoked);
+        if (!m_restoreToken.isEmpty())
+            options.insert(QStringLiteral("restore_token"), m_restoreToken);
+    }
     auto* request = PortalRequest::send(m_bus, call, options, this);
     connect(request, &PortalRequest::finished, this, [this](PortalResponse response, const QVariantMap&) {
         if (response != PortalResponse::success) {
