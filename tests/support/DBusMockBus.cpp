@@ -4,38 +4,19 @@
 #include "support/DBusMockBus.h"
 
 #include "support/EventLoop.h"
+#include "support/PrivateSessionBus.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDir>
-#include <QFile>
 
 namespace velm::test {
 
 DBusMockBus::DBusMockBus()
 {
-    // A portal installed on the machine would be started on demand and answer
-    // for the stand-ins: a service file of our own comes first and starts
-    // nothing. The rest is the session bus's own configuration.
-    const QDir folder(m_services.path());
-    folder.mkpath(QStringLiteral("services"));
-    QFile masked(folder.filePath(QStringLiteral("services/org.freedesktop.portal.Desktop.service")));
-    if (masked.open(QIODevice::WriteOnly))
-        masked.write("[D-BUS Service]\nName=org.freedesktop.portal.Desktop\nExec=/bin/false\n");
-    masked.close();
-    QFile configuration(folder.filePath(QStringLiteral("bus.conf")));
-    if (configuration.open(QIODevice::WriteOnly))
-        configuration.write(QStringLiteral("<busconfig><type>session</type><keep_umask/>"
-                                           "<listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>"
-                                           "<servicedir>%1</servicedir><standard_session_servicedirs/>"
-                                           "<policy context=\"default\"><allow send_destination=\"*\" "
-                                           "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/>"
-                                           "</policy></busconfig>\n")
-                                .arg(folder.filePath(QStringLiteral("services")))
-                                .toUtf8());
-    configuration.close();
-    m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + configuration.fileName(),
-                                                   QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    const QStringList arguments = privateSessionBusArguments(m_services.path());
+    if (arguments.isEmpty())
+        return;
+    m_daemon.start(QStringLiteral("dbus-daemon"), arguments);
     if (!m_daemon.waitForStarted(5000))
         return;
     QByteArray output;
