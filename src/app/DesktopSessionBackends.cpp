@@ -35,6 +35,13 @@ SessionInputBackends::~SessionInputBackends() = default;
 SessionInputBackends::SessionInputBackends(SessionInputBackends&&) = default;
 SessionInputBackends& SessionInputBackends::operator=(SessionInputBackends&&) = default;
 
+KeyStateReader* SessionInputBackends::heldKeys() const
+{
+    if (keyState)
+        return keyState.get();
+    return portalHotKeys;
+}
+
 void chooseQtPlatform()
 {
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))

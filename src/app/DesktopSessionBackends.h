@@ -55,6 +55,9 @@ struct SessionInputBackends {
     std::unique_ptr<KeyStateReader> keyState;
     std::unique_ptr<GlobalHotKeys> hotKeys;
     bool hotKeysAvailable = false;
+    /// Which keys are down as far as this desktop lets us see: the key state
+    /// where it tells, else the portal shortcut held; null where neither.
+    KeyStateReader* heldKeys() const;
     /// The portal backends among them, to follow the user's answers.
     PortalKeyOutput* portalKeyOutput = nullptr;
     PortalGlobalHotKeys* portalHotKeys = nullptr;

@@ -341,6 +341,33 @@ TEST_F(PortalRoutesTest, GlobalShortcutsBindTogetherAndMapToPressAndRelease)
     EXPECT_EQ(pressed[2][0].value<quint16>(), kVirtualKeyV);
 }
 
+TEST_F(PortalRoutesTest, GlobalShortcutHeldCountsAsItsKeysDownUntilReleased)
+{
+    const QDBusConnection client = startPortal({kGlobalShortcuts});
+    PortalGlobalHotKeys hotKeys(client);
+    QSignalSpy pressed(&hotKeys, &GlobalHotKeys::hotKeyPressed);
+    QSignalSpy released(&hotKeys, &GlobalHotKeys::hotKeyReleased);
+    hotKeys.start();
+    ASSERT_TRUE(hotKeys.grab(kVirtualKeySpace, kControl | kOption));
+    ASSERT_TRUE(velm::test::waitUntil([&] { return !m_portal->callsOf(QStringLiteral("BindShortcuts")).isEmpty(); }));
+    const QString session =
+        m_portal->callsOf(QStringLiteral("BindShortcuts"))[0].arguments.value(0).value<QDBusObjectPath>().path();
+    const QString spaceId = PortalGlobalHotKeys::shortcutId(kVirtualKeySpace, kControl | kOption);
+    const QSet<int> every{kVirtualKeySpace, kVirtualKeyV, /*Control*/ 59, /*Option*/ 58, /*Shift*/ 56};
+    EXPECT_TRUE(hotKeys.keysDown(every).isEmpty());
+    const auto send = [&](const QString& member) {
+        m_portal->emitSignal(QStringLiteral("/org/freedesktop/portal/desktop"), kGlobalShortcuts, member,
+                             {QVariant::fromValue(QDBusObjectPath(session)), spaceId, qulonglong(1), QVariantMap()});
+    };
+    // A paste waits while the shortcut that stopped the dictation is held.
+    send(QStringLiteral("Activated"));
+    ASSERT_TRUE(velm::test::waitUntil([&] { return pressed.size() == 1; }));
+    EXPECT_EQ(hotKeys.keysDown(every), (QSet<int>{kVirtualKeySpace, 59, 58}));
+    send(QStringLiteral("Deactivated"));
+    ASSERT_TRUE(velm::test::waitUntil([&] { return released.size() == 1; }));
+    EXPECT_TRUE(hotKeys.keysDown(every).isEmpty());
+}
+
 TEST_F(PortalRoutesTest, GlobalShortcutsTellTheKeysTheDesktopBound)
 {
     qDBusRegisterMetaType<BoundShortcut>();

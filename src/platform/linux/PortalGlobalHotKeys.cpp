@@ -315,6 +315,23 @@ void PortalGlobalHotKeys::deactivated(const QDBusMessage& message)
     emit hotKeyReleased(key.virtualKeyCode, key.carbonModifiers);
 }
 
+QSet<int> PortalGlobalHotKeys::keysDown(const QSet<int>& keyCodes)
+{
+    if (!m_held)
+        return {};
+    // The desktop's trigger may be other keys than ours; which ones it does
+    // not say, and what counts is that they are held.
+    QSet<int> held{m_held->virtualKeyCode};
+    struct Modifier {
+        int carbonBit;
+        int keyCode;
+    };
+    for (const Modifier modifier : {Modifier{4096, 59}, Modifier{2048, 58}, Modifier{512, 56}, Modifier{256, 55}})
+        if (m_held->carbonModifiers & modifier.carbonBit)
+            held.insert(modifier.keyCode);
+    return held.intersect(keyCodes);
+}
+
 void PortalGlobalHotKeys::setState(State state)
 {
     if (state == m_state)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/GlobalHotKeys.h"
+#include "platform/KeyStateReader.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -20,8 +21,9 @@ namespace velm {
 /// release. Grabs made in one turn of the event loop are bound together, as
 /// the portal binds a session's shortcuts in one request. The shortcuts known
 /// when the session is made go with CreateSession too: some desktops bind
-/// only those. Main thread only.
-class PortalGlobalHotKeys final : public GlobalHotKeys {
+/// only those. Between Activated and Deactivated the shortcut's keys count as
+/// held: the only keys a Wayland program may see. Main thread only.
+class PortalGlobalHotKeys final : public GlobalHotKeys, public KeyStateReader {
     Q_OBJECT
 public:
     enum class State { idle, starting, ready, refused };
@@ -38,6 +40,8 @@ public:
     /// The keys the desktop bound, in its own words; not bound until the
     /// desktop answered, or when it left the shortcut without keys.
     HotKeyTrigger trigger(quint16 virtualKeyCode, int carbonModifiers) const override;
+    /// The held shortcut's key and modifiers, as the keys bound to it.
+    QSet<int> keysDown(const QSet<int>& keyCodes) override;
 
     /// The portal's shortcut id of a key ("key-49-4352").
     static QString shortcutId(quint16 virtualKeyCode, int carbonModifiers);
