@@ -169,8 +169,11 @@ int checkShortcut(PortalKeyOutput& keys, const QString& desktop)
         if (spinUntil([&] { return released.size() > before; }, 3000) && pressed.size() == released.size())
             ++fired;
     }
+    const HotKeyTrigger trigger = hotKeys.trigger(kVirtualKeySpace, kControl | kOption);
     report(desktop, QStringLiteral("any field"), "portal shortcut", fired, kRounds,
-           failed ? QStringLiteral("the desktop said it bound nothing") : QString());
+           failed          ? QStringLiteral("the desktop said it bound nothing")
+           : trigger.bound ? QStringLiteral("bound to %1").arg(trigger.description)
+                           : QStringLiteral("the desktop did not say which keys"));
     return fired == kRounds ? 0 : 1;
 }
 
