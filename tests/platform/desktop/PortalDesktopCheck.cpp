@@ -193,7 +193,9 @@ int main(int argc, char** argv)
     keys.start();
     if (!spinUntil([&] { return keys.state() != PortalKeyOutput::State::starting; }, 60000) ||
         keys.state() != PortalKeyOutput::State::ready) {
-        report(desktop, QStringLiteral("any field"), "portal keyboard", 0, 1, QStringLiteral("no keyboard session"));
+        const char* states[] = {"idle", "starting", "ready", "refused", "closed"};
+        report(desktop, QStringLiteral("any field"), "portal keyboard", 0, 1,
+               QStringLiteral("no keyboard session: %1").arg(QLatin1String(states[int(keys.state())])));
         return 1;
     }
     int failures = 0;
