@@ -3,7 +3,6 @@
 #include "ProcessGroup.h"
 #include "support/HeadlessWaylandCompositor.h"
 #include "support/PipeSourceFeeder.h"
-#include "support/PrivateSessionBus.h"
 #include "support/XEmbedTrayOwner.h"
 
 #include <QDeadlineTimer>
@@ -306,11 +305,8 @@ QString DictationDesktop::startWindowManager()
 
 QString DictationDesktop::startBuses()
 {
-    // The portals of this desktop are the ones the test starts, if any.
-    const QStringList busArguments = privateSessionBusArguments(m_root.path());
-    if (busArguments.isEmpty())
-        return QStringLiteral("the session bus's configuration could not be written");
-    QProcess& bus = launch(QStringLiteral("dbus-daemon"), busArguments);
+    QProcess& bus = launch(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                           QStringLiteral("--print-address=1")});
     const QByteArray address = readLineWithin(bus, 15000);
     if (address.isEmpty())
         return QStringLiteral("dbus-daemon did not start: ") + logOf(QStringLiteral("dbus-daemon"));

@@ -4,7 +4,6 @@
 #include "support/DBusMockBus.h"
 
 #include "support/EventLoop.h"
-#include "support/PrivateSessionBus.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -13,10 +12,8 @@ namespace velm::test {
 
 DBusMockBus::DBusMockBus()
 {
-    const QStringList arguments = privateSessionBusArguments(m_services.path());
-    if (arguments.isEmpty())
-        return;
-    m_daemon.start(QStringLiteral("dbus-daemon"), arguments);
+    m_daemon.start(QStringLiteral("dbus-daemon"),
+                   {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     if (!m_daemon.waitForStarted(5000))
         return;
     QByteArray output;

@@ -3,7 +3,6 @@
 #include <QDBusConnection>
 #include <QProcess>
 #include <QString>
-#include <QTemporaryDir>
 #include <QVariant>
 
 #include <memory>
@@ -13,7 +12,6 @@ namespace velm::test {
 
 /// A private message bus with python3-dbusmock services on it, for the life
 /// of a test. The bus stands in for both the session and the system bus.
-/// It starts no desktop portal of the machine's own: tests stand that in.
 class DBusMockBus {
 public:
     DBusMockBus();
@@ -37,7 +35,6 @@ public:
                       const QVariantList& arguments = {});
 
 private:
-    QTemporaryDir m_services;
     QProcess m_daemon;
     QString m_address;
     std::vector<std::unique_ptr<QProcess>> m_mocks;
