@@ -200,6 +200,7 @@ void ApplicationDelegate::buildDictation()
     // The application state and the tray follow the engine directly.
     DictationEngine& engine = *m_dictation->engine;
     m_views->recordingContent->followEngine(engine);
+    startKeyOutputForDictation(m_input->sessionInput, engine);
     m_views->agentComposer->followEngine(engine);
     connect(&engine, &DictationEngine::currentStateChanged, this,
             [&state = *core.state, &tray = *m_shell->tray](RecordingState recordingState) {

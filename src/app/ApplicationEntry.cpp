@@ -67,6 +67,10 @@ int runApplication(int argc, char** argv, const LaunchSequence& launch)
     QApplication::setApplicationName(QStringLiteral("velmorandine"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velmorandine"));
     QApplication::setOrganizationDomain(QStringLiteral("velmorandine.com"));
+    // The Wayland app id: the desktop entry's name, as the window class on
+    // X11, so that the desktop finds the entry (name, icon) and one rule of
+    // the compositor matches every window.
+    QApplication::setDesktopFileName(QStringLiteral("velmorandine"));
     QApplication::setApplicationVersion(QStringLiteral(VELM_VERSION));
     // The windows, the window switcher and the meeting toasts show it.
     QApplication::setWindowIcon(DesktopEntryIcon::windowIcon(QApplication::applicationFilePath()));

@@ -1,6 +1,7 @@
 #include "app/DesktopSessionBackends.h"
 
 #include "app/PasteTargetFocus.h"
+#include "dictation/DictationEngine.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/linux/AtspiActiveApplication.h"
 #include "platform/linux/EwmhFrontmostApplication.h"
@@ -33,6 +34,13 @@ SessionInputBackends::SessionInputBackends() = default;
 SessionInputBackends::~SessionInputBackends() = default;
 SessionInputBackends::SessionInputBackends(SessionInputBackends&&) = default;
 SessionInputBackends& SessionInputBackends::operator=(SessionInputBackends&&) = default;
+
+KeyStateReader* SessionInputBackends::heldKeys() const
+{
+    if (keyState)
+        return keyState.get();
+    return portalHotKeys;
+}
 
 void chooseQtPlatform()
 {
@@ -109,7 +117,11 @@ SessionInputBackends makeSessionInputBackends(const DesktopSession& session, Use
             std::make_unique<PortalKeyOutput>(QDBusConnection::sessionBus(), defaults.stringValue(kRestoreTokenKey));
         QObject::connect(portal.get(), &PortalKeyOutput::restoreTokenChanged, portal.get(),
                          [&defaults](const QString& token) { defaults.setValue(kRestoreTokenKey, token); });
-        portal->start();
+        // Asking, or the desktop's notice that a remote session started, at
+        // every launch would be unasked for: a session that needs the user
+        // waits for the first dictation.
+        if (portal->canStartUnasked())
+            portal->start();
         backends.portalKeyOutput = portal.get();
         backends.keyOutput = std::move(portal);
         break;
@@ -145,6 +157,17 @@ SessionInputBackends makeSessionInputBackends(const DesktopSession& session, Use
         break;
     }
     return backends;
+}
+
+void startKeyOutputForDictation(const SessionInputBackends& backends, DictationEngine& engine)
+{
+    PortalKeyOutput* keys = backends.portalKeyOutput;
+    if (!keys)
+        return;
+    QObject::connect(&engine, &DictationEngine::currentStateChanged, keys, [keys](RecordingState state) {
+        if (state == RecordingState::recording)
+            keys->startIfIdle();
+    });
 }
 
 void tellDesktopSessionLimits(const DesktopSession& session, const SessionInputBackends& backends,

@@ -15,6 +15,7 @@
 namespace velm {
 
 class AtspiActiveApplication;
+class DictationEngine;
 class DesktopNotifications;
 class EwmhFrontmostApplication;
 class PortalGlobalHotKeys;
@@ -54,6 +55,9 @@ struct SessionInputBackends {
     std::unique_ptr<KeyStateReader> keyState;
     std::unique_ptr<GlobalHotKeys> hotKeys;
     bool hotKeysAvailable = false;
+    /// Which keys are down as far as this desktop lets us see: the key state
+    /// where it tells, else the portal shortcut held; null where neither.
+    KeyStateReader* heldKeys() const;
     /// The portal backends among them, to follow the user's answers.
     PortalKeyOutput* portalKeyOutput = nullptr;
     PortalGlobalHotKeys* portalHotKeys = nullptr;
@@ -71,6 +75,10 @@ DesktopSession detectDesktopSession();
 /// Builds the backends for `session`. The RemoteDesktop portal's restore
 /// token is kept in `defaults`, so the user is asked once.
 SessionInputBackends makeSessionInputBackends(const DesktopSession& session, UserDefaults& defaults);
+
+/// Starts the portal's keyboard session, where it waited for the user, when
+/// the first dictation starts recording.
+void startKeyOutputForDictation(const SessionInputBackends& backends, DictationEngine& engine);
 
 /// Tells the user what this desktop does not allow (nothing where all
 /// works), and later when they refuse the portal's keyboard or shortcuts.

@@ -53,7 +53,7 @@ InputServices::InputServices(CoreServices& core, ModeServices& modes)
     typer->setPrimarySelection(sessionInput.primarySelection.get());
     pasteConfirmation = std::make_unique<PasteConfirmation>(activeWindow, *focusedElements, chromiumProbe);
     pasteKeys = std::make_unique<InputPasteKeys>(*keystrokes, *keyboardCache, *typer, *pasteConfirmation,
-                                                 sessionInput.keyState.get(), sessionInput.pasteTargetFocus.get());
+                                                 sessionInput.heldKeys(), sessionInput.pasteTargetFocus.get());
     // Our own windows are never where the user was typing; the onboarding's
     // practice field, shown while the onboarding has the recording, is the
     // one place a dictation of ours belongs.

@@ -24,6 +24,7 @@ enum class PasteShortfall {
     none,
     unconfirmed,       ///< The field cannot be read back to see the paste (with `sent`).
     missing,           ///< The field did not change, even after the keys went once more.
+    otherText,         ///< The field changed, but does not hold the text.
     keysHeld,          ///< The user held keys down for too long to send ours.
     keysUnavailable,   ///< The desktop let no keys be sent.
     noFocusedWindow,   ///< No window had the keyboard focus, so no keys were sent.

@@ -19,6 +19,8 @@ QString shortfallForLog(PasteShortfall shortfall)
     switch (shortfall) {
     case PasteShortfall::unconfirmed: return QStringLiteral("the field cannot be read back to confirm the paste");
     case PasteShortfall::missing: return QStringLiteral("paste keys sent twice, the field did not change");
+    case PasteShortfall::otherText:
+        return QStringLiteral("paste keys sent, the field changed but does not hold the text");
     case PasteShortfall::keysHeld: return QStringLiteral("keys were still held down, so none were sent");
     case PasteShortfall::keysUnavailable: return QStringLiteral("no keys could be sent on this desktop");
     case PasteShortfall::noFocusedWindow: return QStringLiteral("no window had the keyboard focus");
@@ -161,7 +163,7 @@ QCoro::Task<void> ResultPaster::paste(Job job)
         // Shift+Insert would paste whatever was selected before.
         outcome = {PasteDelivery::leftOnClipboard, PasteShortfall::selectionRefused};
     } else if (job.autoPaste) {
-        auto sending = sendPasteKeys();
+        auto sending = sendPasteKeys(job.text);
         outcome = co_await sending;
     } else {
         outcome.delivery = PasteDelivery::clipboardOnly;
@@ -262,14 +264,16 @@ QCoro::Task<PasteOutcome> ResultPaster::typeKeys(const Job& job)
     co_return PasteOutcome{PasteDelivery::typed, PasteShortfall::none};
 }
 
-QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys()
+QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys(QString text)
 {
     auto released = waitForKeysReleased();
     if (!co_await released)
         co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::keysHeld};
     if (const PasteShortfall blocked = keysWouldMissTarget(); blocked != PasteShortfall::none)
         co_return PasteOutcome{PasteDelivery::leftOnClipboard, blocked};
-    const std::optional<FocusedFieldSnapshot> snapshot = m_keys.captureFocusedEditableField();
+    std::optional<FocusedFieldSnapshot> snapshot = m_keys.captureFocusedEditableField();
+    if (snapshot)
+        snapshot->pasted = std::move(text);
     const bool mayNotPaste = m_keys.pasteKeysMayNotPaste();
     if (!m_keys.postPasteKeystroke())
         co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::keysUnavailable};
@@ -294,6 +298,8 @@ QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys()
     switch (landing) {
     case PasteLanding::landed: co_return PasteOutcome{PasteDelivery::pasted, PasteShortfall::none};
     case PasteLanding::missing: co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::missing};
+    // Keys again would add to what went wrong.
+    case PasteLanding::otherText: co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::otherText};
     case PasteLanding::unknown: break;
     }
     co_return PasteOutcome{PasteDelivery::sent, PasteShortfall::unconfirmed};

@@ -156,7 +156,7 @@ private:
     /// False when the user still held keys at the end of the wait.
     QCoro::Task<bool> waitForKeysReleased();
     /// Sends the chord and watches the field; how the text ended up.
-    QCoro::Task<PasteOutcome> sendPasteKeys();
+    QCoro::Task<PasteOutcome> sendPasteKeys(QString text);
     /// Why keys sent now would not reach the user's field; none when they may.
     PasteShortfall keysWouldMissTarget();
     /// Names in `outcome` the keys that paste a text left for the user, and

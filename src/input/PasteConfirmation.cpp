@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace velm {
 namespace {
@@ -81,6 +82,19 @@ std::optional<FocusedFieldSnapshot> PasteConfirmation::captureField(bool onlyChr
     return FocusedFieldSnapshot{identity, std::move(element), *value.value, chromiumStyle};
 }
 
+bool PasteConfirmation::holdsPaste(const QString& before, const QString& after, const QString& pasted)
+{
+    static const QRegularExpression lineBreaks(QStringLiteral("\\r\\n|[\\n\\r\\x{2028}\\x{2029}]"));
+    QString spaced = pasted;
+    spaced.replace(lineBreaks, QStringLiteral(" "));
+    QString joined = pasted;
+    joined.remove(lineBreaks);
+    for (const QString& form : {pasted, spaced, joined})
+        if (!form.isEmpty() && after.count(form) > before.count(form))
+            return true;
+    return false;
+}
+
 QCoro::Task<bool> PasteConfirmation::pasteDidNotLand(std::shared_ptr<AccessibleElement> element, QString previousValue)
 {
     auto watch = watchPaste(FocusedFieldSnapshot{{}, std::move(element), std::move(previousValue), true}, 250);
@@ -92,13 +106,18 @@ QCoro::Task<PasteLanding> PasteConfirmation::watchPaste(FocusedFieldSnapshot sna
     QElapsedTimer clock;
     clock.start();
     bool read = false;
+    bool changed = false;
     while (true) {
         auto pause = QCoro::sleepFor(snapshot.pasteMayBeLost ? 10ms : 25ms);
         co_await pause;
         const auto value = snapshot.element->stringAttribute(kAXValueAttribute);
         if (!value.failed() && value.value) {
-            if (*value.value != snapshot.value)
-                co_return PasteLanding::landed;
+            if (*value.value != snapshot.value) {
+                if (snapshot.pasted.isEmpty() || holdsPaste(snapshot.value, *value.value, snapshot.pasted))
+                    co_return PasteLanding::landed;
+                // Something else arrived; the text may still follow it.
+                changed = true;
+            }
             read = true;
         } else if (snapshot.pasteMayBeLost) {
             co_return PasteLanding::unknown; // never repeat the chord on doubtful information
@@ -109,6 +128,8 @@ QCoro::Task<PasteLanding> PasteConfirmation::watchPaste(FocusedFieldSnapshot sna
     }
     if (!read)
         co_return PasteLanding::unknown;
+    if (changed)
+        co_return PasteLanding::otherText;
     const auto window = m_activeWindow.activeWindow();
     // A reader may hand out a new object for every read of the same element:
     // the element's identity is compared, not the object.

@@ -22,13 +22,19 @@ struct FocusedFieldSnapshot {
     /// A Chromium-style program, whose first paste chord is known to get
     /// lost at times: watched briefly, then sent the chord again.
     bool pasteMayBeLost = false;
+    /// The text the paste puts there. A change that does not hold it (a
+    /// "v" typed by a paste chord that lost its Ctrl, another clipboard's
+    /// text) is no landing. Empty: any change counts.
+    QString pasted;
 };
 
 /// Whether a paste showed up in the field it was sent to.
 enum class PasteLanding {
-    landed,  ///< The field's value changed.
+    landed,  ///< The field's value changed, and holds the pasted text.
     missing, ///< The field kept its value and the focus.
     unknown, ///< The field could not be read, or lost the focus.
+    /// The field changed, but never came to hold the pasted text.
+    otherText,
 };
 
 /// Which programs are built on a Chromium-style runtime, by the folder of
@@ -58,14 +64,19 @@ public:
     /// The same for any program whose focused element is such a field: what
     /// a paste's landing is seen against.
     std::optional<FocusedFieldSnapshot> captureReadableField();
-    /// Watches the field for `watchMs` until its value differs from the
-    /// snapshot's: every 10 ms where the paste may be lost, else every 25 ms,
-    /// a failed read tried again (a busy desktop may answer late).
+    /// Watches the field for `watchMs` until its value holds the pasted text
+    /// where the snapshot's did not: every 10 ms where the paste may be lost,
+    /// else every 25 ms, a failed read tried again (a busy desktop may answer
+    /// late).
     QCoro::Task<PasteLanding> watchPaste(FocusedFieldSnapshot snapshot, int watchMs);
     /// True when the element kept `previousValue` for 0.25 s and still has the
     /// focus; every read failure answers false (the paste is not repeated on
     /// doubtful information).
     QCoro::Task<bool> pasteDidNotLand(std::shared_ptr<AccessibleElement> element, QString previousValue);
+
+    /// Whether `after` holds `pasted` once more than `before` did, also as a
+    /// field that takes no line breaks shows it.
+    static bool holdsPaste(const QString& before, const QString& after, const QString& pasted);
 
 private:
     std::optional<FocusedFieldSnapshot> captureField(bool onlyChromiumStyle);

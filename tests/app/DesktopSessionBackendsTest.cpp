@@ -36,7 +36,7 @@ TEST(DesktopSessionLimits, UserIsToldWhatTheDesktopDoesNotAllow)
     ASSERT_EQ(notifications.shown.size(), 1);
     const QString body = notifications.shown[0].notice.body;
     // The command the README binds: the program itself, not the desktop's link opener.
-    EXPECT_TRUE(body.contains(QStringLiteral("the command \"velmorandine velmorandine://record\"")))
+    EXPECT_TRUE(body.contains(QStringLiteral("the command \"%1\"").arg(DesktopSession::bindingCommand())))
         << body.toStdString();
     EXPECT_FALSE(body.contains(QStringLiteral("xdg-open"))) << body.toStdString();
     EXPECT_TRUE(body.contains(QStringLiteral("clipboard"))) << body.toStdString();

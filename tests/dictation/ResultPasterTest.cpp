@@ -143,9 +143,10 @@ public:
             return std::nullopt;
         return FocusedFieldSnapshot{QStringLiteral("chromium-browser"), nullptr, QStringLiteral("draft"), true};
     }
-    QCoro::Task<PasteLanding> pasteLanding(FocusedFieldSnapshot) override
+    QCoro::Task<PasteLanding> pasteLanding(FocusedFieldSnapshot snapshot) override
     {
         ++landingChecks;
+        watchedFor.push_back(snapshot.pasted);
         if (lost)
             co_return PasteLanding::missing;
         if (landings.empty())
@@ -170,6 +171,8 @@ public:
     bool watched = true;
     bool lost = false;
     std::deque<PasteLanding> landings;
+    /// The text each landing check looked for.
+    std::vector<QString> watchedFor;
     int landingChecks = 0;
     /// Polls during which the user still holds the stop chord.
     int heldPolls = 0;
@@ -476,6 +479,9 @@ TEST_F(ResultPasterTest, EveryStateOfThePasterEndsInKeysSentOrTheUserTold)
              m_keys.landings = {PasteLanding::missing, PasteLanding::landed};
          },
          2, PasteDelivery::pasted, PasteShortfall::none, mine},
+        {"the field got something else: no second chord to add to it",
+         [this] { m_keys.landings = {PasteLanding::otherText}; }, 1, PasteDelivery::leftOnClipboard,
+         PasteShortfall::otherText, dictated},
         {"both chords lost", [this] { m_keys.lost = true; }, 2, PasteDelivery::leftOnClipboard, PasteShortfall::missing,
          dictated},
         {"no keys reach the desktop", [this] { m_keys.keysReachTarget = false; }, 0, PasteDelivery::leftOnClipboard,
@@ -520,6 +526,9 @@ TEST_F(ResultPasterTest, EveryStateOfThePasterEndsInKeysSentOrTheUserTold)
         EXPECT_EQ(outcomes[0].delivery, c.delivery);
         EXPECT_EQ(outcomes[0].shortfall, c.shortfall);
         EXPECT_EQ(m_clipboard.text(), c.clipboardAfter);
+        if (!m_keys.watchedFor.empty()) {
+            EXPECT_EQ(m_keys.watchedFor.back(), dictated) << "the landing is judged by the dictated text";
+        }
         if (c.shortfall == PasteShortfall::noFocusedWindow || c.shortfall == PasteShortfall::keysUnavailable ||
             c.shortfall == PasteShortfall::ownWindow) {
             EXPECT_TRUE(m_keys.typed.empty()) << "keys typed into nowhere";

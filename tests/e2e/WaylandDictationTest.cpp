@@ -6,18 +6,20 @@
 // layout is known and the text goes through the clipboard; and on an empty
 // workspace, where nothing could take the text, it stays on the clipboard.
 #include "DictationRun.h"
+#include "KeyBinding.h"
 #include "ModeFixture.h"
 #include "NotificationServer.h"
-#include "KeyBinding.h"
 #include "VelmorandineProcess.h"
 #include "support/EventLoop.h"
 #include "support/SkipOrFail.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRect>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -39,6 +41,8 @@ bool waylandToolsInstalled()
 struct SwayWindow {
     QString title;
     QRect rect;
+    /// The Wayland app id, or the X11 class of an XWayland window.
+    QString identity;
 };
 
 std::optional<SwayWindow> findWindow(const QJsonObject& node, const std::function<bool(const QJsonObject&)>& matches)
@@ -46,10 +50,14 @@ std::optional<SwayWindow> findWindow(const QJsonObject& node, const std::functio
     const bool window = node.contains(QStringLiteral("pid"));
     if (window && matches(node)) {
         const QJsonObject rect = node.value(QStringLiteral("rect")).toObject();
-        return SwayWindow{node.value(QStringLiteral("name")).toString(),
-                          QRect(rect.value(QStringLiteral("x")).toInt(), rect.value(QStringLiteral("y")).toInt(),
-                                rect.value(QStringLiteral("width")).toInt(),
-                                rect.value(QStringLiteral("height")).toInt())};
+        const QString appId = node.value(QStringLiteral("app_id")).toString();
+        return SwayWindow{
+            node.value(QStringLiteral("name")).toString(),
+            QRect(rect.value(QStringLiteral("x")).toInt(), rect.value(QStringLiteral("y")).toInt(),
+                  rect.value(QStringLiteral("width")).toInt(), rect.value(QStringLiteral("height")).toInt()),
+            !appId.isEmpty()
+                ? appId
+                : node.value(QStringLiteral("window_properties")).toObject().value(QStringLiteral("class")).toString()};
     }
     for (const char* children : {"nodes", "floating_nodes"})
         for (const QJsonValue& child : node.value(QLatin1String(children)).toArray())
@@ -96,6 +104,20 @@ std::string windowsOf(const DictationRun& run)
 
 const QString kFieldTitle = QStringLiteral("Dictation target");
 
+/// The ids the README's sway rules match our windows by, Wayland app ids
+/// (`app_id="..."`) or X11 classes (`class="..."`).
+QStringList readmeWindowIds(const char* key)
+{
+    QFile file(QStringLiteral(VELM_E2E_README));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QRegularExpression rule(QStringLiteral("(?:no_focus|for_window) \\[%1=\"([^\"]+)\"").arg(QLatin1String(key)));
+    QStringList ids;
+    for (const QRegularExpressionMatch& match : rule.globalMatch(QString::fromUtf8(file.readAll())))
+        ids << match.captured(1);
+    return ids;
+}
+
 /// Whether the main window or the onboarding ever came up. Asked after a
 /// dictation landed, by when a window asked for at launch has mapped.
 bool launchWindowShown(const DictationRun& run)
@@ -123,6 +145,15 @@ void dictateFiveTimes(DictationDesktop::Session session)
         // While our recording window is up, the field keeps the focus and its tile.
         EXPECT_TRUE(waitUntil([&] { return windowTitled(run, QStringLiteral("Recording")).has_value(); }, 10000))
             << "the recording window never showed";
+        // The README's rules find it, by the one id the desktop entry has too.
+        if (const std::optional<SwayWindow> recording = windowTitled(run, QStringLiteral("Recording"))) {
+            const QStringList ids = readmeWindowIds(session == DictationDesktop::Session::wayland ? "app_id" : "class");
+            EXPECT_FALSE(ids.isEmpty());
+            for (const QString& id : ids)
+                EXPECT_EQ(recording->identity.toStdString(), id.toStdString())
+                    << "a README rule for sway misses the recording window";
+            EXPECT_EQ(recording->identity.toStdString(), "velmorandine") << "not the desktop entry's name";
+        }
         std::optional<SwayWindow> focused = focusedWindow(run);
         EXPECT_TRUE(focused && focused->title == kFieldTitle)
             << "the focus went to \"" << (focused ? focused->title.toStdString() : "nothing") << "\"";

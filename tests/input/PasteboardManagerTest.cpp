@@ -304,6 +304,42 @@ public:
 
 } // namespace
 
+TEST(PasteConfirmationOverTheBus, OnlyThePastedTextIsALanding)
+{
+    struct Case {
+        const char* name;
+        QString pasted;
+        QString afterPaste;
+        PasteLanding expected;
+    };
+    const Case cases[] = {
+        {"the text arrived", QStringLiteral(" Pasted."), QStringLiteral("Fixed text. Pasted."), PasteLanding::landed},
+        {"a chord that lost its Ctrl typed v", QStringLiteral(" Pasted."), QStringLiteral("Fixed text.v"),
+         PasteLanding::otherText},
+        {"a key left down repeated", QStringLiteral(" Pasted."), QStringLiteral("Fixed text.vvvvvvvvvvvv"),
+         PasteLanding::otherText},
+        {"the clipboard held another text", QStringLiteral(" Pasted."), QStringLiteral("Fixed text.old clipboard"),
+         PasteLanding::otherText},
+        {"a one-line field shows its breaks as spaces", QStringLiteral(" one\ntwo"),
+         QStringLiteral("Fixed text. one two"), PasteLanding::landed},
+        {"the text was there already and came once more", QStringLiteral("text"), QStringLiteral("Fixed text.text"),
+         PasteLanding::landed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedActiveWindow window;
+        window.window = ActiveWindowInfo{7, QStringLiteral("Python3"), QStringLiteral("python3"), QString()};
+        BusReader reader;
+        ChromiumStyleProbe probe;
+        PasteConfirmation confirmation{window, reader, probe};
+        std::optional<FocusedFieldSnapshot> snapshot = confirmation.captureReadableField();
+        ASSERT_TRUE(snapshot);
+        snapshot->pasted = c.pasted;
+        reader.field->setAttribute(kAXValueAttribute, c.afterPaste);
+        EXPECT_EQ(await(confirmation.watchPaste(*snapshot, 100)), c.expected);
+    }
+}
+
 TEST(PasteConfirmationOverTheBus, AFieldReadAsANewObjectEachTimeIsKnownByItsAddress)
 {
     struct Case {

@@ -13,8 +13,8 @@ namespace {
 
 QByteArray entry(const char* name)
 {
-    return QByteArray("[Desktop Entry]\nType=Application\nName[de]=Übersetzt\nName = ") + name
-           + "\nExec=true\n[Desktop Action New]\nName=Other\n";
+    return QByteArray("[Desktop Entry]\nType=Application\nName[de]=Übersetzt\nName = ") + name +
+           "\nExec=true\n[Desktop Action New]\nName=Other\n";
 }
 
 TEST(DesktopFileApplications, FindsEntriesOneLevelDeep)

@@ -1,5 +1,9 @@
 #include "platform/linux/DesktopSession.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace velm;
@@ -16,6 +20,50 @@ QProcessEnvironment environment(const char* sessionType, const char* waylandDisp
     if (x11Display)
         values.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(x11Display));
     return values;
+}
+
+TEST(DesktopSession, BindingCommandNamesTheCommandByItsFullPath)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const auto commandIn = [&](const QString& name, bool executable) {
+        const QString folder = root.filePath(name);
+        EXPECT_TRUE(QDir().mkpath(folder));
+        QFile command(QDir(folder).filePath(QStringLiteral("velmorandine")));
+        EXPECT_TRUE(command.open(QIODevice::WriteOnly));
+        command.write("#!/bin/sh\n");
+        command.close();
+        if (executable)
+            command.setPermissions(command.permissions() | QFileDevice::ExeOwner);
+        return folder;
+    };
+    const QString installed = commandIn(QStringLiteral("bin"), true);
+    const QString spaced = commandIn(QStringLiteral("my apps"), true);
+    const QString notExecutable = commandIn(QStringLiteral("data"), false);
+    const QString onPath = commandIn(QStringLiteral("path"), true);
+    const QByteArray savedPath = qgetenv("PATH");
+    struct Case {
+        const char* name;
+        QString programFolder;
+        QByteArray path;
+        QString command;
+    };
+    const Case cases[] = {
+        {"beside the program", installed, "/nonexistent",
+         installed + QStringLiteral("/velmorandine velmorandine://record")},
+        {"a folder with a space is quoted", spaced, "/nonexistent",
+         QStringLiteral("'%1/velmorandine' velmorandine://record").arg(spaced)},
+        {"not beside it: the one on PATH", notExecutable, onPath.toLocal8Bit(),
+         onPath + QStringLiteral("/velmorandine velmorandine://record")},
+        {"nowhere to be found: the bare name", root.filePath(QStringLiteral("none")), "/nonexistent",
+         QStringLiteral("velmorandine velmorandine://record")},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        qputenv("PATH", item.path);
+        EXPECT_EQ(DesktopSession::bindingCommand(item.programFolder), item.command);
+    }
+    qputenv("PATH", savedPath);
 }
 
 TEST(DesktopSession, KindFromTheEnvironment)

@@ -92,6 +92,7 @@ protected:
 TEST_F(PortalRoutesTest, RemoteDesktopAsksOnceThenSendsKeysInOrder)
 {
     const QDBusConnection client = startPortal({kRemoteDesktop});
+    m_portal->setVersion(kRemoteDesktop, 2);
     m_portal->setAnswer(
         QStringLiteral("Start"),
         {0, {{QStringLiteral("devices"), uint(1)}, {QStringLiteral("restore_token"), QStringLiteral("t-1")}}});
@@ -122,17 +123,88 @@ TEST_F(PortalRoutesTest, RemoteDesktopAsksOnceThenSendsKeysInOrder)
     EXPECT_TRUE(session.startsWith(QStringLiteral("/org/freedesktop/portal/desktop/session/")));
 }
 
-TEST_F(PortalRoutesTest, RemoteDesktopReusesTheKeptRestoreToken)
+TEST_F(PortalRoutesTest, RemoteDesktopSendsEachKeyOnlyOnceTheLastWasAnswered)
 {
     const QDBusConnection client = startPortal({kRemoteDesktop});
-    PortalKeyOutput output(client, QStringLiteral("kept-token"));
-    QSignalSpy tokens(&output, &PortalKeyOutput::restoreTokenChanged);
+    m_portal->holdReplies(QStringLiteral("NotifyKeyboardKeycode"));
+    PortalKeyOutput output(client);
     output.start();
     ASSERT_TRUE(velm::test::waitUntil([&] { return output.state() == PortalKeyOutput::State::ready; }));
-    const auto select = m_portal->callsOf(QStringLiteral("SelectDevices"));
-    ASSERT_EQ(select.size(), 1);
-    EXPECT_EQ(select[0].options().value(QStringLiteral("restore_token")).toString(), QStringLiteral("kept-token"));
-    EXPECT_TRUE(tokens.isEmpty()) << "no new token was handed out";
+
+    // A paste chord and a typed key queued behind it; the portal answers
+    // each key late, and the two chords' answers would cross if both were out.
+    ASSERT_TRUE(output.postKeystroke(kVirtualKeyV, kControl));
+    ASSERT_TRUE(output.postTypingKey({/*X keycode of A*/ 38, 512}));
+    const QList<QPair<int, bool>> expected{{29, true}, {47, true}, {47, false}, {29, false},
+                                           {42, true}, {30, true}, {30, false}, {42, false}};
+    for (qsizetype sent = 1; sent <= expected.size(); ++sent) {
+        SCOPED_TRACE(sent);
+        ASSERT_TRUE(velm::test::waitUntil([&] { return m_portal->heldReplyCount() == 1; }));
+        velm::test::spinFor(30);
+        ASSERT_EQ(sentKeys().size(), sent) << "the next key waits for the portal's answer";
+        EXPECT_EQ(sentKeys().last(), expected[sent - 1]);
+        m_portal->releaseHeldReply(0);
+    }
+    ASSERT_TRUE(velm::test::waitUntil([&] { return m_portal->heldReplyCount() == 0; }));
+    EXPECT_EQ(sentKeys(), expected);
+}
+
+TEST_F(PortalRoutesTest, RemoteDesktopKeyRefusedDropsThePressesBehindItButNotTheReleases)
+{
+    const QDBusConnection client = startPortal({kRemoteDesktop});
+    m_portal->holdReplies(QStringLiteral("NotifyKeyboardKeycode"));
+    PortalKeyOutput output(client);
+    output.start();
+    ASSERT_TRUE(velm::test::waitUntil([&] { return output.state() == PortalKeyOutput::State::ready; }));
+    ASSERT_TRUE(output.postKeystroke(kVirtualKeyV, kControl));
+    ASSERT_TRUE(velm::test::waitUntil([&] { return m_portal->heldReplyCount() == 1; }));
+    m_portal->releaseHeldReply(0, /*failed*/ true); // Ctrl down was not taken: V alone would type "v"
+    for (qsizetype sent = 2; sent <= 3; ++sent) {
+        ASSERT_TRUE(velm::test::waitUntil([&] { return sentKeys().size() == sent; }));
+        ASSERT_TRUE(velm::test::waitUntil([&] { return m_portal->heldReplyCount() == 1; }));
+        m_portal->releaseHeldReply(0);
+    }
+    velm::test::spinFor(50);
+    EXPECT_EQ(sentKeys(), (QList<QPair<int, bool>>{{29, true}, {47, false}, {29, false}}));
+}
+
+TEST_F(PortalRoutesTest, RemoteDesktopReusesTheKeptRestoreTokenWhereThePortalTakesOne)
+{
+    for (const uint version : {1u, 2u}) {
+        SCOPED_TRACE(version);
+        const QDBusConnection client = startPortal({kRemoteDesktop});
+        m_portal->setVersion(kRemoteDesktop, version);
+        PortalKeyOutput output(client, QStringLiteral("kept-token"));
+        EXPECT_TRUE(output.canStartUnasked());
+        QSignalSpy tokens(&output, &PortalKeyOutput::restoreTokenChanged);
+        output.start();
+        ASSERT_TRUE(velm::test::waitUntil([&] { return output.state() == PortalKeyOutput::State::ready; }));
+        const auto select = m_portal->callsOf(QStringLiteral("SelectDevices"));
+        ASSERT_EQ(select.size(), 1);
+        const QVariantMap options = select[0].options();
+        if (version == 1) {
+            // Version 1 refuses a call with options it does not know.
+            EXPECT_FALSE(options.contains(QStringLiteral("restore_token")));
+            EXPECT_FALSE(options.contains(QStringLiteral("persist_mode")));
+        } else {
+            EXPECT_EQ(options.value(QStringLiteral("restore_token")).toString(), QStringLiteral("kept-token"));
+            EXPECT_EQ(options.value(QStringLiteral("persist_mode")).toUInt(), 2u);
+        }
+        EXPECT_TRUE(tokens.isEmpty()) << "no new token was handed out";
+    }
+}
+
+TEST_F(PortalRoutesTest, RemoteDesktopStartsOnceWhenNeededAndNeverAsksAgainAfterARefusal)
+{
+    const QDBusConnection client = startPortal({kRemoteDesktop});
+    PortalKeyOutput output(client);
+    EXPECT_FALSE(output.canStartUnasked()) << "no permission kept: asked when a dictation needs it";
+    m_portal->setAnswer(QStringLiteral("Start"), {1, {}});
+    output.startIfIdle();
+    ASSERT_TRUE(velm::test::waitUntil([&] { return output.state() == PortalKeyOutput::State::refused; }));
+    output.startIfIdle();
+    velm::test::spinFor(50);
+    EXPECT_EQ(m_portal->callsOf(QStringLiteral("CreateSession")).size(), 1) << "the user said no in this run";
 }
 
 TEST_F(PortalRoutesTest, RefusedOrWithdrawnKeyboardSendsNothing)
@@ -202,7 +274,16 @@ TEST_F(PortalRoutesTest, ResponseFromAnotherProgramIsNotTakenForThePortals)
 
 TEST_F(PortalRoutesTest, GlobalShortcutsBindTogetherAndMapToPressAndRelease)
 {
+    qDBusRegisterMetaType<BoundShortcut>();
+    qDBusRegisterMetaType<QList<BoundShortcut>>();
     const QDBusConnection client = startPortal({kGlobalShortcuts});
+    // The desktop lists what it bound.
+    const QVariantMap bound{{QStringLiteral("trigger_description"), QStringLiteral("Ctrl+Alt+Space")}};
+    m_portal->setAnswer(QStringLiteral("BindShortcuts"),
+                        {0,
+                         {{QStringLiteral("shortcuts"),
+                           QVariant::fromValue(QList<BoundShortcut>{
+                               {PortalGlobalHotKeys::shortcutId(kVirtualKeySpace, kControl | kOption), bound}})}}});
     PortalGlobalHotKeys hotKeys(client);
     QSignalSpy pressed(&hotKeys, &GlobalHotKeys::hotKeyPressed);
     QSignalSpy released(&hotKeys, &GlobalHotKeys::hotKeyReleased);
@@ -260,6 +341,33 @@ TEST_F(PortalRoutesTest, GlobalShortcutsBindTogetherAndMapToPressAndRelease)
     EXPECT_EQ(pressed[2][0].value<quint16>(), kVirtualKeyV);
 }
 
+TEST_F(PortalRoutesTest, GlobalShortcutHeldCountsAsItsKeysDownUntilReleased)
+{
+    const QDBusConnection client = startPortal({kGlobalShortcuts});
+    PortalGlobalHotKeys hotKeys(client);
+    QSignalSpy pressed(&hotKeys, &GlobalHotKeys::hotKeyPressed);
+    QSignalSpy released(&hotKeys, &GlobalHotKeys::hotKeyReleased);
+    hotKeys.start();
+    ASSERT_TRUE(hotKeys.grab(kVirtualKeySpace, kControl | kOption));
+    ASSERT_TRUE(velm::test::waitUntil([&] { return !m_portal->callsOf(QStringLiteral("BindShortcuts")).isEmpty(); }));
+    const QString session =
+        m_portal->callsOf(QStringLiteral("BindShortcuts"))[0].arguments.value(0).value<QDBusObjectPath>().path();
+    const QString spaceId = PortalGlobalHotKeys::shortcutId(kVirtualKeySpace, kControl | kOption);
+    const QSet<int> every{kVirtualKeySpace, kVirtualKeyV, /*Control*/ 59, /*Option*/ 58, /*Shift*/ 56};
+    EXPECT_TRUE(hotKeys.keysDown(every).isEmpty());
+    const auto send = [&](const QString& member) {
+        m_portal->emitSignal(QStringLiteral("/org/freedesktop/portal/desktop"), kGlobalShortcuts, member,
+                             {QVariant::fromValue(QDBusObjectPath(session)), spaceId, qulonglong(1), QVariantMap()});
+    };
+    // A paste waits while the shortcut that stopped the dictation is held.
+    send(QStringLiteral("Activated"));
+    ASSERT_TRUE(velm::test::waitUntil([&] { return pressed.size() == 1; }));
+    EXPECT_EQ(hotKeys.keysDown(every), (QSet<int>{kVirtualKeySpace, 59, 58}));
+    send(QStringLiteral("Deactivated"));
+    ASSERT_TRUE(velm::test::waitUntil([&] { return released.size() == 1; }));
+    EXPECT_TRUE(hotKeys.keysDown(every).isEmpty());
+}
+
 TEST_F(PortalRoutesTest, GlobalShortcutsTellTheKeysTheDesktopBound)
 {
     qDBusRegisterMetaType<BoundShortcut>();
@@ -307,6 +415,69 @@ TEST_F(PortalRoutesTest, GlobalShortcutsTellTheKeysTheDesktopBound)
     space = hotKeys.trigger(kVirtualKeySpace, kControl | kOption);
     EXPECT_EQ(space.description, QStringLiteral("Super+D"));
     EXPECT_FALSE(hotKeys.trigger(kVirtualKeyV, kControl).bound) << "a change names only the shortcuts it changes";
+}
+
+TEST_F(PortalRoutesTest, GlobalShortcutsGrabbedAtLaunchGoWithTheSession)
+{
+    qDBusRegisterMetaType<BoundShortcut>();
+    qDBusRegisterMetaType<QList<BoundShortcut>>();
+    const QString spaceId = PortalGlobalHotKeys::shortcutId(kVirtualKeySpace, kControl | kOption);
+    QVariantMap bound{{QStringLiteral("description"), QStringLiteral("Velmorandine")},
+                      {QStringLiteral("trigger_description"), QStringLiteral("Ctrl+Alt+Space")}};
+    struct Case {
+        const char* name;
+        QList<BoundShortcut> listed; ///< What the desktop's own list holds afterwards.
+        bool told;                   ///< The user hears that nothing was bound.
+        bool grabbedLate;            ///< The key was grabbed once the first session was there.
+    };
+    const Case cases[] = {
+        {"the desktop bound them at CreateSession", {{spaceId, bound}}, false, false},
+        {"the desktop bound nothing", {}, true, false},
+        {"a key grabbed later makes a new session", {{spaceId, bound}}, false, true},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        const QDBusConnection client = startPortal({kGlobalShortcuts});
+        // Such a desktop answers BindShortcuts with success and an empty list.
+        m_portal->setAnswer(QStringLiteral("BindShortcuts"),
+                            {0, {{QStringLiteral("shortcuts"), QVariant::fromValue(QList<BoundShortcut>{})}}});
+        m_portal->setAnswer(QStringLiteral("ListShortcuts"),
+                            {0, {{QStringLiteral("shortcuts"), QVariant::fromValue(item.listed)}}});
+        PortalGlobalHotKeys hotKeys(client);
+        QSignalSpy failed(&hotKeys, &PortalGlobalHotKeys::bindingFailed);
+        hotKeys.start();
+        if (item.grabbedLate) {
+            ASSERT_TRUE(velm::test::waitUntil([&] { return hotKeys.state() == PortalGlobalHotKeys::State::ready; }));
+        }
+        ASSERT_TRUE(hotKeys.grab(kVirtualKeySpace, kControl | kOption));
+        const qsizetype sessions = item.grabbedLate ? 2 : 1;
+        ASSERT_TRUE(velm::test::waitUntil(
+            [&] { return m_portal->callsOf(QStringLiteral("CreateSession")).size() == sessions; }));
+        if (item.grabbedLate) {
+            EXPECT_FALSE(
+                m_portal->callsOf(QStringLiteral("CreateSession"))[0].options().contains(QStringLiteral("shortcuts")));
+        }
+        const QVariant given =
+            m_portal->callsOf(QStringLiteral("CreateSession")).last().options().value(QStringLiteral("shortcuts"));
+        QStringList ids;
+        for (const BoundShortcut& shortcut : qdbus_cast<QList<BoundShortcut>>(given))
+            ids << shortcut.id;
+        EXPECT_EQ(ids, QStringList{spaceId});
+
+        ASSERT_TRUE(
+            velm::test::waitUntil([&] { return !m_portal->callsOf(QStringLiteral("ListShortcuts")).isEmpty(); }));
+        if (item.told) {
+            ASSERT_TRUE(velm::test::waitUntil([&] { return failed.size() == 1; }));
+            EXPECT_FALSE(hotKeys.trigger(kVirtualKeySpace, kControl | kOption).bound);
+        }
+        if (!item.told) {
+            ASSERT_TRUE(
+                velm::test::waitUntil([&] { return hotKeys.trigger(kVirtualKeySpace, kControl | kOption).bound; }));
+            EXPECT_EQ(hotKeys.trigger(kVirtualKeySpace, kControl | kOption).description,
+                      QStringLiteral("Ctrl+Alt+Space"));
+            EXPECT_TRUE(failed.isEmpty());
+        }
+    }
 }
 
 TEST_F(PortalRoutesTest, GlobalShortcutsRefusedSessionFailsTheGrab)

@@ -31,7 +31,7 @@ public:
         if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties")) {
             const QString interface = message.arguments().value(0).toString();
             if (m_portal.interfaces().contains(interface))
-                bus.send(message.createReply(QVariant::fromValue(QDBusVariant(uint(1)))));
+                bus.send(message.createReply(QVariant::fromValue(QDBusVariant(m_portal.version(interface)))));
             else
                 bus.send(message.createErrorReply(QDBusError::UnknownInterface, interface));
             return true;
@@ -45,7 +45,8 @@ public:
         const QVariantMap options = call.options();
         const QString handleToken = options.value(QStringLiteral("handle_token")).toString();
         if (handleToken.isEmpty()) {
-            bus.send(message.createReply());
+            if (!m_portal.holdReply(message))
+                bus.send(message.createReply());
             return true;
         }
         const QString requestPath = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
@@ -128,6 +129,52 @@ ScriptedPortal::Answer ScriptedPortal::answerFor(const QString& member) const
     if (member == QLatin1String("Start"))
         return {0, {{QStringLiteral("devices"), uint(7)}}};
     return {};
+}
+
+void ScriptedPortal::setVersion(const QString& interface, uint version)
+{
+    QMutexLocker locker(&m_lock);
+    m_versions.insert(interface, version);
+}
+
+uint ScriptedPortal::version(const QString& interface) const
+{
+    QMutexLocker locker(&m_lock);
+    return m_versions.value(interface, 1);
+}
+
+void ScriptedPortal::holdReplies(const QString& member)
+{
+    QMutexLocker locker(&m_lock);
+    m_heldMembers.append(member);
+}
+
+bool ScriptedPortal::holdReply(const QDBusMessage& message)
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_heldMembers.contains(message.member()))
+        return false;
+    m_held.append(message);
+    return true;
+}
+
+int ScriptedPortal::heldReplyCount() const
+{
+    QMutexLocker locker(&m_lock);
+    return int(m_held.size());
+}
+
+void ScriptedPortal::releaseHeldReply(int index, bool failed)
+{
+    QDBusMessage message;
+    {
+        QMutexLocker locker(&m_lock);
+        if (index < 0 || index >= m_held.size())
+            return;
+        message = m_held.takeAt(index);
+    }
+    m_connection.send(failed ? message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("refused"))
+                             : message.createReply());
 }
 
 void ScriptedPortal::record(const Call& call)

@@ -46,6 +46,17 @@ public:
     void setAnswer(const QString& member, Answer answer);
     QList<Call> calls() const;
     QList<Call> callsOf(const QString& member) const;
+    /// The version property `interface` tells; 1 unless told.
+    void setVersion(const QString& interface, uint version);
+    uint version(const QString& interface) const;
+    /// Calls of `member` get no reply until releaseHeldReply(): a portal
+    /// that answers late, or out of order.
+    void holdReplies(const QString& member);
+    /// The calls still waiting for their reply.
+    int heldReplyCount() const;
+    /// Replies to the held call at `index` (0 the oldest), with an error
+    /// if told so.
+    void releaseHeldReply(int index, bool failed = false);
     /// Sends a signal from the portal's connection.
     void emitSignal(const QString& path, const QString& interface, const QString& member,
                     const QVariantList& arguments);
@@ -53,6 +64,8 @@ public:
     // Used by the portal's handler thread.
     QStringList interfaces() const { return m_interfaces; }
     void record(const Call& call);
+    /// Keeps `message` for a later reply when its member's replies are held.
+    bool holdReply(const QDBusMessage& message);
     Answer answerFor(const QString& member) const;
     QDBusConnection connection() const { return m_connection; }
 
@@ -66,6 +79,9 @@ private:
     mutable QMutex m_lock;
     QList<Call> m_calls;
     QHash<QString, Answer> m_answers;
+    QStringList m_heldMembers;
+    QHash<QString, uint> m_versions;
+    QList<QDBusMessage> m_held;
 };
 
 } // namespace velm::test

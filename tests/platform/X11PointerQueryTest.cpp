@@ -1,5 +1,5 @@
-#include "platform/linux/X11Display.h"
 #include "platform/linux/X11PointerQuery.h"
+#include "platform/linux/X11Display.h"
 #include "support/EventLoop.h"
 
 #include <QGuiApplication>

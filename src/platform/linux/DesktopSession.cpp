@@ -1,7 +1,12 @@
 #include "platform/linux/DesktopSession.h"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 namespace velm {
 
@@ -19,6 +24,23 @@ bool portalOffers(QDBusConnection& bus, const QString& interface, int timeoutMs)
     return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
 }
 } // namespace
+
+QString DesktopSession::bindingCommand(const QString& programFolder)
+{
+    const QString folder = programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder;
+    const QFileInfo beside(QDir(folder).filePath(QStringLiteral("velmorandine")));
+    QString command = beside.isFile() && beside.isExecutable()
+                          ? beside.absoluteFilePath()
+                          : QStandardPaths::findExecutable(QStringLiteral("velmorandine"));
+    if (command.isEmpty())
+        command = QStringLiteral("velmorandine");
+    // Desktops split the command line as a shell would.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./+-]+$"));
+    if (!plain.match(command).hasMatch())
+        command = QLatin1Char('\'') + QString(command).replace(QLatin1Char('\''), QStringLiteral("'\\''")) +
+                  QLatin1Char('\'');
+    return command + QStringLiteral(" velmorandine://record");
+}
 
 DisplaySessionKind displaySessionKind(const QProcessEnvironment& environment)
 {

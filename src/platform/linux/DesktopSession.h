@@ -68,8 +68,10 @@ struct DesktopSession {
     /// empty when everything works.
     QString limitations() const;
     /// The command a desktop's own key binding runs: the program hands the
-    /// link to the running instance in milliseconds, display or not.
-    static QString bindingCommand() { return QStringLiteral("velmorandine velmorandine://record"); }
+    /// link to the running instance in milliseconds, display or not. It names
+    /// the command by its full path, the one beside the running program (else
+    /// on PATH): a desktop runs its shortcuts with a PATH of its own.
+    static QString bindingCommand(const QString& programFolder = {});
 };
 
 /// The display session kind the environment names (XDG_SESSION_TYPE,

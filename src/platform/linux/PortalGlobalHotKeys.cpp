@@ -129,7 +129,16 @@ void PortalGlobalHotKeys::start()
     // The user may give our shortcuts other keys in the desktop's settings.
     m_bus.connect(kDesktopPortalService, kDesktopPortalPath, kGlobalShortcutsInterface,
                   QStringLiteral("ShortcutsChanged"), this, SLOT(shortcutsChanged(QDBusMessage)));
+    // The shortcuts grabbed at launch, in the same turn, go with the session.
+    QTimer::singleShot(0, this, &PortalGlobalHotKeys::createSession);
+}
+
+void PortalGlobalHotKeys::createSession()
+{
     QVariantMap options{{QStringLiteral("session_handle_token"), PortalRequest::nextToken(QStringLiteral("velm"))}};
+    if (!m_keys.isEmpty())
+        options.insert(QStringLiteral("shortcuts"), shortcutList());
+    m_sessionKeys = m_keys;
     auto* request = PortalRequest::send(m_bus, globalShortcutsCall(QStringLiteral("CreateSession")), options, this);
     connect(request, &PortalRequest::finished, this, [this](PortalResponse response, const QVariantMap& results) {
         m_session = results.value(QStringLiteral("session_handle")).toString();
@@ -174,7 +183,7 @@ void PortalGlobalHotKeys::scheduleBind()
     });
 }
 
-void PortalGlobalHotKeys::bind()
+QVariant PortalGlobalHotKeys::shortcutList() const
 {
     QList<PortalShortcut> shortcuts;
     for (const Key& key : std::as_const(m_keys)) {
@@ -184,15 +193,58 @@ void PortalGlobalHotKeys::bind()
             properties.insert(QStringLiteral("preferred_trigger"), trigger);
         shortcuts.append({shortcutId(key.virtualKeyCode, key.carbonModifiers), properties});
     }
+    return QVariant::fromValue(shortcuts);
+}
+
+void PortalGlobalHotKeys::bind()
+{
     QDBusMessage call = globalShortcutsCall(QStringLiteral("BindShortcuts"));
-    call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariant::fromValue(shortcuts) << QString();
+    call << QVariant::fromValue(QDBusObjectPath(m_session)) << shortcutList() << QString();
+    auto* request = PortalRequest::send(m_bus, call, {}, this);
+    const bool asked = !m_keys.isEmpty();
+    connect(
+        request, &PortalRequest::finished, this, [this, asked](PortalResponse response, const QVariantMap& results) {
+            if (response != PortalResponse::success) {
+                emit bindingFailed();
+                return;
+            }
+            const QVariant bound = results.value(QStringLiteral("shortcuts"));
+            // A desktop that binds only at CreateSession answers success
+            // with an empty list: its own list tells what it bound.
+            if (asked && qdbus_cast<QList<PortalShortcut>>(bound).isEmpty()) {
+                if (m_keys == m_sessionKeys) {
+                    listShortcuts();
+                    return;
+                }
+                // Keys grabbed since reach such a desktop only with a new session.
+                QDBusMessage close = QDBusMessage::createMethodCall(kDesktopPortalService, m_session,
+                                                                    QStringLiteral("org.freedesktop.portal.Session"),
+                                                                    QStringLiteral("Close"));
+                m_bus.send(close);
+                m_session.clear();
+                // The old session's release will not be taken.
+                if (const auto held = std::exchange(m_held, std::nullopt))
+                    emit hotKeyReleased(held->virtualKeyCode, held->carbonModifiers);
+                setState(State::starting);
+                createSession();
+                return;
+            }
+            takeTriggers(bound, TriggerList::whole);
+        });
+}
+
+void PortalGlobalHotKeys::listShortcuts()
+{
+    QDBusMessage call = globalShortcutsCall(QStringLiteral("ListShortcuts"));
+    call << QVariant::fromValue(QDBusObjectPath(m_session));
     auto* request = PortalRequest::send(m_bus, call, {}, this);
     connect(request, &PortalRequest::finished, this, [this](PortalResponse response, const QVariantMap& results) {
-        if (response != PortalResponse::success) {
+        const QVariant listed = results.value(QStringLiteral("shortcuts"));
+        if (response != PortalResponse::success || qdbus_cast<QList<PortalShortcut>>(listed).isEmpty()) {
             emit bindingFailed();
             return;
         }
-        takeTriggers(results.value(QStringLiteral("shortcuts")), TriggerList::whole);
+        takeTriggers(listed, TriggerList::whole);
     });
 }
 
@@ -261,6 +313,23 @@ void PortalGlobalHotKeys::deactivated(const QDBusMessage& message)
     const Key key = *m_held;
     m_held.reset();
     emit hotKeyReleased(key.virtualKeyCode, key.carbonModifiers);
+}
+
+QSet<int> PortalGlobalHotKeys::keysDown(const QSet<int>& keyCodes)
+{
+    if (!m_held)
+        return {};
+    // The desktop's trigger may be other keys than ours; which ones it does
+    // not say, and what counts is that they are held.
+    QSet<int> held{m_held->virtualKeyCode};
+    struct Modifier {
+        int carbonBit;
+        int keyCode;
+    };
+    for (const Modifier modifier : {Modifier{4096, 59}, Modifier{2048, 58}, Modifier{512, 56}, Modifier{256, 55}})
+        if (m_held->carbonModifiers & modifier.carbonBit)
+            held.insert(modifier.keyCode);
+    return held.intersect(keyCodes);
 }
 
 void PortalGlobalHotKeys::setState(State state)

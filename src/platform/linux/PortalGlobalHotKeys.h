@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/GlobalHotKeys.h"
+#include "platform/KeyStateReader.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -18,16 +19,19 @@ namespace velm {
 /// our session, with the key as its preferred trigger; the desktop may let
 /// the user choose another. Activated and Deactivated are the press and the
 /// release. Grabs made in one turn of the event loop are bound together, as
-/// the portal binds a session's shortcuts in one request. Main thread only.
-class PortalGlobalHotKeys final : public GlobalHotKeys {
+/// the portal binds a session's shortcuts in one request. The shortcuts known
+/// when the session is made go with CreateSession too: some desktops bind
+/// only those. Between Activated and Deactivated the shortcut's keys count as
+/// held: the only keys a Wayland program may see. Main thread only.
+class PortalGlobalHotKeys final : public GlobalHotKeys, public KeyStateReader {
     Q_OBJECT
 public:
     enum class State { idle, starting, ready, refused };
 
     explicit PortalGlobalHotKeys(QDBusConnection bus, QObject* parent = nullptr);
 
-    /// Creates the portal session; grabs made before it is ready are bound
-    /// once it is.
+    /// Creates the portal session in the next turn of the event loop, with
+    /// the grabs made until then; later grabs are bound once it is ready.
     void start();
     State state() const { return m_state; }
 
@@ -36,6 +40,8 @@ public:
     /// The keys the desktop bound, in its own words; not bound until the
     /// desktop answered, or when it left the shortcut without keys.
     HotKeyTrigger trigger(quint16 virtualKeyCode, int carbonModifiers) const override;
+    /// The held shortcut's key and modifiers, as the keys bound to it.
+    QSet<int> keysDown(const QSet<int>& keyCodes) override;
 
     /// The portal's shortcut id of a key ("key-49-4352").
     static QString shortcutId(quint16 virtualKeyCode, int carbonModifiers);
@@ -61,7 +67,10 @@ private:
     };
     void setState(State state);
     void scheduleBind();
+    void createSession();
     void bind();
+    void listShortcuts();
+    QVariant shortcutList() const;
     std::optional<Key> keyOf(const QDBusMessage& message) const;
     /// Takes the desktop's list of shortcuts (a(sa{sv})) as the keys that
     /// fire ours: all of them after a bind, those listed after a change.
@@ -72,6 +81,8 @@ private:
     QString m_session;
     State m_state = State::idle;
     QList<Key> m_keys;
+    /// The keys given with CreateSession, which some desktops bind alone.
+    QList<Key> m_sessionKeys;
     bool m_bindScheduled = false;
     std::optional<Key> m_held;
     /// Shortcut id to the desktop's description of its keys, for the

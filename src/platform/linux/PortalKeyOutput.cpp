@@ -3,7 +3,11 @@
 #include "platform/linux/PortalRequest.h"
 #include "platform/linux/X11KeyTable.h"
 
+#include "util/Logger.h"
+
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
 
 namespace velm {
 
@@ -11,6 +15,8 @@ namespace {
 const QString kRemoteDesktopInterface = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
 constexpr uint kRemoteKeyboardDevice = 1;
 constexpr uint kRemotePersistUntilRevoked = 2;
+/// A portal that does not answer a key within this long will not.
+constexpr int kKeyReplyTimeoutMs = 3000;
 
 /// The left modifier keys of a Carbon mask, as input-event codes, in press order.
 struct ModifierInputCode {
@@ -44,6 +50,29 @@ void PortalKeyOutput::start()
         return;
     }
     setState(State::starting);
+    // Only version 2 and later take persist_mode and a restore token.
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(kDesktopPortalService, kDesktopPortalPath,
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << kRemoteDesktopInterface << QStringLiteral("version");
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(get), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answered) {
+        answered->deleteLater();
+        const QDBusMessage reply = answered->reply();
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+            m_version = reply.arguments().constFirst().value<QDBusVariant>().variant().toUInt();
+        createSession();
+    });
+}
+
+void PortalKeyOutput::startIfIdle()
+{
+    if (m_state == State::idle)
+        start();
+}
+
+void PortalKeyOutput::createSession()
+{
     QVariantMap options{{QStringLiteral("session_handle_token"), PortalRequest::nextToken(QStringLiteral("velm"))}};
     auto* request = PortalRequest::send(m_bus, remoteDesktopCall(QStringLiteral("CreateSession")), options, this);
     connect(request, &PortalRequest::finished, this, [this](PortalResponse response, const QVariantMap& results) {
@@ -62,10 +91,12 @@ void PortalKeyOutput::selectDevices()
 {
     QDBusMessage call = remoteDesktopCall(QStringLiteral("SelectDevices"));
     call << QVariant::fromValue(QDBusObjectPath(m_session));
-    QVariantMap options{{QStringLiteral("types"), kRemoteKeyboardDevice},
-                        {QStringLiteral("persist_mode"), kRemotePersistUntilRevoked}};
-    if (!m_restoreToken.isEmpty())
-        options.insert(QStringLiteral("restore_token"), m_restoreToken);
+    QVariantMap options{{QStringLiteral("types"), kRemoteKeyboardDevice}};
+    if (m_version >= 2) {
+        options.insert(QStringLiteral("persist_mode"), kRemotePersistUntilRevoked);
+        if (!m_restoreToken.isEmpty())
+            options.insert(QStringLiteral("restore_token"), m_restoreToken);
+    }
     auto* request = PortalRequest::send(m_bus, call, options, this);
     connect(request, &PortalRequest::finished, this, [this](PortalResponse response, const QVariantMap&) {
         if (response != PortalResponse::success) {
@@ -141,12 +172,39 @@ bool PortalKeyOutput::postChord(quint32 linuxKeyCode, int carbonModifiers)
 
 void PortalKeyOutput::sendKey(quint32 linuxKeyCode, bool pressed)
 {
-    // Messages on one connection arrive in the order sent: no reply is
-    // awaited between keys.
+    m_keys.push_back({linuxKeyCode, pressed});
+    if (!m_keyInFlight)
+        sendNextKey();
+}
+
+void PortalKeyOutput::sendNextKey()
+{
+    // The portal hands each call on to the compositor on its own: calls sent
+    // back to back can reach the field in another order (a V without its
+    // Ctrl, a V left down). The next key goes only once the last one was
+    // answered.
+    if (m_keys.empty() || m_session.isEmpty()) {
+        m_keys.clear();
+        m_keyInFlight = false;
+        return;
+    }
+    const QueuedKey key = m_keys.front();
+    m_keys.pop_front();
+    m_keyInFlight = true;
     QDBusMessage call = remoteDesktopCall(QStringLiteral("NotifyKeyboardKeycode"));
-    call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap() << int(linuxKeyCode)
-         << uint(pressed ? 1 : 0);
-    m_bus.send(call);
+    call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap() << int(key.linuxKeyCode)
+         << uint(key.pressed ? 1 : 0);
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kKeyReplyTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answered) {
+        answered->deleteLater();
+        if (answered->isError()) {
+            logErrorMessage(QStringLiteral("The desktop portal did not take a key: ") + answered->error().message());
+            // The presses after a lost key would type on their own; the
+            // releases still go, so that no key is left down.
+            std::erase_if(m_keys, [](const QueuedKey& queued) { return queued.pressed; });
+        }
+        sendNextKey();
+    });
 }
 
 } // namespace velm

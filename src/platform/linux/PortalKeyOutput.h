@@ -6,11 +6,15 @@
 #include <QObject>
 #include <QString>
 
+#include <deque>
+
 namespace velm {
 
 /// Keys through the desktop portal's RemoteDesktop interface (GNOME, KDE
 /// Plasma on Wayland): a keyboard-only session the user allows once; the
-/// portal's restore token lets later launches start it without asking again.
+/// portal's restore token (its interface version 2 and later) lets later
+/// launches start it without asking again. Version 1 keeps no permission: the
+/// user is asked in every run of the program.
 /// Keys are sent as Linux input-event codes, the same physical positions the
 /// keyboard layout hands out. Main thread only.
 class PortalKeyOutput final : public QObject, public KeyOutput {
@@ -23,6 +27,11 @@ public:
 
     /// Creates the session and asks the user, or restores the allowed one.
     void start();
+    /// Starts a session never started in this run; one the user refused or
+    /// closed stays so until the program starts again.
+    void startIfIdle();
+    /// Whether a session can start without asking: a permission was kept.
+    bool canStartUnasked() const { return !m_restoreToken.isEmpty(); }
     State state() const { return m_state; }
     QString restoreToken() const { return m_restoreToken; }
 
@@ -39,16 +48,28 @@ private slots:
     void sessionClosed();
 
 private:
+    void createSession();
     void selectDevices();
     void startSession();
     void setState(State state);
     bool postChord(quint32 linuxKeyCode, int carbonModifiers);
     void sendKey(quint32 linuxKeyCode, bool pressed);
+    void sendNextKey();
+
+    struct QueuedKey {
+        quint32 linuxKeyCode;
+        bool pressed;
+    };
 
     QDBusConnection m_bus;
     QString m_restoreToken;
     QString m_session;
     State m_state = State::idle;
+    /// The portal interface's version; 0 until it answered.
+    uint m_version = 0;
+    /// Keys wait here until the portal answered the one before.
+    std::deque<QueuedKey> m_keys;
+    bool m_keyInFlight = false;
 };
 
 } // namespace velm
