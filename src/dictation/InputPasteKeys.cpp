@@ -47,7 +47,7 @@ QString InputPasteKeys::pasteKeysName()
 
 bool InputPasteKeys::focusedWindowIsTerminal()
 {
-    return m_keystrokes.pasteChord().terminal;
+    return m_keystrokes.pasteChord().oneLine();
 }
 
 bool InputPasteKeys::pasteKeysMayNotPaste()

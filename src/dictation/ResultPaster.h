@@ -33,8 +33,8 @@ public:
     virtual bool pasteReadsPrimarySelection() { return false; }
     /// The focused window's paste chord as the user presses it.
     virtual QString pasteKeysName() { return QStringLiteral("Ctrl+V"); }
-    /// The focused window is a terminal emulator: what it gets reaches a
-    /// program (a shell) as its input.
+    /// The focused window's program drives a pseudo-terminal (a terminal
+    /// emulator, listed or not): what it gets may reach a shell as its input.
     virtual bool focusedWindowIsTerminal() { return false; }
     /// The focused window is no terminal we know, but its program runs one:
     /// the paste chord may reach the program inside as a key.

@@ -5,6 +5,7 @@
 #include "dictation/CompletionEnvironment.h"
 #include "dictation/CompletionSettings.h"
 #include "dictation/ResultPaster.h"
+#include "util/ControlCharacters.h"
 #include "util/Logger.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
@@ -138,6 +139,13 @@ void TextInsertion::whenLatestPasteDelivered(std::function<void()> then)
         m_latestDelivery->waiting.push_back(std::move(then));
 }
 
+QString TextInsertion::linesFor(const QString& text, const VLUIElement* element)
+{
+    // A field of one line shows a raw break as a glyph or keeps it hidden
+    // inside the line: there a break is a space.
+    return element && element->holdsOneLine() ? onOneLine(withoutControlCharacters(text)) : text;
+}
+
 bool TextInsertion::performEarlyPaste(const QString& text)
 {
     const Store::State state = m_store.read();
@@ -149,7 +157,8 @@ bool TextInsertion::performEarlyPaste(const QString& text)
 
     const std::shared_ptr<VLUIElement> element = state.context ? state.context->element : nullptr;
     const std::optional<CursorContext> cursor = state.context ? state.context->cursor : std::nullopt;
-    const QString fitted = fitTextForPaste(trimmed, cursor, bool(element), state.autocapitalize);
+    const QString fitted =
+        fitTextForPaste(linesFor(trimmed, element.get()), cursor, bool(element), state.autocapitalize);
     handToEngine(fitted);
     m_store.recordEarlyPaste(fitted, element);
     return true;
@@ -171,7 +180,8 @@ TextInsertion::Insertion TextInsertion::insertText(const QString& text)
     if (!read.element || !read.cursor || !read.cursor->characterBefore)
         logDebug("No cursor context before paste");
 
-    const QString fitted = fitTextForPaste(text, read.cursor, bool(read.element), m_modes.activeModeAutocapitalizes());
+    const QString fitted = fitTextForPaste(linesFor(text, read.element.get()), read.cursor, bool(read.element),
+                                           m_modes.activeModeAutocapitalizes());
     const std::optional<qint32> processIdentifier = m_target.frontmostProcessIdentifier();
     handToEngine(fitted);
 

@@ -101,6 +101,8 @@ private:
     bool closeRecordingViewEnabled() const;
     void handToEngine(const QString& text);
     static bool keysReachedTarget(const PasteOutcome& outcome);
+    /// The text's lines as `element` can hold them.
+    static QString linesFor(const QString& text, const VLUIElement* element);
 
     CompletionModes& m_modes;
     PasteTarget& m_target;

@@ -699,5 +699,33 @@ TEST_F(ResultPasterTest, ATextOfSeveralLinesGoesIntoATerminalAsOneLine)
     }
 }
 
+// A break written as CR, VT, FF, NEL or a Unicode separator is a break like
+// a line feed: one space in a terminal, a line feed in a field, typed or
+// pasted; never nothing, which would glue two words.
+TEST_F(ResultPasterTest, EveryKindOfLineBreakIsABreakWhereverTheTextGoes)
+{
+    const char16_t* breaks[] = {u"\r", u"\v", u"\f", u"\u0085", u"\u2028", u"\u2029"};
+    for (const char16_t* lineBreak : breaks) {
+        for (const bool terminal : {false, true}) {
+            for (const bool typing : {false, true}) {
+                SCOPED_TRACE(QString::number(lineBreak[0], 16).toStdString() + (terminal ? " terminal" : " field") +
+                             (typing ? " typed" : " pasted"));
+                m_keys.pasted.clear();
+                m_keys.typed.clear();
+                m_keys.terminal = terminal;
+                m_keys.watched = false;
+                m_settings.simulateKeypressesEnabled = typing;
+                m_paster.pasteResult(QStringLiteral("echo one") + QString::fromUtf16(lineBreak) +
+                                     QStringLiteral("echo two"));
+                ASSERT_TRUE(test::waitUntil([&] { return m_paster.isIdle(); }));
+                const std::vector<QString>& received = typing ? m_keys.typed : m_keys.pasted;
+                ASSERT_EQ(received.size(), 1u);
+                EXPECT_EQ(received[0],
+                          terminal ? QStringLiteral("echo one echo two") : QStringLiteral("echo one\necho two"));
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace velm

@@ -111,6 +111,36 @@ TEST(TextInsertion, TextIsFittedToTheCursor)
     }
 }
 
+// A field of one line (a GTK entry, a Qt line edit) would show a raw break
+// as a glyph or hold it hidden: there every break is one space, however it
+// was written; a field of several lines keeps its lines.
+TEST(TextInsertion, AFieldOfOneLineGetsASpaceWhereTheDictationBrokeTheLine)
+{
+    struct Case {
+        const char* name;
+        QString role;
+        bool singleLine;
+        QString expected;
+    };
+    const QString dictated = QStringLiteral("one\ntwo\r\nthree\u2029four\rfive");
+    const Case cases[] = {
+        {"a line edit", QStringLiteral("AXTextField"), true, QStringLiteral("one two three four five")},
+        {"a text view", QStringLiteral("AXTextArea"), false, dictated},
+        // Nothing said it holds one line.
+        {"a field that does not say", QStringLiteral("AXTextField"), false, dictated},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::CompletionRig rig;
+        rig.environment.mode = modeOf(ModeType::voice);
+        rig.environment.element = test::focusedElement(c.role, QString(), 0, c.singleLine);
+        const TextInsertion::Insertion insertion = rig.insertion.insertText(dictated);
+        ASSERT_EQ(rig.environment.pastes.size(), 1u);
+        EXPECT_EQ(rig.environment.pastes[0].text, c.expected);
+        EXPECT_EQ(insertion.text, c.expected);
+    }
+}
+
 TEST(TextInsertion, AutoPasteOffHandsTheTextOverWithoutTarget)
 {
     test::CompletionRig rig;
