@@ -13,8 +13,8 @@ struct ActiveWindowInfo {
     QString windowClass;    ///< The class part of the window class ("XTerm").
     QString windowInstance; ///< The instance part ("xterm").
     QString executablePath; ///< Empty when it cannot be read.
-    /// Its program holds the master side of a pseudo-terminal: a terminal
-    /// emulator, whatever it is called.
+    /// Its program drives a pseudo-terminal (a child of it runs on one it
+    /// made): a terminal emulator, whatever it is called.
     bool drivesPseudoTerminal = false;
 };
 

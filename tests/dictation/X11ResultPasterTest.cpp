@@ -13,15 +13,23 @@
 #include "platform/fake/ScriptedFocusedElementReader.h"
 #include "platform/linux/QtClipboardPasteboard.h"
 #include "platform/linux/X11ActiveWindow.h"
+#include "platform/linux/X11Display.h"
 #include "platform/linux/XTestKeyOutput.h"
 #include "platform/linux/XkbKeyboardLayout.h"
 #include "support/EventLoop.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
 
 #include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace velm {
 namespace {
@@ -159,6 +167,77 @@ TEST_F(X11ResultPaster, TypingModeTypesTheTextEvenWithoutAutoPaste)
     ASSERT_TRUE(restoreDone());
     EXPECT_EQ(m_clipboard.restores, 1);
     EXPECT_EQ(clipboardSeenByOthers(), QByteArrayLiteral("kept while typing"));
+}
+
+/// The top-level window whose class is `windowClass`; 0 when none is mapped yet.
+Window windowOfClass(Display* display, const char* windowClass)
+{
+    Window root = 0, parent = 0, found = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XClassHint hint{};
+        if (XGetClassHint(display, children[i], &hint)) {
+            XWindowAttributes attributes{};
+            if (qstrcmp(hint.res_class, windowClass) == 0 && XGetWindowAttributes(display, children[i], &attributes) &&
+                attributes.map_state == IsViewable)
+                found = children[i];
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// A terminal known by no name we list (a copy of xterm under another name,
+// with a class of its own) is still told by the shell it runs on a
+// pseudo-terminal: two dictated lines reach that shell as one line, with no
+// Return between them that would run the first.
+TEST_F(X11ResultPaster, ATerminalKnownByNoNameGetsTwoLinesAsOneLine)
+{
+    const QString xterm = QStandardPaths::findExecutable(QStringLiteral("xterm"));
+    if (xterm.isEmpty())
+        GTEST_SKIP() << "xterm is not installed";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString renamed = folder.filePath(QStringLiteral("workbench"));
+    ASSERT_TRUE(QFile::copy(xterm, renamed));
+    const QString received = folder.filePath(QStringLiteral("received"));
+    QProcess terminal;
+    terminal.start(renamed, {QStringLiteral("-class"), QStringLiteral("Renamed"), QStringLiteral("-e"),
+                             QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                             QStringLiteral("stty raw -echo; : > \"$0\"; exec cat > \"$0\""), received});
+    ASSERT_TRUE(terminal.waitForStarted());
+    X11Display connection;
+    ASSERT_TRUE(connection.isOpen());
+    Window window = 0;
+    ASSERT_TRUE(test::waitUntil([&] { return (window = windowOfClass(connection.get(), "Renamed")) != 0; }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(received); }, 20000)) << "the shell did not start";
+    XSetInputFocus(connection.get(), window, RevertToParent, CurrentTime);
+    XSync(connection.get(), False);
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto info = m_activeWindow.activeWindow();
+        return info && info->windowClass == QStringLiteral("Renamed");
+    }));
+    EXPECT_TRUE(m_keystrokes.pasteChord().oneLine());
+
+    // Its Ctrl+V would reach the shell as ^V: the text is typed.
+    m_settings.simulateKeypressesEnabled = true;
+    m_paster.pasteResult(QStringLiteral("echo one\necho two\rrm build"));
+    const auto fileText = [&] {
+        QFile file(received);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return fileText().endsWith(QStringLiteral("rm build")); }, 20000))
+        << fileText().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return m_paster.isIdle(); }));
+    EXPECT_EQ(fileText().toStdString(), "echo one echo two rm build");
+    terminal.terminate();
+    terminal.waitForFinished();
 }
 
 } // namespace
