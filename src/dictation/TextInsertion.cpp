@@ -95,6 +95,7 @@ void TextInsertion::handToEngine(const QString& text)
 {
     auto delivery = std::make_shared<Delivery>();
     m_latestDelivery = delivery;
+    Q_EMIT deliveryPending();
     QPointer<TextInsertion> self(this);
     m_paste.pasteResult(text, [self, delivery](PasteOutcome outcome) {
         if (delivery->delivered)
@@ -105,6 +106,9 @@ void TextInsertion::handToEngine(const QString& text)
         if (self &&
             (outcome.delivery == PasteDelivery::leftOnClipboard || outcome.delivery == PasteDelivery::incomplete))
             self->m_feedback.tellTextLeftOnClipboard(outcome);
+        // Only the latest text's fate is shown.
+        if (self && self->m_latestDelivery == delivery)
+            Q_EMIT self->deliveryJudged(delivery->reachedTarget);
         // Return after a text that surely did not go out would send the
         // message without it.
         if (!delivery->reachedTarget)

@@ -85,6 +85,13 @@ public:
     /// when the text surely did not reach the target.
     void whenLatestPasteDelivered(std::function<void()> then);
 
+Q_SIGNALS:
+    /// A text went to the engine's paste; whether it lands is not known yet.
+    void deliveryPending();
+    /// The engine's paste ended: the text is in the target as far as anyone
+    /// can tell (or on the clipboard as asked), or it is known not to be.
+    void deliveryJudged(bool landed);
+
 private:
     struct Delivery {
         bool delivered = false;

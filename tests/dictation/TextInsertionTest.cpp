@@ -141,6 +141,43 @@ TEST(TextInsertion, AFieldOfOneLineGetsASpaceWhereTheDictationBrokeTheLine)
     }
 }
 
+// The paste's fate is told once it is known: landed as far as anyone can
+// tell, or not; a text handed over before it was judged is only pending.
+TEST(TextInsertion, ThePastesFateIsToldOnceItIsKnown)
+{
+    struct Case {
+        PasteDelivery delivery;
+        bool landed;
+    };
+    const Case cases[] = {
+        {PasteDelivery::pasted, true},
+        {PasteDelivery::sent, true},
+        {PasteDelivery::typed, true},
+        {PasteDelivery::clipboardOnly, true},
+        {PasteDelivery::leftOnClipboard, false},
+        {PasteDelivery::incomplete, false},
+        {PasteDelivery::refused, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.delivery));
+        test::CompletionRig rig;
+        rig.environment.mode = modeOf(ModeType::voice);
+        rig.environment.pasteOutcome.delivery = c.delivery;
+        rig.environment.deliverPastesAtOnce = false;
+        int pending = 0;
+        std::vector<bool> judged;
+        QObject::connect(&rig.insertion, &TextInsertion::deliveryPending, [&] { ++pending; });
+        QObject::connect(&rig.insertion, &TextInsertion::deliveryJudged,
+                         [&](bool landed) { judged.push_back(landed); });
+        rig.insertion.insertText(QStringLiteral("words"));
+        EXPECT_EQ(pending, 1);
+        EXPECT_TRUE(judged.empty());
+        ASSERT_EQ(rig.environment.pastes.size(), 1u);
+        rig.environment.pastes[0].delivered();
+        EXPECT_EQ(judged, std::vector<bool>{c.landed});
+    }
+}
+
 TEST(TextInsertion, AutoPasteOffHandsTheTextOverWithoutTarget)
 {
     test::CompletionRig rig;
