@@ -74,6 +74,17 @@ QCoro::Task<PasteLanding> InputPasteKeys::pasteLanding(FocusedFieldSnapshot snap
     co_return co_await watch;
 }
 
+std::optional<quint64> InputPasteKeys::captureWindowLook()
+{
+    return m_confirmation.captureWindowLook();
+}
+
+QCoro::Task<bool> InputPasteKeys::windowLookChanges(quint64 before)
+{
+    auto watch = m_confirmation.windowLookChanges(before, kWatchMs);
+    co_return co_await watch;
+}
+
 bool InputPasteKeys::userHoldsKeys()
 {
     static const QSet<int> keys = everyKey();

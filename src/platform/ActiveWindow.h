@@ -23,6 +23,9 @@ public:
     virtual ~ActiveWindow() = default;
     /// None when no window is active or the desktop does not say. Main thread only.
     virtual std::optional<ActiveWindowInfo> activeWindow() = 0;
+    /// A digest of the pixels the active window shows now, to tell whether
+    /// anything in it changed; none where it cannot be seen. Main thread only.
+    virtual std::optional<quint64> activeWindowLook() { return std::nullopt; }
 };
 
 } // namespace velm

@@ -25,7 +25,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -238,6 +237,73 @@ TEST_F(X11ResultPaster, ATerminalKnownByNoNameGetsTwoLinesAsOneLine)
     EXPECT_EQ(fileText().toStdString(), "echo one echo two rm build");
     terminal.terminate();
     terminal.waitForFinished();
+}
+
+// A Tk entry cannot be read back over the accessibility bus, but its window
+// can be seen: a paste into an editable one shows and is delivered; one into
+// a read-only entry changes nothing there, so the text is not counted as
+// delivered and waits on the clipboard.
+TEST_F(X11ResultPaster, APasteIntoATkEntryIsJudgedByWhatItsWindowShows)
+{
+    const QString wish = QStandardPaths::findExecutable(QStringLiteral("wish"));
+    if (wish.isEmpty())
+        GTEST_SKIP() << "Tk is not installed";
+    struct Case {
+        const char* name;
+        const char* state;
+        PasteDelivery delivery;
+        PasteShortfall shortfall;
+    };
+    const Case cases[] = {
+        {"editable", "normal", PasteDelivery::sent, PasteShortfall::unconfirmed},
+        {"read-only", "readonly", PasteDelivery::leftOnClipboard, PasteShortfall::windowUnchanged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess tk;
+        tk.setProcessChannelMode(QProcess::MergedChannels);
+        tk.start(wish, {});
+        ASSERT_TRUE(tk.waitForStarted());
+        // Every insertion is printed; "ready" once the entry has the focus.
+        tk.write(QStringLiteral("wm title . {Tk field}\n"
+                                "entry .e -validate key -validatecommand {puts \"text:%P\"; flush stdout; return 1}\n"
+                                "pack .e\n"
+                                ".e configure -state %1\n"
+                                "update\n"
+                                "focus -force .e\n"
+                                "update\n"
+                                "puts ready; flush stdout\n")
+                     .arg(QString::fromLatin1(c.state))
+                     .toUtf8());
+        QByteArray printed;
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                printed += tk.readAll();
+                return printed.contains("ready");
+            },
+            20000))
+            << printed.toStdString();
+        ASSERT_TRUE(test::waitUntil([&] {
+            const auto info = m_activeWindow.activeWindow();
+            return info && info->windowClass == QStringLiteral("Wish");
+        }));
+        std::optional<PasteOutcome> outcome;
+        m_paster.pasteResult(QStringLiteral("into Tk"), [&](PasteOutcome told) { outcome = told; });
+        ASSERT_TRUE(test::waitUntil([&] { return outcome.has_value(); }, 20000));
+        EXPECT_EQ(outcome->delivery, c.delivery);
+        EXPECT_EQ(outcome->shortfall, c.shortfall);
+        printed += tk.readAll();
+        if (c.delivery == PasteDelivery::sent)
+            EXPECT_TRUE(test::waitUntil([&] {
+                printed += tk.readAll();
+                return printed.contains("text:into Tk");
+            })) << printed.toStdString();
+        else
+            EXPECT_EQ(clipboardSeenByOthers(), QByteArrayLiteral("into Tk")) << "the text waits on the clipboard";
+        ASSERT_TRUE(restoreDone());
+        tk.write("exit\n");
+        tk.waitForFinished();
+    }
 }
 
 } // namespace

@@ -111,10 +111,10 @@ bool drivesPseudoTerminal(qint32 pid)
 
 X11ActiveWindow::X11ActiveWindow(const QString& displayName) : m_display(displayName) {}
 
-std::optional<ActiveWindowInfo> X11ActiveWindow::activeWindow()
+unsigned long X11ActiveWindow::activeClient()
 {
     if (!m_display.isOpen())
-        return std::nullopt;
+        return None;
     Display* display = m_display.get();
     Window window = None;
     if (const auto active = cardinalProperty(display, DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW))
@@ -124,20 +124,14 @@ std::optional<ActiveWindowInfo> X11ActiveWindow::activeWindow()
         XGetInputFocus(display, &window, &revert);
     }
     if (window == None || window == PointerRoot)
-        return std::nullopt;
-
+        return None;
     // The focus may sit on a child of the client window: walk up to the window that carries WM_CLASS.
-    ActiveWindowInfo info;
     for (Window current = window; current != None;) {
         XClassHint hint{};
         if (XGetClassHint(display, current, &hint)) {
-            info.windowInstance = QString::fromLocal8Bit(hint.res_name);
-            info.windowClass = QString::fromLocal8Bit(hint.res_class);
             XFree(hint.res_name);
             XFree(hint.res_class);
-            if (const auto pid = cardinalProperty(display, current, "_NET_WM_PID", XA_CARDINAL))
-                info.processIdentifier = qint32(*pid);
-            break;
+            return current;
         }
         Window root = None, parent = None;
         Window* children = nullptr;
@@ -147,6 +141,25 @@ std::optional<ActiveWindowInfo> X11ActiveWindow::activeWindow()
         if (children)
             XFree(children);
         current = parent == root ? None : parent;
+    }
+    return window;
+}
+
+std::optional<ActiveWindowInfo> X11ActiveWindow::activeWindow()
+{
+    const Window window = activeClient();
+    if (window == None)
+        return std::nullopt;
+    Display* display = m_display.get();
+    ActiveWindowInfo info;
+    XClassHint hint{};
+    if (XGetClassHint(display, window, &hint)) {
+        info.windowInstance = QString::fromLocal8Bit(hint.res_name);
+        info.windowClass = QString::fromLocal8Bit(hint.res_class);
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+        if (const auto pid = cardinalProperty(display, window, "_NET_WM_PID", XA_CARDINAL))
+            info.processIdentifier = qint32(*pid);
     }
     if (info.processIdentifier) {
         // One paste looks at the window several times: its program's facts
@@ -168,6 +181,56 @@ std::optional<ActiveWindowInfo> X11ActiveWindow::activeWindow()
         info.drivesPseudoTerminal = m_facts->drivesPseudoTerminal;
     }
     return info;
+}
+
+namespace {
+
+int ignoreErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+} // namespace
+
+std::optional<quint64> X11ActiveWindow::activeWindowLook()
+{
+    const Window window = activeClient();
+    if (window == None)
+        return std::nullopt;
+    Display* display = m_display.get();
+    // A window gone or unmapped meanwhile answers with an error, not a look.
+    XSync(display, False);
+    const XErrorHandler previous = XSetErrorHandler(ignoreErrors);
+    std::optional<quint64> look;
+    XWindowAttributes attributes{};
+    Window child = None;
+    int x = 0, y = 0;
+    if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable &&
+        XTranslateCoordinates(display, window, attributes.root, 0, 0, &x, &y, &child)) {
+        // Only the part on the screen can be read.
+        const int screenWidth = WidthOfScreen(attributes.screen), screenHeight = HeightOfScreen(attributes.screen);
+        const int left = std::max(0, -x), top = std::max(0, -y);
+        const int right = std::min(attributes.width, screenWidth - x),
+                  bottom = std::min(attributes.height, screenHeight - y);
+        if (right > left && bottom > top) {
+            if (XImage* image = XGetImage(display, window, left, top, unsigned(right - left), unsigned(bottom - top),
+                                          AllPlanes, ZPixmap)) {
+                quint64 digest = 1469598103934665603ull; // FNV-1a over the rows
+                for (int row = 0; row < image->height; ++row) {
+                    const auto* bytes =
+                        reinterpret_cast<const unsigned char*>(image->data) + qsizetype(row) * image->bytes_per_line;
+                    const int rowBytes = image->width * image->bits_per_pixel / 8;
+                    for (int i = 0; i < rowBytes; ++i)
+                        digest = (digest ^ bytes[i]) * 1099511628211ull;
+                }
+                look = digest;
+                XDestroyImage(image);
+            }
+        }
+    }
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return look;
 }
 
 } // namespace velm

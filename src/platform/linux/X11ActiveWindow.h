@@ -18,8 +18,14 @@ public:
 
     explicit X11ActiveWindow(const QString& displayName = {});
     std::optional<ActiveWindowInfo> activeWindow() override;
+    /// The visible part of the window that carries WM_CLASS, read with
+    /// XGetImage.
+    std::optional<quint64> activeWindowLook() override;
 
 private:
+    /// The client window of the active window; None when none is active.
+    unsigned long activeClient();
+
     struct Facts {
         unsigned long window = 0;
         qint32 processIdentifier = 0;
