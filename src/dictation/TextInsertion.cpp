@@ -54,6 +54,16 @@ TextInsertion::CursorRead TextInsertion::readCursorContext()
     return read;
 }
 
+std::optional<CursorContext> TextInsertion::rememberedContext()
+{
+    if (!m_lastInsertion || m_lastInsertion->since.hasExpired(kJoinWithinMs))
+        return std::nullopt;
+    if (m_target.activeWindowIdentifier() != std::optional(m_lastInsertion->window))
+        return std::nullopt;
+    const QString& text = m_lastInsertion->text;
+    return CursorContext::make(text, TextRange{text.size(), 0});
+}
+
 void TextInsertion::prefetchPasteContext()
 {
     // A newer prefetch or an insertion overtakes a prefetch that has not run yet.
@@ -94,6 +104,8 @@ void TextInsertion::finishPrefetch(quint64 generation)
 void TextInsertion::handToEngine(const QString& text)
 {
     auto delivery = std::make_shared<Delivery>();
+    delivery->window = m_target.activeWindowIdentifier();
+    delivery->text = text;
     m_latestDelivery = delivery;
     Q_EMIT deliveryPending();
     QPointer<TextInsertion> self(this);
@@ -107,8 +119,17 @@ void TextInsertion::handToEngine(const QString& text)
             (outcome.delivery == PasteDelivery::leftOnClipboard || outcome.delivery == PasteDelivery::incomplete))
             self->m_feedback.tellTextLeftOnClipboard(outcome);
         // Only the latest text's fate is shown.
-        if (self && self->m_latestDelivery == delivery)
+        if (self && self->m_latestDelivery == delivery) {
+            const bool inField = outcome.delivery == PasteDelivery::pasted || outcome.delivery == PasteDelivery::sent ||
+                                 outcome.delivery == PasteDelivery::typed;
+            if (inField && delivery->window && !delivery->text.isEmpty()) {
+                self->m_lastInsertion = LastInsertion{*delivery->window, delivery->text, {}};
+                self->m_lastInsertion->since.start();
+            } else {
+                self->m_lastInsertion.reset();
+            }
             Q_EMIT self->deliveryJudged(delivery->reachedTarget);
+        }
         // Return after a text that surely did not go out would send the
         // message without it.
         if (!delivery->reachedTarget)
@@ -160,9 +181,16 @@ bool TextInsertion::performEarlyPaste(const QString& text)
         return false;
 
     const std::shared_ptr<VLUIElement> element = state.context ? state.context->element : nullptr;
-    const std::optional<CursorContext> cursor = state.context ? state.context->cursor : std::nullopt;
+    std::optional<CursorContext> cursor = state.context ? state.context->cursor : std::nullopt;
+    bool known = element && cursor && cursor->characterBefore;
+    if (!known) {
+        if (const auto remembered = rememberedContext()) {
+            cursor = remembered;
+            known = true;
+        }
+    }
     const QString fitted =
-        fitTextForPaste(linesFor(trimmed, element.get()), cursor, bool(element), state.autocapitalize);
+        fitTextForPaste(linesFor(trimmed, element.get()), cursor, known || bool(element), state.autocapitalize);
     handToEngine(fitted);
     m_store.recordEarlyPaste(fitted, element);
     return true;
@@ -181,10 +209,17 @@ TextInsertion::Insertion TextInsertion::insertText(const QString& text)
     } else {
         read = readCursorContext();
     }
-    if (!read.element || !read.cursor || !read.cursor->characterBefore)
-        logDebug("No cursor context before paste");
+    bool known = read.element && read.cursor && read.cursor->characterBefore;
+    if (!known) {
+        if (const auto remembered = rememberedContext()) {
+            read.cursor = remembered;
+            known = true;
+        } else {
+            logDebug("No cursor context before paste");
+        }
+    }
 
-    const QString fitted = fitTextForPaste(linesFor(text, read.element.get()), read.cursor, bool(read.element),
+    const QString fitted = fitTextForPaste(linesFor(text, read.element.get()), read.cursor, known || bool(read.element),
                                            m_modes.activeModeAutocapitalizes());
     const std::optional<qint32> processIdentifier = m_target.frontmostProcessIdentifier();
     handToEngine(fitted);

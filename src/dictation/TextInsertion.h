@@ -3,6 +3,7 @@
 #include "util/PasteConfirmationMonitor.h"
 #include "util/PasteContextStore.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -38,6 +39,9 @@ public:
     /// Checks of the paste confirmation and the time between two.
     static constexpr int kConfirmationAttempts = 40;
     static constexpr double kConfirmationIntervalSeconds = 0.025;
+    /// How long after a text landed in a field that cannot be read back the
+    /// next one into the same window still joins it, as a typist would.
+    static constexpr int kJoinWithinMs = 60000;
 
     struct Insertion {
         /// Automatic paste applied and the target is a known text input.
@@ -97,12 +101,24 @@ private:
         bool delivered = false;
         bool reachedTarget = false;
         std::vector<std::function<void()>> waiting;
+        std::optional<quint64> window; ///< Where the text went.
+        QString text;
+    };
+    /// The last text known to have gone into a window, and when.
+    struct LastInsertion {
+        quint64 window = 0;
+        QString text;
+        QElapsedTimer since;
     };
     struct CursorRead {
         std::shared_ptr<VLUIElement> element;
         std::optional<CursorContext> cursor;
     };
     CursorRead readCursorContext();
+    /// Where the field cannot be read: the end of the last text this
+    /// application put into the same window a short time ago, as the caret
+    /// left it as far as anyone can tell.
+    std::optional<CursorContext> rememberedContext();
     void finishPrefetch(quint64 generation);
     bool pastesAutomatically();
     bool closeRecordingViewEnabled() const;
@@ -126,6 +142,7 @@ private:
     quint64 m_prefetchGeneration = 0;
     bool m_prefetchPending = false;
     std::shared_ptr<Delivery> m_latestDelivery;
+    std::optional<LastInsertion> m_lastInsertion;
 };
 
 } // namespace velm

@@ -16,6 +16,8 @@ struct ActiveWindowInfo {
     /// Its program drives a pseudo-terminal (a child of it runs on one it
     /// made): a terminal emulator, whatever it is called.
     bool drivesPseudoTerminal = false;
+    /// The desktop's own name for the window (an X window id); 0 when unknown.
+    quint64 windowIdentifier = 0;
 };
 
 class ActiveWindow {

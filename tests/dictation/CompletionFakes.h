@@ -121,6 +121,8 @@ public:
     QStringList replies;
     // Accessibility and keys
     std::shared_ptr<VLUIElement> element;
+    /// The window with the keyboard focus; none: the desktop does not say.
+    std::optional<quint64> window;
     int elementReads = 0;
     std::optional<qint32> frontmostPid = 42;
     std::function<std::optional<PasteConfirmationSnapshot>(qint32)> snapshot;
@@ -204,6 +206,7 @@ public:
         return element;
     }
     std::optional<qint32> frontmostProcessIdentifier() override { return frontmostPid; }
+    std::optional<quint64> activeWindowIdentifier() override { return window; }
     std::optional<PasteConfirmationSnapshot> pasteConfirmationSnapshot(qint32 pid) override
     {
         return snapshot ? snapshot(pid) : std::nullopt;

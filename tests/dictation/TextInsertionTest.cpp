@@ -178,6 +178,45 @@ TEST(TextInsertion, ThePastesFateIsToldOnceItIsKnown)
     }
 }
 
+// Where the field cannot be read (a terminal, a Tk entry), a dictation that
+// follows one this application put into the same window a moment ago joins
+// it as a typist would; anywhere else, or after a text that did not land,
+// nothing is known of the caret and the text goes as it is.
+TEST(TextInsertion, ADictationFollowingOneInTheSameUnreadableFieldJoinsIt)
+{
+    struct Case {
+        const char* name;
+        QString first;
+        std::optional<quint64> secondWindow;
+        PasteDelivery firstDelivery;
+        QString second;
+    };
+    const Case cases[] = {
+        {"after a sentence", "Note one went here.", 7, PasteDelivery::sent, " Note two"},
+        {"after a word", "the lazy dog", 7, PasteDelivery::typed, " Note two"},
+        {"after an opening bracket", "see (", 7, PasteDelivery::sent, "Note two"},
+        {"after a space", "Done. ", 7, PasteDelivery::sent, "Note two"},
+        {"another window", "Note one went here.", 8, PasteDelivery::sent, "Note two"},
+        {"no window known", "Note one went here.", std::nullopt, PasteDelivery::sent, "Note two"},
+        {"the first did not land", "Note one went here.", 7, PasteDelivery::leftOnClipboard, "Note two"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::CompletionRig rig;
+        rig.environment.mode = modeOf(ModeType::voice);
+        rig.environment.autocapitalizes = false;
+        rig.environment.window = 7;
+        rig.environment.pasteOutcome.delivery = c.firstDelivery;
+        rig.insertion.insertText(c.first);
+        rig.environment.window = c.secondWindow;
+        rig.environment.pasteOutcome.delivery = PasteDelivery::sent;
+        const TextInsertion::Insertion second = rig.insertion.insertText(QStringLiteral("Note two"));
+        ASSERT_EQ(rig.environment.pastes.size(), 2u);
+        EXPECT_EQ(rig.environment.pastes[1].text, c.second);
+        EXPECT_EQ(second.text, c.second);
+    }
+}
+
 TEST(TextInsertion, AutoPasteOffHandsTheTextOverWithoutTarget)
 {
     test::CompletionRig rig;

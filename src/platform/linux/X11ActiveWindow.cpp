@@ -152,6 +152,7 @@ std::optional<ActiveWindowInfo> X11ActiveWindow::activeWindow()
         return std::nullopt;
     Display* display = m_display.get();
     ActiveWindowInfo info;
+    info.windowIdentifier = window;
     XClassHint hint{};
     if (XGetClassHint(display, window, &hint)) {
         info.windowInstance = QString::fromLocal8Bit(hint.res_name);
