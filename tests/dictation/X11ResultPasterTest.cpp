@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -242,7 +243,8 @@ TEST_F(X11ResultPaster, ATerminalKnownByNoNameGetsTwoLinesAsOneLine)
 // A Tk entry cannot be read back over the accessibility bus, but its window
 // can be seen: a paste into an editable one shows and is delivered; one into
 // a read-only entry changes nothing there, so the text is not counted as
-// delivered and waits on the clipboard.
+// delivered and waits on the clipboard. Under another window nothing can be
+// told, so the keys are trusted as before.
 TEST_F(X11ResultPaster, APasteIntoATkEntryIsJudgedByWhatItsWindowShows)
 {
     const QString wish = QStandardPaths::findExecutable(QStringLiteral("wish"));
@@ -253,10 +255,12 @@ TEST_F(X11ResultPaster, APasteIntoATkEntryIsJudgedByWhatItsWindowShows)
         const char* state;
         PasteDelivery delivery;
         PasteShortfall shortfall;
+        bool covered = false;
     };
     const Case cases[] = {
         {"editable", "normal", PasteDelivery::sent, PasteShortfall::unconfirmed},
         {"read-only", "readonly", PasteDelivery::leftOnClipboard, PasteShortfall::windowUnchanged},
+        {"read-only under another window", "readonly", PasteDelivery::sent, PasteShortfall::unconfirmed, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -287,19 +291,34 @@ TEST_F(X11ResultPaster, APasteIntoATkEntryIsJudgedByWhatItsWindowShows)
             const auto info = m_activeWindow.activeWindow();
             return info && info->windowClass == QStringLiteral("Wish");
         }));
+        // A window that takes no focus over the entry, as a notification's.
+        QWidget cover;
+        if (c.covered) {
+            cover.setAttribute(Qt::WA_ShowWithoutActivating);
+            cover.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+            cover.setGeometry(0, 0, 400, 200);
+            cover.show();
+            X11Display connection;
+            ASSERT_TRUE(test::waitUntil([&] {
+                XWindowAttributes attributes{};
+                return XGetWindowAttributes(connection.get(), Window(cover.winId()), &attributes) &&
+                       attributes.map_state == IsViewable;
+            }));
+        }
         std::optional<PasteOutcome> outcome;
         m_paster.pasteResult(QStringLiteral("into Tk"), [&](PasteOutcome told) { outcome = told; });
         ASSERT_TRUE(test::waitUntil([&] { return outcome.has_value(); }, 20000));
         EXPECT_EQ(outcome->delivery, c.delivery);
         EXPECT_EQ(outcome->shortfall, c.shortfall);
         printed += tk.readAll();
-        if (c.delivery == PasteDelivery::sent)
+        if (qstrcmp(c.state, "normal") == 0) {
             EXPECT_TRUE(test::waitUntil([&] {
                 printed += tk.readAll();
                 return printed.contains("text:into Tk");
             })) << printed.toStdString();
-        else
+        } else if (c.delivery == PasteDelivery::leftOnClipboard) {
             EXPECT_EQ(clipboardSeenByOthers(), QByteArrayLiteral("into Tk")) << "the text waits on the clipboard";
+        }
         ASSERT_TRUE(restoreDone());
         tk.write("exit\n");
         tk.waitForFinished();

@@ -191,6 +191,43 @@ int ignoreErrors(Display*, XErrorEvent*)
     return 0;
 }
 
+/// Whether a mapped window stacked above `window`'s top-level one covers any
+/// of `area` (root coordinates): what shows there is not the window's own.
+bool isCovered(Display* display, Window window, const XRectangle& area)
+{
+    Window root = None, parent = None, topLevel = window;
+    Window* children = nullptr;
+    unsigned count = 0;
+    for (Window current = window; current != None;) {
+        if (!XQueryTree(display, current, &root, &parent, &children, &count))
+            return true;
+        if (children)
+            XFree(children);
+        if (parent == root || parent == None)
+            break;
+        topLevel = current = parent;
+    }
+    if (!XQueryTree(display, root, &root, &parent, &children, &count))
+        return true;
+    bool covered = false;
+    bool above = false; // The children come bottom first.
+    for (unsigned i = 0; i < count && !covered; ++i) {
+        if (children[i] == topLevel) {
+            above = true;
+            continue;
+        }
+        XWindowAttributes attributes{};
+        if (!above || !XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable ||
+            attributes.c_class == InputOnly)
+            continue;
+        covered = attributes.x < area.x + area.width && area.x < attributes.x + attributes.width &&
+                  attributes.y < area.y + area.height && area.y < attributes.y + attributes.height;
+    }
+    if (children)
+        XFree(children);
+    return covered || !above;
+}
+
 } // namespace
 
 std::optional<quint64> X11ActiveWindow::activeWindowLook()
@@ -213,7 +250,9 @@ std::optional<quint64> X11ActiveWindow::activeWindowLook()
         const int left = std::max(0, -x), top = std::max(0, -y);
         const int right = std::min(attributes.width, screenWidth - x),
                   bottom = std::min(attributes.height, screenHeight - y);
-        if (right > left && bottom > top) {
+        const XRectangle area{short(x + left), short(y + top), ushort(right - left), ushort(bottom - top)};
+        // A window over it would show its own changes, or hide the field's.
+        if (right > left && bottom > top && !isCovered(display, window, area)) {
             if (XImage* image = XGetImage(display, window, left, top, unsigned(right - left), unsigned(bottom - top),
                                           AllPlanes, ZPixmap)) {
                 quint64 digest = 1469598103934665603ull; // FNV-1a over the rows

@@ -18,8 +18,8 @@ public:
 
     explicit X11ActiveWindow(const QString& displayName = {});
     std::optional<ActiveWindowInfo> activeWindow() override;
-    /// The visible part of the window that carries WM_CLASS, read with
-    /// XGetImage.
+    /// The part on the screen of the window that carries WM_CLASS, read with
+    /// XGetImage; none while any other window covers some of it.
     std::optional<quint64> activeWindowLook() override;
 
 private:
