@@ -274,13 +274,14 @@ TEST(TerminalControlTest, ALanguageModelsAnswerReachesATerminalAsTextOnOneLine)
 
 // The user dictates from a bare desktop (every window minimised) and from an
 // empty workspace: no window has the keyboard, so no keys are sent; each
-// time the user is told once why, the recording window keeps saying it, and
-// the text waits on the clipboard.
+// time the user is told once why, the recording window keeps saying it, the
+// tray shows a warning and never a tick, and the text waits on the clipboard.
 TEST(PasteNoticeTest, ADictationWithNoFocusedWindowIsToldOnceAndWaitsOnTheClipboard)
 {
     SoakLaunch launch;
     launch.dictationsPerTarget = 2;
     launch.notificationServer = true;
+    launch.watchTray = true;
     launch.targets = {SoakTargetKind::tk};
     launch.away = {SoakAway::bareDesktop, SoakAway::emptyWorkspace};
     QString setupError;
@@ -298,6 +299,9 @@ TEST(PasteNoticeTest, ADictationWithNoFocusedWindowIsToldOnceAndWaitsOnTheClipbo
         EXPECT_TRUE(dictation.notices[0].contains(QStringLiteral("No window had the keyboard focus")))
             << dictation.notices[0].toStdString();
         EXPECT_TRUE(dictation.noticeStayed) << "the recording window's notice went before the user saw it";
+        EXPECT_FALSE(dictation.trayStates.contains(QStringLiteral("tick")))
+            << dictation.trayStates.join(' ').toStdString();
+        EXPECT_TRUE(dictation.trayStates.contains(QStringLiteral("warning")));
     }
     EXPECT_TRUE(describeFailures(dictations).isEmpty()) << describeFailures(dictations).toStdString();
 }
