@@ -105,12 +105,14 @@ TEST(PasteNoticeTest, OnlyATextThatCouldNotBePastedIsToldAndItsNoticeStays)
 // A read-only field, which the application reads back over the accessibility
 // bus: the paste is seen not to land, the user is told once on the desktop
 // that the field did not change, the recording window keeps saying so until
-// dismissed, and the text waits on the clipboard.
+// dismissed, the tray shows a warning and never a tick, and the text waits
+// on the clipboard.
 TEST(PasteNoticeTest, ATextThatCouldNotLandInAReadOnlyFieldIsToldAndWaitsOnTheClipboardUntilDismissed)
 {
     SoakLaunch launch;
     launch.dictationsPerTarget = 1;
     launch.notificationServer = true;
+    launch.watchTray = true;
     launch.targets = {SoakTargetKind::gtkReadOnly};
     QString setupError;
     const std::vector<SoakDictation> dictations = runSoakLaunch(launch, &setupError);
@@ -124,6 +126,8 @@ TEST(PasteNoticeTest, ATextThatCouldNotLandInAReadOnlyFieldIsToldAndWaitsOnTheCl
     ASSERT_EQ(dictation.notices.size(), 1) << dictation.notices.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(dictation.notices[0].contains(QStringLiteral("The field did not change after the paste")))
         << dictation.notices[0].toStdString();
+    EXPECT_FALSE(dictation.trayStates.contains(QStringLiteral("tick"))) << dictation.trayStates.join(' ').toStdString();
+    EXPECT_TRUE(dictation.trayStates.contains(QStringLiteral("warning")));
     EXPECT_TRUE(dictation.noticeStayed) << "the recording window's notice went before the user saw it";
     EXPECT_TRUE(dictation.noticeDismissed) << "Dismiss did not take the notice away";
 }
