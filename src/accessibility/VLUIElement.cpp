@@ -161,6 +161,14 @@ bool VLUIElement::isTextInput() const
            role == QLatin1String("AXComboBox") || role == QLatin1String("AXWebArea");
 }
 
+bool VLUIElement::holdsOneLine() const
+{
+    if (!ref || !isTextInput())
+        return false;
+    const auto singleLine = ref->boolAttribute(kAXSingleLineAttribute);
+    return !singleLine.failed() && singleLine.value && *singleLine.value;
+}
+
 VLUIElement::TextSelection VLUIElement::textSelection() const
 {
     if (!ref) {

@@ -71,6 +71,8 @@ public:
     void loadTextAttributes();
     /// "AXTextField", "AXTextArea", "AXComboBox" or "AXWebArea".
     bool isTextInput() const;
+    /// The toolkit says the field holds one line (a line edit, an entry).
+    bool holdsOneLine() const;
     /// The element's text and selected range; nothing for a placeholder.
     TextSelection textSelection() const;
     /// Whether `text` read from the element is only its placeholder or an

@@ -36,6 +36,7 @@
 #include "app/UncaughtExceptions.h"
 #include "app/ViewServices.h"
 #include "dictation/DictationEngine.h"
+#include "dictation/TextInsertion.h"
 #include "meeting/BatchDiarizer.h"
 #include "meeting/MeetingManager.h"
 #include "meeting/MeetingRecovery.h"
@@ -207,6 +208,11 @@ void ApplicationDelegate::buildDictation()
                 state.setRecordingState(recordingState);
                 tray.applyRecordingState(recordingState);
             });
+    // No tick in the tray before the text is known to have landed.
+    connect(m_dictation->insertion.get(), &TextInsertion::deliveryPending, m_shell->tray.get(),
+            &StatusItemManager::deliveryPending);
+    connect(m_dictation->insertion.get(), &TextInsertion::deliveryJudged, m_shell->tray.get(),
+            &StatusItemManager::deliveryJudged);
     // The clipboard captured as context follows the user's copies while recording.
     m_input->clipboard->clipboardUpdateCallback = [&engine, &modes = *m_modes->modes, &state = *core.state,
                                                    &clipboard = *m_input->clipboard] {

@@ -170,6 +170,7 @@ DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, M
                                                                       input.frontmost,
                                                                       languageModels.cloudChat.get(),
                                                                       &languageModels.localLanguageModel};
+    completionDependencies.activeWindow = &input.activeWindow;
     completionDependencies.loadLocalLanguageModel = [&loader = *localModelLoader](Model model) {
         return loader.load(model, false);
     };

@@ -30,6 +30,10 @@ QString textNotPastedReason(PasteShortfall why, const QString& pasteKeys, Clipbo
         return tr("The field got something other than your text. Your text is on the clipboard: press %1 where "
                   "it belongs.")
             .arg(keys);
+    case PasteShortfall::windowUnchanged:
+        return tr("Nothing changed in the window after the paste: the field may be read-only. Your text is on the "
+                  "clipboard: press %1 where it belongs.")
+            .arg(keys);
     case PasteShortfall::keysHeld:
         return tr("Keys were still held down, so none were sent. Your text is on the clipboard: press %1 where it "
                   "belongs.")

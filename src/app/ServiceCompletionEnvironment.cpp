@@ -12,6 +12,7 @@
 #include "input/KeyboardLayoutManager.h"
 #include "input/ShortcutManager.h"
 #include "modes/ModeManager.h"
+#include "platform/ActiveWindow.h"
 #include "platform/FocusedElementReader.h"
 #include "platform/FocusedElementSnapshot.h"
 #include "platform/FrontmostApplication.h"
@@ -139,6 +140,14 @@ std::shared_ptr<VLUIElement> ServiceCompletionEnvironment::focusedElement()
     // that holds text, which the cursor context depends on.
     const AccessibleElementPtr element = m_dependencies.focusedElements.focusedAXElement(std::nullopt);
     return element ? VLUIElement::make(element) : nullptr;
+}
+
+std::optional<quint64> ServiceCompletionEnvironment::activeWindowIdentifier()
+{
+    const auto window = m_dependencies.activeWindow ? m_dependencies.activeWindow->activeWindow() : std::nullopt;
+    if (!window || window->windowIdentifier == 0)
+        return std::nullopt;
+    return window->windowIdentifier;
 }
 
 std::optional<qint32> ServiceCompletionEnvironment::frontmostProcessIdentifier()

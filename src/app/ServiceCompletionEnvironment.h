@@ -6,6 +6,7 @@
 
 namespace velm {
 
+class ActiveWindow;
 class CloudState;
 class DictationEngine;
 class FocusedElementReader;
@@ -50,6 +51,7 @@ public:
         std::function<bool()> checkPasteBlocked;
         std::function<void(const QString& text, std::shared_ptr<VLUIElement> element, const QString& language)>
             startVocabularyCapture;
+        ActiveWindow* activeWindow = nullptr; ///< Null: no window is told from another.
     };
     explicit ServiceCompletionEnvironment(Dependencies dependencies);
 
@@ -79,6 +81,7 @@ public:
     void handleDictatedReply(const QString& text) override;
     std::shared_ptr<VLUIElement> focusedElement() override;
     std::optional<qint32> frontmostProcessIdentifier() override;
+    std::optional<quint64> activeWindowIdentifier() override;
     std::optional<PasteConfirmationSnapshot> pasteConfirmationSnapshot(qint32 processIdentifier) override;
     bool checkPasteBlocked() override;
     void refreshPasteKeyCode() override;

@@ -111,6 +111,9 @@ public:
     virtual ~PasteTarget() = default;
     virtual std::shared_ptr<VLUIElement> focusedElement() = 0;
     virtual std::optional<qint32> frontmostProcessIdentifier() = 0;
+    /// The window with the keyboard focus, by the desktop's name for it;
+    /// none where the desktop does not say.
+    virtual std::optional<quint64> activeWindowIdentifier() { return std::nullopt; }
     /// The focused element of a process as the paste confirmation looks at it.
     virtual std::optional<PasteConfirmationSnapshot> pasteConfirmationSnapshot(qint32 processIdentifier) = 0;
     /// The accessibility permission is broken so pastes cannot work (shows

@@ -47,7 +47,7 @@ QString InputPasteKeys::pasteKeysName()
 
 bool InputPasteKeys::focusedWindowIsTerminal()
 {
-    return m_keystrokes.pasteChord().terminal;
+    return m_keystrokes.pasteChord().oneLine();
 }
 
 bool InputPasteKeys::pasteKeysMayNotPaste()
@@ -71,6 +71,17 @@ QCoro::Task<PasteLanding> InputPasteKeys::pasteLanding(FocusedFieldSnapshot snap
 {
     const int watchMs = snapshot.pasteMayBeLost ? kLossyWatchMs : kWatchMs;
     auto watch = m_confirmation.watchPaste(std::move(snapshot), watchMs);
+    co_return co_await watch;
+}
+
+std::optional<quint64> InputPasteKeys::captureWindowLook()
+{
+    return m_confirmation.captureWindowLook();
+}
+
+QCoro::Task<bool> InputPasteKeys::windowLookChanges(quint64 before)
+{
+    auto watch = m_confirmation.windowLookChanges(before, kWatchMs);
     co_return co_await watch;
 }
 

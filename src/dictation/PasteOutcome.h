@@ -37,6 +37,9 @@ enum class PasteShortfall {
     /// runs a terminal we do not know: they may have reached the program
     /// inside as a key instead of pasting.
     mayNotHavePasted,
+    /// The keys went to a field that cannot be read back, and nothing in its
+    /// window changed after them (a read-only field): the paste did not land.
+    windowUnchanged,
 };
 
 struct PasteOutcome {

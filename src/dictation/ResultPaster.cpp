@@ -33,6 +33,8 @@ QString shortfallForLog(PasteShortfall shortfall)
     case PasteShortfall::mayNotHavePasted:
         return QStringLiteral("paste keys sent to a program that runs a terminal of its own, which may have "
                               "taken them as a key");
+    case PasteShortfall::windowUnchanged:
+        return QStringLiteral("paste keys sent to a field that cannot be read back, nothing in its window changed");
     case PasteShortfall::none: break;
     }
     return {};
@@ -275,16 +277,29 @@ QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys(QString text)
     if (snapshot)
         snapshot->pasted = std::move(text);
     const bool mayNotPaste = m_keys.pasteKeysMayNotPaste();
+    // A field that cannot be read back is seen through its window, except
+    // in a terminal, where what shows is up to the program inside.
+    std::optional<quint64> look;
+    if (!snapshot && !mayNotPaste && !m_keys.focusedWindowIsTerminal())
+        look = m_keys.captureWindowLook();
     if (!m_keys.postPasteKeystroke())
         co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::keysUnavailable};
     m_pasteReading.setRemainingTime(m_keys.pasteSettleMs());
-    // A field that cannot be read back gets the keys on trust: they went out
-    // with no error, and asking the user to paste again would paste twice.
-    // Not so in a program that runs a terminal we do not know: there the
-    // keys may have reached the program inside instead.
-    if (!snapshot)
-        co_return mayNotPaste ? PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::mayNotHavePasted}
-                              : PasteOutcome{PasteDelivery::sent, PasteShortfall::unconfirmed};
+    // A field that cannot be read back gets the keys on trust once its
+    // window showed anything new: they went out with no error, and asking the
+    // user to paste again would paste twice. Not so in a program that runs a
+    // terminal we do not know: there the keys may have reached the program
+    // inside instead.
+    if (!snapshot) {
+        if (mayNotPaste)
+            co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::mayNotHavePasted};
+        if (look) {
+            auto watch = m_keys.windowLookChanges(*look);
+            if (!co_await watch)
+                co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::windowUnchanged};
+        }
+        co_return PasteOutcome{PasteDelivery::sent, PasteShortfall::unconfirmed};
+    }
     auto watch = m_keys.pasteLanding(*snapshot);
     PasteLanding landing = co_await watch;
     if (landing == PasteLanding::missing) {

@@ -33,8 +33,8 @@ public:
     virtual bool pasteReadsPrimarySelection() { return false; }
     /// The focused window's paste chord as the user presses it.
     virtual QString pasteKeysName() { return QStringLiteral("Ctrl+V"); }
-    /// The focused window is a terminal emulator: what it gets reaches a
-    /// program (a shell) as its input.
+    /// The focused window's program drives a pseudo-terminal (a terminal
+    /// emulator, listed or not): what it gets may reach a shell as its input.
     virtual bool focusedWindowIsTerminal() { return false; }
     /// The focused window is no terminal we know, but its program runs one:
     /// the paste chord may reach the program inside as a key.
@@ -48,6 +48,16 @@ public:
     /// Watches the field after the chord until its value changes, or for as
     /// long as a paste into that program may take to show.
     virtual QCoro::Task<PasteLanding> pasteLanding(FocusedFieldSnapshot snapshot) = 0;
+    /// What the focused window shows, for a field that cannot be read back;
+    /// none where that cannot be seen.
+    virtual std::optional<quint64> captureWindowLook() { return std::nullopt; }
+    /// Whether the focused window showed anything else than `before` soon
+    /// after the paste chord (true where that cannot be told).
+    virtual QCoro::Task<bool> windowLookChanges(quint64 before)
+    {
+        Q_UNUSED(before);
+        co_return true;
+    }
     /// How long after the paste chord the target may still be reading the
     /// clipboard; the clipboard is not written again before.
     virtual int pasteSettleMs() const { return 0; }

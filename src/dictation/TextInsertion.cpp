@@ -5,6 +5,7 @@
 #include "dictation/CompletionEnvironment.h"
 #include "dictation/CompletionSettings.h"
 #include "dictation/ResultPaster.h"
+#include "util/ControlCharacters.h"
 #include "util/Logger.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
@@ -53,6 +54,16 @@ TextInsertion::CursorRead TextInsertion::readCursorContext()
     return read;
 }
 
+std::optional<CursorContext> TextInsertion::rememberedContext()
+{
+    if (!m_lastInsertion || m_lastInsertion->since.hasExpired(kJoinWithinMs))
+        return std::nullopt;
+    if (m_target.activeWindowIdentifier() != std::optional(m_lastInsertion->window))
+        return std::nullopt;
+    const QString& text = m_lastInsertion->text;
+    return CursorContext::make(text, TextRange{text.size(), 0});
+}
+
 void TextInsertion::prefetchPasteContext()
 {
     // A newer prefetch or an insertion overtakes a prefetch that has not run yet.
@@ -93,7 +104,10 @@ void TextInsertion::finishPrefetch(quint64 generation)
 void TextInsertion::handToEngine(const QString& text)
 {
     auto delivery = std::make_shared<Delivery>();
+    delivery->window = m_target.activeWindowIdentifier();
+    delivery->text = text;
     m_latestDelivery = delivery;
+    Q_EMIT deliveryPending();
     QPointer<TextInsertion> self(this);
     m_paste.pasteResult(text, [self, delivery](PasteOutcome outcome) {
         if (delivery->delivered)
@@ -104,6 +118,18 @@ void TextInsertion::handToEngine(const QString& text)
         if (self &&
             (outcome.delivery == PasteDelivery::leftOnClipboard || outcome.delivery == PasteDelivery::incomplete))
             self->m_feedback.tellTextLeftOnClipboard(outcome);
+        // Only the latest text's fate is shown.
+        if (self && self->m_latestDelivery == delivery) {
+            const bool inField = outcome.delivery == PasteDelivery::pasted || outcome.delivery == PasteDelivery::sent ||
+                                 outcome.delivery == PasteDelivery::typed;
+            if (inField && delivery->window && !delivery->text.isEmpty()) {
+                self->m_lastInsertion = LastInsertion{*delivery->window, delivery->text, {}};
+                self->m_lastInsertion->since.start();
+            } else {
+                self->m_lastInsertion.reset();
+            }
+            Q_EMIT self->deliveryJudged(delivery->reachedTarget);
+        }
         // Return after a text that surely did not go out would send the
         // message without it.
         if (!delivery->reachedTarget)
@@ -138,6 +164,13 @@ void TextInsertion::whenLatestPasteDelivered(std::function<void()> then)
         m_latestDelivery->waiting.push_back(std::move(then));
 }
 
+QString TextInsertion::linesFor(const QString& text, const VLUIElement* element)
+{
+    // A field of one line shows a raw break as a glyph or keeps it hidden
+    // inside the line: there a break is a space.
+    return element && element->holdsOneLine() ? onOneLine(withoutControlCharacters(text)) : text;
+}
+
 bool TextInsertion::performEarlyPaste(const QString& text)
 {
     const Store::State state = m_store.read();
@@ -148,8 +181,16 @@ bool TextInsertion::performEarlyPaste(const QString& text)
         return false;
 
     const std::shared_ptr<VLUIElement> element = state.context ? state.context->element : nullptr;
-    const std::optional<CursorContext> cursor = state.context ? state.context->cursor : std::nullopt;
-    const QString fitted = fitTextForPaste(trimmed, cursor, bool(element), state.autocapitalize);
+    std::optional<CursorContext> cursor = state.context ? state.context->cursor : std::nullopt;
+    bool known = element && cursor && cursor->characterBefore;
+    if (!known) {
+        if (const auto remembered = rememberedContext()) {
+            cursor = remembered;
+            known = true;
+        }
+    }
+    const QString fitted =
+        fitTextForPaste(linesFor(trimmed, element.get()), cursor, known || bool(element), state.autocapitalize);
     handToEngine(fitted);
     m_store.recordEarlyPaste(fitted, element);
     return true;
@@ -168,10 +209,18 @@ TextInsertion::Insertion TextInsertion::insertText(const QString& text)
     } else {
         read = readCursorContext();
     }
-    if (!read.element || !read.cursor || !read.cursor->characterBefore)
-        logDebug("No cursor context before paste");
+    bool known = read.element && read.cursor && read.cursor->characterBefore;
+    if (!known) {
+        if (const auto remembered = rememberedContext()) {
+            read.cursor = remembered;
+            known = true;
+        } else {
+            logDebug("No cursor context before paste");
+        }
+    }
 
-    const QString fitted = fitTextForPaste(text, read.cursor, bool(read.element), m_modes.activeModeAutocapitalizes());
+    const QString fitted = fitTextForPaste(linesFor(text, read.element.get()), read.cursor, known || bool(read.element),
+                                           m_modes.activeModeAutocapitalizes());
     const std::optional<qint32> processIdentifier = m_target.frontmostProcessIdentifier();
     handToEngine(fitted);
 

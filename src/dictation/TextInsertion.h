@@ -3,6 +3,7 @@
 #include "util/PasteConfirmationMonitor.h"
 #include "util/PasteContextStore.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -38,6 +39,9 @@ public:
     /// Checks of the paste confirmation and the time between two.
     static constexpr int kConfirmationAttempts = 40;
     static constexpr double kConfirmationIntervalSeconds = 0.025;
+    /// How long after a text landed in a field that cannot be read back the
+    /// next one into the same window still joins it, as a typist would.
+    static constexpr int kJoinWithinMs = 60000;
 
     struct Insertion {
         /// Automatic paste applied and the target is a known text input.
@@ -85,22 +89,43 @@ public:
     /// when the text surely did not reach the target.
     void whenLatestPasteDelivered(std::function<void()> then);
 
+Q_SIGNALS:
+    /// A text went to the engine's paste; whether it lands is not known yet.
+    void deliveryPending();
+    /// The engine's paste ended: the text is in the target as far as anyone
+    /// can tell (or on the clipboard as asked), or it is known not to be.
+    void deliveryJudged(bool landed);
+
 private:
     struct Delivery {
         bool delivered = false;
         bool reachedTarget = false;
         std::vector<std::function<void()>> waiting;
+        std::optional<quint64> window; ///< Where the text went.
+        QString text;
+    };
+    /// The last text known to have gone into a window, and when.
+    struct LastInsertion {
+        quint64 window = 0;
+        QString text;
+        QElapsedTimer since;
     };
     struct CursorRead {
         std::shared_ptr<VLUIElement> element;
         std::optional<CursorContext> cursor;
     };
     CursorRead readCursorContext();
+    /// Where the field cannot be read: the end of the last text this
+    /// application put into the same window a short time ago, as the caret
+    /// left it as far as anyone can tell.
+    std::optional<CursorContext> rememberedContext();
     void finishPrefetch(quint64 generation);
     bool pastesAutomatically();
     bool closeRecordingViewEnabled() const;
     void handToEngine(const QString& text);
     static bool keysReachedTarget(const PasteOutcome& outcome);
+    /// The text's lines as `element` can hold them.
+    static QString linesFor(const QString& text, const VLUIElement* element);
 
     CompletionModes& m_modes;
     PasteTarget& m_target;
@@ -117,6 +142,7 @@ private:
     quint64 m_prefetchGeneration = 0;
     bool m_prefetchPending = false;
     std::shared_ptr<Delivery> m_latestDelivery;
+    std::optional<LastInsertion> m_lastInsertion;
 };
 
 } // namespace velm

@@ -33,6 +33,9 @@ public:
         /// the program inside as a key instead of pasting.
         bool mayNotPaste = false;
         QString name; ///< As the user would press it: "Ctrl+V", "Shift+Insert".
+        /// The program drives a pseudo-terminal, listed or not: a line break
+        /// would reach a shell as Return and run the line before it.
+        bool oneLine() const { return terminal || mayNotPaste; }
     };
 
     CommandKeystrokes(KeyOutput& output, KeyboardLayoutCache& layout, ActiveWindow& activeWindow);

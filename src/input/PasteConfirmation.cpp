@@ -101,6 +101,26 @@ QCoro::Task<bool> PasteConfirmation::pasteDidNotLand(std::shared_ptr<AccessibleE
     co_return co_await watch == PasteLanding::missing;
 }
 
+std::optional<quint64> PasteConfirmation::captureWindowLook()
+{
+    return m_activeWindow.activeWindowLook();
+}
+
+QCoro::Task<bool> PasteConfirmation::windowLookChanges(quint64 before, int watchMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < watchMs) {
+        auto pause = QCoro::sleepFor(25ms);
+        co_await pause;
+        const std::optional<quint64> look = m_activeWindow.activeWindowLook();
+        // Gone from sight: nothing can be told.
+        if (!look || *look != before)
+            co_return true;
+    }
+    co_return false;
+}
+
 QCoro::Task<PasteLanding> PasteConfirmation::watchPaste(FocusedFieldSnapshot snapshot, int watchMs)
 {
     QElapsedTimer clock;

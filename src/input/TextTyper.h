@@ -28,7 +28,8 @@ struct TypingResult {
 /// the clipboard with the paste chord (through the PRIMARY selection where
 /// the chord pastes that, as in xterm), so nothing is typed as the wrong key.
 /// Control characters other than tab and line feed are never sent; into a
-/// terminal the text goes as one line, so no line runs by itself. Unless the
+/// terminal (any program that drives a pseudo-terminal) the text goes as one
+/// line, so no line runs by itself. Unless the
 /// caller owns the clipboard's restore, the clipboard found before the first write is put back afterwards
 /// while it still holds our write; the PRIMARY selection always is. Main thread only; suspends between keys
 /// instead of blocking.

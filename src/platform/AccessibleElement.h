@@ -19,6 +19,8 @@ namespace velm {
 inline const QString kAXRoleAttribute = QStringLiteral("AXRole");
 inline const QString kAXValueAttribute = QStringLiteral("AXValue");
 inline const QString kAXEditableAttribute = QStringLiteral("AXEditable");
+/// True for a text field that holds one line (the toolkit says so).
+inline const QString kAXSingleLineAttribute = QStringLiteral("AXSingleLine");
 
 /// Why reading an attribute failed.
 enum class AccessibilityError {

@@ -13,9 +13,11 @@ struct ActiveWindowInfo {
     QString windowClass;    ///< The class part of the window class ("XTerm").
     QString windowInstance; ///< The instance part ("xterm").
     QString executablePath; ///< Empty when it cannot be read.
-    /// Its program holds the master side of a pseudo-terminal: a terminal
-    /// emulator, whatever it is called.
+    /// Its program drives a pseudo-terminal (a child of it runs on one it
+    /// made): a terminal emulator, whatever it is called.
     bool drivesPseudoTerminal = false;
+    /// The desktop's own name for the window (an X window id); 0 when unknown.
+    quint64 windowIdentifier = 0;
 };
 
 class ActiveWindow {
@@ -23,6 +25,9 @@ public:
     virtual ~ActiveWindow() = default;
     /// None when no window is active or the desktop does not say. Main thread only.
     virtual std::optional<ActiveWindowInfo> activeWindow() = 0;
+    /// A digest of the pixels the active window shows now, to tell whether
+    /// anything in it changed; none where it cannot be seen. Main thread only.
+    virtual std::optional<quint64> activeWindowLook() { return std::nullopt; }
 };
 
 } // namespace velm

@@ -52,6 +52,7 @@ struct TrayImage {
     QColor glyph;
     int progress = -1;
     bool check = false;
+    bool warning = false;
 };
 
 std::optional<TrayImage> trayImage(const QString& assetName)
@@ -74,6 +75,8 @@ std::optional<TrayImage> trayImage(const QString& assetName)
         return TrayImage{QColor(0xFF, 0x9F, 0x0A), ink};
     if (assetName == QLatin1String("IconComplete"))
         return TrayImage{QColor(0x34, 0xC7, 0x59), white, -1, true};
+    if (assetName == QLatin1String("IconWarning"))
+        return TrayImage{QColor(0xFF, 0xD6, 0x0A), ink, -1, false, true};
     return std::nullopt;
 }
 
@@ -107,6 +110,16 @@ void drawCheck(QPainter& painter, const QRectF& box, const QColor& colour)
     painter.drawPath(path);
 }
 
+void drawExclamation(QPainter& painter, const QRectF& box, const QColor& colour)
+{
+    const double w = box.width();
+    QPen pen(colour, w * 0.12, Qt::SolidLine, Qt::RoundCap);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawLine(QPointF(box.center().x(), box.top() + w * 0.24), QPointF(box.center().x(), box.top() + w * 0.56));
+    painter.drawPoint(QPointF(box.center().x(), box.top() + w * 0.76));
+}
+
 } // namespace
 
 QIcon QtStatusTrayView::drawnIcon(const QString& assetName)
@@ -115,7 +128,8 @@ QIcon QtStatusTrayView::drawnIcon(const QString& assetName)
     // ring: the dark edge reads on light panels, the light ring on dark
     // ones. The state is the disc's colour: grey loading, graphite ready
     // (with a blue arc while the ready animation runs), red recording,
-    // amber working, green with a check mark when complete.
+    // amber working, green with a check mark when complete, yellow with an
+    // exclamation mark when the text did not land.
     const std::optional<TrayImage> image = trayImage(assetName);
     if (!image)
         return {};
@@ -143,6 +157,8 @@ QIcon QtStatusTrayView::drawnIcon(const QString& assetName)
         }
         if (image->check)
             drawCheck(painter, disc, image->glyph);
+        else if (image->warning)
+            drawExclamation(painter, disc, image->glyph);
         else
             drawMicrophone(painter, disc, image->glyph);
         painter.end();

@@ -113,7 +113,24 @@ void StatusItemManager::perform(const StatusMenuItem& item)
 void StatusItemManager::applyRecordingState(RecordingState state)
 {
     m_recordingState = state;
+    // A new dictation: whatever became of the last text is past.
+    if (state == RecordingState::initializing || state == RecordingState::recording)
+        m_delivery = Delivery::none;
     showState(shownState());
+}
+
+void StatusItemManager::deliveryPending()
+{
+    m_delivery = Delivery::pending;
+    if (shownState() == RecordingState::complete)
+        showState(RecordingState::complete);
+}
+
+void StatusItemManager::deliveryJudged(bool landed)
+{
+    m_delivery = landed ? Delivery::landed : Delivery::missed;
+    if (shownState() == RecordingState::complete)
+        showState(RecordingState::complete);
 }
 
 void StatusItemManager::setMeetingRecording(bool recording)
@@ -144,8 +161,17 @@ void StatusItemManager::showState(RecordingState state)
     case RecordingState::processing:
     case RecordingState::printing: setImage(QStringLiteral("IconWorking")); break;
     case RecordingState::complete:
-        setImage(QStringLiteral("IconComplete"));
-        m_returnToReady.start();
+        // No tick before the text is known to have landed.
+        if (m_delivery == Delivery::pending) {
+            m_returnToReady.stop();
+            setImage(QStringLiteral("IconWorking"));
+        } else if (m_delivery == Delivery::missed) {
+            m_returnToReady.stop();
+            setImage(QStringLiteral("IconWarning"));
+        } else {
+            setImage(QStringLiteral("IconComplete"));
+            m_returnToReady.start();
+        }
         break;
     }
 }

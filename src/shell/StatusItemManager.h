@@ -66,6 +66,12 @@ public:
     /// still shows; ready and complete give way to the meeting).
     void setMeetingRecording(bool recording);
     bool isMeetingRecording() const { return m_meetingRecording; }
+    /// A dictation's text went to its target and nobody knows yet whether it
+    /// landed: a completion shows work until it is judged.
+    void deliveryPending();
+    /// The text is known to have landed (a tick) or not (a warning, kept
+    /// until the next dictation: the text still waits on the clipboard).
+    void deliveryJudged(bool landed);
     bool isMenuItemAnimating() const { return m_isMenuItemAnimating; }
     /// The image shown now; empty before the first state.
     QString currentImage() const { return m_currentImage; }
@@ -97,6 +103,8 @@ private:
 
     Dependencies m_deps;
     RecordingState m_recordingState = RecordingState::ready;
+    enum class Delivery { none, pending, landed, missed };
+    Delivery m_delivery = Delivery::none;
     bool m_meetingRecording = false;
     bool m_isMenuItemAnimating = false;
     std::vector<std::unique_ptr<QTimer>> m_animationTimers;

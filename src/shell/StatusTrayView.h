@@ -15,7 +15,8 @@ public:
     using QObject::QObject;
 
     /// Shows the named image (IconLoading, IconReady, IconReady1..5,
-    /// IconRecording, IconWorking, IconComplete); an unknown name shows none.
+    /// IconRecording, IconWorking, IconComplete, IconWarning); an unknown
+    /// name shows none.
     virtual void setImage(const QString& assetName) = 0;
     virtual void setMenu(const QList<StatusMenuItem>& items) = 0;
     /// Opens the menu at the tray item, with the item of `activeIdentifier` selected.

@@ -8,47 +8,74 @@ namespace {
 
 bool isDropped(char16_t c)
 {
-    if (c == u'\n' || c == u'\t')
+    if (c == u'\t' || isLineBreak(QChar(c)))
         return false;
     return c < 0x20 || (c >= 0x7f && c <= 0x9f) || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
 }
 
-} // namespace
-
-QString withoutControlCharacters(const QString& text)
+/// Every run of white space holding one of `joins` becomes one space, none at either end.
+template <typename Joins> QString joinedAt(const QString& text, Joins joins)
 {
-    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return isDropped(c.unicode()); }))
-        return text;
-    QString kept;
-    kept.reserve(text.size());
-    for (QChar c : text)
-        if (!isDropped(c.unicode()))
-            kept += c;
-    return kept;
-}
-
-QString onOneCommandLine(const QString& text)
-{
-    const auto breaksLine = [](QChar c) { return c == u'\n' || c == u'\r' || c == u'\t'; };
-    if (std::none_of(text.cbegin(), text.cend(), breaksLine))
+    if (std::none_of(text.cbegin(), text.cend(), joins))
         return text;
     QString line;
     line.reserve(text.size());
     for (qsizetype i = 0; i < text.size();) {
-        if (!text[i].isSpace()) {
+        if (!text[i].isSpace() && !isLineBreak(text[i])) {
             line += text[i++];
             continue;
         }
         const qsizetype start = i;
         bool breaks = false;
-        for (; i < text.size() && text[i].isSpace(); ++i)
-            breaks = breaks || breaksLine(text[i]);
+        for (; i < text.size() && (text[i].isSpace() || isLineBreak(text[i])); ++i)
+            breaks = breaks || joins(text[i]);
         if (!breaks)
             line += QStringView(text).sliced(start, i - start);
         else if (start > 0 && i < text.size())
             line += u' ';
     }
     return line;
+}
+
+} // namespace
+
+bool isLineBreak(QChar c)
+{
+    const char16_t unit = c.unicode();
+    return (unit >= u'\n' && unit <= u'\r') || unit == 0x85 || unit == 0x2028 || unit == 0x2029;
+}
+
+QString withoutControlCharacters(const QString& text)
+{
+    const auto changed = [](QChar c) { return isDropped(c.unicode()) || (isLineBreak(c) && c != u'\n'); };
+    if (std::none_of(text.cbegin(), text.cend(), changed))
+        return text;
+    QString kept;
+    kept.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (isDropped(c.unicode()))
+            continue;
+        if (!isLineBreak(c)) {
+            kept += c;
+            continue;
+        }
+        // CR LF is one break, as a terminal or a Windows file has it.
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        kept += u'\n';
+    }
+    return kept;
+}
+
+QString onOneCommandLine(const QString& text)
+{
+    return joinedAt(text, [](QChar c) { return isLineBreak(c) || c == u'\t'; });
+}
+
+QString onOneLine(const QString& text)
+{
+    return joinedAt(text, [](QChar c) { return isLineBreak(c); });
 }
 
 } // namespace velm

@@ -15,6 +15,15 @@ bool isBlank(const QString& text)
     return true;
 }
 
+bool opensText(const QString& character)
+{
+    // As a typist: no space after "(", "[", "«" or an opening quote.
+    if (character.isEmpty())
+        return false;
+    const QChar::Category category = character.front().category();
+    return category == QChar::Punctuation_Open || category == QChar::Punctuation_InitialQuote;
+}
+
 bool isTextInputRole(const QString& role)
 {
     return role == u"AXTextField" || role == u"AXTextArea" || role == u"AXComboBox" || role == u"AXWebArea";
@@ -46,7 +55,8 @@ QString fitTextForPaste(const QString& text, const std::optional<CursorContext>&
     const bool nextCharacterIsBlank = cursor && cursor->characterAfter && isBlank(*cursor->characterAfter);
     fitted = appendSpaceAfterSentenceEnd(fitted, change, nextCharacterIsBlank);
 
-    if (hasElement && cursor && cursor->characterBefore && !isBlank(*cursor->characterBefore))
+    if (hasElement && cursor && cursor->characterBefore && !isBlank(*cursor->characterBefore) &&
+        !opensText(*cursor->characterBefore))
         fitted.prepend(QLatin1Char(' '));
     return fitted;
 }

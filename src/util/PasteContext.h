@@ -21,6 +21,9 @@ template <typename Element> struct PrefetchedPasteContext {
 /// and U+FEFF.
 bool isBlank(const QString& text);
 
+/// An opening bracket or quote: text that follows it joins without a space.
+bool opensText(const QString& character);
+
 /// The accessibility roles of text inputs: "AXTextField", "AXTextArea",
 /// "AXComboBox" and "AXWebArea".
 bool isTextInputRole(const QString& role);
@@ -42,7 +45,8 @@ bool isEarlyPasteEligible(const EarlyPasteConditions& conditions);
 
 /// Fits a dictation result to the insertion point: context capitalisation
 /// (when `autocapitalize`), a space after a closing sentence mark, and a space
-/// in front when the insertion point touches a visible character. Without a
+/// in front when the insertion point touches a visible character other than
+/// an opening bracket or quote. Without a
 /// cursor context the text keeps its capitalisation and gets no spaces. Any thread.
 QString fitTextForPaste(const QString& text, const std::optional<CursorContext>& cursor, bool hasElement,
                         bool autocapitalize, const NameTagger& tagger = defaultNameTagger());

@@ -163,6 +163,7 @@ TEST(PasteFailureNotice, EveryReasonATextWasNotPastedSaysWhyAndWhereTheTextIs)
         {PasteShortfall::keysUnavailable, ClipboardReach::x11WindowsOnly, "only X11 (XWayland) windows", true},
         {PasteShortfall::selectionRefused, ClipboardReach::everyWindow, "did not take your text", false},
         {PasteShortfall::mayNotHavePasted, ClipboardReach::everyWindow, "may have taken them as a key", false},
+        {PasteShortfall::windowUnchanged, ClipboardReach::everyWindow, "may be read-only", true},
     };
     for (const Case& c : cases) {
         const QString reason = textNotPastedReason(c.why, QStringLiteral("Shift+Insert"), c.reach);

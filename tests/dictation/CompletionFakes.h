@@ -27,12 +27,17 @@ namespace velm::test {
 /// A text element of another application: role, value and selection.
 class TextElement final : public AccessibleElement {
 public:
-    TextElement(QString role, std::optional<QString> value, std::optional<TextRange> selection)
-        : m_role(std::move(role)), m_value(std::move(value)), m_selection(selection)
+    TextElement(QString role, std::optional<QString> value, std::optional<TextRange> selection, bool singleLine = false)
+        : m_role(std::move(role)), m_value(std::move(value)), m_selection(selection), m_singleLine(singleLine)
     {
     }
     AccessibilityRead<QString> stringAttribute(const QString&) override { return {}; }
-    AccessibilityRead<bool> boolAttribute(const QString&) override { return {}; }
+    AccessibilityRead<bool> boolAttribute(const QString& name) override
+    {
+        if (name == kAXSingleLineAttribute)
+            return {m_singleLine};
+        return {};
+    }
     std::optional<TextRange> selectedTextRange() override { return m_selection; }
     void setMessagingTimeout(double) override {}
     AccessibilityRead<AccessibilityValue> attributeValue(const QString& name) override
@@ -54,16 +59,18 @@ private:
     QString m_role;
     std::optional<QString> m_value;
     std::optional<TextRange> m_selection;
+    bool m_singleLine = false;
 };
 
-/// A focused element snapshot; `cursor` is the caret (no selection).
+/// A focused element snapshot; `cursor` is the caret (no selection);
+/// `singleLine`: the toolkit says the field holds one line.
 inline std::shared_ptr<VLUIElement> focusedElement(const QString& role, const std::optional<QString>& value = {},
-                                                   std::optional<qsizetype> cursor = {})
+                                                   std::optional<qsizetype> cursor = {}, bool singleLine = false)
 {
     std::optional<TextRange> selection;
     if (cursor)
         selection = TextRange{*cursor, 0};
-    return VLUIElement::makeBasic(std::make_shared<TextElement>(role, value, selection));
+    return VLUIElement::makeBasic(std::make_shared<TextElement>(role, value, selection, singleLine));
 }
 
 /// One paste handed to the engine; the test delivers it when it likes.
@@ -114,6 +121,8 @@ public:
     QStringList replies;
     // Accessibility and keys
     std::shared_ptr<VLUIElement> element;
+    /// The window with the keyboard focus; none: the desktop does not say.
+    std::optional<quint64> window;
     int elementReads = 0;
     std::optional<qint32> frontmostPid = 42;
     std::function<std::optional<PasteConfirmationSnapshot>(qint32)> snapshot;
@@ -197,6 +206,7 @@ public:
         return element;
     }
     std::optional<qint32> frontmostProcessIdentifier() override { return frontmostPid; }
+    std::optional<quint64> activeWindowIdentifier() override { return window; }
     std::optional<PasteConfirmationSnapshot> pasteConfirmationSnapshot(qint32 pid) override
     {
         return snapshot ? snapshot(pid) : std::nullopt;

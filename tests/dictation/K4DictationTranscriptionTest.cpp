@@ -21,9 +21,10 @@ TEST(K4DictationTranscriptionTest, CleansTheLanguageModelText)
         {QStringLiteral("Thought\nHello there"), QStringLiteral("Hello there")},
         {QStringLiteral("THINK\n\nthought\nHi"), QStringLiteral("Hi")},
         {QStringLiteral("I thought so"), QStringLiteral("I thought so")},
-        // A model's answer may carry terminal sequences that would act in a shell.
+        // A model's answer may carry terminal sequences that would act in a
+        // shell; a carriage return stays a line break.
         {QStringLiteral("ls\x1b[201~\nrm -rf x\x1b]0;t\x07\u009b2J\r end\tok"),
-         QStringLiteral("ls[201~\nrm -rf x]0;t2J end\tok")},
+         QStringLiteral("ls[201~\nrm -rf x]0;t2J\n end\tok")},
         {QStringLiteral("a\u202Eb\u2066c"), QStringLiteral("abc")},
     };
     for (const Case& c : cases)

@@ -155,6 +155,13 @@ public:
         landings.pop_front();
         co_return next;
     }
+    std::optional<quint64> captureWindowLook() override { return look; }
+    QCoro::Task<bool> windowLookChanges(quint64 before) override
+    {
+        EXPECT_EQ(std::optional(before), look);
+        ++lookWatches;
+        co_return lookChanges;
+    }
     int pasteSettleMs() const override { return settleMs; }
     bool userHoldsKeys() override
     {
@@ -167,6 +174,11 @@ public:
     PasteShortfall keysCannotLand() override { return cannotLand; }
     FakeClipboard* clipboard = nullptr;
     int settleMs = 0;
+    /// What the focused window shows; none: it cannot be seen.
+    std::optional<quint64> look;
+    /// The window shows something new after the paste chord.
+    bool lookChanges = true;
+    int lookWatches = 0;
     /// The focused field can be read back (and shows the paste unless told otherwise).
     bool watched = true;
     bool lost = false;
@@ -705,6 +717,78 @@ TEST_F(ResultPasterTest, ATextOfSeveralLinesGoesIntoATerminalAsOneLine)
         const std::vector<QString>& received = c.typing ? m_keys.typed : m_keys.pasted;
         ASSERT_EQ(received.size(), 1u);
         EXPECT_EQ(received[0], c.arrives);
+    }
+}
+
+// A break written as CR, VT, FF, NEL or a Unicode separator is a break like
+// a line feed: one space in a terminal, a line feed in a field, typed or
+// pasted; never nothing, which would glue two words.
+TEST_F(ResultPasterTest, EveryKindOfLineBreakIsABreakWhereverTheTextGoes)
+{
+    const char16_t* breaks[] = {u"\r", u"\v", u"\f", u"\u0085", u"\u2028", u"\u2029"};
+    for (const char16_t* lineBreak : breaks) {
+        for (const bool terminal : {false, true}) {
+            for (const bool typing : {false, true}) {
+                SCOPED_TRACE(QString::number(lineBreak[0], 16).toStdString() + (terminal ? " terminal" : " field") +
+                             (typing ? " typed" : " pasted"));
+                m_keys.pasted.clear();
+                m_keys.typed.clear();
+                m_keys.terminal = terminal;
+                m_keys.watched = false;
+                m_settings.simulateKeypressesEnabled = typing;
+                m_paster.pasteResult(QStringLiteral("echo one") + QString::fromUtf16(lineBreak) +
+                                     QStringLiteral("echo two"));
+                ASSERT_TRUE(test::waitUntil([&] { return m_paster.isIdle(); }));
+                const std::vector<QString>& received = typing ? m_keys.typed : m_keys.pasted;
+                ASSERT_EQ(received.size(), 1u);
+                EXPECT_EQ(received[0],
+                          terminal ? QStringLiteral("echo one echo two") : QStringLiteral("echo one\necho two"));
+            }
+        }
+    }
+}
+
+// A field that cannot be read back is judged by its window: keys after
+// which nothing in it changed did not land (a read-only field), and the text
+// waits on the clipboard for the user, told; a window that changed, or one
+// that cannot be seen, gets the keys on trust. A terminal's window shows what
+// its program likes, so it is not judged that way.
+TEST_F(ResultPasterTest, AFieldThatCannotBeReadBackIsJudgedByItsWindow)
+{
+    struct Case {
+        const char* name;
+        std::optional<quint64> look;
+        bool changes;
+        bool terminal;
+        PasteDelivery delivery;
+        PasteShortfall shortfall;
+        int watches;
+    };
+    const Case cases[] = {
+        {"nothing changed", 7, false, false, PasteDelivery::leftOnClipboard, PasteShortfall::windowUnchanged, 1},
+        {"the window changed", 7, true, false, PasteDelivery::sent, PasteShortfall::unconfirmed, 1},
+        {"the window cannot be seen", std::nullopt, false, false, PasteDelivery::sent, PasteShortfall::unconfirmed, 0},
+        {"a terminal", 7, false, true, PasteDelivery::sent, PasteShortfall::unconfirmed, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_clipboard.userCopies(QStringLiteral("mine"));
+        m_keys.watched = false;
+        m_keys.look = c.look;
+        m_keys.lookChanges = c.changes;
+        m_keys.lookWatches = 0;
+        m_keys.terminal = c.terminal;
+        std::optional<PasteOutcome> outcome;
+        m_paster.pasteResult(QStringLiteral("dictated"), [&](PasteOutcome told) { outcome = told; });
+        ASSERT_TRUE(test::waitUntil([&] { return m_paster.isIdle() && !m_paster.hasPendingRestore(); }));
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->delivery, c.delivery);
+        EXPECT_EQ(outcome->shortfall, c.shortfall);
+        EXPECT_EQ(m_keys.lookWatches, c.watches);
+        EXPECT_EQ(m_keys.pasted.size(), 1u) << "the keys go once, never again on a guess";
+        m_keys.pasted.clear();
+        EXPECT_EQ(m_clipboard.text(),
+                  c.delivery == PasteDelivery::sent ? QStringLiteral("mine") : QStringLiteral("dictated"));
     }
 }
 

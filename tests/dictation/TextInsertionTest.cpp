@@ -111,6 +111,112 @@ TEST(TextInsertion, TextIsFittedToTheCursor)
     }
 }
 
+// A field of one line (a GTK entry, a Qt line edit) would show a raw break
+// as a glyph or hold it hidden: there every break is one space, however it
+// was written; a field of several lines keeps its lines.
+TEST(TextInsertion, AFieldOfOneLineGetsASpaceWhereTheDictationBrokeTheLine)
+{
+    struct Case {
+        const char* name;
+        QString role;
+        bool singleLine;
+        QString expected;
+    };
+    const QString dictated = QStringLiteral("one\ntwo\r\nthree\u2029four\rfive");
+    const Case cases[] = {
+        {"a line edit", QStringLiteral("AXTextField"), true, QStringLiteral("one two three four five")},
+        {"a text view", QStringLiteral("AXTextArea"), false, dictated},
+        // Nothing said it holds one line.
+        {"a field that does not say", QStringLiteral("AXTextField"), false, dictated},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::CompletionRig rig;
+        rig.environment.mode = modeOf(ModeType::voice);
+        rig.environment.element = test::focusedElement(c.role, QString(), 0, c.singleLine);
+        const TextInsertion::Insertion insertion = rig.insertion.insertText(dictated);
+        ASSERT_EQ(rig.environment.pastes.size(), 1u);
+        EXPECT_EQ(rig.environment.pastes[0].text, c.expected);
+        EXPECT_EQ(insertion.text, c.expected);
+    }
+}
+
+// The paste's fate is told once it is known: landed as far as anyone can
+// tell, or not; a text handed over before it was judged is only pending.
+TEST(TextInsertion, ThePastesFateIsToldOnceItIsKnown)
+{
+    struct Case {
+        PasteDelivery delivery;
+        bool landed;
+    };
+    const Case cases[] = {
+        {PasteDelivery::pasted, true},
+        {PasteDelivery::sent, true},
+        {PasteDelivery::typed, true},
+        {PasteDelivery::clipboardOnly, true},
+        {PasteDelivery::leftOnClipboard, false},
+        {PasteDelivery::incomplete, false},
+        {PasteDelivery::refused, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.delivery));
+        test::CompletionRig rig;
+        rig.environment.mode = modeOf(ModeType::voice);
+        rig.environment.pasteOutcome.delivery = c.delivery;
+        rig.environment.deliverPastesAtOnce = false;
+        int pending = 0;
+        std::vector<bool> judged;
+        QObject::connect(&rig.insertion, &TextInsertion::deliveryPending, [&] { ++pending; });
+        QObject::connect(&rig.insertion, &TextInsertion::deliveryJudged,
+                         [&](bool landed) { judged.push_back(landed); });
+        rig.insertion.insertText(QStringLiteral("words"));
+        EXPECT_EQ(pending, 1);
+        EXPECT_TRUE(judged.empty());
+        ASSERT_EQ(rig.environment.pastes.size(), 1u);
+        rig.environment.pastes[0].delivered();
+        EXPECT_EQ(judged, std::vector<bool>{c.landed});
+    }
+}
+
+// Where the field cannot be read (a terminal, a Tk entry), a dictation that
+// follows one this application put into the same window a moment ago joins
+// it as a typist would; anywhere else, or after a text that did not land,
+// nothing is known of the caret and the text goes as it is.
+TEST(TextInsertion, ADictationFollowingOneInTheSameUnreadableFieldJoinsIt)
+{
+    struct Case {
+        const char* name;
+        QString first;
+        std::optional<quint64> secondWindow;
+        PasteDelivery firstDelivery;
+        QString second;
+    };
+    const Case cases[] = {
+        {"after a sentence", "Note one went here.", 7, PasteDelivery::sent, " Note two"},
+        {"after a word", "the lazy dog", 7, PasteDelivery::typed, " Note two"},
+        {"after an opening bracket", "see (", 7, PasteDelivery::sent, "Note two"},
+        {"after a space", "Done. ", 7, PasteDelivery::sent, "Note two"},
+        {"another window", "Note one went here.", 8, PasteDelivery::sent, "Note two"},
+        {"no window known", "Note one went here.", std::nullopt, PasteDelivery::sent, "Note two"},
+        {"the first did not land", "Note one went here.", 7, PasteDelivery::leftOnClipboard, "Note two"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::CompletionRig rig;
+        rig.environment.mode = modeOf(ModeType::voice);
+        rig.environment.autocapitalizes = false;
+        rig.environment.window = 7;
+        rig.environment.pasteOutcome.delivery = c.firstDelivery;
+        rig.insertion.insertText(c.first);
+        rig.environment.window = c.secondWindow;
+        rig.environment.pasteOutcome.delivery = PasteDelivery::sent;
+        const TextInsertion::Insertion second = rig.insertion.insertText(QStringLiteral("Note two"));
+        ASSERT_EQ(rig.environment.pastes.size(), 2u);
+        EXPECT_EQ(rig.environment.pastes[1].text, c.second);
+        EXPECT_EQ(second.text, c.second);
+    }
+}
+
 TEST(TextInsertion, AutoPasteOffHandsTheTextOverWithoutTarget)
 {
     test::CompletionRig rig;

@@ -13,15 +13,23 @@
 #include "platform/fake/ScriptedFocusedElementReader.h"
 #include "platform/linux/QtClipboardPasteboard.h"
 #include "platform/linux/X11ActiveWindow.h"
+#include "platform/linux/X11Display.h"
 #include "platform/linux/XTestKeyOutput.h"
 #include "platform/linux/XkbKeyboardLayout.h"
 #include "support/EventLoop.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace velm {
 namespace {
@@ -159,6 +167,162 @@ TEST_F(X11ResultPaster, TypingModeTypesTheTextEvenWithoutAutoPaste)
     ASSERT_TRUE(restoreDone());
     EXPECT_EQ(m_clipboard.restores, 1);
     EXPECT_EQ(clipboardSeenByOthers(), QByteArrayLiteral("kept while typing"));
+}
+
+/// The top-level window whose class is `windowClass`; 0 when none is mapped yet.
+Window windowOfClass(Display* display, const char* windowClass)
+{
+    Window root = 0, parent = 0, found = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XClassHint hint{};
+        if (XGetClassHint(display, children[i], &hint)) {
+            XWindowAttributes attributes{};
+            if (qstrcmp(hint.res_class, windowClass) == 0 && XGetWindowAttributes(display, children[i], &attributes) &&
+                attributes.map_state == IsViewable)
+                found = children[i];
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// A terminal known by no name we list (a copy of xterm under another name,
+// with a class of its own) is still told by the shell it runs on a
+// pseudo-terminal: two dictated lines reach that shell as one line, with no
+// Return between them that would run the first.
+TEST_F(X11ResultPaster, ATerminalKnownByNoNameGetsTwoLinesAsOneLine)
+{
+    const QString xterm = QStandardPaths::findExecutable(QStringLiteral("xterm"));
+    if (xterm.isEmpty())
+        GTEST_SKIP() << "xterm is not installed";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString renamed = folder.filePath(QStringLiteral("workbench"));
+    ASSERT_TRUE(QFile::copy(xterm, renamed));
+    const QString received = folder.filePath(QStringLiteral("received"));
+    QProcess terminal;
+    terminal.start(renamed, {QStringLiteral("-class"), QStringLiteral("Renamed"), QStringLiteral("-e"),
+                             QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                             QStringLiteral("stty raw -echo; : > \"$0\"; exec cat > \"$0\""), received});
+    ASSERT_TRUE(terminal.waitForStarted());
+    X11Display connection;
+    ASSERT_TRUE(connection.isOpen());
+    Window window = 0;
+    ASSERT_TRUE(test::waitUntil([&] { return (window = windowOfClass(connection.get(), "Renamed")) != 0; }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(received); }, 20000)) << "the shell did not start";
+    XSetInputFocus(connection.get(), window, RevertToParent, CurrentTime);
+    XSync(connection.get(), False);
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto info = m_activeWindow.activeWindow();
+        return info && info->windowClass == QStringLiteral("Renamed");
+    }));
+    EXPECT_TRUE(m_keystrokes.pasteChord().oneLine());
+
+    // Its Ctrl+V would reach the shell as ^V: the text is typed.
+    m_settings.simulateKeypressesEnabled = true;
+    m_paster.pasteResult(QStringLiteral("echo one\necho two\rrm build"));
+    const auto fileText = [&] {
+        QFile file(received);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return fileText().endsWith(QStringLiteral("rm build")); }, 20000))
+        << fileText().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return m_paster.isIdle(); }));
+    EXPECT_EQ(fileText().toStdString(), "echo one echo two rm build");
+    terminal.terminate();
+    terminal.waitForFinished();
+}
+
+// A Tk entry cannot be read back over the accessibility bus, but its window
+// can be seen: a paste into an editable one shows and is delivered; one into
+// a read-only entry changes nothing there, so the text is not counted as
+// delivered and waits on the clipboard. Under another window nothing can be
+// told, so the keys are trusted as before.
+TEST_F(X11ResultPaster, APasteIntoATkEntryIsJudgedByWhatItsWindowShows)
+{
+    const QString wish = QStandardPaths::findExecutable(QStringLiteral("wish"));
+    if (wish.isEmpty())
+        GTEST_SKIP() << "Tk is not installed";
+    struct Case {
+        const char* name;
+        const char* state;
+        PasteDelivery delivery;
+        PasteShortfall shortfall;
+        bool covered = false;
+    };
+    const Case cases[] = {
+        {"editable", "normal", PasteDelivery::sent, PasteShortfall::unconfirmed},
+        {"read-only", "readonly", PasteDelivery::leftOnClipboard, PasteShortfall::windowUnchanged},
+        {"read-only under another window", "readonly", PasteDelivery::sent, PasteShortfall::unconfirmed, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess tk;
+        tk.setProcessChannelMode(QProcess::MergedChannels);
+        tk.start(wish, {});
+        ASSERT_TRUE(tk.waitForStarted());
+        // Every insertion is printed; "ready" once the entry has the focus.
+        tk.write(QStringLiteral("wm title . {Tk field}\n"
+                                "entry .e -validate key -validatecommand {puts \"text:%P\"; flush stdout; return 1}\n"
+                                "pack .e\n"
+                                ".e configure -state %1\n"
+                                "update\n"
+                                "focus -force .e\n"
+                                "update\n"
+                                "puts ready; flush stdout\n")
+                     .arg(QString::fromLatin1(c.state))
+                     .toUtf8());
+        QByteArray printed;
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                printed += tk.readAll();
+                return printed.contains("ready");
+            },
+            20000))
+            << printed.toStdString();
+        ASSERT_TRUE(test::waitUntil([&] {
+            const auto info = m_activeWindow.activeWindow();
+            return info && info->windowClass == QStringLiteral("Wish");
+        }));
+        // A window that takes no focus over the entry, as a notification's.
+        QWidget cover;
+        if (c.covered) {
+            cover.setAttribute(Qt::WA_ShowWithoutActivating);
+            cover.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+            cover.setGeometry(0, 0, 400, 200);
+            cover.show();
+            X11Display connection;
+            ASSERT_TRUE(test::waitUntil([&] {
+                XWindowAttributes attributes{};
+                return XGetWindowAttributes(connection.get(), Window(cover.winId()), &attributes) &&
+                       attributes.map_state == IsViewable;
+            }));
+        }
+        std::optional<PasteOutcome> outcome;
+        m_paster.pasteResult(QStringLiteral("into Tk"), [&](PasteOutcome told) { outcome = told; });
+        ASSERT_TRUE(test::waitUntil([&] { return outcome.has_value(); }, 20000));
+        EXPECT_EQ(outcome->delivery, c.delivery);
+        EXPECT_EQ(outcome->shortfall, c.shortfall);
+        printed += tk.readAll();
+        if (qstrcmp(c.state, "normal") == 0) {
+            EXPECT_TRUE(test::waitUntil([&] {
+                printed += tk.readAll();
+                return printed.contains("text:into Tk");
+            })) << printed.toStdString();
+        } else if (c.delivery == PasteDelivery::leftOnClipboard) {
+            EXPECT_EQ(clipboardSeenByOthers(), QByteArrayLiteral("into Tk")) << "the text waits on the clipboard";
+        }
+        ASSERT_TRUE(restoreDone());
+        tk.write("exit\n");
+        tk.waitForFinished();
+    }
 }
 
 } // namespace

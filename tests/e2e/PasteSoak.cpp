@@ -7,6 +7,8 @@
 #include "ModeFixture.h"
 #include "NotificationServer.h"
 #include "SpeechEndpoint.h"
+#include "StatusNotifierWatcher.h"
+#include "TrayIconWatch.h"
 #include "VelmorandineProcess.h"
 #include "support/AtspiClient.h"
 #include "support/EventLoop.h"
@@ -19,6 +21,7 @@
 #include <QSettings>
 
 #include <memory>
+#include <utility>
 
 namespace velm::test {
 
@@ -217,6 +220,17 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
     if (launch.notificationServer && !notifications.start())
         return fail(QStringLiteral("the notification server did not start"));
 
+    // Before the application starts: its tray item goes to the first host it finds.
+    std::unique_ptr<StatusNotifierWatcher> trayHost;
+    std::unique_ptr<TrayIconWatch> tray;
+    if (launch.watchTray) {
+        trayHost = std::make_unique<StatusNotifierWatcher>(
+            desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+        if (!trayHost->isRunning())
+            return fail(QStringLiteral("the status notifier host did not start"));
+        tray = std::make_unique<TrayIconWatch>(*trayHost);
+    }
+
     std::vector<std::unique_ptr<SoakTarget>> targets;
     for (SoakTargetKind kind : launch.targets) {
         targets.push_back(std::make_unique<SoakTarget>(kind));
@@ -247,9 +261,14 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
     for (const auto& target : targets)
         expected.push_back(target->text());
     const int total = launch.dictationsPerTarget * int(targets.size());
+    std::optional<size_t> previousTarget;
     for (int number = 1; number <= total; ++number) {
-        SoakTarget& target = *targets[size_t(number - 1) % targets.size()];
-        QString& expectedText = expected[size_t(number - 1) % targets.size()];
+        const size_t targetIndex = launch.inARow ? size_t(number - 1) / size_t(launch.dictationsPerTarget)
+                                                 : size_t(number - 1) % targets.size();
+        SoakTarget& target = *targets[targetIndex];
+        QString& expectedText = expected[targetIndex];
+        // Right after a dictation into the same field.
+        const bool backToBack = std::exchange(previousTarget, targetIndex) == std::optional(targetIndex);
         SoakDictation dictation;
         dictation.target = target.kind();
         dictation.number = number;
@@ -291,6 +310,7 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
         dictation.targetActiveBefore = activeBefore == arranged;
         if (!dictation.targetActiveBefore)
             problem(QStringLiteral("\"%1\" was active at the start key").arg(windowName(desktop, activeBefore)));
+        const QString fieldBefore = target.text();
         keys.press(DictationRun::kToggleKeys);
         if (!waitUntil([&] { return desktop.isCapturing(); }, 10000))
             problem(QStringLiteral("the start key started no recording"));
@@ -300,6 +320,8 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
         // may well be back before the keys are up.
         keys.hold(DictationRun::kToggleKeys);
         const qint64 stopNs = keys.lastEventNs();
+        if (tray)
+            tray->start();
         // A user who leans on the keys: no key of ours may join them, and the
         // text cannot be pasted.
         const bool keysHeld = launch.keysHeldOn == std::optional<SoakTargetKind>(target.kind());
@@ -335,6 +357,16 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
             },
             30000);
         dictation.landed = landed;
+        // A typist puts one space between a text that ends in a visible
+        // character and the next one.
+        if (landed && canLand && backToBack && !fieldBefore.isEmpty() && !fieldBefore.back().isSpace()) {
+            const QString added = target.text().mid(fieldBefore.size());
+            dictation.joined = target.text().startsWith(fieldBefore) &&
+                               added.startsWith(QLatin1Char(' ') + sentence.trimmed().left(1));
+            if (!*dictation.joined)
+                problem(QStringLiteral("\"%1\" followed \"%2\" without the one space a typist puts")
+                            .arg(added, fieldBefore.right(20)));
+        }
         if (landed) {
             dictation.stopToTextMs = double(target.changedAtNs() - stopNs) / 1e6;
             dictation.releaseToTextMs = double(target.changedAtNs() - releaseNs) / 1e6;
@@ -446,6 +478,14 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
             dictation.laterShowTookFocus = waitUntil(
                 [&] { return windowName(desktop, activeWindow(desktop)).startsWith(QStringLiteral("Settings")); },
                 10000);
+        }
+        if (tray) {
+            // The text's fate shows in the tray: a tick once it landed, a warning where it did not.
+            const QString fate = delivered ? QStringLiteral("tick") : QStringLiteral("warning");
+            if (!waitUntil([&] { return tray->seen().contains(fate); }, 10000))
+                problem(QStringLiteral("the tray never showed a %1").arg(fate));
+            tray->stop();
+            dictation.trayStates = tray->seen();
         }
         if (!dictation.problem.isEmpty() && terminal)
             dictation.problem += QStringLiteral("\nterminal log:\n") + target.log();

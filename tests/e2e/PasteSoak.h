@@ -26,6 +26,12 @@ struct SoakLaunch {
     bool withTray = true;
     bool onboardingDone = true;
     int dictationsPerTarget = 3;
+    /// Each field gets its dictations back to back, instead of the fields
+    /// taking turns.
+    bool inARow = false;
+    /// A status notifier host shows the tray item, whose icon is watched
+    /// from each stop key until the text's fate is shown.
+    bool watchTray = false;
     /// Without a tray host: the user waits until the main window that opens
     /// at launch is in front before going to their field.
     bool waitForMainWindow = false;
@@ -62,6 +68,10 @@ struct SoakDictation {
     int number = 0; ///< Within its launch, from 1.
     /// The field holds every dictation of this launch once, in order.
     bool landed = false;
+    /// Right after a dictation into the same field, whose text ends in a
+    /// visible character: the new text joined it with one space, as a
+    /// typist would; none otherwise.
+    std::optional<bool> joined;
     /// The application logged that it saw the paste land in the field.
     bool pasteSeen = false;
     /// The application logged the text as delivered (seen, or keys sent
@@ -106,6 +116,9 @@ struct SoakDictation {
     /// After a delivered text: the recording window went away by itself (it
     /// would stay with a notice).
     bool recordingWindowWentAway = false;
+    /// With watchTray: the tray icon's states from the stop key on, each
+    /// change once ("working", "tick", "warning", "ready"...).
+    QStringList trayStates;
     QString problem; ///< What went wrong, for a failure message.
 };
 

@@ -105,12 +105,14 @@ TEST(PasteNoticeTest, OnlyATextThatCouldNotBePastedIsToldAndItsNoticeStays)
 // A read-only field, which the application reads back over the accessibility
 // bus: the paste is seen not to land, the user is told once on the desktop
 // that the field did not change, the recording window keeps saying so until
-// dismissed, and the text waits on the clipboard.
+// dismissed, the tray shows a warning and never a tick, and the text waits
+// on the clipboard.
 TEST(PasteNoticeTest, ATextThatCouldNotLandInAReadOnlyFieldIsToldAndWaitsOnTheClipboardUntilDismissed)
 {
     SoakLaunch launch;
     launch.dictationsPerTarget = 1;
     launch.notificationServer = true;
+    launch.watchTray = true;
     launch.targets = {SoakTargetKind::gtkReadOnly};
     QString setupError;
     const std::vector<SoakDictation> dictations = runSoakLaunch(launch, &setupError);
@@ -124,8 +126,65 @@ TEST(PasteNoticeTest, ATextThatCouldNotLandInAReadOnlyFieldIsToldAndWaitsOnTheCl
     ASSERT_EQ(dictation.notices.size(), 1) << dictation.notices.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(dictation.notices[0].contains(QStringLiteral("The field did not change after the paste")))
         << dictation.notices[0].toStdString();
+    EXPECT_FALSE(dictation.trayStates.contains(QStringLiteral("tick"))) << dictation.trayStates.join(' ').toStdString();
+    EXPECT_TRUE(dictation.trayStates.contains(QStringLiteral("warning")));
     EXPECT_TRUE(dictation.noticeStayed) << "the recording window's notice went before the user saw it";
     EXPECT_TRUE(dictation.noticeDismissed) << "Dismiss did not take the notice away";
+}
+
+// Two dictations back to back into the same field join as a typist would
+// type them: one space after the first sentence, whether the field can be
+// read back (GTK, Qt) or not (Tk, a terminal).
+TEST(PasteJoinTest, BackToBackDictationsIntoOneFieldAreOneSpaceApart)
+{
+    SoakLaunch launch;
+    launch.dictationsPerTarget = 2;
+    launch.inARow = true;
+    launch.targets = {SoakTargetKind::tk, SoakTargetKind::gtk, SoakTargetKind::qt, SoakTargetKind::xterm};
+    QString setupError;
+    const std::vector<SoakDictation> dictations = runSoakLaunch(launch, &setupError);
+    ASSERT_TRUE(setupError.isEmpty()) << setupError.toStdString();
+    ASSERT_EQ(dictations.size(), 8u);
+    for (const SoakDictation& dictation : dictations) {
+        SCOPED_TRACE(SoakTarget::kindName(dictation.target).toStdString() + " #" + std::to_string(dictation.number));
+        EXPECT_TRUE(dictation.landed);
+        if (dictation.number % 2 == 0)
+            EXPECT_EQ(dictation.joined, std::optional(true));
+        else
+            EXPECT_FALSE(dictation.joined.has_value());
+    }
+    EXPECT_TRUE(describeFailures(dictations).isEmpty()) << describeFailures(dictations).toStdString();
+}
+
+// The tray tells a text's fate only once it is known: a tick after the text
+// landed in a Tk entry, and none at all after a paste into a read-only Tk
+// entry (which cannot be read back, but whose window showed no change), where
+// a warning shows instead and the user is told.
+TEST(PasteNoticeTest, ATextThatCannotLandInAReadOnlyTkEntryShowsAWarningAndNoTick)
+{
+    SoakLaunch launch;
+    launch.dictationsPerTarget = 1;
+    launch.notificationServer = true;
+    launch.watchTray = true;
+    launch.targets = {SoakTargetKind::tk, SoakTargetKind::tkReadOnly};
+    QString setupError;
+    const std::vector<SoakDictation> dictations = runSoakLaunch(launch, &setupError);
+    ASSERT_TRUE(setupError.isEmpty()) << setupError.toStdString();
+    ASSERT_EQ(dictations.size(), 2u);
+    EXPECT_TRUE(describeFailures(dictations).isEmpty()) << describeFailures(dictations).toStdString();
+    const SoakDictation& editable = dictations[0];
+    EXPECT_TRUE(editable.delivered);
+    EXPECT_TRUE(editable.trayStates.contains(QStringLiteral("tick"))) << editable.trayStates.join(' ').toStdString();
+    EXPECT_FALSE(editable.trayStates.contains(QStringLiteral("warning")));
+    const SoakDictation& readOnly = dictations[1];
+    EXPECT_TRUE(readOnly.landed) << "the read-only field changed";
+    EXPECT_FALSE(readOnly.delivered);
+    EXPECT_TRUE(readOnly.clipboardAsPromised) << "the text is not on the clipboard";
+    EXPECT_FALSE(readOnly.trayStates.contains(QStringLiteral("tick"))) << readOnly.trayStates.join(' ').toStdString();
+    EXPECT_TRUE(readOnly.trayStates.contains(QStringLiteral("warning")));
+    ASSERT_EQ(readOnly.notices.size(), 1) << readOnly.notices.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(readOnly.notices[0].contains(QStringLiteral("Nothing changed in the window")))
+        << readOnly.notices[0].toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Launches, PasteSoakTest,
@@ -219,13 +278,14 @@ TEST(TerminalControlTest, ALanguageModelsAnswerReachesATerminalAsTextOnOneLine)
 
 // The user dictates from a bare desktop (every window minimised) and from an
 // empty workspace: no window has the keyboard, so no keys are sent; each
-// time the user is told once why, the recording window keeps saying it, and
-// the text waits on the clipboard.
+// time the user is told once why, the recording window keeps saying it, the
+// tray shows a warning and never a tick, and the text waits on the clipboard.
 TEST(PasteNoticeTest, ADictationWithNoFocusedWindowIsToldOnceAndWaitsOnTheClipboard)
 {
     SoakLaunch launch;
     launch.dictationsPerTarget = 2;
     launch.notificationServer = true;
+    launch.watchTray = true;
     launch.targets = {SoakTargetKind::tk};
     launch.away = {SoakAway::bareDesktop, SoakAway::emptyWorkspace};
     QString setupError;
@@ -243,6 +303,9 @@ TEST(PasteNoticeTest, ADictationWithNoFocusedWindowIsToldOnceAndWaitsOnTheClipbo
         EXPECT_TRUE(dictation.notices[0].contains(QStringLiteral("No window had the keyboard focus")))
             << dictation.notices[0].toStdString();
         EXPECT_TRUE(dictation.noticeStayed) << "the recording window's notice went before the user saw it";
+        EXPECT_FALSE(dictation.trayStates.contains(QStringLiteral("tick")))
+            << dictation.trayStates.join(' ').toStdString();
+        EXPECT_TRUE(dictation.trayStates.contains(QStringLiteral("warning")));
     }
     EXPECT_TRUE(describeFailures(dictations).isEmpty()) << describeFailures(dictations).toStdString();
 }

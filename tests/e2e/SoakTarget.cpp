@@ -133,6 +133,7 @@ QString SoakTarget::kindName(SoakTargetKind kind)
     case SoakTargetKind::alacritty: return QStringLiteral("alacritty");
     case SoakTargetKind::tmux: return QStringLiteral("tmux-in-xterm");
     case SoakTargetKind::gtkReadOnly: return QStringLiteral("read-only-gtk3-entry");
+    case SoakTargetKind::tkReadOnly: return QStringLiteral("read-only-tk-entry");
     }
     return {};
 }
@@ -140,7 +141,7 @@ QString SoakTarget::kindName(SoakTargetKind kind)
 bool SoakTarget::isTerminal(SoakTargetKind kind)
 {
     return kind != SoakTargetKind::tk && kind != SoakTargetKind::gtk && kind != SoakTargetKind::qt &&
-           kind != SoakTargetKind::gtkReadOnly;
+           kind != SoakTargetKind::gtkReadOnly && kind != SoakTargetKind::tkReadOnly;
 }
 
 std::vector<SoakTargetKind> SoakTarget::installedTerminals()
@@ -173,13 +174,23 @@ QString SoakTarget::start(const DictationDesktop& desktop)
     QString program;
     QStringList arguments;
     switch (m_kind) {
-    case SoakTargetKind::tk: {
-        const QString script = QDir(desktop.root()).filePath(QStringLiteral("soak-entry.tcl"));
-        if (!writeFile(script, kTkScript))
+    case SoakTargetKind::tk:
+    case SoakTargetKind::tkReadOnly: {
+        const bool readOnly = m_kind == SoakTargetKind::tkReadOnly;
+        const QString script =
+            QDir(desktop.root())
+                .filePath(readOnly ? QStringLiteral("soak-read-only-entry.tcl") : QStringLiteral("soak-entry.tcl"));
+        // The read-only one holds text of its own, as a form's fixed field does.
+        QByteArray source(kTkScript);
+        if (readOnly)
+            source.replace("wm title . \"Soak Tk entry\"", "wm title . \"Soak read-only Tk entry\"")
+                .replace("set value \"\"", "set value \"Fixed.\"")
+                .replace("focus .e", ".e configure -state readonly\nfocus .e");
+        if (!writeFile(script, source))
             return QStringLiteral("could not write the Tk script");
         program = QStringLiteral("wish");
         arguments = {script};
-        m_title = QStringLiteral("Soak Tk entry");
+        m_title = readOnly ? QStringLiteral("Soak read-only Tk entry") : QStringLiteral("Soak Tk entry");
         break;
     }
     case SoakTargetKind::gtk: {

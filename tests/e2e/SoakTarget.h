@@ -13,9 +13,9 @@ class DictationDesktop;
 /// The kinds of field a user dictates into: toolkits that paste with
 /// Control+V, and terminal emulators with their stock settings (xterm and
 /// rxvt-unicode paste only with Shift+Insert; VTE's, kitty's and alacritty's
-/// Control+Shift+V) and tmux inside an xterm; and a read-only GTK 3 entry,
-/// where no paste can land.
-enum class SoakTargetKind { tk, gtk, qt, xterm, urxvt, vte, kitty, alacritty, tmux, gtkReadOnly };
+/// Control+Shift+V) and tmux inside an xterm; and a read-only GTK 3 entry
+/// and a read-only Tk entry, where no paste can land.
+enum class SoakTargetKind { tk, gtk, qt, xterm, urxvt, vte, kitty, alacritty, tmux, gtkReadOnly, tkReadOnly };
 
 /// One program with one text field on a test desktop, whose text the test
 /// reads as it changes: a Tk entry, a GTK entry, a Qt line edit or a
@@ -39,7 +39,7 @@ public:
         return m_kind == SoakTargetKind::gtk || m_kind == SoakTargetKind::qt || m_kind == SoakTargetKind::gtkReadOnly;
     }
     /// Whether a paste can change the field.
-    bool acceptsText() const { return m_kind != SoakTargetKind::gtkReadOnly; }
+    bool acceptsText() const { return m_kind != SoakTargetKind::gtkReadOnly && m_kind != SoakTargetKind::tkReadOnly; }
     /// The program's log (its standard error), for a failure message.
     QString log() const;
 

@@ -189,7 +189,7 @@ TEST_F(Typing, NoControlCharacterOtherThanTabAndLineFeedIsEverSent)
             else if (stroke.keyCode == 9)
                 received.append(pasteboard.text());
         };
-        type(QStringLiteral("Hi\x1b[201~é\x07\x1b]0;x\x9c\r!\u009b2J"));
+        type(QStringLiteral("Hi\x1b[201~é\x07\x1b]0;x\x9c\x01!\u009b2J"));
         for (const QString& piece : std::as_const(received))
             for (QChar ch : piece)
                 EXPECT_FALSE(ch.unicode() < 0x20 || (ch.unicode() >= 0x7f && ch.unicode() <= 0x9f))
@@ -202,7 +202,9 @@ TEST_F(Typing, NoControlCharacterOtherThanTabAndLineFeedIsEverSent)
 
 // Two dictated lines: in a terminal, Return (or Shift+Return, which a
 // terminal sends as Return) between them would run the first line in the
-// shell, so there they go as one line; elsewhere the line feed is a key.
+// shell, so there they go as one line, also in a terminal known by no name
+// but by the pseudo-terminal its program drives; elsewhere the line feed is
+// a key. However the break is written, it is one break.
 TEST_F(Typing, LinesGoToATerminalAsOneLineAndElsewhereWithALineBreakKey)
 {
     struct Case {
@@ -220,12 +222,20 @@ TEST_F(Typing, LinesGoToATerminalAsOneLineAndElsewhereWithALineBreakKey)
         {"a VTE terminal",
          {42, QStringLiteral("Gnome-terminal"), QStringLiteral("gnome-terminal"), {}},
          {H, i, space, H, i, bang}},
+        {"a renamed terminal",
+         {42, QStringLiteral("Renamed"), QStringLiteral("renamed"), {}, true},
+         {H, i, space, H, i, bang}},
     };
+    const QString texts[] = {QStringLiteral("Hi\nHi!\n"), QStringLiteral("Hi\rHi!\r\n"),
+                             QStringLiteral("Hi\u0085Hi!\u2029"), QStringLiteral("Hi\vHi!\f"),
+                             QStringLiteral("Hi\u2028Hi!\n")};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        activeWindow.window = c.window;
-        output.strokes.clear();
-        type(QStringLiteral("Hi\nHi!\n"));
-        EXPECT_EQ(output.strokes, c.strokes);
+        for (const QString& text : texts) {
+            SCOPED_TRACE(std::string(c.name) + " " + QString::number(text[2].unicode(), 16).toStdString());
+            activeWindow.window = c.window;
+            output.strokes.clear();
+            type(text);
+            EXPECT_EQ(output.strokes, c.strokes);
+        }
     }
 }

@@ -297,6 +297,49 @@ TEST(StatusMenu, IconShowsRecordingWhileAMeetingRecordsAndADictationsOwnStatesOv
     }
 }
 
+// A completed dictation shows its tick only once its text is known to have
+// landed; a text known not to have landed shows a warning instead, until
+// the next dictation.
+TEST(StatusMenu, TheTickWaitsUntilTheTextLandedAndAMissedTextShowsAWarning)
+{
+    struct Step {
+        std::optional<RecordingState> dictation;
+        std::optional<bool> delivery; ///< false: judged missed, true: landed.
+        bool pending = false;
+        const char* image;
+    };
+    const std::vector<std::vector<Step>> runs = {
+        {{RecordingState::processing, {}, true, "IconWorking"},
+         {RecordingState::complete, {}, false, "IconWorking"},
+         {{}, true, false, "IconComplete"}},
+        {{RecordingState::recording, {}, false, "IconRecording"},
+         {{}, {}, true, "IconRecording"},
+         {RecordingState::complete, {}, false, "IconWorking"},
+         {{}, false, false, "IconWarning"},
+         {RecordingState::recording, {}, false, "IconRecording"}},
+        // Judged before the completion shows (an early paste).
+        {{RecordingState::processing, {}, true, "IconWorking"},
+         {{}, false, false, "IconWorking"},
+         {RecordingState::complete, {}, false, "IconWarning"}},
+        // Nothing handed to a paste (an agent's reply): the tick as ever.
+        {{RecordingState::recording, {}, false, "IconRecording"},
+         {RecordingState::complete, {}, false, "IconComplete"}},
+    };
+    for (std::size_t run = 0; run < runs.size(); ++run) {
+        Fixture f;
+        for (std::size_t i = 0; i < runs[run].size(); ++i) {
+            const Step& step = runs[run][i];
+            if (step.pending)
+                f.manager.deliveryPending();
+            if (step.dictation)
+                f.manager.applyRecordingState(*step.dictation);
+            if (step.delivery)
+                f.manager.deliveryJudged(*step.delivery);
+            EXPECT_EQ(f.manager.currentImage(), QString::fromLatin1(step.image)) << "run " << run << " step " << i;
+        }
+    }
+}
+
 TEST(StatusMenu, QtViewBuildsTheMenuAndDrawsEveryImage)
 {
     Fixture f;
@@ -308,8 +351,8 @@ TEST(StatusMenu, QtViewBuildsTheMenuAndDrawsEveryImage)
         names << action->objectName();
     EXPECT_EQ(names.size(), 11);
     EXPECT_EQ(names[3], QStringLiteral("status.menu.settings"));
-    for (const char* image :
-         {"IconLoading", "IconReady", "IconReady1", "IconReady5", "IconRecording", "IconWorking", "IconComplete"})
+    for (const char* image : {"IconLoading", "IconReady", "IconReady1", "IconReady5", "IconRecording", "IconWorking",
+                              "IconComplete", "IconWarning"})
         EXPECT_FALSE(QtStatusTrayView::drawnIcon(QString::fromLatin1(image)).isNull()) << image;
     EXPECT_TRUE(QtStatusTrayView::drawnIcon(QStringLiteral("IconReady6")).isNull());
 }

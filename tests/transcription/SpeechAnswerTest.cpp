@@ -121,7 +121,8 @@ TEST_F(SpeechAnswerTest, ControlCharactersNeverReachTheText)
     const auto outcome = transcribe();
     ASSERT_TRUE(std::holds_alternative<VoiceModelStageOutput>(outcome));
     const VoiceModelStageOutput& output = std::get<VoiceModelStageOutput>(outcome);
-    const QString expected = QStringLiteral("Hi[31m there!\nnext\tlinex");
+    // NEL is a line break like CR LF.
+    const QString expected = QStringLiteral("Hi[31m there!\nnext\tlinex\n");
     EXPECT_EQ(output.text, expected);
     ASSERT_EQ(output.segments.size(), 1);
     EXPECT_EQ(output.segments[0].text, expected);

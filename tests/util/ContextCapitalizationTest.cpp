@@ -220,6 +220,10 @@ TEST(PasteContext, FittingAppliesTheRulesInOrder)
         {"without autocapitalisation", "Then we go.", cursor("d", "X", "d", false), true, false, " Then we go. "},
         {"no element: no leading space", "Then", cursor("d", nullptr, "d", false), false, true, "then"},
         {"after an emoji", "hello", cursor("😀", nullptr, "😀", false), true, true, " Hello"},
+        // As a typist: no space after an opening bracket or quote.
+        {"after an opening bracket", "see below", cursor("(", nullptr, "(", false), true, true, "see below"},
+        {"after an opening quote", "hi", cursor("“", nullptr, "“", false), true, true, "hi"},
+        {"after a closing bracket", "then", cursor(")", nullptr, ")", false), true, true, " then"},
         {"no cursor context", "Then we go.", std::nullopt, true, true, "Then we go."},
         {"empty cursor context", "Then we go.", CursorContext{}, true, true, "Then we go."},
     };

@@ -26,9 +26,31 @@ TEST(ControlCharacters, ATextForACommandLineIsOneLineWithItsWordsApart)
 }
 
 // C0, DEL and C1 go (an ESC sequence or the end of a bracketed paste would
-// act in a terminal), tab and line feed stay, so do the characters around.
-TEST(ControlCharacters, OnlyTabAndLineFeedAreKept)
+// act in a terminal), tab and line feed stay, so do the characters around;
+// a break of another kind (NEL, CR) is a line feed.
+TEST(ControlCharacters, OnlyTabAndLineBreaksAreKept)
 {
     EXPECT_EQ(withoutControlCharacters(QStringLiteral("a\x1b[201~b\x07\x7f\u0085\u009b2J\tc\nd\re")),
-              QStringLiteral("a[201~b2J\tc\nde"));
+              QStringLiteral("a[201~b\n2J\tc\nd\ne"));
+}
+
+// However a break is written, it stays a break between the words: a line
+// feed where lines are kept, one space on a command line or in a field of
+// one line (where a tab is text).
+TEST(ControlCharacters, EveryKindOfLineBreakKeepsTheWordsApart)
+{
+    const char16_t* breaks[] = {u"\n", u"\r", u"\r\n", u"\v", u"\f", u"\u0085", u"\u2028", u"\u2029", u"\n\r\n"};
+    for (const char16_t* lineBreak : breaks) {
+        const QString text = QStringLiteral("echo one") + QString::fromUtf16(lineBreak) + QStringLiteral("echo two");
+        SCOPED_TRACE(QString::number(text[8].unicode(), 16).toStdString());
+        const QString clean = withoutControlCharacters(text);
+        EXPECT_EQ(clean, QString::fromUtf16(lineBreak) == u"\n\r\n" ? QStringLiteral("echo one\n\necho two")
+                                                                    : QStringLiteral("echo one\necho two"));
+        EXPECT_EQ(onOneCommandLine(clean), QStringLiteral("echo one echo two"));
+        EXPECT_EQ(onOneCommandLine(text), QStringLiteral("echo one echo two"));
+        EXPECT_EQ(onOneLine(clean), QStringLiteral("echo one echo two"));
+        EXPECT_EQ(onOneLine(text), QStringLiteral("echo one echo two"));
+    }
+    EXPECT_EQ(onOneLine(QStringLiteral("\u2029a\tb \n c\r\n")), QStringLiteral("a\tb c"));
+    EXPECT_EQ(onOneLine(QStringLiteral("keep  two\tspaces")), QStringLiteral("keep  two\tspaces"));
 }

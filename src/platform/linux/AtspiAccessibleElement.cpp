@@ -267,7 +267,7 @@ void AtspiAccessibleElement::prefetchAttributes(const QStringList& names)
         } else if (name == QLatin1String("AXPosition") || name == QLatin1String("AXSize")) {
             start(kComponent, QStringLiteral("GetExtents"), {kCoordinatesOnScreen});
         } else if (name == QLatin1String("AXEnabled") || name == QLatin1String("AXFocused") ||
-                   name == QLatin1String("AXEditable")) {
+                   name == QLatin1String("AXEditable") || name == QLatin1String("AXSingleLine")) {
             start(kAccessible, QStringLiteral("GetState"));
         } else if (name == QLatin1String("AXTitle")) {
             startProperty(kAccessible, QStringLiteral("Name"));
@@ -551,7 +551,7 @@ AccessibilityRead<AccessibilityValue> AtspiAccessibleElement::attributeValue(con
         return {attributes.value->value(QStringLiteral("class")).split(QLatin1Char(' '), Qt::SkipEmptyParts)};
     }
     if (name == QLatin1String("AXEnabled") || name == QLatin1String("AXFocused") ||
-        name == QLatin1String("AXEditable")) {
+        name == QLatin1String("AXEditable") || name == QLatin1String("AXSingleLine")) {
         const auto stateSet = states();
         if (stateSet.failed())
             return failed<AccessibilityValue>(stateSet.error);
@@ -559,6 +559,8 @@ AccessibilityRead<AccessibilityValue> AtspiAccessibleElement::attributeValue(con
             return {stateSet.value->has(atspi::stateEnabled) || stateSet.value->has(atspi::stateSensitive)};
         if (name == QLatin1String("AXFocused"))
             return {stateSet.value->has(atspi::stateFocused)};
+        if (name == QLatin1String("AXSingleLine"))
+            return {stateSet.value->has(atspi::stateSingleLine)};
         return {stateSet.value->has(atspi::stateEditable)};
     }
     if (name == QLatin1String("AXIdentifier"))

@@ -3,17 +3,39 @@
 #include "platform/ActiveWindow.h"
 #include "platform/linux/X11Display.h"
 
+#include <QElapsedTimer>
+
 namespace velm {
 
 /// The active window from the desktop's EWMH properties (_NET_ACTIVE_WINDOW,
-/// _NET_WM_PID, WM_CLASS); without a window manager, the X input focus.
+/// _NET_WM_PID, WM_CLASS); without a window manager, the X input focus. A
+/// terminal is told by a child of the window's program on a pseudo-terminal.
 class X11ActiveWindow final : public ActiveWindow {
 public:
+    /// How long the program facts of a window that stays active are kept:
+    /// about the span of one paste's looks.
+    static constexpr int kFactsKeptMs = 2000;
+
     explicit X11ActiveWindow(const QString& displayName = {});
     std::optional<ActiveWindowInfo> activeWindow() override;
+    /// The part on the screen of the window that carries WM_CLASS, read with
+    /// XGetImage; none while any other window covers some of it.
+    std::optional<quint64> activeWindowLook() override;
 
 private:
+    /// The client window of the active window; None when none is active.
+    unsigned long activeClient();
+
+    struct Facts {
+        unsigned long window = 0;
+        qint32 processIdentifier = 0;
+        QString executablePath;
+        bool drivesPseudoTerminal = false;
+        QElapsedTimer age;
+    };
+
     X11Display m_display;
+    std::optional<Facts> m_facts;
 };
 
 } // namespace velm

@@ -56,6 +56,7 @@ int main(int argc, char** argv)
     int dictated = 0;
     int lost = 0;
     int failed = 0;
+    int unjoined = 0;
     std::map<SoakTargetKind, int> unseen;
     for (int index = 0; index < launches; ++index) {
         SoakLaunch launch;
@@ -63,6 +64,8 @@ int main(int argc, char** argv)
         launch.onboardingDone = index % 4 < 2;
         launch.dictationsPerTarget = perTarget;
         launch.targets = kinds;
+        // Every other launch dictates into each field back to back, as into one document.
+        launch.inARow = index % 2 == 1;
         QString setupError;
         const std::vector<SoakDictation> dictations = runSoakLaunch(launch, &setupError);
         if (!setupError.isEmpty()) {
@@ -75,6 +78,8 @@ int main(int argc, char** argv)
                 ++lost;
             if (!dictation.problem.isEmpty())
                 ++failed;
+            if (dictation.joined == std::optional(false))
+                ++unjoined;
             if (dictation.landed && !dictation.pasteSeen)
                 ++unseen[dictation.target];
             if (dictation.landed) {
@@ -85,14 +90,16 @@ int main(int argc, char** argv)
                 engine.push_back(dictation.engineMs);
             }
         }
-        std::printf("launch %d (tray %s, onboarding %s): %zu dictations\n%s", index + 1, launch.withTray ? "yes" : "no",
-                    launch.onboardingDone ? "done" : "not done", dictations.size(),
-                    qPrintable(describeFailures(dictations)));
+        std::printf("launch %d (tray %s, onboarding %s%s): %zu dictations\n%s", index + 1,
+                    launch.withTray ? "yes" : "no", launch.onboardingDone ? "done" : "not done",
+                    launch.inARow ? ", back to back" : "", dictations.size(), qPrintable(describeFailures(dictations)));
         std::fflush(stdout);
     }
     std::printf("%d dictations, %d lost, %d with a problem\n", dictated, lost, failed);
     velm::bench::benchAtMost("paste-soak-lost-dictations", lost, "count", 0);
     velm::bench::benchAtMost("paste-soak-failed-dictations", failed, "count", 0);
+    // A dictation right after one into the same field that ran into it with no space.
+    velm::bench::benchAtMost("paste-soak-unjoined-dictations", unjoined, "count", 0);
     const double engineMedian = percentile(engine, 0.5);
     velm::bench::benchFigure("paste-soak-engine-median", engineMedian, "ms");
     for (const auto& [kind, values] : latencies) {

@@ -1,7 +1,9 @@
 // Under a private Xvfb: snapshot, paste and restore of a 1 MB foreign
-// clipboard (our own work, without the delays the paste waits for), and the
-// time from a key event at the X server to the shortcut's named callback.
-//   velm_input_bench [--runs 10] [--megabytes 1]
+// clipboard (our own work, without the delays the paste waits for), the
+// time from a key event at the X server to the shortcut's named callback,
+// and the looks at the focused window of a program holding 5,000 open files
+// (an IDE, a browser): a first look, and the six looks of one paste.
+//   velm_input_bench [--runs 10] [--megabytes 1] [--open-files 5000]
 #include "XvfbServer.h"
 
 #include "input/CommandKeystrokes.h"
@@ -28,21 +30,102 @@
 #include <cstdio>
 #include <vector>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+
 #include "../../support/BenchFigure.h"
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace velm;
+
+namespace {
+
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+/// This process holds `openFiles` files and shows an active window of its
+/// own (_NET_WM_PID is ours): a look at the focused window meets a program
+/// with that many open files.
+bool benchActiveWindowLooks(int runs, int openFiles)
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur < rlim_t(openFiles + 100)) {
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, rlim_t(openFiles + 100));
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    std::vector<int> files;
+    for (int i = 0; i < openFiles; ++i) {
+        const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            break;
+        files.push_back(fd);
+    }
+    X11Display connection;
+    Display* display = connection.get();
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0);
+    XClassHint hint{const_cast<char*>("editor"), const_cast<char*>("Editor")};
+    XSetClassHint(display, window, &hint);
+    const auto pid = static_cast<unsigned long>(getpid());
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    XMapWindow(display, window);
+    XChangeProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_ACTIVE_WINDOW", False), XA_WINDOW,
+                    32, PropModeReplace, reinterpret_cast<const unsigned char*>(&window), 1);
+    XSync(display, False);
+
+    std::vector<double> first, paste;
+    bool seen = true;
+    for (int run = 0; run < runs; ++run) {
+        X11ActiveWindow looks; // A fresh one: nothing known of the window yet.
+        QElapsedTimer clock;
+        clock.start();
+        const auto info = looks.activeWindow();
+        first.push_back(double(clock.nsecsElapsed()) / 1e6);
+        seen = seen && info && info->windowClass == QStringLiteral("Editor") && !info->drivesPseudoTerminal;
+        // The paste, its keys, the check after it, the notice's key names,
+        // the confirmation probe, the typer's chord.
+        clock.restart();
+        for (int look = 0; look < 6; ++look)
+            looks.activeWindow();
+        paste.push_back(double(clock.nsecsElapsed()) / 1e6 + first.back());
+    }
+    for (int fd : files)
+        close(fd);
+    XDestroyWindow(display, window);
+    XSync(display, False);
+    if (!seen) {
+        std::fprintf(stderr, "the active window was not read as it is\n");
+        return false;
+    }
+    std::printf("focused window of a program with %zu open files, median ms: first look %.3f, a paste's looks %.3f\n",
+                files.size(), medianOf(first), medianOf(paste));
+    velm::bench::benchFigure("active-window-first-look-5000-files", medianOf(first), "ms");
+    velm::bench::benchFigure("active-window-paste-looks-5000-files", medianOf(paste), "ms");
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     int runs = 10;
     int megabytes = 1;
+    int openFiles = 5000;
     for (int index = 1; index + 1 < argc; ++index) {
         if (QByteArray(argv[index]) == "--runs")
             runs = std::max(1, atoi(argv[index + 1]));
         if (QByteArray(argv[index]) == "--megabytes")
             megabytes = std::max(1, atoi(argv[index + 1]));
+        if (QByteArray(argv[index]) == "--open-files")
+            openFiles = std::max(0, atoi(argv[index + 1]));
     }
     test::XvfbServer server;
     if (!server.isRunning()) {
@@ -143,5 +226,5 @@ int main(int argc, char** argv)
     velm::bench::benchFigure("clipboard-paste-median", median(paste), "ms");
     velm::bench::benchFigure("clipboard-restore-median", median(restore), "ms");
     velm::bench::benchFigure("clipboard-total", total, "ms");
-    return 0;
+    return benchActiveWindowLooks(runs, openFiles) ? 0 : 1;
 }
