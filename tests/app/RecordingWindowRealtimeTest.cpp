@@ -163,7 +163,7 @@ TEST_F(RecordingWindowRealtimeTest, StreamedWordsAppearInTheWindowsRealtimeArea)
     server.sendText(0, deepgramWords({"<b>&"}, false));
     ASSERT_TRUE(shows(QStringLiteral("<b>&"))) << area().plainText().toStdString();
     EXPECT_FALSE(area().plainText().contains(QStringLiteral("general")));
-    EXPECT_FALSE(area().content().settledHtml.contains(QStringLiteral("<b>")));
+    EXPECT_FALSE(area().content().settledHtml().contains(QStringLiteral("<b>")));
     // Nothing of the window painted into an empty picture on the way.
     const QStringList emptyPaints = messages.containing(QStringLiteral("QPainter::begin"));
     EXPECT_TRUE(emptyPaints.isEmpty()) << emptyPaints.join(QLatin1Char('\n')).toStdString();

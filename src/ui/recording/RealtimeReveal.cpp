@@ -59,8 +59,13 @@ RevealAppearance RevealAppearance::at(double elapsedMs)
 RealtimeTranscriptContent RealtimeTranscriptContent::settled(const QString& markdown)
 {
     RealtimeTranscriptContent content;
-    content.settledHtml = realtimeSettledHtml(markdown);
+    content.settledText = markdown;
     return content;
+}
+
+QString RealtimeTranscriptContent::settledHtml() const
+{
+    return settledText.isEmpty() ? QString() : realtimeSettledHtml(settledText);
 }
 
 RealtimeTranscriptContent RealtimeTranscriptContent::streaming(const RealtimeContentInput& input)
@@ -68,13 +73,12 @@ RealtimeTranscriptContent RealtimeTranscriptContent::streaming(const RealtimeCon
     RealtimeTranscriptContent content;
     if (input.stableText.isEmpty() && input.animatingText.isEmpty()) {
         if (!input.processing)
-            content.cursor = input.audioLevel > 0.05 || input.everHadAudio ? RealtimeCursor::waveform
-                                                                             : RealtimeCursor::waiting;
+            content.cursor =
+                input.audioLevel > 0.05 || input.everHadAudio ? RealtimeCursor::waveform : RealtimeCursor::waiting;
         return content;
     }
     content.cursor = RealtimeCursor::waveform;
-    if (!input.stableText.isEmpty())
-        content.settledHtml = realtimeSettledHtml(input.stableText);
+    content.settledText = input.stableText;
     content.tail = withoutLeadingSpaces(input.animatingText);
     content.timing = RevealTiming::of(input.animatingText);
     return content;

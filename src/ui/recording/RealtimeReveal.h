@@ -41,10 +41,10 @@ struct RealtimeContentInput {
     bool processing = false;
 };
 
-/// What the area draws: the settled text (converted Markdown), the tail with
-/// its reveal timing and the cursor.
+/// What the area draws: the settled text (Markdown, converted when it is
+/// laid out), the tail with its reveal timing and the cursor.
 struct RealtimeTranscriptContent {
-    QString settledHtml;
+    QString settledText;
     /// Revealed character by character; its leading whitespace is dropped.
     QString tail;
     RevealTiming timing;
@@ -52,8 +52,11 @@ struct RealtimeTranscriptContent {
 
     bool operator==(const RealtimeTranscriptContent& other) const
     {
-        return settledHtml == other.settledHtml && tail == other.tail && cursor == other.cursor;
+        return settledText == other.settledText && tail == other.tail && cursor == other.cursor;
     }
+
+    /// The settled text as the area converts it.
+    QString settledHtml() const;
 
     /// The settled text alone, no tail and no cursor (finalizing, completed).
     static RealtimeTranscriptContent settled(const QString& markdown);

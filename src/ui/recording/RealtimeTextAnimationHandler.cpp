@@ -73,8 +73,21 @@ QString RealtimeTextAnimationHandler::compose(const QString& confirmedText, cons
 
 RealtimeAnimationResult RealtimeTextAnimationHandler::processComposed(const QString& text)
 {
-    const std::vector<WordUnit> units = splitIntoWordUnits(text);
-    const int count = int(units.size());
+    // The words are counted, and the shown ones cut off, in one pass without
+    // splitting the text: it holds the whole dictation. Word k's unit starts
+    // at its first character, the first word's at the text's start.
+    int count = 0;
+    qsizetype shownEnd = text.size();
+    bool inWord = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool space = text[i].isSpace();
+        if (!space && !inWord) {
+            if (count == m_displayedWordCount)
+                shownEnd = count == 0 ? 0 : i;
+            ++count;
+        }
+        inWord = !space;
+    }
     if (count == 0) {
         const bool changed = !m_stableText.isEmpty() || !m_animatingText.isEmpty();
         m_stableText.clear();
@@ -82,8 +95,8 @@ RealtimeAnimationResult RealtimeTextAnimationHandler::processComposed(const QStr
         return {{}, {}, changed};
     }
     if (count > m_displayedWordCount) {
-        const QString stable = joinWordUnits(units, 0, size_t(m_displayedWordCount));
-        const QString animating = joinWordUnits(units, size_t(m_displayedWordCount));
+        const QString stable = text.left(shownEnd);
+        const QString animating = text.mid(shownEnd);
         const bool changed = stable != m_stableText || animating != m_animatingText;
         m_stableText = stable;
         m_animatingText = animating;

@@ -21,6 +21,75 @@ constexpr const char* kStyleSheet = "p,h1,h2,h3,h4,h5,h6{margin-top:0;margin-bot
                                     "h3{font-size:14px;font-weight:600}";
 constexpr qreal kLineHeightPercent = 125;
 constexpr qreal kWaitingCursorWidth = 2;
+// The last paragraph is split once it has more lines than this, keeping the
+// last few live: words revised after they settled sit there.
+constexpr int kMostLiveLines = 12;
+constexpr int kKeptLiveLines = 4;
+
+/// A character that Markdown reads as itself in the middle of a paragraph
+/// line and that the rich text keeps as it is (no markup, no line end, no
+/// space but the plain one).
+bool isPlainCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80) {
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9'))
+            return true;
+        return u == ' ' || (u > ' ' && u < 0x7f && !QStringView(u"\\`*_{}[]<>#|~&").contains(c));
+    }
+    switch (c.category()) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph: return false;
+    default: return true;
+    }
+}
+
+bool isPlainRun(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate() || !isPlainCharacter(c))
+            return false;
+    }
+    return true;
+}
+
+/// Whether the text's last line is plain words of a paragraph, so that plain
+/// words added to it join that paragraph and change nothing before them.
+bool endsWithPlainLine(const QString& text)
+{
+    const qsizetype lineStart = std::max(text.lastIndexOf(QLatin1Char('\n')), text.lastIndexOf(QLatin1Char('\r'))) + 1;
+    const QStringView line = QStringView(text).mid(lineStart);
+    qsizetype first = 0;
+    while (first < line.size() && line[first] == QLatin1Char(' '))
+        ++first;
+    return first < 4 && first < line.size() && line[first].isLetterOrNumber() && isPlainRun(line);
+}
+
+/// What plain words after the last paragraph's text look like in the rich
+/// text: runs of spaces as one, none at the end.
+QString collapsedSpaces(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char(' ') && out.endsWith(QLatin1Char(' ')))
+            continue;
+        out += c;
+    }
+    while (out.endsWith(QLatin1Char(' ')))
+        out.chop(1);
+    return out;
+}
 
 } // namespace
 
@@ -35,14 +104,20 @@ void RealtimeTranscriptLayout::setContent(const RealtimeTranscriptContent& conte
 {
     if (m_built && content == m_content && font == m_font && width == m_width)
         return;
-    const bool textChanged = !m_built || content.settledHtml != m_content.settledHtml ||
-                             content.tail != m_content.tail || font != m_font;
-    m_content = content;
+    const bool sameFrame = m_built && font == m_font && width == m_width;
+    const bool textChanged =
+        !sameFrame || content.settledText != m_content.settledText || content.tail != m_content.tail;
     m_font = font;
     m_width = width;
-    if (textChanged)
+    // Setting the width lays the whole document out again, even the same width.
+    if (m_document.textWidth() != std::max<qreal>(1, width))
+        m_document.setTextWidth(std::max<qreal>(1, width));
+    if (!textChanged) {
+        m_content = content;
+    } else if (!sameFrame || !appendInPlace(content)) {
+        m_content = content;
         rebuild();
-    m_document.setTextWidth(std::max<qreal>(1, width));
+    }
     m_tailGlyphsPlaced = false;
     m_built = true;
 }
@@ -52,33 +127,129 @@ void RealtimeTranscriptLayout::rebuild()
     QFont font = m_font;
     font.setPixelSize(int(kFontPixels));
     m_document.setDefaultFont(font);
-    if (m_content.settledHtml.isEmpty())
+    const QString html = m_content.settledHtml();
+    if (html.isEmpty())
         m_document.clear();
     else
-        m_document.setHtml(m_content.settledHtml);
+        m_document.setHtml(html);
     m_graphemes.clear();
     QTextCursor cursor(&m_document);
     cursor.movePosition(QTextCursor::End);
-    if (!m_content.tail.isEmpty()) {
-        QTextCharFormat format = cursor.charFormat();
-        if (!m_content.settledHtml.isEmpty())
-            cursor.insertText(QStringLiteral(" "), format);
-        // Laid out with the rest but not drawn: each character is drawn
-        // over its place as its turn comes.
-        format.setForeground(Qt::transparent);
-        QString tail = m_content.tail;
-        tail.replace(QLatin1Char('\n'), QChar::LineSeparator);
-        const int start = cursor.position();
-        cursor.insertText(tail, format);
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, tail);
-        qsizetype from = 0;
-        for (qsizetype to = finder.toNextBoundary(); to > 0; from = to, to = finder.toNextBoundary())
-            m_graphemes.emplace_back(start + int(from), int(to - from));
-    }
+    m_baseText = m_content.settledText;
+    m_appended.clear();
+    m_liveOffset = 0;
+    m_splits = 0;
+    m_baseEnd = m_settledEnd = cursor.position();
+    m_appendFormat = cursor.charFormat();
+    const QTextBlock last = cursor.block();
+    m_baseAppendable = !html.isEmpty() && endsWithPlainLine(m_baseText) && !last.blockFormat().nonBreakableLines() &&
+                       last.blockFormat().headingLevel() == 0 && !cursor.currentTable();
+    insertTail(cursor, !html.isEmpty());
     QTextBlockFormat spacing;
     spacing.setLineHeight(kLineHeightPercent, QTextBlockFormat::ProportionalHeight);
     cursor.select(QTextCursor::Document);
     cursor.mergeBlockFormat(spacing);
+    splitSettledLines();
+}
+
+void RealtimeTranscriptLayout::insertTail(QTextCursor& cursor, bool afterText)
+{
+    if (m_content.tail.isEmpty())
+        return;
+    QTextCharFormat format = m_appendFormat;
+    if (afterText)
+        cursor.insertText(QStringLiteral(" "), format);
+    // Laid out with the rest but not drawn: each character is drawn
+    // over its place as its turn comes.
+    format.setForeground(Qt::transparent);
+    QString tail = m_content.tail;
+    tail.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    const int start = cursor.position();
+    cursor.insertText(tail, format);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, tail);
+    qsizetype from = 0;
+    for (qsizetype to = finder.toNextBoundary(); to > 0; from = to, to = finder.toNextBoundary())
+        m_graphemes.emplace_back(start + int(from), int(to - from));
+}
+
+bool RealtimeTranscriptLayout::appendInPlace(const RealtimeTranscriptContent& content)
+{
+    if (!m_baseAppendable || !content.settledText.startsWith(m_baseText))
+        return false;
+    const QStringView added = QStringView(content.settledText).mid(m_baseText.size());
+    if (!isPlainRun(added))
+        return false;
+    qsizetype spaces = 0;
+    while (spaces < m_baseText.size() && m_baseText[m_baseText.size() - 1 - spaces] == QLatin1Char(' '))
+        ++spaces;
+    const QString appended = collapsedSpaces(QString(spaces, QLatin1Char(' ')) + added.toString());
+    qsizetype common = 0;
+    const qsizetype most = std::min(m_appended.size(), appended.size());
+    while (common < most && m_appended[common] == appended[common])
+        ++common;
+    // A word revised in the lines split off needs the whole text again.
+    if (common < m_liveOffset)
+        return false;
+    m_content = content;
+    QTextCursor cursor(&m_document);
+    cursor.beginEditBlock();
+    cursor.setPosition(m_baseEnd + m_splits + int(common));
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    if (common < appended.size())
+        cursor.insertText(appended.mid(common), m_appendFormat);
+    m_appended = appended;
+    m_settledEnd = cursor.position();
+    m_graphemes.clear();
+    insertTail(cursor, true);
+    cursor.endEditBlock();
+    splitSettledLines();
+    return true;
+}
+
+void RealtimeTranscriptLayout::splitSettledLines()
+{
+    if (!m_baseAppendable)
+        return;
+    m_document.documentLayout()->documentSize(); // the lines laid out
+    const QTextBlock block = m_document.findBlock(m_settledEnd);
+    const QTextLayout* layout = block.isValid() ? block.layout() : nullptr;
+    // A list item split in two would be two items.
+    if (!layout || block.textList() || layout->lineCount() <= kMostLiveLines)
+        return;
+    int line = layout->lineCount() - kKeptLiveLines;
+    while (line > 0 && block.position() + layout->lineAt(line).textStart() > m_settledEnd)
+        --line;
+    if (line <= 0)
+        return;
+    const int at = block.position() + layout->lineAt(line).textStart();
+    // Both halves keep the paragraph's direction and nothing between them
+    // moves the second: the lines stay where the paragraph put them.
+    const Qt::LayoutDirection direction = block.textDirection();
+    QTextCursor cursor(&m_document);
+    cursor.beginEditBlock();
+    cursor.setPosition(at);
+    cursor.insertBlock();
+    const QTextBlock first = m_document.findBlock(at - 1);
+    QTextBlockFormat format = first.blockFormat();
+    format.setBottomMargin(0);
+    format.setLayoutDirection(direction);
+    QTextCursor(first).setBlockFormat(format);
+    const QTextBlock second = first.next();
+    format = second.blockFormat();
+    format.setTopMargin(0);
+    format.setLayoutDirection(direction);
+    QTextCursor(second).setBlockFormat(format);
+    cursor.endEditBlock();
+    if (at <= m_baseEnd) {
+        ++m_baseEnd;
+    } else {
+        m_liveOffset = at - m_baseEnd - m_splits;
+        ++m_splits;
+    }
+    ++m_settledEnd;
+    for (auto& grapheme : m_graphemes)
+        ++grapheme.first;
 }
 
 std::pair<QPointF, qreal> RealtimeTranscriptLayout::caretAt(int position) const
@@ -149,8 +320,7 @@ QRectF RealtimeTranscriptLayout::tailBounds(int from, int to) const
     const auto [first, firstHeight] = caretAt(m_graphemes[size_t(from)].first);
     const auto [last, lastHeight] = caretAt(m_graphemes[size_t(to - 1)].first);
     if (qFuzzyCompare(first.y() + 1, last.y() + 1)) {
-        const auto [end, endHeight] =
-            caretAt(m_graphemes[size_t(to - 1)].first + m_graphemes[size_t(to - 1)].second);
+        const auto [end, endHeight] = caretAt(m_graphemes[size_t(to - 1)].first + m_graphemes[size_t(to - 1)].second);
         const qreal right = end.y() == first.y() ? end.x() : m_width;
         return QRectF(QPointF(first.x(), first.y()), QPointF(right, first.y() + firstHeight)).normalized();
     }

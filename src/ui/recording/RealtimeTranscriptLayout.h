@@ -6,6 +6,7 @@
 #include <QGlyphRun>
 #include <QList>
 #include <QRectF>
+#include <QTextCharFormat>
 #include <QTextDocument>
 
 #include <utility>
@@ -13,6 +14,7 @@
 
 class QColor;
 class QPainter;
+class QTextCursor;
 
 namespace velm {
 
@@ -20,7 +22,11 @@ namespace velm {
 /// rich text, the tail after it in the same paragraph (laid out in place but
 /// drawn one character at a time, so that revealing it moves nothing), and
 /// where the cursor goes. Coordinates are the content's, without padding.
-/// Main thread only.
+/// A change that only appends plain words to a plain last paragraph (or
+/// revises its last lines) edits the end of the document instead of
+/// converting and laying out the whole text again, and the lines that can no
+/// longer change are split off into blocks of their own, so that the cost of
+/// an update does not grow with the length of the text. Main thread only.
 class RealtimeTranscriptLayout {
 public:
     static constexpr qreal kFontPixels = 14;
@@ -51,6 +57,9 @@ public:
 
 private:
     void rebuild();
+    bool appendInPlace(const RealtimeTranscriptContent& content);
+    void insertTail(QTextCursor& cursor, bool afterText);
+    void splitSettledLines();
     void placeTailGlyphs() const;
     std::pair<QPointF, qreal> caretAt(int position) const;
 
@@ -65,6 +74,19 @@ private:
     mutable std::vector<QList<QGlyphRun>> m_tailGlyphs;
     mutable bool m_tailGlyphsPlaced = false;
     bool m_built = false;
+
+    // The incremental path. The document holds the conversion of m_baseText
+    // and, after it, m_appended: plain words typed into its last paragraph
+    // as the rich text shows them (spaces collapsed). Lines settled for good
+    // were split off; edits start at or after m_liveOffset of m_appended.
+    QString m_baseText;
+    bool m_baseAppendable = false;
+    int m_baseEnd = 0;
+    QString m_appended;
+    int m_liveOffset = 0;
+    int m_splits = 0;
+    int m_settledEnd = 0;
+    QTextCharFormat m_appendFormat;
 };
 
 } // namespace velm

@@ -8,7 +8,10 @@
 //              from the click until three seconds after the window showed;
 //   first key  one key typed with XTest at the start of the notes to the
 //              notes holding it;
-//   saved      that key to meta.json holding it.
+//   saved      that key to meta.json holding it;
+//   key stall  the longest _NET_WM_PING unanswered from the key to it saved;
+//   held       the resident memory after the key over the Meetings page's,
+//              in times the size of meta.json.
 // Then calendar folders of many small .ics files: the launch to the nudge of
 // the one event starting soon, against a folder of that one file.
 // Nothing generated is kept. Run by hand or through scripts/bench:
@@ -34,6 +37,7 @@
 #include "../../support/BenchFigure.h"
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -118,6 +122,16 @@ QByteArray fileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+/// A /proc/<pid>/status field in MB (VmRSS: resident now, VmHWM: at most so far).
+double statusMb(qint64 pid, const char* field)
+{
+    for (const QByteArray& line : fileBytes(QStringLiteral("/proc/%1/status").arg(pid)).split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).simplified().split(' ').value(0).toDouble() / 1024;
+    }
+    return NAN;
+}
+
 void printMissed(const std::string& name, const char* what)
 {
     std::printf("%s: %s\n", name.c_str(), what);
@@ -138,6 +152,8 @@ void benchRow(DictationDesktop& desktop, const Row& row)
         }
         bench::benchAtMost(key.c_str(), NAN, "ms", 100);
         bench::benchAtMost(saved.c_str(), NAN, "ms", 2000);
+        bench::benchBelow(("meeting-open-key-stall-" + name).c_str(), NAN, "ms", 100);
+        bench::benchAtMost(("meeting-open-held-over-file-" + name).c_str(), NAN, "x", 10);
     };
     RecordingMetadata metadata = shortMeeting(QStringLiteral("Big meeting"));
     row.fill(metadata);
@@ -178,6 +194,7 @@ void benchRow(DictationDesktop& desktop, const Row& row)
     const qint64 quietSince = monotonicNs();
     waitUntil([&] { return probe.answeredSince(quietSince) >= 20; }, 20'000);
 
+    const double listedMb = statusMb(app.processId(), "VmRSS:");
     const qint64 clickedNs = monotonicNs();
     if (!road.click(*rowNode)) {
         app.stop();
@@ -232,6 +249,7 @@ void benchRow(DictationDesktop& desktop, const Row& row)
     notes.field(row.typedInto);
     std::printf("%s: one look-up of the notes field over the accessibility bus takes %.0f ms\n", row.name,
                 double(monotonicNs() - lookUpFrom) / 1e6);
+    const double openedMb = statusMb(app.processId(), "VmRSS:") - listedMb;
     const bool unchanged = fileBytes(metaPath) == before;
     std::printf("%s: meta.json %s by opening\n", row.name, unchanged ? "unchanged" : "CHANGED");
 
@@ -267,6 +285,18 @@ void benchRow(DictationDesktop& desktop, const Row& row)
     }
     bench::benchAtMost(key.c_str(), answered ? double(answeredNs - typedNs) / 1e6 : NAN, "ms", 100);
     bench::benchAtMost(saved.c_str(), stored ? double(storedNs - typedNs) / 1e6 : NAN, "ms", 2000);
+    // What the window holds once the key is in: over the Meetings page's
+    // figure, within a few times the meeting file's size.
+    const double heldMb = statusMb(app.processId(), "VmRSS:") - listedMb;
+    const double fileMb = double(before.size()) / (1024 * 1024);
+    std::printf("%s: resident %.0f MB over the Meetings page once open, %.0f MB after the key (%.1f times "
+                "meta.json), at most %.0f MB in all\n",
+                row.name, openedMb, heldMb, heldMb / fileMb, statusMb(app.processId(), "VmHWM:"));
+    // The key's own stall: from the key until it is stored.
+    const double keyStallMs = probe.longestWaitMs(typedNs);
+    std::printf("%s: longest stall after the key %.0f ms\n", row.name, keyStallMs);
+    bench::benchBelow(("meeting-open-key-stall-" + name).c_str(), stored ? keyStallMs : NAN, "ms", 100);
+    bench::benchAtMost(("meeting-open-held-over-file-" + name).c_str(), heldMb / fileMb, "x", 10);
     probe.stop();
     app.stop();
 }

@@ -222,8 +222,8 @@ TEST(RealtimeRevealTest, TheCursorWaitsForSoundFollowsItAndGivesWayToProcessing)
         EXPECT_EQ(content.tail, c.tail);
     }
     const RealtimeTranscriptContent settled = RealtimeTranscriptContent::streaming({"Good & <bad>", "hi"});
-    EXPECT_FALSE(settled.settledHtml.contains("<bad>"));
-    EXPECT_TRUE(settled.settledHtml.contains("&lt;bad&gt;")) << settled.settledHtml.toStdString();
+    EXPECT_FALSE(settled.settledHtml().contains("<bad>"));
+    EXPECT_TRUE(settled.settledHtml().contains("&lt;bad&gt;")) << settled.settledHtml().toStdString();
     EXPECT_DOUBLE_EQ(settled.timing.duration, 120);
     EXPECT_EQ(RealtimeTranscriptContent::settled("Done.").cursor, RealtimeCursor::none);
 }

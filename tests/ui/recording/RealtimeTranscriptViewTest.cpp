@@ -154,9 +154,9 @@ TEST_F(RealtimeTranscriptViewTest, MarkupIsTextAndTextWithoutSpacesIsOneWord)
     advanceMs(10000);
     EXPECT_EQ(area.shownText(), "<script>alert(1)</script> & more");
     // Settled, the words are still drawn as they were revealed: as text.
-    EXPECT_FALSE(area.content().settledHtml.contains("<script>"));
-    EXPECT_TRUE(area.content().settledHtml.contains("&lt;script&gt;alert(1)&lt;/script&gt; &amp; more"))
-        << area.content().settledHtml.toStdString();
+    EXPECT_FALSE(area.content().settledHtml().contains("<script>"));
+    EXPECT_TRUE(area.content().settledHtml().contains("&lt;script&gt;alert(1)&lt;/script&gt; &amp; more"))
+        << area.content().settledHtml().toStdString();
     model.setRealtimeText("", "");
 
     // A long transcript without spaces is one word: later updates replace it.

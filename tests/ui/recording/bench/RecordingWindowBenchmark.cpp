@@ -8,8 +8,8 @@
 // worst of their runs, in wall time and in the main thread's CPU time (which
 // a loaded machine does not inflate). Run by hand, on an X server so that
 // paints reach a real window:
-//   xvfb-run -a build/tests/ui/recording/velm_recording_window_bench
-// Not part of CTest.
+//   xvfb-run -a build/tests/ui/recording/velm_recording_window_bench [--long-dictation]
+// (--long-dictation: only the per-update cost of a long dictation). Not part of CTest.
 #include "ui/kit/DelayScheduler.h"
 #include "ui/recording/RealtimeTranscriptView.h"
 #include "ui/recording/RecordingView.h"
@@ -27,12 +27,12 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "../../../support/BenchFigure.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <unistd.h>
-#include "../../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -270,7 +270,8 @@ struct LiveWindow {
             if (tick % 4 == 0)
                 confirmedWords = heard;
             const QString confirmed = confirmedWords > 0 ? sentence(0, confirmedWords) + QLatin1Char(' ') : QString();
-            model.setRealtimeText(confirmed, sentence(confirmedWords, heard - confirmedWords + 1).left(3 + tick % 4 * 2));
+            model.setRealtimeText(confirmed,
+                                  sentence(confirmedWords, heard - confirmedWords + 1).left(3 + tick % 4 * 2));
         });
         QTimer levels;
         levels.setInterval(50);
@@ -292,9 +293,10 @@ struct LiveWindow {
     }
     static QString sentence(int from, int count)
     {
-        static const QStringList vocabulary = QStringLiteral(
-            "seven wild horses jumped over the quiet river at dawn while the village slept and the bells rang")
-                                                  .split(QLatin1Char(' '));
+        static const QStringList vocabulary =
+            QStringLiteral(
+                "seven wild horses jumped over the quiet river at dawn while the village slept and the bells rang")
+                .split(QLatin1Char(' '));
         QStringList list;
         for (int i = from; i < from + count; ++i)
             list << vocabulary[i % vocabulary.size()];
@@ -336,6 +338,53 @@ void benchmarkFirstWords(Window& window)
     std::printf("%-44s median %7.3f ms  worst %7.3f ms\n", "  first character a tenth visible", median(visible.wall),
                 worst(visible.wall));
     velm::bench::benchFigure("live-transcript-first-character-tenth-visible", median(visible.wall), "ms");
+}
+
+/// A long dictation: the main thread's time per update (the update taken
+/// after its debounce, and the end of its reveal) with 100, 1,500 and 6,000
+/// words settled. At ten updates a second the cost must not grow with the
+/// length of what is already on screen.
+void benchmarkLongDictation(Window& window)
+{
+    double perUpdate[3] = {};
+    const int lengths[3] = {100, 1500, 6000};
+    RealtimeTranscriptView& area = window.view->realtime();
+    for (int l = 0; l < 3; ++l) {
+        window.start(true);
+        const int settled = lengths[l];
+        // Arrives at once (over the instant-show threshold), then grows word by word.
+        window.model.setRealtimeText(LiveWindow::sentence(0, settled) + QLatin1Char(' '), QString());
+        window.scheduler.advance(RealtimeTranscriptView::kDebounceSeconds);
+        QCoreApplication::processEvents();
+        Figures update;
+        for (int i = 0; i < 40; ++i) {
+            const QString confirmed = LiveWindow::sentence(0, settled + i) + QLatin1Char(' ');
+            const QString hypothesis = LiveWindow::sentence(settled + i, 2);
+            QElapsedTimer wall;
+            const double cpu = threadCpuMs();
+            wall.start();
+            window.model.setRealtimeText(confirmed, hypothesis);
+            window.scheduler.advance(RealtimeTranscriptView::kDebounceSeconds);
+            // The reveal's end settles the tail.
+            window.scheduler.advance(2);
+            update.wall.push_back(wall.nsecsElapsed() / 1e6);
+            update.cpu.push_back(threadCpuMs() - cpu);
+            QCoreApplication::processEvents();
+        }
+        if (!area.plainText().startsWith(LiveWindow::sentence(0, settled + 39)))
+            std::printf("long dictation: the transcript does not show the words spoken\n");
+        perUpdate[l] = median(update.cpu);
+        char name[96];
+        std::snprintf(name, sizeof name, "live-transcript-update-at-%d-words", settled);
+        std::printf("%-44s median %7.3f ms  worst %7.3f ms  cpu median %7.3f ms\n", name, median(update.wall),
+                    worst(update.wall), perUpdate[l]);
+        velm::bench::benchAtMost(name, perUpdate[l], "ms", 3);
+        window.finish();
+    }
+    // Flat: 6,000 words cost about what 100 do.
+    const double growth = perUpdate[2] / std::max(perUpdate[0], 0.001);
+    std::printf("%-44s %7.2f times (budget 2)\n", "  per-update cost, 6,000 over 100 words", growth);
+    velm::bench::benchAtMost("live-transcript-update-growth-6000-over-100-words", growth, "x", 2);
 }
 
 /// The reveal's share of a core while words stream, and the memory it holds
@@ -395,6 +444,10 @@ int main(int argc, char** argv)
     runEventLoop(100);
 
     Window window;
+    if (argc > 1 && QByteArray(argv[1]) == "--long-dictation") {
+        benchmarkLongDictation(window);
+        return 0;
+    }
     Figures plain;
     Memory idle;
     for (int i = 0; i < 21; ++i) {
@@ -446,6 +499,7 @@ int main(int argc, char** argv)
     print("main thread per streamed update (20/s)", update, 3);
 
     benchmarkFirstWords(window);
+    benchmarkLongDictation(window);
     window.frame.hide();
     benchmarkStreaming(idle);
 
