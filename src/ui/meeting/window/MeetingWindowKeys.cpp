@@ -133,6 +133,10 @@ std::optional<std::function<void()>> MeetingWindowKeys::decide(const QKeyEvent& 
         };
     if (editableTextFocused(focus))
         return std::nullopt;
+    // The templates editor covers the meeting: its controls take Space and
+    // the arrows (a name's rename, the icon grid's highlight).
+    if (m_model.showingTemplatesEditor() && key != Qt::Key_Escape)
+        return std::nullopt;
     switch (key) {
     case Qt::Key_Left:
     case Qt::Key_Right: {

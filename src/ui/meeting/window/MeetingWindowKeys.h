@@ -14,7 +14,8 @@ namespace velm {
 class MeetingViewModel;
 
 /// The meeting window's plain keys: Space plays or pauses, the arrows scrub
-/// by 5 seconds (both only where a saved meeting can be scrubbed), and
+/// by 5 seconds (both only where a saved meeting can be scrubbed and no
+/// templates editor covers it), and
 /// Escape closes, in this order, the transcript search, the focus in the
 /// notes or the transcript, the templates editor, the speakers panel and,
 /// in the review window, the window itself, which Ctrl+W closes too. It
