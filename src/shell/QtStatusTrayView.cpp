@@ -1,5 +1,7 @@
 #include "shell/QtStatusTrayView.h"
 
+#include "shell/OpenMenusAccessible.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -19,6 +21,9 @@ namespace velm {
 QtStatusTrayView::QtStatusTrayView(QObject* parent)
     : StatusTrayView(parent), m_menu(std::make_unique<QMenu>()), m_tray(std::make_unique<QSystemTrayIcon>())
 {
+    // Without a status notifier host Qt pops the menu up itself, as a popup
+    // window that the accessible tree leaves out.
+    OpenMenusAccessible::install();
     m_tray->setToolTip(QStringLiteral("Velmorandine"));
     m_tray->setContextMenu(m_menu.get());
     connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {

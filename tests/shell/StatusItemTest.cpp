@@ -8,6 +8,8 @@
 #include "util/NotificationNames.h"
 #include "util/UserDefaults.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QIcon>
 #include <QMenu>
 
@@ -355,6 +357,38 @@ TEST(StatusMenu, QtViewBuildsTheMenuAndDrawsEveryImage)
                               "IconComplete", "IconWarning"})
         EXPECT_FALSE(QtStatusTrayView::drawnIcon(QString::fromLatin1(image)).isNull()) << image;
     EXPECT_TRUE(QtStatusTrayView::drawnIcon(QStringLiteral("IconReady6")).isNull());
+}
+
+// Popped up by the application (no status notifier host shows it), the
+// menu is a child of the application's accessible root, where a screen
+// reader walking the tree looks for its items; Qt leaves popups out.
+TEST(StatusMenu, ThePoppedUpMenuIsUnderTheApplicationsAccessibleRoot)
+{
+    Fixture f;
+    QtStatusTrayView view;
+    view.setMenu(f.model.menuItems());
+    view.popUpMenu(QStringLiteral("status.menu.settings"));
+    ASSERT_TRUE(test::waitUntil([&] { return view.menu()->isVisible(); }));
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(qApp);
+    ASSERT_TRUE(root);
+    QAccessibleInterface* menu = nullptr;
+    for (int i = 0; i < root->childCount() && !menu; ++i) {
+        QAccessibleInterface* child = root->child(i);
+        if (child && child->object() == view.menu())
+            menu = child;
+    }
+    ASSERT_TRUE(menu) << "the open menu is not under the application";
+    EXPECT_EQ(menu->role(), QAccessible::PopupMenu);
+    EXPECT_EQ(menu->parent(), root);
+    EXPECT_GE(root->indexOfChild(menu), 0);
+    QStringList items;
+    for (int i = 0; i < menu->childCount(); ++i)
+        items << menu->child(i)->text(QAccessible::Name);
+    EXPECT_TRUE(items.contains(QStringLiteral("Settings..."))) << items.join(u", ").toStdString();
+    view.closeMenu();
+    ASSERT_TRUE(test::waitUntil([&] { return !view.menu()->isVisible(); }));
+    for (int i = 0; i < root->childCount(); ++i)
+        EXPECT_NE(root->child(i)->object(), view.menu()) << "the closed menu is still listed";
 }
 
 #include "StatusItemTest.moc"

@@ -53,6 +53,10 @@ QWidget* labelled(const QString& label, QWidget* field, QWidget* parent)
     QLabel* name = caption(label, true);
     // The caption names the field for a screen reader too.
     name->setBuddy(field);
+    // An editable drop-down's text box is a node of its own, which the
+    // buddy does not name.
+    if (auto* combo = qobject_cast<QComboBox*>(field); combo && combo->lineEdit())
+        combo->lineEdit()->setAccessibleName(label);
     row->addWidget(name);
     row->addWidget(field, 1);
     return box;

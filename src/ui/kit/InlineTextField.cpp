@@ -54,6 +54,8 @@ InlineTextField::InlineTextField(const QString& text, QWidget* parent) : QWidget
     connect(m_editor, &QLineEdit::textEdited, this, [this] { refresh(); });
     m_confirm = symbolButton(QStringLiteral("checkmark"), this);
     m_cancel = symbolButton(QStringLiteral("xmark"), this);
+    m_confirm->setAccessibleName(tr("Save name"));
+    m_cancel->setAccessibleName(tr("Cancel rename"));
     connect(m_confirm, &QToolButton::clicked, this, &InlineTextField::commit);
     connect(m_cancel, &QToolButton::clicked, this, &InlineTextField::cancel);
     row->addWidget(m_label);
@@ -126,6 +128,8 @@ void InlineTextField::startEditing()
         return;
     m_original = m_text;
     m_editor->setText(m_text);
+    // The field a screen reader lands in is named as the control it replaces.
+    m_editor->setAccessibleName(accessibleName().isEmpty() ? m_text : accessibleName());
     setEditing(true);
     QTimer::singleShot(0, m_editor, [this] {
         if (m_editing)
@@ -216,6 +220,15 @@ void InlineTextField::leaveEvent(QEvent* event)
 bool InlineTextField::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_editor) {
+        if (event->type() == QEvent::ShortcutOverride && m_editing) {
+            // Escape cancels the edit; a window's Escape shortcut (closing
+            // the sheet around the field) must not take it first.
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                event->accept();
+                return true;
+            }
+        }
         if (event->type() == QEvent::FocusOut && m_editing) {
             // Losing the focus keeps the edit, like confirming. A click on the
             // cross takes no focus, so it still cancels.

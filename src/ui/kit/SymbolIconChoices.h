@@ -10,6 +10,9 @@ namespace SymbolIconChoices {
 /// Every choice, in the icon grid's order.
 const QStringList& all();
 
+/// What a choice shows, in words, for a screen reader ("star.fill" → "Star").
+QString spokenName(const QString& symbol);
+
 } // namespace SymbolIconChoices
 
 } // namespace velm

@@ -7,6 +7,7 @@
 #include "ui/kit/PillStyle.h"
 #include "ui/panel/Panel.h"
 #include "ui/panel/PanelGeometry.h"
+#include "ui/pickers/GridPickerPanelViewAccessible.h"
 #include "ui/pickers/PickerButtonLook.h"
 #include "ui/pickers/VelmoGridPickerAccessible.h"
 
@@ -67,6 +68,11 @@ void VelmoGridPicker::setLabelPainter(LabelPainter label)
 {
     m_label = std::move(label);
     update();
+}
+
+void VelmoGridPicker::setOptionNamer(OptionNamer namer)
+{
+    m_namer = std::move(namer);
 }
 
 void VelmoGridPicker::setLabelStyleOn(bool on)
@@ -141,6 +147,8 @@ void VelmoGridPicker::togglePanel()
         self->closePanel();
     });
     view->setPalette(palette());
+    view->setOptionNamer(m_namer);
+    view->setAccessibleName(accessibleName());
     auto* panel = new Panel(std::nullopt, false, view, m_environment);
     // Whatever closes the panel (a cell, the button, a dismissal), the picker follows.
     connect(panel, &Panel::closed, this, [self, panel] {
@@ -259,6 +267,31 @@ GridPickerPanelView::GridPickerPanelView(QVariantList options, QVariant selectio
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);
     resize(sizeHint());
+    KitAccessibility::registerInterface("velm::GridPickerPanelView", [](QObject* object) -> QAccessibleInterface* {
+        return new GridPickerPanelViewAccessible(static_cast<GridPickerPanelView*>(object));
+    });
+}
+
+QString GridPickerPanelView::optionName(int index) const
+{
+    const QVariant option = m_options.value(index);
+    return m_namer ? m_namer(option) : option.toString();
+}
+
+bool GridPickerPanelView::isSelectedOption(int index) const
+{
+    return m_selection.isValid() && index >= 0 && index < m_options.size() && m_options[index] == m_selection;
+}
+
+int GridPickerPanelView::hoveredIndex() const
+{
+    return m_hovered.isValid() ? int(m_options.indexOf(m_hovered)) : -1;
+}
+
+void GridPickerPanelView::chooseOption(int index)
+{
+    if (index >= 0 && index < m_options.size() && m_choose)
+        m_choose(m_options[index]);
 }
 
 qreal GridPickerPanelView::contentHeight() const
@@ -305,8 +338,12 @@ std::optional<int> GridPickerPanelView::indexAt(QPointF point) const
 
 void GridPickerPanelView::setHoveredOption(const QVariant& option)
 {
+    const bool changed = option != m_hovered;
     m_hovered = option;
     update();
+    // The grid never takes the keyboard: the lit cell is told as the focus.
+    if (changed && hoveredIndex() >= 0)
+        KitAccessibility::notify(this, QAccessible::Focus, hoveredIndex());
 }
 
 void GridPickerPanelView::setScroll(qreal offset)

@@ -38,6 +38,8 @@ public:
     using CellPainter = std::function<void(QPainter&, const QRectF&, const QVariant& option, const QColor& color)>;
     /// Paints the button's label for the current selection.
     using LabelPainter = std::function<void(QPainter&, const QRectF&, const QVariant& selection, const QColor& color)>;
+    /// An option in words, for screen readers (by default its text).
+    using OptionNamer = std::function<QString(const QVariant& option)>;
 
     VelmoGridPicker(QString id, QVariantList options, QVariant selection, Layout layout, CellPainter cell,
                     QWidget* parent = nullptr, PanelEnvironment& environment = PanelEnvironment::shared());
@@ -51,6 +53,7 @@ public:
     void setSelection(const QVariant& selection);
     bool isPanelActive() const { return m_panelActive; }
     void setLabelPainter(LabelPainter label);
+    void setOptionNamer(OptionNamer namer);
     void setLabelStyleOn(bool on);
     void setLabelWidth(std::optional<qreal> width);
     QSize labelSize() const { return m_labelSize; }
@@ -86,6 +89,7 @@ private:
     Layout m_layout;
     CellPainter m_cell;
     LabelPainter m_label;
+    OptionNamer m_namer;
     bool m_labelStyleOn = false;
     std::optional<qreal> m_labelWidth;
     QSize m_labelSize{28, 28};
@@ -97,7 +101,8 @@ private:
 
 /// The grid inside the grid picker's panel: the plate with its shadow
 /// margin and one square cell per option, the selected one in the accent
-/// colour, the hovered one in system blue.
+/// colour, the hovered one in system blue. Screen readers see its cells
+/// as radio buttons.
 class GridPickerPanelView : public QWidget {
     Q_OBJECT
 public:
@@ -111,6 +116,13 @@ public:
     int columns() const { return m_columns; }
     QVariant hoveredOption() const { return m_hovered; }
     void setHoveredOption(const QVariant& option);
+    int optionCount() const { return int(m_options.size()); }
+    QString optionName(int index) const;
+    void setOptionNamer(VelmoGridPicker::OptionNamer namer) { m_namer = std::move(namer); }
+    bool isSelectedOption(int index) const;
+    /// The lit cell's index; -1 when none is lit.
+    int hoveredIndex() const;
+    void chooseOption(int index);
     void scrollToCentre(int index);
     QSize sizeHint() const override;
 
@@ -132,6 +144,7 @@ private:
     VelmoGridPicker::Layout m_layout;
     VelmoGridPicker::CellPainter m_cell;
     std::function<void(const QVariant&)> m_choose;
+    VelmoGridPicker::OptionNamer m_namer;
     int m_columns;
     QVariant m_hovered;
     qreal m_scroll = 0;

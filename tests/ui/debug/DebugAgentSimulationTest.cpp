@@ -356,17 +356,17 @@ TEST(DebugAgentText, AgentNamesAreSortedByDisplayName)
     EXPECT_EQ(debugagent::agentDisplayName(QStringLiteral("my-new agent")), QStringLiteral("My-New Agent"));
 }
 
-// Every field a developer types into is named, as its caption reads.
+// Every field a developer types into is named, as its caption reads; also
+// the text box of the editable agent drop-down.
 TEST_F(SimulationFixture, EveryTextFieldOfTheTabIsNamed)
 {
     AgentSimulationTab tab(*simulation, inputs);
     QList<QWidget*> fields;
     for (QLineEdit* line : tab.findChildren<QLineEdit*>())
-        if (!qobject_cast<QComboBox*>(line->parentWidget()))
-            fields << line;
+        fields << line;
     for (QPlainTextEdit* edit : tab.findChildren<QPlainTextEdit*>())
         fields << edit;
-    ASSERT_GE(fields.size(), 13);
+    ASSERT_GE(fields.size(), 14);
     for (QWidget* field : fields) {
         QAccessibleInterface* node = QAccessible::queryAccessibleInterface(field);
         ASSERT_NE(node, nullptr);

@@ -2,6 +2,7 @@
 
 #include "ui/kit/CardBackground.h"
 #include "ui/kit/KitColors.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/PanelStyle.h"
 #include "ui/kit/TimingCurves.h"
 
@@ -65,6 +66,9 @@ MeetingListCard::MeetingListCard(QWidget* parent) : QWidget(parent), m_hoverAnim
         m_hoverAmount = value.toReal();
         update();
     });
+    // Round the card, not the shadow's margin around it.
+    KitFocusRing::attach(this, kCornerRadius)
+        ->setShape(QMargins(kShadowMargin, kShadowMargin / 3, kShadowMargin, kShadowMargin), kCornerRadius);
 }
 
 void MeetingListCard::setAction(std::function<void()> action)

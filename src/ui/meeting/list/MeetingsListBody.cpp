@@ -2,6 +2,7 @@
 
 #include "ui/dialogs/SectionLabel.h"
 #include "ui/kit/KitFocusRing.h"
+#include "ui/kit/TabOrder.h"
 #include "ui/meeting/list/MeetingRow.h"
 #include "util/Formatting.h"
 
@@ -87,6 +88,7 @@ void MeetingsListBody::setGroups(const QList<RecordingDateGroup>& groups, bool r
         m_heights[i] = widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
     }
     revealTo(m_revealBottom, m_revealScreen);
+    placeInTabOrder();
     if (focusedKey.isEmpty())
         return;
     for (qsizetype i = 0; i < m_created.size(); ++i) {
@@ -130,6 +132,7 @@ void MeetingsListBody::revealTo(int bottom, int screen)
     for (const int height : std::as_const(m_heights))
         madeBottom += height;
     const int width = std::max(this->width(), 300);
+    const qsizetype madeBefore = m_created.size();
     while (m_created.size() < m_items.size() && (madeBottom <= reach || m_created.isEmpty())) {
         QWidget* widget = makeItem(m_items[m_created.size()]);
         m_stack->addWidget(widget);
@@ -139,6 +142,23 @@ void MeetingsListBody::revealTo(int bottom, int screen)
         m_heights.append(height);
         madeBottom += height;
     }
+    if (m_created.size() > madeBefore)
+        placeInTabOrder();
+}
+
+void MeetingsListBody::placeInTabOrder()
+{
+    // A row made later (a next page, one made again when its notes came)
+    // joins the window's Tab chain at its end: Tab must take the rows as
+    // they are shown, right after the last stop before the list.
+    QWidget* anchor = previousInFocusChain();
+    while (anchor && anchor != this && (anchor->focusPolicy() == Qt::NoFocus || isAncestorOf(anchor)))
+        anchor = anchor->previousInFocusChain();
+    QList<QWidget*> order;
+    if (anchor && anchor != this)
+        order << anchor;
+    order << m_created;
+    TabOrder::arrange(order);
 }
 
 QList<MeetingRow*> MeetingsListBody::rows() const

@@ -48,6 +48,7 @@ private:
         Recording recording;
     };
     QWidget* makeItem(const Item& item);
+    void placeInTabOrder();
     /// Whether a row made for `shown` still tells what `loaded` holds.
     static bool showsTheSame(const Recording& shown, const Recording& loaded);
 

@@ -258,6 +258,7 @@ void MeetingTemplateDetailPane::rebuildHeader(const QString& key)
         m_header);
     m_icon->setObjectName(QStringLiteral("MeetingTemplateIconPicker"));
     m_icon->setAccessibleName(tr("Template icon"));
+    m_icon->setOptionNamer([](const QVariant& icon) { return SymbolIconChoices::spokenName(icon.toString()); });
     m_icon->setLabelSize(QSize(26, 26));
     m_icon->setLabelPainter([](QPainter& painter, const QRectF& rect, const QVariant& selection, const QColor& color) {
         const QRectF symbol(rect.center() - QPointF(7.5, 7.5), QSizeF(15, 15));

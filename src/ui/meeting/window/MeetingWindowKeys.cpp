@@ -124,14 +124,22 @@ std::optional<std::function<void()>> MeetingWindowKeys::decide(const QKeyEvent& 
     QWidget* focus = QApplication::focusWidget();
     if (key == Qt::Key_Escape && m_model.transcriptSearchOpen())
         return [this] { m_model.setTranscriptSearchCloseRequest(m_model.transcriptSearchCloseRequest() + 1); };
-    // Escape first leaves the text being written in; the next one goes on.
-    if (key == Qt::Key_Escape && focus &&
-        (MeetingNotesEditor::isNotesEditorFocused() || transcriptTextFocused(focus) || titleFocused(focus)))
-        return [focus = QPointer<QWidget>(focus)] {
+    const bool inText =
+        focus && (MeetingNotesEditor::isNotesEditorFocused() || transcriptTextFocused(focus) || titleFocused(focus));
+    // Escape never leaves the keyboard nowhere. The live window, which
+    // Escape must not close, takes it out of the text to a stop a user
+    // sees; the review window goes on as from a button (a rename, in a
+    // line field, cancels itself first).
+    if (key == Qt::Key_Escape && inText && !isReviewWindow())
+        return [this, focus = QPointer<QWidget>(focus)] {
             if (focus)
-                focus->clearFocus();
+                moveFocusOutOf(focus);
         };
-    if (editableTextFocused(focus))
+    if (editableTextFocused(focus) && !(key == Qt::Key_Escape && inText))
+        return std::nullopt;
+    // The templates editor covers the meeting: its controls take Space and
+    // the arrows (a name's rename, the icon grid's highlight).
+    if (m_model.showingTemplatesEditor() && key != Qt::Key_Escape)
         return std::nullopt;
     switch (key) {
     case Qt::Key_Left:
@@ -160,6 +168,22 @@ std::optional<std::function<void()>> MeetingWindowKeys::decide(const QKeyEvent& 
         return std::nullopt;
     default: return std::nullopt;
     }
+}
+
+void MeetingWindowKeys::moveFocusOutOf(QWidget* text)
+{
+    const auto isText = [](QWidget* w) {
+        return editableTextFocused(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w);
+    };
+    QWidget* window = text->window();
+    for (QWidget* next = text->nextInFocusChain(); next && next != text; next = next->nextInFocusChain()) {
+        if (next->window() == window && (next->focusPolicy() & Qt::TabFocus) && next->isVisible() &&
+            next->isEnabled() && !next->focusProxy() && !isText(next)) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    text->clearFocus();
 }
 
 bool MeetingWindowKeys::handle(const QKeyEvent& event)

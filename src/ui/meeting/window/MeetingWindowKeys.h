@@ -14,12 +14,14 @@ namespace velm {
 class MeetingViewModel;
 
 /// The meeting window's plain keys: Space plays or pauses, the arrows scrub
-/// by 5 seconds (both only where a saved meeting can be scrubbed), and
-/// Escape closes, in this order, the transcript search, the focus in the
-/// notes or the transcript, the templates editor, the speakers panel and,
-/// in the review window, the window itself, which Ctrl+W closes too. It
-/// watches the application's key presses while its view is shown and acts
-/// only while its own meeting window is the active one, no modifier is
+/// by 5 seconds (both only where a saved meeting can be scrubbed and no
+/// templates editor covers it), and Escape closes, in this order, the
+/// transcript search, the templates editor, the speakers panel and, in the
+/// review window, the window itself (from the notes, the title or the
+/// transcript as from a button), which Ctrl+W closes too. In the live
+/// window, Escape in those texts moves the focus on to the next control.
+/// It watches the application's key presses while its view is shown and
+/// acts only while its own meeting window is the active one, no modifier is
 /// held, meetings are allowed and no share card is up; everything else
 /// passes on untouched. Model changes are made after the key press
 /// returns. Main thread only.
@@ -52,6 +54,8 @@ private:
     /// A saved meeting's own window (neither the live one nor the tour's).
     bool isReviewWindow() const;
     void closeWindow();
+    /// Puts the focus on the next visible Tab stop after `text` that is no text.
+    void moveFocusOutOf(QWidget* text);
     void queue(std::function<void()> change);
 
     QPointer<QWidget> m_view;

@@ -71,6 +71,25 @@ AuroraConfig blinkConfig(QSizeF size)
 }
 
 /// The border and the focus ring, over everything in the field.
+/// The chat line's text. Tab reaches its key handler only when Qt found no
+/// other stop to move to (the page's only one, before Continue shows): a
+/// one-line field then keeps the focus and types nothing.
+class PracticeLineEdit final : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+        if (tab && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            event->accept();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+};
+
 class ComposerRim final : public QWidget {
 public:
     ComposerRim(PracticeChatComposer& composer, const qreal& radius)
@@ -169,7 +188,7 @@ void PracticeSendButton::paintEvent(QPaintEvent*)
 }
 
 PracticeChatComposer::PracticeChatComposer(QWidget* parent)
-    : QWidget(parent), m_editor(new QPlainTextEdit(this)), m_placeholder(new QLabel(this)),
+    : QWidget(parent), m_editor(new PracticeLineEdit(this)), m_placeholder(new QLabel(this)),
       m_send(new PracticeSendButton(this)), m_rim(new ComposerRim(*this, m_radius))
 {
     m_editor->setFrameShape(QFrame::NoFrame);

@@ -8,6 +8,7 @@
 #include "../../kit/ManualScheduler.h"
 #include "ui/kit/ExpandingSearchField.h"
 #include "ui/kit/GlassIconButton.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SideSheet.h"
 #include "ui/meeting/list/MeetingCardTransition.h"
 #include "ui/meeting/list/MeetingCurrentCard.h"
@@ -162,6 +163,48 @@ TEST_F(MeetingsListViewTest, ARowMadeAgainUnderTheFocusKeepsIt)
     }));
     EXPECT_TRUE(old.isNull()) << "the row was kept, so this proves nothing";
     EXPECT_EQ(QApplication::focusWidget(), view->body()->rows()[0]);
+}
+
+// Tab takes the rows as they are shown, top to bottom, also after rows
+// were made again (their notes came), and the focused row shows a ring.
+TEST_F(MeetingsListViewTest, TabWalksTheRowsTopToBottomWithAFocusRing)
+{
+    addFixtures();
+    auto view = makeView(true, true); // rows that open their meeting are Tab stops
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(test::waitUntil([&] { return view->body()->rows().size() == 3; }));
+    // The top and the middle meetings change, so their rows are made anew.
+    const QList<Recording> meetings = m_store.history.meetingRecordings();
+    for (const int index : {1, 0}) {
+        const QString title = QStringLiteral("Changed %1").arg(index);
+        auto saving = std::make_shared<QCoro::Task<bool>>(
+            m_store.history.updateMeetingSummary(meetings[index], title, QStringLiteral("# %1\nA line.").arg(title),
+                                                 std::nullopt, std::nullopt, std::nullopt));
+        ASSERT_TRUE(test::waitUntil([&] { return saving->isReady(); }));
+        ASSERT_TRUE(test::waitUntil([&] {
+            const QList<MeetingRow*> rows = view->body()->rows();
+            return rows.size() == 3 && rows[index]->shownTitle() == title;
+        }));
+    }
+    const QList<MeetingRow*> rows = view->body()->rows();
+    QWidget* start = view->newRecordingButton();
+    start->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::waitUntil([&] { return start->hasFocus(); }));
+    QList<QWidget*> visited;
+    for (int press = 0; press < 30 && visited.size() < 3; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        if (!qobject_cast<MeetingRow*>(focus))
+            continue;
+        visited << focus;
+        const KitFocusRing* ring = KitFocusRing::of(focus);
+        EXPECT_TRUE(ring && ring->isShown()) << "no focus ring on row " << visited.size();
+    }
+    const QList<QWidget*> expected{rows[0], rows[1], rows[2]};
+    EXPECT_EQ(visited, expected) << "Tab did not take the rows top to bottom";
 }
 
 TEST_F(MeetingsListViewTest, MakesRowsAsTheyComeIntoViewAndAsksForTheNextPageAtTheLast)

@@ -3,6 +3,10 @@
 #include "ui/meeting/window/MeetingWindowView.h"
 
 #include "../MeetingViewModelFixture.h"
+#include "ui/kit/InlineTextField.h"
+#include "ui/kit/KitAccessibility.h"
+#include "ui/kit/SymbolIconChoices.h"
+#include "ui/meeting/MeetingPlaybackPosition.h"
 #include "ui/meeting/templates/MeetingTemplateActionButton.h"
 #include "ui/meeting/templates/MeetingTemplateDetailPane.h"
 #include "ui/meeting/templates/MeetingTemplatesEditor.h"
@@ -13,7 +17,12 @@
 #include "ui/meeting/toolbar/MeetingToolbarMenu.h"
 #include "ui/meeting/window/MeetingTemplatesLayer.h"
 #include "ui/meeting/window/MeetingTemplatesModal.h"
+#include "ui/meeting/window/MeetingWindowDelegate.h"
+#include "ui/meeting/window/MeetingWindowKeys.h"
+#include "ui/panel/Panel.h"
+#include "ui/pickers/VelmoGridPicker.h"
 #include "ui/settings/MultilineTextField.h"
+#include "ui/text/PlainInputField.h"
 
 #include "cloud/APIManager.h"
 #include "cloud/AccountManager.h"
@@ -35,6 +44,7 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QToolButton>
 
 namespace velm {
 namespace {
@@ -70,6 +80,24 @@ protected:
                                                  [this] { return templateDir.filePath("suggestions.json"); }};
     MeetingTemplatesEditorFactory factory{{store, suggestions}};
 };
+
+class QuietDelegate final : public MeetingWindowDelegate {
+public:
+    bool windowShouldClose() override { return true; }
+    void windowDidBecomeKey() override {}
+    void windowDidResignKey() override {}
+    void windowDidMiniaturize() override {}
+    void windowDidDeminiaturize() override {}
+    void windowWillClose() override {}
+};
+
+/// A key pressed as a keyboard user's: to whatever has the focus now.
+void press(Qt::Key key)
+{
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus) << "nothing has the keyboard";
+    QTest::keyClick(focus, key);
+}
 
 /// Whether a screen reader walking down from `root` reaches `inside`.
 bool reads(QAccessibleInterface* node, const QWidget* inside, int depth = 0)
@@ -214,6 +242,114 @@ TEST_F(MeetingTemplatesHostingTest, AllTemplatesOpensOnTheFirstTemplateInANarrow
     EXPECT_TRUE(editor->isCompact());
     EXPECT_EQ(editor->selectedKey(), "default");
     EXPECT_TRUE(store.customTemplates().isEmpty());
+}
+
+// In a saved meeting's window, where Space plays and the arrows scrub, the
+// editor's name and icon are still worked by keys alone: Space starts the
+// rename, Escape cancels it and leaves the editor open, and the icon grid's
+// arrows move its highlight; a screen reader finds every part named.
+TEST_F(MeetingTemplatesHostingTest, TheNameAndTheIconTakeTheirKeysInASavedMeetingsWindow)
+{
+    KitAccessibility::install();
+    MeetingViewModel& model = reviewModel();
+    model.setPlaybackUnavailable(false);
+    model.setSummaryStatus(SummaryStatus::ready);
+    QuietDelegate delegate;
+    MeetingPanelWindow::Options options;
+    options.screens = [] { return QList<ScreenArea>{{QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 900)}}; };
+    options.pointer = [] { return QPoint(100, 100); };
+    std::unique_ptr<MeetingPanelWindow> window =
+        MeetingWindowView::makeWindow(model, delegate, options, [this](MeetingPanelWindow&) { return dependencies(); });
+    window->show();
+    ASSERT_TRUE(test::activateWindow(*window));
+    auto* view = qobject_cast<MeetingWindowView*>(window->content());
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(view->keys().canScrub());
+
+    view->toolbar().chooseTemplateRow(QLatin1String(MeetingTemplateMenu::kViewTemplatesKey));
+    ASSERT_TRUE(view->templatesLayer().modal());
+    auto* editor = qobject_cast<MeetingTemplatesEditor*>(view->templatesLayer().modal()->editor());
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(test::waitUntil([&] { return editor->selectedKey() == "default"; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return editor->detail()->nameField() && editor->detail()->nameField()->isVisible(); }));
+    InlineTextField* name = editor->detail()->nameField();
+    const QString before = name->text();
+    ASSERT_FALSE(before.isEmpty());
+
+    // Space on the focused name starts the rename instead of playing.
+    name->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::waitUntil([&] { return name->hasFocus(); }));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(test::waitUntil([&] { return name->isEditing() && name->editor()->hasFocus(); }))
+        << "Space did not start the rename";
+    EXPECT_FALSE(model.isPlaying());
+    // The field and its buttons are named for a screen reader.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(name->editor())->text(QAccessible::Name), "Template name");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(name->confirmButton())->text(QAccessible::Name), "Save name");
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(name->cancelButton())->text(QAccessible::Name).isEmpty());
+
+    // Escape cancels the rename and leaves the editor open.
+    QTest::keyClicks(name->editor(), QStringLiteral(" typed"));
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(test::waitUntil([&] { return !name->isEditing(); }));
+    QApplication::processEvents();
+    EXPECT_TRUE(model.showingTemplatesEditor()) << "Escape closed the editor";
+    EXPECT_EQ(name->text(), before);
+    ASSERT_TRUE(store.templateForKey(QStringLiteral("default")));
+    EXPECT_EQ(MeetingTemplate::localizedName(store.templateForKey(QStringLiteral("default"))->name,
+                                             QStringLiteral("default")),
+              before)
+        << "the typed name was saved";
+    EXPECT_TRUE(name->hasFocus()) << "the keyboard was left nowhere";
+
+    // The icon grid: Space opens it, the arrows move its highlight, Return picks.
+    VelmoGridPicker* icon = editor->detail()->iconPicker();
+    ASSERT_TRUE(icon);
+    const QVariant chosen = icon->selection();
+    icon->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::waitUntil([&] { return icon->hasFocus(); }));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(test::waitUntil([&] { return icon->panel() && icon->panel()->isVisible(); }))
+        << "Space did not open the icon grid";
+    auto* grid = qobject_cast<GridPickerPanelView*>(icon->panel()->content());
+    ASSERT_TRUE(grid);
+    press(Qt::Key_Right);
+    press(Qt::Key_Right);
+    press(Qt::Key_Left);
+    const int lit = grid->hoveredIndex();
+    EXPECT_GE(lit, 0) << "the arrows lit no icon";
+    EXPECT_EQ(model.playbackPosition().playhead(), 0) << "the arrows scrubbed the meeting";
+
+    // On the bus, the grid is a list of radio buttons named for their icons.
+    QAccessibleInterface* cells = QAccessible::queryAccessibleInterface(grid);
+    ASSERT_TRUE(cells);
+    EXPECT_EQ(cells->text(QAccessible::Name), "Template icon");
+    ASSERT_EQ(cells->childCount(), grid->optionCount());
+    QStringList names;
+    int checked = 0;
+    for (int i = 0; i < cells->childCount(); ++i) {
+        QAccessibleInterface* cell = cells->child(i);
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->role(), QAccessible::RadioButton);
+        names << cell->text(QAccessible::Name);
+        checked += cell->state().checked ? 1 : 0;
+        EXPECT_EQ(cell->state().focused, i == lit);
+        ASSERT_TRUE(cell->actionInterface());
+        EXPECT_TRUE(cell->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    }
+    EXPECT_EQ(checked, SymbolIconChoices::all().contains(chosen.toString()) ? 1 : 0);
+    EXPECT_TRUE(names.contains("Star")) << names.join(", ").toStdString();
+    EXPECT_FALSE(names.contains(QString())) << "an icon has no name";
+
+    press(Qt::Key_Return);
+    EXPECT_TRUE(test::waitUntil([&] { return !icon->panel(); }));
+    EXPECT_NE(icon->selection(), chosen);
+    EXPECT_TRUE(test::waitUntil([&] {
+        const auto stored = store.templateForKey(QStringLiteral("default"));
+        return stored && stored->iconName == icon->selection().toString();
+    }));
+    EXPECT_TRUE(model.showingTemplatesEditor());
 }
 
 } // namespace velm

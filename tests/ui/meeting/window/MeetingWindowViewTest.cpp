@@ -20,6 +20,7 @@
 #include "ui/meeting/MeetingStyle.h"
 #include "ui/meeting/notes/MeetingCoveredTexts.h"
 #include "ui/meeting/notes/MeetingNotesEditor.h"
+#include "ui/meeting/notes/MeetingPrivateNotesPane.h"
 #include "ui/meeting/notes/MeetingSummaryPane.h"
 #include "ui/meeting/notes/MeetingTitleField.h"
 #include "ui/meeting/toolbar/MeetingShareButton.h"
@@ -439,21 +440,67 @@ TEST_F(MeetingWindowViewTest, KeysOfAnotherWindowOrUnderTheLockAreNotTheWindows)
     EXPECT_FALSE(tourView.keys().isWatching());
 }
 
-TEST_F(MeetingWindowViewTest, EscapeEndsTheFocusInTheNotes)
+// Escape in the notes or the title never leaves the keyboard nowhere: one
+// Escape closes the review window, as from a button; the live window, which
+// Escape does not close, gets the focus on a control a user sees.
+TEST_F(MeetingWindowViewTest, EscapeInTheNotesOrTheTitleLeavesNothingWithoutFocus)
 {
-    MeetingViewModel& model = scrubbableReview();
-    model.setContentMode(MeetingContentMode::summary);
-    model.setSummaryStatus(SummaryStatus::ready);
-    MeetingWindowView& view = showInWindow(model, dependencies());
-    ASSERT_TRUE(view.splitView().summaryPane());
-    MarkdownTextEdit& edit = view.splitView().summaryPane()->summaryEditor().editor().textEdit();
-    edit.setFocus();
-    ASSERT_TRUE(waitUntil([&] { return edit.hasFocus(); }));
-    // Space types into the notes rather than playing.
-    QTest::keyClick(&edit, Qt::Key_Space);
-    EXPECT_FALSE(model.isPlaying());
-    QTest::keyClick(&edit, Qt::Key_Escape);
-    EXPECT_TRUE(waitUntil([&] { return !edit.hasFocus(); }));
+    struct Case {
+        const char* name;
+        bool live;
+        bool title;
+    };
+    const Case cases[] = {{"review, notes", false, false},
+                          {"review, title", false, true},
+                          {"live, notes", true, false},
+                          {"live, title", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeetingViewModel& model = c.live ? makeModel(true) : scrubbableReview();
+        model.setLocked(false);
+        if (c.live)
+            model.setPhase(MeetingPhase::recording);
+        if (!c.live) {
+            model.setContentMode(MeetingContentMode::summary);
+            model.setSummaryStatus(SummaryStatus::ready);
+        }
+        MeetingWindowView& view = showInWindow(model, dependencies());
+        // The live window writes private notes; the review window its summary.
+        QWidget* text = nullptr;
+        if (c.live) {
+            ASSERT_TRUE(view.splitView().privateNotesPane());
+            MeetingPrivateNotesPane& pane = *view.splitView().privateNotesPane();
+            text =
+                c.title ? static_cast<QWidget*>(pane.titleField().editor()) : &pane.notesEditor().editor().textEdit();
+        } else {
+            ASSERT_TRUE(view.splitView().summaryPane());
+            MeetingSummaryPane& pane = *view.splitView().summaryPane();
+            text =
+                c.title ? static_cast<QWidget*>(pane.titleField().editor()) : &pane.summaryEditor().editor().textEdit();
+        }
+        ASSERT_TRUE(waitUntil([&] { return text->isVisible(); }));
+        text->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return text->hasFocus(); }));
+        // Space types into the text rather than playing.
+        QTest::keyClick(text, Qt::Key_Space);
+        EXPECT_FALSE(model.isPlaying());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        if (!c.live) {
+            EXPECT_TRUE(waitUntil([&] { return !m_window->isVisible(); })) << "one Escape left the window open";
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return !text->hasFocus(); }));
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_TRUE(focus) << "Escape left nothing focused";
+            EXPECT_EQ(focus->window(), m_window.get());
+            EXPECT_TRUE(focus->isVisible());
+            EXPECT_FALSE(qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus))
+                << focus->metaObject()->className();
+            const KitFocusRing* ring = KitFocusRing::of(focus);
+            EXPECT_TRUE(!ring || ring->isShown()) << "the control reached shows no ring";
+            EXPECT_TRUE(m_window->isVisible());
+        }
+        m_window.reset();
+    }
 }
 
 TEST_F(MeetingWindowViewTest, TheNotesFreezeUnderTheShareCardAndComeBackAtOnceWhenItGoes)
@@ -773,12 +820,12 @@ TEST_F(MeetingWindowViewTest, TheMergeQuestionRaisesTheModalFlagAndMergesOnlyWhe
     }
 }
 
-// Writing the title of a saved meeting, Escape leaves the title and the next
-// one closes the window; Ctrl+W closes it from inside the title at once.
-TEST_F(MeetingWindowViewTest, FromTheTitleEscapeTwiceOrControlWClosesTheReviewWindow)
+// Writing the title of a saved meeting, Escape or Ctrl+W closes the window
+// from inside the title at once.
+TEST_F(MeetingWindowViewTest, FromTheTitleEscapeOrControlWClosesTheReviewWindow)
 {
     for (const bool controlW : {false, true}) {
-        SCOPED_TRACE(controlW ? "Ctrl+W" : "Escape twice");
+        SCOPED_TRACE(controlW ? "Ctrl+W" : "Escape");
         MeetingViewModel& model = scrubbableReview();
         model.setContentMode(MeetingContentMode::summary);
         model.setSummaryStatus(SummaryStatus::ready);
@@ -793,9 +840,6 @@ TEST_F(MeetingWindowViewTest, FromTheTitleEscapeTwiceOrControlWClosesTheReviewWi
             QTest::keyClick(&title, Qt::Key_W, Qt::ControlModifier);
         } else {
             QTest::keyClick(&title, Qt::Key_Escape);
-            ASSERT_TRUE(waitUntil([&] { return !title.hasFocus(); })) << "Escape left the focus in the title";
-            EXPECT_TRUE(m_window->isVisible());
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get(), Qt::Key_Escape);
         }
         EXPECT_TRUE(waitUntil([&] { return !m_window->isVisible(); })) << "the review window stayed open";
         m_window.reset();

@@ -15,9 +15,9 @@
 #include <QAccessibleInterface>
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QPushButton>
 #include <QTest>
 #include <QTranslator>
 
@@ -176,6 +176,26 @@ TEST_F(PracticeChatTest, TabLeavesTheFieldWithItsTextUntouched)
     QTest::keyClick(&field(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(field().toPlainText(), "hello");
     EXPECT_FALSE(field().hasFocus()) << "Shift+Tab stayed in the field";
+    chat.setParent(nullptr);
+}
+
+// On the practice step the field is, for a while, the page's only Tab stop
+// (Continue and Skip come later): Tab still types no tab character and
+// leaves the focus where it is, as a one-line field does.
+TEST_F(PracticeChatTest, TabInTheOnlyTabStopTypesNothing)
+{
+    QWidget window;
+    chat.setParent(&window);
+    window.show();
+    ASSERT_TRUE(test::activateWindow(window));
+    field().setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::waitUntil([&] { return field().hasFocus(); }));
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_Tab, Qt::KeyboardModifiers()}, std::pair{Qt::Key_Tab, Qt::KeyboardModifiers()},
+          std::pair{Qt::Key_Backtab, Qt::KeyboardModifiers(Qt::ShiftModifier)}})
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    QTest::keyClicks(&field(), QStringLiteral("hello"));
+    EXPECT_EQ(field().toPlainText().toStdString(), "hello");
     chat.setParent(nullptr);
 }
 

@@ -7,10 +7,10 @@
 #include "platform/linux/X11KeyTable.h"
 #include "ui/kit/DelayScheduler.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
-#include "ui/onboarding/practice/PcKeyboardLayout.h"
-#include "ui/onboarding/practice/PcKeyboardView.h"
 #include "ui/onboarding/practice/OnboardingDictationChatWindow.h"
 #include "ui/onboarding/practice/OnboardingGlowingKey.h"
+#include "ui/onboarding/practice/PcKeyboardLayout.h"
+#include "ui/onboarding/practice/PcKeyboardView.h"
 #include "ui/onboarding/practice/PracticeChatComposer.h"
 
 #include "support/EventLoop.h"
@@ -127,4 +127,33 @@ TEST(X11Practice, HeldKeyLightsClickChoosesAndTheChatAnswers)
     EXPECT_EQ(chat->thread().last().author, ChatMessage::Author::teammate);
     EXPECT_TRUE(chat->thread().last().text.contains(QLatin1String("Right Super")));
     monitor.stop();
+}
+
+// Tab pressed on the real keyboard while the field is the window's only Tab
+// stop (the practice step before Continue shows) types no tab character.
+TEST(X11Practice, TabInTheLoneFieldTypesNothing)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run by the integration test under xvfb-run)";
+    XTestInput input;
+    ASSERT_TRUE(input.isOpen());
+    OnboardingKnobs knobs;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* chat = new OnboardingDictationChatWindow(knobs, DelayScheduler::qtTimers());
+    layout->addWidget(chat);
+    window.move(0, 0);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+    QPlainTextEdit& field = chat->composer().editor();
+    input.clickAt(field.mapToGlobal(field.rect().center()));
+    ASSERT_TRUE(waitUntil([&] { return chat->isFieldFocused(); }));
+    constexpr quint16 kTab = 48;
+    input.tap(kTab);
+    input.tap(kTab);
+    for (quint16 code : {quint16(4), quint16(34)}) // H, I
+        input.tap(code);
+    ASSERT_TRUE(waitUntil([&] { return chat->draft().endsWith(QLatin1String("hi")); }));
+    EXPECT_EQ(chat->draft().toStdString(), "hi");
+    EXPECT_TRUE(chat->isFieldFocused());
 }
