@@ -33,9 +33,16 @@ constexpr std::size_t kFrameSamples = 160;
 /// the stretch did.
 constexpr std::size_t kPassGapSamples = 4800;
 /// A measured delay counts when the microphone follows the reference at it
-/// with at least this normalised correlation (an echo 12 dB down alone gives
-/// about 0.9, with the local voice as loud in double talk about 0.25).
+/// with at least this normalised correlation, the mean over stretches of
+/// kCorrelationSegmentSamples (an echo 12 dB down alone gives about 0.9; a
+/// user answering 0.4 s into the first words, 20 dB above the echo, about
+/// 0.3; the local voice with no echo at all 0.08 to 0.16).
 constexpr double kClearEchoCorrelation = 0.2;
+/// The echo's delay is scored stretch by stretch: over the held stretch as a
+/// whole, the user's answer drowned the echo of the words before it, and the
+/// pairing stayed where it put a far loudspeaker's echo beyond the
+/// canceller's filter.
+constexpr std::size_t kCorrelationSegmentSamples = 3200;
 /// The microphone before a held stretch the canceller is led in with:
 /// longer than its filter and the stream delay before it.
 constexpr std::size_t kLeadInSamples = 4800;
@@ -64,20 +71,32 @@ std::vector<double> decimated(const std::vector<float>& samples, std::size_t ste
     return out;
 }
 
-/// The correlation of `later` with `earlier` shifted by `lag`, normalised by
-/// both signals' energies over the overlap.
-double correlationAt(const std::vector<double>& later, const std::vector<double>& earlier, std::size_t lag)
+/// How well `later` follows `earlier` shifted by `lag`, `segment` samples at
+/// a time: the mean of each stretch's correlation normalised by its own
+/// energies, so that a stretch where the local voice speaks over the echo
+/// lowers the score by its share and no more.
+double correlationAt(const std::vector<double>& later, const std::vector<double>& earlier, std::size_t lag,
+                     std::size_t segment)
 {
-    double cross = 0;
-    double laterEnergy = 0;
-    double earlierEnergy = 0;
-    for (std::size_t i = 0; i < later.size(); ++i) {
-        const double reference = earlier[i + lag];
-        cross += later[i] * reference;
-        laterEnergy += later[i] * later[i];
-        earlierEnergy += reference * reference;
+    double sum = 0;
+    std::size_t counted = 0;
+    for (std::size_t begin = 0; begin < later.size(); begin += segment) {
+        const std::size_t end = std::min(later.size(), begin + segment);
+        double cross = 0;
+        double laterEnergy = 0;
+        double earlierEnergy = 0;
+        for (std::size_t i = begin; i < end; ++i) {
+            const double reference = earlier[i + lag];
+            cross += later[i] * reference;
+            laterEnergy += later[i] * later[i];
+            earlierEnergy += reference * reference;
+        }
+        if (laterEnergy <= 0 || earlierEnergy <= 0)
+            continue;
+        sum += cross / std::sqrt(laterEnergy * earlierEnergy);
+        ++counted;
     }
-    return laterEnergy > 0 && earlierEnergy > 0 ? cross / std::sqrt(laterEnergy * earlierEnergy) : 0.0;
+    return counted > 0 ? sum / double(counted) : 0.0;
 }
 
 } // namespace
@@ -268,7 +287,8 @@ std::optional<long> CaptureEchoRemover::measureEchoLag() const
     double best = 0;
     std::size_t bestLag = 0;
     for (std::size_t lag = 0; lag <= longest; ++lag) {
-        const double correlation = correlationAt(coarseMicrophone, coarseReference, longest - lag);
+        const double correlation =
+            correlationAt(coarseMicrophone, coarseReference, longest - lag, kCorrelationSegmentSamples / kStep);
         if (correlation > best) {
             best = correlation;
             bestLag = lag;
@@ -285,8 +305,8 @@ std::optional<long> CaptureEchoRemover::measureEchoLag() const
     best = -1;
     for (long candidate = std::max(0L, coarseLag - long(kStep));
          candidate <= std::min(kLongestEchoLagSamples, coarseLag + long(kStep)); ++candidate) {
-        const double correlation =
-            correlationAt(fineMicrophone, fineReference, std::size_t(kLongestEchoLagSamples - candidate));
+        const double correlation = correlationAt(
+            fineMicrophone, fineReference, std::size_t(kLongestEchoLagSamples - candidate), kCorrelationSegmentSamples);
         if (correlation > best) {
             best = correlation;
             lag = candidate;

@@ -5,6 +5,7 @@
 #include "ScriptedMeetingCall.h"
 
 #include "EchoFixture.h"
+#include "LoudspeakerEcho.h"
 #include "util/UtcZone.h"
 #include "velmoecho/EchoCanceller.h"
 
@@ -856,6 +857,90 @@ TEST(CaptureEchoRemover, AMicrophoneWithoutSystemAudioWaitsHalfASecondAtMost)
     EXPECT_GE(out, 100 * block.size() - CaptureEchoRemover::kLongestWaitSamples - block.size() - canceller->latency());
     out += remover::joined(remover.drain()).size();
     EXPECT_EQ(out, 100 * block.size());
+}
+
+} // namespace
+} // namespace velm
+
+namespace velm {
+namespace {
+
+TEST(CaptureEchoRemover, AnAnswerOverTheFirstWordsHidesNeitherTheEchosDelayNorItsOnset)
+{
+    // A meeting started on a running call, a quarter of a second before its
+    // first words; the user answers 0.4 s after their echo's first sound,
+    // while the microphone is held, the local voice some 20 dB above the
+    // echo of a laptop's loudspeaker. Its echo lies beyond the canceller's filter as
+    // the stamps pair it until its delay is measured on the held stretch.
+    const std::vector<float> remote = velmoecho::fixture::synthesiseSpeech(
+        "en+m3", "The quarterly figures came in this morning and they look better than we expected.", 0.5f);
+    const std::vector<float> local = velmoecho::fixture::synthesiseSpeech(
+        "en+f3", "I agree with that, but the budget for travel needs another look before we commit.", 0.35f);
+    if (remote.empty() || local.empty())
+        GTEST_SKIP() << "espeak-ng and sox are needed to make the speech";
+    std::size_t firstSound = 0;
+    while (std::fabs(remote[firstSound]) <= 0.01f)
+        ++firstSound;
+    const std::size_t start = 4000;
+    const test::LoudspeakerEcho path = test::LoudspeakerEcho::laptop();
+    for (const int delayMs : {80, 150}) {
+        SCOPED_TRACE(delayMs);
+        remover::RemoverCall call;
+        call.system.assign(start + remote.size() + 2 * 16000, 0.0f);
+        std::copy(remote.begin(), remote.end(), call.system.begin() + std::ptrdiff_t(start));
+        const std::size_t delay = std::size_t(delayMs) * 16;
+        std::vector<float> heard(call.system.size(), 0.0f);
+        std::copy(call.system.begin(), call.system.end() - std::ptrdiff_t(delay),
+                  heard.begin() + std::ptrdiff_t(delay));
+        const std::vector<float> echo = path.echoOf(heard);
+        const std::size_t answerFrom = start + firstSound + delay + 6400;
+        call.microphone = remover::noise(call.system.size(), path.noiseDeviation(), 11);
+        for (std::size_t i = 0; i < call.microphone.size(); ++i)
+            call.microphone[i] +=
+                echo[i] + (i >= answerFrom && i - answerFrom < local.size() ? local[i - answerFrom] : 0.0f);
+        call.echoPlacementSamples = MeetingCapturePipeline::kEchoPlacementMs * 16;
+        const auto canceller = velmoecho::EchoCanceller::create(16000, MeetingCapturePipeline::kEchoStreamDelayMs);
+        ASSERT_NE(canceller, nullptr);
+        const std::vector<float> cleaned = remover::joined(call.run(*canceller));
+        ASSERT_EQ(cleaned.size(), call.microphone.size());
+
+        // The echo was found behind the reference read 320 samples ahead.
+        EXPECT_NEAR(double(call.placementCorrection), double(call.echoPlacementSamples) - double(delay + 320), 16.0);
+        // The echo of the words before the answer, as heard, is gone.
+        const std::size_t echoFrom = start + firstSound + delay;
+        const double erle = 10 * std::log10(remover::power(call.microphone, echoFrom, answerFrom) /
+                                            remover::power(cleaned, echoFrom, answerFrom));
+        std::printf("%d ms: the echo before the answer %.1f dB down\n", delayMs, erle);
+        EXPECT_GE(erle, 25.0);
+    }
+}
+
+TEST(CaptureEchoRemover, AVoiceWithoutAnEchoLeavesThePairingWhereTheStampsPutIt)
+{
+    // A headset: the call plays, the microphone hears only the user, who
+    // speaks over it from various moments on. No stretch of the user's voice
+    // may pass for the echo and move the pairing.
+    const std::vector<float> remote = velmoecho::fixture::synthesiseSpeech(
+        "en+m3", "The quarterly figures came in this morning and they look better than we expected.", 0.5f);
+    const std::vector<float> local = velmoecho::fixture::synthesiseSpeech(
+        "en+f3", "I agree with that, but the budget for travel needs another look before we commit.", 0.35f);
+    if (remote.empty() || local.empty())
+        GTEST_SKIP() << "espeak-ng and sox are needed to make the speech";
+    for (int onset = 0; onset < 8; ++onset) {
+        SCOPED_TRACE(onset);
+        remover::RemoverCall call;
+        call.system.assign(4000 + remote.size() + 2 * 16000, 0.0f);
+        std::copy(remote.begin(), remote.end(), call.system.begin() + 4000);
+        call.microphone = remover::noise(call.system.size(), 0.0005f, unsigned(onset));
+        const std::size_t at = 4000 + std::size_t(onset) * 1000;
+        for (std::size_t i = 0; i < local.size() && at + i < call.microphone.size(); ++i)
+            call.microphone[at + i] += local[i];
+        call.echoPlacementSamples = MeetingCapturePipeline::kEchoPlacementMs * 16;
+        const auto canceller = velmoecho::EchoCanceller::create(16000, MeetingCapturePipeline::kEchoStreamDelayMs);
+        ASSERT_NE(canceller, nullptr);
+        (void)call.run(*canceller);
+        EXPECT_EQ(call.placementCorrection, 0);
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 namespace velm {
@@ -67,8 +68,20 @@ TEST_P(MeetingEchoIntegrationTest, RemoteEchoGoesAndTheLocalVoiceStaysWhole)
 /// The call's first words, the output's monitor as the system audio: the
 /// meeting starts on a call already playing, a quarter of a second before
 /// its first words or as they begin, and their echo reaches the pipe
-/// microphone at once.
-class MeetingFirstWordsEchoIntegrationTest : public ::testing::TestWithParam<int> {
+/// microphone at once, along the path a laptop's small loudspeaker and its
+/// room give, or the same with a longer tail or a volume turned mid-call.
+struct FirstWordsCall {
+    const char* name;
+    int delayMs;
+    test::LoudspeakerEcho echo;
+};
+
+void PrintTo(const FirstWordsCall& call, std::ostream* out)
+{
+    *out << call.name << " " << call.delayMs << " ms";
+}
+
+class MeetingFirstWordsEchoIntegrationTest : public ::testing::TestWithParam<FirstWordsCall> {
 protected:
     /// Records the scenario; empty when it was recorded, else why not.
     std::string record(const velmoecho::fixture::Scenario& scenario, test::PulseEchoCall::Result& result)
@@ -85,7 +98,10 @@ protected:
             test::PrivatePulseDaemon::pactl({"set-default-source", "microphone"}).isNull())
             return "pactl could not set the defaults";
         test::PulseEchoCall call;
-        call.delayMs = GetParam();
+        call.delayMs = GetParam().delayMs;
+        call.echo = GetParam().echo;
+        if (call.echo.gainChangeDb != 0)
+            call.echo.gainChangeAt = scenario.firstSentenceBegin + std::size_t(call.echo.gainChangeAt);
         call.source = SystemAudioSourceKind::outputMonitor;
         call.capturesJoinTheCall = true;
         result = call.run(scenario, fifo);
@@ -93,9 +109,17 @@ protected:
     }
 };
 
+std::string windowsText(const std::vector<double>& windows)
+{
+    std::string text;
+    for (const double erle : windows)
+        text += " " + std::to_string(int(std::lround(erle)));
+    return text;
+}
+
 TEST_P(MeetingFirstWordsEchoIntegrationTest, TheFirstSentenceIsCleanedAsLaterOnesAndAnAnswerOverItStaysWhole)
 {
-    const int delayMs = GetParam();
+    const int delayMs = GetParam().delayMs;
     if (!test::PrivatePulseDaemon::toolsInstalled({"pulseaudio", "pactl"}))
         SKIP_OR_FAIL_UNDER_CI("pulseaudio or pactl is not installed");
     const velmoecho::fixture::Scenario silent = test::firstWordsScenario(std::nullopt);
@@ -107,34 +131,77 @@ TEST_P(MeetingFirstWordsEchoIntegrationTest, TheFirstSentenceIsCleanedAsLaterOne
     std::string failure = record(silent, result);
     ASSERT_TRUE(failure.empty()) << failure;
     const test::EchoCallMeasures listened = test::measureEchoCall(silent, result);
-    std::string windows;
-    for (const double erle : listened.firstSentenceErleWindowsDb)
-        windows += " " + std::to_string(int(std::lround(erle)));
-    std::printf("[%d ms] first sentence per 320 ms:%s dB, the later one's median %.0f dB; system audio %+.1f ms off\n",
-                delayMs, windows.c_str(), listened.laterRemoteMedianErleDb, result.streamOffsetMs);
-    ASSERT_GE(listened.firstSentenceErleWindowsDb.size(), 8u);
+    const std::string windows = windowsText(listened.firstSentenceErleWindowsDb);
+    std::printf("[%s %d ms] first sentence per 320 ms:%s dB, the later one's median %.0f dB; system audio %+.1f ms "
+                "off\n",
+                GetParam().name, delayMs, windows.c_str(), listened.laterRemoteMedianErleDb, result.streamOffsetMs);
+    // A quieter echo has fewer windows above the floor they are counted from
+    // (8 of the laptop's, 6 with the longer tail, 12 of the desk's).
+    ASSERT_GE(listened.firstSentenceErleWindowsDb.size(), 5u);
     ASSERT_GT(listened.laterRemoteMedianErleDb, 0.0);
-    // Measured on a loaded machine: 40 to 46 dB in every window, as in the
-    // later sentence. A canceller whose first pass lacked the reference
-    // leading into the words left their onset at 24 to 31 dB, and the
-    // fault before the hold 8 to 16 dB over the first 320 ms.
+    // Measured on a loaded machine: 40 to 46 dB in every window on the desk
+    // loudspeaker's path, 31 to 37 dB on the laptop's (its echo 20 dB down,
+    // over a floor 4 dB higher), as in the later sentence. A canceller whose first pass lacked the reference leading
+    // into the words left their onset at 24 to 31 dB, and the fault before
+    // the hold 8 to 16 dB over the first 320 ms.
     EXPECT_GE(listened.firstSentenceWorstErleDb, 25.0) << windows;
     EXPECT_GE(listened.firstSentenceWorstErleDb, listened.laterRemoteMedianErleDb - 6.0) << windows;
 
-    // The user answers 0.4 s into it, while the canceller still learns the room.
+    // The user answers 0.4 s into it, while the canceller still learns the
+    // room: the remote voice's first 320 ms, alone, go as well.
     const velmoecho::fixture::Scenario answered = test::firstWordsScenario(0.4);
     failure = record(answered, result);
     ASSERT_TRUE(failure.empty()) << failure;
     const test::EchoCallMeasures answer = test::measureEchoCall(answered, result);
-    std::printf("[%d ms] the answer over the first sentence %+.1f dB, alone %+.1f dB\n", delayMs,
-                answer.doubleTalkChangeDb, answer.localOnlyChangeDb);
-    // Measured: -2.1 to -2.3 dB; -2.7 to -3.3 dB with the extended filter.
+    const std::string before = windowsText(answer.firstSentenceErleWindowsDb);
+    std::printf("[%s %d ms] before the answer per 320 ms:%s dB; the answer over the first sentence %+.1f dB, alone "
+                "%+.1f dB\n",
+                GetParam().name, delayMs, before.c_str(), answer.doubleTalkChangeDb, answer.localOnlyChangeDb);
+    ASSERT_EQ(answer.firstSentenceErleWindowsDb.size(), 1u);
+    // Measured: 32 dB before the answer, which kept -1.3 to -2.0 dB (desk:
+    // -2.1 to -2.3 dB; -2.7 to -3.3 dB with the extended filter). With the
+    // echo's delay measured over the whole held stretch at once, the answer
+    // hid it: the pairing stayed where the stamps put it, and the first
+    // 320 ms kept 3 to 15 dB of their echo.
+    EXPECT_GE(answer.firstSentenceWorstErleDb, 25.0) << before;
     EXPECT_LE(std::fabs(answer.doubleTalkChangeDb), 3.0);
     EXPECT_LE(std::fabs(answer.localOnlyChangeDb), 3.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(LoudspeakerDelay, MeetingFirstWordsEchoIntegrationTest, ::testing::Values(10, 30, 80, 150),
-                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "ms"; });
+test::LoudspeakerEcho longerTail()
+{
+    test::LoudspeakerEcho echo = test::LoudspeakerEcho::laptop();
+    echo.tailMs = 250;
+    return echo;
+}
+
+test::LoudspeakerEcho turnedUp()
+{
+    // 6 dB louder from 1.25 s into the first sentence (counted from its start).
+    test::LoudspeakerEcho echo = test::LoudspeakerEcho::laptop();
+    echo.gainChangeAt = 20000;
+    echo.gainChangeDb = 6;
+    return echo;
+}
+
+// A headset's or a laptop's loudspeaker a hand's width from its microphone,
+// a room, a loudspeaker across a room and a wireless one, on a desk
+// loudspeaker's path and a laptop's; the room's variants where the echo lies
+// outside the canceller's filter until it is measured.
+INSTANTIATE_TEST_SUITE_P(Loudspeaker, MeetingFirstWordsEchoIntegrationTest,
+                         ::testing::Values(FirstWordsCall{"desk", 10, test::LoudspeakerEcho::desk()},
+                                           FirstWordsCall{"desk", 30, test::LoudspeakerEcho::desk()},
+                                           FirstWordsCall{"desk", 80, test::LoudspeakerEcho::desk()},
+                                           FirstWordsCall{"desk", 150, test::LoudspeakerEcho::desk()},
+                                           FirstWordsCall{"laptop", 10, test::LoudspeakerEcho::laptop()},
+                                           FirstWordsCall{"laptop", 30, test::LoudspeakerEcho::laptop()},
+                                           FirstWordsCall{"laptop", 80, test::LoudspeakerEcho::laptop()},
+                                           FirstWordsCall{"laptop", 150, test::LoudspeakerEcho::laptop()},
+                                           FirstWordsCall{"longerTail", 80, longerTail()},
+                                           FirstWordsCall{"turnedUp", 150, turnedUp()}),
+                         [](const ::testing::TestParamInfo<FirstWordsCall>& info) {
+                             return std::string(info.param.name) + std::to_string(info.param.delayMs) + "ms";
+                         });
 
 // A headset's or a laptop's loudspeaker a hand's width from its microphone,
 // a room, a loudspeaker across a room and a wireless one.

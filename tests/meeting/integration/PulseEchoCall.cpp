@@ -39,28 +39,6 @@ constexpr int kRate = 16000;
 /// Silence played before the remote voice, while the loudspeaker's timing is read.
 constexpr double kLeadSeconds = 1.0;
 
-/// The loudspeaker-to-microphone path without its delay: the direct sound and
-/// two reflections, 7 and 19 ms later, each gently low-passed, 12 dB down.
-std::vector<float> echoOf(const std::vector<float>& render)
-{
-    std::vector<double> path(19 * 16 + 3, 0.0);
-    for (const auto& [at, gain] : {std::pair{0, 1.0}, std::pair{7 * 16, 0.5}, std::pair{19 * 16, -0.3}})
-        for (std::size_t k = 0; k < 3; ++k)
-            path[std::size_t(at) + k] += gain * (k == 1 ? 0.5 : 0.25);
-    double energy = 0;
-    for (const double tap : path)
-        energy += tap * tap;
-    const double scale = std::sqrt(std::pow(10.0, -12.0 / 10.0) / energy);
-    std::vector<float> echo(render.size(), 0.0f);
-    for (std::size_t i = 0; i < echo.size(); ++i) {
-        double sum = 0;
-        for (std::size_t k = 0; k < path.size() && k <= i; ++k)
-            sum += path[k] * scale * render[i - k];
-        echo[i] = float(sum);
-    }
-    return echo;
-}
-
 /// When the remote voice's first sample left the loudspeaker, on the capture
 /// clock; NaN until the player has read it.
 struct LoudspeakerTiming {
@@ -142,14 +120,14 @@ struct MicrophoneWriter {
 };
 
 void speakLocal(const QString& fifo, const velmoecho::fixture::Scenario& scenario, const std::vector<float>& echo,
-                std::size_t length, int delayMs, const LoudspeakerTiming& timing, const std::atomic<bool>& stop,
-                MicrophoneWriter& writer)
+                float noiseDeviation, std::size_t length, int delayMs, const LoudspeakerTiming& timing,
+                const std::atomic<bool>& stop, MicrophoneWriter& writer)
 {
     const int fd = ::open(fifo.toLocal8Bit().constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return;
     std::mt19937 random(5);
-    std::normal_distribution<float> noise(0.0f, 0.0003f); // -70 dBFS
+    std::normal_distribution<float> noise(0.0f, noiseDeviation);
     std::vector<int16_t> block(160);
     auto next = std::chrono::steady_clock::now();
     while (!stop) {
@@ -289,7 +267,7 @@ PulseEchoCall::Result PulseEchoCall::run(const velmoecho::fixture::Scenario& sce
     });
     const int subscription = pipeline.renewSystemSubscription();
 
-    const std::vector<float> echo = echoOf(scenario.render);
+    const std::vector<float> echoed = echo.echoOf(scenario.render);
     LoudspeakerTiming timing;
     MicrophoneWriter writer;
     std::atomic<bool> stop{false};
@@ -299,7 +277,7 @@ PulseEchoCall::Result PulseEchoCall::run(const velmoecho::fixture::Scenario& sce
     std::unique_ptr<QThread> player;
     const auto startCall = [&] {
         speaker.reset(QThread::create([&] {
-            speakLocal(fifo, scenario, echo, played, delayMs, timing, stop, writer);
+            speakLocal(fifo, scenario, echoed, echo.noiseDeviation(), played, delayMs, timing, stop, writer);
             spoken = true;
         }));
         player.reset(QThread::create([&] { playRemote(scenario.render, played, timing, stop, playbackFailed); }));
@@ -402,11 +380,10 @@ PulseEchoCall::Result PulseEchoCall::run(const velmoecho::fixture::Scenario& sce
         return result;
     }
     const double scenarioCapturedAt = timing.firstSampleAt.load() + delayMs / 1000.0;
-    const long scenarioOnTimeline = std::lround(
-        (scenarioCapturedAt + wallClockMinusCaptureClock - clock.epochs.front().startedAt) * kRate);
-    const std::optional<long> localAt =
-        locate(microphoneTrack, scenario.nearEnd, scenario.nearOnlyBegin, std::min(scenario.nearOnlyEnd, played),
-               scenarioOnTimeline, 2 * kRate);
+    const long scenarioOnTimeline =
+        std::lround((scenarioCapturedAt + wallClockMinusCaptureClock - clock.epochs.front().startedAt) * kRate);
+    const std::optional<long> localAt = locate(microphoneTrack, scenario.nearEnd, scenario.nearOnlyBegin,
+                                               std::min(scenario.nearOnlyEnd, played), scenarioOnTimeline, 2 * kRate);
     const std::size_t remoteFrom = std::min<std::size_t>(kRate, played);
     const std::optional<long> remoteAt =
         localAt ? locate(systemTrack, scenario.render, remoteFrom, std::min(remoteFrom + 4 * kRate, played),
@@ -417,7 +394,7 @@ PulseEchoCall::Result PulseEchoCall::run(const velmoecho::fixture::Scenario& sce
         return result;
     }
     result.microphoneInput = shifted(writer.written, long(writer.scenarioAt), played);
-    result.echoInput = std::vector<float>(echo.begin(), echo.begin() + std::ptrdiff_t(played));
+    result.echoInput = std::vector<float>(echoed.begin(), echoed.begin() + std::ptrdiff_t(played));
     result.mix = shifted(mixTrack, *localAt, played);
     result.cleanedMicrophone = shifted(microphoneTrack, *localAt, played);
     // Local sample s was captured delayMs after remote sample s left the loudspeaker.

@@ -4,12 +4,13 @@
 // server of the caller's own: the remote voice is played into a null sink and
 // read back by the programs' tap (or the output's monitor), and its echo
 // reaches the microphone, a pipe source, `delayMs` after it left the
-// loudspeaker, with two reflections, band-limited and 12 dB down, beside the
-// local voice and a noise floor. Shared by the capture integration tests and
+// loudspeaker along the path `echo` gives, beside the local voice and a
+// noise floor. Shared by the capture integration tests and
 // the echo call benchmark.
 #include "audio/SystemAudioSource.h"
 
 #include "EchoFixture.h"
+#include "LoudspeakerEcho.h"
 
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@ namespace velm::test {
 
 struct PulseEchoCall {
     int delayMs = 30;
+    LoudspeakerEcho echo = LoudspeakerEcho::desk();
     SystemAudioSourceKind source = SystemAudioSourceKind::tap;
     /// How much of the scenario is played (samples); 0 plays it all.
     std::size_t length = 0;
