@@ -19,6 +19,9 @@ namespace velm {
 
 namespace {
 
+const char* const kRepeatIgnored =
+    "Deeplink: the same record link at the key's repeat rate (a held key repeats): ignored";
+
 const QString kSchemePrefix = QStringLiteral("velmorandine://");
 const QString kDebugSchemePrefix = QStringLiteral("velmorandine-debug://");
 const QString kFilePrefix = QStringLiteral("file://");
@@ -167,7 +170,7 @@ void DeepLinkHandler::judgeRecordLink(const QString& url, const QString& action,
         // Started out of order is still the repeat's cadence: commands start late under load.
         if (sameSeries(m_pending->url, m_series->fromCommand) && sincePending <= kKeyRepeatGapMs &&
             sincePending > -kKeyRepeatDelayMaxMs) {
-            logMessage("Deeplink: the same record link at the key's repeat rate (a held key repeats): ignored");
+            logMessage(kRepeatIgnored);
             m_pending.reset();
             m_pendingTimer->stop();
             m_series->repeating = true;
@@ -185,6 +188,7 @@ void DeepLinkHandler::judgeRecordLink(const QString& url, const QString& action,
         return;
     }
     if (m_series->repeating && gap <= kKeyRepeatGapMs) {
+        logMessage(kRepeatIgnored);
         m_series->last = std::max(m_series->last, at);
         return;
     }
