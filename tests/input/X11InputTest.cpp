@@ -511,11 +511,6 @@ private:
     QByteArray m_output;
 };
 
-struct TypedField {
-    const char* name;
-    QString text;
-};
-
 } // namespace
 
 // Characters the German layout has no key for (é, @ and € need AltGr, → is
@@ -539,13 +534,17 @@ TEST(X11Typing, CharactersTheLayoutLacksLandWholeAndTheMapComesBack)
     TextTyper typer(layout, output, keystrokes, ownWrites, TextTyper::Timing{2ms, 100ms});
 
     const QString sentence = QStringLiteral("schreib an ren\u00e9@example.de: 5 \u20ac \u2192 fertig");
-    const TypedField cases[] = {
-        {"line edit", sentence},
+    const QString cases[] = {
+        sentence,
         // Ends on a lent key: it is given back only after the key was taken.
-        {"line edit", QStringLiteral("Stra\u00dfe \u2192 \u00e0 \u0142\u00f3d\u017a \u00bd\u20ac")},
+        QStringLiteral("Stra\u00dfe \u2192 \u00e0 \u0142\u00f3d\u017a \u00bd\u20ac"),
+        // More characters than spare keys: the keys are lent again on the way.
+        QStringLiteral("\u0430\u0431\u0432\u0433\u0434\u0435\u0436\u0437 \u0438\u0439\u043a\u043b\u043c\u043d "
+                       "\u043e\u043f\u0440\u0441\u0442\u0443\u0444 \u0445\u0446\u0447\u0448\u0449\u044a "
+                       "\u044b\u044c\u044d\u044e\u044f \u03b1\u03b2\u03b3\u03b4\u03b5\u03b6\u03b7\u03b8"),
     };
-    for (const TypedField& field : cases) {
-        SCOPED_TRACE(field.text.toStdString());
+    for (const QString& text : cases) {
+        SCOPED_TRACE(text.toStdString());
         const QString marker = QStringLiteral("clipboard of the user");
         pasteboard.writeItems({textPasteboardItem(marker)}, false);
         const qint64 changes = pasteboard.changeCount();
@@ -558,9 +557,9 @@ TEST(X11Typing, CharactersTheLayoutLacksLandWholeAndTheMapComesBack)
             auto typing = typer.typeText(input);
             co_await typing;
             finished = true;
-        }(typer, field.text, done);
+        }(typer, text, done);
         ASSERT_TRUE(test::waitUntil([&] { return done; }, 20000));
-        ASSERT_TRUE(test::waitUntil([&] { return edit.text() == field.text; }, 5000)) << edit.text().toStdString();
+        ASSERT_TRUE(test::waitUntil([&] { return edit.text() == text; }, 5000)) << edit.text().toStdString();
         EXPECT_EQ(pasteboard.changeCount(), changes) << "characters went through the clipboard";
         EXPECT_EQ(pasteboard.text(), marker);
         EXPECT_TRUE(currentKeyboardMap() == before) << "the keyboard map was not given back";
