@@ -29,7 +29,7 @@ std::vector<KeySym> keysymsOf(Display* display, unsigned first, int count, int& 
     return copy;
 }
 
-/// Writes `keysyms` (`width` a keycode) to the keycodes of `run`; false when the server refused.
+/// Writes `keysyms` (`width` a keycode) to `count` keycodes from `first`; false when the server refused.
 bool changeMapping(Display* display, unsigned first, int count, int width, std::vector<KeySym>& keysyms)
 {
     XSync(display, False);
