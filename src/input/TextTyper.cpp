@@ -11,6 +11,9 @@
 
 #include <QCoroTimer>
 
+#include <QSet>
+
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -100,11 +103,51 @@ QCoro::Task<TypingResult> TextTyper::typeText(QString text, ClipboardRestore res
     if (m_keystrokes.pasteChord().oneLine())
         text = onOneCommandLine(text);
     const QList<uint> codePoints = text.toUcs4();
+    auto typable = [](uint codePoint) { return codePoint >= 0x20 && codePoint != 0x7f; };
+    // Characters the layout lacks, found before any key is lent: a lent key
+    // shows in the layout too, and is gone once given back.
+    QSet<char32_t> missing;
     for (uint codePoint : codePoints) {
+        if (typable(codePoint) && !missing.contains(char32_t(codePoint)) && !m_layout.typingKey(char32_t(codePoint)))
+            missing.insert(char32_t(codePoint));
+    }
+    // Spare keys lent to those characters; given back when this ends, also
+    // when the typing is dropped halfway.
+    std::unique_ptr<LentKeys> lent;
+    bool lendingFailed = false;
+    QSet<char32_t> unlendable;
+    auto lentKey = [&](qsizetype from) -> std::optional<TypingKey> {
+        const char32_t character = char32_t(codePoints[from]);
+        if (lent) {
+            if (auto key = lent->key(character))
+                return key;
+        }
+        if (lendingFailed || unlendable.contains(character))
+            return std::nullopt;
+        // The keys ran out: the ones still to come get them now.
+        QList<char32_t> wanted;
+        for (qsizetype index = from; index < codePoints.size(); ++index) {
+            const char32_t later = char32_t(codePoints[index]);
+            if (missing.contains(later) && !unlendable.contains(later) && !wanted.contains(later))
+                wanted.append(later);
+        }
+        lent.reset();
+        lent = m_output.lendKeys(wanted);
+        if (!lent) {
+            lendingFailed = true;
+            return std::nullopt;
+        }
+        auto key = lent->key(character);
+        if (!key)
+            unlendable.insert(character);
+        return key;
+    };
+    for (qsizetype index = 0; index < codePoints.size(); ++index) {
+        const uint codePoint = codePoints[index];
         std::optional<TypingKey> key;
         bool lineFeed = codePoint == '\n';
-        if (!lineFeed && codePoint >= 0x20 && codePoint != 0x7f)
-            key = m_layout.typingKey(char32_t(codePoint));
+        if (!lineFeed && typable(codePoint))
+            key = missing.contains(char32_t(codePoint)) ? lentKey(index) : m_layout.typingKey(char32_t(codePoint));
         if (!key && !lineFeed) {
             pending += QString::fromUcs4(reinterpret_cast<const char32_t*>(&codePoint), 1);
             continue;
@@ -121,6 +164,7 @@ QCoro::Task<TypingResult> TextTyper::typeText(QString text, ClipboardRestore res
     }
     auto flushing = flushPending();
     co_await flushing;
+    lent.reset();
 
     if (saved) {
         // Put the user's clipboard back unless something else was copied meanwhile.

@@ -24,9 +24,11 @@ struct TypingResult {
 
 /// Types a text into the focused window. Characters the current layout can
 /// produce (alone or with Shift) go as their real keys; a line feed as
-/// Shift+Return; every other character (non-ASCII, tab) is inserted through
-/// the clipboard with the paste chord (through the PRIMARY selection where
-/// the chord pastes that, as in xterm), so nothing is typed as the wrong key.
+/// Shift+Return; every other character goes as a key the output lends it
+/// (a spare key mapped to it while the typing lasts) where the output can, else
+/// (and a tab always) is inserted through the clipboard with the paste chord
+/// (through the PRIMARY selection where the chord pastes that, as in xterm),
+/// so nothing is typed as the wrong key.
 /// Control characters other than tab and line feed are never sent; into a
 /// terminal (any program that drives a pseudo-terminal) the text goes as one
 /// line, so no line runs by itself. Unless the

@@ -2,7 +2,23 @@
 
 #include "platform/KeyboardLayout.h"
 
+#include <QList>
+
+#include <memory>
+#include <optional>
+
 namespace velm {
+
+/// Keys lent to characters the layout lacks, for as long as this lives:
+/// destroying it gives every key back as it was. Must not outlive the
+/// KeyOutput that lent it.
+class LentKeys {
+public:
+    virtual ~LentKeys() = default;
+    /// The key lent to `character` (post it with postTypingKey()); none when
+    /// it got none.
+    virtual std::optional<TypingKey> key(char32_t character) const = 0;
+};
 
 /// Posts synthetic key presses to the focused window. Modifiers are Carbon
 /// masks (256 Command/Super, 512 Shift, 2048 Option/Alt, 4096 Control).
@@ -15,6 +31,14 @@ public:
     virtual bool postKeystroke(quint16 virtualKeyCode, int carbonModifiers) = 0;
     /// The same for a key of the current layout found by typingKey().
     virtual bool postTypingKey(const TypingKey& key) = 0;
+    /// Lends keys the layout leaves empty to as many of `characters` as there
+    /// are such keys, in order, and returns once the display has applied
+    /// it; null where the backend cannot lend keys.
+    virtual std::unique_ptr<LentKeys> lendKeys(const QList<char32_t>& characters)
+    {
+        Q_UNUSED(characters);
+        return nullptr;
+    }
     /// False where the desktop offers no route to other windows at all.
     virtual bool reachesOtherWindows() const { return true; }
 };

@@ -440,3 +440,163 @@ TEST(X11Typing, NonAsciiTextLandsWhole)
     ASSERT_TRUE(test::waitUntil([&] { return edit.text() == text; }, 3000)) << edit.text().toStdString();
     EXPECT_EQ(pasteboard.text(), QStringLiteral("the user's clipboard"));
 }
+
+namespace {
+
+/// The core keyboard map, every keycode's keysyms, and the XKB keymap as the
+/// server describes it.
+struct KeyboardMap {
+    std::vector<KeySym> keysyms;
+    int width = 0;
+    QByteArray xkb;
+    friend bool operator==(const KeyboardMap&, const KeyboardMap&) = default;
+};
+
+KeyboardMap currentKeyboardMap()
+{
+    X11Display connection;
+    Display* display = connection.get();
+    int minKeycode = 0, maxKeycode = 0;
+    XDisplayKeycodes(display, &minKeycode, &maxKeycode);
+    KeyboardMap map;
+    KeySym* keysyms = XGetKeyboardMapping(display, KeyCode(minKeycode), maxKeycode - minKeycode + 1, &map.width);
+    map.keysyms.assign(keysyms, keysyms + size_t(maxKeycode - minKeycode + 1) * size_t(map.width));
+    XFree(keysyms);
+    QProcess xkbcomp;
+    xkbcomp.start(QStringLiteral("xkbcomp"),
+                  {QStringLiteral("-xkb"), qEnvironmentVariable("DISPLAY"), QStringLiteral("-")});
+    xkbcomp.waitForFinished(10000);
+    map.xkb = xkbcomp.readAllStandardOutput();
+    return map;
+}
+
+/// A Tk entry in a program of its own, which reports its text on every change.
+class TkEntry {
+public:
+    TkEntry()
+    {
+        m_wish.start(QStringLiteral("wish"), {});
+        m_wish.write("fconfigure stdout -encoding utf-8\n"
+                     "entry .e -textvariable v -width 60\n"
+                     "pack .e\n"
+                     "trace add variable v write {apply {args {puts \"text:$::v\"; flush stdout}}}\n"
+                     "bind .e <FocusIn> {puts focused; flush stdout}\n"
+                     "update\n"
+                     "focus -force .e\n");
+    }
+    ~TkEntry()
+    {
+        m_wish.kill();
+        m_wish.waitForFinished(5000);
+    }
+    bool started() { return m_wish.waitForStarted(10000); }
+    /// The last text it reported.
+    QString text()
+    {
+        m_output += m_wish.readAllStandardOutput();
+        const QList<QByteArray> lines = m_output.split('\n');
+        for (auto line = lines.rbegin(); line != lines.rend(); ++line)
+            if (line->startsWith("text:"))
+                return QString::fromUtf8(line->mid(5));
+        return {};
+    }
+    bool hasFocus()
+    {
+        m_output += m_wish.readAllStandardOutput();
+        return m_output.contains("focused");
+    }
+
+private:
+    QProcess m_wish;
+    QByteArray m_output;
+};
+
+} // namespace
+
+// Characters the German layout has no key for (é, @ and € need AltGr, → is
+// on no key) reach the field whole, in order, the clipboard untouched, and
+// the keyboard map comes back exactly as it was.
+TEST(X11Typing, CharactersTheLayoutLacksLandWholeAndTheMapComesBack)
+{
+    ASSERT_TRUE(runSetxkbmap({QStringLiteral("de")}));
+    const KeyboardMap before = currentKeyboardMap();
+    ASSERT_FALSE(before.keysyms.empty());
+    ASSERT_FALSE(before.xkb.isEmpty());
+
+    QtClipboardPasteboard pasteboard;
+    ClipboardOwnWrites ownWrites(pasteboard);
+    XkbKeyboardLayout layout;
+    KeyboardLayoutManager keyboard(layout);
+    KeyboardLayoutCache cache(keyboard);
+    XTestKeyOutput output;
+    X11ActiveWindow activeWindow;
+    CommandKeystrokes keystrokes(output, cache, activeWindow);
+    TextTyper typer(layout, output, keystrokes, ownWrites, TextTyper::Timing{2ms, 100ms});
+
+    const QString sentence = QStringLiteral("schreib an ren\u00e9@example.de: 5 \u20ac \u2192 fertig");
+    const QString cases[] = {
+        sentence,
+        // Ends on a lent key: it is given back only after the key was taken.
+        QStringLiteral("Stra\u00dfe \u2192 \u00e0 \u0142\u00f3d\u017a \u00bd\u20ac"),
+        // More characters than spare keys: the keys are lent again on the way.
+        QStringLiteral("\u0430\u0431\u0432\u0433\u0434\u0435\u0436\u0437 \u0438\u0439\u043a\u043b\u043c\u043d "
+                       "\u043e\u043f\u0440\u0441\u0442\u0443\u0444 \u0445\u0446\u0447\u0448\u0449\u044a "
+                       "\u044b\u044c\u044d\u044e\u044f \u03b1\u03b2\u03b3\u03b4\u03b5\u03b6\u03b7\u03b8"),
+    };
+    for (const QString& text : cases) {
+        SCOPED_TRACE(text.toStdString());
+        const QString marker = QStringLiteral("clipboard of the user");
+        pasteboard.writeItems({textPasteboardItem(marker)}, false);
+        const qint64 changes = pasteboard.changeCount();
+        QLineEdit edit;
+        edit.show();
+        edit.activateWindow();
+        ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == &edit && edit.isActiveWindow(); }));
+        bool done = false;
+        [](TextTyper& typer, QString input, bool& finished) -> QCoro::Task<> {
+            auto typing = typer.typeText(input);
+            co_await typing;
+            finished = true;
+        }(typer, text, done);
+        ASSERT_TRUE(test::waitUntil([&] { return done; }, 20000));
+        ASSERT_TRUE(test::waitUntil([&] { return edit.text() == text; }, 5000)) << edit.text().toStdString();
+        EXPECT_EQ(pasteboard.changeCount(), changes) << "characters went through the clipboard";
+        EXPECT_EQ(pasteboard.text(), marker);
+        EXPECT_TRUE(currentKeyboardMap() == before) << "the keyboard map was not given back";
+    }
+
+    if (QStandardPaths::findExecutable(QStringLiteral("wish")).isEmpty())
+        GTEST_SKIP() << "wish is not installed";
+    // Another program, with its own copy of the map: it sees each change
+    // before the key that uses it.
+    TkEntry entry;
+    ASSERT_TRUE(entry.started());
+    ASSERT_TRUE(test::waitUntil([&] { return entry.hasFocus(); }, 10000));
+    bool done = false;
+    [](TextTyper& typer, QString input, bool& finished) -> QCoro::Task<> {
+        auto typing = typer.typeText(input);
+        co_await typing;
+        finished = true;
+    }(typer, sentence, done);
+    ASSERT_TRUE(test::waitUntil([&] { return done; }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return entry.text() == sentence; }, 5000)) << entry.text().toStdString();
+    EXPECT_TRUE(currentKeyboardMap() == before) << "the keyboard map was not given back";
+}
+
+// A program that ends while it types (the typing never resumes, its lent
+// keys are never dropped) still gives every key back as it closes the display.
+TEST(X11Typing, KeysLentAtTheEndOfTheProgramComeBack)
+{
+    ASSERT_TRUE(runSetxkbmap({QStringLiteral("de")}));
+    const KeyboardMap before = currentKeyboardMap();
+    auto output = std::make_unique<XTestKeyOutput>();
+    std::unique_ptr<LentKeys> lent = output->lendKeys({U'\u2192', U'\u20ac'});
+    ASSERT_TRUE(lent);
+    ASSERT_TRUE(lent->key(U'\u2192'));
+    EXPECT_FALSE(currentKeyboardMap() == before) << "no key was lent";
+    output.reset();
+    EXPECT_TRUE(currentKeyboardMap() == before) << "the keyboard map was not given back";
+    EXPECT_FALSE(lent->key(U'\u2192')) << "a key still lent after its display closed";
+    lent.reset(); // Harmless now.
+    EXPECT_TRUE(currentKeyboardMap() == before);
+}

@@ -1,6 +1,7 @@
 #include "platform/linux/XTestKeyOutput.h"
 
 #include "platform/linux/X11KeyTable.h"
+#include "platform/linux/X11LentKeys.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -9,7 +10,33 @@
 
 namespace velm {
 
+namespace {
+
+/// What the caller holds: the loan gives its keys back when dropped, unless
+/// the output gave them back first.
+class XTestLentKeys final : public LentKeys {
+public:
+    explicit XTestLentKeys(std::weak_ptr<X11LentKeys> keys) : m_keys(std::move(keys)) {}
+    ~XTestLentKeys() override
+    {
+        if (const auto keys = m_keys.lock())
+            keys->giveBack();
+    }
+    std::optional<TypingKey> key(char32_t character) const override
+    {
+        const auto keys = m_keys.lock();
+        return keys ? keys->key(character) : std::nullopt;
+    }
+
+private:
+    std::weak_ptr<X11LentKeys> m_keys;
+};
+
+} // namespace
+
 XTestKeyOutput::XTestKeyOutput(const QString& displayName) : m_display(displayName) {}
+
+XTestKeyOutput::~XTestKeyOutput() = default;
 
 bool XTestKeyOutput::isAvailable() const
 {
@@ -29,6 +56,18 @@ bool XTestKeyOutput::postKeystroke(quint16 virtualKeyCode, int carbonModifiers)
 bool XTestKeyOutput::postTypingKey(const TypingKey& key)
 {
     return postChord(key.nativeKeyCode, key.carbonModifiers);
+}
+
+std::unique_ptr<LentKeys> XTestKeyOutput::lendKeys(const QList<char32_t>& characters)
+{
+    if (!isAvailable())
+        return nullptr;
+    std::erase_if(m_lent, [](const std::shared_ptr<X11LentKeys>& keys) { return keys->isGivenBack(); });
+    std::shared_ptr<X11LentKeys> keys = X11LentKeys::lend(m_display.get(), characters);
+    if (!keys)
+        return nullptr;
+    m_lent.push_back(keys);
+    return std::make_unique<XTestLentKeys>(keys);
 }
 
 bool XTestKeyOutput::postChord(unsigned keycode, int carbonModifiers)

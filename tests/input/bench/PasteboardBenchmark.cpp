@@ -2,8 +2,10 @@
 // clipboard (our own work, without the delays the paste waits for), the
 // time from a key event at the X server to the shortcut's named callback,
 // and the looks at the focused window of a program holding 5,000 open files
-// (an IDE, a browser): a first look, and the six looks of one paste.
+// (an IDE, a browser): a first look, and the six looks of one paste; and
+// typing a sentence with characters missing from the German layout.
 //   velm_input_bench [--runs 10] [--megabytes 1] [--open-files 5000]
+#include "TypingBenchmark.h"
 #include "XvfbServer.h"
 
 #include "input/CommandKeystrokes.h"
@@ -226,5 +228,7 @@ int main(int argc, char** argv)
     velm::bench::benchFigure("clipboard-paste-median", median(paste), "ms");
     velm::bench::benchFigure("clipboard-restore-median", median(restore), "ms");
     velm::bench::benchFigure("clipboard-total", total, "ms");
-    return benchActiveWindowLooks(runs, openFiles) ? 0 : 1;
+    if (!benchActiveWindowLooks(runs, openFiles))
+        return 1;
+    return velm::bench::benchTypingMissingCharacters(runs) ? 0 : 1;
 }
