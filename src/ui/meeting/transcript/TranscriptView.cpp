@@ -14,6 +14,7 @@
 #include "ui/pickers/WindowCornerRadiusReader.h"
 #include "ui/text/PlainInputField.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -846,6 +847,8 @@ void TranscriptView::startNaming(qint64 id, bool newSpeaker)
         return;
     m_model.beginNaming(id, newSpeaker);
     m_namingRowID = id;
+    QWidget* focused = QApplication::focusWidget();
+    m_focusBeforeNaming = focused && focused->window() == window() ? focused : nullptr;
     m_namingField = new PlainInputField(viewport());
     m_namingField->setFont(TranscriptRowPainter::labelFont());
     m_namingField->setPlaceholderText(shownSpeakerName(id));
@@ -872,8 +875,18 @@ void TranscriptView::finishNaming(bool commit)
     PlainInputField* field = std::exchange(m_namingField, nullptr);
     m_namingRowID.reset();
     const QString draft = field->text();
+    // Ended by Return or Escape, the keyboard goes back to where the user
+    // was, not to whatever comes next in the window's chain.
+    const bool hadFocus = field->hasFocus();
     field->hide();
     field->deleteLater();
+    if (hadFocus) {
+        QWidget* back = std::exchange(m_focusBeforeNaming, nullptr);
+        if (!back || !back->isVisible() || !back->isEnabled())
+            back = this;
+        back->setFocus(Qt::OtherFocusReason);
+    }
+    m_focusBeforeNaming = nullptr;
     const TranscriptLine* line = visibleLine(id);
     const TranscriptSpeakerNaming::Outcome outcome = m_model.finishNaming(id, commit, draft, now());
     if (line && outcome.rename)

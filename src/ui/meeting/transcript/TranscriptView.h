@@ -9,6 +9,7 @@
 
 #include <QAbstractScrollArea>
 #include <QHash>
+#include <QPointer>
 #include <QTimer>
 
 #include <memory>
@@ -222,6 +223,7 @@ private:
     QPoint m_overlayPress;
     PlainInputField* m_namingField = nullptr;
     std::optional<qint64> m_namingRowID;
+    QPointer<QWidget> m_focusBeforeNaming; ///< where the keyboard goes back to when the naming ends by a key
     QTimer m_ticker;
     OnScreenWatch* m_onScreen = nullptr;
     qreal m_windowCornerRadius; ///< The radius of the window the list is shown in.
