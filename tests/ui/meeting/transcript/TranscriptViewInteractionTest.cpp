@@ -5,9 +5,9 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QMouseEvent>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -139,8 +139,8 @@ TEST(TranscriptViewInteraction, MenusPerPhase)
     f.view->setInput(TranscriptViewFixture::review(reviewBlocks()));
     QMenu review;
     f.view->fillBlockMenu(review, 1);
-    EXPECT_EQ(actionTexts(review),
-              (QStringList{"Copy", "Speaker 1", "Speaker 2", "New speaker…", "Rename \"Speaker 2\"…", "Assign speakers…"}));
+    EXPECT_EQ(actionTexts(review), (QStringList{"Copy", "Speaker 1", "Speaker 2", "New speaker…",
+                                                "Rename \"Speaker 2\"…", "Assign speakers…"}));
     QMenu unattributed;
     f.view->fillBlockMenu(unattributed, 2);
     EXPECT_EQ(actionTexts(unattributed), (QStringList{"Copy", "Speaker 1", "Speaker 2", "New speaker…"}));
