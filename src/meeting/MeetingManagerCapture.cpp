@@ -280,14 +280,8 @@ void MeetingManager::tellSleepNotPrevented(quint64 meeting)
         return;
     m_sleepFailureToldFor = meeting;
     logErrorMessage("[Meeting] idle sleep is not held off; the user is told");
-    if (!m_deps.notices)
-        return;
-    //: Context: meetings.notice; Title of the notice when the computer may fall asleep during a meeting.
-    m_deps.notices->show({tr("Your computer may sleep during this meeting"),
-                          //: Context: meetings.notice; Body of the notice when sleep could not be held off.
-                          tr("The system did not let the meeting keep the computer awake. If it goes to sleep, "
-                             "the recording stops: keep it busy or change its power settings."),
-                          {}});
+    // Told in the meeting's window, in its own look.
+    reportRecordingFailure(meeting, {MeetingRecordingFailure::Kind::sleepNotHeldOff, {}});
 }
 
 void MeetingManager::stopForWriteFailure(const QString& message)
@@ -326,8 +320,7 @@ void MeetingManager::reportRecordingFailure(quint64 meeting, MeetingRecordingFai
     emit recordingFailed(failure);
 }
 
-void MeetingManager::handleStorageEvent(quint64 meeting, RecordingSession::StorageEvent event,
-                                        const QString& detail)
+void MeetingManager::handleStorageEvent(quint64 meeting, RecordingSession::StorageEvent event, const QString& detail)
 {
     using Event = RecordingSession::StorageEvent;
     using Kind = MeetingRecordingFailure::Kind;
@@ -345,9 +338,7 @@ void MeetingManager::handleStorageEvent(quint64 meeting, RecordingSession::Stora
         emit recordingFailureResolved(Kind::folderLost);
         reportRecordingFailure(meeting, {Kind::folderRestored, {}});
         return;
-    case Event::folderLost:
-        reportRecordingFailure(meeting, {Kind::folderLost, {}});
-        return;
+    case Event::folderLost: reportRecordingFailure(meeting, {Kind::folderLost, {}}); return;
     case Event::audioWritten:
     case Event::metadataWritten: {
         // Only a failure the user was told of is worth telling the end of.

@@ -8,7 +8,8 @@ namespace velm {
 /// its window to tell: the microphone gave no audio, the audio or the
 /// recording's notes could not be written, a stretch of the meeting could
 /// not be transcribed yet; the disk refused audio, which is held and written
-/// later; the meeting's folder was removed and made again, or not yet.
+/// later; the meeting's folder was removed and made again, or not yet; the
+/// system would not hold off idle sleep.
 struct MeetingRecordingFailure {
     enum class Kind {
         microphoneLost,
@@ -17,7 +18,8 @@ struct MeetingRecordingFailure {
         notesNotSaved,
         audioHeld,
         folderRestored,
-        folderLost
+        folderLost,
+        sleepNotHeldOff
     };
 
     Kind kind = Kind::microphoneLost;
