@@ -61,10 +61,10 @@ TranscriptView::TranscriptView(QWidget* parent) : QAbstractScrollArea(parent)
     connect(&m_ticker, &QTimer::timeout, this, &TranscriptView::updateAnimations);
     m_onScreen = new OnScreenWatch(*viewport(), this);
     connect(m_onScreen, &OnScreenWatch::mayHaveChanged, this, [this] {
-        const int was = m_ticker.interval();
+        const bool wasTicking = m_ticker.isActive() && m_ticker.interval() == kFrameMilliseconds;
         paceTicker();
         // Back on screen: the looks as they are now, at once.
-        if (m_ticker.isActive() && was != m_ticker.interval() && m_ticker.interval() == kFrameMilliseconds)
+        if (!wasTicking && m_ticker.isActive() && m_ticker.interval() == kFrameMilliseconds)
             viewport()->update();
     });
     TranscriptViewAccessible::registerInterface();
@@ -435,17 +435,30 @@ bool TranscriptView::isAnimating() const
 
 void TranscriptView::startTickerIfNeeded()
 {
-    if (isAnimating() && !m_ticker.isActive()) {
+    if (isAnimating() && !m_ticker.isActive())
         paceTicker();
-        m_ticker.start();
-    }
 }
 
 void TranscriptView::paceTicker()
 {
-    const int step = m_onScreen->isOnScreen() ? kFrameMilliseconds : kOffScreenStepMilliseconds;
+    if (!isAnimating()) {
+        m_ticker.stop();
+        return;
+    }
+    int step = kFrameMilliseconds;
+    if (!m_onScreen->isOnScreen()) {
+        // Unseen, nothing is drawn: the fades and pulses wait, and only a
+        // reflow's end (it changes the rows a screen reader gets) is kept.
+        if (m_reflowEndsAt <= 0) {
+            m_ticker.stop();
+            return;
+        }
+        step = std::max(kFrameMilliseconds, int(std::ceil((m_reflowEndsAt - now()) * 1000)));
+    }
     if (m_ticker.interval() != step)
         m_ticker.setInterval(step); // restarts an active timer at the new pace
+    if (!m_ticker.isActive())
+        m_ticker.start();
 }
 
 void TranscriptView::updateAnimations()
@@ -470,6 +483,10 @@ void TranscriptView::updateAnimations()
     }
     if (!isAnimating())
         m_ticker.stop();
+    if (!m_onScreen->isOnScreen()) {
+        paceTicker();
+        return;
+    }
     // While only the identifying bars pulse, or a row's own words type or
     // fade in, the rest of the list (and the tools floating over it) stays
     // as it is; an animation's last step is still drawn.
