@@ -280,14 +280,8 @@ void MeetingManager::tellSleepNotPrevented(quint64 meeting)
         return;
     m_sleepFailureToldFor = meeting;
     logErrorMessage("[Meeting] idle sleep is not held off; the user is told");
-    if (!m_deps.notices)
-        return;
-    //: Context: meetings.notice; Title of the notice when the computer may fall asleep during a meeting.
-    m_deps.notices->show({tr("Your computer may sleep during this meeting"),
-                          //: Context: meetings.notice; Body of the notice when sleep could not be held off.
-                          tr("The system did not let the meeting keep the computer awake. If it goes to sleep, "
-                             "the recording stops: keep it busy or change its power settings."),
-                          {}});
+    // Told in the meeting's window, in its own look.
+    reportRecordingFailure(meeting, {MeetingRecordingFailure::Kind::sleepNotHeldOff, {}});
 }
 
 void MeetingManager::stopForWriteFailure(const QString& message)

@@ -239,13 +239,14 @@ QCoro::Task<bool> MeetingManager::startMeeting(std::optional<Mode> mode, std::op
         subscribeSystemAudio();
     m_watchdog->begin(m_meetingNumber);
     startTimers();
+    setRecordingStartedAt(m_deps.scheduler.now());
+    setState(State::recording);
+    // A refusal at once is told by the recording meeting's window.
     if (m_deps.sleepGuard)
         m_deps.sleepGuard->preventIdleSleep([this, alive = std::weak_ptr<bool>(m_alive), meeting = m_meetingNumber] {
             if (!alive.expired())
                 tellSleepNotPrevented(meeting);
         });
-    setRecordingStartedAt(m_deps.scheduler.now());
-    setState(State::recording);
     if (m_deps.neighbours)
         m_deps.neighbours->meetingRecordingDidStart(m_recordingStartedAt);
     subscribeToSpeakerSpans();

@@ -11,7 +11,8 @@ namespace velm {
 /// recording's notes could not be written, a stretch of the meeting could
 /// not be transcribed yet; the disk refused audio, which is held and written
 /// later; the meeting's folder was removed and made again, or not yet; the
-/// meeting ended with writes still held.
+/// meeting ended with writes still held; the system would not hold off idle
+/// sleep.
 struct MeetingRecordingFailure {
     enum class Kind {
         microphoneLost,
@@ -21,7 +22,8 @@ struct MeetingRecordingFailure {
         audioHeld,
         folderRestored,
         folderLost,
-        heldAtEnd ///< The meeting ended while the disk still refused some of its writes.
+        heldAtEnd, ///< The meeting ended while the disk still refused some of its writes.
+        sleepNotHeldOff
     };
 
     Kind kind = Kind::microphoneLost;

@@ -252,11 +252,57 @@ TEST_F(MeetingTemplatesEndToEndTest, ATemplateMadeInTheEditorWritesASavedMeeting
     // window closes: Escape with nothing open inside it.
     ASSERT_TRUE(road->keys().press({QStringLiteral("Escape")}));
     EXPECT_TRUE(waitUntil([&] { return !road->window(kTemplatesReview).has_value(); }, 10000))
-        << "Escape left the review window open; focused: "
-        << [&] {
-               const auto window = road->window(kTemplatesReview);
-               const auto focus = window ? road->accessibility().focused(*window) : std::nullopt;
-               return focus ? road->accessibility().name(*focus).toStdString() : std::string("nothing");
-           }()
-        << "\n" << diagnosis();
+        << "Escape left the review window open; focused: " <<
+        [&] {
+            const auto window = road->window(kTemplatesReview);
+            const auto focus = window ? road->accessibility().focused(*window) : std::nullopt;
+            return focus ? road->accessibility().name(*focus).toStdString() : std::string("nothing");
+        }()
+        << "\n"
+        << diagnosis();
+}
+
+// Notes typed, then a template chosen from the window's menu: its notes are
+// written and shown, and the keyboard stays in the notes, not on the
+// window's close button.
+TEST_F(MeetingTemplatesEndToEndTest, ATemplateChosenLeavesTheKeyboardInTheNotes)
+{
+    recordMeeting();
+    if (HasFatalFailure())
+        return;
+    const int firstNotes = notes.completions();
+    const auto window = road->window(kTemplatesLive);
+    ASSERT_TRUE(window) << diagnosis();
+    const auto summary = road->shown(QStringLiteral("Summary"), false, 10000, window);
+    ASSERT_TRUE(summary) << road->shownElements(window).toStdString() << diagnosis();
+    const auto field = clickIntoField(*summary);
+    ASSERT_TRUE(field) << "the notes never took the keyboard\n" << diagnosis();
+    const QString fieldName = road->accessibility().name(*field);
+    const QString typed = QStringLiteral("Ask Dana about the budget");
+    ASSERT_TRUE(road->keys().type(typed));
+    ASSERT_TRUE(waitUntil([&] { return road->accessibility().text(*field).contains(typed); }, 10000)) << diagnosis();
+    AtspiClient& a = road->accessibility();
+    const auto focusedName = [&] {
+        const auto shown = road->window(kTemplatesLive);
+        const auto focus = shown ? a.focused(*shown) : std::nullopt;
+        return focus ? a.name(*focus) : QStringLiteral("(nothing)");
+    };
+    ASSERT_TRUE(chooseFromTemplateMenu(kTemplatesLive, QStringLiteral("Action items"))) << diagnosis();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return meetingMeta().value(QStringLiteral("templateName")).toString() == QStringLiteral("Action items");
+        },
+        60000))
+        << diagnosis();
+    EXPECT_EQ(notes.completions(), firstNotes + 1);
+    EXPECT_TRUE(waitUntil(
+        [&] { return textOf(road->window(kTemplatesLive), QStringLiteral("Summary")).contains(kNotesLine); }, 10000))
+        << "the template's notes do not show";
+    const auto focused = [&] {
+        const auto shown = road->window(kTemplatesLive);
+        const auto focus = shown ? a.focused(*shown) : std::nullopt;
+        return focus && a.isFocusedTextField(*focus) && a.name(*focus) == fieldName;
+    };
+    EXPECT_TRUE(waitUntil(focused, 10000)) << "the keyboard is on \"" << focusedName().toStdString() << "\", not in \""
+                                           << fieldName.toStdString() << "\"" << diagnosis();
 }

@@ -178,29 +178,38 @@ TEST_F(MeetingManagerTest, AKeptMeetingWithoutSpeechStoresItsLength)
     EXPECT_LE(stored.duration, 3100);
 }
 
+// Told in the meeting's own window, in the program's look, not as a desktop
+// notification drawn by whatever notification server runs.
 TEST_F(MeetingManagerTest, SleepThatCannotBeHeldOffIsToldOncePerMeeting)
 {
+    std::vector<MeetingRecordingFailure> failures;
+    QObject::connect(&manager(), &MeetingManager::recordingFailed, &manager(),
+                     [&failures](const MeetingRecordingFailure& failure) { failures.push_back(failure); });
+    const auto told = [&failures] {
+        return std::count_if(failures.begin(), failures.end(), [](const MeetingRecordingFailure& failure) {
+            return failure.kind == MeetingRecordingFailure::Kind::sleepNotHeldOff;
+        });
+    };
     // Refused at once, and the retry of the next meeting refused later by the system.
     m_sleep.inhibitor.unavailable = true;
     ASSERT_TRUE(start(QStringLiteral("First")));
     EXPECT_FALSE(m_sleep.held);
-    ASSERT_EQ(m_notices.shown.size(), 1);
-    EXPECT_EQ(m_notices.shown[0].notice.title, "Your computer may sleep during this meeting");
+    EXPECT_EQ(told(), 1);
     manager().stopMeeting();
     ASSERT_TRUE(waitForIdle());
-    EXPECT_EQ(m_notices.shown.size(), 1);
+    EXPECT_EQ(told(), 1);
 
     m_sleep.inhibitor.unavailable = false;
     ASSERT_TRUE(start(QStringLiteral("Second")));
     EXPECT_TRUE(m_sleep.held);
-    EXPECT_EQ(m_notices.shown.size(), 1);
+    EXPECT_EQ(told(), 1);
     const auto refusal = m_sleep.inhibitor.lastFailureHandler;
     refusal(); // the system says no, later
     refusal(); // and says it again
-    EXPECT_EQ(m_notices.shown.size(), 2);
+    EXPECT_EQ(told(), 2);
     manager().stopMeeting();
     ASSERT_TRUE(waitForIdle());
-    EXPECT_EQ(m_notices.shown.size(), 2);
+    EXPECT_TRUE(m_notices.shown.empty()) << "no desktop notification";
     EXPECT_EQ(m_log->count("[Meeting] idle sleep is not held off; the user is told"), 2);
 }
 

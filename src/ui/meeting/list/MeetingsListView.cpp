@@ -117,7 +117,14 @@ MeetingsListView::MeetingsListView(Dependencies dependencies, QWidget* parent)
         refreshSuggestions();
     });
 
-    connect(m_live, &MeetingsListLiveState::currentCardChanged, this, &MeetingsListView::refreshCard);
+    connect(m_live, &MeetingsListLiveState::currentCardChanged, this, [this] {
+        const bool hadCard = m_card != nullptr;
+        refreshCard();
+        // The card of the meeting now stands in for the empty state; rows
+        // listed are left as they are.
+        if (hadCard != m_live->currentCard().has_value() && m_deps.history.meetingGroupedRecordings().isEmpty())
+            refreshList();
+    });
     connect(m_live, &MeetingsListLiveState::stateChanged, this, [this](MeetingsListLiveSource::State state) {
         refreshPrimary();
         if (state != MeetingsListLiveSource::State::idle || !m_onScreen)
@@ -262,7 +269,9 @@ void MeetingsListView::refreshList()
     const QString highlight = m_controller->highlightText();
     const bool rebuild = highlight != m_bodyHighlight;
     m_bodyHighlight = highlight;
-    if (!groups.isEmpty() || !m_deps.history.meetingRecordingsLoaded()) {
+    // A meeting being recorded is one: its card shows, no "no meetings" under it.
+    const bool live = m_live->currentCard().has_value() && !m_controller->isSearching();
+    if (!groups.isEmpty() || !m_deps.history.meetingRecordingsLoaded() || live) {
         delete m_empty;
         m_empty = nullptr;
         m_body->setGroups(groups, rebuild);

@@ -5,6 +5,8 @@
 #include "ui/kit/SymbolIcons.h"
 #include "ui/kit/TabOrder.h"
 #include "ui/kit/ThinScrollBar.h"
+#include "ui/markdown/MarkdownEditorWidget.h"
+#include "ui/markdown/MarkdownTextEdit.h"
 #include "ui/meeting/MeetingStyle.h"
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/notes/MeetingEditsSaveErrorLine.h"
@@ -12,16 +14,21 @@
 #include "ui/meeting/notes/MeetingTitleField.h"
 #include "ui/motion/MotionClock.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -210,6 +217,7 @@ MeetingSummaryPane::MeetingSummaryPane(MeetingViewModel& model, velmomarkdown::C
         if (std::exchange(m_refreshHeld, false))
             refresh();
     });
+    connect(qApp, &QApplication::focusChanged, this, &MeetingSummaryPane::noteFocusChange);
     refresh();
     applyEntrance();
 }
@@ -430,11 +438,74 @@ void MeetingSummaryPane::refresh()
     notes.bodyInk = ink;
     notes.fadesAppendedText = false;
     m_notes->applyInputs(notes);
+    if (!locked && m_takenPart != Part::none)
+        QTimer::singleShot(0, this, &MeetingSummaryPane::giveBackTakenFocus);
+}
+
+MeetingSummaryPane::Part MeetingSummaryPane::partOf(const QWidget* widget) const
+{
+    if (!widget)
+        return Part::none;
+    if (m_title->isAncestorOf(widget))
+        return Part::title;
+    if (m_summary->isAncestorOf(widget))
+        return Part::summary;
+    if (m_notesTitle->isAncestorOf(widget))
+        return Part::notesTitle;
+    if (m_notes->isAncestorOf(widget))
+        return Part::notes;
+    return Part::none;
+}
+
+void MeetingSummaryPane::noteFocusChange(QWidget* old, QWidget* now)
+{
+    const Part part = partOf(old);
+    if (part == Part::none) {
+        // The user took the keyboard on from where it fell: it stays theirs.
+        if (old && now)
+            m_takenPart = Part::none;
+        return;
+    }
+    if (partOf(now) != Part::none)
+        return;
+    // Only a text frozen or swapped under the keyboard (the notes written
+    // again) loses it for the user; one left by Tab or a click kept working.
+    const auto* edit = qobject_cast<const QTextEdit*>(old);
+    const auto* plain = qobject_cast<const QPlainTextEdit*>(old);
+    const bool frozen = (edit && (edit->isReadOnly() || edit->textInteractionFlags() == Qt::NoTextInteraction)) ||
+                        (plain && plain->isReadOnly());
+    if (!old->isVisible() || !old->isEnabled() || frozen)
+        m_takenPart = part;
+}
+
+void MeetingSummaryPane::giveBackTakenFocus()
+{
+    // Held until the notes are written and this pane shows again.
+    if (m_takenPart == Part::none || m_model.locked() || !isVisible())
+        return;
+    const Part part = std::exchange(m_takenPart, Part::none);
+    // The user went on elsewhere in a text meanwhile: left there.
+    const QWidget* focused = QApplication::focusWidget();
+    if (focused && (qobject_cast<const QTextEdit*>(focused) || qobject_cast<const QPlainTextEdit*>(focused) ||
+                    qobject_cast<const QLineEdit*>(focused)))
+        return;
+    QWidget* target = nullptr;
+    switch (part) {
+    case Part::title: target = m_title->editor(); break;
+    case Part::summary: target = &m_summary->editor().textEdit(); break;
+    case Part::notesTitle: target = m_notesTitle->editor(); break;
+    case Part::notes: target = &m_notes->editor().textEdit(); break;
+    case Part::none: break;
+    }
+    if (target && target->isVisible() && target->isEnabled())
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 void MeetingSummaryPane::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (m_takenPart != Part::none)
+        QTimer::singleShot(0, this, &MeetingSummaryPane::giveBackTakenFocus);
     // The entrance plays once, the first time the column is shown.
     if (m_appearedAt < 0) {
         m_appearedAt = m_clock();

@@ -78,6 +78,11 @@ private:
     QString summaryDocumentId(const QString& key);
     void refresh();
     void applyEntrance();
+    /// The parts that take the keyboard, for handing it back after a freeze.
+    enum class Part { none, title, summary, notesTitle, notes };
+    Part partOf(const QWidget* widget) const;
+    void noteFocusChange(QWidget* old, QWidget* now);
+    void giveBackTakenFocus();
 
     MeetingViewModel& m_model;
     double m_columnWidth;
@@ -101,6 +106,7 @@ private:
     bool m_refreshHeld = false;
     std::optional<QUuid> m_lastRegeneration;
     int m_summaryGeneration = 0;
+    Part m_takenPart = Part::none;                           ///< the part whose keyboard the notes being written took
     std::optional<std::pair<bool, qreal>> m_placeholderLook; ///< Dark, pixel ratio.
 };
 

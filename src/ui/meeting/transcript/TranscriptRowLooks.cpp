@@ -180,7 +180,7 @@ double TranscriptRowLooks::listOpacity(double now) const
     return p * p * (3 - 2 * p); // ease in and out
 }
 
-TranscriptRowLook TranscriptRowLooks::look(const TranscriptLine& line, qsizetype index, const Context& context) const
+TranscriptRowLook TranscriptRowLooks::look(const TranscriptLine& line, qsizetype, const Context& context) const
 {
     const TranscriptLineModel& model = *context.model;
     const TranscriptViewInput& input = model.input();
@@ -208,9 +208,7 @@ TranscriptRowLook TranscriptRowLooks::look(const TranscriptLine& line, qsizetype
         look.speakerLabel.clear(); // the naming field stands in its place
     look.identifying = model.isIdentifying(segment.speaker);
     const bool isLatest = input.phase == MeetingPhase::recording && model.lastLineID() == segment.id;
-    const bool hidesTime = model.showsTools() && !input.searchOpen && index == 0;
-    if (!hidesTime)
-        look.time = formatMeetingDuration(segment.start);
+    look.time = formatMeetingDuration(segment.start);
     look.timeColor = isLatest ? MeetingStyle::color(MeetingStyle::Color::mediumInk, scheme) : timeInk;
     look.playing = playingID && *playingID == segment.id;
     if (!look.playing && m_tintFadingID == segment.id && t < m_tintFadeStart + kTintFadeSeconds) {

@@ -14,6 +14,7 @@
 #include "ui/pickers/WindowCornerRadiusReader.h"
 #include "ui/text/PlainInputField.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -60,10 +61,10 @@ TranscriptView::TranscriptView(QWidget* parent) : QAbstractScrollArea(parent)
     connect(&m_ticker, &QTimer::timeout, this, &TranscriptView::updateAnimations);
     m_onScreen = new OnScreenWatch(*viewport(), this);
     connect(m_onScreen, &OnScreenWatch::mayHaveChanged, this, [this] {
-        const int was = m_ticker.interval();
+        const bool wasTicking = m_ticker.isActive() && m_ticker.interval() == kFrameMilliseconds;
         paceTicker();
         // Back on screen: the looks as they are now, at once.
-        if (m_ticker.isActive() && was != m_ticker.interval() && m_ticker.interval() == kFrameMilliseconds)
+        if (!wasTicking && m_ticker.isActive() && m_ticker.interval() == kFrameMilliseconds)
             viewport()->update();
     });
     TranscriptViewAccessible::registerInterface();
@@ -434,17 +435,30 @@ bool TranscriptView::isAnimating() const
 
 void TranscriptView::startTickerIfNeeded()
 {
-    if (isAnimating() && !m_ticker.isActive()) {
+    if (isAnimating() && !m_ticker.isActive())
         paceTicker();
-        m_ticker.start();
-    }
 }
 
 void TranscriptView::paceTicker()
 {
-    const int step = m_onScreen->isOnScreen() ? kFrameMilliseconds : kOffScreenStepMilliseconds;
+    if (!isAnimating()) {
+        m_ticker.stop();
+        return;
+    }
+    int step = kFrameMilliseconds;
+    if (!m_onScreen->isOnScreen()) {
+        // Unseen, nothing is drawn: the fades and pulses wait, and only a
+        // reflow's end (it changes the rows a screen reader gets) is kept.
+        if (m_reflowEndsAt <= 0) {
+            m_ticker.stop();
+            return;
+        }
+        step = std::max(kFrameMilliseconds, int(std::ceil((m_reflowEndsAt - now()) * 1000)));
+    }
     if (m_ticker.interval() != step)
         m_ticker.setInterval(step); // restarts an active timer at the new pace
+    if (!m_ticker.isActive())
+        m_ticker.start();
 }
 
 void TranscriptView::updateAnimations()
@@ -469,6 +483,10 @@ void TranscriptView::updateAnimations()
     }
     if (!isAnimating())
         m_ticker.stop();
+    if (!m_onScreen->isOnScreen()) {
+        paceTicker();
+        return;
+    }
     // While only the identifying bars pulse, or a row's own words type or
     // fade in, the rest of the list (and the tools floating over it) stays
     // as it is; an animation's last step is still drawn.
@@ -846,6 +864,8 @@ void TranscriptView::startNaming(qint64 id, bool newSpeaker)
         return;
     m_model.beginNaming(id, newSpeaker);
     m_namingRowID = id;
+    QWidget* focused = QApplication::focusWidget();
+    m_focusBeforeNaming = focused && focused->window() == window() ? focused : nullptr;
     m_namingField = new PlainInputField(viewport());
     m_namingField->setFont(TranscriptRowPainter::labelFont());
     m_namingField->setPlaceholderText(shownSpeakerName(id));
@@ -872,8 +892,18 @@ void TranscriptView::finishNaming(bool commit)
     PlainInputField* field = std::exchange(m_namingField, nullptr);
     m_namingRowID.reset();
     const QString draft = field->text();
+    // Ended by Return or Escape, the keyboard goes back to where the user
+    // was, not to whatever comes next in the window's chain.
+    const bool hadFocus = field->hasFocus();
     field->hide();
     field->deleteLater();
+    if (hadFocus) {
+        QWidget* back = std::exchange(m_focusBeforeNaming, nullptr);
+        if (!back || !back->isVisible() || !back->isEnabled())
+            back = this;
+        back->setFocus(Qt::OtherFocusReason);
+    }
+    m_focusBeforeNaming = nullptr;
     const TranscriptLine* line = visibleLine(id);
     const TranscriptSpeakerNaming::Outcome outcome = m_model.finishNaming(id, commit, draft, now());
     if (line && outcome.rename)

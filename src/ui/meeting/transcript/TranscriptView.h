@@ -9,6 +9,7 @@
 
 #include <QAbstractScrollArea>
 #include <QHash>
+#include <QPointer>
 #include <QTimer>
 
 #include <memory>
@@ -98,12 +99,11 @@ public:
     /// Whether an animation still runs (entrance, fade, reveal, reflow).
     bool isAnimating() const;
     /// How often the animations step now: every frame while the list can be
-    /// seen; off screen (hidden, minimised, covered) only a few times a
-    /// second, nothing being drawn, so that what ends on the clock (a
-    /// reflow) still ends. 0 while nothing animates.
+    /// seen; off screen (hidden, minimised, covered) not at all, nothing
+    /// being drawn, but once when a reflow is due to end (what ends on the
+    /// clock still ends). 0 while nothing steps.
     int animationStepMilliseconds() const { return m_ticker.isActive() ? m_ticker.interval() : 0; }
     static constexpr int kFrameMilliseconds = 16;
-    static constexpr int kOffScreenStepMilliseconds = 250;
     /// Rows away from the view are measured in turns of this long, one a
     /// frame, so that what the window is asked meanwhile (a key, a screen
     /// reader, the notes opening beside it) waits a few milliseconds at most.
@@ -222,6 +222,7 @@ private:
     QPoint m_overlayPress;
     PlainInputField* m_namingField = nullptr;
     std::optional<qint64> m_namingRowID;
+    QPointer<QWidget> m_focusBeforeNaming; ///< where the keyboard goes back to when the naming ends by a key
     QTimer m_ticker;
     OnScreenWatch* m_onScreen = nullptr;
     qreal m_windowCornerRadius; ///< The radius of the window the list is shown in.

@@ -296,6 +296,29 @@ TEST_F(MeetingsListViewTest, TheLiveCardComesAndGoesAndItsUpdatesRepaintNoRow)
     EXPECT_TRUE(emptyPaints.isEmpty()) << emptyPaints.join(QLatin1Char('\n')).toStdString();
 }
 
+// The first meeting being recorded: its card shows alone, without the
+// empty state under it; the empty state comes back if it goes unsaved.
+TEST_F(MeetingsListViewTest, NoEmptyStateUnderTheCardOfTheMeetingNow)
+{
+    auto view = makeView();
+    view->show();
+    ASSERT_TRUE(test::waitUntil([&] { return view->emptyState() != nullptr; }));
+    EXPECT_TRUE(view->emptyState()->isVisible());
+
+    m_source.currentState = State::recording;
+    m_source.title = QStringLiteral("Standup");
+    m_source.startedAt = QDateTime::currentDateTimeUtc();
+    m_source.announce();
+    ASSERT_TRUE(test::waitUntil([&] { return view->currentCard() != nullptr; }));
+    EXPECT_TRUE(view->emptyState() == nullptr || !view->emptyState()->isVisible());
+
+    m_source.currentState = State::idle;
+    m_source.announce();
+    ASSERT_TRUE(test::waitUntil([&] { return view->currentCard() == nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return view->emptyState() != nullptr; }));
+    EXPECT_TRUE(view->emptyState()->isVisible());
+}
+
 TEST_F(MeetingsListViewTest, TheEmptyStateWaitsForTheFirstPageAndFollowsTheSetUp)
 {
     m_setup.needsSetup = true;

@@ -260,7 +260,9 @@ TEST(TranscriptAnimation, ADraftTypingInRepaintsOnlyItsRow)
     EXPECT_EQ(f.view->lookOf(2).revealStart, -1);
 }
 
-TEST(TranscriptAnimation, TheIdentifyingPulseStepsOnlyAFewTimesASecondWhileTheListIsHidden)
+// Unseen (hidden, or its window wholly covered) the list keeps no timer and
+// paints nothing, as the other endless animations; seen again it goes on.
+TEST(TranscriptAnimation, ThePulseAndTheFadesStopWhileTheListIsUnseen)
 {
     TranscriptViewFixture f;
     std::vector<MeetingTranscriptSegment> segments{block(1, 0, "named speaker"), block(2, 4, "still identified")};
@@ -273,9 +275,15 @@ TEST(TranscriptAnimation, TheIdentifyingPulseStepsOnlyAFewTimesASecondWhileTheLi
     PaintRegions paints;
     f.view->viewport()->installEventFilter(&paints);
     f.view->hide();
-    ASSERT_TRUE(velm::test::waitUntil(
-        [&] { return f.view->animationStepMilliseconds() == TranscriptView::kOffScreenStepMilliseconds; }));
-    EXPECT_TRUE(f.view->isAnimating()) << "it still pulses, unseen";
+    ASSERT_TRUE(velm::test::waitUntil([&] { return f.view->animationStepMilliseconds() == 0; }))
+        << "still ticking every " << f.view->animationStepMilliseconds() << " ms, unseen";
+    EXPECT_TRUE(f.view->isAnimating()) << "it pulses again once seen";
+    // A new block comes in while unseen: its fade starts no timer either.
+    segments.push_back(block(3, 8, "a new block while covered"));
+    f.view->setInput(TranscriptViewFixture::live(segments));
+    f.clock += 0.1;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.view->animationStepMilliseconds(), 0);
 
     paints.regions.clear();
     f.view->show();

@@ -131,3 +131,24 @@ TEST(TranscriptToolsView, TrailingInsetClearsTheWindowsCorner)
     layout->removeWidget(f.view.get());
     f.view->setParent(nullptr);
 }
+
+// Every block keeps its time while the tools show, the first one too: it
+// starts below them, live and in the review.
+TEST(TranscriptToolsView, TheFirstBlockKeepsItsTimeBesideTheTools)
+{
+    const struct {
+        const char* name;
+        TranscriptViewInput input;
+    } cases[] = {
+        {"live", TranscriptViewFixture::live(TranscriptViewFixture::blocks(4, 1, 2))},
+        {"review", TranscriptViewFixture::review(TranscriptViewFixture::blocks(4, 1, 2))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TranscriptViewFixture f({420, 300});
+        f.view->setInput(c.input);
+        ASSERT_TRUE(f.view->toolsView()->isVisible());
+        EXPECT_EQ(f.view->lookOf(1).time, QStringLiteral("0:02"));
+        EXPECT_EQ(f.view->lookOf(2).time, QStringLiteral("0:07"));
+    }
+}

@@ -5,12 +5,15 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QMouseEvent>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -136,8 +139,8 @@ TEST(TranscriptViewInteraction, MenusPerPhase)
     f.view->setInput(TranscriptViewFixture::review(reviewBlocks()));
     QMenu review;
     f.view->fillBlockMenu(review, 1);
-    EXPECT_EQ(actionTexts(review),
-              (QStringList{"Copy", "Speaker 1", "Speaker 2", "New speaker…", "Rename \"Speaker 2\"…", "Assign speakers…"}));
+    EXPECT_EQ(actionTexts(review), (QStringList{"Copy", "Speaker 1", "Speaker 2", "New speaker…",
+                                                "Rename \"Speaker 2\"…", "Assign speakers…"}));
     QMenu unattributed;
     f.view->fillBlockMenu(unattributed, 2);
     EXPECT_EQ(actionTexts(unattributed), (QStringList{"Copy", "Speaker 1", "Speaker 2", "New speaker…"}));
@@ -187,6 +190,40 @@ TEST(TranscriptViewInteraction, NamingThroughTheField)
     EXPECT_FALSE(target.speaker);
     EXPECT_EQ(target.newSpeakerName, "Lin");
     EXPECT_EQ(moves.at(0).at(2).value<qsizetype>(), kText.size());
+}
+
+// A naming ended by a key hands the keyboard back to where the user was
+// (the notes here), not to the button that comes first in the window.
+TEST(TranscriptViewInteraction, NamingEndedByAKeyGivesTheFocusBack)
+{
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(key);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* close = new QPushButton(QStringLiteral("Close"));
+        auto* notes = new QPlainTextEdit;
+        auto* view = new TranscriptView;
+        layout->addWidget(close);
+        layout->addWidget(notes);
+        layout->addWidget(view);
+        view->setInput(TranscriptViewFixture::review(reviewBlocks()));
+        window.resize(420, 600);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(velm::test::waitUntil([&] { return window.isActiveWindow(); }));
+        notes->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(velm::test::waitUntil([&] { return notes->hasFocus(); }));
+
+        view->beginRename(1);
+        ASSERT_TRUE(view->namingField());
+        ASSERT_TRUE(velm::test::waitUntil([&] { return view->namingField()->hasFocus(); }));
+        QTest::keyClicks(view->namingField(), "Grace");
+        QTest::keyClick(view->namingField(), key);
+        EXPECT_FALSE(view->namingField());
+        EXPECT_EQ(QApplication::focusWidget(), notes)
+            << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->metaObject()->className())
+                                            : "nothing");
+    }
 }
 
 // The name is typed into a field of a text field's size, with room for a

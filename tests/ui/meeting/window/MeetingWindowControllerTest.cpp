@@ -176,6 +176,30 @@ TEST_F(MeetingWindowControllerTest, TheRecordingMeetingsFailuresShowInTheWindows
     EXPECT_EQ(m_session.state(), State::recording);
 }
 
+// Idle sleep the system would not hold off is told in the window's own
+// warning strip: the program's font and colours, not a notification server's.
+TEST_F(MeetingWindowControllerTest, TheSleepNoticeShowsInTheWindowsOwnLook)
+{
+    m_realWindow = true;
+    m_session.setState(State::recording);
+    controller().showMeetingWindow(false);
+    ASSERT_NE(m_panel, nullptr);
+    auto* content = qobject_cast<MeetingWindowView*>(m_panel->content());
+    ASSERT_NE(content, nullptr);
+    MeetingWarningBanner* banner = content->warningBanner();
+    ASSERT_NE(banner, nullptr);
+    emit m_session.recordingFailed({MeetingRecordingFailure::Kind::sleepNotHeldOff, {}});
+    ASSERT_TRUE(test::waitUntil([&] {
+        return banner->isVisible() &&
+               banner->titleLabel()->text() == QStringLiteral("Your computer may sleep during this meeting");
+    }));
+    EXPECT_FALSE(banner->messageLabel()->text().isEmpty());
+    EXPECT_EQ(banner->titleLabel()->font().family(), QApplication::font().family());
+    EXPECT_EQ(banner->messageLabel()->font().family(), QApplication::font().family());
+    EXPECT_EQ(banner->messageLabel()->palette().color(QPalette::WindowText),
+              content->palette().color(QPalette::WindowText));
+}
+
 // A warning of writes the disk refused goes once they land, as after the
 // meeting's end once there is room: it would say what is no longer true.
 TEST_F(MeetingWindowControllerTest, AWarningOfRefusedWritesGoesOnceTheyLand)
