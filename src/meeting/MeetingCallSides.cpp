@@ -182,6 +182,8 @@ MeetingCallSides::Side MeetingCallSides::edgeCarrierOf(float start, float end) c
     const qint64 from = frameAt(start);
     const qint64 to = std::max(frameAt(end), from + 1);
     const qint64 edge = frameAt(kEdgeSeconds);
+    if (voicedShare(from, to, Side::microphone) == 0 && voicedShare(from, to, Side::system) == 0)
+        return Side::none;
     const auto score = [&](Side side) {
         const double around = (voicedShare(from - edge, from, side) + voicedShare(to, to + edge, side)) / 2;
         return voicedShare(from, to, side) - around;
@@ -226,6 +228,9 @@ std::vector<LiveSpeakerSegment> MeetingCallSides::wordTurns(const std::vector<Re
         }
 
         for (std::size_t i = 0; i < units.size(); ++i) {
+            // Words over silence on both streams are placed by their neighbours' turns.
+            if (decided[i] == Side::none)
+                continue;
             const QString label = decided[i] == Side::microphone ? kMicrophoneLabel : kSystemLabel;
             // Turns stay in time order: a word placed before the last one
             // starts where that one ends.

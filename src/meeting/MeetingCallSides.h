@@ -66,7 +66,8 @@ private:
     };
     /// The stream that carries [start, end), none where it cannot tell.
     Side carrierOf(float start, float end) const;
-    /// Which stream starts and stops with [start, end): the microphone on a tie.
+    /// Which stream starts and stops with [start, end): the microphone on a
+    /// tie, none where neither holds a voice there.
     Side edgeCarrierOf(float start, float end) const;
     /// The share of [from, to)'s frames where a stream holds a voice of its own.
     double voicedShare(qint64 from, qint64 to, Side side) const;

@@ -174,8 +174,8 @@ TEST(MeetingCallSides, TheUsersSentenceInDoubleTalkGoesUnderYou)
               (QStringList{"Speaker: The figures are in.", "You: I have them here.", "Speaker: Good, then we start."}));
 }
 
-/// One side's sentence in a call: words of `word` seconds with `gap`
-/// seconds of pause between them over [start, end).
+/// One side's sentence in a call (none: words without a sound): words of
+/// `word` seconds with `gap` seconds of pause between them over [start, end).
 struct Sentence {
     MeetingCallSides::Side side;
     float start;
@@ -187,9 +187,10 @@ struct Sentence {
     {
         std::vector<RecordingWordTiming> result;
         for (float at = start; at + word <= end + 1e-4f; at += word + gap) {
-            const QString text =
-                (side == MeetingCallSides::Side::microphone ? QStringLiteral("u%1") : QStringLiteral("r%1"))
-                    .arg(++number);
+            const QString text = (side == MeetingCallSides::Side::microphone ? QStringLiteral("u%1")
+                                  : side == MeetingCallSides::Side::system   ? QStringLiteral("r%1")
+                                                                             : QStringLiteral("s%1"))
+                                     .arg(++number);
             result.push_back({text, at, at + word});
         }
         return result;
@@ -210,6 +211,8 @@ QStringList blocksOfCall(const std::vector<Sentence>& sentences, const std::vect
     int number = 0;
     for (const Sentence& sentence : sentences) {
         words.push_back(sentence.words(number));
+        if (sentence.side == MeetingCallSides::Side::none)
+            continue; // words the engine found in silence
         const bool local = sentence.side == MeetingCallSides::Side::microphone;
         for (const RecordingWordTiming& word : words.back())
             for (int i = int(word.start * kRate); i < int(word.end * kRate); ++i) {
@@ -269,6 +272,10 @@ TEST(MeetingCallSides, EachSidesWordsGoUnderItsOwnLabelAlsoInDoubleTalk)
          {{Side::microphone, 0.2f, 1.4f}, {Side::system, 1.8f, 3.0f}},
          {{0}, {1}},
          {"You: u1 u2 u3", "Speaker: r4 r5 r6"}},
+        {"words over silence after the call's",
+         {{Side::system, 0.2f, 1.4f}, {Side::none, 1.6f, 2.0f}},
+         {{0}, {1}},
+         {"Speaker: r1 r2 r3 s4"}},
         // The call's sentence said over the user's, in segments of their own:
         // the user pauses between words where the call is heard alone.
         {"the call over the user",
