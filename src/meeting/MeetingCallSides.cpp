@@ -4,10 +4,32 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace velm {
 
 namespace {
+
+/// A word needs this share of its voiced frames heard on one side alone to
+/// be that side's: word times are loose by a frame or two at their edges.
+constexpr double kAloneShare = 0.4;
+/// How far around a segment said over the other side its stream is looked at.
+constexpr float kEdgeSeconds = 0.3f;
+
+bool microphoneVoiced(float mic, float other)
+{
+    return mic >= MeetingCallSides::kVoiceRms && mic > MeetingCallSides::kEchoRemnantRatio * other;
+}
+
+bool systemVoiced(float other)
+{
+    return other >= MeetingCallSides::kVoiceRms;
+}
+
+qint64 frameAt(float seconds)
+{
+    return qint64(std::floor(double(seconds) * MeetingCallSides::kSampleRate / MeetingCallSides::kFrameSamples));
+}
 
 float rms(std::span<const float> samples)
 {
@@ -27,9 +49,9 @@ MeetingCallSides::Side MeetingCallSides::sideOf(std::span<const float> microphon
     const float other = rms(system);
     // In double talk the call is often the louder channel: the user still
     // speaks wherever the microphone holds more than the echo could leave.
-    if (mic >= kVoiceRms && mic > kEchoRemnantRatio * other)
+    if (microphoneVoiced(mic, other))
         return Side::microphone;
-    return other >= kVoiceRms ? Side::system : Side::none;
+    return systemVoiced(other) ? Side::system : Side::none;
 }
 
 void MeetingCallSides::feed(std::span<const float> microphone, std::span<const float> system, qint64 from)
@@ -53,6 +75,9 @@ void MeetingCallSides::feed(std::span<const float> microphone, std::span<const f
         const std::span<const float> other(m_pendingSystem.data() + used, kFrameSamples);
         const qint64 frame = (m_pendingFrom + qint64(used)) / kFrameSamples;
         used += std::size_t(kFrameSamples);
+        if (m_levels.size() <= std::size_t(frame))
+            m_levels.resize(std::size_t(frame) + 1);
+        m_levels[std::size_t(frame)] = {rms(mic), rms(other)};
         const Side side = sideOf(mic, other);
         if (side == Side::none)
             continue;
@@ -74,6 +99,7 @@ void MeetingCallSides::reset()
 {
     const std::lock_guard guard(m_lock);
     m_runs.clear();
+    m_levels.clear();
     m_pendingMicrophone.clear();
     m_pendingSystem.clear();
     m_pendingFrom = -1;
@@ -108,6 +134,115 @@ std::vector<LiveSpeakerSegment> MeetingCallSides::turns(float until) const
         if (turn.end - turn.start >= kFlickerSeconds)
             kept.push_back(turn);
     return SpeakerTranscriptBuilder::normalizedTurns(kept, kMergeGapSeconds, kMinimumTurnSeconds);
+}
+
+MeetingCallSides::Side MeetingCallSides::carrierOf(float start, float end) const
+{
+    // Frames where one side speaks alone tell whose the word is: the other
+    // side's pauses between its words fall inside it.
+    const qint64 from = std::max<qint64>(0, frameAt(start));
+    const qint64 to = std::min<qint64>(qint64(m_levels.size()), std::max(frameAt(end), from + 1));
+    int microphoneAlone = 0;
+    int systemAlone = 0;
+    int voiced = 0;
+    for (qint64 frame = from; frame < to; ++frame) {
+        const Level& level = m_levels[std::size_t(frame)];
+        const bool mic = microphoneVoiced(level.microphone, level.system);
+        const bool other = systemVoiced(level.system);
+        voiced += int(mic || other);
+        microphoneAlone += int(mic && !other);
+        systemAlone += int(other && !mic);
+    }
+    if (microphoneAlone > systemAlone && microphoneAlone >= kAloneShare * voiced)
+        return Side::microphone;
+    if (systemAlone > microphoneAlone && systemAlone >= kAloneShare * voiced)
+        return Side::system;
+    return Side::none;
+}
+
+double MeetingCallSides::voicedShare(qint64 from, qint64 to, Side side) const
+{
+    from = std::max<qint64>(0, from);
+    to = std::min<qint64>(qint64(m_levels.size()), to);
+    if (to <= from)
+        return 0;
+    int voiced = 0;
+    for (qint64 frame = from; frame < to; ++frame) {
+        const Level& level = m_levels[std::size_t(frame)];
+        voiced += int(side == Side::microphone ? microphoneVoiced(level.microphone, level.system)
+                                               : systemVoiced(level.system));
+    }
+    return double(voiced) / double(to - from);
+}
+
+MeetingCallSides::Side MeetingCallSides::edgeCarrierOf(float start, float end) const
+{
+    // Said wholly over the other side: the one voice that goes on around the
+    // segment is the other side's.
+    const qint64 from = frameAt(start);
+    const qint64 to = std::max(frameAt(end), from + 1);
+    const qint64 edge = frameAt(kEdgeSeconds);
+    if (voicedShare(from, to, Side::microphone) == 0 && voicedShare(from, to, Side::system) == 0)
+        return Side::none;
+    const auto score = [&](Side side) {
+        const double around = (voicedShare(from - edge, from, side) + voicedShare(to, to + edge, side)) / 2;
+        return voicedShare(from, to, side) - around;
+    };
+    return score(Side::system) > score(Side::microphone) ? Side::system : Side::microphone;
+}
+
+std::vector<LiveSpeakerSegment> MeetingCallSides::wordTurns(const std::vector<RecordingSegment>& transcript) const
+{
+    struct Unit {
+        float start;
+        float end;
+        Side side;
+    };
+    std::vector<LiveSpeakerSegment> result;
+    const std::lock_guard guard(m_lock);
+    for (const RecordingSegment& segment : transcript) {
+        std::vector<Unit> units;
+        if (segment.words && !segment.words->empty())
+            for (const RecordingWordTiming& word : *segment.words)
+                units.push_back({word.start, word.end, carrierOf(word.start, word.end)});
+        else
+            units.push_back({segment.start, segment.end, carrierOf(segment.start, segment.end)});
+
+        // A word both sides speak through is said with its segment's nearest
+        // word heard alone.
+        std::vector<Side> decided(units.size(), Side::none);
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            std::optional<std::size_t> nearest;
+            for (std::size_t j = 0; j < units.size(); ++j) {
+                if (units[j].side == Side::none)
+                    continue;
+                const auto distance = [&](std::size_t k) { return k > i ? k - i : i - k; };
+                if (!nearest || distance(j) < distance(*nearest))
+                    nearest = j;
+            }
+            decided[i] = nearest ? units[*nearest].side : Side::none;
+        }
+        if (std::all_of(decided.begin(), decided.end(), [](Side side) { return side == Side::none; })) {
+            const Side side = edgeCarrierOf(units.front().start, units.back().end);
+            std::fill(decided.begin(), decided.end(), side);
+        }
+
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            // Words over silence on both streams are placed by their neighbours' turns.
+            if (decided[i] == Side::none)
+                continue;
+            const QString label = decided[i] == Side::microphone ? kMicrophoneLabel : kSystemLabel;
+            // Turns stay in time order: a word placed before the last one
+            // starts where that one ends.
+            const float start = result.empty() ? units[i].start : std::max(units[i].start, result.back().end);
+            const float end = std::max(start, units[i].end);
+            if (!result.empty() && result.back().speaker == label)
+                result.back().end = std::max(result.back().end, end);
+            else
+                result.push_back({start, end, label});
+        }
+    }
+    return result;
 }
 
 } // namespace velm

@@ -49,17 +49,37 @@ public:
     /// The sides' turns that start before `until` seconds, in time order,
     /// merged and without flickers, labelled kMicrophoneLabel or kSystemLabel.
     std::vector<LiveSpeakerSegment> turns(float until) const;
+    /// The transcript's words (a segment's span where it has no word times)
+    /// in runs by the stream that carries them, as turns. In double talk each
+    /// word goes to the side heard alone around it, or, where both speak
+    /// throughout, with its segment's other words; a segment said wholly over
+    /// the other side goes to the stream that starts and stops with it.
+    std::vector<LiveSpeakerSegment> wordTurns(const std::vector<RecordingSegment>& transcript) const;
     /// True once both sides have spoken, each longer than a flicker.
     bool bothSidesHeard() const;
 
 private:
+    /// Both channels' RMS over one frame.
+    struct Level {
+        float microphone = 0;
+        float system = 0;
+    };
+    /// The stream that carries [start, end), none where it cannot tell.
+    Side carrierOf(float start, float end) const;
+    /// Which stream starts and stops with [start, end): the microphone on a
+    /// tie, none where neither holds a voice there.
+    Side edgeCarrierOf(float start, float end) const;
+    /// The share of [from, to)'s frames where a stream holds a voice of its own.
+    double voicedShare(qint64 from, qint64 to, Side side) const;
+
     struct Run {
         Side side = Side::none;
         qint64 startFrame = 0;
         qint64 endFrame = 0;
     };
     mutable std::mutex m_lock;
-    std::vector<Run> m_runs; ///< voiced runs in frame order
+    std::vector<Run> m_runs;     ///< voiced runs in frame order
+    std::vector<Level> m_levels; ///< by frame on the meeting timeline
     std::vector<float> m_pendingMicrophone;
     std::vector<float> m_pendingSystem;
     qint64 m_pendingFrom = -1;

@@ -266,17 +266,16 @@ void MeetingManager::setHypothesisSegment(std::optional<RecordingSegment> hypoth
 
 const std::vector<WindowTranscriptSegment>& MeetingManager::windowTranscriptSegments()
 {
-    // The sides' turns count only where no speaker separation gave turns,
-    // and only as far as the transcript reaches, so that audio heard ahead
-    // of its words does not rebuild the blocks.
+    // The sides' turns count only where no speaker separation gave turns;
+    // they follow the transcript's words, so audio heard ahead of its words
+    // does not rebuild the blocks.
     if (m_streamingDiarizerSegments.empty() && m_callSides->bothSidesHeard())
-        m_callSideTurns = m_callSides->turns(m_transcriptSegments.empty() ? 0 : m_transcriptSegments.back().end);
+        m_callSideTurns = m_callSides->wordTurns(m_transcriptSegments);
     else
         m_callSideTurns.clear();
-    MeetingWindowTranscript::Inputs inputs{m_transcriptSegments,        m_streamingDiarizerSegments,
-                                           m_transcriptLanguageSpans,   m_speakerRankIdentities,
-                                           speakerNameOverrides(),      m_state != State::recording,
-                                           m_capturesSystemAudio};
+    MeetingWindowTranscript::Inputs inputs{
+        m_transcriptSegments,   m_streamingDiarizerSegments, m_transcriptLanguageSpans, m_speakerRankIdentities,
+        speakerNameOverrides(), m_state != State::recording, m_capturesSystemAudio};
     inputs.callSideTurns = &m_callSideTurns;
     return m_windowTranscript.segments(inputs);
 }

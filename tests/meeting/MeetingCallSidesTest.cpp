@@ -165,13 +165,144 @@ TEST(MeetingCallSides, TheUsersSentenceInDoubleTalkGoesUnderYou)
     WindowInputs inputs;
     inputs.transcript = {segment("The figures are in.", 0.1f, 1.4f), segment("I have them here.", 1.6f, 2.9f),
                          segment("Good, then we start.", 3.1f, 3.9f)};
-    inputs.sideTurns = sides.turns(inputs.transcript.back().end);
+    inputs.sideTurns = sides.wordTurns(inputs.transcript);
     MeetingWindowTranscript window;
     QStringList blocks;
     for (const WindowTranscriptSegment& block : window.segments(inputs.view()))
         blocks << block.speakerName + QStringLiteral(": ") + block.text;
     EXPECT_EQ(blocks,
               (QStringList{"Speaker: The figures are in.", "You: I have them here.", "Speaker: Good, then we start."}));
+}
+
+/// One side's sentence in a call (none: words without a sound): words of
+/// `word` seconds with `gap` seconds of pause between them over [start, end).
+struct Sentence {
+    MeetingCallSides::Side side;
+    float start;
+    float end;
+    float word = 0.3f;
+    float gap = 0.1f;
+
+    std::vector<RecordingWordTiming> words(int& number) const
+    {
+        std::vector<RecordingWordTiming> result;
+        for (float at = start; at + word <= end + 1e-4f; at += word + gap) {
+            const QString text = (side == MeetingCallSides::Side::microphone ? QStringLiteral("u%1")
+                                  : side == MeetingCallSides::Side::system   ? QStringLiteral("r%1")
+                                                                             : QStringLiteral("s%1"))
+                                     .arg(++number);
+            result.push_back({text, at, at + word});
+        }
+        return result;
+    }
+};
+
+/// The blocks of a call whose transcript holds `segments` (each a list of
+/// sentences said in it, in order), its words placed by the sides' word turns.
+QStringList blocksOfCall(const std::vector<Sentence>& sentences, const std::vector<std::vector<int>>& segments)
+{
+    float last = 0;
+    for (const Sentence& sentence : sentences)
+        last = std::max(last, sentence.end);
+    const int total = int((last + 0.5f) * kRate);
+    std::vector<float> microphone(std::size_t(total), 0.0f);
+    std::vector<float> system(std::size_t(total), 0.0f);
+    std::vector<std::vector<RecordingWordTiming>> words;
+    int number = 0;
+    for (const Sentence& sentence : sentences) {
+        words.push_back(sentence.words(number));
+        if (sentence.side == MeetingCallSides::Side::none)
+            continue; // words the engine found in silence
+        const bool local = sentence.side == MeetingCallSides::Side::microphone;
+        for (const RecordingWordTiming& word : words.back())
+            for (int i = int(word.start * kRate); i < int(word.end * kRate); ++i) {
+                const float voice = float(std::sin(2 * M_PI * (local ? 130.0 : 230.0) * i / kRate));
+                if (local) {
+                    microphone[std::size_t(i)] += 0.1f * voice;
+                } else {
+                    // The call and what the echo remover left of it, 26 dB down.
+                    system[std::size_t(i)] += 0.25f * voice;
+                    microphone[std::size_t(i)] += 0.0125f * voice;
+                }
+            }
+    }
+    MeetingCallSides sides;
+    for (int from = 0; from < total; from += 4000) {
+        const int length = std::min(4000, total - from);
+        sides.feed(std::span<const float>(microphone.data() + from, std::size_t(length)),
+                   std::span<const float>(system.data() + from, std::size_t(length)), from);
+    }
+    WindowInputs inputs;
+    for (const std::vector<int>& said : segments) {
+        RecordingSegment segment;
+        std::vector<RecordingWordTiming> timed;
+        QStringList texts;
+        for (const int sentence : said)
+            for (const RecordingWordTiming& word : words[std::size_t(sentence)]) {
+                timed.push_back(word);
+                texts << word.text;
+            }
+        segment.text = texts.join(u' ');
+        segment.start = timed.front().start;
+        segment.end = timed.back().end;
+        segment.words = timed;
+        inputs.transcript.push_back(segment);
+    }
+    inputs.sideTurns = sides.wordTurns(inputs.transcript);
+    MeetingWindowTranscript window;
+    QStringList blocks;
+    for (const WindowTranscriptSegment& block : window.segments(inputs.view()))
+        blocks << block.speakerName + QStringLiteral(": ") + block.text;
+    return blocks;
+}
+
+TEST(MeetingCallSides, EachSidesWordsGoUnderItsOwnLabelAlsoInDoubleTalk)
+{
+    using Side = MeetingCallSides::Side;
+    struct Case {
+        const char* name;
+        std::vector<Sentence> sentences;
+        std::vector<std::vector<int>> segments;
+        QStringList blocks;
+    };
+    const Case cases[] = {
+        {"the user alone", {{Side::microphone, 0.2f, 2.2f}}, {{0}}, {"You: u1 u2 u3 u4 u5"}},
+        {"the call alone", {{Side::system, 0.2f, 2.2f}}, {{0}}, {"Speaker: r1 r2 r3 r4 r5"}},
+        {"the user, then the call",
+         {{Side::microphone, 0.2f, 1.4f}, {Side::system, 1.8f, 3.0f}},
+         {{0}, {1}},
+         {"You: u1 u2 u3", "Speaker: r4 r5 r6"}},
+        {"words over silence after the call's",
+         {{Side::system, 0.2f, 1.4f}, {Side::none, 1.6f, 2.0f}},
+         {{0}, {1}},
+         {"Speaker: r1 r2 r3 s4"}},
+        // The call's sentence said over the user's, in segments of their own:
+        // the user pauses between words where the call is heard alone.
+        {"the call over the user",
+         {{Side::microphone, 0.0f, 1.1f}, {Side::system, 1.25f, 2.45f, 0.25f, 0.15f}, {Side::microphone, 1.2f, 4.0f}},
+         {{0}, {1}},
+         {"You: u1 u2 u3", "Speaker: r4 r5 r6"}},
+        // The call's words follow the user's in one segment, the two
+        // overlapping as the call begins.
+        {"one segment running from the user into the call",
+         {{Side::microphone, 0.2f, 1.4f}, {Side::system, 1.4f, 3.0f, 0.35f, 0.05f}, {Side::microphone, 1.6f, 2.1f}},
+         {{0, 1}},
+         {"You: u1 u2 u3", "Speaker: r4 r5 r6 r7"}},
+        // The user speaks on without a pause; the call's sentence lies wholly
+        // within it.
+        {"the call's sentence inside the user's",
+         {{Side::microphone, 0.0f, 1.2f},
+          {Side::system, 1.3f, 2.3f, 0.3f, 0.05f},
+          {Side::microphone, 2.4f, 3.6f},
+          {Side::microphone, 1.2f, 2.4f, 1.2f, 0.0f}},
+         {{0}, {1}, {2}},
+         {"You: u1 u2 u3", "Speaker: r4 r5 r6", "You: u7 u8 u9"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(blocksOfCall(c.sentences, c.segments).join(QStringLiteral(" | ")).toStdString(),
+                  c.blocks.join(QStringLiteral(" | ")).toStdString());
+    }
 }
 
 TEST(MeetingCallSides, TurnsFollowTheSidesWhateverTheFlushSize)
@@ -223,7 +354,7 @@ TEST(MeetingCallSides, WithoutSpeakerSeparationNoBlockMixesTheSides)
     call.feed(sides, 4000);
     WindowInputs inputs;
     inputs.transcript = call.transcript();
-    inputs.sideTurns = sides.turns(inputs.transcript.back().end);
+    inputs.sideTurns = sides.wordTurns(inputs.transcript);
     MeetingWindowTranscript window;
     const std::vector<WindowTranscriptSegment>& blocks = window.segments(inputs.view());
 

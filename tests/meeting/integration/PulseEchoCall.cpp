@@ -397,6 +397,7 @@ PulseEchoCall::Result PulseEchoCall::run(const velmoecho::fixture::Scenario& sce
     result.echoInput = std::vector<float>(echoed.begin(), echoed.begin() + std::ptrdiff_t(played));
     result.mix = shifted(mixTrack, *localAt, played);
     result.cleanedMicrophone = shifted(microphoneTrack, *localAt, played);
+    result.system = shifted(systemTrack, *localAt, played);
     // Local sample s was captured delayMs after remote sample s left the loudspeaker.
     result.streamOffsetMs = double(*remoteAt - *localAt) * 1000.0 / kRate + delayMs;
     return result;

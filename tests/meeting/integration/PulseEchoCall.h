@@ -39,6 +39,9 @@ struct PulseEchoCall {
         std::vector<float> echoInput;
         std::vector<float> mix;
         std::vector<float> cleanedMicrophone;
+        /// The system audio as the capture handed it on beside the cleaned
+        /// microphone, on the same index.
+        std::vector<float> system;
         /// How far the system audio stood from its true place against the
         /// microphone on the meeting timeline (ms, positive: later).
         double streamOffsetMs = 0;
