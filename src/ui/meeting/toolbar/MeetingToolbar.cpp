@@ -148,8 +148,8 @@ MeetingToolbarStatus MeetingToolbar::status() const
     constexpr qsizetype kLongestStatusName = 300;
     const QString& name = m_model.session().name;
     if (name.size() > kLongestStatusName) {
-        const qsizetype end =
-            name.at(kLongestStatusName - 1).isHighSurrogate() ? kLongestStatusName - 1 : kLongestStatusName;
+        const qsizetype end = name.at(kLongestStatusName - 1).isHighSurrogate() ? kLongestStatusName - 1
+                                                                                 : kLongestStatusName;
         in.sessionName = name.left(end) + QChar(0x2026);
     } else {
         in.sessionName = name;
@@ -367,8 +367,8 @@ void MeetingToolbar::requestStopConfirmation()
 {
     if (m_showStop)
         return;
-    QMessageBox* box =
-        makeQuestionBox(this, tr("End the recording?"), tr("This stops the meeting and generates the summary."));
+    QMessageBox* box = makeQuestionBox(this, tr("End the recording?"),
+                                       tr("This stops the meeting and generates the summary."));
     QPushButton* end = box->addButton(tr("End recording"), QMessageBox::AcceptRole);
     markDestructive(end);
     // A button of our own: the stock Cancel carries the style's red cross.
@@ -665,17 +665,16 @@ void MeetingToolbar::syncPresentationList()
         m_presentationList = list;
         fadePresentationList(list, true);
     }
-    // The list with its shadow's margin has its top trailing corner 20
-    // points right of and 14 below the button's: the plate itself lies under
-    // the button, clear of it and of the title beside it.
+    // Its top trailing corner 20 points right of and 14 below the button's.
     const QPoint corner = m_templateButton->mapTo(window(), QPoint(m_templateButton->width(), 0));
+    const qreal margin = MeetingMenuContent::kMargin;
     m_presentationList->resize(m_presentationList->sizeHint());
     // Kept inside the frame it is shown in: a demo window cut by the frame's
     // edge must not cut its list too.
     constexpr int kFrameInset = 8;
-    const int towardsCorner = int(corner.x() + kPresentationListOffsetX - m_presentationList->width());
+    const int towardsCorner = int(corner.x() + kPresentationListOffsetX + margin - m_presentationList->width());
     const int x = std::max(0, std::min(towardsCorner, window()->width() - kFrameInset - m_presentationList->width()));
-    m_presentationList->move(x, int(corner.y() + kPresentationListOffsetY));
+    m_presentationList->move(x, int(corner.y() + kPresentationListOffsetY - margin));
     m_presentationList->show();
     m_presentationList->raise();
 }
