@@ -54,7 +54,7 @@ public:
     static constexpr int kPlaybackSpacing = 10;
     static constexpr int kBubblePadding = 16;
     static constexpr int kVerticalPadding = 4;
-    static constexpr int kTrailingPadding = 8;
+    static constexpr int kTrailingPadding = HistoryRow::kTrailingInset;
     static constexpr int kCheckboxSize = 17;
     static constexpr int kCheckboxSpacing = 12;
     static constexpr int kRevealMs = 300;

@@ -1,4 +1,5 @@
 #include "ui/models/CustomModelFormView.h"
+#include "ui/kit/KitFocusRing.h"
 
 #include "catalog/ModelManager.h"
 #include "ui/kit/ColorScheme.h"
@@ -147,7 +148,9 @@ CustomModelFormView::CustomModelFormView(Dependencies dependencies, std::optiona
     m_scroll->setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 12, 0, 12);
+    // Room for the focus ring of the trailing controls: the scroller's
+    // viewport (and the scroll bar beside it) would cut it.
+    column->setContentsMargins(0, 12, KitFocusRing::kOutset, 12);
     column->setSpacing(0);
     whole->addWidget(m_scroll, 1);
 

@@ -545,7 +545,7 @@ void ModelLibraryHeader::paintEvent(QPaintEvent*)
         const qreal textWidth = metrics.horizontalAdvance(title.text);
         const qreal labelWidth = textWidth + 3 + 7;
         const qreal left = title.trailing ? box.right() - labelWidth : box.left();
-        painter.setPen(dark ? whiteAt(0.35) : palette().color(QPalette::WindowText));
+        painter.setPen(dark ? whiteAt(0.48) : palette().color(QPalette::WindowText));
         painter.drawText(QRectF(left, box.top(), textWidth + 1, box.height()), Qt::AlignVCenter | Qt::AlignLeft,
                          title.text);
         if (title.column == m_column) {

@@ -12,6 +12,7 @@
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
 
+#include <QBitmap>
 #include <QContextMenuEvent>
 #include <QEasingCurve>
 #include <QMenu>
@@ -375,7 +376,15 @@ QRegion PillView::visibleRegion() const
     if (m_model.drawsCapsule() && !capsule.isEmpty()) {
         QPainterPath shape;
         shape.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-        region = QRegion(shape.toFillPolygon().toPolygon());
+        // The pixels whose centre the shape covers: rounding the outline's
+        // points instead pushed a half-pixel capsule's end one pixel out,
+        // where the cut window showed its dark past the painted pill.
+        QBitmap cover(size());
+        cover.fill(Qt::color0);
+        QPainter painter(&cover);
+        painter.fillPath(shape, Qt::color1);
+        painter.end();
+        region = QRegion(cover);
     }
     if (m_model.hintState().isShown())
         region += hintLayout(capsuleRect()).box.toAlignedRect();
@@ -476,7 +485,8 @@ QMenu* PillView::buildContextMenu(QWidget* parent)
     NotificationCenter* bus = &m_bus;
     menu->addAction(tr("Expand window"), menu, [bus] { bus->postOnMain(QString(notifications::toggleIsMinimized)); });
     menu->addSeparator();
-    menu->addAction(tr("Open Settings..."), menu, [bus] { bus->postOnMain(QString(notifications::openSettingsWindow)); });
+    menu->addAction(tr("Open Settings..."), menu,
+                    [bus] { bus->postOnMain(QString(notifications::openSettingsWindow)); });
     menu->addAction(tr("Open History..."), menu, [bus] { bus->postOnMain(QString(notifications::openHistoryWindow)); });
     return menu;
 }

@@ -15,6 +15,10 @@ namespace velm {
 /// thread only.
 class HistoryRow {
 public:
+    /// The room the row leaves after its card, at its trailing edge: what
+    /// lines up with the row's card ends this far in too.
+    static constexpr int kTrailingInset = 8;
+
     /// What the row's clicks ask of the list that shows it.
     struct Actions {
         std::function<void()> tapContent;       ///< a click on the open row

@@ -4,6 +4,7 @@
 #include "ui/settings/SettingsScrollView.h"
 #include "ui/settings/TopBar.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace velm {
@@ -19,9 +20,15 @@ HomeView::HomeView(HistoryManager& history, NotificationCenter& bus, Parts parts
     // then the section starts where the other pages' content does.
     m_scroll = new SettingsScrollView({16, 16, 20, 550}, true, this);
     stack->addWidget(m_scroll);
-    if (parts.statistics)
-        if (QWidget* statistics = parts.statistics(m_scroll->columnWidget()))
-            m_scroll->column()->addWidget(statistics);
+    if (parts.statistics) {
+        if (QWidget* statistics = parts.statistics(m_scroll->columnWidget())) {
+            // The card ends where the recordings' cards below it end.
+            auto* aligned = new QHBoxLayout;
+            aligned->setContentsMargins(0, 0, HistoryRow::kTrailingInset, 0);
+            aligned->addWidget(statistics);
+            m_scroll->column()->addLayout(aligned);
+        }
+    }
     m_recent = new RecentRecordingsView(history, bus, parts.historyRow, m_scroll->columnWidget());
     m_scroll->column()->addWidget(m_recent);
     connect(m_recent, &RecentRecordingsView::historyRequested, this,

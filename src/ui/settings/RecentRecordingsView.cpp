@@ -44,7 +44,7 @@ RecentRecordingsView::RecentRecordingsView(HistoryManager& history, Notification
     seeAll->setFont(small);
     m_seeAll = seeAll;
     header->addWidget(seeAll);
-    header->addSpacing(8);
+    header->addSpacing(HistoryRow::kTrailingInset);
     stack->addLayout(header);
     connect(seeAll, &QPushButton::clicked, this, &RecentRecordingsView::historyRequested);
 

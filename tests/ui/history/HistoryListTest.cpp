@@ -14,6 +14,8 @@
 #include "ui/kit/GlassIconButton.h"
 #include "ui/kit/KitFocusRing.h"
 #include "ui/kit/ManualScheduler.h"
+#include "ui/settings/HomeView.h"
+#include "ui/settings/RecentRecordingsView.h"
 #include "util/Formatting.h"
 
 #include <QApplication>
@@ -598,6 +600,49 @@ TEST_F(HistoryKeyboardTest, RowsOutsideTheListAreTabStopsThatSpaceAndReturnPress
     ASSERT_TRUE(chain[1]->hasFocus());
     QTest::keyClick(chain[1], Qt::Key_Return);
     EXPECT_EQ(pressed, (QStringList{rows[0].id.toString(), rows[1].id.toString()}));
+}
+
+} // namespace
+} // namespace velm
+
+namespace velm {
+namespace {
+
+// On Home the recent recordings' cards end where the statistics card above
+// them ends.
+TEST_F(HistoryListTest, HomesRecentRecordingsEndWithTheCardAbove)
+{
+    loadRows(2, QStringLiteral("recent"));
+    QPointer<QWidget> statistics;
+    HomeView::Parts parts;
+    parts.statistics = [&statistics](QWidget* parent) {
+        statistics = new QWidget(parent);
+        statistics->setFixedHeight(120);
+        statistics->setAutoFillBackground(true);
+        QPalette card = statistics->palette();
+        card.setColor(QPalette::Window, Qt::white);
+        statistics->setPalette(card);
+        return statistics.data();
+    };
+    parts.historyRow = HistoryListViewItem::factory({m_history, m_playback, m_clipboard, m_clock});
+    HomeView home(m_history, m_center, parts);
+    home.resize(750, 600);
+    home.show();
+    ASSERT_TRUE(test::waitUntil([&] { return home.recentRecordings()->rows().size() == 2; }));
+    QWidget* row = home.recentRecordings()->rows().front()->rowWidget();
+    ASSERT_TRUE(test::waitUntil([&] { return row->isVisible() && statistics && statistics->isVisible(); }));
+    // The last column on a line that is not the page's ground, as drawn.
+    const QImage picture = home.grab().toImage();
+    const auto rightEnd = [&](int y) {
+        const QRgb ground = picture.pixel(picture.width() - 2, y);
+        int x = picture.width() - 2;
+        while (x > 0 && picture.pixel(x, y) == ground)
+            --x;
+        return x;
+    };
+    const int cardRight = rightEnd(row->mapTo(&home, QPoint(0, row->height() / 2)).y());
+    const int aboveRight = rightEnd(statistics->mapTo(&home, QPoint(0, statistics->height() / 2)).y());
+    EXPECT_EQ(cardRight, aboveRight);
 }
 
 } // namespace

@@ -199,6 +199,27 @@ TEST(ModelLibraryRowTest, TheIconIsNamedForWhatItDoesToTheModel)
     EXPECT_EQ(alone.accessibleName(), QStringLiteral("Remove"));
 }
 
+// The column titles read at 4.5:1 as drawn on the list, light and dark.
+TEST(ModelLibraryRowTest, TheColumnTitlesReadAtFourAndAHalfToOne)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        ModelLibraryHeader header;
+        QPalette palette = header.palette();
+        palette.setColor(QPalette::Window, dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xEC, 0xEC, 0xEC));
+        palette.setColor(QPalette::Button, palette.color(QPalette::Window));
+        palette.setColor(QPalette::WindowText, dark ? Qt::white : Qt::black);
+        header.setPalette(palette);
+        header.setAutoFillBackground(true);
+        header.resize(600, header.sizeHint().height());
+        const QImage picture = header.grab().toImage();
+        for (const ModelSortColumn column :
+             {ModelSortColumn::name, ModelSortColumn::type, ModelSortColumn::speed, ModelSortColumn::cloudOffline}) {
+            EXPECT_GE(velm::test::glyphContrast(picture, header.columnRect(column)), 4.5) << int(column);
+        }
+    }
+}
+
 // "OLDER MODELS", small capitals, reads at 4.5:1 as drawn (its strongest
 // glyph pixel against the list), light and dark.
 TEST(ModelLibraryRowTest, TheOlderModelsDisclosureReadsAtFourAndAHalfToOne)

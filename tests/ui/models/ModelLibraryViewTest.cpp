@@ -10,6 +10,7 @@
 #include "ui/kit/ExpandingSearchField.h"
 #include "ui/kit/FavoriteStarButton.h"
 #include "ui/kit/GlassIconButton.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SideSheet.h"
 #include "ui/models/CustomModelDetailsPanel.h"
 #include "ui/models/CustomModelEndpoints.h"
@@ -19,6 +20,7 @@
 #include "ui/models/ModelLibraryRow.h"
 #include "ui/models/ModelLibraryTopBar.h"
 #include "ui/models/ModelRowIcon.h"
+#include "ui/pickers/VelmoPicker.h"
 #include "ui/text/PlainInputField.h"
 #include "util/NotificationNames.h"
 
@@ -30,6 +32,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -705,6 +708,33 @@ TEST_F(ModelLibraryViewTest, TheFormsLabelsAndPlaceholdersReadAtFourAndAHalfToOn
         }
         EXPECT_GE(measured, 4);
     }
+}
+
+// The provider picker's focus ring shows whole beside the fields' scroll bar:
+// the scroller does not cut it at the trailing edge.
+TEST_F(ModelLibraryViewTest, TheProviderPickersFocusRingIsNotCutByTheScroller)
+{
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    auto* form = new CustomModelFormView({*manager, *settings, *endpoints, &policy}, std::nullopt);
+    column->addWidget(form);
+    host.resize(520, 320); // the fields scroll
+    host.show();
+    fillCustom(*form, {});
+    ASSERT_TRUE(waitUntil([&] { return form->fieldsScroll()->verticalScrollBar()->isVisible(); }));
+    host.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return host.isActiveWindow(); }));
+    QWidget* picker = form->providerPicker();
+    picker->clearFocus(); // the form may open with it focused
+    picker->setFocus(Qt::TabFocusReason);
+    KitFocusRing* ring = KitFocusRing::of(picker);
+    ASSERT_NE(ring, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return ring->isShown(); }));
+    const qreal half = KitFocusRing::kWidth / 2;
+    const QRect drawn =
+        ring->ringPath().boundingRect().adjusted(-half, -half, half, half).toAlignedRect().translated(ring->pos());
+    EXPECT_TRUE(ring->parentWidget()->rect().contains(drawn))
+        << drawn.right() << " in " << ring->parentWidget()->width();
 }
 
 TEST_F(ModelLibraryViewTest, AProvidersListStartsOnAModelOfTheKindTheFormAdds)

@@ -68,3 +68,33 @@ TEST_F(PillMenuFixture, TheMenuTextStaysReadableOnEveryPalette)
         EXPECT_EQ(menu->actions().size(), 4);
     }
 }
+
+// Without a compositor the window is cut to the pill's region and what the
+// pill leaves unpainted inside it shows dark: the region holds only pixels
+// the idle capsule covers, also where its ends fall on half pixels.
+TEST_F(PillMenuFixture, TheCutHoldsOnlyWhatTheCapsulePaints)
+{
+    for (const int width : {200, 201}) {
+        SCOPED_TRACE(width);
+        view.resize(width, 80);
+        view.settleMotion();
+        const QRegion region = view.visibleRegion();
+        ASSERT_FALSE(region.isEmpty());
+        QImage picture(view.size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        view.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        int faint = 0;
+        int faintest = 255;
+        for (const QRect& rect : region) {
+            for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                for (int x = rect.left(); x <= rect.right(); ++x) {
+                    const int alpha = qAlpha(picture.pixel(x, y));
+                    faintest = std::min(faintest, alpha);
+                    faint += alpha < 128;
+                }
+            }
+        }
+        EXPECT_EQ(faint, 0) << "faintest " << faintest << ", capsule " << view.capsuleRect().left() << "-"
+                            << view.capsuleRect().right();
+    }
+}

@@ -271,8 +271,10 @@ void MeetingSplitView::placeMain()
 {
     const int mainWidth = int(std::lround(std::max(1.0, m_layout.mainWidth)));
     m_main->setGeometry(0, 0, mainWidth, height());
-    // The band kept clear for the playback pill has the panes' own colour.
-    m_main->setAutoFillBackground(m_layout.showPill);
+    // The band kept clear for the playback pill has the panes' own colour,
+    // and so has the whole pane while the notes are written and it stands
+    // empty: in a translucent window nothing else would paint it.
+    m_main->setAutoFillBackground(m_layout.showPill || m_layout.summaryBusy);
     using Content = MeetingSplitLayout::MainContent;
     const Content content = m_layout.mainContent;
     if (content == Content::privateNotes) {

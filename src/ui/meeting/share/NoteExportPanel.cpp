@@ -305,8 +305,9 @@ void NoteExportPanel::updateTexts()
     QColor primary = palette().color(QPalette::WindowText);
     primary.setAlphaF(0.85f);
     setInk(m_heading, primary);
+    // As faint as still reads at 4.5:1 on the sheet's light or dark surface.
     QColor secondary = palette().color(QPalette::WindowText);
-    secondary.setAlphaF(0.5f);
+    secondary.setAlphaF(scheme == ColorScheme::dark ? 0.53f : 0.62f);
     setInk(m_caption, secondary);
     setInk(m_errorLabel, scheme == ColorScheme::dark ? QColor(255, 69, 58) : QColor(255, 59, 48));
     m_caption->setText(captionText());

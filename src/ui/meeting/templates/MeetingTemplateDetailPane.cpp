@@ -2,6 +2,7 @@
 
 #include "meeting/notes/MeetingTemplate.h"
 #include "ui/kit/InlineTextField.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SymbolIconChoices.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/kit/TabOrder.h"
@@ -67,7 +68,10 @@ MeetingTemplateDetailPane::MeetingTemplateDetailPane(MeetingTemplatesEditor& edi
 {
     setObjectName(QStringLiteral("MeetingTemplateDetailPane"));
     auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(0, 0, 0, 0);
+    // Room for the focus ring of the icon at the top leading corner: the
+    // scroller around the pane would cut it.
+    const int ring = KitFocusRing::kOutset;
+    stack->setContentsMargins(ring, ring, 0, 0);
     stack->setSpacing(10);
 
     m_emptyPlate = new EmptyStatePlate(this);

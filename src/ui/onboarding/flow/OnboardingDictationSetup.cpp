@@ -1,7 +1,6 @@
 #include "ui/onboarding/flow/OnboardingDictationSetup.h"
 
 #include "ui/content/ModelDownloadProgressLogo.h"
-#include "ui/kit/FocusFollowingScroll.h"
 #include "ui/onboarding/flow/DictationPage.h"
 #include "ui/onboarding/flow/OnboardingPageLayout.h"
 #include "ui/onboarding/kit/OnboardingContinueButton.h"
@@ -11,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace velm {
@@ -202,18 +200,11 @@ QWidget* OnboardingDictationSetup::makeChoicePage()
         });
     }
     if (form) {
-        auto* scroll = new QScrollArea(page);
-        scroll->setFrameShape(QFrame::NoFrame);
-        // No Tab stop of its own (an unnamed pane to a screen reader): the
-        // form's fields are, and come into view as they take the focus.
-        scroll->setFocusPolicy(Qt::NoFocus);
-        FocusFollowingScroll::attach(scroll);
-        scroll->setWidgetResizable(true);
-        scroll->setWidget(form);
-        // The step's backdrop shows through: the scroller would fill the form.
+        // The form scrolls its own fields above its footer: it gets the room
+        // left, and another scroller around it would cut its last row.
+        // The step's backdrop shows through it.
         form->setAutoFillBackground(false);
-        scroll->viewport()->setAutoFillBackground(false);
-        column->addWidget(scroll, 1);
+        column->addWidget(form, 1);
     } else {
         column->addStretch(1);
     }

@@ -516,6 +516,36 @@ TEST_F(MeetingSplitViewTest, WhileTheNotesAreWrittenTheEmptyPaneSaysSo)
     }
 }
 
+// A translucent window (under a compositor) shows the body as the view
+// paints it: while the notes are written, with the panes veiled, the body
+// is still painted solid, not the desktop behind it.
+TEST_F(MeetingSplitViewTest, WhileTheNotesAreWrittenTheBodyIsOpaque)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        auto& model = makeModel(true);
+        model.setPhase(MeetingPhase::review);
+        model.setContentMode(MeetingContentMode::summary);
+        model.setSummaryStatus(SummaryStatus::processing);
+        model.setShowAurora(true);
+        auto& view = show(model, 800);
+        QPalette palette = view.palette();
+        palette.setColor(QPalette::Window, dark ? QColor(30, 30, 32) : QColor(0xF5, 0xF5, 0xF5));
+        palette.setColor(QPalette::WindowText, dark ? Qt::white : Qt::black);
+        view.setPalette(palette);
+        ASSERT_TRUE(test::waitUntil([&] { return view.writingNotesLabel() && view.writingNotesLabel()->isVisible(); }));
+        QImage picture(view.size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        view.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        int seeThrough = 0;
+        for (int y = 0; y < picture.height(); y += 7)
+            for (int x = 0; x < picture.width(); x += 7)
+                seeThrough += qAlpha(picture.pixel(x, y)) < 255;
+        EXPECT_EQ(seeThrough, 0);
+        m_view.reset();
+    }
+}
+
 TEST_F(MeetingSplitViewTest, TheBusyFadeRunsAndEndsHidden)
 {
     auto& model = makeModel(true);

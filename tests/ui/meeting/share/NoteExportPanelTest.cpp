@@ -6,7 +6,9 @@
 #include "ui/meeting/share/NoteCardView.h"
 
 #include "platform/fake/InMemoryPasteboard.h"
+#include "shell/AppearanceService.h"
 #include "support/EventLoop.h"
+#include "support/GlyphContrast.h"
 
 #include <QAction>
 #include <QDir>
@@ -256,6 +258,41 @@ TEST(NoteExportPanelTest, TheSlotsSitUnderTheCaptionAndTheRowIsDisabledWhileOpen
     f.panel->card()->runAccessibleAction(QStringLiteral("Copy Markdown file"));
     EXPECT_TRUE(f.panel->isCopyConfirmationActive());
     EXPECT_EQ(f.panel->exportError(), std::nullopt); // a copy clears the row's error
+}
+
+} // namespace
+} // namespace velm
+
+namespace velm {
+namespace {
+
+// The caption under the card reads at 4.5:1 as drawn on the share sheet's
+// surface, light and dark.
+TEST(NoteExportPanelTest, TheCaptionReadsAtFourAndAHalfToOneOnTheSheet)
+{
+    struct Case {
+        const char* name;
+        QPalette palette;
+        QColor sheet; // the share sheet's own surface
+    };
+    for (const Case& c : {Case{"light", AppearanceService::lightPalette(), QColor(0xF5, 0xF5, 0xF5)},
+                          Case{"dark", AppearanceService::darkPalette(), QColor(0x29, 0x2A, 0x2B)}}) {
+        SCOPED_TRACE(c.name);
+        ExportFixture f;
+        QPalette palette = c.palette;
+        palette.setColor(QPalette::Window, c.sheet);
+        f.host.setPalette(palette);
+        f.host.setAutoFillBackground(true);
+        QLabel* caption = nullptr;
+        for (QLabel* label : f.panel->findChildren<QLabel*>()) {
+            if (label->text() == f.panel->captionText())
+                caption = label;
+        }
+        ASSERT_NE(caption, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return caption->isVisible(); }));
+        const QImage picture = f.host.grab().toImage();
+        EXPECT_GE(test::glyphContrast(picture, QRect(caption->mapTo(&f.host, QPoint()), caption->size())), 4.5);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "shell/AppearanceService.h"
 #include "support/AccessibilityAudit.h"
 #include "ui/kit/KitAccessibility.h"
+#include "ui/kit/KitFocusRing.h"
 
 #include "ui/kit/FavoriteStarButton.h"
 #include "ui/kit/InlineTextField.h"
@@ -270,8 +271,7 @@ TEST_F(MeetingTemplatesEditorTest, TabWalksThroughEveryFieldAndWritesNothingInto
         ASSERT_NE(to, nullptr) << "Tab left nothing focused after " << walk.join(", ").toStdString();
         EXPECT_NE(to, from) << "Tab stayed in " << accessibleName(from).toStdString();
         EXPECT_FALSE(accessibleName(to).trimmed().isEmpty())
-            << "an unnamed Tab stop, a " << to->metaObject()->className() << " after "
-            << walk.join(", ").toStdString();
+            << "an unnamed Tab stop, a " << to->metaObject()->className() << " after " << walk.join(", ").toStdString();
         walk << accessibleName(to);
         if (to == pane().promptField()->editor())
             break;
@@ -344,6 +344,28 @@ TEST_F(MeetingTemplatesEditorTest, TheNameAndTheIconAreEditedByKeysAlone)
         [&] { return fileTemplate("retro") && fileTemplate("retro")->iconName == icon->selection().toString(); }));
 }
 
+// The icon picker's focus ring shows whole: the detail pane's scroller does
+// not cut it at the pane's top left corner.
+TEST_F(MeetingTemplatesEditorTest, TheIconPickersFocusRingIsNotCutByThePane)
+{
+    writeCustom("retro", "Retro", false, QStringLiteral("Write the retro notes"));
+    open();
+    QTest::mouseClick(templateRow("retro"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return pane().iconPicker() && pane().iconPicker()->isVisible(); }));
+    QApplication::setActiveWindow(&host);
+    VelmoGridPicker* icon = pane().iconPicker();
+    icon->setFocus(Qt::TabFocusReason);
+    KitFocusRing* ring = KitFocusRing::of(icon);
+    ASSERT_NE(ring, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return ring->isShown(); }));
+    const qreal half = KitFocusRing::kWidth / 2;
+    const QRect drawn =
+        ring->ringPath().boundingRect().adjusted(-half, -half, half, half).toAlignedRect().translated(ring->pos());
+    EXPECT_TRUE(ring->parentWidget()->rect().contains(drawn))
+        << drawn.x() << "," << drawn.y() << " in " << ring->parentWidget()->width() << "x"
+        << ring->parentWidget()->height();
+}
+
 // The templates editor as a screen reader and a reader of low contrast meet
 // it, light and dark, with a built-in, custom and suggested templates listed
 // and a custom one open: every control named and acting, every editable text
@@ -364,8 +386,7 @@ TEST_F(MeetingTemplatesEditorTest, TheEditorPassesTheAccessibilityAuditInBothThe
             ASSERT_TRUE(row);
             QTest::mouseClick(row, Qt::LeftButton);
             QApplication::processEvents();
-            const QStringList findings =
-                test::auditAccessibleTree(&host) + test::auditLabelContrast(&host);
+            const QStringList findings = test::auditAccessibleTree(&host) + test::auditLabelContrast(&host);
             EXPECT_TRUE(findings.isEmpty()) << findings.join(u'\n').toStdString();
         }
         editor.reset();

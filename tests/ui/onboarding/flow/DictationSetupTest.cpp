@@ -18,6 +18,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -85,7 +88,7 @@ protected:
         services.dictationSetup = sources.get();
         services.speechEngineChoice = [this](QWidget* parent, std::function<void()> saved) {
             announceSave = std::move(saved);
-            choiceForm = new QWidget(parent);
+            choiceForm = makeForm ? makeForm(parent) : new QWidget(parent);
             return choiceForm;
         };
         auto setup = std::make_unique<OnboardingDictationSetup>(
@@ -95,6 +98,8 @@ protected:
         return setup;
     }
     QPointer<QWidget> choiceForm;
+    /// The form the choice shows (a plain widget without one).
+    std::function<QWidget*(QWidget*)> makeForm;
     QStringList modeFiles() const
     {
         return QDir(modes->modesFolder()).entryList({QStringLiteral("*.json")}, QDir::Files);
@@ -279,6 +284,39 @@ TEST_F(DictationSetupTest, TheChoiceFormShowsTheStepsBackdrop)
     setup->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     const QPoint centre = choiceForm->mapTo(setup.get(), choiceForm->rect().center());
     EXPECT_EQ(image.pixelColor(centre), QColor(Qt::green));
+}
+
+// The form scrolls its own fields above its footer, as the Models library's
+// does: the step shows it in the room it has, with one scroll bar, and the
+// form's last row lies inside the step, not cut by a second scroller.
+TEST_F(DictationSetupTest, TheChoiceFormScrollsOnceInTheRoomTheStepHas)
+{
+    QPointer<QScrollArea> fields;
+    makeForm = [&](QWidget* parent) {
+        auto* form = new QWidget(parent);
+        auto* whole = new QVBoxLayout(form);
+        fields = new QScrollArea(form);
+        fields->setWidgetResizable(true);
+        auto* rows = new QWidget;
+        auto* column = new QVBoxLayout(rows);
+        for (int i = 0; i < 12; ++i)
+            column->addWidget(new QLabel(QStringLiteral("Row %1").arg(i)));
+        rows->setMinimumHeight(900);
+        fields->setWidget(rows);
+        whole->addWidget(fields, 1);
+        whole->addWidget(new QLabel(QStringLiteral("Save"), form));
+        return form;
+    };
+    auto setup = makeSetup();
+    ASSERT_EQ(setup->state(), State::speechEngineChoice);
+    ASSERT_TRUE(waitUntil([&] { return fields && fields->verticalScrollBar()->isVisible(); }));
+    int bars = 0;
+    for (QScrollBar* bar : setup->findChildren<QScrollBar*>())
+        bars += bar->isVisible() && bar->orientation() == Qt::Vertical;
+    EXPECT_EQ(bars, 1);
+    const QRect form(choiceForm->mapTo(setup.get(), QPoint()), choiceForm->size());
+    EXPECT_TRUE(setup->rect().contains(form)) << form.y() << "+" << form.height();
+    EXPECT_EQ(choiceForm->visibleRegion().boundingRect(), choiceForm->rect());
 }
 
 TEST_F(DictationSetupTest, TheChoiceSavesAModelOfTheUsersOwnAndThePracticeFollows)

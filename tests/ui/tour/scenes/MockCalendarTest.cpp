@@ -1,6 +1,8 @@
 #include "ui/tour/scenes/MockCalendarDates.h"
 #include "ui/tour/scenes/MockCalendarWindow.h"
 
+#include "support/GlyphContrast.h"
+
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -123,6 +125,26 @@ TEST(MockCalendarWindow, TheWidgetScalesTheWholeWindow)
     EXPECT_TRUE(isEventRed(grab, MockCalendarWindow::eventRect().center() / 2 + QPointF(60, 0)));
     EXPECT_EQ(grab.pixelColor(272, 290), QColor(Qt::white));
     EXPECT_EQ(grab.pixelColor(276, 290), QColor(0xE5, 0xE5, 0xE6));
+}
+
+// The hour labels and the event's "Zoom" line read at 4.5:1 as drawn on the
+// light window and its side panel, at one and two pixels per point.
+TEST(MockCalendarWindow, ItsSecondaryLabelsReadAtFourAndAHalfToOne)
+{
+    const MockCalendarDates dates(QStringLiteral("en_US"));
+    const QRectF zoom(560, 160 + 24, 120, 16); // under the event's title
+    for (const qreal scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        const QImage image = MockCalendarWindow::render(sampleContent(), dates, ColorScheme::light, scale);
+        const auto scaled = [&](const QRectF& r) {
+            return QRectF(r.topLeft() * scale, r.size() * scale).toAlignedRect();
+        };
+        for (int i = 0; i <= 10; i += 5) {
+            const QRectF hour(6, 115.5 + 46 * i - 8, 48, 16);
+            EXPECT_GE(test::glyphContrast(image, scaled(hour)), 4.5) << "hour " << i + 7;
+        }
+        EXPECT_GE(test::glyphContrast(image, scaled(zoom)), 4.5) << "Zoom";
+    }
 }
 
 } // namespace
