@@ -4,90 +4,35 @@
 // named radio buttons, the current icon checked, one pressed to choose it.
 #include "support/AtspiClient.h"
 #include "support/EventLoop.h"
+#include "support/ScreenReaderDesktop.h"
 #include "support/SkipOrFail.h"
 
-#include <QDeadlineTimer>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 namespace templates_reader {
 
 using velm::test::AtspiClient;
 using velm::test::AtspiNode;
+using velm::test::ScreenReaderDesktop;
 
 constexpr unsigned kTextRole = 61, kEntryRole = 79, kRadioButtonRole = 44;
-
-/// The process's first line; the ceiling is only for one that hangs.
-QByteArray readyLine(QProcess& process, const QString& program, const QStringList& arguments)
-{
-    process.start(program, arguments);
-    QDeadlineTimer deadline(90000);
-    while (!process.canReadLine() && !deadline.hasExpired() && process.state() != QProcess::NotRunning)
-        process.waitForReadyRead(50);
-    return process.canReadLine() ? process.readLine().trimmed() : QByteArray();
-}
-
-void end(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished(10000);
-    }
-}
 
 class TemplatesEditorScreenReaderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        const QString dbus = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (xvfb.isEmpty() || dbus.isEmpty())
+        if (!ScreenReaderDesktop::toolsInstalled())
             SKIP_OR_FAIL_UNDER_CI("Xvfb and dbus-daemon are needed for the accessibility bus");
-        const QByteArray display = readyLine(
-            m_xvfb, xvfb,
-            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-             QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
-        // A runtime folder of its own: the accessibility bus puts its socket there.
-        ASSERT_TRUE(m_runtime.isValid());
         ASSERT_TRUE(m_data.isValid());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(display));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
-        m_bus.setProcessEnvironment(environment);
-        m_address = QString::fromLatin1(
-            readyLine(m_bus, dbus,
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")}));
-        ASSERT_FALSE(m_address.isEmpty()) << "dbus-daemon did not start";
-        reader = std::make_unique<AtspiClient>(m_address, 10000);
-
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
-        environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
-        m_app.setProcessEnvironment(environment);
-        m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        ASSERT_EQ(readyLine(m_app, QStringLiteral(VELM_TEMPLATES_EDITOR_ACCESSIBLE_APP), {m_data.path()}), "ready");
+        const QString error = m_desktop.start();
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        reader = &m_desktop.reader();
+        ASSERT_EQ(m_desktop.launch(QStringLiteral(VELM_TEMPLATES_EDITOR_ACCESSIBLE_APP), {m_data.path()}), "ready");
     }
 
-    void TearDown() override
-    {
-        end(m_app);
-        reader.reset();
-        end(m_bus);
-        end(m_xvfb);
-    }
-
-    std::optional<AtspiNode> root() const { return reader->application(m_app.processId()); }
+    std::optional<AtspiNode> root() const { return m_desktop.application(); }
     /// The showing control named `name` with an action, waited for.
     std::optional<AtspiNode> control(const QString& name) const
     {
@@ -107,15 +52,11 @@ protected:
         return !actions.isEmpty() && reader->doAction(node, actions.first());
     }
 
-    std::unique_ptr<AtspiClient> reader;
+    AtspiClient* reader = nullptr;
 
 private:
-    QTemporaryDir m_runtime;
     QTemporaryDir m_data;
-    QProcess m_xvfb;
-    QProcess m_bus;
-    QProcess m_app;
-    QString m_address;
+    ScreenReaderDesktop m_desktop;
 };
 
 TEST_F(TemplatesEditorScreenReaderTest, TheRenameAndTheIconGridAreNamedAndWorkedByTheirActions)
