@@ -310,19 +310,20 @@ TEST(PasteNoticeTest, ADictationWithNoFocusedWindowIsToldOnceAndWaitsOnTheClipbo
     EXPECT_TRUE(describeFailures(dictations).isEmpty()) << describeFailures(dictations).toStdString();
 }
 
-// A long typed dictation: characters the layout lacks go through the
-// clipboard one at a time, so the text takes many seconds to arrive. A
-// window of ours asked for 5.5 s after the text began (past any fixed time
-// after the completion) comes up without the keyboard, and the field keeps
-// it until the whole text is in; once closed, that window asked for again
-// takes the keyboard as usual.
+// A long typed dictation: 3,000 characters, each key at least 2 ms after
+// the last (a character the layout lacks on a key lent for it), so the text
+// takes more than six seconds to arrive on any machine. A window of ours
+// asked for 5.5 s after the text began (past any fixed time after the
+// completion) comes up without the keyboard, and the field keeps it until
+// the whole text is in; once closed, that window asked for again takes the
+// keyboard as usual.
 TEST(PasteFocusTest, AWindowAskedForWhileALongTextIsTypedLeavesTheFocusToTheFieldAndTakesItLater)
 {
     SoakLaunch launch;
     launch.dictationsPerTarget = 1;
     launch.typeInsteadOfPaste = true;
     QString suffix;
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 1000; ++i)
         suffix += QStringLiteral(" x\u20ac");
     launch.answerSuffix = suffix;
     launch.targets = {SoakTargetKind::tk};
