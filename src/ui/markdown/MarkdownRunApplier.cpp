@@ -48,10 +48,17 @@ void forEachBlock(QTextDocument& document, TextRange range, const std::function<
     }
 }
 
-QTextBlockFormat withDirection(const QTextBlock& block, QTextBlockFormat format, bool fixesDirection)
+QTextBlockFormat fittedToBlock(const QTextBlock& block, QTextBlockFormat format, bool fixesDirection)
 {
+    const QString text = block.text();
     if (fixesDirection) {
-        format.setLayoutDirection(block.text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        format.setLayoutDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    }
+    // Qt gives every laid-out paragraph its own copy of its tab stops: in a
+    // note of many short lines they outweighed the text. Only a paragraph
+    // holding a tab is drawn any differently with them.
+    if (!text.contains(u'\t')) {
+        format.clearProperty(QTextFormat::TabPositions);
     }
     return format;
 }
@@ -493,9 +500,17 @@ void MarkdownRunApplier::apply(const RestylePlan& plan, const Body& body, const 
                 });
             });
             std::vector<std::pair<QTextBlock, QTextBlockFormat>> blockWrites;
+            // Fitting a format to its block copies it: equal ones share one
+            // copy while they wait, not one each for every line of the note.
+            QTextBlockFormat lastWanted;
             for (auto& [number, format] : blockFormats) {
                 const QTextBlock block = document.findBlockByNumber(number);
-                QTextBlockFormat wanted = withDirection(block, std::move(format), body.fixesDirection);
+                QTextBlockFormat wanted = fittedToBlock(block, std::move(format), body.fixesDirection);
+                if (wanted == lastWanted) {
+                    wanted = lastWanted;
+                } else {
+                    lastWanted = wanted;
+                }
                 if (!sameFormat(wanted, block.blockFormat())) {
                     blockWrites.emplace_back(block, std::move(wanted));
                 }

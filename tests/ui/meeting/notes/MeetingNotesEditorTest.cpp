@@ -496,3 +496,86 @@ TEST(MeetingNotesEditor, AClickBelowTheTextStartsTypingAtTheEnd)
     EXPECT_TRUE(test::waitUntil([&] { return editor->inputs().text == u"first line!"_s; }))
         << editor->inputs().text.toStdString();
 }
+
+namespace {
+
+/// The tab stops of the body text: one every indent, 24 of them.
+QList<QTextOption::Tab> bodyTabStops()
+{
+    QList<QTextOption::Tab> stops;
+    for (int i = 1; i <= 24; ++i)
+        stops.append(QTextOption::Tab(i * 20.0, QTextOption::LeftTab));
+    return stops;
+}
+
+/// The paragraphs laid out with tab stops, by whether they hold a tab.
+struct TabbedBlocks {
+    int withTab = 0;
+    int withoutTab = 0;
+    bool tabbedHoldBodyStops = true;
+};
+
+TabbedBlocks tabbedBlocks(QTextDocument& document)
+{
+    TabbedBlocks counts;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QList<QTextOption::Tab> stops = block.layout()->textOption().tabs();
+        if (stops.isEmpty())
+            continue;
+        if (block.text().contains(u'\t')) {
+            ++counts.withTab;
+            counts.tabbedHoldBodyStops = counts.tabbedHoldBodyStops && stops == bodyTabStops();
+        } else {
+            ++counts.withoutTab;
+        }
+    }
+    return counts;
+}
+
+} // namespace
+
+TEST(MeetingNotesEditor, OnlyParagraphsHoldingATabAreLaidOutWithTabStops)
+{
+    // A short note is styled on the spot, a long one prepared aside first.
+    for (const int lines : {20, 3000}) {
+        SCOPED_TRACE(lines);
+        velmomarkdown::LocalCommandBus bus;
+        const QString text =
+            u"a\tb tabbed\n"_s + u"a short line of notes\n"_s.repeated(lines) + u"- a point\nthe last line"_s;
+        MeetingNotesEditor editor(notes(text, u"tabs-%1"_s.arg(lines)), bus);
+        editor.resize(600, 400);
+        editor.show();
+        MarkdownTextEdit& edit = editor.editor().textEdit();
+        // A long note's prepared document replaces the one shown first.
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                return !editor.editor().coordinator().isPreparingDocument() && !edit.isReadOnly() &&
+                       edit.document()->lastBlock().layout()->lineCount() > 0;
+            },
+            60'000));
+        QTextDocument& document = *edit.document();
+        TabbedBlocks counts = tabbedBlocks(document);
+        EXPECT_EQ(counts.withoutTab, 0) << "paragraphs without a tab carry copies of the tab stops";
+        EXPECT_EQ(counts.withTab, 1);
+        EXPECT_TRUE(counts.tabbedHoldBodyStops);
+
+        // A tab put into a plain line stops where the stored one does.
+        QTextCursor cursor(document.findBlockByNumber(2));
+        cursor.insertText(u"a\tb"_s);
+        ASSERT_TRUE(test::waitUntil([&] { return tabbedBlocks(document).withTab == 2; }));
+        counts = tabbedBlocks(document);
+        EXPECT_EQ(counts.withoutTab, 0);
+        EXPECT_TRUE(counts.tabbedHoldBodyStops);
+        const auto xOfB = [&](int blockNumber) {
+            QTextCursor at(document.findBlockByNumber(blockNumber));
+            at.setPosition(at.position() + 2);
+            return edit.cursorRect(at).x();
+        };
+        EXPECT_TRUE(test::waitUntil([&] { return xOfB(2) == xOfB(0); })) << xOfB(2) << " vs " << xOfB(0);
+        EXPECT_GT(xOfB(0), edit.cursorRect(QTextCursor(document.findBlockByNumber(0))).x() + 15);
+        EXPECT_TRUE(test::waitUntil([&] {
+            return editor.editor().coordinator().lastSyncedText().section(u'\n', 2, 2) ==
+                   u"a\tba short line of notes"_s;
+        })) << "the edit did not reach the stored text";
+    }
+}
