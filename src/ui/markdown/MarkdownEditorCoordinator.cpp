@@ -15,6 +15,7 @@
 #include "ui/markdown/ParkedDocument.h"
 #include "ui/markdown/ReplaceTextCommand.h"
 #include "ui/markdown/SoftParagraphBreaks.h"
+#include "util/FreedMemory.h"
 
 #include "velmomarkdown/EditTarget.h"
 #include "velmomarkdown/ListEditing.h"
@@ -74,6 +75,8 @@ MarkdownEditorCoordinator::MarkdownEditorCoordinator(MarkdownTextEdit& edit, QOb
     m_mentions = new MentionCompletionController(*this);
     m_pacer = new DocumentLayoutPacer(this);
     connect(m_pacer, &DocumentLayoutPacer::progressed, this, &MarkdownEditorCoordinator::textLaidOut);
+    // Building and laying out a long note leaves most of its peak freed but resident.
+    connect(m_pacer, &DocumentLayoutPacer::finished, this, [] { FreedMemory::returnToSystem(); });
     m_preparer = new MarkdownDocumentPreparer(this);
     connect(m_preparer, &MarkdownDocumentPreparer::prepared, this,
             [this](QTextDocument* document, const MarkdownDisplayForm& form, bool styled) {

@@ -5,6 +5,7 @@
 #include "ui/markdown/MarkdownRestyler.h"
 #include "ui/markdown/MarkdownTextEdit.h"
 #include "ui/markdown/SoftParagraphBreaks.h"
+#include "util/FreedMemory.h"
 
 #include "velmomarkdown/MarkdownLimits.h"
 #include "velmomarkdown/Utf16Text.h"
@@ -188,6 +189,8 @@ void MarkdownLargeNoteLoader::install(QTextDocument* document, const MarkdownDis
     // Taking the document lays it out from nothing: the rest in steps.
     m_c.m_pacer->start(m_c.m_document.get());
     preview.reset();
+    // What preparing it took aside is freed by now.
+    FreedMemory::returnToSystem();
     m_c.m_shadowText = form.text;
     m_c.m_links = form.links;
     m_c.m_parsed.clear();
