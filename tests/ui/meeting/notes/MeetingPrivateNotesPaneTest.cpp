@@ -1,7 +1,8 @@
+#include "ui/meeting/notes/MeetingPrivateNotesPane.h"
+#include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
 #include "ui/markdown/MarkdownTextEdit.h"
 #include "ui/meeting/notes/MeetingNotesEditor.h"
-#include "ui/meeting/notes/MeetingPrivateNotesPane.h"
 #include "ui/meeting/notes/MeetingTitleField.h"
 
 #include "ui/meeting/MeetingViewModelFixture.h"
@@ -28,8 +29,8 @@ protected:
         MeetingPrivateNotesLayout layout;
         layout.columnWidth = 360;
         layout.reduceMotion = reduceMotion;
-        m_pane = std::make_unique<MeetingPrivateNotesPane>(model, m_bus, layout, nullptr,
-                                                           [this] { return m_clock.now(); });
+        m_pane =
+            std::make_unique<MeetingPrivateNotesPane>(model, m_bus, layout, nullptr, [this] { return m_clock.now(); });
         m_pane->resize(500, 500);
         m_pane->show();
         m_pane->activateWindow();
@@ -43,7 +44,10 @@ protected:
         EXPECT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == &w; }));
     }
     /// The pane's colour at a blank spot near its lower right corner.
-    QColor blankPixel() const { return m_pane->grab().toImage().pixelColor(m_pane->width() - 30, m_pane->height() - 10); }
+    QColor blankPixel() const
+    {
+        return m_pane->grab().toImage().pixelColor(m_pane->width() - 30, m_pane->height() - 10);
+    }
 
     velmomarkdown::LocalCommandBus m_bus;
     std::unique_ptr<MeetingPrivateNotesPane> m_pane;
@@ -77,9 +81,8 @@ TEST_F(MeetingPrivateNotesPaneTest, TypedTitleAndNotesReachTheModelAndModelChang
     session.privateNotes = u"from elsewhere"_s;
     session.name = u"Renamed"_s;
     model.setSession(session);
-    EXPECT_TRUE(test::waitUntil([&] {
-        return notesEdit().toPlainText() == u"from elsewhere"_s && pane.titleField().text() == u"Renamed"_s;
-    }));
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return notesEdit().toPlainText() == u"from elsewhere"_s && pane.titleField().text() == u"Renamed"_s; }));
 }
 
 TEST_F(MeetingPrivateNotesPaneTest, LockedPaneIsDimmedAndNotEditableAndReturnKeepsTheFocus)
@@ -177,4 +180,38 @@ TEST_F(MeetingPrivateNotesPaneTest, BigPastedNotesAndTheKeysAfterThemReachTheMod
         EXPECT_TRUE(test::waitUntil([&] { return model.session().privateNotes == expected; }, 60'000))
             << c.name << ": " << model.session().privateNotes.size() << " of " << expected.size();
     }
+}
+
+// A stored note of many short lines, with a tab, a task and emphasis among
+// them, is saved again exactly as it was after a key typed and taken back.
+TEST_F(MeetingPrivateNotesPaneTest, ANoteOfManyShortLinesIsSavedBackByteForByte)
+{
+    QString notes;
+    for (int i = 0; i < 227; ++i)
+        notes += u"a short line of notes\n"_s.repeated(996) + u"\tone indented\n- [ ] a task\n**bold** words\n"_s +
+                 u"a line with *emphasis*\n"_s;
+    RecordingMetadata metadata = meetingMetadata();
+    metadata.privateNotes = notes;
+    auto& model = makeModel();
+    model.loadReviewRecording(saveMeeting(metadata));
+    show(model);
+    MarkdownTextEdit& edit = notesEdit();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return !m_pane->notesEditor().editor().coordinator().isPreparingDocument() && !edit.isReadOnly(); },
+        60'000));
+    focus(edit);
+    QTextCursor start(edit.document());
+    edit.setTextCursor(start);
+    QTest::keyClick(&edit, Qt::Key_Q);
+    ASSERT_TRUE(test::waitUntil([&] { return model.session().privateNotes == u"q"_s + notes; }, 20'000));
+    advance(0.81);
+    ASSERT_TRUE(writesDone());
+    ASSERT_TRUE(test::waitUntil([&] { return stored().privateNotes == u"q"_s + notes; }, 20'000));
+
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    ASSERT_TRUE(test::waitUntil([&] { return model.session().privateNotes == notes; }, 20'000));
+    advance(0.81);
+    ASSERT_TRUE(writesDone());
+    EXPECT_TRUE(test::waitUntil([&] { return stored().privateNotes == notes; }, 20'000))
+        << "the note came back changed: " << stored().privateNotes.value_or(QString()).size() << " of " << notes.size();
 }
