@@ -130,6 +130,9 @@ public:
     /// meanwhile the view shows the note's start, read-only, and the stored
     /// text stays the owner's.
     bool isPreparingDocument() const { return m_preparing; }
+    /// True while a large note's document is built off the GUI thread, or
+    /// built and held until the text edit shows.
+    bool holdsPreparedDocument() const { return m_preparer->isRunning() || m_heldDocument; }
     /// True until every paragraph of the shown note is styled (a large note
     /// is styled in slices once shown).
     bool isStylingInSlices() const { return m_sliceFrom >= 0; }

@@ -248,7 +248,10 @@ void MarkdownLargeNoteLoader::shown()
 
 bool MarkdownLargeNoteLoader::outOfSight() const
 {
-    return m_c.m_edit->window()->isVisible() && !m_c.m_edit->isVisible();
+    const QWidget* window = m_c.m_edit->window();
+    // Before its window shows, a pane hidden in it (the review window's
+    // notes pane behind its summary) is out of sight as well.
+    return window->isVisible() ? !m_c.m_edit->isVisible() : !m_c.m_edit->isVisibleTo(window);
 }
 
 void MarkdownLargeNoteLoader::dropHeld()

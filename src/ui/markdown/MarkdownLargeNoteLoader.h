@@ -37,8 +37,9 @@ public:
 private:
     void showStart(const QString& start);
     void dropHeld();
-    /// Out of sight in a window on screen: another pane's editor, say. A
-    /// note is neither prepared nor taken there until it shows.
+    /// Out of sight in a window on screen, or hidden in one not shown yet:
+    /// another pane's editor, say. A note is neither prepared nor taken
+    /// there until it shows.
     bool outOfSight() const;
 
     MarkdownEditorCoordinator& m_c;

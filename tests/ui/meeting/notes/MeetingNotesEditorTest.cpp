@@ -579,3 +579,34 @@ TEST(MeetingNotesEditor, OnlyParagraphsHoldingATabAreLaidOutWithTabStops)
         })) << "the edit did not reach the stored text";
     }
 }
+
+// The review window keeps its notes pane hidden behind the summary: a long
+// note given to an editor hidden there is prepared only once it shows,
+// never built a second time beside the one on screen and held.
+TEST(MeetingNotesEditor, AnEditorHiddenInAWindowNotShownYetPreparesItsLongNoteOnlyOnceShown)
+{
+    velmomarkdown::LocalCommandBus bus;
+    const QString note = u"a short line of notes\n"_s.repeated(3000) + u"the end"_s;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* shown = new MeetingNotesEditor(notes(u"x"_s, u"shown"_s), bus);
+    auto* hidden = new MeetingNotesEditor(notes(u"y"_s, u"hidden"_s), bus);
+    layout->addWidget(shown);
+    layout->addWidget(hidden);
+    hidden->hide();
+    shown->applyInputs(notes(note, u"shown"_s));
+    hidden->applyInputs(notes(note, u"hidden"_s));
+    window.resize(600, 400);
+    window.show();
+    const auto ready = [](MeetingNotesEditor& e) {
+        const MarkdownEditorCoordinator& c = e.editor().coordinator();
+        return !c.isPreparingDocument() && !e.editor().textEdit().isReadOnly() &&
+               e.editor().textEdit().document()->blockCount() == 3001;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return ready(*shown); }, 60'000));
+    EXPECT_FALSE(hidden->editor().coordinator().holdsPreparedDocument()) << "the hidden editor built the note as well";
+
+    hidden->show();
+    EXPECT_TRUE(test::waitUntil([&] { return ready(*hidden); }, 60'000)) << "the note never came in once shown";
+    EXPECT_EQ(hidden->editor().coordinator().lastSyncedText(), note);
+}
