@@ -133,6 +133,14 @@ void ChatSurfaceSizing::panelHeightOffered(double height)
         m_callbacks.effectiveHeightChanged();
 }
 
+void ChatSurfaceSizing::settleNow()
+{
+    if (!m_settle)
+        return;
+    cancelSettle();
+    applySettledHeight(targetSummaryHeight());
+}
+
 void ChatSurfaceSizing::reactToTarget(double previousTarget)
 {
     const double target = targetSummaryHeight();

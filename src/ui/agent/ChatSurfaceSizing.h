@@ -68,6 +68,9 @@ public:
     void bodyHeightReported(double height);
     /// The panel offers this height to the content.
     void panelHeightOffered(double height);
+    /// A settle still to come takes effect now (the surface is about to be
+    /// seen: nothing is left to smooth).
+    void settleNow();
 
     double maxPanelHeight() const;
     double panelWidth() const;

@@ -384,15 +384,24 @@ QString ChatSurfaceWindowView::accessibleBody() const
 void ChatSurfaceWindowView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // Sized from the content first: the body's own report comes after.
+    // Without a compositor the window is seen as soon as it is mapped, right
+    // after this: the body is laid out at its width and measured now, and
+    // the bubble takes that height at once, so that no frame shows the body
+    // cut off by (or under) the option rows while it grows.
+    m_showing = true;
     if (!m_firstShown) {
         m_firstShown = true;
         m_sizing->firstShown(sizingInput());
-        m_heightAnimation->stop();
-        m_framedHeight = m_sizing->effectiveSummaryHeight();
     }
     ensureHtmlView();
     m_sizing->panelHeightOffered(height());
+    relayout();
+    if (m_html)
+        m_html->reportPendingHeight();
+    m_sizing->settleNow();
+    m_heightAnimation->stop();
+    m_framedHeight = m_sizing->effectiveSummaryHeight();
+    m_showing = false;
     relayout();
 }
 
@@ -416,7 +425,7 @@ void ChatSurfaceWindowView::followEffectiveHeight()
     const double target = m_sizing->effectiveSummaryHeight();
     if (std::abs(target - m_framedHeight) < 0.01 && m_heightAnimation->state() != QAbstractAnimation::Running)
         return;
-    if (!m_animated || !isVisible()) {
+    if (!m_animated || !isVisible() || m_showing) {
         m_heightAnimation->stop();
         m_framedHeight = target;
         relayout();

@@ -359,6 +359,14 @@ void RichTextView::scheduleHeightReport()
     m_heightReport->start();
 }
 
+void RichTextView::reportPendingHeight()
+{
+    if (!m_heightReport->isActive())
+        return;
+    m_heightReport->stop();
+    reportHeight();
+}
+
 void RichTextView::reportHeight()
 {
     QTextDocument* document = m_browser->document();

@@ -33,6 +33,7 @@ public:
     void setState(const HtmlViewState& state) override;
     double contentHeight() const override { return m_height; }
     QMetaObject::Connection onContentHeightChanged(QObject* context, std::function<void(double)> handler) override;
+    void reportPendingHeight() override;
 
     const HtmlViewState& state() const { return m_state; }
     QTextBrowser* browser() const { return m_browser; }
