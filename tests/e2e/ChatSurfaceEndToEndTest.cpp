@@ -107,17 +107,17 @@ protected:
         return hook;
     }
 
-    /// A permission request for a command long enough for the wide panel.
-    std::unique_ptr<QProcess> startLongRequest()
+    /// A permission request of `session` for a command long enough for the wide panel.
+    std::unique_ptr<QProcess> startLongRequest(const QString& session = QStringLiteral("c0ffee-2"))
     {
         QString command = QStringLiteral("echo");
         for (int i = 0; i < 60; ++i)
             command += QStringLiteral(" step-%1").arg(i);
         return startHookWith(
             QStringLiteral("claude"),
-            QStringLiteral(R"({"session_id":"c0ffee-2","cwd":"/srv/projects/demo","permission_mode":"default",)"
-                           R"("hook_event_name":"PermissionRequest","tool_name":"Bash","tool_input":{"command":"%1"}})")
-                .arg(command)
+            QStringLiteral(R"({"session_id":"%1","cwd":"/srv/projects/demo","permission_mode":"default",)"
+                           R"("hook_event_name":"PermissionRequest","tool_name":"Bash","tool_input":{"command":"%2"}})")
+                .arg(session, command)
                 .toUtf8());
     }
 
@@ -416,7 +416,7 @@ protected:
                 if (rowIs(frame.pixels, yesFromBottom + row, code)) {
                     frame.pixels.save(QDir::current().absoluteFilePath(QStringLiteral("chat-surface-overlap.png")));
                     return ::testing::AssertionFailure()
-                           << "the frame " << frame.sinceMapped << " ms after the panel showed has the code block "
+                           << "the frame " << frame.sinceMapped << " ms after the first one has the code block "
                            << "running into the option rows (of " << recorder.frames().size() << " frames)";
                 }
             }
@@ -587,6 +587,25 @@ TEST_F(ChatSurfaceEndToEnd, ALongRequestAfterAShortOneNeverDrawsItsCodeOverTheOp
     EXPECT_TRUE(codeBlockStaysAboveTheOptions(QStringLiteral("step-59")));
     ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
     EXPECT_TRUE(answered(*hook, kAllow)) << run.diagnosis();
+    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
+
+TEST_F(ChatSurfaceEndToEnd, TheNextSessionsLongRequestGrowsWithItsCodeAboveTheOptions)
+{
+    auto first = startHook(QStringLiteral("claude"), QStringLiteral("claude/permission-bash-no-suggestions.json"));
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(surfaceShown());
+    ASSERT_TRUE(option(QStringLiteral("Yes")));
+    auto second = startLongRequest(QStringLiteral("c0ffee-3"));
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(waitUntil([&] { return run.app->lineArrival(QStringLiteral("c0ffee-3"), 0).has_value(); }, 20000));
+    // Answered, the short request gives way to the long one in the panel
+    // already shown: the bubble grows to it.
+    ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
+    EXPECT_TRUE(codeBlockStaysAboveTheOptions(QStringLiteral("step-59")));
+    EXPECT_TRUE(answered(*first, kAllow)) << run.diagnosis();
+    ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
+    EXPECT_TRUE(answered(*second, kAllow)) << run.diagnosis();
     EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
 }
 

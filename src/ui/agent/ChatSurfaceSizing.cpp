@@ -66,6 +66,11 @@ double ChatSurfaceSizing::effectiveSummaryHeight() const
     return std::min(std::max(m_availablePanelHeight - kSpaceAboveBubble, 1.0), height);
 }
 
+double ChatSurfaceSizing::settledSummaryHeight() const
+{
+    return std::min(std::max(m_availablePanelHeight - kSpaceAboveBubble, 1.0), targetSummaryHeight());
+}
+
 void ChatSurfaceSizing::firstShown(const ChatSurfaceSizingInput& input)
 {
     m_input = input;

@@ -80,6 +80,8 @@ public:
     double computedHeight() const;
     double targetSummaryHeight() const;
     double effectiveSummaryHeight() const;
+    /// The bubble height the content settles at, within the panel.
+    double settledSummaryHeight() const;
     double summaryHeight() const { return m_summaryHeight; }
     double displayedSummaryHeight() const { return m_displayedSummaryHeight; }
     double availablePanelHeight() const { return m_availablePanelHeight; }

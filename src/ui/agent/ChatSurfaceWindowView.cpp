@@ -279,6 +279,10 @@ void ChatSurfaceWindowView::refresh()
         m_accessibleBody->setText(accessibleBodyText());
     if (m_firstShown)
         m_sizing->update(sizingInput());
+    // Shown, the body is laid out at its width: its height is known now,
+    // before the next frame shows it in a bubble of the old height.
+    if (m_firstShown && m_html && isVisible())
+        m_html->reportPendingHeight();
     // The next session's message is the one shown (its hint restarted the
     // measuring): the view reports no new height for it, its own is known.
     if (m_firstShown && m_html && !bodyChanged && !m_sizing->hasMeasuredCurrentContent() && m_html->contentHeight() > 0)
@@ -480,6 +484,12 @@ void ChatSurfaceWindowView::relayout()
     if (m_accessibleBody)
         m_accessibleBody->setGeometry(16, 0, std::max(0, m_bodyHost->width() - 32), bodyHeight);
     m_options->setGeometry(0, bubbleHeight - optionsHeight, m_bubble->width(), optionsHeight);
+    // While the bubble grows towards its body, the body shows its end above
+    // the option rows (its top comes in as the bubble grows): laid out from
+    // its top it would run into the rows.
+    if (m_html)
+        m_html->setFollowsBottom(m_sizing->hasMeasuredCurrentContent() &&
+                                 m_sizing->settledSummaryHeight() - bubbleHeight > 0.5);
 }
 
 void ChatSurfaceWindowView::presentDisableForSession()

@@ -27,6 +27,9 @@ public:
     /// Makes a height report that is still to come now (before a first
     /// paint that must show the content at its size).
     virtual void reportPendingHeight() {}
+    /// Keeps the content's end in sight (scrolled to the bottom) as the
+    /// view's height changes, or goes back to its top.
+    virtual void setFollowsBottom(bool /*follows*/) {}
 };
 
 } // namespace velm
