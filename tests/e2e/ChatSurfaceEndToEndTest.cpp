@@ -5,6 +5,7 @@
 #include "DictationRun.h"
 #include "ModeFixture.h"
 #include "VelmorandineProcess.h"
+#include "WindowFrameRecorder.h"
 #include "WindowWatcher.h"
 #include "support/AtspiClient.h"
 #include "support/EventLoop.h"
@@ -14,8 +15,8 @@
 #include <QImage>
 #include <QProcess>
 #include <QRect>
-#include <QSettings>
 #include <QSet>
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -106,17 +107,17 @@ protected:
         return hook;
     }
 
-    /// A permission request for a command long enough for the wide panel.
-    std::unique_ptr<QProcess> startLongRequest()
+    /// A permission request of `session` for a command long enough for the wide panel.
+    std::unique_ptr<QProcess> startLongRequest(const QString& session = QStringLiteral("c0ffee-2"))
     {
         QString command = QStringLiteral("echo");
         for (int i = 0; i < 60; ++i)
             command += QStringLiteral(" step-%1").arg(i);
         return startHookWith(
             QStringLiteral("claude"),
-            QStringLiteral(R"({"session_id":"c0ffee-2","cwd":"/srv/projects/demo","permission_mode":"default",)"
-                           R"("hook_event_name":"PermissionRequest","tool_name":"Bash","tool_input":{"command":"%1"}})")
-                .arg(command)
+            QStringLiteral(R"({"session_id":"%1","cwd":"/srv/projects/demo","permission_mode":"default",)"
+                           R"("hook_event_name":"PermissionRequest","tool_name":"Bash","tool_input":{"command":"%2"}})")
+                .arg(session, command)
                 .toUtf8());
     }
 
@@ -192,13 +193,13 @@ protected:
         waitUntil(
             [&] {
                 const auto root = accessibility->application(processId ? processId : run.app->processId());
-                found = root ? accessibility->find(*root,
-                                                   [&](const AtspiNode& node) {
-                                                       return accessibility->name(node) == kReplyField &&
-                                                              accessibility->hasState(node,
-                                                                                      AtspiClient::State::showing);
-                                                   })
-                             : std::nullopt;
+                found = root
+                            ? accessibility->find(*root,
+                                                  [&](const AtspiNode& node) {
+                                                      return accessibility->name(node) == kReplyField &&
+                                                             accessibility->hasState(node, AtspiClient::State::showing);
+                                                  })
+                            : std::nullopt;
                 return found && !accessibility->screenExtents(*found).isEmpty();
             },
             10000);
@@ -234,9 +235,8 @@ protected:
                     return shown == text;
                 },
                 20000))
-            return ::testing::AssertionFailure()
-                   << "the reply field shows \"" << shown.toStdString() << "\" after typing \"" << text.toStdString()
-                   << "\"";
+            return ::testing::AssertionFailure() << "the reply field shows \"" << shown.toStdString()
+                                                 << "\" after typing \"" << text.toStdString() << "\"";
         return ::testing::AssertionSuccess();
     }
 
@@ -276,8 +276,8 @@ protected:
         // The panel fades in: the probe waits for its pixels.
         waitUntil(
             [&] {
-                const QImage pixels = WindowWatcher(run.desktop, QStringLiteral("Agent"))
-                                          .grabAndKeep(QStringLiteral("chat-surface.png"));
+                const QImage pixels =
+                    WindowWatcher(run.desktop, QStringLiteral("Agent")).grabAndKeep(QStringLiteral("chat-surface.png"));
                 colours.clear();
                 row = row.intersected(pixels.rect());
                 for (int y = row.top(); y <= row.bottom(); ++y)
@@ -349,6 +349,78 @@ protected:
             return ::testing::AssertionFailure()
                    << "the terminal got \"" << run.field->text().toStdString() << "\" instead of \""
                    << typed.toStdString() << "\"; the keyboard is with \"" << focusedWindowName().toStdString() << "\"";
+        return ::testing::AssertionSuccess();
+    }
+
+    /// Records the panel from its first frame until it has settled, then
+    /// looks at every frame the user saw: the code block (the command's)
+    /// never runs into the option rows; the bubble's own fill always lies
+    /// between the block and the Yes row, as once settled.
+    ::testing::AssertionResult codeBlockStaysAboveTheOptions(const QString& command)
+    {
+        WindowFrameRecorder recorder(run.desktop, QStringLiteral("Agent"));
+        QRect yesBefore;
+        qsizetype framesBefore = -1;
+        const bool settled = recorder.record(20000, 30000, [&] {
+            const auto root = accessibility->application(run.app->processId());
+            const auto yes = root ? accessibility->findControl(*root, QStringLiteral("Yes")) : std::nullopt;
+            const QRect extents = yes ? accessibility->screenExtents(*yes) : QRect();
+            const bool still = !extents.isEmpty() && extents == yesBefore && recorder.frames().size() == framesBefore;
+            yesBefore = extents;
+            framesBefore = recorder.frames().size();
+            return still;
+        });
+        if (!settled)
+            return ::testing::AssertionFailure() << "the panel never showed or never settled\n" << run.diagnosis();
+        const auto message = messageView(command);
+        const auto yes = option(QStringLiteral("Yes"));
+        if (!message || !yes || !accessibility->waitUntilStill(*yes))
+            return ::testing::AssertionFailure() << "no settled message and Yes row on the accessibility bus";
+        const auto panel = windowFrame(run.desktop, QStringLiteral("Agent"));
+        const QImage settledFrame =
+            WindowWatcher(run.desktop, QStringLiteral("Agent")).grabAndKeep(QStringLiteral("chat-surface-settled.png"));
+        if (!panel || settledFrame.isNull())
+            return ::testing::AssertionFailure() << "the settled panel could not be read";
+        // Everything is placed from the panel's bottom edge, where the
+        // bubble and its rows stay while the panel grows.
+        const int bottom = panel->y() + panel->height();
+        const QString shown = accessibility->text(*message);
+        const QRect lastCharacter =
+            accessibility->characterExtents(*message, int(shown.indexOf(command) + command.size() - 1));
+        const int yesFromBottom = bottom - accessibility->screenExtents(*yes).top();
+        // Inside the block's bottom padding, below its last line.
+        const int codeFromBottom = bottom - (lastCharacter.bottom() + 3);
+        constexpr int kGapRows = 12;
+        const auto span = [](const QImage& image) {
+            const int left = image.width() * 6 / 10;
+            return std::pair{left, std::min(left + 24, image.width())};
+        };
+        const auto rowIs = [&](const QImage& image, int fromBottom, QRgb colour) {
+            const int y = image.height() - fromBottom;
+            if (y < 0 || y >= image.height())
+                return false;
+            const auto [left, right] = span(image);
+            for (int x = left; x < right; ++x)
+                if (image.pixel(x, y) != colour)
+                    return false;
+            return true;
+        };
+        const QRgb code = settledFrame.pixel(span(settledFrame).first, settledFrame.height() - codeFromBottom);
+        if (lastCharacter.isEmpty() || !rowIs(settledFrame, codeFromBottom, code))
+            return ::testing::AssertionFailure() << "no plain code block fill below the command's last line";
+        for (int row = 1; row <= kGapRows; ++row)
+            if (rowIs(settledFrame, yesFromBottom + row, code))
+                return ::testing::AssertionFailure() << "even settled, the code block reaches the Yes row";
+        for (const WindowFrameRecorder::Frame& frame : recorder.frames()) {
+            for (int row = 1; row <= kGapRows; ++row) {
+                if (rowIs(frame.pixels, yesFromBottom + row, code)) {
+                    frame.pixels.save(QDir::current().absoluteFilePath(QStringLiteral("chat-surface-overlap.png")));
+                    return ::testing::AssertionFailure()
+                           << "the frame " << frame.sinceMapped << " ms after the first one has the code block "
+                           << "running into the option rows (of " << recorder.frames().size() << " frames)";
+                }
+            }
+        }
         return ::testing::AssertionSuccess();
     }
 
@@ -491,6 +563,52 @@ TEST_F(ChatSurfaceWithMiniWindowEndToEnd, APermissionRequestShowsAndClickingYesA
     EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
 }
 
+TEST_F(ChatSurfaceEndToEnd, ARequestWithACodeBlockNeverDrawsItOverTheOptions)
+{
+    auto hook = startHook(QStringLiteral("claude"), QStringLiteral("claude/permission-bash-no-suggestions.json"));
+    ASSERT_TRUE(hook);
+    EXPECT_TRUE(codeBlockStaysAboveTheOptions(QStringLiteral("npm test --watch")));
+    ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
+    EXPECT_TRUE(answered(*hook, kAllow)) << run.diagnosis();
+    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
+
+TEST_F(ChatSurfaceEndToEnd, ALongRequestAfterAShortOneNeverDrawsItsCodeOverTheOptions)
+{
+    auto first = startHook(QStringLiteral("claude"), QStringLiteral("claude/permission-bash-no-suggestions.json"));
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(surfaceShown());
+    ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
+    EXPECT_TRUE(answered(*first, kAllow)) << run.diagnosis();
+    ASSERT_TRUE(WindowWatcher(run.desktop, QStringLiteral("Agent")).waitViewable(false, 10000))
+        << "the chat surface stayed after the answer";
+    auto hook = startLongRequest();
+    ASSERT_TRUE(hook);
+    EXPECT_TRUE(codeBlockStaysAboveTheOptions(QStringLiteral("step-59")));
+    ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
+    EXPECT_TRUE(answered(*hook, kAllow)) << run.diagnosis();
+    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
+
+TEST_F(ChatSurfaceEndToEnd, TheNextSessionsLongRequestGrowsWithItsCodeAboveTheOptions)
+{
+    auto first = startHook(QStringLiteral("claude"), QStringLiteral("claude/permission-bash-no-suggestions.json"));
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(surfaceShown());
+    ASSERT_TRUE(option(QStringLiteral("Yes")));
+    auto second = startLongRequest(QStringLiteral("c0ffee-3"));
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(waitUntil([&] { return run.app->lineArrival(QStringLiteral("c0ffee-3"), 0).has_value(); }, 20000));
+    // Answered, the short request gives way to the long one in the panel
+    // already shown: the bubble grows to it.
+    ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
+    EXPECT_TRUE(codeBlockStaysAboveTheOptions(QStringLiteral("step-59")));
+    EXPECT_TRUE(answered(*first, kAllow)) << run.diagnosis();
+    ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
+    EXPECT_TRUE(answered(*second, kAllow)) << run.diagnosis();
+    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
+
 TEST_F(ChatSurfaceEndToEnd, ATypedReplyDeniesWithTheMessageInItsLetterCase)
 {
     auto hook = startHook(QStringLiteral("claude"), QStringLiteral("claude/permission-bash-no-suggestions.json"));
@@ -527,8 +645,8 @@ TEST_F(ChatSurfaceEndToEnd, KeysTypedIntoAnotherApplicationNeverAnswerTheRequest
         << "the text field got \"" << run.field->text().toStdString() << "\"";
     EXPECT_EQ(accessibility->text(*field), QString()) << "keys typed elsewhere reached the reply field";
     EXPECT_FALSE(accessibility->hasState(*field, AtspiClient::State::focused));
-    EXPECT_EQ(hook->state(), QProcess::Running) << "the request was answered by keys typed elsewhere: "
-                                                << hook->readAllStandardOutput().toStdString();
+    EXPECT_EQ(hook->state(), QProcess::Running)
+        << "the request was answered by keys typed elsewhere: " << hook->readAllStandardOutput().toStdString();
     EXPECT_FALSE(run.keys->isGrabbedElsewhere({QStringLiteral("Return")}));
     // Still pending and answerable.
     ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
@@ -752,8 +870,8 @@ TEST_F(ChatSurfaceEndToEnd, TheWakeLinkStartsTheApplicationAndTheRequestIsShown)
     const bool shown = surface.waitViewable(true, 40000);
     QByteArray pidText;
     run.desktop.run(QStringLiteral("xdotool"),
-                    {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Recording( \u2014 Velmorandine)?$"),
-                     QStringLiteral("getwindowpid")},
+                    {QStringLiteral("search"), QStringLiteral("--name"),
+                     QStringLiteral("^Recording( \u2014 Velmorandine)?$"), QStringLiteral("getwindowpid")},
                     &pidText);
     const qint64 woken = pidText.split('\n').value(0).trimmed().toLongLong();
     ASSERT_TRUE(shown) << "the woken application never showed the request\n"

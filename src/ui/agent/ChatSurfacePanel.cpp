@@ -93,7 +93,9 @@ void ChatSurfacePanel::attach(QWidget& recordingWindow)
 {
     removeTrackedWindowObservers();
     m_tracked = &recordingWindow;
-    const auto frame = placedFrame(QRectF(recordingWindow.geometry()), width());
+    // At the width the content asked for while hidden: it is laid out at
+    // that width before the first frame.
+    const auto frame = placedFrame(QRectF(recordingWindow.geometry()), m_contentWidth);
     if (!frame) {
         logErrorMessage("ChatSurfacePanel: invalid target origin while attaching to tracked window");
         return;
@@ -159,18 +161,11 @@ void ChatSurfacePanel::showEvent(QShowEvent* event)
     if (m_needsMeasurement) {
         setWindowOpacity(0);
         // The content was laid out while the panel was hidden: what it
-        // reported then is its size now.
+        // reported then is its size now, taken before the window is mapped
+        // (its shape and frame in the first frame already).
         m_source.setContentWidth(m_contentWidth);
-        if (m_reportedHeight) {
-            QPointer<ChatSurfacePanel> self(this);
-            QMetaObject::invokeMethod(
-                this,
-                [self] {
-                    if (self && self->m_needsMeasurement && self->m_reportedHeight)
-                        self->updateContentHeight(*self->m_reportedHeight);
-                },
-                Qt::QueuedConnection);
-        }
+        if (m_reportedHeight)
+            updateContentHeight(*m_reportedHeight);
         // A content that never reports its height still fades in.
         std::weak_ptr<bool> alive = m_alive;
         m_scheduler.schedule(kMeasurementFallbackDelay, [this, alive] {

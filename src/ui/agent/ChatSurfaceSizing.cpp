@@ -66,6 +66,11 @@ double ChatSurfaceSizing::effectiveSummaryHeight() const
     return std::min(std::max(m_availablePanelHeight - kSpaceAboveBubble, 1.0), height);
 }
 
+double ChatSurfaceSizing::settledSummaryHeight() const
+{
+    return std::min(std::max(m_availablePanelHeight - kSpaceAboveBubble, 1.0), targetSummaryHeight());
+}
+
 void ChatSurfaceSizing::firstShown(const ChatSurfaceSizingInput& input)
 {
     m_input = input;
@@ -131,6 +136,14 @@ void ChatSurfaceSizing::panelHeightOffered(double height)
     m_availablePanelHeight = height;
     if (m_callbacks.effectiveHeightChanged)
         m_callbacks.effectiveHeightChanged();
+}
+
+void ChatSurfaceSizing::settleNow()
+{
+    if (!m_settle)
+        return;
+    cancelSettle();
+    applySettledHeight(targetSummaryHeight());
 }
 
 void ChatSurfaceSizing::reactToTarget(double previousTarget)

@@ -68,6 +68,9 @@ public:
     void bodyHeightReported(double height);
     /// The panel offers this height to the content.
     void panelHeightOffered(double height);
+    /// A settle still to come takes effect now (the surface is about to be
+    /// seen: nothing is left to smooth).
+    void settleNow();
 
     double maxPanelHeight() const;
     double panelWidth() const;
@@ -77,6 +80,8 @@ public:
     double computedHeight() const;
     double targetSummaryHeight() const;
     double effectiveSummaryHeight() const;
+    /// The bubble height the content settles at, within the panel.
+    double settledSummaryHeight() const;
     double summaryHeight() const { return m_summaryHeight; }
     double displayedSummaryHeight() const { return m_displayedSummaryHeight; }
     double availablePanelHeight() const { return m_availablePanelHeight; }

@@ -279,6 +279,10 @@ void ChatSurfaceWindowView::refresh()
         m_accessibleBody->setText(accessibleBodyText());
     if (m_firstShown)
         m_sizing->update(sizingInput());
+    // Shown, the body is laid out at its width: its height is known now,
+    // before the next frame shows it in a bubble of the old height.
+    if (m_firstShown && m_html && isVisible())
+        m_html->reportPendingHeight();
     // The next session's message is the one shown (its hint restarted the
     // measuring): the view reports no new height for it, its own is known.
     if (m_firstShown && m_html && !bodyChanged && !m_sizing->hasMeasuredCurrentContent() && m_html->contentHeight() > 0)
@@ -384,15 +388,24 @@ QString ChatSurfaceWindowView::accessibleBody() const
 void ChatSurfaceWindowView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // Sized from the content first: the body's own report comes after.
+    // Without a compositor the window is seen as soon as it is mapped, right
+    // after this: the body is laid out at its width and measured now, and
+    // the bubble takes that height at once, so that no frame shows the body
+    // cut off by (or under) the option rows while it grows.
+    m_showing = true;
     if (!m_firstShown) {
         m_firstShown = true;
         m_sizing->firstShown(sizingInput());
-        m_heightAnimation->stop();
-        m_framedHeight = m_sizing->effectiveSummaryHeight();
     }
     ensureHtmlView();
     m_sizing->panelHeightOffered(height());
+    relayout();
+    if (m_html)
+        m_html->reportPendingHeight();
+    m_sizing->settleNow();
+    m_heightAnimation->stop();
+    m_framedHeight = m_sizing->effectiveSummaryHeight();
+    m_showing = false;
     relayout();
 }
 
@@ -416,7 +429,7 @@ void ChatSurfaceWindowView::followEffectiveHeight()
     const double target = m_sizing->effectiveSummaryHeight();
     if (std::abs(target - m_framedHeight) < 0.01 && m_heightAnimation->state() != QAbstractAnimation::Running)
         return;
-    if (!m_animated || !isVisible()) {
+    if (!m_animated || !isVisible() || m_showing) {
         m_heightAnimation->stop();
         m_framedHeight = target;
         relayout();
@@ -471,6 +484,12 @@ void ChatSurfaceWindowView::relayout()
     if (m_accessibleBody)
         m_accessibleBody->setGeometry(16, 0, std::max(0, m_bodyHost->width() - 32), bodyHeight);
     m_options->setGeometry(0, bubbleHeight - optionsHeight, m_bubble->width(), optionsHeight);
+    // While the bubble grows towards its body, the body shows its end above
+    // the option rows (its top comes in as the bubble grows): laid out from
+    // its top it would run into the rows.
+    if (m_html)
+        m_html->setFollowsBottom(m_sizing->hasMeasuredCurrentContent() &&
+                                 m_sizing->settledSummaryHeight() - bubbleHeight > 0.5);
 }
 
 void ChatSurfaceWindowView::presentDisableForSession()

@@ -115,6 +115,8 @@ private:
     QString m_bodyHtml;
     double m_framedHeight = ChatSurfaceSizing::kInitialSummaryHeight;
     bool m_firstShown = false;
+    /// Within the show event: heights are taken at once, not animated.
+    bool m_showing = false;
     bool m_animated = true;
     AccessibleAnnouncer* m_announcer;
     /// The request last told to assistive technologies; empty for none.

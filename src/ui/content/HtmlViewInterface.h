@@ -24,7 +24,12 @@ public:
     virtual double contentHeight() const = 0;
     /// Calls `handler` with every height report while `context` exists.
     virtual QMetaObject::Connection onContentHeightChanged(QObject* context, std::function<void(double)> handler) = 0;
+    /// Makes a height report that is still to come now (before a first
+    /// paint that must show the content at its size).
+    virtual void reportPendingHeight() {}
+    /// Keeps the content's end in sight (scrolled to the bottom) as the
+    /// view's height changes, or goes back to its top.
+    virtual void setFollowsBottom(bool /*follows*/) {}
 };
 
 } // namespace velm
-

@@ -225,6 +225,10 @@ RichTextView::RichTextView(const HtmlViewOptions& options, QWidget* parent)
         m_browser->viewport()->setGraphicsEffect(m_fade);
         connect(m_browser->verticalScrollBar(), &QScrollBar::valueChanged, this, &RichTextView::updateFade);
     }
+    connect(m_browser->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (m_followsBottom)
+            m_browser->verticalScrollBar()->setValue(maximum);
+    });
     RichTextKeys::instance().add(this);
 }
 
@@ -350,13 +354,30 @@ void RichTextView::rebuild()
     connect(document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &RichTextView::scheduleHeightReport);
     QScrollBar* scroll = m_browser->verticalScrollBar();
-    scroll->setValue(m_state.autoScrollToBottom && !m_state.finalized ? scroll->maximum() : 0);
+    scroll->setValue(m_followsBottom || (m_state.autoScrollToBottom && !m_state.finalized) ? scroll->maximum() : 0);
     scheduleHeightReport();
 }
 
 void RichTextView::scheduleHeightReport()
 {
     m_heightReport->start();
+}
+
+void RichTextView::reportPendingHeight()
+{
+    if (!m_heightReport->isActive())
+        return;
+    m_heightReport->stop();
+    reportHeight();
+}
+
+void RichTextView::setFollowsBottom(bool follows)
+{
+    if (follows == m_followsBottom)
+        return;
+    m_followsBottom = follows;
+    QScrollBar* scroll = m_browser->verticalScrollBar();
+    scroll->setValue(follows ? scroll->maximum() : 0);
 }
 
 void RichTextView::reportHeight()

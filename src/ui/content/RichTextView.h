@@ -33,6 +33,8 @@ public:
     void setState(const HtmlViewState& state) override;
     double contentHeight() const override { return m_height; }
     QMetaObject::Connection onContentHeightChanged(QObject* context, std::function<void(double)> handler) override;
+    void reportPendingHeight() override;
+    void setFollowsBottom(bool follows) override;
 
     const HtmlViewState& state() const { return m_state; }
     QTextBrowser* browser() const { return m_browser; }
@@ -68,6 +70,7 @@ private:
     bool m_shownDark = false;
     QStringList m_codeBlocks;
     qreal m_height = 0;
+    bool m_followsBottom = false;
     int m_replacements = 0;
     QTextBrowser* m_browser;
     QGraphicsOpacityEffect* m_fade = nullptr;
