@@ -69,7 +69,8 @@ protected:
 
     /// After a style change: the panel is mapped again above the recording
     /// window, shows `command` on the accessibility bus, its hook still
-    /// waits, and with the Mini style the pill stays visible beside it.
+    /// waits, and with the Mini style the pill stays in sight beside it,
+    /// uncovered by the request's windows.
     ::testing::AssertionResult requestShownAgain(QProcess& hook, const QString& command, Style style)
     {
         if (!this->surfaceShown())
@@ -82,12 +83,14 @@ protected:
         if (hook.state() != QProcess::Running)
             return ::testing::AssertionFailure()
                    << "the style change answered the request: " << hook.readAllStandardOutput().toStdString();
-        if (style == Style::mini) {
+        const auto pillUncovered = [&] {
             const auto pill = windowFrame(this->run.desktop, QStringLiteral("Mini recorder"));
             const auto panel = windowFrame(this->run.desktop, QStringLiteral("Agent"));
-            if (!pill || !panel || panel->intersects(*pill))
-                return ::testing::AssertionFailure() << "the pill is gone or under the panel";
-        }
+            const auto recording = windowFrame(this->run.desktop, QStringLiteral("Recording"));
+            return pill && panel && recording && !panel->intersects(*pill) && !recording->intersects(*pill);
+        };
+        if (style == Style::mini && !waitUntil(pillUncovered, 10000))
+            return ::testing::AssertionFailure() << "the pill is gone or under the request's windows";
         return ::testing::AssertionSuccess();
     }
 };
