@@ -354,6 +354,9 @@ void MarkdownTextEdit::paintEvent(QPaintEvent* event)
 {
     const QRectF clip = event->rect();
     const std::vector<QTextBlock> blocks = visibleBlocks(clip);
+    // The whole screen, not only the clip: a caret blink repaints a sliver.
+    const QRectF screen(viewport()->rect());
+    m_glyphs.painted(*document(), visibleBlocks(screen), screen.translated(scrollOffset()));
     {
         QPainter painter(viewport());
         const double scale = paintTargetScale(painter);
