@@ -1,9 +1,9 @@
 #include "ui/markdown/BlockGlyphKeeper.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QPainter>
 #include <QTextBlock>
+#include <QTextFrame>
 #include <QTextLayout>
 
 namespace velm {
@@ -22,12 +22,18 @@ void BlockGlyphKeeper::painted(QTextDocument& document, const std::vector<QTextB
         m_edits = QObject::connect(&document, &QTextDocument::contentsChange,
                                    [this](int from, int removed, int added) { edited(from, removed, added); });
     }
-    const QAbstractTextDocumentLayout* documentLayout = document.documentLayout();
+    const QTextFrame* root = document.rootFrame();
     size_t painted = 0;
     for (const QTextBlock& block : blocks) {
-        // A block not laid out yet has nothing to keep.
+        // A block not laid out yet has nothing to keep. Where a block stands
+        // is read from its own layout: asking the document's lays out more.
         QTextLayout* layout = block.layout();
-        if (!layout || layout->lineCount() == 0 || !documentLayout->blockBoundingRect(block).intersects(shown)) {
+        if (!layout || layout->lineCount() == 0) {
+            continue;
+        }
+        const double top = layout->position().y();
+        if (document.frameAt(block.position()) == root &&
+            (top > shown.bottom() || top + layout->boundingRect().bottom() < shown.top())) {
             continue;
         }
         ++painted;

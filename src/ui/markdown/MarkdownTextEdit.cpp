@@ -354,9 +354,7 @@ void MarkdownTextEdit::paintEvent(QPaintEvent* event)
 {
     const QRectF clip = event->rect();
     const std::vector<QTextBlock> blocks = visibleBlocks(clip);
-    // The whole screen, not only the clip: a caret blink repaints a sliver.
-    const QRectF screen(viewport()->rect());
-    m_glyphs.painted(*document(), visibleBlocks(screen), screen.translated(scrollOffset()));
+    m_glyphs.painted(*document(), blocks, clip.translated(scrollOffset()));
     {
         QPainter painter(viewport());
         const double scale = paintTargetScale(painter);
