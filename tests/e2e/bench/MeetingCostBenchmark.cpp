@@ -296,7 +296,8 @@ int main(int argc, char** argv)
                                          notesServer.read([](const auto& s) { return s.port(); }));
     if (error.isEmpty() && stream)
         error = writeLoopbackRealtimeMeetingMode(desktop, stream->read([](const auto& s) { return s.streamPort(); }),
-                                                 stream->read([](const auto& s) { return s.keyPort(); }));
+                                                 stream->read([](const auto& s) { return s.keyPort(); }),
+                                                 notesServer.read([](const auto& s) { return s.port(); }));
     if (error.isEmpty() && withDetector) {
         const QString folder = QDir(desktop.dataHome()).filePath(QStringLiteral("velmorandine"));
         QDir().mkpath(folder);
