@@ -10,6 +10,8 @@
 #include <string>
 
 #include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 using velm::LibraryCodePages;
 
@@ -96,4 +98,38 @@ TEST(LibraryCodePages, HandsBackOnlyTheCodeOfLibrariesLoadedAfterTheMark)
     EXPECT_STREQ(after.name(0), "alpha");
     EXPECT_GT(after.residentCode(), 0);
     EXPECT_EQ(before.call(), 2);
+}
+
+// A code page the process wrote (a relocated text, a debugger's breakpoint)
+// is the process's own copy: handed back, it would read the file's bytes
+// again and lose what was written.
+TEST(LibraryCodePages, KeepsTheCodeOfAMappingThePageOfWhichTheProcessWrote)
+{
+    const LibraryCodePages mark = LibraryCodePages::markNow();
+    Probe after(VELM_CODE_PAGES_AFTER);
+    ASSERT_TRUE(after.loaded()) << dlerror();
+    ASSERT_EQ(after.call(), 1);
+
+    std::uintptr_t codeEnd = 0;
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 6 && fields[1] == "r-xp" && fields[5].toStdString() == after.path)
+            codeEnd = std::uintptr_t(fields[0].split('-').value(1).toULongLong(nullptr, 16));
+    }
+    ASSERT_NE(codeEnd, 0u) << "no code mapping of " << after.path;
+
+    // The last byte of the code mapping is past the functions the test runs.
+    const auto pageSize = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    void* lastPage = reinterpret_cast<void*>((codeEnd - 1) & ~(pageSize - 1));
+    auto* lastByte = reinterpret_cast<volatile unsigned char*>(codeEnd - 1);
+    ASSERT_EQ(::mprotect(lastPage, pageSize, PROT_READ | PROT_WRITE), 0);
+    const unsigned char written = static_cast<unsigned char>(*lastByte ^ 0x5a);
+    *lastByte = written;
+    ASSERT_EQ(::mprotect(lastPage, pageSize, PROT_READ | PROT_EXEC), 0);
+
+    mark.releaseLoadedSince();
+    EXPECT_EQ(*lastByte, written) << "the page the process wrote was handed back";
+    EXPECT_EQ(after.call(), 2);
 }
