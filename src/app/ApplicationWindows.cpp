@@ -38,6 +38,11 @@ bool countsAsOpenWindow(const QWidget& widget)
     }
 }
 
+bool isRecent(const std::optional<QDateTime>& at, qint64 withinMs)
+{
+    return at && at->isValid() && at->msecsTo(QDateTime::currentDateTimeUtc()) < withinMs;
+}
+
 } // namespace
 
 ApplicationWindows::ApplicationWindows(ApplicationState& state, UserDefaults& defaults, NotificationCenter& bus,
@@ -51,7 +56,7 @@ ApplicationWindows::ApplicationWindows(ApplicationState& state, UserDefaults& de
     // A link that just arrived brought the application forward for the agent's
     // request: the settings window must not cover it.
     recording.beforeChatSurfaceShown = [this] {
-        if (m_settingsWindow && m_settingsWindow->isVisible() && linkIsRecent())
+        if (m_settingsWindow && m_settingsWindow->isVisible() && agentLinkIsRecent())
             m_settingsWindow->hide();
     };
     if (!recording.postShowRecordingView)
@@ -397,8 +402,12 @@ void ApplicationWindows::reopenSettingsIfIdle()
 
 bool ApplicationWindows::linkIsRecent() const
 {
-    return m_lastLinkActivation && m_lastLinkActivation->isValid() &&
-           m_lastLinkActivation->msecsTo(QDateTime::currentDateTimeUtc()) < kRecentLinkMs;
+    return isRecent(m_lastLinkActivation, kRecentLinkMs);
+}
+
+bool ApplicationWindows::agentLinkIsRecent() const
+{
+    return isRecent(m_lastAgentLinkActivation, kRecentLinkMs);
 }
 
 bool ApplicationWindows::meetingWindowVisible() const

@@ -122,6 +122,10 @@ public:
     /// A velmorandine:// link arrived at `at`: the activation it causes does
     /// not reopen the settings.
     void linkActivated(const QDateTime& at) { m_lastLinkActivation = at; }
+    /// An agent's link arrived at `at`: the request it brings is not covered
+    /// by the settings window. Other links (the settings link itself) leave
+    /// the settings where they are.
+    void agentLinkActivated(const QDateTime& at) { m_lastAgentLinkActivation = at; }
 
     bool allWindowsClosed() const { return m_allWindowsClosed; }
     int activationCount() const { return m_activationCount; }
@@ -138,6 +142,7 @@ public:
 private:
     void reopenSettingsIfIdle();
     bool linkIsRecent() const;
+    bool agentLinkIsRecent() const;
     bool meetingWindowVisible() const;
     /// `delegated`: windowWillClose runs for it; every window ends the
     /// application's open windows when it is the last to close.
@@ -163,6 +168,7 @@ private:
     Views m_views;
     Dependencies m_dependencies;
     std::optional<QDateTime> m_lastLinkActivation;
+    std::optional<QDateTime> m_lastAgentLinkActivation;
     WindowActivationGuard m_activation;
     std::unique_ptr<RecordingWindowController> m_recording;
     std::unique_ptr<NormalWindow> m_settingsWindow;

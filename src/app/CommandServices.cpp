@@ -84,6 +84,8 @@ CommandServices::CommandServices(CoreServices& core, ModeServices& modes, InputS
     QObject::connect(&views.agents->manager(), &AgentSessionManager::stateChanged, hotKeys.get(),
                      &HotKeyHandlers::updateNavigationShortcuts);
     QObject::connect(links.get(), &DeepLinkHandler::linkActivated, &windows, &ApplicationWindows::linkActivated);
+    QObject::connect(links.get(), &DeepLinkHandler::agentLinkActivated, &windows,
+                     &ApplicationWindows::agentLinkActivated);
     links->acceptDebugWindowLink(developerToolsBuilt(), [&defaults = core.defaults] {
         return defaults.boolValue(QLatin1String(DeepLinkHandler::kDeveloperToolsEnabledKey));
     });

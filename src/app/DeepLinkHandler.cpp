@@ -151,6 +151,7 @@ bool DeepLinkHandler::handle(const QString& url, const QString& action)
     // the inbox payloads in the user's own folders.
     if (action.startsWith(u"agent-update") || action.startsWith(u"agent-dismiss") || action.startsWith(u"agent-wake")) {
         logMessage("[Deeplink] " + agentRouteName(action) + " received, waking the agent inbox");
+        emit agentLinkActivated(m_lastDeeplinkActivation.value_or(m_now()));
         m_environment.scheduleInboxProcessing();
         m_environment.restoreFocusToExternalApp(true);
         return false;

@@ -82,6 +82,8 @@ public:
 signals:
     /// A link arrived (before it is handled).
     void linkActivated(const QDateTime& at);
+    /// An agent's link arrived: the application comes forward for a request.
+    void agentLinkActivated(const QDateTime& at);
     /// velmorandine-debug://debug arrived in a build with the debug window.
     void debugWindowRequested();
 

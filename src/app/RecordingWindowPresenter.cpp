@@ -94,16 +94,25 @@ void RecordingWindowPresenter::toggleMinimized()
 void RecordingWindowPresenter::applyRecordingWindowType(const QVariant& type)
 {
     const QString kind = type.typeId() == QMetaType::QString ? type.toString() : QString();
+    // Closing the window under a waiting agent's request would answer it
+    // for the user: the request is shown again beside the new style's window.
+    const bool agentWaiting = m_state.displayState() == ApplicationState::DisplayState::agentPendingSend;
     if (kind == QLatin1String("mini")) {
         m_state.setIsMinimized(true);
         if (!m_state.onboardingShowsRecording())
             showRecorderPill();
-        closeRecordingWindow();
+        if (agentWaiting)
+            emit recordingViewRequested();
+        else
+            closeRecordingWindow();
         return;
     }
     if (kind == QLatin1String("none")) {
         m_state.setIsMinimized(false);
-        closeRecordingWindow();
+        if (agentWaiting)
+            emit recordingViewRequested();
+        else
+            closeRecordingWindow();
         return;
     }
     // "classic", no object or anything else.

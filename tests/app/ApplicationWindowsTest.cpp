@@ -39,6 +39,11 @@ struct ApplicationWindowsTest : ::testing::Test {
         lastLink = at;
         windows->linkActivated(at);
     }
+    void agentLinkArrived(const QDateTime& at)
+    {
+        linkArrived(at);
+        windows->agentLinkActivated(at);
+    }
     std::function<void()> settingsClose;
     /// The reopen's delay passes only when a test advances it.
     test::ManualScheduler clock;
@@ -298,7 +303,7 @@ TEST_F(ApplicationWindowsTest, ALinkForTheAgentTakesTheSettingsWindowOutOfTheWay
 {
     windows->showSettingsWindow();
     spinFor(20);
-    linkArrived(QDateTime::currentDateTimeUtc());
+    agentLinkArrived(QDateTime::currentDateTimeUtc());
     state.setDisplayState(ApplicationState::DisplayState::agentPendingSend);
     windows->prepareChatSurfaceMeasurement();
     spinFor(20);
@@ -307,7 +312,14 @@ TEST_F(ApplicationWindowsTest, ALinkForTheAgentTakesTheSettingsWindowOutOfTheWay
 
     windows->showSettingsWindow();
     spinFor(20);
-    linkArrived(QDateTime::currentDateTimeUtc().addSecs(-3));
+    agentLinkArrived(QDateTime::currentDateTimeUtc().addSecs(-3));
+    windows->prepareChatSurfaceMeasurement();
+    spinFor(20);
+    EXPECT_TRUE(windows->settingsWindow()->isVisible());
+
+    // The settings link that just opened the window is not the agent's: a
+    // request shown a moment later leaves the window the user is reading.
+    linkArrived(QDateTime::currentDateTimeUtc());
     windows->prepareChatSurfaceMeasurement();
     spinFor(20);
     EXPECT_TRUE(windows->settingsWindow()->isVisible());

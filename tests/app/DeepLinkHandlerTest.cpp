@@ -270,6 +270,20 @@ TEST_F(DeepLinkHandlerTest, EveryLinkStampsItsArrival)
     EXPECT_EQ(handler.lastDeeplinkActivation(), now);
 }
 
+// Only an agent's link brings the application forward for a request; the
+// settings link (or any other) must not count as one.
+TEST_F(DeepLinkHandlerTest, OnlyAgentLinksAreTakenAsBringingARequest)
+{
+    QSignalSpy agentLinks(&handler, &DeepLinkHandler::agentLinkActivated);
+    open({"velmorandine://settings", "velmorandine://record", "velmorandine://nothing-here"});
+    EXPECT_EQ(agentLinks.count(), 0);
+    open({"velmorandine://agent-wake"});
+    ASSERT_EQ(agentLinks.count(), 1);
+    EXPECT_EQ(agentLinks.at(0).at(0).toDateTime(), now);
+    open({"velmorandine://agent-update", "velmorandine://agent-dismiss"});
+    EXPECT_EQ(agentLinks.count(), 2) << "the first agent link of a call drops the rest";
+}
+
 // A desktop repeats a bound command while its key is held: the first repeat
 // comes after the key's repeat delay, the others a few tens of milliseconds
 // apart, as the commands' start times show however late they arrive. One

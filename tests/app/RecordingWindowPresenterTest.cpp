@@ -1,7 +1,7 @@
 #include "app/RecordingWindowPresenter.h"
 
-#include "dictation/ApplicationState.h"
 #include "catalog/ModelManager.h"
+#include "dictation/ApplicationState.h"
 #include "input/KeyboardLayoutManager.h"
 #include "input/ShortcutManager.h"
 #include "modes/ModeManager.h"
@@ -112,4 +112,23 @@ TEST_F(RecordingWindowPresenterTest, ThePillShowsOnlyWhereTheMinimisedFormIsWant
     EXPECT_TRUE(presenter.recordingViewEnabled());
     state.isOnboardingPracticeShown = true;
     EXPECT_FALSE(presenter.recordingViewEnabled());
+}
+
+TEST_F(RecordingWindowPresenterTest, ChoosingAStyleUnderAWaitingAgentRequestShowsItAgainInsteadOfClosing)
+{
+    // Closing the window with the request would answer it for the user.
+    // Classic keeps the window that already shows the request.
+    const std::tuple<const char*, bool, int> styles[] = {{"mini", true, 1}, {"none", false, 1}, {"classic", false, 0}};
+    for (const auto& [style, minimized, shown] : styles) {
+        SCOPED_TRACE(style);
+        state.setIsMinimized(!minimized);
+        state.setDisplayState(ApplicationState::DisplayState::agentPendingSend);
+        QSignalSpy windowClosed(&presenter, &RecordingWindowPresenter::recordingWindowCloseRequested);
+        QSignalSpy windowShown(&presenter, &RecordingWindowPresenter::recordingViewRequested);
+        presenter.applyRecordingWindowType(QString::fromLatin1(style));
+        EXPECT_EQ(state.isMinimized(), minimized);
+        EXPECT_EQ(windowClosed.count(), 0);
+        EXPECT_EQ(state.displayState(), ApplicationState::DisplayState::agentPendingSend);
+        EXPECT_EQ(windowShown.count(), shown);
+    }
 }

@@ -114,9 +114,10 @@ QString writeLoopbackMeetingMode(const DictationDesktop& desktop, quint16 speech
                          meetingMode(QStringLiteral("E2E-VOICE")));
 }
 
-QString writeLoopbackRealtimeMeetingMode(const DictationDesktop& desktop, quint16 streamPort, quint16 keyPort)
+QString writeLoopbackRealtimeMeetingMode(const DictationDesktop& desktop, quint16 streamPort, quint16 keyPort,
+                                         quint16 chatPort)
 {
-    QString error = writeLoopbackMeetingMode(desktop, 9);
+    QString error = writeLoopbackMeetingMode(desktop, 9, chatPort);
     if (!error.isEmpty())
         return error;
     error = writeJsonFile(QDir(userDataFolder(desktop)).filePath(QStringLiteral("modes/system-meeting.json")),

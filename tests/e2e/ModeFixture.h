@@ -35,9 +35,10 @@ QString writeLoopbackMeetingMode(const DictationDesktop& desktop, quint16 speech
 /// The loopback meeting mode's settings, with the meeting mode's voice model
 /// Deepgram's realtime Nova 3, its stream pointed at ws://127.0.0.1:`streamPort`
 /// and the account's key fetched from http://127.0.0.1:`keyPort`. The chunked
-/// fallback has no server: a failing stream shows no words. Empty on
-/// success, else what failed.
-QString writeLoopbackRealtimeMeetingMode(const DictationDesktop& desktop, quint16 streamPort, quint16 keyPort);
+/// fallback has no server: a failing stream shows no words. The notes are
+/// asked of a chat endpoint at `chatPort`. Empty on success, else what failed.
+QString writeLoopbackRealtimeMeetingMode(const DictationDesktop& desktop, quint16 streamPort, quint16 keyPort,
+                                         quint16 chatPort = 9);
 
 /// The loopback speech mode's settings, with the dictation mode's voice
 /// model Deepgram's realtime Nova 3 with realtime output on, its stream

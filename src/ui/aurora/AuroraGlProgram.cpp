@@ -1,5 +1,6 @@
 #include "ui/aurora/AuroraGlProgram.h"
 
+#include "platform/LibraryCodePages.h"
 #include "ui/aurora/AuroraShaderSource.h"
 #include "util/Logger.h"
 
@@ -83,38 +84,54 @@ void AuroraGlProgram::draw(const AuroraUniforms& u)
     m_program->release();
 }
 
+namespace {
+
+AuroraGlSupport probeOpenGl()
+{
+    AuroraGlSupport result;
+    QOpenGLContext context;
+    QOffscreenSurface surface;
+    surface.create();
+    if (!context.create() || !surface.isValid() || !context.makeCurrent(&surface)) {
+        Logger::shared().write(LogLevel::info,
+                               QStringLiteral("[OnboardingAurora] no OpenGL context; drawing on the processor"));
+        return result;
+    }
+    {
+        AuroraGlProgram program;
+        QString error;
+        if (!program.build(&error)) {
+            Logger::shared().write(LogLevel::error,
+                                   QStringLiteral("[OnboardingAurora] pipeline build failed: ") + error);
+        } else {
+            result.available = true;
+            const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+            result.renderer = QString::fromLatin1(name ? name : "");
+            result.softwareRenderer = AuroraGlSupport::isSoftwareRenderer(result.renderer);
+            if (result.softwareRenderer)
+                Logger::shared().write(LogLevel::info, QStringLiteral("[OnboardingAurora] software OpenGL (") +
+                                                           result.renderer +
+                                                           QStringLiteral("); drawing on the processor"));
+        }
+    }
+    context.doneCurrent();
+    return result;
+}
+
+} // namespace
+
 const AuroraGlSupport& AuroraGlSupport::shared()
 {
     static const AuroraGlSupport support = [] {
-        AuroraGlSupport result;
         if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-            return result;
-        QOpenGLContext context;
-        QOffscreenSurface surface;
-        surface.create();
-        if (!context.create() || !surface.isValid() || !context.makeCurrent(&surface)) {
-            Logger::shared().write(LogLevel::info,
-                                   QStringLiteral("[OnboardingAurora] no OpenGL context; drawing on the processor"));
-            return result;
-        }
-        {
-            AuroraGlProgram program;
-            QString error;
-            if (!program.build(&error)) {
-                Logger::shared().write(LogLevel::error,
-                                       QStringLiteral("[OnboardingAurora] pipeline build failed: ") + error);
-            } else {
-                result.available = true;
-                const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
-                result.renderer = QString::fromLatin1(name ? name : "");
-                result.softwareRenderer = isSoftwareRenderer(result.renderer);
-                if (result.softwareRenderer)
-                    Logger::shared().write(LogLevel::info, QStringLiteral("[OnboardingAurora] software OpenGL (") +
-                                                               result.renderer +
-                                                               QStringLiteral("); drawing on the processor"));
-            }
-        }
-        context.doneCurrent();
+            return AuroraGlSupport();
+        // The probe loads the OpenGL driver; where the glow then draws on
+        // the processor (a software renderer) its code would stay resident
+        // for nothing.
+        const LibraryCodePages& beforeOpenGl = LibraryCodePages::beforeOpenGl();
+        const AuroraGlSupport result = probeOpenGl();
+        beforeOpenGl.releaseLoadedSince();
+        LibraryCodePages::releaseFreeHeap();
         return result;
     }();
     return support;

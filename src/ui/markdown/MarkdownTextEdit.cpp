@@ -354,6 +354,7 @@ void MarkdownTextEdit::paintEvent(QPaintEvent* event)
 {
     const QRectF clip = event->rect();
     const std::vector<QTextBlock> blocks = visibleBlocks(clip);
+    m_glyphs.painted(*document(), blocks, clip.translated(scrollOffset()));
     {
         QPainter painter(viewport());
         const double scale = paintTargetScale(painter);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/markdown/BlockGlyphKeeper.h"
 #include "ui/markdown/TaskCheckboxInteraction.h"
 
 #include "velmomarkdown/MarkdownEditorConfiguration.h"
@@ -194,6 +195,7 @@ private:
     bool m_caretShown = true;
     QRectF m_lastCaretRect;
     QWidget* overlayHost();
+    BlockGlyphKeeper m_glyphs;
 };
 
 } // namespace velm

@@ -48,6 +48,14 @@ void MarkdownTextFormats::mergeCharacterAttributes(QTextCharFormat& format, cons
     using MarkdownFormat::set;
     if (a.font) {
         format.setFont(*a.font, QTextCharFormat::FontPropertiesAll);
+        // Hidden source: no face loads under half a pixel. Named by family,
+        // Qt then tried every installed font in its place before it drew
+        // nothing (a stall the first time hidden markers were laid out, long
+        // on a desktop with many fonts); without a family it settles on
+        // drawing nothing after one.
+        if (EditorFonts::points(*a.font) < kZeroWidthFontPoints) {
+            format.setFontFamilies(QStringList{QString()});
+        }
     }
     if (a.foreground) {
         format.setForeground(colour(*a.foreground));

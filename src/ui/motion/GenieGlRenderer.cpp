@@ -1,5 +1,6 @@
 #include "ui/motion/GenieGlRenderer.h"
 
+#include "platform/LibraryCodePages.h"
 #include "ui/motion/ScreenRefreshRate.h"
 #include "util/Logger.h"
 
@@ -75,30 +76,41 @@ struct Vertex {
     float x, y, u, v, a;
 };
 
+GenieGlSupport probeOpenGl()
+{
+    GenieGlSupport result;
+    QOpenGLContext context;
+    QOffscreenSurface surface;
+    surface.create();
+    if (!context.create() || !surface.isValid() || !context.makeCurrent(&surface)) {
+        logOnce("[Genie] OpenGL context unavailable");
+        return result;
+    }
+    QOpenGLShaderProgram program;
+    if (!buildProgram(program)) {
+        logOnce("[Genie] shader program creation failed");
+        context.doneCurrent();
+        return result;
+    }
+    GLint maxSize = 0;
+    context.functions()->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    context.doneCurrent();
+    result.available = maxSize > 0;
+    result.maxTextureSize = maxSize;
+    return result;
+}
+
 } // namespace
 
 const GenieGlSupport& GenieGlSupport::shared()
 {
     static const GenieGlSupport support = [] {
-        GenieGlSupport result;
-        QOpenGLContext context;
-        QOffscreenSurface surface;
-        surface.create();
-        if (!context.create() || !surface.isValid() || !context.makeCurrent(&surface)) {
-            logOnce("[Genie] OpenGL context unavailable");
-            return result;
-        }
-        QOpenGLShaderProgram program;
-        if (!buildProgram(program)) {
-            logOnce("[Genie] shader program creation failed");
-            context.doneCurrent();
-            return result;
-        }
-        GLint maxSize = 0;
-        context.functions()->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-        context.doneCurrent();
-        result.available = maxSize > 0;
-        result.maxTextureSize = maxSize;
+        // The probe loads the OpenGL driver; its code is not kept resident
+        // until a warp runs.
+        const LibraryCodePages& beforeOpenGl = LibraryCodePages::beforeOpenGl();
+        const GenieGlSupport result = probeOpenGl();
+        beforeOpenGl.releaseLoadedSince();
+        LibraryCodePages::releaseFreeHeap();
         return result;
     }();
     return support;
@@ -132,6 +144,19 @@ GenieGlRenderer::GenieGlRenderer(GenieRenderInputs inputs)
 GenieGlRenderer::~GenieGlRenderer()
 {
     releaseGl();
+    // A warp lasts half a second; the driver's code it ran (a shader
+    // compiler's among it) and the memory of its context would stay
+    // resident for the rest of the meeting. Once the window and its
+    // context are gone, after this destructor:
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(
+            application,
+            [] {
+                LibraryCodePages::beforeOpenGl().releaseLoadedSince();
+                LibraryCodePages::releaseFreeHeap();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void GenieGlRenderer::releaseGl()

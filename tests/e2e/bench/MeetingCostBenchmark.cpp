@@ -8,9 +8,12 @@
 // without looking at the window, the application's CPU (of one core) and
 // resident memory over the rest of the meeting, with each thread's share;
 // then the same while an accessibility client walks the meeting window to
-// its transcript twice a second and reads every row. The meetings list
-// stays behind the meeting window with the glowing card of the meeting
-// now, as a user has it.
+// its transcript twice a second and reads every row; then the meeting is
+// ended and its memory measured with the finished meeting's notes,
+// transcript and playback on show. The desktop composites, as a user's
+// does; the user types a private note, minimises the meeting window into
+// the pill and brings it back from the meeting's card, so the meetings list
+// stays behind the meeting window with the glowing card of the meeting now.
 // Run by hand: velm_meeting_cost_bench [seconds of meeting measured] [detector [weights] | realtime]
 // (300 s by default; "detector" installs the speech detector's weights
 // first, as a user has them with a local speech engine; the test weights of
@@ -18,6 +21,7 @@
 // Deepgram's realtime stream instead, answered by a loopback stream server
 // with interim words as each sentence is spoken and its final after it).
 #include "DictationDesktop.h"
+#include "MeetingNotesServer.h"
 #include "MeetingRealtimeServer.h"
 #include "MeetingSpeechServer.h"
 #include "MeetingVoices.h"
@@ -35,10 +39,13 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 
 #include "../../support/BenchFigure.h"
+#include <X11/Xlib.h>
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <optional>
 #include <unistd.h>
@@ -86,6 +93,50 @@ ThreadTimes threadTimes(qint64 pid)
                                                double(fields[11].toLongLong() + fields[12].toLongLong()) / tick});
     }
     return times;
+}
+
+/// Where a process's resident memory lies, from its smaps, in kilobytes.
+struct ResidentParts {
+    double heap = 0;      ///< the main arena
+    double anonymous = 0; ///< other private memory: thread arenas, big allocations, stacks
+    double shared = 0;    ///< shared memory (X images, memfd)
+    double files = 0;     ///< the program, its libraries and other mapped files
+};
+
+ResidentParts residentParts(qint64 pid)
+{
+    ResidentParts parts;
+    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return parts;
+    QByteArray name;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        if (!line.isEmpty() && std::isxdigit(static_cast<unsigned char>(line[0]))) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            name = fields.size() > 5 ? fields[5] : QByteArray();
+        } else if (line.startsWith("Rss:")) {
+            const double kb = line.mid(4).trimmed().split(' ').first().toDouble();
+            if (name == "[heap]")
+                parts.heap += kb;
+            else if (name.isEmpty() || name.startsWith("[stack") || name.startsWith("[anon"))
+                parts.anonymous += kb;
+            else if (name.startsWith("/memfd:") || name.startsWith("/SYSV") || name.startsWith("/dev/shm"))
+                parts.shared += kb;
+            else
+                parts.files += kb;
+        }
+    }
+    return parts;
+}
+
+QString describe(const ResidentParts& parts)
+{
+    return QStringLiteral(
+               "main heap %1 MB, other private %2 MB, shared memory %3 MB, program, libraries and files %4 MB")
+        .arg(parts.heap / 1024, 0, 'f', 1)
+        .arg(parts.anonymous / 1024, 0, 'f', 1)
+        .arg(parts.shared / 1024, 0, 'f', 1)
+        .arg(parts.files / 1024, 0, 'f', 1);
 }
 
 /// A 16-bit mono WAV file of `samples` at the script's rate.
@@ -187,6 +238,26 @@ private:
     bool m_listening = false;
 };
 
+/// Starts a compositing manager on the desktop, as a user's desktop has one,
+/// and waits until it owns the screen's manager selection. Empty on success.
+QString startCompositor(const DictationDesktop& desktop, QProcess& compositor)
+{
+    const QString xcompmgr = QStandardPaths::findExecutable(QStringLiteral("xcompmgr"));
+    if (xcompmgr.isEmpty())
+        return QStringLiteral("xcompmgr is not installed (scripts/install-deps)");
+    compositor.setProcessEnvironment(desktop.environment());
+    compositor.setStandardErrorFile(QDir(desktop.root()).filePath(QStringLiteral("xcompmgr.log")));
+    if (!startInOwnGroup(compositor, xcompmgr, {}))
+        return QStringLiteral("xcompmgr did not start");
+    Display* display = XOpenDisplay(desktop.display().toLocal8Bit().constData());
+    if (!display)
+        return QStringLiteral("the test display did not open");
+    const Atom selection = XInternAtom(display, "_NET_WM_CM_S0", False);
+    const bool composited = waitUntil([&] { return XGetSelectionOwner(display, selection) != None; }, 10000);
+    XCloseDisplay(display);
+    return composited ? QString() : QStringLiteral("the compositor did not come up");
+}
+
 int fail(const QString& what, const VelmorandineProcess& app)
 {
     std::fprintf(stderr, "%s\napplication log:\n%s\n", qPrintable(what), qPrintable(app.log().right(3000)));
@@ -213,22 +284,29 @@ int main(int argc, char** argv)
         stream.emplace(script, kCycleSeconds);
     else
         server.emplace(script);
+    // Writes the notes once the meeting ends, as the user's language model does.
+    ServerThread<MeetingNotesServer> notesServer(QStringLiteral("# Zephyrine launch\nThe release ships on Friday.\n"));
     DictationDesktop desktop;
     desktop.leaveOutTray();
     QString error = (server ? server->listening() : stream->listening())
                         ? desktop.start()
                         : QStringLiteral("the speech server could not listen");
     if (error.isEmpty() && server)
-        error = writeLoopbackMeetingMode(desktop, server->read([](const auto& s) { return s.port(); }));
+        error = writeLoopbackMeetingMode(desktop, server->read([](const auto& s) { return s.port(); }),
+                                         notesServer.read([](const auto& s) { return s.port(); }));
     if (error.isEmpty() && stream)
         error = writeLoopbackRealtimeMeetingMode(desktop, stream->read([](const auto& s) { return s.streamPort(); }),
-                                                 stream->read([](const auto& s) { return s.keyPort(); }));
+                                                 stream->read([](const auto& s) { return s.keyPort(); }),
+                                                 notesServer.read([](const auto& s) { return s.port(); }));
     if (error.isEmpty() && withDetector) {
         const QString folder = QDir(desktop.dataHome()).filePath(QStringLiteral("velmorandine"));
         QDir().mkpath(folder);
         if (!QFile::copy(detectorWeights, QDir(folder).filePath(QStringLiteral("ggml-silero-v6.2.0.bin"))))
             error = QStringLiteral("the speech detector's weights could not be installed");
     }
+    QProcess compositor;
+    if (error.isEmpty())
+        error = startCompositor(desktop, compositor);
     VelmorandineProcess app(desktop);
     if (error.isEmpty() && !app.start())
         error = QStringLiteral("velmorandine did not start");
@@ -274,6 +352,44 @@ int main(int argc, char** argv)
         };
         std::printf("meeting window %s, settings window %s, the meeting's card %s\n", qPrintable(box(live)),
                     qPrintable(box(settings)), qPrintable(box(card)));
+    }
+    // The user types a private note into the meeting window as it starts.
+    {
+        AtspiClient& accessibility = road.accessibility();
+        const auto live = road.window(liveTitle);
+        const auto privateNotes = live ? road.shown(QStringLiteral("Private notes"), false, 10000, live) : std::nullopt;
+        const auto placeholder = privateNotes
+                                     ? road.shown(QStringLiteral("A space for private notes about your meeting."),
+                                                  false, 10000, privateNotes)
+                                     : std::nullopt;
+        if (!placeholder || !road.click(*placeholder))
+            return fail(QStringLiteral("the private notes could not be clicked"), app);
+        if (!waitUntil(
+                [&] {
+                    return accessibility
+                        .find(*privateNotes,
+                              [&](const AtspiNode& inside) { return accessibility.isFocusedTextField(inside); })
+                        .has_value();
+                },
+                10000))
+            return fail(QStringLiteral("the private notes never took the focus"), app);
+        if (!road.keys().type(QStringLiteral("Ask about the budget. Send the slides to Mira after the call.")))
+            return fail(QStringLiteral("the private notes could not be typed"), app);
+        // The user minimises the meeting window and brings it back in front
+        // from the meeting's card.
+        const auto minimize = road.shown(QStringLiteral("Minimize"), true, 10000, live);
+        if (!minimize || !road.click(*minimize))
+            return fail(QStringLiteral("the meeting window offers no Minimize"), app);
+        if (!waitUntil([&] { return !road.window(liveTitle).has_value(); }, 15000))
+            return fail(QStringLiteral("the meeting window did not minimise"), app);
+        const auto card = road.shownWhere(
+            [](const QString& name) { return name.startsWith(QStringLiteral("Meeting happening now")); }, true, 10000);
+        if (!card || !road.click(*card))
+            return fail(QStringLiteral("the meeting's card could not be clicked"), app);
+        if (!waitUntil([&] { return road.window(liveTitle).has_value(); }, 5000) && !road.press(*card))
+            return fail(QStringLiteral("the meeting's card could not be pressed"), app);
+        if (!waitUntil([&] { return road.window(liveTitle).has_value(); }, 15000))
+            return fail(QStringLiteral("the meeting's card did not bring the meeting window back"), app);
     }
 
     // The conversation, repeated for as long as the meeting is measured.
@@ -470,6 +586,7 @@ int main(int argc, char** argv)
     struct Phase {
         double cpu = 0;
         double peakKb = 0;
+        ResidentParts peakParts;
         double elapsed = 0;
         std::vector<std::pair<double, QString>> shares;
     };
@@ -485,7 +602,10 @@ int main(int argc, char** argv)
                     readTranscript();
                 spinFor(int(std::max<qint64>(0, std::min(nextNs, untilNs) - monotonicNs()) / 1'000'000));
             }
-            phase.peakKb = std::max(phase.peakKb, double(app.residentKilobytes()));
+            if (const double resident = double(app.residentKilobytes()); resident > phase.peakKb) {
+                phase.peakKb = resident;
+                phase.peakParts = residentParts(app.processId());
+            }
         }
         if (!app.isRunning())
             return std::nullopt;
@@ -501,9 +621,9 @@ int main(int argc, char** argv)
         return phase;
     };
     const auto report = [](const Phase& phase, const char* who) {
-        std::printf("application over %.0f s of meeting (microphone, call playing, echo removal, Opus, live chunks), "
-                    "%s: CPU %.2f %% of one core, resident %.1f MB at most\n",
-                    phase.elapsed, who, phase.cpu, phase.peakKb / 1024.0);
+        std::printf("application over %.0f s %s: CPU %.2f %% of one core, resident %.1f MB at most\n", phase.elapsed,
+                    who, phase.cpu, phase.peakKb / 1024.0);
+        std::printf("  at the peak: %s\n", qPrintable(describe(phase.peakParts)));
         for (const auto& [share, name] : phase.shares) {
             if (share >= 0.05)
                 std::printf("  thread %-16s %.2f %%\n", qPrintable(name), share);
@@ -512,11 +632,12 @@ int main(int argc, char** argv)
     const std::optional<Phase> unread = measure(measuredSeconds, false);
     if (!unread)
         return fail(QStringLiteral("the application ended during the meeting"), app);
-    report(*unread, "nobody reading the window");
+    report(*unread,
+           "of meeting (microphone, call playing, echo removal, Opus, live chunks), nobody reading the window");
     const std::optional<Phase> read = measure(measuredSeconds, true);
     if (!read)
         return fail(QStringLiteral("the application ended during the meeting"), app);
-    report(*read, "an accessibility client reading the live transcript twice a second");
+    report(*read, "of meeting, an accessibility client reading the live transcript twice a second");
     std::printf("  the client read the transcript %d times, %d rows in all, walked %d nodes of the window to it, and "
                 "heard %d events; resident %.1f MB at the end\n",
                 reads, rowsRead, nodesWalked, eventsHeard, double(app.residentKilobytes()) / 1024.0);
@@ -536,8 +657,29 @@ int main(int argc, char** argv)
     velm::bench::benchAtMost(figure("meeting-recording-resident-peak").c_str(),
                              std::max(unread->peakKb, read->peakKb) / 1024.0, "MB", 150);
 
-    road.endMeeting();
+    // The user ends the meeting and stays with its window: processed, then
+    // its notes, transcript and playback, as the review shows them.
+    if (const QString ending = road.endMeeting(); !ending.isEmpty())
+        return fail(ending, app);
     endGroup(speakers, 500);
+    const QString reviewTitle = QString::fromLatin1(MeetingWindowRoad::kReviewWindowTitle);
+    const auto finishedWindow = [&] {
+        const auto live = road.window(liveTitle);
+        return live ? live : road.window(reviewTitle);
+    };
+    if (!waitUntil(
+            [&] {
+                const auto window = finishedWindow();
+                return window && road.shown(QStringLiteral("Share summary"), true, 0, window).has_value();
+            },
+            120000))
+        return fail(QStringLiteral("the ended meeting's window never showed its notes"), app);
+    const std::optional<Phase> review = measure(std::min(measuredSeconds, 60.0), false);
+    if (!review)
+        return fail(QStringLiteral("the application ended with the review open"), app);
+    report(*review, "after the meeting's end, its notes, transcript and playback shown");
+    velm::bench::benchFigure(figure("meeting-review-resident-peak").c_str(), review->peakKb / 1024.0, "MB");
     app.stop();
+    endGroup(compositor, 500);
     return 0;
 }

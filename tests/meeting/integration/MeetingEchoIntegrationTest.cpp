@@ -83,8 +83,30 @@ void PrintTo(const FirstWordsCall& call, std::ostream* out)
 
 class MeetingFirstWordsEchoIntegrationTest : public ::testing::TestWithParam<FirstWordsCall> {
 protected:
-    /// Records the scenario; empty when it was recorded, else why not.
+    /// A loudspeaker later than this leaves the echo written into the
+    /// microphone before the sound it echoes (the pairing looks 20 ms
+    /// ahead): a call whose player a busy machine starved is no call a user
+    /// could hear. (Earlier readings are the latency's own stray.)
+    static constexpr double kLoudspeakerSlipToleranceMs = 10;
+
+    /// Records the scenario, again when the loudspeaker slipped; empty when
+    /// it was recorded, else why not.
     std::string record(const velmoecho::fixture::Scenario& scenario, test::PulseEchoCall::Result& result)
+    {
+        double slipped = 0;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const std::string failure = recordOnce(scenario, result);
+            if (!failure.empty() || result.loudspeakerSlipMs <= kLoudspeakerSlipToleranceMs)
+                return failure;
+            slipped = result.loudspeakerSlipMs;
+            std::printf("[%s %d ms] the loudspeaker slipped %+.1f ms during the call: recorded again\n",
+                        GetParam().name, GetParam().delayMs, slipped);
+        }
+        return "the loudspeaker slipped in every attempt (" + std::to_string(slipped) +
+               " ms the last): the machine is too busy to play the call on time";
+    }
+
+    std::string recordOnce(const velmoecho::fixture::Scenario& scenario, test::PulseEchoCall::Result& result)
     {
         test::TempDir fifoDir;
         const QString fifo = fifoDir.filePath(QStringLiteral("microphone.fifo"));
@@ -133,8 +155,9 @@ TEST_P(MeetingFirstWordsEchoIntegrationTest, TheFirstSentenceIsCleanedAsLaterOne
     const test::EchoCallMeasures listened = test::measureEchoCall(silent, result);
     const std::string windows = windowsText(listened.firstSentenceErleWindowsDb);
     std::printf("[%s %d ms] first sentence per 320 ms:%s dB, the later one's median %.0f dB; system audio %+.1f ms "
-                "off\n",
-                GetParam().name, delayMs, windows.c_str(), listened.laterRemoteMedianErleDb, result.streamOffsetMs);
+                "off; loudspeaker slipped %+.1f ms, microphone written up to %.1f ms late\n",
+                GetParam().name, delayMs, windows.c_str(), listened.laterRemoteMedianErleDb, result.streamOffsetMs,
+                result.loudspeakerSlipMs, result.microphoneLateMs);
     // A quieter echo has fewer windows above the floor they are counted from
     // (8 of the laptop's, 6 with the longer tail, 12 of the desk's).
     ASSERT_GE(listened.firstSentenceErleWindowsDb.size(), 5u);
@@ -155,8 +178,9 @@ TEST_P(MeetingFirstWordsEchoIntegrationTest, TheFirstSentenceIsCleanedAsLaterOne
     const test::EchoCallMeasures answer = test::measureEchoCall(answered, result);
     const std::string before = windowsText(answer.firstSentenceErleWindowsDb);
     std::printf("[%s %d ms] before the answer per 320 ms:%s dB; the answer over the first sentence %+.1f dB, alone "
-                "%+.1f dB\n",
-                GetParam().name, delayMs, before.c_str(), answer.doubleTalkChangeDb, answer.localOnlyChangeDb);
+                "%+.1f dB; loudspeaker slipped %+.1f ms, microphone written up to %.1f ms late\n",
+                GetParam().name, delayMs, before.c_str(), answer.doubleTalkChangeDb, answer.localOnlyChangeDb,
+                result.loudspeakerSlipMs, result.microphoneLateMs);
     ASSERT_EQ(answer.firstSentenceErleWindowsDb.size(), 1u);
     // Measured: 32 dB before the answer, which kept -1.3 to -2.0 dB (desk:
     // -2.1 to -2.3 dB; -2.7 to -3.3 dB with the extended filter). With the

@@ -43,6 +43,12 @@ constexpr double kLeadSeconds = 1.0;
 /// clock; NaN until the player has read it.
 struct LoudspeakerTiming {
     std::atomic<double> firstSampleAt{std::numeric_limits<double>::quiet_NaN()};
+    /// How far the voice's first sample moved after that moment later in the
+    /// call, by the median of what the latency says over the last quarter
+    /// second (s): a player starved by a busy machine lets the sink run dry,
+    /// and all that follows leaves the loudspeaker late, while the echo
+    /// written into the microphone keeps to the moment read first.
+    std::atomic<double> slip{0};
 };
 
 /// The remote side: 48 kHz stereo into the null sink, the lead of silence
@@ -76,6 +82,9 @@ void playRemote(const std::vector<float>& render, std::size_t length, Loudspeake
     const std::size_t totalFrames = leadFrames + length * 3;
     std::vector<float> block(kBlock * 2);
     std::vector<double> estimates;
+    std::vector<double> recent;
+    std::vector<double> sorted;
+    std::size_t recentAt = 0;
     for (std::size_t written = 0; written < totalFrames && !stop; written += kBlock) {
         for (std::size_t i = 0; i < kBlock; ++i) {
             float value = 0.0f;
@@ -100,6 +109,25 @@ void playRemote(const std::vector<float>& render, std::size_t length, Loudspeake
             const pa_usec_t latency = pa_simple_get_latency(stream, &error);
             const double now = SoundCaptureClock::now();
             estimates.push_back(now + double(latency) / 1e6 - (double(written + kBlock) - double(leadFrames)) / 48000);
+        } else if (!std::isnan(timing.firstSampleAt.load())) {
+            // A single reading strays by milliseconds; the sink running dry
+            // moves them all for good.
+            constexpr std::size_t kRecent = 25;
+            const pa_usec_t latency = pa_simple_get_latency(stream, &error);
+            const double now = SoundCaptureClock::now();
+            const double estimate =
+                now + double(latency) / 1e6 - (double(written + kBlock) - double(leadFrames)) / 48000;
+            if (recent.size() < kRecent)
+                recent.push_back(estimate);
+            else
+                recent[recentAt++ % kRecent] = estimate;
+            if (recent.size() == kRecent) {
+                sorted = recent;
+                std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(kRecent / 2), sorted.end());
+                const double slip = sorted[kRecent / 2] - timing.firstSampleAt.load();
+                if (slip > timing.slip.load())
+                    timing.slip = slip;
+            }
         } else if (written >= leadFrames * 3 / 4 && std::isnan(timing.firstSampleAt.load()) && !estimates.empty()) {
             std::nth_element(estimates.begin(), estimates.begin() + std::ptrdiff_t(estimates.size() / 2),
                              estimates.end());
@@ -117,6 +145,7 @@ void playRemote(const std::vector<float>& render, std::size_t length, Loudspeake
 struct MicrophoneWriter {
     std::vector<float> written;     ///< everything written, from the first block
     std::ptrdiff_t scenarioAt = -1; ///< index in `written` of the scenario's sample 0; -1 before the timing was known
+    double latest = 0;              ///< the most a block of the scenario was written after its time (s)
 };
 
 void speakLocal(const QString& fifo, const velmoecho::fixture::Scenario& scenario, const std::vector<float>& echo,
@@ -131,6 +160,9 @@ void speakLocal(const QString& fifo, const velmoecho::fixture::Scenario& scenari
     std::vector<int16_t> block(160);
     auto next = std::chrono::steady_clock::now();
     while (!stop) {
+        if (writer.scenarioAt >= 0)
+            writer.latest =
+                std::max(writer.latest, std::chrono::duration<double>(std::chrono::steady_clock::now() - next).count());
         const std::size_t at = writer.written.size();
         // The pipe source takes what is written at once: a sample is
         // captured when it is written.
@@ -400,6 +432,8 @@ PulseEchoCall::Result PulseEchoCall::run(const velmoecho::fixture::Scenario& sce
     result.system = shifted(systemTrack, *localAt, played);
     // Local sample s was captured delayMs after remote sample s left the loudspeaker.
     result.streamOffsetMs = double(*remoteAt - *localAt) * 1000.0 / kRate + delayMs;
+    result.loudspeakerSlipMs = timing.slip.load() * 1000.0;
+    result.microphoneLateMs = writer.latest * 1000.0;
     return result;
 }
 

@@ -45,6 +45,12 @@ struct PulseEchoCall {
         /// How far the system audio stood from its true place against the
         /// microphone on the meeting timeline (ms, positive: later).
         double streamOffsetMs = 0;
+        /// How well the call itself kept time: the most the loudspeaker fell
+        /// behind its timing as read first (its stream ran dry: the echo
+        /// written then came before the sound it echoes), and the most a
+        /// microphone block was written after its time (ms).
+        double loudspeakerSlipMs = 0;
+        double microphoneLateMs = 0;
     };
 
     /// Runs the call on the sound server already set up (null sink

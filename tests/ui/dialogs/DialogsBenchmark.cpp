@@ -13,8 +13,8 @@
 #include <QFile>
 #include <QPainter>
 
-#include <cstdio>
 #include "../../support/BenchFigure.h"
+#include <cstdio>
 
 using namespace velm;
 
@@ -68,13 +68,21 @@ int main(int argc, char** argv)
 
     // Warm the fonts, the symbol renderer and the window system once, as an
     // application that has shown a window has; the window's own cost follows.
+    // The warm-up window is closed only once it has painted: closed at once,
+    // it went before its first paint and warmed nothing.
     WarningWindowController controller(alert, nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    FirstPaint warmUpPaint;
+    warmUpPaint.clock = &clock;
     controller.show(WarningConfig::lidClosed(), nullptr, {}, {});
+    controller.window()->card()->installEventFilter(&warmUpPaint);
+    waitFor([&] { return warmUpPaint.milliseconds >= 0; });
+    controller.window()->card()->removeEventFilter(&warmUpPaint);
     controller.close();
     waitFor([] { return false; });
 
     FirstPaint windowPaint;
-    QElapsedTimer clock;
     windowPaint.clock = &clock;
     QObject::connect(&controller, &WarningWindowController::shown,
                      [&] { controller.window()->card()->installEventFilter(&windowPaint); });

@@ -8,17 +8,25 @@
 #include "processing/RunnerLeaseManager.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
 #include "ui/markdown/MarkdownTextEdit.h"
+#include "ui/meeting/notes/AppendedTextFade.h"
 #include "ui/meeting/notes/MeetingNotesEditor.h"
 #include "ui/meeting/notes/MeetingPrivateNotesPane.h"
+#include "ui/meeting/notes/MeetingSummaryPane.h"
 #include "ui/meeting/notes/MeetingTitleField.h"
 #include "util/UserDefaults.h"
 
 #include "velmomarkdown/MarkdownEditorBus.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 
 namespace velm::test {
 namespace {
@@ -297,6 +305,86 @@ TEST_F(MeetingViewModelTemplatesTest, TheTextTypedLastIsWhatTheFileHolds)
         pane.reset();
         m_runner.gate.reset();
     }
+}
+
+/// The lines of `edit` that hold text but show none of it: no pixel of the
+/// line's place differs clearly from the editor's background.
+QStringList linesDrawnBlank(MarkdownTextEdit& edit)
+{
+    const QImage image = edit.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    const qreal ratio = image.devicePixelRatio();
+    const QPointF scrolled(edit.horizontalScrollBar()->value(), edit.verticalScrollBar()->value());
+    QStringList blank;
+    QTextDocument* document = edit.document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (block.text().trimmed().isEmpty())
+            continue;
+        const QRectF place = document->documentLayout()->blockBoundingRect(block).translated(-scrolled);
+        const QRect pixels = QRectF(place.topLeft() * ratio, place.size() * ratio).toAlignedRect() & image.rect();
+        bool inked = false;
+        for (int y = pixels.top(); y <= pixels.bottom() && !inked; ++y)
+            for (int x = pixels.left(); x <= pixels.right() && !inked; ++x)
+                inked = std::abs(qGray(image.pixel(x, y)) - qGray(background)) > 40;
+        if (!inked)
+            blank << block.text();
+    }
+    return blank;
+}
+
+// The notes a template writes reach the window a few characters at a time;
+// once they are there, every line of them is drawn, as the window goes on
+// to its ready state.
+TEST_F(MeetingViewModelTemplatesTest, ATemplatesNewNotesAreDrawnWholeOnceTheyExist)
+{
+    velmomarkdown::LocalCommandBus bus;
+    MeetingSummaryPane pane(*m_model, bus, 400, false, nullptr, [this] { return m_clock.now(); });
+    pane.resize(500, 700);
+    pane.show();
+    ASSERT_TRUE(waitUntil([&] { return pane.isVisible(); }));
+    m_runner.pieces = {"# Generated\n", "- Ann finished the importer.\n", "- Bob reviewed the migration plan.\n",
+                       "- Cleo ships the release on Friday.\n"};
+    const QString notes =
+        "- Ann finished the importer.\n- Bob reviewed the migration plan.\n- Cleo ships the release on Friday.";
+    // Notes of the user's own make the short transcript enough to write from.
+    m_model->setPrivateNotes(QStringLiteral("typed just before"));
+    m_model->selectTemplate(QStringLiteral("standup"));
+    MarkdownTextEdit* edit = nullptr;
+    double existedFor = -1;
+    QElapsedTimer waited;
+    waited.start();
+    while (existedFor < 2.0 && waited.elapsed() < 60000) {
+        // The summary stage answers on the real event loop, the window's reveal on the fake clock.
+        spinFor(1);
+        advance(0.02);
+        if (m_model->session().summaryBody != notes || m_model->isStreamingSummary())
+            continue;
+        existedFor = existedFor < 0 ? 0 : existedFor + 0.02;
+        edit = &pane.summaryEditor().editor().textEdit();
+        ASSERT_TRUE(edit->isVisible()) << existedFor << " s after the notes were there";
+        ASSERT_EQ(edit->toPlainText().count(QStringLiteral("finished the importer")), 1)
+            << edit->toPlainText().toStdString();
+        EXPECT_TRUE(edit->toPlainText().contains(QStringLiteral("ships the release on Friday")));
+        // The last characters fade in over their first moments.
+        if (existedFor < AppendedTextFade::kDuration)
+            continue;
+        const QStringList blank = linesDrawnBlank(*edit);
+        ASSERT_TRUE(blank.isEmpty()) << existedFor << " s after the notes were there, drawn blank: "
+                                     << blank.join(QStringLiteral(" | ")).toStdString();
+    }
+    EXPECT_GE(existedFor, 2.0) << "the notes never stood in the window; it shows "
+                               << m_model->session().summaryBody.toStdString();
+    ASSERT_TRUE(settled());
 }
 
 } // namespace

@@ -28,6 +28,14 @@ QList<QTextLayout::FormatRange> othersThan(const QList<QTextLayout::FormatRange>
     return kept;
 }
 
+/// New formats drop the paragraph's lines, and the document lays it out
+/// again only at its next edit: without one (the last characters arrived,
+/// their fade ends after) the paragraph would stay undrawn.
+void relayOut(QTextDocument& document, const QTextBlock& block)
+{
+    document.markContentsDirty(block.position(), block.length());
+}
+
 } // namespace
 
 AppendedTextFade::AppendedTextFade(QTextEdit& edit, Clock clock)
@@ -133,6 +141,7 @@ void AppendedTextFade::setAlpha(double alpha, const Entry& entry)
             formats.push_back(range);
         }
         layout->setFormats(formats);
+        relayOut(*doc, block);
     }
     m_edit->viewport()->update();
 }
@@ -146,10 +155,12 @@ void AppendedTextFade::clearFormats(const Entry& entry)
     for (QTextBlock block = doc->findBlock(entry.start); block.isValid() && block.position() < end;
          block = block.next()) {
         QTextLayout* layout = block.layout();
-        const QList<QTextLayout::FormatRange> kept =
-            othersThan(layout->formats(), entry.start - block.position(), entry.start + entry.length - block.position());
-        if (kept.size() != layout->formats().size())
+        const QList<QTextLayout::FormatRange> kept = othersThan(layout->formats(), entry.start - block.position(),
+                                                                entry.start + entry.length - block.position());
+        if (kept.size() != layout->formats().size()) {
             layout->setFormats(kept);
+            relayOut(*doc, block);
+        }
     }
     if (m_edit && m_edit->document() == doc)
         m_edit->viewport()->update();

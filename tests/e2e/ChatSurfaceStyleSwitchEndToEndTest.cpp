@@ -1,0 +1,151 @@
+// The user changes the recording window's style in the settings while an
+// agent waits for an answer: the request comes back beside the new style's
+// window, still answerable, and only the user's click answers it.
+#include "ChatSurfaceEndToEnd.h"
+
+#include <QProcess>
+#include <QRect>
+
+#include <gtest/gtest.h>
+
+using namespace velm::test;
+
+namespace {
+
+/// What each style shows beside the request.
+enum class Style { classic, mini };
+
+template <typename Base> class StyleSwitch : public Base {
+protected:
+    /// A permission request of `session` to run `command`.
+    std::unique_ptr<QProcess> startRequest(const QString& session, const QString& command)
+    {
+        return this->startHookWith(
+            QStringLiteral("claude"),
+            QStringLiteral(R"({"session_id":"%1","cwd":"/srv/projects/demo","permission_mode":"default",)"
+                           R"("hook_event_name":"PermissionRequest","tool_name":"Bash","tool_input":{"command":"%2"}})")
+                .arg(session, command)
+                .toUtf8());
+    }
+
+    /// The showing control named `name`, once it has a place on screen.
+    std::optional<AtspiNode> control(const QString& name)
+    {
+        std::optional<AtspiNode> found;
+        waitUntil(
+            [&] {
+                const auto root = this->accessibility->application(this->run.app->processId());
+                found = root ? this->accessibility->findControl(*root, name) : std::nullopt;
+                return found && !this->accessibility->screenExtents(*found).isEmpty();
+            },
+            20000);
+        return found;
+    }
+
+    /// Chooses `style` on the settings' Configuration page. The tile is
+    /// pressed over the accessibility bus: the agent panel stays on top and
+    /// may cover it, and a pointer click there would answer the request.
+    ::testing::AssertionResult choose(Style style)
+    {
+        if (this->run.app->openWithDesktop(QStringLiteral("velmorandine://settings")) != 0)
+            return ::testing::AssertionFailure() << "the settings link could not be opened";
+        if (!WindowWatcher(this->run.desktop, QStringLiteral("Settings")).waitViewable(true, 20000))
+            return ::testing::AssertionFailure() << "the settings window never showed\n" << this->run.diagnosis();
+        const auto configuration = control(QStringLiteral("Configuration"));
+        if (!configuration || !this->accessibility->doAction(*configuration, QStringLiteral("Press")))
+            return ::testing::AssertionFailure() << "no Configuration entry to press in the settings window";
+        const auto tile = control(style == Style::mini ? QStringLiteral("Recording window Mini")
+                                                       : QStringLiteral("Recording window Classic"));
+        // A tile is a radio button to a screen reader: it is toggled on.
+        if (!tile || !this->accessibility->doAction(*tile, QStringLiteral("Toggle")))
+            return ::testing::AssertionFailure() << "no style tile to press on the Configuration page";
+        const WindowWatcher pill(this->run.desktop, QStringLiteral("Mini recorder"));
+        if (!pill.waitViewable(style == Style::mini, 20000))
+            return ::testing::AssertionFailure()
+                   << (style == Style::mini ? "the pill never showed after Mini was chosen"
+                                            : "the pill stayed after Classic was chosen");
+        return ::testing::AssertionSuccess();
+    }
+
+    /// After a style change: the panel is mapped again above the recording
+    /// window, shows `command` on the accessibility bus, its hook still
+    /// waits, and with the Mini style the pill stays in sight beside it,
+    /// uncovered by the request's windows.
+    ::testing::AssertionResult requestShownAgain(QProcess& hook, const QString& command, Style style)
+    {
+        if (!this->surfaceShown())
+            return ::testing::AssertionFailure() << "no panel after the style change\n" << this->run.diagnosis();
+        if (!this->messageView(command))
+            return ::testing::AssertionFailure()
+                   << "the panel does not show \"" << command.toStdString() << "\" after the style change";
+        if (!this->option(QStringLiteral("Yes")))
+            return ::testing::AssertionFailure() << "no Yes to answer with after the style change";
+        if (hook.state() != QProcess::Running)
+            return ::testing::AssertionFailure()
+                   << "the style change answered the request: " << hook.readAllStandardOutput().toStdString();
+        const auto pillUncovered = [&] {
+            const auto pill = windowFrame(this->run.desktop, QStringLiteral("Mini recorder"));
+            const auto panel = windowFrame(this->run.desktop, QStringLiteral("Agent"));
+            const auto recording = windowFrame(this->run.desktop, QStringLiteral("Recording"));
+            return pill && panel && recording && !panel->intersects(*pill) && !recording->intersects(*pill);
+        };
+        if (style == Style::mini && !waitUntil(pillUncovered, 10000))
+            return ::testing::AssertionFailure() << "the pill is gone or under the request's windows";
+        return ::testing::AssertionSuccess();
+    }
+};
+
+using ChatSurfaceStyleSwitchEndToEnd = StyleSwitch<ChatSurfaceEndToEnd>;
+using ChatSurfaceStyleSwitchFromMiniEndToEnd = StyleSwitch<ChatSurfaceWithMiniWindowEndToEnd>;
+
+TEST_F(ChatSurfaceStyleSwitchEndToEnd, ARequestShownAgainAfterEachStyleChangeIsAllowedByAClick)
+{
+    const QString command = QStringLiteral("make check");
+    auto hook = startRequest(QStringLiteral("c0ffee-2"), command);
+    ASSERT_TRUE(hook);
+    ASSERT_TRUE(surfaceShown());
+    ASSERT_TRUE(messageView(command));
+    for (const Style style : {Style::mini, Style::classic, Style::mini}) {
+        SCOPED_TRACE(style == Style::mini ? "Mini chosen" : "Classic chosen");
+        ASSERT_TRUE(choose(style));
+        ASSERT_TRUE(requestShownAgain(*hook, command, style));
+    }
+    ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
+    EXPECT_TRUE(answered(*hook, kAllow)) << run.diagnosis();
+    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
+
+TEST_F(ChatSurfaceStyleSwitchFromMiniEndToEnd, TwoWaitingSessionsWaitThroughStyleChangesAndAreAnsweredInTurn)
+{
+    ASSERT_TRUE(WindowWatcher(run.desktop, QStringLiteral("Mini recorder")).waitViewable(true, 20000))
+        << "the pill never showed\n"
+        << run.diagnosis();
+    const QString firstCommand = QStringLiteral("make check");
+    const QString secondCommand = QStringLiteral("git push origin main");
+    auto first = startRequest(QStringLiteral("c0ffee-2"), firstCommand);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(surfaceShown());
+    ASSERT_TRUE(messageView(firstCommand));
+    auto second = startRequest(QStringLiteral("c0ffee-3"), secondCommand);
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(waitUntil([&] { return run.app->lineArrival(QStringLiteral("c0ffee-3"), 0).has_value(); }, 20000))
+        << "the second session never arrived\n"
+        << run.diagnosis();
+
+    // Both wait through the switch to Classic and back to Mini.
+    for (const Style style : {Style::classic, Style::mini}) {
+        SCOPED_TRACE(style == Style::mini ? "Mini chosen" : "Classic chosen");
+        ASSERT_TRUE(choose(style));
+        ASSERT_TRUE(requestShownAgain(*first, firstCommand, style));
+        EXPECT_EQ(second->state(), QProcess::Running) << "the style change answered the second session";
+    }
+    ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
+    EXPECT_TRUE(answered(*first, kAllow)) << run.diagnosis();
+    ASSERT_TRUE(requestShownAgain(*second, secondCommand, Style::mini))
+        << "the second session never followed the first";
+    ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
+    EXPECT_TRUE(answered(*second, kAllow)) << run.diagnosis();
+    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
+
+} // namespace
