@@ -416,3 +416,36 @@ TEST_F(GalleryTest, TheToursEndSceneShowsTheWholeToast)
         EXPECT_LT(difference, 40) << shot->fileName().toStdString();
     }
 }
+
+// The tour's templates step opens the demo's template list under the
+// toolbar's title and button, over neither, and the summary below still
+// shows: its area holds the ink of its text, not only the window's ground.
+TEST_F(GalleryTest, TheToursTemplateListClearsTheToolbarAndTheSummaryShows)
+{
+    const int scale = 2;
+    for (const auto* shots : {light, dark}) {
+        const Shot* shot = find(*shots, "meetings-tour", "templates");
+        ASSERT_TRUE(shot);
+        SCOPED_TRACE(shot->fileName().toStdString());
+        ASSERT_TRUE(shot->regions.contains("templateList")) << "the list is not open";
+        const QRectF plate = shot->regions.value("templateList");
+        const QRectF centre = shot->regions.value("toolbarCentre");
+        const QRectF summary = shot->regions.value("summary");
+        ASSERT_FALSE(centre.isEmpty());
+        ASSERT_FALSE(summary.isEmpty());
+        EXPECT_FALSE(plate.intersects(centre))
+            << "plate top " << plate.top() << ", title and button bottom " << centre.bottom();
+        EXPECT_GT(plate.top(), centre.bottom());
+        // Ink: pixels of the summary, outside the list, far from its ground.
+        const QImage& image = shot->image;
+        const QRect area = QRectF(summary.topLeft() * scale, summary.size() * scale).toAlignedRect() & image.rect();
+        const QRect covered =
+            QRectF(plate.topLeft() * scale, plate.size() * scale).toAlignedRect().adjusted(-40, -40, 40, 40);
+        const int ground = lightness(image, area.bottomLeft() + QPoint(4, -4));
+        int ink = 0;
+        for (int y = area.top(); y <= area.bottom(); y += 2)
+            for (int x = area.left(); x <= area.right(); x += 2)
+                ink += !covered.contains(x, y) && std::abs(lightness(image, QPoint(x, y)) - ground) > 90;
+        EXPECT_GT(ink, 500) << "the summary under the list is blank";
+    }
+}

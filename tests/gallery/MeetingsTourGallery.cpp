@@ -10,6 +10,9 @@
 #include "platform/fake/ScriptedSystemAudioPermissionProvider.h"
 #include "ui/kit/ManualScheduler.h"
 #include "ui/meeting/notes/MeetingPillSurface.h"
+#include "ui/meeting/notes/MeetingSummaryPane.h"
+#include "ui/meeting/toolbar/MeetingMenuContent.h"
+#include "ui/meeting/toolbar/MeetingToolbar.h"
 #include "ui/motion/MotionClock.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
 #include "ui/onboarding/kit/OnboardingStepEntrance.h"
@@ -97,6 +100,22 @@ void shootStep(const Shooter& shoot, MeetingsOnboardingStep step, PermissionStat
     motionNow += 10;
     if (!QTest::qWaitFor([&window] { return pillsAtRest(window); }, 3000))
         qWarning("meetings tour gallery: the playback pill did not come to rest");
+    // Where the template list's plate, the toolbar's title and button and
+    // the summary are, for the gallery's checks.
+    const MeetingToolbar* toolbar = window.findChild<MeetingToolbar*>();
+    const MeetingMenuContent* list = toolbar ? toolbar->presentationTemplateList() : nullptr;
+    const MeetingSummaryPane* summary = window.findChild<MeetingSummaryPane*>();
+    if (list && list->isVisible() && summary) {
+        const auto inWindow = [&window](const QWidget& widget, const QRectF& rect) {
+            return rect.translated(QPointF(widget.mapTo(&window, QPoint(0, 0))));
+        };
+        window.setProperty(
+            "galleryRegions",
+            QVariantMap{{QStringLiteral("templateList"), inWindow(*list, list->plateRect())},
+                        {QStringLiteral("toolbarCentre"), inWindow(*toolbar, toolbar->centreRect())},
+                        {QStringLiteral("summary"),
+                         inWindow(*summary, QRectF(summary->rect())).intersected(QRectF(window.rect()))}});
+    }
     shoot(QStringLiteral("meetings-tour"), state, window);
 }
 

@@ -377,6 +377,9 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
         Shot shot{component, state, scheme, {}, 0};
         shot.image = render(widget, scheme, scale, &shot.paintMilliseconds);
         shot.clippedLabels = clippedLabels(widget);
+        const QVariantMap regions = widget.property("galleryRegions").toMap();
+        for (auto region = regions.begin(); region != regions.end(); ++region)
+            shot.regions.insert(region.key(), region.value().toRectF());
         shots.append(shot);
     };
 

@@ -2,8 +2,10 @@
 
 #include "ui/kit/ColorScheme.h"
 
+#include <QHash>
 #include <QImage>
 #include <QList>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +26,10 @@ struct Shot {
     /// The labels drawn in it whose text does not fit their rectangle (or the
     /// part of it their parents show), or that end elided, as "text (why)".
     QStringList clippedLabels;
+    /// Named rectangles of the shot in points, for the checks: what the
+    /// shot widget's "galleryRegions" property (a map of names to QRectF)
+    /// holds when it is shot.
+    QHash<QString, QRectF> regions;
 
     QString fileName() const;
 };

@@ -8,7 +8,6 @@
 namespace velm {
 
 const QColor WarningCardButton::kAccentBlue(0x00, 0x91, 0xFF);
-const QColor WarningCardButton::kAppRed = QColor::fromRgbF(0.83f, 0.25f, 0.18f);
 
 WarningCardButton::WarningCardButton(Kind kind, PrimaryButtonRole role, const QString& text, QWidget* parent)
     : QAbstractButton(parent), m_kind(kind), m_role(role)
@@ -33,7 +32,7 @@ QColor WarningCardButton::textColor(Kind kind, PrimaryButtonRole role, ColorSche
     if (kind == Kind::primary) {
         switch (role) {
         case PrimaryButtonRole::normal: return Qt::white;
-        case PrimaryButtonRole::destructive: return kAppRed;
+        case PrimaryButtonRole::destructive: return destructiveRed(scheme);
         case PrimaryButtonRole::dark: return label;
         }
     }

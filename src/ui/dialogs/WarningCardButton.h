@@ -15,7 +15,6 @@ public:
     enum class Kind { primary, secondary };
     static constexpr int kHeight = 28;
     static const QColor kAccentBlue;
-    static const QColor kAppRed;
 
     WarningCardButton(Kind kind, PrimaryButtonRole role, const QString& text, QWidget* parent = nullptr);
 

@@ -36,12 +36,21 @@ inline QColor forScheme(ColorScheme scheme, const QColor& light, const QColor& d
 /// The desktop's accent (highlight) colour and the system blue of hover rows.
 QColor accentColor();
 QColor systemBlue();
-/// The red of an action that destroys data (a delete row, a delete button),
-/// as text: deep enough (light) or bright enough (dark) to read at 4.5:1 on
-/// a menu, a window, or every shade of a dark push button's gradient.
+/// The design's red of an action that destroys data: sRGB 0.83, 0.25, 0.18.
+inline QColor appRed()
+{
+    return QColor::fromRgbF(0.83f, 0.25f, 0.18f);
+}
+/// The red of an action that destroys data (a delete row, a delete button,
+/// the warning card's destructive label), as text: the design's red, its hue
+/// kept, darkened (light) or paled at full brightness (dark) until it reads
+/// at 4.5:1 on a menu, a window, the warning card's tinted button or every
+/// shade of a dark push button's gradient.
 inline QColor destructiveRed(ColorScheme scheme)
 {
-    return forScheme(scheme, QColor(0xA0, 0x00, 0x10), QColor(0xFF, 0xB4, 0xAB));
+    const QColor red = appRed();
+    return scheme == ColorScheme::dark ? QColor::fromHsvF(red.hsvHueF(), 0.33f, 1.0f)
+                                       : QColor::fromHsvF(red.hsvHueF(), red.hsvSaturationF(), 0.58f);
 }
 
 } // namespace velm

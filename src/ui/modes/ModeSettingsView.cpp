@@ -219,6 +219,7 @@ QWidget* ModeSettingsView::buildHeader()
         },
         header);
     m_icon->setAccessibleName(tr("Icon"));
+    m_icon->setOptionNamer([](const QVariant& icon) { return SymbolIconChoices::spokenName(icon.toString()); });
     ModeEditorSession* editor = m_editor;
     m_icon->setLabelPainter([editor](QPainter& painter, const QRectF& rect, const QVariant&, const QColor& color) {
         const QRectF icon(rect.center() - QPointF(7, 7), QSizeF(14, 14));

@@ -1,9 +1,11 @@
 #include "DialogTestSupport.h"
 #include "support/EventLoop.h"
+#include "support/GlyphContrast.h"
 #include "ui/dialogs/WarningCardButton.h"
 #include "ui/dialogs/WarningCardEffect.h"
 #include "ui/dialogs/WarningIconPainter.h"
 #include "ui/dialogs/WarningModalView.h"
+#include "ui/kit/KitColors.h"
 
 #include <QLabel>
 #include <QTest>
@@ -140,10 +142,32 @@ TEST(WarningCard, ButtonsAndTheirLooks)
     using Kind = WarningCardButton::Kind;
     EXPECT_EQ(WarningCardButton::fillColor(Kind::primary, PrimaryButtonRole::normal, ColorScheme::light),
               QColor(0x00, 0x91, 0xFF));
-    EXPECT_EQ(WarningCardButton::textColor(Kind::primary, PrimaryButtonRole::destructive, ColorScheme::dark),
-              WarningCardButton::kAppRed);
     EXPECT_EQ(WarningCardButton::textColor(Kind::secondary, PrimaryButtonRole::normal, ColorScheme::dark),
               QColor(Qt::white));
+}
+
+// One red for every destructive action, the design's: each appearance's red
+// keeps its hue, and the warning card's destructive label, drawn in it, reads
+// at 4.5:1 on its tinted capsule in both appearances.
+TEST(WarningCard, TheDestructiveLabelIsTheDesignsRedAndReadsOnItsButton)
+{
+    const QColor design = appRed();
+    EXPECT_EQ(design, QColor::fromRgbF(0.83f, 0.25f, 0.18f));
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
+        const QColor red = destructiveRed(scheme);
+        EXPECT_NEAR(red.hsvHueF(), design.hsvHueF(), 0.005) << red.name().toStdString();
+        EXPECT_EQ(
+            WarningCardButton::textColor(WarningCardButton::Kind::primary, PrimaryButtonRole::destructive, scheme),
+            red);
+
+        WarningModalView card(WarningConfig::deleteModelConfirmation(QStringLiteral("Base")), false);
+        card.setOpaque(true);
+        card.setPalette(test::paletteFor(scheme));
+        const QImage picture = test::render(card);
+        const QRect button = card.primaryButton()->geometry();
+        EXPECT_GE(test::glyphContrast(picture, button.adjusted(8, 4, -8, -4)), 4.5) << red.name().toStdString();
+    }
 }
 
 TEST(WarningCard, LongMessagesGrowTheCardAndMarkupStaysText)

@@ -6,23 +6,27 @@
 #include "modelpickers/FakeTierDownloads.h"
 #include "modes/ModesFixture.h"
 #include "support/EventLoop.h"
+#include "ui/kit/SymbolIconChoices.h"
 #include "ui/modelpickers/ProcessingTierSelector.h"
 #include "ui/modelpickers/VelmoModelPicker.h"
 #include "ui/modelpickers/VelmoPresetPicker.h"
 #include "ui/modes/ModeModelsCard.h"
 #include "ui/modes/ModeOptionCards.h"
-#include "ui/modes/PlaybackSuppressionPicker.h"
-#include "ui/pickers/VelmoPicker.h"
-#include "ui/settings/ConfigurationToggle.h"
-#include "ui/settings/SettingsCard.h"
 #include "ui/modes/ModeSettingsView.h"
+#include "ui/modes/PlaybackSuppressionPicker.h"
 #include "ui/modes/PresetCardClip.h"
 #include "ui/modes/ToneRow.h"
 #include "ui/onboarding/ManualAnimationDriver.h"
+#include "ui/panel/Panel.h"
+#include "ui/pickers/VelmoGridPicker.h"
+#include "ui/pickers/VelmoPicker.h"
+#include "ui/settings/ConfigurationToggle.h"
+#include "ui/settings/SettingsCard.h"
 
+#include <QAccessible>
 #include <QApplication>
-#include <QGraphicsOpacityEffect>
 #include <QFile>
+#include <QGraphicsOpacityEffect>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -102,6 +106,32 @@ TEST_F(ModeEditorCardsTest, ModelPickersShowAndWriteTheModesModels)
     EXPECT_EQ(storedJson("notes")["type"].toString(), "message");
     EXPECT_EQ(storedJson("notes")["languageModelID"].toString(), "k4-mini");
     EXPECT_EQ(page->presetPicker()->selection(), ModeType::message);
+}
+
+// The header's icon grid names its icons in words for a screen reader, as
+// the templates editor's does: "Star", never the symbol "star.fill".
+TEST_F(ModeEditorCardsTest, TheIconGridNamesItsIconsInWords)
+{
+    auto page = view();
+    VelmoGridPicker* picker = page->iconPicker();
+    ASSERT_TRUE(picker);
+    QTest::mouseClick(picker, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return picker->panel() && picker->panel()->isVisible(); }));
+    auto* grid = qobject_cast<GridPickerPanelView*>(picker->panel()->content());
+    ASSERT_TRUE(grid);
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(grid);
+    ASSERT_TRUE(node);
+    const QStringList& symbols = SymbolIconChoices::all();
+    ASSERT_EQ(node->childCount(), symbols.size());
+    QStringList names;
+    for (int i = 0; i < node->childCount(); ++i) {
+        const QString name = node->child(i)->text(QAccessible::Name);
+        names << name;
+        EXPECT_EQ(name.toStdString(), SymbolIconChoices::spokenName(symbols[i]).toStdString());
+        EXPECT_FALSE(name.contains(QLatin1Char('.'))) << name.toStdString();
+    }
+    EXPECT_TRUE(names.contains(QStringLiteral("Star"))) << names.join(", ").toStdString();
+    picker->panel()->dismiss();
 }
 
 TEST_F(ModeEditorCardsTest, ModelRowsKeepModelsOfOtherComputersAndEmptyLanguageModels)

@@ -665,16 +665,17 @@ void MeetingToolbar::syncPresentationList()
         m_presentationList = list;
         fadePresentationList(list, true);
     }
-    // Its top trailing corner 20 points right of and 14 below the button's.
+    // The list with its shadow's margin has its top trailing corner 20
+    // points right of and 14 below the button's: the plate itself lies under
+    // the button, clear of it and of the title beside it.
     const QPoint corner = m_templateButton->mapTo(window(), QPoint(m_templateButton->width(), 0));
-    const qreal margin = MeetingMenuContent::kMargin;
     m_presentationList->resize(m_presentationList->sizeHint());
     // Kept inside the frame it is shown in: a demo window cut by the frame's
     // edge must not cut its list too.
     constexpr int kFrameInset = 8;
-    const int towardsCorner = int(corner.x() + kPresentationListOffsetX + margin - m_presentationList->width());
+    const int towardsCorner = int(corner.x() + kPresentationListOffsetX - m_presentationList->width());
     const int x = std::max(0, std::min(towardsCorner, window()->width() - kFrameInset - m_presentationList->width()));
-    m_presentationList->move(x, int(corner.y() + kPresentationListOffsetY - margin));
+    m_presentationList->move(x, int(corner.y() + kPresentationListOffsetY));
     m_presentationList->show();
     m_presentationList->raise();
 }

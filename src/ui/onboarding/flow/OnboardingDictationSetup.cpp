@@ -179,9 +179,10 @@ QWidget* OnboardingDictationSetup::makeChoicePage()
     column->addWidget(heading, 0, Qt::AlignHCenter);
     OnboardingStepEntrance::stepEntrance(heading, 0);
     column->addSpacing(6);
-    auto* detail = OnboardingPageLayout::note(
+    auto* detail = OnboardingPageLayout::noteOverGlow(
         tr("Use a cloud provider with your own key, or an OpenAI-compatible endpoint such as a local server."), 12,
         page);
+    detail->setObjectName(QStringLiteral("speechEngineChoiceDetail"));
     column->addWidget(detail);
     column->addSpacing(12);
     QWidget* form = nullptr;

@@ -1,5 +1,9 @@
 #include "ui/onboarding/flow/OnboardingPageLayout.h"
 
+#include "ui/kit/ColorScheme.h"
+#include "ui/kit/KitColors.h"
+
+#include <QEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QResizeEvent>
@@ -31,7 +35,21 @@ public:
     // wider than a label of fixed width ever is.
     int heightForWidth(int width) const override { return QLabel::heightForWidth(std::min(width, maximumWidth())); }
 
+    /// Ink at an opacity instead of the palette's grey: it follows what the
+    /// glow lays under it, so it reads on the glow's darkest frame too.
+    void setInkOverGlow()
+    {
+        m_inkOverGlow = true;
+        applyInk();
+    }
+
 protected:
+    void changeEvent(QEvent* event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange)
+            applyInk();
+    }
     void resizeEvent(QResizeEvent* event) override
     {
         QLabel::resizeEvent(event);
@@ -40,6 +58,21 @@ protected:
     }
 
 private:
+    void applyInk()
+    {
+        if (!m_inkOverGlow)
+            return;
+        const QColor ink = readableSecondaryText(colorSchemeOf(palette()));
+        // Setting it sends another palette change: set only what differs.
+        if (palette().color(foregroundRole()) == ink)
+            return;
+        QPalette colours = palette();
+        colours.setColor(foregroundRole(), ink);
+        setPalette(colours);
+    }
+
+    bool m_inkOverGlow = false;
+
     QSize withWrappedHeight(QSize size) const
     {
         // A fixed width is known before the first layout pass.
@@ -49,6 +82,18 @@ private:
         return size;
     }
 };
+
+WrappingLabel* makeNote(const QString& text, qreal points, QWidget* parent)
+{
+    auto* label = new WrappingLabel(text, parent);
+    QFont font = label->font();
+    font.setPixelSize(int(points));
+    label->setFont(font);
+    label->setAlignment(Qt::AlignHCenter);
+    label->setWordWrap(true);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
 
 } // namespace
 
@@ -75,13 +120,13 @@ QLabel* heading(const QString& text, int maxWidth, QWidget* parent)
 
 QLabel* note(const QString& text, qreal points, QWidget* parent)
 {
-    auto* label = new WrappingLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(int(points));
-    label->setFont(font);
-    label->setAlignment(Qt::AlignHCenter);
-    label->setWordWrap(true);
-    label->setForegroundRole(QPalette::PlaceholderText);
+    return makeNote(text, points, parent);
+}
+
+QLabel* noteOverGlow(const QString& text, qreal points, QWidget* parent)
+{
+    WrappingLabel* label = makeNote(text, points, parent);
+    label->setInkOverGlow();
     return label;
 }
 

@@ -18,6 +18,9 @@ QVBoxLayout* column(QWidget* page, int extraTop = 30);
 QLabel* heading(const QString& text, int maxWidth, QWidget* parent);
 /// A centred secondary line of `points` size.
 QLabel* note(const QString& text, qreal points, QWidget* parent);
+/// A note where the backdrop's glow reaches: in the kit's readable secondary
+/// ink, whose opacity keeps 4.5:1 on every frame the glow draws under it.
+QLabel* noteOverGlow(const QString& text, qreal points, QWidget* parent);
 
 } // namespace OnboardingPageLayout
 

@@ -17,7 +17,7 @@ inline QColor primary(ColorScheme scheme, qreal opacity = 1)
 }
 inline QColor secondary(ColorScheme scheme)
 {
-    return scheme == ColorScheme::dark ? QColor::fromRgbF(1, 1, 1, 0.55f) : QColor::fromRgbF(0, 0, 0, 0.56f);
+    return scheme == ColorScheme::dark ? QColor::fromRgbF(1, 1, 1, 0.72f) : QColor::fromRgbF(0, 0, 0, 0.56f);
 }
 inline QColor tertiary(ColorScheme scheme)
 {

@@ -375,10 +375,17 @@ TEST_F(MeetingToolbarMenuOpening, TheTourShowsItsTemplateListInTheWindow)
     // The templates alone: the default summary and one starred template.
     EXPECT_EQ(labels(list), (QStringList{"Summary", "Alpha"}));
     EXPECT_EQ(list->plateRect().height(), 2 * 31 + 5);
+    // The list with its shadow's margin sits 20 points right of and 14 below
+    // the button's top trailing corner: the plate lies under the button,
+    // over neither it nor the title.
     const QPoint corner = bar.templateButton()->mapTo(host.get(), QPoint(bar.templateButton()->width(), 0));
     const QRectF plate = list->plateRect().translated(QPointF(list->pos()));
-    EXPECT_EQ(plate.right(), corner.x() + 20);
-    EXPECT_EQ(plate.top(), corner.y() + 14);
+    EXPECT_EQ(list->geometry().right() + 1, corner.x() + 20);
+    EXPECT_EQ(list->geometry().top(), corner.y() + 14);
+    EXPECT_EQ(plate.right(), corner.x());
+    const QRect button(bar.templateButton()->mapTo(host.get(), QPoint()), bar.templateButton()->size());
+    // The title shares the button's row: below the button is clear of both.
+    EXPECT_GT(plate.top(), QRectF(button).bottom());
 
     // A demo window cut by its frame's edge (the tour's last step): the list
     // stays inside the frame instead of being cut with it.

@@ -4,7 +4,11 @@
 #include "shell/AppearanceService.h"
 #include "support/AccessibilityAudit.h"
 #include "support/EventLoop.h"
+#include "support/GlyphContrast.h"
+#include "ui/aurora/AuroraView.h"
+#include "ui/motion/MotionClock.h"
 #include "ui/motion/ReducedMotion.h"
+#include "ui/onboarding/ManualAnimationDriver.h"
 #include "ui/onboarding/flow/AccessibilityPage.h"
 #include "ui/onboarding/flow/AudioDevicePage.h"
 #include "ui/onboarding/flow/OnboardingDictationSetup.h"
@@ -205,6 +209,58 @@ TEST_F(OnboardingViewTest, TheEngineStepsTabStopsAreAllNamed)
     }
     EXPECT_GE(seen.size(), 2);
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
+}
+
+// The line under the engine step's heading stands where the glow drifts: it
+// reads at 4.5:1 on every frame of it, light and dark, not only on the
+// window's grey.
+TEST_F(OnboardingViewTest, TheEngineChoicesLineReadsOnEveryFrameOfTheGlow)
+{
+    double now = 0;
+    setMotionClockForTesting([&now] { return now; });
+    test::ManualAnimationDriver driver;
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(dark ? AppearanceService::darkPalette() : AppearanceService::lightPalette());
+        defaults.setValue("onboardingProgress", 4);
+        auto view = makeView();
+        view->show();
+        AuroraView& aurora = view->glow().aurora();
+        ASSERT_TRUE(test::waitUntil([&] { return view->windowHandle()->isExposed() && aurora.isRunning(); }));
+        auto* line = view->findChild<QLabel*>("speechEngineChoiceDetail");
+        ASSERT_NE(line, nullptr);
+        ASSERT_TRUE(line->text().startsWith("Use a cloud provider"));
+        double worst = 100;
+        int worstShot = -1;
+        QImage previous;
+        int changes = 0;
+        // Two minutes of the drift, a picture every second. The glow's time
+        // moves only with the frames it draws (a fifteenth of a second at
+        // most each): a frame per step.
+        for (int shot = 0; shot < 120; ++shot) {
+            for (int frame = 0; frame < 15; ++frame) {
+                const int drawn = aurora.framesDrawn();
+                now += 1.0 / 15;
+                driver.advanceBy(67);
+                ASSERT_TRUE(test::waitUntil([&] { return aurora.framesDrawn() > drawn; }));
+            }
+            const QImage picture = view->grab().toImage();
+            const QRect area(line->mapTo(view.get(), QPoint()), line->size());
+            const QImage under = picture.copy(area);
+            if (under != previous)
+                ++changes;
+            previous = under;
+            const double ratio = test::glyphContrast(picture, area);
+            if (ratio < worst) {
+                worst = ratio;
+                worstShot = shot;
+            }
+        }
+        EXPECT_GT(changes, 60) << "the glow drifts under the line";
+        EXPECT_GE(worst, 4.5) << "at second " << worstShot + 1 << " of the drift";
+    }
+    QApplication::setPalette(AppearanceService::lightPalette());
+    setMotionClockForTesting({});
 }
 
 TEST_F(OnboardingViewTest, ContinueUnderTheChoiceCompletesWithoutThePractice)

@@ -128,22 +128,25 @@ TEST(MockCalendarWindow, TheWidgetScalesTheWholeWindow)
 }
 
 // The hour labels and the event's "Zoom" line read at 4.5:1 as drawn on the
-// light window and its side panel, at one and two pixels per point.
+// window and its side panel, light and dark, at one and two pixels per point.
 TEST(MockCalendarWindow, ItsSecondaryLabelsReadAtFourAndAHalfToOne)
 {
     const MockCalendarDates dates(QStringLiteral("en_US"));
     const QRectF zoom(560, 160 + 24, 120, 16); // under the event's title
-    for (const qreal scale : {1.0, 2.0}) {
-        SCOPED_TRACE(scale);
-        const QImage image = MockCalendarWindow::render(sampleContent(), dates, ColorScheme::light, scale);
-        const auto scaled = [&](const QRectF& r) {
-            return QRectF(r.topLeft() * scale, r.size() * scale).toAlignedRect();
-        };
-        for (int i = 0; i <= 10; i += 5) {
-            const QRectF hour(6, 115.5 + 46 * i - 8, 48, 16);
-            EXPECT_GE(test::glyphContrast(image, scaled(hour)), 4.5) << "hour " << i + 7;
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
+        for (const qreal scale : {1.0, 2.0}) {
+            SCOPED_TRACE(scale);
+            const QImage image = MockCalendarWindow::render(sampleContent(), dates, scheme, scale);
+            const auto scaled = [&](const QRectF& r) {
+                return QRectF(r.topLeft() * scale, r.size() * scale).toAlignedRect();
+            };
+            for (int i = 0; i <= 10; i += 5) {
+                const QRectF hour(6, 115.5 + 46 * i - 8, 48, 16);
+                EXPECT_GE(test::glyphContrast(image, scaled(hour)), 4.5) << "hour " << i + 7;
+            }
+            EXPECT_GE(test::glyphContrast(image, scaled(zoom)), 4.5) << "Zoom";
         }
-        EXPECT_GE(test::glyphContrast(image, scaled(zoom)), 4.5) << "Zoom";
     }
 }
 
