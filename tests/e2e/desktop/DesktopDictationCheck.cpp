@@ -3,11 +3,12 @@
 // session's QT_QPA_PLATFORM=wayland exported, into a native Wayland and an
 // XWayland text field. A dictation starts and stops by the command a desktop
 // custom shortcut runs, and with "portal-shortcut" also by the program's
-// portal shortcut pressed on the portal's keyboard. A round lands when the
-// field holds the sentence once and nothing else, kept the keyboard focus
-// all along, and the user's clipboard came back. Prints one line per field
-// and path, "<desktop> · <field> · <path>: landed N of M", and exits non-zero
-// when any round did not land.
+// portal shortcut pressed on the portal's keyboard; with "first-asks" the
+// first dictation, where the desktop asks about the keyboard, is counted
+// apart. A round lands when the field holds the sentence once and nothing
+// else, kept the keyboard focus all along, and the user's clipboard came
+// back. Prints one line per field and path, "<desktop> · <field> · <path>:
+// landed N of M", and exits non-zero when any round did not land.
 #include "DictationDesktop.h"
 #include "DictationRun.h"
 #include "ModeFixture.h"
@@ -91,7 +92,7 @@ struct Check {
 
     /// One dictation started and stopped by `press`; empty when it landed,
     /// else what went wrong.
-    QString dictate(TextFieldApp& field, const std::function<bool()>& press)
+    QString dictate(TextFieldApp& field, const std::function<bool()>& press, bool keepsFocus = true)
     {
         const QString sentence = QString::fromLatin1(DictationRun::kSentence);
         if (!field.clear())
@@ -119,7 +120,7 @@ struct Check {
                 return clipboard == QString::fromLatin1(DictationRun::kClipboard);
             },
             10000);
-        if (field.focusLosses() != losses)
+        if (keepsFocus && field.focusLosses() != losses)
             return QStringLiteral("the field lost the focus");
         if (!landed)
             return QStringLiteral("field held \"%1\"").arg(field.text().left(40));
@@ -128,6 +129,28 @@ struct Check {
         if (!restored)
             return QStringLiteral("clipboard held \"%1\"").arg(clipboard.value_or(QStringLiteral("?")).left(40));
         return {};
+    }
+
+    /// The first dictation after the start, where the desktop asks whether
+    /// the program may use the keyboard (GNOME), in a dialog that takes the
+    /// focus; whoever runs the check answers it. Whether its text landed.
+    bool firstDictation()
+    {
+        TextFieldApp field;
+        QString problem = QStringLiteral("the field never had the focus");
+        if (field.start(desktop, QStringLiteral("wayland")) &&
+            field.setClipboard(QString::fromLatin1(DictationRun::kClipboard)))
+            problem = dictate(
+                field, [&] { return app->openLinkInSecondInstance(QStringLiteral("velmorandine://record")) == 0; },
+                false);
+        if (!problem.isEmpty())
+            std::fprintf(stderr, "first dictation: %s\nvelmorandine log (end):\n%s\n", qPrintable(problem),
+                         qPrintable(app->log()));
+        report(QStringLiteral("%1 · Wayland field · first dictation, the desktop asks: landed %2 of 1%3")
+                   .arg(desktopName)
+                   .arg(problem.isEmpty() ? 1 : 0)
+                   .arg(problem.isEmpty() ? QString() : QStringLiteral(" (") + problem + QLatin1Char(')')));
+        return problem.isEmpty();
     }
 
     /// `rounds` dictations into a field on `platform` by each path: whether all landed.
@@ -158,7 +181,7 @@ struct Check {
             QString note = started ? QString() : QStringLiteral("the field never had the focus");
             if (started && QLatin1String(path.name) == QLatin1String("portal shortcut"))
                 portalKeyboard(note);
-            for (int round = 1; round <= rounds && note.isEmpty(); ++round) {
+            for (int round = 1; round <= rounds; ++round) {
                 const QString problem = dictate(field, path.press);
                 if (problem.isEmpty())
                     ++landed;
@@ -189,7 +212,7 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
     if (arguments.size() < 2) {
-        std::fprintf(stderr, "usage: %s DESKTOP-NAME [portal-shortcut] [rounds N]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s DESKTOP-NAME [portal-shortcut] [first-asks] [rounds N]\n", argv[0]);
         return 2;
     }
     Check check;
@@ -205,7 +228,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    bool allLanded = check.checkField(QStringLiteral("Wayland field"), QStringLiteral("wayland"), portalShortcut);
+    bool allLanded = !arguments.contains(QStringLiteral("first-asks")) || check.firstDictation();
+    allLanded =
+        check.checkField(QStringLiteral("Wayland field"), QStringLiteral("wayland"), portalShortcut) && allLanded;
     if (!qEnvironmentVariableIsEmpty("DISPLAY"))
         allLanded =
             check.checkField(QStringLiteral("XWayland field"), QStringLiteral("xcb"), portalShortcut) && allLanded;
