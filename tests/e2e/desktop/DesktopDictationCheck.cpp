@@ -77,6 +77,14 @@ struct Check {
         return {};
     }
 
+    /// Copies the user's text in the field, as the user would before a
+    /// dictation; a compositor may drop a copy made right as the focus came.
+    static bool copyAsUser(TextFieldApp& field)
+    {
+        const QString copied = QString::fromLatin1(DictationRun::kClipboard);
+        return waitUntil([&] { return field.setClipboard(copied) && field.readClipboard() == copied; }, 15000);
+    }
+
     bool portalKeyboard(QString& note)
     {
         if (!keys) {
@@ -138,8 +146,7 @@ struct Check {
     {
         TextFieldApp field;
         QString problem = QStringLiteral("the field never had the focus");
-        if (field.start(desktop, QStringLiteral("wayland")) &&
-            field.setClipboard(QString::fromLatin1(DictationRun::kClipboard)))
+        if (field.start(desktop, QStringLiteral("wayland")) && copyAsUser(field))
             problem = dictate(
                 field, [&] { return app->openLinkInSecondInstance(QStringLiteral("velmorandine://record")) == 0; },
                 false);
@@ -170,8 +177,7 @@ struct Check {
                                  return portalKeyboard(note) &&
                                         keys->postKeystroke(kVirtualKeySpace, kControl | kOption);
                              }});
-        const bool started =
-            field.start(desktop, platform) && field.setClipboard(QString::fromLatin1(DictationRun::kClipboard));
+        const bool started = field.start(desktop, platform) && copyAsUser(field);
         if (!started)
             std::fprintf(stderr, "%s did not start:\n%s\n", qPrintable(fieldName),
                          qPrintable(desktop.logOf(QStringLiteral("text-field-app"))));
