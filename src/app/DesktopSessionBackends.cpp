@@ -44,11 +44,8 @@ KeyStateReader* SessionInputBackends::heldKeys() const
 
 void chooseQtPlatform()
 {
-    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        return;
-    const DesktopSession session = desktopSessionFromEnvironment(QProcessEnvironment::systemEnvironment());
-    if (session.kind != DisplaySessionKind::none)
-        qputenv("QT_QPA_PLATFORM", session.qtPlatform().toLatin1());
+    if (const std::optional<QString> platform = qtPlatformFor(QProcessEnvironment::systemEnvironment()))
+        qputenv("QT_QPA_PLATFORM", platform->toLocal8Bit());
 }
 
 DesktopSession detectDesktopSession()

@@ -63,9 +63,8 @@ struct SessionInputBackends {
     PortalGlobalHotKeys* portalHotKeys = nullptr;
 };
 
-/// Puts Qt on the platform plugin the session calls for (see
-/// DesktopSession::qtPlatform); a QT_QPA_PLATFORM the user set is kept.
-/// Before the application object exists.
+/// Puts Qt on the platform plugin qtPlatformFor() picks. Before the
+/// application object exists.
 void chooseQtPlatform();
 
 /// The session the application runs in: the environment, and on Wayland the

@@ -120,6 +120,7 @@ QString DictationDesktop::start(Session session)
     ::chmod(runtimeFolder().toLocal8Bit().constData(), 0700);
 
     m_environment = QProcessEnvironment::systemEnvironment();
+    const QProcessEnvironment host = m_environment;
     for (const char* name : {"AT_SPI_BUS_ADDRESS", "WAYLAND_DISPLAY", "XAUTHORITY", "SESSION_MANAGER",
                              "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
                              "GNOME_DESKTOP_SESSION_ID", "BROWSER", "PULSE_SERVER", "DBUS_SESSION_BUS_ADDRESS"})
@@ -137,6 +138,27 @@ QString DictationDesktop::start(Session session)
     m_environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     m_environment.insert(QStringLiteral("VELMORANDINE_NO_JOURNAL"), QStringLiteral("1"));
     m_environment.insert(QStringLiteral("VELMORANDINE_DEBUG_LOG"), QStringLiteral("1"));
+
+    if (session == Session::hosted) {
+        for (const char* name : {"DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS",
+                                 "XDG_CURRENT_DESKTOP", "KDE_FULL_SESSION", "XDG_SESSION_TYPE"})
+            if (host.contains(QString::fromLatin1(name)))
+                m_environment.insert(QString::fromLatin1(name), host.value(QString::fromLatin1(name)));
+        // The socket is in the session's runtime folder, not ours.
+        const QString socket = host.value(QStringLiteral("WAYLAND_DISPLAY"));
+        if (socket.isEmpty() || host.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")).isEmpty())
+            return QStringLiteral("no desktop session to run in: WAYLAND_DISPLAY or the session bus is unset");
+        m_environment.insert(QStringLiteral("WAYLAND_DISPLAY"),
+                             socket.startsWith(QLatin1Char('/'))
+                                 ? socket
+                                 : host.value(QStringLiteral("XDG_RUNTIME_DIR")) + QLatin1Char('/') + socket);
+        m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        m_display = host.value(QStringLiteral("DISPLAY"));
+        const QString error = startSoundServer();
+        if (!error.isEmpty())
+            stop();
+        return error;
+    }
 
     using Step = QString (DictationDesktop::*)();
     const std::vector<Step> x11Steps{&DictationDesktop::startDisplay, &DictationDesktop::startWindowManager,

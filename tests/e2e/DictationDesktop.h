@@ -28,7 +28,11 @@ public:
     /// XWayland and without a tray, the programs on Qt's Wayland plugin.
     /// waylandWithXWayland: the same with XWayland at DISPLAY, as sway runs
     /// by default.
-    enum class Session { x11, wayland, waylandWithXWayland };
+    /// hosted: the desktop session the program itself runs in (its display,
+    /// Wayland socket and session bus, with the desktop's portals), brought
+    /// up by someone else; only the sound server and the folders are ours,
+    /// and the programs get QT_QPA_PLATFORM=wayland as such sessions export.
+    enum class Session { x11, wayland, waylandWithXWayland, hosted };
 
     DictationDesktop();
     ~DictationDesktop();

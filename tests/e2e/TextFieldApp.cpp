@@ -16,9 +16,12 @@ TextFieldApp::~TextFieldApp()
     stop();
 }
 
-bool TextFieldApp::start(const DictationDesktop& desktop)
+bool TextFieldApp::start(const DictationDesktop& desktop, const QString& qtPlatform)
 {
-    m_process.setProcessEnvironment(desktop.environment());
+    QProcessEnvironment environment = desktop.environment();
+    if (!qtPlatform.isEmpty())
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), qtPlatform);
+    m_process.setProcessEnvironment(environment);
     m_process.setStandardErrorFile(desktop.root() + QStringLiteral("/text-field-app.log"));
     if (!startInOwnGroup(m_process, QStringLiteral(VELM_E2E_TEXT_FIELD_APP), {}))
         return false;
@@ -73,7 +76,9 @@ void TextFieldApp::readReports()
             const QList<QByteArray> parts = line.split(' ');
             m_changedAtNs = parts.value(1).toLongLong();
             m_text = QString::fromUtf8(QByteArray::fromBase64(parts.value(2)));
-        } else {
+        } else if (line == "focus out") {
+            ++m_focusLosses;
+        } else if (line != "focus in") {
             m_reports.append(line);
         }
     }

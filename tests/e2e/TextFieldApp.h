@@ -15,8 +15,9 @@ public:
     TextFieldApp();
     ~TextFieldApp();
 
-    /// Starts it on `desktop` and waits until its field has the focus.
-    bool start(const DictationDesktop& desktop);
+    /// Starts it on `desktop` (on another Qt platform plugin when one is
+    /// named) and waits until its field has the focus.
+    bool start(const DictationDesktop& desktop, const QString& qtPlatform = {});
     void stop();
     qint64 processId() const { return m_process.processId(); }
 
@@ -26,6 +27,8 @@ public:
     bool clear();
     bool focus();
 
+    /// How often its window has lost the keyboard focus.
+    int focusLosses() const { return m_focusLosses; }
     /// The field's text as last reported.
     QString text() const { return m_text; }
     /// CLOCK_MONOTONIC nanoseconds of the last change of the field.
@@ -43,6 +46,7 @@ private:
     QList<QByteArray> m_reports;
     QString m_text;
     qint64 m_changedAtNs = 0;
+    int m_focusLosses = 0;
 };
 
 } // namespace velm::test

@@ -258,4 +258,51 @@ TEST(DesktopSession, QtStaysOnXWaylandWhereThereIsOne)
             << item.sessionType << " " << (item.x11Display ? item.x11Display : "-");
 }
 
+// GNOME and KDE Plasma give every new window on Qt's Wayland plugin the
+// keyboard focus, so the recording window would take it from the field the
+// text is for: a QT_QPA_PLATFORM=wayland the session exports yields to
+// XWayland where it runs; our own variable still chooses.
+TEST(DesktopSession, AnExportedWaylandPlatformYieldsToXWayland)
+{
+    struct Case {
+        const char* waylandDisplay;
+        const char* x11Display;
+        const char* exported; ///< QT_QPA_PLATFORM, or none
+        const char* ours;     ///< VELMORANDINE_QT_PLATFORM, or none
+        const char* platform; ///< what the program runs on, or none for the environment's
+    };
+    const Case cases[] = {
+        {"wayland-0", ":0", "wayland", nullptr, "xcb"},
+        {"wayland-0", ":0", "wayland;xcb", nullptr, "xcb"},
+        {"wayland-0", ":0", "Wayland-egl", nullptr, "xcb"},
+        {"wayland-0", ":0", nullptr, nullptr, "xcb"},
+        // No XWayland: Wayland it is.
+        {"wayland-0", nullptr, "wayland", nullptr, nullptr},
+        {"wayland-0", nullptr, nullptr, nullptr, "wayland"},
+        // Another platform the user asked for is kept.
+        {"wayland-0", ":0", "offscreen", nullptr, nullptr},
+        {"wayland-0", ":0", "xcb", nullptr, nullptr},
+        {"wayland-0", ":0", "", nullptr, nullptr},
+        // Our own variable wins over both.
+        {"wayland-0", ":0", "wayland", "wayland", "wayland"},
+        {"wayland-0", ":0", nullptr, "wayland", "wayland"},
+        {"wayland-0", nullptr, "wayland", "offscreen", "offscreen"},
+        {"wayland-0", ":0", "wayland", "", "xcb"},
+    };
+    for (const Case& item : cases) {
+        QProcessEnvironment values = environment("wayland", item.waylandDisplay, item.x11Display);
+        if (item.exported)
+            values.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(item.exported));
+        if (item.ours)
+            values.insert(QStringLiteral("VELMORANDINE_QT_PLATFORM"), QString::fromLatin1(item.ours));
+        const std::optional<QString> platform = qtPlatformFor(values);
+        EXPECT_EQ(platform.value_or(QStringLiteral("<kept>")).toStdString(), item.platform ? item.platform : "<kept>")
+            << "DISPLAY " << (item.x11Display ? item.x11Display : "-") << ", QT_QPA_PLATFORM "
+            << (item.exported ? item.exported : "-") << ", ours " << (item.ours ? item.ours : "-");
+    }
+    // Outside a desktop session nothing is chosen for Qt.
+    EXPECT_FALSE(qtPlatformFor(environment(nullptr, nullptr, nullptr)).has_value());
+    EXPECT_EQ(qtPlatformFor(environment("x11", nullptr, ":0")).value_or(QString()).toStdString(), "xcb");
+}
+
 } // namespace

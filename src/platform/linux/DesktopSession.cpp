@@ -112,6 +112,22 @@ DesktopSession desktopSessionFromEnvironment(const QProcessEnvironment& environm
     return session;
 }
 
+std::optional<QString> qtPlatformFor(const QProcessEnvironment& environment)
+{
+    const QString ours = environment.value(QStringLiteral("VELMORANDINE_QT_PLATFORM"));
+    if (!ours.isEmpty())
+        return ours;
+    const DesktopSession session = desktopSessionFromEnvironment(environment);
+    if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        return session.kind == DisplaySessionKind::none ? std::nullopt : std::optional(session.qtPlatform());
+    // Sessions export "wayland" (or "wayland;xcb") for every Qt program.
+    const bool namesWayland =
+        environment.value(QStringLiteral("QT_QPA_PLATFORM")).startsWith(QLatin1String("wayland"), Qt::CaseInsensitive);
+    if (namesWayland && session.kind == DisplaySessionKind::wayland && session.x11DisplayAvailable)
+        return QStringLiteral("xcb");
+    return std::nullopt;
+}
+
 QString DesktopSession::limitations() const
 {
     QStringList parts;

@@ -6,6 +6,8 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <optional>
+
 namespace velm {
 
 /// What kind of display session the application was started in.
@@ -79,6 +81,13 @@ struct DesktopSession {
 DisplaySessionKind displaySessionKind(const QProcessEnvironment& environment);
 /// The session the environment names, without its portals.
 DesktopSession desktopSessionFromEnvironment(const QProcessEnvironment& environment);
+/// The QT_QPA_PLATFORM to run the program's windows on, none to keep the
+/// environment's. VELMORANDINE_QT_PLATFORM, when set, is taken as it is;
+/// else the session's choice (DesktopSession::qtPlatform) where
+/// QT_QPA_PLATFORM is unset, and XWayland where it names Wayland while
+/// XWayland is reachable: on Qt's Wayland plugin GNOME and KDE Plasma give
+/// every new window of ours the keyboard focus, whatever its flags.
+std::optional<QString> qtPlatformFor(const QProcessEnvironment& environment);
 
 /// Which portal interfaces the desktop portal on `bus` offers: each one's
 /// "version" property answers. Blocks for at most `timeoutMs` per interface;

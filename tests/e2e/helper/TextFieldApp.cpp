@@ -4,8 +4,9 @@
 //   read-clipboard                                           -> "clipboard <base64>"
 //   clear               empties the field                    -> "ok"
 //   focus               makes the window active, field focused -> "ok" or "no-focus"
-// Unasked: "ready" once the field has the focus, and "text <monotonic ns>
-// <base64>" whenever the field's text changes.
+// Unasked: "ready" once the field has the focus, "text <monotonic ns>
+// <base64>" whenever the field's text changes, and "focus in" / "focus out"
+// whenever its window gains or loses the keyboard focus.
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdio>
 #include <ctime>
@@ -77,6 +79,9 @@ int main(int argc, char** argv)
     QObject::connect(field, &QLineEdit::textChanged, [](const QString& text) {
         say("text " + QByteArray::number(monotonicNs()) + ' ' + text.toUtf8().toBase64());
     });
+
+    QObject::connect(&application, &QGuiApplication::focusWindowChanged,
+                     [](QWindow* focused) { say(focused ? "focus in" : "focus out"); });
 
     QByteArray pending;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
