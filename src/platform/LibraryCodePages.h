@@ -24,11 +24,6 @@ public:
     /// mark; returns how many bytes of code that covered (resident or not).
     std::uint64_t releaseLoadedSince() const;
 
-    /// Hands the free memory of the heap back to the system: a library's
-    /// work (a driver's contexts and compiled shaders) frees more than the
-    /// heap gives back by itself.
-    static void releaseFreeHeap();
-
     /// The process's mark before its first OpenGL context, taken by the
     /// first call: whoever makes a context calls this just before.
     static const LibraryCodePages& beforeOpenGl();

@@ -4,8 +4,6 @@
 #include <cstring>
 #include <functional>
 
-#include <malloc.h>
-
 #include <sys/mman.h>
 
 namespace velm {
@@ -69,11 +67,6 @@ LibraryCodePages LibraryCodePages::markNow()
     forEachFileMapping(
         [&](std::uintptr_t, std::uintptr_t, const char*, const char* path, bool) { mark.m_before.insert(path); });
     return mark;
-}
-
-void LibraryCodePages::releaseFreeHeap()
-{
-    ::malloc_trim(0);
 }
 
 const LibraryCodePages& LibraryCodePages::beforeOpenGl()

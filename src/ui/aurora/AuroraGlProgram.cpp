@@ -2,6 +2,7 @@
 
 #include "platform/LibraryCodePages.h"
 #include "ui/aurora/AuroraShaderSource.h"
+#include "util/FreedMemory.h"
 #include "util/Logger.h"
 
 #include <QGuiApplication>
@@ -131,7 +132,7 @@ const AuroraGlSupport& AuroraGlSupport::shared()
         const LibraryCodePages& beforeOpenGl = LibraryCodePages::beforeOpenGl();
         const AuroraGlSupport result = probeOpenGl();
         beforeOpenGl.releaseLoadedSince();
-        LibraryCodePages::releaseFreeHeap();
+        FreedMemory::returnToSystem();
         return result;
     }();
     return support;

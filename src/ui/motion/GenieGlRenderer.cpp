@@ -2,6 +2,7 @@
 
 #include "platform/LibraryCodePages.h"
 #include "ui/motion/ScreenRefreshRate.h"
+#include "util/FreedMemory.h"
 #include "util/Logger.h"
 
 #include <genie/GenieMesh.h>
@@ -110,7 +111,7 @@ const GenieGlSupport& GenieGlSupport::shared()
         const LibraryCodePages& beforeOpenGl = LibraryCodePages::beforeOpenGl();
         const GenieGlSupport result = probeOpenGl();
         beforeOpenGl.releaseLoadedSince();
-        LibraryCodePages::releaseFreeHeap();
+        FreedMemory::returnToSystem();
         return result;
     }();
     return support;
@@ -153,7 +154,7 @@ GenieGlRenderer::~GenieGlRenderer()
             application,
             [] {
                 LibraryCodePages::beforeOpenGl().releaseLoadedSince();
-                LibraryCodePages::releaseFreeHeap();
+                FreedMemory::returnToSystem();
             },
             Qt::QueuedConnection);
     }
