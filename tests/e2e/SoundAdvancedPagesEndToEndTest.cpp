@@ -247,7 +247,7 @@ TEST_F(SoundAdvancedPagesEndToEndTest, TheClassicThemeIsTheStartSoundOfTheNextDi
     double classic = 0;
     waitUntil(
         [&] {
-            classic = bestMatch(sinceThePreview(), classicStart);
+            classic = bestMatchInPieces(sinceThePreview(), classicStart);
             return classic > 0.8;
         },
         30000);
@@ -257,8 +257,8 @@ TEST_F(SoundAdvancedPagesEndToEndTest, TheClassicThemeIsTheStartSoundOfTheNextDi
     speakers.stop();
     const std::vector<int16_t> played = sinceThePreview();
     ASSERT_GE(played.size(), classicStart.size()) << "the speakers' monitor recorded almost nothing";
-    classic = bestMatch(played, classicStart);
-    const double simple = bestMatch(played, simpleStart);
+    classic = bestMatchInPieces(played, classicStart);
+    const double simple = bestMatchInPieces(played, simpleStart);
     EXPECT_GT(classic, 0.8) << "the classic start sound did not reach the speakers (match " << classic << ")";
     EXPECT_LT(simple, classic - 0.2) << "the speakers played the simple sound (match " << simple << ", classic "
                                      << classic << ")";

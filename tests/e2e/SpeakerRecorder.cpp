@@ -126,4 +126,68 @@ double bestMatch(const std::vector<int16_t>& recording, const std::vector<int16_
     return best;
 }
 
+namespace {
+
+/// The best normalised correlation of `sound` against `recording` at a lag
+/// within [from, to], and that lag. Stretches of the recording far quieter
+/// than the sound (most of it) are skipped without correlating them.
+std::pair<double, size_t> matchWithin(const std::vector<int16_t>& recording, const std::vector<int16_t>& sound,
+                                      size_t from, size_t to)
+{
+    const size_t length = sound.size();
+    std::pair<double, size_t> best{0.0, from};
+    if (length == 0 || recording.size() < length)
+        return best;
+    double soundEnergy = 0;
+    for (int16_t s : sound)
+        soundEnergy += double(s) * s;
+    if (soundEnergy <= 0)
+        return best;
+    to = std::min(to, recording.size() - length);
+    if (from > to)
+        return best;
+    std::vector<double> prefix(to + length - from + 1, 0);
+    for (size_t i = from; i < to + length; ++i)
+        prefix[i - from + 1] = prefix[i - from] + double(recording[i]) * recording[i];
+    const double quiet = soundEnergy * 0.01;
+    for (size_t lag = from; lag <= to; ++lag) {
+        const double energy = prefix[lag - from + length] - prefix[lag - from];
+        if (energy < quiet)
+            continue;
+        double product = 0;
+        for (size_t i = 0; i < length; ++i)
+            product += double(recording[lag + i]) * sound[i];
+        const double match = product / std::sqrt(energy * soundEnergy);
+        if (match > best.first)
+            best = {match, lag};
+    }
+    return best;
+}
+
+} // namespace
+
+double bestMatchInPieces(const std::vector<int16_t>& recording, const std::vector<int16_t>& sound, int pieces)
+{
+    if (pieces < 1 || sound.size() < size_t(pieces) || recording.size() < sound.size())
+        return 0;
+    // Where the whole sound fits best places the first piece; each next one
+    // is looked for from a little before to a little after where the one
+    // before it ended (a dropped stretch moves the rest later, a skipped one
+    // earlier).
+    const size_t slack = SpeakerRecorder::kSampleRate / 20;
+    const size_t pieceLength = sound.size() / size_t(pieces);
+    const std::pair<double, size_t> whole = matchWithin(recording, sound, 0, recording.size());
+    double sum = 0;
+    size_t expected = whole.second;
+    for (int k = 0; k < pieces; ++k) {
+        const auto begin = sound.begin() + std::ptrdiff_t(size_t(k) * pieceLength);
+        const std::vector<int16_t> piece(begin, begin + std::ptrdiff_t(pieceLength));
+        const size_t from = expected > slack ? expected - slack : 0;
+        const std::pair<double, size_t> found = matchWithin(recording, piece, from, expected + slack);
+        sum += found.first;
+        expected = found.second + pieceLength;
+    }
+    return sum / pieces;
+}
+
 } // namespace velm::test

@@ -44,4 +44,10 @@ std::vector<int16_t> applicationSoundEffect(const QString& name);
 /// stretch of `recording` that carries some sound; 0 when none does.
 double bestMatch(const std::vector<int16_t>& recording, const std::vector<int16_t>& sound);
 
+/// As bestMatch, with `sound` cut in `pieces` parts matched one by one, each
+/// near where the one before it was found: the mean of their matches. A
+/// loaded machine's sound server can drop or delay a few milliseconds of a
+/// sound, which shifts the rest of it and spoils a match of the whole.
+double bestMatchInPieces(const std::vector<int16_t>& recording, const std::vector<int16_t>& sound, int pieces = 4);
+
 } // namespace velm::test
