@@ -16,6 +16,7 @@
 #include "TextFieldApp.h"
 #include "VelmorandineProcess.h"
 #include "platform/linux/PortalKeyOutput.h"
+#include "platform/linux/XcbSelectionReader.h"
 #include "support/EventLoop.h"
 #include "support/PipeSourceFeeder.h"
 
@@ -79,10 +80,30 @@ struct Check {
 
     /// Copies the user's text in the field, as the user would before a
     /// dictation; a compositor may drop a copy made right as the focus came.
-    static bool copyAsUser(TextFieldApp& field)
+    /// Empty once the copy is the desktop's, else what went wrong.
+    static QString copyAsUser(TextFieldApp& field)
     {
         const QString copied = QString::fromLatin1(DictationRun::kClipboard);
-        return waitUntil([&] { return field.setClipboard(copied) && field.readClipboard() == copied; }, 15000);
+        if (waitUntil(
+                [&] { return field.setClipboard(copied) && field.readClipboard() == copied && desktopHolds(copied); },
+                15000))
+            return {};
+        return QStringLiteral("the desktop never took the user's copy");
+    }
+
+    /// Whether the desktop's clipboard holds `text`, not just the field that
+    /// copied it (a field reads its own copy back even when the compositor
+    /// dropped it). Mutter hands a copy to XWayland, where the application
+    /// runs, at once: read there. Elsewhere (KWin hands it over only while an
+    /// XWayland window has the focus) the field's word is taken.
+    static bool desktopHolds(const QString& text)
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariable("XDG_CURRENT_DESKTOP") != "GNOME")
+            return true;
+        XcbSelectionReader reader;
+        const XcbSelectionReader::Result read =
+            reader.read({QStringLiteral("UTF8_STRING")}, QDeadlineTimer(2000), 1024 * 1024);
+        return !read.formats.isEmpty() && QString::fromUtf8(read.formats.constFirst().second) == text;
     }
 
     bool portalKeyboard(QString& note)
@@ -146,7 +167,9 @@ struct Check {
     {
         TextFieldApp field;
         QString problem = QStringLiteral("the field never had the focus");
-        if (field.start(desktop, QStringLiteral("wayland")) && copyAsUser(field))
+        if (field.start(desktop, QStringLiteral("wayland")))
+            problem = copyAsUser(field);
+        if (problem.isEmpty())
             problem = dictate(
                 field, [&] { return app->openLinkInSecondInstance(QStringLiteral("velmorandine://record")) == 0; },
                 false);
@@ -177,14 +200,16 @@ struct Check {
                                  return portalKeyboard(note) &&
                                         keys->postKeystroke(kVirtualKeySpace, kControl | kOption);
                              }});
-        const bool started = field.start(desktop, platform) && copyAsUser(field);
+        const QString startProblem =
+            field.start(desktop, platform) ? copyAsUser(field) : QStringLiteral("the field never had the focus");
+        const bool started = startProblem.isEmpty();
         if (!started)
-            std::fprintf(stderr, "%s did not start:\n%s\n", qPrintable(fieldName),
+            std::fprintf(stderr, "%s did not start: %s\n%s\n", qPrintable(fieldName), qPrintable(startProblem),
                          qPrintable(desktop.logOf(QStringLiteral("text-field-app"))));
         bool allLanded = true;
         for (const Path& path : paths) {
             int landed = 0;
-            QString note = started ? QString() : QStringLiteral("the field never had the focus");
+            QString note = startProblem;
             if (started && QLatin1String(path.name) == QLatin1String("portal shortcut"))
                 portalKeyboard(note);
             for (int round = 1; round <= rounds; ++round) {
