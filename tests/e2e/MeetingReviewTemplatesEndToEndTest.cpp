@@ -173,3 +173,52 @@ TEST_F(MeetingReviewTemplatesEndToEndTest, TheSummaryReadsOnlyTheNotesOfTheTempl
                                              << read.toStdString();
     EXPECT_EQ(notes.completions(), 2) << "stored notes were written again" << diagnosis();
 }
+
+TEST_F(MeetingReviewTemplatesEndToEndTest, ATemplateChosenWhileAnotherIsStillWrittenIsTaken)
+{
+    // The model takes its time over the first template's notes.
+    notes.hold();
+    ASSERT_TRUE(chooseTemplate(QStringLiteral("Action items"))) << diagnosis();
+    ASSERT_TRUE(waitUntil([&] { return notes.heldAnswers() == 1; }, 60'000))
+        << "the first template's notes were never asked for" << diagnosis();
+
+    notes.setNotes(notesAnswer(kEmailNotes));
+    ASSERT_TRUE(chooseTemplate(QStringLiteral("Email follow up"))) << diagnosis();
+    ASSERT_TRUE(waitUntil([&] { return notes.completions() == 2; }, 60'000))
+        << "the second template's notes were never asked for" << diagnosis();
+    // The first answer comes late, after the choice that replaced it.
+    notes.release();
+
+    ASSERT_TRUE(waitUntil([&] { return summaryReads(kEmailNotes); }, 60'000))
+        << "the second template's notes never showed" << diagnosis();
+    QJsonObject meta;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            meta = storedMeta();
+            return meta.value(QStringLiteral("templateName")).toString() == QStringLiteral("Email follow up");
+        },
+        60'000))
+        << "meta.json never named the second template: " << QJsonDocument(meta).toJson().left(3000).toStdString()
+        << diagnosis();
+    const QByteArray stored = QJsonDocument(meta).toJson();
+    EXPECT_FALSE(stored.contains(kActionNotes.toUtf8()))
+        << "the given-up notes were stored: " << stored.left(3000).toStdString();
+    EXPECT_TRUE(stored.contains(kEmailNotes.toUtf8())) << stored.left(3000).toStdString();
+    EXPECT_EQ(meta.value(QStringLiteral("llmResult")).toString(), QStringLiteral("Summary of the meeting"));
+    const QString read = summaryTexts();
+    EXPECT_FALSE(read.contains(kActionNotes)) << "the given-up notes show:\n" << read.toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return road
+                ->shownWhere(
+                    [](const QString& name) {
+                        return name.startsWith(QStringLiteral("Change template, ")) &&
+                               name.contains(QStringLiteral("Email follow up"));
+                    },
+                    true, 0, road->window(kReview))
+                .has_value();
+        },
+        20'000))
+        << "the template menu does not show the second template as chosen";
+    EXPECT_EQ(notes.completions(), 2) << diagnosis();
+}
