@@ -12,8 +12,8 @@ namespace velm {
 
 namespace {
 
-/// Blur levels are drawn in quarter-point steps, each computed once per
-/// entrance or exit.
+/// Blur levels are drawn in quarter-point steps, each computed once for a
+/// picture of the card.
 constexpr qreal kBlurStep = 0.25;
 
 QImage blurred(const QImage& source, qreal radiusPixels)
@@ -44,6 +44,15 @@ WarningCardEffect::WarningCardEffect(QObject* parent) : QGraphicsEffect(parent) 
 void WarningCardEffect::setShown(qreal shown)
 {
     m_shown = std::clamp(shown, 0.0, 1.0);
+    // At rest or hidden the card may change; the next motion takes it anew.
+    if (m_shown >= 1 || m_shown <= 0)
+        m_source = QImage();
+    update();
+}
+
+void WarningCardEffect::retakeCard()
+{
+    m_source = QImage();
     update();
 }
 
@@ -56,6 +65,7 @@ void WarningCardEffect::setReducedMotion(bool reduced)
 void WarningCardEffect::sourceChanged(ChangeFlags flags)
 {
     m_source = QImage();
+    m_blurredSource = QImage();
     m_blurred.clear();
     QGraphicsEffect::sourceChanged(flags);
 }
@@ -64,9 +74,6 @@ void WarningCardEffect::draw(QPainter* painter)
 {
     if (m_shown >= 1) {
         drawSource(painter);
-        // The card may change while at rest; the next entrance takes it anew.
-        m_source = QImage();
-        m_blurred.clear();
         return;
     }
     if (m_shown <= 0)
@@ -78,7 +85,13 @@ void WarningCardEffect::draw(QPainter* painter)
             return;
         m_source = source.toImage();
         m_sourceScale = painter->device()->devicePixelRatioF();
-        m_blurred.clear();
+        // The levels stay good while the card looks the same (the same
+        // warning shown again, an exit after its entrance); any change of
+        // text, size, theme or scale makes them anew.
+        if (m_source != m_blurredSource || m_source.devicePixelRatio() != m_blurredSource.devicePixelRatio()) {
+            m_blurred.clear();
+            m_blurredSource = m_source;
+        }
     }
     const QPoint offset = m_sourceOffset;
     const qreal ratio = m_source.devicePixelRatio();
