@@ -45,8 +45,10 @@ void WarningCardEffect::setShown(qreal shown)
 {
     m_shown = std::clamp(shown, 0.0, 1.0);
     // At rest or hidden the card may change; the next motion takes it anew.
-    if (m_shown >= 1 || m_shown <= 0)
+    if (m_shown >= 1 || m_shown <= 0) {
         m_source = QImage();
+        m_faded = QImage();
+    }
     update();
 }
 
@@ -104,8 +106,23 @@ void WarningCardEffect::draw(QPainter* painter)
             found = m_blurred.insert(level, blurred(m_source, blur * ratio * 2));
         image = *found;
     }
+    // Qt blends a scaled picture with a constant opacity pixel by pixel at
+    // several times the cost of a plain scaled blend; fading the picture
+    // first, in one straight pass, gives the same pixels.
+    if (m_faded.size() != image.size())
+        m_faded = QImage(image.size(), QImage::Format_ARGB32_Premultiplied);
+    m_faded.setDevicePixelRatio(1);
+    m_faded.fill(Qt::transparent);
+    {
+        QImage plain = image;
+        plain.setDevicePixelRatio(1);
+        QPainter fade(&m_faded);
+        fade.setOpacity(painter->opacity() * m_shown);
+        fade.drawImage(0, 0, plain);
+    }
+    m_faded.setDevicePixelRatio(ratio);
     painter->save();
-    painter->setOpacity(painter->opacity() * m_shown);
+    painter->setOpacity(1);
     painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
     const QRectF target(QPointF(offset), QSizeF(image.size()) / ratio);
     const qreal scale = m_reducedMotion ? 1 : kHiddenScale + (1 - kHiddenScale) * m_shown;
@@ -113,7 +130,7 @@ void WarningCardEffect::draw(QPainter* painter)
     painter->translate(centre);
     painter->scale(scale, scale);
     painter->translate(-centre);
-    painter->drawImage(target, image);
+    painter->drawImage(target, m_faded);
     painter->restore();
 }
 

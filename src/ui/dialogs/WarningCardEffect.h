@@ -35,6 +35,7 @@ private:
     QImage m_source;              ///< the card as taken at the start of a motion
     QImage m_blurredSource;       ///< the picture the blur levels were made from
     QHash<int, QImage> m_blurred; ///< by blur level
+    QImage m_faded;               ///< this frame's picture at its opacity
     QPoint m_sourceOffset;
     qreal m_sourceScale = 0;
 };
