@@ -19,8 +19,10 @@ constexpr qreal kBlurStep = 0.25;
 QImage blurred(const QImage& source, qreal radiusPixels)
 {
     // Qt's blur is only reachable as an effect: one item in a scene.
-    QImage devicePixels = source;
-    devicePixels.setDevicePixelRatio(1);
+    // Device pixels one to one; changing the ratio of the shared picture
+    // would copy it first.
+    const QImage devicePixels(source.constBits(), source.width(), source.height(), source.bytesPerLine(),
+                              source.format());
     QGraphicsScene scene;
     auto* item = scene.addPixmap(QPixmap::fromImage(devicePixels));
     auto* blur = new QGraphicsBlurEffect;
@@ -111,16 +113,15 @@ void WarningCardEffect::draw(QPainter* painter)
     // first, in one straight pass, gives the same pixels.
     if (m_faded.size() != image.size())
         m_faded = QImage(image.size(), QImage::Format_ARGB32_Premultiplied);
-    m_faded.setDevicePixelRatio(1);
     m_faded.fill(Qt::transparent);
     {
-        QImage plain = image;
-        plain.setDevicePixelRatio(1);
+        // The picture's pixels one to one, without the copy that changing
+        // the ratio of a shared image makes.
+        const QImage plain(image.constBits(), image.width(), image.height(), image.bytesPerLine(), image.format());
         QPainter fade(&m_faded);
         fade.setOpacity(painter->opacity() * m_shown);
         fade.drawImage(0, 0, plain);
     }
-    m_faded.setDevicePixelRatio(ratio);
     painter->save();
     painter->setOpacity(1);
     painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
