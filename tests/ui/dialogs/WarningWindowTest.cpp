@@ -330,6 +330,33 @@ TEST_F(WarningOverlayTest, AnEntranceShowsTheCardAsItIsNowAfterEachChange)
     }
 }
 
+// A warning that comes while the card moves is drawn from its next frame on,
+// not the picture the motion started with.
+TEST_F(WarningOverlayTest, AWarningThatComesWhileTheCardMovesIsDrawnAtOnce)
+{
+    const WarningConfig next = WarningConfig::deleteModelConfirmation(QStringLiteral("Tiny"));
+    QImage fresh;
+    {
+        WarningModalOverlay overlay(&second, state);
+        state.present(next, false, {}, {});
+        ASSERT_TRUE(test::waitUntil([&] { return overlay.shownAmount() == 1; }, 2000));
+        fresh = entranceFrames(second, overlay).value(1);
+        state.dismiss();
+        ASSERT_TRUE(test::waitUntil([&] { return !overlay.displayed(); }, 2000));
+    }
+    WarningModalOverlay overlay(&first, state);
+    state.present(WarningConfig::deleteModelConfirmation(QStringLiteral("Base")), false, {}, {});
+    ASSERT_TRUE(test::waitUntil([&] { return overlay.shownAmount() == 1; }, 2000));
+    auto* effect = static_cast<WarningCardEffect*>(overlay.card()->graphicsEffect());
+    effect->setEnabled(true);
+    effect->setShown(0.1);
+    first.grab();
+    state.present(next, false, {}, {});
+    ASSERT_TRUE(test::waitUntil([&] { return overlay.displayed() == next; }, 2000));
+    effect->setShown(0.3);
+    EXPECT_TRUE(first.grab().toImage() == fresh);
+}
+
 TEST_F(WarningOverlayTest, AWarningHeldBeforeTheOverlayExistsIsNotShown)
 {
     state.setConfig(WarningConfig::lidClosed());
