@@ -263,7 +263,7 @@ std::pair<xcb_window_t, int> parentAndDepth(const QWidget& window)
     return answer;
 }
 
-class X11ComposedCoverage : public ::testing::TestWithParam<ComposedCase> {
+class X11ComposedDesktop : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -285,6 +285,8 @@ protected:
     }
     QProcess compositor;
 };
+
+class X11ComposedCoverage : public X11ComposedDesktop, public ::testing::WithParamInterface<ComposedCase> {};
 
 } // namespace
 
@@ -344,3 +346,29 @@ TEST_P(X11ComposedCoverage, AWindowCountsAsCoveredOnlyWhileOpaqueWindowsCoverAll
 
 INSTANTIATE_TEST_SUITE_P(X11Composed, X11ComposedCoverage, ::testing::ValuesIn(kComposedCases),
                          [](const ::testing::TestParamInfo<ComposedCase>& info) { return info.param.name; });
+
+TEST_F(X11ComposedDesktop, AGlowUnderAnotherWindowStopsThoughItsWindowIsOnlyPartlyCovered)
+{
+    // The meetings list's card under the meeting window, the rest of the list in sight.
+    const auto window = windowAt(QRect(200, 200, 640, 480));
+    auto* glow = new AuroraView(window.get(), AuroraView::Backend::processor, AuroraMask::border);
+    glow->setBorderShape(12, 20);
+    glow->setGeometry(20, 20, 240, 90);
+    auto* witness = new AuroraView(window.get(), AuroraView::Backend::processor, AuroraMask::border);
+    witness->setBorderShape(12, 20);
+    witness->setGeometry(380, 360, 240, 90);
+    window->show();
+    ASSERT_TRUE(waitUntil([&] { return exposed(*window) && glow->isRunning() && witness->isRunning(); }, 15000));
+    const auto cover = windowAt(QRect(150, 150, 400, 250));
+    cover->setWindowFlag(Qt::FramelessWindowHint);
+    cover->show();
+    ASSERT_TRUE(waitUntil([&] { return exposed(*cover) && cover->isActiveWindow(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return !glow->isRunning(); }, 15000)) << "a covered glow stops";
+    EXPECT_FALSE(WindowCoverage::shared().isFullyCovered(*window));
+    ASSERT_TRUE(drawsOn(*witness)) << "the window's uncovered glow draws on";
+
+    cover->move(700, 150);
+    xcb_flush(qtConnection()); // as in the table's steps
+    ASSERT_TRUE(waitUntil([&] { return glow->isRunning(); }, 15000));
+    ASSERT_TRUE(drawsOn(*glow));
+}
