@@ -3,6 +3,7 @@
 // way a keyboard or screen-reader user answers it, while another of the
 // application's windows (the settings window) stands behind the onboarding.
 #include "ManualDelays.h"
+#include "X11Keyboard.h"
 #include "platform/fake/RecordingSettingsLauncher.h"
 #include "platform/fake/ScriptedPermissionProbes.h"
 #include "support/EventLoop.h"
@@ -25,69 +26,11 @@
 
 #include <gtest/gtest.h>
 
-// Xlib last: its macros clash with Qt's headers.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-
 namespace velm {
 namespace {
 
 using test::waitUntil;
 using Page = OnboardingSteps::Page;
-
-/// Keys through the XTest extension: they go where the X server's focus is,
-/// as a user's do.
-class Keyboard {
-public:
-    Keyboard() : m_display(XOpenDisplay(nullptr)) {}
-    ~Keyboard()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    Keyboard(const Keyboard&) = delete;
-    Keyboard& operator=(const Keyboard&) = delete;
-
-    bool isOpen() const { return m_display; }
-    void press(KeySym symbol)
-    {
-        const KeyCode code = XKeysymToKeycode(m_display, symbol);
-        XTestFakeKeyEvent(m_display, code, True, 0);
-        XTestFakeKeyEvent(m_display, code, False, 0);
-        XFlush(m_display);
-    }
-    bool windowManagerRuns() const
-    {
-        const Atom check = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        const int status = XGetWindowProperty(m_display, DefaultRootWindow(m_display), check, 0, 1, False, XA_WINDOW,
-                                              &type, &format, &items, &after, &data);
-        if (data)
-            XFree(data);
-        return status == Success && items == 1;
-    }
-
-private:
-    Display* m_display;
-};
-
-QString describe(const QWidget* widget)
-{
-    if (!widget)
-        return QStringLiteral("(nothing)");
-    QString name = widget->accessibleName();
-    if (name.isEmpty())
-        if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
-            name = button->text();
-    return QStringLiteral("%1 \"%2\" in %3")
-        .arg(QString::fromLatin1(widget->metaObject()->className()), name,
-             widget->window() ? widget->window()->windowTitle() : QString());
-}
 
 class X11PermissionsAlert : public ::testing::Test {
 protected:
@@ -139,21 +82,6 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return page->refreshCount() > 0; }, 5000)) << "the permissions were never read";
     }
 
-    /// Tabs until `target` has the keyboard focus.
-    ::testing::AssertionResult tabTo(const std::function<bool(QWidget*)>& target)
-    {
-        QStringList path;
-        for (int tab = 0; tab < 12; ++tab) {
-            QWidget* now = QApplication::focusWidget();
-            if (now && target(now))
-                return ::testing::AssertionSuccess();
-            path << describe(now);
-            keys.press(XK_Tab);
-            waitUntil([&] { return QApplication::focusWidget() != now; }, 3000);
-        }
-        return ::testing::AssertionFailure() << "Tab went " << path.join(QStringLiteral(" → ")).toStdString();
-    }
-
     /// Tabs to the step's Continue and presses Space on it.
     ::testing::AssertionResult pressContinue()
     {
@@ -161,13 +89,13 @@ protected:
         if (!page)
             return ::testing::AssertionFailure() << "not on the permissions step";
         OnboardingContinueButton* button = page->continueButton();
-        if (auto reached = tabTo([button](QWidget* widget) { return widget == button; }); !reached)
+        if (auto reached = keys.tabTo([button](QWidget* widget) { return widget == button; }); !reached)
             return reached << " (looking for Continue)";
         keys.press(XK_space);
         return ::testing::AssertionSuccess();
     }
 
-    Keyboard keys;
+    test::X11Keyboard keys;
     QWidget settings;
     UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
     NotificationCenter bus;
@@ -188,7 +116,7 @@ TEST_F(X11PermissionsAlert, AnsweredByKeysTheFocusGoesBackToTheOnboarding)
     struct Case {
         const char* name;
         const char* button; // tabbed to first; none: the key answers wherever the focus is
-        KeySym key;
+        unsigned long key;  // an XK_ name
         Page page;
     };
     const Case cases[] = {
@@ -208,7 +136,7 @@ TEST_F(X11PermissionsAlert, AnsweredByKeysTheFocusGoesBackToTheOnboarding)
         QPointer<QMessageBox> alert = page->alert();
         if (c.button) {
             const QString name = QString::fromLatin1(c.button);
-            ASSERT_TRUE(tabTo([&](QWidget* widget) { return widget->objectName() == name; }));
+            ASSERT_TRUE(keys.tabTo([&](QWidget* widget) { return widget->objectName() == name; }));
         }
         keys.press(c.key);
         ASSERT_TRUE(waitUntil([&] { return !alert || !alert->isVisible(); }, 5000)) << "the question stayed";
@@ -218,14 +146,14 @@ TEST_F(X11PermissionsAlert, AnsweredByKeysTheFocusGoesBackToTheOnboarding)
         QWidget* const wanted = c.page == Page::audioDevice
                                     ? static_cast<QWidget*>(qobject_cast<AudioDevicePage*>(step)->primaryButton())
                                     : qobject_cast<AccessibilityPage*>(step)->continueButton();
-        const QString expected = describe(wanted);
+        const QString expected = test::X11Keyboard::describe(wanted);
         EXPECT_TRUE(waitUntil(
             [&] { return QApplication::activeWindow() == onboarding.get() && QApplication::focusWidget() == wanted; },
             10000))
             << "the active window is \""
             << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none")
-            << "\", the focus on " << describe(QApplication::focusWidget()).toStdString() << ", not on "
-            << expected.toStdString();
+            << "\", the focus on " << test::X11Keyboard::describe(QApplication::focusWidget()).toStdString()
+            << ", not on " << expected.toStdString();
         // The next key lands in the onboarding too.
         if (c.page == Page::permissions) {
             keys.press(XK_space);
