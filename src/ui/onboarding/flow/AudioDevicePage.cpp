@@ -19,10 +19,11 @@
 #include "util/Timeout.h"
 #include "util/UserDefaults.h"
 
+#include <QApplication>
 #include <QCoroFuture>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
@@ -42,9 +43,10 @@ AudioDevicePage::AudioDevicePage(const OnboardingServices& services, std::functi
     }
     auto* layout = OnboardingPageLayout::column(this);
     layout->addStretch(1);
-    auto* heading = OnboardingPageLayout::heading(tr("Choose your microphone and say something to test it."), 320, this);
-    layout->addWidget(heading, 0, Qt::AlignHCenter);
-    OnboardingStepEntrance::stepEntrance(heading, 0);
+    m_heading = OnboardingPageLayout::heading(tr("Choose your microphone and say something to test it."), 320, this);
+    m_heading->setObjectName(QStringLiteral("heading"));
+    layout->addWidget(m_heading, 0, Qt::AlignHCenter);
+    OnboardingStepEntrance::stepEntrance(m_heading, 0);
     layout->addSpacing(24);
 
     auto* card = new OnboardingMainContainer(this);
@@ -114,6 +116,12 @@ AudioDevicePage::AudioDevicePage(const OnboardingServices& services, std::functi
         connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive)
                 onApplicationActive();
+        });
+    if (qApp)
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            // Null: the window lost the keyboard, the user did not move it.
+            if (now && now != m_placedFocus)
+                m_placedFocus.clear();
         });
     updateButtons();
 }
@@ -186,6 +194,16 @@ void AudioDevicePage::showEvent(QShowEvent* event)
     if (m_isViewActive)
         return;
     m_isViewActive = true;
+    // The onboarding puts the keyboard on the step once it is shown; a
+    // window restored after minimising keeps the focus the user gave it.
+    if (!event->spontaneous())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (QWidget* focus = window()->focusWidget(); focus && isAncestorOf(focus))
+                    m_placedFocus = focus;
+            },
+            Qt::QueuedConnection);
     m_deviceLabel->setText(deviceLabel() + QStringLiteral("  \u2304"));
     checkPermission(false);
     restartSkipDelay();
@@ -291,9 +309,8 @@ QCoro::Task<void> AudioDevicePage::runMicTest(QUuid generation)
         co_return;
     std::optional<VLAudioDevice> device;
     try {
-        auto chosen = runWithTimeout(kDeviceQuerySeconds, [devices](std::stop_token) {
-            return devices->activeInputDevice();
-        });
+        auto chosen =
+            runWithTimeout(kDeviceQuerySeconds, [devices](std::stop_token) { return devices->activeInputDevice(); });
         device = co_await chosen;
     } catch (const TimeoutError&) {
         logErrorMessage("AudioDevicePage: the input device query ran out of time");
@@ -303,9 +320,8 @@ QCoro::Task<void> AudioDevicePage::runMicTest(QUuid generation)
     if (!device) {
         std::optional<uint32_t> fallback;
         try {
-            auto query = runWithTimeout(kDeviceQuerySeconds, [devices](std::stop_token) {
-                return devices->defaultInputDevice();
-            });
+            auto query = runWithTimeout(kDeviceQuerySeconds,
+                                        [devices](std::stop_token) { return devices->defaultInputDevice(); });
             fallback = co_await query;
         } catch (const TimeoutError&) {
             logErrorMessage("AudioDevicePage: the default input device query ran out of time");
@@ -344,14 +360,15 @@ QCoro::Task<void> AudioDevicePage::runMicTest(QUuid generation)
             Qt::QueuedConnection);
     };
     const uint32_t deviceID = device->id;
-    QFuture<std::optional<QUuid>> registering = QtConcurrent::run([capture, deviceID, handler]() -> std::optional<QUuid> {
-        try {
-            return capture->registerMicTap(deviceID, handler);
-        } catch (const std::exception& error) {
-            logErrorMessage("AudioDevicePage: Failed to start audio recording:", QString::fromUtf8(error.what()));
-            return std::nullopt;
-        }
-    });
+    QFuture<std::optional<QUuid>> registering =
+        QtConcurrent::run([capture, deviceID, handler]() -> std::optional<QUuid> {
+            try {
+                return capture->registerMicTap(deviceID, handler);
+            } catch (const std::exception& error) {
+                logErrorMessage("AudioDevicePage: Failed to start audio recording:", QString::fromUtf8(error.what()));
+                return std::nullopt;
+            }
+        });
     auto taken = std::make_shared<bool>(false);
     std::erase_if(self->m_registrations, [](const Registration& done) { return *done.taken; });
     self->m_registrations.push_back({registering, taken});
@@ -413,18 +430,53 @@ void AudioDevicePage::refreshLevels()
 
 void AudioDevicePage::updateButtons()
 {
-    if (!m_hasPermission) {
+    const bool primaryEnabled = !m_hasPermission || m_heardSignal;
+    const bool skipShown = showsSkip();
+    const bool wasEnabled = m_primary->isEnabled();
+    const bool skipWasShown = !m_skip->isHidden();
+    if (!m_hasPermission)
         m_primary->setTitle(tr("Allow microphone"));
-        m_primary->setEnabled(true);
-    } else if (!m_heardSignal) {
+    else if (!m_heardSignal)
         m_primary->setTitle(tr("Waiting for sound…"));
-        m_primary->setEnabled(false);
-    } else {
+    else
         m_primary->setTitle(tr("Continue"));
+    // What comes is enabled and shown before the focus moves, and the focus
+    // moves before what goes is disabled or hidden: Qt would hand it to the
+    // next Tab stop, or to nothing when there is none.
+    if (primaryEnabled)
         m_primary->setEnabled(true);
-    }
-    m_skip->setVisible(showsSkip());
+    if (skipShown)
+        m_skip->setVisible(true);
+    QWidget* const focus = window()->focusWidget();
+    if ((focus == m_primary && !primaryEnabled) || (focus == m_skip && !skipShown))
+        placeFocus(focusFallback(primaryEnabled, skipShown));
+    else if (focus && focus == m_placedFocus && primaryEnabled && !wasEnabled)
+        placeFocus(m_primary);
+    else if (focus && focus == m_placedFocus && focus == m_heading && skipShown && !skipWasShown)
+        placeFocus(m_skip);
+    if (!primaryEnabled)
+        m_primary->setEnabled(false);
+    if (!skipShown)
+        m_skip->setVisible(false);
     emit stateChanged();
+}
+
+QWidget* AudioDevicePage::focusFallback(bool primaryEnabled, bool skipShown) const
+{
+    if (primaryEnabled)
+        return m_primary;
+    if (m_picker)
+        return m_picker;
+    if (skipShown)
+        return m_skip;
+    // No control is offered yet: the step's text, which a screen reader reads.
+    return m_heading;
+}
+
+void AudioDevicePage::placeFocus(QWidget* target)
+{
+    m_placedFocus = target;
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace velm

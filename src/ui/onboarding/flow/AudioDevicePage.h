@@ -42,8 +42,8 @@ public:
     static constexpr int kHeardAbove = 30;
     static constexpr auto kSelectedDeviceKey = "selectedDeviceID";
 
-    AudioDevicePage(const OnboardingServices& services, std::function<void()> onComplete,
-                    std::function<void()> onBack, QWidget* parent = nullptr);
+    AudioDevicePage(const OnboardingServices& services, std::function<void()> onComplete, std::function<void()> onBack,
+                    QWidget* parent = nullptr);
     ~AudioDevicePage() override;
 
     bool hasPermission() const { return m_hasPermission; }
@@ -82,6 +82,11 @@ private:
     void deviceChanged();
     void restartSkipDelay();
     void updateButtons();
+    /// Where the keyboard goes when the control that has it is disabled or
+    /// hidden, given the buttons' coming state.
+    QWidget* focusFallback(bool primaryEnabled, bool skipShown) const;
+    /// Puts the keyboard focus on `target` for the user, who has not moved it since.
+    void placeFocus(QWidget* target);
     void onApplicationActive();
     void checkPermission(bool fromRequest);
     /// Keeps `work` until it ends: the services it calls are only known to
@@ -95,11 +100,14 @@ private:
     std::unique_ptr<WaveFormNormalizer> m_normalizer;
     std::unique_ptr<SerialExecutor> m_volumeStrand;
     std::shared_ptr<MicrophoneVolumeGuard> m_volumeGuard;
+    QLabel* m_heading;
     QLabel* m_deviceLabel;
     QWidget* m_picker = nullptr;
     OnboardingWaveformBars* m_waveform;
     OnboardingContinueButton* m_primary;
     OnboardingSecondaryButton* m_skip;
+    /// Where the step put the keyboard focus; cleared once the user moves it.
+    QPointer<QWidget> m_placedFocus;
     QTimer m_updateTimer;
     std::shared_ptr<DelayScheduler::Handle> m_skipDelay;
     bool m_isViewActive = false;
