@@ -1,7 +1,8 @@
-// The permissions step's "Permissions Required" question under a real window
-// manager (Xvfb and openbox, started by CTest), answered with the keys the
-// way a keyboard or screen-reader user answers it, while another of the
-// application's windows (the settings window) stands behind the onboarding.
+// The permissions step under a real window manager (Xvfb and openbox,
+// started by CTest), worked with the keys the way a keyboard or
+// screen-reader user works it, while another of the application's windows
+// (the settings window) stands behind the onboarding: the cards' buttons and
+// the "Permissions Required" question.
 #include "ManualDelays.h"
 #include "X11Keyboard.h"
 #include "platform/fake/RecordingSettingsLauncher.h"
@@ -14,9 +15,12 @@
 #include "ui/onboarding/flow/OnboardingView.h"
 #include "ui/onboarding/kit/OnboardingContinueButton.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
+#include "ui/onboarding/kit/OnboardingPermissionCard.h"
+#include "ui/onboarding/kit/OnboardingSmallButton.h"
 #include "util/NotificationCenter.h"
 #include "util/UserDefaults.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPointer>
@@ -160,6 +164,55 @@ TEST_F(X11PermissionsAlert, AnsweredByKeysTheFocusGoesBackToTheOnboarding)
             EXPECT_TRUE(waitUntil([&] { return page->alert() && page->alert()->isVisible(); }, 5000))
                 << "Space after the answer did not reach the step's Continue";
         }
+        onboarding.reset();
+    }
+}
+
+// A card's button pressed by keys gives way to the next one ("Allow" to
+// "Open Settings") or to the seal of a granted permission: the keyboard
+// stays on the step, on the new button or else on the step's next control,
+// never on nothing.
+TEST_F(X11PermissionsAlert, ACardsButtonPressedByKeysLeavesTheFocusOnTheStep)
+{
+    struct Case {
+        const char* name;
+        int card;
+        PermissionSnapshot before, after; // the permissions read before and after the press
+        const char* focus;                // the accessible name the focus ends on
+    };
+    const Case cases[] = {
+        {"the microphone is granted",
+         0,
+         {MicrophoneAccess::notDetermined, false, false},
+         {MicrophoneAccess::granted, false, false},
+         "Allow Accessibility"},
+        {"accessibility is switched on",
+         1,
+         {MicrophoneAccess::granted, false, true},
+         {MicrophoneAccess::granted, false, true},
+         "Continue"},
+        {"no system audio: the settings",
+         2,
+         {MicrophoneAccess::granted, true, false},
+         {MicrophoneAccess::granted, true, false},
+         "Open System audio Settings"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(openOnboarding(c.before));
+        auto* page = qobject_cast<AccessibilityPage*>(view->currentPage());
+        OnboardingSmallButton* button = page->card(c.card)->button();
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(keys.tabTo([button](QWidget* widget) { return widget == button; }));
+        probes.set(c.after);
+        keys.press(XK_space);
+        const auto focusName = [] {
+            QWidget* focus = QApplication::focusWidget();
+            QAccessibleInterface* face = focus ? QAccessible::queryAccessibleInterface(focus) : nullptr;
+            return face && focus->isEnabled() && focus->isVisible() ? face->text(QAccessible::Name) : QString();
+        };
+        EXPECT_TRUE(waitUntil([&] { return focusName() == QString::fromLatin1(c.focus); }, 5000))
+            << "the focus is on " << test::X11Keyboard::describe(QApplication::focusWidget()).toStdString();
         onboarding.reset();
     }
 }
