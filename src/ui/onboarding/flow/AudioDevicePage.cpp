@@ -19,11 +19,11 @@
 #include "util/Timeout.h"
 #include "util/UserDefaults.h"
 
-#include <QApplication>
 #include <QCoroFuture>
+#include <QFocusEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QShowEvent>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
@@ -117,12 +117,9 @@ AudioDevicePage::AudioDevicePage(const OnboardingServices& services, std::functi
             if (state == Qt::ApplicationActive)
                 onApplicationActive();
         });
-    if (qApp)
-        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-            // Null: the window lost the keyboard, the user did not move it.
-            if (now && now != m_placedFocus)
-                m_placedFocus.clear();
-        });
+    for (QWidget* control : {static_cast<QWidget*>(m_primary), static_cast<QWidget*>(m_skip), m_picker})
+        if (control)
+            control->installEventFilter(this);
     updateButtons();
 }
 
@@ -194,16 +191,6 @@ void AudioDevicePage::showEvent(QShowEvent* event)
     if (m_isViewActive)
         return;
     m_isViewActive = true;
-    // The onboarding puts the keyboard on the step once it is shown; a
-    // window restored after minimising keeps the focus the user gave it.
-    if (!event->spontaneous())
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (QWidget* focus = window()->focusWidget(); focus && isAncestorOf(focus))
-                    m_placedFocus = focus;
-            },
-            Qt::QueuedConnection);
     m_deviceLabel->setText(deviceLabel() + QStringLiteral("  \u2304"));
     checkPermission(false);
     restartSkipDelay();
@@ -216,6 +203,20 @@ void AudioDevicePage::hideEvent(QHideEvent* event)
     stopMicTest();
     if (m_skipDelay)
         m_skipDelay->cancel();
+}
+
+bool AudioDevicePage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        // The onboarding's and the step's own placing; the window getting
+        // the keyboard back leaves the focus where it was.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::OtherFocusReason)
+            m_focusFromUser = false;
+        else if (reason != Qt::ActiveWindowFocusReason)
+            m_focusFromUser = true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AudioDevicePage::checkPermission(bool fromRequest)
@@ -447,13 +448,16 @@ void AudioDevicePage::updateButtons()
         m_primary->setEnabled(true);
     if (skipShown)
         m_skip->setVisible(true);
+    // Where the step put the focus, and the user did not move it, the
+    // button that is ready again takes it, and Skip takes it from the text.
     QWidget* const focus = window()->focusWidget();
+    const bool placed = !focus || focus == window() || (isAncestorOf(focus) && !m_focusFromUser);
     if ((focus == m_primary && !primaryEnabled) || (focus == m_skip && !skipShown))
-        placeFocus(focusFallback(primaryEnabled, skipShown));
-    else if (focus && focus == m_placedFocus && primaryEnabled && !wasEnabled)
-        placeFocus(m_primary);
-    else if (focus && focus == m_placedFocus && focus == m_heading && skipShown && !skipWasShown)
-        placeFocus(m_skip);
+        focusFallback(primaryEnabled, skipShown)->setFocus(Qt::OtherFocusReason);
+    else if (placed && primaryEnabled && !wasEnabled)
+        m_primary->setFocus(Qt::OtherFocusReason);
+    else if (focus == m_heading && skipShown && !skipWasShown)
+        m_skip->setFocus(Qt::OtherFocusReason);
     if (!primaryEnabled)
         m_primary->setEnabled(false);
     if (!skipShown)
@@ -471,12 +475,6 @@ QWidget* AudioDevicePage::focusFallback(bool primaryEnabled, bool skipShown) con
         return m_skip;
     // No control is offered yet: the step's text, which a screen reader reads.
     return m_heading;
-}
-
-void AudioDevicePage::placeFocus(QWidget* target)
-{
-    m_placedFocus = target;
-    target->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace velm

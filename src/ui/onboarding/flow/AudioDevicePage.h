@@ -75,6 +75,7 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QCoro::Task<void> runMicTest(QUuid generation);
@@ -85,8 +86,6 @@ private:
     /// Where the keyboard goes when the control that has it is disabled or
     /// hidden, given the buttons' coming state.
     QWidget* focusFallback(bool primaryEnabled, bool skipShown) const;
-    /// Puts the keyboard focus on `target` for the user, who has not moved it since.
-    void placeFocus(QWidget* target);
     void onApplicationActive();
     void checkPermission(bool fromRequest);
     /// Keeps `work` until it ends: the services it calls are only known to
@@ -106,8 +105,9 @@ private:
     OnboardingWaveformBars* m_waveform;
     OnboardingContinueButton* m_primary;
     OnboardingSecondaryButton* m_skip;
-    /// Where the step put the keyboard focus; cleared once the user moves it.
-    QPointer<QWidget> m_placedFocus;
+    /// The keyboard focus came to the step's control from the user (Tab, a
+    /// click, the chooser's menu), not from the step placing it.
+    bool m_focusFromUser = false;
     QTimer m_updateTimer;
     std::shared_ptr<DelayScheduler::Handle> m_skipDelay;
     bool m_isViewActive = false;

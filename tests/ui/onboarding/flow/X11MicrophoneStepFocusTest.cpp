@@ -91,10 +91,10 @@ protected:
     }
 
     /// The onboarding window at the microphone step, in front with the
-    /// keyboard, before the microphone may be used.
-    void openStep(bool chooser)
+    /// keyboard, the microphone allowed or not yet.
+    void openStep(bool chooser, bool allowed)
     {
-        probes.set({MicrophoneAccess::notDetermined, true, true});
+        probes.set({allowed ? MicrophoneAccess::granted : MicrophoneAccess::notDetermined, true, true});
         defaults.setValue(QStringLiteral("onboardingProgress"), 2);
         onboarding = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                                             Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
@@ -111,7 +111,8 @@ protected:
             services.deviceChoices = &choices;
             services.deviceMenu = &menu;
         }
-        view = new OnboardingView(services, {});
+        // In its window from the start, as the application makes it.
+        view = new OnboardingView(services, {}, onboarding.get());
         column->addWidget(view);
         onboarding->resize(480, 620);
         onboarding->move(310, 60);
@@ -121,7 +122,8 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == onboarding.get(); }, 10000))
             << "the onboarding never became active";
         ASSERT_TRUE(step());
-        ASSERT_TRUE(waitUntil([&] { return step()->primaryButton()->title() == "Allow microphone"; }));
+        const char* const title = allowed ? "Waiting for sound…" : "Allow microphone";
+        ASSERT_TRUE(waitUntil([&] { return step()->primaryButton()->title() == title; }));
     }
 
     AudioDevicePage* step() const { return qobject_cast<AudioDevicePage*>(view->currentPage()); }
@@ -158,35 +160,41 @@ protected:
     OnboardingView* view = nullptr;
 };
 
-// "Allow microphone" has the keyboard and the microphone is allowed: while
-// the button waits for sound, disabled, the keyboard is on a control of the
-// step that a screen reader names; once sound is heard it is on "Continue"
-// (unless the user took it elsewhere), and Space goes on.
+// "Allow microphone" has the keyboard and the microphone is allowed, or it
+// was allowed from the start: while the button waits for sound, disabled,
+// the keyboard is on a control of the step that a screen reader names; once
+// sound is heard it is on "Continue" (unless the user took it elsewhere),
+// and Space goes on.
 TEST_F(X11MicrophoneStepFocus, WhileWaitingForSoundTheKeyboardStaysOnTheStepAndComesBackToContinue)
 {
     enum class Waiting { chooser, skip, heading };
     struct Case {
         const char* name;
         bool chooser;     // the step shows the microphone chooser
+        bool allowed;     // from the start; else by Space on "Allow microphone"
         bool skipOffered; // the 5 s pass before the sound
         bool tabToSkip;   // then the user tabs to "Skip mic test"
         Waiting waitingOn;
     };
     const Case cases[] = {
-        {"with the chooser", true, false, false, Waiting::chooser},
-        {"with the chooser, Skip offered", true, true, false, Waiting::chooser},
-        {"with the chooser, the user on Skip", true, true, true, Waiting::skip},
-        {"without a chooser", false, false, false, Waiting::heading},
-        {"without a chooser, Skip offered", false, true, false, Waiting::skip},
+        {"with the chooser", true, false, false, false, Waiting::chooser},
+        {"with the chooser, Skip offered", true, false, true, false, Waiting::chooser},
+        {"with the chooser, the user on Skip", true, false, true, true, Waiting::skip},
+        {"without a chooser", false, false, false, false, Waiting::heading},
+        {"without a chooser, Skip offered", false, false, true, false, Waiting::skip},
+        {"allowed from the start, with the chooser", true, true, false, false, Waiting::chooser},
+        {"allowed from the start, without a chooser", false, true, false, false, Waiting::heading},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_NO_FATAL_FAILURE(openStep(c.chooser));
+        ASSERT_NO_FATAL_FAILURE(openStep(c.chooser, c.allowed));
         AudioDevicePage* page = step();
         OnboardingContinueButton* primary = page->primaryButton();
-        ASSERT_TRUE(keys.tabTo([primary](QWidget* widget) { return widget == primary; }));
-        probes.set({MicrophoneAccess::granted, true, true});
-        keys.press(XK_space);
+        if (!c.allowed) {
+            ASSERT_TRUE(keys.tabTo([primary](QWidget* widget) { return widget == primary; }));
+            probes.set({MicrophoneAccess::granted, true, true});
+            keys.press(XK_space);
+        }
         ASSERT_TRUE(waitUntil([&] { return page->isRecording(); })) << "the microphone test never started";
         ASSERT_EQ(primary->title(), "Waiting for sound…");
         ASSERT_FALSE(primary->isEnabled());
