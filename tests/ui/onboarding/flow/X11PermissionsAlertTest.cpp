@@ -177,7 +177,7 @@ TEST_F(X11PermissionsAlert, ACardsButtonPressedByKeysLeavesTheFocusOnTheStep)
     struct Case {
         const char* name;
         int card;
-        PermissionSnapshot before, after; // the permissions read before and after the press
+        PermissionSnapshot before, after; // the permissions read before the press, and once it is answered
         const char* focus;                // the accessible name the focus ends on
     };
     const Case cases[] = {
@@ -204,8 +204,13 @@ TEST_F(X11PermissionsAlert, ACardsButtonPressedByKeysLeavesTheFocusOnTheStep)
         OnboardingSmallButton* button = page->card(c.card)->button();
         ASSERT_TRUE(button);
         ASSERT_TRUE(keys.tabTo([button](QWidget* widget) { return widget == button; }));
-        probes.set(c.after);
         keys.press(XK_space);
+        // The press turns the card to "Open Settings"; only then may the
+        // permission come, or the polls could grant it before the press,
+        // which would then land on the next button.
+        ASSERT_TRUE(waitUntil([&] { return page->card(c.card)->row().denied || page->card(c.card)->row().granted; }))
+            << "the press did not reach the card";
+        probes.set(c.after);
         const auto focusName = [] {
             QWidget* focus = QApplication::focusWidget();
             QAccessibleInterface* face = focus ? QAccessible::queryAccessibleInterface(focus) : nullptr;
