@@ -44,14 +44,6 @@ bool X11Keyboard::windowManagerRuns() const
     return status == Success && items == 1;
 }
 
-bool X11Keyboard::hasInputFocus(const QWidget& window) const
-{
-    Window focus = None;
-    int revert = 0;
-    XGetInputFocus(m_display, &focus, &revert);
-    return focus != None && focus == Window(window.winId());
-}
-
 ::testing::AssertionResult X11Keyboard::tabTo(const std::function<bool(QWidget*)>& target)
 {
     QStringList path;

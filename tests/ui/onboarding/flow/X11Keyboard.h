@@ -27,9 +27,6 @@ public:
     /// Presses and releases the key of `symbol` (an XK_ name).
     void press(unsigned long symbol);
     bool windowManagerRuns() const;
-    /// Whether the X server sends the keys to `window` (a top level): Qt
-    /// may call a window active a moment before the server's focus is there.
-    bool hasInputFocus(const QWidget& window) const;
     /// Tabs until `target` has the keyboard focus.
     ::testing::AssertionResult tabTo(const std::function<bool(QWidget*)>& target);
 

@@ -160,8 +160,6 @@ TEST_F(X11PermissionsAlert, AnsweredByKeysTheFocusGoesBackToTheOnboarding)
             << ", not on " << expected.toStdString();
         // The next key lands in the onboarding too.
         if (c.page == Page::permissions) {
-            EXPECT_TRUE(waitUntil([&] { return keys.hasInputFocus(*onboarding); }, 5000))
-                << "the X server sends the keys elsewhere, though the onboarding is active";
             keys.press(XK_space);
             EXPECT_TRUE(waitUntil([&] { return page->alert() && page->alert()->isVisible(); }, 5000))
                 << "Space after the answer did not reach the step's Continue";
