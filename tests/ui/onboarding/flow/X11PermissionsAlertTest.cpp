@@ -58,6 +58,15 @@ public:
         XTestFakeKeyEvent(m_display, code, False, 0);
         XFlush(m_display);
     }
+    /// Whether the X server sends the keys to `window` (a top level): Qt
+    /// may call a window active a moment before the server's focus is there.
+    bool hasInputFocus(const QWidget& window) const
+    {
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(m_display, &focus, &revert);
+        return focus != None && focus == Window(window.winId());
+    }
     bool windowManagerRuns() const
     {
         const Atom check = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
@@ -228,6 +237,8 @@ TEST_F(X11PermissionsAlert, AnsweredByKeysTheFocusGoesBackToTheOnboarding)
             << expected.toStdString();
         // The next key lands in the onboarding too.
         if (c.page == Page::permissions) {
+            EXPECT_TRUE(waitUntil([&] { return keys.hasInputFocus(*onboarding); }, 5000))
+                << "the X server sends the keys elsewhere, though the onboarding is active";
             keys.press(XK_space);
             EXPECT_TRUE(waitUntil([&] { return page->alert() && page->alert()->isVisible(); }, 5000))
                 << "Space after the answer did not reach the step's Continue";
