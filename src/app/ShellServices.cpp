@@ -4,6 +4,7 @@
 #include "app/AudioServices.h"
 #include "app/CoreServices.h"
 #include "app/ModeServices.h"
+#include "ui/motion/ReducedMotion.h"
 
 namespace velm {
 
@@ -11,6 +12,7 @@ ShellServices::ShellServices(CoreServices& core, ModeServices& modes, AudioServi
                              ApplicationLifecycle& lifecycle)
 {
     appearance = std::make_unique<AppearanceService>(core.defaults, core.bus, &colorScheme);
+    ReducedMotion::shared().setSource(&motionPreference);
     // Checks when the user asks and every three hours while that is on; never
     // downloads or runs anything.
     updater = std::make_unique<UpdaterManager>(core.http, core.defaults, QStringLiteral(VELM_VERSION),

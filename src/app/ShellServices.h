@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MeetingToastSlots.h"
+#include "platform/linux/GSettingsMotionPreference.h"
 #include "platform/linux/PortalColorScheme.h"
 #include "shell/AppearanceService.h"
 #include "shell/AutomaticUpdateChecks.h"
@@ -20,7 +21,7 @@ struct AudioServices;
 struct CoreServices;
 struct ModeServices;
 
-/// The desktop shell: the appearance, the tray item with its menu, the
+/// The desktop shell: the appearance and motion, the tray item with its menu, the
 /// update check the tray offers and the meeting toasts. Main thread only.
 struct ShellServices {
     ShellServices(CoreServices& core, ModeServices& modes, AudioServices& audio, ApplicationLifecycle& lifecycle);
@@ -32,6 +33,8 @@ struct ShellServices {
     void refreshMenus();
 
     PortalColorScheme colorScheme;
+    /// The desktop's animation setting, which the views' reduced motion follows.
+    GSettingsMotionPreference motionPreference;
     std::unique_ptr<AppearanceService> appearance;
     std::unique_ptr<UpdaterManager> updater;
     std::unique_ptr<UpdateCheckPresenter> updateCheck;
