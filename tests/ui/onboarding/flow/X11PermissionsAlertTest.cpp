@@ -28,6 +28,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace velm {
@@ -179,24 +181,24 @@ TEST_F(X11PermissionsAlert, ACardsButtonPressedByKeysLeavesTheFocusOnTheStep)
     struct Case {
         const char* name;
         int card;
-        PermissionSnapshot before, after; // the permissions read before the press, and once it is answered
-        const char* focus;                // the accessible name the focus ends on
+        PermissionSnapshot before;
+        // What the system reads once the press is answered; none where the
+        // press itself changes it (switching the accessibility layer on):
+        // setting it then could undo the switch made before.
+        std::optional<PermissionSnapshot> after;
+        const char* focus; // the accessible name the focus ends on
     };
     const Case cases[] = {
         {"the microphone is granted",
          0,
          {MicrophoneAccess::notDetermined, false, false},
-         {MicrophoneAccess::granted, false, false},
+         PermissionSnapshot{MicrophoneAccess::granted, false, false},
          "Allow Accessibility"},
-        {"accessibility is switched on",
-         1,
-         {MicrophoneAccess::granted, false, true},
-         {MicrophoneAccess::granted, false, true},
-         "Continue"},
+        {"accessibility is switched on", 1, {MicrophoneAccess::granted, false, true}, std::nullopt, "Continue"},
         {"no system audio: the settings",
          2,
          {MicrophoneAccess::granted, true, false},
-         {MicrophoneAccess::granted, true, false},
+         PermissionSnapshot{MicrophoneAccess::granted, true, false},
          "Open System audio Settings"},
     };
     for (const Case& c : cases) {
@@ -212,7 +214,8 @@ TEST_F(X11PermissionsAlert, ACardsButtonPressedByKeysLeavesTheFocusOnTheStep)
         // which would then land on the next button.
         ASSERT_TRUE(waitUntil([&] { return page->card(c.card)->row().denied || page->card(c.card)->row().granted; }))
             << "the press did not reach the card";
-        probes.set(c.after);
+        if (c.after)
+            probes.set(*c.after);
         const auto focusName = [] {
             QWidget* focus = QApplication::focusWidget();
             QAccessibleInterface* face = focus ? QAccessible::queryAccessibleInterface(focus) : nullptr;
