@@ -181,9 +181,13 @@ void OnboardingPermissionCard::setRow(const OnboardingPermissionRow& row)
 void OnboardingPermissionCard::rebuildTrailing(bool animateSeal)
 {
     // The old piece goes once the new one is in: deleted with the keyboard
-    // focus, it would hand the focus to nothing.
+    // focus, it would hand the focus to nothing. It leaves the row at once
+    // though, so the new one is laid out where it stays when it shows, not
+    // on later layout passes that draw the step again.
     QWidget* const previous = m_trailing;
     const bool hadFocus = previous && window()->focusWidget() == previous;
+    if (previous)
+        m_rowLayout->removeWidget(previous);
     m_trailing = nullptr;
     m_button = nullptr;
     const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
