@@ -10,10 +10,12 @@
 #include "ui/onboarding/kit/OnboardingSurfaces.h"
 
 #include "ManualAnimationDriver.h"
+#include "support/EventLoop.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
@@ -241,6 +243,80 @@ TEST(OnboardingPermissionCard, ARowRemadeWhileShownIsDrawnAtOnce)
     for (int x = buttonBox.left(); x < buttonBox.right() && !drawn; ++x)
         drawn = picture.pixelColor(x, buttonBox.center().y()) != cardColor;
     EXPECT_TRUE(drawn) << "the trailing button was not drawn";
+}
+
+namespace {
+
+/// Where every piece of `widget` stands, inside its window.
+QHash<const QWidget*, QRect> placesIn(const QWidget& widget)
+{
+    QHash<const QWidget*, QRect> places{{&widget, widget.geometry()}};
+    for (const QWidget* child : widget.findChildren<QWidget*>())
+        if (child->isVisible())
+            places.insert(child, QRect(child->mapTo(widget.window(), QPoint(0, 0)), child->size()));
+    return places;
+}
+
+} // namespace
+
+TEST(OnboardingPermissionCard, ARowsNewTrailingPieceIsLaidOutAtOnceAndKeepsTheKeyboard)
+{
+    // A card in a column, as on the permissions step, whose height follows its row.
+    struct Case {
+        const char* name;
+        bool focused;
+        bool granted, denied;
+        bool focusOnNewButton; ///< else on the control after the card
+    };
+    const Case cases[] = {
+        {"allow to seal, focused", true, true, false, false},
+        {"allow to seal", false, true, false, false},
+        {"allow to open settings, focused", true, false, true, true},
+    };
+    OnboardingKnobs knobs;
+    for (const Case& c : cases) {
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        OnboardingPermissionRow row{QStringLiteral("Microphone"), QStringLiteral("To hear you."),
+                                    QStringLiteral("mic.fill"), QColor(Qt::red)};
+        auto* card = new OnboardingPermissionCard(knobs, row, &window);
+        column->addWidget(card);
+        auto* next = new QPushButton(QStringLiteral("Continue"), &window);
+        column->addWidget(next);
+        column->addStretch();
+        window.resize(460, 300);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(test::waitUntil([&] { return window.isActiveWindow(); })) << c.name;
+        ASSERT_TRUE(card->button()) << c.name;
+        if (c.focused)
+            card->button()->setFocus(Qt::TabFocusReason);
+        else
+            next->setFocus(Qt::TabFocusReason);
+
+        row.granted = c.granted;
+        row.denied = c.denied;
+        card->setRow(row);
+        // The step draws the new row once, where it stays: nothing moves on
+        // the layout passes still queued.
+        const auto drawn = placesIn(window);
+        for (int pass = 0; pass < 5; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const auto settled = placesIn(window);
+        const auto text = [](const QRect& r) {
+            return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+        };
+        for (auto it = settled.begin(); it != settled.end(); ++it)
+            EXPECT_TRUE(drawn.value(it.key()) == it.value())
+                << c.name << ": " << it.key()->metaObject()->className()
+                << " is laid out again after the row changed, from " << text(drawn.value(it.key())) << " to "
+                << text(it.value());
+        EXPECT_EQ(drawn.size(), settled.size()) << c.name;
+
+        QWidget* const expected = c.focusOnNewButton ? static_cast<QWidget*>(card->button()) : next;
+        ASSERT_TRUE(expected) << c.name;
+        EXPECT_EQ(QApplication::focusWidget(), expected) << c.name;
+    }
 }
 
 TEST(OnboardingPermissionCard, AssistiveTechnologiesReadTheRowAsACheckBoxCheckedWhenAllowed)

@@ -20,6 +20,7 @@
 #include "util/UserDefaults.h"
 
 #include <QCoroFuture>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,9 +43,10 @@ AudioDevicePage::AudioDevicePage(const OnboardingServices& services, std::functi
     }
     auto* layout = OnboardingPageLayout::column(this);
     layout->addStretch(1);
-    auto* heading = OnboardingPageLayout::heading(tr("Choose your microphone and say something to test it."), 320, this);
-    layout->addWidget(heading, 0, Qt::AlignHCenter);
-    OnboardingStepEntrance::stepEntrance(heading, 0);
+    m_heading = OnboardingPageLayout::heading(tr("Choose your microphone and say something to test it."), 320, this);
+    m_heading->setObjectName(QStringLiteral("heading"));
+    layout->addWidget(m_heading, 0, Qt::AlignHCenter);
+    OnboardingStepEntrance::stepEntrance(m_heading, 0);
     layout->addSpacing(24);
 
     auto* card = new OnboardingMainContainer(this);
@@ -115,6 +117,9 @@ AudioDevicePage::AudioDevicePage(const OnboardingServices& services, std::functi
             if (state == Qt::ApplicationActive)
                 onApplicationActive();
         });
+    for (QWidget* control : {static_cast<QWidget*>(m_primary), static_cast<QWidget*>(m_skip), m_picker})
+        if (control)
+            control->installEventFilter(this);
     updateButtons();
 }
 
@@ -198,6 +203,20 @@ void AudioDevicePage::hideEvent(QHideEvent* event)
     stopMicTest();
     if (m_skipDelay)
         m_skipDelay->cancel();
+}
+
+bool AudioDevicePage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        // The onboarding's and the step's own placing; the window getting
+        // the keyboard back leaves the focus where it was.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::OtherFocusReason)
+            m_focusFromUser = false;
+        else if (reason != Qt::ActiveWindowFocusReason)
+            m_focusFromUser = true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AudioDevicePage::checkPermission(bool fromRequest)
@@ -291,9 +310,8 @@ QCoro::Task<void> AudioDevicePage::runMicTest(QUuid generation)
         co_return;
     std::optional<VLAudioDevice> device;
     try {
-        auto chosen = runWithTimeout(kDeviceQuerySeconds, [devices](std::stop_token) {
-            return devices->activeInputDevice();
-        });
+        auto chosen =
+            runWithTimeout(kDeviceQuerySeconds, [devices](std::stop_token) { return devices->activeInputDevice(); });
         device = co_await chosen;
     } catch (const TimeoutError&) {
         logErrorMessage("AudioDevicePage: the input device query ran out of time");
@@ -303,9 +321,8 @@ QCoro::Task<void> AudioDevicePage::runMicTest(QUuid generation)
     if (!device) {
         std::optional<uint32_t> fallback;
         try {
-            auto query = runWithTimeout(kDeviceQuerySeconds, [devices](std::stop_token) {
-                return devices->defaultInputDevice();
-            });
+            auto query = runWithTimeout(kDeviceQuerySeconds,
+                                        [devices](std::stop_token) { return devices->defaultInputDevice(); });
             fallback = co_await query;
         } catch (const TimeoutError&) {
             logErrorMessage("AudioDevicePage: the default input device query ran out of time");
@@ -344,14 +361,15 @@ QCoro::Task<void> AudioDevicePage::runMicTest(QUuid generation)
             Qt::QueuedConnection);
     };
     const uint32_t deviceID = device->id;
-    QFuture<std::optional<QUuid>> registering = QtConcurrent::run([capture, deviceID, handler]() -> std::optional<QUuid> {
-        try {
-            return capture->registerMicTap(deviceID, handler);
-        } catch (const std::exception& error) {
-            logErrorMessage("AudioDevicePage: Failed to start audio recording:", QString::fromUtf8(error.what()));
-            return std::nullopt;
-        }
-    });
+    QFuture<std::optional<QUuid>> registering =
+        QtConcurrent::run([capture, deviceID, handler]() -> std::optional<QUuid> {
+            try {
+                return capture->registerMicTap(deviceID, handler);
+            } catch (const std::exception& error) {
+                logErrorMessage("AudioDevicePage: Failed to start audio recording:", QString::fromUtf8(error.what()));
+                return std::nullopt;
+            }
+        });
     auto taken = std::make_shared<bool>(false);
     std::erase_if(self->m_registrations, [](const Registration& done) { return *done.taken; });
     self->m_registrations.push_back({registering, taken});
@@ -413,18 +431,50 @@ void AudioDevicePage::refreshLevels()
 
 void AudioDevicePage::updateButtons()
 {
-    if (!m_hasPermission) {
+    const bool primaryEnabled = !m_hasPermission || m_heardSignal;
+    const bool skipShown = showsSkip();
+    const bool wasEnabled = m_primary->isEnabled();
+    const bool skipWasShown = !m_skip->isHidden();
+    if (!m_hasPermission)
         m_primary->setTitle(tr("Allow microphone"));
-        m_primary->setEnabled(true);
-    } else if (!m_heardSignal) {
+    else if (!m_heardSignal)
         m_primary->setTitle(tr("Waiting for sound…"));
-        m_primary->setEnabled(false);
-    } else {
+    else
         m_primary->setTitle(tr("Continue"));
+    // What comes is enabled and shown before the focus moves, and the focus
+    // moves before what goes is disabled or hidden: Qt would hand it to the
+    // next Tab stop, or to nothing when there is none.
+    if (primaryEnabled)
         m_primary->setEnabled(true);
-    }
-    m_skip->setVisible(showsSkip());
+    if (skipShown)
+        m_skip->setVisible(true);
+    // Where the step put the focus, and the user did not move it, the
+    // button that is ready again takes it, and Skip takes it from the text.
+    QWidget* const focus = window()->focusWidget();
+    const bool placed = !focus || focus == window() || (isAncestorOf(focus) && !m_focusFromUser);
+    if ((focus == m_primary && !primaryEnabled) || (focus == m_skip && !skipShown))
+        focusFallback(primaryEnabled, skipShown)->setFocus(Qt::OtherFocusReason);
+    else if (placed && primaryEnabled && !wasEnabled)
+        m_primary->setFocus(Qt::OtherFocusReason);
+    else if (focus == m_heading && skipShown && !skipWasShown)
+        m_skip->setFocus(Qt::OtherFocusReason);
+    if (!primaryEnabled)
+        m_primary->setEnabled(false);
+    if (!skipShown)
+        m_skip->setVisible(false);
     emit stateChanged();
+}
+
+QWidget* AudioDevicePage::focusFallback(bool primaryEnabled, bool skipShown) const
+{
+    if (primaryEnabled)
+        return m_primary;
+    if (m_picker)
+        return m_picker;
+    if (skipShown)
+        return m_skip;
+    // No control is offered yet: the step's text, which a screen reader reads.
+    return m_heading;
 }
 
 } // namespace velm

@@ -42,8 +42,8 @@ public:
     static constexpr int kHeardAbove = 30;
     static constexpr auto kSelectedDeviceKey = "selectedDeviceID";
 
-    AudioDevicePage(const OnboardingServices& services, std::function<void()> onComplete,
-                    std::function<void()> onBack, QWidget* parent = nullptr);
+    AudioDevicePage(const OnboardingServices& services, std::function<void()> onComplete, std::function<void()> onBack,
+                    QWidget* parent = nullptr);
     ~AudioDevicePage() override;
 
     bool hasPermission() const { return m_hasPermission; }
@@ -75,6 +75,7 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QCoro::Task<void> runMicTest(QUuid generation);
@@ -82,6 +83,9 @@ private:
     void deviceChanged();
     void restartSkipDelay();
     void updateButtons();
+    /// Where the keyboard goes when the control that has it is disabled or
+    /// hidden, given the buttons' coming state.
+    QWidget* focusFallback(bool primaryEnabled, bool skipShown) const;
     void onApplicationActive();
     void checkPermission(bool fromRequest);
     /// Keeps `work` until it ends: the services it calls are only known to
@@ -95,11 +99,15 @@ private:
     std::unique_ptr<WaveFormNormalizer> m_normalizer;
     std::unique_ptr<SerialExecutor> m_volumeStrand;
     std::shared_ptr<MicrophoneVolumeGuard> m_volumeGuard;
+    QLabel* m_heading;
     QLabel* m_deviceLabel;
     QWidget* m_picker = nullptr;
     OnboardingWaveformBars* m_waveform;
     OnboardingContinueButton* m_primary;
     OnboardingSecondaryButton* m_skip;
+    /// The keyboard focus came to the step's control from the user (Tab, a
+    /// click, the chooser's menu), not from the step placing it.
+    bool m_focusFromUser = false;
     QTimer m_updateTimer;
     std::shared_ptr<DelayScheduler::Handle> m_skipDelay;
     bool m_isViewActive = false;

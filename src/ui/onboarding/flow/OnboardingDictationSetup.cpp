@@ -51,13 +51,12 @@ void OnboardingDictationSetup::back()
 
 void OnboardingDictationSetup::rebuild()
 {
-    if (m_content) {
-        // The practice is never rebuilt: once ready the step stays on it.
-        if (m_content == m_practice.data())
-            return;
-        m_content->hide();
-        m_content->deleteLater();
-    }
+    // The practice is never rebuilt: once ready the step stays on it.
+    if (m_content && m_content == m_practice.data())
+        return;
+    QPointer<QWidget> previous = m_content;
+    QWidget* const focus = window()->focusWidget();
+    const bool hadFocus = previous && focus && previous->isAncestorOf(focus);
     m_logos.clear();
     QWidget* page = nullptr;
     switch (state()) {
@@ -68,6 +67,14 @@ void OnboardingDictationSetup::rebuild()
     m_content = page;
     layout()->addWidget(page);
     page->show();
+    // The new page takes the keyboard before the old one goes: hidden with
+    // the focus, the old one would hand it to nothing.
+    if (hadFocus)
+        OnboardingPageLayout::focusStart(page);
+    if (previous) {
+        previous->hide();
+        previous->deleteLater();
+    }
     emit stateChanged();
 }
 

@@ -130,4 +130,23 @@ QLabel* noteOverGlow(const QString& text, qreal points, QWidget* parent)
     return label;
 }
 
+void focusStart(QWidget* page)
+{
+    int guard = 0;
+    for (QWidget* next = page->nextInFocusChain(); next && next != page && guard < 500;
+         next = next->nextInFocusChain(), ++guard) {
+        if (page->isAncestorOf(next) && next->isVisibleTo(page) && next->isEnabled() &&
+            (next->focusPolicy() & Qt::TabFocus)) {
+            next->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    for (QLabel* label : page->findChildren<QLabel*>())
+        if (label->isVisibleTo(page) && !label->text().isEmpty()) {
+            label->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    page->setFocus(Qt::OtherFocusReason);
+}
+
 } // namespace velm::OnboardingPageLayout

@@ -21,6 +21,9 @@ QLabel* note(const QString& text, qreal points, QWidget* parent);
 /// A note where the backdrop's glow reaches: in the kit's readable secondary
 /// ink, whose opacity keeps 4.5:1 on every frame the glow draws under it.
 QLabel* noteOverGlow(const QString& text, qreal points, QWidget* parent);
+/// Puts the keyboard on a page that has just come: its first Tab stop,
+/// else, while none is ready, its first text, which a screen reader reads.
+void focusStart(QWidget* page);
 
 } // namespace OnboardingPageLayout
 

@@ -5,6 +5,7 @@
 #include "ui/onboarding/flow/AccessibilityPage.h"
 #include "ui/onboarding/flow/AudioDevicePage.h"
 #include "ui/onboarding/flow/OnboardingDictationSetup.h"
+#include "ui/onboarding/flow/OnboardingPageLayout.h"
 #include "ui/onboarding/flow/OnboardingShortcutPage.h"
 #include "ui/onboarding/flow/WelcomePage.h"
 #include "ui/onboarding/kit/AuroraEdgeGlow.h"
@@ -14,7 +15,6 @@
 
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
-#include <QLabel>
 #include <QPropertyAnimation>
 
 namespace velm {
@@ -112,23 +112,9 @@ void OnboardingView::showStoredStep(bool animated)
 void OnboardingView::focusStep(QWidget* page)
 {
     // The keyboard starts on the new step (the old one's focus went with
-    // it): its first Tab stop, else, while none is ready (the microphone
-    // test waits for sound), its first text, which a screen reader reads.
-    int guard = 0;
-    for (QWidget* next = page->nextInFocusChain(); next && next != page && guard < 500;
-         next = next->nextInFocusChain(), ++guard) {
-        if (page->isAncestorOf(next) && next->isVisibleTo(page) && next->isEnabled() &&
-            (next->focusPolicy() & Qt::TabFocus)) {
-            next->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-    }
-    for (QLabel* label : page->findChildren<QLabel*>())
-        if (label->isVisibleTo(page) && !label->text().isEmpty()) {
-            label->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-    page->setFocus(Qt::OtherFocusReason);
+    // it); while none of its controls is ready (the microphone test waits
+    // for sound), on its first text.
+    OnboardingPageLayout::focusStart(page);
 }
 
 QWidget* OnboardingView::makePage(OnboardingSteps::Page page, bool fallback)

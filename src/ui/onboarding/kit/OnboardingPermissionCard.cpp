@@ -180,7 +180,14 @@ void OnboardingPermissionCard::setRow(const OnboardingPermissionRow& row)
 
 void OnboardingPermissionCard::rebuildTrailing(bool animateSeal)
 {
-    delete m_trailing;
+    // The old piece goes once the new one is in: deleted with the keyboard
+    // focus, it would hand the focus to nothing. It leaves the row at once
+    // though, so the new one is laid out where it stays when it shows, not
+    // on later layout passes that draw the step again.
+    QWidget* const previous = m_trailing;
+    const bool hadFocus = previous && window()->focusWidget() == previous;
+    if (previous)
+        m_rowLayout->removeWidget(previous);
     m_trailing = nullptr;
     m_button = nullptr;
     const bool dark = colorSchemeOf(palette()) == ColorScheme::dark;
@@ -234,7 +241,17 @@ void OnboardingPermissionCard::rebuildTrailing(bool animateSeal)
     if (m_trailing) {
         m_rowLayout->addWidget(m_trailing, 0, Qt::AlignVCenter);
         m_trailing->show();
+        // A new widget joins the end of the Tab order: it takes the old one's place.
+        if (previous)
+            QWidget::setTabOrder(previous, m_trailing);
     }
+    if (hadFocus) {
+        if (m_button)
+            m_button->setFocus(Qt::OtherFocusReason);
+        else
+            focusNextChild(); // a granted permission has nothing to press: the step's next control
+    }
+    delete previous;
 }
 
 void OnboardingPermissionCard::changeEvent(QEvent* event)

@@ -14,12 +14,14 @@
 #include "ui/onboarding/kit/OnboardingKnobs.h"
 #include "ui/onboarding/kit/OnboardingSecondaryButton.h"
 
+#include <QApplication>
 #include <QCoroSignal>
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -234,6 +236,48 @@ TEST_F(DictationSetupTest, AFailedDownloadIsLoggedAndTryAgainStartsOver)
     spinFor(10);
     EXPECT_EQ(setup->state(), State::ready);
     EXPECT_EQ(modes->activeMode().voiceModelID, "base");
+}
+
+// The step shows each state on a page of its own: when the page with the
+// keyboard focus gives way to the next one, the focus goes to the new page's
+// first control, never to nothing.
+TEST_F(DictationSetupTest, TheNextStatesPageTakesTheKeyboardFromTheOneThatGoes)
+{
+    setWhisperEngineAvailable(true);
+    auto setup = makeSetup();
+    setup->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return setup->isActiveWindow(); }));
+    ASSERT_EQ(setup->state(), State::downloading);
+    struct Change {
+        const char* name;
+        const char* focused; // the control the user is on
+        std::function<void()> change;
+        State state;
+        const char* expected;
+    };
+    const Change changes[] = {
+        {"the download fails", "back", [&] { emit downloads.answer(false); }, State::failed, "tryAgain"},
+        {"Space on Try again", "tryAgain", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); },
+         State::downloading, "back"},
+        {"the download fails again", "back", [&] { emit downloads.answer(false); }, State::failed, "tryAgain"},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        QWidget* control = nullptr;
+        for (QWidget* named : setup->findChildren<QWidget*>(QString::fromLatin1(c.focused)))
+            if (named->isVisible())
+                control = named;
+        ASSERT_TRUE(control);
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), control);
+        c.change();
+        ASSERT_TRUE(waitUntil([&] { return setup->state() == c.state; }));
+        EXPECT_TRUE(waitUntil([&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && focus->objectName() == c.expected && focus->isVisible() && setup->isAncestorOf(focus);
+        })) << "the focus is on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+    }
 }
 
 TEST_F(DictationSetupTest, BackWhileDownloadingCancelsTheDownloadAndALateFailureShowsNothing)

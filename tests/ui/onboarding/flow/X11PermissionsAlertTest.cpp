@@ -1,8 +1,10 @@
-// The permissions step's "Permissions Required" question under a real window
-// manager (Xvfb and openbox, started by CTest), answered with the keys the
-// way a keyboard or screen-reader user answers it, while another of the
-// application's windows (the settings window) stands behind the onboarding.
+// The permissions step under a real window manager (Xvfb and openbox,
+// started by CTest), worked with the keys the way a keyboard or
+// screen-reader user works it, while another of the application's windows
+// (the settings window) stands behind the onboarding: the cards' buttons and
+// the "Permissions Required" question.
 #include "ManualDelays.h"
+#include "X11Keyboard.h"
 #include "platform/fake/RecordingSettingsLauncher.h"
 #include "platform/fake/ScriptedPermissionProbes.h"
 #include "support/EventLoop.h"
@@ -13,9 +15,12 @@
 #include "ui/onboarding/flow/OnboardingView.h"
 #include "ui/onboarding/kit/OnboardingContinueButton.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
+#include "ui/onboarding/kit/OnboardingPermissionCard.h"
+#include "ui/onboarding/kit/OnboardingSmallButton.h"
 #include "util/NotificationCenter.h"
 #include "util/UserDefaults.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPointer>
@@ -23,80 +28,15 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <gtest/gtest.h>
+#include <optional>
 
-// Xlib last: its macros clash with Qt's headers.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include <gtest/gtest.h>
 
 namespace velm {
 namespace {
 
 using test::waitUntil;
 using Page = OnboardingSteps::Page;
-
-/// Keys through the XTest extension: they go where the X server's focus is,
-/// as a user's do.
-class Keyboard {
-public:
-    Keyboard() : m_display(XOpenDisplay(nullptr)) {}
-    ~Keyboard()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    Keyboard(const Keyboard&) = delete;
-    Keyboard& operator=(const Keyboard&) = delete;
-
-    bool isOpen() const { return m_display; }
-    void press(KeySym symbol)
-    {
-        const KeyCode code = XKeysymToKeycode(m_display, symbol);
-        XTestFakeKeyEvent(m_display, code, True, 0);
-        XTestFakeKeyEvent(m_display, code, False, 0);
-        XFlush(m_display);
-    }
-    /// Whether the X server sends the keys to `window` (a top level): Qt
-    /// may call a window active a moment before the server's focus is there.
-    bool hasInputFocus(const QWidget& window) const
-    {
-        Window focus = None;
-        int revert = 0;
-        XGetInputFocus(m_display, &focus, &revert);
-        return focus != None && focus == Window(window.winId());
-    }
-    bool windowManagerRuns() const
-    {
-        const Atom check = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        const int status = XGetWindowProperty(m_display, DefaultRootWindow(m_display), check, 0, 1, False, XA_WINDOW,
-                                              &type, &format, &items, &after, &data);
-        if (data)
-            XFree(data);
-        return status == Success && items == 1;
-    }
-
-private:
-    Display* m_display;
-};
-
-QString describe(const QWidget* widget)
-{
-    if (!widget)
-        return QStringLiteral("(nothing)");
-    QString name = widget->accessibleName();
-    if (name.isEmpty())
-        if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
-            name = button->text();
-    return QStringLiteral("%1 \"%2\" in %3")
-        .arg(QString::fromLatin1(widget->metaObject()->className()), name,
-             widget->window() ? widget->window()->windowTitle() : QString());
-}
 
 class X11PermissionsAlert : public ::testing::Test {
 protected:
@@ -148,21 +88,6 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return page->refreshCount() > 0; }, 5000)) << "the permissions were never read";
     }
 
-    /// Tabs until `target` has the keyboard focus.
-    ::testing::AssertionResult tabTo(const std::function<bool(QWidget*)>& target)
-    {
-        QStringList path;
-        for (int tab = 0; tab < 12; ++tab) {
-            QWidget* now = QApplication::focusWidget();
-            if (now && target(now))
-                return ::testing::AssertionSuccess();
-            path << describe(now);
-            keys.press(XK_Tab);
-            waitUntil([&] { return QApplication::focusWidget() != now; }, 3000);
-        }
-        return ::testing::AssertionFailure() << "Tab went " << path.join(QStringLiteral(" → ")).toStdString();
-    }
-
     /// Tabs to the step's Continue and presses Space on it.
     ::testing::AssertionResult pressContinue()
     {
@@ -170,13 +95,13 @@ protected:
         if (!page)
             return ::testing::AssertionFailure() << "not on the permissions step";
         OnboardingContinueButton* button = page->continueButton();
-        if (auto reached = tabTo([button](QWidget* widget) { return widget == button; }); !reached)
+        if (auto reached = keys.tabTo([button](QWidget* widget) { return widget == button; }); !reached)
             return reached << " (looking for Continue)";
         keys.press(XK_space);
         return ::testing::AssertionSuccess();
     }
 
-    Keyboard keys;
+    test::X11Keyboard keys;
     QWidget settings;
     UserDefaults defaults{std::make_unique<InMemoryDefaultsBackend>()};
     NotificationCenter bus;
@@ -197,7 +122,7 @@ TEST_F(X11PermissionsAlert, AnsweredByKeysTheFocusGoesBackToTheOnboarding)
     struct Case {
         const char* name;
         const char* button; // tabbed to first; none: the key answers wherever the focus is
-        KeySym key;
+        unsigned long key;  // an XK_ name
         Page page;
     };
     const Case cases[] = {
@@ -217,7 +142,7 @@ TEST_F(X11PermissionsAlert, AnsweredByKeysTheFocusGoesBackToTheOnboarding)
         QPointer<QMessageBox> alert = page->alert();
         if (c.button) {
             const QString name = QString::fromLatin1(c.button);
-            ASSERT_TRUE(tabTo([&](QWidget* widget) { return widget->objectName() == name; }));
+            ASSERT_TRUE(keys.tabTo([&](QWidget* widget) { return widget->objectName() == name; }));
         }
         keys.press(c.key);
         ASSERT_TRUE(waitUntil([&] { return !alert || !alert->isVisible(); }, 5000)) << "the question stayed";
@@ -227,14 +152,14 @@ TEST_F(X11PermissionsAlert, AnsweredByKeysTheFocusGoesBackToTheOnboarding)
         QWidget* const wanted = c.page == Page::audioDevice
                                     ? static_cast<QWidget*>(qobject_cast<AudioDevicePage*>(step)->primaryButton())
                                     : qobject_cast<AccessibilityPage*>(step)->continueButton();
-        const QString expected = describe(wanted);
+        const QString expected = test::X11Keyboard::describe(wanted);
         EXPECT_TRUE(waitUntil(
             [&] { return QApplication::activeWindow() == onboarding.get() && QApplication::focusWidget() == wanted; },
             10000))
             << "the active window is \""
             << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none")
-            << "\", the focus on " << describe(QApplication::focusWidget()).toStdString() << ", not on "
-            << expected.toStdString();
+            << "\", the focus on " << test::X11Keyboard::describe(QApplication::focusWidget()).toStdString()
+            << ", not on " << expected.toStdString();
         // The next key lands in the onboarding too.
         if (c.page == Page::permissions) {
             EXPECT_TRUE(waitUntil([&] { return keys.hasInputFocus(*onboarding); }, 5000))
@@ -243,6 +168,61 @@ TEST_F(X11PermissionsAlert, AnsweredByKeysTheFocusGoesBackToTheOnboarding)
             EXPECT_TRUE(waitUntil([&] { return page->alert() && page->alert()->isVisible(); }, 5000))
                 << "Space after the answer did not reach the step's Continue";
         }
+        onboarding.reset();
+    }
+}
+
+// A card's button pressed by keys gives way to the next one ("Allow" to
+// "Open Settings") or to the seal of a granted permission: the keyboard
+// stays on the step, on the new button or else on the step's next control,
+// never on nothing.
+TEST_F(X11PermissionsAlert, ACardsButtonPressedByKeysLeavesTheFocusOnTheStep)
+{
+    struct Case {
+        const char* name;
+        int card;
+        PermissionSnapshot before;
+        // What the system reads once the press is answered; none where the
+        // press itself changes it (switching the accessibility layer on):
+        // setting it then could undo the switch made before.
+        std::optional<PermissionSnapshot> after;
+        const char* focus; // the accessible name the focus ends on
+    };
+    const Case cases[] = {
+        {"the microphone is granted",
+         0,
+         {MicrophoneAccess::notDetermined, false, false},
+         PermissionSnapshot{MicrophoneAccess::granted, false, false},
+         "Allow Accessibility"},
+        {"accessibility is switched on", 1, {MicrophoneAccess::granted, false, true}, std::nullopt, "Continue"},
+        {"no system audio: the settings",
+         2,
+         {MicrophoneAccess::granted, true, false},
+         PermissionSnapshot{MicrophoneAccess::granted, true, false},
+         "Open System audio Settings"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(openOnboarding(c.before));
+        auto* page = qobject_cast<AccessibilityPage*>(view->currentPage());
+        OnboardingSmallButton* button = page->card(c.card)->button();
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(keys.tabTo([button](QWidget* widget) { return widget == button; }));
+        keys.press(XK_space);
+        // The press turns the card to "Open Settings"; only then may the
+        // permission come, or the polls could grant it before the press,
+        // which would then land on the next button.
+        ASSERT_TRUE(waitUntil([&] { return page->card(c.card)->row().denied || page->card(c.card)->row().granted; }))
+            << "the press did not reach the card";
+        if (c.after)
+            probes.set(*c.after);
+        const auto focusName = [] {
+            QWidget* focus = QApplication::focusWidget();
+            QAccessibleInterface* face = focus ? QAccessible::queryAccessibleInterface(focus) : nullptr;
+            return face && focus->isEnabled() && focus->isVisible() ? face->text(QAccessible::Name) : QString();
+        };
+        EXPECT_TRUE(waitUntil([&] { return focusName() == QString::fromLatin1(c.focus); }, 5000))
+            << "the focus is on " << test::X11Keyboard::describe(QApplication::focusWidget()).toStdString();
         onboarding.reset();
     }
 }
