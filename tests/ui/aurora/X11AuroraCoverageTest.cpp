@@ -242,6 +242,16 @@ const ComposedCase kComposedCases[] = {
     {"TheCoverLowered", {{[](Covers& c) { c.cover.lower(); }, false}}},
     {"TheSubjectRaisedThenTheCover",
      {{[](Covers& c) { c.subject.raise(); }, false}, {[](Covers& c) { c.cover.raise(); }, true}}},
+    {"TheSubjectClosedAndAskedForAgain",
+     {{[](Covers& c) {
+           c.subject.hide();
+           c.subject.show();
+           c.subject.raise();
+           c.subject.activateWindow();
+           ASSERT_TRUE(waitUntil([&] { return c.subject.isActiveWindow(); }, 15000))
+               << "it takes the focus, covered as it was";
+       },
+       false}}},
 };
 
 xcb_connection_t* qtConnection()
