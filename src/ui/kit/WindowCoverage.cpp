@@ -1,5 +1,6 @@
 #include "ui/kit/WindowCoverage.h"
 
+#include "ui/kit/CompositorStatus.h"
 #include "ui/kit/X11CoverageWatch.h"
 
 #include <QGuiApplication>
@@ -71,7 +72,7 @@ bool WindowCoverage::isCovered(const QWidget& widget) const
 std::unique_ptr<CoverageWatch> WindowCoverage::platformWatch()
 {
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        return std::make_unique<X11CoverageWatch>();
+        return std::make_unique<X11CoverageWatch>(CompositorStatus::shared());
     return std::make_unique<NoCoverageWatch>();
 }
 

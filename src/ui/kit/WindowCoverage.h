@@ -40,8 +40,8 @@ signals:
 /// hidden, minimised and unmapped windows as not exposed, but not covered
 /// ones. A widget whose own area other windows cover wholly (a card of a
 /// window behind another) counts as covered too, where the window system
-/// tells which parts are covered. Under a compositing manager nothing counts
-/// as covered (every window is drawn off screen). Main thread only.
+/// tells which parts are covered; under a compositing manager only windows
+/// that are not translucent cover. Main thread only.
 class WindowCoverage : public QObject {
     Q_OBJECT
 public:

@@ -1,4 +1,7 @@
 #include "ui/kit/X11CoverageWatch.h"
+
+#include "ui/kit/CompositorStatus.h"
+#include "ui/kit/X11WindowStack.h"
 #include "ui/kit/XcbReply.h"
 
 #include <QSocketNotifier>
@@ -11,7 +14,50 @@
 
 namespace velm {
 
-X11CoverageWatch::X11CoverageWatch(QObject* parent) : CoverageWatch(parent)
+namespace {
+
+/// The window an event of the structure kind reports on, and the window it
+/// was selected on (the root for its children's, the window for its own).
+struct Reported {
+    xcb_window_t window = XCB_NONE;
+    xcb_window_t to = XCB_NONE;
+};
+
+Reported reportedOf(const xcb_generic_event_t& event)
+{
+    switch (event.response_type & 0x7f) {
+    case XCB_CONFIGURE_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+        return {e.window, e.event};
+    }
+    case XCB_MAP_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_map_notify_event_t&>(event);
+        return {e.window, e.event};
+    }
+    case XCB_UNMAP_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_unmap_notify_event_t&>(event);
+        return {e.window, e.event};
+    }
+    case XCB_DESTROY_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
+        return {e.window, e.event};
+    }
+    case XCB_CIRCULATE_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_circulate_notify_event_t&>(event);
+        return {e.window, e.event};
+    }
+    case XCB_REPARENT_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_reparent_notify_event_t&>(event);
+        return {e.window, e.event};
+    }
+    default: return {};
+    }
+}
+
+} // namespace
+
+X11CoverageWatch::X11CoverageWatch(CompositorStatus& compositor, QObject* parent)
+    : CoverageWatch(parent), m_compositor(&compositor)
 {
     int screenNumber = 0;
     m_connection = xcb_connect(nullptr, &screenNumber);
@@ -25,6 +71,8 @@ X11CoverageWatch::X11CoverageWatch(QObject* parent) : CoverageWatch(parent)
         xcb_screen_next(&screens);
     if (screens.rem > 0)
         m_root = screens.data->root;
+    m_stack = std::make_unique<X11WindowStack>(m_connection, m_root);
+    connect(&compositor, &CompositorStatus::compositedChanged, this, &X11CoverageWatch::compositedChanged);
     m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &X11CoverageWatch::drainEvents);
 }
@@ -39,8 +87,9 @@ void X11CoverageWatch::follow(quintptr id)
     if (!m_connection || !id || m_followed.contains(id))
         return;
     m_followed.insert(id, Followed{});
-    // Event masks are kept per client: these select for this connection only.
-    const quint32 mask = XCB_EVENT_MASK_VISIBILITY_CHANGE;
+    // Event masks are kept per client: these select for this connection
+    // only. Its own structure's changes tell where it lies inside its frame.
+    const quint32 mask = XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(m_connection, xcb_window_t(id), XCB_CW_EVENT_MASK, &mask);
     if (!m_rootWatched && m_root) {
         // The top-level windows' maps, moves and restacking: what covers a
@@ -53,9 +102,16 @@ void X11CoverageWatch::follow(quintptr id)
     // The server reports changes only: a window already covered when it is
     // first followed (the list behind a window opened before it) is told of
     // by its place in the stack.
-    Followed& followed = m_followed[id];
-    followed = initialState(std::uint32_t(id));
-    if (followed.visibility != Visibility::unobscured)
+    Followed followed = initialState(std::uint32_t(id));
+    if (isComposited()) {
+        if (!m_stack->isLoaded())
+            m_stack->load();
+        followed.placement = readPlacement(std::uint32_t(id));
+        compose(followed);
+    }
+    const bool covered = followed.visibility != Visibility::unobscured || followed.composed != Visibility::unobscured;
+    m_followed.insert(id, followed);
+    if (covered)
         QMetaObject::invokeMethod(
             this, [this, id] { emit changed(id); }, Qt::QueuedConnection);
     drainQueuedLater();
@@ -107,13 +163,99 @@ void X11CoverageWatch::forget(quintptr id)
 bool X11CoverageWatch::isFullyCovered(quintptr id) const
 {
     const auto it = m_followed.constFind(id);
-    return it != m_followed.constEnd() && it->visibility == Visibility::fullyObscured;
+    if (it == m_followed.constEnd())
+        return false;
+    return (isComposited() ? it->composed : it->visibility) == Visibility::fullyObscured;
 }
 
 std::optional<QRegion> X11CoverageWatch::uncoveredRegion(quintptr id) const
 {
     const auto it = m_followed.constFind(id);
-    return it != m_followed.constEnd() ? it->uncovered : std::nullopt;
+    if (it == m_followed.constEnd())
+        return std::nullopt;
+    return isComposited() ? it->composedUncovered : it->uncovered;
+}
+
+bool X11CoverageWatch::isComposited() const
+{
+    return m_compositor && m_compositor->isComposited();
+}
+
+void X11CoverageWatch::compositedChanged()
+{
+    if (!m_connection)
+        return;
+    const bool composited = isComposited();
+    if (composited && !m_stack->isLoaded())
+        m_stack->load();
+    else if (composited)
+        m_stack->completeAdded(); // windows added while the server's reports held
+    QList<quintptr> ids;
+    for (auto it = m_followed.begin(); it != m_followed.end(); ++it) {
+        // Where each lies may have changed meanwhile (reparented into its frame).
+        if (composited)
+            it->placement = readPlacement(std::uint32_t(it.key()));
+        compose(*it);
+        ids.append(it.key());
+    }
+    if (composited)
+        drainQueuedLater();
+    // Every answer may differ: the server's reports stand again, or the stack's.
+    for (quintptr id : ids)
+        emit changed(id);
+}
+
+std::optional<X11CoverageWatch::Placement> X11CoverageWatch::readPlacement(std::uint32_t window) const
+{
+    if (!m_connection || !m_root)
+        return std::nullopt;
+    xcb_connection_t* c = m_connection;
+    const xcb_get_geometry_cookie_t sizeCookie = xcb_get_geometry(c, window);
+    // The child of the root the window lies in: the window manager's frame, or itself.
+    xcb_window_t top = window;
+    for (int depth = 0; depth < 32; ++depth) {
+        const XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr));
+        if (!tree || tree->parent == XCB_NONE) {
+            top = XCB_NONE;
+            break;
+        }
+        if (tree->parent == m_root)
+            break;
+        top = tree->parent;
+    }
+    const XcbReply<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(c, sizeCookie, nullptr));
+    if (!size || top == XCB_NONE)
+        return std::nullopt;
+    const XcbReply<xcb_translate_coordinates_reply_t> place(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, top, 0, 0), nullptr));
+    if (!place)
+        return std::nullopt;
+    return Placement{top, QPoint(place->dst_x, place->dst_y), QSize(size->width, size->height)};
+}
+
+bool X11CoverageWatch::compose(Followed& followed) const
+{
+    Visibility composed = Visibility::unobscured;
+    std::optional<QRegion> left;
+    const std::optional<Placement>& placement = followed.placement;
+    const std::optional<QPoint> origin = isComposited() && m_stack && m_stack->isLoaded() && placement
+                                             ? m_stack->insideOrigin(placement->top)
+                                             : std::nullopt;
+    if (origin && !placement->size.isEmpty()) {
+        const QRect own(*origin + placement->offset, placement->size);
+        if (std::optional<QRegion> uncovered = m_stack->uncovered(placement->top, own)) {
+            if (uncovered->isEmpty()) {
+                composed = Visibility::fullyObscured;
+            } else if (*uncovered != QRegion(own)) {
+                composed = Visibility::partlyObscured;
+                left = uncovered->translated(-own.topLeft());
+            }
+        }
+    }
+    const bool changed = composed != followed.composed || left != followed.composedUncovered;
+    followed.composed = composed;
+    followed.composedUncovered = std::move(left);
+    return changed;
 }
 
 void X11CoverageWatch::drainEvents()
@@ -123,6 +265,8 @@ void X11CoverageWatch::drainEvents()
     QList<quintptr> changed;
     QList<quintptr> reported; // visibility reports, whose uncovered part is read again
     bool restacked = false;
+    bool stackChanged = false;   // the kept stack, under a compositing manager
+    QList<quintptr> placedAgain; // followed windows moved or resized inside their frames
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
         // Errors (a window destroyed before the request reached the server) are dropped.
         switch (event->response_type & 0x7f) {
@@ -140,12 +284,28 @@ void X11CoverageWatch::drainEvents()
             }
             break;
         }
+        case XCB_CREATE_NOTIFY: stackChanged = m_stack->apply(*event) || stackChanged; break;
         case XCB_CONFIGURE_NOTIFY:
         case XCB_MAP_NOTIFY:
         case XCB_UNMAP_NOTIFY:
         case XCB_DESTROY_NOTIFY:
         case XCB_CIRCULATE_NOTIFY:
-        case XCB_REPARENT_NOTIFY: restacked = true; break;
+        case XCB_REPARENT_NOTIFY: {
+            const Reported reported = reportedOf(*event);
+            if (reported.to == m_root) {
+                restacked = true;
+                stackChanged = m_stack->apply(*event) || stackChanged;
+            }
+            // A followed window's own: reparented into a frame, or moved or
+            // resized inside it (a window manager's synthetic report moves nothing).
+            const quintptr own = reported.window;
+            const int type = event->response_type & 0x7f;
+            if (reported.to == reported.window && m_followed.contains(own) && !placedAgain.contains(own) &&
+                !(event->response_type & 0x80) &&
+                (type == XCB_CONFIGURE_NOTIFY || type == XCB_REPARENT_NOTIFY || type == XCB_MAP_NOTIFY))
+                placedAgain.append(own);
+            break;
+        }
         default: break;
         }
         std::free(event);
@@ -153,7 +313,7 @@ void X11CoverageWatch::drainEvents()
     if (xcb_connection_has_error(m_connection)) {
         // The server went away: nothing counts as covered any more.
         for (auto it = m_followed.begin(); it != m_followed.end(); ++it) {
-            if (it->visibility != Visibility::unobscured || it->uncovered)
+            if (it->visibility != Visibility::unobscured || it->uncovered || it->composed != Visibility::unobscured)
                 changed.append(it.key());
             *it = Followed{};
         }
@@ -172,6 +332,17 @@ void X11CoverageWatch::drainEvents()
             if (wasReported || uncovered != it->uncovered)
                 changed.append(it.key());
             it->uncovered = std::move(uncovered);
+        }
+        if (isComposited() && m_stack->isLoaded()) {
+            read = read || m_stack->hasAdded() || !placedAgain.isEmpty();
+            stackChanged = m_stack->completeAdded() || stackChanged;
+            for (auto it = m_followed.begin(); it != m_followed.end(); ++it) {
+                const bool placed = placedAgain.contains(it.key());
+                if (placed)
+                    it->placement = readPlacement(std::uint32_t(it.key()));
+                if ((stackChanged || placed) && compose(*it) && !changed.contains(it.key()))
+                    changed.append(it.key());
+            }
         }
         if (read)
             drainQueuedLater();
@@ -198,8 +369,7 @@ std::optional<QRegion> X11CoverageWatch::readUncovered(std::uint32_t window) con
         top = tree->parent;
     }
     const XcbReply<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(c, sizeCookie, nullptr));
-    const XcbReply<xcb_translate_coordinates_reply_t> place(
-        xcb_translate_coordinates_reply(c, placeCookie, nullptr));
+    const XcbReply<xcb_translate_coordinates_reply_t> place(xcb_translate_coordinates_reply(c, placeCookie, nullptr));
     const XcbReply<xcb_query_tree_reply_t> stack(xcb_query_tree_reply(c, xcb_query_tree(c, m_root), nullptr));
     if (!size || !place || !stack)
         return std::nullopt;

@@ -3,13 +3,18 @@
 #include "ui/kit/WindowCoverage.h"
 
 #include <QHash>
+#include <QPointer>
 
 #include <cstdint>
+#include <memory>
 
 struct xcb_connection_t;
 class QSocketNotifier;
 
 namespace velm {
+
+class CompositorStatus;
+class X11WindowStack;
 
 /// The X server reports a window's visibility (unobscured, partly or fully
 /// obscured) to every client that selects it on that window. This watch
@@ -17,11 +22,15 @@ namespace velm {
 /// and keeps the last report of each window followed. For a partly
 /// obscured window it also works out which part is left uncovered, from the
 /// stacking order and places of the screen's windows above it, again when
-/// any of them is mapped, moved, restacked or unmapped.
+/// any of them is mapped, moved, restacked or unmapped. Under a compositing
+/// manager (as `compositor` tells) the server reports every window as
+/// unobscured: there the answers come from the stack of the root's children
+/// this watch keeps, where only mapped windows that are not translucent
+/// cover.
 class X11CoverageWatch final : public CoverageWatch {
     Q_OBJECT
 public:
-    explicit X11CoverageWatch(QObject* parent = nullptr);
+    explicit X11CoverageWatch(CompositorStatus& compositor, QObject* parent = nullptr);
     ~X11CoverageWatch() override;
 
     void follow(quintptr id) override;
@@ -32,9 +41,20 @@ public:
 
 private:
     enum class Visibility { unobscured, partlyObscured, fullyObscured };
+    /// Where a followed window lies: the root's child it is inside (its
+    /// window manager's frame, or itself) and its place within that.
+    struct Placement {
+        std::uint32_t top = 0;
+        QPoint offset; ///< from the top's inside
+        QSize size;
+    };
     struct Followed {
-        Visibility visibility = Visibility::unobscured;
-        std::optional<QRegion> uncovered; ///< while partly obscured
+        Visibility visibility = Visibility::unobscured; ///< the server's report
+        std::optional<QRegion> uncovered;               ///< while partly obscured
+        // Under a compositing manager, from the kept stack:
+        std::optional<Placement> placement;
+        Visibility composed = Visibility::unobscured;
+        std::optional<QRegion> composedUncovered; ///< while partly covered
     };
 
     void drainEvents();
@@ -45,6 +65,11 @@ private:
     std::optional<QRegion> readUncovered(std::uint32_t window) const;
     /// A window's visibility when it is first followed, from the stack.
     Followed initialState(std::uint32_t window) const;
+    bool isComposited() const;
+    void compositedChanged();
+    std::optional<Placement> readPlacement(std::uint32_t window) const;
+    /// Works out `followed`'s coverage from the kept stack; true when it changed.
+    bool compose(Followed& followed) const;
 
     xcb_connection_t* m_connection = nullptr;
     std::uint32_t m_root = 0;
@@ -52,6 +77,8 @@ private:
     bool m_rootWatched = false;
     QSocketNotifier* m_notifier = nullptr;
     QHash<quintptr, Followed> m_followed;
+    QPointer<CompositorStatus> m_compositor;
+    std::unique_ptr<X11WindowStack> m_stack;
 };
 
 } // namespace velm

@@ -1,20 +1,33 @@
 // Glows and pulses behind other windows on a real X server (Xvfb, no window
 // manager: a window is placed where it asks and mapped on top). A glow whose
 // area another window covers stops, though its own window is only partly
-// covered, and goes on once uncovered; a pulse does the same. CTest runs
-// these through xvfb-run; elsewhere they skip.
+// covered, and goes on once uncovered; a pulse does the same. Then the same
+// on a composed desktop (openbox and xcompmgr). CTest runs these through
+// xvfb-run; elsewhere they skip.
 #include "ui/aurora/AuroraView.h"
+#include "ui/kit/CompositorStatus.h"
 #include "ui/kit/OnScreenWatch.h"
+#include "ui/kit/WindowCoverage.h"
 #include "ui/motion/SeenAnimationGate.h"
 
 #include "support/EventLoop.h"
 
 #include <QGuiApplication>
+#include <QProcess>
 #include <QVariantAnimation>
 #include <QWidget>
 #include <QWindow>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/Xcomposite.h>
+#include <xcb/xcb.h>
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
 
 using namespace velm;
 using velm::test::waitUntil;
@@ -153,6 +166,219 @@ TEST(X11AuroraCoverage, AGlowMadeInAWindowAlreadyBehindAnotherNeverRuns)
     EXPECT_FALSE(OnScreenWatch::isOnScreen(*glow));
 
     cover->hide();
+    ASSERT_TRUE(waitUntil([&] { return glow->isRunning(); }, 15000));
+    ASSERT_TRUE(drawsOn(*glow));
+}
+
+namespace {
+
+/// The desktop under a compositing manager (openbox framing the windows,
+/// xcompmgr composing them), where the server tells every window it is
+/// unobscured: a window counts as covered when mapped opaque windows above
+/// its frame cover all of it, as without one. Each case starts with the
+/// subject wholly under one opaque window, then changes what lies above it.
+struct Covers {
+    QWidget& subject;
+    QWidget& cover;
+    QWidget& second;      ///< opaque, not shown at first
+    QWidget& translucent; ///< of an ARGB visual, not shown at first
+    std::shared_ptr<void> overlay;
+};
+
+/// The screen's composite overlay window, mapped over every other as
+/// compositing managers that draw into it have it (xcompmgr draws on the
+/// root instead); held by a client of its own until released.
+std::shared_ptr<void> mapOverlayWindow()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return nullptr;
+    XCompositeGetOverlayWindow(display, DefaultRootWindow(display));
+    XSync(display, False);
+    return std::shared_ptr<void>(display, [](void* held) {
+        auto* display = static_cast<Display*>(held);
+        XCompositeReleaseOverlayWindow(display, DefaultRootWindow(display));
+        XCloseDisplay(display);
+    });
+}
+
+/// One change to the windows above, and whether the subject is covered once it took effect.
+struct Step {
+    std::function<void(Covers&)> change;
+    bool coveredAfter;
+};
+
+struct ComposedCase {
+    const char* name;
+    std::vector<Step> steps;
+};
+
+void PrintTo(const ComposedCase& composed, std::ostream* out)
+{
+    *out << composed.name;
+}
+
+// The subject's inside lies at (200, 200) 400x300; the cover's at (150, 150) 500x400.
+const ComposedCase kComposedCases[] = {
+    {"ACoverLeavingAStripThenASecondOverIt",
+     {{[](Covers& c) { c.cover.setGeometry(150, 150, 410, 400); }, false}, {[](Covers& c) { c.second.show(); }, true}}},
+    {"ATranslucentWindowOnly",
+     {{[](Covers& c) {
+           c.translucent.show();
+           c.cover.hide();
+       },
+       false}}},
+    {"ACoverMovedAwayAndBack",
+     {{[](Covers& c) { c.cover.move(700, 150); }, false}, {[](Covers& c) { c.cover.move(150, 150); }, true}}},
+    {"ACoverHiddenAndShownAgain",
+     {{[](Covers& c) { c.cover.hide(); }, false}, {[](Covers& c) { c.cover.show(); }, true}}},
+    {"TheCompositorsOverlayMapped",
+     {{[](Covers& c) {
+           c.overlay = mapOverlayWindow();
+           ASSERT_TRUE(c.overlay) << "the display opens";
+           c.cover.hide();
+       },
+       false}}},
+    {"TheCoverLowered", {{[](Covers& c) { c.cover.lower(); }, false}}},
+    {"TheSubjectRaisedThenTheCover",
+     {{[](Covers& c) { c.subject.raise(); }, false}, {[](Covers& c) { c.cover.raise(); }, true}}},
+    {"TheSubjectClosedAndAskedForAgain",
+     {{[](Covers& c) {
+           c.subject.hide();
+           c.subject.show();
+           c.subject.raise();
+           c.subject.activateWindow();
+           ASSERT_TRUE(waitUntil([&] { return c.subject.isActiveWindow(); }, 15000))
+               << "it takes the focus, covered as it was";
+       },
+       false}}},
+};
+
+xcb_connection_t* qtConnection()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+/// The window's parent and depth as the server has them.
+std::pair<xcb_window_t, int> parentAndDepth(const QWidget& window)
+{
+    xcb_connection_t* c = qtConnection();
+    const auto id = xcb_window_t(window.winId());
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr);
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
+    const std::pair<xcb_window_t, int> answer{tree ? tree->parent : XCB_NONE, geometry ? geometry->depth : 0};
+    std::free(tree);
+    std::free(geometry);
+    return answer;
+}
+
+class X11ComposedDesktop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X server (run by the integration test under xvfb-run)";
+        const QString program = qEnvironmentVariable("VELM_XCOMPMGR");
+        if (program.isEmpty())
+            GTEST_SKIP() << "xcompmgr is not installed (scripts/install-deps)";
+        compositor.start(program, {});
+        ASSERT_TRUE(compositor.waitForStarted());
+        ASSERT_TRUE(waitUntil([] { return CompositorStatus::shared().isComposited(); }, 10000));
+    }
+    void TearDown() override
+    {
+        if (compositor.state() != QProcess::NotRunning) {
+            compositor.terminate();
+            compositor.waitForFinished(5000);
+        }
+    }
+    QProcess compositor;
+};
+
+class X11ComposedCoverage : public X11ComposedDesktop, public ::testing::WithParamInterface<ComposedCase> {};
+
+} // namespace
+
+TEST_P(X11ComposedCoverage, AWindowCountsAsCoveredOnlyWhileOpaqueWindowsCoverAllOfIt)
+{
+    const auto subject = windowAt(QRect(200, 200, 400, 300));
+    auto* glow = new AuroraView(subject.get(), AuroraView::Backend::processor, AuroraMask::border);
+    glow->setBorderShape(12, 20);
+    glow->setGeometry(0, 0, 400, 300);
+    subject->show();
+    ASSERT_TRUE(waitUntil([&] { return exposed(*subject) && glow->isRunning(); }, 15000));
+    ASSERT_TRUE(drawsOn(*glow));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(qtConnection())).data->root;
+    ASSERT_TRUE(waitUntil([&] { return parentAndDepth(*subject).first != root; }, 15000))
+        << "openbox frames the subject";
+
+    const auto cover = windowAt(QRect(150, 150, 500, 400));
+    cover->setWindowFlag(Qt::FramelessWindowHint);
+    const auto second = windowAt(QRect(400, 150, 250, 400));
+    second->setWindowFlag(Qt::FramelessWindowHint);
+    auto translucent = windowAt(QRect(150, 150, 500, 400));
+    translucent->setWindowFlag(Qt::FramelessWindowHint);
+    translucent->setAttribute(Qt::WA_TranslucentBackground);
+    translucent->setAutoFillBackground(false);
+    cover->show();
+    // Once openbox has made it the active window, it restacks it no more of its own.
+    ASSERT_TRUE(waitUntil([&] { return exposed(*cover) && cover->isActiveWindow(); }, 15000));
+    ASSERT_TRUE(
+        waitUntil([&] { return WindowCoverage::shared().isFullyCovered(*subject) && !glow->isRunning(); }, 15000))
+        << "wholly under an opaque window, though the compositor reports it unobscured";
+    EXPECT_FALSE(OnScreenWatch::isOnScreen(*glow));
+
+    Covers covers{*subject, *cover, *second, *translucent, nullptr};
+    int step = 0;
+    for (const Step& each : GetParam().steps) {
+        SCOPED_TRACE(testing::Message() << "step " << ++step);
+        each.change(covers);
+        // Qt sends a restacking request with the next one; the test waits without any.
+        xcb_flush(qtConnection());
+        if (translucent->isVisible()) {
+            ASSERT_TRUE(waitUntil([&] { return exposed(*translucent); }, 15000));
+            EXPECT_EQ(parentAndDepth(*translucent).second, 32) << "an ARGB window";
+        }
+        const bool covered = each.coveredAfter;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return WindowCoverage::shared().isFullyCovered(*subject) == covered && glow->isRunning() != covered;
+            },
+            15000))
+            << (covered ? "covered again" : "seen again");
+        if (!covered) {
+            ASSERT_TRUE(drawsOn(*glow));
+        }
+        EXPECT_EQ(OnScreenWatch::isOnScreen(*glow), !covered);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(X11Composed, X11ComposedCoverage, ::testing::ValuesIn(kComposedCases),
+                         [](const ::testing::TestParamInfo<ComposedCase>& info) { return info.param.name; });
+
+TEST_F(X11ComposedDesktop, AGlowUnderAnotherWindowStopsThoughItsWindowIsOnlyPartlyCovered)
+{
+    // The meetings list's card under the meeting window, the rest of the list in sight.
+    const auto window = windowAt(QRect(200, 200, 640, 480));
+    auto* glow = new AuroraView(window.get(), AuroraView::Backend::processor, AuroraMask::border);
+    glow->setBorderShape(12, 20);
+    glow->setGeometry(20, 20, 240, 90);
+    auto* witness = new AuroraView(window.get(), AuroraView::Backend::processor, AuroraMask::border);
+    witness->setBorderShape(12, 20);
+    witness->setGeometry(380, 360, 240, 90);
+    window->show();
+    ASSERT_TRUE(waitUntil([&] { return exposed(*window) && glow->isRunning() && witness->isRunning(); }, 15000));
+    const auto cover = windowAt(QRect(150, 150, 400, 250));
+    cover->setWindowFlag(Qt::FramelessWindowHint);
+    cover->show();
+    ASSERT_TRUE(waitUntil([&] { return exposed(*cover) && cover->isActiveWindow(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return !glow->isRunning(); }, 15000)) << "a covered glow stops";
+    EXPECT_FALSE(WindowCoverage::shared().isFullyCovered(*window));
+    ASSERT_TRUE(drawsOn(*witness)) << "the window's uncovered glow draws on";
+
+    cover->move(700, 150);
+    xcb_flush(qtConnection()); // as in the table's steps
     ASSERT_TRUE(waitUntil([&] { return glow->isRunning(); }, 15000));
     ASSERT_TRUE(drawsOn(*glow));
 }
