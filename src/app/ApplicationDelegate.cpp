@@ -241,6 +241,10 @@ void ApplicationDelegate::buildMeetingWindows()
     windows.vault = m_cloud->vault.get();
     windows.account = m_cloud->account.get();
     windows.levels = &m_meetings->neighbours->pillWaveform();
+    windows.followLevels = [neighbours = m_meetings->neighbours.get()](QObject* context,
+                                                                       std::function<void()> stepped) {
+        QObject::connect(neighbours, &ApplicationMeetingNeighbours::pillWaveformChanged, context, std::move(stepped));
+    };
     if (m_views->recordingDetails) {
         if (auto details = m_views->recordingDetails()) {
             details->templates = m_meetingNotes->templates.get();

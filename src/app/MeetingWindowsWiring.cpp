@@ -173,6 +173,7 @@ MeetingToolbarPorts MeetingWindowsWiring::toolbarPorts(Kind kind)
         };
         MeetingManager* manager = &m_deps.manager;
         ports.stopLiveMeeting = [manager] { manager->stopMeeting(); };
+        ports.followLevels = m_deps.followLevels;
         ports.discardLiveMeeting = [manager] { manager->discardMeeting(); };
     }
     ports.now = [] { return QDateTime::currentDateTimeUtc(); };

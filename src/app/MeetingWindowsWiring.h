@@ -96,8 +96,10 @@ public:
         /// The services of the recording-information page that the windows'
         /// "Recording info" opens; none: the item shows the transcript.
         std::optional<RecordingDetailsSheet::Dependencies> details;
-        /// The live levels the toolbar's small waveform shows.
+        /// The live levels the toolbar's small waveform shows, and how it
+        /// learns they stepped.
         const MeetingPillWaveform* levels = nullptr;
+        std::function<void(QObject* context, std::function<void()> stepped)> followLevels;
         /// The meeting mode writes notes with a language model (the
         /// toolbar then offers the template menu of a finished meeting).
         std::function<bool()> hasSummaryMode;

@@ -84,8 +84,11 @@ MeetingToolbar::MeetingToolbar(MeetingViewModel& model, MeetingToolbarPorts port
     m_end = makeControl(QStringLiteral("stop.fill"), tr("End recording"), this);
     m_pause = makeControl(QStringLiteral("pause.fill"), tr("Pause recording"), this);
     m_discard = makeControl(QStringLiteral("trash.fill"), tr("Discard this recording"), this);
-    if (levels)
+    if (levels) {
         m_waveform = new MiniWaveform(model, *levels, this);
+        if (m_ports.followLevels)
+            m_ports.followLevels(m_waveform, [waveform = m_waveform] { waveform->refresh(); });
+    }
     registerMeetingMenuButtonAccessibility();
     m_templateButton = new MeetingTemplateButton(this);
     m_share = new MeetingShareButton(this);

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QObject;
+
 namespace velm {
 
 class PanelEnvironment;
@@ -40,6 +42,9 @@ struct MeetingToolbarPorts {
     std::function<void()> openAgentSettings;
     /// Asks the agent manager to detect the agents again.
     std::function<void()> refreshAgents;
+    /// Calls `stepped` whenever the live levels step, for as long as
+    /// `context` lives.
+    std::function<void(QObject* context, std::function<void()> stepped)> followLevels;
     /// The floating panels' scheduler and desktop watchers (none: the shared ones).
     PanelEnvironment* panels = nullptr;
     /// The window shows a share sheet for the model's share draft; without

@@ -1,6 +1,8 @@
 #include "input/PasteClipboard.h"
+#include "meeting/session/MeetingPillWaveform.h"
 #include "ui/kit/GlassIconButton.h"
 #include "ui/kit/NativeWindowButtons.h"
+#include "ui/meeting/MiniWaveform.h"
 #include "ui/meeting/toolbar/MeetingActionsButton.h"
 #include "ui/meeting/toolbar/MeetingCloseButton.h"
 #include "ui/meeting/toolbar/MeetingTemplateButton.h"
@@ -15,6 +17,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +111,40 @@ TEST_F(MeetingToolbarWidgetTest, ChildrenShownPerPhase)
     EXPECT_EQ(reviewBar->status().text, QStringLiteral("Planning"));
     EXPECT_EQ(reviewBar->centreRect().width(), MeetingToolbarLayout::centreWidth(900, 0, reviewBar->trailingWidth()));
     EXPECT_LE(reviewBar->centreRect().right(), 900 - 10 - reviewBar->trailingWidth());
+}
+
+TEST_F(MeetingToolbarWidgetTest, TheLiveWaveformIsDrawnAgainEachTimeTheLevelsStep)
+{
+    auto& model = makeModel(true);
+    model.setPhase(MeetingPhase::recording);
+    model.setRecordingStartedAt(wallClock);
+    MeetingPillWaveform levels;
+    std::function<void()> stepped;
+    MeetingToolbarPorts toolbarPorts = ports();
+    toolbarPorts.followLevels = [&](QObject*, std::function<void()> call) { stepped = std::move(call); };
+    MeetingToolbar toolbar(model, toolbarPorts, nullptr, &levels);
+    toolbar.resize(900, 47);
+    toolbar.show();
+    auto* waveform = toolbar.findChild<MiniWaveform*>();
+    ASSERT_NE(waveform, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return waveform->isVisible() && toolbar.windowHandle()->isExposed(); }));
+    ASSERT_TRUE(stepped) << "nothing tells the waveform the levels stepped";
+
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    waveform->installEventFilter(&counter);
+    for (int step = 0; step < 3; ++step) {
+        const int before = counter.paints;
+        levels.update(0.4f, 0.2f, wallClock.addMSecs(step * 100));
+        stepped();
+        EXPECT_TRUE(test::waitUntil([&] { return counter.paints > before; })) << "step " << step;
+    }
 }
 
 TEST_F(MeetingToolbarWidgetTest, EachDialogueRaisesTheModalFlagUntilItIsAnswered)
