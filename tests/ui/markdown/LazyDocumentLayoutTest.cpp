@@ -334,6 +334,25 @@ TEST_F(LazyDocumentLayoutLongTest, ALongNoteIsLaidOutOnlyWhereShown)
         EXPECT_EQ(lazy->cursorForPosition(at).position(), qt->cursorForPosition(at).position());
     EXPECT_LT(layout->measuredBlockCount(), 400);
 
+    // Lines typed and joined again a screen above the end, where the
+    // blocks around move and take their new numbers.
+    for (QTextEdit* edit : {lazy.get(), qt.get()}) {
+        QTextCursor cursor(edit->document()->findBlockByNumber(kLines - 12));
+        edit->setTextCursor(cursor);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClicks(edit, u"a typed paragraph long enough to wrap in the narrow editor, twice over"_s);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(edit, Qt::Key_Up);
+        QTest::keyClick(edit, Qt::Key_Home);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(lazy->document()->toPlainText(), qt->document()->toPlainText());
+    EXPECT_EQ(layout->documentSize(), qt->document()->documentLayout()->documentSize());
+    EXPECT_EQ(lazy->verticalScrollBar()->value(), qt->verticalScrollBar()->value());
+    EXPECT_EQ(LazyDocumentLayoutTest::differingPixels(lazy->grab().toImage(), qt->grab().toImage()), "");
+    EXPECT_EQ(lazy->cursorRect(), qt->cursorRect());
+
     lazy->moveCursor(QTextCursor::Start);
     lazy->verticalScrollBar()->setValue(0);
     QApplication::processEvents();
