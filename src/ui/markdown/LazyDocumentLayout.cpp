@@ -100,9 +100,8 @@ std::int32_t LazyDocumentLayout::estimateAdvance(const QTextBlock& block) const
     return lines * toUnits(step);
 }
 
-std::int32_t LazyDocumentLayout::layBlock(const QTextBlock& block) const
+std::int32_t LazyDocumentLayout::layBlock(const QTextBlock& block, QTextLayout* layout) const
 {
-    QTextLayout* layout = block.layout();
     const QTextBlockFormat format = block.blockFormat();
     const Qt::LayoutDirection direction = block.textDirection();
     const qreal s = scaling();
@@ -161,16 +160,56 @@ void LazyDocumentLayout::ensureLaidOut(const QTextBlock& block) const
         return;
     QTextLayout* layout = block.layout();
     if (m_state[number] != Held || layout->lineCount() == 0) {
-        setAdvance(number, layBlock(block));
+        setAdvance(number, layBlock(block, layout));
         hold(number);
     }
-    const QPointF position(fromUnits(toUnits(document()->documentMargin())),
-                           fromUnits(prefix(number) + m_metrics[number].gap));
+    const QPointF position = placeOf(number);
     if (layout->position() != position)
         layout->setPosition(position);
     // While drawing, the blocks are placed in order, the others at the end.
     if (!m_drawing)
         placeHeld();
+}
+
+QPointF LazyDocumentLayout::placeOf(int number) const
+{
+    return QPointF(fromUnits(toUnits(document()->documentMargin())), fromUnits(prefix(number) + m_metrics[number].gap));
+}
+
+std::unique_ptr<QTextLayout> LazyDocumentLayout::makeDrawingLayout(const QTextBlock& block) const
+{
+    // An empty block's line takes its height from the block's own format.
+    QFont font = document()->defaultFont();
+    if (block.length() == 1)
+        font = block.charFormat().font().resolve(font);
+    auto layout = std::make_unique<QTextLayout>(block.text(), font, paintDevice());
+    layout->setFormats(block.textFormats());
+    layout->setCacheEnabled(true);
+    return layout;
+}
+
+QTextLayout* LazyDocumentLayout::drawingLayout(const QTextBlock& block) const
+{
+    const int number = block.blockNumber();
+    // The block's own layout where it holds lines (the caret's block, with
+    // any text being composed) or where inline objects need the document.
+    if (m_state[number] == Held || block.text().contains(QChar::ObjectReplacementCharacter)) {
+        ensureLaidOut(block);
+        return block.layout();
+    }
+    std::unique_ptr<QTextLayout>& drawn = m_drawn[number];
+    if (!drawn) {
+        drawn = makeDrawingLayout(block);
+        setAdvance(number, layBlock(block, drawn.get()));
+    }
+    drawn->setPosition(placeOf(number));
+    return drawn.get();
+}
+
+bool LazyDocumentLayout::holdsLinesOf(const QTextBlock& block) const
+{
+    const int number = block.blockNumber();
+    return number >= 0 && number < int(m_state.size()) && (m_state[number] == Held || m_drawn.count(number) > 0);
 }
 
 void LazyDocumentLayout::setAdvance(int number, std::int32_t advance) const
@@ -222,6 +261,12 @@ void LazyDocumentLayout::releaseFar(int first, int last) const
         m_state[*it] = Measured;
     }
     m_held.erase(far, m_held.end());
+    for (auto it = m_drawn.begin(); it != m_drawn.end();) {
+        if (it->first < low || it->first > high)
+            it = m_drawn.erase(it);
+        else
+            ++it;
+    }
 }
 
 void LazyDocumentLayout::noteSizeChange() const
@@ -338,6 +383,14 @@ void LazyDocumentLayout::documentChanged(int from, int charsRemoved, int charsAd
         }
     }
     m_held = std::move(held);
+    std::unordered_map<int, std::unique_ptr<QTextLayout>> drawn;
+    for (auto& [n, layout] : m_drawn) {
+        if (n < first)
+            drawn.emplace(n, std::move(layout));
+        else if (n >= first + replaced)
+            drawn.emplace(n + delta, std::move(layout));
+    }
+    m_drawn = std::move(drawn);
 
     const int added = last - first + 1;
     if (replaced == added) {
@@ -360,9 +413,12 @@ void LazyDocumentLayout::documentChanged(int from, int charsRemoved, int charsAd
         m_metrics[n].gap = gapAbove(format, &previous, n == 0);
         if (n <= last) {
             if (eager) {
-                m_metrics[n].advance = layBlock(block);
-                m_state[n] = Held;
-                m_held.push_back(n);
+                // Laid out for drawing; the block's own layout is made when
+                // the caret or a caller asks for it.
+                std::unique_ptr<QTextLayout> drawn = makeDrawingLayout(block);
+                m_metrics[n].advance = layBlock(block, drawn.get());
+                m_state[n] = Measured;
+                m_drawn[n] = std::move(drawn);
             } else {
                 m_metrics[n].advance = estimateAdvance(block);
             }
@@ -409,8 +465,7 @@ void LazyDocumentLayout::draw(QPainter* painter, const PaintContext& context)
     painter->save();
     painter->setPen(context.palette.color(QPalette::Text));
     for (; block.isValid(); block = block.next(), ++number) {
-        ensureLaidOut(block);
-        QTextLayout* layout = block.layout();
+        QTextLayout* layout = drawingLayout(block);
         if (!clip.isNull() && layout->position().y() > clip.bottom())
             break;
         lastDrawn = number;

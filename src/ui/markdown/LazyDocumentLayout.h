@@ -4,10 +4,12 @@
 #include <QHash>
 
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QTextBlockFormat;
-class QTextLine;
+class QTextLayout;
 
 namespace velm {
 
@@ -17,9 +19,12 @@ namespace velm {
 /// keeps every block's lines, some hundreds of bytes a line, which a long
 /// note cannot afford. Blocks are placed as Qt's layout places them (its
 /// margins, indents, alignment, direction and line heights), so a document
-/// looks the same under either. Lines of blocks far from what was last
-/// drawn are let go again. Top-level blocks only: no tables or frames.
-/// Main thread only.
+/// looks the same under either. Blocks are drawn from layouts of this
+/// layout's own, which it deletes again when they are far from what was
+/// last drawn: a block's own QTextLayout, once made, lives as long as the
+/// block, so only blocks that the caret, a hit test or a caller asks about
+/// get one, and those far from the view let go of their lines. Top-level
+/// blocks only: no tables or frames. Main thread only.
 class LazyDocumentLayout : public QAbstractTextDocumentLayout {
     Q_OBJECT
 public:
@@ -34,8 +39,10 @@ public:
     /// Lays the block out first, so its lines can be read right after.
     QRectF blockBoundingRect(const QTextBlock& block) const override;
 
-    /// Blocks whose lines are held now.
-    int heldBlockCount() const { return int(m_held.size()); }
+    /// Blocks whose lines are held now, in their own layouts or for drawing.
+    int heldBlockCount() const { return int(m_held.size() + m_drawn.size()); }
+    /// Whether lines of `block` are held, in its own layout or for drawing.
+    bool holdsLinesOf(const QTextBlock& block) const;
     /// Blocks whose height is measured rather than estimated.
     int measuredBlockCount() const;
 
@@ -64,8 +71,12 @@ private:
     qreal scaling() const;
     std::int32_t gapAbove(const QTextBlockFormat& format, const QTextBlockFormat* previous, bool first) const;
     std::int32_t estimateAdvance(const QTextBlock& block) const;
-    /// Lays `block` out at its place and returns its lines' total height.
-    std::int32_t layBlock(const QTextBlock& block) const;
+    /// Lays `block` out into `layout` and returns its lines' total height.
+    std::int32_t layBlock(const QTextBlock& block, QTextLayout* layout) const;
+    std::unique_ptr<QTextLayout> makeDrawingLayout(const QTextBlock& block) const;
+    /// A layout of this layout's own for drawing `block`, laid out.
+    QTextLayout* drawingLayout(const QTextBlock& block) const;
+    QPointF placeOf(int number) const;
     /// Makes `block`'s lines present and its height measured.
     void ensureLaidOut(const QTextBlock& block) const;
     void setAdvance(int number, std::int32_t advance) const;
@@ -82,9 +93,10 @@ private:
 
     mutable std::vector<Metrics> m_metrics;
     mutable std::vector<State> m_state;
-    mutable std::vector<qint64> m_tree;       // Fenwick tree over gap + advance
-    mutable std::vector<int> m_held;          // block numbers whose lines are held
-    mutable QHash<int, FontEstimate> m_fonts; // by character format index
+    mutable std::vector<qint64> m_tree;                                    // Fenwick tree over gap + advance
+    mutable std::vector<int> m_held;                                       // block numbers whose own layouts hold lines
+    mutable std::unordered_map<int, std::unique_ptr<QTextLayout>> m_drawn; // by block number
+    mutable QHash<int, FontEstimate> m_fonts;                              // by character format index
     mutable QSizeF m_lastSize;
     mutable bool m_sizeSignalQueued = false;
     mutable bool m_drawing = false;

@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -35,7 +36,23 @@ const QString kHebrew = u"שלום עולם זוהי שורה בעברית שג�
 struct Paragraph {
     QString text;
     std::function<void(QTextBlockFormat&)> format = [](QTextBlockFormat&) {};
+    // Given, the pieces of the text between '|' take it in turns with the
+    // plain format, and an empty block takes it as its own.
+    std::optional<QTextCharFormat> characters = std::nullopt;
 };
+
+QTextCharFormat characters(qreal pixelSize, bool bold, bool italic, QColor colour = Qt::darkRed)
+{
+    QTextCharFormat format;
+    QFont font(u"DejaVu Sans"_s);
+    font.setPixelSize(int(pixelSize));
+    font.setBold(bold);
+    font.setItalic(italic);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    format.setFont(font, QTextCharFormat::FontPropertiesSpecifiedOnly);
+    format.setForeground(colour);
+    return format;
+}
 
 struct Case {
     const char* name;
@@ -46,6 +63,8 @@ auto lineHeight(qreal height, QTextBlockFormat::LineHeightTypes type)
 {
     return [=](QTextBlockFormat& f) { f.setLineHeight(height, type); };
 }
+
+void keepFormat(QTextBlockFormat&) {}
 
 std::vector<Case> cases()
 {
@@ -115,6 +134,13 @@ std::vector<Case> cases()
           {kLong, lineHeight(6, QTextBlockFormat::LineDistanceHeight)}}},
         {"WrappedParagraph", {{kLong.repeated(6)}}},
         {"EmptyBlocks", {{QString()}, {u"between empty ones"_s}, {QString()}, {QString()}, {u"last"_s}, {QString()}}},
+        {"CharacterFormats",
+         {{u"a |bold| word and |an italic one| in a line"_s, keepFormat, characters(13, true, false)},
+          {u"# |A heading in a larger font that wraps over the width of the editor"_s, keepFormat,
+           characters(24, true, false)},
+          {QString(), keepFormat, characters(30, false, false)},
+          {u"small| and |small again, with a "_s + kLong, keepFormat, characters(9, false, true, Qt::darkBlue)},
+          {QString()}}},
     };
 }
 
@@ -142,7 +168,16 @@ public:
             QTextBlockFormat format;
             paragraphs[i].format(format);
             cursor.setBlockFormat(format);
-            cursor.insertText(paragraphs[i].text);
+            const std::optional<QTextCharFormat>& special = paragraphs[i].characters;
+            if (!special) {
+                cursor.insertText(paragraphs[i].text);
+            } else if (paragraphs[i].text.isEmpty()) {
+                cursor.setBlockCharFormat(*special);
+            } else {
+                const QStringList pieces = paragraphs[i].text.split(u'|');
+                for (int p = 0; p < pieces.size(); ++p)
+                    cursor.insertText(pieces[p], p % 2 ? *special : QTextCharFormat());
+            }
         }
         edit->show();
         QApplication::processEvents();
@@ -213,12 +248,19 @@ public:
         QTextDocument* b = qt.document();
         ASSERT_EQ(a->toPlainText(), b->toPlainText());
         ASSERT_EQ(a->blockCount(), b->blockCount());
+        const int end = a->characterCount() - 1;
         EXPECT_EQ(a->documentLayout()->documentSize(), b->documentLayout()->documentSize());
+        // Drawn first: what is drawn is laid out on its own, what is asked
+        // about below in the blocks' own layouts.
+        EXPECT_EQ(differingPixels(lazy.grab().toImage(), qt.grab().toImage()), "") << "the edit as shown";
+        const int caret = end / 2;
+        EXPECT_EQ(differingPixels(drawn(lazy, end / 4, (3 * end) / 4, caret), drawn(qt, end / 4, (3 * end) / 4, caret)),
+                  "")
+            << "drawn with a selection and the caret";
         for (QTextBlock x = a->begin(), y = b->begin(); x.isValid(); x = x.next(), y = y.next()) {
             EXPECT_EQ(rect(a->documentLayout()->blockBoundingRect(x)), rect(b->documentLayout()->blockBoundingRect(y)))
                 << "block " << x.blockNumber();
         }
-        const int end = a->characterCount() - 1;
         for (int position : {0, end / 5, end / 3, end / 2, (2 * end) / 3, end}) {
             QTextCursor ca(a);
             ca.setPosition(position);
@@ -240,12 +282,6 @@ public:
             }
         }
         EXPECT_EQ(hits.toStdString(), "");
-
-        EXPECT_EQ(differingPixels(lazy.grab().toImage(), qt.grab().toImage()), "") << "the edit as shown";
-        const int caret = end / 2;
-        EXPECT_EQ(differingPixels(drawn(lazy, end / 4, (3 * end) / 4, caret), drawn(qt, end / 4, (3 * end) / 4, caret)),
-                  "")
-            << "drawn with a selection and the caret";
     }
 };
 
@@ -358,8 +394,8 @@ TEST_F(LazyDocumentLayoutLongTest, ALongNoteIsLaidOutOnlyWhereShown)
     QApplication::processEvents();
     (void)lazy->grab();
     EXPECT_LE(layout->heldBlockCount(), 2 * LazyDocumentLayout::kHeldMargin + 100);
-    const QTextBlock last = lazy->document()->lastBlock();
-    EXPECT_EQ(last.layout()->lineCount(), 0) << "the lines of the end, no longer shown, are let go";
+    EXPECT_FALSE(layout->holdsLinesOf(lazy->document()->lastBlock()))
+        << "the lines of the end, no longer shown, are let go";
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, LazyDocumentLayoutTest, ::testing::ValuesIn(cases()),

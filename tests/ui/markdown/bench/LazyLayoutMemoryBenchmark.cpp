@@ -1,9 +1,9 @@
 // The resident memory of a long note's text edit once shown, typed into,
-// scrolled to the end and back: 227,000 short lines, about 5 MB of text, on
-// the lazy document layout, or on Qt's own with --qt; --document measures
-// the bare document, which no layout can go below. Run without arguments
-// (as scripts/bench does) it measures all three, each in a process of its
-// own.
+// scrolled to the end and back, then paged through: 227,000 short lines,
+// about 5 MB of text, on the lazy document layout, or on Qt's own with
+// --qt; --document measures the bare document, which no layout can go
+// below. Run without arguments (as scripts/bench does) it measures all
+// three, each in a process of its own.
 
 #include "support/BenchFigure.h"
 #include "ui/markdown/LazyDocumentLayout.h"
@@ -120,6 +120,19 @@ int main(int argc, char** argv)
     const double scrolled = residentMegabytes();
     const double heap = heapMegabytes() - heapBefore;
 
+    // Every page shown once, as a reader paging through the whole note.
+    timer.restart();
+    QScrollBar* bar = edit.verticalScrollBar();
+    for (int value = 0; value < bar->maximum(); value += bar->pageStep()) {
+        bar->setValue(value);
+        show(edit);
+    }
+    bar->setValue(0);
+    show(edit);
+    const double paged = double(timer.nsecsElapsed()) / 1e6;
+    const double pagedResident = residentMegabytes() - before;
+    const double pagedHeap = heapMegabytes() - heapBefore;
+
     std::printf(
         "%s layout: %.1f MiB of text as UTF-8; %.1f MiB more resident once shown, %.1f MiB after scrolling to block %d "
         "of %d and back (%.1f MiB more on the heap); opened in %.0f ms, scrolled to the end in %.0f ms\n",
@@ -133,6 +146,11 @@ int main(int argc, char** argv)
         bench::benchAtMost(figure.c_str(), scrolled - before, "MiB", 10 * textMegabytes);
     }
     bench::benchFigure((std::string("markdown-long-note-heap-after-scrolling-") + name).c_str(), heap, "MiB");
+    std::printf("%s layout: paged through in %.0f ms: %.1f MiB more resident, %.1f MiB more on the heap\n", name, paged,
+                pagedResident, pagedHeap);
+    bench::benchFigure((std::string("markdown-long-note-resident-after-paging-through-") + name).c_str(), pagedResident,
+                       "MiB");
+    bench::benchFigure((std::string("markdown-long-note-heap-after-paging-through-") + name).c_str(), pagedHeap, "MiB");
     bench::benchFigure((std::string("markdown-long-note-open-") + name).c_str(), opened, "ms");
     return 0;
 }
