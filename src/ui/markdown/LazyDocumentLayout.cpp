@@ -113,6 +113,8 @@ std::int32_t LazyDocumentLayout::layBlock(const QTextBlock& block, QTextLayout* 
     const bool unbounded = width < 0;
     if (unbounded || format.nonBreakableLines())
         option.setWrapMode(QTextOption::ManualWrap);
+    if (const QList<QTextOption::Tab> tabs = format.tabPositions(); !tabs.isEmpty())
+        option.setTabs(tabs);
     layout->setTextOption(option);
 
     const std::int32_t margin = toUnits(document()->documentMargin());

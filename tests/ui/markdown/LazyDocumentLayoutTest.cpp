@@ -134,6 +134,14 @@ std::vector<Case> cases()
           {kLong, lineHeight(6, QTextBlockFormat::LineDistanceHeight)}}},
         {"WrappedParagraph", {{kLong.repeated(6)}}},
         {"EmptyBlocks", {{QString()}, {u"between empty ones"_s}, {QString()}, {QString()}, {u"last"_s}, {QString()}}},
+        {"Tabs",
+         {{u"name\towner\tdue"_s,
+           [](QTextBlockFormat& f) {
+               f.setTabPositions(
+                   {QTextOption::Tab(90, QTextOption::LeftTab), QTextOption::Tab(240, QTextOption::RightTab)});
+           }},
+          {u"\tindented by a tab\tand another"_s},
+          {u"no tab stops\there"_s}}},
         {"CharacterFormats",
          {{u"a |bold| word and |an italic one| in a line"_s, keepFormat, characters(13, true, false)},
           {u"# |A heading in a larger font that wraps over the width of the editor"_s, keepFormat,
