@@ -18,8 +18,6 @@ namespace velm {
 namespace {
 
 constexpr qreal kUnit = 64.0;
-// Qt's layout puts a fixed line height's baseline at this share of it.
-constexpr qreal kFixedBaseline = 0.8;
 // Changes touching no more blocks than this are laid out at once, as the
 // user who makes them sees them; larger ones are estimated until shown.
 constexpr int kEagerBlocks = 16;
@@ -144,7 +142,9 @@ std::int32_t LazyDocumentLayout::layBlock(const QTextBlock& block, QTextLayout* 
                                  : format.lineHeight(scriptHeight, s);
         qreal offset = 0;
         if (heightType == QTextBlockFormat::FixedHeight)
-            offset = fromUnits(toUnits(height * kFixedBaseline)) - line.ascent();
+            // Four fifths of the height in whole text units, cut as Qt cuts them.
+            offset = fromUnits(qint64(toUnits(height)) * 4 / 5) -
+                     fromUnits(toUnits(line.ascent() + std::max<qreal>(line.leading(), 0)));
         else if (heightType == QTextBlockFormat::MinimumHeight)
             offset = height - scriptHeight;
         line.setPosition(QPointF(fromUnits(x), fromUnits(y) + offset));

@@ -129,6 +129,13 @@ std::vector<Case> cases()
           {kLong, lineHeight(70, QTextBlockFormat::ProportionalHeight)},
           {kLong, lineHeight(30, QTextBlockFormat::FixedHeight)},
           {kLong, lineHeight(10, QTextBlockFormat::FixedHeight)},
+          // Four fifths of 18 fall between two text units; below a margin
+          // of a fraction of a pixel the baseline's rounding shows.
+          {kLong,
+           [](QTextBlockFormat& f) {
+               f.setTopMargin(9.1);
+               f.setLineHeight(18, QTextBlockFormat::FixedHeight);
+           }},
           {kLong, lineHeight(27.5, QTextBlockFormat::MinimumHeight)},
           {kLong, lineHeight(10, QTextBlockFormat::MinimumHeight)},
           {kLong, lineHeight(6, QTextBlockFormat::LineDistanceHeight)}}},
@@ -268,6 +275,12 @@ public:
         for (QTextBlock x = a->begin(), y = b->begin(); x.isValid(); x = x.next(), y = y.next()) {
             EXPECT_EQ(rect(a->documentLayout()->blockBoundingRect(x)), rect(b->documentLayout()->blockBoundingRect(y)))
                 << "block " << x.blockNumber();
+            // Where each line's baseline falls, to the text unit: a unit
+            // apart rounds to another pixel where the block stands between two.
+            ASSERT_EQ(x.layout()->lineCount(), y.layout()->lineCount()) << "block " << x.blockNumber();
+            for (int i = 0; i < x.layout()->lineCount(); ++i)
+                EXPECT_EQ(x.layout()->lineAt(i).position(), y.layout()->lineAt(i).position())
+                    << "block " << x.blockNumber() << " line " << i;
         }
         for (int position : {0, end / 5, end / 3, end / 2, (2 * end) / 3, end}) {
             QTextCursor ca(a);
