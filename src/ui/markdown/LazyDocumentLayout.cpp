@@ -41,7 +41,8 @@ qreal fromUnits(qint64 value)
 
 LazyDocumentLayout::LazyDocumentLayout(QTextDocument* document) : QAbstractTextDocumentLayout(document)
 {
-    documentChanged(0, 0, document->characterCount());
+    // Nothing to lay out yet: setting it as the document's layout tells it
+    // of the whole document.
 }
 
 LazyDocumentLayout::~LazyDocumentLayout() = default;
@@ -51,6 +52,15 @@ qreal LazyDocumentLayout::pageWidth() const
     return document()->pageSize().width();
 }
 
+LazyDocumentLayout::Page LazyDocumentLayout::pageNow() const
+{
+    const QTextDocument* doc = document();
+    const QTextOption option = doc->defaultTextOption();
+    return Page{doc->pageSize(),   doc->defaultFont(),       doc->documentMargin(),  doc->indentWidth(),
+                option.wrapMode(), option.alignment(),       option.textDirection(), option.flags(),
+                option.tabs(),     option.tabStopDistance(), paintDevice(),          scaling()};
+}
+
 qreal LazyDocumentLayout::scaling() const
 {
     // Margins are in points of a 96 dpi screen, as in Qt's layout.
@@ -58,44 +68,56 @@ qreal LazyDocumentLayout::scaling() const
     return device ? qreal(device->logicalDpiY()) / 96.0 : 1.0;
 }
 
-std::int32_t LazyDocumentLayout::gapAbove(const QTextBlockFormat& format, const QTextBlockFormat* previous,
-                                          bool first) const
+LazyDocumentLayout::FormatEstimate LazyDocumentLayout::estimateFor(const QTextBlock& block) const
+{
+    // Reading a block's formats is most of what estimating it costs, and a
+    // note of a few hundred thousand blocks holds a few formats.
+    const quint64 key = (quint64(quint32(block.blockFormatIndex())) << 32) | quint32(block.charFormatIndex());
+    if (const auto known = m_estimates.constFind(key); known != m_estimates.constEnd())
+        return *known;
+    const QTextBlockFormat format = block.blockFormat();
+    auto font = m_fonts.constFind(block.charFormatIndex());
+    if (font == m_fonts.constEnd()) {
+        const QFont resolved = block.charFormat().font().resolve(document()->defaultFont());
+        const QFontMetricsF metrics = paintDevice() ? QFontMetricsF(resolved, paintDevice()) : QFontMetricsF(resolved);
+        // As a laid-out line's height: its ascent and descent rounded up.
+        const FontEstimate estimate{std::ceil(metrics.ascent() + metrics.descent()) +
+                                        std::max<qreal>(0, metrics.leading()),
+                                    metrics.averageCharWidth()};
+        font = m_fonts.insert(block.charFormatIndex(), estimate);
+    }
+    const qreal s = scaling();
+    FormatEstimate e;
+    e.topMargin = format.topMargin();
+    e.bottomMargin = format.bottomMargin();
+    e.step = toUnits(format.lineHeight(font->lineHeight, s));
+    e.averageCharWidth = font->averageCharWidth;
+    const qreal width = pageWidth();
+    if (width > 0 && !format.nonBreakableLines()) {
+        e.available = std::max<qreal>(0, width - 2 * document()->documentMargin() -
+                                             (format.leftMargin() + format.rightMargin() + format.textIndent()) * s -
+                                             format.indent() * document()->indentWidth());
+    }
+    m_estimates.insert(key, e);
+    return e;
+}
+
+std::int32_t LazyDocumentLayout::gapAbove(const FormatEstimate& format, qreal previousBottomMargin, bool first) const
 {
     // The first block's top margin is not applied, nor the last one's bottom
     // margin; between blocks the larger of the two margins is.
     if (first)
         return toUnits(document()->documentMargin());
-    const qreal s = scaling();
-    return toUnits(std::max(format.topMargin(), previous ? previous->bottomMargin() : 0.0) * s);
+    return toUnits(std::max(format.topMargin, previousBottomMargin) * scaling());
 }
 
-std::int32_t LazyDocumentLayout::estimateAdvance(const QTextBlock& block) const
+std::int32_t LazyDocumentLayout::estimateAdvance(const QTextBlock& block, const FormatEstimate& format) const
 {
-    const QTextBlockFormat format = block.blockFormat();
-    auto known = m_fonts.constFind(block.charFormatIndex());
-    if (known == m_fonts.constEnd()) {
-        const QFont font = block.charFormat().font().resolve(document()->defaultFont());
-        const QFontMetricsF metrics = paintDevice() ? QFontMetricsF(font, paintDevice()) : QFontMetricsF(font);
-        // As a laid-out line's height: its ascent and descent rounded up.
-        const FontEstimate estimate{std::ceil(metrics.ascent() + metrics.descent()) +
-                                        std::max<qreal>(0, metrics.leading()),
-                                    metrics.averageCharWidth()};
-        known = m_fonts.insert(block.charFormatIndex(), estimate);
-    }
-    const qreal step = format.lineHeight(known->lineHeight, scaling());
-
     int lines = 1;
-    const qreal width = pageWidth();
-    if (width > 0 && !format.nonBreakableLines()) {
-        const qreal s = scaling();
-        const qreal available = width - 2 * document()->documentMargin() -
-                                (format.leftMargin() + format.rightMargin() + format.textIndent()) * s -
-                                format.indent() * document()->indentWidth();
-        const qreal textWidth = qreal(block.length() - 1) * known->averageCharWidth;
-        if (available > 0 && textWidth > available)
-            lines = int(std::ceil(textWidth / available));
-    }
-    return lines * toUnits(step);
+    const qreal textWidth = qreal(block.length() - 1) * format.averageCharWidth;
+    if (format.available > 0 && textWidth > format.available)
+        lines = int(std::ceil(textWidth / format.available));
+    return lines * format.step;
 }
 
 std::int32_t LazyDocumentLayout::layBlock(const QTextBlock& block, QTextLayout* layout) const
@@ -276,7 +298,7 @@ void LazyDocumentLayout::noteSizeChange() const
     const QSizeF size = documentSize();
     if (size == m_lastSize)
         return;
-    if (!m_drawing) {
+    if (!m_drawing && !m_painting) {
         m_lastSize = size;
         emit const_cast<LazyDocumentLayout*>(this)->documentSizeChanged(size);
         return;
@@ -355,10 +377,18 @@ int LazyDocumentLayout::measuredBlockCount() const
 
 void LazyDocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
 {
-    (void)charsRemoved;
     QTextDocument* doc = document();
-    // Fonts may have changed with the formats.
+    // The whole document "changed" with nothing in it changed: a property of
+    // the document's was set. Set to what it was (a text edit taking the
+    // document sets its page size), nothing moves.
+    const Page page = pageNow();
+    const bool whole = from == 0 && charsRemoved == 0 && charsAdded == doc->characterCount();
+    if (whole && page == m_page && int(m_metrics.size()) == doc->blockCount() && !m_metrics.empty())
+        return;
+    m_page = page;
+    // Fonts, the page and the formats may have changed.
     m_fonts.clear();
+    m_estimates.clear();
     const int oldCount = int(m_metrics.size());
     const int newCount = doc->blockCount();
     const int end = std::clamp(from + charsAdded, 0, doc->characterCount() - 1);
@@ -408,11 +438,11 @@ void LazyDocumentLayout::documentChanged(int from, int charsRemoved, int charsAd
     // The block after the range takes its gap from the range's last block.
     const bool eager = added <= kEagerBlocks;
     QTextBlock block = doc->findBlockByNumber(first);
-    QTextBlockFormat previous = block.previous().isValid() ? block.previous().blockFormat() : QTextBlockFormat();
+    qreal previousBottom = block.previous().isValid() ? block.previous().blockFormat().bottomMargin() : 0.0;
     const int stop = std::min(last + 1, newCount - 1);
     for (int n = first; n <= stop && block.isValid(); ++n, block = block.next()) {
-        const QTextBlockFormat format = block.blockFormat();
-        m_metrics[n].gap = gapAbove(format, &previous, n == 0);
+        const FormatEstimate format = estimateFor(block);
+        m_metrics[n].gap = gapAbove(format, previousBottom, n == 0);
         if (n <= last) {
             if (eager) {
                 // Laid out for drawing; the block's own layout is made when
@@ -422,10 +452,10 @@ void LazyDocumentLayout::documentChanged(int from, int charsRemoved, int charsAd
                 m_state[n] = Measured;
                 m_drawn[n] = std::move(drawn);
             } else {
-                m_metrics[n].advance = estimateAdvance(block);
+                m_metrics[n].advance = estimateAdvance(block, format);
             }
         }
-        previous = format;
+        previousBottom = format.bottomMargin;
     }
     if (delta == 0 && oldCount > 0 && added <= kInPlaceBlocks) {
         // The same blocks: only their slots change, as restyling does many
@@ -585,6 +615,43 @@ QRectF LazyDocumentLayout::blockBoundingRect(const QTextBlock& block) const
     ensureLaidOut(block);
     const QTextLayout* layout = block.layout();
     return QRectF(layout->position(), layout->boundingRect().size());
+}
+
+QTextBlock LazyDocumentLayout::blockAtY(qreal y) const
+{
+    if (m_metrics.empty())
+        return QTextBlock();
+    return document()->findBlockByNumber(blockAt(std::max<qint64>(toUnits(y), 0)));
+}
+
+bool LazyDocumentLayout::suits(const QTextDocument& document)
+{
+    if (!document.rootFrame()->childFrames().isEmpty())
+        return false;
+    const QTextOption::WrapMode wrap = document.defaultTextOption().wrapMode();
+    if (wrap == QTextOption::NoWrap || wrap == QTextOption::ManualWrap)
+        return false;
+    // Formats are shared between blocks: a few hundred to read for megabytes.
+    const QList<QTextFormat> formats = document.allFormats();
+    for (const QTextFormat& format : formats) {
+        // Code bands are drawn over the width of their lines' backgrounds.
+        if (format.isCharFormat() && format.hasProperty(QTextFormat::BackgroundBrush))
+            return false;
+        if (!format.isBlockFormat())
+            continue;
+        const QTextBlockFormat block = format.toBlockFormat();
+        if (block.nonBreakableLines() || block.hasProperty(QTextFormat::BackgroundBrush) ||
+            block.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
+            return false;
+    }
+    return true;
+}
+
+LazyDocumentLayout* LazyDocumentLayout::of(const QTextDocument* document)
+{
+    // Not through documentLayout(): that makes Qt's layout where there is
+    // none yet, on the document's thread, as a worker's document has none.
+    return document ? document->findChild<LazyDocumentLayout*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 } // namespace velm

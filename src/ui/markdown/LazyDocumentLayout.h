@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QAbstractTextDocumentLayout>
+#include <QFont>
 #include <QHash>
+#include <QTextOption>
 
 #include <cstdint>
 #include <memory>
@@ -39,6 +41,21 @@ public:
     /// Lays the block out first, so its lines can be read right after.
     QRectF blockBoundingRect(const QTextBlock& block) const override;
 
+    /// The block whose place (with the space above its lines) holds the
+    /// document's `y`, found without laying blocks out.
+    QTextBlock blockAtY(qreal y) const;
+    /// Whether `document` looks the same under this layout as under Qt's:
+    /// no tables or frames, no backgrounds or rules, no paragraphs
+    /// that do not wrap (they widen Qt's document), and wrapped lines.
+    static bool suits(const QTextDocument& document);
+    /// The lazy layout of `document`, if it has one.
+    static LazyDocumentLayout* of(const QTextDocument* document);
+
+    /// While an editor paints around the text (and lays out what it shows),
+    /// a new size is told once the paint is over: the editor answers it by
+    /// resizing itself.
+    void setPainting(bool painting) { m_painting = painting; }
+
     /// Blocks whose lines are held now, in their own layouts or for drawing.
     int heldBlockCount() const { return int(m_held.size() + m_drawn.size()); }
     /// Whether lines of `block` are held, in its own layout or for drawing.
@@ -67,10 +84,38 @@ private:
         qreal averageCharWidth = 0;
     };
 
+    // What estimating a block needs of its formats.
+    struct FormatEstimate {
+        qreal topMargin = 0;
+        qreal bottomMargin = 0;
+        std::int32_t step = 0; // one line's height
+        qreal available = 0;   // the lines' width; 0 where they do not wrap
+        qreal averageCharWidth = 0;
+    };
+
+    // What every block's place depends on besides its own text and formats.
+    struct Page {
+        QSizeF size;
+        QFont font;
+        qreal margin = 0;
+        qreal indentWidth = 0;
+        QTextOption::WrapMode wrap = QTextOption::WrapAtWordBoundaryOrAnywhere;
+        Qt::Alignment alignment;
+        Qt::LayoutDirection direction = Qt::LayoutDirectionAuto;
+        QTextOption::Flags flags;
+        QList<QTextOption::Tab> tabs;
+        qreal tabStop = 0;
+        const QPaintDevice* device = nullptr;
+        qreal scaling = 1;
+        bool operator==(const Page&) const = default;
+    };
+    Page pageNow() const;
+
     qreal pageWidth() const;
     qreal scaling() const;
-    std::int32_t gapAbove(const QTextBlockFormat& format, const QTextBlockFormat* previous, bool first) const;
-    std::int32_t estimateAdvance(const QTextBlock& block) const;
+    FormatEstimate estimateFor(const QTextBlock& block) const;
+    std::int32_t gapAbove(const FormatEstimate& format, qreal previousBottomMargin, bool first) const;
+    std::int32_t estimateAdvance(const QTextBlock& block, const FormatEstimate& format) const;
     /// Lays `block` out into `layout` and returns its lines' total height.
     std::int32_t layBlock(const QTextBlock& block, QTextLayout* layout) const;
     std::unique_ptr<QTextLayout> makeDrawingLayout(const QTextBlock& block) const;
@@ -97,9 +142,12 @@ private:
     mutable std::vector<int> m_held;                                       // block numbers whose own layouts hold lines
     mutable std::unordered_map<int, std::unique_ptr<QTextLayout>> m_drawn; // by block number
     mutable QHash<int, FontEstimate> m_fonts;                              // by character format index
+    mutable QHash<quint64, FormatEstimate> m_estimates;                    // by block and character format index
+    Page m_page;
     mutable QSizeF m_lastSize;
     mutable bool m_sizeSignalQueued = false;
     mutable bool m_drawing = false;
+    bool m_painting = false;
     mutable bool m_positionsStale = false;
 };
 
