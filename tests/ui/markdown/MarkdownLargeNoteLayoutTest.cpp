@@ -6,9 +6,11 @@
 #include "ui/markdown/LazyDocumentLayout.h"
 #include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
+#include "ui/markdown/MarkdownFindController.h"
 #include "ui/markdown/MarkdownTextEdit.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QDir>
 #include <QImage>
 #include <QScrollBar>
@@ -194,4 +196,45 @@ TEST(MarkdownLargeNoteLayout, ALargeNoteOnTheLazyLayoutShowsAndEditsAsOnQts)
     ASSERT_EQ(untyped.count(u"- [x] open task 0\n"_s), 1) << "the task box clicked was not checked";
     untyped.replace(u"- [x] open task 0\n"_s, u"- [ ] open task 0\n"_s);
     EXPECT_TRUE(untyped == note) << "the saved note differs from the opened one beyond what was done";
+
+    // Found far down: the match is brought into view and marked alike, and
+    // a screen reader reads letters as wide as they are drawn.
+    for (Editor* e : {&lazy, &qt})
+        ASSERT_EQ(e->widget->find().runQuery(u"Heading 543"_s, 0), 1);
+    EXPECT_GT(lazy.widget->verticalScrollBar()->value(), 0) << "the match was not brought into view";
+    EXPECT_TRUE(sameView(lazy, qt, "with a match far down"));
+    // Offsets of the text read aloud: hidden markers and breaks are not in it.
+    const auto accessible = [](Editor& e) {
+        QAccessibleInterface* text = QAccessible::queryAccessibleInterface(&e.edit());
+        return text ? text->textInterface() : nullptr;
+    };
+    ASSERT_NE(accessible(lazy), nullptr);
+    const QString read = accessible(lazy)->text(0, accessible(lazy)->characterCount());
+    ASSERT_EQ(read, accessible(qt)->text(0, accessible(qt)->characterCount()));
+    const auto letter = [&](Editor& e, int offset) {
+        return accessible(e)->characterRect(offset).translated(-e.widget->viewport()->mapToGlobal(QPoint(0, 0)));
+    };
+    // The text read is a window around the caret, still at the start: a
+    // heading there, shown once and let go of since, and the one found.
+    const int above = int(read.indexOf(u"Heading 10"_s));
+    const int shown = int(read.indexOf(u"Heading 543"_s));
+    ASSERT_GT(above, 0);
+    for (int i = 0; i < 10; i += 3) {
+        SCOPED_TRACE(testing::Message() << "the letter " << i << " of the headings");
+        EXPECT_EQ(letter(lazy, above + i).size(), letter(qt, above + i).size());
+        if (shown >= 0) {
+            EXPECT_EQ(letter(lazy, shown + i), letter(qt, shown + i));
+        }
+    }
+    // The first link, let go of as well, covers its words.
+    const auto firstLink = [](Editor& e) {
+        QAccessibleInterface* editor = QAccessible::queryAccessibleInterface(&e.edit());
+        for (int i = 0; editor && i < editor->childCount(); ++i) {
+            if (QAccessibleInterface* child = editor->child(i); child && child->role() == QAccessible::Link)
+                return child->rect().size();
+        }
+        return QSize();
+    };
+    EXPECT_FALSE(firstLink(lazy).isEmpty()) << "no link read where it is drawn";
+    EXPECT_EQ(firstLink(lazy), firstLink(qt));
 }
