@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <utility>
+
 namespace velm::test {
 
 MeetingNotesServer::MeetingNotesServer(QString notes) : m_notes(std::move(notes))
@@ -29,7 +31,19 @@ LoopbackHttpServer::Response MeetingNotesServer::answer(const LoopbackHttpServer
                                                            {QStringLiteral("message"), message},
                                                            {QStringLiteral("finish_reason"), QStringLiteral("stop")}}}},
     };
-    return LoopbackHttpServer::json(QJsonDocument(completion).toJson(QJsonDocument::Compact));
+    LoopbackHttpServer::Response response =
+        LoopbackHttpServer::json(QJsonDocument(completion).toJson(QJsonDocument::Compact));
+    if (m_holding)
+        response.deferred = [this](std::function<void()> send) { m_held.push_back(std::move(send)); };
+    return response;
+}
+
+void MeetingNotesServer::release()
+{
+    m_holding = false;
+    // An answer whose asker went away is sent to nobody.
+    for (const auto& send : std::exchange(m_held, {}))
+        send();
 }
 
 QString MeetingNotesServer::describe() const

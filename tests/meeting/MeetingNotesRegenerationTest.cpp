@@ -21,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <semaphore>
+#include <stop_token>
+
 using namespace velm;
 using namespace velm::test;
 
@@ -185,3 +188,33 @@ TEST_F(MeetingNotesRegenerationTest, FailedModelStoresNothingAndTellsTheUser)
 }
 
 } // namespace
+
+// Notes given up after they were written, while their change of the file
+// waits behind another: the change chosen instead, queued after them, is
+// what the file ends with.
+TEST_F(MeetingNotesRegenerationTest, NotesGivenUpWhileTheirStoreWaitsAreLeftOutOfTheFile)
+{
+    for (const QString& key : {QStringLiteral("standup"), QStringLiteral("default")}) {
+        SCOPED_TRACE(key.toStdString());
+        std::binary_semaphore held{0};
+        auto holding = m_history.updateMeetingMetadata(m_recording, [&](RecordingMetadata&) { held.acquire(); });
+        m_runner.pieces = {"# Given up\n", "Notes nobody wants any more.\n"};
+        std::stop_source stop;
+        MeetingNotesRegeneration::Request request{m_recording, key, meetingTranscript(), {}, stop.get_token()};
+        const int generations = m_runner.generations;
+        auto regenerating = m_regeneration.regenerate(std::move(request));
+        EXPECT_EQ(m_runner.generations, generations + 1) << "the notes were not written before their store";
+        stop.request_stop();
+        auto choosing = m_history.updateMeetingMetadata(
+            m_recording, HistoryManager::setCurrentTemplate(QStringLiteral("sales"), QStringLiteral("Sales")));
+        held.release();
+        EXPECT_TRUE(waitForValue(std::move(holding)));
+        waitForValue(std::move(regenerating));
+        EXPECT_TRUE(waitForValue(std::move(choosing)));
+
+        const RecordingMetadata metadata = stored();
+        EXPECT_EQ(metadata.templateKey, "sales");
+        EXPECT_FALSE(metadata.templateSummary(QStringLiteral("standup")).has_value());
+        EXPECT_NE(metadata.llmResult, "Notes nobody wants any more.");
+    }
+}

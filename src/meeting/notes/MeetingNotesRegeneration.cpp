@@ -59,8 +59,13 @@ QCoro::Task<std::optional<MeetingSummaryOutput>> MeetingNotesRegeneration::regen
         if ((!stored.title || stored.title->isEmpty()) && !title.isEmpty())
             stored.title = title;
     };
+    // Given up while the file waited its turn, the notes stay out of it: the
+    // change the user chose instead may already be queued behind them.
+    const std::stop_token cancel = request.cancel;
     if (builtIn) {
         auto saving = m_deps.history.updateMeetingMetadata(request.recording, [=](RecordingMetadata& stored) {
+            if (cancel.stop_requested())
+                return;
             fillEmptyTitle(stored);
             stored.llmResult = output.summaryBody;
             stored.applySummaryOutput(output);
@@ -68,7 +73,7 @@ QCoro::Task<std::optional<MeetingSummaryOutput>> MeetingNotesRegeneration::regen
         co_await std::move(saving);
         // The built-in notes become the ones shown, so the history list and
         // the window agree on which notes the meeting has.
-        if (metadata.templateKey) {
+        if (metadata.templateKey && !cancel.stop_requested()) {
             auto selecting = m_deps.history.updateMeetingMetadata(
                 request.recording, HistoryManager::setCurrentTemplate(std::nullopt, std::nullopt));
             co_await std::move(selecting);
@@ -85,6 +90,8 @@ QCoro::Task<std::optional<MeetingSummaryOutput>> MeetingNotesRegeneration::regen
         stored.languageModelProcessingTime = output.processingTime;
         stored.createdAt = formatRecordingDate(QDateTime::currentDateTimeUtc());
         auto saving = m_deps.history.updateMeetingMetadata(request.recording, [=](RecordingMetadata& metadata) {
+            if (cancel.stop_requested())
+                return;
             fillEmptyTitle(metadata);
             metadata.upsertTemplateSummary(stored);
             metadata.templateKey = stored.templateKey;

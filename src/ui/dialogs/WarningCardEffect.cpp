@@ -12,15 +12,17 @@ namespace velm {
 
 namespace {
 
-/// Blur levels are drawn in quarter-point steps, each computed once per
-/// entrance or exit.
+/// Blur levels are drawn in quarter-point steps, each computed once for a
+/// picture of the card.
 constexpr qreal kBlurStep = 0.25;
 
 QImage blurred(const QImage& source, qreal radiusPixels)
 {
     // Qt's blur is only reachable as an effect: one item in a scene.
-    QImage devicePixels = source;
-    devicePixels.setDevicePixelRatio(1);
+    // Device pixels one to one; changing the ratio of the shared picture
+    // would copy it first.
+    const QImage devicePixels(source.constBits(), source.width(), source.height(), source.bytesPerLine(),
+                              source.format());
     QGraphicsScene scene;
     auto* item = scene.addPixmap(QPixmap::fromImage(devicePixels));
     auto* blur = new QGraphicsBlurEffect;
@@ -44,6 +46,17 @@ WarningCardEffect::WarningCardEffect(QObject* parent) : QGraphicsEffect(parent) 
 void WarningCardEffect::setShown(qreal shown)
 {
     m_shown = std::clamp(shown, 0.0, 1.0);
+    // At rest or hidden the card may change; the next motion takes it anew.
+    if (m_shown >= 1 || m_shown <= 0) {
+        m_source = QImage();
+        m_faded = QImage();
+    }
+    update();
+}
+
+void WarningCardEffect::retakeCard()
+{
+    m_source = QImage();
     update();
 }
 
@@ -56,6 +69,7 @@ void WarningCardEffect::setReducedMotion(bool reduced)
 void WarningCardEffect::sourceChanged(ChangeFlags flags)
 {
     m_source = QImage();
+    m_blurredSource = QImage();
     m_blurred.clear();
     QGraphicsEffect::sourceChanged(flags);
 }
@@ -64,9 +78,6 @@ void WarningCardEffect::draw(QPainter* painter)
 {
     if (m_shown >= 1) {
         drawSource(painter);
-        // The card may change while at rest; the next entrance takes it anew.
-        m_source = QImage();
-        m_blurred.clear();
         return;
     }
     if (m_shown <= 0)
@@ -78,7 +89,13 @@ void WarningCardEffect::draw(QPainter* painter)
             return;
         m_source = source.toImage();
         m_sourceScale = painter->device()->devicePixelRatioF();
-        m_blurred.clear();
+        // The levels stay good while the card looks the same (the same
+        // warning shown again, an exit after its entrance); any change of
+        // text, size, theme or scale makes them anew.
+        if (m_source != m_blurredSource || m_source.devicePixelRatio() != m_blurredSource.devicePixelRatio()) {
+            m_blurred.clear();
+            m_blurredSource = m_source;
+        }
     }
     const QPoint offset = m_sourceOffset;
     const qreal ratio = m_source.devicePixelRatio();
@@ -91,8 +108,22 @@ void WarningCardEffect::draw(QPainter* painter)
             found = m_blurred.insert(level, blurred(m_source, blur * ratio * 2));
         image = *found;
     }
+    // Qt blends a scaled picture with a constant opacity pixel by pixel at
+    // several times the cost of a plain scaled blend; fading the picture
+    // first, in one straight pass, gives the same pixels.
+    if (m_faded.size() != image.size())
+        m_faded = QImage(image.size(), QImage::Format_ARGB32_Premultiplied);
+    m_faded.fill(Qt::transparent);
+    {
+        // The picture's pixels one to one, without the copy that changing
+        // the ratio of a shared image makes.
+        const QImage plain(image.constBits(), image.width(), image.height(), image.bytesPerLine(), image.format());
+        QPainter fade(&m_faded);
+        fade.setOpacity(painter->opacity() * m_shown);
+        fade.drawImage(0, 0, plain);
+    }
     painter->save();
-    painter->setOpacity(painter->opacity() * m_shown);
+    painter->setOpacity(1);
     painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
     const QRectF target(QPointF(offset), QSizeF(image.size()) / ratio);
     const qreal scale = m_reducedMotion ? 1 : kHiddenScale + (1 - kHiddenScale) * m_shown;
@@ -100,7 +131,7 @@ void WarningCardEffect::draw(QPainter* painter)
     painter->translate(centre);
     painter->scale(scale, scale);
     painter->translate(-centre);
-    painter->drawImage(target, image);
+    painter->drawImage(target, m_faded);
     painter->restore();
 }
 

@@ -62,6 +62,7 @@ void WarningModalOverlay::stateChanged()
             });
         } else {
             m_card->setConfig(*config);
+            m_effect->retakeCard();
         }
         m_effect->setReducedMotion(ReducedMotion::shared().isOn());
         placeCard();

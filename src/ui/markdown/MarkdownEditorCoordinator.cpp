@@ -713,6 +713,11 @@ void MarkdownEditorCoordinator::syncStoredText()
     QString stored;
     if (m_configuration.rawSourceMode) {
         stored = m_shadowText;
+    } else if (!m_shadowText.contains(u"[[")) {
+        // Without links the stored form is the shown text: shared, not
+        // copied, so a long note is held once and not once more per form.
+        m_links.clear();
+        stored = m_shadowText;
     } else {
         WikiLinkService::Conversion conversion = WikiLinkService::storageText(
             m_shadowText, m_links,

@@ -1,5 +1,6 @@
 #include "ui/markdown/MarkdownEditorWidget.h"
 
+#include "ui/kit/KitAccessibility.h"
 #include "ui/markdown/BottomOverscroll.h"
 #include "ui/markdown/MarkdownCommands.h"
 #include "ui/markdown/MarkdownEditorCoordinator.h"
@@ -301,9 +302,13 @@ void MarkdownEditorWidget::followTextEdit(MarkdownTextEdit* previous, MarkdownTe
     if (focused) {
         current->setFocus(Qt::OtherFocusReason);
     }
+    // A kept edit holds a note no longer shown: screen readers must not
+    // come upon it beside the one shown, until it is shown again.
+    KitAccessibility::setCovered(current, false);
     if (previous) {
         previous->removeWideTableOverlays();
         previous->hide();
+        KitAccessibility::setCovered(previous, true);
     }
     m_coordinator->mentions().dismiss();
     emit textEditChanged(current);

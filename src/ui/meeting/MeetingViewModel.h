@@ -316,6 +316,9 @@ public:
         return m_summaryStatus == SummaryStatus::processing || m_isStreamingSummary || m_locked ||
                m_regenerationID.has_value();
     }
+    /// Whether a template chosen now is taken: nothing is being written, or
+    /// what is being written is notes written again, which give way to it.
+    bool canChangeTemplate() const { return !isSummaryBusy() || m_regenerationID.has_value(); }
 
     // Lifecycle.
     void resetForLiveMeeting();
@@ -366,10 +369,14 @@ public:
     /// Drops a running regeneration (the shown text stays).
     void cancelSummaryRegeneration();
 
-    // Templates and regeneration.
+    // Templates and regeneration. Each of the three first gives up notes
+    // being written again, as if they had failed (see canChangeTemplate).
     void selectTemplate(const std::optional<QString>& key);
     void generateTemplateSummary(const QString& key);
     void regenerateSummary();
+    /// Gives up the notes being written again: nothing of them is stored or
+    /// shown, and the window shows what it showed before they were asked for.
+    void abandonRegeneration();
     /// Writes the shown meeting's notes again with a template; `onFailure`
     /// when no notes came of it, `onComplete` with the output when they did.
     void regenerate(const QString& templateKey, std::function<void()> onFailure,
@@ -646,6 +653,8 @@ private:
     int m_mentionGeneration = 0;
     int m_mentionIndexGeneration = -1;
     std::shared_ptr<std::stop_source> m_regenerationStop;
+    /// What puts back the window's state from before the running regeneration.
+    std::function<void()> m_regenerationUndo;
     std::shared_ptr<const RecordingMetadata> m_knownNameSource;
     std::vector<MentionRename> m_renamesAwaitingNames;
     /// Bumped by every reload of the speakers and every load; an older reload does nothing.

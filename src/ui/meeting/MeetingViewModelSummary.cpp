@@ -195,6 +195,7 @@ void MeetingViewModel::cancelSummaryRegeneration()
         m_regenerationStop->request_stop();
         m_regenerationStop.reset();
     }
+    m_regenerationUndo = nullptr;
     setRegenerationID(std::nullopt);
     stopSummaryReveal();
     m_streamingSummaryRestore.reset();

@@ -15,8 +15,9 @@ namespace velm {
 
 void MeetingViewModel::selectTemplate(const std::optional<QString>& key)
 {
-    if (isSummaryBusy())
+    if (!canChangeTemplate())
         return;
+    abandonRegeneration();
     if (m_isPresentationOnly) {
         setDisplayedTemplateKey(key);
         const QString text = presentationSummary ? presentationSummary(key) : m_session.summaryBody;
@@ -67,8 +68,9 @@ void MeetingViewModel::selectTemplate(const std::optional<QString>& key)
 
 void MeetingViewModel::regenerateSummary()
 {
-    if (isSummaryBusy())
+    if (!canChangeTemplate())
         return;
+    abandonRegeneration();
     if (m_displayedTemplateKey && !m_displayedTemplateKey->isEmpty()) {
         generateTemplateSummary(*m_displayedTemplateKey);
         return;
@@ -84,6 +86,8 @@ void MeetingViewModel::generateTemplateSummary(const QString& key)
 {
     if (!m_services.templates)
         return;
+    // Taken before the template shown is read: it is the one from before.
+    abandonRegeneration();
     const auto chosen = m_services.templates->templateForKey(key);
     if (!chosen)
         return;
@@ -135,9 +139,29 @@ void MeetingViewModel::regenerate(const QString& templateKey, std::function<void
     // shown notes and be overwritten by them: those edits wait.
     m_edits->hold(m_reviewRecording->folderPath, m_displayedTemplateKey);
     m_regenerationStop = std::make_shared<std::stop_source>();
+    m_regenerationUndo = onFailure;
     auto running = runRegeneration(id, templateKey, transcript, *m_reviewRecording, m_regenerationStop,
                                    std::move(onFailure), std::move(onComplete));
     QCoro::connect(std::move(running), this, [] {});
+}
+
+void MeetingViewModel::abandonRegeneration()
+{
+    if (!m_regenerationID)
+        return;
+    // Its run, when it ends, sees another regeneration or none and stores
+    // nothing. The edits it held back are no longer replaced: they are stored.
+    if (m_regenerationStop)
+        m_regenerationStop->request_stop();
+    m_regenerationStop.reset();
+    setRegenerationID(std::nullopt);
+    m_edits->release(false);
+    restoreStreamedSummary();
+    cancel(m_completionTask);
+    setAuroraCompleting(false);
+    endSummaryProcessing();
+    if (const auto undo = std::exchange(m_regenerationUndo, nullptr))
+        undo();
 }
 
 QCoro::Task<void>
@@ -177,6 +201,7 @@ MeetingViewModel::runRegeneration(QUuid id, QString templateKey, QString transcr
             m_edits->release(false);
         co_return;
     }
+    m_regenerationUndo = nullptr;
     if (stop->stop_requested() || !m_reviewRecording || m_reviewRecording->id != recording.id) {
         setRegenerationID(std::nullopt);
         restoreStreamedSummary();

@@ -11,7 +11,10 @@
 //   saved      that key to meta.json holding it;
 //   key stall  the longest _NET_WM_PING unanswered from the key to it saved;
 //   held       the resident memory after the key over the Meetings page's,
-//              in times the size of meta.json.
+//              in times the size of meta.json;
+//   settled    the same once it has stopped changing: the window lays a
+//              long note out in the background, and lets go of what that
+//              took only at its end.
 // Then calendar folders of many small .ics files: the launch to the nudge of
 // the one event starting soon, against a folder of that one file.
 // Nothing generated is kept. Run by hand or through scripts/bench:
@@ -50,6 +53,10 @@ constexpr int kOpenTimeoutMs = 20'000;
 constexpr int kKeyTimeoutMs = 20'000;
 constexpr int kSavedTimeoutMs = 10'000;
 constexpr int kSettleMs = 3000;
+// Resident memory is settled once it stayed within this for this long.
+constexpr double kSettledWithinMb = 1;
+constexpr int kSettledForMs = 2000;
+constexpr int kSettledTimeoutMs = 60'000;
 
 struct Row {
     const char* name;
@@ -132,6 +139,30 @@ double statusMb(qint64 pid, const char* field)
     return NAN;
 }
 
+/// VmRSS in MB once it has stayed within kSettledWithinMb for kSettledForMs; NAN if it never did.
+double settledResidentMb(qint64 pid)
+{
+    double low = statusMb(pid, "VmRSS:"), high = low;
+    qint64 since = monotonicNs();
+    double settled = NAN;
+    waitUntil(
+        [&] {
+            const double now = statusMb(pid, "VmRSS:");
+            low = std::min(low, now);
+            high = std::max(high, now);
+            if (high - low > kSettledWithinMb) {
+                low = high = now;
+                since = monotonicNs();
+            } else if (monotonicNs() - since >= qint64(kSettledForMs) * 1'000'000) {
+                settled = now;
+                return true;
+            }
+            return false;
+        },
+        kSettledTimeoutMs);
+    return settled;
+}
+
 void printMissed(const std::string& name, const char* what)
 {
     std::printf("%s: %s\n", name.c_str(), what);
@@ -154,6 +185,7 @@ void benchRow(DictationDesktop& desktop, const Row& row)
         bench::benchAtMost(saved.c_str(), NAN, "ms", 2000);
         bench::benchBelow(("meeting-open-key-stall-" + name).c_str(), NAN, "ms", 100);
         bench::benchAtMost(("meeting-open-held-over-file-" + name).c_str(), NAN, "x", 10);
+        bench::benchAtMost(("meeting-open-held-settled-over-file-" + name).c_str(), NAN, "x", 10);
     };
     RecordingMetadata metadata = shortMeeting(QStringLiteral("Big meeting"));
     row.fill(metadata);
@@ -297,6 +329,10 @@ void benchRow(DictationDesktop& desktop, const Row& row)
     std::printf("%s: longest stall after the key %.0f ms\n", row.name, keyStallMs);
     bench::benchBelow(("meeting-open-key-stall-" + name).c_str(), stored ? keyStallMs : NAN, "ms", 100);
     bench::benchAtMost(("meeting-open-held-over-file-" + name).c_str(), heldMb / fileMb, "x", 10);
+    const double settledMb = settledResidentMb(app.processId()) - listedMb;
+    std::printf("%s: resident %.0f MB over the Meetings page once settled (%.1f times meta.json)\n", row.name,
+                settledMb, settledMb / fileMb);
+    bench::benchAtMost(("meeting-open-held-settled-over-file-" + name).c_str(), settledMb / fileMb, "x", 10);
     probe.stop();
     app.stop();
 }

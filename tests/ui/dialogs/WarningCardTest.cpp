@@ -8,6 +8,7 @@
 #include "ui/kit/KitColors.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -230,4 +231,61 @@ TEST(WarningCardEffect, HalfwayTheCardIsFadedSmallerAndSoftUnlessMotionIsReduced
     EXPECT_NEAR(reduced.pixelColor(10, 60).alphaF(), 0.5, 0.03);
     EXPECT_LT(moving.pixelColor(10, 60).alphaF(), 0.2);
     EXPECT_EQ(reduced.pixelColor(9, 60).alpha(), 0);
+}
+
+// Where the card is not blurred, a frame is its picture faded, scaled about
+// its centre and drawn without smoothing onto what lies below: pixel for
+// pixel, at one and two pixels a point, on an opaque and a clear stage.
+TEST(WarningCardEffect, AFrameIsThePictureFadedAndScaledPixelForPixel)
+{
+    const struct {
+        bool reduced;
+        qreal shown;
+    } frames[] = {{true, 0.1}, {true, 0.35}, {true, 0.5}, {true, 0.8}, {false, 0.94}, {false, 0.97}, {false, 0.99}};
+    const auto stageImage = [](QWidget& stage, qreal ratio) {
+        QImage image(stage.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        stage.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        return image;
+    };
+    for (const bool opaque : {true, false}) {
+        for (const qreal ratio : {1.0, 2.0}) {
+            for (const auto& frame : frames) {
+                SCOPED_TRACE(testing::Message() << (opaque ? "opaque" : "clear") << " stage, ratio " << ratio
+                                                << ", shown " << frame.shown << (frame.reduced ? ", reduced" : ""));
+                QWidget stage;
+                stage.resize(460, 320);
+                stage.setPalette(test::paletteFor(ColorScheme::light));
+                stage.setAutoFillBackground(opaque);
+                auto* card = new WarningModalView(WarningConfig::lidClosed(), true, &stage);
+                card->move(17, 9);
+                QImage picture(card->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+                picture.setDevicePixelRatio(ratio);
+                picture.fill(Qt::transparent);
+                card->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+
+                auto* effect = new WarningCardEffect(card);
+                effect->setReducedMotion(frame.reduced);
+                effect->setShown(frame.shown);
+                card->setGraphicsEffect(effect);
+                const QImage painted = stageImage(stage, ratio);
+
+                card->hide();
+                QImage expected = stageImage(stage, ratio);
+                QPainter painter(&expected);
+                painter.setOpacity(frame.shown);
+                const QRectF target(card->geometry());
+                const qreal scale = frame.reduced ? 1
+                                                  : WarningCardEffect::kHiddenScale +
+                                                        (1 - WarningCardEffect::kHiddenScale) * frame.shown;
+                painter.translate(target.center());
+                painter.scale(scale, scale);
+                painter.translate(-target.center());
+                painter.drawImage(target, picture);
+                painter.end();
+                EXPECT_TRUE(painted == expected);
+            }
+        }
+    }
 }

@@ -3,18 +3,21 @@
 #include "support/AccessibilityAudit.h"
 #include "support/EventLoop.h"
 #include "ui/dialogs/WarningCardButton.h"
+#include "ui/dialogs/WarningCardEffect.h"
 #include "ui/dialogs/WarningModalOverlay.h"
 #include "ui/dialogs/WarningModalView.h"
 #include "ui/dialogs/WarningState.h"
 #include "ui/dialogs/WarningWindowController.h"
 #include "ui/kit/CompositorStatus.h"
-#include "ui/kit/KitAccessibility.h"
 #include "ui/kit/ContinuousRoundedRect.h"
+#include "ui/kit/KitAccessibility.h"
 #include "ui/kit/SettableCompositorWatch.h"
 
 #include <QApplication>
 #include <QTest>
 #include <QThread>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -251,6 +254,109 @@ TEST_F(WarningOverlayTest, AnEqualWarningChangesNothingButTheActions)
     EXPECT_EQ(secondRuns, 1);
 }
 
+namespace {
+
+/// The host as the window shows it at `shown` of each entrance frame, the
+/// card's motion drawn by its effect.
+QList<QImage> entranceFrames(QWidget& host, WarningModalOverlay& overlay)
+{
+    QList<QImage> frames;
+    auto* effect = static_cast<WarningCardEffect*>(overlay.card()->graphicsEffect());
+    effect->setEnabled(true);
+    for (const qreal shown : {0.1, 0.3, 0.7, 0.9}) {
+        effect->setShown(shown);
+        frames << host.grab().toImage();
+    }
+    effect->setShown(1);
+    effect->setEnabled(false);
+    return frames;
+}
+
+} // namespace
+
+// An overlay that has shown a card before paints the next entrance as a new
+// overlay does, whatever changed while it was at rest or hidden.
+TEST_F(WarningOverlayTest, AnEntranceShowsTheCardAsItIsNowAfterEachChange)
+{
+    const WarningConfig shortWarning = WarningConfig::deleteModelConfirmation(QStringLiteral("Base"));
+    const WarningConfig otherWarning = WarningConfig::deleteModelConfirmation(QStringLiteral("Tiny"));
+    const WarningConfig longWarning =
+        WarningConfig::deleteModelConfirmation(QStringLiteral("A model with a name long enough to need a wider card"));
+    const auto lightTheme = [](QWidget& host) { host.setPalette(AppearanceService::lightPalette()); };
+    const auto darkTheme = [](QWidget& host) { host.setPalette(AppearanceService::darkPalette()); };
+    const struct {
+        const char* change;
+        WarningConfig next;
+        std::function<void(QWidget&)> theme;
+    } changes[] = {
+        {"nothing", shortWarning, lightTheme},
+        {"another warning", otherWarning, lightTheme},
+        {"a larger card", longWarning, lightTheme},
+        {"the theme", shortWarning, darkTheme},
+    };
+    const auto presentAndRest = [&](WarningModalOverlay& overlay, const WarningConfig& config) {
+        state.present(config, false, {}, {});
+        return test::waitUntil([&] { return overlay.displayed() == config && overlay.shownAmount() == 1; }, 2000);
+    };
+    const auto dismiss = [&](WarningModalOverlay& overlay) {
+        state.dismiss();
+        return test::waitUntil([&] { return !overlay.displayed(); }, 2000);
+    };
+    for (const auto& row : changes) {
+        SCOPED_TRACE(row.change);
+        QList<QImage> again;
+        {
+            lightTheme(first);
+            WarningModalOverlay overlay(&first, state);
+            ASSERT_TRUE(presentAndRest(overlay, shortWarning));
+            entranceFrames(first, overlay);
+            ASSERT_TRUE(dismiss(overlay));
+            row.theme(first);
+            ASSERT_TRUE(presentAndRest(overlay, row.next));
+            again = entranceFrames(first, overlay);
+            ASSERT_TRUE(dismiss(overlay));
+        }
+        QList<QImage> fresh;
+        {
+            row.theme(second);
+            WarningModalOverlay overlay(&second, state);
+            ASSERT_TRUE(presentAndRest(overlay, row.next));
+            fresh = entranceFrames(second, overlay);
+            ASSERT_TRUE(dismiss(overlay));
+        }
+        ASSERT_EQ(again.size(), fresh.size());
+        for (int i = 0; i < fresh.size(); ++i)
+            EXPECT_TRUE(again[i] == fresh[i]) << "frame " << i;
+    }
+}
+
+// A warning that comes while the card moves is drawn from its next frame on,
+// not the picture the motion started with.
+TEST_F(WarningOverlayTest, AWarningThatComesWhileTheCardMovesIsDrawnAtOnce)
+{
+    const WarningConfig next = WarningConfig::deleteModelConfirmation(QStringLiteral("Tiny"));
+    QImage fresh;
+    {
+        WarningModalOverlay overlay(&second, state);
+        state.present(next, false, {}, {});
+        ASSERT_TRUE(test::waitUntil([&] { return overlay.shownAmount() == 1; }, 2000));
+        fresh = entranceFrames(second, overlay).value(1);
+        state.dismiss();
+        ASSERT_TRUE(test::waitUntil([&] { return !overlay.displayed(); }, 2000));
+    }
+    WarningModalOverlay overlay(&first, state);
+    state.present(WarningConfig::deleteModelConfirmation(QStringLiteral("Base")), false, {}, {});
+    ASSERT_TRUE(test::waitUntil([&] { return overlay.shownAmount() == 1; }, 2000));
+    auto* effect = static_cast<WarningCardEffect*>(overlay.card()->graphicsEffect());
+    effect->setEnabled(true);
+    effect->setShown(0.1);
+    first.grab();
+    state.present(next, false, {}, {});
+    ASSERT_TRUE(test::waitUntil([&] { return overlay.displayed() == next; }, 2000));
+    effect->setShown(0.3);
+    EXPECT_TRUE(first.grab().toImage() == fresh);
+}
+
 TEST_F(WarningOverlayTest, AWarningHeldBeforeTheOverlayExistsIsNotShown)
 {
     state.setConfig(WarningConfig::lidClosed());
@@ -275,7 +381,8 @@ TEST(WarningWindow, EveryKindPassesTheAccessibilityAuditInBothThemes)
             SCOPED_TRACE(kind.title.toStdString() + (dark ? ", dark" : ", light"));
             test::CountingAlertSound alert;
             WarningWindowController controller(alert, nullptr);
-            controller.show(kind, nullptr, [] {}, [] {});
+            controller.show(
+                kind, nullptr, [] {}, [] {});
             QWidget* window = controller.window();
             ASSERT_TRUE(window);
             ASSERT_TRUE(test::waitUntil([&] { return window->isVisible(); }));

@@ -258,6 +258,56 @@ TEST_F(MeetingViewModelTemplatesTest, TheTextTypedLastIsWhatTheFileHolds)
              ASSERT_TRUE(settled());
          },
          "Renamed, then closed", "typed before", "- Rewritten notes.", "- weekly body"},
+        {"a stored template chosen while another's notes are written",
+         [&](MeetingViewModel& model) {
+             m_runner.gate = std::make_shared<OneShotEvent>();
+             m_runner.pieces = {"# Generated\n", "- Standup notes.\n"};
+             model.setSummaryBody(QStringLiteral("- default notes edited"));
+             model.setPrivateNotes(QStringLiteral("typed before"));
+             const int generations = m_runner.generations;
+             model.selectTemplate(QStringLiteral("standup"));
+             advance(0.1);
+             ASSERT_EQ(m_runner.generations, generations + 1) << "the notes are not being written";
+             ASSERT_TRUE(model.isSummaryBusy());
+             ASSERT_TRUE(model.canChangeTemplate());
+             model.selectTemplate(QStringLiteral("weekly"));
+             EXPECT_EQ(model.displayedTemplateKey(), QString("weekly"));
+             EXPECT_EQ(model.session().summaryBody, "- weekly body");
+             EXPECT_FALSE(model.isSummaryBusy());
+             EXPECT_FALSE(model.locked());
+             model.setSummaryBody(QStringLiteral("- weekly notes edited"));
+             m_runner.gate->set();
+             ASSERT_TRUE(settled());
+             EXPECT_EQ(model.displayedTemplateKey(), QString("weekly"));
+             EXPECT_EQ(model.session().summaryBody, "- weekly notes edited");
+             ASSERT_TRUE(closeWindow());
+             EXPECT_FALSE(stored().templateSummary(QString("standup")).has_value()) << "given-up notes were stored";
+             EXPECT_EQ(stored().templateKey, "weekly");
+         },
+         "Planning", "typed before", "- default notes edited", "- weekly notes edited"},
+        {"notes asked for again while a template's are written",
+         [&](MeetingViewModel& model) {
+             m_runner.gate = std::make_shared<OneShotEvent>();
+             m_runner.pieces = {"# Generated\n", "- Rewritten notes.\n"};
+             model.setPrivateNotes(QStringLiteral("typed before"));
+             const int generations = m_runner.generations;
+             model.selectTemplate(QStringLiteral("standup"));
+             advance(0.1);
+             ASSERT_EQ(m_runner.generations, generations + 1) << "the notes are not being written";
+             ASSERT_TRUE(model.canChangeTemplate());
+             // Given up, the template's run puts the notes shown before back: written again, they are the default's.
+             model.regenerateSummary();
+             EXPECT_FALSE(model.displayedTemplateKey().has_value());
+             EXPECT_TRUE(model.isSummaryBusy());
+             m_runner.gate->set();
+             ASSERT_TRUE(settled());
+             EXPECT_EQ(model.session().summaryBody, "- Rewritten notes.");
+             EXPECT_FALSE(model.displayedTemplateKey().has_value());
+             ASSERT_TRUE(closeWindow());
+             EXPECT_FALSE(stored().templateSummary(QString("standup")).has_value()) << "given-up notes were stored";
+             EXPECT_FALSE(stored().templateKey.has_value());
+         },
+         "Planning", "typed before", "- Rewritten notes.", "- weekly body"},
         {"input method composing, then close",
          [&](MeetingViewModel& model) {
              pane = std::make_unique<MeetingPrivateNotesPane>(model, bus);

@@ -27,7 +27,7 @@ public:
     explicit MeetingTemplateButton(QWidget* parent = nullptr, std::function<double()> clock = {});
 
     /// The displayed template; `busy` while its summary is being generated
-    /// (dimmed and disabled).
+    /// (dimmed and disabled; enabled again, it stays dimmed).
     void setTemplate(const QString& icon, const QString& name, bool busy);
     void setMenuOpen(bool open);
     bool isMenuOpen() const { return m_menuOpen; }

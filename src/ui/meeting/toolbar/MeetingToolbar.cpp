@@ -182,8 +182,11 @@ void MeetingToolbar::refresh()
         stored = recording->metadata->templateName.value_or(QString());
     const auto display = MeetingTemplateMenu::display(m_model.displayedTemplateKey(), found, stored);
     m_templateButton->setTemplate(display.icon, display.name, m_model.isSummaryBusy());
-    // While the summary is being written the template menu refuses to open.
-    m_templateMenu->setEnabled(!m_model.isSummaryBusy());
+    // While the meeting's notes are being written the template menu refuses
+    // to open. Notes being written again give way to a template chosen: the
+    // button stays dimmed but opens the menu.
+    m_templateButton->setEnabled(m_model.canChangeTemplate());
+    m_templateMenu->setEnabled(m_model.canChangeTemplate());
     m_share->setEnabled(MeetingShareDraftBuilder::canShare(m_model.summaryStatus(), m_model.session()));
 
     if (status().ticks)
@@ -495,7 +498,7 @@ void MeetingToolbar::setUpMenus()
     PanelEnvironment& panels = m_ports.panels ? *m_ports.panels : PanelEnvironment::shared();
     m_templateMenu =
         new MeetingToolbarMenu(m_templateButton, MeetingToolbarMenu::Placement::leadingEdge, panels, 0, this);
-    m_templateMenu->canOpen = [this] { return !m_model.isSummaryBusy(); };
+    m_templateMenu->canOpen = [this] { return m_model.canChangeTemplate(); };
     m_templateMenu->makeContent = [this](PickerDragState& drag) { return makeTemplateMenu(drag, false); };
     m_templateMenu->choose = [this](const QVariant& key) { chooseTemplateRow(key.toString()); };
     connect(m_templateMenu, &MeetingToolbarMenu::openChanged, m_templateButton, &MeetingTemplateButton::setMenuOpen);
@@ -558,8 +561,7 @@ void MeetingToolbar::agentsChanged()
 void MeetingToolbar::chooseTemplateRow(const QString& key)
 {
     if (key == QLatin1String(MeetingTemplateMenu::kRegenerateKey)) {
-        if (!m_model.isSummaryBusy())
-            m_model.regenerateSummary();
+        m_model.regenerateSummary();
         return;
     }
     if (key == QLatin1String(MeetingTemplateMenu::kViewTemplatesKey) ||

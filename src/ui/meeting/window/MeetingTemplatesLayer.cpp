@@ -43,8 +43,9 @@ void MeetingTemplatesLayer::sync(bool allowed)
     const bool compact = MeetingTemplatesModal::isCompactIn(size());
     MeetingViewModel* model = &m_model;
     auto apply = [model](const QString& key) {
-        // A busy summary stays as it is; the card closes all the same.
-        if (!model->isSummaryBusy())
+        // The meeting's notes being written stay as they are; the card
+        // closes all the same. Notes being written again give way.
+        if (model->canChangeTemplate())
             model->generateTemplateSummary(key);
     };
     m_modal = new MeetingTemplatesModal(

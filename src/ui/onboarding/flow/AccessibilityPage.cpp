@@ -170,8 +170,8 @@ void AccessibilityPage::updateCards()
                 row.detail = tr("No accessibility settings program found");
             row.denied = !missing;
         }
-        if (row.detail != m_cards[index]->row().detail || row.denied != m_cards[index]->row().denied
-            || row.granted != m_cards[index]->row().granted)
+        if (row.detail != m_cards[index]->row().detail || row.denied != m_cards[index]->row().denied ||
+            row.granted != m_cards[index]->row().granted)
             m_cards[index]->setRow(row);
     }
 }
@@ -251,13 +251,21 @@ void AccessibilityPage::continueTapped()
     QPushButton* back = alert->addButton(tr("Go Back"), QMessageBox::RejectRole);
     back->setObjectName(QStringLiteral("goBack"));
     alert->setDefaultButton(anyway);
+    // Whichever answer closes it, the window manager may hand the keyboard
+    // to another window (openbox passes over windows kept out of the
+    // taskbar, as the onboarding is): the onboarding takes it back, and the
+    // focus is where the step puts it.
+    connect(alert, &QDialog::finished, this, [this] { window()->activateWindow(); });
     QPointer<AccessibilityPage> self(this);
     connect(anyway, &QPushButton::clicked, this, [self] {
         if (self && self->m_onComplete)
-            QMetaObject::invokeMethod(self, [self] {
-                if (self)
-                    self->m_onComplete();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                self,
+                [self] {
+                    if (self)
+                        self->m_onComplete();
+                },
+                Qt::QueuedConnection);
     });
     m_alert = alert;
     alert->open();

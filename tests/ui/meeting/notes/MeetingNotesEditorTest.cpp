@@ -614,3 +614,30 @@ TEST(MeetingNotesEditor, AnEditorHiddenInAWindowNotShownYetPreparesItsLongNoteOn
     EXPECT_TRUE(test::waitUntil([&] { return ready(*hidden); }, 60'000)) << "the note never came in once shown";
     EXPECT_EQ(hidden->editor().coordinator().lastSyncedText(), note);
 }
+
+TEST(MeetingNotesEditor, ANoteTypedIntoIsHeldOnceByTheEditorAndItsStoredForm)
+{
+    // A short note is styled on the spot, a long one prepared aside first.
+    for (const int lines : {20, 3000}) {
+        SCOPED_TRACE(lines);
+        velmomarkdown::LocalCommandBus bus;
+        const QString text = u"a short line of notes\n"_s.repeated(lines) + u"- a point\n**the last** line"_s;
+        MeetingNotesEditor editor(notes(text, u"held-once-%1"_s.arg(lines)), bus);
+        editor.resize(600, 400);
+        editor.show();
+        MarkdownTextEdit& edit = editor.editor().textEdit();
+        const MarkdownEditorCoordinator& coordinator = editor.editor().coordinator();
+        ASSERT_TRUE(test::waitUntil([&] { return !coordinator.isPreparingDocument() && !edit.isReadOnly(); }, 60'000));
+        edit.setFocus();
+        edit.setTextCursor(QTextCursor(edit.document()));
+        QTest::keyClick(&edit, Qt::Key_Q);
+        ASSERT_TRUE(test::waitUntil([&] { return editor.inputs().text == u"q"_s + text; }, 20'000));
+        // The text typed into and what is stored of it: one copy, not two.
+        EXPECT_TRUE(coordinator.displayText().isSharedWith(coordinator.lastSyncedText()));
+        EXPECT_TRUE(coordinator.displayText().isSharedWith(editor.inputs().text));
+
+        QTest::keyClick(&edit, Qt::Key_Backspace);
+        ASSERT_TRUE(test::waitUntil([&] { return editor.inputs().text == text; }, 20'000));
+        EXPECT_TRUE(coordinator.displayText().isSharedWith(editor.inputs().text));
+    }
+}
