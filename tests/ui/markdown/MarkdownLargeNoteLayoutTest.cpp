@@ -11,13 +11,16 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
+#include <QUndoStack>
 
 #include <gtest/gtest.h>
 
@@ -49,9 +52,15 @@ QString mixedNote()
 }
 
 struct Editor {
-    explicit Editor(const QString& note, bool lazy)
+    explicit Editor(const QString& note, bool lazy,
+                    std::shared_ptr<const velmomarkdown::SyntaxHighlighter> highlighter = nullptr,
+                    std::shared_ptr<const velmomarkdown::EmbeddedImageProvider> images = nullptr)
     {
         MarkdownEditorInputs in;
+        if (highlighter)
+            in.configuration.services.syntaxHighlighter = std::move(highlighter);
+        if (images)
+            in.configuration.services.images = std::move(images);
         in.text = note;
         in.documentId = u"note"_s;
         in.fontName = u"DejaVu Sans"_s;
@@ -238,3 +247,125 @@ TEST(MarkdownLargeNoteLayout, ALargeNoteOnTheLazyLayoutShowsAndEditsAsOnQts)
     EXPECT_FALSE(firstLink(lazy).isEmpty()) << "no link read where it is drawn";
     EXPECT_EQ(firstLink(lazy), firstLink(qt));
 }
+
+namespace {
+
+/// What arrives in a large note that the lazy layout does not draw.
+struct ArrivingContent {
+    const char* name;
+    QStringList lines; // typed, a Return between them
+    bool pasted = false;
+};
+
+/// Code on a band of its own colour, in a pinned face.
+class BandedCode final : public velmomarkdown::SyntaxHighlighter {
+public:
+    QFont font(double pointSize) const override
+    {
+        QFont font(u"DejaVu Sans Mono"_s);
+        font.setPointSizeF(pointSize);
+        return font;
+    }
+    QColor backgroundColor() const override { return QColor(224, 232, 240); }
+    std::optional<std::vector<velmomarkdown::HighlightRun>> highlight(const QString&,
+                                                                      const std::optional<QString>&) const override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> appearanceChangeNotification() const override { return std::nullopt; }
+};
+
+/// One picture for every embed, wider than the view.
+class WidePicture final : public velmomarkdown::EmbeddedImageProvider {
+public:
+    std::optional<QImage> image(const velmomarkdown::EmbeddedImageRequest&) const override
+    {
+        QImage picture(900, 40, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(QColor(40, 120, 200));
+        return picture;
+    }
+    velmomarkdown::Fingerprint fingerprint() const override { return velmomarkdown::Fingerprint(1); }
+};
+
+// Code lines and table rows do not wrap: Qt's layout widens the note for them.
+const QString kWiderThanTheView = u"words that run on past the right edge of the view "_s.repeated(4);
+
+void PrintTo(const ArrivingContent& content, std::ostream* out)
+{
+    *out << content.name;
+}
+
+class MarkdownLargeNoteArrivingContent : public ::testing::TestWithParam<ArrivingContent> {};
+
+} // namespace
+
+TEST_P(MarkdownLargeNoteArrivingContent, ShowsAsOnQtsLayoutOnceTypedOrPasted)
+{
+    const ArrivingContent& content = GetParam();
+    const QString note = mixedNote();
+    const auto bands = std::make_shared<BandedCode>();
+    const auto pictures = std::make_shared<WidePicture>();
+    Editor lazy(note, true, bands, pictures);
+    Editor qt(note, false, bands, pictures);
+    ASSERT_TRUE(test::waitUntil([&] { return lazy.ready() && qt.ready(); }, 120'000));
+    ASSERT_NE(LazyDocumentLayout::of(lazy.edit().document()), nullptr) << "the large note is not on the lazy layout";
+
+    // Above the first heading, the view at the start.
+    for (Editor* e : {&lazy, &qt}) {
+        ASSERT_TRUE(e->focus());
+        e->key(Qt::Key_Home, Qt::ControlModifier);
+        for (qsizetype i = 0; i < content.lines.size(); ++i)
+            e->key(Qt::Key_Return);
+        e->key(Qt::Key_Home, Qt::ControlModifier);
+        if (content.pasted) {
+            QGuiApplication::clipboard()->setText(content.lines.join(u'\n'));
+            e->key(Qt::Key_V, Qt::ControlModifier);
+            e->key(Qt::Key_Down);
+            e->key(Qt::Key_Down);
+            continue;
+        }
+        for (qsizetype i = 0; i < content.lines.size(); ++i) {
+            if (i > 0)
+                e->key(Qt::Key_Return);
+            QTest::keyClicks(&e->edit(), content.lines.at(i));
+        }
+    }
+    // The caret off what arrived, which then shows as it is made.
+    for (Editor* e : {&lazy, &qt}) {
+        e->key(Qt::Key_Down);
+        e->key(Qt::Key_Down);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return lazy.ready() && qt.ready(); }, 120'000));
+    EXPECT_EQ(lazy.edit().textCursor().position(), qt.edit().textCursor().position());
+    EXPECT_EQ(lazy.caret(), qt.caret());
+    EXPECT_TRUE(sameView(lazy, qt, content.name));
+
+    // Saved alike, byte for byte, with what arrived in it.
+    ASSERT_TRUE(test::waitUntil([&] { return lazy.stored.size() > note.size() && lazy.stored == qt.stored; }))
+        << "the two editors saved different notes";
+    EXPECT_TRUE(lazy.stored.contains(content.lines.last()));
+
+    // Undone, the note is the one opened, and shows alike again.
+    for (Editor* e : {&lazy, &qt}) {
+        ASSERT_TRUE(e->focus());
+        for (int i = 0; i < 100 && e->widget->coordinator().undoStackForCurrentDocument().canUndo(); ++i)
+            e->key(Qt::Key_Z, Qt::ControlModifier);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return lazy.stored == note && qt.stored == note; }))
+        << "undoing did not bring the opened note back";
+    EXPECT_EQ(lazy.caret(), qt.caret());
+    EXPECT_TRUE(sameView(lazy, qt, (QByteArray(content.name) + " undone").constData()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, MarkdownLargeNoteArrivingContent,
+    ::testing::Values(
+        ArrivingContent{"code fence", {u"```"_s, u"int typed = 1; // "_s + kWiderThanTheView, u"```"_s}},
+        ArrivingContent{"table", {u"| a | b |"_s, u"|---|---|"_s, u"| 1 | "_s + kWiderThanTheView + u" |"_s}},
+        ArrivingContent{"highlight", {u"a ==marked== word"_s}}, ArrivingContent{"picture", {u"![[picture]]"_s}},
+        ArrivingContent{"pasted picture", {u"![[picture]]"_s}, true},
+        ArrivingContent{"pasted highlight", {u"one ==marked== word"_s, u"and ==another=="_s}, true},
+        ArrivingContent{"pasted code fence", {u"```"_s, u"int pasted = 2; // "_s + kWiderThanTheView, u"```"_s}, true}),
+    [](const ::testing::TestParamInfo<ArrivingContent>& info) {
+        return QString::fromLatin1(info.param.name).replace(u' ', u'_').toStdString();
+    });
