@@ -6,6 +6,7 @@
 #include "database/RecordingRepository.h"
 #include "history/MetaJsonFolderReader.h"
 #include "history/RecordingMetadataWriter.h"
+#include "util/FreedMemory.h"
 #include "util/Logger.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
@@ -254,6 +255,9 @@ QCoro::Task<void> HistoryManager::handleRecordingSaved(QVariant object)
     const QPointer<HistoryManager> self(this);
     ++m_saveReactions;
     const auto done = qScopeGuard([self] {
+        // The rows read again copy a long note's texts once more; freed, they
+        // stayed resident.
+        FreedMemory::returnToSystem();
         if (self)
             --self->m_saveReactions;
     });
@@ -500,6 +504,10 @@ QCoro::Task<bool> HistoryManager::updateMetadata(QString folderPath, std::functi
     });
     const QPointer<HistoryManager> self(this);
     const std::optional<QString> failure = co_await updating;
+    // Reading, changing and writing a meeting's file and its row copies its
+    // texts several times over on the worker: a long note's copies, freed,
+    // stayed resident.
+    FreedMemory::returnToSystem();
     // The manager may be gone when the answer comes (its owner quit).
     if (!self)
         co_return !failure.has_value();
