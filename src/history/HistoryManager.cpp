@@ -272,8 +272,13 @@ QCoro::Task<void> HistoryManager::handleRecordingSaved(QVariant object)
     std::optional<RecordingTable> row;
     if (DatabaseQueue* queue = m_repository.database().queue()) {
         try {
-            auto reading = queue->readAsync(
-                [folderName](SqlConnection& db) { return RecordingRepository::fetchRecording(folderName, db); });
+            auto reading = queue->readAsync([folderName](SqlConnection& db) -> std::optional<RecordingTable> {
+                // A meeting's row is not listed here: its texts need not be read.
+                std::optional<RecordingTable> head = RecordingRepository::fetchRecording(folderName, db, false);
+                if (!head || head->kind == RecordingKindText::meeting)
+                    return head;
+                return RecordingRepository::fetchRecording(folderName, db);
+            });
             row = co_await reading;
         } catch (...) {
         }
@@ -491,8 +496,9 @@ QCoro::Task<bool> HistoryManager::updateMetadata(QString folderPath, std::functi
             const QString folderName = QFileInfo(folderPath).fileName();
             std::optional<RecordingTable> existing;
             if (DatabaseQueue* queue = repository->database().queue())
-                existing = queue->read(
-                    [&folderName](SqlConnection& db) { return RecordingRepository::fetchRecording(folderName, db); });
+                existing = queue->read([&folderName](SqlConnection& db) {
+                    return RecordingRepository::fetchRecording(folderName, db, false);
+                });
             const QUuid id = existing ? existing->id : QUuid::createUuid();
             const bool fromFile = existing && existing->fromFile;
             repository->saveRecording(metadata.makeTableRow(id, folderName, fromFile), {id, folderPath, fromFile});
