@@ -103,13 +103,16 @@ std::vector<RecordingTable> RecordingRepository::fetchRows(const QString& sql, c
     return rows;
 }
 
-std::optional<RecordingTable> RecordingRepository::fetchRecording(const QString& folderName, SqlConnection& db)
+std::optional<RecordingTable> RecordingRepository::fetchRecording(const QString& folderName, SqlConnection& db,
+                                                                  bool texts)
 {
     try {
-        auto statement = db.prepare(QStringLiteral("SELECT r.*, %1 FROM recording r LEFT JOIN recording_fts fts ON "
-                                                   "fts.rowid = r.rowid AND fts.recordingId = r.id "
-                                                   "WHERE r.folderName = ?")
-                                        .arg(kTextColumnsR));
+        auto statement =
+            db.prepare(texts ? QStringLiteral("SELECT r.*, %1 FROM recording r LEFT JOIN recording_fts fts ON "
+                                              "fts.rowid = r.rowid AND fts.recordingId = r.id "
+                                              "WHERE r.folderName = ?")
+                                   .arg(kTextColumnsR)
+                             : QStringLiteral("SELECT r.* FROM recording r WHERE r.folderName = ?"));
         statement.bind(1, folderName);
         if (!statement.step())
             return std::nullopt;

@@ -32,7 +32,9 @@ public:
     void setStatsSyncTrigger(StatsSyncTrigger trigger) { m_statsSyncTrigger = std::move(trigger); }
 
     // Queries (all throw the database's errors except fetchRecording).
-    static std::optional<RecordingTable> fetchRecording(const QString& folderName, SqlConnection& db);
+    /// Without `texts`, the row alone: a meeting's texts are megabytes.
+    static std::optional<RecordingTable> fetchRecording(const QString& folderName, SqlConnection& db,
+                                                        bool texts = true);
     static std::vector<RecordingTable> fetchPage(const std::optional<QString>& kind, bool descending, qint64 limit,
                                                  qint64 offset, SqlConnection& db);
     static std::vector<RecordingTable> searchPage(const QString& matchExpression, const std::optional<QString>& kind,

@@ -6,6 +6,7 @@
 #include "database/RecordingRepository.h"
 #include "history/MetaJsonFolderReader.h"
 #include "history/RecordingMetadataWriter.h"
+#include "util/FreedMemory.h"
 #include "util/Logger.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
@@ -254,6 +255,9 @@ QCoro::Task<void> HistoryManager::handleRecordingSaved(QVariant object)
     const QPointer<HistoryManager> self(this);
     ++m_saveReactions;
     const auto done = qScopeGuard([self] {
+        // The rows read again copy a long note's texts once more; freed, they
+        // stayed resident.
+        FreedMemory::returnToSystem();
         if (self)
             --self->m_saveReactions;
     });
@@ -268,8 +272,13 @@ QCoro::Task<void> HistoryManager::handleRecordingSaved(QVariant object)
     std::optional<RecordingTable> row;
     if (DatabaseQueue* queue = m_repository.database().queue()) {
         try {
-            auto reading = queue->readAsync(
-                [folderName](SqlConnection& db) { return RecordingRepository::fetchRecording(folderName, db); });
+            auto reading = queue->readAsync([folderName](SqlConnection& db) -> std::optional<RecordingTable> {
+                // A meeting's row is not listed here: its texts need not be read.
+                std::optional<RecordingTable> head = RecordingRepository::fetchRecording(folderName, db, false);
+                if (!head || head->kind == RecordingKindText::meeting)
+                    return head;
+                return RecordingRepository::fetchRecording(folderName, db);
+            });
             row = co_await reading;
         } catch (...) {
         }
@@ -487,8 +496,9 @@ QCoro::Task<bool> HistoryManager::updateMetadata(QString folderPath, std::functi
             const QString folderName = QFileInfo(folderPath).fileName();
             std::optional<RecordingTable> existing;
             if (DatabaseQueue* queue = repository->database().queue())
-                existing = queue->read(
-                    [&folderName](SqlConnection& db) { return RecordingRepository::fetchRecording(folderName, db); });
+                existing = queue->read([&folderName](SqlConnection& db) {
+                    return RecordingRepository::fetchRecording(folderName, db, false);
+                });
             const QUuid id = existing ? existing->id : QUuid::createUuid();
             const bool fromFile = existing && existing->fromFile;
             repository->saveRecording(metadata.makeTableRow(id, folderName, fromFile), {id, folderPath, fromFile});
@@ -500,6 +510,10 @@ QCoro::Task<bool> HistoryManager::updateMetadata(QString folderPath, std::functi
     });
     const QPointer<HistoryManager> self(this);
     const std::optional<QString> failure = co_await updating;
+    // Reading, changing and writing a meeting's file and its row copies its
+    // texts several times over on the worker: a long note's copies, freed,
+    // stayed resident.
+    FreedMemory::returnToSystem();
     // The manager may be gone when the answer comes (its owner quit).
     if (!self)
         co_return !failure.has_value();

@@ -83,6 +83,15 @@ TEST_F(RecordingRepositoryTest, RowReadsBackWithEveryField)
     ASSERT_TRUE(read);
     EXPECT_EQ(*read, row);
     EXPECT_FALSE(queue().read([](SqlConnection& db) { return RecordingRepository::fetchRecording("nope", db); }));
+    // The row alone: its own fields, none of its texts.
+    const auto head =
+        queue().read([](SqlConnection& db) { return RecordingRepository::fetchRecording("1714555800", db, false); });
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->id, row.id);
+    EXPECT_EQ(head->kind, row.kind);
+    EXPECT_EQ(head->fromFile, row.fromFile);
+    EXPECT_TRUE(head->privateNotes.isEmpty());
+    EXPECT_TRUE(head->llmResult.isEmpty());
 }
 
 TEST_F(RecordingRepositoryTest, SavingAFolderAgainKeepsItsIdAndReplacesItsText)

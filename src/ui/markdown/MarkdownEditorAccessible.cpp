@@ -1,6 +1,7 @@
 #include "ui/markdown/MarkdownEditorAccessible.h"
 
 #include "ui/kit/KitAccessibility.h"
+#include "ui/markdown/LazyDocumentLayout.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
 #include "ui/markdown/MarkdownTableAccessible.h"
 #include "ui/markdown/MarkdownTaskAccessible.h"
@@ -31,6 +32,9 @@ QRect textExtents(const MarkdownTextEdit& edit, int start, int end)
     QTextCursor cursor(edit.document());
     for (QTextBlock block = edit.document()->findBlock(start); block.isValid() && block.position() < end;
          block = block.next()) {
+        // The lazy layout makes a block's lines only when asked for them.
+        if (LazyDocumentLayout* lazy = LazyDocumentLayout::of(edit.document()))
+            (void)lazy->blockBoundingRect(block);
         const QTextLayout* layout = block.layout();
         if (!layout)
             continue;

@@ -1,5 +1,6 @@
 #include "ui/markdown/MarkdownEditorCoordinator.h"
 
+#include "ui/markdown/LazyDocumentLayout.h"
 #include "ui/markdown/MarkdownDisplayForm.h"
 #include "ui/markdown/MarkdownDocumentSwitcher.h"
 #include "ui/markdown/MarkdownEditorKeys.h"
@@ -590,8 +591,9 @@ bool MarkdownEditorCoordinator::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Resize && watched == m_edit->viewport()) {
         const auto* resize = static_cast<QResizeEvent*>(event);
         // A new width lays a document out again whole: a large one in steps.
+        // The lazy layout lays out only what shows, with no steps to pace.
         if (!m_preparing && resize->oldSize().width() != resize->size().width() &&
-            MarkdownDocumentPreparer::worthPreparing(m_shadowText)) {
+            MarkdownDocumentPreparer::worthPreparing(m_shadowText) && !LazyDocumentLayout::of(m_edit->document())) {
             m_pacer->start(m_edit->document());
         }
         restyleForWidth();

@@ -89,6 +89,9 @@ public:
     void forgetHistory(const QString& documentId);
     QList<QString> rememberedDocuments() const;
     QHash<QString, double> scrollOffsets;
+    /// Large notes go on a layout that lays out only what shows (where it
+    /// can show them as Qt's does); off, on Qt's, as tests compare them.
+    bool lazyLayoutForLargeNotes = true;
     QHash<QString, QString> undoContentSnapshots;
     /// The next edit starts an undo step of its own.
     void breakUndoCoalescing();

@@ -1,5 +1,6 @@
 #include "ui/markdown/MarkdownLargeNoteLoader.h"
 
+#include "ui/markdown/LazyDocumentLayout.h"
 #include "ui/markdown/MarkdownDisplayForm.h"
 #include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownRestyler.h"
@@ -185,9 +186,20 @@ void MarkdownLargeNoteLoader::install(QTextDocument* document, const MarkdownDis
     m_c.m_edit->setWordWrapMode(form.wrap);
     std::unique_ptr<QTextDocument> preview = std::move(m_c.m_document);
     m_c.m_document = std::move(prepared);
+    // Qt's layout lays out and keeps every block of a note of megabytes;
+    // the lazy one only those shown. Set before the text edit takes the
+    // document, which would make Qt's.
+    const bool lazy = m_c.lazyLayoutForLargeNotes && LazyDocumentLayout::suits(*m_c.m_document);
+    if (lazy) {
+        // At the page the text edit gives it, so that it is estimated once.
+        m_c.m_document->setPageSize(QSizeF(m_c.m_edit->viewport()->width(), -1));
+        m_c.m_document->setDocumentLayout(new LazyDocumentLayout(m_c.m_document.get()));
+    }
     m_c.installDocument(m_c.m_document.get());
     // Taking the document lays it out from nothing: the rest in steps.
-    m_c.m_pacer->start(m_c.m_document.get());
+    if (!lazy) {
+        m_c.m_pacer->start(m_c.m_document.get());
+    }
     preview.reset();
     // What preparing it took aside is freed by now.
     FreedMemory::returnToSystem();

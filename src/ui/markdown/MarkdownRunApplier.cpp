@@ -1,10 +1,12 @@
 #include "ui/markdown/MarkdownRunApplier.h"
 
+#include "ui/markdown/LazyDocumentLayout.h"
 #include "ui/markdown/MarkdownFormatKeys.h"
 #include "ui/markdown/MarkdownTextFormats.h"
 
 #include "velmomarkdown/EditorFonts.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
@@ -334,6 +336,13 @@ void MarkdownRunApplier::apply(const RestylePlan& plan, const Body& body, const 
         return;
     }
     QTextDocument& document = *m_document;
+    // The lazy layout drops the lines of what changes and keeps the glyphs
+    // it draws; asking blocks for their own layouts here would keep one for
+    // every block styled. A document without a layout yet (one prepared on
+    // a worker) has no lines to drop either.
+    const bool lazy = LazyDocumentLayout::of(&document) != nullptr;
+    const bool laidOut =
+        !lazy && document.findChild<QAbstractTextDocumentLayout*>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
     // The end position after the last unit cannot be selected.
     const int length = document.characterCount() - 1;
     QTextCharFormat base;
@@ -428,7 +437,9 @@ void MarkdownRunApplier::apply(const RestylePlan& plan, const Body& body, const 
             // nothing changed.
             std::map<int, QTextBlockFormat> blockFormats;
             forEachBlock(document, r, [&](QTextBlock block) {
-                keepGlyphsOfLongBlock(block);
+                if (!lazy) {
+                    keepGlyphsOfLongBlock(block);
+                }
                 touched.insert(block.blockNumber());
                 blockFormats[block.blockNumber()] = baseBlock;
             });
@@ -517,7 +528,10 @@ void MarkdownRunApplier::apply(const RestylePlan& plan, const Body& body, const 
             }
             // A block written to is laid out again after the edit anyway;
             // without its old lines, each write no longer walks them all.
-            const auto dropLayout = [](const QTextBlock& block) {
+            const auto dropLayout = [laidOut](const QTextBlock& block) {
+                if (!laidOut) {
+                    return;
+                }
                 if (QTextLayout* layout = block.layout()) {
                     layout->clearLayout();
                 }

@@ -1,5 +1,6 @@
 #include "ui/markdown/MarkdownSpellMarker.h"
 
+#include "ui/markdown/LazyDocumentLayout.h"
 #include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownFormatKeys.h"
 #include "ui/markdown/MarkdownTextEdit.h"
@@ -108,7 +109,13 @@ void MarkdownSpellMarker::update()
     const QRectF visible = visibleRect ? visibleRect() : QRectF(edit.viewport()->rect());
     QAbstractTextDocumentLayout* layout = edit.document()->documentLayout();
     QList<QTextEdit::ExtraSelection> selections;
-    for (QTextBlock block = edit.document()->begin(); block.isValid(); block = block.next()) {
+    QTextBlock first = edit.document()->begin();
+    // The lazy layout finds the view's first block without laying out those above it.
+    if (const LazyDocumentLayout* lazy = LazyDocumentLayout::of(edit.document())) {
+        const QTextBlock top = lazy->blockAtY(visible.top());
+        first = top.previous().isValid() ? top.previous() : top;
+    }
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
         const QRectF frame = layout->blockBoundingRect(block);
         if (frame.bottom() < visible.top()) {
             continue;

@@ -2,6 +2,7 @@
 
 #include "ui/kit/PaintTargetScale.h"
 #include "ui/kit/SymbolIcons.h"
+#include "ui/markdown/LazyDocumentLayout.h"
 #include "ui/markdown/LinkOpener.h"
 #include "ui/markdown/MarkdownEditDelegate.h"
 #include "ui/markdown/MarkdownEditorAccessible.h"
@@ -93,6 +94,15 @@ std::optional<CharacterPosition> characterPosition(const QTextBlock& block, int 
     }
     return CharacterPosition{origin.x() + line.cursorToX(relative), origin.y() + line.y() + line.ascent(),
                              lineHeightOf(block, line), line};
+}
+
+// The lazy layout makes a block's lines only when asked: where lines are
+// read, they are asked for first. Qt's layout has them already.
+void layOutForReading(const QTextBlock& block)
+{
+    if (LazyDocumentLayout* lazy = LazyDocumentLayout::of(block.document())) {
+        (void)lazy->blockBoundingRect(block);
+    }
 }
 
 double aligned(double value, double scale)
@@ -239,6 +249,7 @@ QRectF MarkdownTextEdit::rangeRect(int location, int length) const
     const int end = location + std::max(length, 0);
     for (QTextBlock block = document()->findBlock(location); block.isValid() && block.position() <= end;
          block = block.next()) {
+        layOutForReading(block);
         const QTextLayout* layout = block.layout();
         const QPointF origin = layout->position() - scrollOffset();
         for (int i = 0; i < layout->lineCount(); ++i) {
@@ -302,6 +313,10 @@ std::vector<QTextBlock> MarkdownTextEdit::visibleBlocks(const QRectF& clip) cons
     };
     int first = 0;
     int last = std::max(0, shown.blockCount() - 1);
+    // The lazy layout knows where each block stands, laid out or not.
+    if (const LazyDocumentLayout* lazy = LazyDocumentLayout::of(&shown)) {
+        first = last = std::max(0, lazy->blockAtY(top).blockNumber());
+    }
     while (first < last) {
         const int middle = first + (last - first) / 2;
         if (above(shown.findBlockByNumber(middle))) {
@@ -353,8 +368,18 @@ bool MarkdownTextEdit::selectionIntersects(int start, int end) const
 void MarkdownTextEdit::paintEvent(QPaintEvent* event)
 {
     const QRectF clip = event->rect();
+    LazyDocumentLayout* lazy = LazyDocumentLayout::of(document());
+    if (lazy) {
+        lazy->setPainting(true);
+    }
     const std::vector<QTextBlock> blocks = visibleBlocks(clip);
-    m_glyphs.painted(*document(), blocks, clip.translated(scrollOffset()));
+    // The lazy layout's lines keep their glyphs already; asking blocks for
+    // their own layouts would keep those of every block ever painted.
+    if (lazy) {
+        m_glyphs.releaseAll();
+    } else {
+        m_glyphs.painted(*document(), blocks, clip.translated(scrollOffset()));
+    }
     {
         QPainter painter(viewport());
         const double scale = paintTargetScale(painter);
@@ -373,6 +398,9 @@ void MarkdownTextEdit::paintEvent(QPaintEvent* event)
     }
     for (const QTextBlock& block : blocks) {
         paintOver(painter, block, scale);
+    }
+    if (lazy) {
+        lazy->setPainting(false);
     }
 }
 
@@ -491,6 +519,7 @@ std::optional<QRectF> MarkdownTextEdit::boxRect(const QTextBlock& block, const R
 std::optional<QRectF> MarkdownTextEdit::taskBoxRect(int position) const
 {
     const QTextBlock block = document()->findBlock(position);
+    layOutForReading(block);
     const QTextLayout* layout = block.layout();
     if (!block.isValid() || !layout || layout->lineCount() == 0) {
         return std::nullopt;
@@ -934,9 +963,21 @@ std::optional<int> MarkdownTextEdit::taskBoxAt(const QPointF& point) const
 std::optional<int> MarkdownTextEdit::gapClickPosition(const QPointF& point) const
 {
     const QPointF at = point + scrollOffset();
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        const QTextLayout* text = block.layout();
+    QTextBlock start = document()->begin();
+    // From the block above the point's: the lazy layout has no lines for
+    // most blocks, and making them for every block held them all.
+    const LazyDocumentLayout* lazy = LazyDocumentLayout::of(document());
+    if (lazy) {
+        const QTextBlock under = lazy->blockAtY(at.y());
+        start = under.previous().isValid() ? under.previous() : under;
+    }
+    for (QTextBlock block = start; block.isValid(); block = block.next()) {
         const QTextBlock next = block.next();
+        if (lazy && next.isValid()) {
+            (void)lazy->blockBoundingRect(block);
+            (void)lazy->blockBoundingRect(next);
+        }
+        const QTextLayout* text = block.layout();
         if (!text || text->lineCount() == 0 || !next.isValid() || !next.layout() || next.layout()->lineCount() == 0) {
             continue;
         }
@@ -964,6 +1005,7 @@ std::optional<int> MarkdownTextEdit::gapClickPosition(const QPointF& point) cons
 std::optional<double> MarkdownTextEdit::glyphFraction(int index, const QPointF& point) const
 {
     const QTextBlock block = document()->findBlock(index);
+    layOutForReading(block);
     const QTextLayout* layout = block.layout();
     if (!layout) {
         return std::nullopt;

@@ -27,6 +27,15 @@ void MeetingCompletedInk::apply(QTextDocument& document, int position, int lengt
         applyToBlock(block, ink);
 }
 
+bool MeetingCompletedInk::holdsStruckText(const QTextBlock& block)
+{
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        if (it.fragment().charFormat().fontStrikeOut())
+            return true;
+    }
+    return false;
+}
+
 void MeetingCompletedInk::applyToBlock(const QTextBlock& block, const QColor& ink)
 {
     QTextLayout* layout = block.layout();

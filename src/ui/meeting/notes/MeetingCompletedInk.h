@@ -19,6 +19,9 @@ public:
     /// The blocks touching [position, position + length).
     static void apply(QTextDocument& document, int position, int length, const QColor& ink);
     static void applyToBlock(const QTextBlock& block, const QColor& ink);
+    /// Whether `block` holds struck-through text: a block without any holds
+    /// no ink, unless an edit struck it out of it (which inks it again).
+    static bool holdsStruckText(const QTextBlock& block);
 };
 
 } // namespace velm

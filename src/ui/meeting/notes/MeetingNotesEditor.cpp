@@ -3,6 +3,7 @@
 #include "ui/kit/KitFocusRing.h"
 #include "ui/meeting/notes/MeetingCoveredTexts.h"
 
+#include "ui/markdown/LazyDocumentLayout.h"
 #include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
 #include "ui/markdown/MarkdownTextEdit.h"
@@ -220,8 +221,12 @@ void MeetingNotesEditor::inkNextBlocks()
     QElapsedTimer clock;
     clock.start();
     QTextBlock block = document->findBlock(m_inkNext);
+    // Inking a block makes its own layout, which the lazy layout makes only
+    // for blocks shown: there, blocks with nothing to ink are passed over.
+    const bool lazy = LazyDocumentLayout::of(document) != nullptr;
     for (int done = 1; block.isValid(); block = block.next(), ++done) {
-        MeetingCompletedInk::applyToBlock(block, ink);
+        if (!lazy || MeetingCompletedInk::holdsStruckText(block))
+            MeetingCompletedInk::applyToBlock(block, ink);
         if (done % kBlocksBetweenClockChecks == 0 && clock.elapsed() >= kInkTurnMilliseconds) {
             block = block.next();
             break;

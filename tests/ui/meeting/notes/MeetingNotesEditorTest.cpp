@@ -4,6 +4,7 @@
 #include "ui/markdown/MarkdownTextEdit.h"
 #include "ui/meeting/MeetingStyle.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -519,6 +520,8 @@ TabbedBlocks tabbedBlocks(QTextDocument& document)
 {
     TabbedBlocks counts;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        // A long note's layout lays a block out when asked for it.
+        (void)document.documentLayout()->blockBoundingRect(block);
         const QList<QTextOption::Tab> stops = block.layout()->textOption().tabs();
         if (stops.isEmpty())
             continue;
@@ -549,8 +552,9 @@ TEST(MeetingNotesEditor, OnlyParagraphsHoldingATabAreLaidOutWithTabStops)
         // A long note's prepared document replaces the one shown first.
         ASSERT_TRUE(test::waitUntil(
             [&] {
-                return !editor.editor().coordinator().isPreparingDocument() && !edit.isReadOnly() &&
-                       edit.document()->lastBlock().layout()->lineCount() > 0;
+                const MarkdownEditorCoordinator& c = editor.editor().coordinator();
+                return !c.isPreparingDocument() && !c.isLayingOut() && !edit.isReadOnly() &&
+                       edit.document()->documentLayout()->blockBoundingRect(edit.document()->lastBlock()).height() > 0;
             },
             60'000));
         QTextDocument& document = *edit.document();

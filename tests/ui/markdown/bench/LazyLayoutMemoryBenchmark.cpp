@@ -1,0 +1,156 @@
+// The resident memory of a long note's text edit once shown, typed into,
+// scrolled to the end and back, then paged through: 227,000 short lines,
+// about 5 MB of text, on the lazy document layout, or on Qt's own with
+// --qt; --document measures the bare document, which no layout can go
+// below. Run without arguments (as scripts/bench does) it measures all
+// three, each in a process of its own.
+
+#include "support/BenchFigure.h"
+#include "ui/markdown/LazyDocumentLayout.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <cstdio>
+#include <cstring>
+
+#include <malloc.h>
+
+using namespace velm;
+
+namespace {
+
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// What the heap holds, which says better than the resident size what each
+// part takes: freed memory stays resident.
+double heapMegabytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+void show(QTextEdit& edit)
+{
+    QApplication::processEvents();
+    (void)edit.grab();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const bool qtLayout = argc > 1 && std::strcmp(argv[1], "--qt") == 0;
+    const bool bare = argc > 1 && std::strcmp(argv[1], "--document") == 0;
+    const char* name = qtLayout ? "qt" : "lazy";
+    if (argc == 1) {
+        for (const QString& mode : {QStringLiteral("--document"), QStringLiteral("--qt")}) {
+            QProcess other;
+            other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            other.start(QCoreApplication::applicationFilePath(), {mode});
+            other.waitForFinished(120'000);
+            std::fputs(other.readAllStandardOutput().constData(), stdout);
+        }
+        std::fflush(stdout);
+    }
+
+    const QString text = QStringLiteral("a short line of notes\n").repeated(227'000);
+    const double textMegabytes = double(text.toUtf8().size()) / (1024.0 * 1024.0);
+    if (bare) {
+        const double before = residentMegabytes();
+        const double heapBefore = heapMegabytes();
+        QTextDocument document;
+        document.setPlainText(text);
+        std::printf("bare document: %.1f MiB of text as UTF-8; %.1f MiB more resident, %.1f MiB more on the heap\n",
+                    textMegabytes, residentMegabytes() - before, heapMegabytes() - heapBefore);
+        bench::benchFigure("markdown-long-note-resident-document-alone", residentMegabytes() - before, "MiB");
+        bench::benchFigure("markdown-long-note-heap-document-alone", heapMegabytes() - heapBefore, "MiB");
+        return 0;
+    }
+    QTextEdit edit;
+    edit.resize(800, 600);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    edit.setFont(font);
+    const double before = residentMegabytes();
+    const double heapBefore = heapMegabytes();
+    if (!qtLayout)
+        edit.document()->setDocumentLayout(new LazyDocumentLayout(edit.document()));
+
+    QElapsedTimer timer;
+    timer.start();
+    edit.setPlainText(text);
+    edit.show();
+    show(edit);
+    const double opened = double(timer.nsecsElapsed()) / 1e6;
+    // Qt's layout finishes in the background; its size asks for all of it.
+    (void)edit.document()->documentLayout()->documentSize();
+
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(&edit, &press);
+    show(edit);
+    const double shown = residentMegabytes();
+
+    timer.restart();
+    edit.verticalScrollBar()->setValue(edit.verticalScrollBar()->maximum());
+    show(edit);
+    const double toEnd = double(timer.nsecsElapsed()) / 1e6;
+    const QTextBlock lastShown = edit.cursorForPosition(QPoint(10, edit.viewport()->height() - 10)).block();
+    edit.verticalScrollBar()->setValue(0);
+    show(edit);
+    const double scrolled = residentMegabytes();
+    const double heap = heapMegabytes() - heapBefore;
+
+    // Every page shown once, as a reader paging through the whole note.
+    timer.restart();
+    QScrollBar* bar = edit.verticalScrollBar();
+    for (int value = 0; value < bar->maximum(); value += bar->pageStep()) {
+        bar->setValue(value);
+        show(edit);
+    }
+    bar->setValue(0);
+    show(edit);
+    const double paged = double(timer.nsecsElapsed()) / 1e6;
+    const double pagedResident = residentMegabytes() - before;
+    const double pagedHeap = heapMegabytes() - heapBefore;
+
+    std::printf(
+        "%s layout: %.1f MiB of text as UTF-8; %.1f MiB more resident once shown, %.1f MiB after scrolling to block %d "
+        "of %d and back (%.1f MiB more on the heap); opened in %.0f ms, scrolled to the end in %.0f ms\n",
+        name, textMegabytes, shown - before, scrolled - before, lastShown.blockNumber(), edit.document()->blockCount(),
+        heap, opened, toEnd);
+    const std::string figure = std::string("markdown-long-note-resident-after-scrolling-") + name;
+    if (qtLayout) {
+        bench::benchFigure(figure.c_str(), scrolled - before, "MiB");
+    } else {
+        // Within ten times the note's text as stored (UTF-8, one byte a character).
+        bench::benchAtMost(figure.c_str(), scrolled - before, "MiB", 10 * textMegabytes);
+    }
+    bench::benchFigure((std::string("markdown-long-note-heap-after-scrolling-") + name).c_str(), heap, "MiB");
+    std::printf("%s layout: paged through in %.0f ms: %.1f MiB more resident, %.1f MiB more on the heap\n", name, paged,
+                pagedResident, pagedHeap);
+    bench::benchFigure((std::string("markdown-long-note-resident-after-paging-through-") + name).c_str(), pagedResident,
+                       "MiB");
+    bench::benchFigure((std::string("markdown-long-note-heap-after-paging-through-") + name).c_str(), pagedHeap, "MiB");
+    bench::benchFigure((std::string("markdown-long-note-open-") + name).c_str(), opened, "ms");
+    return 0;
+}
