@@ -117,10 +117,16 @@ QCoro::Task<void> HistoryManager::loadMeetingsPage(RecordingFilters filters, boo
     const QString inProgressName = inProgress ? QFileInfo(*inProgress).fileName() : QString();
     QList<Recording> page;
     const QString folder = m_recordingsFolder();
+    // A row shows a line of the private notes only where a search found
+    // them; without one the list does not hold a long note's second copy.
+    const bool showsNotes = !effective.searchText.trimmed().isEmpty();
     for (const auto& row : rows) {
         if (!inProgressName.isEmpty() && row.folderName == inProgressName)
             continue;
-        page.append(Recording::fromRow(row, folder));
+        Recording recording = Recording::fromRow(row, folder);
+        if (!showsNotes && recording.metadata)
+            recording.metadata->privateNotes.reset();
+        page.append(std::move(recording));
     }
     if (reset) {
         m_meetingRecordings = page;

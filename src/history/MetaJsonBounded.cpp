@@ -1,5 +1,6 @@
 #include "history/MetaJsonBounded.h"
 
+#include "history/JsonStringText.h"
 #include "history/RecordingMetadataWriter.h"
 
 #include <QCoreApplication>
@@ -231,8 +232,7 @@ std::vector<MetaJsonBounded::Edit> MetaJsonBounded::edits(const MetaJsonLayout& 
 
 std::vector<MetaJsonBounded::Edit> MetaJsonBounded::editsKeeping(const MetaJsonLayout& layout,
                                                                  const RecordingMetadata& metadata,
-                                                                 const QSet<QString>& keptLists,
-                                                                 MissingMembers missing,
+                                                                 const QSet<QString>& keptLists, MissingMembers missing,
                                                                  const std::function<char(qint64)>& byteAt)
 {
     RecordingMetadata unlisted = metadata;
@@ -261,6 +261,20 @@ std::vector<MetaJsonBounded::Edit> MetaJsonBounded::editsKeeping(const MetaJsonL
         if (!member.valueText)
             throw notChangeable();
         const QJsonValue wanted = next.value(member.key);
+        if (wanted.isString()) {
+            // A text of megabytes (the notes) is compared and written without
+            // the JSON document's copies of it.
+            const QString text = wanted.toString();
+            std::optional<bool> same = JsonStringText::reads(*member.valueText, text);
+            if (!same) {
+                const std::optional<QJsonValue> stored = parsedValue(*member.valueText, 0, member.valueText->size());
+                same = stored && *stored == wanted;
+            }
+            if (!*same)
+                edits.push_back({member.valueStart, member.valueEnd, JsonStringText::of(text)});
+            next.remove(member.key);
+            continue;
+        }
         const std::optional<QJsonValue> stored = parsedValue(*member.valueText, 0, member.valueText->size());
         if (!stored || *stored != wanted)
             edits.push_back({member.valueStart, member.valueEnd, valueText(wanted)});

@@ -44,8 +44,9 @@ QString metaPath(const QString& folderPath)
 } // namespace
 
 RecordingMetadataWriter::RecordingMetadataWriter(FileWriter fileWriter, MetaJsonBudget budget)
-    : m_fileWriter(fileWriter ? std::move(fileWriter) : FileWriter(writePrivateFileAtomically)),
-      m_writesInPlace(!fileWriter), m_budget(budget)
+    // Copied, not moved: whether one was given is read after.
+    : m_fileWriter(fileWriter ? fileWriter : FileWriter(writePrivateFileAtomically)), m_writesInPlace(!fileWriter),
+      m_budget(budget)
 {
 }
 

@@ -111,6 +111,38 @@ TEST_F(HistoryMeetingNotesTest, SummaryTemplateAndNotesChangesLandInSubmissionOr
     EXPECT_EQ(m_saved, 4);
 }
 
+TEST_F(HistoryMeetingNotesTest, MeetingsListReadAfterANotesSaveHoldsWhatItShows)
+{
+    // Each save reads the list again: unsearched, its row holds what the
+    // list shows (title, date, the notes' preview), not the private notes.
+    const QString notes = QStringLiteral("agenda\n") + QStringLiteral("a short line of notes\n").repeated(2000);
+    ASSERT_TRUE(awaitResult(m_history.updateMeetingMetadata(m_recording, [&](RecordingMetadata& metadata) {
+        metadata.title = QStringLiteral("Planning");
+        metadata.llmResult = QStringLiteral("## Summary\nWe agreed on the budget");
+        metadata.privateNotes = notes;
+    })));
+    const auto listed = [&] {
+        const QList<Recording>& rows = m_history.meetingRecordings();
+        return rows.size() == 1 && rows.first().metadata ? rows.first().metadata : nullptr;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return !m_history.isBusy() && listed() && listed()->title == "Planning"; }));
+    EXPECT_EQ(parseRecordingDate(listed()->datetime), parseRecordingDate(stored().datetime));
+    EXPECT_EQ(listed()->llmResult, "## Summary\nWe agreed on the budget");
+    EXPECT_FALSE(listed()->privateNotes.has_value());
+    EXPECT_EQ(stored().privateNotes, notes);
+
+    // A search that found the meeting by its private notes shows the line it found.
+    RecordingFilters search;
+    search.searchText = QStringLiteral("agenda");
+    awaitResult([&]() -> QCoro::Task<bool> {
+        auto setting = m_history.setMeetingFilters(search);
+        co_await setting;
+        co_return true;
+    }());
+    ASSERT_TRUE(test::waitUntil([&] { return !m_history.isBusy() && listed(); }));
+    EXPECT_EQ(listed()->privateNotes, notes);
+}
+
 TEST_F(HistoryMeetingNotesTest, SummaryOutputRecordsTheModelOnlyWhenOneWroteTheNotes)
 {
     MeetingSummaryOutput failed;

@@ -907,7 +907,7 @@ TEST_F(BoundedMetaJsonTest, ALargeMeetingReadWholeThenChangedOnDiskIsWrittenWhol
     const QByteArray original = compactLargeMeeting();
     struct Case {
         const char* name;
-        bool inPlace; ///< Their file written into the same file, else renamed over it.
+        bool inPlace;   ///< Their file written into the same file, else renamed over it.
         bool readAgain; ///< Our change made to the file as it now is, else to the record we read.
     };
     const Case cases[] = {
@@ -951,6 +951,81 @@ TEST_F(BoundedMetaJsonTest, ALargeMeetingReadWholeThenChangedOnDiskIsWrittenWhol
         }
         EXPECT_EQ(RecordingMetadataWriter::read(folder).privateNotes, "typed here");
     }
+}
+
+} // namespace
+} // namespace velm
+
+namespace velm {
+namespace {
+
+TEST_F(BoundedMetaJsonTest, ALargeMeetingsTextsEditedInPlaceAreTheBytesAWholeWriteWrites)
+{
+    // Written whole, read whole and large enough to be edited in place: each
+    // change of its texts leaves the file byte for byte as the whole write
+    // of the record writes it, replaced atomically.
+    RecordingMetadata meeting = RecordingMetadata::fromJson(kFullMeeting);
+    meeting.privateNotes = QStringLiteral("a short line of notes\n").repeated(240'000);
+    const QString folder = folderWith(meeting.toJson());
+    const QString path = QDir(folder).filePath("meta.json");
+    ASSERT_GT(QFileInfo(path).size(), 4 << 20);
+    ASSERT_TRUE(test::waitUntil([&path] { return settledOnDisk(path); }, 5000));
+    ASSERT_FALSE(RecordingMetadataWriter::read(folder).isReadBounded());
+
+    const QString unicode = QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 ") + QChar(0xd83d);
+    struct Case {
+        const char* name;
+        std::function<void(RecordingMetadata&)> change;
+    };
+    const Case cases[] = {
+        {"a key typed at the start", [](RecordingMetadata& m) { m.privateNotes = "q" + *m.privateNotes; }},
+        {"unicode and a lone surrogate", [&](RecordingMetadata& m) { m.privateNotes = unicode + *m.privateNotes; }},
+        {"escapes", [](RecordingMetadata& m) { m.privateNotes = QStringLiteral("\"\\/\b\f\n\r\t\x01\x1f\x7f"); }},
+        {"emptied", [](RecordingMetadata& m) { m.privateNotes = QString(); }},
+        {"huge again", [](RecordingMetadata& m) { m.privateNotes = QStringLiteral("line\n").repeated(1'600'000); }},
+        {"renamed, notes kept", [&](RecordingMetadata& m) { m.title = unicode + QStringLiteral(" \"weekly\""); }},
+    };
+    RecordingMetadataWriter writer;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = fileIdentityOf(path);
+        const RecordingMetadata written = writer.update(folder, c.change);
+        EXPECT_EQ(stored(folder), written.toJson());
+        EXPECT_NE(fileIdentityOf(path)->inode, before->inode) << "a new file renamed over the old one";
+        EXPECT_EQ(RecordingMetadataWriter::read(folder).toJsonObject(), written.toJsonObject());
+    }
+    // Nothing changed: nothing written.
+    const auto before = fileIdentityOf(path);
+    writer.update(folder, [](RecordingMetadata&) {});
+    EXPECT_EQ(fileIdentityOf(path), before);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"meta.json", "output.ogg"}));
+}
+
+TEST_F(BoundedMetaJsonTest, AFailedWriteOfABoundedMeetingsNotesKeepsTheFileAndALaterOneLandsInPlace)
+{
+    RecordingMetadata meeting = meetingWith(3000, 3, 3);
+    meeting.privateNotes = QStringLiteral("old notes");
+    const QByteArray original = meeting.toJson();
+    const QString folder = folderWith(original);
+    const QString typed = QString::fromUtf8("new \"notes\"\n\xc3\xa9\t\\ end");
+    const auto change = [&](RecordingMetadata& m) { m.privateNotes = typed; };
+    ASSERT_EQ(stored(folder), original);
+
+    RecordingMetadataWriter failing([](const QString& path, const QByteArray&) { throw fileWriteError(path, ENOSPC); },
+                                    smallBudget());
+    EXPECT_THROW(failing.update(folder, change), Error);
+    EXPECT_EQ(stored(folder), original);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"meta.json", "output.ogg"}));
+
+    // Only the notes' value replaced, as Qt's JSON writes it.
+    QByteArray expected = original;
+    const QByteArray oldValue = "\"old notes\"";
+    const QByteArray wrapped = QJsonDocument(QJsonArray{typed}).toJson(QJsonDocument::Compact);
+    expected.replace(expected.indexOf(oldValue), oldValue.size(), wrapped.mid(1, wrapped.size() - 2));
+    RecordingMetadataWriter saving({}, smallBudget());
+    ASSERT_TRUE(RecordingMetadataWriter::read(folder, smallBudget()).isReadBounded());
+    saving.update(folder, change);
+    EXPECT_EQ(stored(folder), expected);
 }
 
 } // namespace
