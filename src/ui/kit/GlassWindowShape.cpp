@@ -1,6 +1,7 @@
 #include "ui/kit/GlassWindowShape.h"
 
 #include "ui/kit/CompositorStatus.h"
+#include "ui/kit/WindowCoverage.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -68,6 +69,7 @@ void GlassWindowShape::reshape()
 {
     if (!m_window)
         return;
+    tellCoverage();
     QRegion region;
     if (!m_opaque) {
         region = m_style.compositedMask ? m_style.compositedMask() : QRegion();
@@ -84,6 +86,20 @@ void GlassWindowShape::reshape()
         region = QRegion(0, 0, 1, 1);
     if (region != m_window->mask())
         m_window->setMask(region);
+}
+
+void GlassWindowShape::tellCoverage()
+{
+    const quintptr id = m_window->internalWinId();
+    if (!m_style.hidesWhatLiesBehind || !id)
+        return;
+    // The shape's whole pixels: not the see-through corners or a shadow margin around it.
+    QRegion area = shapeRegion();
+    if (id == m_toldId && area == m_toldArea)
+        return;
+    m_toldId = id;
+    m_toldArea = area;
+    WindowCoverage::shared().setHidesBehind(*m_window, area);
 }
 
 bool GlassWindowShape::eventFilter(QObject* watched, QEvent* event)

@@ -39,6 +39,10 @@ public:
         /// The window's mask with a compositor (the part that takes clicks);
         /// unset: none.
         std::function<QRegion()> compositedMask;
+        /// What the window draws under its shape hides what lies behind it
+        /// almost wholly (with a compositor too): there it counts as
+        /// covering our own windows below, whose views then stop animating.
+        bool hidesWhatLiesBehind = false;
     };
 
     /// `status` null: CompositorStatus::shared(). Call before the window is
@@ -66,10 +70,13 @@ private:
     QPainterPath currentShape() const;
     QColor currentFill() const;
     void paintBacking();
+    void tellCoverage();
 
     QPointer<QWidget> m_window;
     Style m_style;
     bool m_opaque = false;
+    quintptr m_toldId = 0;
+    QRegion m_toldArea;
 };
 
 } // namespace velm

@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QWidget>
+#include <QtMath>
 
 namespace velm {
 
@@ -67,6 +68,32 @@ bool WindowCoverage::isCovered(const QWidget& widget) const
     const qreal ratio = top->devicePixelRatioF();
     const QRectF area(QPointF(widget.mapTo(top, QPoint(0, 0))) * ratio, QSizeF(widget.size()) * ratio);
     return !uncovered->intersects(area.toAlignedRect());
+}
+
+void WindowCoverage::setHidesBehind(QWidget& window, const QRegion& area)
+{
+    const quintptr id = window.internalWinId();
+    if (!id)
+        return;
+    if (!m_hiding.contains(&window)) {
+        m_hiding.removeAll(nullptr);
+        m_hiding.append(&window);
+        connect(&window, &QObject::destroyed, m_watch.get(),
+                [watch = m_watch.get(), id] { watch->setHidesBehind(id, QRegion()); });
+    }
+    const qreal ratio = window.devicePixelRatioF();
+    if (qFuzzyCompare(ratio, 1.0)) {
+        m_watch->setHidesBehind(id, area);
+        return;
+    }
+    // Only the native pixels wholly inside.
+    QRegion native;
+    for (const QRect& rect : area) {
+        const QRectF scaled(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio);
+        native += QRect(QPoint(qCeil(scaled.left()), qCeil(scaled.top())),
+                        QPoint(qFloor(scaled.right()) - 1, qFloor(scaled.bottom()) - 1));
+    }
+    m_watch->setHidesBehind(id, native);
 }
 
 std::unique_ptr<CoverageWatch> WindowCoverage::platformWatch()

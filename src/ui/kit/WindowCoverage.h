@@ -30,6 +30,13 @@ public:
         Q_UNUSED(id);
         return std::nullopt;
     }
+    /// Our own native window `id` hides what lies behind it over `area` (its
+    /// pixels), though translucent to the window system; empty: nowhere.
+    virtual void setHidesBehind(quintptr id, const QRegion& area)
+    {
+        Q_UNUSED(id);
+        Q_UNUSED(area);
+    }
 
 signals:
     void changed(quintptr id);
@@ -41,7 +48,8 @@ signals:
 /// ones. A widget whose own area other windows cover wholly (a card of a
 /// window behind another) counts as covered too, where the window system
 /// tells which parts are covered; under a compositing manager only windows
-/// that are not translucent cover. Main thread only.
+/// that are not translucent cover, and ours marked as hiding what lies
+/// behind them. Main thread only.
 class WindowCoverage : public QObject {
     Q_OBJECT
 public:
@@ -55,6 +63,10 @@ public:
     /// Whether other windows wholly cover `widget`'s own area (the widget
     /// itself a window, or inside one that is followed).
     bool isCovered(const QWidget& widget) const;
+    /// `window`, one of ours whose drawing hides what lies behind it over
+    /// `area` (its own coordinates) though it is translucent, covers there
+    /// what lies below it; empty: nowhere. Needs its native window.
+    void setHidesBehind(QWidget& window, const QRegion& area);
 
     /// The watch of this window system: the X server's under X11, none elsewhere.
     static std::unique_ptr<CoverageWatch> platformWatch();
@@ -66,6 +78,7 @@ signals:
 private:
     std::unique_ptr<CoverageWatch> m_watch;
     QList<QPointer<QWidget>> m_windows;
+    QList<QPointer<QWidget>> m_hiding;
 };
 
 } // namespace velm

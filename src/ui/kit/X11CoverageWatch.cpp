@@ -87,10 +87,7 @@ void X11CoverageWatch::follow(quintptr id)
     if (!m_connection || !id || m_followed.contains(id))
         return;
     m_followed.insert(id, Followed{});
-    // Event masks are kept per client: these select for this connection
-    // only. Its own structure's changes tell where it lies inside its frame.
-    const quint32 mask = XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(m_connection, xcb_window_t(id), XCB_CW_EVENT_MASK, &mask);
+    selectOn(id);
     if (!m_rootWatched && m_root) {
         // The top-level windows' maps, moves and restacking: what covers a
         // partly obscured window may change while its report does not.
@@ -155,9 +152,67 @@ void X11CoverageWatch::forget(quintptr id)
 {
     if (!m_followed.remove(id) || !m_connection)
         return;
-    const quint32 none = XCB_EVENT_MASK_NO_EVENT;
-    xcb_change_window_attributes(m_connection, xcb_window_t(id), XCB_CW_EVENT_MASK, &none);
+    selectOn(id);
+}
+
+void X11CoverageWatch::selectOn(quintptr window)
+{
+    // Event masks are kept per client: these select for this connection
+    // only. A window's own structure's changes tell where it lies inside its frame.
+    quint32 mask = XCB_EVENT_MASK_NO_EVENT;
+    if (m_followed.contains(window))
+        mask |= XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    if (m_hiding.contains(window))
+        mask |= XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(m_connection, xcb_window_t(window), XCB_CW_EVENT_MASK, &mask);
     xcb_flush(m_connection);
+}
+
+void X11CoverageWatch::setHidesBehind(quintptr id, const QRegion& area)
+{
+    if (!m_connection || !id)
+        return;
+    const auto it = m_hiding.find(id);
+    if (area.isEmpty()) {
+        if (it == m_hiding.end())
+            return;
+        m_hiding.erase(it);
+        selectOn(id);
+    } else if (it == m_hiding.end()) {
+        m_hiding.insert(id, Hiding{area, std::nullopt});
+        selectOn(id);
+        const std::optional<Placement> placement = readPlacement(std::uint32_t(id));
+        m_hiding[id].placement = placement;
+        drainQueuedLater();
+    } else if (it->area == area) {
+        return;
+    } else {
+        it->area = area;
+    }
+    if (!passHiding())
+        return;
+    QList<quintptr> changed;
+    composeAll(changed);
+    for (quintptr each : changed)
+        emit this->changed(each);
+}
+
+bool X11CoverageWatch::passHiding()
+{
+    QHash<xcb_window_t, QRegion> covers;
+    for (const Hiding& hiding : std::as_const(m_hiding)) {
+        if (hiding.placement)
+            covers[hiding.placement->top] += hiding.area.translated(hiding.placement->offset);
+    }
+    return m_stack && m_stack->setOwnCovers(std::move(covers));
+}
+
+void X11CoverageWatch::composeAll(QList<quintptr>& changed)
+{
+    for (auto it = m_followed.begin(); it != m_followed.end(); ++it) {
+        if (compose(*it) && !changed.contains(it.key()))
+            changed.append(it.key());
+    }
 }
 
 bool X11CoverageWatch::isFullyCovered(quintptr id) const
@@ -265,8 +320,9 @@ void X11CoverageWatch::drainEvents()
     QList<quintptr> changed;
     QList<quintptr> reported; // visibility reports, whose uncovered part is read again
     bool restacked = false;
-    bool stackChanged = false;   // the kept stack, under a compositing manager
-    QList<quintptr> placedAgain; // followed windows moved or resized inside their frames
+    bool stackChanged = false;    // the kept stack, under a compositing manager
+    QList<quintptr> placedAgain;  // followed windows moved or resized inside their frames
+    QList<quintptr> hidingPlaced; // our hiding windows, likewise
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
         // Errors (a window destroyed before the request reached the server) are dropped.
         switch (event->response_type & 0x7f) {
@@ -300,10 +356,12 @@ void X11CoverageWatch::drainEvents()
             // resized inside it (a window manager's synthetic report moves nothing).
             const quintptr own = reported.window;
             const int type = event->response_type & 0x7f;
-            if (reported.to == reported.window && m_followed.contains(own) && !placedAgain.contains(own) &&
-                !(event->response_type & 0x80) &&
-                (type == XCB_CONFIGURE_NOTIFY || type == XCB_REPARENT_NOTIFY || type == XCB_MAP_NOTIFY))
+            const bool placed = reported.to == reported.window && !(event->response_type & 0x80) &&
+                                (type == XCB_CONFIGURE_NOTIFY || type == XCB_REPARENT_NOTIFY || type == XCB_MAP_NOTIFY);
+            if (placed && m_followed.contains(own) && !placedAgain.contains(own))
                 placedAgain.append(own);
+            if (placed && m_hiding.contains(own) && !hidingPlaced.contains(own))
+                hidingPlaced.append(own);
             break;
         }
         default: break;
@@ -333,6 +391,13 @@ void X11CoverageWatch::drainEvents()
                 changed.append(it.key());
             it->uncovered = std::move(uncovered);
         }
+        for (quintptr id : std::as_const(hidingPlaced)) {
+            const auto it = m_hiding.find(id);
+            if (it != m_hiding.end())
+                it->placement = readPlacement(std::uint32_t(id));
+            read = true;
+        }
+        stackChanged = passHiding() || stackChanged;
         if (isComposited() && m_stack->isLoaded()) {
             read = read || m_stack->hasAdded() || !placedAgain.isEmpty();
             stackChanged = m_stack->completeAdded() || stackChanged;

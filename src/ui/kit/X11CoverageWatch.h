@@ -26,7 +26,7 @@ class X11WindowStack;
 /// manager (as `compositor` tells) the server reports every window as
 /// unobscured: there the answers come from the stack of the root's children
 /// this watch keeps, where only mapped windows that are not translucent
-/// cover.
+/// cover, and ours that hide what lies behind them over the area they say.
 class X11CoverageWatch final : public CoverageWatch {
     Q_OBJECT
 public:
@@ -37,6 +37,7 @@ public:
     void forget(quintptr id) override;
     bool isFullyCovered(quintptr id) const override;
     std::optional<QRegion> uncoveredRegion(quintptr id) const override;
+    void setHidesBehind(quintptr id, const QRegion& area) override;
     bool isConnected() const { return m_connection != nullptr; }
 
 private:
@@ -57,7 +58,19 @@ private:
         std::optional<QRegion> composedUncovered; ///< while partly covered
     };
 
+    /// One of our windows that hides what lies behind it.
+    struct Hiding {
+        QRegion area; ///< in its own pixels
+        std::optional<Placement> placement;
+    };
+
     void drainEvents();
+    /// Selects the events this watch needs of `window`: none once it is neither followed nor hiding.
+    void selectOn(quintptr window);
+    /// Tells the kept stack where our hiding windows cover; true when that changed.
+    bool passHiding();
+    /// Works every followed window's coverage out again; the changed ones are added to `changed`.
+    void composeAll(QList<quintptr>& changed);
     void drainQueuedLater();
     void disconnectFromServer();
     /// What of `window` the windows stacked above its top-level leave
@@ -77,6 +90,7 @@ private:
     bool m_rootWatched = false;
     QSocketNotifier* m_notifier = nullptr;
     QHash<quintptr, Followed> m_followed;
+    QHash<quintptr, Hiding> m_hiding;
     QPointer<CompositorStatus> m_compositor;
     std::unique_ptr<X11WindowStack> m_stack;
 };

@@ -231,10 +231,23 @@ std::optional<QRegion> X11WindowStack::uncovered(xcb_window_t top, const QRect& 
     QRegion left(area);
     for (std::size_t i = std::size_t(index) + 1; i < m_entries.size() && !left.isEmpty(); ++i) {
         const Entry& entry = m_entries[i];
-        if (entry.viewable && entry.opaque && entry.depthKnown)
+        if (!entry.viewable)
+            continue;
+        if (entry.opaque && entry.depthKnown) {
             left -= entry.outer;
+        } else if (const auto own = m_ownCovers.constFind(entry.window); own != m_ownCovers.constEnd()) {
+            left -= own->translated(entry.outer.topLeft() + QPoint(entry.border, entry.border));
+        }
     }
     return left;
+}
+
+bool X11WindowStack::setOwnCovers(QHash<xcb_window_t, QRegion> covers)
+{
+    if (covers == m_ownCovers)
+        return false;
+    m_ownCovers = std::move(covers);
+    return true;
 }
 
 } // namespace velm

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QPoint>
 #include <QRect>
 #include <QRegion>
@@ -36,6 +37,11 @@ public:
     /// What of `area` (root coordinates) the mapped opaque windows stacked
     /// above `top` leave uncovered; none when `top` is not mapped on the stack.
     std::optional<QRegion> uncovered(xcb_window_t top, const QRect& area) const;
+    /// Our own translucent windows whose drawing hides what lies behind
+    /// them: per root child holding one, the area it hides, from the
+    /// child's inside. They cover there while mapped, though of an ARGB
+    /// visual. True when they changed.
+    bool setOwnCovers(QHash<xcb_window_t, QRegion> covers);
 
 private:
     struct Entry {
@@ -60,6 +66,7 @@ private:
     xcb_window_t m_root;
     std::uint32_t m_clientIdMask = 0;
     std::vector<Entry> m_entries;
+    QHash<xcb_window_t, QRegion> m_ownCovers;
     bool m_loaded = false;
 };
 

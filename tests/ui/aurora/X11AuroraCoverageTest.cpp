@@ -6,6 +6,7 @@
 // xvfb-run; elsewhere they skip.
 #include "ui/aurora/AuroraView.h"
 #include "ui/kit/CompositorStatus.h"
+#include "ui/kit/GlassWindowShape.h"
 #include "ui/kit/OnScreenWatch.h"
 #include "ui/kit/WindowCoverage.h"
 #include "ui/motion/SeenAnimationGate.h"
@@ -182,6 +183,10 @@ struct Covers {
     QWidget& cover;
     QWidget& second;      ///< opaque, not shown at first
     QWidget& translucent; ///< of an ARGB visual, not shown at first
+    /// Ours, of an ARGB visual, drawing what hides what lies behind over
+    /// all of it / inside a shadow margin; not shown at first.
+    QWidget& hiding;
+    QWidget& margined;
     std::shared_ptr<void> overlay;
 };
 
@@ -240,6 +245,24 @@ const ComposedCase kComposedCases[] = {
        },
        false}}},
     {"TheCoverLowered", {{[](Covers& c) { c.cover.lower(); }, false}}},
+    {"OurWindowHidingWhatLiesBehindMovedAwayBackAndHidden",
+     {{[](Covers& c) {
+           c.hiding.show();
+           c.cover.hide();
+       },
+       true},
+      {[](Covers& c) { c.hiding.move(700, 150); }, false},
+      {[](Covers& c) { c.hiding.move(150, 150); }, true},
+      {[](Covers& c) { c.hiding.hide(); }, false},
+      {[](Covers& c) { c.hiding.show(); }, true}}},
+    // Its drawing lies 40 px inside its window.
+    {"OurHidingWindowsShadowMarginOnlyOverAStrip",
+     {{[](Covers& c) {
+           c.margined.show();
+           c.cover.hide();
+       },
+       true},
+      {[](Covers& c) { c.margined.move(180, 150); }, false}}},
     {"TheSubjectRaisedThenTheCover",
      {{[](Covers& c) { c.subject.raise(); }, false}, {[](Covers& c) { c.cover.raise(); }, true}}},
     {"TheSubjectClosedAndAskedForAgain",
@@ -321,6 +344,22 @@ TEST_P(X11ComposedCoverage, AWindowCountsAsCoveredOnlyWhileOpaqueWindowsCoverAll
     translucent->setWindowFlag(Qt::FramelessWindowHint);
     translucent->setAttribute(Qt::WA_TranslucentBackground);
     translucent->setAutoFillBackground(false);
+    const auto glass = [](const QRect& frame, int margin) {
+        auto window = windowAt(frame);
+        window->setWindowFlag(Qt::FramelessWindowHint);
+        window->setAutoFillBackground(false);
+        GlassWindowShape::Style style;
+        QWidget* drawn = window.get();
+        style.shape = [drawn, margin] {
+            return GlassWindowShape::roundedRect(QRectF(drawn->rect()).adjusted(margin, margin, -margin, -margin), 12);
+        };
+        style.compositedBacking = 1;
+        style.hidesWhatLiesBehind = true;
+        new GlassWindowShape(*window, style);
+        return window;
+    };
+    const auto hiding = glass(QRect(150, 150, 500, 400), 0);
+    const auto margined = glass(QRect(150, 150, 520, 420), 40);
     cover->show();
     // Once openbox has made it the active window, it restacks it no more of its own.
     ASSERT_TRUE(waitUntil([&] { return exposed(*cover) && cover->isActiveWindow(); }, 15000));
@@ -329,16 +368,18 @@ TEST_P(X11ComposedCoverage, AWindowCountsAsCoveredOnlyWhileOpaqueWindowsCoverAll
         << "wholly under an opaque window, though the compositor reports it unobscured";
     EXPECT_FALSE(OnScreenWatch::isOnScreen(*glow));
 
-    Covers covers{*subject, *cover, *second, *translucent, nullptr};
+    Covers covers{*subject, *cover, *second, *translucent, *hiding, *margined, nullptr};
     int step = 0;
     for (const Step& each : GetParam().steps) {
         SCOPED_TRACE(testing::Message() << "step " << ++step);
         each.change(covers);
         // Qt sends a restacking request with the next one; the test waits without any.
         xcb_flush(qtConnection());
-        if (translucent->isVisible()) {
-            ASSERT_TRUE(waitUntil([&] { return exposed(*translucent); }, 15000));
-            EXPECT_EQ(parentAndDepth(*translucent).second, 32) << "an ARGB window";
+        for (QWidget* argb : {translucent.get(), hiding.get(), margined.get()}) {
+            if (argb->isVisible()) {
+                ASSERT_TRUE(waitUntil([&] { return exposed(*argb); }, 15000));
+                EXPECT_EQ(parentAndDepth(*argb).second, 32) << "an ARGB window";
+            }
         }
         const bool covered = each.coveredAfter;
         ASSERT_TRUE(waitUntil(

@@ -62,13 +62,15 @@ MeetingPanelWindow::MeetingPanelWindow(Options options, QWidget* parent)
     // The see-through corners need a compositing manager; without one the
     // window is opaque (the meeting surface under the tint) and cut to its
     // rounded outline. With one, the surface backs the tint enough that the
-    // desktop behind never makes the notes hard to read.
+    // desktop behind never makes the notes hard to read: with the tint over
+    // it, what lies behind is all but hidden, and counts as covered.
     m_shape = new GlassWindowShape(
         *this,
         {[this] { return outline(); },
          [this] { return MeetingStyle::color(MeetingStyle::Color::surface, colorSchemeOf(palette())); },
          0.85,
-         {}},
+         {},
+         true},
         m_options.compositor);
     for (std::size_t i = 0; i < kGripEdges.size(); ++i)
         m_grips[i] = new MeetingWindowEdgeGrip(kGripEdges[i], this);

@@ -139,6 +139,7 @@ void MeetingsOnboardingWindowController::show()
                                               : GlassWindowShape::roundedRect(QRectF(window->rect()), kCornerRadius);
     };
     style.compositedBacking = 1;
+    style.hidesWhatLiesBehind = true;
     m_shape = new GlassWindowShape(*window, style, m_deps.compositor);
     m_shape->reshape();
     window->installEventFilter(this);
