@@ -95,6 +95,9 @@ void SqlStatement::run()
 {
     while (step()) {
     }
+    // A cached statement lives on: it would hold its copies of the values
+    // it wrote (a meeting's megabytes of notes) until its next use.
+    sqlite3_clear_bindings(m_statement);
 }
 
 void SqlStatement::reset()

@@ -64,7 +64,8 @@ public:
     void bindAll(const std::vector<SqlValue>& values, int firstIndex = 1);
     /// Steps once: true when a row is available.
     bool step();
-    /// Runs the statement to its end (for statements without rows).
+    /// Runs the statement to its end (for statements without rows); its
+    /// bound values are cleared after.
     void run();
     void reset();
 

@@ -13,6 +13,7 @@
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace velm {
 namespace {
@@ -311,6 +312,26 @@ TEST_F(RecordingRepositoryTest, ConcurrentWritersLoseNothing)
     EXPECT_EQ(
         queue().read([](SqlConnection& db) { return RecordingRepository::countMatching("\"polished\"", {}, db); }),
         100);
+}
+
+TEST_F(RecordingRepositoryTest, AMeetingsMegabytesOfTextAreNotHeldOnceSavedOrRead)
+{
+    // A small page cache: what stays beyond it is what statements hold.
+    queue().withConnection([](SqlConnection& db) { db.execute(QStringLiteral("PRAGMA cache_size=-256")); });
+    auto row = makeRow("1700000000");
+    row.privateNotes = QStringLiteral("a short line of notes\n").repeated(200'000);
+    const qint64 textBytes = row.privateNotes.toUtf8().size();
+    const qint64 before = sqlite3_memory_used();
+    save(row);
+    // SQLite's full-text module keeps the last row it stored bound in a
+    // statement of its own until its next write: one copy, and no more.
+    const qint64 oneCopy = textBytes + textBytes / 2;
+    EXPECT_LT(sqlite3_memory_used() - before, oneCopy) << "held after the save";
+    const auto read =
+        queue().read([](SqlConnection& db) { return RecordingRepository::fetchRecording("1700000000", db); });
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->privateNotes.size(), row.privateNotes.size());
+    EXPECT_LT(sqlite3_memory_used() - before, oneCopy) << "held after reading it back";
 }
 
 TEST_F(RecordingRepositoryTest, StatsSyncStartsOnlyWithTheFinalSave)
