@@ -102,6 +102,10 @@ QCoro::Task<TypingResult> TextTyper::typeText(QString text, ClipboardRestore res
     // text goes as one line.
     if (m_keystrokes.pasteChord().oneLine())
         text = onOneCommandLine(text);
+    // Keys lent for the text before, still waiting for its program to read
+    // them, would be given back halfway through this one.
+    auto loansBack = m_output.untilLoansGivenBack();
+    co_await loansBack;
     const QList<uint> codePoints = text.toUcs4();
     auto typable = [](uint codePoint) { return codePoint >= 0x20 && codePoint != 0x7f; };
     // Characters the layout lacks, found before any key is lent: a lent key

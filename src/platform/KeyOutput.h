@@ -59,6 +59,9 @@ public:
         Q_UNUSED(grace);
         keys.reset();
     }
+    /// Resolves once every loan handed to giveBackOnceRead() is given back:
+    /// the next text is typed with the layout's own keys only.
+    virtual QCoro::Task<void> untilLoansGivenBack() { co_return; }
     /// False where the desktop offers no route to other windows at all.
     virtual bool reachesOtherWindows() const { return true; }
 };

@@ -657,6 +657,52 @@ TEST(X11Typing, AProgramThatReadsItsKeysLateStillGetsEveryCharacter)
         << "the keyboard map was not given back";
 }
 
+// Two texts typed back to back into a program that does not answer pings:
+// the first text's keys, still lent while it may read them, are not the ones
+// the second is typed with: given back halfway, they would leave the rest of
+// its characters to the clipboard, one paste each.
+TEST(X11Typing, TextsTypedBackToBackIntoAProgramThatCannotBeAskedLandWhole)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("wish")).isEmpty())
+        GTEST_SKIP() << "wish is not installed";
+    ASSERT_TRUE(runSetxkbmap({QStringLiteral("de")}));
+    const KeyboardMap before = currentKeyboardMap();
+    QtClipboardPasteboard pasteboard;
+    ClipboardOwnWrites ownWrites(pasteboard);
+    XkbKeyboardLayout layout;
+    KeyboardLayoutManager keyboard(layout);
+    KeyboardLayoutCache cache(keyboard);
+    XTestKeyOutput output;
+    X11ActiveWindow activeWindow;
+    CommandKeystrokes keystrokes(output, cache, activeWindow);
+    // A short grace, so that the first text's keys go back while the second is typed.
+    TextTyper typer(layout, output, keystrokes, ownWrites, TextTyper::Timing{2ms, 100ms, 200ms});
+
+    TkEntry entry;
+    ASSERT_TRUE(entry.started());
+    ASSERT_TRUE(test::waitUntil([&] { return entry.hasFocus(); }, 10000));
+    const QString first = QStringLiteral("5 \u20ac");
+    QString second;
+    for (int i = 0; i < 300; ++i)
+        second += QStringLiteral(" \u20ac");
+    pasteboard.writeItems({textPasteboardItem(QStringLiteral("clipboard of the user"))}, false);
+    const qint64 changes = pasteboard.changeCount();
+    bool done = false;
+    [](TextTyper& typer, QString one, QString two, bool& finished) -> QCoro::Task<> {
+        auto typing = typer.typeText(one);
+        co_await typing;
+        auto again = typer.typeText(two);
+        co_await again;
+        finished = true;
+    }(typer, first, second, done);
+    ASSERT_TRUE(test::waitUntil([&] { return done; }, 30000));
+    ASSERT_TRUE(test::waitUntil([&] { return entry.text() == first + second; }, 10000))
+        << entry.text().count(QChar(0x20ac)) << " of 301 \u20ac landed";
+    EXPECT_EQ(pasteboard.changeCount(), changes) << "characters went through the clipboard";
+    EXPECT_TRUE(test::waitUntil([&] { return currentKeyboardMap() == before; }, 20000))
+        << "the keyboard map was not given back";
+}
+
 // A program that ends while it types (the typing never resumes, its lent
 // keys are never dropped) still gives every key back as it closes the display.
 TEST(X11Typing, KeysLentAtTheEndOfTheProgramComeBack)

@@ -88,19 +88,30 @@ void XTestKeyOutput::giveBackOnceRead(std::unique_ptr<LentKeys> keys, std::chron
 {
     // The loan outlives this call; should the output end first, its keys
     // were given back with it and dropping the loan does nothing.
-    [](XTestKeyOutput& self, std::unique_ptr<LentKeys> loan, std::chrono::milliseconds wait) -> QCoro::Task<> {
+    ++*m_waitingLoans;
+    [](XTestKeyOutput& self, std::unique_ptr<LentKeys> loan, std::chrono::milliseconds wait,
+       std::shared_ptr<int> waiting) -> QCoro::Task<> {
         QElapsedTimer waited;
         waited.start();
         auto reading = self.untilKeysRead(wait);
-        if (co_await reading)
-            co_return;
+        const bool read = co_await reading;
         const auto left = wait - std::chrono::milliseconds(waited.elapsed());
-        if (left.count() > 0) {
+        if (!read && left.count() > 0) {
             auto pause = QCoro::sleepFor(left);
             co_await pause;
         }
         loan.reset();
-    }(*this, std::move(keys), grace);
+        --*waiting;
+    }(*this, std::move(keys), grace, m_waitingLoans);
+}
+
+QCoro::Task<void> XTestKeyOutput::untilLoansGivenBack()
+{
+    const std::shared_ptr<int> waiting = m_waitingLoans;
+    while (*waiting > 0) {
+        auto pause = QCoro::sleepFor(std::chrono::milliseconds(5));
+        co_await pause;
+    }
 }
 
 bool XTestKeyOutput::postChord(unsigned keycode, int carbonModifiers)
