@@ -102,6 +102,10 @@ QCoro::Task<TypingResult> TextTyper::typeText(QString text, ClipboardRestore res
     // text goes as one line.
     if (m_keystrokes.pasteChord().oneLine())
         text = onOneCommandLine(text);
+    // Keys lent for the text before, still waiting for its program to read
+    // them, would be given back halfway through this one.
+    auto loansBack = m_output.untilLoansGivenBack();
+    co_await loansBack;
     const QList<uint> codePoints = text.toUcs4();
     auto typable = [](uint codePoint) { return codePoint >= 0x20 && codePoint != 0x7f; };
     // Characters the layout lacks, found before any key is lent: a lent key
@@ -146,8 +150,18 @@ QCoro::Task<TypingResult> TextTyper::typeText(QString text, ClipboardRestore res
         const uint codePoint = codePoints[index];
         std::optional<TypingKey> key;
         bool lineFeed = codePoint == '\n';
-        if (!lineFeed && typable(codePoint))
-            key = missing.contains(char32_t(codePoint)) ? lentKey(index) : m_layout.typingKey(char32_t(codePoint));
+        if (!lineFeed && typable(codePoint) && missing.contains(char32_t(codePoint))) {
+            const char32_t character = char32_t(codePoint);
+            if (lent && !lent->key(character) && !lendingFailed && !unlendable.contains(character)) {
+                // The keys are about to be lent again: the program reads the
+                // keys typed with them first.
+                auto reading = m_output.untilKeysRead(m_timing.keysRead);
+                co_await reading;
+            }
+            key = lentKey(index);
+        } else if (!lineFeed && typable(codePoint)) {
+            key = m_layout.typingKey(char32_t(codePoint));
+        }
         if (!key && !lineFeed) {
             pending += QString::fromUcs4(reinterpret_cast<const char32_t*>(&codePoint), 1);
             continue;
@@ -164,7 +178,8 @@ QCoro::Task<TypingResult> TextTyper::typeText(QString text, ClipboardRestore res
     }
     auto flushing = flushPending();
     co_await flushing;
-    lent.reset();
+    if (lent)
+        m_output.giveBackOnceRead(std::move(lent), m_timing.keysRead);
 
     if (saved) {
         // Put the user's clipboard back unless something else was copied meanwhile.

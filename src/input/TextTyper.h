@@ -48,6 +48,9 @@ public:
         /// After a clipboard paste, before the next key or write: the target
         /// reads the clipboard asynchronously.
         std::chrono::milliseconds pasteSettle{150};
+        /// The longest a lent key waits to be given back or lent again for
+        /// the focused program to read the keys typed with it.
+        std::chrono::milliseconds keysRead{5000};
     };
 
     TextTyper(KeyboardLayout& layout, KeyOutput& output, CommandKeystrokes& keystrokes, ClipboardOwnWrites& ownWrites);

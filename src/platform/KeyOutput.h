@@ -2,7 +2,10 @@
 
 #include "platform/KeyboardLayout.h"
 
+#include <QCoroTask>
 #include <QList>
+
+#include <chrono>
 
 #include <memory>
 #include <optional>
@@ -39,6 +42,26 @@ public:
         Q_UNUSED(characters);
         return nullptr;
     }
+    /// Resolves once the focused program has read every key posted so far,
+    /// or after `timeout`; true only when it is known to have. At once where
+    /// it cannot be known.
+    virtual QCoro::Task<bool> untilKeysRead(std::chrono::milliseconds timeout)
+    {
+        Q_UNUSED(timeout);
+        co_return false;
+    }
+    /// Gives `keys` back once the focused program has read the keys typed
+    /// with them, or after `grace` where that cannot be known: a program
+    /// that reads ahead and looks keys up only as it handles them meets the
+    /// map given back otherwise, and loses the characters.
+    virtual void giveBackOnceRead(std::unique_ptr<LentKeys> keys, std::chrono::milliseconds grace)
+    {
+        Q_UNUSED(grace);
+        keys.reset();
+    }
+    /// Resolves once every loan handed to giveBackOnceRead() is given back:
+    /// the next text is typed with the layout's own keys only.
+    virtual QCoro::Task<void> untilLoansGivenBack() { co_return; }
     /// False where the desktop offers no route to other windows at all.
     virtual bool reachesOtherWindows() const { return true; }
 };

@@ -490,6 +490,7 @@ public:
         m_wish.waitForFinished(5000);
     }
     bool started() { return m_wish.waitForStarted(10000); }
+    qint64 pid() const { return m_wish.processId(); }
     /// The last text it reported.
     QString text()
     {
@@ -562,7 +563,8 @@ TEST(X11Typing, CharactersTheLayoutLacksLandWholeAndTheMapComesBack)
         ASSERT_TRUE(test::waitUntil([&] { return edit.text() == text; }, 5000)) << edit.text().toStdString();
         EXPECT_EQ(pasteboard.changeCount(), changes) << "characters went through the clipboard";
         EXPECT_EQ(pasteboard.text(), marker);
-        EXPECT_TRUE(currentKeyboardMap() == before) << "the keyboard map was not given back";
+        EXPECT_TRUE(test::waitUntil([&] { return currentKeyboardMap() == before; }, 20000))
+            << "the keyboard map was not given back";
     }
 
     if (QStandardPaths::findExecutable(QStringLiteral("wish")).isEmpty())
@@ -580,7 +582,125 @@ TEST(X11Typing, CharactersTheLayoutLacksLandWholeAndTheMapComesBack)
     }(typer, sentence, done);
     ASSERT_TRUE(test::waitUntil([&] { return done; }, 20000));
     ASSERT_TRUE(test::waitUntil([&] { return entry.text() == sentence; }, 5000)) << entry.text().toStdString();
-    EXPECT_TRUE(currentKeyboardMap() == before) << "the keyboard map was not given back";
+    EXPECT_TRUE(test::waitUntil([&] { return currentKeyboardMap() == before; }, 20000))
+        << "the keyboard map was not given back";
+}
+
+namespace {
+
+/// The machine's key output, telling when the typer hands its lent keys back.
+class WatchedKeyOutput final : public KeyOutput {
+public:
+    bool postKeystroke(quint16 virtualKeyCode, int carbonModifiers) override
+    {
+        return m_output.postKeystroke(virtualKeyCode, carbonModifiers);
+    }
+    bool postTypingKey(const TypingKey& key) override { return m_output.postTypingKey(key); }
+    std::unique_ptr<LentKeys> lendKeys(const QList<char32_t>& characters) override
+    {
+        return m_output.lendKeys(characters);
+    }
+    QCoro::Task<bool> untilKeysRead(std::chrono::milliseconds timeout) override
+    {
+        auto reading = m_output.untilKeysRead(timeout);
+        co_return co_await reading;
+    }
+    void giveBackOnceRead(std::unique_ptr<LentKeys> keys, std::chrono::milliseconds grace) override
+    {
+        handedBack = true;
+        m_output.giveBackOnceRead(std::move(keys), grace);
+    }
+    bool handedBack = false;
+
+private:
+    XTestKeyOutput m_output;
+};
+
+} // namespace
+
+// A program too busy to read its keys while they are typed (here: stopped)
+// reads them, and the keyboard map given back, all at once later. Lent keys
+// are given back only after it read the keys typed with them: every
+// character lands.
+TEST(X11Typing, AProgramThatReadsItsKeysLateStillGetsEveryCharacter)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("wish")).isEmpty())
+        GTEST_SKIP() << "wish is not installed";
+    ASSERT_TRUE(runSetxkbmap({QStringLiteral("de")}));
+    const KeyboardMap before = currentKeyboardMap();
+    QtClipboardPasteboard pasteboard;
+    ClipboardOwnWrites ownWrites(pasteboard);
+    XkbKeyboardLayout layout;
+    KeyboardLayoutManager keyboard(layout);
+    KeyboardLayoutCache cache(keyboard);
+    WatchedKeyOutput output;
+    X11ActiveWindow activeWindow;
+    CommandKeystrokes keystrokes(output, cache, activeWindow);
+    TextTyper typer(layout, output, keystrokes, ownWrites, TextTyper::Timing{2ms, 100ms, 10s});
+
+    TkEntry entry;
+    ASSERT_TRUE(entry.started());
+    ASSERT_TRUE(test::waitUntil([&] { return entry.hasFocus(); }, 10000));
+    const QString sentence = QStringLiteral("schreib an ren\u00e9@example.de: 5 \u20ac \u2192 fertig \u20ac");
+    ASSERT_EQ(::kill(pid_t(entry.pid()), SIGSTOP), 0);
+    bool done = false;
+    [](TextTyper& typer, QString input, bool& finished) -> QCoro::Task<> {
+        auto typing = typer.typeText(input);
+        co_await typing;
+        finished = true;
+    }(typer, sentence, done);
+    ASSERT_TRUE(test::waitUntil([&] { return done; }, 20000));
+    EXPECT_TRUE(output.handedBack);
+    ::kill(pid_t(entry.pid()), SIGCONT);
+    ASSERT_TRUE(test::waitUntil([&] { return entry.text() == sentence; }, 5000)) << entry.text().toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return currentKeyboardMap() == before; }, 30000))
+        << "the keyboard map was not given back";
+}
+
+// Two texts typed back to back into a program that does not answer pings:
+// the first text's keys, still lent while it may read them, are not the ones
+// the second is typed with: given back halfway, they would leave the rest of
+// its characters to the clipboard, one paste each.
+TEST(X11Typing, TextsTypedBackToBackIntoAProgramThatCannotBeAskedLandWhole)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("wish")).isEmpty())
+        GTEST_SKIP() << "wish is not installed";
+    ASSERT_TRUE(runSetxkbmap({QStringLiteral("de")}));
+    const KeyboardMap before = currentKeyboardMap();
+    QtClipboardPasteboard pasteboard;
+    ClipboardOwnWrites ownWrites(pasteboard);
+    XkbKeyboardLayout layout;
+    KeyboardLayoutManager keyboard(layout);
+    KeyboardLayoutCache cache(keyboard);
+    XTestKeyOutput output;
+    X11ActiveWindow activeWindow;
+    CommandKeystrokes keystrokes(output, cache, activeWindow);
+    // A short grace, so that the first text's keys go back while the second is typed.
+    TextTyper typer(layout, output, keystrokes, ownWrites, TextTyper::Timing{2ms, 100ms, 200ms});
+
+    TkEntry entry;
+    ASSERT_TRUE(entry.started());
+    ASSERT_TRUE(test::waitUntil([&] { return entry.hasFocus(); }, 10000));
+    const QString first = QStringLiteral("5 \u20ac");
+    QString second;
+    for (int i = 0; i < 300; ++i)
+        second += QStringLiteral(" \u20ac");
+    pasteboard.writeItems({textPasteboardItem(QStringLiteral("clipboard of the user"))}, false);
+    const qint64 changes = pasteboard.changeCount();
+    bool done = false;
+    [](TextTyper& typer, QString one, QString two, bool& finished) -> QCoro::Task<> {
+        auto typing = typer.typeText(one);
+        co_await typing;
+        auto again = typer.typeText(two);
+        co_await again;
+        finished = true;
+    }(typer, first, second, done);
+    ASSERT_TRUE(test::waitUntil([&] { return done; }, 30000));
+    ASSERT_TRUE(test::waitUntil([&] { return entry.text() == first + second; }, 10000))
+        << entry.text().count(QChar(0x20ac)) << " of 301 \u20ac landed";
+    EXPECT_EQ(pasteboard.changeCount(), changes) << "characters went through the clipboard";
+    EXPECT_TRUE(test::waitUntil([&] { return currentKeyboardMap() == before; }, 20000))
+        << "the keyboard map was not given back";
 }
 
 // A program that ends while it types (the typing never resumes, its lent

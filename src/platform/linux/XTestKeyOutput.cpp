@@ -3,6 +3,9 @@
 #include "platform/linux/X11KeyTable.h"
 #include "platform/linux/X11LentKeys.h"
 
+#include <QCoroTimer>
+#include <QElapsedTimer>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -34,7 +37,7 @@ private:
 
 } // namespace
 
-XTestKeyOutput::XTestKeyOutput(const QString& displayName) : m_display(displayName) {}
+XTestKeyOutput::XTestKeyOutput(const QString& displayName) : m_display(displayName), m_keysRead(displayName) {}
 
 XTestKeyOutput::~XTestKeyOutput() = default;
 
@@ -68,6 +71,47 @@ std::unique_ptr<LentKeys> XTestKeyOutput::lendKeys(const QList<char32_t>& charac
         return nullptr;
     m_lent.push_back(keys);
     return std::make_unique<XTestLentKeys>(keys);
+}
+
+QCoro::Task<bool> XTestKeyOutput::untilKeysRead(std::chrono::milliseconds timeout)
+{
+    if (!isAvailable())
+        co_return false;
+    // The server has queued every key posted for the focused program once it
+    // answers; the ping then goes after them.
+    XSync(m_display.get(), False);
+    auto reading = m_keysRead.untilRead(timeout);
+    co_return co_await reading;
+}
+
+void XTestKeyOutput::giveBackOnceRead(std::unique_ptr<LentKeys> keys, std::chrono::milliseconds grace)
+{
+    // The loan outlives this call; should the output end first, its keys
+    // were given back with it and dropping the loan does nothing.
+    ++*m_waitingLoans;
+    [](XTestKeyOutput& self, std::unique_ptr<LentKeys> loan, std::chrono::milliseconds wait,
+       std::shared_ptr<int> waiting) -> QCoro::Task<> {
+        QElapsedTimer waited;
+        waited.start();
+        auto reading = self.untilKeysRead(wait);
+        const bool read = co_await reading;
+        const auto left = wait - std::chrono::milliseconds(waited.elapsed());
+        if (!read && left.count() > 0) {
+            auto pause = QCoro::sleepFor(left);
+            co_await pause;
+        }
+        loan.reset();
+        --*waiting;
+    }(*this, std::move(keys), grace, m_waitingLoans);
+}
+
+QCoro::Task<void> XTestKeyOutput::untilLoansGivenBack()
+{
+    const std::shared_ptr<int> waiting = m_waitingLoans;
+    while (*waiting > 0) {
+        auto pause = QCoro::sleepFor(std::chrono::milliseconds(5));
+        co_await pause;
+    }
 }
 
 bool XTestKeyOutput::postChord(unsigned keycode, int carbonModifiers)

@@ -2,6 +2,7 @@
 
 #include "platform/KeyOutput.h"
 #include "platform/linux/X11Display.h"
+#include "platform/linux/X11KeysReadProbe.h"
 
 #include <memory>
 #include <optional>
@@ -25,14 +26,22 @@ public:
     bool postTypingKey(const TypingKey& key) override;
     /// Maps spare keycodes of the core keyboard (see X11LentKeys).
     std::unique_ptr<LentKeys> lendKeys(const QList<char32_t>& characters) override;
+    /// Asks the focused program with a ping (see X11KeysReadProbe).
+    QCoro::Task<bool> untilKeysRead(std::chrono::milliseconds timeout) override;
+    void giveBackOnceRead(std::unique_ptr<LentKeys> keys, std::chrono::milliseconds grace) override;
+    QCoro::Task<void> untilLoansGivenBack() override;
 
 private:
     bool postChord(unsigned keycode, int carbonModifiers);
 
     X11Display m_display;
+    X11KeysReadProbe m_keysRead;
     mutable std::optional<bool> m_hasXTest;
     /// Every loan not yet given back; after the display, so it goes first.
     std::vector<std::shared_ptr<X11LentKeys>> m_lent;
+    /// Loans waiting in giveBackOnceRead(), counted where a wait that ends
+    /// after this output can still count.
+    std::shared_ptr<int> m_waitingLoans = std::make_shared<int>(0);
 };
 
 } // namespace velm
