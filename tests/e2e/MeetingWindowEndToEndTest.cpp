@@ -87,22 +87,15 @@ protected:
             << "the live window never showed the meeting recording; shown:\n"
             << road->shownElements(live()).toStdString() << diagnosis();
     }
-    /// Clicks the largest text field under (or at) `node` (the body of a
-    /// pane, not its title line) and waits until it has the keyboard.
-    std::optional<AtspiNode> clickIntoField(const AtspiNode& node)
+    /// Clicks the text field under (or at) `node` that holds `holding` (the
+    /// body of a pane, not its title line) and waits until it has the keyboard.
+    std::optional<AtspiNode> clickIntoField(const AtspiNode& node, const QString& holding)
     {
         constexpr unsigned kTextRole = 61, kEntryRole = 79;
         AtspiClient& a = road->accessibility();
-        std::optional<AtspiNode> field;
-        qint64 largest = 0;
-        a.find(node, [&](const AtspiNode& inside) {
+        const std::optional<AtspiNode> field = a.find(node, [&](const AtspiNode& inside) {
             const unsigned role = a.role(inside);
-            const QRect area = a.screenExtents(inside);
-            if ((role == kTextRole || role == kEntryRole) && qint64(area.width()) * area.height() > largest) {
-                largest = qint64(area.width()) * area.height();
-                field = inside;
-            }
-            return false;
+            return (role == kTextRole || role == kEntryRole) && a.text(inside).contains(holding);
         });
         if (!field || !road->click(*field))
             return std::nullopt;
@@ -238,7 +231,7 @@ TEST_F(MeetingWindowEndToEndTest, TheWindowFollowsAMeetingFromNewRecordingToItsR
     // The notes are the user's to edit: the edit is stored after its pause.
     const auto summary = road->shown(QStringLiteral("Summary"), false, 0, live());
     ASSERT_TRUE(summary);
-    ASSERT_TRUE(clickIntoField(*summary)) << "the notes did not take the keyboard";
+    ASSERT_TRUE(clickIntoField(*summary, kNotesLine)) << "the notes did not take the keyboard";
     ASSERT_TRUE(road->keys().press({QStringLiteral("Control_L"), QStringLiteral("End")}));
     const QString added = QStringLiteral(" Agreed by all.");
     ASSERT_TRUE(road->keys().type(added));
@@ -291,7 +284,7 @@ TEST_F(MeetingWindowEndToEndTest, TheWindowFollowsAMeetingFromNewRecordingToItsR
     // An edit still waiting for its pause when the application quits is stored.
     const auto reviewSummary = road->shown(QStringLiteral("Summary"), false, 10000, road->window(kReview));
     ASSERT_TRUE(reviewSummary);
-    const auto reviewField = clickIntoField(*reviewSummary);
+    const auto reviewField = clickIntoField(*reviewSummary, kNotesLine);
     ASSERT_TRUE(reviewField) << "the review window's notes did not take the keyboard";
     ASSERT_TRUE(road->keys().press({QStringLiteral("Control_L"), QStringLiteral("End")}));
     const QString atQuit = QStringLiteral(" Noted at quit.");
@@ -517,8 +510,8 @@ TEST_F(MeetingWindowEndToEndTest, ABlockIsGivenANamedSpeakerWithoutSpeakerSepara
     for (const MeetingSentence& sentence : script.sentences()) {
         if (firstBlock.contains(sentence.text))
             continue;
-        const auto other = road->shownWhere([&](const QString& shown) { return shown.contains(sentence.text); },
-                                            false, 5000, road->window(kReview));
+        const auto other = road->shownWhere([&](const QString& shown) { return shown.contains(sentence.text); }, false,
+                                            5000, road->window(kReview));
         if (other)
             otherLabels.emplace(sentence.text, a.name(*other).section(QStringLiteral(": "), 0, 0));
     }
