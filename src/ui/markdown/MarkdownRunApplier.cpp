@@ -1,5 +1,6 @@
 #include "ui/markdown/MarkdownRunApplier.h"
 
+#include "ui/markdown/JoinedLines.h"
 #include "ui/markdown/LazyDocumentLayout.h"
 #include "ui/markdown/MarkdownFormatKeys.h"
 #include "ui/markdown/MarkdownTextFormats.h"
@@ -349,6 +350,14 @@ void MarkdownRunApplier::apply(const RestylePlan& plan, const Body& body, const 
     MarkdownTextFormats::mergeCharacterAttributes(
         base, MarkdownStyler::baseAttributes(body.font, body.paragraph, body.color), theme, appearance);
     const QTextBlockFormat baseBlock = MarkdownTextFormats::blockFormat(body.paragraph);
+    if (JoinedLines::holdsJoined(document)) {
+        // A line with a paragraph format of its own is a block of its own.
+        for (const AttributeRun& run : plan.runs) {
+            if (run.attributes.paragraph && MarkdownTextFormats::blockFormat(*run.attributes.paragraph) != baseBlock) {
+                JoinedLines::split(document, run.range.location, run.range.end());
+            }
+        }
+    }
 
     // Qt lays out again everything between the first and the last change
     // of one edit block: paragraphs far apart (the caret's old and new one)
