@@ -143,6 +143,20 @@ void JoinedLines::split(QTextDocument& document, int from, int to)
     cursor.endEditBlock();
 }
 
+void JoinedLines::splitAcross(QTextDocument& document, velmomarkdown::TextRange range)
+{
+    if (!holdsJoined(document) || range.length <= 0)
+        return;
+    const int length = document.characterCount();
+    const QTextBlock last = document.findBlock(std::clamp(range.end() - 1, 0, length - 1));
+    // The end first: splitting it keeps the start's block where it is.
+    if (last.position() + last.length() - 1 > range.end())
+        split(document, last.position(), last.position());
+    const QTextBlock first = document.findBlock(std::clamp(range.location, 0, length - 1));
+    if (first.position() < range.location)
+        split(document, first.position(), first.position());
+}
+
 void JoinedLines::splitAround(QTextDocument& document, int from, int to)
 {
     if (!holdsJoined(document))

@@ -35,6 +35,8 @@ public:
     /// Splits the blocks of `from` and `to` and their neighbours: what a
     /// caret's moves and edits there read as lines.
     static void splitAround(QTextDocument& document, int from, int to);
+    /// Splits the joined blocks that `range` covers in part.
+    static void splitAcross(QTextDocument& document, velmomarkdown::TextRange range);
 };
 
 } // namespace velm

@@ -388,8 +388,8 @@ void MarkdownEditorCoordinator::writeText(TextRange range, const QString& replac
                                           std::optional<TextRange> selection)
 {
     m_writing = true;
-    // An edit reads and writes its paragraphs as lines.
-    JoinedLines::split(*m_edit->document(), range.location, range.end());
+    // An edit reads and writes the paragraphs at its ends as lines; those
+    // between go with it.
     JoinedLines::splitAround(*m_edit->document(), range.location, range.end());
     wrapAnywhereForLongRuns(range, replacement);
     QTextCursor cursor(m_edit->document());

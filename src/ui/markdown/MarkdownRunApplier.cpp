@@ -351,10 +351,11 @@ void MarkdownRunApplier::apply(const RestylePlan& plan, const Body& body, const 
         base, MarkdownStyler::baseAttributes(body.font, body.paragraph, body.color), theme, appearance);
     const QTextBlockFormat baseBlock = MarkdownTextFormats::blockFormat(body.paragraph);
     if (JoinedLines::holdsJoined(document)) {
-        // A line with a paragraph format of its own is a block of its own.
+        // Lines held in one block take one paragraph format: where one of
+        // their own starts or ends among them, they go in blocks of their own.
         for (const AttributeRun& run : plan.runs) {
             if (run.attributes.paragraph && MarkdownTextFormats::blockFormat(*run.attributes.paragraph) != baseBlock) {
-                JoinedLines::split(document, run.range.location, run.range.end());
+                JoinedLines::splitAcross(document, run.range);
             }
         }
     }

@@ -97,33 +97,53 @@ TEST(JoinedLines, SplittingKeepsTheTextAndWhereCursorsAre)
     EXPECT_EQ(document.findBlock(20).position(), 20);
 }
 
-TEST(JoinedLines, AParagraphFormatOfOneLineIsThatLinesAlone)
+TEST(JoinedLines, EachLineTakesTheParagraphFormatItWouldAsABlock)
 {
-    const QString text = u"one\ntwo\nthree\nfour"_s;
+    // Two joined blocks of lines.
+    QString text;
+    std::vector<int> starts;
+    for (int i = 0; i < JoinedLines::kLinesPerBlock + 12; ++i) {
+        starts.push_back(int(text.size()));
+        text += u"line %1\n"_s.arg(i, 2, 10, QChar(u'0'));
+    }
+    text.chop(1);
+    const auto lines = [&](int first, int last) {
+        return TextRange{starts[size_t(first)], starts[size_t(last)] + 7 - starts[size_t(first)]};
+    };
     MarkdownEditorConfiguration config;
     const BodyStyle body = MarkdownStyler::baseFontAndParagraphStyle(u"DejaVu Sans"_s, 13, config);
-    RestylePlan plan;
-    plan.dirtyRanges = {{0, int(text.size())}};
-    AttributeRun spaced;
-    spaced.range = {4, 3}; // "two"
     ParagraphGeometry geometry = body.paragraph;
     geometry.spacingBefore = 20;
     geometry.headIndent = 12;
-    spaced.attributes.paragraph = geometry;
-    plan.runs = {spaced};
-
-    QTextDocument joined;
-    SoftParagraphBreaks::setText(joined, joinedLinesOf(text));
-    ASSERT_EQ(joined.blockCount(), 1);
-    QTextDocument lines;
-    SoftParagraphBreaks::setText(lines, text);
-    for (QTextDocument* document : {&joined, &lines})
-        MarkdownRunApplier(document).apply(plan, {body.font, body.paragraph, config.theme.bodyText}, config.theme,
-                                           Appearance::light);
-    for (const int line : {0, 4, 8, 14}) {
-        SCOPED_TRACE(line);
-        EXPECT_EQ(joined.findBlock(line).blockFormat(), lines.findBlock(line).blockFormat());
-        EXPECT_EQ(joined.findBlock(line).position(), line) << "the line formatted and its neighbours";
+    struct Spaced {
+        const char* what;
+        TextRange range;
+        int blocks; // the joined document's, styled
+    };
+    const int count = int(starts.size());
+    for (const Spaced& c :
+         {Spaced{"one line among them", lines(5, 5), count - 11}, Spaced{"the first line", lines(0, 0), count - 11},
+          Spaced{"lines of both blocks", lines(40, 50), count}, Spaced{"all of them", lines(0, count - 1), 2}}) {
+        SCOPED_TRACE(c.what);
+        RestylePlan plan;
+        plan.dirtyRanges = {{0, int(text.size())}};
+        AttributeRun spaced;
+        spaced.range = c.range;
+        spaced.attributes.paragraph = geometry;
+        plan.runs = {spaced};
+        QTextDocument joined;
+        SoftParagraphBreaks::setText(joined, joinedLinesOf(text));
+        ASSERT_EQ(joined.blockCount(), 2);
+        QTextDocument each;
+        SoftParagraphBreaks::setText(each, text);
+        for (QTextDocument* document : {&joined, &each})
+            MarkdownRunApplier(document).apply(plan, {body.font, body.paragraph, config.theme.bodyText}, config.theme,
+                                               Appearance::light);
+        for (const int start : starts) {
+            SCOPED_TRACE(start);
+            ASSERT_EQ(joined.findBlock(start).blockFormat(), each.findBlock(start).blockFormat());
+        }
+        EXPECT_EQ(joined.blockCount(), c.blocks);
+        EXPECT_EQ(SoftParagraphBreaks::text(joined), text);
     }
-    EXPECT_EQ(SoftParagraphBreaks::text(joined), text);
 }

@@ -389,7 +389,14 @@ TEST(MarkdownLargeNoteLayout, RunsOfPlainLinesHeldTogetherShowAndEditAsOnQts)
     EXPECT_TRUE(lazy.stored.contains(u" typed\na new line"_s));
     EXPECT_FALSE(lazy.stored.contains(JoinedLines::kJoin));
 
-    // Undone, the note is the one opened.
+    // All of it replaced by a word, then undone: the note is the one opened.
+    for (Editor* e : {&lazy, &qt}) {
+        ASSERT_TRUE(e->focus());
+        e->key(Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(&e->edit(), u"gone"_s);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return lazy.stored == u"gone"_s && qt.stored == u"gone"_s; }));
+    EXPECT_TRUE(sameView(lazy, qt, "lines replaced"));
     for (Editor* e : {&lazy, &qt}) {
         ASSERT_TRUE(e->focus());
         for (int i = 0; i < 100 && e->widget->coordinator().undoStackForCurrentDocument().canUndo(); ++i)
