@@ -1,5 +1,7 @@
 #include "ui/markdown/LazyDocumentLayout.h"
 
+#include "ui/markdown/JoinedLines.h"
+
 #include <QFontMetricsF>
 #include <QMetaObject>
 #include <QPaintDevice>
@@ -21,6 +23,9 @@ constexpr qreal kUnit = 64.0;
 // Changes touching no more blocks than this are laid out at once, as the
 // user who makes them sees them; larger ones are estimated until shown.
 constexpr int kEagerBlocks = 16;
+// Up to this many blocks made of joined lines that were laid out are laid
+// out at once too: the caret's block and its neighbours split.
+constexpr int kEagerSplitBlocks = 4 * JoinedLines::kLinesPerBlock;
 // Up to this many blocks changed in place are updated in the tree one by
 // one; more are cheaper to sum again.
 constexpr int kInPlaceBlocks = 1024;
@@ -91,6 +96,7 @@ LazyDocumentLayout::FormatEstimate LazyDocumentLayout::estimateFor(const QTextBl
     e.topMargin = format.topMargin();
     e.bottomMargin = format.bottomMargin();
     e.step = toUnits(format.lineHeight(font->lineHeight, s));
+    e.joinGap = toUnits(std::max(format.topMargin(), format.bottomMargin()) * s);
     e.averageCharWidth = font->averageCharWidth;
     const qreal width = pageWidth();
     if (width > 0 && !format.nonBreakableLines()) {
@@ -113,11 +119,21 @@ std::int32_t LazyDocumentLayout::gapAbove(const FormatEstimate& format, qreal pr
 
 std::int32_t LazyDocumentLayout::estimateAdvance(const QTextBlock& block, const FormatEstimate& format) const
 {
-    int lines = 1;
-    const qreal textWidth = qreal(block.length() - 1) * format.averageCharWidth;
-    if (format.available > 0 && textWidth > format.available)
-        lines = int(std::ceil(textWidth / format.available));
-    return lines * format.step;
+    const auto linesOf = [&format](qsizetype units) {
+        const qreal textWidth = qreal(units) * format.averageCharWidth;
+        return format.available > 0 && textWidth > format.available ? int(std::ceil(textWidth / format.available)) : 1;
+    };
+    if (!m_joined)
+        return linesOf(block.length() - 1) * format.step;
+    // Each joined line as the block of its own it stands for.
+    const QString text = block.text();
+    std::int32_t advance = 0;
+    qsizetype start = 0;
+    for (qsizetype at = text.indexOf(JoinedLines::kJoin); at >= 0; at = text.indexOf(JoinedLines::kJoin, start)) {
+        advance += linesOf(at - start) * format.step + format.joinGap;
+        start = at + 1;
+    }
+    return advance + linesOf(text.size() - start) * format.step;
 }
 
 std::int32_t LazyDocumentLayout::layBlock(const QTextBlock& block, QTextLayout* layout) const
@@ -145,6 +161,10 @@ std::int32_t LazyDocumentLayout::layBlock(const QTextBlock& block, QTextLayout* 
     const std::int32_t lineWidth = toUnits(width) - 2 * margin - left - right;
     const int heightType = format.lineHeightType();
 
+    // A line after a joined line's separator starts a paragraph, as the
+    // block it stands for would: the gap between two such blocks above it.
+    const QString text = m_joined ? block.text() : QString();
+    const std::int32_t joinGap = toUnits(std::max(format.topMargin(), format.bottomMargin()) * s);
     std::int32_t y = 0;
     bool first = true;
     layout->beginLayout();
@@ -153,6 +173,10 @@ std::int32_t LazyDocumentLayout::layBlock(const QTextBlock& block, QTextLayout* 
         if (!line.isValid())
             break;
         line.setLeadingIncluded(true);
+        if (!first && !text.isEmpty() && line.textStart() > 0 && text.at(line.textStart() - 1) == JoinedLines::kJoin) {
+            first = true;
+            y += joinGap;
+        }
         const std::int32_t firstIndent = first ? textIndent : 0;
         line.setLineWidth(unbounded ? kUnboundedWidth : fromUnits(lineWidth - firstIndent));
         const std::int32_t x = direction == Qt::RightToLeft ? left : left + firstIndent;
@@ -386,6 +410,7 @@ void LazyDocumentLayout::documentChanged(int from, int charsRemoved, int charsAd
     if (whole && page == m_page && int(m_metrics.size()) == doc->blockCount() && !m_metrics.empty())
         return;
     m_page = page;
+    m_joined = JoinedLines::holdsJoined(*doc);
     // Fonts, the page and the formats may have changed.
     m_fonts.clear();
     m_estimates.clear();
@@ -425,6 +450,11 @@ void LazyDocumentLayout::documentChanged(int from, int charsRemoved, int charsAd
     m_drawn = std::move(drawn);
 
     const int added = last - first + 1;
+    // Joined lines split back into blocks of their own keep the heights they
+    // were shown with: estimated again, the place of what follows would move.
+    const bool wereMeasured = m_joined && replaced > 0 &&
+                              std::none_of(m_state.begin() + first, m_state.begin() + first + replaced,
+                                           [](State s) { return s == Estimated; });
     if (replaced == added) {
         std::fill_n(m_metrics.begin() + first, added, Metrics{});
         std::fill_n(m_state.begin() + first, added, Estimated);
@@ -436,7 +466,7 @@ void LazyDocumentLayout::documentChanged(int from, int charsRemoved, int charsAd
     }
 
     // The block after the range takes its gap from the range's last block.
-    const bool eager = added <= kEagerBlocks;
+    const bool eager = added <= kEagerBlocks || (wereMeasured && added <= kEagerSplitBlocks);
     QTextBlock block = doc->findBlockByNumber(first);
     qreal previousBottom = block.previous().isValid() ? block.previous().blockFormat().bottomMargin() : 0.0;
     const int stop = std::min(last + 1, newCount - 1);

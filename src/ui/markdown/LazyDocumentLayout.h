@@ -91,6 +91,7 @@ private:
         std::int32_t step = 0; // one line's height
         qreal available = 0;   // the lines' width; 0 where they do not wrap
         qreal averageCharWidth = 0;
+        std::int32_t joinGap = 0; // the gap above a joined line
     };
 
     // What every block's place depends on besides its own text and formats.
@@ -149,6 +150,7 @@ private:
     mutable bool m_drawing = false;
     bool m_painting = false;
     mutable bool m_positionsStale = false;
+    bool m_joined = false; // the document holds joined lines
 };
 
 } // namespace velm

@@ -1,4 +1,6 @@
 #include "ui/markdown/MarkdownDocumentPreparer.h"
+
+#include "ui/markdown/JoinedLines.h"
 #include "ui/markdown/SoftParagraphBreaks.h"
 
 #include "velmomarkdown/MarkdownLimits.h"
@@ -97,7 +99,12 @@ void MarkdownDocumentPreparer::start(Request request)
         document->setDocumentMargin(request.documentMargin);
         document->setDefaultFont(request.font);
         document->setDefaultTextOption(request.option);
-        SoftParagraphBreaks::setText(*document, display);
+        if (request.joinLines) {
+            SoftParagraphBreaks::setText(*document,
+                                         JoinedLines::joined(display, *TokenBuilder::sharedMarkdownTokens(display)));
+        } else {
+            SoftParagraphBreaks::setText(*document, display);
+        }
         if (shared->cancelled) {
             return;
         }

@@ -54,6 +54,8 @@ public:
         MarkdownRunApplier::Body body;
         velmomarkdown::MarkdownEditorTheme theme;
         velmomarkdown::Appearance appearance = velmomarkdown::Appearance::light;
+        /// Runs of plain lines held as joined blocks (for the lazy layout).
+        bool joinLines = false;
     };
 
     explicit MarkdownDocumentPreparer(QObject* parent = nullptr);

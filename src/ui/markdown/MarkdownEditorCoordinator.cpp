@@ -1,5 +1,6 @@
 #include "ui/markdown/MarkdownEditorCoordinator.h"
 
+#include "ui/markdown/JoinedLines.h"
 #include "ui/markdown/LazyDocumentLayout.h"
 #include "ui/markdown/MarkdownDisplayForm.h"
 #include "ui/markdown/MarkdownDocumentSwitcher.h"
@@ -113,6 +114,7 @@ void MarkdownEditorCoordinator::adoptTextEdit(MarkdownTextEdit* edit)
     m_edit->viewport()->installEventFilter(this);
     m_cursorConnection = connect(m_edit, &QTextEdit::cursorPositionChanged, this, [this] {
         if (!m_writing) {
+            splitLinesAtSelection();
             selectionPass();
         }
     });
@@ -370,10 +372,25 @@ QString MarkdownEditorCoordinator::documentText() const
     return SoftParagraphBreaks::text(*m_edit->document());
 }
 
+void MarkdownEditorCoordinator::splitLinesAtSelection()
+{
+    QTextDocument* document = m_edit->document();
+    if (!JoinedLines::holdsJoined(*document)) {
+        return;
+    }
+    const QTextCursor cursor = m_edit->textCursor();
+    const bool writing = std::exchange(m_writing, true);
+    JoinedLines::splitAround(*document, cursor.anchor(), cursor.position());
+    m_writing = writing;
+}
+
 void MarkdownEditorCoordinator::writeText(TextRange range, const QString& replacement,
                                           std::optional<TextRange> selection)
 {
     m_writing = true;
+    // An edit reads and writes the paragraphs at its ends as lines; those
+    // between go with it.
+    JoinedLines::splitAround(*m_edit->document(), range.location, range.end());
     wrapAnywhereForLongRuns(range, replacement);
     QTextCursor cursor(m_edit->document());
     cursor.setPosition(range.location);

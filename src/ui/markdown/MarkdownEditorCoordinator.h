@@ -240,6 +240,8 @@ private:
     /// Switches the editor to wrapping anywhere when `replacement` at `range`
     /// makes a run longer than `kLongestWordWrappedRun`.
     void wrapAnywhereForLongRuns(velmomarkdown::TextRange range, QStringView replacement);
+    /// Splits the joined lines at the selection's ends into blocks of their own.
+    void splitLinesAtSelection();
     void writeText(velmomarkdown::TextRange range, const QString& replacement,
                    std::optional<velmomarkdown::TextRange> selection);
     void onContentsChange(int position, int removed, int added);

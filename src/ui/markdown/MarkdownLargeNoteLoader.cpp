@@ -1,5 +1,6 @@
 #include "ui/markdown/MarkdownLargeNoteLoader.h"
 
+#include "ui/markdown/JoinedLines.h"
 #include "ui/markdown/LazyDocumentLayout.h"
 #include "ui/markdown/MarkdownDisplayForm.h"
 #include "ui/markdown/MarkdownEditorCoordinator.h"
@@ -141,6 +142,7 @@ void MarkdownLargeNoteLoader::startPreparing()
     request.body = {m_c.m_body.font, m_c.m_body.paragraph, m_c.m_configuration.theme.bodyText, !raw};
     request.theme = m_c.m_configuration.theme;
     request.appearance = m_c.m_edit->appearance();
+    request.joinLines = m_c.lazyLayoutForLargeNotes;
     MarkdownStyler::Request& styling = request.styling;
     styling.body = m_c.m_body;
     styling.caret = m_c.m_editable ? 0 : -1;
@@ -190,7 +192,10 @@ void MarkdownLargeNoteLoader::install(QTextDocument* document, const MarkdownDis
     // the lazy one only those shown. Set before the text edit takes the
     // document, which would make Qt's.
     const bool lazy = m_c.lazyLayoutForLargeNotes && LazyDocumentLayout::suits(*m_c.m_document);
-    if (lazy) {
+    if (!lazy) {
+        // Only the lazy layout places joined lines as blocks.
+        JoinedLines::split(*m_c.m_document, 0, m_c.m_document->characterCount() - 1);
+    } else {
         // At the page the text edit gives it, so that it is estimated once.
         m_c.m_document->setPageSize(QSizeF(m_c.m_edit->viewport()->width(), -1));
         m_c.m_document->setDocumentLayout(new LazyDocumentLayout(m_c.m_document.get()));
@@ -209,6 +214,7 @@ void MarkdownLargeNoteLoader::install(QTextDocument* document, const MarkdownDis
     m_c.m_styledWidth = m_c.m_preparedStyled ? int(m_c.m_preparer->pageWidth()) : -1;
     m_c.m_writing = true;
     m_c.setSelection(before);
+    m_c.splitLinesAtSelection();
     m_c.m_writing = false;
     m_c.applyEditable();
     QTextCharFormat typing;

@@ -1,5 +1,6 @@
 #include "ui/markdown/MarkdownRenderedText.h"
 
+#include "ui/markdown/JoinedLines.h"
 #include "ui/markdown/MarkdownFormatKeys.h"
 #include "ui/markdown/MarkdownTextFormats.h"
 
@@ -210,6 +211,8 @@ MarkdownRenderedText MarkdownRenderedText::build(const QTextDocument& document, 
             }
             const QTextCharFormat format = fragment.charFormat();
             QString source = fragment.text();
+            // A joined line ends where a paragraph would.
+            source.replace(JoinedLines::kJoin, u'\n');
             if (!isHidden(format) && (start < windowStart || fragmentEnd > windowEnd)) {
                 // A long paragraph is read in part.
                 const int from = std::max(start, windowStart);

@@ -1,5 +1,6 @@
 #include "ui/markdown/MarkdownRunApplier.h"
 
+#include "ui/markdown/JoinedLines.h"
 #include "ui/markdown/LazyDocumentLayout.h"
 #include "ui/markdown/MarkdownFormatKeys.h"
 #include "ui/markdown/MarkdownTextFormats.h"
@@ -349,6 +350,15 @@ void MarkdownRunApplier::apply(const RestylePlan& plan, const Body& body, const 
     MarkdownTextFormats::mergeCharacterAttributes(
         base, MarkdownStyler::baseAttributes(body.font, body.paragraph, body.color), theme, appearance);
     const QTextBlockFormat baseBlock = MarkdownTextFormats::blockFormat(body.paragraph);
+    if (JoinedLines::holdsJoined(document)) {
+        // Lines held in one block take one paragraph format: where one of
+        // their own starts or ends among them, they go in blocks of their own.
+        for (const AttributeRun& run : plan.runs) {
+            if (run.attributes.paragraph && MarkdownTextFormats::blockFormat(*run.attributes.paragraph) != baseBlock) {
+                JoinedLines::splitAcross(document, run.range);
+            }
+        }
+    }
 
     // Qt lays out again everything between the first and the last change
     // of one edit block: paragraphs far apart (the caret's old and new one)

@@ -1,5 +1,7 @@
 #include "ui/markdown/SoftParagraphBreaks.h"
 
+#include "ui/markdown/JoinedLines.h"
+
 #include "util/ContentBudget.h"
 
 #include <QTextBlock>
@@ -177,6 +179,7 @@ void SoftParagraphBreaks::setText(QTextDocument& document, const QString& text)
     if (!empties.empty())
         shown.replace(kEmptyBreak, u'\n');
     document.setPlainText(shown);
+    JoinedLines::markJoined(document, shown.contains(JoinedLines::kJoin));
     document.setProperty(kHasSoftBreaks, !breaks.empty() || !empties.empty());
     for (const int at : breaks)
         document.findBlock(at + 1).setUserData(new BreakMark(BreakKind::soft));
@@ -195,6 +198,10 @@ QString SoftParagraphBreaks::text(const QTextDocument& document, int from, int t
     if (from > 0 || to < raw.size())
         raw = raw.mid(from, std::max(0, to - from));
     raw.replace(QChar::ParagraphSeparator, u'\n');
+    // Joined lines are lines of the text; the editor's texts hold no other
+    // line separators (their line breaks are normalised).
+    if (JoinedLines::holdsJoined(document))
+        raw.replace(JoinedLines::kJoin, u'\n');
     if (!hasSoftBreaks(document))
         return raw;
     for (QTextBlock block = document.findBlock(from + 1); block.isValid() && block.position() <= to;

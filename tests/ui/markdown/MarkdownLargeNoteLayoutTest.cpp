@@ -3,6 +3,7 @@
 // tell the two apart.
 #include "support/ActiveWindow.h"
 #include "support/EventLoop.h"
+#include "ui/markdown/JoinedLines.h"
 #include "ui/markdown/LazyDocumentLayout.h"
 #include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
@@ -47,6 +48,28 @@ QString mixedNote()
         note += u"See [the link](https://example.org/%1) here\n"_s.arg(i);
         note += longLine + u"\n\n"_s;
         note += u"a short line of notes\n"_s;
+    }
+    return note;
+}
+
+/// Thousands of short plain lines, as notes taken in a meeting hold them,
+/// with some that wrap, some empty ones, and headings and bullets between.
+QString linesNote()
+{
+    const QString wrapping = u"a line of notes long enough to wrap once in the view, "_s.repeated(3);
+    QString note;
+    for (int i = 0; i < 3000; ++i) {
+        if (i % 400 == 0)
+            note += u"# Heading %1\n\n"_s.arg(i);
+        if (i % 211 == 100)
+            note += u"- a bullet %1\n- and **another**\n\n"_s.arg(i);
+        if (i % 97 == 50)
+            note += u"\n"_s;
+        // Narrow letters: far shorter than their count is estimated to be.
+        if (i % 53 == 5)
+            note += u"if it fills "_s + u"il"_s.repeated(70) + u"\n"_s;
+        note += i % 53 == 9 ? wrapping + QString::number(i) : u"a short line of notes %1"_s.arg(i);
+        note += u"\n"_s;
     }
     return note;
 }
@@ -248,6 +271,165 @@ TEST(MarkdownLargeNoteLayout, ALargeNoteOnTheLazyLayoutShowsAndEditsAsOnQts)
     EXPECT_EQ(firstLink(lazy), firstLink(qt));
 }
 
+TEST(MarkdownLargeNoteLayout, RunsOfPlainLinesHeldTogetherShowAndEditAsOnQts)
+{
+    const QString note = linesNote();
+    Editor lazy(note, true);
+    Editor qt(note, false);
+    ASSERT_TRUE(test::waitUntil([&] { return lazy.ready() && qt.ready(); }, 120'000));
+    ASSERT_NE(LazyDocumentLayout::of(lazy.edit().document()), nullptr) << "the large note is not on the lazy layout";
+    ASSERT_EQ(LazyDocumentLayout::of(qt.edit().document()), nullptr);
+    // What this is about: the lazy note holds far fewer blocks than lines.
+    EXPECT_LT(lazy.edit().document()->blockCount(), qt.edit().document()->blockCount() / 10);
+    EXPECT_TRUE(sameView(lazy, qt, "lines after opening"));
+    // Lines not shown yet are estimated, each joined one as a line of its own.
+    const int qtRange = qt.widget->verticalScrollBar()->maximum();
+    EXPECT_NEAR(lazy.widget->verticalScrollBar()->maximum(), qtRange, qtRange / 20) << "the scroll bar's range is off";
+
+    // Far down and back up by keys, typing there.
+    for (Editor* e : {&lazy, &qt}) {
+        ASSERT_TRUE(e->focus());
+        e->key(Qt::Key_End, Qt::ControlModifier);
+    }
+    EXPECT_TRUE(sameView(lazy, qt, "lines at the end"));
+    for (Editor* e : {&lazy, &qt}) {
+        ASSERT_TRUE(e->focus());
+        for (int i = 0; i < 30; ++i)
+            e->key(Qt::Key_Up);
+        e->key(Qt::Key_End);
+    }
+    EXPECT_EQ(lazy.edit().textCursor().position(), qt.edit().textCursor().position());
+    EXPECT_EQ(lazy.caret(), qt.caret());
+    for (Editor* e : {&lazy, &qt}) {
+        QTest::keyClicks(&e->edit(), u" typed"_s);
+        e->key(Qt::Key_Return);
+        QTest::keyClicks(&e->edit(), u"a new line"_s);
+        e->key(Qt::Key_Down);
+        e->key(Qt::Key_Home);
+        e->key(Qt::Key_Backspace);
+    }
+    EXPECT_EQ(lazy.edit().textCursor().position(), qt.edit().textCursor().position());
+    EXPECT_TRUE(sameView(lazy, qt, "lines after typing far down"));
+
+    // Clicks over the view at the start, in lines, between them and beside them.
+    for (Editor* e : {&lazy, &qt}) {
+        ASSERT_TRUE(e->focus());
+        e->key(Qt::Key_Home, Qt::ControlModifier);
+    }
+    for (int y = 6; y < 480; y += 17) {
+        for (const int x : {40, 250, 680}) {
+            SCOPED_TRACE(testing::Message() << "a click at " << x << "," << y);
+            lazy.click({x, y});
+            qt.click({x, y});
+            ASSERT_EQ(lazy.edit().textCursor().position(), qt.edit().textCursor().position());
+            ASSERT_EQ(lazy.caret(), qt.caret());
+        }
+    }
+    EXPECT_TRUE(sameView(lazy, qt, "lines after clicks"));
+    // Lines shown (one of them narrow: shorter than estimated), then
+    // scrolled to just above the view: a click on the first line below
+    // them splits them too, and nothing moves.
+    const int narrow = int(note.indexOf(u"if it fills"_s, note.size() / 2));
+    const QTextBlock held = lazy.edit().document()->findBlock(narrow);
+    ASSERT_TRUE(held.text().contains(JoinedLines::kJoin)) << "the narrow line is not held joined";
+    const QTextBlock below = qt.edit().document()->findBlock(held.position() + held.length());
+    const int top = int(qt.edit().document()->documentLayout()->blockBoundingRect(below).top());
+    for (const int y : {top - 200, top - 46})
+        for (Editor* e : {&lazy, &qt})
+            e->widget->verticalScrollBar()->setValue(y);
+    EXPECT_TRUE(sameView(lazy, qt, "lines scrolled on"));
+    for (Editor* e : {&lazy, &qt})
+        e->click({40, 54});
+    EXPECT_EQ(lazy.edit().textCursor().position(), qt.edit().textCursor().position());
+    EXPECT_EQ(lazy.widget->verticalScrollBar()->value(), qt.widget->verticalScrollBar()->value());
+    EXPECT_TRUE(sameView(lazy, qt, "lines clicked below lines split"));
+
+    // A selection over many joined lines, drawn and copied alike.
+    for (Editor* e : {&lazy, &qt}) {
+        e->click({250, 30});
+        QTest::mouseClick(e->edit().viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          e->edit().viewport()->mapFrom(e->widget->viewport(), QPoint(300, 400)));
+    }
+    EXPECT_EQ(lazy.edit().textCursor().selectionEnd(), qt.edit().textCursor().selectionEnd());
+    EXPECT_TRUE(sameView(lazy, qt, "lines selected"));
+    ASSERT_TRUE(lazy.focus());
+    lazy.key(Qt::Key_C, Qt::ControlModifier);
+    const QString copied = QGuiApplication::clipboard()->text();
+    ASSERT_TRUE(qt.focus());
+    qt.key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(copied, QGuiApplication::clipboard()->text());
+    EXPECT_GT(copied.count(u'\n'), 10);
+    // Three clicks on a line not touched yet select that line's paragraph.
+    for (Editor* e : {&lazy, &qt}) {
+        e->widget->verticalScrollBar()->setValue(top + 3000);
+        const QPoint at = e->edit().viewport()->mapFrom(e->widget->viewport(), QPoint(40, 100));
+        QTest::mouseClick(e->edit().viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(e->edit().viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseClick(e->edit().viewport(), Qt::LeftButton, {}, at);
+    }
+    EXPECT_EQ(lazy.edit().textCursor().selectionStart(), qt.edit().textCursor().selectionStart());
+    EXPECT_EQ(lazy.edit().textCursor().selectionEnd(), qt.edit().textCursor().selectionEnd());
+    EXPECT_TRUE(sameView(lazy, qt, "lines with a line selected"));
+
+    // Found, read aloud and saved alike.
+    for (Editor* e : {&lazy, &qt})
+        ASSERT_EQ(e->widget->find().runQuery(u"notes 2222"_s, 0), 1);
+    EXPECT_TRUE(sameView(lazy, qt, "lines with a match"));
+    for (Editor* e : {&lazy, &qt})
+        ASSERT_EQ(e->widget->find().runQuery(u"notes 1\na short"_s, 0), 1);
+    const auto read = [](Editor& e) {
+        QAccessibleInterface* text = QAccessible::queryAccessibleInterface(&e.edit());
+        return text && text->textInterface() ? text->textInterface()->text(0, text->textInterface()->characterCount())
+                                             : QString();
+    };
+    EXPECT_FALSE(read(lazy).isEmpty());
+    EXPECT_EQ(read(lazy), read(qt));
+    ASSERT_TRUE(test::waitUntil([&] { return !lazy.stored.isEmpty() && lazy.stored == qt.stored; }))
+        << "the saved notes differ";
+    EXPECT_TRUE(lazy.stored.contains(u" typed\na new line"_s));
+    EXPECT_FALSE(lazy.stored.contains(JoinedLines::kJoin));
+
+    // All of it replaced by a word, then undone: the note is the one opened.
+    for (Editor* e : {&lazy, &qt}) {
+        ASSERT_TRUE(e->focus());
+        e->key(Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(&e->edit(), u"gone"_s);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return lazy.stored == u"gone"_s && qt.stored == u"gone"_s; }));
+    EXPECT_TRUE(sameView(lazy, qt, "lines replaced"));
+    for (Editor* e : {&lazy, &qt}) {
+        ASSERT_TRUE(e->focus());
+        for (int i = 0; i < 100 && e->widget->coordinator().undoStackForCurrentDocument().canUndo(); ++i)
+            e->key(Qt::Key_Z, Qt::ControlModifier);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return lazy.stored == note && qt.stored == note; }))
+        << "undoing did not bring the opened note back";
+    // Undoing far down from the start scrolls to lines estimated on the way
+    // (as it does for any note on the lazy layout): compared at the start.
+    EXPECT_EQ(lazy.edit().textCursor().position(), qt.edit().textCursor().position());
+    for (Editor* e : {&lazy, &qt}) {
+        ASSERT_TRUE(e->focus());
+        e->key(Qt::Key_Home, Qt::ControlModifier);
+    }
+    EXPECT_EQ(lazy.caret(), qt.caret());
+    EXPECT_TRUE(sameView(lazy, qt, "lines undone"));
+}
+
+// A large note the lazy layout cannot show as Qt's does (code drawn on
+// bands, here) goes on Qt's layout, one block per line.
+TEST(MarkdownLargeNoteLayout, ALargeNoteOnQtsLayoutHoldsNoJoinedLines)
+{
+    const QString note = u"some `code` first\n\n"_s + linesNote();
+    Editor lazy(note, true);
+    Editor qt(note, false);
+    ASSERT_TRUE(test::waitUntil([&] { return lazy.ready() && qt.ready(); }, 120'000));
+    ASSERT_EQ(LazyDocumentLayout::of(lazy.edit().document()), nullptr);
+    EXPECT_EQ(lazy.edit().document()->blockCount(), note.count(u'\n') + 1);
+    EXPECT_EQ(qt.edit().document()->blockCount(), note.count(u'\n') + 1);
+    EXPECT_EQ(lazy.widget->verticalScrollBar()->maximum(), qt.widget->verticalScrollBar()->maximum());
+    EXPECT_TRUE(sameView(lazy, qt, "code on qt's layout"));
+}
+
 namespace {
 
 /// What arrives in a large note that the lazy layout does not draw.
@@ -255,6 +437,7 @@ struct ArrivingContent {
     const char* name;
     QStringList lines; // typed, a Return between them
     bool pasted = false;
+    QString (*note)() = mixedNote;
 };
 
 /// Code on a band of its own colour, in a pinned face.
@@ -302,7 +485,7 @@ class MarkdownLargeNoteArrivingContent : public ::testing::TestWithParam<Arrivin
 TEST_P(MarkdownLargeNoteArrivingContent, ShowsAsOnQtsLayoutOnceTypedOrPasted)
 {
     const ArrivingContent& content = GetParam();
-    const QString note = mixedNote();
+    const QString note = content.note();
     const auto bands = std::make_shared<BandedCode>();
     const auto pictures = std::make_shared<WidePicture>();
     Editor lazy(note, true, bands, pictures);
@@ -366,6 +549,20 @@ INSTANTIATE_TEST_SUITE_P(
         ArrivingContent{"pasted picture", {u"![[picture]]"_s}, true},
         ArrivingContent{"pasted highlight", {u"one ==marked== word"_s, u"and ==another=="_s}, true},
         ArrivingContent{"pasted code fence", {u"```"_s, u"int pasted = 2; // "_s + kWiderThanTheView, u"```"_s}, true}),
+    [](const ::testing::TestParamInfo<ArrivingContent>& info) {
+        return QString::fromLatin1(info.param.name).replace(u' ', u'_').toStdString();
+    });
+
+// Over runs of plain lines held together: what arrives above them gives
+// them formats of their own (code to the note's end, say).
+INSTANTIATE_TEST_SUITE_P(
+    PlainLines, MarkdownLargeNoteArrivingContent,
+    ::testing::Values(
+        ArrivingContent{"code fence", {u"```"_s, u"int typed = 1; // "_s + kWiderThanTheView}, false, linesNote},
+        ArrivingContent{"quote", {u"> quoted"_s}, false, linesNote},
+        ArrivingContent{"pasted highlight", {u"one ==marked== word"_s, u"and ==another=="_s}, true, linesNote},
+        ArrivingContent{
+            "pasted code fence", {u"```"_s, u"int pasted = 2; // "_s + kWiderThanTheView}, true, linesNote}),
     [](const ::testing::TestParamInfo<ArrivingContent>& info) {
         return QString::fromLatin1(info.param.name).replace(u' ', u'_').toStdString();
     });

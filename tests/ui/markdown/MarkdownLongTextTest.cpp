@@ -296,7 +296,7 @@ TEST(MarkdownLongText, AnEditorOutOfSightTakesItsPreparedNoteOnceShown)
     hidden->show();
     ASSERT_TRUE(test::waitUntil([&] { return ready(*hidden); }, 120'000));
     EXPECT_EQ(hidden->coordinator().displayText(), note);
-    EXPECT_EQ(hidden->textEdit().document()->blockCount(), 5001);
+    EXPECT_EQ(SoftParagraphBreaks::text(*hidden->textEdit().document()), note);
     EXPECT_FALSE(hidden->textEdit().isReadOnly());
 
     // Given another note out of sight, it does not even prepare it before it shows.
@@ -337,7 +337,7 @@ TEST(MarkdownLongText, ANoteReplacedWhilePreparedShowsTheLatestText)
     test::spinFor(50);
     EXPECT_EQ(widget.coordinator().displayText(), second);
     EXPECT_EQ(widget.inputs().text, second);
-    EXPECT_EQ(widget.textEdit().document()->blockCount(), 4001);
+    EXPECT_EQ(SoftParagraphBreaks::text(*widget.textEdit().document()), second);
 }
 
 // Leaving a large note before its document arrived, and coming back: the

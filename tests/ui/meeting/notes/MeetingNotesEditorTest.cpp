@@ -2,6 +2,7 @@
 #include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/MarkdownEditorWidget.h"
 #include "ui/markdown/MarkdownTextEdit.h"
+#include "ui/markdown/SoftParagraphBreaks.h"
 #include "ui/meeting/MeetingStyle.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -602,10 +603,10 @@ TEST(MeetingNotesEditor, AnEditorHiddenInAWindowNotShownYetPreparesItsLongNoteOn
     hidden->applyInputs(notes(note, u"hidden"_s));
     window.resize(600, 400);
     window.show();
-    const auto ready = [](MeetingNotesEditor& e) {
+    const auto ready = [&note](MeetingNotesEditor& e) {
         const MarkdownEditorCoordinator& c = e.editor().coordinator();
         return !c.isPreparingDocument() && !e.editor().textEdit().isReadOnly() &&
-               e.editor().textEdit().document()->blockCount() == 3001;
+               SoftParagraphBreaks::text(*e.editor().textEdit().document()) == note;
     };
     ASSERT_TRUE(test::waitUntil([&] { return ready(*shown); }, 60'000));
     EXPECT_FALSE(hidden->editor().coordinator().holdsPreparedDocument()) << "the hidden editor built the note as well";
