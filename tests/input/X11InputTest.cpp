@@ -610,10 +610,46 @@ public:
         handedBack = true;
         m_output.giveBackOnceRead(std::move(keys), grace);
     }
+    QCoro::Task<void> untilLoansGivenBack() override
+    {
+        auto back = m_output.untilLoansGivenBack();
+        co_await back;
+    }
     bool handedBack = false;
 
 private:
     XTestKeyOutput m_output;
+};
+
+/// A typer on the machine's key output, and a Tk entry with the keyboard.
+struct TkTyping {
+    /// `grace`: how long lent keys stay lent for a program that cannot be asked.
+    explicit TkTyping(std::chrono::milliseconds grace)
+        : typer(layout, output, keystrokes, ownWrites, TextTyper::Timing{2ms, 100ms, grace})
+    {
+    }
+    /// Types `texts` one after the other; `done` once the last is typed.
+    void type(QStringList texts, bool& done)
+    {
+        [](TextTyper& typer, QStringList inputs, bool& finished) -> QCoro::Task<> {
+            for (const QString& input : inputs) {
+                auto typing = typer.typeText(input);
+                co_await typing;
+            }
+            finished = true;
+        }(typer, std::move(texts), done);
+    }
+
+    QtClipboardPasteboard pasteboard;
+    ClipboardOwnWrites ownWrites{pasteboard};
+    XkbKeyboardLayout layout;
+    KeyboardLayoutManager keyboard{layout};
+    KeyboardLayoutCache cache{keyboard};
+    WatchedKeyOutput output;
+    X11ActiveWindow activeWindow;
+    CommandKeystrokes keystrokes{output, cache, activeWindow};
+    TextTyper typer;
+    TkEntry entry;
 };
 
 } // namespace
@@ -628,31 +664,17 @@ TEST(X11Typing, AProgramThatReadsItsKeysLateStillGetsEveryCharacter)
         GTEST_SKIP() << "wish is not installed";
     ASSERT_TRUE(runSetxkbmap({QStringLiteral("de")}));
     const KeyboardMap before = currentKeyboardMap();
-    QtClipboardPasteboard pasteboard;
-    ClipboardOwnWrites ownWrites(pasteboard);
-    XkbKeyboardLayout layout;
-    KeyboardLayoutManager keyboard(layout);
-    KeyboardLayoutCache cache(keyboard);
-    WatchedKeyOutput output;
-    X11ActiveWindow activeWindow;
-    CommandKeystrokes keystrokes(output, cache, activeWindow);
-    TextTyper typer(layout, output, keystrokes, ownWrites, TextTyper::Timing{2ms, 100ms, 10s});
-
-    TkEntry entry;
-    ASSERT_TRUE(entry.started());
-    ASSERT_TRUE(test::waitUntil([&] { return entry.hasFocus(); }, 10000));
+    TkTyping tk(10s);
+    ASSERT_TRUE(tk.entry.started());
+    ASSERT_TRUE(test::waitUntil([&] { return tk.entry.hasFocus(); }, 10000));
     const QString sentence = QStringLiteral("schreib an ren\u00e9@example.de: 5 \u20ac \u2192 fertig \u20ac");
-    ASSERT_EQ(::kill(pid_t(entry.pid()), SIGSTOP), 0);
+    ASSERT_EQ(::kill(pid_t(tk.entry.pid()), SIGSTOP), 0);
     bool done = false;
-    [](TextTyper& typer, QString input, bool& finished) -> QCoro::Task<> {
-        auto typing = typer.typeText(input);
-        co_await typing;
-        finished = true;
-    }(typer, sentence, done);
+    tk.type({sentence}, done);
     ASSERT_TRUE(test::waitUntil([&] { return done; }, 20000));
-    EXPECT_TRUE(output.handedBack);
-    ::kill(pid_t(entry.pid()), SIGCONT);
-    ASSERT_TRUE(test::waitUntil([&] { return entry.text() == sentence; }, 5000)) << entry.text().toStdString();
+    EXPECT_TRUE(tk.output.handedBack);
+    ::kill(pid_t(tk.entry.pid()), SIGCONT);
+    ASSERT_TRUE(test::waitUntil([&] { return tk.entry.text() == sentence; }, 5000)) << tk.entry.text().toStdString();
     EXPECT_TRUE(test::waitUntil([&] { return currentKeyboardMap() == before; }, 30000))
         << "the keyboard map was not given back";
 }
@@ -667,38 +689,22 @@ TEST(X11Typing, TextsTypedBackToBackIntoAProgramThatCannotBeAskedLandWhole)
         GTEST_SKIP() << "wish is not installed";
     ASSERT_TRUE(runSetxkbmap({QStringLiteral("de")}));
     const KeyboardMap before = currentKeyboardMap();
-    QtClipboardPasteboard pasteboard;
-    ClipboardOwnWrites ownWrites(pasteboard);
-    XkbKeyboardLayout layout;
-    KeyboardLayoutManager keyboard(layout);
-    KeyboardLayoutCache cache(keyboard);
-    XTestKeyOutput output;
-    X11ActiveWindow activeWindow;
-    CommandKeystrokes keystrokes(output, cache, activeWindow);
     // A short grace, so that the first text's keys go back while the second is typed.
-    TextTyper typer(layout, output, keystrokes, ownWrites, TextTyper::Timing{2ms, 100ms, 200ms});
-
-    TkEntry entry;
-    ASSERT_TRUE(entry.started());
-    ASSERT_TRUE(test::waitUntil([&] { return entry.hasFocus(); }, 10000));
+    TkTyping tk(200ms);
+    ASSERT_TRUE(tk.entry.started());
+    ASSERT_TRUE(test::waitUntil([&] { return tk.entry.hasFocus(); }, 10000));
     const QString first = QStringLiteral("5 \u20ac");
     QString second;
     for (int i = 0; i < 300; ++i)
         second += QStringLiteral(" \u20ac");
-    pasteboard.writeItems({textPasteboardItem(QStringLiteral("clipboard of the user"))}, false);
-    const qint64 changes = pasteboard.changeCount();
+    tk.pasteboard.writeItems({textPasteboardItem(QStringLiteral("clipboard of the user"))}, false);
+    const qint64 changes = tk.pasteboard.changeCount();
     bool done = false;
-    [](TextTyper& typer, QString one, QString two, bool& finished) -> QCoro::Task<> {
-        auto typing = typer.typeText(one);
-        co_await typing;
-        auto again = typer.typeText(two);
-        co_await again;
-        finished = true;
-    }(typer, first, second, done);
+    tk.type({first, second}, done);
     ASSERT_TRUE(test::waitUntil([&] { return done; }, 30000));
-    ASSERT_TRUE(test::waitUntil([&] { return entry.text() == first + second; }, 10000))
-        << entry.text().count(QChar(0x20ac)) << " of 301 \u20ac landed";
-    EXPECT_EQ(pasteboard.changeCount(), changes) << "characters went through the clipboard";
+    ASSERT_TRUE(test::waitUntil([&] { return tk.entry.text() == first + second; }, 10000))
+        << tk.entry.text().count(QChar(0x20ac)) << " of 301 \u20ac landed";
+    EXPECT_EQ(tk.pasteboard.changeCount(), changes) << "characters went through the clipboard";
     EXPECT_TRUE(test::waitUntil([&] { return currentKeyboardMap() == before; }, 20000))
         << "the keyboard map was not given back";
 }
