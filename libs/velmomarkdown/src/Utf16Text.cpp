@@ -192,4 +192,19 @@ CommonEnds commonEnds(QStringView previous, QStringView current)
     return {prefix, suffix};
 }
 
+void replaceWithLittleSpare(QString& text, TextRange range, QStringView replacement)
+{
+    constexpr qsizetype kSpare = 4096;
+    const qsizetype size = text.size() - range.length + replacement.size();
+    if (size <= 16 * kSpare || (text.isDetached() && text.capacity() >= size)) {
+        text.replace(range.location, range.length, replacement.data(), replacement.size());
+        return;
+    }
+    const QStringView was(text);
+    QString next;
+    next.reserve(size + kSpare);
+    next.append(was.left(range.location)).append(replacement).append(was.mid(range.end()));
+    text = std::move(next);
+}
+
 } // namespace velmomarkdown::utf16

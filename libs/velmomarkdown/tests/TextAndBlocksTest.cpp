@@ -54,6 +54,38 @@ TEST(Utf16Text, CharacterSets)
     EXPECT_EQ(utf16::trimmed(u" \u2028a b\u00A0\n"), QStringView(u"a b"));
 }
 
+TEST(Utf16Text, ALongTextEditedKeepsLittleStorageBeyondItsLength)
+{
+    // A megabyte note edited as the editor does: first while the saved copy
+    // still shares it, then key after key, then a paste.
+    const QString note = QStringLiteral("a short line of notes\n").repeated(50'000);
+    QString shown = note;
+    const QString saved = shown;
+    QString expected = note;
+    struct Edit {
+        TextRange range;
+        QString replacement;
+    };
+    std::vector<Edit> edits = {{{0, 0}, QStringLiteral("q")}, {{5, 3}, QString()}};
+    // Typed near the end, where each key moves little of the text.
+    for (int i = 0; i < 5000; ++i)
+        edits.push_back({{int(note.size()) - 30 + i, 0}, QStringLiteral("w")});
+    edits.push_back({{20, 0}, QStringLiteral("pasted ").repeated(20'000)});
+    edits.push_back({{int(note.size()) - 10, 10}, QString()});
+    for (const Edit& edit : edits) {
+        utf16::replaceWithLittleSpare(shown, edit.range, edit.replacement);
+        expected.replace(edit.range.location, edit.range.length, edit.replacement);
+        ASSERT_EQ(shown.size(), expected.size());
+        ASSERT_LE(shown.capacity(), shown.size() + 8192) << "after an edit at " << edit.range.location;
+    }
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(saved, note) << "the shared copy is left as it was";
+    // A short text is edited in place, as Qt does.
+    QString word = QStringLiteral("note");
+    utf16::replaceWithLittleSpare(word, {0, 1}, u"bo");
+    EXPECT_EQ(word, QStringLiteral("boote"));
+}
+
 struct BlockCase {
     const char16_t* text;
     std::vector<BlockKind> kinds;

@@ -410,7 +410,7 @@ void MarkdownEditorCoordinator::writeText(TextRange range, const QString& replac
     // The parse of the text before learns the edit's range, so the next
     // parse rebuilds around it without comparing the texts.
     const bool parseFollows = m_parsed.follows(m_shadowText);
-    m_shadowText.replace(range.location, range.length, replacement);
+    utf16::replaceWithLittleSpare(m_shadowText, range, replacement);
     if (parseFollows) {
         m_parsed.noteEdit(m_shadowText, {range.location, range.length, int(replacement.size())});
     }

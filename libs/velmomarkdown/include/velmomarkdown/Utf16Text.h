@@ -59,6 +59,11 @@ struct CommonEnds {
 };
 CommonEnds commonEnds(QStringView previous, QStringView current);
 
+/// `text` with `range` replaced, its storage never more than a few pages
+/// over its length: Qt grows a string it reallocates by half again, which
+/// for a note of megabytes is megabytes held for as long as it is open.
+void replaceWithLittleSpare(QString& text, TextRange range, QStringView replacement);
+
 /// The code point at `index` (a lone surrogate is itself) and the number of
 /// units it takes.
 char32_t codePointAt(QStringView text, qsizetype index, int* units = nullptr);
