@@ -3,6 +3,7 @@
 #include "app/DesktopSessionBackends.h"
 #include "app/LinkHandOver.h"
 #include "app/ProgramCommand.h"
+#include "util/FreedMemory.h"
 
 #include <QApplication>
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
     // link reaches the running instance in milliseconds, display or not.
     if (const auto status = velm::LinkHandOver::endStatusForCommandLine(argc, argv))
         return *status;
+    velm::FreedMemory::returnLargeBlocksWhenFreed();
     velm::ProgramCommand::takeFromEnvironment();
     velm::chooseQtPlatform();
     std::unique_ptr<velm::ApplicationDelegate> delegate;

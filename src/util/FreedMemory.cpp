@@ -16,4 +16,15 @@ void FreedMemory::returnToSystem()
 #endif
 }
 
+void FreedMemory::returnLargeBlocksWhenFreed()
+{
+#if defined(VELM_HAVE_MALLOC_TRIM)
+    // Below this a block comes from the heaps as glibc would: what is
+    // allocated and freed per frame (a window's picture) stays cheap.
+    constexpr int kLargeBlockBytes = 4 << 20;
+    mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
+    mallopt(M_TRIM_THRESHOLD, kLargeBlockBytes);
+#endif
+}
+
 } // namespace velm

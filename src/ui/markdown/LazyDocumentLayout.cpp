@@ -42,6 +42,13 @@ qreal fromUnits(qint64 value)
     return qreal(value) / kUnit;
 }
 
+/// Above a line that follows a joined line's separator: the gap between the
+/// two blocks of their own the lines stand for.
+std::int32_t joinGapOf(const QTextBlockFormat& format, qreal scaling)
+{
+    return toUnits(std::max(format.topMargin(), format.bottomMargin()) * scaling);
+}
+
 } // namespace
 
 LazyDocumentLayout::LazyDocumentLayout(QTextDocument* document) : QAbstractTextDocumentLayout(document)
@@ -96,7 +103,7 @@ LazyDocumentLayout::FormatEstimate LazyDocumentLayout::estimateFor(const QTextBl
     e.topMargin = format.topMargin();
     e.bottomMargin = format.bottomMargin();
     e.step = toUnits(format.lineHeight(font->lineHeight, s));
-    e.joinGap = toUnits(std::max(format.topMargin(), format.bottomMargin()) * s);
+    e.joinGap = joinGapOf(format, s);
     e.averageCharWidth = font->averageCharWidth;
     const qreal width = pageWidth();
     if (width > 0 && !format.nonBreakableLines()) {
@@ -164,7 +171,7 @@ std::int32_t LazyDocumentLayout::layBlock(const QTextBlock& block, QTextLayout* 
     // A line after a joined line's separator starts a paragraph, as the
     // block it stands for would: the gap between two such blocks above it.
     const QString text = m_joined ? block.text() : QString();
-    const std::int32_t joinGap = toUnits(std::max(format.topMargin(), format.bottomMargin()) * s);
+    const std::int32_t joinGap = joinGapOf(format, s);
     std::int32_t y = 0;
     bool first = true;
     layout->beginLayout();
