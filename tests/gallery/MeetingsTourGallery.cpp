@@ -100,11 +100,16 @@ void shootStep(const Shooter& shoot, MeetingsOnboardingStep step, PermissionStat
     motionNow += 10;
     if (!QTest::qWaitFor([&window] { return pillsAtRest(window); }, 3000))
         qWarning("meetings tour gallery: the playback pill did not come to rest");
+    // A summary on show has come in: its sections' entrance is drawn on a
+    // timer, which the waits above may not have let run since it was shown.
+    const MeetingSummaryPane* summary = window.findChild<MeetingSummaryPane*>();
+    if (summary && summary->isVisibleTo(&window) &&
+        !QTest::qWaitFor([summary] { return !summary->isEntering(); }, 10'000))
+        qWarning("meetings tour gallery: the summary did not come in in time");
     // Where the template list's plate, the toolbar's title and button and
     // the summary are, for the gallery's checks.
     const MeetingToolbar* toolbar = window.findChild<MeetingToolbar*>();
     const MeetingMenuContent* list = toolbar ? toolbar->presentationTemplateList() : nullptr;
-    const MeetingSummaryPane* summary = window.findChild<MeetingSummaryPane*>();
     if (list && list->isVisible() && summary) {
         const auto inWindow = [&window](const QWidget& widget, const QRectF& rect) {
             return rect.translated(QPointF(widget.mapTo(&window, QPoint(0, 0))));

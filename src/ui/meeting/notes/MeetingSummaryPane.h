@@ -51,6 +51,8 @@ public:
         double offset = 0;
     };
     Entrance entrance(int index) const;
+    /// The sections are being drawn coming in.
+    bool isEntering() const { return m_entranceTimer.isActive(); }
     /// The entrance of section `index` `elapsed` seconds after the column appeared.
     static Entrance entranceAt(int index, double elapsed, bool reduceMotion);
 
