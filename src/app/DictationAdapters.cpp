@@ -265,6 +265,14 @@ QString DictationRunServices::realtimeTranscriptText() const
     return realtimeTranscript().text;
 }
 
+bool DictationRunServices::realtimeTranscriptCoversRecording() const
+{
+    // The same test the streaming engine applies before it takes the live text.
+    const DictationModeInfo mode = activeMode();
+    return mode.realtimeOutput && (mode.usesDeepgramStreaming || mode.usesScribeStreaming) && !realtimeAudioLost() &&
+           !realtimeTranscriptText().trimmed().isEmpty();
+}
+
 QCoro::Task<std::optional<SpeechSegments>> DictationRunServices::shortClipSegments(std::vector<float>)
 {
     // No short-clip model is exposed by the engine: the gate fails open.

@@ -68,7 +68,11 @@ QCoro::Task<std::optional<QString>> TranscriptionRun::run(std::vector<float> sam
     std::optional<Model> checked = model;
     if (checked && checked->isCloud() && !cloudAllowed)
         checked.reset();
-    if (isK4VoiceModel(checked, cloudAllowed) || count <= kWholeRecordingLimit || localWithinLimit)
+    // The live stream's transcript stands for the whole recording: cutting it
+    // into chunks again would only risk a second upload failing.
+    const bool streamCoversRecording = !fromFile && m_host.realtimeTranscriptCoversRecording();
+    if (streamCoversRecording || isK4VoiceModel(checked, cloudAllowed) || count <= kWholeRecordingLimit ||
+        localWithinLimit)
         co_await transcribeWholeRecording(std::move(samples), std::move(fieldText), fromFile);
     else
         co_await transcribeLongRecording(std::move(samples), std::move(fieldText), fromFile);
@@ -129,9 +133,17 @@ QCoro::Task<void> TranscriptionRun::transcribeWholeRecording(std::vector<float> 
     m_state.silenceRemovalTrimmedSamples = false;
     m_state.onDeviceVADApplied = false;
     const qint64 untrimmedCount = qint64(samples.size());
-    std::vector<float> speech = samples;
+    const bool silenceRemoval = m_host.boolSetting(QString::fromLatin1(DictationEngine::kEnableSilenceRemoval));
+    const DictationModeInfo startMode = m_host.activeMode();
+    // Only the speaker pass needs the untrimmed samples after the request.
+    const bool diarizes = startMode.diarize && !startMode.usesDeepgramStreaming;
+    std::vector<float> speech;
+    if (silenceRemoval || diarizes)
+        speech = samples;
+    else
+        speech = std::move(samples);
     std::optional<SpeechSegments> cutSegments;
-    if (m_host.boolSetting(QString::fromLatin1(DictationEngine::kEnableSilenceRemoval)) && !samples.empty()) {
+    if (silenceRemoval && !samples.empty()) {
         try {
             const auto pass = co_await m_host.silenceRemovalSegments(samples);
             // Cut here with the padding actually kept and overlaps merged, so
@@ -168,8 +180,7 @@ QCoro::Task<void> TranscriptionRun::transcribeWholeRecording(std::vector<float> 
     std::vector<RecordingSegment> segments = std::move(result.segments);
     if (m_host.boolSetting(QString::fromLatin1(DictationEngine::kEnableSilenceRemoval)) && cutSegments)
         segments = mapSegmentsToRecording(segments, *cutSegments);
-    const DictationModeInfo mode = m_host.activeMode();
-    if (mode.diarize && !mode.usesDeepgramStreaming)
+    if (diarizes)
         segments = co_await m_host.diarize(samples, std::move(segments));
     const qint64 durationMs = qint64(double(untrimmedCount) / 16000.0 * 1000.0);
     co_await finishTranscription(result.text, startedAtMs, std::move(segments), durationMs);
@@ -239,6 +250,15 @@ QCoro::Task<void> TranscriptionRun::transcribeLongRecording(std::vector<float> s
         }
     }
     if (failure) {
+        // A live stream that lost audio still heard most of the recording:
+        // its text is kept rather than nothing at all.
+        const QString live = fromFile ? QString() : m_host.realtimeTranscriptText();
+        if (!live.trimmed().isEmpty()) {
+            logErrorMessage(QStringLiteral("Long-recording pass failed (%1); keeping the live transcript")
+                                .arg(describeFailure(failure)));
+            co_await finishTranscription(live, m_host.nowMs(), {}, std::nullopt);
+            co_return;
+        }
         // Dropping a chunk would store a transcript with a hole in it.
         m_host.reportFailure(failure);
         co_return;

@@ -49,6 +49,9 @@ public:
     virtual QCoro::Task<QJsonObject> renderPromptContext(const DictationModeInfo& mode) = 0;
     /// The realtime transcript so far, untrimmed.
     virtual QString realtimeTranscriptText() const = 0;
+    /// True when a live stream heard the whole recording and gave its text:
+    /// that text is the transcript, however long the recording.
+    virtual bool realtimeTranscriptCoversRecording() const = 0;
     /// The short-clip voice-activity model's segments; none without a model. Throws.
     virtual QCoro::Task<std::optional<SpeechSegments>> shortClipSegments(std::vector<float> samples) = 0;
     /// The main voice-activity model's segments; none without a model. Throws.

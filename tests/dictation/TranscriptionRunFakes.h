@@ -41,6 +41,7 @@ public:
         co_return QJsonObject{{QStringLiteral("mode"), m.name}};
     }
     QString realtimeTranscriptText() const override { return realtimeText; }
+    bool realtimeTranscriptCoversRecording() const override { return realtimeCoversRecording; }
     QCoro::Task<std::optional<SpeechSegments>> shortClipSegments(std::vector<float>) override
     {
         ++shortClipRuns;
@@ -91,6 +92,7 @@ public:
     bool cloudAllowed = true;
     QHash<QString, bool> settings;
     QString realtimeText;
+    bool realtimeCoversRecording = false;
     std::optional<SpeechSegments> shortClip;
     bool shortClipFails = false;
     int shortClipRuns = 0;

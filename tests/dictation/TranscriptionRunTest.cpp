@@ -184,6 +184,8 @@ TEST_F(TranscriptionRunTest, PathChoiceFollowsLimitsModelAndPolicy)
         bool cloudAllowed;
         std::size_t samples;
         bool whole;
+        bool streamCoversRecording = false;
+        bool fromFile = false;
     };
     const Case cases[] = {
         {"cloud at 300 s", "nova", true, 4'800'000, true},
@@ -192,14 +194,19 @@ TEST_F(TranscriptionRunTest, PathChoiceFollowsLimitsModelAndPolicy)
         {"kv-4 forbidden past 300 s", "kv-4", false, 4'800'001, false},
         {"local at 600 s", "base", true, 9'600'000, true},
         {"local past 600 s", "base", true, 9'600'001, false},
+        // The live stream already holds the whole transcript: no second pass.
+        {"streamed past 300 s", "nova", true, 4'800'001, true, true},
+        {"streamed past 600 s", "nova", true, 9'600'001, true, true},
+        {"a file past 300 s with a stale stream", "nova", true, 4'800'001, false, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_host.mode.voiceModelID = QString::fromLatin1(c.model);
         m_host.cloudAllowed = c.cloudAllowed;
+        m_host.realtimeCoversRecording = c.streamCoversRecording;
         m_host.speech = SpeechSegments{{0, 32000}};
         m_transcriber.requests.clear();
-        run(c.samples);
+        run(c.samples, c.fromFile);
         ASSERT_EQ(m_transcriber.requests.size(), 1u);
         EXPECT_EQ(!m_transcriber.requests[0].partOfLongRecording, c.whole);
     }
@@ -382,6 +389,29 @@ TEST_F(TranscriptionRunTest, LongRecordingFallsBackOrFailsAsAWhole)
     EXPECT_EQ(m_transcriber.requests.size(), 2u);
     EXPECT_TRUE(m_host.delivered.empty());
     EXPECT_EQ(m_host.failures, std::vector<QString>{QStringLiteral("timed out")});
+}
+
+TEST_F(TranscriptionRunTest, AFailedLongPassKeepsTheLiveTranscript)
+{
+    // The stream lost audio, so the long pass ran; its upload failing must
+    // not throw away what the stream gave.
+    m_host.mode.realtimeOutput = true;
+    m_host.realtimeText = QStringLiteral("  what the stream heard ");
+    m_host.speech = SpeechSegments{{0, 4'800'000}, {4'900'000, 4'900'100}};
+    m_transcriber.answer = [](const VoiceModelRequest&, int) {
+        return VoiceModelResult{{}, {}, std::make_exception_ptr(std::runtime_error("Could not reach the speech engine"))};
+    };
+    openSession();
+    run(4'900'200);
+    EXPECT_TRUE(m_host.failures.empty());
+    EXPECT_EQ(m_host.delivered, std::vector<QString>{QStringLiteral("what the stream heard")});
+    EXPECT_EQ(storedMeta().value(QStringLiteral("rawResult")).toString().trimmed(), QStringLiteral("what the stream heard"));
+
+    // A file's transcription has no stream of its own: the failure is told.
+    m_host.delivered.clear();
+    run(4'900'200, true);
+    EXPECT_TRUE(m_host.delivered.empty());
+    EXPECT_EQ(m_host.failures, std::vector<QString>{QStringLiteral("Could not reach the speech engine")});
 }
 
 TEST_F(TranscriptionRunTest, RunResetsPerRecordingState)
