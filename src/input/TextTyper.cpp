@@ -103,9 +103,11 @@ QCoro::Task<TypingResult> TextTyper::typeText(QString text, ClipboardRestore res
     if (m_keystrokes.pasteChord().oneLine())
         text = onOneCommandLine(text);
     // Keys lent for the text before, still waiting for its program to read
-    // them, would be given back halfway through this one.
-    auto loansBack = m_output.untilLoansGivenBack();
-    co_await loansBack;
+    // them, would be given back halfway through this one, which may type
+    // with them (the layout shows them): they stay lent until this text is
+    // read too. Waiting for them instead held a program that cannot be
+    // asked for the whole grace.
+    std::unique_ptr<LentKeys> earlier = m_output.takeLoansNotGivenBack();
     const QList<uint> codePoints = text.toUcs4();
     auto typable = [](uint codePoint) { return codePoint >= 0x20 && codePoint != 0x7f; };
     // Characters the layout lacks, found before any key is lent: a lent key
@@ -178,8 +180,8 @@ QCoro::Task<TypingResult> TextTyper::typeText(QString text, ClipboardRestore res
     }
     auto flushing = flushPending();
     co_await flushing;
-    if (lent)
-        m_output.giveBackOnceRead(std::move(lent), m_timing.keysRead);
+    m_output.giveBackOnceRead(std::move(lent), m_timing.keysRead);
+    m_output.giveBackOnceRead(std::move(earlier), m_timing.keysRead);
 
     if (saved) {
         // Put the user's clipboard back unless something else was copied meanwhile.

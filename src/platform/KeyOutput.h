@@ -53,15 +53,16 @@ public:
     /// Gives `keys` back once the focused program has read the keys typed
     /// with them, or after `grace` where that cannot be known: a program
     /// that reads ahead and looks keys up only as it handles them meets the
-    /// map given back otherwise, and loses the characters.
+    /// map given back otherwise, and loses the characters. Null: nothing.
     virtual void giveBackOnceRead(std::unique_ptr<LentKeys> keys, std::chrono::milliseconds grace)
     {
         Q_UNUSED(grace);
         keys.reset();
     }
-    /// Resolves once every loan handed to giveBackOnceRead() is given back:
-    /// the next text is typed with the layout's own keys only.
-    virtual QCoro::Task<void> untilLoansGivenBack() { co_return; }
+    /// The loans handed to giveBackOnceRead() and not yet given back, now
+    /// the caller's: a text typed next keeps them lent until its own keys
+    /// are read, so none is given back while it types with it. Null: none.
+    virtual std::unique_ptr<LentKeys> takeLoansNotGivenBack() { return nullptr; }
     /// False where the desktop offers no route to other windows at all.
     virtual bool reachesOtherWindows() const { return true; }
 };

@@ -607,14 +607,10 @@ public:
     }
     void giveBackOnceRead(std::unique_ptr<LentKeys> keys, std::chrono::milliseconds grace) override
     {
-        handedBack = true;
+        handedBack = handedBack || keys != nullptr;
         m_output.giveBackOnceRead(std::move(keys), grace);
     }
-    QCoro::Task<void> untilLoansGivenBack() override
-    {
-        auto back = m_output.untilLoansGivenBack();
-        co_await back;
-    }
+    std::unique_ptr<LentKeys> takeLoansNotGivenBack() override { return m_output.takeLoansNotGivenBack(); }
     bool handedBack = false;
 
 private:
@@ -705,6 +701,38 @@ TEST(X11Typing, TextsTypedBackToBackIntoAProgramThatCannotBeAskedLandWhole)
     ASSERT_TRUE(test::waitUntil([&] { return tk.entry.text() == first + second; }, 10000))
         << tk.entry.text().count(QChar(0x20ac)) << " of 301 \u20ac landed";
     EXPECT_EQ(tk.pasteboard.changeCount(), changes) << "characters went through the clipboard";
+    EXPECT_TRUE(test::waitUntil([&] { return currentKeyboardMap() == before; }, 20000))
+        << "the keyboard map was not given back";
+}
+
+// The next text never waits out the grace of the keys lent for the one
+// before (a program that cannot be asked keeps them that long): it takes
+// them over and keeps them lent until it is read itself.
+TEST(X11Typing, ATextRightAfterAnotherTakesOverItsLentKeysInsteadOfWaiting)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("wish")).isEmpty())
+        GTEST_SKIP() << "wish is not installed";
+    ASSERT_TRUE(runSetxkbmap({QStringLiteral("de")}));
+    const KeyboardMap before = currentKeyboardMap();
+    {
+        // A grace far past the waits below: a second text that waited for it
+        // would never be typed in time.
+        TkTyping tk(1h);
+        ASSERT_TRUE(tk.entry.started());
+        ASSERT_TRUE(test::waitUntil([&] { return tk.entry.hasFocus(); }, 10000));
+        const QString first = QStringLiteral("5 \u20ac \u2192 fertig");
+        const QString second = QStringLiteral(" und 7 \u20ac \u2192 ren\u00e9");
+        tk.pasteboard.writeItems({textPasteboardItem(QStringLiteral("clipboard of the user"))}, false);
+        const qint64 changes = tk.pasteboard.changeCount();
+        bool done = false;
+        tk.type({first, second}, done);
+        ASSERT_TRUE(test::waitUntil([&] { return done; }, 30000)) << "the second text waited for the first's keys";
+        ASSERT_TRUE(test::waitUntil([&] { return tk.entry.text() == first + second; }, 10000))
+            << tk.entry.text().toStdString();
+        EXPECT_EQ(tk.pasteboard.changeCount(), changes) << "characters went through the clipboard";
+        EXPECT_NE(currentKeyboardMap(), before) << "the keys were given back before the program could read them";
+    }
+    // The output gives what is still lent back as it ends.
     EXPECT_TRUE(test::waitUntil([&] { return currentKeyboardMap() == before; }, 20000))
         << "the keyboard map was not given back";
 }

@@ -35,6 +35,22 @@ private:
     std::weak_ptr<X11LentKeys> m_keys;
 };
 
+/// Loans taken over from earlier texts, given back together.
+class XTestLoanGroup final : public LentKeys {
+public:
+    explicit XTestLoanGroup(std::vector<std::unique_ptr<LentKeys>> loans) : m_loans(std::move(loans)) {}
+    std::optional<TypingKey> key(char32_t character) const override
+    {
+        for (const auto& loan : m_loans)
+            if (auto found = loan->key(character))
+                return found;
+        return std::nullopt;
+    }
+
+private:
+    std::vector<std::unique_ptr<LentKeys>> m_loans;
+};
+
 } // namespace
 
 XTestKeyOutput::XTestKeyOutput(const QString& displayName) : m_display(displayName), m_keysRead(displayName) {}
@@ -86,11 +102,15 @@ QCoro::Task<bool> XTestKeyOutput::untilKeysRead(std::chrono::milliseconds timeou
 
 void XTestKeyOutput::giveBackOnceRead(std::unique_ptr<LentKeys> keys, std::chrono::milliseconds grace)
 {
+    if (!keys)
+        return;
+    const quint64 number = ++m_waiting->lastNumber;
+    m_waiting->loans.emplace_back(number, std::move(keys));
     // The loan outlives this call; should the output end first, its keys
-    // were given back with it and dropping the loan does nothing.
-    ++*m_waitingLoans;
-    [](XTestKeyOutput& self, std::unique_ptr<LentKeys> loan, std::chrono::milliseconds wait,
-       std::shared_ptr<int> waiting) -> QCoro::Task<> {
+    // were given back with it and dropping the loan does nothing. A text
+    // typed meanwhile may take the loan over: then it is no longer here.
+    [](XTestKeyOutput& self, quint64 loan, std::chrono::milliseconds wait,
+       std::shared_ptr<WaitingLoans> waiting) -> QCoro::Task<> {
         QElapsedTimer waited;
         waited.start();
         auto reading = self.untilKeysRead(wait);
@@ -100,18 +120,19 @@ void XTestKeyOutput::giveBackOnceRead(std::unique_ptr<LentKeys> keys, std::chron
             auto pause = QCoro::sleepFor(left);
             co_await pause;
         }
-        loan.reset();
-        --*waiting;
-    }(*this, std::move(keys), grace, m_waitingLoans);
+        std::erase_if(waiting->loans, [loan](const auto& entry) { return entry.first == loan; });
+    }(*this, number, grace, m_waiting);
 }
 
-QCoro::Task<void> XTestKeyOutput::untilLoansGivenBack()
+std::unique_ptr<LentKeys> XTestKeyOutput::takeLoansNotGivenBack()
 {
-    const std::shared_ptr<int> waiting = m_waitingLoans;
-    while (*waiting > 0) {
-        auto pause = QCoro::sleepFor(std::chrono::milliseconds(5));
-        co_await pause;
-    }
+    if (m_waiting->loans.empty())
+        return nullptr;
+    std::vector<std::unique_ptr<LentKeys>> loans;
+    for (auto& entry : m_waiting->loans)
+        loans.push_back(std::move(entry.second));
+    m_waiting->loans.clear();
+    return std::make_unique<XTestLoanGroup>(std::move(loans));
 }
 
 bool XTestKeyOutput::postChord(unsigned keycode, int carbonModifiers)

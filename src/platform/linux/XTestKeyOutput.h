@@ -29,7 +29,7 @@ public:
     /// Asks the focused program with a ping (see X11KeysReadProbe).
     QCoro::Task<bool> untilKeysRead(std::chrono::milliseconds timeout) override;
     void giveBackOnceRead(std::unique_ptr<LentKeys> keys, std::chrono::milliseconds grace) override;
-    QCoro::Task<void> untilLoansGivenBack() override;
+    std::unique_ptr<LentKeys> takeLoansNotGivenBack() override;
 
 private:
     bool postChord(unsigned keycode, int carbonModifiers);
@@ -39,9 +39,13 @@ private:
     mutable std::optional<bool> m_hasXTest;
     /// Every loan not yet given back; after the display, so it goes first.
     std::vector<std::shared_ptr<X11LentKeys>> m_lent;
-    /// Loans waiting in giveBackOnceRead(), counted where a wait that ends
-    /// after this output can still count.
-    std::shared_ptr<int> m_waitingLoans = std::make_shared<int>(0);
+    /// Loans waiting in giveBackOnceRead() for their keys to be read, by
+    /// number; shared, so a wait that ends after this output finds them.
+    struct WaitingLoans {
+        quint64 lastNumber = 0;
+        std::vector<std::pair<quint64, std::unique_ptr<LentKeys>>> loans;
+    };
+    std::shared_ptr<WaitingLoans> m_waiting = std::make_shared<WaitingLoans>();
 };
 
 } // namespace velm

@@ -64,11 +64,18 @@ bool benchTypingMissingCharacters(int runs)
         }
         samples.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
-    std::sort(samples.begin(), samples.end());
-    const double median = samples[samples.size() / 2];
-    std::printf("typing %lld characters, four of them missing from the German layout, median ms over %d runs: %.1f\n",
-                static_cast<long long>(text.toUcs4().size()), runs, median);
-    benchFigure("typing-german-sentence-missing-characters", median, "ms");
+    // The first text lends keys; each later one is typed while the keys of
+    // the one before may still be lent, as when dictations follow closely.
+    const double first = samples.front();
+    std::vector<double> later(samples.begin() + 1, samples.end());
+    std::sort(later.begin(), later.end());
+    const double rightAfter = later.empty() ? 0.0 : later[later.size() / 2];
+    std::printf("typing %lld characters, four of them missing from the German layout: first %.1f ms, right after "
+                "another (median over %zu runs) %.1f ms\n",
+                static_cast<long long>(text.toUcs4().size()), first, later.size(), rightAfter);
+    benchAtMost("typing-german-sentence-missing-characters-first", first, "ms", 250);
+    if (!later.empty())
+        benchAtMost("typing-german-sentence-missing-characters-right-after", rightAfter, "ms", 250);
     return true;
 }
 
