@@ -10,12 +10,12 @@ namespace velm {
 class ModelManager;
 
 /// The one action a library row's icon offers, carried out through the
-/// catalogue: download, cancel, delete after confirmation, or remove a user
-/// endpoint at once. The icon state is read afresh at the click.
+/// catalogue: download, cancel, or delete an installed model or a user
+/// endpoint after confirmation. The icon state is read afresh at the click.
 class ModelRowActions {
 public:
-    /// Asks the user to confirm deleting an installed model; calls `confirmed`
-    /// only when the user chose "Delete".
+    /// Asks the user to confirm deleting an installed model or a user
+    /// endpoint; calls `confirmed` only when the user chose "Delete".
     using ConfirmDeletion = std::function<void(const Model& model, std::function<void()> confirmed)>;
 
     struct Dependencies {

@@ -81,7 +81,7 @@ TEST_F(ModelRowActionsTest, RingCancelsTheDownload)
     EXPECT_TRUE(askedFor.isEmpty());
 }
 
-TEST_F(ModelRowActionsTest, UserEndpointIsRemovedAtOnceAndCloudRowsDoNothing)
+TEST_F(ModelRowActionsTest, RemovingAUserEndpointWaitsForTheUsersAnswerAndCloudRowsDoNothing)
 {
     ModelConfiguration configuration;
     configuration.name = QStringLiteral("My endpoint");
@@ -92,9 +92,16 @@ TEST_F(ModelRowActionsTest, UserEndpointIsRemovedAtOnceAndCloudRowsDoNothing)
     const std::optional<Model> custom = manager->model(configuration.id);
     ASSERT_TRUE(custom);
 
+    // Cancel (and Escape) keep the endpoint with its address and key.
+    EXPECT_EQ(actions().trigger(*custom), ModelRowIconState::custom);
+    EXPECT_EQ(askedFor, QStringList{configuration.id});
+    ASSERT_TRUE(manager->model(configuration.id)) << "removed before the user answered";
+    EXPECT_EQ(manager->model(configuration.id)->APIKey.value_or(QString()), QStringLiteral("sk-test"));
+
+    answerDelete = true;
     EXPECT_EQ(actions().trigger(*custom), ModelRowIconState::custom);
     EXPECT_FALSE(manager->model(configuration.id));
-    EXPECT_TRUE(askedFor.isEmpty()) << "no confirmation for a user endpoint";
+    askedFor.clear();
 
     const QList<Model> before = manager->languageModels();
     const Model cloud = ModelManager::builtInCloudLanguageModels().first();
