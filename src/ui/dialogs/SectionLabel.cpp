@@ -24,7 +24,8 @@ void SectionLabel::setText(const QString& text)
 
 QColor SectionLabel::textColor(bool dark)
 {
-    return dark ? whiteAt(0.5) : blackAt(0.5);
+    // 4.5:1 on the window's ground, light and dark.
+    return dark ? whiteAt(0.55) : blackAt(0.6);
 }
 
 QSize SectionLabel::sizeHint() const

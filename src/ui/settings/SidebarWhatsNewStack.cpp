@@ -100,7 +100,9 @@ void WhatsNewCardView::paintEvent(QPaintEvent*)
     // darker (lighter) than larger secondary text to read at 4.5:1.
     painter.setPen(dark ? whiteAt(0.75) : blackAt(0.75));
     painter.drawText(QRectF(8 + 14 + 5, 8, 100, 14), Qt::AlignLeft | Qt::AlignVCenter, m_date);
-    const qreal closeOpacity = dark ? (m_closeHovered ? 0.8 : 0.4) : (m_closeHovered ? 0.7 : 0.35);
+    // Seven points of thin strokes: faint ink would leave the mark at well
+    // under the 3:1 an icon needs.
+    const qreal closeOpacity = m_closeHovered ? 1.0 : 0.85;
     SymbolIcons::paint(painter, QRectF(closeMarkRect()).adjusted(3.5, 3.5, -3.5, -3.5), QStringLiteral("xmark"),
                        dark ? whiteAt(closeOpacity) : blackAt(closeOpacity));
 

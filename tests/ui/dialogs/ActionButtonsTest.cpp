@@ -80,7 +80,7 @@ TEST(PageActionButton, PaddingHoverAndAppearance)
     EXPECT_EQ(light.red(), 0);
 
     SectionLabel label(QStringLiteral("Today"));
-    EXPECT_EQ(SectionLabel::textColor(true), QColor::fromRgbF(1, 1, 1, 0.5f));
+    EXPECT_EQ(SectionLabel::textColor(true), QColor::fromRgbF(1, 1, 1, 0.55f));
     EXPECT_GT(label.sizeHint().width(), 0);
 }
 

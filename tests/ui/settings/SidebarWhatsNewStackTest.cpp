@@ -164,7 +164,8 @@ TEST(SidebarWhatsNewStack, TheKeyboardStopsAtTheCardThenItsCloseMarkAndPressesEa
 }
 
 // A card's date and description, nine pixels high, read at 4.5:1 as drawn
-// (the strongest glyph pixel against the card), light and dark.
+// (the strongest glyph pixel against the card), and its close mark shows
+// at 3:1, light and dark.
 TEST(SidebarWhatsNewStack, TheDateAndTheDescriptionReadAtFourAndAHalfToOne)
 {
     test::SettingsWindowFixture window;
@@ -184,5 +185,7 @@ TEST(SidebarWhatsNewStack, TheDateAndTheDescriptionReadAtFourAndAHalfToOne)
         const int descriptionTop = 8 + 14 + 2 + 3 + int(QFontMetricsF(title).height()) + 3;
         EXPECT_GE(test::glyphContrast(picture, QRect(8, descriptionTop, card.width() - 16, 12)), 4.5)
             << "the description";
+        // The close mark is an icon the user must find: 3:1.
+        EXPECT_GE(test::glyphContrast(picture, WhatsNewCardView::closeMarkRect()), 3.0) << "the close mark";
     }
 }

@@ -10,7 +10,6 @@
 #include "ui/history/SearchHighlighter.h"
 #include "ui/kit/KitAccessibility.h"
 #include "ui/kit/KitColors.h"
-#include "ui/kit/SpeakerColorPalette.h"
 #include "ui/meeting/MeetingStyle.h"
 
 #include "velmomarkdown/PlainText.h"
@@ -299,8 +298,10 @@ void MeetingRow::paintEvent(QPaintEvent*)
     const QFont titleFont = meetingRowFont(13, QFont::Medium);
     const QFontMetricsF title(titleFont);
     const qreal timeWidth = std::ceil(time.horizontalAdvance(m_recording.timeRangeString));
+    // The time and the preview are read, not ornament: 4.5:1 on the card.
+    const QColor secondaryInk = dark ? whiteAt(0.6) : blackAt(0.6);
     painter.setFont(timeFont);
-    painter.setPen(dark ? whiteAt(0.3) : blackAt(0.3));
+    painter.setPen(secondaryInk);
     // On the title's baseline.
     const qreal baseline = top + title.ascent();
     painter.drawText(QPointF(left + width - timeWidth, baseline), m_recording.timeRangeString);
@@ -322,7 +323,7 @@ void MeetingRow::paintEvent(QPaintEvent*)
         QTextLayout preview(shown, meetingRowFont(13, QFont::Normal));
         QList<QTextLayout::FormatRange> formats = SearchHighlighter::highlightFormats(shown, m_searchText);
         QTextCharFormat secondary;
-        secondary.setForeground(secondaryTextColor().resolved(colors));
+        secondary.setForeground(secondaryInk);
         formats.prepend({0, int(shown.size()), secondary});
         preview.setFormats(formats);
         meetingRowLayOut(preview, width, 2);

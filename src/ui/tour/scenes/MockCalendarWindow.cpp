@@ -23,9 +23,9 @@ CalendarColors colorsFor(ColorScheme scheme)
 {
     if (scheme == ColorScheme::dark)
         return {QColor(0x29, 0x2A, 0x2C), QColor(0x56, 0x57, 0x57), QColor(0x2F, 0x2F, 0x2F), QColor(0x51, 0x51, 0x51),
-                QColor(0xDD, 0x62, 0x56)};
+                MockCalendarWindow::eventColor(scheme)};
     return {QColor(0xFF, 0xFF, 0xFF), QColor(0xE5, 0xE5, 0xE6), QColor(0xEB, 0xEB, 0xEB), QColor(0xE0, 0xE0, 0xE0),
-            QColor(0xEE, 0x71, 0x66)};
+            MockCalendarWindow::eventColor(scheme)};
 }
 
 /// Places the reference layout, mirrored for right-to-left locales so the
@@ -74,6 +74,12 @@ void hairline(QPainter& painter, const QRectF& rect, const QColor& color)
 }
 
 } // namespace
+
+QColor MockCalendarWindow::eventColor(ColorScheme scheme)
+{
+    // Deep enough for the white event title and day number to read at 4.5:1.
+    return scheme == ColorScheme::dark ? QColor(0xB1, 0x4E, 0x45) : QColor(0xB5, 0x56, 0x4E);
+}
 
 QDateTime MockCalendarWindow::sampleDay()
 {

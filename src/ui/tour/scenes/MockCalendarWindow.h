@@ -32,6 +32,8 @@ public:
     static constexpr qreal kHeight = 611;
     /// The sample event's block in the reference size.
     static QRectF eventRect() { return {57, 267, 434, 21}; }
+    /// The event block's fill, under white text.
+    static QColor eventColor(ColorScheme scheme);
     /// The tour's sample day: local midnight of Monday 12 October 2026.
     static QDateTime sampleDay();
     /// "10:15 AM to 10:45 AM": the sample event's time range, on the

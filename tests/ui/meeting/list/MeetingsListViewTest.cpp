@@ -2,6 +2,7 @@
 // controller: day sections, the live card, the header, the sheet and the
 // preloader.
 #include "MeetingsListFixture.h"
+#include "support/GlyphContrast.h"
 #include "support/GuiThreadWatchdog.h"
 #include "support/QtMessageCapture.h"
 
@@ -19,6 +20,7 @@
 #include "ui/meeting/list/MeetingsListController.h"
 #include "ui/meeting/list/MeetingsListLiveState.h"
 #include "ui/meeting/list/MeetingsListView.h"
+#include "ui/dialogs/SectionLabel.h"
 #include "ui/settings/SettingsScrollView.h"
 #include "util/NotificationNames.h"
 
@@ -111,6 +113,43 @@ TEST_F(MeetingsListViewTest, ShowsTheMeetingsInDaySectionsWithTheirTitlesAndPrev
     // Rows open nothing until the review window exists: no hand cursor.
     EXPECT_FALSE(rows[0]->hasAction());
     EXPECT_EQ(rows[0]->cursor().shape(), Qt::ArrowCursor);
+}
+
+// What a row says beside its title (its time, its first line of notes) and
+// the day above the rows read at 4.5:1 as drawn, light and dark.
+TEST_F(MeetingsListViewTest, TheRowsTimesPreviewsAndTheDayReadAtFourAndAHalfToOne)
+{
+    addFixtures();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        auto view = makeView();
+        QPalette palette = view->palette();
+        palette.setColor(QPalette::Window, dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xEC, 0xEC, 0xEC));
+        palette.setColor(QPalette::WindowText, dark ? Qt::white : Qt::black);
+        view->setPalette(palette);
+        view->show();
+        ASSERT_TRUE(test::waitUntil([&] { return view->body()->rows().size() == 3; }));
+        const QList<MeetingRow*> rows = view->body()->rows();
+        MeetingRow* row = rows[1]; // "Hiring loop", with a line of notes
+        ASSERT_FALSE(row->preview().isEmpty());
+        const QImage picture = row->grab().toImage();
+        const int padding = MeetingRow::kPadding;
+        // The time sits at the trailing edge of the title's line; the
+        // preview fills the lines below it.
+        const QRect time(row->width() - padding - 90, padding, 90, 16);
+        const QRect preview(padding, padding + 20, row->width() / 2, row->height() - padding - 24);
+        EXPECT_GE(test::glyphContrast(picture, time), 4.5) << "the time";
+        EXPECT_GE(test::glyphContrast(picture, preview), 4.5) << "the first line of the notes";
+
+        const QList<SectionLabel*> days = view->body()->findChildren<SectionLabel*>();
+        ASSERT_FALSE(days.isEmpty());
+        SectionLabel* today = days.first();
+        ASSERT_EQ(today->text(), QStringLiteral("Today"));
+        // The day is drawn on the page: grab it with what lies under it.
+        const QImage page = view->grab().toImage();
+        const QRect dayArea(today->mapTo(view.get(), QPoint(0, 0)), today->size());
+        EXPECT_GE(test::glyphContrast(page, dayArea), 4.5) << "the day";
+    }
 }
 
 // Notes written after a meeting was listed (their title, their first line)

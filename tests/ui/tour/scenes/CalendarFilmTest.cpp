@@ -131,7 +131,9 @@ TEST(CalendarFilm, HidingTheFilmStopsItsScriptAndClock)
 bool isEventRed(const QImage& image, QPointF point)
 {
     const QColor pixel = image.pixelColor(point.toPoint());
-    return qAbs(pixel.red() - 0xEE) < 14 && qAbs(pixel.green() - 0x71) < 14 && qAbs(pixel.blue() - 0x66) < 14;
+    const QColor red = MockCalendarWindow::eventColor(ColorScheme::light);
+    return qAbs(pixel.red() - red.red()) < 14 && qAbs(pixel.green() - red.green()) < 14 &&
+           qAbs(pixel.blue() - red.blue()) < 14;
 }
 
 TEST(CalendarFilm, TheZoomedEventSitsAtY112AndItsPopoverNeedsTheCardsLines)

@@ -66,7 +66,9 @@ TEST(MockCalendarDates, AnUnknownLocaleIsReadAsAmericanEnglish)
 bool isEventRed(const QImage& image, QPointF point)
 {
     const QColor pixel = image.pixelColor(point.toPoint());
-    return qAbs(pixel.red() - 0xEE) < 12 && qAbs(pixel.green() - 0x71) < 12 && qAbs(pixel.blue() - 0x66) < 12;
+    const QColor red = MockCalendarWindow::eventColor(ColorScheme::light);
+    return qAbs(pixel.red() - red.red()) < 12 && qAbs(pixel.green() - red.green()) < 12 &&
+           qAbs(pixel.blue() - red.blue()) < 12;
 }
 
 /// The centre of mini-month cell (row, column), mirrored for right-to-left.
@@ -127,8 +129,9 @@ TEST(MockCalendarWindow, TheWidgetScalesTheWholeWindow)
     EXPECT_EQ(grab.pixelColor(276, 290), QColor(0xE5, 0xE5, 0xE6));
 }
 
-// The hour labels and the event's "Zoom" line read at 4.5:1 as drawn on the
-// window and its side panel, light and dark, at one and two pixels per point.
+// The hour labels, the event's "Zoom" line and the event block's title read
+// at 4.5:1 as drawn on the window, its side panel and the block, light and
+// dark, at one and two pixels per point.
 TEST(MockCalendarWindow, ItsSecondaryLabelsReadAtFourAndAHalfToOne)
 {
     const MockCalendarDates dates(QStringLiteral("en_US"));
@@ -146,6 +149,9 @@ TEST(MockCalendarWindow, ItsSecondaryLabelsReadAtFourAndAHalfToOne)
                 EXPECT_GE(test::glyphContrast(image, scaled(hour)), 4.5) << "hour " << i + 7;
             }
             EXPECT_GE(test::glyphContrast(image, scaled(zoom)), 4.5) << "Zoom";
+            // The event's title, white on the event's fill.
+            const QRectF title = MockCalendarWindow::eventRect().adjusted(9, 2, -300, -2);
+            EXPECT_GE(test::glyphContrast(image, scaled(title)), 4.5) << "the event's title";
         }
     }
 }
