@@ -233,10 +233,18 @@ struct WeeklyStatsModelDatabase : ::testing::Test {
         repository.saveRecording(row, {row.id, dir.filePath(name), false});
     }
 
+    /// The figures once every load the saves started has ended, as the page
+    /// shows them then: a load that ran while a later save was written can
+    /// see that save in one of its two queries only, and the load after it
+    /// puts that right.
     bool countsRecordings(int count)
     {
         return test::waitUntil(
-            [&] { return model->allTimeStats() && model->allTimeStats()->recordingCount == count; }, 10000);
+            [&] {
+                return model->loadsInFlight() == 0 && model->allTimeStats() &&
+                       model->allTimeStats()->recordingCount == count;
+            },
+            10000);
     }
 };
 
