@@ -247,6 +247,11 @@ void MeetingsListView::moveCardSlot(bool opening)
     m_cardSlotMotion->start();
 }
 
+bool MeetingsListView::isCardSlotMoving() const
+{
+    return m_cardSlotMotion && m_cardSlotMotion->state() == QAbstractAnimation::Running;
+}
+
 void MeetingsListView::refreshPrimary()
 {
     // A search that finds nothing hides the rows, not the meetings: the

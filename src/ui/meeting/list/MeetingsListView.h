@@ -83,6 +83,8 @@ public:
     MeetingsListBody* body() const { return m_body; }
     /// None while no meeting records.
     MeetingCurrentCard* currentCard() const { return m_card; }
+    /// True while the rows below make room for the live card or close up.
+    bool isCardSlotMoving() const;
     /// None while there are meetings or the first page is still loading.
     MeetingsEmptyState* emptyState() const { return m_empty; }
     SideSheet* sideSheet() const { return m_sheet; }

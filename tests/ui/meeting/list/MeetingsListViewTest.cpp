@@ -310,9 +310,13 @@ TEST_F(MeetingsListViewTest, TheLiveCardComesAndGoesAndItsUpdatesRepaintNoRow)
     ASSERT_TRUE(test::waitUntil([&] { return view->currentCard()->paintCount() > 0; }));
     EXPECT_FALSE(view->newRecordingButton()->isVisibleTo(view.get())) << "no new meeting while one records";
     EXPECT_FALSE(view->currentCard()->hasAction()) << "no live window to open yet";
-    // Let the rows settle, then count their paints while the transcript flows.
-    ASSERT_TRUE(test::waitUntil([&] { return MeetingRow::paintCount() > 0; }));
-    QCoreApplication::processEvents();
+    // Let the rows settle where the card made room for them (the room opens
+    // a little longer than the card's own entrance), then count their paints
+    // while the transcript flows.
+    ASSERT_TRUE(test::waitUntil([&] { return MeetingRow::paintCount() > 0 && !view->isCardSlotMoving(); }));
+    // The last step's layout, the rows' move and their paint, each posted by the one before.
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
     const int rowPaints = MeetingRow::paintCount();
     const int cardPaints = view->currentCard()->paintCount();
     for (int i = 0; i < 20; ++i) {
