@@ -1,6 +1,8 @@
 #include "ui/meeting/window/MeetingWarningBanner.h"
 
 #include "ui/dialogs/WarningState.h"
+#include "ui/meeting/MeetingStyle.h"
+#include "ui/kit/ColorScheme.h"
 #include "ui/kit/SecondaryButtonStyle.h"
 #include "ui/kit/SymbolIcons.h"
 
@@ -137,6 +139,9 @@ void MeetingWarningBanner::changeEvent(QEvent* event)
 void MeetingWarningBanner::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    // The window is translucent under a compositor: the strip lays its tint
+    // on the surface, or what lies behind the window reads through it.
+    painter.fillRect(rect(), MeetingStyle::color(MeetingStyle::Color::surface, colorSchemeOf(palette())));
     QColor tint = kWarningInk;
     tint.setAlphaF(0.14f);
     painter.fillRect(rect(), tint);

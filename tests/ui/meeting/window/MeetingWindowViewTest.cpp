@@ -251,6 +251,35 @@ TEST_F(MeetingWindowViewTest, TheWarningStripShowsItsWholeWrappedMessageAndTheKi
     }
 }
 
+// Under a compositor the window is translucent: the strip hides what lies
+// behind it, light and dark.
+TEST_F(MeetingWindowViewTest, TheWarningStripIsOpaque)
+{
+    MeetingViewModel& model = reviewModel();
+    WarningState warnings(nullptr);
+    MeetingWindowView::Dependencies deps = dependencies();
+    deps.warnings = &warnings;
+    MeetingWindowView& view = showInWindow(model, std::move(deps));
+    MeetingWarningBanner* banner = view.warningBanner();
+    ASSERT_NE(banner, nullptr);
+    WarningConfig config;
+    config.title = QStringLiteral("Your computer may sleep during this meeting");
+    config.primaryButtonText = QStringLiteral("OK");
+    warnings.present(config, false, {}, {});
+    ASSERT_TRUE(test::waitUntil([&] { return banner->isVisible() && banner->height() > 0; }));
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QPalette palette = banner->palette();
+        palette.setColor(QPalette::Window, dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xEC, 0xEC, 0xEC));
+        banner->setPalette(palette);
+        QImage picture(banner->size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        banner->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        for (const QPoint corner : {QPoint(0, 0), QPoint(picture.width() - 1, picture.height() - 1)})
+            EXPECT_EQ(qAlpha(picture.pixel(corner)), 255) << corner.x() << "," << corner.y();
+    }
+}
+
 TEST_F(MeetingWindowViewTest, WithoutTheirFactoriesTheShareButtonAndTheTemplatesRowsAreNotOffered)
 {
     MeetingViewModel& model = reviewModel();
