@@ -4,9 +4,11 @@
 #include "ui/dialogs/WarningModalView.h"
 #include "ui/dialogs/WarningState.h"
 #include "ui/kit/KitColors.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/TimingCurves.h"
 #include "ui/motion/ReducedMotion.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -69,14 +71,46 @@ void WarningModalOverlay::stateChanged()
         m_card->show();
         show();
         raise();
+        takeFocus();
         if (m_shown < 1 || m_animation->state() == QAbstractAnimation::Running)
             animateTo(1, kEntranceMs);
         return;
     }
     if (!m_displayed)
         return;
+    returnFocus();
     animateTo(0, kExitMs);
     QTimer::singleShot(kExitMs, this, &WarningModalOverlay::removeIfStillAbsent);
+}
+
+void WarningModalOverlay::takeFocus()
+{
+    // A card that asks takes the keyboard from the content it covers (one
+    // state may show its card over several windows: only where the user is).
+    QWidget* host = parentWidget();
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && m_card->isAncestorOf(focus))
+        return;
+    const bool inHost = focus ? host->isAncestorOf(focus) || focus == host
+                              : host->isActiveWindow();
+    if (!inHost)
+        return;
+    m_focusBefore = focus;
+    const KitFocusRing* ring = focus ? KitFocusRing::of(focus) : nullptr;
+    m_card->focusFirstButton(ring && ring->isShown() ? Qt::TabFocusReason : Qt::OtherFocusReason);
+}
+
+void WarningModalOverlay::returnFocus()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!m_card || !focus || !m_card->isAncestorOf(focus))
+        return;
+    QWidget* before = m_focusBefore;
+    m_focusBefore.clear();
+    if (before && before->isVisible() && before->isEnabled())
+        before->setFocus(Qt::OtherFocusReason);
+    else
+        focus->clearFocus();
 }
 
 void WarningModalOverlay::animateTo(qreal target, int durationMs)

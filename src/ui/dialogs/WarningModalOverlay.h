@@ -48,7 +48,14 @@ private:
     void removeIfStillAbsent();
     void placeCard();
 
+    /// Takes the keyboard into the card while the user works in the host.
+    void takeFocus();
+    /// Hands the keyboard back to where it was before the card took it.
+    void returnFocus();
+
     WarningState& m_state;
+    /// Where the keyboard was when the card took it.
+    QPointer<QWidget> m_focusBefore;
     std::optional<WarningConfig> m_displayed;
     qreal m_shown = 0;
     WarningModalView* m_card = nullptr;

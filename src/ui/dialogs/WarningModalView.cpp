@@ -6,6 +6,7 @@
 #include "ui/kit/PanelStyle.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QShortcut>
@@ -68,6 +69,58 @@ WarningModalView::WarningModalView(WarningConfig config, bool showShadow, QWidge
         connect(key, &QShortcut::activated, m_primary, &QAbstractButton::click);
     connect(m_escapeKey, &QShortcut::activated, m_secondary, &QAbstractButton::click);
     rebuild();
+}
+
+void WarningModalView::focusFirstButton(Qt::FocusReason reason)
+{
+    WarningCardButton* button = m_secondary->isVisibleTo(this) ? m_secondary : m_primary;
+    button->setFocus(reason);
+}
+
+bool WarningModalView::focusNextPrevChild(bool next)
+{
+    QList<QWidget*> buttons;
+    for (WarningCardButton* button : {m_primary, m_secondary})
+        if (button->isVisibleTo(this) && button->isEnabled())
+            buttons << button;
+    if (buttons.isEmpty())
+        return true;
+    const qsizetype at = buttons.indexOf(focusWidget());
+    const qsizetype count = buttons.size();
+    const qsizetype to = at < 0 ? 0 : (at + (next ? 1 : count - 1)) % count;
+    buttons[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+bool WarningModalView::event(QEvent* event)
+{
+    // With the keyboard in the card, Escape and Return answer the card: the
+    // window's own shortcuts for them (closing a sheet) must not run.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void WarningModalView::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        if (m_escapeKey->isEnabled())
+            m_secondary->click();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m_returnKey->isEnabled())
+            m_primary->click();
+        break;
+    default: QWidget::keyPressEvent(event); return;
+    }
+    event->accept();
 }
 
 void WarningModalView::setConfig(const WarningConfig& config)

@@ -49,6 +49,9 @@ public:
     QRectF iconRowRect() const { return m_iconRow; }
     WarningCardButton* primaryButton() const { return m_primary; }
     WarningCardButton* secondaryButton() const { return m_secondary; }
+    /// Gives the keyboard to the answer that changes nothing (the second
+    /// button where there is one, else the only one).
+    void focusFirstButton(Qt::FocusReason reason);
 
     /// The tint layer's colour.
     static QColor tintColor(ColorScheme scheme, ContentAlignment alignment);
@@ -60,6 +63,10 @@ signals:
     void secondaryPressed();
 
 protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    /// Tab and Shift+Tab go round the card's buttons only.
+    bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;

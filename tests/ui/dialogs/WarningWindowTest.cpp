@@ -14,6 +14,8 @@
 #include "ui/kit/SettableCompositorWatch.h"
 
 #include <QApplication>
+#include <QPushButton>
+#include <QShortcut>
 #include <QTest>
 #include <QThread>
 
@@ -199,6 +201,53 @@ TEST_F(WarningOverlayTest, BothWindowsShowTheWarningAndOnePressClearsBoth)
     ASSERT_TRUE(test::waitUntil([&] { return !a.displayed() && !b.displayed(); }, 2000));
     EXPECT_FALSE(a.isVisible());
     EXPECT_EQ(alert.plays, 0);
+}
+
+// A card that asks takes the keyboard from the content under it, keeps Tab
+// among its own buttons, and Escape answers the card only (Cancel): the
+// window's own Escape (closing a sheet) does not run. The keyboard then goes
+// back where it was.
+TEST_F(WarningOverlayTest, TheCardTakesTheKeyboardKeepsTabAndAnswersEscape)
+{
+    auto* before = new QPushButton(QStringLiteral("New template"), &first);
+    auto* deleteButton = new QPushButton(QStringLiteral("Delete this template"), &first);
+    before->move(10, 10);
+    deleteButton->move(10, 60);
+    before->show();
+    deleteButton->show();
+    int sheetClosings = 0;
+    auto* closeSheet = new QShortcut(QKeySequence(Qt::Key_Escape), &first);
+    QObject::connect(closeSheet, &QShortcut::activated, [&] { ++sheetClosings; });
+    WarningModalOverlay overlay(&first, state);
+    first.activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return first.isActiveWindow(); }, 5000));
+    deleteButton->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), deleteButton);
+
+    int deletions = 0;
+    int cancels = 0;
+    state.present(WarningConfig::deleteModelConfirmation(QStringLiteral("Standup")), false, [&] { ++deletions; },
+                  [&] { ++cancels; });
+    ASSERT_TRUE(test::waitUntil([&] { return overlay.card() && overlay.card()->isVisible(); }, 2000));
+    WarningModalView* card = overlay.card();
+    EXPECT_EQ(QApplication::focusWidget(), card->secondaryButton()) << "the card did not take the keyboard";
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), i % 2 ? Qt::Key_Backtab : Qt::Key_Tab,
+                        i % 2 ? Qt::ShiftModifier : Qt::NoModifier);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && card->isAncestorOf(focus)) << "Tab left the card at press " << i + 1;
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(sheetClosings, 0) << "Escape reached the window under the card";
+    EXPECT_EQ(deletions, 0);
+    EXPECT_EQ(cancels, 1);
+    EXPECT_FALSE(state.config());
+    EXPECT_EQ(QApplication::focusWidget(), deleteButton) << "the keyboard did not come back";
+
+    // Once the card is gone, the window's Escape is its own again.
+    ASSERT_TRUE(test::waitUntil([&] { return !overlay.isVisible(); }, 2000));
+    QTest::keyClick(deleteButton, Qt::Key_Escape);
+    EXPECT_EQ(sheetClosings, 1);
 }
 
 TEST_F(WarningOverlayTest, TheBackdropDismissesWithoutAnAction)
