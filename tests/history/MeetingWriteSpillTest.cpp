@@ -47,7 +47,7 @@ TEST(MeetingWriteSpillTest, RefusedAudioIsCopiedAtItsPlaceAndPutBackAfterWhatThe
     file.write(onDisk);
     file.close();
     const RecordingMetadataWriter writer;
-    const std::vector<MeetingWriteSpill::Restored> restored = MeetingWriteSpill::restore(dir.filePath("held"), writer);
+    const std::vector<MeetingWriteSpill::Restored> restored = MeetingWriteSpill::restore(dir.filePath("held"), dir.filePath("recordings"), writer);
     ASSERT_EQ(restored.size(), 1u);
     EXPECT_FALSE(restored[0].stillHeld);
     EXPECT_EQ(contents(audio), onDisk + "CCCCDD");
