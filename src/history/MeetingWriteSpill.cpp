@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStandardPaths>
 
 #include <fcntl.h>
@@ -24,15 +26,58 @@ namespace velm {
 
 using namespace spill;
 
-MeetingWriteSpill::MeetingWriteSpill(QString root, QString meetingFolder)
-    : m_folder(QDir(root).filePath(QFileInfo(meetingFolder).fileName())), m_meetingFolder(std::move(meetingFolder))
+MeetingWriteSpill::MeetingWriteSpill(QString root, QString meetingFolder, bool inMemory)
+    : m_folder(root.isEmpty() ? QString() : QDir(root).filePath(QFileInfo(meetingFolder).fileName())),
+      m_meetingFolder(std::move(meetingFolder)), m_inMemory(root.isEmpty() || inMemory)
 {
+    // Written while there is room, so that a full disk can still be told
+    // (in place, no new block) what it holds in memory only.
+    if (m_inMemory) {
+        const QByteArray path = QFile::encodeName(QDir(m_meetingFolder).filePath(kReserveFileName));
+        const int descriptor = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (descriptor >= 0) {
+            QByteArray blank(kReserveBytes, ' ');
+            blank.replace(0, 2, "{}");
+            blank[kReserveBytes - 1] = '\n';
+            if (writeAllBytes(descriptor, blank.constData(), blank.size()) != 0 || ::fsync(descriptor) != 0)
+                logErrorMessage("[IO] The meeting's reserve could not be written");
+            ::close(descriptor);
+        }
+    }
 }
 
 bool MeetingWriteSpill::holdsCopy() const
 {
     std::lock_guard lock(m_mutex);
+    if (m_folder.isEmpty() || m_inMemory)
+        return false;
     return (m_audioHeld && m_audioCopied) || (m_recordHeld && m_recordCopied);
+}
+
+void MeetingWriteSpill::writeReserve()
+{
+    if (!m_inMemory)
+        return;
+    QJsonObject mark;
+    if (m_audioHeld || m_recordHeld) {
+        mark.insert(QStringLiteral("audioHeld"), m_audioHeld);
+        mark.insert(QStringLiteral("recordHeld"), m_recordHeld);
+        if (!m_folder.isEmpty())
+            mark.insert(QStringLiteral("copy"), m_folder);
+    }
+    QByteArray bytes = QJsonDocument(mark).toJson(QJsonDocument::Compact);
+    if (bytes.size() >= kReserveBytes)
+        return;
+    bytes += QByteArray(kReserveBytes - 1 - bytes.size(), ' ') + '\n';
+    const QByteArray path = QFile::encodeName(QDir(m_meetingFolder).filePath(kReserveFileName));
+    const int descriptor = ::open(path.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (descriptor < 0)
+        return;
+    // Over the bytes written at the start: the disk needs no new block.
+    if (::pwrite(descriptor, bytes.constData(), std::size_t(bytes.size()), 0) != bytes.size())
+        logErrorMessage("[IO] The meeting's reserve could not be marked");
+    ::fdatasync(descriptor);
+    ::close(descriptor);
 }
 
 void MeetingWriteSpill::audioRefused(qint64 offset, const void* data, std::size_t length)
@@ -47,7 +92,11 @@ void MeetingWriteSpill::audioRefused(qint64 offset, const void* data, std::size_
     // A write tried again sends the bytes already copied first: only what
     // is new goes into the copy, at its place in the stream.
     const qint64 end = offset + qint64(length);
-    if (m_audioCopied && end > m_audioCopiedEnd && offset >= *m_audioBase) {
+    if (m_folder.isEmpty()) {
+        m_audioCopied = false;
+        if (first)
+            writeLedger();
+    } else if (m_audioCopied && end > m_audioCopiedEnd && offset >= *m_audioBase) {
         // Bytes before `offset` that are not copied reached the file.
         const qint64 from = std::max(offset, m_audioCopiedEnd);
         bool copied = QDir().mkpath(m_folder);
@@ -103,7 +152,8 @@ void MeetingWriteSpill::audioWritten()
     m_audioHeld = false;
     m_audioCopied = true;
     m_audioBase.reset();
-    QFile::remove(QDir(m_folder).filePath(kAudioFileName));
+    if (!m_folder.isEmpty())
+        QFile::remove(QDir(m_folder).filePath(kAudioFileName));
     writeLedger();
     removeIfEmpty();
 }
@@ -134,6 +184,12 @@ void MeetingWriteSpill::noteRecordBase()
 void MeetingWriteSpill::recordRefused(const QByteArray& json, bool ended)
 {
     std::lock_guard lock(m_mutex);
+    if (m_folder.isEmpty()) {
+        m_recordCopied = false;
+        m_recordHeld = true;
+        writeLedger();
+        return;
+    }
     if (!m_baseNoted)
         noteRecordBase();
     {
@@ -172,7 +228,8 @@ void MeetingWriteSpill::recordWritten()
     m_recordHeld = false;
     m_recordCopied = true;
     m_baseNoted = false;
-    QFile::remove(QDir(m_folder).filePath(kRecordFileName));
+    if (!m_folder.isEmpty())
+        QFile::remove(QDir(m_folder).filePath(kRecordFileName));
     writeLedger();
     removeIfEmpty();
 }
@@ -181,12 +238,16 @@ void MeetingWriteSpill::discard()
 {
     std::lock_guard lock(m_mutex);
     m_audioHeld = m_recordHeld = false;
-    QDir(m_folder).removeRecursively();
+    if (!m_folder.isEmpty())
+        QDir(m_folder).removeRecursively();
 }
 
 void MeetingWriteSpill::writeLedger()
 {
     if (!m_audioHeld && !m_recordHeld)
+        return;
+    writeReserve();
+    if (m_folder.isEmpty())
         return;
     QJsonObject ledger;
     ledger.insert(kMeetingKey, QFileInfo(m_meetingFolder).fileName());
@@ -218,7 +279,10 @@ void MeetingWriteSpill::writeLedger()
 
 void MeetingWriteSpill::removeIfEmpty()
 {
-    if (!m_audioHeld && !m_recordHeld)
+    if (m_audioHeld || m_recordHeld)
+        return;
+    writeReserve();
+    if (!m_folder.isEmpty())
         QDir(m_folder).removeRecursively();
 }
 
@@ -274,6 +338,40 @@ bool MeetingWriteSpill::isInMemory(const QString& folder)
     if (::statfs(QFile::encodeName(folder).constData(), &filesystem) != 0)
         return false;
     return long(filesystem.f_type) == kTmpfs || long(filesystem.f_type) == kRamfs;
+}
+
+std::vector<MeetingWriteSpill::LostInMemory> MeetingWriteSpill::lostInMemory(const QStringList& unfinished)
+{
+    std::vector<LostInMemory> lost;
+    for (const QString& folder : unfinished) {
+        const QByteArray path = QFile::encodeName(QDir(folder).filePath(kReserveFileName));
+        const int descriptor = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (descriptor < 0)
+            continue;
+        struct stat status {};
+        QByteArray bytes(kReserveBytes, Qt::Uninitialized);
+        const ssize_t got = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid()
+                                ? ::pread(descriptor, bytes.data(), std::size_t(bytes.size()), 0)
+                                : -1;
+        bytes.truncate(std::max<ssize_t>(got, 0));
+        const QJsonObject mark = QJsonDocument::fromJson(bytes.trimmed()).object();
+        const QString copy = mark.value(QStringLiteral("copy")).toString();
+        struct stat copyStatus {};
+        const bool copyLeft = !copy.isEmpty() && ::lstat(QFile::encodeName(copy).constData(), &copyStatus) == 0;
+        const bool record = mark.value(QStringLiteral("recordHeld")).toBool();
+        const bool audio = mark.value(QStringLiteral("audioHeld")).toBool();
+        // A copy still there is put back by its own rules.
+        if ((record || audio) && !copyLeft) {
+            lost.push_back({folder, record, audio});
+            QByteArray blank(kReserveBytes, ' ');
+            blank.replace(0, 2, "{}");
+            blank[kReserveBytes - 1] = '\n';
+            if (::pwrite(descriptor, blank.constData(), std::size_t(blank.size()), 0) != blank.size())
+                logErrorMessage("[IO] A meeting's reserve could not be cleared");
+        }
+        ::close(descriptor);
+    }
+    return lost;
 }
 
 } // namespace velm

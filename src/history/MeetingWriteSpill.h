@@ -33,11 +33,20 @@ public:
     /// The largest held.json read: it holds a few hundred bytes.
     static constexpr qint64 kLedgerMaxBytes = 64 * 1024;
 
-    MeetingWriteSpill(QString root, QString meetingFolder);
+    /// The mark on the meeting's own disk that names what is held while it
+    /// is held in memory only; written at the meeting's start.
+    static constexpr auto kReserveFileName = ".held-writes";
+    static constexpr qint64 kReserveBytes = 4096;
+
+    /// `root` empty or `inMemory` (a tmpfs, lost at logout or restart): what
+    /// is held is in memory only, and the reserve in the meeting's folder
+    /// names it for the next start.
+    MeetingWriteSpill(QString root, QString meetingFolder, bool inMemory = false);
 
     /// Where the copy is, for the user.
     QString location() const { return m_folder; }
-    /// True while something the disk refused is held in the copy.
+    /// True while something the disk refused is held in a copy that outlives
+    /// a logout or restart.
     bool holdsCopy() const;
 
     /// The audio file's writer refused `length` bytes meant for `offset`.
@@ -97,12 +106,26 @@ public:
     /// at logout or restart.
     static bool isInMemory(const QString& folder);
 
+    /// A meeting whose program ended while the disk held its writes in
+    /// memory only, found by its reserve with no copy left to put back.
+    struct LostInMemory {
+        QString folderPath;
+        bool record = false;
+        bool audio = false;
+    };
+    /// The meetings under `recordingsFolder` whose reserve names writes held
+    /// in memory and lost; their reserves are cleared. `unfinished`: the
+    /// folders still marked as recording (only they can hold such a mark).
+    static std::vector<LostInMemory> lostInMemory(const QStringList& unfinished);
+
 private:
     /// Under m_mutex.
     void writeLedger();
     void removeIfEmpty();
     /// What meta.json on disk holds as the record's copy begins.
     void noteRecordBase();
+    /// The reserve says what is held now, written in place.
+    void writeReserve();
 
     QString m_folder;
     QString m_meetingFolder;
@@ -115,6 +138,7 @@ private:
     bool m_recordHeld = false;
     bool m_recordCopied = true;
     bool m_ended = false;
+    bool m_inMemory = false;
     // meta.json as it stood when the record's copy began.
     bool m_baseNoted = false;
     bool m_baseExists = false;

@@ -1,6 +1,7 @@
 #include "meeting/MeetingHeldWritesRestore.h"
 
 #include "history/MeetingWriteSpill.h"
+#include "meeting/MeetingRecovery.h"
 #include "meeting/MeetingScheduler.h"
 #include "platform/DesktopNotifications.h"
 #include "util/NotificationCenter.h"
@@ -62,6 +63,21 @@ void MeetingHeldWritesRestore::restore()
 {
     for (const QString& root : m_deps.roots)
         putBack(root, nullptr);
+    // Held in memory only when the program ended: the reserve names it.
+    const QStringList unfinished = MeetingRecovery::unfinishedMeetingFolders(m_deps.recordingsFolder());
+    for (const MeetingWriteSpill::LostInMemory& lost : MeetingWriteSpill::lostInMemory(unfinished)) {
+        if (!m_deps.notices)
+            continue;
+        QStringList what;
+        if (lost.record)
+            what << tr("the notes, name and transcript changed while the disk was full");
+        if (lost.audio)
+            what << tr("the audio recorded while the disk was full");
+        m_deps.notices->show({tr("Part of a meeting could not be saved"),
+                              tr("Velmorandine ended while the disk was full: of %1, %2 could not be saved.")
+                                  .arg(meetingOf(lost.folderPath), what.join(tr(" and "))),
+                              {}});
+    }
     schedule();
 }
 

@@ -821,5 +821,68 @@ TEST_F(MeetingManagerFailureTest, HeldNotesGoBackOnceThereIsRoomAndNeverOverWhat
     }
 }
 
+// Held in memory only (no other disk, or only the runtime folder's tmpfs,
+// lost at logout or restart): the screen says so, and the next start names
+// what was lost from the reserve written on the meeting's own disk.
+TEST_F(MeetingManagerFailureTest, WritesHeldInMemoryOnlyAreSaidSoAndNamedAfterTheLoss)
+{
+    const auto shown = [&](const QString& title) {
+        return std::count_if(m_notices.shown.begin(), m_notices.shown.end(),
+                             [&](const auto& notice) { return notice.notice.title == title; });
+    };
+    for (const bool tmpfsCopy : {false, true}) {
+        SCOPED_TRACE(tmpfsCopy ? "a copy in the runtime folder" : "no copy at all");
+        m_heldWritesFolder = tmpfsCopy ? m_dir.filePath("runtime/held-meetings") : QString();
+        m_heldWritesInMemory = tmpfsCopy;
+        m_failMetadataWrites = false;
+        m_failAudioWrites = false;
+        m_notices.shown.clear();
+        ASSERT_TRUE(start(QStringLiteral("Planning")));
+        record(2, true);
+        const std::weak_ptr<RecordingSession> session = manager().session();
+        const QString folder = *manager().session()->folderPath();
+        m_failMetadataWrites = true;
+        m_failAudioWrites = true;
+        manager().session()->updateNotes(QStringLiteral("Planning"), QStringLiteral("bravo heron"), std::nullopt);
+        record(3, true);
+        manager().stopMeeting();
+        ASSERT_TRUE(waitForIdle());
+        ASSERT_TRUE(test::waitUntil([&] {
+            QCoreApplication::processEvents();
+            return shown(QStringLiteral("The meeting is not saved yet")) == 1;
+        }));
+        EXPECT_FALSE(manager().refusedWritesCopy()) << "no copy that outlives a logout is named";
+        EXPECT_TRUE(m_notices.shown.back().notice.body.contains(QStringLiteral("in memory")))
+            << m_notices.shown.back().notice.body.toStdString();
+        // Killed; the runtime folder goes with the logout.
+        m_manager.reset();
+        if (const auto left = session.lock())
+            left->waitForWrites();
+        ASSERT_TRUE(m_registry.startMeetingSession());
+        m_registry.discardMeeting();
+        if (tmpfsCopy) {
+            ASSERT_TRUE(QDir(m_dir.filePath("runtime")).removeRecursively());
+        }
+        m_failMetadataWrites = false;
+        m_failAudioWrites = false;
+
+        MeetingHeldWritesRestore restore(
+            {{m_heldWritesFolder}, [this] { return m_recordings; }, m_writer, &m_notices, m_scheduler, &m_center});
+        restore.restore();
+        ASSERT_EQ(shown(QStringLiteral("Part of a meeting could not be saved")), 1);
+        const QString body = m_notices.shown.back().notice.body;
+        EXPECT_TRUE(body.contains(QStringLiteral("notes"))) << body.toStdString();
+        EXPECT_TRUE(body.contains(QStringLiteral("audio"))) << body.toStdString();
+        // Told once: the next start has nothing to say.
+        MeetingHeldWritesRestore again(
+            {{m_heldWritesFolder}, [this] { return m_recordings; }, m_writer, &m_notices, m_scheduler, &m_center});
+        again.restore();
+        EXPECT_EQ(shown(QStringLiteral("Part of a meeting could not be saved")), 1);
+        // The meeting's folder removes the reserve with it.
+        EXPECT_TRUE(m_writer.removeRecording(folder));
+        EXPECT_FALSE(QFileInfo::exists(folder));
+    }
+}
+
 } // namespace
 } // namespace velm
