@@ -101,8 +101,7 @@ OggPageChain::Tail OggPageChain::tailOf(int descriptor, qint64 size)
     }
     bytes.truncate(got);
     for (qsizetype at = bytes.indexOf("OggS"); at >= 0 && at < bytes.size();) {
-        const std::optional<Page> page =
-            parse(QByteArray::fromRawData(bytes.constData() + at, bytes.size() - at));
+        const std::optional<Page> page = parse(QByteArray::fromRawData(bytes.constData() + at, bytes.size() - at));
         if (!page) {
             at = bytes.indexOf("OggS", at + 1);
             continue;

@@ -19,9 +19,12 @@ const QStringList& recordingFileNames()
 {
     // ".meeting-in-progress": the mark of a meeting still recording;
     // ".held-writes": its reserve naming what a full disk held in memory.
-    static const QStringList kNames{QStringLiteral("meta.json"), QStringLiteral("output.ogg"),
-                                    QStringLiteral("output.wav"), QStringLiteral("output-converted.wav"),
-                                    QStringLiteral(".meeting-in-progress"), QStringLiteral(".held-writes")};
+    static const QStringList kNames{QStringLiteral("meta.json"),
+                                    QStringLiteral("output.ogg"),
+                                    QStringLiteral("output.wav"),
+                                    QStringLiteral("output-converted.wav"),
+                                    QStringLiteral(".meeting-in-progress"),
+                                    QStringLiteral(".held-writes")};
     return kNames;
 }
 

@@ -260,9 +260,9 @@ void MeetingWriteSpill::writeLedger()
     ledger.insert(kEndedKey, m_ended);
     ledger.insert(kSamplesGivenKey, m_samplesGiven);
     if (m_recordHeld && m_baseNoted) {
-        ledger.insert(kRecordBaseKey, QJsonObject{{"exists", m_baseExists},
-                                                  {"size", m_baseSize},
-                                                  {"sha256", QString::fromLatin1(m_baseHash)}});
+        ledger.insert(
+            kRecordBaseKey,
+            QJsonObject{{"exists", m_baseExists}, {"size", m_baseSize}, {"sha256", QString::fromLatin1(m_baseHash)}});
         QJsonObject held;
         for (auto member = m_heldMembers.begin(); member != m_heldMembers.end(); ++member)
             held.insert(member.key(), QString::fromLatin1(member.value()));

@@ -124,8 +124,9 @@ HeldDescriptor openFolder(int at, const QString& name, struct stat& status, QStr
     if (!fd.valid()) {
         const int error = errno;
         if (problem)
-            *problem = error == ELOOP ? spillText("it is a link") : error == ENOTDIR ? spillText("it is not a folder")
-                                                                                : QString::fromLocal8Bit(std::strerror(error));
+            *problem = error == ELOOP     ? spillText("it is a link")
+                       : error == ENOTDIR ? spillText("it is not a folder")
+                                          : QString::fromLocal8Bit(std::strerror(error));
         errno = error;
         return fd;
     }
@@ -146,7 +147,9 @@ HeldDescriptor openHeldFile(int folder, const char* name, int flags, qint64& siz
     refusal = HeldRefusal::none;
     HeldDescriptor fd(::openat(folder, name, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!fd.valid()) {
-        refusal = errno == ENOENT ? HeldRefusal::missing : errno == ELOOP ? HeldRefusal::notOurs : HeldRefusal::unreadable;
+        refusal = errno == ENOENT  ? HeldRefusal::missing
+                  : errno == ELOOP ? HeldRefusal::notOurs
+                                   : HeldRefusal::unreadable;
         return fd;
     }
     struct stat status {};
@@ -292,7 +295,8 @@ Appended appendContinuingPages(int copy, qint64 copySize, qint64 base, int targe
         if (out.isEmpty())
             return 0;
         for (qint64 put = 0; put < out.size();) {
-            const ssize_t n = ::pwrite(target, out.constData() + put, std::size_t(out.size() - put), off_t(outAt + put));
+            const ssize_t n =
+                ::pwrite(target, out.constData() + put, std::size_t(out.size() - put), off_t(outAt + put));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -307,7 +311,8 @@ Appended appendContinuingPages(int copy, qint64 copySize, qint64 base, int targe
         qint64 needed = 0;
         std::optional<OggPageChain::Page> page = OggPageChain::parse(pending, &needed);
         if (!page && needed > pending.size()) {
-            const qint64 more = std::min(std::max(needed - qint64(pending.size()), qint64(64 * 1024)), copySize - copyAt);
+            const qint64 more =
+                std::min(std::max(needed - qint64(pending.size()), qint64(64 * 1024)), copySize - copyAt);
             if (more <= 0)
                 break; // a page cut off at the copy's end
             if (!readAt(copy, pending, copyAt, more))
@@ -381,7 +386,8 @@ std::optional<MeetingWriteSpill::Restored> restoreCopy(int root, const QString& 
     };
 
     HeldRefusal refusal = HeldRefusal::none;
-    const std::optional<QByteArray> ledgerBytes = readHeldFile(copy.get(), MeetingWriteSpill::kLedgerFileName, MeetingWriteSpill::kLedgerMaxBytes, refusal);
+    const std::optional<QByteArray> ledgerBytes =
+        readHeldFile(copy.get(), MeetingWriteSpill::kLedgerFileName, MeetingWriteSpill::kLedgerMaxBytes, refusal);
     const QJsonObject ledger = ledgerBytes ? QJsonDocument::fromJson(*ledgerBytes).object() : QJsonObject();
     HeldDescriptor recordings;
     HeldDescriptor meeting;
@@ -391,7 +397,8 @@ std::optional<MeetingWriteSpill::Restored> restoreCopy(int root, const QString& 
                (ledger.contains(kMeetingKey) && ledger.value(kMeetingKey).toString() != name)) {
         keepAll(spillText("it names another folder than its meeting's"));
     } else {
-        recordings = HeldDescriptor(::open(nativeName(recordingsFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        recordings =
+            HeldDescriptor(::open(nativeName(recordingsFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!recordings.valid()) {
             restored.stillHeld = true;
             restored.problem = spillText("the recordings folder cannot be opened");
@@ -414,7 +421,8 @@ std::optional<MeetingWriteSpill::Restored> restoreCopy(int root, const QString& 
     if (record == HeldRecord::notHeld && ledger.value(kRecordHeldKey).toBool()) {
         std::optional<QByteArray> bytes;
         if (ledger.value(kRecordCopiedKey).toBool())
-            bytes = readHeldFile(copy.get(), MeetingWriteSpill::kRecordFileName, FileSizeLimit::recordingMetadata, refusal);
+            bytes =
+                readHeldFile(copy.get(), MeetingWriteSpill::kRecordFileName, FileSizeLimit::recordingMetadata, refusal);
         std::optional<RecordingMetadata> held;
         if (bytes) {
             try {
@@ -451,8 +459,8 @@ std::optional<MeetingWriteSpill::Restored> restoreCopy(int root, const QString& 
                     onDisk = RecordingMetadata::fromJson(*current);
                 } catch (const std::exception&) {
                 }
-                if (onDisk && (onDisk->datetime != held->datetime ||
-                               (onDisk->kind && onDisk->kind != RecordingKind::meeting))) {
+                if (onDisk &&
+                    (onDisk->datetime != held->datetime || (onDisk->kind && onDisk->kind != RecordingKind::meeting))) {
                     verdict = Verdict::otherMeeting;
                     return std::nullopt;
                 }
@@ -500,7 +508,8 @@ std::optional<MeetingWriteSpill::Restored> restoreCopy(int root, const QString& 
             } catch (const std::exception& error) {
                 if (!decided) {
                     record = HeldRecord::keptAside;
-                    problems << spillText("the meeting's own record cannot be read (%1)").arg(localizedDescriptionOf(error));
+                    problems
+                        << spillText("the meeting's own record cannot be read (%1)").arg(localizedDescriptionOf(error));
                 } else {
                     record = HeldRecord::held;
                     restored.stillHeld = true;
@@ -515,17 +524,18 @@ std::optional<MeetingWriteSpill::Restored> restoreCopy(int root, const QString& 
     HeldDescriptor target;
     if (audio == HeldAudio::notHeld && meeting.valid()) {
         target = HeldDescriptor(::openat(meeting.get(), nativeName(kRecordingOggFileName).constData(),
-                                     O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+                                         O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
         const qint64 base = qint64(ledger.value(kAudioOffsetKey).toDouble());
         if (!target.valid() && errno == ENOENT && base == 0 && ledger.value(kAudioHeldKey).toBool())
             target = HeldDescriptor(::openat(meeting.get(), nativeName(kRecordingOggFileName).constData(),
-                                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+                                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         struct stat targetStatus {};
         if (target.valid() && (::fstat(target.get(), &targetStatus) != 0 || !S_ISREG(targetStatus.st_mode)))
             target = HeldDescriptor();
         if (ledger.value(kAudioHeldKey).toBool() && ledger.value(kAudioCopiedKey).toBool()) {
             qint64 copySize = 0;
-            const HeldDescriptor part = openHeldFile(copy.get(), MeetingWriteSpill::kAudioFileName, O_RDONLY, copySize, refusal);
+            const HeldDescriptor part =
+                openHeldFile(copy.get(), MeetingWriteSpill::kAudioFileName, O_RDONLY, copySize, refusal);
             if (!part.valid() && refusal == HeldRefusal::missing) {
                 audio = HeldAudio::lost;
             } else if (!part.valid()) {
@@ -634,7 +644,8 @@ std::vector<MeetingWriteSpill::Restored> MeetingWriteSpill::restore(const QStrin
         if (name == QLatin1String(".") || name == QLatin1String("..") || (only && !only->contains(name)))
             continue;
         struct stat entry {};
-        if (!isMeetingId(name) || ::fstatat(rootFd.get(), nativeName(name).constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (!isMeetingId(name) ||
+            ::fstatat(rootFd.get(), nativeName(name).constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
             !folderProblem(entry).isEmpty()) {
             if (!name.contains(QLatin1String(".kept-")))
                 logErrorMessage(QStringLiteral("[IO] Left alone in %1, not a meeting's copy: %2").arg(root, name));

@@ -15,9 +15,9 @@
 #include <QTimeZone>
 
 #include <cerrno>
-#include <sys/stat.h>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace velm {
 

@@ -158,8 +158,9 @@ void MeetingHeldWritesRestore::putBack(const QString& root, const QSet<QString>*
             QString body = tr("What the full disk refused of %1 was not put back: %2. It is kept in %3.")
                                .arg(meetingOf(restored.folderPath), restored.problem, restored.keptAside);
             if (restored.recordKeptAside)
-                body += QLatin1Char(' ') + tr("The notes, name and transcript it held are in %1.")
-                                               .arg(QDir(restored.keptAside).filePath(MeetingWriteSpill::kRecordFileName));
+                body +=
+                    QLatin1Char(' ') + tr("The notes, name and transcript it held are in %1.")
+                                           .arg(QDir(restored.keptAside).filePath(MeetingWriteSpill::kRecordFileName));
             //: Context: meetings.notice; Title when a held copy was kept beside the meeting instead of put back.
             notices->show({tr("Part of a meeting was kept aside"), body, {}});
             continue;

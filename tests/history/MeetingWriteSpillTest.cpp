@@ -344,8 +344,8 @@ TEST(MeetingWriteSpillTest, ThePutBackTakesOnlyWhatBelongsAndNeverGoesOverNewerW
              EXPECT_FALSE(found[0].diskFull);
              EXPECT_FALSE(found[0].problem.isEmpty()) << "the real reason";
          }},
-        {"the meeting was deleted",
-         [](HeldMeeting& m) { return QDir(m.folder).removeRecursively(); }, false, false, Copy::gone, false, false,
+        {"the meeting was deleted", [](HeldMeeting& m) { return QDir(m.folder).removeRecursively(); }, false, false,
+         Copy::gone, false, false,
          [](HeldMeeting&, const std::vector<MeetingWriteSpill::Restored>& found) { EXPECT_TRUE(found.empty()); }},
     };
     for (const Case& c : cases) {

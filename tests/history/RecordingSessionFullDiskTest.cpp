@@ -365,7 +365,8 @@ TEST_F(RecordingSessionFullDiskTest, WhatAFullDiskRefusedIsCopiedOffItAndPutBack
         EXPECT_LT(decodableSeconds(folder), 3.5) << c.name;
 
         m_disk.full = false;
-        const std::vector<MeetingWriteSpill::Restored> restored = MeetingWriteSpill::restore(spill, m_dir.filePath("recordings"), m_disk.writer);
+        const std::vector<MeetingWriteSpill::Restored> restored =
+            MeetingWriteSpill::restore(spill, m_dir.filePath("recordings"), m_disk.writer);
         ASSERT_EQ(restored.size(), 1u) << c.name;
         EXPECT_EQ(restored[0].folderPath, folder) << c.name;
         EXPECT_FALSE(restored[0].stillHeld) << c.name;
