@@ -584,7 +584,9 @@ std::optional<MeetingWriteSpill::Restored> restoreCopy(int root, const QString& 
         ::unlinkat(copy.get(), MeetingWriteSpill::kRecordFileName, 0);
     if (audio == HeldAudio::putBack)
         ::unlinkat(copy.get(), MeetingWriteSpill::kAudioFileName, 0);
-    restored.recordKeptAside = record == HeldRecord::keptAside && ledger.value(kRecordHeldKey).toBool();
+    restored.recordKeptAside =
+        record == HeldRecord::keptAside &&
+        ::faccessat(copy.get(), MeetingWriteSpill::kRecordFileName, F_OK, AT_SYMLINK_NOFOLLOW) == 0;
     const QString aside = keepAside(root, name);
     restored.keptAside = QDir(rootPath).filePath(aside.isEmpty() ? name : aside);
     logErrorMessage(QStringLiteral("[IO] What the full disk refused of meeting %1 was kept aside as %2: %3")
