@@ -44,8 +44,11 @@ std::shared_ptr<RecordingSession> HistoryServices::makeSession(RecordingSession:
     options.initialMetadata.datetime = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     options.llmEnabled = mode.usesLanguageModel();
     // What a full disk refuses of a meeting is copied where there is room.
-    if (kind == RecordingSession::Kind::meeting)
+    if (kind == RecordingSession::Kind::meeting) {
         options.heldWritesFolder = MeetingWriteSpill::rootFor(options.baseDirectory);
+        options.heldWritesInMemory =
+            !options.heldWritesFolder.isEmpty() && MeetingWriteSpill::isInMemory(options.heldWritesFolder);
+    }
     return std::make_shared<RecordingSession>(std::move(options), metadataWriter, repository.get(), &m_bus);
 }
 

@@ -281,7 +281,10 @@ MeetingServices::MeetingServices(CoreServices& core, CloudServices& cloud, ModeS
                      });
     // What a full disk refused of a meeting and was copied off it goes back
     // into its folder first, so that the recovery finds the meeting whole.
-    MeetingHeldWritesRestore::restore(MeetingWriteSpill::roots(), history.metadataWriter, notices);
+    heldWrites = std::make_unique<MeetingHeldWritesRestore>(
+        MeetingHeldWritesRestore::Dependencies{MeetingWriteSpill::roots(), [&core] { return core.recordingsFolder(); },
+                                               history.metadataWriter, notices, *scheduler, &core.bus});
+    heldWrites->restore();
     auto recovering = recovery->recover(MeetingRecovery::unfinishedMeetingFolders(core.recordingsFolder()));
     Q_UNUSED(recovering);
 }

@@ -18,6 +18,7 @@ class AudioDeviceManager;
 class CalendarService;
 class DesktopNotifications;
 class ModeManager;
+class MeetingHeldWritesRestore;
 class MeetingRecovery;
 class ModelManager;
 class SafeAudioManager;
@@ -163,6 +164,8 @@ struct MeetingServices {
     std::unique_ptr<MeetingManager> manager;
     std::unique_ptr<MeetingManagerShellState> shellState;
     std::unique_ptr<MeetingRecovery> recovery;
+    /// What a full disk refused of meetings, put back as soon as there is room.
+    std::unique_ptr<MeetingHeldWritesRestore> heldWrites;
 };
 
 } // namespace velm

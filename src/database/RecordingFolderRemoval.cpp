@@ -17,10 +17,14 @@ namespace {
 
 const QStringList& recordingFileNames()
 {
-    // ".meeting-in-progress": the mark of a meeting still recording.
-    static const QStringList kNames{QStringLiteral("meta.json"), QStringLiteral("output.ogg"),
-                                    QStringLiteral("output.wav"), QStringLiteral("output-converted.wav"),
-                                    QStringLiteral(".meeting-in-progress")};
+    // ".meeting-in-progress": the mark of a meeting still recording;
+    // ".held-writes": its reserve naming what a full disk held in memory.
+    static const QStringList kNames{QStringLiteral("meta.json"),
+                                    QStringLiteral("output.ogg"),
+                                    QStringLiteral("output.wav"),
+                                    QStringLiteral("output-converted.wav"),
+                                    QStringLiteral(".meeting-in-progress"),
+                                    QStringLiteral(".held-writes")};
     return kNames;
 }
 

@@ -1,8 +1,6 @@
 #include "history/MeetingWriteSpill.h"
 
-#include "audio/RecordingAudioFormat.h"
-#include "history/RecordingMetadataWriter.h"
-#include "history/RecordingSession.h"
+#include "history/MeetingWriteSpillLedger.h"
 #include "util/FileUtilities.h"
 #include "util/Logger.h"
 #include "util/RuntimeFolder.h"
@@ -16,6 +14,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -25,73 +24,60 @@
 
 namespace velm {
 
-namespace {
+using namespace spill;
 
-constexpr auto kFolderKey = "folder";
-constexpr auto kAudioOffsetKey = "audioOffset";
-constexpr auto kAudioHeldKey = "audioHeld";
-constexpr auto kAudioCopiedKey = "audioCopied";
-constexpr auto kRecordHeldKey = "recordHeld";
-constexpr auto kRecordCopiedKey = "recordCopied";
-constexpr auto kEndedKey = "ended";
-constexpr auto kSamplesGivenKey = "samplesGiven";
-constexpr qint64 kOpusGranuleRate = 48000;
-/// Less than this missing is the stream's own rounding (its last frame, its pre-skip).
-constexpr double kLossTolerance = 1.0;
-
-/// Seconds up to the last complete Ogg page of `path`, from its granule position.
-double oggSeconds(const QString& path)
+MeetingWriteSpill::MeetingWriteSpill(QString root, QString meetingFolder, bool inMemory)
+    : m_folder(root.isEmpty() ? QString() : QDir(root).filePath(QFileInfo(meetingFolder).fileName())),
+      m_meetingFolder(std::move(meetingFolder)), m_inMemory(root.isEmpty() || inMemory)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray bytes = file.readAll();
-    for (qsizetype at = bytes.lastIndexOf("OggS"); at >= 0; at = bytes.lastIndexOf("OggS", at - 1)) {
-        if (at + 27 > bytes.size())
-            continue;
-        const auto segments = static_cast<unsigned char>(bytes[at + 26]);
-        qint64 length = 27 + segments;
-        for (int i = 0; i < segments && at + 27 + i < bytes.size(); ++i)
-            length += static_cast<unsigned char>(bytes[at + 27 + i]);
-        if (at + length > bytes.size())
-            continue; // cut off
-        quint64 granule = 0;
-        for (int i = 7; i >= 0; --i)
-            granule = (granule << 8) | static_cast<unsigned char>(bytes[at + 6 + i]);
-        if (granule == ~quint64(0))
-            continue; // a page no packet ends on
-        return double(granule) / double(kOpusGranuleRate);
+    // Written while there is room, so that a full disk can still be told
+    // (in place, no new block) what it holds in memory only.
+    if (m_inMemory) {
+        const QByteArray path = QFile::encodeName(QDir(m_meetingFolder).filePath(kReserveFileName));
+        const int descriptor = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (descriptor >= 0) {
+            QByteArray blank(kReserveBytes, ' ');
+            blank.replace(0, 2, "{}");
+            blank[kReserveBytes - 1] = '\n';
+            if (writeAllBytes(descriptor, blank.constData(), blank.size()) != 0 || ::fsync(descriptor) != 0)
+                logErrorMessage("[IO] The meeting's reserve could not be written");
+            ::close(descriptor);
+        }
     }
-    return 0;
-}
-
-bool appendFrom(const QString& part, qint64 from, const QString& target)
-{
-    QFile source(part);
-    QFile file(target);
-    if (!source.open(QIODevice::ReadOnly) || !source.seek(from) || !file.open(QIODevice::ReadWrite))
-        return false;
-    const qint64 size = file.size();
-    const QByteArray rest = source.readAll();
-    if (!file.seek(size) || file.write(rest) != rest.size() || !file.flush() || ::fsync(file.handle()) != 0) {
-        // A half-written end would not be one stream any more.
-        file.resize(size);
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
-MeetingWriteSpill::MeetingWriteSpill(QString root, QString meetingFolder)
-    : m_folder(QDir(root).filePath(QFileInfo(meetingFolder).fileName())), m_meetingFolder(std::move(meetingFolder))
-{
 }
 
 bool MeetingWriteSpill::holdsCopy() const
 {
     std::lock_guard lock(m_mutex);
+    if (m_folder.isEmpty() || m_inMemory)
+        return false;
     return (m_audioHeld && m_audioCopied) || (m_recordHeld && m_recordCopied);
+}
+
+void MeetingWriteSpill::writeReserve()
+{
+    if (!m_inMemory)
+        return;
+    QJsonObject mark;
+    if (m_audioHeld || m_recordHeld) {
+        mark.insert(QStringLiteral("audioHeld"), m_audioHeld);
+        mark.insert(QStringLiteral("recordHeld"), m_recordHeld);
+        if (!m_folder.isEmpty())
+            mark.insert(QStringLiteral("copy"), m_folder);
+    }
+    QByteArray bytes = QJsonDocument(mark).toJson(QJsonDocument::Compact);
+    if (bytes.size() >= kReserveBytes)
+        return;
+    bytes += QByteArray(kReserveBytes - 1 - bytes.size(), ' ') + '\n';
+    const QByteArray path = QFile::encodeName(QDir(m_meetingFolder).filePath(kReserveFileName));
+    const int descriptor = ::open(path.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (descriptor < 0)
+        return;
+    // Over the bytes written at the start: the disk needs no new block.
+    if (::pwrite(descriptor, bytes.constData(), std::size_t(bytes.size()), 0) != bytes.size())
+        logErrorMessage("[IO] The meeting's reserve could not be marked");
+    ::fdatasync(descriptor);
+    ::close(descriptor);
 }
 
 void MeetingWriteSpill::audioRefused(qint64 offset, const void* data, std::size_t length)
@@ -106,13 +92,17 @@ void MeetingWriteSpill::audioRefused(qint64 offset, const void* data, std::size_
     // A write tried again sends the bytes already copied first: only what
     // is new goes into the copy, at its place in the stream.
     const qint64 end = offset + qint64(length);
-    if (m_audioCopied && end > m_audioCopiedEnd && offset >= *m_audioBase) {
+    if (m_folder.isEmpty()) {
+        m_audioCopied = false;
+        if (first)
+            writeLedger();
+    } else if (m_audioCopied && end > m_audioCopiedEnd && offset >= *m_audioBase) {
         // Bytes before `offset` that are not copied reached the file.
         const qint64 from = std::max(offset, m_audioCopiedEnd);
         bool copied = QDir().mkpath(m_folder);
         if (copied) {
             const QByteArray path = QFile::encodeName(QDir(m_folder).filePath(kAudioFileName));
-            const int descriptor = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            const int descriptor = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
             copied = descriptor >= 0;
             const char* bytes = static_cast<const char*>(data) + (from - offset);
             qint64 at = from - *m_audioBase;
@@ -162,14 +152,59 @@ void MeetingWriteSpill::audioWritten()
     m_audioHeld = false;
     m_audioCopied = true;
     m_audioBase.reset();
-    QFile::remove(QDir(m_folder).filePath(kAudioFileName));
+    if (!m_folder.isEmpty())
+        QFile::remove(QDir(m_folder).filePath(kAudioFileName));
     writeLedger();
     removeIfEmpty();
+}
+
+void MeetingWriteSpill::noteRecordBase()
+{
+    m_baseNoted = true;
+    m_baseExists = false;
+    m_baseSize = -1;
+    m_baseHash.clear();
+    m_baseMembers.clear();
+    const QString path = QDir(m_meetingFolder).filePath(kRecordFileName);
+    try {
+        const QByteArray bytes = readFileContents(path, FileSizeLimit::recordingMetadata);
+        m_baseExists = true;
+        m_baseSize = bytes.size();
+        m_baseHash = fileHash(bytes);
+        const QJsonObject record = QJsonDocument::fromJson(bytes).object();
+        for (auto member = record.begin(); member != record.end(); ++member)
+            m_baseMembers.insert(member.key(), memberHash(record, member.key()));
+    } catch (const std::exception&) {
+        // Missing: the copy may take its place. Unreadable: no hash, so
+        // the put-back finds it changed and never writes over it.
+        m_baseExists = QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+    }
 }
 
 void MeetingWriteSpill::recordRefused(const QByteArray& json, bool ended)
 {
     std::lock_guard lock(m_mutex);
+    if (m_folder.isEmpty()) {
+        m_recordCopied = false;
+        m_recordHeld = true;
+        writeLedger();
+        return;
+    }
+    if (!m_baseNoted)
+        noteRecordBase();
+    {
+        // The members the copy changes from what is on disk.
+        const QJsonObject record = QJsonDocument::fromJson(json).object();
+        m_heldMembers.clear();
+        QSet<QString> keys(m_baseMembers.keyBegin(), m_baseMembers.keyEnd());
+        for (auto member = record.begin(); member != record.end(); ++member)
+            keys.insert(member.key());
+        for (const QString& key : keys) {
+            const QByteArray before = m_baseMembers.value(key);
+            if (memberHash(record, key) != before)
+                m_heldMembers.insert(key, before);
+        }
+    }
     m_recordHeld = true;
     m_ended = m_ended || ended;
     try {
@@ -192,7 +227,9 @@ void MeetingWriteSpill::recordWritten()
         return;
     m_recordHeld = false;
     m_recordCopied = true;
-    QFile::remove(QDir(m_folder).filePath(kRecordFileName));
+    m_baseNoted = false;
+    if (!m_folder.isEmpty())
+        QFile::remove(QDir(m_folder).filePath(kRecordFileName));
     writeLedger();
     removeIfEmpty();
 }
@@ -201,14 +238,19 @@ void MeetingWriteSpill::discard()
 {
     std::lock_guard lock(m_mutex);
     m_audioHeld = m_recordHeld = false;
-    QDir(m_folder).removeRecursively();
+    if (!m_folder.isEmpty())
+        QDir(m_folder).removeRecursively();
 }
 
 void MeetingWriteSpill::writeLedger()
 {
     if (!m_audioHeld && !m_recordHeld)
         return;
+    writeReserve();
+    if (m_folder.isEmpty())
+        return;
     QJsonObject ledger;
+    ledger.insert(kMeetingKey, QFileInfo(m_meetingFolder).fileName());
     ledger.insert(kFolderKey, m_meetingFolder);
     ledger.insert(kAudioOffsetKey, m_audioBase.value_or(0));
     ledger.insert(kAudioHeldKey, m_audioHeld);
@@ -217,6 +259,15 @@ void MeetingWriteSpill::writeLedger()
     ledger.insert(kRecordCopiedKey, m_recordCopied);
     ledger.insert(kEndedKey, m_ended);
     ledger.insert(kSamplesGivenKey, m_samplesGiven);
+    if (m_recordHeld && m_baseNoted) {
+        ledger.insert(
+            kRecordBaseKey,
+            QJsonObject{{"exists", m_baseExists}, {"size", m_baseSize}, {"sha256", QString::fromLatin1(m_baseHash)}});
+        QJsonObject held;
+        for (auto member = m_heldMembers.begin(); member != m_heldMembers.end(); ++member)
+            held.insert(member.key(), QString::fromLatin1(member.value()));
+        ledger.insert(kHeldMembersKey, held);
+    }
     try {
         if (!QDir().mkpath(m_folder))
             throw fileWriteError(m_folder, ENOTDIR);
@@ -228,68 +279,11 @@ void MeetingWriteSpill::writeLedger()
 
 void MeetingWriteSpill::removeIfEmpty()
 {
-    if (!m_audioHeld && !m_recordHeld)
+    if (m_audioHeld || m_recordHeld)
+        return;
+    writeReserve();
+    if (!m_folder.isEmpty())
         QDir(m_folder).removeRecursively();
-}
-
-std::vector<MeetingWriteSpill::Restored> MeetingWriteSpill::restore(const QString& root,
-                                                                    const RecordingMetadataWriter& writer)
-{
-    std::vector<Restored> found;
-    const QDir rootDir(root);
-    for (const QString& name : rootDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QDir copy(rootDir.filePath(name));
-        QFile ledgerFile(copy.filePath(kLedgerFileName));
-        const QJsonObject ledger = ledgerFile.open(QIODevice::ReadOnly)
-                                       ? QJsonDocument::fromJson(ledgerFile.readAll()).object()
-                                       : QJsonObject();
-        const QString folder = ledger.value(kFolderKey).toString();
-        if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-            // The meeting is gone (deleted meanwhile): nothing to put back.
-            copy.removeRecursively();
-            continue;
-        }
-        Restored restored;
-        restored.folderPath = folder;
-        if (ledger.value(kRecordHeldKey).toBool()) {
-            QFile record(copy.filePath(kRecordFileName));
-            if (!ledger.value(kRecordCopiedKey).toBool() || !record.open(QIODevice::ReadOnly)) {
-                restored.recordLost = true;
-            } else {
-                try {
-                    writer.write(folder, RecordingMetadata::fromJson(record.readAll()));
-                } catch (const std::exception& error) {
-                    logErrorMessage("[IO] A meeting's record kept off the full disk cannot be put back yet:",
-                                    localizedDescriptionOf(error));
-                    restored.stillHeld = true;
-                }
-            }
-        }
-        const QString audio = QDir(folder).filePath(kRecordingOggFileName);
-        if (ledger.value(kAudioHeldKey).toBool() && ledger.value(kAudioCopiedKey).toBool()) {
-            const qint64 base = qint64(ledger.value(kAudioOffsetKey).toDouble());
-            const qint64 onDisk = QFileInfo(audio).size();
-            const qint64 copied = QFileInfo(copy.filePath(kAudioFileName)).size();
-            // Only the continuation of what the file holds fits it.
-            if (onDisk >= base && onDisk < base + copied &&
-                !appendFrom(copy.filePath(kAudioFileName), onDisk - base, audio))
-                restored.stillHeld = true;
-        }
-        const double given = ledger.value(kSamplesGivenKey).toDouble() / RecordingSession::kOpusSampleRate;
-        if (!restored.stillHeld && given - oggSeconds(audio) > kLossTolerance)
-            restored.audioSecondsLost = given - oggSeconds(audio);
-        if (restored.stillHeld) {
-            found.push_back(restored);
-            continue;
-        }
-        // The record put back holds the meeting's end: it was not cut off.
-        if (ledger.value(kEndedKey).toBool() && !restored.recordLost)
-            QFile::remove(QDir(folder).filePath(kMeetingInProgressFileName));
-        copy.removeRecursively();
-        logMessage(QStringLiteral("[IO] What the full disk refused of meeting %1 was put back").arg(name));
-        found.push_back(restored);
-    }
-    return found;
 }
 
 QStringList MeetingWriteSpill::roots()
@@ -318,9 +312,66 @@ QString MeetingWriteSpill::rootFor(const QString& recordingsFolder)
         if (::stat(native.constData(), &candidate) != 0 || candidate.st_dev == recordings.st_dev ||
             ::statvfs(native.constData(), &space) != 0 || space.f_bavail == 0)
             continue;
+        // Made private before anything goes in, and used only when it is.
+        QDir().mkpath(QFileInfo(root).path());
+        const QByteArray path = QFile::encodeName(root);
+        ::mkdir(path.constData(), 0700);
+        struct stat made {};
+        if (::lstat(path.constData(), &made) == 0 && S_ISDIR(made.st_mode) && made.st_uid == ::geteuid() &&
+            (made.st_mode & 077) != 0)
+            ::chmod(path.constData(), 0700);
+        const QString problem = privateFolderProblem(root);
+        if (!problem.isEmpty()) {
+            logErrorMessage(QStringLiteral("[IO] Not holding meeting copies in %1: %2").arg(root, problem));
+            continue;
+        }
         return root;
     }
     return {};
+}
+
+bool MeetingWriteSpill::isInMemory(const QString& folder)
+{
+    constexpr long kTmpfs = 0x01021994;
+    constexpr long kRamfs = static_cast<long>(0x858458f6);
+    struct statfs filesystem {};
+    if (::statfs(QFile::encodeName(folder).constData(), &filesystem) != 0)
+        return false;
+    return long(filesystem.f_type) == kTmpfs || long(filesystem.f_type) == kRamfs;
+}
+
+std::vector<MeetingWriteSpill::LostInMemory> MeetingWriteSpill::lostInMemory(const QStringList& unfinished)
+{
+    std::vector<LostInMemory> lost;
+    for (const QString& folder : unfinished) {
+        const QByteArray path = QFile::encodeName(QDir(folder).filePath(kReserveFileName));
+        const int descriptor = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (descriptor < 0)
+            continue;
+        struct stat status {};
+        QByteArray bytes(kReserveBytes, Qt::Uninitialized);
+        const ssize_t got = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid()
+                                ? ::pread(descriptor, bytes.data(), std::size_t(bytes.size()), 0)
+                                : -1;
+        bytes.truncate(std::max<ssize_t>(got, 0));
+        const QJsonObject mark = QJsonDocument::fromJson(bytes.trimmed()).object();
+        const QString copy = mark.value(QStringLiteral("copy")).toString();
+        struct stat copyStatus {};
+        const bool copyLeft = !copy.isEmpty() && ::lstat(QFile::encodeName(copy).constData(), &copyStatus) == 0;
+        const bool record = mark.value(QStringLiteral("recordHeld")).toBool();
+        const bool audio = mark.value(QStringLiteral("audioHeld")).toBool();
+        // A copy still there is put back by its own rules.
+        if ((record || audio) && !copyLeft) {
+            lost.push_back({folder, record, audio});
+            QByteArray blank(kReserveBytes, ' ');
+            blank.replace(0, 2, "{}");
+            blank[kReserveBytes - 1] = '\n';
+            if (::pwrite(descriptor, blank.constData(), std::size_t(blank.size()), 0) != blank.size())
+                logErrorMessage("[IO] A meeting's reserve could not be cleared");
+        }
+        ::close(descriptor);
+    }
+    return lost;
 }
 
 } // namespace velm

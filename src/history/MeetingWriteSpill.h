@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -15,22 +18,35 @@ class RecordingMetadataWriter;
 /// A copy, off the recordings' disk, of what a full disk refuses of a
 /// meeting: its record as last changed and its audio stream past what is on
 /// disk, so that quitting or a crash before there is room loses none of it.
-/// The next start puts it back (restore). One folder per meeting,
-/// <root>/<meeting folder name>, made at the first refusal and removed once
-/// everything is on disk; its held.json says what the disk refused, so that
-/// what could not be copied either is named at the restart. Any thread;
+/// The next start, and each try while the program runs, puts it back
+/// (restore). One folder per meeting, <root>/<meeting id>, made at the first
+/// refusal and removed once everything is on disk; its held.json says what
+/// the disk refused and what the record on disk looked like when the copy
+/// was made, so that what could not be copied either is named at the
+/// restart and a record changed since is never overwritten. Any thread;
 /// blocking.
 class MeetingWriteSpill {
 public:
     static constexpr auto kLedgerFileName = "held.json";
     static constexpr auto kRecordFileName = "meta.json";
     static constexpr auto kAudioFileName = "audio.part";
+    /// The largest held.json read: it holds a few hundred bytes.
+    static constexpr qint64 kLedgerMaxBytes = 64 * 1024;
 
-    MeetingWriteSpill(QString root, QString meetingFolder);
+    /// The mark on the meeting's own disk that names what is held while it
+    /// is held in memory only; written at the meeting's start.
+    static constexpr auto kReserveFileName = ".held-writes";
+    static constexpr qint64 kReserveBytes = 4096;
+
+    /// `root` empty or `inMemory` (a tmpfs, lost at logout or restart): what
+    /// is held is in memory only, and the reserve in the meeting's folder
+    /// names it for the next start.
+    MeetingWriteSpill(QString root, QString meetingFolder, bool inMemory = false);
 
     /// Where the copy is, for the user.
     QString location() const { return m_folder; }
-    /// True while something the disk refused is held in the copy.
+    /// True while something the disk refused is held in a copy that outlives
+    /// a logout or restart.
     bool holdsCopy() const;
 
     /// The audio file's writer refused `length` bytes meant for `offset`.
@@ -45,28 +61,71 @@ public:
     /// The meeting is deleted: its copy goes too.
     void discard();
 
-    /// What the restart found of one meeting's copy.
+    /// What a put-back found of one meeting's copy, or of a root refused.
     struct Restored {
+        /// The meeting's folder; for a root refused, the root.
         QString folderPath;
+        /// The copy's folder under its root.
+        QString copyPath;
         /// Changes the disk refused are neither in meta.json nor in the copy.
         bool recordLost = false;
         /// Seconds of audio given to the stream that are not in the file.
         double audioSecondsLost = 0;
-        /// The disk still refuses them: the copy stays for the next start.
+        /// A write was refused: the copy stays and is tried again.
         bool stillHeld = false;
+        /// ... and the refusal was a full disk.
+        bool diskFull = false;
+        /// The root is not a private folder of this user's: nothing in it was read.
+        bool rootRefused = false;
+        /// Why something was not put back, for the user; empty when all was.
+        QString problem;
+        /// Where what could not go back is kept (<root>/<id>.kept-<n>), empty when nothing is.
+        QString keptAside;
+        /// The held record (notes, name, transcript) is among what is kept aside.
+        bool recordKeptAside = false;
     };
-    /// Puts every copy under `root` back into its meeting's folder.
-    static std::vector<Restored> restore(const QString& root, const RecordingMetadataWriter& writer);
+    /// Puts every copy under `root` back into its meeting's folder under
+    /// `recordingsFolder`, by the rules beside its definition. `only`: the
+    /// meeting ids to try (the copies found at start; a running meeting's own
+    /// copy is never touched); none: all.
+    static std::vector<Restored> restore(const QString& root, const QString& recordingsFolder,
+                                         const RecordingMetadataWriter& writer,
+                                         const std::optional<QSet<QString>>& only = std::nullopt);
+    /// Why `folder` is no private folder of this user's (a link, not a
+    /// folder, another user's, writable by others); empty when it is one.
+    static QString privateFolderProblem(const QString& folder);
+    /// True when a meeting's folder may be named `name`: a plain id.
+    static bool isMeetingId(const QString& name);
     /// Where copies may be: the cache folder's, then the runtime folder's.
     static QStringList roots();
-    /// The first of `roots()` on another filesystem than `recordingsFolder`;
-    /// empty when there is none (the refused writes are held in memory only).
+    /// The first of `roots()` on another filesystem than `recordingsFolder`,
+    /// made private; empty when there is none (the refused writes are held
+    /// in memory only).
     static QString rootFor(const QString& recordingsFolder);
+    /// True when `folder` lies on a filesystem held in memory (tmpfs), lost
+    /// at logout or restart.
+    static bool isInMemory(const QString& folder);
+
+    /// A meeting whose program ended while the disk held its writes in
+    /// memory only, found by its reserve with no copy left to put back.
+    struct LostInMemory {
+        QString folderPath;
+        bool record = false;
+        bool audio = false;
+    };
+    /// The meetings under `recordingsFolder` whose reserve names writes held
+    /// in memory and lost; their reserves are cleared. `unfinished`: the
+    /// folders still marked as recording (only they can hold such a mark).
+    static std::vector<LostInMemory> lostInMemory(const QStringList& unfinished);
 
 private:
     /// Under m_mutex.
     void writeLedger();
     void removeIfEmpty();
+    /// What meta.json on disk holds as the record's copy begins.
+    void noteRecordBase();
+    /// The reserve says what is held now, written in place.
+    void writeReserve();
 
     QString m_folder;
     QString m_meetingFolder;
@@ -79,6 +138,14 @@ private:
     bool m_recordHeld = false;
     bool m_recordCopied = true;
     bool m_ended = false;
+    bool m_inMemory = false;
+    // meta.json as it stood when the record's copy began.
+    bool m_baseNoted = false;
+    bool m_baseExists = false;
+    qint64 m_baseSize = 0;
+    QByteArray m_baseHash;
+    QHash<QString, QByteArray> m_baseMembers; ///< Each member's hash.
+    QHash<QString, QByteArray> m_heldMembers; ///< Members the copy changes, with their hash on disk.
 };
 
 } // namespace velm

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace velm {
 
@@ -166,6 +167,27 @@ bool RecordingMetadataWriter::removeRecording(const QString& folderPath) const
     if (!removal.removed)
         logErrorMessage("Could not remove recording folder", QFileInfo(folderPath).fileName() + ":", removal.error);
     return removal.removed;
+}
+
+bool RecordingMetadataWriter::writeIfStill(const QString& folderPath, const Decision& decide) const
+{
+    const auto lock = folderLock(folderPath);
+    std::lock_guard guard(*lock);
+    const QString path = metaPath(folderPath);
+    std::optional<QByteArray> current;
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) == 0) {
+        if (!S_ISREG(status.st_mode))
+            throw fileReadError(path, EINVAL);
+        current = readFileContents(path, FileSizeLimit::recordingMetadata);
+    } else if (errno != ENOENT) {
+        throw fileReadError(path, errno);
+    }
+    const std::optional<RecordingMetadata> record = decide(current);
+    if (!record)
+        return false;
+    writeLocked(folderPath, *record);
+    return true;
 }
 
 void RecordingMetadataWriter::withFolderLocked(const QString& folderPath, const std::function<void()>& work) const

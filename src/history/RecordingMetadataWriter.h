@@ -42,6 +42,13 @@ public:
     /// changed members are put into the file in place, every other byte
     /// kept, and a change to a bounded list is refused.
     void write(const QString& folderPath, const RecordingMetadata& metadata) const;
+    /// Under the folder's lock: `decide` is given meta.json's bytes as they
+    /// stand (none when there is no file; read bounded, a link or FIFO
+    /// refused) and returns the record to write, or none to leave the file.
+    /// Returns whether it wrote; throws as write() and when meta.json is
+    /// there but cannot be read.
+    using Decision = std::function<std::optional<RecordingMetadata>(const std::optional<QByteArray>& current)>;
+    bool writeIfStill(const QString& folderPath, const Decision& decide) const;
     /// Reads, applies `change`, writes; returns the record as written. While
     /// an owner holds the folder, the change goes to it instead.
     RecordingMetadata update(const QString& folderPath, const std::function<void(RecordingMetadata&)>& change) const;

@@ -106,8 +106,11 @@ RecordingSession::RecordingSession(Options options, const RecordingMetadataWrite
     }
     if (m_kind == Kind::meeting && m_source == Source::microphone && m_folderPath) {
         m_phase = MeetingPhase::recording;
-        if (!options.heldWritesFolder.isEmpty()) {
-            m_spill = std::make_shared<MeetingWriteSpill>(options.heldWritesFolder, *m_folderPath);
+        {
+            // Without a folder off the disk (or with one in memory), the
+            // spill keeps only the reserve that names what is held.
+            m_spill = std::make_shared<MeetingWriteSpill>(options.heldWritesFolder, *m_folderPath,
+                                                          options.heldWritesInMemory);
             // Each refusal of the audio is copied, at its place in the stream.
             m_audioByteWriter = [inner = std::move(m_audioByteWriter),
                                  spill = m_spill](int descriptor, const void* data, std::size_t length) -> ssize_t {

@@ -62,6 +62,8 @@ public:
         /// Where a meeting keeps a copy of what a full disk refuses
         /// (MeetingWriteSpill's root); empty: in memory only.
         QString heldWritesFolder;
+        /// That folder is held in memory (a tmpfs): lost at logout or restart.
+        bool heldWritesInMemory = false;
     };
 
     /// How a meeting's writes fare while the disk or its folder fails them.

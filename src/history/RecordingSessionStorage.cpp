@@ -1,5 +1,7 @@
 #include "history/RecordingSession.h"
 
+#include "history/MeetingWriteSpill.h"
+
 #include "audio/OpusOggStreamEncoder.h"
 #include "history/RecordingMetadataWriter.h"
 #include "util/CrashReporter.h"
@@ -191,6 +193,7 @@ void RecordingSession::removeMarkerIfWhole()
         return;
     }
     QFile::remove(marker);
+    QFile::remove(QDir(*m_folderPath).filePath(MeetingWriteSpill::kReserveFileName));
 }
 
 } // namespace velm

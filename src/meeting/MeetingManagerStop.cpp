@@ -297,8 +297,8 @@ void MeetingManager::tellHeldAtEnd(HeldSession& held)
                         .arg(*copy)
                   //: Context: meetings.notice; Body of that notice.
                   : tr("The disk is full. What it refused of the meeting (audio, transcript, notes) is kept in memory "
-                       "by Velmorandine and written as soon as there is room: free some space and keep Velmorandine "
-                       "open until then."),
+                       "only and written as soon as there is room: free some space and keep Velmorandine open until "
+                       "then. A logout or restart loses it."),
              {}});
 }
 

@@ -1,19 +1,39 @@
-// The copy of what a full disk refused of a meeting's audio, byte for byte
-// at its place in the stream, whatever parts of the refused writes the disk
-// took in between, and put back after the bytes the file holds.
+// The copy of what a full disk refused of a meeting, and its put-back
+// through the real folders: each thing the held-meetings folder may hold
+// (links, FIFOs, another user's files, a ledger naming elsewhere, a copy
+// older than the record or of another meeting, damaged or huge files) and
+// what the put-back does with it. Another user is uid 65534 (files chowned
+// to it; as root, permissions deny nothing, so ownership is what counts).
 #include "history/MeetingWriteSpill.h"
 
 #include "history/RecordingMetadataWriter.h"
+#include "history/RecordingSession.h"
 #include "support/TempDir.h"
+#include "util/Error.h"
+#include "util/FileUtilities.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
+
+#include <atomic>
+#include <cerrno>
+#include <functional>
+#include <iostream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velm {
 namespace {
+
+constexpr uid_t kOtherUser = 65534;
 
 QByteArray contents(const QString& path)
 {
@@ -21,37 +41,367 @@ QByteArray contents(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-TEST(MeetingWriteSpillTest, RefusedAudioIsCopiedAtItsPlaceAndPutBackAfterWhatTheFileHolds)
+void put(const QString& path, const QByteArray& bytes)
 {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(bytes);
+}
+
+/// Pages of one Ogg stream, a second of audio each.
+std::vector<QByteArray> oggPages(int serial, int count)
+{
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, serial);
+    std::vector<QByteArray> pages;
+    for (int i = 0; i < count; ++i) {
+        QByteArray body(200 + i, char('a' + i));
+        ogg_packet packet{};
+        packet.packet = reinterpret_cast<unsigned char*>(body.data());
+        packet.bytes = body.size();
+        packet.b_o_s = i == 0;
+        packet.granulepos = ogg_int64_t(i + 1) * 48000;
+        packet.packetno = i;
+        ogg_stream_packetin(&stream, &packet);
+        ogg_page page;
+        while (ogg_stream_flush(&stream, &page))
+            pages.push_back(QByteArray(reinterpret_cast<const char*>(page.header), page.header_len) +
+                            QByteArray(reinterpret_cast<const char*>(page.body), page.body_len));
+    }
+    ogg_stream_clear(&stream);
+    return pages;
+}
+
+QByteArray joined(const std::vector<QByteArray>& pages, std::size_t from, std::size_t to)
+{
+    QByteArray bytes;
+    for (std::size_t i = from; i < to; ++i)
+        bytes += pages[i];
+    return bytes;
+}
+
+/// A meeting ended on a full disk: meta.json holds notes "A", output.ogg
+/// three of six seconds; the copy holds notes "A B", the transcript and the
+/// last three seconds.
+struct HeldMeeting {
     test::TempDir dir;
-    const QString folder = dir.filePath("recordings/1714554000");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString audio = QDir(folder).filePath("output.ogg");
-    QByteArray onDisk(100, 'h');
-    MeetingWriteSpill spill(dir.filePath("held"), folder);
+    QString recordings = dir.filePath("recordings");
+    QString root = dir.filePath("held");
+    QString id = QStringLiteral("1714554000");
+    QString folder = QDir(recordings).filePath(id);
+    QString copy = QDir(root).filePath(id);
+    std::vector<QByteArray> pages = oggPages(0x5eed, 6);
+    /// The errno a meta.json write fails with (0: none).
+    std::atomic<int> refusal{0};
+    RecordingMetadataWriter writer{[this](const QString& path, const QByteArray& data) {
+        if (refusal.load() != 0)
+            throw fileWriteError(path, refusal.load());
+        writePrivateFileAtomically(path, data);
+    }};
 
-    // Refused at 100; tried again with new bytes, of which the disk took
-    // "AAAABB" and refused the rest; tried again with more.
-    spill.audioRefused(100, "AAAA", 4);
-    onDisk += "AAAABB";
-    spill.audioRefused(106, "CCCC", 4);
-    spill.audioRefused(106, "CCCCDD", 6);
-    ASSERT_TRUE(spill.holdsCopy());
-    const QByteArray copy = contents(QDir(spill.location()).filePath(MeetingWriteSpill::kAudioFileName));
-    ASSERT_EQ(copy.size(), 12);
-    EXPECT_EQ(copy.left(4), QByteArray("AAAA"));
-    EXPECT_EQ(copy.mid(6), QByteArray("CCCCDD")) << "at its place in the stream";
+    RecordingMetadata recordA()
+    {
+        RecordingMetadata record;
+        record.kind = RecordingKind::meeting;
+        record.datetime = QStringLiteral("2024-05-01T09:00:00");
+        record.privateNotes = QStringLiteral("A");
+        return record;
+    }
+    void make()
+    {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        writer.write(folder, recordA());
+        put(QDir(folder).filePath("output.ogg"), joined(pages, 0, 3));
+        put(QDir(folder).filePath(kMeetingInProgressFileName), {});
+        MeetingWriteSpill spill(root, folder);
+        const QByteArray rest = joined(pages, 3, 6);
+        spill.audioRefused(joined(pages, 0, 3).size(), rest.constData(), std::size_t(rest.size()));
+        spill.audioGiven(6 * RecordingSession::kOpusSampleRate);
+        RecordingMetadata held = recordA();
+        held.privateNotes = QStringLiteral("A B");
+        held.result = QStringLiteral("We open the budget.");
+        spill.recordRefused(held.toJson(), true);
+        ASSERT_TRUE(QFileInfo(QDir(copy).filePath("held.json")).isFile());
+    }
+    QString inCopy(const char* name) const { return QDir(copy).filePath(name); }
+    QString keptAside() const { return copy + ".kept-1"; }
+    QByteArray meta() const { return contents(QDir(folder).filePath("meta.json")); }
+    QByteArray audio() const { return contents(QDir(folder).filePath("output.ogg")); }
+    void editLedger(const std::function<void(QJsonObject&)>& change)
+    {
+        QJsonObject ledger = QJsonDocument::fromJson(contents(inCopy("held.json"))).object();
+        change(ledger);
+        put(inCopy("held.json"), QJsonDocument(ledger).toJson());
+    }
+};
 
-    QFile file(audio);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(onDisk);
-    file.close();
-    const RecordingMetadataWriter writer;
-    const std::vector<MeetingWriteSpill::Restored> restored = MeetingWriteSpill::restore(dir.filePath("held"), writer);
-    ASSERT_EQ(restored.size(), 1u);
-    EXPECT_FALSE(restored[0].stillHeld);
-    EXPECT_EQ(contents(audio), onDisk + "CCCCDD");
-    EXPECT_FALSE(QFileInfo::exists(spill.location()));
+void replaceWithFifo(const QString& path)
+{
+    QFile::remove(path);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+}
+
+void makeSparse(const QString& path, qint64 size)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_TRUE(file.resize(size));
+}
+
+/// False when this user cannot give files away (not root): the case is skipped.
+bool chownToOther(const QString& path)
+{
+    return ::lchown(QFile::encodeName(path).constData(), kOtherUser, kOtherUser) == 0;
+}
+
+TEST(MeetingWriteSpillTest, ThePutBackTakesOnlyWhatBelongsAndNeverGoesOverNewerWork)
+{
+    enum class Copy { gone, stays, keptAside };
+    struct Case {
+        const char* name;
+        /// Returns false when the case cannot be set up here (no second user).
+        std::function<bool(HeldMeeting&)> arrange;
+        bool recordPutBack;
+        bool audioAppended;
+        Copy copy;
+        bool rootRefused = false;
+        bool stillHeld = false;
+        std::function<void(HeldMeeting&, const std::vector<MeetingWriteSpill::Restored>&)> check = {};
+    };
+    const QByteArray victimNote = "a photo";
+    const std::vector<Case> cases{
+        {"a good copy", [](HeldMeeting&) { return true; }, true, true, Copy::gone, false, false,
+         [](HeldMeeting& m, const std::vector<MeetingWriteSpill::Restored>& found) {
+             ASSERT_EQ(found.size(), 1u);
+             EXPECT_EQ(found[0].audioSecondsLost, 0.0);
+             EXPECT_TRUE(found[0].problem.isEmpty());
+             EXPECT_FALSE(QFileInfo::exists(QDir(m.folder).filePath(kMeetingInProgressFileName)));
+         }},
+        {"the root is a link",
+         [](HeldMeeting& m) {
+             const QString real = m.dir.filePath("elsewhere");
+             return QDir().rename(m.root, real) && QFile::link(real, m.root);
+         },
+         false, false, Copy::stays, true},
+        {"the root is another user's", [](HeldMeeting& m) { return chownToOther(m.root); }, false, false, Copy::stays,
+         true},
+        {"others can write in the root",
+         [](HeldMeeting& m) { return ::chmod(QFile::encodeName(m.root).constData(), 0777) == 0; }, false, false,
+         Copy::stays, true},
+        {"an entry is a link to a folder",
+         [victimNote](HeldMeeting& m) {
+             const QString photos = m.dir.filePath("photos");
+             if (!QDir().rename(m.copy, photos))
+                 return false;
+             put(QDir(photos).filePath("holiday.jpg"), victimNote);
+             return QFile::link(photos, m.copy);
+         },
+         false, false, Copy::stays, false, false,
+         [victimNote](HeldMeeting& m, const std::vector<MeetingWriteSpill::Restored>& found) {
+             EXPECT_TRUE(found.empty());
+             EXPECT_EQ(contents(m.dir.filePath("photos/holiday.jpg")), victimNote);
+             EXPECT_TRUE(QFileInfo::exists(m.dir.filePath("photos/held.json")));
+             EXPECT_TRUE(QFileInfo(m.copy).isSymLink());
+         }},
+        {"the entry is another user's", [](HeldMeeting& m) { return chownToOther(m.copy); }, false, false, Copy::stays},
+        {"held.json is a FIFO",
+         [](HeldMeeting& m) {
+             replaceWithFifo(m.inCopy("held.json"));
+             return true;
+         },
+         false, false, Copy::keptAside},
+        {"held.json is another user's", [](HeldMeeting& m) { return chownToOther(m.inCopy("held.json")); }, false,
+         false, Copy::keptAside},
+        {"held.json is damaged",
+         [](HeldMeeting& m) {
+             put(m.inCopy("held.json"), "{\"folder\": ");
+             return true;
+         },
+         false, false, Copy::keptAside, false, false,
+         [](HeldMeeting& m, const std::vector<MeetingWriteSpill::Restored>&) {
+             EXPECT_TRUE(QFileInfo(QDir(m.keptAside()).filePath("meta.json")).isFile()) << "the copy is never lost";
+             EXPECT_TRUE(QFileInfo(QDir(m.keptAside()).filePath("audio.part")).isFile());
+         }},
+        {"held.json is huge",
+         [](HeldMeeting& m) {
+             makeSparse(m.inCopy("held.json"), qint64(2) << 30);
+             return true;
+         },
+         false, false, Copy::keptAside},
+        {"held.json names another folder",
+         [](HeldMeeting& m) {
+             const QString other = m.dir.filePath("victim");
+             EXPECT_TRUE(QDir().mkpath(other));
+             put(QDir(other).filePath("meta.json"), "{\"kept\": true}");
+             m.editLedger([&](QJsonObject& ledger) { ledger.insert("folder", other); });
+             return true;
+         },
+         false, false, Copy::keptAside, false, false,
+         [](HeldMeeting& m, const std::vector<MeetingWriteSpill::Restored>&) {
+             EXPECT_EQ(QDir(m.dir.filePath("victim")).entryList(QDir::Files).size(), 1);
+             EXPECT_EQ(contents(m.dir.filePath("victim/meta.json")), "{\"kept\": true}");
+         }},
+        {"the record's copy is a FIFO",
+         [](HeldMeeting& m) {
+             replaceWithFifo(m.inCopy("meta.json"));
+             return true;
+         },
+         false, true, Copy::keptAside},
+        {"the record's copy is a link",
+         [](HeldMeeting& m) {
+             QFile::remove(m.inCopy("meta.json"));
+             RecordingMetadata secret = m.recordA();
+             secret.privateNotes = QStringLiteral("not the meeting's");
+             put(m.dir.filePath("secret.json"), secret.toJson());
+             return QFile::link(m.dir.filePath("secret.json"), m.inCopy("meta.json"));
+         },
+         false, true, Copy::keptAside},
+        {"the record's copy is huge",
+         [](HeldMeeting& m) {
+             makeSparse(m.inCopy("meta.json"), qint64(3) << 30);
+             return true;
+         },
+         false, true, Copy::keptAside},
+        {"the record's copy is {}",
+         [](HeldMeeting& m) {
+             put(m.inCopy("meta.json"), "{}");
+             return true;
+         },
+         false, true, Copy::keptAside},
+        {"the record's copy is another meeting's",
+         [](HeldMeeting& m) {
+             RecordingMetadata other = m.recordA();
+             other.datetime = QStringLiteral("2023-01-01T10:00:00");
+             other.privateNotes = QStringLiteral("someone else's");
+             put(m.inCopy("meta.json"), other.toJson());
+             return true;
+         },
+         false, true, Copy::keptAside},
+        {"the record was changed since in the notes the copy holds",
+         [](HeldMeeting& m) {
+             m.writer.update(m.folder, [](RecordingMetadata& r) { r.privateNotes = QStringLiteral("A C"); });
+             return true;
+         },
+         false, true, Copy::keptAside, false, false,
+         [](HeldMeeting& m, const std::vector<MeetingWriteSpill::Restored>& found) {
+             EXPECT_EQ(RecordingMetadataWriter::read(m.folder).privateNotes, "A C");
+             ASSERT_EQ(found.size(), 1u);
+             EXPECT_TRUE(found[0].recordKeptAside);
+             EXPECT_EQ(RecordingMetadataWriter::read(m.keptAside()).privateNotes, "A B")
+                 << "the held notes are kept, under their name";
+             EXPECT_TRUE(QFileInfo::exists(QDir(m.folder).filePath(kMeetingInProgressFileName)));
+         }},
+        {"the record was changed since in another member",
+         [](HeldMeeting& m) {
+             m.writer.update(m.folder, [](RecordingMetadata& r) { r.title = QStringLiteral("Renamed"); });
+             return true;
+         },
+         false, true, Copy::gone, false, false,
+         [](HeldMeeting& m, const std::vector<MeetingWriteSpill::Restored>&) {
+             const RecordingMetadata stored = RecordingMetadataWriter::read(m.folder);
+             EXPECT_EQ(stored.title, "Renamed");
+             EXPECT_EQ(stored.privateNotes, "A B");
+             EXPECT_EQ(stored.result, "We open the budget.");
+         }},
+        {"the audio copy is random bytes",
+         [](HeldMeeting& m) {
+             QByteArray noise(64 * 1024, Qt::Uninitialized);
+             QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+             put(m.inCopy("audio.part"), noise);
+             return true;
+         },
+         true, false, Copy::keptAside},
+        {"the audio copy is another stream's",
+         [](HeldMeeting& m) {
+             put(m.inCopy("audio.part"), joined(oggPages(0xbad, 6), 3, 6));
+             return true;
+         },
+         true, false, Copy::keptAside},
+        {"the audio copy is a FIFO",
+         [](HeldMeeting& m) {
+             replaceWithFifo(m.inCopy("audio.part"));
+             return true;
+         },
+         true, false, Copy::keptAside},
+        {"the disk is still full",
+         [](HeldMeeting& m) {
+             m.refusal = ENOSPC;
+             return true;
+         },
+         false, true, Copy::stays, false, true,
+         [](HeldMeeting&, const std::vector<MeetingWriteSpill::Restored>& found) {
+             ASSERT_EQ(found.size(), 1u);
+             EXPECT_TRUE(found[0].diskFull);
+         }},
+        {"the disk refuses for another reason",
+         [](HeldMeeting& m) {
+             m.refusal = EIO;
+             return true;
+         },
+         false, true, Copy::stays, false, true,
+         [](HeldMeeting&, const std::vector<MeetingWriteSpill::Restored>& found) {
+             ASSERT_EQ(found.size(), 1u);
+             EXPECT_FALSE(found[0].diskFull);
+             EXPECT_FALSE(found[0].problem.isEmpty()) << "the real reason";
+         }},
+        {"the meeting was deleted", [](HeldMeeting& m) { return QDir(m.folder).removeRecursively(); }, false, false,
+         Copy::gone, false, false,
+         [](HeldMeeting&, const std::vector<MeetingWriteSpill::Restored>& found) { EXPECT_TRUE(found.empty()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldMeeting m;
+        m.make();
+        const QByteArray recordBefore = m.meta();
+        const QByteArray audioBefore = m.audio();
+        if (!c.arrange(m)) {
+            std::cout << "skipped (no second user here): " << c.name << std::endl;
+            continue;
+        }
+        const QByteArray recordArranged = m.meta();
+        const std::vector<MeetingWriteSpill::Restored> found =
+            MeetingWriteSpill::restore(m.root, m.recordings, m.writer);
+
+        if (QFileInfo::exists(m.folder)) {
+            if (c.recordPutBack) {
+                EXPECT_EQ(RecordingMetadataWriter::read(m.folder).privateNotes, "A B");
+            } else if (!c.check || recordArranged == recordBefore) {
+                EXPECT_EQ(m.meta(), recordArranged) << "the record is left as it is";
+            }
+            EXPECT_EQ(m.audio(), c.audioAppended ? joined(m.pages, 0, 6) : audioBefore);
+        }
+        switch (c.copy) {
+        case Copy::gone:
+            EXPECT_FALSE(QFileInfo::exists(m.copy));
+            EXPECT_FALSE(QFileInfo::exists(m.keptAside()));
+            break;
+        case Copy::stays:
+            EXPECT_TRUE(QFileInfo::exists(m.copy) || QFileInfo(m.copy).isSymLink());
+            EXPECT_FALSE(QFileInfo::exists(m.keptAside()));
+            break;
+        case Copy::keptAside:
+            EXPECT_FALSE(QFileInfo::exists(m.copy));
+            EXPECT_TRUE(QFileInfo(m.keptAside()).isDir());
+            ASSERT_EQ(found.size(), 1u);
+            EXPECT_EQ(found[0].keptAside, m.keptAside());
+            EXPECT_FALSE(found[0].problem.isEmpty());
+            break;
+        }
+        const bool refused = found.size() == 1 && found[0].rootRefused;
+        EXPECT_EQ(refused, c.rootRefused);
+        const bool held = found.size() == 1 && found[0].stillHeld;
+        EXPECT_EQ(held, c.stillHeld);
+        if (c.check)
+            c.check(m, found);
+        // What was kept aside, or refused, is never tried again.
+        if (c.copy == Copy::keptAside || c.rootRefused) {
+            const QByteArray now = m.meta();
+            const std::vector<MeetingWriteSpill::Restored> again =
+                MeetingWriteSpill::restore(m.root, m.recordings, m.writer);
+            EXPECT_EQ(m.meta(), now);
+            EXPECT_TRUE(c.rootRefused || again.empty());
+        }
+    }
 }
 
 } // namespace

@@ -365,7 +365,8 @@ TEST_F(RecordingSessionFullDiskTest, WhatAFullDiskRefusedIsCopiedOffItAndPutBack
         EXPECT_LT(decodableSeconds(folder), 3.5) << c.name;
 
         m_disk.full = false;
-        const std::vector<MeetingWriteSpill::Restored> restored = MeetingWriteSpill::restore(spill, m_disk.writer);
+        const std::vector<MeetingWriteSpill::Restored> restored =
+            MeetingWriteSpill::restore(spill, m_dir.filePath("recordings"), m_disk.writer);
         ASSERT_EQ(restored.size(), 1u) << c.name;
         EXPECT_EQ(restored[0].folderPath, folder) << c.name;
         EXPECT_FALSE(restored[0].stillHeld) << c.name;
@@ -386,7 +387,7 @@ TEST_F(RecordingSessionFullDiskTest, WhatAFullDiskRefusedIsCopiedOffItAndPutBack
             EXPECT_TRUE(marked(folder)) << c.name << ": the next launch recovers it from what is on disk";
         }
         EXPECT_FALSE(QFileInfo::exists(copy)) << c.name << ": the copy goes once it is back";
-        EXPECT_TRUE(MeetingWriteSpill::restore(spill, m_disk.writer).empty()) << c.name;
+        EXPECT_TRUE(MeetingWriteSpill::restore(spill, m_dir.filePath("recordings"), m_disk.writer).empty()) << c.name;
     }
 }
 
@@ -409,7 +410,7 @@ TEST_F(RecordingSessionFullDiskTest, TheCopyOfRefusedWritesGoesOnceTheyLand)
         recordUntil(*session, [&] { return seen(Event::metadataWritten) > 0 && seen(Event::audioWritten) > 0; }));
     EXPECT_FALSE(session->heldWritesCopy().has_value());
     EXPECT_TRUE(QDir(spill).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
-    EXPECT_TRUE(MeetingWriteSpill::restore(spill, m_disk.writer).empty());
+    EXPECT_TRUE(MeetingWriteSpill::restore(spill, m_dir.filePath("recordings"), m_disk.writer).empty());
 }
 
 } // namespace

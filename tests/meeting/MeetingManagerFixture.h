@@ -352,8 +352,10 @@ public:
         options.kind = kind;
         options.baseDirectory = m_recordings;
         options.initialMetadata.modeName = "Meeting";
-        if (kind == RecordingSession::Kind::meeting)
+        if (kind == RecordingSession::Kind::meeting) {
             options.heldWritesFolder = m_heldWritesFolder;
+            options.heldWritesInMemory = m_heldWritesInMemory;
+        }
         options.audioByteWriter = [this](int descriptor, const void* data, std::size_t length) -> ssize_t {
             if (m_failAudioWrites) {
                 errno = ENOSPC;
@@ -375,6 +377,8 @@ public:
     std::atomic<bool> m_failAudioWrites{false};
     /// Where meetings copy what a full disk refuses; empty: memory only.
     QString m_heldWritesFolder;
+    /// That folder stands for a tmpfs: lost at logout or restart.
+    bool m_heldWritesInMemory = false;
     RecordingMetadataWriter m_writer{[this](const QString& path, const QByteArray& data) {
         if (m_failMetadataWrites)
             throw DomainError(QStringLiteral("Test"), 28, QStringLiteral("No space left on device"));

@@ -712,7 +712,9 @@ TEST_F(MeetingManagerFailureTest, AQuitOnAFullDiskKeepsWhatWasCopiedAndTheNextSt
         m_failMetadataWrites = false;
         m_failAudioWrites = false;
 
-        MeetingHeldWritesRestore::restore({m_heldWritesFolder}, m_writer, &m_notices);
+        MeetingHeldWritesRestore restore(
+            {{m_heldWritesFolder}, [this] { return m_recordings; }, m_writer, &m_notices, m_scheduler});
+        restore.restore();
         const RecordingMetadata stored = RecordingMetadataWriter::read(folder);
         EXPECT_EQ(stored.privateNotes, QStringLiteral("bravo heron")) << audioCopyFails;
         EXPECT_EQ(stored.result, QStringLiteral("We agreed on the plan.")) << audioCopyFails;

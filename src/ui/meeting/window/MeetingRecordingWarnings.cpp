@@ -102,8 +102,8 @@ WarningConfig MeetingRecordingWarnings::configFor(const MeetingRecordingFailure&
                      "quit before, the copy is put back when it starts.")
                       .arg(*failure.copiedTo)
                 : tr("The disk is full. What it refused of the meeting (audio, transcript, notes) is kept in memory "
-                     "and written as soon as there is room: free some space and keep Velmorandine open until "
-                     "then."));
+                     "only and written as soon as there is room: free some space and keep Velmorandine open until "
+                     "then. A logout or restart loses it."));
         break;
     case Kind::audioHeld:
         title = tr("The disk is full");
