@@ -1,6 +1,8 @@
 #include "meeting/MeetingCallSides.h"
 
 #include "meeting/SpeakerTranscriptBuilder.h"
+#include "meeting/WordRunSmoothing.h"
+#include "transcription/SegmentText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -191,25 +193,30 @@ MeetingCallSides::Side MeetingCallSides::edgeCarrierOf(float start, float end) c
     return score(Side::system) > score(Side::microphone) ? Side::system : Side::microphone;
 }
 
-std::vector<LiveSpeakerSegment> MeetingCallSides::wordTurns(const std::vector<RecordingSegment>& transcript) const
+std::vector<AttributedTranscriptSegment>
+MeetingCallSides::sideRows(const std::vector<RecordingSegment>& transcript) const
 {
     struct Unit {
         float start;
         float end;
         Side side;
     };
-    std::vector<LiveSpeakerSegment> result;
+    const auto labelOf = [](Side side) {
+        return side == Side::microphone ? kMicrophoneLabel : side == Side::system ? kSystemLabel : QString();
+    };
+    std::vector<AttributedTranscriptSegment> rows;
     const std::lock_guard guard(m_lock);
     for (const RecordingSegment& segment : transcript) {
+        const bool timed = segment.words && !segment.words->empty();
         std::vector<Unit> units;
-        if (segment.words && !segment.words->empty())
+        if (timed)
             for (const RecordingWordTiming& word : *segment.words)
                 units.push_back({word.start, word.end, carrierOf(word.start, word.end)});
         else
             units.push_back({segment.start, segment.end, carrierOf(segment.start, segment.end)});
 
-        // A word both sides speak through is said with its segment's nearest
-        // word heard alone.
+        // A word both sides speak through, or neither, is said with its
+        // segment's nearest word heard alone.
         std::vector<Side> decided(units.size(), Side::none);
         for (std::size_t i = 0; i < units.size(); ++i) {
             std::optional<std::size_t> nearest;
@@ -227,22 +234,36 @@ std::vector<LiveSpeakerSegment> MeetingCallSides::wordTurns(const std::vector<Re
             std::fill(decided.begin(), decided.end(), side);
         }
 
-        for (std::size_t i = 0; i < units.size(); ++i) {
-            // Words over silence on both streams are placed by their neighbours' turns.
-            if (decided[i] == Side::none)
-                continue;
-            const QString label = decided[i] == Side::microphone ? kMicrophoneLabel : kSystemLabel;
-            // Turns stay in time order: a word placed before the last one
-            // starts where that one ends.
-            const float start = result.empty() ? units[i].start : std::max(units[i].start, result.back().end);
-            const float end = std::max(start, units[i].end);
-            if (!result.empty() && result.back().speaker == label)
-                result.back().end = std::max(result.back().end, end);
-            else
-                result.push_back({start, end, label});
+        if (!timed || std::all_of(decided.begin(), decided.end(), [&](Side side) { return side == decided.front(); })) {
+            rows.push_back({labelOf(decided.front()), collapsedSegmentText(segment.text), segment.start, segment.end,
+                            segment.words.value_or(std::vector<RecordingWordTiming>{})});
+            continue;
+        }
+        std::vector<QString> labels;
+        labels.reserve(decided.size());
+        for (const Side side : decided)
+            labels.push_back(labelOf(side));
+        // Not smoothed as turns of a separation are: a word's side is heard,
+        // so a short answer at a segment's edge keeps its own.
+        for (const SpeakerWordRun& run : WordRunSmoothing::wordRuns(labels, *segment.words)) {
+            const RecordingSegment piece = SpeakerTranscriptBuilder::segment(run, segment);
+            rows.push_back({run.speaker, piece.text, piece.start, piece.end, run.words});
         }
     }
-    return result;
+
+    // Rows over silence on both streams go with the row before them, or the
+    // first placed one.
+    const auto placed = std::find_if(rows.begin(), rows.end(),
+                                     [](const AttributedTranscriptSegment& row) { return !row.speaker.isEmpty(); });
+    if (placed == rows.end())
+        return {};
+    QString previous = placed->speaker;
+    for (AttributedTranscriptSegment& row : rows) {
+        if (row.speaker.isEmpty())
+            row.speaker = previous;
+        previous = row.speaker;
+    }
+    return rows;
 }
 
 } // namespace velm

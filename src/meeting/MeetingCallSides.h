@@ -49,12 +49,17 @@ public:
     /// The sides' turns that start before `until` seconds, in time order,
     /// merged and without flickers, labelled kMicrophoneLabel or kSystemLabel.
     std::vector<LiveSpeakerSegment> turns(float until) const;
-    /// The transcript's words (a segment's span where it has no word times)
-    /// in runs by the stream that carries them, as turns. In double talk each
+    /// The transcript's rows by the stream that carries their words, in the
+    /// transcript's order, labelled kMicrophoneLabel or kSystemLabel: a
+    /// segment whole, or cut into runs of words where the side changes. Rows
+    /// of the two sides may overlap in time (double talk), so the side is
+    /// decided here per word, not by time afterwards. In double talk each
     /// word goes to the side heard alone around it, or, where both speak
     /// throughout, with its segment's other words; a segment said wholly over
-    /// the other side goes to the stream that starts and stops with it.
-    std::vector<LiveSpeakerSegment> wordTurns(const std::vector<RecordingSegment>& transcript) const;
+    /// the other side goes to the stream that starts and stops with it; one
+    /// over silence on both streams goes with the row before it (else after).
+    /// Empty where no word could be placed.
+    std::vector<AttributedTranscriptSegment> sideRows(const std::vector<RecordingSegment>& transcript) const;
     /// True once both sides have spoken, each longer than a flicker.
     bool bothSidesHeard() const;
 

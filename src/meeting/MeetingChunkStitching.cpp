@@ -1,5 +1,6 @@
 #include "meeting/MeetingChunkStitching.h"
 
+#include "meeting/SpokenWordKeys.h"
 #include "util/ContextCapitalization.h"
 #include "util/Logger.h"
 
@@ -24,16 +25,6 @@ QString trimmedKeepingLineBreaks(const QString& text)
     while (right > left && isHorizontalSpace(text[right - 1]))
         --right;
     return text.sliced(left, right - left);
-}
-
-QString seamKey(const QString& word)
-{
-    QString key;
-    for (QChar c : word.toLower()) {
-        if (c.isLetterOrNumber())
-            key.append(c);
-    }
-    return key;
 }
 
 constexpr qsizetype kSeamWords = 10;
@@ -80,10 +71,10 @@ std::vector<HeardPiece> heardInside(const MeetingChunkResult& chunk, float from,
             for (const RecordingWordTiming& word : *segment.words) {
                 const float middle = (word.start + word.end) / 2;
                 if (middle >= from && middle <= to)
-                    pieces.push_back({wordsOf(word.text), word.start, word.end});
+                    pieces.push_back({SpokenWordKeys::keysOf(wordsOf(word.text)), word.start, word.end});
             }
         } else if (segment.start >= from - kWindowSlackSeconds && segment.end <= to + kWindowSlackSeconds) {
-            pieces.push_back({wordsOf(segment.text), segment.start, segment.end});
+            pieces.push_back({SpokenWordKeys::keysOf(wordsOf(segment.text)), segment.start, segment.end});
         }
     }
     return pieces;
@@ -91,10 +82,11 @@ std::vector<HeardPiece> heardInside(const MeetingChunkResult& chunk, float from,
 
 /// Whether `other` heard `segment` again inside the audio both uploads share:
 /// what it heard there overlaps most of the segment's time and holds, in
-/// order, most of its words.
+/// order, most of its words, however each engine spelt them (case,
+/// punctuation, contractions, digits or number words).
 bool heardAgain(const RecordingSegment& segment, const MeetingChunkResult& other, float sharedFrom, float sharedTo)
 {
-    const QStringList words = wordsOf(segment.text);
+    const QStringList words = SpokenWordKeys::keysOf(wordsOf(segment.text));
     const float length = segment.end - segment.start;
     if (words.isEmpty() || !(length > 0))
         return false;
@@ -148,6 +140,39 @@ MeetingChunkResult withoutSegmentsHeardAgain(const MeetingChunkResult& left, con
     trimmed.segments.resize(kept);
     trimmed.text = joinedTrimmedTexts(trimmed.segments);
     return trimmed;
+}
+
+float middleOf(const RecordingSegment& segment)
+{
+    return (segment.start + segment.end) / 2;
+}
+
+/// The one sentence both uploads heard across the cut, each copy's middle
+/// on its own side of it (so neither answers for the other's range): the
+/// copy lying further inside its own chunk's range stays.
+void keepingOneCopyAcrossTheCut(MeetingChunkResult& left, MeetingChunkResult& next)
+{
+    const float cut = secondsAt(next.nominalRange.lower);
+    const float sharedFrom = secondsAt(next.audioRange.lower);
+    const float sharedTo = secondsAt(left.audioRange.upper);
+    if (!(sharedFrom < sharedTo) || left.segments.empty() || next.segments.empty())
+        return;
+    const RecordingSegment& earlier = left.segments.back();
+    const RecordingSegment& later = next.segments.front();
+    if (!middleBefore(earlier, cut) || middleBefore(later, cut))
+        return;
+    // Two sentences alike in words but apart in time were both said.
+    if (std::min(earlier.end, later.end) <= std::max(earlier.start, later.start))
+        return;
+    if (!heardAgain(earlier, next, sharedFrom, sharedTo) && !heardAgain(later, left, sharedFrom, sharedTo))
+        return;
+    if (cut - middleOf(earlier) >= middleOf(later) - cut) {
+        next.segments.erase(next.segments.begin());
+        next.text = joinedTrimmedTexts(next.segments);
+    } else {
+        left.segments.pop_back();
+        left.text = joinedTrimmedTexts(left.segments);
+    }
 }
 
 /// A pause this long ends what was said before it: the chunk planner takes
@@ -272,8 +297,8 @@ MeetingChunkResult makeChunkResult(const QString& text, const std::vector<Record
 
 bool seamWordsMatch(const QString& a, const QString& b)
 {
-    const QString left = seamKey(a);
-    const QString right = seamKey(b);
+    const QString left = SpokenWordKeys::keyOf(a);
+    const QString right = SpokenWordKeys::keyOf(b);
     if (left == right)
         return !left.isEmpty();
     if (left.size() < 4 || right.size() < 4)
@@ -447,6 +472,7 @@ void appendToFold(Fold& fold, MeetingChunkResult result, const NameTagger& tagge
     if (!out.empty() && result.audioRange.lower < out.back().audioRange.upper) {
         result = withoutLeadInHeardBefore(out.back(), result);
         out.back() = withoutSegmentsHeardAgain(trimmingSeamOverlap(out.back(), result), result);
+        keepingOneCopyAcrossTheCut(out.back(), result);
     }
     for (auto it = out.rbegin(); it != out.rend(); ++it) {
         if (!it->text.isEmpty()) {

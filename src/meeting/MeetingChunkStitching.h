@@ -35,7 +35,8 @@ MeetingChunkResult makeChunkResult(const QString& text, const std::vector<Record
                                    qint64 sampleRate = kMeetingSampleRate);
 
 /// Two words that are the same at a seam: equal once lower-cased with only
-/// letters and numbers kept, or one a prefix (4 characters or more) of the other.
+/// letters and numbers kept and a number word read as its digits, or one a
+/// prefix (4 characters or more) of the other.
 bool seamWordsMatch(const QString& a, const QString& b);
 
 /// `left` without the words at its end that `next` repeats at its start (at
@@ -75,7 +76,9 @@ MeetingChunkResult continuingCapitalization(const MeetingChunkResult& result, co
 /// (withoutLeadInHeardBefore), and the earlier result's last segments that
 /// the later one answers for (their middle in its nominal range) go where
 /// the later one heard them again inside the audio both share, by the same
-/// test, however each engine worded them. A sentence only one of them heard
+/// test, however each engine worded them. A sentence both heard across the
+/// cut, each copy's middle on its own side, stays once: the copy further
+/// inside its own chunk's range. A sentence only one of them heard
 /// stays, as does one neither can place in the shared audio by its times.
 MeetingStitchedTranscript stitchedTranscript(std::vector<MeetingChunkResult> results, const NameTagger& tagger);
 

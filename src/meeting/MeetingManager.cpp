@@ -266,17 +266,17 @@ void MeetingManager::setHypothesisSegment(std::optional<RecordingSegment> hypoth
 
 const std::vector<WindowTranscriptSegment>& MeetingManager::windowTranscriptSegments()
 {
-    // The sides' turns count only where no speaker separation gave turns;
+    // The sides' rows count only where no speaker separation gave turns;
     // they follow the transcript's words, so audio heard ahead of its words
     // does not rebuild the blocks.
     if (m_streamingDiarizerSegments.empty() && m_callSides->bothSidesHeard())
-        m_callSideTurns = m_callSides->wordTurns(m_transcriptSegments);
+        m_callSideRows = m_callSides->sideRows(m_transcriptSegments);
     else
-        m_callSideTurns.clear();
+        m_callSideRows.clear();
     MeetingWindowTranscript::Inputs inputs{
         m_transcriptSegments,   m_streamingDiarizerSegments, m_transcriptLanguageSpans, m_speakerRankIdentities,
         speakerNameOverrides(), m_state != State::recording, m_capturesSystemAudio};
-    inputs.callSideTurns = &m_callSideTurns;
+    inputs.callSideRows = &m_callSideRows;
     return m_windowTranscript.segments(inputs);
 }
 

@@ -402,8 +402,8 @@ private:
     std::vector<LiveSpeakerSegment> m_streamingDiarizerSegments;
     /// The call's two sides as heard; fed on the capture executor.
     std::shared_ptr<MeetingCallSides> m_callSides = std::make_shared<MeetingCallSides>();
-    /// The sides' turns up to the transcript's end, as last handed to the window transcript.
-    std::vector<LiveSpeakerSegment> m_callSideTurns;
+    /// The transcript by the sides, as last handed to the window transcript.
+    std::vector<AttributedTranscriptSegment> m_callSideRows;
     std::vector<LanguageSpan> m_transcriptLanguageSpans;
     std::map<qint64, qint64> m_speakerRankIdentities;
     std::unique_ptr<MeetingSpeakerNaming> m_naming;

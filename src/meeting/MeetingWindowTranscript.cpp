@@ -13,12 +13,7 @@ namespace {
 
 bool splitsBySides(const MeetingWindowTranscript::Inputs& inputs)
 {
-    return inputs.speakerTurns.empty() && inputs.callSideTurns && !inputs.callSideTurns->empty();
-}
-
-const std::vector<LiveSpeakerSegment>& turnsOf(const MeetingWindowTranscript::Inputs& inputs)
-{
-    return splitsBySides(inputs) ? *inputs.callSideTurns : inputs.speakerTurns;
+    return inputs.speakerTurns.empty() && inputs.callSideRows && !inputs.callSideRows->empty();
 }
 
 } // namespace
@@ -28,8 +23,10 @@ MeetingWindowTranscript::Signature MeetingWindowTranscript::signatureOf(const In
     Signature signature;
     signature.transcriptCount = inputs.transcript.size();
     signature.lastTranscriptEnd = inputs.transcript.empty() ? 0 : inputs.transcript.back().end;
-    const std::vector<LiveSpeakerSegment>& turns = turnsOf(inputs);
+    const std::vector<LiveSpeakerSegment>& turns = inputs.speakerTurns;
     signature.bySides = splitsBySides(inputs);
+    if (signature.bySides)
+        signature.sideRowsCount = inputs.callSideRows->size();
     signature.turnsCount = turns.size();
     signature.lastTurnEnd = turns.empty() ? 0 : turns.back().end;
     signature.isFinal = inputs.isFinal;
@@ -72,13 +69,15 @@ std::optional<QString> MeetingWindowTranscript::dominantLanguage(const std::vect
 const std::vector<WindowTranscriptSegment>& MeetingWindowTranscript::segments(const Inputs& inputs)
 {
     const Signature signature = signatureOf(inputs);
-    if (m_signature && *m_signature == signature)
+    const bool bySides = splitsBySides(inputs);
+    // A side decided again for earlier words changes no count.
+    if (m_signature && *m_signature == signature && (!bySides || *inputs.callSideRows == m_sourceRows))
         return m_segments;
 
-    const bool bySides = splitsBySides(inputs);
-    m_sourceRows =
-        SpeakerTranscriptBuilder::build(inputs.transcript, turnsOf(inputs), inputs.isFinal,
-                                        inputs.preservesAcousticWordBoundaries, inputs.usesNativeSpeakerTurns);
+    m_sourceRows = bySides ? *inputs.callSideRows
+                           : SpeakerTranscriptBuilder::build(inputs.transcript, inputs.speakerTurns, inputs.isFinal,
+                                                             inputs.preservesAcousticWordBoundaries,
+                                                             inputs.usesNativeSpeakerTurns);
     const std::vector<AttributedTranscriptSegment> blocks =
         SpeakerTranscriptBuilder::blocks(m_sourceRows, kWindowConfiguration);
 

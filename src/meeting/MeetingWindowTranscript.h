@@ -45,9 +45,10 @@ public:
         bool capturesSystemAudio = true;
         bool preservesAcousticWordBoundaries = true;
         bool usesNativeSpeakerTurns = true;
-        /// The call's sides as turns (MeetingCallSides' labels); used only
-        /// while `speakerTurns` is empty. Null: none.
-        const std::vector<LiveSpeakerSegment>* callSideTurns = nullptr;
+        /// The transcript's rows by the call's sides (MeetingCallSides'
+        /// labels), used as they are while `speakerTurns` is empty: the two
+        /// sides' rows may overlap in time. Null: none.
+        const std::vector<AttributedTranscriptSegment>* callSideRows = nullptr;
     };
 
     /// The blocks in display order; built again only when the inputs changed
@@ -75,6 +76,7 @@ private:
         bool isFinal = false;
         bool capturesSystemAudio = true;
         bool bySides = false;
+        std::size_t sideRowsCount = 0;
         std::size_t languageSpansCount = 0;
         float lastLanguageSpanEnd = 0;
         std::optional<QString> lastLanguageSpanLanguage;

@@ -100,12 +100,12 @@ struct WindowInputs {
     std::vector<LanguageSpan> languages;
     std::map<qint64, qint64> ranks;
     std::map<qint64, QString> names;
-    std::vector<LiveSpeakerSegment> sideTurns;
+    std::vector<AttributedTranscriptSegment> sideRows;
 
     MeetingWindowTranscript::Inputs view() const
     {
         MeetingWindowTranscript::Inputs inputs{transcript, turns, languages, ranks, names, false, true};
-        inputs.callSideTurns = &sideTurns;
+        inputs.callSideRows = &sideRows;
         return inputs;
     }
 };
@@ -165,7 +165,7 @@ TEST(MeetingCallSides, TheUsersSentenceInDoubleTalkGoesUnderYou)
     WindowInputs inputs;
     inputs.transcript = {segment("The figures are in.", 0.1f, 1.4f), segment("I have them here.", 1.6f, 2.9f),
                          segment("Good, then we start.", 3.1f, 3.9f)};
-    inputs.sideTurns = sides.wordTurns(inputs.transcript);
+    inputs.sideRows = sides.sideRows(inputs.transcript);
     MeetingWindowTranscript window;
     QStringList blocks;
     for (const WindowTranscriptSegment& block : window.segments(inputs.view()))
@@ -248,11 +248,23 @@ QStringList blocksOfCall(const std::vector<Sentence>& sentences, const std::vect
         segment.words = timed;
         inputs.transcript.push_back(segment);
     }
-    inputs.sideTurns = sides.wordTurns(inputs.transcript);
+    inputs.sideRows = sides.sideRows(inputs.transcript);
     MeetingWindowTranscript window;
     QStringList blocks;
-    for (const WindowTranscriptSegment& block : window.segments(inputs.view()))
+    RecordingMetadata metadata;
+    std::set<qint64> stored;
+    for (const WindowTranscriptSegment& block : window.segments(inputs.view())) {
         blocks << block.speakerName + QStringLiteral(": ") + block.text;
+        if (block.speakerRank && stored.insert(*block.speakerRank).second)
+            metadata.speakers.push_back(RecordingSpeaker{block.speakerName, *block.speakerRank});
+    }
+    // The review reads the stored rows into the blocks the window showed.
+    for (const AttributedTranscriptSegment& row : window.sourceRows())
+        metadata.segments.push_back(MeetingWindowTranscript::recordingSegment(row, {}));
+    QStringList reviewed;
+    for (const MeetingTranscriptSegment& segment : MeetingSession::fromMetadata(metadata).segments)
+        reviewed << segment.speaker.name + QStringLiteral(": ") + segment.text;
+    EXPECT_EQ(reviewed.join(QStringLiteral(" | ")).toStdString(), blocks.join(QStringLiteral(" | ")).toStdString());
     return blocks;
 }
 
@@ -297,6 +309,16 @@ TEST(MeetingCallSides, EachSidesWordsGoUnderItsOwnLabelAlsoInDoubleTalk)
           {Side::microphone, 1.2f, 2.4f, 1.2f, 0.0f}},
          {{0}, {1}, {2}},
          {"You: u1 u2 u3", "Speaker: r4 r5 r6", "You: u7 u8 u9"}},
+        // The user starts inside the call's sentence: four of the user's
+        // five words are said over the call's.
+        {"the user's sentence mostly over the call's",
+         {{Side::system, 0.2f, 2.6f}, {Side::microphone, 1.0f, 3.0f}},
+         {{0}, {1}},
+         {"Speaker: r1 r2 r3 r4 r5 r6", "You: u7 u8 u9 u10 u11"}},
+        {"the user's sentence wholly over the call's",
+         {{Side::system, 0.2f, 3.0f}, {Side::microphone, 1.0f, 2.2f}},
+         {{0}, {1}},
+         {"Speaker: r1 r2 r3 r4 r5 r6 r7", "You: u8 u9 u10"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -354,7 +376,7 @@ TEST(MeetingCallSides, WithoutSpeakerSeparationNoBlockMixesTheSides)
     call.feed(sides, 4000);
     WindowInputs inputs;
     inputs.transcript = call.transcript();
-    inputs.sideTurns = sides.wordTurns(inputs.transcript);
+    inputs.sideRows = sides.sideRows(inputs.transcript);
     MeetingWindowTranscript window;
     const std::vector<WindowTranscriptSegment>& blocks = window.segments(inputs.view());
 
@@ -396,7 +418,7 @@ TEST(MeetingCallSides, SpeakerTurnsOfASeparationWinOverTheSides)
     call.feed(sides, 4000);
     WindowInputs inputs;
     inputs.transcript = call.transcript();
-    inputs.sideTurns = sides.turns(100);
+    inputs.sideRows = sides.sideRows(inputs.transcript);
     inputs.turns = {{0, 8, "4"}};
     MeetingWindowTranscript window;
     const auto& blocks = window.segments(inputs.view());

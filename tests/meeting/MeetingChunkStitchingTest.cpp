@@ -1,6 +1,7 @@
 // Chunk results on the meeting's clock, the seams between chunks and the
 // names that bias recognition.
 #include "meeting/MeetingChunkStitching.h"
+#include "meeting/SpokenWordKeys.h"
 
 #include "util/NameTagger.h"
 
@@ -81,6 +82,32 @@ TEST(MeetingSeamTest, WordsMatchIgnoringCaseAndPunctuationWithLongPrefixes)
     EXPECT_TRUE(seamWordsMatch("Tues", "Tuesday"));
     EXPECT_FALSE(seamWordsMatch("the", "then"));
     EXPECT_FALSE(seamWordsMatch("...", "!!"));
+}
+
+TEST(MeetingSeamTest, WordsAreComparedAsSpokenWhateverTheSpelling)
+{
+    const struct {
+        const char* text;
+        const char* keys;
+    } cases[] = {
+        {"Let's go.", "let us go"},
+        {"I'm sure it’s fine, isn't it?", "i am sure it is fine is not it"},
+        {"We won't, we can't.", "we will not we can not"},
+        {"John's budget", "johns budget"}, // a possessive stays one word
+        {"ten thousand", "10000"},
+        {"10,000", "10000"},
+        {"twenty-five or twenty five", "25 or 25"},
+        {"one hundred and five", "105"},
+        {"ten twenty", "10 20"},
+        {"Ten AND then", "10 and then"},
+        {"... !!", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SpokenWordKeys::keysOf(wordsOf(QString::fromUtf8(c.text))).join(u' ').toStdString(),
+                  std::string(c.keys))
+            << c.text;
+    EXPECT_TRUE(seamWordsMatch("Ten", "10"));
+    EXPECT_FALSE(seamWordsMatch("ten", "11"));
 }
 
 TEST(MeetingSeamTest, RemovesTheRepeatedWordsFromTheEarlierChunk)
@@ -366,6 +393,50 @@ INSTANTIATE_TEST_SUITE_P(
                     {seg("Thanks for joining.", 1.0f, 2.2f), timed("Okay, thanks.", 6.1f, 6.6f)},
                     {seg(kLongReply, 20.0f, 30.0f)},
                     "Thanks for joining. Okay, thanks. " + kLongReply}),
+    [](const ::testing::TestParamInfo<SeamAnswers>& info) { return std::string(info.param.name); });
+
+// One sentence said across the cut at 6 s, inside the audio both uploads
+// share, as each engine worded it: kept once, whichever side of the cut each
+// copy's middle lies on.
+INSTANTIATE_TEST_SUITE_P(
+    Wordings, MeetingSeamAnswersTest,
+    ::testing::Values(
+        // The first copy's middle just before the cut, the second's just after.
+        SeamAnswers{"OneWordMisheardAcrossTheCut",
+                    {seg("Thanks for joining.", 1.0f, 2.2f), timed("We will ship the build on Friday.", 5.3f, 6.5f)},
+                    {timed("We will ship the bill on Friday.", 5.45f, 6.65f), timed("Next item.", 8.5f, 9.5f)},
+                    "Thanks for joining. We will ship the build on Friday. Next item."},
+        SeamAnswers{"ContractionsAcrossTheCut",
+                    {seg("Thanks for joining.", 1.0f, 2.2f), timed("I'm not sure it's ready.", 5.5f, 6.3f)},
+                    {timed("I am not sure it is ready.", 5.75f, 6.55f), timed("Next item.", 8.5f, 9.5f)},
+                    "Thanks for joining. I am not sure it is ready. Next item."},
+        SeamAnswers{"NumberWordsOrDigitsAfterTheCut",
+                    {seg("Thanks for joining.", 1.0f, 2.2f), timed("Ten or eleven?", 6.1f, 6.8f)},
+                    {timed("10 or 11?", 6.1f, 6.8f), timed("Next item.", 8.5f, 9.5f)},
+                    "Thanks for joining. 10 or 11? Next item."},
+        SeamAnswers{"LetUsOrLetsBeforeTheCut",
+                    {seg("Thanks for joining.", 1.0f, 2.2f), timed("Let's do that.", 5.2f, 5.8f)},
+                    {timed("Let us do that.", 5.2f, 5.8f), timed("Next item.", 8.5f, 9.5f)},
+                    "Thanks for joining. Let's do that. Next item."},
+        SeamAnswers{"WordForWordAcrossTheCut",
+                    {seg("Thanks for joining.", 1.0f, 2.2f), timed("We will ship the build on Friday.", 5.3f, 6.5f)},
+                    {timed("We will ship the build on Friday.", 5.45f, 6.65f), timed("Next item.", 8.5f, 9.5f)},
+                    "Thanks for joining. We will ship the build on Friday. Next item."},
+        SeamAnswers{"RewordedBeforeTheCut",
+                    {seg("Thanks for joining.", 1.0f, 2.2f), timed("We will ship the build on Friday.", 5.0f, 5.9f)},
+                    {timed("We will ship the bill on Friday.", 5.05f, 5.95f), timed("Next item.", 8.5f, 9.5f)},
+                    "Thanks for joining. We will ship the build on Friday. Next item."},
+        SeamAnswers{"RewordedAfterTheCut",
+                    {seg("Thanks for joining.", 1.0f, 2.2f), timed("We will ship the build on Friday.", 6.05f, 6.95f)},
+                    {timed("We will ship the bill on Friday.", 6.1f, 6.95f), timed("Next item.", 8.5f, 9.5f)},
+                    "Thanks for joining. We will ship the bill on Friday. Next item."},
+        // Two sentences, one each side of the cut, that share most words
+        // but not their time: both were said.
+        SeamAnswers{"TwoLikeSentencesEachSideOfTheCut",
+                    {seg("Thanks for joining.", 1.0f, 2.2f), timed("We ship on Friday.", 5.0f, 5.6f)},
+                    {timed("We ship on Friday.", 5.0f, 5.6f), timed("We ship on Monday.", 6.4f, 7.0f),
+                     timed("Next item.", 8.5f, 9.5f)},
+                    "Thanks for joining. We ship on Friday. We ship on Monday. Next item."}),
     [](const ::testing::TestParamInfo<SeamAnswers>& info) { return std::string(info.param.name); });
 
 TEST(MeetingSeamTest, AFoldGivesAfterEachResultWhatStitchingThemAllGives)

@@ -2,8 +2,10 @@
 // server of its own, per loudspeaker delay: ERLE (median over the remote-only
 // stretch's 100 ms windows), the local voice's level in the mix alone and in
 // double talk, the system audio's offset against the microphone and the time
-// from the first remote speech until ERLE stays at 25 dB. The same call on the
-// scripted clock is velm_meeting_capture_timing_bench. Run by hand:
+// from the first remote speech until ERLE stays at 25 dB; then, per delay, a
+// meeting whose other side speaks 0.5 to 3 s after its start: the worst
+// 320 ms of its first sentence and the user's answer over it. The same call on
+// the scripted clock is velm_meeting_capture_timing_bench. Run by hand:
 // build/tests/meeting/velm_meeting_echo_call_bench [delay ms ...]
 #include "PulseEchoCall.h"
 
@@ -15,6 +17,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <optional>
 #include <string>
 
 using namespace velm;
@@ -68,6 +72,66 @@ int main(int argc, char** argv)
                            "dB", 3);
         bench::benchAtMost((figure + "stream-offset").c_str(), std::fabs(result.streamOffsetMs), "ms", 10);
         bench::benchAtMost((figure + "convergence").c_str(), measures.convergenceSeconds, "s", 3);
+    }
+
+    // New recording, then the other side speaks 0.5 to 3 s later through a
+    // room's reflections and a loudspeaker's band: what each 320 ms of its
+    // first sentence lost of its echo, and the user's answer 0.4 s into it.
+    const double callStarts[] = {0.5, 1.5, 3.0, 2.0};
+    std::printf("\n%8s %10s %16s  %s\n", "delay", "call after", "double talk", "first sentence per 320 ms (dB)");
+    for (std::size_t i = 0; i < delays.size(); ++i) {
+        const int delayMs = delays[i];
+        const double after = callStarts[i % std::size(callStarts)];
+        std::string windows;
+        double worst = 0;
+        double doubleTalk = 0;
+        bool recorded = true;
+        for (const bool answered : {false, true}) {
+            const velmoecho::fixture::Scenario scenario =
+                test::firstWordsScenario(answered ? std::optional<double>(0.4) : std::nullopt);
+            if (scenario.render.empty()) {
+                std::fprintf(stderr, "espeak-ng and sox are needed to make the speech\n");
+                return 1;
+            }
+            test::TempDir fifoDir;
+            const QString fifo = fifoDir.filePath(QStringLiteral("microphone.fifo"));
+            test::PrivatePulseDaemon daemon(
+                {QStringLiteral("module-null-sink sink_name=speakers rate=48000 channels=2"),
+                 QStringLiteral("module-pipe-source source_name=microphone file=%1 format=s16le rate=16000 channels=1")
+                     .arg(fifo)});
+            if (!daemon.isReady() || test::PrivatePulseDaemon::pactl({"set-default-sink", "speakers"}).isNull() ||
+                test::PrivatePulseDaemon::pactl({"set-default-source", "microphone"}).isNull()) {
+                std::fprintf(stderr, "pulseaudio did not come up: %s\n", daemon.output().c_str());
+                return 1;
+            }
+            test::PulseEchoCall call;
+            call.delayMs = delayMs;
+            call.echo = test::LoudspeakerEcho::room();
+            call.leadSeconds = after;
+            call.systemAudioAfterMicrophone = true;
+            const test::PulseEchoCall::Result result = call.run(scenario, fifo);
+            if (!result.failure.empty()) {
+                std::fprintf(stderr, "%d ms, call after %.1f s: %s\n", delayMs, after, result.failure.c_str());
+                recorded = false;
+                break;
+            }
+            const test::EchoCallMeasures measures = test::measureEchoCall(scenario, result);
+            if (answered) {
+                doubleTalk = measures.doubleTalkChangeDb;
+            } else {
+                worst = measures.firstSentenceWorstErleDb;
+                for (const double erle : measures.firstSentenceErleWindowsDb)
+                    windows += " " + std::to_string(int(std::lround(erle)));
+            }
+        }
+        if (!recorded) {
+            ++failures;
+            continue;
+        }
+        std::printf("%5d ms %8.1f s %13.1f dB  %s\n", delayMs, after, doubleTalk, windows.c_str());
+        const std::string figure = "meeting-echo-call-start-" + std::to_string(delayMs) + "ms-";
+        bench::benchAtLeast((figure + "worst-320ms-erle").c_str(), worst, "dB", 25);
+        bench::benchAtMost((figure + "double-talk-loss").c_str(), std::fabs(doubleTalk), "dB", 3);
     }
     return failures == 0 ? 0 : 1;
 }

@@ -68,6 +68,17 @@ LoudspeakerEcho LoudspeakerEcho::laptop()
     return echo;
 }
 
+LoudspeakerEcho LoudspeakerEcho::room()
+{
+    LoudspeakerEcho echo;
+    echo.reflections = {{0, 1.0}, {5, 0.5}, {12, -0.35}, {23, 0.25}, {34, -0.15}};
+    echo.lowCutHz = 150;
+    echo.highCutHz = 6000;
+    echo.levelDb = -12;
+    echo.noiseFloorDbfs = -68;
+    return echo;
+}
+
 std::vector<double> LoudspeakerEcho::impulseResponse() const
 {
     double last = 0;

@@ -38,6 +38,9 @@ struct LoudspeakerEcho {
     /// A laptop's small loudspeaker: reflections 4 ms (x0.45) and 11 ms
     /// (x-0.2) late, 200 Hz to 5 kHz, 20 dB down, over a -66 dBFS floor.
     static LoudspeakerEcho laptop();
+    /// A loudspeaker in a room: the direct sound and four reflections
+    /// (5 to 34 ms late), 150 Hz to 6 kHz, 12 dB down, over a -68 dBFS floor.
+    static LoudspeakerEcho room();
 
     /// The path's impulse response without its delay.
     std::vector<double> impulseResponse() const;

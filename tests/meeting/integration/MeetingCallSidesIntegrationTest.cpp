@@ -152,9 +152,9 @@ TEST(MeetingCallSidesIntegrationTest, TheCallsSentenceSaidOverTheUsersGoesUnderS
     std::vector<LanguageSpan> noLanguages;
     std::map<qint64, qint64> noRanks;
     std::map<qint64, QString> noNames;
-    const std::vector<LiveSpeakerSegment> sideTurns = sides.wordTurns(transcript);
+    const std::vector<AttributedTranscriptSegment> sideRows = sides.sideRows(transcript);
     MeetingWindowTranscript::Inputs inputs{transcript, noTurns, noLanguages, noRanks, noNames, true, true};
-    inputs.callSideTurns = &sideTurns;
+    inputs.callSideRows = &sideRows;
     MeetingWindowTranscript window;
     QStringList blocks;
     for (const WindowTranscriptSegment& block : window.segments(inputs))

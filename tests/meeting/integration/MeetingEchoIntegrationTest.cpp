@@ -70,10 +70,15 @@ TEST_P(MeetingEchoIntegrationTest, RemoteEchoGoesAndTheLocalVoiceStaysWhole)
 /// its first words or as they begin, and their echo reaches the pipe
 /// microphone at once, along the path a laptop's small loudspeaker and its
 /// room give, or the same with a longer tail or a volume turned mid-call.
+/// Or the meeting starts first, and the other side speaks 0.5 to 3 s later
+/// (the programs' tap as the system audio).
 struct FirstWordsCall {
     const char* name;
     int delayMs;
     test::LoudspeakerEcho echo;
+    /// 0: the meeting joins a call already playing; else the meeting starts
+    /// first and the other side speaks about this long after (s).
+    double callStartsAfterSeconds = 0;
 };
 
 void PrintTo(const FirstWordsCall& call, std::ostream* out)
@@ -125,7 +130,14 @@ protected:
         if (call.echo.gainChangeDb != 0)
             call.echo.gainChangeAt = scenario.firstSentenceBegin + std::size_t(call.echo.gainChangeAt);
         call.source = SystemAudioSourceKind::outputMonitor;
-        call.capturesJoinTheCall = true;
+        call.capturesJoinTheCall = GetParam().callStartsAfterSeconds == 0;
+        if (!call.capturesJoinTheCall) {
+            // As New recording starts them: the microphone, then the
+            // programs' tap on the call's playback.
+            call.source = SystemAudioSourceKind::tap;
+            call.leadSeconds = GetParam().callStartsAfterSeconds;
+            call.systemAudioAfterMicrophone = true;
+        }
         result = call.run(scenario, fifo);
         return result.failure;
     }
@@ -225,6 +237,19 @@ INSTANTIATE_TEST_SUITE_P(Loudspeaker, MeetingFirstWordsEchoIntegrationTest,
                                            FirstWordsCall{"turnedUp", 150, turnedUp()}),
                          [](const ::testing::TestParamInfo<FirstWordsCall>& info) {
                              return std::string(info.param.name) + std::to_string(info.param.delayMs) + "ms";
+                         });
+
+// New recording, then the other side speaks within the call's first
+// seconds, as most calls begin, through a room's reflections and a
+// loudspeaker's band.
+INSTANTIATE_TEST_SUITE_P(CallStart, MeetingFirstWordsEchoIntegrationTest,
+                         ::testing::Values(FirstWordsCall{"room", 10, test::LoudspeakerEcho::room(), 0.5},
+                                           FirstWordsCall{"room", 30, test::LoudspeakerEcho::room(), 1.5},
+                                           FirstWordsCall{"room", 80, test::LoudspeakerEcho::room(), 3.0},
+                                           FirstWordsCall{"room", 150, test::LoudspeakerEcho::room(), 2.0}),
+                         [](const ::testing::TestParamInfo<FirstWordsCall>& info) {
+                             return std::string(info.param.name) + std::to_string(info.param.delayMs) + "msAfter" +
+                                    std::to_string(int(info.param.callStartsAfterSeconds * 10)) + "ds";
                          });
 
 // A headset's or a laptop's loudspeaker a hand's width from its microphone,

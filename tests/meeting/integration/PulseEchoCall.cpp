@@ -36,8 +36,6 @@ namespace {
 
 const auto* const kEchoCallSession = reinterpret_cast<const RecordingSession*>(0x1000);
 constexpr int kRate = 16000;
-/// Silence played before the remote voice, while the loudspeaker's timing is read.
-constexpr double kLeadSeconds = 1.0;
 
 /// When the remote voice's first sample left the loudspeaker, on the capture
 /// clock; NaN until the player has read it.
@@ -54,7 +52,7 @@ struct LoudspeakerTiming {
 /// The remote side: 48 kHz stereo into the null sink, the lead of silence
 /// first; the moment of the voice's first sample is the median of what the
 /// server's latency says over the lead's middle.
-void playRemote(const std::vector<float>& render, std::size_t length, LoudspeakerTiming& timing,
+void playRemote(const std::vector<float>& render, std::size_t length, double leadSeconds, LoudspeakerTiming& timing,
                 const std::atomic<bool>& stop, std::atomic<bool>& failed)
 {
     pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, 48000, 2};
@@ -78,7 +76,7 @@ void playRemote(const std::vector<float>& render, std::size_t length, Loudspeake
         return;
     }
     constexpr std::size_t kBlock = 480;
-    const auto leadFrames = std::size_t(kLeadSeconds * 48000);
+    const auto leadFrames = std::size_t(leadSeconds * 48000);
     const std::size_t totalFrames = leadFrames + length * 3;
     std::vector<float> block(kBlock * 2);
     std::vector<double> estimates;
@@ -312,7 +310,8 @@ PulseEchoCall::Result PulseEchoCall::run(const velmoecho::fixture::Scenario& sce
             speakLocal(fifo, scenario, echoed, echo.noiseDeviation(), played, delayMs, timing, stop, writer);
             spoken = true;
         }));
-        player.reset(QThread::create([&] { playRemote(scenario.render, played, timing, stop, playbackFailed); }));
+        player.reset(
+            QThread::create([&] { playRemote(scenario.render, played, leadSeconds, timing, stop, playbackFailed); }));
         speaker->start();
         player->start();
     };
@@ -348,12 +347,17 @@ PulseEchoCall::Result PulseEchoCall::run(const velmoecho::fixture::Scenario& sce
     deps.schedule = [](double, std::function<void()>) {};
     ScreenAudioHub hub(deps);
     std::atomic<bool> systemRunning{false};
-    const QUuid systemID = waitForValue(hub.subscribeTimed(
-        [&](const std::vector<float>& samples, double capturedAt) {
-            pipeline.admitSystem(kEchoCallSession, subscription, samples, QDateTime::currentDateTimeUtc(), capturedAt);
-        },
-        [&](bool running, std::optional<QString>) { systemRunning = running; }));
-    if (!waitUntil([&] { return systemRunning.load(); }, 10000)) {
+    QUuid systemID;
+    const auto startSystemAudio = [&]() -> bool {
+        systemID = waitForValue(hub.subscribeTimed(
+            [&](const std::vector<float>& samples, double capturedAt) {
+                pipeline.admitSystem(kEchoCallSession, subscription, samples, QDateTime::currentDateTimeUtc(),
+                                     capturedAt);
+            },
+            [&](bool running, std::optional<QString>) { systemRunning = running; }));
+        return waitUntil([&] { return systemRunning.load(); }, 10000);
+    };
+    if (!systemAudioAfterMicrophone && !startSystemAudio()) {
         result.failure = "the system audio capture never started";
         return result;
     }
@@ -366,6 +370,10 @@ PulseEchoCall::Result PulseEchoCall::run(const velmoecho::fixture::Scenario& sce
         return result;
     }
 
+    if (systemAudioAfterMicrophone && !startSystemAudio()) {
+        result.failure = "the system audio capture never started";
+        return result;
+    }
     if (!capturesJoinTheCall)
         startCall();
     // The application flushes every half second.
@@ -373,7 +381,7 @@ PulseEchoCall::Result PulseEchoCall::run(const velmoecho::fixture::Scenario& sce
     QObject::connect(&flushing, &QTimer::timeout, [&] { pipeline.flushSoon(); });
     flushing.start(500);
 
-    const double callSeconds = kLeadSeconds + double(played) / kRate;
+    const double callSeconds = leadSeconds + double(played) / kRate;
     const bool finished =
         waitUntil([&] { return spoken.load() || playbackFailed.load(); }, int((callSeconds + 60) * 1000));
     stop = true;

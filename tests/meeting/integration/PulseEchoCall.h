@@ -28,6 +28,13 @@ struct PulseEchoCall {
     /// the remote voice (or while it begins), as a meeting started on a
     /// running call; else both run before the call starts.
     bool capturesJoinTheCall = false;
+    /// The silence the call plays before the remote voice (s): with the
+    /// captures running first, about how long after the meeting's start
+    /// the other side speaks.
+    double leadSeconds = 1.0;
+    /// The system audio starts once the microphone runs, as the application
+    /// starts them for a new recording; else the system audio first.
+    bool systemAudioAfterMicrophone = false;
 
     struct Result {
         /// Why the call could not be recorded; empty when it was.
