@@ -64,7 +64,26 @@ protected:
             return ::testing::AssertionFailure()
                    << (style == Style::mini ? "the pill never showed after Mini was chosen"
                                             : "the pill stayed after Classic was chosen");
+        if (style == Style::mini && !pillIsDrawn())
+            return ::testing::AssertionFailure() << "the pill's window is mapped but nothing is drawn in it";
         return ::testing::AssertionSuccess();
+    }
+
+    /// The pill's capsule is drawn: its window's picture holds more than a
+    /// background.
+    bool pillIsDrawn()
+    {
+        const WindowWatcher pill(this->run.desktop, QStringLiteral("Mini recorder"));
+        return waitUntil(
+            [&] {
+                const QImage pixels = pill.grabAndKeep(QStringLiteral("mini-recorder.png"));
+                QSet<QRgb> colours;
+                for (int y = 0; y < pixels.height(); y += 2)
+                    for (int x = 0; x < pixels.width(); x += 2)
+                        colours.insert(pixels.pixel(x, y));
+                return colours.size() >= 3;
+            },
+            10000);
     }
 
     /// After a style change: the panel is mapped again above the recording
@@ -145,6 +164,34 @@ TEST_F(ChatSurfaceStyleSwitchFromMiniEndToEnd, TwoWaitingSessionsWaitThroughStyl
         << "the second session never followed the first";
     ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
     EXPECT_TRUE(answered(*second, kAllow)) << run.diagnosis();
+    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
+
+TEST_F(ChatSurfaceStyleSwitchEndToEnd, ThePillShowsEachTimeMiniIsChosenIdleAndBesideARequest)
+{
+    // Idle: Mini, Classic, Mini; the pill shows each time Mini is chosen.
+    for (const Style style : {Style::mini, Style::classic, Style::mini}) {
+        SCOPED_TRACE(style == Style::mini ? "Mini chosen" : "Classic chosen");
+        ASSERT_TRUE(choose(style));
+    }
+    // Beside a request, after another round.
+    const QString command = QStringLiteral("make check");
+    auto hook = startRequest(QStringLiteral("c0ffee-2"), command);
+    ASSERT_TRUE(hook);
+    ASSERT_TRUE(requestShownAgain(*hook, command, Style::mini));
+    ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
+    EXPECT_TRUE(answered(*hook, kAllow)) << run.diagnosis();
+    EXPECT_TRUE(WindowWatcher(run.desktop, QStringLiteral("Mini recorder")).waitViewable(true, 10000))
+        << "the pill went with the answered request";
+    for (const Style style : {Style::classic, Style::mini}) {
+        SCOPED_TRACE(style == Style::mini ? "Mini chosen again" : "Classic chosen again");
+        ASSERT_TRUE(choose(style));
+    }
+    auto next = startRequest(QStringLiteral("c0ffee-3"), command);
+    ASSERT_TRUE(next);
+    ASSERT_TRUE(requestShownAgain(*next, command, Style::mini));
+    ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
+    EXPECT_TRUE(answered(*next, kAllow)) << run.diagnosis();
     EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
 }
 
