@@ -16,11 +16,13 @@
 #include <QEasingCurve>
 #include <QEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBrowser>
 #include <QTextDocumentFragment>
 #include <QVariantAnimation>
 
@@ -368,10 +370,29 @@ void ChatSurfaceWindowView::ensureHtmlView()
     m_accessibleBody->show();
     m_html->widget()->show();
     m_html->widget()->raise();
+    if (auto* rich = qobject_cast<RichTextView*>(m_html->widget()))
+        offerCopyMenu(*rich->browser());
     m_html->onContentHeightChanged(this, [this](double height) { m_sizing->bodyHeightReported(height); });
     HtmlViewState state;
     state.body = m_bodyHtml;
     m_html->setState(state);
+}
+
+void ChatSurfaceWindowView::offerCopyMenu(QTextBrowser& browser)
+{
+    // The panel never takes the keyboard by itself, so a right click is how
+    // a mouse user copies what they selected.
+    browser.setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(&browser, &QWidget::customContextMenuRequested, this, [this, target = QPointer(&browser)](QPoint at) {
+        if (!target)
+            return;
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        QAction* copy = menu->addAction(tr("Copy"), target.data(), &QTextBrowser::copy);
+        copy->setEnabled(target->textCursor().hasSelection());
+        menu->addAction(tr("Select All"), target.data(), &QTextBrowser::selectAll);
+        menu->popup(target->viewport()->mapToGlobal(at));
+    });
 }
 
 QString ChatSurfaceWindowView::accessibleBodyText() const

@@ -10,6 +10,7 @@
 
 class QLabel;
 class QScrollArea;
+class QTextBrowser;
 class QVariantAnimation;
 
 namespace velm {
@@ -97,6 +98,8 @@ private:
     void relayout();
     void presentDisableForSession();
     QString accessibleBodyText() const;
+    /// Copy and Select All on a right click over the message.
+    void offerCopyMenu(QTextBrowser& browser);
     void announceArrivedRequest();
 
     ChatSurfaceSource& m_source;
