@@ -107,7 +107,10 @@ std::optional<std::string> permissionRuleTarget(const std::optional<std::vector<
             }
             if (pieces.empty()) return stripped;
             if (pieces.size() == 1) return pieces[0];
-            return pieces[pieces.size() - 2] + "/" + pieces.back();
+            const std::string tail = pieces[pieces.size() - 2] + "/" + pieces.back();
+            // Only the last two pieces are shown: the ellipsis says that more came before.
+            if (pieces.size() > 2) return "\u2026/" + tail;
+            return stripped.front() == '/' ? "/" + tail : tail;
         }
         if (auto value = nonEmpty(map, "value")) return value;
         if (auto path = nonEmpty(map, "path")) return path;

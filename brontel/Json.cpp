@@ -10,37 +10,83 @@ const Json* member(const Json& object, std::string_view key) {
     return &*it;
 }
 
-// True when arrays and objects nest deeper than `limit` anywhere in `text`.
-// Counted before parsing: the parser would build every level first, and an
-// unclosed run of brackets costs it tens of bytes a level.
-bool nestsDeeperThan(std::string_view text, std::size_t limit) {
-    std::size_t depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char ch : text) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (ch == '\\') {
-                escaped = true;
-            } else if (ch == '"') {
-                inString = false;
-            }
-        } else if (ch == '"') {
-            inString = true;
-        } else if (ch == '[' || ch == '{') {
-            if (++depth > limit) return true;
-        } else if ((ch == ']' || ch == '}') && depth > 0) {
-            --depth;
-        }
+// Walks the text as the parser will, without building anything, and tallies
+// what the parsed value will hold: a payload of many tiny values (millions
+// of "{}") takes tens of times its size once parsed. Stops at the first
+// value past kMaxDepth or past the budget; the parser would build every
+// level and value first.
+class ParseCost final : public nlohmann::json_sax<Json> {
+public:
+    explicit ParseCost(std::size_t budget) : m_budget(budget) {}
+
+    bool withinBounds() const { return !m_exceeded; }
+
+    bool null() override { return scalar(); }
+    bool boolean(bool) override { return scalar(); }
+    bool number_integer(number_integer_t) override { return scalar(); }
+    bool number_unsigned(number_unsigned_t) override { return scalar(); }
+    bool number_float(number_float_t, const string_t&) override { return scalar(); }
+    bool string(string_t& value) override { return add(slot() + kHeapString + heapText(value.size())); }
+    bool binary(binary_t& value) override { return add(slot() + kHeapString + heapText(value.size())); }
+    bool start_object(std::size_t) override { return open(true, kMap); }
+    bool key(string_t& value) override { return add(kMember + heapText(value.size())); }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(false, kVector); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    // Bytes a parsed value takes on the heap, malloc's own header and
+    // rounding included (64-bit glibc): a value's 16-byte slot in an array,
+    // with the spare room the array keeps while it grows (in an object the
+    // member's tree node holds it); a map or vector of its own per object or
+    // array; a string of its own, its text past the 15 bytes kept inline.
+    static constexpr std::size_t kSlot = 32;
+    static constexpr std::size_t kMap = 64;
+    static constexpr std::size_t kMember = 96;
+    static constexpr std::size_t kVector = 32;
+    static constexpr std::size_t kHeapString = 48;
+    static std::size_t heapText(std::size_t size) { return size > 15 ? size + 17 : 0; }
+
+    std::size_t slot() const { return m_inObject.empty() || !m_inObject.back() ? kSlot : 0; }
+    bool scalar() { return add(slot()); }
+    bool open(bool object, std::size_t cost) {
+        if (m_inObject.size() >= kMaxDepth) return exceed();
+        const std::size_t total = slot() + cost;
+        m_inObject.push_back(object);
+        return add(total);
     }
-    return false;
-}
+    bool close() {
+        if (!m_inObject.empty()) m_inObject.pop_back();
+        return true;
+    }
+    bool add(std::size_t cost) {
+        m_cost += cost;
+        return m_cost <= m_budget || exceed();
+    }
+    bool exceed() {
+        m_exceeded = true;
+        return false;
+    }
+
+    std::size_t m_budget;
+    std::size_t m_cost = 0;
+    // Per open container, whether it is an object.
+    std::vector<bool> m_inObject;
+    bool m_exceeded = false;
+};
 
 }  // namespace
 
+std::size_t parseBudget(std::size_t textSize) {
+    return kParseBudgetFloor + kParseBudgetPerByte * textSize;
+}
+
 std::optional<Json> parse(std::string_view text) {
-    if (nestsDeeperThan(text, kMaxDepth)) return std::nullopt;
+    ParseCost cost(parseBudget(text.size()));
+    if (!Json::sax_parse(text.begin(), text.end(), &cost, nlohmann::json::input_format_t::json, true) ||
+        !cost.withinBounds())
+        return std::nullopt;
     Json value = Json::parse(text.begin(), text.end(), nullptr, false);
     if (value.is_discarded()) return std::nullopt;
     return value;

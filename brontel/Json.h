@@ -18,8 +18,15 @@ using Json = nlohmann::json;
 // file of ours comes near it.
 constexpr std::size_t kMaxDepth = 512;
 
-// Parses without throwing; nothing for text that is not JSON or nests
-// deeper than kMaxDepth.
+// The most a parsed value may take on the heap: a small multiple of its
+// text. Agents' payloads are mostly text and take far less; millions of
+// tiny values would take tens of times their text.
+constexpr std::size_t kParseBudgetFloor = 1024 * 1024;
+constexpr std::size_t kParseBudgetPerByte = 8;
+std::size_t parseBudget(std::size_t textSize);
+
+// Parses without throwing; nothing for text that is not JSON, nests deeper
+// than kMaxDepth or would take more than parseBudget() once parsed.
 std::optional<Json> parse(std::string_view text);
 // Parses and requires an object at the top level.
 std::optional<Json> parseObject(std::string_view text);

@@ -133,6 +133,7 @@ FloatingPanel& RecordingWindowController::createRecordingWindow()
         m_window = std::make_unique<FloatingPanel>(&column, origin, std::nullopt, kCornerRadius);
         m_failure = column.failure;
         connect(m_failure, &RecordingFailureView::dismissRequested, this, [this] { closeRecordingWindow(); });
+        connect(m_window.get(), &FloatingPanel::moved, this, &RecordingWindowController::keepShownPlace);
         m_window->setObjectName(QStringLiteral("RecordingWindow"));
         // Read in window lists and matched by window rules, so never translated.
         m_window->setWindowTitle(QStringLiteral("Recording"));
@@ -179,6 +180,10 @@ void RecordingWindowController::showRecordingWindow()
         // A screen may have gone since the window was last shown.
         if (WindowPlacement::isFrameOffScreen(m_window->geometry(), screens))
             m_window->move(WindowPlacement::keepOnScreen(m_window->geometry(), screens, primaryScreenIndex()));
+        if (!wasVisible) {
+            m_shownAt = m_window->pos();
+            m_shownClock.start();
+        }
         m_window->present(false);
         logMessage("[RecordingView] showed existing window — wasVisible=" + boolText(wasVisible) +
                    " prevAlpha=" + QString::number(previousAlpha) + " isVisible=" + boolText(m_window->isVisible()) +
@@ -190,6 +195,26 @@ void RecordingWindowController::showRecordingWindow()
         prepareChatSurfaceMeasurement();
     else
         hideChatSurface();
+}
+
+void RecordingWindowController::keepShownPlace()
+{
+    if (!m_shownAt || !m_window)
+        return;
+    if (m_shownClock.elapsed() > kShownPlaceMs) {
+        m_shownAt.reset();
+        return;
+    }
+    // Mapped again right after it was withdrawn, the window may be placed
+    // anew by the window manager (at the screen's corner): the request
+    // above it would follow it there. Our own moves keep its height on
+    // screen; a drag holds the button.
+    if (m_window->y() == m_shownAt->y() || QGuiApplication::mouseButtons() != Qt::NoButton)
+        return;
+    logMessage("[RecordingView] the window manager placed the window elsewhere: moved back");
+    const QPoint place = *m_shownAt;
+    m_shownAt.reset();
+    m_window->move(place);
 }
 
 void RecordingWindowController::closeRecordingWindow()

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QPoint>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace velm {
 
@@ -31,6 +34,8 @@ public:
     static constexpr double kWidthTolerance = 0.5;
     static constexpr int kWidthResetDelayMs = 50;
     static constexpr int kAgentReshowDelayMs = 300;
+    /// How long after a show a move by the window manager is undone.
+    static constexpr int kShownPlaceMs = 1000;
 
     /// What the window needs from the recorder pill, the mode switcher, the
     /// shortcuts and the coding-agent companion. Every member may be empty.
@@ -99,6 +104,9 @@ private:
     void reshowAgentSessionLater(const QString& sessionId);
     void bringBackRecorderPill();
     void clearFailure();
+    /// Puts the window back where it was shown if the window manager placed
+    /// it elsewhere as it mapped it again.
+    void keepShownPlace();
 
     ApplicationState& m_state;
     UserDefaults& m_defaults;
@@ -108,6 +116,9 @@ private:
     std::unique_ptr<ChatSurface> m_chatSurface;
     DelayScheduler& m_scheduler;
     RecordingFailureView* m_failure = nullptr; ///< Owned by the window.
+    /// Where the window was shown last, while its mapping may still move it.
+    std::optional<QPoint> m_shownAt;
+    QElapsedTimer m_shownClock;
 };
 
 } // namespace velm

@@ -295,6 +295,68 @@ TEST(BrontelBadInput, DeeplyNestedPayloadIsRefusedInBoundedMemory) {
     EXPECT_NE(readText(sandbox.agentFolder() / "debug.log").find("Failed to decode JSON"), std::string::npos);
 }
 
+// Millions of tiny values inside the input bound: each takes tens of times
+// its text once parsed. Refused before they are built, in bounded memory.
+TEST(BrontelBadInput, PayloadOfMillionsOfTinyValuesIsRefusedInBoundedMemory) {
+    struct Case {
+        const char* name;
+        std::string item;
+        std::size_t count;
+    };
+    for (const Case& c : {Case {"empty objects", "{}", 5'000'000}, Case {"numbers", "1", 8'000'000}}) {
+        SCOPED_TRACE(c.name);
+        std::string filler;
+        filler.reserve(c.count * (c.item.size() + 1));
+        for (std::size_t i = 0; i < c.count; ++i) {
+            if (i) filler += ',';
+            filler += c.item;
+        }
+        const std::string input = R"({"session_id":"c0ffee-9","cwd":"/tmp","hook_event_name":"PermissionRequest",)"
+                                  R"("tool_name":"Bash","tool_input":{"command":"ls","filler":[)" +
+                                  filler + "]}}";
+        ASSERT_LE(input.size(), kMaxInputBytes);
+        Sandbox sandbox;
+        const PipedRun run = runPiped(sandbox, "claude", input);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(readText(sandbox.root.path() / "piped-stdout"), "");
+        EXPECT_TRUE(sandbox.payloads().empty());
+        // Parsed, the empty objects took 587 MB and the numbers 363 MB.
+        EXPECT_LT(run.peakKilobytes, 100 * 1024);
+        EXPECT_NE(readText(sandbox.agentFolder() / "debug.log").find("Failed to decode JSON"), std::string::npos);
+    }
+}
+
+// What agents send and our files hold parses within the budget: the
+// recorded events, and payloads large in each real way (a file's text, a
+// long list of paths, a long list of small objects).
+TEST(BrontelBadInput, RealPayloadsParseWithinTheMemoryBudget) {
+    std::size_t fixtures = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(BRONTEL_FIXTURES)) {
+        if (entry.path().extension() != ".json" || entry.path().parent_path().filename() == "bad-input") continue;
+        ++fixtures;
+        EXPECT_TRUE(json::parse(readText(entry.path())).has_value()) << entry.path();
+    }
+    EXPECT_GT(fixtures, 10u);
+    const auto listOf = [](const std::string& item, std::size_t count) {
+        std::string list = "[";
+        for (std::size_t i = 0; i < count; ++i) list += (i ? "," : "") + item;
+        return list + "]";
+    };
+    const std::string write = R"({"tool_name":"Write","tool_input":{"file_path":"/srv/a.txt","content":")" +
+                              std::string(kMaxInputBytes - 100, 'x') + R"("}})";
+    const std::string paths = R"({"tool_response":{"filenames":)" +
+                              listOf(R"("/srv/projects/demo/src/module/file.cpp")", 200'000) + "}}";
+    const std::string todos =
+        R"({"tool_input":{"todos":)" +
+        listOf(R"({"content":"Run the tests","status":"pending","activeForm":"Running the tests"})", 20'000) + "}}";
+    for (const std::string* text : {&write, &paths, &todos}) {
+        ASSERT_LE(text->size(), kMaxInputBytes);
+        EXPECT_TRUE(json::parse(*text).has_value()) << text->substr(0, 40);
+    }
+    EXPECT_TRUE(json::parse(listOf("{}", 10'000)).has_value());
+    EXPECT_FALSE(json::parse(listOf("{}", 100'000)).has_value());
+}
+
 TEST(BrontelBadInput, JsonNestingIsBoundedOutsideStringsOnly) {
     const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
     EXPECT_TRUE(json::parse(nested(json::kMaxDepth)).has_value());

@@ -205,9 +205,17 @@ TEST(BrontelClaudePermissions, TheAlwaysChoiceComesFromTheFirstQualifyingSuggest
               "Allow all Bash this session");
     const auto rulesFirst = secondChoice(suggestions(
         R"([{"behavior":"Allow","rules":[{"ruleContent":"//a/b/c/**"}]},{"type":"setMode"}])"));
-    EXPECT_EQ(rulesFirst.at("label"), "Always allow in c/**");
+    EXPECT_EQ(rulesFirst.at("label"), "Always allow in \u2026/c/**");
     EXPECT_EQ(json::compact(rulesFirst.at("rules")), R"([{"ruleContent":"\/\/a\/b\/c\/**"}])");
     EXPECT_EQ(Claude::permissionRuleTarget(std::vector<Claude::RuleMap> {{{"ruleContent", "//"}}}), "/");
+    // Where only the end is shown, the label says it was cut.
+    for (const auto& [rule, target] : std::vector<std::pair<std::string, std::string>> {
+             {"src/**", "src/**"},
+             {"/src/**", "/src/**"},
+             {"npm run build -- --out=dist/web/assets:*", "\u2026/web/assets:*"},
+             {"curl -s https://example.com/api/v1/items:*", "\u2026/v1/items:*"}}) {
+        EXPECT_EQ(Claude::permissionRuleTarget(std::vector<Claude::RuleMap> {{{"ruleContent", rule}}}), target) << rule;
+    }
     EXPECT_EQ(Claude::permissionRuleTarget(std::vector<Claude::RuleMap> {{{"ruleContent", "npm test:*"}}}), "npm test:*");
     EXPECT_EQ(Claude::permissionRuleTarget(std::vector<Claude::RuleMap> {{{"ruleContent", ""}, {"value", "v"}}}), "v");
     const auto all = Claude::permissionPayloadSuggestions(std::nullopt, "Bash", std::nullopt);

@@ -420,6 +420,120 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    /// The panel's window on the accessibility bus.
+    std::optional<AtspiNode> panelNode()
+    {
+        const auto root = accessibility->application(run.app->processId());
+        if (!root)
+            return std::nullopt;
+        return accessibility->find(*root, [&](const AtspiNode& node) {
+            return accessibility->name(node) == QStringLiteral("Agent") &&
+                   accessibility->hasState(node, AtspiClient::State::showing) &&
+                   accessibility->parent(node) == root;
+        });
+    }
+
+    /// Every control the panel shows (its option rows and the header's
+    /// buttons), by name, with its place on screen.
+    QList<std::pair<QString, QRect>> panelControls()
+    {
+        QList<std::pair<QString, QRect>> controls;
+        if (const auto panel = panelNode()) {
+            accessibility->find(*panel, [&](const AtspiNode& node) {
+                if (accessibility->hasState(node, AtspiClient::State::showing) &&
+                    !accessibility->actionNames(node).isEmpty())
+                    controls.append({accessibility->name(node), accessibility->screenExtents(node)});
+                return false;
+            });
+        }
+        return controls;
+    }
+
+    /// The request as the user reads it before answering: its title and the
+    /// start of `command` lie on screen inside the panel, drawn (ink in the
+    /// picture where the bus places them), above every option row; no
+    /// control's area covers the title, the message's visible part or a
+    /// visible character of the command. Waits for the panel to settle.
+    ::testing::AssertionResult requestIsReadable(const QString& title, const QString& command,
+                                                 const QString& picture = QStringLiteral("chat-surface-request.png"))
+    {
+        const auto yes = option(QStringLiteral("Yes"));
+        if (!yes || !accessibility->waitUntilStill(*yes))
+            return ::testing::AssertionFailure() << "no settled Yes row\n" << run.diagnosis();
+        const auto message = messageView(command);
+        if (!message)
+            return ::testing::AssertionFailure() << "no message view shows \"" << command.toStdString() << "\"";
+        const auto panelFrame = windowFrame(run.desktop, QStringLiteral("Agent"));
+        const auto shown = shownPart(QStringLiteral("Agent"));
+        const auto panel = panelNode();
+        if (!panelFrame || !shown || !panel)
+            return ::testing::AssertionFailure() << "the panel's window could not be read";
+        const QRect visible = shown->translated(panelFrame->topLeft());
+        const auto titleNode = accessibility->find(*panel, [&](const AtspiNode& node) {
+            return (accessibility->name(node) == title || accessibility->text(node) == title) &&
+                   accessibility->hasState(node, AtspiClient::State::showing);
+        });
+        QRect titleRect = titleNode ? accessibility->screenExtents(*titleNode) : QRect();
+        const QRect view = accessibility->screenExtents(*message);
+        const QString text = accessibility->text(*message);
+        // The message's own heading when no label shows the title.
+        if (const int at = int(text.indexOf(title)); titleRect.isEmpty() && at >= 0)
+            titleRect = accessibility->characterExtents(*message, at)
+                            .united(accessibility->characterExtents(*message, at + int(title.size()) - 1));
+        const int start = int(text.indexOf(command));
+        QList<QRect> characters;
+        for (int i = 0; start >= 0 && i < std::min<int>(int(command.size()), 400); ++i) {
+            const QRect character = accessibility->characterExtents(*message, start + i);
+            if (!command.at(i).isSpace() && character.intersects(view))
+                characters.append(character.intersected(view));
+        }
+        const QList<std::pair<QString, QRect>> controls = panelControls();
+        const QImage pixels = WindowWatcher(run.desktop, QStringLiteral("Agent")).grabAndKeep(picture);
+        const auto describe = [](const QRect& r) {
+            return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+        };
+        const auto inked = [&](const QRect& onScreen) {
+            const QRect inPanel = onScreen.translated(-panelFrame->topLeft()).intersected(pixels.rect());
+            QSet<QRgb> colours;
+            for (int y = inPanel.top(); y <= inPanel.bottom(); ++y)
+                for (int x = inPanel.left(); x <= inPanel.right(); ++x)
+                    colours.insert(pixels.pixel(x, y));
+            return colours.size() >= 3;
+        };
+        if (titleRect.isEmpty() || !visible.contains(titleRect))
+            return ::testing::AssertionFailure()
+                   << "the title \"" << title.toStdString() << "\" is at " << describe(titleRect)
+                   << ", outside the shown panel " << describe(visible);
+        if (characters.isEmpty() || !visible.contains(characters.first()) ||
+            characters.first().height() < accessibility->characterExtents(*message, start).height())
+            return ::testing::AssertionFailure()
+                   << "the command's start is not in sight: its first character at "
+                   << describe(accessibility->characterExtents(*message, start)) << ", the message shows "
+                   << describe(view) << " of the panel's " << describe(visible);
+        if (pixels.isNull() || !inked(titleRect) || !inked(characters.first()))
+            return ::testing::AssertionFailure() << "the title or the command's start is not drawn (" << picture.toStdString()
+                                                 << ")";
+        for (const auto& [name, area] : controls) {
+            // The message's own scroll bar is part of it.
+            if (area.isEmpty() || view.contains(area))
+                continue;
+            if (area.intersects(titleRect) || area.intersects(view))
+                return ::testing::AssertionFailure()
+                       << "the control \"" << name.toStdString() << "\" at " << describe(area)
+                       << " covers the title at " << describe(titleRect) << " or the message at " << describe(view);
+            for (const QRect& character : characters)
+                if (area.intersects(character))
+                    return ::testing::AssertionFailure()
+                           << "the control \"" << name.toStdString() << "\" at " << describe(area)
+                           << " covers the command's character at " << describe(character);
+        }
+        const QRect yesRow = accessibility->screenExtents(*yes);
+        if (!(characters.first().bottom() < yesRow.top() && titleRect.bottom() < yesRow.top()))
+            return ::testing::AssertionFailure() << "the command's start at " << describe(characters.first())
+                                                 << " is not above the Yes row at " << describe(yesRow);
+        return ::testing::AssertionSuccess();
+    }
+
     static ::testing::AssertionResult answered(QProcess& hook, const QByteArray& expected)
     {
         if (!waitUntil([&] { return hook.state() == QProcess::NotRunning; }, 20000))

@@ -3,6 +3,7 @@
 // window, still answerable, and only the user's click answers it.
 #include "ChatSurfaceEndToEnd.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QRect>
 
@@ -64,7 +65,32 @@ protected:
             return ::testing::AssertionFailure()
                    << (style == Style::mini ? "the pill never showed after Mini was chosen"
                                             : "the pill stayed after Classic was chosen");
+        if (style == Style::mini && !pillIsDrawn())
+            return ::testing::AssertionFailure() << "the pill's window is mapped but nothing is drawn in it";
         return ::testing::AssertionSuccess();
+    }
+
+    /// The pill's capsule is on screen: what the screen shows where its
+    /// window lies (the compositor's output, when one runs) holds more than
+    /// the desktop behind it.
+    bool pillIsDrawn()
+    {
+        QImage pixels;
+        const bool drawn = waitUntil(
+            [&] {
+                const auto frame = windowFrame(this->run.desktop, QStringLiteral("Mini recorder"));
+                if (!frame)
+                    return false;
+                pixels = screenArea(this->run.desktop, *frame);
+                QSet<QRgb> colours;
+                for (int y = 0; y < pixels.height(); y += 2)
+                    for (int x = 0; x < pixels.width(); x += 2)
+                        colours.insert(pixels.pixel(x, y));
+                return colours.size() >= 3;
+            },
+            10000);
+        pixels.save(QDir::current().absoluteFilePath(QStringLiteral("mini-recorder.png")));
+        return drawn;
     }
 
     /// After a style change: the panel is mapped again above the recording
@@ -93,10 +119,52 @@ protected:
             return ::testing::AssertionFailure() << "the pill is gone or under the request's windows";
         return ::testing::AssertionSuccess();
     }
+
+    /// Mini, Classic, Mini while idle, then beside requests: the pill is
+    /// drawn each time Mini is chosen.
+    void pillShowsEachTimeMiniIsChosen()
+    {
+        // Idle: Mini, Classic, Mini; the pill shows each time Mini is chosen.
+        for (const Style style : {Style::mini, Style::classic, Style::mini}) {
+            SCOPED_TRACE(style == Style::mini ? "Mini chosen" : "Classic chosen");
+            ASSERT_TRUE(this->choose(style));
+        }
+        // Beside a request, after another round.
+        const QString command = QStringLiteral("make check");
+        auto hook = this->startRequest(QStringLiteral("c0ffee-2"), command);
+        ASSERT_TRUE(hook);
+        ASSERT_TRUE(this->requestShownAgain(*hook, command, Style::mini));
+        ASSERT_TRUE(this->clickOption(QStringLiteral("Yes")));
+        EXPECT_TRUE(this->answered(*hook, kAllow)) << this->run.diagnosis();
+        EXPECT_TRUE(WindowWatcher(this->run.desktop, QStringLiteral("Mini recorder")).waitViewable(true, 10000))
+            << "the pill went with the answered request";
+        for (const Style style : {Style::classic, Style::mini}) {
+            SCOPED_TRACE(style == Style::mini ? "Mini chosen again" : "Classic chosen again");
+            ASSERT_TRUE(this->choose(style));
+        }
+        auto next = this->startRequest(QStringLiteral("c0ffee-3"), command);
+        ASSERT_TRUE(next);
+        ASSERT_TRUE(this->requestShownAgain(*next, command, Style::mini));
+        ASSERT_TRUE(this->clickOption(QStringLiteral("Yes")));
+        EXPECT_TRUE(this->answered(*next, kAllow)) << this->run.diagnosis();
+        EXPECT_EQ(this->run.app->stop(), 0) << this->run.diagnosis();
+    }
 };
 
 using ChatSurfaceStyleSwitchEndToEnd = StyleSwitch<ChatSurfaceEndToEnd>;
 using ChatSurfaceStyleSwitchFromMiniEndToEnd = StyleSwitch<ChatSurfaceWithMiniWindowEndToEnd>;
+
+/// The same on a desktop with a compositing manager: the pill's window is
+/// translucent there and stays mapped, so only its pixels tell it shows.
+class ComposedDesktop : public ChatSurfaceEndToEnd {
+protected:
+    void SetUp() override
+    {
+        run.desktop.composite();
+        ChatSurfaceEndToEnd::SetUp();
+    }
+};
+using ChatSurfaceStyleSwitchComposedEndToEnd = StyleSwitch<ComposedDesktop>;
 
 TEST_F(ChatSurfaceStyleSwitchEndToEnd, ARequestShownAgainAfterEachStyleChangeIsAllowedByAClick)
 {
@@ -146,6 +214,16 @@ TEST_F(ChatSurfaceStyleSwitchFromMiniEndToEnd, TwoWaitingSessionsWaitThroughStyl
     ASSERT_TRUE(clickOption(QStringLiteral("Yes")));
     EXPECT_TRUE(answered(*second, kAllow)) << run.diagnosis();
     EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
+
+TEST_F(ChatSurfaceStyleSwitchEndToEnd, ThePillShowsEachTimeMiniIsChosenIdleAndBesideARequest)
+{
+    pillShowsEachTimeMiniIsChosen();
+}
+
+TEST_F(ChatSurfaceStyleSwitchComposedEndToEnd, ThePillShowsEachTimeMiniIsChosenIdleAndBesideARequest)
+{
+    pillShowsEachTimeMiniIsChosen();
 }
 
 } // namespace

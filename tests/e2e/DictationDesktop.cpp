@@ -68,6 +68,27 @@ bool hasWindowManager(const QString& display)
     return found;
 }
 
+/// Whether a compositing manager holds the screen's selection.
+bool hasCompositingManager(const QString& display)
+{
+    xcb_connection_t* connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    bool found = false;
+    if (!xcb_connection_has_error(connection)) {
+        const char* name = "_NET_WM_CM_S0";
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+        if (atom) {
+            xcb_get_selection_owner_reply_t* owner =
+                xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+            found = owner && owner->owner != XCB_WINDOW_NONE;
+            free(owner);
+        }
+        free(atom);
+    }
+    xcb_disconnect(connection);
+    return found;
+}
+
 } // namespace
 
 DictationDesktop::DictationDesktop()
@@ -162,7 +183,8 @@ QString DictationDesktop::start(Session session)
 
     using Step = QString (DictationDesktop::*)();
     const std::vector<Step> x11Steps{&DictationDesktop::startDisplay, &DictationDesktop::startWindowManager,
-                                     &DictationDesktop::startTray, &DictationDesktop::startBuses,
+                                     &DictationDesktop::startCompositingManager, &DictationDesktop::startTray,
+                                     &DictationDesktop::startBuses,
                                      &DictationDesktop::startSoundServer};
     const std::vector<Step> waylandSteps{&DictationDesktop::startCompositor, &DictationDesktop::startBuses,
                                          &DictationDesktop::startSoundServer};
@@ -343,6 +365,20 @@ QString DictationDesktop::startWindowManager()
     if (!pollUntil([&] { return hasWindowManager(m_display) || manager.state() == QProcess::NotRunning; }, 10000) ||
         manager.state() == QProcess::NotRunning)
         return QStringLiteral("openbox did not come up: ") + logOf(QStringLiteral("openbox"));
+    return {};
+}
+
+QString DictationDesktop::startCompositingManager()
+{
+    if (!m_withCompositingManager)
+        return {};
+    if (QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty())
+        return QStringLiteral("xcompmgr is not installed (scripts/install-deps)");
+    QProcess& manager = launch(QStringLiteral("xcompmgr"), {});
+    if (!pollUntil([&] { return hasCompositingManager(m_display) || manager.state() == QProcess::NotRunning; },
+                   10000) ||
+        manager.state() == QProcess::NotRunning)
+        return QStringLiteral("xcompmgr did not come up: ") + logOf(QStringLiteral("xcompmgr"));
     return {};
 }
 

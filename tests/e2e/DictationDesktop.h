@@ -44,6 +44,9 @@ public:
     /// X11 without a panel (GNOME without its extension): no tray owner and no
     /// status-notifier host. Call before start().
     void leaveOutTray() { m_withTray = false; }
+    /// X11 with a compositing manager (xcompmgr), as most desktops run:
+    /// translucent windows are drawn through it. Call before start().
+    void composite() { m_withCompositingManager = true; }
     Session session() const { return m_session; }
     /// Ends every process started; returns the groups they ran in.
     QList<qint64> stop();
@@ -103,6 +106,7 @@ private:
     QString startBuses();
     QString startSoundServer();
     QString startTray();
+    QString startCompositingManager();
     QString startCompositor();
     bool busNameOwned(const QString& name) const;
 
@@ -113,6 +117,7 @@ private:
     std::unique_ptr<PipeSourceFeeder> m_microphone;
     std::unique_ptr<XEmbedTrayOwner> m_tray;
     bool m_withTray = true;
+    bool m_withCompositingManager = false;
     std::unique_ptr<HeadlessWaylandCompositor> m_compositor;
     Session m_session = Session::x11;
 };

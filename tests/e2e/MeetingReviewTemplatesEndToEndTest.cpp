@@ -26,7 +26,7 @@ using namespace velm::test;
 
 namespace {
 
-const QString kReview = QString::fromLatin1(MeetingWindowRoad::kReviewWindowTitle);
+const QString kReviewWindow = QString::fromLatin1(MeetingWindowRoad::kReviewWindowTitle);
 const QString kActionNotes = QStringLiteral("Ada owns the importer.");
 const QString kEmailNotes = QStringLiteral("Hi all, the launch moves to June.");
 
@@ -71,7 +71,7 @@ protected:
     /// showing or not, a line each: what a screen reader can come upon there.
     QString summaryTexts()
     {
-        const auto window = road->window(kReview);
+        const auto window = road->window(kReviewWindow);
         const auto summary = window ? road->shown(QStringLiteral("Summary"), false, 0, window) : std::nullopt;
         if (!summary)
             return {};
@@ -97,10 +97,10 @@ protected:
     {
         const auto button =
             road->shownWhere([](const QString& name) { return name.startsWith(QStringLiteral("Change template, ")); },
-                             true, 20'000, road->window(kReview));
+                             true, 20'000, road->window(kReviewWindow));
         if (!button)
             return ::testing::AssertionFailure() << "no template menu; shown:\n"
-                                                 << road->shownElements(road->window(kReview)).toStdString();
+                                                 << road->shownElements(road->window(kReviewWindow)).toStdString();
         if (!road->press(*button))
             return ::testing::AssertionFailure() << "the template menu did not take its press";
         const auto choice = road->shown(row, true, 10'000);
@@ -147,7 +147,7 @@ TEST_F(MeetingReviewTemplatesEndToEndTest, TheSummaryReadsOnlyTheNotesOfTheTempl
                         return name.startsWith(QStringLiteral("Change template, ")) &&
                                name.contains(QStringLiteral("Action items"));
                     },
-                    true, 0, road->window(kReview))
+                    true, 0, road->window(kReviewWindow))
                 .has_value();
         },
         20'000))
@@ -215,7 +215,7 @@ TEST_F(MeetingReviewTemplatesEndToEndTest, ATemplateChosenWhileAnotherIsStillWri
                         return name.startsWith(QStringLiteral("Change template, ")) &&
                                name.contains(QStringLiteral("Email follow up"));
                     },
-                    true, 0, road->window(kReview))
+                    true, 0, road->window(kReviewWindow))
                 .has_value();
         },
         20'000))

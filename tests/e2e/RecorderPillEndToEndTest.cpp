@@ -67,25 +67,6 @@ int brightPixels(const QImage& image)
     return count;
 }
 
-/// What the screen shows in `area`, as the compositor drew it.
-QImage screenArea(const DictationDesktop& desktop, const QRect& area)
-{
-    Display* display = XOpenDisplay(desktop.display().toLocal8Bit().constData());
-    if (!display)
-        return {};
-    QImage image;
-    if (XImage* pixels = XGetImage(display, DefaultRootWindow(display), area.x(), area.y(), unsigned(area.width()),
-                                   unsigned(area.height()), AllPlanes, ZPixmap)) {
-        image = QImage(area.size(), QImage::Format_RGB32);
-        for (int y = 0; y < area.height(); ++y)
-            for (int x = 0; x < area.width(); ++x)
-                image.setPixel(x, y, QRgb(XGetPixel(pixels, x, y)) | 0xff000000u);
-        XDestroyImage(pixels);
-    }
-    XCloseDisplay(display);
-    return image;
-}
-
 /// Pixels that differ from `before` outside `kept`.
 int changedOutside(const QImage& before, const QImage& after, const QRect& kept)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 namespace velm::test {
@@ -29,5 +30,8 @@ private:
 /// How many different colours the rows from `top` to `bottom` hold: a plain
 /// background has one or two, bars drawn on it many.
 int distinctColours(const QImage& image, int top, int bottom);
+
+/// What the screen shows in `area` (with a compositor, as it drew it).
+QImage screenArea(const DictationDesktop& desktop, const QRect& area);
 
 } // namespace velm::test

@@ -25,7 +25,9 @@ namespace {
 /// The bottom of a 680-point panel: the card and a little room above it.
 class CardFrame : public QWidget {
 public:
-    CardFrame(test::FakeChatSurfaceSource& source, int extraBelow = 0) : m_extraBelow(extraBelow)
+    /// `panelHeight`: what the panel offers (less where the screen has little room).
+    CardFrame(test::FakeChatSurfaceSource& source, int extraBelow = 0, int panelHeight = 680)
+        : m_extraBelow(extraBelow), m_panelHeight(panelHeight)
     {
         // The message in the application's own view (Qt's rich text).
         view = new ChatSurfaceWindowView(source, DelayScheduler::qtTimers(), {}, this);
@@ -33,8 +35,8 @@ public:
     }
     void settle()
     {
-        resize(572, 680 + m_extraBelow);
-        view->setGeometry(6, 0, 560, 680);
+        resize(572, m_panelHeight + m_extraBelow);
+        view->setGeometry(6, 0, 560, m_panelHeight);
         show();
         QCoreApplication::processEvents();
         // The bubble settles 0.12 s after its body's last report.
@@ -43,13 +45,14 @@ public:
         wait.exec();
         const QRect card = view->cardRect();
         const int top = std::max(0, card.top() - 12);
-        resize(std::max(card.width(), 429) + 12, 680 - top + m_extraBelow);
+        resize(std::max(card.width(), 429) + 12, m_panelHeight - top + m_extraBelow);
         view->move(6, -top);
     }
     ChatSurfaceWindowView* view;
 
 private:
     int m_extraBelow;
+    int m_panelHeight;
 };
 
 PermissionData::Suggestion suggestion(const char* label, const char* behavior)
@@ -97,6 +100,20 @@ void shootChatSurface(const ChatSurfaceShootFunction& shoot, ColorScheme)
         source.state.permissionIndex = 1;
         source.state.permissionReplies = {{QStringLiteral("p1"), QStringLiteral("allow")}};
         shootSource(shoot, QStringLiteral("permission-batch-2-of-3"), source);
+    }
+    {
+        // Little room above the recording window (the Mini pill close
+        // above it): the command stays readable, the rows scroll.
+        test::FakeChatSurfaceSource source;
+        nameDemoProject(source);
+        source.state.permission = test::permission(
+            "Bash", "Run command?", "rm -rf build",
+            QList<PermissionData::Suggestion>{suggestion("Yes", "allow"), suggestion("Always allow in \u2026/web/assets:*", "allow"),
+                                              suggestion("Bypass permissions for this session", "allow"),
+                                              suggestion("No", "deny")});
+        CardFrame frame(source, 0, 224);
+        frame.settle();
+        shoot(QStringLiteral("chat-surface"), QStringLiteral("permission-short-room"), frame);
     }
     {
         test::FakeChatSurfaceSource source;

@@ -16,10 +16,13 @@
 #include <QEasingCurve>
 #include <QEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTextBrowser>
 #include <QTextDocumentFragment>
 #include <QVariantAnimation>
 
@@ -139,7 +142,8 @@ ChatSurfaceWindowView::ChatSurfaceWindowView(ChatSurfaceSource& source, DelaySch
     : QWidget(parent), m_source(source), m_makeHtmlView(std::move(makeHtmlView)), m_card(new QWidget(this)),
       m_pill(new ChatSurfaceHeaderPill(m_card)), m_bubble(new ChatBubbleSurface(m_card)), m_title(new QLabel(m_bubble)),
       m_progress(new InlineProgressStrip(m_bubble)), m_bodyHost(new QWidget(m_bubble)),
-      m_options(new OptionButtonsRow(m_bubble)), m_heightAnimation(new QVariantAnimation(this)),
+      m_options(new OptionButtonsRow), m_optionScroll(new QScrollArea(m_bubble)),
+      m_heightAnimation(new QVariantAnimation(this)),
       m_announcer(AccessibleAnnouncement::makeAnnouncer(this))
 {
     setObjectName(QStringLiteral("ChatSurfaceWindowView"));
@@ -152,6 +156,15 @@ ChatSurfaceWindowView::ChatSurfaceWindowView(ChatSurfaceSource& source, DelaySch
     titleFont.setPixelSize(14);
     titleFont.setBold(true);
     m_title->setFont(titleFont);
+    m_optionScroll->setObjectName(QStringLiteral("ChatSurfaceOptionScroll"));
+    m_optionScroll->setFrameShape(QFrame::NoFrame);
+    m_optionScroll->setWidgetResizable(false);
+    m_optionScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_optionScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_optionScroll->setAutoFillBackground(false);
+    m_optionScroll->viewport()->setAutoFillBackground(false);
+    m_optionScroll->setWidget(m_options);
+    m_options->setAutoFillBackground(false);
 
     QPointer<ChatSurfaceWindowView> self(this);
     ChatSurfaceSizing::Callbacks callbacks;
@@ -251,8 +264,11 @@ void ChatSurfaceWindowView::refresh()
     const QList<ChatOption> options = ChatSurfaceContent::optionItems(m_source);
     m_options->setOptions(options, ChatSurfaceContent::isMultiSelectQuestion(m_source), prompt.selectedOptions,
                           prompt.optionFocusIndex);
-    m_options->setVisible(!options.isEmpty());
+    m_optionScroll->setVisible(!options.isEmpty());
     m_options->setTextOpacity(opacity);
+    // A row chosen by its number or the arrow keys is in sight.
+    if (prompt.optionFocusIndex >= 0 && prompt.optionFocusIndex < m_options->rows().size())
+        m_optionScroll->ensureWidgetVisible(m_options->rows().at(prompt.optionFocusIndex), 0, 0);
     QPalette titleInk = palette();
     QColor ink = titleInk.color(QPalette::WindowText);
     ink.setAlphaF(float(opacity));
@@ -354,10 +370,29 @@ void ChatSurfaceWindowView::ensureHtmlView()
     m_accessibleBody->show();
     m_html->widget()->show();
     m_html->widget()->raise();
+    if (auto* rich = qobject_cast<RichTextView*>(m_html->widget()))
+        offerCopyMenu(*rich->browser());
     m_html->onContentHeightChanged(this, [this](double height) { m_sizing->bodyHeightReported(height); });
     HtmlViewState state;
     state.body = m_bodyHtml;
     m_html->setState(state);
+}
+
+void ChatSurfaceWindowView::offerCopyMenu(QTextBrowser& browser)
+{
+    // The panel never takes the keyboard by itself, so a right click is how
+    // a mouse user copies what they selected.
+    browser.setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(&browser, &QWidget::customContextMenuRequested, this, [this, target = QPointer(&browser)](QPoint at) {
+        if (!target)
+            return;
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        QAction* copy = menu->addAction(tr("Copy"), target.data(), &QTextBrowser::copy);
+        copy->setEnabled(target->textCursor().hasSelection());
+        menu->addAction(tr("Select All"), target.data(), &QTextBrowser::selectAll);
+        menu->popup(target->viewport()->mapToGlobal(at));
+    });
 }
 
 QString ChatSurfaceWindowView::accessibleBodyText() const
@@ -474,8 +509,18 @@ void ChatSurfaceWindowView::relayout()
         m_progress->setGeometry(16, top + inset, inner, 20);
         top += inset + 24;
     }
-    const int optionsHeight = m_options->isHidden() ? 0 : m_options->contentHeight();
-    const int bodyHeight = std::max(0, bubbleHeight - top - optionsHeight);
+    // The message keeps what it needs to be read (up to its readable
+    // height) above the rows; short of room, the rows scroll below it,
+    // never over it.
+    const int room = std::max(0, bubbleHeight - top);
+    const int optionsHeight = m_optionScroll->isHidden() ? 0 : m_options->contentHeight();
+    const int bodyNeeds = m_sizing->hasMeasuredCurrentContent()
+                              ? int(std::ceil(m_sizing->summaryHeight() + ChatSurfaceSizing::kBodyPadding))
+                              : kReadableBodyHeight;
+    const int oneRow = std::min(optionsHeight, int(ChatSurfaceSizing::kOptionHeight + ChatSurfaceSizing::kOptionsPadding));
+    const int bodyKeeps = std::min({bodyNeeds, kReadableBodyHeight, std::max(0, room - oneRow)});
+    const int shownOptions = std::min(optionsHeight, std::max(0, room - bodyKeeps));
+    const int bodyHeight = room - shownOptions;
     m_bodyHost->setGeometry(0, top, m_bubble->width(), bodyHeight);
     if (m_html)
         m_html->widget()->setGeometry(0, 0, m_bodyHost->width(), bodyHeight);
@@ -483,7 +528,10 @@ void ChatSurfaceWindowView::relayout()
         m_plainScroll->setGeometry(0, 0, m_bodyHost->width(), bodyHeight);
     if (m_accessibleBody)
         m_accessibleBody->setGeometry(16, 0, std::max(0, m_bodyHost->width() - 32), bodyHeight);
-    m_options->setGeometry(0, bubbleHeight - optionsHeight, m_bubble->width(), optionsHeight);
+    m_optionScroll->setGeometry(0, bubbleHeight - shownOptions, m_bubble->width(), shownOptions);
+    const bool scrolls = shownOptions < optionsHeight;
+    const int scrollBar = scrolls ? m_optionScroll->verticalScrollBar()->sizeHint().width() : 0;
+    m_options->resize(m_bubble->width() - scrollBar, optionsHeight);
     // While the bubble grows towards its body, the body shows its end above
     // the option rows (its top comes in as the bubble grows): laid out from
     // its top it would run into the rows.

@@ -10,6 +10,7 @@
 
 class QLabel;
 class QScrollArea;
+class QTextBrowser;
 class QVariantAnimation;
 
 namespace velm {
@@ -43,6 +44,10 @@ public:
     using HtmlViewMaker = std::function<HtmlViewInterface*(const HtmlViewOptions& options, QWidget* parent)>;
     static constexpr qreal kBubbleRadius = 24;
     static constexpr int kCardSpacing = 8;
+    /// The least height the message keeps above the option rows while it
+    /// needs it: its heading, its question and a one-line command block.
+    /// Short of room, the option rows scroll instead (one row at least shows).
+    static constexpr int kReadableBodyHeight = 124;
     /// The options of the message's view.
     static HtmlViewOptions htmlViewOptions();
 
@@ -54,6 +59,8 @@ public:
     ChatSurfaceSizing& sizing() { return *m_sizing; }
     ChatSurfaceHeaderPill* headerPill() const { return m_pill; }
     OptionButtonsRow* optionRows() const { return m_options; }
+    /// The part of the bubble the option rows scroll in.
+    QScrollArea* optionScroller() const { return m_optionScroll; }
     InlineProgressStrip* progressStrip() const { return m_progress; }
     QLabel* titleLabel() const { return m_title; }
     /// Null until the view was first shown, and when the maker made none.
@@ -91,6 +98,8 @@ private:
     void relayout();
     void presentDisableForSession();
     QString accessibleBodyText() const;
+    /// Copy and Select All on a right click over the message.
+    void offerCopyMenu(QTextBrowser& browser);
     void announceArrivedRequest();
 
     ChatSurfaceSource& m_source;
@@ -109,6 +118,7 @@ private:
     /// Beside the message view: the plain text for assistive technology.
     QLabel* m_accessibleBody = nullptr;
     OptionButtonsRow* m_options;
+    QScrollArea* m_optionScroll;
     QVariantAnimation* m_heightAnimation;
     /// The message as last shown (cut to its limit) and its HTML.
     QString m_shownMarkdown;

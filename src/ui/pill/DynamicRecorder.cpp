@@ -129,10 +129,19 @@ void DynamicRecorder::show()
 {
     if (m_state.isOnboardingPresented())
         return;
+    const bool hidden = !m_panel || !m_wantsShown;
+    const bool built = m_panel != nullptr;
     setUpPanel();
     if (!m_panel)
         return;
     m_wantsShown = true;
+    // Shown again after hide(): the appear reaction starts from the state as
+    // it is now, as on the first show, not from what it was when hidden.
+    if (built && hidden) {
+        m_model->appear();
+        m_view->settleMotion();
+        updateMask();
+    }
     if (m_compositor.isComposited() || !m_view->visibleRegion().isEmpty())
         m_panel->show();
     m_panel->raise();

@@ -18,7 +18,9 @@ public:
 
     /// Whether a window of ours may take the focus now.
     bool mayActivate() const;
-    /// Shows and raises `window` and activates it unless the focus is held.
+    /// Shows (restored if minimised) and raises `window` and activates it;
+    /// while the focus is held, it declines the focus until the hold ends
+    /// and is activated then.
     void bringForward(QWidget& window) const;
     /// Activates `window` (already shown) unless the focus is held.
     void activate(QWidget& window) const;
@@ -31,6 +33,13 @@ public:
     static void showWithoutActivating(QWidget& window);
 
 private:
+    static constexpr int kReleasePollMs = 100;
+    /// A hold that never ends leaves the window shown without the focus.
+    static constexpr int kMostReleasePolls = 600;
+    static void restore(QWidget& window);
+    static void setAcceptsFocus(QWidget& window, bool accepts);
+    void activateWhenReleased(QWidget& window) const;
+
     std::function<bool()> m_focusHeld;
 };
 

@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+#include "support/EventLoop.h"
+
 #include <gtest/gtest.h>
 
 namespace velm {
@@ -76,6 +78,34 @@ TEST(WindowActivationGuard, AWindowMadeEarlierMapsWithoutTheFocusUnderTheGuard)
     ASSERT_TRUE(window.isVisible());
     EXPECT_EQ(declinedAtShow, std::optional<bool>(true)) << "the window mapped asking for the focus";
     EXPECT_FALSE(mapsWithoutTheFocus(window));
+}
+
+// Asked for during a dictation, a window the user minimised comes back at
+// once, declining the focus while the text goes out; once the hold ends it
+// takes the focus. A panel that declines the focus itself keeps declining it.
+TEST(WindowActivationGuard, AMinimisedWindowAskedForDuringADictationComesBackAndTakesTheFocusAfterIt)
+{
+    bool dictating = false;
+    const WindowActivationGuard guard([&] { return dictating; });
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    window.setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(window.isMinimized());
+    dictating = true;
+    guard.bringForward(window);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized()) << "the window asked for stayed minimised";
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) << "it may take the dictation's paste";
+    dictating = false;
+    EXPECT_TRUE(test::waitUntil([&] { return !window.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus); }, 10000))
+        << "the window never takes the focus after the dictation";
+
+    QWidget panel(nullptr, Qt::Tool | Qt::WindowDoesNotAcceptFocus);
+    dictating = true;
+    guard.bringForward(panel);
+    dictating = false;
+    EXPECT_TRUE(panel.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
 }
 
 } // namespace

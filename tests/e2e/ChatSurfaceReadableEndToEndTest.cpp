@@ -1,0 +1,141 @@
+// A request is read before it is answered: in each recording-window style,
+// for every request shown in a run, the title and the command stand above
+// the option rows, drawn where the accessibility bus places them, and a
+// click on the command reaches the message, never an option.
+#include "ChatSurfaceEndToEnd.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace velm::test;
+
+namespace {
+
+/// A Bash request of `session` to run `command`, with a rule suggestion (the
+/// "Always allow in …" row among four).
+QByteArray bashRequest(const QString& session, const QString& command, const QString& rule)
+{
+    QJsonObject input{{QStringLiteral("command"), command}};
+    QJsonObject suggestion{{QStringLiteral("type"), QStringLiteral("addRules")},
+                           {QStringLiteral("behavior"), QStringLiteral("allow")},
+                           {QStringLiteral("destination"), QStringLiteral("localSettings")},
+                           {QStringLiteral("rules"),
+                            QJsonArray{QJsonObject{{QStringLiteral("toolName"), QStringLiteral("Bash")},
+                                                   {QStringLiteral("ruleContent"), rule}}}}};
+    QJsonObject event{{QStringLiteral("session_id"), session},
+                      {QStringLiteral("cwd"), QStringLiteral("/srv/projects/demo")},
+                      {QStringLiteral("permission_mode"), QStringLiteral("default")},
+                      {QStringLiteral("hook_event_name"), QStringLiteral("PermissionRequest")},
+                      {QStringLiteral("tool_name"), QStringLiteral("Bash")},
+                      {QStringLiteral("tool_input"), input},
+                      {QStringLiteral("permission_suggestions"), QJsonArray{suggestion}}};
+    return QJsonDocument(event).toJson(QJsonDocument::Compact);
+}
+
+struct Request {
+    const char* name;
+    QString command;
+    QString rule;
+};
+
+QList<Request> requests()
+{
+    QString longCommand = QStringLiteral("cmake --build build --target all");
+    for (int i = 0; i < 40; ++i)
+        longCommand += QStringLiteral(" && ctest --test-dir build -R case-%1").arg(i);
+    return {{"a short command", QStringLiteral("rm -rf build"), QStringLiteral("rm -rf build")},
+            {"a long command", longCommand, QStringLiteral("cmake --build build:*")},
+            {"a command of many lines", QStringLiteral("set -e\nmake clean\nmake -j8\nmake check\nmake install\necho done"),
+             QStringLiteral("make:*")}};
+}
+
+template <typename Base> class Readable : public Base {
+protected:
+    /// Each request in turn: readable, a click on its command reaches the
+    /// message and answers nothing, then Yes allows it.
+    void readEachAndAllow()
+    {
+        int session = 10;
+        for (const Request& request : requests()) {
+            SCOPED_TRACE(request.name);
+            auto hook = this->startHookWith(QStringLiteral("claude"),
+                                            bashRequest(QStringLiteral("c0ffee-%1").arg(++session), request.command,
+                                                        request.rule));
+            ASSERT_TRUE(hook);
+            ASSERT_TRUE(this->surfaceShown());
+            const QString firstLine = request.command.section(u'\n', 0, 0);
+            ASSERT_TRUE(this->requestIsReadable(QStringLiteral("Bash command"), firstLine,
+                                                QStringLiteral("chat-surface-%1.png").arg(session)));
+            // A click on the command's first word, as a user or an assistive
+            // tool clicks the text: the message takes it.
+            const auto message = this->messageView(firstLine);
+            ASSERT_TRUE(message);
+            const int at = int(this->accessibility->text(*message).indexOf(firstLine)) + 1;
+            ASSERT_TRUE(this->run.keys->click(this->accessibility->characterExtents(*message, at).center()));
+            EXPECT_TRUE(waitUntil([&] { return this->accessibility->caretOffset(*message) == at; }, 10000))
+                << "the click on the command never reached the message";
+            EXPECT_EQ(hook->state(), QProcess::Running)
+                << "a click on the command answered the request: " << hook->readAllStandardOutput().toStdString();
+            ASSERT_TRUE(this->clickOption(QStringLiteral("Yes")));
+            EXPECT_TRUE(this->answered(*hook, kAllow)) << this->run.diagnosis();
+            ASSERT_TRUE(WindowWatcher(this->run.desktop, QStringLiteral("Agent")).waitViewable(false, 10000))
+                << "the chat surface stayed after the answer";
+        }
+    }
+};
+
+/// The Mini style with the recording window placed high, close under the
+/// pill at the screen's top: the panel between them has 224 points.
+class ChatSurfaceWithMiniWindowPlacedHighEndToEnd : public ChatSurfaceEndToEnd {
+protected:
+    void SetUp() override
+    {
+        run.writeMode = [](const DictationDesktop& desktop, quint16 port) {
+            QString error = writeLoopbackSpeechMode(desktop, port);
+            if (!error.isEmpty())
+                return error;
+            QSettings defaults(QDir(desktop.configHome()).filePath(QStringLiteral("velmorandine/velmorandine.ini")),
+                               QSettings::IniFormat);
+            defaults.setValue(QStringLiteral("isMinimized"), true);
+            defaults.setValue(QStringLiteral("recordingViewCoordinateX"), 426);
+            defaults.setValue(QStringLiteral("recordingViewCoordinateY"), 400);
+            defaults.sync();
+            return defaults.status() == QSettings::NoError ? QString() : QStringLiteral("could not write the defaults");
+        };
+        ChatSurfaceEndToEnd::SetUp();
+    }
+};
+
+using ChatSurfaceReadableEndToEnd = Readable<ChatSurfaceEndToEnd>;
+using ChatSurfaceReadableInMiniEndToEnd = Readable<ChatSurfaceWithMiniWindowEndToEnd>;
+using ChatSurfaceReadableInMiniPlacedHighEndToEnd = Readable<ChatSurfaceWithMiniWindowPlacedHighEndToEnd>;
+
+TEST_F(ChatSurfaceReadableEndToEnd, EveryRequestShowsItsCommandAboveTheOptions)
+{
+    readEachAndAllow();
+    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
+
+TEST_F(ChatSurfaceReadableInMiniEndToEnd, EveryRequestShowsItsCommandAboveTheOptions)
+{
+    ASSERT_TRUE(WindowWatcher(run.desktop, QStringLiteral("Mini recorder")).waitViewable(true, 20000))
+        << "the pill never showed\n"
+        << run.diagnosis();
+    readEachAndAllow();
+    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
+
+TEST_F(ChatSurfaceReadableInMiniPlacedHighEndToEnd, EveryRequestShowsItsCommandAboveTheOptions)
+{
+    ASSERT_TRUE(WindowWatcher(run.desktop, QStringLiteral("Mini recorder")).waitViewable(true, 20000))
+        << "the pill never showed\n"
+        << run.diagnosis();
+    readEachAndAllow();
+    EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
+}
+
+} // namespace
