@@ -26,77 +26,68 @@ bool isDirectionControl(char32_t c)
            c == 0x061C;
 }
 
+/// An item that closes its menu before it acts: an item pressed through
+/// the accessibility bus is only triggered, and a menu left open keeps the
+/// keyboard from the name field the item opens.
+QAction* addItem(QMenu& menu, const QString& text, std::function<void()> call)
+{
+    QAction* item = menu.addAction(text);
+    QObject::connect(item, &QAction::triggered, &menu, [menu = &menu, call = std::move(call)] {
+        menu->hide();
+        if (call)
+            call();
+    });
+    return item;
+}
+
 } // namespace
 
 void TranscriptBlockMenu::fill(QMenu& menu, const Options& options, const Actions& actions)
 {
-    QAction* copy = menu.addAction(blockMenuText("Copy"));
-    QObject::connect(copy, &QAction::triggered, &menu, [call = actions.copy] {
-        if (call)
-            call();
-    });
+    addItem(menu, blockMenuText("Copy"), actions.copy);
     if (options.canReassign && !options.readOnly) {
         menu.addSeparator();
         menu.addSection(blockMenuText("Reassign this block to"));
         for (const TranscriptSpeakerChoice& choice : options.choices) {
-            QAction* item = menu.addAction(verbatim(choice.name));
-            item->setCheckable(true);
-            item->setChecked(choice.index == options.speakerIndex);
-            QObject::connect(item, &QAction::triggered, &menu, [call = actions.reassign, index = choice.index] {
+            QAction* item = addItem(menu, verbatim(choice.name), [call = actions.reassign, index = choice.index] {
                 if (call)
                     call(index);
             });
+            item->setCheckable(true);
+            item->setChecked(choice.index == options.speakerIndex);
         }
-        QAction* newSpeaker = menu.addAction(blockMenuText("New speaker…"));
-        QObject::connect(newSpeaker, &QAction::triggered, &menu, [call = actions.newSpeaker] {
-            if (call)
-                call();
-        });
-        if (options.speakerIndex >= 0) {
-            menu.addSeparator();
-            QAction* rename = menu.addAction(
-                QCoreApplication::translate("TranscriptBlockMenu", "Rename \"%1\"…").arg(verbatim(options.speakerName)));
-            QObject::connect(rename, &QAction::triggered, &menu, [call = actions.rename] {
-                if (call)
-                    call();
-            });
-        }
+        addItem(menu, blockMenuText("New speaker…"), actions.newSpeaker);
+    }
+    // Renaming changes no block's words: offered wherever the block is shown
+    // and may be edited, live or ended.
+    if (options.canRename && !options.readOnly && options.speakerIndex >= 0) {
+        menu.addSeparator();
+        addItem(menu,
+                QCoreApplication::translate("TranscriptBlockMenu", "Rename \"%1\"…").arg(verbatim(options.speakerName)),
+                actions.rename);
     }
     if (options.canRelabelAll && !options.readOnly && options.speakerIndex >= 0) {
         menu.addSeparator();
-        QAction* assign = menu.addAction(blockMenuText("Assign speakers…"));
-        QObject::connect(assign, &QAction::triggered, &menu, [call = actions.relabelAll] {
-            if (call)
-                call();
-        });
+        addItem(menu, blockMenuText("Assign speakers…"), actions.relabelAll);
     }
 }
 
 void TranscriptBlockMenu::fillSelection(QMenu& menu, qint64 currentSpeaker,
                                         const QList<TranscriptSpeakerChoice>& choices, const Actions& actions)
 {
-    QAction* copy = menu.addAction(blockMenuText("Copy selection"));
-    QObject::connect(copy, &QAction::triggered, &menu, [call = actions.copy] {
-        if (call)
-            call();
-    });
+    addItem(menu, blockMenuText("Copy selection"), actions.copy);
     menu.addSeparator();
     menu.addSection(blockMenuText("Assign selected words to"));
     for (const TranscriptSpeakerChoice& choice : choices) {
-        QAction* item = menu.addAction(verbatim(choice.name));
-        item->setCheckable(true);
-        item->setChecked(choice.index == currentSpeaker);
-        QObject::connect(item, &QAction::triggered, &menu, [call = actions.reassign, index = choice.index] {
+        QAction* item = addItem(menu, verbatim(choice.name), [call = actions.reassign, index = choice.index] {
             if (call)
                 call(index);
         });
+        item->setCheckable(true);
+        item->setChecked(choice.index == currentSpeaker);
     }
     menu.addSeparator();
-    QAction* newSpeaker = menu.addAction(blockMenuText("New speaker"));
-    QObject::connect(newSpeaker, &QAction::triggered, &menu, [call = actions.newSpeaker] {
-        if (call)
-            call();
-    });
+    addItem(menu, blockMenuText("New speaker"), actions.newSpeaker);
 }
 
 QString TranscriptBlockMenu::cleanedName(const QString& typed)

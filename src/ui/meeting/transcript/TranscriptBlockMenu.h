@@ -37,6 +37,7 @@ public:
         bool canReassign = false;
         QList<TranscriptSpeakerChoice> choices;
         bool canRelabelAll = false;
+        bool canRename = true; ///< The block's speaker can be named where it is shown.
     };
     struct Actions {
         std::function<void()> copy;
@@ -47,9 +48,10 @@ public:
     };
 
     /// Fills `menu`: Copy; then, when the block can be reassigned and is
-    /// not read-only, the speakers (the current one checked), "New
-    /// speaker…" and, for a block with a speaker, the rename item; then
-    /// "Assign speakers…" when offered.
+    /// not read-only, the speakers (the current one checked) and "New
+    /// speaker…"; for a block with a speaker that can be renamed and is
+    /// not read-only, the rename item; then "Assign speakers…" when offered. Each item closes
+    /// the menu before it acts, however it was pressed.
     static void fill(QMenu& menu, const Options& options, const Actions& actions);
 
     /// The menu over selected words: "Copy selection", the speakers to

@@ -319,7 +319,10 @@ TranscriptLineModel::Activation TranscriptLineModel::activation(const Transcript
 bool TranscriptLineModel::canRename(qint64 id) const
 {
     const TranscriptLine* line = visibleLine(id);
-    return line && line->segment->speaker.index >= 0 && !m_input.readOnly;
+    // While recording a speaker is named through the separation's voice:
+    // one it does not know (the call's sides alone) cannot be.
+    return line && line->segment->speaker.index >= 0 && !m_input.readOnly &&
+           (m_input.phase != MeetingPhase::recording || line->segment->speaker.mint);
 }
 
 bool TranscriptLineModel::canNameNewSpeaker(qint64 id) const

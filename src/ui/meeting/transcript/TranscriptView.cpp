@@ -728,6 +728,7 @@ void TranscriptView::fillBlockMenu(QMenu& menu, qint64 id)
     options.canReassign = m_model.offersSelection();
     options.choices = m_model.offersSelection() ? reassignChoices() : QList<TranscriptSpeakerChoice>{};
     options.canRelabelAll = true;
+    options.canRename = m_model.canRename(id);
     actions.copy = [unchanged, builtFor] {
         if (unchanged())
             QGuiApplication::clipboard()->setText(builtFor);

@@ -221,6 +221,8 @@ protected:
         return names;
     }
 
+    qint64 appProcessId() const { return m_app.processId(); }
+
     static constexpr unsigned kListRole = 31;     // AT-SPI's list
     static constexpr unsigned kListItemRole = 32; // and its item
     std::unique_ptr<velm::test::AtspiEventListener> listener;
@@ -298,4 +300,70 @@ TEST_F(TranscriptScreenReaderTest, FollowsTheLiveTranscriptWithOneEventPerRowAnd
     EXPECT_TRUE(velm::test::waitUntil([&] {
         return itemNames() == QStringList{QStringLiteral("Speaker 1: Block 2 opens with a few words")};
     })) << itemNames().join(" | ").toStdString();
+}
+
+// A screen reader's user opens a block's menu, arrows into it and presses
+// "Rename" through the bus: the menu goes and the name field takes the
+// keyboard, so the name typed next renames the block's speaker. Live, in
+// the window of an ended meeting and in the review alike.
+TEST_F(TranscriptScreenReaderTest, RenamesABlocksSpeakerFromItsMenuThroughTheBus)
+{
+    const QString focused = QStringLiteral("object:state-changed:focused");
+    const struct {
+        const char* name;
+        QStringList setup;
+    } cases[] = {
+        {"live", {QStringLiteral("live 3")}},
+        {"ended", {QStringLiteral("live 3"), QStringLiteral("ended")}},
+        {"review", {QStringLiteral("live 3"), QStringLiteral("review")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& line : c.setup)
+            command(line);
+        ASSERT_TRUE(velm::test::waitUntil([&] { return itemNames().size() == 3; }, 20000))
+            << itemNames().join(" | ").toStdString();
+        listener->clear();
+        command(QStringLiteral("menu 2"));
+        command(QStringLiteral("key Down"));
+        // A popup menu is no child of the application on the bus: its items
+        // are reached from the one the focus moved to.
+        std::optional<velm::test::AtspiNode> item;
+        ASSERT_TRUE(velm::test::waitUntil(
+            [&] {
+                for (const auto& event : listener->events())
+                    if (event.kind == focused && event.detail1 == 1 && reader->name(event.source) == "Copy")
+                        item = event.source;
+                return item.has_value();
+            },
+            20000))
+            << everything();
+        const std::optional<velm::test::AtspiNode> menu = reader->parent(*item);
+        ASSERT_TRUE(menu);
+        std::optional<velm::test::AtspiNode> rename;
+        QStringList offered;
+        for (const velm::test::AtspiNode& child : reader->children(*menu)) {
+            offered << reader->name(child);
+            if (reader->name(child).startsWith(QStringLiteral("Rename \"Speaker 1\"")))
+                rename = child;
+        }
+        ASSERT_TRUE(rename) << "the menu offers: " << offered.join(" | ").toStdString();
+        ASSERT_TRUE(reader->doAction(*rename, reader->actionNames(*rename).value(0)));
+
+        const auto root = reader->application(appProcessId());
+        ASSERT_TRUE(root);
+        ASSERT_TRUE(velm::test::waitUntil(
+            [&] {
+                const auto field = reader->focused(*root);
+                return field && reader->isFocusedTextField(*field);
+            },
+            20000))
+            << "no name field took the keyboard";
+        EXPECT_FALSE(reader->hasState(*menu, velm::test::AtspiClient::State::showing)) << "the menu stayed open";
+        command(QStringLiteral("type Harriet"));
+        command(QStringLiteral("key Return"));
+        EXPECT_TRUE(velm::test::waitUntil(
+            [&] { return itemNames().value(1).startsWith(QStringLiteral("Harriet: Block 2 ")); }, 20000))
+            << itemNames().join(" | ").toStdString();
+    }
 }

@@ -41,7 +41,9 @@ TEST(TranscriptBlockMenu, ItemsPerState)
         TranscriptBlockMenu::Options options;
         QStringList items;
     } cases[] = {
-        {"live: copy only", {0, "Ada", false, false, kChoices, true}, {"Copy", "-", "Assign speakers…"}},
+        {"live or ended: copy and rename",
+         {0, "Ada", false, false, kChoices, true},
+         {"Copy", "-", "Rename \"Ada\"…", "-", "Assign speakers…"}},
         {"read only", {0, "Ada", true, true, kChoices, true}, {"Copy"}},
         {"review",
          {2, "R&D", false, true, kChoices, true},

@@ -145,10 +145,26 @@ TEST(TranscriptViewInteraction, MenusPerPhase)
     f.view->fillBlockMenu(unattributed, 2);
     EXPECT_EQ(actionTexts(unattributed), (QStringList{"Copy", "Speaker 1", "Speaker 2", "New speaker…"}));
 
+    // Live, a speaker is named through the separation's voice; the call's
+    // sides alone have none.
     f.view->setInput(TranscriptViewFixture::live(reviewBlocks()));
+    QMenu sides;
+    f.view->fillBlockMenu(sides, 1);
+    EXPECT_EQ(actionTexts(sides), (QStringList{"Copy", "Assign speakers…"}));
+    std::vector<MeetingTranscriptSegment> voiced = reviewBlocks();
+    voiced[0].speaker.mint = 7;
+    f.view->setInput(TranscriptViewFixture::live(voiced));
     QMenu live;
     f.view->fillBlockMenu(live, 1);
-    EXPECT_EQ(actionTexts(live), (QStringList{"Copy", "Assign speakers…"}));
+    EXPECT_EQ(actionTexts(live), (QStringList{"Copy", "Rename \"Speaker 2\"…", "Assign speakers…"}));
+
+    // The window that recorded the meeting, once ended.
+    TranscriptViewInput ended = TranscriptViewFixture::review(reviewBlocks());
+    ended.isLive = true;
+    f.view->setInput(ended);
+    QMenu afterEnd;
+    f.view->fillBlockMenu(afterEnd, 1);
+    EXPECT_EQ(actionTexts(afterEnd), (QStringList{"Copy", "Rename \"Speaker 2\"…", "Assign speakers…"}));
 }
 
 TEST(TranscriptViewInteraction, NamingThroughTheField)
