@@ -480,6 +480,126 @@ TEST_F(PortalRoutesTest, GlobalShortcutsGrabbedAtLaunchGoWithTheSession)
     }
 }
 
+/// What a dictation does to the hot keys: Escape and Return armed while it
+/// records, disarmed at its end, and the toggle re-armed.
+void dictationGrabs(PortalGlobalHotKeys& hotKeys)
+{
+    constexpr quint16 kEscape = 53;
+    constexpr quint16 kReturn = 36;
+    EXPECT_TRUE(hotKeys.grab(kEscape, 0));
+    EXPECT_TRUE(hotKeys.grab(kReturn, 0));
+    hotKeys.ungrab(kEscape, 0);
+    hotKeys.ungrab(kReturn, 0);
+    hotKeys.ungrab(kVirtualKeySpace, kControl | kOption);
+    EXPECT_TRUE(hotKeys.grab(kVirtualKeySpace, kControl | kOption));
+}
+
+TEST_F(PortalRoutesTest, GlobalShortcutsAreBoundAtMostOncePerSessionAndNeverDuringADictation)
+{
+    qDBusRegisterMetaType<BoundShortcut>();
+    qDBusRegisterMetaType<QList<BoundShortcut>>();
+    const QString spaceId = PortalGlobalHotKeys::shortcutId(kVirtualKeySpace, kControl | kOption);
+    const QVariantMap described{{QStringLiteral("description"), QStringLiteral("Velmorandine")},
+                                {QStringLiteral("trigger_description"), QStringLiteral("Ctrl+Alt+Space")}};
+    const QString modeId = PortalGlobalHotKeys::shortcutId(/*K*/ 40, kOption | 512);
+    const QVariant ours = QVariant::fromValue(QList<BoundShortcut>{{spaceId, described}, {modeId, described}});
+    const QVariant none = QVariant::fromValue(QList<BoundShortcut>{});
+    struct Case {
+        const char* name;
+        QVariant listed;   ///< ListShortcuts' answer.
+        QVariant bound;    ///< BindShortcuts' answer.
+        int binds;         ///< BindShortcuts calls of the session.
+        bool triggerKnown; ///< The desktop's keys for the toggle end up known.
+    };
+    const Case cases[] = {
+        {"the desktop has them from CreateSession", ours, ours, 0, true},
+        {"the desktop lacks them and binds them", none, ours, 1, true},
+        {"the desktop binds nothing", none, none, 1, false},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        const QDBusConnection client = startPortal({kGlobalShortcuts});
+        m_portal->setAnswer(QStringLiteral("ListShortcuts"), {0, {{QStringLiteral("shortcuts"), item.listed}}});
+        m_portal->setAnswer(QStringLiteral("BindShortcuts"), {0, {{QStringLiteral("shortcuts"), item.bound}}});
+        PortalGlobalHotKeys hotKeys(client);
+        QSignalSpy failed(&hotKeys, &PortalGlobalHotKeys::bindingFailed);
+        hotKeys.start();
+        ASSERT_TRUE(hotKeys.grab(kVirtualKeySpace, kControl | kOption));
+        ASSERT_TRUE(hotKeys.grab(/*K*/ 40, kOption | 512));
+        // Settled: the triggers are known, or the user was told.
+        ASSERT_TRUE(velm::test::waitUntil(
+            [&] { return hotKeys.trigger(kVirtualKeySpace, kControl | kOption).bound || !failed.isEmpty(); }));
+        EXPECT_EQ(hotKeys.trigger(kVirtualKeySpace, kControl | kOption).bound, item.triggerKnown);
+        EXPECT_EQ(failed.isEmpty(), item.triggerKnown);
+        const qsizetype lists = m_portal->callsOf(QStringLiteral("ListShortcuts")).size();
+        EXPECT_GE(lists, 1) << "the desktop is asked what it has before anything is bound";
+        EXPECT_EQ(m_portal->callsOf(QStringLiteral("BindShortcuts")).size(), item.binds);
+
+        for (int dictation = 0; dictation < 3; ++dictation)
+            dictationGrabs(hotKeys);
+        velm::test::spinFor(100);
+        EXPECT_EQ(m_portal->callsOf(QStringLiteral("BindShortcuts")).size(), item.binds) << "none during dictations";
+        EXPECT_EQ(m_portal->callsOf(QStringLiteral("CreateSession")).size(), 1);
+        EXPECT_EQ(m_portal->callsOf(QStringLiteral("ListShortcuts")).size(), lists);
+        const QVariant given =
+            m_portal->callsOf(QStringLiteral("CreateSession"))[0].options().value(QStringLiteral("shortcuts"));
+        EXPECT_EQ(qdbus_cast<QList<BoundShortcut>>(given).size(), 2) << "plain keys never go to the desktop";
+        EXPECT_FALSE(hotKeys.trigger(53, 0).bound) << "Escape is no shortcut of the desktop";
+    }
+}
+
+TEST_F(PortalRoutesTest, PushToTalkHeldThroughTheDesktopsRepeatsEndsAtDeactivated)
+{
+    qDBusRegisterMetaType<BoundShortcut>();
+    qDBusRegisterMetaType<QList<BoundShortcut>>();
+    const QString spaceId = PortalGlobalHotKeys::shortcutId(kVirtualKeySpace, kControl | kOption);
+    const QVariantMap described{{QStringLiteral("trigger_description"), QStringLiteral("Ctrl+Alt+Space")}};
+    const QVariant ours = QVariant::fromValue(QList<BoundShortcut>{{spaceId, described}});
+    const QDBusConnection client = startPortal({kGlobalShortcuts});
+    // As Plasma answers: its list holds what CreateSession gave, and every
+    // bind answers with the list.
+    m_portal->setAnswer(QStringLiteral("ListShortcuts"), {0, {{QStringLiteral("shortcuts"), ours}}});
+    m_portal->setAnswer(QStringLiteral("BindShortcuts"), {0, {{QStringLiteral("shortcuts"), ours}}});
+    PortalGlobalHotKeys hotKeys(client);
+    QSignalSpy pressed(&hotKeys, &GlobalHotKeys::hotKeyPressed);
+    QSignalSpy released(&hotKeys, &GlobalHotKeys::hotKeyReleased);
+    hotKeys.start();
+    ASSERT_TRUE(hotKeys.grab(kVirtualKeySpace, kControl | kOption));
+    ASSERT_TRUE(velm::test::waitUntil([&] { return hotKeys.trigger(kVirtualKeySpace, kControl | kOption).bound; }));
+    const QString session = m_portal->callsOf(QStringLiteral("CreateSession"))[0]
+                                .options()
+                                .value(QStringLiteral("session_handle_token"))
+                                .toString();
+    ASSERT_FALSE(session.isEmpty());
+    const QString sessionPath =
+        QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
+            .arg(client.baseService().mid(1).replace(QLatin1Char('.'), QLatin1Char('_')), session);
+    const auto send = [&](const QString& member) {
+        m_portal->emitSignal(
+            QStringLiteral("/org/freedesktop/portal/desktop"), kGlobalShortcuts, member,
+            {QVariant::fromValue(QDBusObjectPath(sessionPath)), spaceId, qulonglong(1), QVariantMap()});
+    };
+    const QSet<int> modifiers{59, 58};
+    send(QStringLiteral("Activated"));
+    ASSERT_TRUE(velm::test::waitUntil([&] { return pressed.size() == 1; }));
+    // The recording arms its keys while the shortcut is held, and the
+    // desktop repeats Activated every 40 ms.
+    dictationGrabs(hotKeys);
+    for (int repeat = 0; repeat < 10; ++repeat) {
+        send(QStringLiteral("Activated"));
+        velm::test::spinFor(40);
+    }
+    EXPECT_EQ(pressed.size(), 1) << "repeats are no presses";
+    EXPECT_TRUE(released.isEmpty()) << "nothing let go before the release";
+    EXPECT_EQ(hotKeys.keysDown(modifiers), modifiers);
+    send(QStringLiteral("Deactivated"));
+    ASSERT_TRUE(velm::test::waitUntil([&] { return released.size() == 1; }));
+    EXPECT_EQ(released[0][0].value<quint16>(), kVirtualKeySpace);
+    EXPECT_EQ(released[0][1].toInt(), kControl | kOption);
+    EXPECT_TRUE(hotKeys.keysDown(modifiers).isEmpty());
+    EXPECT_EQ(m_portal->callsOf(QStringLiteral("BindShortcuts")).size(), 0);
+}
+
 TEST_F(PortalRoutesTest, GlobalShortcutsRefusedSessionFailsTheGrab)
 {
     const QDBusConnection client = startPortal({kGlobalShortcuts});
