@@ -45,6 +45,7 @@ public:
     bool userHoldsKeys() override;
     PasteShortfall keysCannotLand() override;
     bool ownWindowFocused() override;
+    QCoro::Task<bool> takeBackStrayKey(FocusedFieldSnapshot snapshot) override;
     /// Tells whether the window with the keyboard focus is one of the
     /// application's own where a paste does not belong; unset: never asked.
     void setOwnWindowCheck(std::function<bool()> check) { m_ownWindowCheck = std::move(check); }

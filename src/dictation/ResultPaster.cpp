@@ -302,6 +302,12 @@ QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys(QString text)
     }
     auto watch = m_keys.pasteLanding(*snapshot);
     PasteLanding landing = co_await watch;
+    // A chord that met the user's held modifiers may have typed its letter.
+    if (landing == PasteLanding::otherText) {
+        auto takeBack = m_keys.takeBackStrayKey(*snapshot);
+        if (co_await takeBack)
+            landing = PasteLanding::missing;
+    }
     if (landing == PasteLanding::missing) {
         logMessage(
             QStringLiteral("Paste didn't land in %1, sending the paste keys again").arg(snapshot->bundleIdentifier));

@@ -72,6 +72,14 @@ public:
     /// The window with the keyboard focus is one of the application's own:
     /// a paste would land in it, not in the user's field.
     virtual bool ownWindowFocused() { return false; }
+    /// The paste chord typed its key's character instead of pasting (its
+    /// modifiers met the user's, still held): takes it back. Whether the
+    /// field holds the snapshot's value again.
+    virtual QCoro::Task<bool> takeBackStrayKey(FocusedFieldSnapshot snapshot)
+    {
+        Q_UNUSED(snapshot);
+        co_return false;
+    }
 };
 
 /// The settings a paste reads when it is asked for.

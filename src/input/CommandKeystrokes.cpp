@@ -62,6 +62,11 @@ bool CommandKeystrokes::postPaste()
     return m_output.postKeystroke(chord.keyCode, chord.modifiers);
 }
 
+bool CommandKeystrokes::postPlainKey(quint16 keyCode)
+{
+    return m_output.postKeystroke(keyCode, 0);
+}
+
 bool CommandKeystrokes::postCopy()
 {
     // Control+Shift+C in a stock xterm is ^C: it would interrupt the program.

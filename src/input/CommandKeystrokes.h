@@ -45,6 +45,8 @@ public:
     bool postCommandKeystroke(quint16 keyCode);
     /// The active window's paste chord; false when it could not be posted.
     bool postPaste();
+    /// Posts `keyCode` (a virtual key code) with no modifier.
+    bool postPlainKey(quint16 keyCode);
     /// False, with nothing sent, where the copy chord would reach the
     /// program inside a terminal as a control character.
     bool postCopy();
