@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/windows/WindowPlacement.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -39,6 +41,8 @@ public:
         std::function<void()> hideRecorderPill;
         std::function<void(bool shown)> setModeChangeShown;
         std::function<void(const QStringList& names, bool active)> setShortcutsActive;
+        /// Where the window opens while no position is stored.
+        WindowPlacement::FirstPlace firstPlace = WindowPlacement::FirstPlace::centre;
         /// Builds the chat surface on first use; none without the agent companion.
         std::function<std::unique_ptr<ChatSurface>()> makeChatSurface;
         AgentSessionWindows* agentSessions = nullptr;

@@ -45,6 +45,8 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     // placeholders and those parts stay empty.
     ApplicationWindows::Dependencies around;
     around.recording.setModeChangeShown = [&presenter](bool shown) { presenter.setModeChangeShown(shown); };
+    if (input.desktopSession.opensWindowsCentred)
+        around.recording.firstPlace = WindowPlacement::FirstPlace::bottomCentre;
     around.recording.setShortcutsActive = [&shortcuts](const QStringList& names, bool active) {
         QList<VLKeyboardShortcutName> named;
         for (const QString& name : names)
