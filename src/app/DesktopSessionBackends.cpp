@@ -1,6 +1,7 @@
 #include "app/DesktopSessionBackends.h"
 
 #include "app/PasteTargetFocus.h"
+#include "app/PortalDialogClearance.h"
 #include "dictation/DictationEngine.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/linux/AtspiActiveApplication.h"
@@ -181,6 +182,9 @@ void startKeyOutputForDictation(const SessionInputBackends& backends, DictationE
         if (state == RecordingState::recording)
             keys->startIfIdle();
     });
+    // The desktop's question opens under our always-on-top windows otherwise.
+    auto* clearance = new PortalDialogClearance(*keys, keys);
+    QObject::connect(keys, &PortalKeyOutput::stateChanged, clearance, &PortalDialogClearance::update);
 }
 
 void tellDesktopSessionLimits(const DesktopSession& session, const SessionInputBackends& backends,

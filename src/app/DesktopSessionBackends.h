@@ -85,7 +85,8 @@ SessionInputBackends makeSessionInputBackends(const DesktopSession& session, Use
 void noteShortcutCommand(const SessionInputBackends& backends, const QString& link, qint64 startedAtMs);
 
 /// Starts the portal's keyboard session, where it waited for the user, when
-/// the first dictation starts recording.
+/// the first dictation starts recording; while the desktop asks the user,
+/// our windows stay off its dialog.
 void startKeyOutputForDictation(const SessionInputBackends& backends, DictationEngine& engine);
 
 /// Tells the user what this desktop does not allow (nothing where all

@@ -265,13 +265,18 @@ QString RecordingWindowController::clipboardNoticeText(const QString& pasteKeys)
 
 bool RecordingWindowController::showClipboardNotice(const QString& pasteKeys)
 {
+    return showNotice(clipboardNoticeText(pasteKeys));
+}
+
+bool RecordingWindowController::showNotice(const QString& text)
+{
     if (m_state.onboardingShowsRecording())
         return false;
     if (!m_window)
         createRecordingWindow();
     if (!m_window || !m_failure)
         return false;
-    m_failure->setReason(clipboardNoticeText(pasteKeys));
+    m_failure->setReason(text);
     m_failure->show();
     m_window->setWindowOpacity(1);
     m_window->present(false);

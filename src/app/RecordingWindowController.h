@@ -76,6 +76,9 @@ public:
     /// window is where the user looks) or no window can be built.
     /// `pasteKeys` names the chord the focused window pastes with.
     bool showClipboardNotice(const QString& pasteKeys = QStringLiteral("Ctrl+V"));
+    /// Shows `text` in the window's notice row, the window brought up
+    /// without the focus; false where it cannot be shown.
+    bool showNotice(const QString& text);
     static QString clipboardNoticeText(const QString& pasteKeys = QStringLiteral("Ctrl+V"));
     /// The reason on screen; empty when none is shown.
     QString shownFailure() const;

@@ -117,6 +117,17 @@ QCoro::Task<bool> InputPasteKeys::takeBackStrayKey(FocusedFieldSnapshot snapshot
     co_return co_await takingBack;
 }
 
+QCoro::Task<PasteShortfall> InputPasteKeys::untilKeysAllowed()
+{
+    if (!m_keystrokes.awaitsPermission())
+        co_return PasteShortfall::none;
+    if (m_permissionWaitNotice)
+        m_permissionWaitNotice();
+    auto answered = m_keystrokes.untilPermissionAnswered(std::chrono::milliseconds(m_permissionWaitMs));
+    co_await answered;
+    co_return m_keystrokes.awaitsPermission() ? PasteShortfall::permissionUnanswered : PasteShortfall::none;
+}
+
 bool InputPasteKeys::ownWindowFocused()
 {
     return m_ownWindowCheck && m_ownWindowCheck();

@@ -46,6 +46,14 @@ public:
     PasteShortfall keysCannotLand() override;
     bool ownWindowFocused() override;
     QCoro::Task<bool> takeBackStrayKey(FocusedFieldSnapshot snapshot) override;
+    /// Waits up to kPermissionWaitMs, telling the user first.
+    QCoro::Task<PasteShortfall> untilKeysAllowed() override;
+    static constexpr int kPermissionWaitMs = 120000;
+    /// Tells the user that the paste waits for their answer to the
+    /// desktop's question; unset: not told.
+    void setPermissionWaitNotice(std::function<void()> notice) { m_permissionWaitNotice = std::move(notice); }
+    /// How long untilKeysAllowed() waits (kPermissionWaitMs).
+    void setPermissionWaitMs(int ms) { m_permissionWaitMs = ms; }
     /// Tells whether the window with the keyboard focus is one of the
     /// application's own where a paste does not belong; unset: never asked.
     void setOwnWindowCheck(std::function<bool()> check) { m_ownWindowCheck = std::move(check); }
@@ -58,6 +66,8 @@ private:
     KeyStateReader* m_keyState;
     const KeyboardFocusPresence* m_focus;
     std::function<bool()> m_ownWindowCheck;
+    std::function<void()> m_permissionWaitNotice;
+    int m_permissionWaitMs = kPermissionWaitMs;
 };
 
 } // namespace velm

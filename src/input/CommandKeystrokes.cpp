@@ -56,6 +56,17 @@ bool CommandKeystrokes::reachesOtherWindows() const
     return m_output.reachesOtherWindows();
 }
 
+bool CommandKeystrokes::awaitsPermission() const
+{
+    return m_output.awaitsPermission();
+}
+
+QCoro::Task<void> CommandKeystrokes::untilPermissionAnswered(std::chrono::milliseconds timeout)
+{
+    auto answered = m_output.untilPermissionAnswered(timeout);
+    co_await answered;
+}
+
 bool CommandKeystrokes::postPaste()
 {
     const PasteChord chord = pasteChord();

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QString>
+
+#include <chrono>
 
 #include "input/TerminalEmulators.h"
 
@@ -59,6 +62,9 @@ public:
     QString pasteChordName();
     /// False where no key can reach another window on this desktop.
     bool reachesOtherWindows() const;
+    /// The key output's: the desktop is asking whether keys may be sent.
+    bool awaitsPermission() const;
+    QCoro::Task<void> untilPermissionAnswered(std::chrono::milliseconds timeout);
 
 private:
     TerminalPaste activeTerminal();

@@ -6,6 +6,7 @@
 #include "support/EventLoop.h"
 #include "support/SkipOrFail.h"
 
+#include <QCoroTask>
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -205,6 +206,40 @@ TEST_F(PortalRoutesTest, RemoteDesktopStartsOnceWhenNeededAndNeverAsksAgainAfter
     output.startIfIdle();
     velm::test::spinFor(50);
     EXPECT_EQ(m_portal->callsOf(QStringLiteral("CreateSession")).size(), 1) << "the user said no in this run";
+}
+
+TEST_F(PortalRoutesTest, RemoteDesktopAwaitsTheUsersAnswerWhileTheDesktopAsks)
+{
+    const QDBusConnection client = startPortal({kRemoteDesktop});
+    // The desktop's dialog is up: Start is answered only when the user does.
+    m_portal->setAnswer(QStringLiteral("Start"), {0, {}, /*silent*/ true});
+    PortalKeyOutput output(client);
+    EXPECT_FALSE(output.awaitsPermission());
+    output.start();
+    ASSERT_TRUE(velm::test::waitUntil([&] { return !m_portal->callsOf(QStringLiteral("Start")).isEmpty(); }));
+    EXPECT_TRUE(output.awaitsPermission());
+    QCoro::waitFor(output.untilPermissionAnswered(std::chrono::milliseconds(50)));
+    EXPECT_TRUE(output.awaitsPermission()) << "the wait is bounded";
+
+    bool answered = false;
+    // Named: the coroutine's frame refers to the lambda's captures.
+    const auto awaitAnswer = [&]() -> QCoro::Task<void> {
+        auto wait = output.untilPermissionAnswered(std::chrono::seconds(30));
+        co_await wait;
+        answered = true;
+    };
+    auto waiting = awaitAnswer();
+    velm::test::spinFor(50);
+    EXPECT_FALSE(answered);
+    const ScriptedPortal::Call start = m_portal->callsOf(QStringLiteral("Start"))[0];
+    const QString requestPath = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
+                                    .arg(client.baseService().mid(1).replace(QLatin1Char('.'), QLatin1Char('_')),
+                                         start.options().value(QStringLiteral("handle_token")).toString());
+    m_portal->emitSignal(requestPath, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"),
+                         {uint(0), QVariantMap{{QStringLiteral("devices"), uint(1)}}});
+    ASSERT_TRUE(velm::test::waitUntil([&] { return answered; }));
+    EXPECT_EQ(output.state(), PortalKeyOutput::State::ready);
+    EXPECT_FALSE(output.awaitsPermission());
 }
 
 TEST_F(PortalRoutesTest, RefusedOrWithdrawnKeyboardSendsNothing)
