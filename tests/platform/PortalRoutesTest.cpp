@@ -394,12 +394,20 @@ TEST_F(PortalRoutesTest, GlobalShortcutHeldCountsAsItsKeysDownUntilReleased)
         m_portal->emitSignal(QStringLiteral("/org/freedesktop/portal/desktop"), kGlobalShortcuts, member,
                              {QVariant::fromValue(QDBusObjectPath(session)), spaceId, qulonglong(1), QVariantMap()});
     };
-    // A paste waits while the shortcut that stopped the dictation is held.
+    // A paste waits while the shortcut that stopped the dictation is held,
+    // and its modifiers a moment longer: the desktop tells the release of
+    // the key, the hand lets go of Ctrl and Alt after it.
+    hotKeys.setModifierReleaseMs(60000);
     send(QStringLiteral("Activated"));
     ASSERT_TRUE(velm::test::waitUntil([&] { return pressed.size() == 1; }));
     EXPECT_EQ(hotKeys.keysDown(every), (QSet<int>{kVirtualKeySpace, 59, 58}));
     send(QStringLiteral("Deactivated"));
     ASSERT_TRUE(velm::test::waitUntil([&] { return released.size() == 1; }));
+    EXPECT_EQ(hotKeys.keysDown(every), (QSet<int>{59, 58}));
+    hotKeys.setModifierReleaseMs(0);
+    send(QStringLiteral("Activated"));
+    send(QStringLiteral("Deactivated"));
+    ASSERT_TRUE(velm::test::waitUntil([&] { return released.size() == 2; }));
     EXPECT_TRUE(hotKeys.keysDown(every).isEmpty());
 }
 
@@ -596,6 +604,7 @@ TEST_F(PortalRoutesTest, PushToTalkHeldThroughTheDesktopsRepeatsEndsAtDeactivate
     m_portal->setAnswer(QStringLiteral("ListShortcuts"), {0, {{QStringLiteral("shortcuts"), ours}}});
     m_portal->setAnswer(QStringLiteral("BindShortcuts"), {0, {{QStringLiteral("shortcuts"), ours}}});
     PortalGlobalHotKeys hotKeys(client);
+    hotKeys.setModifierReleaseMs(0);
     QSignalSpy pressed(&hotKeys, &GlobalHotKeys::hotKeyPressed);
     QSignalSpy released(&hotKeys, &GlobalHotKeys::hotKeyReleased);
     hotKeys.start();

@@ -375,22 +375,28 @@ void PortalGlobalHotKeys::deactivated(const QDBusMessage& message)
         return;
     const Key key = *m_held;
     m_held.reset();
+    m_released = key;
+    m_modifiersUp.setRemainingTime(m_modifierReleaseMs);
     emit hotKeyReleased(key.virtualKeyCode, key.carbonModifiers);
 }
 
 QSet<int> PortalGlobalHotKeys::keysDown(const QSet<int>& keyCodes)
 {
-    if (!m_held)
+    const bool releasing = !m_held && m_released && !m_modifiersUp.hasExpired();
+    if (!m_held && !releasing)
         return {};
+    const Key key = m_held ? *m_held : *m_released;
     // The desktop's trigger may be other keys than ours; which ones it does
     // not say, and what counts is that they are held.
-    QSet<int> held{m_held->virtualKeyCode};
+    QSet<int> held;
+    if (m_held)
+        held.insert(key.virtualKeyCode);
     struct Modifier {
         int carbonBit;
         int keyCode;
     };
     for (const Modifier modifier : {Modifier{4096, 59}, Modifier{2048, 58}, Modifier{512, 56}, Modifier{256, 55}})
-        if (m_held->carbonModifiers & modifier.carbonBit)
+        if (key.carbonModifiers & modifier.carbonBit)
             held.insert(modifier.keyCode);
     return held.intersect(keyCodes);
 }

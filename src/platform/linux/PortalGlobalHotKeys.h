@@ -5,6 +5,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -47,8 +48,14 @@ public:
     /// The keys the desktop bound, in its own words; not bound until the
     /// desktop answered, or when it left the shortcut without keys.
     HotKeyTrigger trigger(quint16 virtualKeyCode, int carbonModifiers) const override;
-    /// The held shortcut's key and modifiers, as the keys bound to it.
+    /// The held shortcut's key and modifiers, as the keys bound to it; its
+    /// modifiers for kModifierReleaseMs after its release too.
     QSet<int> keysDown(const QSet<int>& keyCodes) override;
+    /// The desktop tells the release when the shortcut's key goes up; a hand
+    /// lets go of the modifiers a little later, and keys sent meanwhile
+    /// would join them (Ctrl+Alt+V pastes nothing).
+    static constexpr int kModifierReleaseMs = 150;
+    void setModifierReleaseMs(int ms) { m_modifierReleaseMs = ms; }
 
     /// The portal's shortcut id of a key ("key-49-4352").
     static QString shortcutId(quint16 virtualKeyCode, int carbonModifiers);
@@ -107,6 +114,10 @@ private:
     /// ListShortcuts or BindShortcuts requests not answered yet.
     int m_asking = 0;
     std::optional<Key> m_held;
+    /// The last shortcut released, and until when its modifiers count as held.
+    std::optional<Key> m_released;
+    QDeadlineTimer m_modifiersUp;
+    int m_modifierReleaseMs = kModifierReleaseMs;
     /// Shortcut id to the desktop's description of its keys, for the
     /// shortcuts the desktop bound.
     QHash<QString, QString> m_triggers;

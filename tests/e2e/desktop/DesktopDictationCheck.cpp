@@ -25,6 +25,7 @@
 #include "VelmorandineProcess.h"
 #include "platform/linux/PortalKeyOutput.h"
 #include "platform/linux/XcbSelectionReader.h"
+#include "support/BenchFigure.h"
 #include "support/EventLoop.h"
 #include "support/PipeSourceFeeder.h"
 
@@ -362,6 +363,15 @@ struct Check {
                        .arg(rounds)
                        .arg(timing(stopToText, pathEngineMs))
                        .arg(note.isEmpty() ? QString() : QStringLiteral(" (") + note + QLatin1Char(')')));
+            // Beside the X11 row of the dictation benchmark: what the
+            // program adds to the speech server's time on this desktop.
+            if (!stopToText.empty())
+                velm::bench::benchFigure(QStringLiteral("%1 %2 %3 stop-to-text-over-engine-median")
+                                             .arg(desktopName, fieldName, QLatin1String(path.name).section(u',', 0, 0))
+                                             .toLower()
+                                             .toUtf8()
+                                             .constData(),
+                                         double(median(stopToText) - pathEngineMs), "ms");
             allLanded = allLanded && landed == rounds;
         }
         return allLanded;
