@@ -117,6 +117,8 @@ struct Check {
     std::function<void()> afterStop;
     /// The last dictation's time from the stop press to the text in the field.
     qint64 lastStopToTextMs = -1;
+    /// Of that, the time after the speech server's answer reached the program.
+    qint64 lastAfterEngineMs = -1;
     DictationDesktop desktop;
     std::unique_ptr<SpeechEndpoint> endpoint;
     std::unique_ptr<VelmorandineProcess> app;
@@ -227,6 +229,7 @@ struct Check {
     QString dictate(TextFieldApp& field, const std::function<bool()>& press, bool keepsFocus = true)
     {
         lastStopToTextMs = -1;
+        lastAfterEngineMs = -1;
         const QString sentence = QString::fromLatin1(DictationRun::kSentence);
         if (!field.clear())
             return QStringLiteral("the field could not be cleared");
@@ -242,6 +245,7 @@ struct Check {
             return QStringLiteral("the microphone did not play");
         QElapsedTimer sinceStop;
         sinceStop.start();
+        const qint64 stopNs = monotonicNs();
         if (!press())
             return QStringLiteral("the stop press failed");
         if (afterStop)
@@ -250,8 +254,11 @@ struct Check {
             return QStringLiteral("the recording did not stop");
         const bool landed =
             waitUntil([&] { return field.text().contains(sentence); }, answerAfterStop ? 150000 : 30000);
-        if (landed)
+        if (landed) {
             lastStopToTextMs = sinceStop.elapsed();
+            if (const auto answered = app->lineArrival(QStringLiteral("Transcribed samples took"), stopNs))
+                lastAfterEngineMs = lastStopToTextMs - (*answered - stopNs) / 1000000;
+        }
         // The paste is over once the user's clipboard is back.
         std::optional<QString> clipboard;
         const bool restored = waitUntil(
@@ -338,6 +345,7 @@ struct Check {
             int landed = 0;
             QString note = startProblem;
             std::vector<qint64> stopToText;
+            std::vector<qint64> afterEngine;
             const int pathEngineMs = path.instantEngine ? 0 : engineMs;
             endpoint->setAnswerDelayMs(pathEngineMs);
             if (started && QLatin1String(path.name) != QLatin1String("custom shortcut"))
@@ -346,6 +354,8 @@ struct Check {
                 const QString problem = dictate(field, path.press);
                 if (lastStopToTextMs >= 0)
                     stopToText.push_back(lastStopToTextMs);
+                if (lastAfterEngineMs >= 0)
+                    afterEngine.push_back(lastAfterEngineMs);
                 if (problem.isEmpty())
                     ++landed;
                 else if (note.isEmpty()) {
@@ -357,21 +367,25 @@ struct Check {
                 if (desktop.isCapturing())
                     break;
             }
-            report(QStringLiteral("%1 · %2 · %3: landed %4 of %5%6%7")
+            report(QStringLiteral("%1 · %2 · %3: landed %4 of %5%6%7%8")
                        .arg(desktopName, fieldName, QLatin1String(path.name))
                        .arg(landed)
                        .arg(rounds)
                        .arg(timing(stopToText, pathEngineMs))
+                       .arg(afterEngine.empty() ? QString()
+                                                : QStringLiteral(", %1 ms of it after the answer reached the program")
+                                                      .arg(median(afterEngine)))
                        .arg(note.isEmpty() ? QString() : QStringLiteral(" (") + note + QLatin1Char(')')));
             // Beside the X11 row of the dictation benchmark: what the
             // program adds to the speech server's time on this desktop.
             if (!stopToText.empty())
-                velm::bench::benchFigure(QStringLiteral("%1 %2 %3 stop-to-text-over-engine-median")
-                                             .arg(desktopName, fieldName, QLatin1String(path.name).section(u',', 0, 0))
-                                             .toLower()
-                                             .toUtf8()
-                                             .constData(),
-                                         double(median(stopToText) - pathEngineMs), "ms");
+                velm::bench::benchFigure(
+                    QStringLiteral("%1 %2 %3 stop-to-text-over-engine-median")
+                        .arg(desktopName, fieldName, QString::fromLatin1(path.name).section(u',', 0, 0))
+                        .toLower()
+                        .toUtf8()
+                        .constData(),
+                    double(median(stopToText) - pathEngineMs), "ms");
             allLanded = allLanded && landed == rounds;
         }
         return allLanded;
