@@ -125,7 +125,13 @@ QCoro::Task<PasteShortfall> InputPasteKeys::untilKeysAllowed()
         m_permissionWaitNotice();
     auto answered = m_keystrokes.untilPermissionAnswered(std::chrono::milliseconds(m_permissionWaitMs));
     co_await answered;
-    co_return m_keystrokes.awaitsPermission() ? PasteShortfall::permissionUnanswered : PasteShortfall::none;
+    if (m_keystrokes.awaitsPermission())
+        co_return PasteShortfall::permissionUnanswered;
+    // The dialog had the focus: keys sent before the desktop gave it back
+    // would reach no field.
+    auto focusBack = m_confirmation.untilFocusMovesOn(kFocusReturnMs);
+    co_await focusBack;
+    co_return PasteShortfall::none;
 }
 
 bool InputPasteKeys::ownWindowFocused()

@@ -49,6 +49,9 @@ public:
     /// Waits up to kPermissionWaitMs, telling the user first.
     QCoro::Task<PasteShortfall> untilKeysAllowed() override;
     static constexpr int kPermissionWaitMs = 120000;
+    /// How long the keys wait, after the answer, for the focus to leave the
+    /// desktop's dialog.
+    static constexpr int kFocusReturnMs = 1000;
     /// Tells the user that the paste waits for their answer to the
     /// desktop's question; unset: not told.
     void setPermissionWaitNotice(std::function<void()> notice) { m_permissionWaitNotice = std::move(notice); }

@@ -95,6 +95,24 @@ bool PasteConfirmation::holdsPaste(const QString& before, const QString& after, 
     return false;
 }
 
+QCoro::Task<void> PasteConfirmation::untilFocusMovesOn(int ms)
+{
+    const auto before = m_activeWindow.activeWindow();
+    const auto identity = [](const std::optional<ActiveWindowInfo>& window) {
+        return window ? std::pair(window->processIdentifier, window->windowIdentifier)
+                      : std::pair(std::optional<qint32>(), quint64(0));
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        auto pause = QCoro::sleepFor(20ms);
+        co_await pause;
+        const auto now = m_activeWindow.activeWindow();
+        if (now && identity(now) != identity(before))
+            co_return;
+    }
+}
+
 bool PasteConfirmation::addsOnlyCharacter(const QString& before, const QString& after, QChar typed)
 {
     if (after.size() != before.size() + 1)

@@ -85,6 +85,9 @@ public:
     /// Whether `after` holds `pasted` once more than `before` did, also as a
     /// field that takes no line breaks shows it.
     static bool holdsPaste(const QString& before, const QString& after, const QString& pasted);
+    /// Waits until another window than the one active now has the focus (the
+    /// desktop hands it back once its own dialog closed), for up to `ms`.
+    QCoro::Task<void> untilFocusMovesOn(int ms);
     /// Whether `after` is `before` with one `typed` character added (either
     /// case): what a paste chord that lost its modifiers leaves.
     static bool addsOnlyCharacter(const QString& before, const QString& after, QChar typed);

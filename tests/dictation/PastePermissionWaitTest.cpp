@@ -92,8 +92,12 @@ protected:
     int m_notices = 0;
 };
 
-TEST_F(PastePermissionWait, ThePasteKeysWaitForTheUsersAnswerAndGoOnceAllowed)
+TEST_F(PastePermissionWait, ThePasteKeysWaitForTheUsersAnswerAndGoOnceTheFocusIsBack)
 {
+    // The desktop's dialog has the focus.
+    ActiveWindowInfo dialog;
+    dialog.processIdentifier = 7;
+    m_activeWindow.window = dialog;
     std::optional<PasteOutcome> outcome;
     m_paster.pasteResult(QStringLiteral("Hello there"), [&](PasteOutcome told) { outcome = told; });
     ASSERT_TRUE(test::waitUntil([&] { return m_notices == 1; })) << "the user hears why nothing is pasted yet";
@@ -101,6 +105,11 @@ TEST_F(PastePermissionWait, ThePasteKeysWaitForTheUsersAnswerAndGoOnceAllowed)
     EXPECT_FALSE(outcome) << "no verdict while the desktop asks";
     EXPECT_TRUE(m_output.strokes.empty());
     m_output.answer();
+    test::spinFor(100);
+    EXPECT_TRUE(m_output.strokes.empty()) << "the dialog still has the focus";
+    ActiveWindowInfo field;
+    field.processIdentifier = 8;
+    m_activeWindow.window = field;
     ASSERT_TRUE(test::waitUntil([&] { return outcome.has_value(); }));
     EXPECT_NE(outcome->shortfall, PasteShortfall::keysUnavailable);
     EXPECT_NE(outcome->shortfall, PasteShortfall::permissionUnanswered);

@@ -252,8 +252,7 @@ struct Check {
             afterStop();
         if (!waitUntil([&] { return !desktop.isCapturing(); }, 15000))
             return QStringLiteral("the recording did not stop");
-        const bool landed =
-            waitUntil([&] { return field.text().contains(sentence); }, answerAfterStop ? 150000 : 30000);
+        const bool landed = waitUntil([&] { return field.text().contains(sentence); }, afterStop ? 150000 : 30000);
         if (landed) {
             lastStopToTextMs = sinceStop.elapsed();
             if (const auto answered = app->lineArrival(QStringLiteral("Transcribed samples took"), stopNs))
