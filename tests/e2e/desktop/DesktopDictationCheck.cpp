@@ -199,6 +199,10 @@ struct Check {
     {
         if (!keys) {
             keys = std::make_unique<PortalKeyOutput>(QDBusConnection::sessionBus());
+            // GNOME asks about this session too: answered as a user would.
+            if (!qEnvironmentVariableIsEmpty("VELM_ANSWER"))
+                QProcess::startDetached(QStringLiteral("python3"),
+                                        {qEnvironmentVariable("VELM_ANSWER"), QStringLiteral("60")});
             keys->start();
         }
         waitUntil([&] { return keys->state() != PortalKeyOutput::State::starting; }, 60000);
