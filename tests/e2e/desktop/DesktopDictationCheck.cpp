@@ -119,6 +119,8 @@ struct Check {
     qint64 lastStopToTextMs = -1;
     /// Of that, the time after the speech server's answer reached the program.
     qint64 lastAfterEngineMs = -1;
+    /// Of that again, until the program had put the text on the clipboard.
+    qint64 lastUntilClipboardMs = -1;
     DictationDesktop desktop;
     std::unique_ptr<SpeechEndpoint> endpoint;
     std::unique_ptr<VelmorandineProcess> app;
@@ -234,6 +236,7 @@ struct Check {
     {
         lastStopToTextMs = -1;
         lastAfterEngineMs = -1;
+        lastUntilClipboardMs = -1;
         const QString sentence = QString::fromLatin1(DictationRun::kSentence);
         if (!field.clear())
             return QStringLiteral("the field could not be cleared");
@@ -259,8 +262,11 @@ struct Check {
         const bool landed = waitUntil([&] { return field.text().contains(sentence); }, afterStop ? 150000 : 30000);
         if (landed) {
             lastStopToTextMs = sinceStop.elapsed();
-            if (const auto answered = app->lineArrival(QStringLiteral("Transcribed samples took"), stopNs))
+            if (const auto answered = app->lineArrival(QStringLiteral("Transcribed samples took"), stopNs)) {
                 lastAfterEngineMs = lastStopToTextMs - (*answered - stopNs) / 1000000;
+                if (const auto written = app->lineArrival(QStringLiteral("Clipboard content changed"), *answered))
+                    lastUntilClipboardMs = (*written - *answered) / 1000000;
+            }
         }
         // The paste is over once the user's clipboard is back.
         std::optional<QString> clipboard;
@@ -349,6 +355,7 @@ struct Check {
             QString note = startProblem;
             std::vector<qint64> stopToText;
             std::vector<qint64> afterEngine;
+            std::vector<qint64> untilClipboard;
             const int pathEngineMs = path.instantEngine ? 0 : engineMs;
             endpoint->setAnswerDelayMs(pathEngineMs);
             if (started && QLatin1String(path.name) != QLatin1String("custom shortcut"))
@@ -359,6 +366,8 @@ struct Check {
                     stopToText.push_back(lastStopToTextMs);
                 if (lastAfterEngineMs >= 0)
                     afterEngine.push_back(lastAfterEngineMs);
+                if (lastUntilClipboardMs >= 0)
+                    untilClipboard.push_back(lastUntilClipboardMs);
                 if (problem.isEmpty())
                     ++landed;
                 else if (note.isEmpty()) {
@@ -376,8 +385,10 @@ struct Check {
                        .arg(rounds)
                        .arg(timing(stopToText, pathEngineMs))
                        .arg(afterEngine.empty() ? QString()
-                                                : QStringLiteral(", %1 ms of it after the answer reached the program")
-                                                      .arg(median(afterEngine)))
+                                                : QStringLiteral(", %1 ms of it after the answer reached the program "
+                                                                 "(%2 ms until the text was on the clipboard)")
+                                                      .arg(median(afterEngine))
+                                                      .arg(median(untilClipboard)))
                        .arg(note.isEmpty() ? QString() : QStringLiteral(" (") + note + QLatin1Char(')')));
             // Beside the X11 row of the dictation benchmark: what the
             // program adds to the speech server's time on this desktop.
