@@ -52,9 +52,9 @@ public:
     std::vector<std::pair<quint16, int>> strokes;
 };
 
-class ManagerPasteClipboard final : public PasteClipboard {
+class PermissionTestClipboard final : public PasteClipboard {
 public:
-    explicit ManagerPasteClipboard(ClipboardManager& manager) : m_manager(manager) {}
+    explicit PermissionTestClipboard(ClipboardManager& manager) : m_manager(manager) {}
     std::optional<std::vector<PasteboardItem>> backupItems() override { return m_manager.backupItems(true); }
     bool setString(const QString& text, bool transient) override { return m_manager.setString(text, transient); }
     bool isOwnChange() const override { return m_manager.isOwnChange(); }
@@ -75,7 +75,7 @@ protected:
     InMemoryPasteboard m_pasteboard;
     ClipboardOwnWrites m_ownWrites{m_pasteboard};
     ClipboardManager m_manager{m_ownWrites};
-    ManagerPasteClipboard m_clipboard{m_manager};
+    PermissionTestClipboard m_clipboard{m_manager};
     ScriptedKeyboardLayout m_layout;
     KeyboardLayoutManager m_keyboard{m_layout};
     KeyboardLayoutCache m_layoutCache{m_keyboard};
