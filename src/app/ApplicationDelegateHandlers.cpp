@@ -7,6 +7,7 @@
 #include "app/CommandServices.h"
 #include "app/CoreServices.h"
 #include "app/DictationServices.h"
+#include "app/InputServices.h"
 #include "app/ModeServices.h"
 #include "app/ShellServices.h"
 #include "app/ViewServices.h"
@@ -69,6 +70,7 @@ void ApplicationDelegate::openLink(const QString& link, qint64 startedAtMs)
         logMessage("Link refused: the application is quitting");
         return;
     }
+    noteShortcutCommand(m_input->sessionInput, link, startedAtMs);
     m_commands->links->openUrl(link, startedAtMs);
 }
 

@@ -40,7 +40,7 @@ struct CoreServices {
     UserDefaults defaults{std::make_unique<SettingsFileDefaultsBackend>()};
     NotificationCenter& bus = NotificationCenter::defaultCenter();
     AppFolders folders{defaults};
-    KeychainSecureStore secureStore;
+    KeychainSecureStore secureStore{QStringLiteral("velmorandine"), &defaults};
     HttpClient http;
     QNetworkAccessManager network;
     DeviceIdentifier deviceIdentifier{defaults};

@@ -1,6 +1,7 @@
 #include "app/DesktopSessionBackends.h"
 
 #include "app/PasteTargetFocus.h"
+#include "app/PortalDialogClearance.h"
 #include "dictation/DictationEngine.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/linux/AtspiActiveApplication.h"
@@ -9,6 +10,7 @@
 #include "platform/linux/PortalKeyOutput.h"
 #include "platform/linux/QtClipboardPasteboard.h"
 #include "platform/linux/QtPrimarySelection.h"
+#include "platform/linux/ShortcutCommandKeyState.h"
 #include "platform/linux/UnavailableKeyOutput.h"
 #include "platform/linux/WaylandDataControlPasteboard.h"
 #include "platform/linux/WaylandToplevelFocus.h"
@@ -39,6 +41,8 @@ KeyStateReader* SessionInputBackends::heldKeys() const
 {
     if (keyState)
         return keyState.get();
+    if (commandKeys)
+        return commandKeys.get();
     return portalHotKeys;
 }
 
@@ -153,7 +157,20 @@ SessionInputBackends makeSessionInputBackends(const DesktopSession& session, Use
         backends.hotKeys = std::make_unique<UnavailableGlobalHotKeys>();
         break;
     }
+    if (session.kind == DisplaySessionKind::wayland) {
+        // XWayland sees the keys while one of its windows has the keyboard.
+        std::unique_ptr<KeyStateReader> xwayland;
+        if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+            xwayland = std::make_unique<X11KeyStateReader>();
+        backends.commandKeys = std::make_unique<ShortcutCommandKeyState>(backends.portalHotKeys, std::move(xwayland));
+    }
     return backends;
+}
+
+void noteShortcutCommand(const SessionInputBackends& backends, const QString& link, qint64 startedAtMs)
+{
+    if (backends.commandKeys && startedAtMs >= 0 && link.contains(QLatin1String("://record")))
+        backends.commandKeys->commandStarted(startedAtMs);
 }
 
 void startKeyOutputForDictation(const SessionInputBackends& backends, DictationEngine& engine)
@@ -165,6 +182,9 @@ void startKeyOutputForDictation(const SessionInputBackends& backends, DictationE
         if (state == RecordingState::recording)
             keys->startIfIdle();
     });
+    // The desktop's question opens under our always-on-top windows otherwise.
+    auto* clearance = new PortalDialogClearance(*keys, keys);
+    QObject::connect(keys, &PortalKeyOutput::stateChanged, clearance, &PortalDialogClearance::update);
 }
 
 void tellDesktopSessionLimits(const DesktopSession& session, const SessionInputBackends& backends,

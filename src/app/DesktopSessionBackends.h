@@ -20,6 +20,7 @@ class DesktopNotifications;
 class EwmhFrontmostApplication;
 class PortalGlobalHotKeys;
 class PortalKeyOutput;
+class ShortcutCommandKeyState;
 class UserDefaults;
 class WaylandToplevelFocus;
 class X11ActiveWindow;
@@ -55,6 +56,9 @@ struct SessionInputBackends {
     std::unique_ptr<KeyStateReader> keyState;
     std::unique_ptr<GlobalHotKeys> hotKeys;
     bool hotKeysAvailable = false;
+    /// On Wayland: the keys of the portal shortcut or of the desktop
+    /// shortcut whose command came last; null elsewhere.
+    std::unique_ptr<ShortcutCommandKeyState> commandKeys;
     /// Which keys are down as far as this desktop lets us see: the key state
     /// where it tells, else the portal shortcut held; null where neither.
     KeyStateReader* heldKeys() const;
@@ -75,8 +79,14 @@ DesktopSession detectDesktopSession();
 /// token is kept in `defaults`, so the user is asked once.
 SessionInputBackends makeSessionInputBackends(const DesktopSession& session, UserDefaults& defaults);
 
+/// A desktop shortcut's command handed `link` over, started at
+/// `startedAtMs` (CLOCK_MONOTONIC; -1 when it did not say): its keys may
+/// still be held.
+void noteShortcutCommand(const SessionInputBackends& backends, const QString& link, qint64 startedAtMs);
+
 /// Starts the portal's keyboard session, where it waited for the user, when
-/// the first dictation starts recording.
+/// the first dictation starts recording; while the desktop asks the user,
+/// our windows stay off its dialog.
 void startKeyOutputForDictation(const SessionInputBackends& backends, DictationEngine& engine);
 
 /// Tells the user what this desktop does not allow (nothing where all

@@ -38,6 +38,10 @@ QString textNotPastedReason(PasteShortfall why, const QString& pasteKeys, Clipbo
         return tr("Keys were still held down, so none were sent. Your text is on the clipboard: press %1 where it "
                   "belongs.")
             .arg(keys);
+    case PasteShortfall::permissionUnanswered:
+        return tr("Your desktop is still asking whether Velmorandine may use the keyboard. Your text is on the "
+                  "clipboard: answer the question, then press %1 where it belongs.")
+            .arg(keys);
     case PasteShortfall::keysUnavailable:
         return tr("This desktop lets Velmorandine send no keys. Your text is on the clipboard: press %1 where it "
                   "belongs.")

@@ -124,11 +124,13 @@ FloatingPanel& RecordingWindowController::createRecordingWindow()
 {
     if (!m_window) {
         std::optional<QRect> mainScreen;
+        const WindowPlacement::FirstPlace place = m_dependencies.firstPlace;
         if (const QScreen* screen = QGuiApplication::primaryScreen())
-            mainScreen = screen->geometry();
+            mainScreen =
+                place == WindowPlacement::FirstPlace::centre ? screen->geometry() : screen->availableGeometry();
         const auto origin = WindowPlacement::initialOrigin(storedInt(m_defaults, kCoordinateXKey),
                                                            storedInt(m_defaults, kCoordinateYKey), mainScreen,
-                                                           FloatingPanel::kDefaultSize);
+                                                           FloatingPanel::kDefaultSize, place);
         FailureRowContent column(m_content);
         m_window = std::make_unique<FloatingPanel>(&column, origin, std::nullopt, kCornerRadius);
         m_failure = column.failure;
@@ -288,13 +290,18 @@ QString RecordingWindowController::clipboardNoticeText(const QString& pasteKeys)
 
 bool RecordingWindowController::showClipboardNotice(const QString& pasteKeys)
 {
+    return showNotice(clipboardNoticeText(pasteKeys));
+}
+
+bool RecordingWindowController::showNotice(const QString& text)
+{
     if (m_state.onboardingShowsRecording())
         return false;
     if (!m_window)
         createRecordingWindow();
     if (!m_window || !m_failure)
         return false;
-    m_failure->setReason(clipboardNoticeText(pasteKeys));
+    m_failure->setReason(text);
     m_failure->show();
     m_window->setWindowOpacity(1);
     m_window->present(false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/windows/WindowPlacement.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
@@ -44,6 +46,8 @@ public:
         std::function<void()> hideRecorderPill;
         std::function<void(bool shown)> setModeChangeShown;
         std::function<void(const QStringList& names, bool active)> setShortcutsActive;
+        /// Where the window opens while no position is stored.
+        WindowPlacement::FirstPlace firstPlace = WindowPlacement::FirstPlace::centre;
         /// Builds the chat surface on first use; none without the agent companion.
         std::function<std::unique_ptr<ChatSurface>()> makeChatSurface;
         AgentSessionWindows* agentSessions = nullptr;
@@ -77,6 +81,9 @@ public:
     /// window is where the user looks) or no window can be built.
     /// `pasteKeys` names the chord the focused window pastes with.
     bool showClipboardNotice(const QString& pasteKeys = QStringLiteral("Ctrl+V"));
+    /// Shows `text` in the window's notice row, the window brought up
+    /// without the focus; false where it cannot be shown.
+    bool showNotice(const QString& text);
     static QString clipboardNoticeText(const QString& pasteKeys = QStringLiteral("Ctrl+V"));
     /// The reason on screen; empty when none is shown.
     QString shownFailure() const;

@@ -24,12 +24,15 @@
 #include "app/SoundAdvancedPagesWiring.h"
 #include "app/TranscribePageWiring.h"
 #include "app/VocabularyPageWiring.h"
+#include "dictation/InputPasteKeys.h"
 #include "dictation/ResultPaster.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/KeyOutput.h"
 #include "ui/pill/DynamicRecorder.h"
 #include "ui/pill/DynamicRecorderPanel.h"
+
 #include "ui/settings/general/GrokBotChooser.h"
+#include <QCoreApplication>
 
 namespace velm {
 
@@ -45,6 +48,8 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
     // placeholders and those parts stay empty.
     ApplicationWindows::Dependencies around;
     around.recording.setModeChangeShown = [&presenter](bool shown) { presenter.setModeChangeShown(shown); };
+    if (input.desktopSession.opensWindowsCentred)
+        around.recording.firstPlace = WindowPlacement::FirstPlace::bottomCentre;
     around.recording.setShortcutsActive = [&shortcuts](const QStringList& names, bool active) {
         QList<VLKeyboardShortcutName> named;
         for (const QString& name : names)
@@ -172,6 +177,11 @@ ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputService
         shown.recording().showFailure(reason);
     };
     failureNotifier = std::make_unique<DictationFailureNotifier>(desktopNotifications, std::move(failureDependencies));
+    input.pasteKeys->setPermissionWaitNotice([&shown] {
+        shown.recording().showNotice(QCoreApplication::translate(
+            "PasteFailureNotice", "Your desktop asks whether Velmorandine may use the keyboard. Answer it, and your "
+                                  "text is pasted: Velmorandine waits for two minutes."));
+    });
 
     warnings = WarningWiring::build(audio.sounds->audioEngine(), input.accessibilityStatus,
                                     makeSessionEventPosting(input.desktopSession, input.sessionInput),

@@ -100,6 +100,40 @@ PasteShortfall InputPasteKeys::keysCannotLand()
     return PasteShortfall::none;
 }
 
+QCoro::Task<bool> InputPasteKeys::takeBackStrayKey(FocusedFieldSnapshot snapshot)
+{
+    const quint16 chordKey = m_keystrokes.pasteChord().keyCode;
+    const QHash<QString, int> characters = m_layout.characterMap();
+    QChar typed;
+    for (auto character = characters.cbegin(); character != characters.cend(); ++character)
+        if (character.value() == chordKey && character.key().size() == 1)
+            typed = character.key().front();
+    if (typed.isNull() || !snapshot.element)
+        co_return false;
+    CommandKeystrokes& keystrokes = m_keystrokes;
+    auto takingBack = m_confirmation.takeBackTypedCharacter(std::move(snapshot), typed, [&keystrokes] {
+        return keystrokes.postPlainKey(/*Delete, the backspace key*/ 51);
+    });
+    co_return co_await takingBack;
+}
+
+QCoro::Task<PasteShortfall> InputPasteKeys::untilKeysAllowed()
+{
+    if (!m_keystrokes.awaitsPermission())
+        co_return PasteShortfall::none;
+    if (m_permissionWaitNotice)
+        m_permissionWaitNotice();
+    auto answered = m_keystrokes.untilPermissionAnswered(std::chrono::milliseconds(m_permissionWaitMs));
+    co_await answered;
+    if (m_keystrokes.awaitsPermission())
+        co_return PasteShortfall::permissionUnanswered;
+    // The dialog had the focus: keys sent before the desktop gave it back
+    // would reach no field.
+    auto focusBack = m_confirmation.untilFocusMovesOn(kFocusReturnMs);
+    co_await focusBack;
+    co_return PasteShortfall::none;
+}
+
 bool InputPasteKeys::ownWindowFocused()
 {
     return m_ownWindowCheck && m_ownWindowCheck();

@@ -45,6 +45,18 @@ public:
     bool userHoldsKeys() override;
     PasteShortfall keysCannotLand() override;
     bool ownWindowFocused() override;
+    QCoro::Task<bool> takeBackStrayKey(FocusedFieldSnapshot snapshot) override;
+    /// Waits up to kPermissionWaitMs, telling the user first.
+    QCoro::Task<PasteShortfall> untilKeysAllowed() override;
+    static constexpr int kPermissionWaitMs = 120000;
+    /// How long the keys wait, after the answer, for the focus to leave the
+    /// desktop's dialog.
+    static constexpr int kFocusReturnMs = 1000;
+    /// Tells the user that the paste waits for their answer to the
+    /// desktop's question; unset: not told.
+    void setPermissionWaitNotice(std::function<void()> notice) { m_permissionWaitNotice = std::move(notice); }
+    /// How long untilKeysAllowed() waits (kPermissionWaitMs).
+    void setPermissionWaitMs(int ms) { m_permissionWaitMs = ms; }
     /// Tells whether the window with the keyboard focus is one of the
     /// application's own where a paste does not belong; unset: never asked.
     void setOwnWindowCheck(std::function<bool()> check) { m_ownWindowCheck = std::move(check); }
@@ -57,6 +69,8 @@ private:
     KeyStateReader* m_keyState;
     const KeyboardFocusPresence* m_focus;
     std::function<bool()> m_ownWindowCheck;
+    std::function<void()> m_permissionWaitNotice;
+    int m_permissionWaitMs = kPermissionWaitMs;
 };
 
 } // namespace velm

@@ -40,6 +40,9 @@ enum class PasteShortfall {
     /// The keys went to a field that cannot be read back, and nothing in its
     /// window changed after them (a read-only field): the paste did not land.
     windowUnchanged,
+    /// The desktop's question whether keys may be sent was still open when
+    /// the wait for the user's answer ended.
+    permissionUnanswered,
 };
 
 struct PasteOutcome {

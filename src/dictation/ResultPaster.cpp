@@ -35,6 +35,8 @@ QString shortfallForLog(PasteShortfall shortfall)
                               "taken them as a key");
     case PasteShortfall::windowUnchanged:
         return QStringLiteral("paste keys sent to a field that cannot be read back, nothing in its window changed");
+    case PasteShortfall::permissionUnanswered:
+        return QStringLiteral("the desktop's question whether keys may be sent was not answered");
     case PasteShortfall::none: break;
     }
     return {};
@@ -246,6 +248,9 @@ void ResultPaster::namePasteKeys(const Job& job, PasteOutcome& outcome)
 
 QCoro::Task<PasteOutcome> ResultPaster::typeKeys(const Job& job)
 {
+    auto allowed = m_keys.untilKeysAllowed();
+    if (const PasteShortfall unanswered = co_await allowed; unanswered != PasteShortfall::none)
+        co_return PasteOutcome{PasteDelivery::leftOnClipboard, unanswered};
     auto released = waitForKeysReleased();
     if (!co_await released)
         co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::keysHeld};
@@ -268,6 +273,9 @@ QCoro::Task<PasteOutcome> ResultPaster::typeKeys(const Job& job)
 
 QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys(QString text)
 {
+    auto allowed = m_keys.untilKeysAllowed();
+    if (const PasteShortfall unanswered = co_await allowed; unanswered != PasteShortfall::none)
+        co_return PasteOutcome{PasteDelivery::leftOnClipboard, unanswered};
     auto released = waitForKeysReleased();
     if (!co_await released)
         co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::keysHeld};
@@ -302,6 +310,12 @@ QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys(QString text)
     }
     auto watch = m_keys.pasteLanding(*snapshot);
     PasteLanding landing = co_await watch;
+    // A chord that met the user's held modifiers may have typed its letter.
+    if (landing == PasteLanding::otherText) {
+        auto takeBack = m_keys.takeBackStrayKey(*snapshot);
+        if (co_await takeBack)
+            landing = PasteLanding::missing;
+    }
     if (landing == PasteLanding::missing) {
         logMessage(
             QStringLiteral("Paste didn't land in %1, sending the paste keys again").arg(snapshot->bundleIdentifier));

@@ -72,6 +72,18 @@ public:
     /// The window with the keyboard focus is one of the application's own:
     /// a paste would land in it, not in the user's field.
     virtual bool ownWindowFocused() { return false; }
+    /// Waits while the desktop asks the user whether keys may be sent;
+    /// permissionUnanswered when the wait ended with the question still
+    /// open, none otherwise.
+    virtual QCoro::Task<PasteShortfall> untilKeysAllowed() { co_return PasteShortfall::none; }
+    /// The paste chord typed its key's character instead of pasting (its
+    /// modifiers met the user's, still held): takes it back. Whether the
+    /// field holds the snapshot's value again.
+    virtual QCoro::Task<bool> takeBackStrayKey(FocusedFieldSnapshot snapshot)
+    {
+        Q_UNUSED(snapshot);
+        co_return false;
+    }
 };
 
 /// The settings a paste reads when it is asked for.

@@ -56,10 +56,26 @@ bool CommandKeystrokes::reachesOtherWindows() const
     return m_output.reachesOtherWindows();
 }
 
+bool CommandKeystrokes::awaitsPermission() const
+{
+    return m_output.awaitsPermission();
+}
+
+QCoro::Task<void> CommandKeystrokes::untilPermissionAnswered(std::chrono::milliseconds timeout)
+{
+    auto answered = m_output.untilPermissionAnswered(timeout);
+    co_await answered;
+}
+
 bool CommandKeystrokes::postPaste()
 {
     const PasteChord chord = pasteChord();
     return m_output.postKeystroke(chord.keyCode, chord.modifiers);
+}
+
+bool CommandKeystrokes::postPlainKey(quint16 keyCode)
+{
+    return m_output.postKeystroke(keyCode, 0);
 }
 
 bool CommandKeystrokes::postCopy()

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QString>
+
+#include <chrono>
 
 #include "input/TerminalEmulators.h"
 
@@ -45,6 +48,8 @@ public:
     bool postCommandKeystroke(quint16 keyCode);
     /// The active window's paste chord; false when it could not be posted.
     bool postPaste();
+    /// Posts `keyCode` (a virtual key code) with no modifier.
+    bool postPlainKey(quint16 keyCode);
     /// False, with nothing sent, where the copy chord would reach the
     /// program inside a terminal as a control character.
     bool postCopy();
@@ -57,6 +62,9 @@ public:
     QString pasteChordName();
     /// False where no key can reach another window on this desktop.
     bool reachesOtherWindows() const;
+    /// The key output's: the desktop is asking whether keys may be sent.
+    bool awaitsPermission() const;
+    QCoro::Task<void> untilPermissionAnswered(std::chrono::milliseconds timeout);
 
 private:
     TerminalPaste activeTerminal();

@@ -95,6 +95,52 @@ bool PasteConfirmation::holdsPaste(const QString& before, const QString& after, 
     return false;
 }
 
+QCoro::Task<void> PasteConfirmation::untilFocusMovesOn(int ms)
+{
+    const auto before = m_activeWindow.activeWindow();
+    const auto identity = [](const std::optional<ActiveWindowInfo>& window) {
+        return window ? std::pair(window->processIdentifier, window->windowIdentifier)
+                      : std::pair(std::optional<qint32>(), quint64(0));
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        auto pause = QCoro::sleepFor(20ms);
+        co_await pause;
+        const auto now = m_activeWindow.activeWindow();
+        if (now && identity(now) != identity(before))
+            co_return;
+    }
+}
+
+bool PasteConfirmation::addsOnlyCharacter(const QString& before, const QString& after, QChar typed)
+{
+    if (after.size() != before.size() + 1)
+        return false;
+    qsizetype at = 0;
+    while (at < before.size() && before[at] == after[at])
+        ++at;
+    return after[at].toLower() == typed.toLower() && QStringView(after).mid(at + 1) == QStringView(before).mid(at);
+}
+
+QCoro::Task<bool> PasteConfirmation::takeBackTypedCharacter(FocusedFieldSnapshot snapshot, QChar typed,
+                                                            std::function<bool()> erase)
+{
+    const auto now = snapshot.element->stringAttribute(kAXValueAttribute);
+    if (now.failed() || !now.value || !addsOnlyCharacter(snapshot.value, *now.value, typed) || !erase())
+        co_return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 500) {
+        auto pause = QCoro::sleepFor(10ms);
+        co_await pause;
+        const auto value = snapshot.element->stringAttribute(kAXValueAttribute);
+        if (!value.failed() && value.value == snapshot.value)
+            co_return true;
+    }
+    co_return false;
+}
+
 QCoro::Task<bool> PasteConfirmation::pasteDidNotLand(std::shared_ptr<AccessibleElement> element, QString previousValue)
 {
     auto watch = watchPaste(FocusedFieldSnapshot{{}, std::move(element), std::move(previousValue), true}, 250);

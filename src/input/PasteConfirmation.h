@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -84,6 +85,17 @@ public:
     /// Whether `after` holds `pasted` once more than `before` did, also as a
     /// field that takes no line breaks shows it.
     static bool holdsPaste(const QString& before, const QString& after, const QString& pasted);
+    /// Waits until another window than the one active now has the focus (the
+    /// desktop hands it back once its own dialog closed), for up to `ms`.
+    QCoro::Task<void> untilFocusMovesOn(int ms);
+    /// Whether `after` is `before` with one `typed` character added (either
+    /// case): what a paste chord that lost its modifiers leaves.
+    static bool addsOnlyCharacter(const QString& before, const QString& after, QChar typed);
+    /// Takes back the character a paste chord typed in place of the paste:
+    /// where the field shows `typed` added to the snapshot's value and
+    /// nothing else, `erase` runs (it sends a backspace) and the field is
+    /// watched until it holds the snapshot's value again. Whether it does.
+    QCoro::Task<bool> takeBackTypedCharacter(FocusedFieldSnapshot snapshot, QChar typed, std::function<bool()> erase);
 
 private:
     std::optional<FocusedFieldSnapshot> captureField(bool onlyChromiumStyle);

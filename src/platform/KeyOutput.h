@@ -65,6 +65,16 @@ public:
     virtual std::unique_ptr<LentKeys> takeLoansNotGivenBack() { return nullptr; }
     /// False where the desktop offers no route to other windows at all.
     virtual bool reachesOtherWindows() const { return true; }
+    /// The desktop is asking the user whether keys may be sent (its dialog
+    /// is up); until the answer none can be.
+    virtual bool awaitsPermission() const { return false; }
+    /// Resolves once the user answered the desktop's question, or after
+    /// `timeout`; at once where none is asked.
+    virtual QCoro::Task<void> untilPermissionAnswered(std::chrono::milliseconds timeout)
+    {
+        Q_UNUSED(timeout);
+        co_return;
+    }
 };
 
 } // namespace velm

@@ -121,6 +121,12 @@ QVariant UserDefaults::registeredValue(const QString& key) const
     return m_registered.value(key);
 }
 
+bool UserDefaults::holdsNothing() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_backend->keys().isEmpty();
+}
+
 bool UserDefaults::contains(const QString& key) const
 {
     std::lock_guard lock(m_mutex);

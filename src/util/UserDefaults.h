@@ -70,6 +70,8 @@ public:
     /// The registered default alone, whatever is stored; invalid when none.
     QVariant registeredValue(const QString& key) const;
     bool contains(const QString& key) const; ///< Stored, not registered.
+    /// Nothing is stored (a new account's first launch).
+    bool holdsNothing() const;
     bool boolValue(const QString& key) const;
     qint64 intValue(const QString& key) const;
     double doubleValue(const QString& key) const;
@@ -83,8 +85,7 @@ public:
 
     /// Calls `handler` with the new value each time `key` changes, on the
     /// context's thread, until `context` is destroyed.
-    QMetaObject::Connection observe(const QString& key, QObject* context,
-                                    std::function<void(const QVariant&)> handler);
+    QMetaObject::Connection observe(const QString& key, QObject* context, std::function<void(const QVariant&)> handler);
 
 signals:
     void valueChanged(const QString& key, const QVariant& value);

@@ -94,6 +94,22 @@ TEST(DesktopSession, KindFromTheEnvironment)
     }
 }
 
+TEST(DesktopSession, PlasmaOpensNewWindowsAtTheCentre)
+{
+    struct Case {
+        const char* desktop;
+        bool centred;
+    };
+    for (const Case item : {Case{"KDE", true}, Case{"ubuntu:GNOME", false}, Case{"", false}, Case{"X-Foo:kde", true}}) {
+        SCOPED_TRACE(item.desktop);
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0"));
+        environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QLatin1String(item.desktop));
+        EXPECT_EQ(desktopSessionFromEnvironment(environment).opensWindowsCentred, item.centred);
+    }
+}
+
 TEST(DesktopSession, RoutesForEachSessionPortalAndCompositorProtocol)
 {
     struct Case {

@@ -6,6 +6,7 @@
 #include "support/EventLoop.h"
 #include "support/SkipOrFail.h"
 
+#include <QCoroTask>
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -207,6 +208,40 @@ TEST_F(PortalRoutesTest, RemoteDesktopStartsOnceWhenNeededAndNeverAsksAgainAfter
     EXPECT_EQ(m_portal->callsOf(QStringLiteral("CreateSession")).size(), 1) << "the user said no in this run";
 }
 
+TEST_F(PortalRoutesTest, RemoteDesktopAwaitsTheUsersAnswerWhileTheDesktopAsks)
+{
+    const QDBusConnection client = startPortal({kRemoteDesktop});
+    // The desktop's dialog is up: Start is answered only when the user does.
+    m_portal->setAnswer(QStringLiteral("Start"), {0, {}, /*silent*/ true});
+    PortalKeyOutput output(client);
+    EXPECT_FALSE(output.awaitsPermission());
+    output.start();
+    ASSERT_TRUE(velm::test::waitUntil([&] { return !m_portal->callsOf(QStringLiteral("Start")).isEmpty(); }));
+    EXPECT_TRUE(output.awaitsPermission());
+    QCoro::waitFor(output.untilPermissionAnswered(std::chrono::milliseconds(50)));
+    EXPECT_TRUE(output.awaitsPermission()) << "the wait is bounded";
+
+    bool answered = false;
+    // Named: the coroutine's frame refers to the lambda's captures.
+    const auto awaitAnswer = [&]() -> QCoro::Task<void> {
+        auto wait = output.untilPermissionAnswered(std::chrono::seconds(30));
+        co_await wait;
+        answered = true;
+    };
+    auto waiting = awaitAnswer();
+    velm::test::spinFor(50);
+    EXPECT_FALSE(answered);
+    const ScriptedPortal::Call start = m_portal->callsOf(QStringLiteral("Start"))[0];
+    const QString requestPath = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
+                                    .arg(client.baseService().mid(1).replace(QLatin1Char('.'), QLatin1Char('_')),
+                                         start.options().value(QStringLiteral("handle_token")).toString());
+    m_portal->emitSignal(requestPath, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"),
+                         {uint(0), QVariantMap{{QStringLiteral("devices"), uint(1)}}});
+    ASSERT_TRUE(velm::test::waitUntil([&] { return answered; }));
+    EXPECT_EQ(output.state(), PortalKeyOutput::State::ready);
+    EXPECT_FALSE(output.awaitsPermission());
+}
+
 TEST_F(PortalRoutesTest, RefusedOrWithdrawnKeyboardSendsNothing)
 {
     struct Case {
@@ -359,12 +394,20 @@ TEST_F(PortalRoutesTest, GlobalShortcutHeldCountsAsItsKeysDownUntilReleased)
         m_portal->emitSignal(QStringLiteral("/org/freedesktop/portal/desktop"), kGlobalShortcuts, member,
                              {QVariant::fromValue(QDBusObjectPath(session)), spaceId, qulonglong(1), QVariantMap()});
     };
-    // A paste waits while the shortcut that stopped the dictation is held.
+    // A paste waits while the shortcut that stopped the dictation is held,
+    // and its modifiers a moment longer: the desktop tells the release of
+    // the key, the hand lets go of Ctrl and Alt after it.
+    hotKeys.setModifierReleaseMs(60000);
     send(QStringLiteral("Activated"));
     ASSERT_TRUE(velm::test::waitUntil([&] { return pressed.size() == 1; }));
     EXPECT_EQ(hotKeys.keysDown(every), (QSet<int>{kVirtualKeySpace, 59, 58}));
     send(QStringLiteral("Deactivated"));
     ASSERT_TRUE(velm::test::waitUntil([&] { return released.size() == 1; }));
+    EXPECT_EQ(hotKeys.keysDown(every), (QSet<int>{59, 58}));
+    hotKeys.setModifierReleaseMs(0);
+    send(QStringLiteral("Activated"));
+    send(QStringLiteral("Deactivated"));
+    ASSERT_TRUE(velm::test::waitUntil([&] { return released.size() == 2; }));
     EXPECT_TRUE(hotKeys.keysDown(every).isEmpty());
 }
 
@@ -478,6 +521,127 @@ TEST_F(PortalRoutesTest, GlobalShortcutsGrabbedAtLaunchGoWithTheSession)
             EXPECT_TRUE(failed.isEmpty());
         }
     }
+}
+
+/// What a dictation does to the hot keys: Escape and Return armed while it
+/// records, disarmed at its end, and the toggle re-armed.
+void dictationGrabs(PortalGlobalHotKeys& hotKeys)
+{
+    constexpr quint16 kEscape = 53;
+    constexpr quint16 kReturn = 36;
+    EXPECT_TRUE(hotKeys.grab(kEscape, 0));
+    EXPECT_TRUE(hotKeys.grab(kReturn, 0));
+    hotKeys.ungrab(kEscape, 0);
+    hotKeys.ungrab(kReturn, 0);
+    hotKeys.ungrab(kVirtualKeySpace, kControl | kOption);
+    EXPECT_TRUE(hotKeys.grab(kVirtualKeySpace, kControl | kOption));
+}
+
+TEST_F(PortalRoutesTest, GlobalShortcutsAreBoundAtMostOncePerSessionAndNeverDuringADictation)
+{
+    qDBusRegisterMetaType<BoundShortcut>();
+    qDBusRegisterMetaType<QList<BoundShortcut>>();
+    const QString spaceId = PortalGlobalHotKeys::shortcutId(kVirtualKeySpace, kControl | kOption);
+    const QVariantMap described{{QStringLiteral("description"), QStringLiteral("Velmorandine")},
+                                {QStringLiteral("trigger_description"), QStringLiteral("Ctrl+Alt+Space")}};
+    const QString modeId = PortalGlobalHotKeys::shortcutId(/*K*/ 40, kOption | 512);
+    const QVariant ours = QVariant::fromValue(QList<BoundShortcut>{{spaceId, described}, {modeId, described}});
+    const QVariant none = QVariant::fromValue(QList<BoundShortcut>{});
+    struct Case {
+        const char* name;
+        QVariant listed;   ///< ListShortcuts' answer.
+        QVariant bound;    ///< BindShortcuts' answer.
+        int binds;         ///< BindShortcuts calls of the session.
+        bool triggerKnown; ///< The desktop's keys for the toggle end up known.
+    };
+    const Case cases[] = {
+        {"the desktop has them from CreateSession", ours, ours, 0, true},
+        {"the desktop lacks them and binds them", none, ours, 1, true},
+        {"the desktop binds nothing", none, none, 1, false},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        const QDBusConnection client = startPortal({kGlobalShortcuts});
+        m_portal->setAnswer(QStringLiteral("ListShortcuts"), {0, {{QStringLiteral("shortcuts"), item.listed}}});
+        m_portal->setAnswer(QStringLiteral("BindShortcuts"), {0, {{QStringLiteral("shortcuts"), item.bound}}});
+        PortalGlobalHotKeys hotKeys(client);
+        QSignalSpy failed(&hotKeys, &PortalGlobalHotKeys::bindingFailed);
+        hotKeys.start();
+        ASSERT_TRUE(hotKeys.grab(kVirtualKeySpace, kControl | kOption));
+        ASSERT_TRUE(hotKeys.grab(/*K*/ 40, kOption | 512));
+        // Settled: the triggers are known, or the user was told.
+        ASSERT_TRUE(velm::test::waitUntil(
+            [&] { return hotKeys.trigger(kVirtualKeySpace, kControl | kOption).bound || !failed.isEmpty(); }));
+        EXPECT_EQ(hotKeys.trigger(kVirtualKeySpace, kControl | kOption).bound, item.triggerKnown);
+        EXPECT_EQ(failed.isEmpty(), item.triggerKnown);
+        const qsizetype lists = m_portal->callsOf(QStringLiteral("ListShortcuts")).size();
+        EXPECT_GE(lists, 1) << "the desktop is asked what it has before anything is bound";
+        EXPECT_EQ(m_portal->callsOf(QStringLiteral("BindShortcuts")).size(), item.binds);
+
+        for (int dictation = 0; dictation < 3; ++dictation)
+            dictationGrabs(hotKeys);
+        velm::test::spinFor(100);
+        EXPECT_EQ(m_portal->callsOf(QStringLiteral("BindShortcuts")).size(), item.binds) << "none during dictations";
+        EXPECT_EQ(m_portal->callsOf(QStringLiteral("CreateSession")).size(), 1);
+        EXPECT_EQ(m_portal->callsOf(QStringLiteral("ListShortcuts")).size(), lists);
+        const QVariant given =
+            m_portal->callsOf(QStringLiteral("CreateSession"))[0].options().value(QStringLiteral("shortcuts"));
+        EXPECT_EQ(qdbus_cast<QList<BoundShortcut>>(given).size(), 2) << "plain keys never go to the desktop";
+        EXPECT_FALSE(hotKeys.trigger(53, 0).bound) << "Escape is no shortcut of the desktop";
+    }
+}
+
+TEST_F(PortalRoutesTest, PushToTalkHeldThroughTheDesktopsRepeatsEndsAtDeactivated)
+{
+    qDBusRegisterMetaType<BoundShortcut>();
+    qDBusRegisterMetaType<QList<BoundShortcut>>();
+    const QString spaceId = PortalGlobalHotKeys::shortcutId(kVirtualKeySpace, kControl | kOption);
+    const QVariantMap described{{QStringLiteral("trigger_description"), QStringLiteral("Ctrl+Alt+Space")}};
+    const QVariant ours = QVariant::fromValue(QList<BoundShortcut>{{spaceId, described}});
+    const QDBusConnection client = startPortal({kGlobalShortcuts});
+    // As Plasma answers: its list holds what CreateSession gave, and every
+    // bind answers with the list.
+    m_portal->setAnswer(QStringLiteral("ListShortcuts"), {0, {{QStringLiteral("shortcuts"), ours}}});
+    m_portal->setAnswer(QStringLiteral("BindShortcuts"), {0, {{QStringLiteral("shortcuts"), ours}}});
+    PortalGlobalHotKeys hotKeys(client);
+    hotKeys.setModifierReleaseMs(0);
+    QSignalSpy pressed(&hotKeys, &GlobalHotKeys::hotKeyPressed);
+    QSignalSpy released(&hotKeys, &GlobalHotKeys::hotKeyReleased);
+    hotKeys.start();
+    ASSERT_TRUE(hotKeys.grab(kVirtualKeySpace, kControl | kOption));
+    ASSERT_TRUE(velm::test::waitUntil([&] { return hotKeys.trigger(kVirtualKeySpace, kControl | kOption).bound; }));
+    const QString session = m_portal->callsOf(QStringLiteral("CreateSession"))[0]
+                                .options()
+                                .value(QStringLiteral("session_handle_token"))
+                                .toString();
+    ASSERT_FALSE(session.isEmpty());
+    const QString sessionPath =
+        QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
+            .arg(client.baseService().mid(1).replace(QLatin1Char('.'), QLatin1Char('_')), session);
+    const auto send = [&](const QString& member) {
+        m_portal->emitSignal(
+            QStringLiteral("/org/freedesktop/portal/desktop"), kGlobalShortcuts, member,
+            {QVariant::fromValue(QDBusObjectPath(sessionPath)), spaceId, qulonglong(1), QVariantMap()});
+    };
+    const QSet<int> modifiers{59, 58};
+    send(QStringLiteral("Activated"));
+    ASSERT_TRUE(velm::test::waitUntil([&] { return pressed.size() == 1; }));
+    // The recording arms its keys while the shortcut is held, and the
+    // desktop repeats Activated every 40 ms.
+    dictationGrabs(hotKeys);
+    for (int repeat = 0; repeat < 10; ++repeat) {
+        send(QStringLiteral("Activated"));
+        velm::test::spinFor(40);
+    }
+    EXPECT_EQ(pressed.size(), 1) << "repeats are no presses";
+    EXPECT_TRUE(released.isEmpty()) << "nothing let go before the release";
+    EXPECT_EQ(hotKeys.keysDown(modifiers), modifiers);
+    send(QStringLiteral("Deactivated"));
+    ASSERT_TRUE(velm::test::waitUntil([&] { return released.size() == 1; }));
+    EXPECT_EQ(released[0][0].value<quint16>(), kVirtualKeySpace);
+    EXPECT_EQ(released[0][1].toInt(), kControl | kOption);
+    EXPECT_TRUE(hotKeys.keysDown(modifiers).isEmpty());
+    EXPECT_EQ(m_portal->callsOf(QStringLiteral("BindShortcuts")).size(), 0);
 }
 
 TEST_F(PortalRoutesTest, GlobalShortcutsRefusedSessionFailsTheGrab)

@@ -109,6 +109,9 @@ DesktopSession desktopSessionFromEnvironment(const QProcessEnvironment& environm
     DesktopSession session;
     session.kind = displaySessionKind(environment);
     session.x11DisplayAvailable = !environment.value(QStringLiteral("DISPLAY")).isEmpty();
+    session.opensWindowsCentred = environment.value(QStringLiteral("XDG_CURRENT_DESKTOP"))
+                                      .split(QLatin1Char(':'))
+                                      .contains(QStringLiteral("KDE"), Qt::CaseInsensitive);
     return session;
 }
 

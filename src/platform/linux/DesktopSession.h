@@ -56,6 +56,9 @@ struct DesktopSession {
     bool x11DisplayAvailable = false;
     /// The wlroots protocols the compositor offers (Wayland sessions only).
     WaylandGlobals waylandGlobals;
+    /// The desktop opens new windows at the screen's centre (KDE Plasma's
+    /// KWin): a window of ours that stays up belongs elsewhere.
+    bool opensWindowsCentred = false;
 
     KeyOutputRoute keyOutputRoute() const;
     ClipboardRoute clipboardRoute() const;

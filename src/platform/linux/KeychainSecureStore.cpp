@@ -1,6 +1,7 @@
 #include "platform/linux/KeychainSecureStore.h"
 
 #include "util/Logger.h"
+#include "util/UserDefaults.h"
 
 #include <QCoroSignal>
 #include <QTimer>
@@ -18,8 +19,7 @@ struct DeleteLater {
 
 // Starts the job on a later turn, so the finished signal is awaited before it
 // can be emitted.
-template <typename Job>
-QCoro::Task<std::unique_ptr<Job, DeleteLater>> run(Job* rawJob)
+template <typename Job> QCoro::Task<std::unique_ptr<Job, DeleteLater>> run(Job* rawJob)
 {
     std::unique_ptr<Job, DeleteLater> job(rawJob);
     job->setAutoDelete(false);
@@ -30,13 +30,24 @@ QCoro::Task<std::unique_ptr<Job, DeleteLater>> run(Job* rawJob)
 
 } // namespace
 
-KeychainSecureStore::KeychainSecureStore(QString service)
-    : m_service(std::move(service))
+KeychainSecureStore::KeychainSecureStore(QString service, UserDefaults* ledger)
+    : m_service(std::move(service)), m_ledger(ledger)
 {
+    // Defaults from before the ledger: an earlier version may have stored keys.
+    const QString noted = QString::fromLatin1(kKeysStoredKey);
+    if (m_ledger && !m_ledger->contains(noted))
+        m_ledger->setValue(noted, !m_ledger->holdsNothing());
+}
+
+bool KeychainSecureStore::mayHoldKeys() const
+{
+    return !m_ledger || m_ledger->boolValue(QString::fromLatin1(kKeysStoredKey));
 }
 
 QCoro::Task<SecureStoreRead> KeychainSecureStore::read(QString key)
 {
+    if (!mayHoldKeys())
+        co_return SecureStoreRead{SecureStoreRead::Status::notFound, {}, {}};
     auto* job = new QKeychain::ReadPasswordJob(m_service);
     job->setKey(key);
     auto finished = co_await run(job);
@@ -50,6 +61,9 @@ QCoro::Task<SecureStoreRead> KeychainSecureStore::read(QString key)
 
 QCoro::Task<bool> KeychainSecureStore::write(QString key, QString secret)
 {
+    // Noted first: a write that fails midway may still have stored it.
+    if (m_ledger)
+        m_ledger->setValue(QString::fromLatin1(kKeysStoredKey), true);
     auto* job = new QKeychain::WritePasswordJob(m_service);
     job->setKey(key);
     job->setTextData(secret);
@@ -62,6 +76,8 @@ QCoro::Task<bool> KeychainSecureStore::write(QString key, QString secret)
 
 QCoro::Task<bool> KeychainSecureStore::remove(QString key)
 {
+    if (!mayHoldKeys())
+        co_return true;
     auto* job = new QKeychain::DeletePasswordJob(m_service);
     job->setKey(key);
     auto finished = co_await run(job);

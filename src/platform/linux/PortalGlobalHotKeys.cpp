@@ -6,6 +6,7 @@
 #include <QDBusArgument>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QSet>
 #include <QTimer>
 
 #include <xkbcommon/xkbcommon.h>
@@ -136,9 +137,13 @@ void PortalGlobalHotKeys::start()
 void PortalGlobalHotKeys::createSession()
 {
     QVariantMap options{{QStringLiteral("session_handle_token"), PortalRequest::nextToken(QStringLiteral("velm"))}};
-    if (!m_keys.isEmpty())
-        options.insert(QStringLiteral("shortcuts"), shortcutList());
-    m_sessionKeys = m_keys;
+    // A new session keeps the shortcuts of the last, grabbed or not.
+    for (const Key& key : std::as_const(m_keys))
+        if (isDesktopShortcut(key.virtualKeyCode, key.carbonModifiers) && !m_sessionKeys.contains(key))
+            m_sessionKeys.append(key);
+    m_bindSent = false;
+    if (!m_sessionKeys.isEmpty())
+        options.insert(QStringLiteral("shortcuts"), shortcutList(m_sessionKeys));
     auto* request = PortalRequest::send(m_bus, globalShortcutsCall(QStringLiteral("CreateSession")), options, this);
     connect(request, &PortalRequest::finished, this, [this](PortalResponse response, const QVariantMap& results) {
         m_session = results.value(QStringLiteral("session_handle")).toString();
@@ -147,9 +152,22 @@ void PortalGlobalHotKeys::createSession()
             return;
         }
         setState(State::ready);
-        if (!m_keys.isEmpty())
-            scheduleBind();
+        if (m_sessionKeys.isEmpty()) {
+            renewIfKeysAdded();
+            return;
+        }
+        listShortcuts(ListStage::created);
     });
+}
+
+bool PortalGlobalHotKeys::isDesktopShortcut(quint16 virtualKeyCode, int carbonModifiers)
+{
+    // Ctrl, Alt, Super.
+    if (carbonModifiers & (4096 | 2048 | 256))
+        return true;
+    static const QSet<quint16> functionKeys{122, 120, 99,  118, 96,  97,  98, 100, 101, 109,
+                                            103, 111, 105, 107, 113, 106, 64, 79,  80,  90};
+    return functionKeys.contains(virtualKeyCode);
 }
 
 bool PortalGlobalHotKeys::grab(quint16 virtualKeyCode, int carbonModifiers, QString* error)
@@ -162,31 +180,21 @@ bool PortalGlobalHotKeys::grab(quint16 virtualKeyCode, int carbonModifiers, QStr
     const Key key{virtualKeyCode, carbonModifiers};
     if (!m_keys.contains(key))
         m_keys.append(key);
-    scheduleBind();
+    if (m_state == State::ready && isDesktopShortcut(virtualKeyCode, carbonModifiers) && !m_sessionKeys.contains(key))
+        scheduleRenewal();
     return true;
 }
 
 void PortalGlobalHotKeys::ungrab(quint16 virtualKeyCode, int carbonModifiers)
 {
-    if (m_keys.removeAll(Key{virtualKeyCode, carbonModifiers}) > 0)
-        scheduleBind();
+    // The desktop keeps the shortcut: a grab of it again asks nothing.
+    m_keys.removeAll(Key{virtualKeyCode, carbonModifiers});
 }
 
-void PortalGlobalHotKeys::scheduleBind()
-{
-    if (m_state != State::ready || m_bindScheduled)
-        return;
-    m_bindScheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        m_bindScheduled = false;
-        bind();
-    });
-}
-
-QVariant PortalGlobalHotKeys::shortcutList() const
+QVariant PortalGlobalHotKeys::shortcutList(const QList<Key>& keys) const
 {
     QList<PortalShortcut> shortcuts;
-    for (const Key& key : std::as_const(m_keys)) {
+    for (const Key& key : keys) {
         QVariantMap properties{{QStringLiteral("description"), QStringLiteral("Velmorandine")}};
         const QString trigger = preferredTrigger(key.virtualKeyCode, key.carbonModifiers);
         if (!trigger.isEmpty())
@@ -196,56 +204,111 @@ QVariant PortalGlobalHotKeys::shortcutList() const
     return QVariant::fromValue(shortcuts);
 }
 
-void PortalGlobalHotKeys::bind()
-{
-    QDBusMessage call = globalShortcutsCall(QStringLiteral("BindShortcuts"));
-    call << QVariant::fromValue(QDBusObjectPath(m_session)) << shortcutList() << QString();
-    auto* request = PortalRequest::send(m_bus, call, {}, this);
-    const bool asked = !m_keys.isEmpty();
-    connect(
-        request, &PortalRequest::finished, this, [this, asked](PortalResponse response, const QVariantMap& results) {
-            if (response != PortalResponse::success) {
-                emit bindingFailed();
-                return;
-            }
-            const QVariant bound = results.value(QStringLiteral("shortcuts"));
-            // A desktop that binds only at CreateSession answers success
-            // with an empty list: its own list tells what it bound.
-            if (asked && qdbus_cast<QList<PortalShortcut>>(bound).isEmpty()) {
-                if (m_keys == m_sessionKeys) {
-                    listShortcuts();
-                    return;
-                }
-                // Keys grabbed since reach such a desktop only with a new session.
-                QDBusMessage close = QDBusMessage::createMethodCall(kDesktopPortalService, m_session,
-                                                                    QStringLiteral("org.freedesktop.portal.Session"),
-                                                                    QStringLiteral("Close"));
-                m_bus.send(close);
-                m_session.clear();
-                // The old session's release will not be taken.
-                if (const auto held = std::exchange(m_held, std::nullopt))
-                    emit hotKeyReleased(held->virtualKeyCode, held->carbonModifiers);
-                setState(State::starting);
-                createSession();
-                return;
-            }
-            takeTriggers(bound, TriggerList::whole);
-        });
-}
-
-void PortalGlobalHotKeys::listShortcuts()
+void PortalGlobalHotKeys::listShortcuts(ListStage stage)
 {
     QDBusMessage call = globalShortcutsCall(QStringLiteral("ListShortcuts"));
     call << QVariant::fromValue(QDBusObjectPath(m_session));
     auto* request = PortalRequest::send(m_bus, call, {}, this);
-    connect(request, &PortalRequest::finished, this, [this](PortalResponse response, const QVariantMap& results) {
-        const QVariant listed = results.value(QStringLiteral("shortcuts"));
-        if (response != PortalResponse::success || qdbus_cast<QList<PortalShortcut>>(listed).isEmpty()) {
-            emit bindingFailed();
-            return;
-        }
-        takeTriggers(listed, TriggerList::whole);
+    const QString session = m_session;
+    ++m_asking;
+    connect(request, &PortalRequest::finished, this,
+            [this, stage, session](PortalResponse response, const QVariantMap& results) {
+                --m_asking;
+                if (session != m_session)
+                    return;
+                const QVariant listed = results.value(QStringLiteral("shortcuts"));
+                QSet<QString> ids;
+                if (response == PortalResponse::success)
+                    for (const PortalShortcut& shortcut : qdbus_cast<QList<PortalShortcut>>(listed))
+                        ids.insert(shortcut.id);
+                bool hasAll = true;
+                bool hasAny = false;
+                for (const Key& key : std::as_const(m_sessionKeys)) {
+                    const bool has = ids.contains(shortcutId(key.virtualKeyCode, key.carbonModifiers));
+                    hasAll = hasAll && has;
+                    hasAny = hasAny || has;
+                }
+                // The desktop has them (given with CreateSession, or kept
+                // from an earlier run, with the user's keys): no bind.
+                if (hasAll || (stage == ListStage::bound && hasAny)) {
+                    takeTriggers(listed, TriggerList::whole);
+                    renewIfKeysAdded();
+                    return;
+                }
+                if (stage == ListStage::created && !m_bindSent) {
+                    bind();
+                    return;
+                }
+                emit bindingFailed();
+                renewIfKeysAdded();
+            });
+}
+
+void PortalGlobalHotKeys::bind()
+{
+    m_bindSent = true;
+    QDBusMessage call = globalShortcutsCall(QStringLiteral("BindShortcuts"));
+    call << QVariant::fromValue(QDBusObjectPath(m_session)) << shortcutList(m_sessionKeys) << QString();
+    auto* request = PortalRequest::send(m_bus, call, {}, this);
+    const QString session = m_session;
+    ++m_asking;
+    connect(request, &PortalRequest::finished, this,
+            [this, session](PortalResponse response, const QVariantMap& results) {
+                --m_asking;
+                if (session != m_session)
+                    return;
+                if (response != PortalResponse::success) {
+                    emit bindingFailed();
+                    renewIfKeysAdded();
+                    return;
+                }
+                const QVariant bound = results.value(QStringLiteral("shortcuts"));
+                // A desktop that binds only at CreateSession answers success
+                // with an empty list: its own list tells what it bound.
+                if (qdbus_cast<QList<PortalShortcut>>(bound).isEmpty()) {
+                    listShortcuts(ListStage::bound);
+                    return;
+                }
+                takeTriggers(bound, TriggerList::whole);
+                renewIfKeysAdded();
+            });
+}
+
+bool PortalGlobalHotKeys::sessionLacksKeys() const
+{
+    for (const Key& key : m_keys)
+        if (isDesktopShortcut(key.virtualKeyCode, key.carbonModifiers) && !m_sessionKeys.contains(key))
+            return true;
+    return false;
+}
+
+void PortalGlobalHotKeys::scheduleRenewal()
+{
+    if (m_renewalScheduled)
+        return;
+    m_renewalScheduled = true;
+    // Grabs of one turn of the event loop go with one session.
+    QTimer::singleShot(0, this, [this] {
+        m_renewalScheduled = false;
+        renewIfKeysAdded();
     });
+}
+
+void PortalGlobalHotKeys::renewIfKeysAdded()
+{
+    // A session still being set up looks again once the desktop answered.
+    if (m_state != State::ready || m_asking > 0 || !sessionLacksKeys())
+        return;
+    // Keys a session lacks reach the desktop only with a new session.
+    QDBusMessage close = QDBusMessage::createMethodCall(
+        kDesktopPortalService, m_session, QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Close"));
+    m_bus.send(close);
+    m_session.clear();
+    // The old session's release will not be taken.
+    if (const auto held = std::exchange(m_held, std::nullopt))
+        emit hotKeyReleased(held->virtualKeyCode, held->carbonModifiers);
+    setState(State::starting);
+    createSession();
 }
 
 HotKeyTrigger PortalGlobalHotKeys::trigger(quint16 virtualKeyCode, int carbonModifiers) const
@@ -312,22 +375,28 @@ void PortalGlobalHotKeys::deactivated(const QDBusMessage& message)
         return;
     const Key key = *m_held;
     m_held.reset();
+    m_released = key;
+    m_modifiersUp.setRemainingTime(m_modifierReleaseMs);
     emit hotKeyReleased(key.virtualKeyCode, key.carbonModifiers);
 }
 
 QSet<int> PortalGlobalHotKeys::keysDown(const QSet<int>& keyCodes)
 {
-    if (!m_held)
+    const bool releasing = !m_held && m_released && !m_modifiersUp.hasExpired();
+    if (!m_held && !releasing)
         return {};
+    const Key key = m_held ? *m_held : *m_released;
     // The desktop's trigger may be other keys than ours; which ones it does
     // not say, and what counts is that they are held.
-    QSet<int> held{m_held->virtualKeyCode};
+    QSet<int> held;
+    if (m_held)
+        held.insert(key.virtualKeyCode);
     struct Modifier {
         int carbonBit;
         int keyCode;
     };
     for (const Modifier modifier : {Modifier{4096, 59}, Modifier{2048, 58}, Modifier{512, 56}, Modifier{256, 55}})
-        if (m_held->carbonModifiers & modifier.carbonBit)
+        if (key.carbonModifiers & modifier.carbonBit)
             held.insert(modifier.keyCode);
     return held.intersect(keyCodes);
 }

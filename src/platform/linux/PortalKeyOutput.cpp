@@ -5,9 +5,11 @@
 
 #include "util/Logger.h"
 
+#include <QCoroSignal>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
 
 namespace velm {
 
@@ -127,6 +129,15 @@ void PortalKeyOutput::startSession()
     });
 }
 
+QCoro::Task<void> PortalKeyOutput::untilPermissionAnswered(std::chrono::milliseconds timeout)
+{
+    QDeadlineTimer deadline(timeout);
+    while (m_state == State::starting && !deadline.hasExpired()) {
+        auto change = qCoro(this, &PortalKeyOutput::stateChanged, std::chrono::milliseconds(deadline.remainingTime()));
+        co_await change;
+    }
+}
+
 void PortalKeyOutput::sessionClosed()
 {
     m_session.clear();
@@ -145,6 +156,25 @@ bool PortalKeyOutput::postKeystroke(quint16 virtualKeyCode, int carbonModifiers)
 {
     const auto code = linuxKeyCodeForVirtualKey(virtualKeyCode);
     return code && postChord(*code, carbonModifiers);
+}
+
+bool PortalKeyOutput::postKeyTransition(quint16 virtualKeyCode, int carbonModifiers, bool pressed)
+{
+    const auto code = linuxKeyCodeForVirtualKey(virtualKeyCode);
+    if (!code || m_state != State::ready)
+        return false;
+    if (pressed) {
+        for (const auto& modifier : kModifierInputCodes)
+            if (carbonModifiers & modifier.carbonBit)
+                sendKey(modifier.linuxKeyCode, true);
+        sendKey(*code, true);
+        return true;
+    }
+    sendKey(*code, false);
+    for (auto it = std::rbegin(kModifierInputCodes); it != std::rend(kModifierInputCodes); ++it)
+        if (carbonModifiers & it->carbonBit)
+            sendKey(it->linuxKeyCode, false);
+    return true;
 }
 
 bool PortalKeyOutput::postTypingKey(const TypingKey& key)

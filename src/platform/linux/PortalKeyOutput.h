@@ -38,6 +38,13 @@ public:
     /// False (nothing sent) unless the session is running with a keyboard.
     bool postKeystroke(quint16 virtualKeyCode, int carbonModifiers) override;
     bool postTypingKey(const TypingKey& key) override;
+    /// Half a keystroke: the modifiers and the key pressed, or the key and
+    /// the modifiers released, for a chord held as a hand holds it. False
+    /// (nothing sent) as postKeystroke().
+    bool postKeyTransition(quint16 virtualKeyCode, int carbonModifiers, bool pressed);
+    /// While the session starts: the desktop may be showing its dialog.
+    bool awaitsPermission() const override { return m_state == State::starting; }
+    QCoro::Task<void> untilPermissionAnswered(std::chrono::milliseconds timeout) override;
 
 signals:
     void stateChanged(velm::PortalKeyOutput::State state);

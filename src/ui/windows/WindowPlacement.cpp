@@ -37,13 +37,17 @@ QPoint keepOnScreen(const QRect& frame, const QList<ScreenArea>& screens, int ma
 }
 
 std::optional<QPoint> initialOrigin(std::optional<int> storedX, std::optional<int> storedY,
-                                    std::optional<QRect> mainScreenFrame, QSize size)
+                                    std::optional<QRect> mainScreenFrame, QSize size, FirstPlace place)
 {
     if (storedX && storedY)
         return QPoint(*storedX, *storedY);
     if (!mainScreenFrame)
         return std::nullopt;
     const double centreX = mainScreenFrame->x() + mainScreenFrame->width() / 2.0;
+    if (place == FirstPlace::bottomCentre) {
+        const int y = mainScreenFrame->y() + mainScreenFrame->height() - kBottomMargin - size.height();
+        return QPoint(int(std::round(centreX)) - size.width() / 2, std::max(mainScreenFrame->y(), y));
+    }
     const double centreY = mainScreenFrame->y() + mainScreenFrame->height() / 2.0;
     // std::round rounds halves away from zero.
     return QPoint(int(std::round(centreX)) - size.width() / 2, int(std::round(centreY)) - size.height() / 2);

@@ -26,10 +26,22 @@ bool isFrameOffScreen(const QRect& frame, const QList<ScreenArea>& screens);
 /// than that area is aligned to its left and top edges. Unchanged without screens.
 QPoint keepOnScreen(const QRect& frame, const QList<ScreenArea>& screens, int mainScreenIndex = 0);
 
-/// The stored position when both coordinates are there; else centred on the
-/// main screen for a window of `size`; none without a main screen.
+/// Where a window opens first.
+enum class FirstPlace {
+    centre,
+    /// Bottom centre, clear of the screen's middle where the desktop opens
+    /// new windows (KDE Plasma): the window would cover them.
+    bottomCentre,
+};
+/// The distance of a window at the bottom centre from the bottom edge.
+inline constexpr int kBottomMargin = 64;
+
+/// The stored position when both coordinates are there; else at `place` on
+/// the main screen (`mainScreenFrame`, its visible part) for a window of
+/// `size`; none without a main screen.
 std::optional<QPoint> initialOrigin(std::optional<int> storedX, std::optional<int> storedY,
-                                    std::optional<QRect> mainScreenFrame, QSize size);
+                                    std::optional<QRect> mainScreenFrame, QSize size,
+                                    FirstPlace place = FirstPlace::centre);
 
 } // namespace WindowPlacement
 

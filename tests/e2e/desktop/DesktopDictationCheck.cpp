@@ -8,7 +8,15 @@
 // apart. A round lands when the field holds the sentence once and nothing
 // else, kept the keyboard focus all along, and the user's clipboard came
 // back. Prints one line per field and path, "<desktop> · <field> · <path>:
-// landed N of M", and exits non-zero when any round did not land.
+// landed N of M", with the time from the stop key to the text, and exits
+// non-zero when any round did not land.
+// With "shortcut-binds" it counts the program's BindShortcuts calls (Plasma
+// answers each by opening its shortcut settings over the user's window) at
+// a first launch, a second one and through dictations, and holds the portal
+// shortcut 3 s for push-to-talk. With "held-shortcut" the desktop shortcut's
+// keys are held 150 ms as a hand holds them, its command run 58 ms after they
+// went down, as GNOME runs it. With "answer-after-stop" the desktop's
+// question at the first dictation is answered only once the dictation stopped.
 #include "DictationDesktop.h"
 #include "DictationRun.h"
 #include "ModeFixture.h"
@@ -17,12 +25,16 @@
 #include "VelmorandineProcess.h"
 #include "platform/linux/PortalKeyOutput.h"
 #include "platform/linux/XcbSelectionReader.h"
+#include "support/BenchFigure.h"
 #include "support/EventLoop.h"
 #include "support/PipeSourceFeeder.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QProcess>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -33,6 +45,7 @@ using namespace velm::test;
 namespace {
 
 constexpr quint16 kVirtualKeySpace = 49;
+constexpr quint16 kVirtualKeyR = 15;
 constexpr int kControl = 4096;
 constexpr int kOption = 2048;
 
@@ -42,9 +55,72 @@ void report(const QString& line)
     std::fflush(stdout);
 }
 
+/// The median of `values`, -1 without any.
+qint64 median(std::vector<qint64> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+QString timing(const std::vector<qint64>& stopToText, int engineMs)
+{
+    if (stopToText.empty())
+        return {};
+    return QStringLiteral(", stop key to text %1 ms median (%2-%3; engine %4 ms)")
+        .arg(median(stopToText))
+        .arg(*std::min_element(stopToText.begin(), stopToText.end()))
+        .arg(*std::max_element(stopToText.begin(), stopToText.end()))
+        .arg(engineMs);
+}
+
+/// The program's calls of a method of the shortcuts portal, as the bus
+/// carries them.
+class PortalCallCounter {
+public:
+    bool start()
+    {
+        m_monitor.setProcessChannelMode(QProcess::MergedChannels);
+        m_monitor.start(QStringLiteral("dbus-monitor"),
+                        {QStringLiteral("--session"),
+                         QStringLiteral("type='method_call',interface='org.freedesktop.portal.GlobalShortcuts'")});
+        return m_monitor.waitForStarted(5000) && waitUntil([&] { return read().contains("NameAcquired"); }, 5000);
+    }
+    ~PortalCallCounter()
+    {
+        m_monitor.kill();
+        m_monitor.waitForFinished(2000);
+    }
+    int count(const QByteArray& member)
+    {
+        read();
+        return int(m_seen.count("member=" + member + '\n') + m_seen.count("member=" + member + ' '));
+    }
+
+private:
+    const QByteArray& read()
+    {
+        m_seen += m_monitor.readAll();
+        return m_seen;
+    }
+    QProcess m_monitor;
+    QByteArray m_seen;
+};
+
 struct Check {
     QString desktopName;
     int rounds = 5;
+    int engineMs = 0;
+    bool answerAfterStop = false;
+    /// Called once the stop press went (the user turns to the desktop's dialog).
+    std::function<void()> afterStop;
+    /// The last dictation's time from the stop press to the text in the field.
+    qint64 lastStopToTextMs = -1;
+    /// Of that, the time after the speech server's answer reached the program.
+    qint64 lastAfterEngineMs = -1;
+    /// Of that again, until the program had put the text on the clipboard.
+    qint64 lastUntilClipboardMs = -1;
     DictationDesktop desktop;
     std::unique_ptr<SpeechEndpoint> endpoint;
     std::unique_ptr<VelmorandineProcess> app;
@@ -58,6 +134,7 @@ struct Check {
             return error;
         endpoint = std::make_unique<SpeechEndpoint>(
             SpeechEndpoint::Expectation{QString::fromLatin1(DictationRun::kSentence), 1.5, 0.02});
+        endpoint->setAnswerDelayMs(engineMs);
         if (!endpoint->listen())
             return QStringLiteral("the speech endpoint could not listen");
         error = writeLoopbackSpeechMode(desktop, endpoint->port());
@@ -71,11 +148,25 @@ struct Check {
         if (!desktop.microphone().isOpen())
             return QStringLiteral("the microphone pipe could not be opened");
         app = std::make_unique<VelmorandineProcess>(desktop);
+        return launch();
+    }
+
+    /// Starts the program (again); empty once its launch finished.
+    QString launch()
+    {
+        const qint64 since = monotonicNs();
         if (!app->start(30000))
             return QStringLiteral("velmorandine did not start:\n") + app->log();
-        if (!waitUntil([&] { return app->log().contains(QStringLiteral("Launch finished")); }, 30000))
+        if (!waitUntil([&] { return app->lineCount(QStringLiteral("Launch finished"), since) > 0; }, 30000))
             return QStringLiteral("the application never finished its launch\n") + app->log();
         return {};
+    }
+
+    static qint64 monotonicNs()
+    {
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
     }
 
     /// Copies the user's text in the field, as the user would before a
@@ -110,6 +201,10 @@ struct Check {
     {
         if (!keys) {
             keys = std::make_unique<PortalKeyOutput>(QDBusConnection::sessionBus());
+            // GNOME asks about this session too: answered as a user would.
+            if (!qEnvironmentVariableIsEmpty("VELM_ANSWER"))
+                QProcess::startDetached(QStringLiteral("python3"),
+                                        {qEnvironmentVariable("VELM_ANSWER"), QStringLiteral("60")});
             keys->start();
         }
         waitUntil([&] { return keys->state() != PortalKeyOutput::State::starting; }, 60000);
@@ -119,10 +214,29 @@ struct Check {
         return false;
     }
 
+    /// The desktop shortcut held as a hand holds it: its keys go down on
+    /// the portal's keyboard, the desktop runs its command 58 ms later, and
+    /// the keys come up 150 ms after they went down.
+    bool heldShortcutPress()
+    {
+        QString note;
+        if (!portalKeyboard(note) || !keys->postKeyTransition(kVirtualKeyR, kControl | kOption, true))
+            return false;
+        QElapsedTimer held;
+        held.start();
+        spinFor(58);
+        const bool ran = app->openLinkInSecondInstance(QStringLiteral("velmorandine://record")) == 0;
+        spinFor(int(std::max<qint64>(0, 150 - held.elapsed())));
+        return keys->postKeyTransition(kVirtualKeyR, kControl | kOption, false) && ran;
+    }
+
     /// One dictation started and stopped by `press`; empty when it landed,
     /// else what went wrong.
     QString dictate(TextFieldApp& field, const std::function<bool()>& press, bool keepsFocus = true)
     {
+        lastStopToTextMs = -1;
+        lastAfterEngineMs = -1;
+        lastUntilClipboardMs = -1;
         const QString sentence = QString::fromLatin1(DictationRun::kSentence);
         if (!field.clear())
             return QStringLiteral("the field could not be cleared");
@@ -136,11 +250,24 @@ struct Check {
         desktop.microphone().play(speech);
         if (!waitUntil([&] { return !desktop.microphone().isPlaying(); }, 30000))
             return QStringLiteral("the microphone did not play");
+        QElapsedTimer sinceStop;
+        sinceStop.start();
+        const qint64 stopNs = monotonicNs();
         if (!press())
             return QStringLiteral("the stop press failed");
+        if (afterStop)
+            afterStop();
         if (!waitUntil([&] { return !desktop.isCapturing(); }, 15000))
             return QStringLiteral("the recording did not stop");
-        const bool landed = waitUntil([&] { return field.text().contains(sentence); }, 30000);
+        const bool landed = waitUntil([&] { return field.text().contains(sentence); }, afterStop ? 150000 : 30000);
+        if (landed) {
+            lastStopToTextMs = sinceStop.elapsed();
+            if (const auto answered = app->lineArrival(QStringLiteral("Transcribed samples took"), stopNs)) {
+                lastAfterEngineMs = lastStopToTextMs - (*answered - stopNs) / 1000000;
+                if (const auto written = app->lineArrival(QStringLiteral("Clipboard content changed"), *answered))
+                    lastUntilClipboardMs = (*written - *answered) / 1000000;
+            }
+        }
         // The paste is over once the user's clipboard is back.
         std::optional<QString> clipboard;
         const bool restored = waitUntil(
@@ -169,31 +296,47 @@ struct Check {
         QString problem = QStringLiteral("the field never had the focus");
         if (field.start(desktop, QStringLiteral("wayland")))
             problem = copyAsUser(field);
+        // The user turns to the desktop's question only once they stopped.
+        if (answerAfterStop)
+            afterStop = [] {
+                QProcess::startDetached(QStringLiteral("python3"),
+                                        {qEnvironmentVariable("VELM_ANSWER"), QStringLiteral("120")});
+            };
         if (problem.isEmpty())
             problem = dictate(
                 field, [&] { return app->openLinkInSecondInstance(QStringLiteral("velmorandine://record")) == 0; },
                 false);
+        afterStop = {};
+        const bool toldNoKeys = app->log().contains(QStringLiteral("no keys could be sent on this desktop"));
         if (!problem.isEmpty())
             std::fprintf(stderr, "first dictation: %s\nvelmorandine log (end):\n%s\n", qPrintable(problem),
                          qPrintable(app->log()));
-        report(QStringLiteral("%1 · Wayland field · first dictation, the desktop asks: landed %2 of 1%3")
-                   .arg(desktopName)
+        report(QStringLiteral("%1 · Wayland field · first dictation, the desktop asks%2: landed %3 of 1%4%5%6")
+                   .arg(desktopName, answerAfterStop ? QStringLiteral(", answered after the stop") : QString())
                    .arg(problem.isEmpty() ? 1 : 0)
+                   .arg(lastStopToTextMs >= 0 ? QStringLiteral(", stop key to text %1 ms").arg(lastStopToTextMs)
+                                              : QString())
+                   .arg(toldNoKeys ? QStringLiteral(", told \"no keys\"") : QString())
                    .arg(problem.isEmpty() ? QString() : QStringLiteral(" (") + problem + QLatin1Char(')')));
         return problem.isEmpty();
     }
 
     /// `rounds` dictations into a field on `platform` by each path: whether all landed.
-    bool checkField(const QString& fieldName, const QString& platform, bool portalShortcut)
+    bool checkField(const QString& fieldName, const QString& platform, bool portalShortcut, bool heldShortcut)
     {
         TextFieldApp field;
         struct Path {
             const char* name;
             std::function<bool()> press;
+            /// The speech server answers at once (a short dictation, a
+            /// local engine), else after engineMs.
+            bool instantEngine = false;
         };
         std::vector<Path> paths{{"custom shortcut", [&] {
                                      return app->openLinkInSecondInstance(QStringLiteral("velmorandine://record")) == 0;
                                  }}};
+        if (heldShortcut)
+            paths.push_back({"custom shortcut held 150 ms, instant engine", [&] { return heldShortcutPress(); }, true});
         if (portalShortcut)
             paths.push_back({"portal shortcut", [&] {
                                  QString note;
@@ -210,10 +353,21 @@ struct Check {
         for (const Path& path : paths) {
             int landed = 0;
             QString note = startProblem;
-            if (started && QLatin1String(path.name) == QLatin1String("portal shortcut"))
+            std::vector<qint64> stopToText;
+            std::vector<qint64> afterEngine;
+            std::vector<qint64> untilClipboard;
+            const int pathEngineMs = path.instantEngine ? 0 : engineMs;
+            endpoint->setAnswerDelayMs(pathEngineMs);
+            if (started && QLatin1String(path.name) != QLatin1String("custom shortcut"))
                 portalKeyboard(note);
             for (int round = 1; round <= rounds; ++round) {
                 const QString problem = dictate(field, path.press);
+                if (lastStopToTextMs >= 0)
+                    stopToText.push_back(lastStopToTextMs);
+                if (lastAfterEngineMs >= 0)
+                    afterEngine.push_back(lastAfterEngineMs);
+                if (lastUntilClipboardMs >= 0)
+                    untilClipboard.push_back(lastUntilClipboardMs);
                 if (problem.isEmpty())
                     ++landed;
                 else if (note.isEmpty()) {
@@ -225,14 +379,67 @@ struct Check {
                 if (desktop.isCapturing())
                     break;
             }
-            report(QStringLiteral("%1 · %2 · %3: landed %4 of %5%6")
+            report(QStringLiteral("%1 · %2 · %3: landed %4 of %5%6%7%8")
                        .arg(desktopName, fieldName, QLatin1String(path.name))
                        .arg(landed)
                        .arg(rounds)
+                       .arg(timing(stopToText, pathEngineMs))
+                       .arg(afterEngine.empty() ? QString()
+                                                : QStringLiteral(", %1 ms of it after the answer reached the program "
+                                                                 "(%2 ms until the text was on the clipboard)")
+                                                      .arg(median(afterEngine))
+                                                      .arg(median(untilClipboard)))
                        .arg(note.isEmpty() ? QString() : QStringLiteral(" (") + note + QLatin1Char(')')));
+            // Beside the X11 row of the dictation benchmark: what the
+            // program adds to the speech server's time on this desktop.
+            if (!stopToText.empty())
+                velm::bench::benchFigure(
+                    QStringLiteral("%1 %2 %3 stop-to-text-over-engine-median")
+                        .arg(desktopName, fieldName, QString::fromLatin1(path.name).section(u',', 0, 0))
+                        .toLower()
+                        .toUtf8()
+                        .constData(),
+                    double(median(stopToText) - pathEngineMs), "ms");
             allLanded = allLanded && landed == rounds;
         }
         return allLanded;
+    }
+    /// Push-to-talk on the portal shortcut, held 3 s while speaking: the
+    /// release alone stops the recording. Whether every round landed.
+    bool checkPushToTalk()
+    {
+        TextFieldApp field;
+        QString note = field.start(desktop, QStringLiteral("wayland")) ? copyAsUser(field) : QStringLiteral("no field");
+        int landed = 0;
+        constexpr int kRounds = 3;
+        constexpr quint16 kF9 = 101; // the fixture's push-to-talk key
+        for (int round = 1; round <= kRounds && note.isEmpty(); ++round) {
+            bool pressed = false;
+            QElapsedTimer held;
+            const QString problem = dictate(field, [&] {
+                if (!portalKeyboard(note))
+                    return false;
+                pressed = !pressed;
+                if (pressed) {
+                    held.start();
+                    return keys->postKeyTransition(kF9, 0, true);
+                }
+                spinFor(int(std::max<qint64>(0, 3000 - held.elapsed())));
+                return keys->postKeyTransition(kF9, 0, false);
+            });
+            if (problem.isEmpty())
+                ++landed;
+            else
+                note = QStringLiteral("round %1: %2").arg(round).arg(problem);
+            if (desktop.isCapturing())
+                break;
+        }
+        report(QStringLiteral("%1 · Wayland field · push-to-talk held 3 s: landed %2 of %3%4")
+                   .arg(desktopName)
+                   .arg(landed)
+                   .arg(kRounds)
+                   .arg(note.isEmpty() ? QString() : QStringLiteral(" (") + note + QLatin1Char(')')));
+        return landed == kRounds;
     }
 };
 
@@ -243,7 +450,10 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
     if (arguments.size() < 2) {
-        std::fprintf(stderr, "usage: %s DESKTOP-NAME [portal-shortcut] [first-asks] [rounds N]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s DESKTOP-NAME [portal-shortcut] [shortcut-binds] [held-shortcut] [first-asks] "
+                     "[answer-after-stop] [rounds N] [engine-ms N]\n",
+                     argv[0]);
         return 2;
     }
     Check check;
@@ -251,7 +461,16 @@ int main(int argc, char** argv)
     const qsizetype roundsAt = arguments.indexOf(QStringLiteral("rounds"));
     if (roundsAt > 0)
         check.rounds = qMax(1, arguments.value(roundsAt + 1).toInt());
+    const qsizetype engineAt = arguments.indexOf(QStringLiteral("engine-ms"));
+    if (engineAt > 0)
+        check.engineMs = qMax(0, arguments.value(engineAt + 1).toInt());
     const bool portalShortcut = arguments.contains(QStringLiteral("portal-shortcut"));
+    const bool heldShortcut = arguments.contains(QStringLiteral("held-shortcut"));
+    const bool shortcutBinds = arguments.contains(QStringLiteral("shortcut-binds"));
+    check.answerAfterStop = arguments.contains(QStringLiteral("answer-after-stop"));
+    PortalCallCounter calls;
+    if (shortcutBinds && !calls.start())
+        std::fprintf(stderr, "dbus-monitor did not start: BindShortcuts calls are not counted\n");
     const QString error = check.start();
     if (!error.isEmpty()) {
         report(QStringLiteral("%1 · any field · dictation: landed 0 of 1 (%2)")
@@ -259,12 +478,39 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    bool allLanded = !arguments.contains(QStringLiteral("first-asks")) || check.firstDictation();
+    bool allLanded = true;
+    int binds = 0;
+    if (shortcutBinds) {
+        // The desktop answers the session's requests within a second or two.
+        spinFor(3000);
+        const int firstLaunch = calls.count("BindShortcuts");
+        check.app->stop();
+        const QString again = check.launch();
+        spinFor(3000);
+        binds = calls.count("BindShortcuts");
+        report(QStringLiteral("%1 · launch · BindShortcuts calls: first launch %2, second launch %3%4")
+                   .arg(check.desktopName)
+                   .arg(firstLaunch)
+                   .arg(binds - firstLaunch)
+                   .arg(again.isEmpty() ? QString() : QStringLiteral(" (") + again.section(u'\n', 0, 0) + u')'));
+        allLanded = again.isEmpty() && binds - firstLaunch == 0;
+    }
+    allLanded = (!arguments.contains(QStringLiteral("first-asks")) || check.firstDictation()) && allLanded;
     allLanded =
-        check.checkField(QStringLiteral("Wayland field"), QStringLiteral("wayland"), portalShortcut) && allLanded;
+        check.checkField(QStringLiteral("Wayland field"), QStringLiteral("wayland"), portalShortcut, heldShortcut) &&
+        allLanded;
     if (!qEnvironmentVariableIsEmpty("DISPLAY"))
         allLanded =
-            check.checkField(QStringLiteral("XWayland field"), QStringLiteral("xcb"), portalShortcut) && allLanded;
+            check.checkField(QStringLiteral("XWayland field"), QStringLiteral("xcb"), portalShortcut, heldShortcut) &&
+            allLanded;
+    if (shortcutBinds) {
+        allLanded = check.checkPushToTalk() && allLanded;
+        const int during = calls.count("BindShortcuts") - binds;
+        report(QStringLiteral("%1 · dictations · BindShortcuts calls during the dictations: %2")
+                   .arg(check.desktopName)
+                   .arg(during));
+        allLanded = during == 0 && allLanded;
+    }
     std::fprintf(stderr, "velmorandine log (end):\n%s\n", qPrintable(check.app->log()));
     check.app->stop();
     return allLanded ? 0 : 1;

@@ -18,6 +18,20 @@ TEST(WindowPlacement, FirstStartCentresTheRecordingWindow)
     EXPECT_EQ(WindowPlacement::initialOrigin(12, {}, {}, {429, 128}), std::nullopt);
 }
 
+TEST(WindowPlacement, WhereTheDesktopOpensWindowsCentredTheRecordingWindowStartsAtTheBottomCentre)
+{
+    using WindowPlacement::FirstPlace;
+    // The visible part of a screen with a 44-point panel at its bottom.
+    const QRect visible(0, 0, 1280, 756);
+    EXPECT_EQ(WindowPlacement::initialOrigin({}, {}, visible, {429, 128}, FirstPlace::bottomCentre),
+              QPoint(426, 756 - WindowPlacement::kBottomMargin - 128));
+    EXPECT_EQ(WindowPlacement::initialOrigin(12, 34, visible, {429, 128}, FirstPlace::bottomCentre), QPoint(12, 34))
+        << "where the user moved it, it stays";
+    EXPECT_EQ(WindowPlacement::initialOrigin({}, {}, QRect(0, 0, 400, 100), {429, 128}, FirstPlace::bottomCentre)->y(),
+              0)
+        << "never above the screen";
+}
+
 TEST(WindowPlacement, KeepOnScreenAcrossScreenChanges)
 {
     struct Case {
