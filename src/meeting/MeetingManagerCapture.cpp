@@ -48,7 +48,7 @@ MeetingMicrophone::Tap MeetingManager::makeMicrophoneTap(const RecordingSession*
     const std::weak_ptr<bool> alive = m_alive;
     const std::shared_ptr<CaptureGate> gate = m_captureGate;
     return [this, pipeline, sessions, scheduler, alive, gate, session](const std::vector<float>& samples,
-                                                                      double capturedAt) {
+                                                                       double capturedAt) {
         const std::shared_lock open(gate->mutex);
         if (!gate->open)
             return;

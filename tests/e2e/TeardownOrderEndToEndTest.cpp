@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <vector>
 
 using namespace velm::test;
 
@@ -146,6 +147,17 @@ const SessionEnding kDisplayDuringQuit{"DisplayDuringQuit", {}, {QStringLiteral(
 const SessionEnding kSoundServerFirst{"SoundServerFirst", {QStringLiteral("pulseaudio")}, {}};
 const SessionEnding kBusFirst{"BusFirst", {QStringLiteral("dbus-daemon")}, {}};
 
+/// Each activity with each way the session ends.
+std::vector<TeardownCase> everyCase()
+{
+    std::vector<TeardownCase> cases;
+    for (const Activity activity : {Activity::dictation, Activity::meeting, Activity::agentRequest}) {
+        for (const SessionEnding& ending : {kSigterm, kDisplayDuringQuit, kSoundServerFirst, kBusFirst})
+            cases.push_back({activity, ending});
+    }
+    return cases;
+}
+
 std::string caseName(const ::testing::TestParamInfo<TeardownCase>& info)
 {
     const char* activity = info.param.activity == Activity::dictation ? "Dictation"
@@ -156,14 +168,4 @@ std::string caseName(const ::testing::TestParamInfo<TeardownCase>& info)
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(
-    Session, TeardownOrderEndToEndTest,
-    ::testing::Values(TeardownCase{Activity::dictation, kSigterm}, TeardownCase{Activity::dictation, kDisplayDuringQuit},
-                      TeardownCase{Activity::dictation, kSoundServerFirst}, TeardownCase{Activity::dictation, kBusFirst},
-                      TeardownCase{Activity::meeting, kSigterm}, TeardownCase{Activity::meeting, kDisplayDuringQuit},
-                      TeardownCase{Activity::meeting, kSoundServerFirst}, TeardownCase{Activity::meeting, kBusFirst},
-                      TeardownCase{Activity::agentRequest, kSigterm},
-                      TeardownCase{Activity::agentRequest, kDisplayDuringQuit},
-                      TeardownCase{Activity::agentRequest, kSoundServerFirst},
-                      TeardownCase{Activity::agentRequest, kBusFirst}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Session, TeardownOrderEndToEndTest, ::testing::ValuesIn(everyCase()), caseName);
