@@ -110,6 +110,10 @@ ApplicationDelegate::~ApplicationDelegate()
 {
     // Teardown in order: nothing from outside reaches the services once they
     // start to go (the members are destroyed before QObject disconnects this).
+    // The lifecycle outlives them: a display lost during the teardown ends
+    // the process through it, and a quit past its limit may still resume.
+    m_context.lifecycle.removeParticipant(*m_quitParticipant);
+    m_context.lifecycle.removeParticipant(*m_meetingViewsQuit);
     m_context.singleInstance.close();
     QObject::disconnect(&m_context.singleInstance, nullptr, this, nullptr);
     // The calendar reads on a worker and nudges meeting detection: it stops

@@ -6,10 +6,12 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace velm {
 
-ApplicationLifecycle::ApplicationLifecycle(std::function<void()> exitLoop, QObject* parent)
-    : QObject(parent), m_exitLoop(std::move(exitLoop))
+ApplicationLifecycle::ApplicationLifecycle(std::function<void()> exitLoop, int finishLimitMs, QObject* parent)
+    : QObject(parent), m_exitLoop(std::move(exitLoop)), m_finishLimitMs(finishLimitMs)
 {
     if (!m_exitLoop)
         m_exitLoop = [] { QCoreApplication::quit(); };
@@ -18,6 +20,12 @@ ApplicationLifecycle::ApplicationLifecycle(std::function<void()> exitLoop, QObje
 void ApplicationLifecycle::addParticipant(ShutdownParticipant& participant)
 {
     m_participants.push_back(&participant);
+}
+
+void ApplicationLifecycle::removeParticipant(ShutdownParticipant& participant)
+{
+    std::replace(m_participants.begin(), m_participants.end(), &participant,
+                 static_cast<ShutdownParticipant*>(nullptr));
 }
 
 QCoro::Task<void> ApplicationLifecycle::quit()
@@ -31,13 +39,23 @@ QCoro::Task<void> ApplicationLifecycle::quit()
     limit->setSingleShot(true);
     connect(limit, &QTimer::timeout, this, [this] {
         logErrorMessage("Shutdown took too long; exiting without waiting further");
+        m_loopEndedByLimit = true;
         m_exitLoop();
     });
-    limit->start(kFinishLimitMs);
-    for (ShutdownParticipant* participant : m_participants)
-        co_await participant->finishForQuit();
-    if (!limit->isActive())
-        co_return; // the loop was already ended by the limit
+    limit->start(m_finishLimitMs);
+    // By index: a participant may be removed (and destroyed) while another
+    // is awaited.
+    for (size_t index = 0; index < m_participants.size(); ++index) {
+        if (!m_participants[index])
+            continue;
+        auto finishing = m_participants[index]->finishForQuit();
+        co_await finishing;
+        // What the awaited participant waited on may come only as the
+        // services are destroyed after the limit ended the loop: the other
+        // participants are gone or going by then.
+        if (m_loopEndedByLimit)
+            co_return;
+    }
     limit->stop();
     emit finished();
     m_exitLoop();
@@ -46,8 +64,10 @@ QCoro::Task<void> ApplicationLifecycle::quit()
 void ApplicationLifecycle::finishAtOnce()
 {
     m_quitting = true;
-    for (ShutdownParticipant* participant : m_participants)
-        participant->finishAtOnce();
+    for (ShutdownParticipant* participant : m_participants) {
+        if (participant)
+            participant->finishAtOnce();
+    }
 }
 
 } // namespace velm

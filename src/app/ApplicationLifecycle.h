@@ -19,10 +19,15 @@ public:
     static constexpr int kFinishLimitMs = 15000;
 
     /// `exitLoop` ends the event loop; QCoreApplication::quit when empty.
-    explicit ApplicationLifecycle(std::function<void()> exitLoop = {}, QObject* parent = nullptr);
+    /// `finishLimitMs`: how long the participants may take in all.
+    explicit ApplicationLifecycle(std::function<void()> exitLoop = {}, int finishLimitMs = kFinishLimitMs,
+                                  QObject* parent = nullptr);
 
     /// Participants finish in the order they were added.
     void addParticipant(ShutdownParticipant& participant);
+    /// Before a participant is destroyed: it is never called again, by a
+    /// quit under way or by finishAtOnce.
+    void removeParticipant(ShutdownParticipant& participant);
 
     /// The termination request (menu Quit, SIGTERM, SIGINT, session end).
     /// Repeated requests while one runs are ignored.
@@ -40,8 +45,12 @@ signals:
 
 private:
     std::function<void()> m_exitLoop;
+    int m_finishLimitMs;
+    /// A removed participant leaves an empty place: a quit under way keeps its turn.
     std::vector<ShutdownParticipant*> m_participants;
     bool m_quitting = false;
+    /// The limit ended the loop: the services go, and the quit calls none of them.
+    bool m_loopEndedByLimit = false;
 };
 
 } // namespace velm

@@ -48,6 +48,13 @@ DictationEngine::~DictationEngine()
     m_deps.recorder->setMicrophoneBufferCallback({});
     m_deps.recorder->setSystemBufferCallback({});
     m_deps.recorder->setMixedBufferCallback({});
+    // The recorder outlives the engine and its capture thread may still
+    // deliver (a quit as a dictation starts): the silence detector's sink
+    // posts to the strand destroyed below. Clearing waits for a delivery
+    // under way.
+    m_deps.recorder->setLiveSampleSink({});
+    m_deps.recorder->setLiveVocabSink({});
+    m_deps.recorder->setLiveLongFormSink({});
     if (m_deps.streams)
         m_deps.streams->closeSessions();
     // The strands finish their queued work before the models go.

@@ -117,6 +117,10 @@ MeetingManager::MeetingManager(Dependencies dependencies, QObject* parent)
 
 MeetingManager::~MeetingManager()
 {
+    {
+        const std::unique_lock closing(m_captureGate->mutex);
+        m_captureGate->open = false;
+    }
     *m_alive = false;
     if (m_micTapID)
         m_deps.microphone.removeTap(*m_micTapID);

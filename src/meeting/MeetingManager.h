@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <shared_mutex>
 #include <stop_token>
 #include <vector>
 
@@ -352,6 +353,15 @@ private:
     /// Shared with the capture handlers, which run on foreign threads.
     std::shared_ptr<MeetingCapturePipeline> m_pipeline;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    /// Closed as the manager goes, after the tap under way on a capture
+    /// thread: a tap still called then (its removal is queued; a delivery
+    /// under way calls a copy) touches nothing, the scheduler and the
+    /// registry going with the meeting group.
+    struct CaptureGate {
+        std::shared_mutex mutex;
+        bool open = true;
+    };
+    std::shared_ptr<CaptureGate> m_captureGate = std::make_shared<CaptureGate>();
 
     State m_state = State::idle;
     bool m_isAuthorizingStart = false;

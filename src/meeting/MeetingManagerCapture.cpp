@@ -46,7 +46,12 @@ MeetingMicrophone::Tap MeetingManager::makeMicrophoneTap(const RecordingSession*
     RecordingSessionRegistry* sessions = &m_deps.sessions;
     MeetingScheduler* scheduler = &m_deps.scheduler;
     const std::weak_ptr<bool> alive = m_alive;
-    return [this, pipeline, sessions, scheduler, alive, session](const std::vector<float>& samples, double capturedAt) {
+    const std::shared_ptr<CaptureGate> gate = m_captureGate;
+    return [this, pipeline, sessions, scheduler, alive, gate, session](const std::vector<float>& samples,
+                                                                       double capturedAt) {
+        const std::shared_lock open(gate->mutex);
+        if (!gate->open)
+            return;
         const QDateTime now = scheduler->now();
         const double uptime = scheduler->uptime();
         if (pipeline->isPaused() || pipeline->isMicMuted() || sessions->isDictationMicActive()) {
@@ -132,8 +137,12 @@ QCoro::Task<void> MeetingManager::runSystemSubscription(std::shared_ptr<Recordin
     const std::shared_ptr<MeetingCapturePipeline> pipeline = m_pipeline;
     MeetingScheduler* scheduler = &m_deps.scheduler;
     const RecordingSession* identity = session.get();
-    auto onBuffer = [this, alive, pipeline, scheduler, identity, token](const std::vector<float>& samples,
-                                                                        double capturedAt) {
+    const std::shared_ptr<CaptureGate> gate = m_captureGate;
+    auto onBuffer = [this, alive, gate, pipeline, scheduler, identity, token](const std::vector<float>& samples,
+                                                                              double capturedAt) {
+        const std::shared_lock open(gate->mutex);
+        if (!gate->open)
+            return;
         const QDateTime now = scheduler->now();
         const double uptime = scheduler->uptime();
         if (pipeline->isPaused())

@@ -37,7 +37,88 @@ private:
     QString m_metaPath;
 };
 
+/// Counts how it is finished; its quit waits until `release` is called.
+class HeldParticipant : public ShutdownParticipant {
+public:
+    QCoro::Task<void> finishForQuit() override
+    {
+        ++finishes;
+        if (held) {
+            m_gate.setSingleShot(true);
+            m_gate.start(3600 * 1000);
+            co_await m_gate;
+        }
+        ++finished;
+    }
+    void finishAtOnce() override { ++finishesAtOnce; }
+    void release() { m_gate.start(0); }
+
+    bool held = false;
+    int finishes = 0;
+    int finished = 0;
+    int finishesAtOnce = 0;
+
+private:
+    QTimer m_gate;
+};
+
 } // namespace
+
+// The composition root removes its participants before it destroys them; the
+// lifecycle outlives them, and a display lost during the teardown still ends
+// the process through finishAtOnce.
+TEST(ApplicationLifecycle, ARemovedParticipantIsNeverCalledAgain)
+{
+    HeldParticipant first;
+    HeldParticipant removedBeforeTheQuit;
+    HeldParticipant removedDuringTheQuit;
+    first.held = true;
+    int exits = 0;
+    ApplicationLifecycle lifecycle([&] { ++exits; });
+    lifecycle.addParticipant(first);
+    lifecycle.addParticipant(removedBeforeTheQuit);
+    lifecycle.addParticipant(removedDuringTheQuit);
+    lifecycle.removeParticipant(removedBeforeTheQuit);
+
+    lifecycle.quit();
+    ASSERT_EQ(first.finishes, 1);
+    lifecycle.removeParticipant(removedDuringTheQuit);
+    first.release();
+    ASSERT_TRUE(waitUntil([&] { return exits == 1; }));
+    EXPECT_EQ(first.finished, 1);
+    EXPECT_EQ(removedBeforeTheQuit.finishes, 0);
+    EXPECT_EQ(removedDuringTheQuit.finishes, 0);
+
+    lifecycle.finishAtOnce();
+    EXPECT_EQ(first.finishesAtOnce, 1);
+    EXPECT_EQ(removedBeforeTheQuit.finishesAtOnce, 0);
+    EXPECT_EQ(removedDuringTheQuit.finishesAtOnce, 0);
+}
+
+// Past the limit the loop ends and the services are destroyed; what the
+// awaited participant waited on may come only then (a reply aborted by its
+// owner's destructor). The quit must not go on to the next participant,
+// gone by then.
+TEST(ApplicationLifecycle, AQuitPastItsLimitCallsNoParticipantAfterTheLoopEnded)
+{
+    HeldParticipant slow;
+    HeldParticipant next;
+    slow.held = true;
+    int exits = 0;
+    int finishedSignals = 0;
+    ApplicationLifecycle lifecycle([&] { ++exits; }, 20);
+    QObject::connect(&lifecycle, &ApplicationLifecycle::finished, [&] { ++finishedSignals; });
+    lifecycle.addParticipant(slow);
+    lifecycle.addParticipant(next);
+
+    lifecycle.quit();
+    ASSERT_TRUE(waitUntil([&] { return exits == 1; })) << "the limit never ended the loop";
+    slow.release();
+    ASSERT_TRUE(waitUntil([&] { return slow.finished == 1; }));
+    EXPECT_EQ(next.finishes, 0);
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(finishedSignals, 0);
+}
 
 TEST(ApplicationLifecycle, SigtermFinishesTheDictationBeforeTheLoopEnds)
 {

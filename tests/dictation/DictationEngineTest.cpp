@@ -360,6 +360,23 @@ TEST_F(DictationEngineTest, VoiceActivityPassUsesTheLiveDetectorOrTheFullPass)
     EXPECT_TRUE(full.applied);
 }
 
+// The recorder belongs to the audio group and outlives the engine: at a quit
+// that comes as a dictation starts, its capture thread still delivers audio
+// after the engine is gone. Nothing of the engine's may stay in it (the live
+// silence detector's sink posted to the engine's destroyed strand).
+TEST_F(DictationEngineTest, TheEngineLeavesNoSinkInTheRecorderItIsDestroyedBefore)
+{
+    finish(engine().ensureVoiceActivity());
+    startRecording();
+    ASSERT_TRUE(engine().hasLiveSilenceDetector());
+    ASSERT_TRUE(m_recorder.liveSink);
+    m_engine.reset();
+    ASSERT_FALSE(m_recorder.liveSink) << "the silence detector's sink outlived the engine";
+    ASSERT_FALSE(m_recorder.vocabSink);
+    ASSERT_FALSE(m_recorder.longFormSink);
+    m_recorder.deliver(std::vector<float>(1600, 0.3f)); // audio still arriving
+}
+
 // A stop hands the whole 10-second dictation to the run. The time from the
 // stop key to the text is velm_e2e_bench's figure.
 TEST_F(DictationEngineTest, StopHandsTheWholeDictationToTheRun)

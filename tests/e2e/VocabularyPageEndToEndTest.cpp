@@ -101,6 +101,29 @@ protected:
             timeoutMs);
     }
 
+    /// The notice card as it shows now: the showing names in the card that
+    /// holds an OK button (its title, its message, the button), read in one
+    /// pass, so that the texts checked are those of one notice.
+    QStringList shownNotice(std::optional<AtspiNode>* okButton = nullptr) const
+    {
+        const std::optional<AtspiNode> ok = accessibility->find(*application, [&](const AtspiNode& node) {
+            return accessibility->name(node) == QStringLiteral("OK") &&
+                   accessibility->hasState(node, AtspiClient::State::showing) &&
+                   !accessibility->actionNames(node).isEmpty();
+        });
+        const std::optional<AtspiNode> card = ok ? accessibility->parent(*ok) : std::nullopt;
+        if (!card)
+            return {};
+        QStringList names;
+        for (const AtspiNode& node : accessibility->children(*card)) {
+            if (accessibility->hasState(node, AtspiClient::State::showing))
+                names << accessibility->name(node);
+        }
+        if (okButton)
+            *okButton = ok;
+        return names;
+    }
+
     /// settings.json as the application last wrote it.
     QJsonObject storedSettings() const
     {
@@ -191,8 +214,18 @@ TEST_F(VocabularyPageEndToEndTest, WordsReplacementsAndACSVImportReachTheSetting
     ASSERT_TRUE(focusedFieldHolding(csv)) << "the file dialog's name field never read " << csv.toStdString();
     ASSERT_TRUE(run.keys->press({QStringLiteral("Return")}));
 
-    EXPECT_TRUE(shows(QStringLiteral("Import complete"))) << "no notice of the import\n" << run.diagnosis();
-    EXPECT_TRUE(shows(QStringLiteral("Imported 2 items\nSkipped 1 duplicates")));
+    // The notice is read whole, once it shows with the counts.
+    QStringList notice;
+    std::optional<AtspiNode> ok;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            notice = shownNotice(&ok);
+            return notice.contains(QStringLiteral("Import complete")) &&
+                   notice.contains(QStringLiteral("Imported 2 items\nSkipped 1 duplicates"));
+        },
+        20000))
+        << "the notice of the import shows: " << notice.join(QStringLiteral(" | ")).toStdString() << "\n"
+        << run.diagnosis();
     const QStringList words = storedWords();
     EXPECT_TRUE(words.contains(QStringLiteral("Zorblax")) && words.contains(QStringLiteral("Quixotry")))
         << words.join(u',').toStdString();
@@ -201,7 +234,6 @@ TEST_F(VocabularyPageEndToEndTest, WordsReplacementsAndACSVImportReachTheSetting
         << storedReplacements().join(u',').toStdString();
     EXPECT_TRUE(storedReplacements().contains(QStringLiteral("btw -> by the way")));
 
-    const std::optional<AtspiNode> ok = control(QStringLiteral("OK"));
     ASSERT_TRUE(ok) << "the notice has no OK button";
     EXPECT_TRUE(accessibility->doAction(*ok, QStringLiteral("Press")));
     EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();

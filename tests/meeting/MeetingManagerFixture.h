@@ -46,10 +46,17 @@ class FakeMeetingScheduler final : public MeetingScheduler {
 public:
     QDateTime now() const override
     {
+        clockReads.fetch_add(1);
         return QDateTime::fromMSecsSinceEpoch(1'800'000'000'000 + qint64(std::llround(m_seconds.load() * 1000)),
                                               utcZone());
     }
-    double uptime() const override { return 1000 + m_seconds.load(); }
+    double uptime() const override
+    {
+        clockReads.fetch_add(1);
+        return 1000 + m_seconds.load();
+    }
+    /// How often the clock was read, from any thread.
+    mutable std::atomic<int> clockReads{0};
 
     struct Timer final : MeetingRepeatingTimer {
         Timer(FakeMeetingScheduler& owner, double interval, std::function<void()> job)
@@ -139,7 +146,8 @@ public:
         if (fails)
             throw std::runtime_error("device busy");
         openedDevice = deviceID;
-        m_tap = std::move(tap);
+        m_tap = tap;
+        m_kept = std::move(tap);
         co_return QUuid::createUuid();
     }
     void removeTap(const QUuid&) override
@@ -152,12 +160,20 @@ public:
         if (m_tap)
             m_tap(samples, SoundCaptureClock::kUnknown);
     }
+    /// A delivery already under way when the tap was removed: the audio
+    /// manager calls a copy of its taps outside its lock.
+    void deliverThroughRemovedTap(const std::vector<float>& samples)
+    {
+        if (m_kept)
+            m_kept(samples, SoundCaptureClock::kUnknown);
+    }
     bool fails = false;
     std::optional<uint32_t> openedDevice;
     int removed = 0;
 
 private:
     Tap m_tap;
+    Tap m_kept;
 };
 
 class FakeDevices final : public MeetingInputDevices {

@@ -95,6 +95,27 @@ TEST_F(MeetingManagerTest, SecondStartWhileOneIsPreparedIsRefusedSilently)
     EXPECT_EQ(manager().state(), MeetingManager::State::recording);
 }
 
+// The capture threads may still call a tap as the manager goes: its removal
+// is queued, and a delivery under way calls a copy. At a quit the scheduler
+// and the rest of the meeting group are destroyed right after the manager.
+TEST_F(MeetingManagerTest, TheCaptureTapsTouchNothingOnceTheManagerIsGone)
+{
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(m_microphone.openedDevice);
+    ASSERT_FALSE(m_system.handlers.empty());
+    const std::vector<float> samples(1600, 0.2f);
+    m_microphone.deliverThroughRemovedTap(samples);
+    m_system.handlers.back()(samples, SoundCaptureClock::kUnknown);
+    ASSERT_GT(m_scheduler.clockReads.load(), 0) << "the taps read the clock while the manager lives";
+
+    m_manager.reset();
+    const int reads = m_scheduler.clockReads.load();
+    m_microphone.deliverThroughRemovedTap(samples);
+    for (const auto& handler : m_system.handlers)
+        handler(samples, SoundCaptureClock::kUnknown);
+    EXPECT_EQ(m_scheduler.clockReads.load(), reads);
+}
+
 TEST_F(MeetingManagerTest, RecordsStopsOnceAndStoresTheFinalText)
 {
     ASSERT_TRUE(start(QStringLiteral("  Planning\x01 review\n")));

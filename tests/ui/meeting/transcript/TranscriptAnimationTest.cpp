@@ -239,7 +239,12 @@ TEST(TranscriptAnimation, ADraftTypingInRepaintsOnlyItsRow)
     input.segments[1].text = QStringLiteral("Hello brown fox jumps over");
     f.view->setInput(input);
     ASSERT_TRUE(f.view->isAnimating());
-    // The update itself repaints the list; the reveal's frames after it do not.
+    // The list first steps once its window is exposed, and coming into sight
+    // repaints it whole: the frames are counted from then on.
+    ASSERT_TRUE(velm::test::waitUntil(
+        [&] { return f.view->animationStepMilliseconds() == TranscriptView::kFrameMilliseconds; }));
+    // The update (or the list coming into sight) repaints the list; the
+    // reveal's frames after it do not.
     f.view->viewport()->installEventFilter(&paints);
     ASSERT_TRUE(velm::test::waitUntil([&] { return !paints.regions.empty(); }));
     paints.regions.clear();
