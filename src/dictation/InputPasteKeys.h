@@ -11,6 +11,7 @@ class KeyStateReader;
 class KeyboardFocusPresence;
 class KeyboardLayoutCache;
 class PasteConfirmation;
+class SelectionOwners;
 class TextTyper;
 
 /// The paste's keys over the input library: the paste chord of the current
@@ -32,7 +33,12 @@ public:
     bool pasteReadsPrimarySelection() override;
     QString pasteKeysName() override;
     bool focusedWindowIsTerminal() override;
-    bool pasteKeysMayNotPaste() override;
+    bool postPasteChord(const CommandKeystrokes::PasteChord& chord) override;
+    TargetProfile focusedTarget(bool terminalWidget) override;
+    std::optional<quint64> focusedWindow() override;
+    std::optional<quint64> selectionOwner(bool primary) override;
+    /// Where the server can be asked who owns the selections; unset: never asked.
+    void setSelectionOwners(SelectionOwners* owners) { m_owners = owners; }
     QCoro::Task<TypingResult> typeText(QString text) override;
     std::optional<FocusedFieldSnapshot> captureFocusedEditableField() override;
     QCoro::Task<PasteLanding> pasteLanding(FocusedFieldSnapshot snapshot) override;
@@ -57,6 +63,7 @@ private:
     KeyStateReader* m_keyState;
     const KeyboardFocusPresence* m_focus;
     std::function<bool()> m_ownWindowCheck;
+    SelectionOwners* m_owners = nullptr;
 };
 
 } // namespace velm

@@ -1,10 +1,12 @@
 #include "dictation/ResultPaster.h"
 
 #include "input/PasteConfirmation.h"
+#include "platform/AccessibleElement.h"
 #include "util/ControlCharacters.h"
 #include "util/Logger.h"
 
 #include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -30,11 +32,13 @@ QString shortfallForLog(PasteShortfall shortfall)
     case PasteShortfall::selectionRefused:
         return QStringLiteral("the terminal pastes the PRIMARY selection, which did not take the text, so no keys "
                               "were sent");
-    case PasteShortfall::mayNotHavePasted:
-        return QStringLiteral("paste keys sent to a program that runs a terminal of its own, which may have "
-                              "taken them as a key");
+    case PasteShortfall::targetLeft:
+        return QStringLiteral("the window or field the text was for lost the keyboard focus, so no keys were sent");
+    case PasteShortfall::selectionTaken:
+        return QStringLiteral("another program took the clipboard or the selection, so no keys were sent");
     case PasteShortfall::windowUnchanged:
-        return QStringLiteral("paste keys sent to a field that cannot be read back, nothing in its window changed");
+        return QStringLiteral("paste keys sent to a field that cannot be read back, nothing in it changed; the text "
+                              "may still land");
     case PasteShortfall::none: break;
     }
     return {};
@@ -52,25 +56,38 @@ ResultPaster::~ResultPaster() = default;
 
 void ResultPaster::pasteResult(const QString& text, std::function<void(PasteOutcome)> delivered)
 {
-    const PasteSettings settings = m_settings();
     Job job;
+    // The user is still in the window the text is for; by the time the keys
+    // could go, one of ours may have the focus.
+    if (keysWouldMissTarget() == PasteShortfall::none)
+        job.target = m_keys.focusedTarget(false);
+    job.text = text;
+    job.delivered = std::move(delivered);
+    enqueue(std::move(job));
+}
+
+void ResultPaster::pasteResultInto(const QString& text, TargetProfile target,
+                                   std::function<void(PasteOutcome)> delivered)
+{
+    Job job;
+    job.target = std::move(target);
+    job.text = text;
+    job.delivered = std::move(delivered);
+    enqueue(std::move(job));
+}
+
+void ResultPaster::enqueue(Job job)
+{
+    const PasteSettings settings = m_settings();
     // Whatever produced it, the text stays text: no control character would
     // reach a terminal as a key sequence, nor the clipboard the user pastes from.
-    job.text = withoutControlCharacters(text);
+    job.text = withoutControlCharacters(job.text);
     job.simulateKeypresses = settings.simulateKeypressesEnabled;
     job.autoPaste = settings.autoPaste;
     job.delayMs = job.simulateKeypresses ? 0 : int(settings.restoreClipboardTimeDelay * 1000.0);
     const bool clipboardDueBack = settings.clipboardBehaviour != QLatin1String("default");
     job.restore = clipboardDueBack && (job.simulateKeypresses || job.autoPaste);
     job.transient = !settings.clipboardHistoryEnabled;
-    job.delivered = std::move(delivered);
-    // The user is still in the window the text is for; by the time the keys
-    // could go, one of ours may have the focus.
-    if (keysWouldMissTarget() == PasteShortfall::none) {
-        job.targetKeys = m_keys.pasteKeysName();
-        job.targetReadsPrimary = m_keys.pasteReadsPrimarySelection();
-        job.targetIsTerminal = m_keys.focusedWindowIsTerminal();
-    }
     m_jobs.push_back(std::move(job));
     if (!m_draining)
         drain();
@@ -106,6 +123,9 @@ QCoro::Task<void> ResultPaster::drain()
 
 QCoro::Task<void> ResultPaster::paste(Job job)
 {
+    // The looks of the last paste's window are the user's to change from now on.
+    const quint64 generation = ++m_pasteGeneration;
+    m_leftLooks.reset();
     // A newer paste takes over the restore that is still waiting.
     std::unique_ptr<PendingRestore> pending = std::move(m_pending);
     if (pending)
@@ -133,7 +153,7 @@ QCoro::Task<void> ResultPaster::paste(Job job)
     // next keys: there the text goes as one line.
     // A text only left on the clipboard keeps its lines for wherever the user pastes it.
     const bool keysGo = job.autoPaste || job.simulateKeypresses;
-    if (keysGo && (job.targetIsTerminal || m_keys.focusedWindowIsTerminal()))
+    if (keysGo && job.target && job.target->terminal())
         job.text = onOneCommandLine(job.text);
 
     // Writing while the previous paste's target still reads the clipboard
@@ -141,12 +161,17 @@ QCoro::Task<void> ResultPaster::paste(Job job)
     auto settling = waitForPasteToSettle();
     co_await settling;
     const bool onClipboard = m_clipboard.setString(job.text, job.transient);
-    const bool viaPrimary = job.autoPaste && !job.simulateKeypresses && m_keys.pasteReadsPrimarySelection();
+    if (onClipboard)
+        job.clipboardOwner = m_keys.selectionOwner(false);
+    const bool viaPrimary =
+        job.autoPaste && !job.simulateKeypresses && job.target && job.target->chord.readsPrimarySelection;
     std::optional<SavedPrimary> savedPrimary;
     bool primaryTook = false;
     if (viaPrimary) {
         savedPrimary = heldPrimary ? std::move(heldPrimary) : SavedPrimary{m_clipboard.primarySelectionText()};
         primaryTook = onClipboard && m_clipboard.setPrimarySelection(job.text);
+        if (primaryTook)
+            job.primaryOwner = m_keys.selectionOwner(true);
     } else if (heldPrimary) {
         m_clipboard.restorePrimarySelection(heldPrimary->text);
     }
@@ -165,7 +190,7 @@ QCoro::Task<void> ResultPaster::paste(Job job)
         // Shift+Insert would paste whatever was selected before.
         outcome = {PasteDelivery::leftOnClipboard, PasteShortfall::selectionRefused};
     } else if (job.autoPaste) {
-        auto sending = sendPasteKeys(job.text);
+        auto sending = sendPasteKeys(job, saved, savedPrimary);
         outcome = co_await sending;
     } else {
         outcome.delivery = PasteDelivery::clipboardOnly;
@@ -178,6 +203,11 @@ QCoro::Task<void> ResultPaster::paste(Job job)
     if (outcome.delivery == PasteDelivery::leftOnClipboard || outcome.delivery == PasteDelivery::incomplete)
         namePasteKeys(job, outcome);
     logDelivery(outcome);
+    // Where the field cannot be read, the next text joins this one only
+    // while the window shows what it shows now.
+    const bool unreadable = job.target && job.target->window && !job.target->readable && !job.target->terminal();
+    if (unreadable && (outcome.delivery == PasteDelivery::sent || outcome.delivery == PasteDelivery::typed))
+        recordLeftLooks(*job.target->window, generation);
     if (outcome.delivery == PasteDelivery::refused)
         Q_EMIT clipboardRefusedText();
     if (delivered)
@@ -226,14 +256,14 @@ PasteShortfall ResultPaster::keysWouldMissTarget()
 
 void ResultPaster::namePasteKeys(const Job& job, PasteOutcome& outcome)
 {
-    // With the focus gone elsewhere, the window the text was meant for.
-    const bool targetFocused =
-        outcome.shortfall != PasteShortfall::ownWindow && outcome.shortfall != PasteShortfall::noFocusedWindow;
-    // Ctrl+V was a guess in a terminal we do not know: its keys are not known.
-    if (outcome.shortfall == PasteShortfall::mayNotHavePasted)
+    // The text may be in the field already: pasting it again would put it there twice.
+    if (outcome.shortfall == PasteShortfall::windowUnchanged)
         return;
-    outcome.pasteKeys = targetFocused ? m_keys.pasteKeysName() : job.targetKeys;
-    const bool readsPrimary = targetFocused ? m_keys.pasteReadsPrimarySelection() : job.targetReadsPrimary;
+    // The keys of the window it was meant for, not of the one that took the focus.
+    if (!job.target)
+        return;
+    outcome.pasteKeys = job.target->chord.name;
+    const bool readsPrimary = job.target->chord.readsPrimarySelection;
     if (outcome.pasteKeys.isEmpty() || !readsPrimary)
         return;
     // Shift+Insert there pastes the selection, not the clipboard.
@@ -251,6 +281,8 @@ QCoro::Task<PasteOutcome> ResultPaster::typeKeys(const Job& job)
         co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::keysHeld};
     if (const PasteShortfall blocked = keysWouldMissTarget(); blocked != PasteShortfall::none)
         co_return PasteOutcome{PasteDelivery::leftOnClipboard, blocked};
+    if (targetLeft(job))
+        co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::targetLeft};
     // The restore is armed only once the typing ended: characters the
     // layout lacks go through the clipboard, and a restore in between
     // would paste the user's clipboard into the target.
@@ -266,33 +298,76 @@ QCoro::Task<PasteOutcome> ResultPaster::typeKeys(const Job& job)
     co_return PasteOutcome{PasteDelivery::typed, PasteShortfall::none};
 }
 
-QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys(QString text)
+bool ResultPaster::targetLeft(const Job& job)
+{
+    if (!job.target || !job.target->window)
+        return false;
+    // A window closed or another one in front: the keys would land there.
+    return m_keys.focusedWindow() != job.target->window;
+}
+
+bool ResultPaster::holdsSelections(const Job& job, bool viaPrimary)
+{
+    const auto holds = [this](std::optional<quint64> ours, bool primary) {
+        if (!ours)
+            return primary ? m_clipboard.ownsPrimarySelection() : m_clipboard.isOwnChange();
+        return m_keys.selectionOwner(primary) == ours;
+    };
+    return holds(job.clipboardOwner, false) && (!viaPrimary || holds(job.primaryOwner, true));
+}
+
+QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys(Job& job, std::optional<std::vector<PasteboardItem>>& saved,
+                                                       std::optional<SavedPrimary>& savedPrimary)
 {
     auto released = waitForKeysReleased();
     if (!co_await released)
         co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::keysHeld};
     if (const PasteShortfall blocked = keysWouldMissTarget(); blocked != PasteShortfall::none)
         co_return PasteOutcome{PasteDelivery::leftOnClipboard, blocked};
+    if (targetLeft(job))
+        co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::targetLeft};
     std::optional<FocusedFieldSnapshot> snapshot = m_keys.captureFocusedEditableField();
+    // The field the user was in, where it can be read: not one focused since.
+    if (job.target && !job.target->field.isEmpty() &&
+        (!snapshot || !snapshot->element || snapshot->element->identity() != job.target->field))
+        co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::targetLeft};
     if (snapshot)
-        snapshot->pasted = std::move(text);
-    const bool mayNotPaste = m_keys.pasteKeysMayNotPaste();
+        snapshot->pasted = job.text;
+    const bool terminal = job.target && job.target->terminal();
     // A field that cannot be read back is seen through its window, except
     // in a terminal, where what shows is up to the program inside.
     std::optional<quint64> look;
-    if (!snapshot && !mayNotPaste && !m_keys.focusedWindowIsTerminal())
+    if (!snapshot && !terminal)
         look = m_keys.captureWindowLook();
-    if (!m_keys.postPasteKeystroke())
+    const bool viaPrimary = job.target && job.target->chord.readsPrimarySelection;
+    // A selection the user made just now (a drag in a terminal, a copy)
+    // would be pasted instead of the text: the text is offered again, and
+    // what the user took is what goes back afterwards.
+    if (!holdsSelections(job, viaPrimary)) {
+        logMessage(QStringLiteral("The clipboard or selection changed owner before the paste keys, offering the "
+                                  "text again"));
+        if (job.clipboardOwner && m_keys.selectionOwner(false) != job.clipboardOwner) {
+            if (job.restore)
+                saved = m_clipboard.backupItems();
+            if (m_clipboard.setString(job.text, job.transient))
+                job.clipboardOwner = m_keys.selectionOwner(false);
+        }
+        if (viaPrimary && !m_clipboard.ownsPrimarySelection()) {
+            savedPrimary = SavedPrimary{m_clipboard.primarySelectionText()};
+            if (m_clipboard.setPrimarySelection(job.text))
+                job.primaryOwner = m_keys.selectionOwner(true);
+        }
+        if (!holdsSelections(job, viaPrimary))
+            co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::selectionTaken};
+    }
+    const bool posted = job.target ? m_keys.postPasteChord(job.target->chord) : m_keys.postPasteKeystroke();
+    if (!posted)
         co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::keysUnavailable};
     m_pasteReading.setRemainingTime(m_keys.pasteSettleMs());
     // A field that cannot be read back gets the keys on trust once its
     // window showed anything new: they went out with no error, and asking the
-    // user to paste again would paste twice. Not so in a program that runs a
-    // terminal we do not know: there the keys may have reached the program
-    // inside instead.
+    // user to paste again would paste twice.
     if (!snapshot) {
-        if (mayNotPaste)
-            co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::mayNotHavePasted};
         if (look) {
             auto watch = m_keys.windowLookChanges(*look);
             if (!co_await watch)
@@ -305,7 +380,10 @@ QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys(QString text)
     if (landing == PasteLanding::missing) {
         logMessage(
             QStringLiteral("Paste didn't land in %1, sending the paste keys again").arg(snapshot->bundleIdentifier));
-        m_keys.postPasteKeystroke();
+        if (job.target)
+            m_keys.postPasteChord(job.target->chord);
+        else
+            m_keys.postPasteKeystroke();
         m_pasteReading.setRemainingTime(m_keys.pasteSettleMs());
         auto again = m_keys.pasteLanding(*snapshot);
         landing = co_await again;
@@ -318,6 +396,33 @@ QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys(QString text)
     case PasteLanding::unknown: break;
     }
     co_return PasteOutcome{PasteDelivery::sent, PasteShortfall::unconfirmed};
+}
+
+QCoro::Task<void> ResultPaster::recordLeftLooks(quint64 window, quint64 generation)
+{
+    m_leftLooks = LeftLooks{window, {}};
+    QElapsedTimer clock;
+    clock.start();
+    while (generation == m_pasteGeneration && m_leftLooks && clock.elapsed() < kLeftLooksMs) {
+        if (m_keys.focusedWindow() != std::optional(window)) {
+            m_leftLooks.reset();
+            co_return;
+        }
+        if (const auto look = m_keys.captureWindowLook())
+            m_leftLooks->looks.insert(*look);
+        QTimer poll;
+        poll.setSingleShot(true);
+        poll.start(kLeftLooksPollMs);
+        co_await poll;
+    }
+}
+
+bool ResultPaster::windowAsLastPasteLeftIt(quint64 window)
+{
+    if (!m_leftLooks || m_leftLooks->window != window || m_keys.focusedWindow() != std::optional(window))
+        return false;
+    const auto look = m_keys.captureWindowLook();
+    return look && m_leftLooks->looks.contains(*look);
 }
 
 QCoro::Task<bool> ResultPaster::waitForKeysReleased()

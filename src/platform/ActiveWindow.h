@@ -13,9 +13,6 @@ struct ActiveWindowInfo {
     QString windowClass;    ///< The class part of the window class ("XTerm").
     QString windowInstance; ///< The instance part ("xterm").
     QString executablePath; ///< Empty when it cannot be read.
-    /// Its program drives a pseudo-terminal (a child of it runs on one it
-    /// made): a terminal emulator, whatever it is called.
-    bool drivesPseudoTerminal = false;
     /// The desktop's own name for the window (an X window id); 0 when unknown.
     quint64 windowIdentifier = 0;
 };

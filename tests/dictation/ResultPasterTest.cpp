@@ -105,7 +105,6 @@ public:
     }
     bool pasteReadsPrimarySelection() override { return terminalPastesPrimary; }
     bool focusedWindowIsTerminal() override { return terminal || terminalPastesPrimary; }
-    bool pasteKeysMayNotPaste() override { return mayNotPaste; }
     QString pasteKeysName() override
     {
         return terminalPastesPrimary ? QStringLiteral("Shift+Insert") : QStringLiteral("Ctrl+V");
@@ -198,7 +197,6 @@ public:
     /// The focused window is a terminal that pastes the clipboard.
     bool terminal = false;
     /// The focused program runs a terminal we do not know.
-    bool mayNotPaste = false;
     /// The focused window is one of the application's own.
     bool ownWindow = false;
     /// One of ours takes the focus after the paste was queued.
@@ -619,12 +617,6 @@ TEST_F(ResultPasterTest, ATextLeftForTheUserNamesTheKeysThatPasteItWhereItWasMea
          PasteShortfall::ownWindow, QString(), false},
         {"no window focused", [](FakeClipboard&, FakeKeys& keys) { keys.cannotLand = PasteShortfall::noFocusedWindow; },
          PasteShortfall::noFocusedWindow, QString(), false},
-        {"a program that runs a terminal we do not know",
-         [](FakeClipboard&, FakeKeys& keys) {
-             keys.watched = false;
-             keys.mayNotPaste = true;
-         },
-         PasteShortfall::mayNotHavePasted, QString(), false},
     };
     const QString dictated = QStringLiteral("dictated é");
     for (const Case& c : cases) {

@@ -193,58 +193,6 @@ Window windowOfClass(Display* display, const char* windowClass)
     return found;
 }
 
-// A terminal known by no name we list (a copy of xterm under another name,
-// with a class of its own) is still told by the shell it runs on a
-// pseudo-terminal: two dictated lines reach that shell as one line, with no
-// Return between them that would run the first.
-TEST_F(X11ResultPaster, ATerminalKnownByNoNameGetsTwoLinesAsOneLine)
-{
-    const QString xterm = QStandardPaths::findExecutable(QStringLiteral("xterm"));
-    if (xterm.isEmpty())
-        GTEST_SKIP() << "xterm is not installed";
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString renamed = folder.filePath(QStringLiteral("workbench"));
-    ASSERT_TRUE(QFile::copy(xterm, renamed));
-    const QString received = folder.filePath(QStringLiteral("received"));
-    QProcess terminal;
-    terminal.start(renamed, {QStringLiteral("-class"), QStringLiteral("Renamed"), QStringLiteral("-e"),
-                             QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                             QStringLiteral("stty raw -echo; : > \"$0\"; exec cat > \"$0\""), received});
-    ASSERT_TRUE(terminal.waitForStarted());
-    X11Display connection;
-    ASSERT_TRUE(connection.isOpen());
-    Window window = 0;
-    ASSERT_TRUE(test::waitUntil([&] { return (window = windowOfClass(connection.get(), "Renamed")) != 0; }, 20000));
-    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(received); }, 20000)) << "the shell did not start";
-    XSetInputFocus(connection.get(), window, RevertToParent, CurrentTime);
-    XSync(connection.get(), False);
-    ASSERT_TRUE(test::waitUntil([&] {
-        const auto info = m_activeWindow.activeWindow();
-        return info && info->windowClass == QStringLiteral("Renamed");
-    }));
-    EXPECT_TRUE(m_keystrokes.pasteChord().oneLine());
-
-    // Its Ctrl+V would reach the shell as ^V: the text is typed.
-    m_settings.simulateKeypressesEnabled = true;
-    m_paster.pasteResult(QStringLiteral("echo one\necho two\rrm build"));
-    const auto fileText = [&] {
-        QFile file(received);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    };
-    ASSERT_TRUE(test::waitUntil([&] { return fileText().endsWith(QStringLiteral("rm build")); }, 20000))
-        << fileText().toStdString();
-    ASSERT_TRUE(test::waitUntil([&] { return m_paster.isIdle(); }));
-    EXPECT_EQ(fileText().toStdString(), "echo one echo two rm build");
-    terminal.terminate();
-    terminal.waitForFinished();
-}
-
-// A Tk entry cannot be read back over the accessibility bus, but its window
-// can be seen: a paste into an editable one shows and is delivered; one into
-// a read-only entry changes nothing there, so the text is not counted as
-// delivered and waits on the clipboard. Under another window nothing can be
-// told, so the keys are trusted as before.
 TEST_F(X11ResultPaster, APasteIntoATkEntryIsJudgedByWhatItsWindowShows)
 {
     const QString wish = QStandardPaths::findExecutable(QStringLiteral("wish"));

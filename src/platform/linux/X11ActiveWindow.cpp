@@ -1,7 +1,5 @@
 #include "platform/linux/X11ActiveWindow.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -29,82 +27,6 @@ std::optional<unsigned long> cardinalProperty(Display* display, Window window, c
     if (data)
         XFree(data);
     return value;
-}
-
-/// The Unix 98 pseudo-terminal slaves' device majors (136 to 143).
-bool isPseudoTerminalSlave(unsigned long long ttyNumber)
-{
-    const unsigned major = unsigned((ttyNumber >> 8) & 0xfff);
-    return major >= 136 && major <= 143;
-}
-
-/// The controlling terminal of process `pid` (field 7 of /proc/PID/stat);
-/// none when it cannot be read.
-std::optional<unsigned long long> controllingTerminal(const QByteArray& pid)
-{
-    QFile stat(QByteArrayLiteral("/proc/") + pid + QByteArrayLiteral("/stat"));
-    if (!stat.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray line = stat.readAll();
-    // The command name may hold spaces and parentheses: the fields start after the last ')'.
-    const qsizetype close = line.lastIndexOf(')');
-    if (close < 0)
-        return std::nullopt;
-    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-    if (fields.size() < 5)
-        return std::nullopt;
-    bool ok = false;
-    const unsigned long long tty = fields[4].toULongLong(&ok);
-    return ok ? std::optional(tty) : std::nullopt;
-}
-
-/// Whether process `pid` runs a child on a pseudo-terminal of its own, as
-/// every terminal emulator does with its shell (a program started from a
-/// terminal hands that one on to its children: it is not theirs). Reads the
-/// children of its threads and their stat lines, not its open files: an IDE
-/// or a browser holds thousands of those.
-std::optional<bool> runsChildOnPseudoTerminal(qint32 pid)
-{
-    const std::optional<unsigned long long> own = controllingTerminal(QByteArray::number(pid));
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    bool readAny = false;
-    for (const QString& thread : threads) {
-        QFile children(tasks.filePath(thread + QStringLiteral("/children")));
-        if (!children.open(QIODevice::ReadOnly))
-            continue;
-        readAny = true;
-        const QList<QByteArray> childPids = children.readAll().simplified().split(' ');
-        for (const QByteArray& child : childPids) {
-            if (child.isEmpty())
-                continue;
-            const auto tty = controllingTerminal(child);
-            if (tty && isPseudoTerminalSlave(*tty) && tty != own)
-                return true;
-        }
-    }
-    if (!readAny)
-        return std::nullopt; // A kernel without the children lists.
-    return false;
-}
-
-/// Whether process `pid` has a pseudo-terminal's master open: every open
-/// file is looked at, so only where the children cannot be listed.
-bool holdsPseudoTerminalMaster(qint32 pid)
-{
-    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
-    const QStringList entries = descriptors.entryList(QDir::System | QDir::NoDotAndDotDot);
-    return std::any_of(entries.cbegin(), entries.cend(), [&](const QString& entry) {
-        const QString target = QFileInfo(descriptors.filePath(entry)).symLinkTarget();
-        return target == QLatin1String("/dev/ptmx") || target == QLatin1String("/dev/pts/ptmx");
-    });
-}
-
-bool drivesPseudoTerminal(qint32 pid)
-{
-    if (const auto children = runsChildOnPseudoTerminal(pid))
-        return *children;
-    return holdsPseudoTerminalMaster(pid);
 }
 
 } // namespace
@@ -174,12 +96,10 @@ std::optional<ActiveWindowInfo> X11ActiveWindow::activeWindow()
             facts.processIdentifier = *info.processIdentifier;
             facts.executablePath =
                 QFileInfo(QStringLiteral("/proc/%1/exe").arg(*info.processIdentifier)).symLinkTarget();
-            facts.drivesPseudoTerminal = drivesPseudoTerminal(*info.processIdentifier);
             facts.age.start();
             m_facts = std::move(facts);
         }
         info.executablePath = m_facts->executablePath;
-        info.drivesPseudoTerminal = m_facts->drivesPseudoTerminal;
     }
     return info;
 }

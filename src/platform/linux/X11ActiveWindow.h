@@ -8,8 +8,7 @@
 namespace velm {
 
 /// The active window from the desktop's EWMH properties (_NET_ACTIVE_WINDOW,
-/// _NET_WM_PID, WM_CLASS); without a window manager, the X input focus. A
-/// terminal is told by a child of the window's program on a pseudo-terminal.
+/// _NET_WM_PID, WM_CLASS); without a window manager, the X input focus.
 class X11ActiveWindow final : public ActiveWindow {
 public:
     /// How long the program facts of a window that stays active are kept:
@@ -30,7 +29,6 @@ private:
         unsigned long window = 0;
         qint32 processIdentifier = 0;
         QString executablePath;
-        bool drivesPseudoTerminal = false;
         QElapsedTimer age;
     };
 
