@@ -422,7 +422,12 @@ bool ResultPaster::windowAsLastPasteLeftIt(quint64 window)
     if (!m_leftLooks || m_leftLooks->window != window || m_keys.focusedWindow() != std::optional(window))
         return false;
     const auto look = m_keys.captureWindowLook();
-    return look && m_leftLooks->looks.contains(*look);
+    const bool same = look && m_leftLooks->looks.contains(*look);
+    logMessage(QStringLiteral("The window shows %1 after the last paste (%2 looks kept)")
+                   .arg(!look ? QStringLiteral("nothing to compare") : same ? QStringLiteral("what it showed")
+                                                                          : QStringLiteral("a change"))
+                   .arg(m_leftLooks->looks.size()));
+    return same;
 }
 
 QCoro::Task<bool> ResultPaster::waitForKeysReleased()

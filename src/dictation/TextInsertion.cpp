@@ -86,14 +86,14 @@ TargetProfile TextInsertion::profileTarget(const CursorRead& read)
     return target;
 }
 
-std::optional<CursorContext> TextInsertion::rememberedContext(const TargetProfile& target)
+std::optional<CursorContext> TextInsertion::rememberedContext(const TargetProfile& target, const CursorRead& read)
 {
     if (!m_lastInsertion || m_lastInsertion->since.hasExpired(kJoinWithinMs) || !target.window ||
         *target.window != m_lastInsertion->window)
         return std::nullopt;
     // A Return, a Tab into the next field, a click elsewhere or an emptied
     // field all show: only a window exactly as the paste left it is joined.
-    if (!m_paste.windowAsLastPasteLeftIt(*target.window))
+    if (!read.asLastPasteLeftIt)
         return std::nullopt;
     const QString& text = m_lastInsertion->text;
     return CursorContext::make(text, TextRange{text.size(), 0});
@@ -106,7 +106,7 @@ std::optional<CursorContext> TextInsertion::joinContext(const TargetProfile& tar
     case TargetProfile::Join::byFieldText: return read.cursor;
     case TargetProfile::Join::byLastPaste: break;
     }
-    const auto remembered = rememberedContext(target);
+    const auto remembered = rememberedContext(target, read);
     if (!remembered)
         logDebug("No cursor context before paste");
     return remembered;
@@ -138,6 +138,10 @@ void TextInsertion::finishPrefetch(quint64 generation)
     CursorRead read = readCursorContext();
     m_keys.refreshPasteKeyCode();
     m_profile = profileTarget(read);
+    // Judged now: by the time the text comes the user may have typed on.
+    if (m_profile->join == TargetProfile::Join::byLastPaste && m_profile->window && m_lastInsertion &&
+        m_lastInsertion->window == *m_profile->window)
+        read.asLastPasteLeftIt = m_paste.windowAsLastPasteLeftIt(*m_profile->window);
     m_lastRead = read;
 
     const Mode mode = m_modes.activeMode();
@@ -252,6 +256,8 @@ TextInsertion::Insertion TextInsertion::insertText(const QString& text)
     } else {
         read = readCursorContext();
         m_profile = profileTarget(read);
+        if (m_profile->window && m_lastInsertion && m_lastInsertion->window == *m_profile->window)
+            read.asLastPasteLeftIt = m_paste.windowAsLastPasteLeftIt(*m_profile->window);
     }
     const TargetProfile target = *m_profile;
     const QString fitted = this->fitted(text, target, read, m_modes.activeModeAutocapitalizes());

@@ -120,6 +120,9 @@ private:
         std::optional<CursorContext> cursor;
         /// The field's text and caret could be read (an empty field too).
         bool readable = false;
+        /// Where it cannot: the window showed what the last paste left
+        /// there when the recording stopped.
+        bool asLastPasteLeftIt = false;
     };
     CursorRead readCursorContext();
     /// What the target is, from the focused element and window now.
@@ -127,7 +130,7 @@ private:
     /// Where the field cannot be read: the end of the last text this
     /// application put into the same window a short time ago, while the
     /// window still shows what it showed right after that paste.
-    std::optional<CursorContext> rememberedContext(const TargetProfile& target);
+    std::optional<CursorContext> rememberedContext(const TargetProfile& target, const CursorRead& read);
     /// The cursor a text is fitted to under the profile's join; none: no join.
     std::optional<CursorContext> joinContext(const TargetProfile& target, const CursorRead& read);
     /// The text's lines and its joining to the cursor, as the profile says.

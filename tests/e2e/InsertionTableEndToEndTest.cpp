@@ -203,7 +203,8 @@ TEST_P(InsertionTableTest, EachSequenceLeavesTheExactText)
         const bool exact = waitUntil([&] { return target.text() == expected; }, 10000);
         EXPECT_TRUE(exact) << name << ": the field holds \"" << target.text().toStdString() << "\", expected \""
                            << expected.toStdString() << "\"\n"
-                           << lastLine(app.log(), QStringLiteral("Dictation target")).toStdString();
+                           << lastLine(app.log(), QStringLiteral("Dictation target")).toStdString() << "\n"
+                           << lastLine(app.log(), QStringLiteral("after the last paste")).toStdString();
     }
 
     // The window the user dictated into closes after the stop key, before

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <vector>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -111,16 +112,17 @@ int ignoreErrors(Display*, XErrorEvent*)
     return 0;
 }
 
-/// Whether a mapped window stacked above `window`'s top-level one covers any
-/// of `area` (root coordinates): what shows there is not the window's own.
-bool isCovered(Display* display, Window window, const XRectangle& area)
+/// The parts of `area` (root coordinates) that mapped windows stacked above
+/// `window`'s top-level one cover: what shows there is not the window's own.
+/// None when the stacking cannot be read.
+std::optional<std::vector<XRectangle>> coveringAreas(Display* display, Window window, const XRectangle& area)
 {
     Window root = None, parent = None, topLevel = window;
     Window* children = nullptr;
     unsigned count = 0;
     for (Window current = window; current != None;) {
         if (!XQueryTree(display, current, &root, &parent, &children, &count))
-            return true;
+            return std::nullopt;
         if (children)
             XFree(children);
         if (parent == root || parent == None)
@@ -128,10 +130,10 @@ bool isCovered(Display* display, Window window, const XRectangle& area)
         topLevel = current = parent;
     }
     if (!XQueryTree(display, root, &root, &parent, &children, &count))
-        return true;
-    bool covered = false;
+        return std::nullopt;
+    std::vector<XRectangle> covering;
     bool above = false; // The children come bottom first.
-    for (unsigned i = 0; i < count && !covered; ++i) {
+    for (unsigned i = 0; i < count; ++i) {
         if (children[i] == topLevel) {
             above = true;
             continue;
@@ -140,12 +142,51 @@ bool isCovered(Display* display, Window window, const XRectangle& area)
         if (!above || !XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable ||
             attributes.c_class == InputOnly)
             continue;
-        covered = attributes.x < area.x + area.width && area.x < attributes.x + attributes.width &&
-                  attributes.y < area.y + area.height && area.y < attributes.y + attributes.height;
+        if (attributes.x < area.x + area.width && area.x < attributes.x + attributes.width &&
+            attributes.y < area.y + area.height && area.y < attributes.y + attributes.height)
+            covering.push_back(XRectangle{short(attributes.x), short(attributes.y), ushort(attributes.width),
+                                          ushort(attributes.height)});
     }
     if (children)
         XFree(children);
-    return covered || !above;
+    if (!above)
+        return std::nullopt;
+    return covering;
+}
+
+} // namespace
+
+namespace {
+
+/// FNV-1a over the image's tiles that no window in `covering` touches, and
+/// over which tiles those are; none when every tile is covered.
+std::optional<quint64> tilesDigest(XImage* image, const XRectangle& area, const std::vector<XRectangle>& covering)
+{
+    constexpr int kTile = X11ActiveWindow::kLookTilePixels;
+    quint64 digest = 1469598103934665603ull;
+    const auto mix = [&digest](unsigned char byte) { digest = (digest ^ byte) * 1099511628211ull; };
+    bool any = false;
+    const int bytesPerPixel = image->bits_per_pixel / 8;
+    for (int top = 0; top < image->height; top += kTile) {
+        for (int left = 0; left < image->width; left += kTile) {
+            const int width = std::min(kTile, image->width - left), height = std::min(kTile, image->height - top);
+            const int x = area.x + left, y = area.y + top;
+            const bool covered = std::any_of(covering.cbegin(), covering.cend(), [&](const XRectangle& r) {
+                return r.x < x + width && x < r.x + r.width && r.y < y + height && y < r.y + r.height;
+            });
+            mix(covered ? 1 : 0);
+            if (covered)
+                continue;
+            any = true;
+            for (int row = top; row < top + height; ++row) {
+                const auto* bytes = reinterpret_cast<const unsigned char*>(image->data) +
+                                    qsizetype(row) * image->bytes_per_line + qsizetype(left) * bytesPerPixel;
+                for (int i = 0; i < width * bytesPerPixel; ++i)
+                    mix(bytes[i]);
+            }
+        }
+    }
+    return any ? std::optional(digest) : std::nullopt;
 }
 
 } // namespace
@@ -171,19 +212,13 @@ std::optional<quint64> X11ActiveWindow::activeWindowLook()
         const int right = std::min(attributes.width, screenWidth - x),
                   bottom = std::min(attributes.height, screenHeight - y);
         const XRectangle area{short(x + left), short(y + top), ushort(right - left), ushort(bottom - top)};
-        // A window over it would show its own changes, or hide the field's.
-        if (right > left && bottom > top && !isCovered(display, window, area)) {
+        // A window over part of it (ours, showing the recording) would show
+        // its own changes there: only the tiles no other window covers count.
+        const auto covering = coveringAreas(display, window, area);
+        if (right > left && bottom > top && covering) {
             if (XImage* image = XGetImage(display, window, left, top, unsigned(right - left), unsigned(bottom - top),
                                           AllPlanes, ZPixmap)) {
-                quint64 digest = 1469598103934665603ull; // FNV-1a over the rows
-                for (int row = 0; row < image->height; ++row) {
-                    const auto* bytes =
-                        reinterpret_cast<const unsigned char*>(image->data) + qsizetype(row) * image->bytes_per_line;
-                    const int rowBytes = image->width * image->bits_per_pixel / 8;
-                    for (int i = 0; i < rowBytes; ++i)
-                        digest = (digest ^ bytes[i]) * 1099511628211ull;
-                }
-                look = digest;
+                look = tilesDigest(image, area, *covering);
                 XDestroyImage(image);
             }
         }

@@ -17,8 +17,11 @@ public:
 
     explicit X11ActiveWindow(const QString& displayName = {});
     std::optional<ActiveWindowInfo> activeWindow() override;
+    /// The side of the square tiles a look is cut into.
+    static constexpr int kLookTilePixels = 32;
     /// The part on the screen of the window that carries WM_CLASS, read with
-    /// XGetImage; none while any other window covers some of it.
+    /// XGetImage, without the tiles another window covers some of (and
+    /// saying which); none while every tile is covered.
     std::optional<quint64> activeWindowLook() override;
 
 private:
