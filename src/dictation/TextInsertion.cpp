@@ -250,16 +250,18 @@ TextInsertion::Insertion TextInsertion::insertText(const QString& text)
     ++m_prefetchGeneration;
 
     // What the stop key saw; read now only where no stop key came first.
+    // Each profile serves one dictation.
     CursorRead read;
-    if (m_profile) {
+    std::optional<TargetProfile> profiled = std::exchange(m_profile, std::nullopt);
+    if (profiled) {
         read = m_lastRead;
     } else {
         read = readCursorContext();
-        m_profile = profileTarget(read);
-        if (m_profile->window && m_lastInsertion && m_lastInsertion->window == *m_profile->window)
-            read.asLastPasteLeftIt = m_paste.windowAsLastPasteLeftIt(*m_profile->window);
+        profiled = profileTarget(read);
+        if (profiled->window && m_lastInsertion && m_lastInsertion->window == *profiled->window)
+            read.asLastPasteLeftIt = m_paste.windowAsLastPasteLeftIt(*profiled->window);
     }
-    const TargetProfile target = *m_profile;
+    const TargetProfile target = *profiled;
     const QString fitted = this->fitted(text, target, read, m_modes.activeModeAutocapitalizes());
     const std::optional<qint32> processIdentifier = m_target.frontmostProcessIdentifier();
     handToEngine(fitted, target);

@@ -169,30 +169,6 @@ TEST_F(X11ResultPaster, TypingModeTypesTheTextEvenWithoutAutoPaste)
     EXPECT_EQ(clipboardSeenByOthers(), QByteArrayLiteral("kept while typing"));
 }
 
-/// The top-level window whose class is `windowClass`; 0 when none is mapped yet.
-Window windowOfClass(Display* display, const char* windowClass)
-{
-    Window root = 0, parent = 0, found = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        XClassHint hint{};
-        if (XGetClassHint(display, children[i], &hint)) {
-            XWindowAttributes attributes{};
-            if (qstrcmp(hint.res_class, windowClass) == 0 && XGetWindowAttributes(display, children[i], &attributes) &&
-                attributes.map_state == IsViewable)
-                found = children[i];
-            XFree(hint.res_name);
-            XFree(hint.res_class);
-        }
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
-
 TEST_F(X11ResultPaster, APasteIntoATkEntryIsJudgedByWhatItsWindowShows)
 {
     const QString wish = QStandardPaths::findExecutable(QStringLiteral("wish"));
