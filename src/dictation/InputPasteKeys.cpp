@@ -94,14 +94,14 @@ QCoro::Task<PasteLanding> InputPasteKeys::pasteLanding(FocusedFieldSnapshot snap
     co_return co_await watch;
 }
 
-std::optional<quint64> InputPasteKeys::captureWindowLook()
+std::optional<WindowTiles> InputPasteKeys::captureWindowLook()
 {
     return m_confirmation.captureWindowLook();
 }
 
-QCoro::Task<bool> InputPasteKeys::windowLookChanges(quint64 before)
+QCoro::Task<bool> InputPasteKeys::windowLookChanges(WindowLookHistory before)
 {
-    auto watch = m_confirmation.windowLookChanges(before, kWatchMs);
+    auto watch = m_confirmation.windowLookChanges(std::move(before), kWatchMs);
     co_return co_await watch;
 }
 

@@ -42,9 +42,9 @@ public:
     QCoro::Task<TypingResult> typeText(QString text) override;
     std::optional<FocusedFieldSnapshot> captureFocusedEditableField() override;
     QCoro::Task<PasteLanding> pasteLanding(FocusedFieldSnapshot snapshot) override;
-    std::optional<quint64> captureWindowLook() override;
+    std::optional<WindowTiles> captureWindowLook() override;
     /// Watched for kWatchMs.
-    QCoro::Task<bool> windowLookChanges(quint64 before) override;
+    QCoro::Task<bool> windowLookChanges(WindowLookHistory before) override;
     /// The typer's own wait after a clipboard paste: the target asks for the
     /// clipboard's contents only after it handled the chord.
     int pasteSettleMs() const override;

@@ -206,8 +206,9 @@ QCoro::Task<void> ResultPaster::paste(Job job)
     // Where the field cannot be read, the next text joins this one only
     // while the window shows what it shows now.
     const bool unreadable = job.target && job.target->window && !job.target->readable && !job.target->terminal();
-    if (unreadable && (outcome.delivery == PasteDelivery::sent || outcome.delivery == PasteDelivery::typed))
-        recordLeftLooks(*job.target->window, generation);
+    if (unreadable && job.looksBefore &&
+        (outcome.delivery == PasteDelivery::sent || outcome.delivery == PasteDelivery::typed))
+        recordLeftLooks(*job.target->window, *job.looksBefore, generation);
     if (outcome.delivery == PasteDelivery::refused)
         Q_EMIT clipboardRefusedText();
     if (delivered)
@@ -336,9 +337,14 @@ QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys(Job& job, std::optional<st
     const bool terminal = job.target && job.target->terminal();
     // A field that cannot be read back is seen through its window, except
     // in a terminal, where what shows is up to the program inside.
-    std::optional<quint64> look;
-    if (!snapshot && !terminal)
-        look = m_keys.captureWindowLook();
+    std::optional<WindowLookHistory> looks;
+    if (!snapshot && !terminal && job.target && job.target->window) {
+        auto looking = looksBeforeKeys(*job.target->window);
+        looks = co_await looking;
+        if (looks->isEmpty())
+            looks.reset();
+    }
+    job.looksBefore = looks;
     const bool viaPrimary = job.target && job.target->chord.readsPrimarySelection;
     // A selection the user made just now (a drag in a terminal, a copy)
     // would be pasted instead of the text: the text is offered again, and
@@ -368,8 +374,8 @@ QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys(Job& job, std::optional<st
     // window showed anything new: they went out with no error, and asking the
     // user to paste again would paste twice.
     if (!snapshot) {
-        if (look) {
-            auto watch = m_keys.windowLookChanges(*look);
+        if (looks) {
+            auto watch = m_keys.windowLookChanges(*looks);
             if (!co_await watch)
                 co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::windowUnchanged};
         }
@@ -398,9 +404,57 @@ QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys(Job& job, std::optional<st
     co_return PasteOutcome{PasteDelivery::sent, PasteShortfall::unconfirmed};
 }
 
-QCoro::Task<void> ResultPaster::recordLeftLooks(quint64 window, quint64 generation)
+void ResultPaster::watchTarget(quint64 window)
 {
-    m_leftLooks = LeftLooks{window, {}};
+    const quint64 watch = ++m_watchGeneration;
+    m_beforeLooks = BeforeLooks{window, {}, {}};
+    m_beforeLooks->since.start();
+    recordBeforeLooks(window, watch);
+}
+
+QCoro::Task<void> ResultPaster::recordBeforeLooks(quint64 window, quint64 watch)
+{
+    while (watch == m_watchGeneration && m_beforeLooks && !m_beforeLooks->since.hasExpired(kBeforeLooksMaxMs)) {
+        if (m_keys.focusedWindow() == std::optional(window)) {
+            if (const auto look = m_keys.captureWindowLook())
+                m_beforeLooks->looks.add(*look);
+        }
+        QTimer poll;
+        poll.setSingleShot(true);
+        poll.start(kBeforeLooksPollMs);
+        co_await poll;
+    }
+}
+
+QCoro::Task<WindowLookHistory> ResultPaster::looksBeforeKeys(quint64 window)
+{
+    // Where the stop key's watch is not this window's, the looks start now.
+    if (!m_beforeLooks || m_beforeLooks->window != window) {
+        m_beforeLooks = BeforeLooks{window, {}, {}};
+        m_beforeLooks->since.start();
+    }
+    ++m_watchGeneration;
+    // Long enough to see what changes by itself (a clock, a caret).
+    while (m_beforeLooks && !m_beforeLooks->since.hasExpired(kBeforeLooksMinMs)) {
+        if (const auto look = m_keys.captureWindowLook())
+            m_beforeLooks->looks.add(*look);
+        QTimer poll;
+        poll.setSingleShot(true);
+        poll.start(kBeforeLooksPollMs);
+        co_await poll;
+    }
+    WindowLookHistory looks;
+    if (m_beforeLooks)
+        looks = std::move(m_beforeLooks->looks);
+    if (const auto look = m_keys.captureWindowLook())
+        looks.add(*look);
+    m_beforeLooks.reset();
+    co_return looks;
+}
+
+QCoro::Task<void> ResultPaster::recordLeftLooks(quint64 window, WindowLookHistory before, quint64 generation)
+{
+    m_leftLooks = LeftLooks{window, std::move(before), {}};
     QElapsedTimer clock;
     clock.start();
     while (generation == m_pasteGeneration && m_leftLooks && clock.elapsed() < kLeftLooksMs) {
@@ -409,7 +463,7 @@ QCoro::Task<void> ResultPaster::recordLeftLooks(quint64 window, quint64 generati
             co_return;
         }
         if (const auto look = m_keys.captureWindowLook())
-            m_leftLooks->looks.insert(*look);
+            m_leftLooks->after.add(*look);
         QTimer poll;
         poll.setSingleShot(true);
         poll.start(kLeftLooksPollMs);
@@ -422,11 +476,10 @@ bool ResultPaster::windowAsLastPasteLeftIt(quint64 window)
     if (!m_leftLooks || m_leftLooks->window != window || m_keys.focusedWindow() != std::optional(window))
         return false;
     const auto look = m_keys.captureWindowLook();
-    const bool same = look && m_leftLooks->looks.contains(*look);
-    logMessage(QStringLiteral("The window shows %1 after the last paste (%2 looks kept)")
+    const bool same = look && showsAsPasteLeftIt(m_leftLooks->before, m_leftLooks->after, *look);
+    logMessage(QStringLiteral("The window shows %1 after the last paste")
                    .arg(!look ? QStringLiteral("nothing to compare") : same ? QStringLiteral("what it showed")
-                                                                          : QStringLiteral("a change"))
-                   .arg(m_leftLooks->looks.size()));
+                                                                          : QStringLiteral("a change")));
     return same;
 }
 

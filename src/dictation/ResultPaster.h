@@ -4,13 +4,14 @@
 #include "dictation/TargetProfile.h"
 #include "input/PasteClipboard.h"
 #include "input/PasteConfirmation.h"
+#include "input/WindowLooks.h"
 #include "input/TextTyper.h"
 #include "platform/Pasteboard.h"
 
 #include <QCoroTask>
 #include <QDeadlineTimer>
 #include <QObject>
-#include <QSet>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <deque>
@@ -75,10 +76,10 @@ public:
     virtual QCoro::Task<PasteLanding> pasteLanding(FocusedFieldSnapshot snapshot) = 0;
     /// What the focused window shows, for a field that cannot be read back;
     /// none where that cannot be seen.
-    virtual std::optional<quint64> captureWindowLook() { return std::nullopt; }
-    /// Whether the focused window showed anything else than `before` soon
-    /// after the paste chord (true where that cannot be told).
-    virtual QCoro::Task<bool> windowLookChanges(quint64 before)
+    virtual std::optional<WindowTiles> captureWindowLook() { return std::nullopt; }
+    /// Whether the focused window showed the paste soon after the chord,
+    /// against what it showed `before` (true where that cannot be told).
+    virtual QCoro::Task<bool> windowLookChanges(WindowLookHistory before)
     {
         Q_UNUSED(before);
         co_return true;
@@ -130,6 +131,10 @@ public:
         Q_UNUSED(window);
         return false;
     }
+    /// The recording stopped with `window`, whose field cannot be read back,
+    /// focused: what it shows from now until the keys go is what a paste
+    /// into it is judged against.
+    virtual void watchTarget(quint64 window) { Q_UNUSED(window); }
 };
 
 /// Puts a dictation's text into the focused application: typed or pasted,
@@ -165,6 +170,12 @@ public:
                          std::function<void(PasteOutcome)> delivered = {}) override;
     TargetProfile focusedTarget(bool terminalWidget) override { return m_keys.focusedTarget(terminalWidget); }
     bool windowAsLastPasteLeftIt(quint64 window) override;
+    void watchTarget(quint64 window) override;
+    /// How often the target is looked at before and after the keys, and
+    /// the shortest span of looks before them (a clock ticking shows).
+    static constexpr int kBeforeLooksPollMs = 50;
+    static constexpr int kBeforeLooksMinMs = 200;
+    static constexpr int kBeforeLooksMaxMs = 30000;
     /// How long the window is watched after a text went in, for every look
     /// it shows as the program left it (a blinking caret shows two).
     static constexpr int kLeftLooksMs = 1300;
@@ -196,6 +207,9 @@ private:
         /// writes; the keys go only while they still are.
         std::optional<quint64> clipboardOwner;
         std::optional<quint64> primaryOwner;
+        /// What the target showed before the keys, where that is how the
+        /// paste is judged.
+        std::optional<WindowLookHistory> looksBefore;
     };
     /// What the PRIMARY selection held before a paste wrote it.
     struct SavedPrimary {
@@ -232,12 +246,26 @@ private:
     void namePasteKeys(const Job& job, PasteOutcome& outcome);
     static void logDelivery(const PasteOutcome& outcome);
     /// Keeps what `window` shows for kLeftLooksMs while it has the focus.
-    QCoro::Task<void> recordLeftLooks(quint64 window, quint64 generation);
+    QCoro::Task<void> recordLeftLooks(quint64 window, WindowLookHistory before, quint64 generation);
 
-    /// What a window showed after the last text went into it.
+    /// Looks at the target until its keys go.
+    QCoro::Task<void> recordBeforeLooks(quint64 window, quint64 watch);
+    /// The looks before the keys, at least kBeforeLooksMinMs of them.
+    QCoro::Task<WindowLookHistory> looksBeforeKeys(quint64 window);
+
+    /// What the target showed from the stop key on.
+    struct BeforeLooks {
+        quint64 window = 0;
+        WindowLookHistory looks;
+        QElapsedTimer since;
+    };
+    std::optional<BeforeLooks> m_beforeLooks;
+    quint64 m_watchGeneration = 0;
+    /// What a window showed before and right after the last text went into it.
     struct LeftLooks {
         quint64 window = 0;
-        QSet<quint64> looks;
+        WindowLookHistory before;
+        WindowLookHistory after;
     };
     std::optional<LeftLooks> m_leftLooks;
     quint64 m_pasteGeneration = 0;

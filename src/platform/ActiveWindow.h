@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <optional>
+#include <vector>
 
 namespace velm {
 
@@ -17,14 +18,24 @@ struct ActiveWindowInfo {
     quint64 windowIdentifier = 0;
 };
 
+/// What a window shows, cut into square tiles: one digest per tile, row by
+/// row; none for a tile another window covers some of.
+struct WindowTiles {
+    int columns = 0;
+    int rows = 0;
+    std::vector<std::optional<quint64>> tiles;
+
+    bool sameShape(const WindowTiles& other) const { return columns == other.columns && rows == other.rows; }
+};
+
 class ActiveWindow {
 public:
     virtual ~ActiveWindow() = default;
     /// None when no window is active or the desktop does not say. Main thread only.
     virtual std::optional<ActiveWindowInfo> activeWindow() = 0;
-    /// A digest of the pixels the active window shows now, to tell whether
-    /// anything in it changed; none where it cannot be seen. Main thread only.
-    virtual std::optional<quint64> activeWindowLook() { return std::nullopt; }
+    /// The pixels the active window shows now, as tiles, to tell what in it
+    /// changed; none where it cannot be seen at all. Main thread only.
+    virtual std::optional<WindowTiles> activeWindowLook() { return std::nullopt; }
 };
 
 } // namespace velm

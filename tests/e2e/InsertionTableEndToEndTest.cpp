@@ -92,8 +92,7 @@ std::vector<Cell> cells()
         // one-line field does nothing with it: the text goes on with a space.
         {"after-return", kFourth, [](KeyPresser& keys, SoakTargetKind) { keys.press({QStringLiteral("Return")}); },
          [](const QString& before, SoakTargetKind kind) {
-             return isTerminal(kind) ? before + QStringLiteral("\n") + kFourth
-                                     : before + QStringLiteral(" ") + kFourth;
+             return isTerminal(kind) ? before + kFourth : before + QStringLiteral(" ") + kFourth;
          }},
         // A field of one line and a terminal get each break as a space.
         {"line-breaks", QStringLiteral("First line.\nSecond line."),
@@ -105,7 +104,7 @@ std::vector<Cell> cells()
          },
          [](const QString& before, SoakTargetKind kind) {
              const QString line = QStringLiteral("First line. Second line.");
-             return isTerminal(kind) ? before + QStringLiteral("\n") + line : line;
+             return isTerminal(kind) ? before + line : line;
          }},
     };
 }
@@ -181,8 +180,13 @@ TEST_P(InsertionTableTest, EachSequenceLeavesTheExactText)
         if (cell.before) {
             const QString shown = target.text();
             cell.before(keys, kind);
-            // What the user did shows before they go on.
-            if (!isTerminal(kind) && cell.sequence != std::string("after-return"))
+            // What the user did shows before they go on (a Return in a one-line field shows nothing).
+            const bool pressesReturn = cell.sequence == std::string("after-return") ||
+                                       (isTerminal(kind) && cell.sequence == std::string("line-breaks"));
+            if (isTerminal(kind) && pressesReturn)
+                EXPECT_TRUE(waitUntil([&] { return target.text().endsWith(QLatin1Char('\n')); }, 5000))
+                    << name << ": the terminal never got the Return";
+            else if (!isTerminal(kind) && !pressesReturn)
                 waitUntil([&] { return target.text() != shown; }, 5000);
         }
         const QString before = target.text();

@@ -158,13 +158,15 @@ std::optional<std::vector<XRectangle>> coveringAreas(Display* display, Window wi
 
 namespace {
 
-/// FNV-1a over the image's tiles that no window in `covering` touches, and
-/// over which tiles those are; none when every tile is covered.
-std::optional<quint64> tilesDigest(XImage* image, const XRectangle& area, const std::vector<XRectangle>& covering)
+/// FNV-1a over each of the image's tiles that no window in `covering`
+/// touches; none when every tile is covered.
+std::optional<WindowTiles> tilesOf(XImage* image, const XRectangle& area, const std::vector<XRectangle>& covering)
 {
     constexpr int kTile = X11ActiveWindow::kLookTilePixels;
-    quint64 digest = 1469598103934665603ull;
-    const auto mix = [&digest](unsigned char byte) { digest = (digest ^ byte) * 1099511628211ull; };
+    WindowTiles look;
+    look.columns = (image->width + kTile - 1) / kTile;
+    look.rows = (image->height + kTile - 1) / kTile;
+    look.tiles.reserve(size_t(look.columns) * size_t(look.rows));
     bool any = false;
     const int bytesPerPixel = image->bits_per_pixel / 8;
     for (int top = 0; top < image->height; top += kTile) {
@@ -174,24 +176,27 @@ std::optional<quint64> tilesDigest(XImage* image, const XRectangle& area, const 
             const bool covered = std::any_of(covering.cbegin(), covering.cend(), [&](const XRectangle& r) {
                 return r.x < x + width && x < r.x + r.width && r.y < y + height && y < r.y + r.height;
             });
-            mix(covered ? 1 : 0);
-            if (covered)
+            if (covered) {
+                look.tiles.emplace_back();
                 continue;
+            }
             any = true;
+            quint64 digest = 1469598103934665603ull;
             for (int row = top; row < top + height; ++row) {
                 const auto* bytes = reinterpret_cast<const unsigned char*>(image->data) +
                                     qsizetype(row) * image->bytes_per_line + qsizetype(left) * bytesPerPixel;
                 for (int i = 0; i < width * bytesPerPixel; ++i)
-                    mix(bytes[i]);
+                    digest = (digest ^ bytes[i]) * 1099511628211ull;
             }
+            look.tiles.emplace_back(digest);
         }
     }
-    return any ? std::optional(digest) : std::nullopt;
+    return any ? std::optional(std::move(look)) : std::nullopt;
 }
 
 } // namespace
 
-std::optional<quint64> X11ActiveWindow::activeWindowLook()
+std::optional<WindowTiles> X11ActiveWindow::activeWindowLook()
 {
     const Window window = activeClient();
     if (window == None)
@@ -200,7 +205,7 @@ std::optional<quint64> X11ActiveWindow::activeWindowLook()
     // A window gone or unmapped meanwhile answers with an error, not a look.
     XSync(display, False);
     const XErrorHandler previous = XSetErrorHandler(ignoreErrors);
-    std::optional<quint64> look;
+    std::optional<WindowTiles> look;
     XWindowAttributes attributes{};
     Window child = None;
     int x = 0, y = 0;
@@ -218,7 +223,7 @@ std::optional<quint64> X11ActiveWindow::activeWindowLook()
         if (right > left && bottom > top && covering) {
             if (XImage* image = XGetImage(display, window, left, top, unsigned(right - left), unsigned(bottom - top),
                                           AllPlanes, ZPixmap)) {
-                look = tilesDigest(image, area, *covering);
+                look = tilesOf(image, area, *covering);
                 XDestroyImage(image);
             }
         }

@@ -20,9 +20,9 @@ public:
     /// The side of the square tiles a look is cut into.
     static constexpr int kLookTilePixels = 32;
     /// The part on the screen of the window that carries WM_CLASS, read with
-    /// XGetImage, without the tiles another window covers some of (and
-    /// saying which); none while every tile is covered.
-    std::optional<quint64> activeWindowLook() override;
+    /// XGetImage; a tile another window covers some of has no digest; none
+    /// while every tile is covered.
+    std::optional<WindowTiles> activeWindowLook() override;
 
 private:
     /// The client window of the active window; None when none is active.
