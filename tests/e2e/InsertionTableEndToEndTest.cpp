@@ -1,7 +1,8 @@
 // One table through the real program: each kind of field gets the same
 // sequence of dictations, as a user does them (a first one, one right after,
 // one after the user emptied the field, one after Return, text with line
-// breaks, and one whose window closes before the text comes), and each cell
+// breaks, one after Tab into the next field of a form, and one whose window
+// closes before the text comes), and each cell
 // names the exact text the field must hold afterwards. One launch per kind
 // of field; the loopback engine answers every dictation with a scripted text.
 #include "DictationDesktop.h"
@@ -49,6 +50,8 @@ struct Cell {
     std::function<void(KeyPresser&, SoakTargetKind)> before;
     /// The field's whole text afterwards, from what it held before.
     std::function<QString(const QString& before, SoakTargetKind)> expected;
+    /// Before that, the user clicks into another window and comes back.
+    bool visitsAnotherWindow = false;
 };
 
 bool isTerminal(SoakTargetKind kind)
@@ -59,21 +62,36 @@ bool isTerminal(SoakTargetKind kind)
 /// Selects the whole field and deletes it, with the field's own keys.
 void emptyField(KeyPresser& keys, SoakTargetKind kind)
 {
-    // A Tk entry selects all with Control+/; GTK and Qt with Control+A.
-    if (kind == SoakTargetKind::tk)
+    // Tk selects all with Control+/; GTK and Qt with Control+A.
+    if (kind == SoakTargetKind::tk || kind == SoakTargetKind::tkText)
         keys.press({QStringLiteral("Control_L"), QStringLiteral("slash")});
     else
         keys.press({QStringLiteral("Control_L"), QStringLiteral("a")});
     keys.press({QStringLiteral("BackSpace")});
 }
 
+/// A field of one line that says so (GTK's entry, Qt's line edit).
+bool saysOneLine(SoakTargetKind kind)
+{
+    return kind == SoakTargetKind::gtk || kind == SoakTargetKind::qt;
+}
+
 const QString kFirst = QStringLiteral("Note one went here.");
 const QString kSecond = QStringLiteral("Note two went here.");
 const QString kThird = QStringLiteral("Note three went here.");
 const QString kFourth = QStringLiteral("Note four went here.");
+const QString kLines = QStringLiteral("First line.\nSecond line.");
 
-std::vector<Cell> cells()
+std::vector<Cell> cells(SoakTargetKind kind)
 {
+    if (kind == SoakTargetKind::tkForm)
+        return {
+            // The form reports its second entry: the first one's text is not in it.
+            {"first-dictation", kFirst, {}, [](const QString& before, SoakTargetKind) { return before; }},
+            // Tab into the next field, which is empty: no space before the text.
+            {"after-tab", kSecond, [](KeyPresser& keys, SoakTargetKind) { keys.press({QStringLiteral("Tab")}); },
+             [](const QString& before, SoakTargetKind) { return before + kSecond; }},
+        };
     return {
         {"first-dictation", kFirst, {}, [](const QString& before, SoakTargetKind) { return before + kFirst; }},
         // A typist's one space, except in a terminal: it never joins.
@@ -88,14 +106,24 @@ std::vector<Cell> cells()
                  emptyField(keys, kind);
          },
          [](const QString& before, SoakTargetKind kind) { return isTerminal(kind) ? before + kThird : kThird; }},
-        // In a terminal Return runs the line: the next one starts fresh. A
-        // one-line field does nothing with it: the text goes on with a space.
+        // Return runs a terminal's line and breaks a field of several lines:
+        // the next text starts fresh. A one-line field does nothing with it:
+        // the text goes on with a space.
         {"after-return", kFourth, [](KeyPresser& keys, SoakTargetKind) { keys.press({QStringLiteral("Return")}); },
          [](const QString& before, SoakTargetKind kind) {
-             return isTerminal(kind) ? before + kFourth : before + QStringLiteral(" ") + kFourth;
+             return isTerminal(kind) || SoakTarget::holdsLines(kind) ? before + kFourth
+                                                                    : before + QStringLiteral(" ") + kFourth;
          }},
-        // A field of one line and a terminal get each break as a space.
-        {"line-breaks", QStringLiteral("First line.\nSecond line."),
+        // Away in another window and back: the caret is where it was.
+        {"after-click-elsewhere", kThird, {},
+         [](const QString& before, SoakTargetKind kind) {
+             return before + (isTerminal(kind) ? QString() : QStringLiteral(" ")) + kThird;
+         },
+         true},
+        // A field of one line that says so and a terminal get each break as
+        // a space; a field of several lines keeps them, and so does one that
+        // cannot be read (a Tk entry cannot say what it holds).
+        {"line-breaks", kLines,
          [](KeyPresser& keys, SoakTargetKind kind) {
              if (isTerminal(kind))
                  keys.press({QStringLiteral("Return")});
@@ -104,7 +132,9 @@ std::vector<Cell> cells()
          },
          [](const QString& before, SoakTargetKind kind) {
              const QString line = QStringLiteral("First line. Second line.");
-             return isTerminal(kind) ? before + line : line;
+             if (isTerminal(kind))
+                 return before + line;
+             return saysOneLine(kind) ? line : kLines;
          }},
     };
 }
@@ -173,9 +203,12 @@ TEST_P(InsertionTableTest, EachSequenceLeavesTheExactText)
         return QString();
     };
 
-    for (const Cell& cell : cells()) {
+    for (const Cell& cell : cells(kind)) {
         const std::string name = kindName + " x " + cell.sequence;
         SCOPED_TRACE(name);
+        if (cell.visitsAnotherWindow) {
+            ASSERT_TRUE(activate(desktop, bystander.window())) << name;
+        }
         ASSERT_TRUE(activate(desktop, target.window())) << name;
         if (cell.before) {
             const QString shown = target.text();
@@ -183,11 +216,13 @@ TEST_P(InsertionTableTest, EachSequenceLeavesTheExactText)
             // What the user did shows before they go on (a Return in a one-line field shows nothing).
             const bool pressesReturn = cell.sequence == std::string("after-return") ||
                                        (isTerminal(kind) && cell.sequence == std::string("line-breaks"));
-            if (isTerminal(kind) && pressesReturn)
+            const bool returnShows = isTerminal(kind) || SoakTarget::holdsLines(kind);
+            if (pressesReturn && returnShows) {
                 EXPECT_TRUE(waitUntil([&] { return target.text().endsWith(QLatin1Char('\n')); }, 5000))
-                    << name << ": the terminal never got the Return";
-            else if (!isTerminal(kind) && !pressesReturn)
+                    << name << ": the field never got the Return";
+            } else if (!isTerminal(kind) && !pressesReturn && kind != SoakTargetKind::tkForm) {
                 waitUntil([&] { return target.text() != shown; }, 5000);
+            }
         }
         const QString before = target.text();
         const QString expected = cell.expected(before, kind);
@@ -243,9 +278,11 @@ TEST_P(InsertionTableTest, EachSequenceLeavesTheExactText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, InsertionTableTest,
-                         ::testing::Values(SoakTargetKind::gtk, SoakTargetKind::qt, SoakTargetKind::tk,
-                                           SoakTargetKind::xterm, SoakTargetKind::urxvt, SoakTargetKind::vte,
-                                           SoakTargetKind::kitty, SoakTargetKind::alacritty, SoakTargetKind::tmux),
+                         ::testing::Values(SoakTargetKind::gtk, SoakTargetKind::gtkTextView, SoakTargetKind::qt,
+                                           SoakTargetKind::qtTextEdit, SoakTargetKind::tk, SoakTargetKind::tkText,
+                                           SoakTargetKind::tkForm, SoakTargetKind::xterm, SoakTargetKind::urxvt,
+                                           SoakTargetKind::vte, SoakTargetKind::kitty, SoakTargetKind::alacritty,
+                                           SoakTargetKind::tmux),
                          [](const ::testing::TestParamInfo<SoakTargetKind>& info) {
                              QString name = SoakTarget::kindName(info.param);
                              name.remove(QLatin1Char('-'));

@@ -62,6 +62,77 @@ app.connect("activate", activate)
 app.run([])
 )py";
 
+// A field of several lines: a text view, reported as the entry is.
+constexpr auto kGtkTextViewScript = R"py(
+import base64, sys
+import gi
+gi.require_version("Gtk", "4.0")
+from gi.repository import Gio, Gtk
+
+def say(line):
+    sys.stdout.write(line + "\n")
+    sys.stdout.flush()
+
+def activate(app):
+    window = Gtk.ApplicationWindow(application=app, title="Soak GTK text view")
+    window.set_default_size(640, 160)
+    view = Gtk.TextView()
+    buffer = view.get_buffer()
+    def report(b):
+        text = b.get_text(b.get_start_iter(), b.get_end_iter(), True)
+        say("text " + base64.b64encode(text.encode()).decode())
+    buffer.connect("changed", report)
+    window.set_child(view)
+    window.present()
+    view.grab_focus()
+    say("ready")
+
+app = Gtk.Application(flags=Gio.ApplicationFlags.NON_UNIQUE)
+app.connect("activate", activate)
+app.run([])
+)py";
+
+// A Tk text of several lines, reported on every change.
+constexpr auto kTkTextScript = R"tcl(
+wm title . "Soak Tk text"
+wm geometry . 640x160
+text .t
+pack .t -fill both -expand 1
+proc report {} {
+    set value [.t get 1.0 {end - 1 chars}]
+    puts "text [binary encode base64 [encoding convertto utf-8 $value]]"
+    flush stdout
+    .t edit modified 0
+}
+bind .t <<Modified>> report
+focus .t
+update
+puts ready
+flush stdout
+)tcl";
+
+// A form of two entries; Tab goes from the first to the second, which is
+// the one reported.
+constexpr auto kTkFormScript = R"tcl(
+wm title . "Soak Tk form"
+wm geometry . 640x90
+set first ""
+set value ""
+entry .first -textvariable first
+entry .second -textvariable value
+pack .first .second -fill x -expand 1
+proc report {args} {
+    global value
+    puts "text [binary encode base64 [encoding convertto utf-8 $value]]"
+    flush stdout
+}
+trace add variable value write report
+focus .first
+update
+puts ready
+flush stdout
+)tcl";
+
 // A read-only entry with text of its own; reports as the GTK 4 one does.
 constexpr auto kReadOnlyGtkScript = R"py(
 import base64, sys
@@ -134,14 +205,25 @@ QString SoakTarget::kindName(SoakTargetKind kind)
     case SoakTargetKind::tmux: return QStringLiteral("tmux-in-xterm");
     case SoakTargetKind::gtkReadOnly: return QStringLiteral("read-only-gtk3-entry");
     case SoakTargetKind::tkReadOnly: return QStringLiteral("read-only-tk-entry");
+    case SoakTargetKind::gtkTextView: return QStringLiteral("gtk-text-view");
+    case SoakTargetKind::qtTextEdit: return QStringLiteral("qt-text-edit");
+    case SoakTargetKind::tkText: return QStringLiteral("tk-text");
+    case SoakTargetKind::tkForm: return QStringLiteral("tk-form");
     }
     return {};
 }
 
 bool SoakTarget::isTerminal(SoakTargetKind kind)
 {
-    return kind != SoakTargetKind::tk && kind != SoakTargetKind::gtk && kind != SoakTargetKind::qt &&
-           kind != SoakTargetKind::gtkReadOnly && kind != SoakTargetKind::tkReadOnly;
+    switch (kind) {
+    case SoakTargetKind::xterm:
+    case SoakTargetKind::urxvt:
+    case SoakTargetKind::vte:
+    case SoakTargetKind::kitty:
+    case SoakTargetKind::alacritty:
+    case SoakTargetKind::tmux: return true;
+    default: return false;
+    }
 }
 
 std::vector<SoakTargetKind> SoakTarget::installedTerminals()
@@ -220,6 +302,34 @@ QString SoakTarget::start(const DictationDesktop& desktop)
         program = QStringLiteral(VELM_E2E_TEXT_FIELD_APP);
         m_title = QStringLiteral("Dictation target");
         break;
+    case SoakTargetKind::qtTextEdit:
+        program = QStringLiteral(VELM_E2E_TEXT_FIELD_APP);
+        arguments = {QStringLiteral("--multiline")};
+        m_title = QStringLiteral("Dictation target of several lines");
+        break;
+    case SoakTargetKind::gtkTextView: {
+        const QString script = QDir(desktop.root()).filePath(QStringLiteral("soak-text-view.py"));
+        if (!writeFile(script, kGtkTextViewScript))
+            return QStringLiteral("could not write the GTK text view script");
+        environment.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("x11"));
+        environment.insert(QStringLiteral("GSK_RENDERER"), QStringLiteral("cairo"));
+        program = QStringLiteral("/usr/bin/python3");
+        arguments = {script};
+        m_title = QStringLiteral("Soak GTK text view");
+        break;
+    }
+    case SoakTargetKind::tkText:
+    case SoakTargetKind::tkForm: {
+        const bool form = m_kind == SoakTargetKind::tkForm;
+        const QString script =
+            QDir(desktop.root()).filePath(form ? QStringLiteral("soak-form.tcl") : QStringLiteral("soak-text.tcl"));
+        if (!writeFile(script, form ? kTkFormScript : kTkTextScript))
+            return QStringLiteral("could not write the Tk script");
+        program = QStringLiteral("wish");
+        arguments = {script};
+        m_title = form ? QStringLiteral("Soak Tk form") : QStringLiteral("Soak Tk text");
+        break;
+    }
     case SoakTargetKind::xterm:
     case SoakTargetKind::urxvt:
     case SoakTargetKind::vte:
@@ -391,7 +501,7 @@ void SoakTarget::readReports()
             m_ready = true;
         } else if (parts.value(0) == "text") {
             // The Qt field stamps its changes itself; the others are stamped on arrival.
-            const bool stamped = m_kind == SoakTargetKind::qt;
+            const bool stamped = m_kind == SoakTargetKind::qt || m_kind == SoakTargetKind::qtTextEdit;
             const QByteArray encoded = parts.value(stamped ? 2 : 1);
             m_changedAtNs = stamped ? parts.value(1).toLongLong() : monotonicNs();
             m_text = QString::fromUtf8(QByteArray::fromBase64(encoded));

@@ -14,8 +14,26 @@ class DictationDesktop;
 /// Control+V, and terminal emulators with their stock settings (xterm and
 /// rxvt-unicode paste only with Shift+Insert; VTE's, kitty's and alacritty's
 /// Control+Shift+V) and tmux inside an xterm; and a read-only GTK 3 entry
-/// and a read-only Tk entry, where no paste can land.
-enum class SoakTargetKind { tk, gtk, qt, xterm, urxvt, vte, kitty, alacritty, tmux, gtkReadOnly, tkReadOnly };
+/// and a read-only Tk entry, where no paste can land; fields of several
+/// lines (a GTK 4 text view, a Qt plain text edit, a Tk text); and a Tk form
+/// of two entries, whose second one is reported.
+enum class SoakTargetKind {
+    tk,
+    gtk,
+    qt,
+    xterm,
+    urxvt,
+    vte,
+    kitty,
+    alacritty,
+    tmux,
+    gtkReadOnly,
+    tkReadOnly,
+    gtkTextView,
+    qtTextEdit,
+    tkText,
+    tkForm,
+};
 
 /// One program with one text field on a test desktop, whose text the test
 /// reads as it changes: a Tk entry, a GTK entry, a Qt line edit or a
@@ -36,7 +54,14 @@ public:
     /// confirm that a paste landed).
     bool readableField() const
     {
-        return m_kind == SoakTargetKind::gtk || m_kind == SoakTargetKind::qt || m_kind == SoakTargetKind::gtkReadOnly;
+        return m_kind == SoakTargetKind::gtk || m_kind == SoakTargetKind::qt || m_kind == SoakTargetKind::gtkReadOnly ||
+               m_kind == SoakTargetKind::gtkTextView || m_kind == SoakTargetKind::qtTextEdit;
+    }
+    /// The field holds several lines.
+    static bool holdsLines(SoakTargetKind kind)
+    {
+        return kind == SoakTargetKind::gtkTextView || kind == SoakTargetKind::qtTextEdit ||
+               kind == SoakTargetKind::tkText;
     }
     /// Whether a paste can change the field.
     bool acceptsText() const { return m_kind != SoakTargetKind::gtkReadOnly && m_kind != SoakTargetKind::tkReadOnly; }
