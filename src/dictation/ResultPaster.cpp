@@ -352,17 +352,18 @@ QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys(Job& job, std::optional<st
     if (!holdsSelections(job, viaPrimary)) {
         logMessage(QStringLiteral("The clipboard or selection changed owner before the paste keys, offering the "
                                   "text again"));
-        if (job.clipboardOwner && m_keys.selectionOwner(false) != job.clipboardOwner) {
+        if (job.clipboardOwner ? m_keys.selectionOwner(false) != job.clipboardOwner : !m_clipboard.isOwnChange()) {
             if (job.restore)
                 saved = m_clipboard.backupItems();
-            if (m_clipboard.setString(job.text, job.transient))
-                job.clipboardOwner = m_keys.selectionOwner(false);
+            m_clipboard.setString(job.text, job.transient);
         }
-        if (viaPrimary && !m_clipboard.ownsPrimarySelection()) {
+        if (viaPrimary && (job.primaryOwner ? m_keys.selectionOwner(true) != job.primaryOwner
+                                            : !m_clipboard.ownsPrimarySelection())) {
             savedPrimary = SavedPrimary{m_clipboard.primarySelectionText()};
-            if (m_clipboard.setPrimarySelection(job.text))
-                job.primaryOwner = m_keys.selectionOwner(true);
+            m_clipboard.setPrimarySelection(job.text);
         }
+        // Our owner window is the one seen after the first write: an owner
+        // read now could be the program that took the selection once more.
         if (!holdsSelections(job, viaPrimary))
             co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::selectionTaken};
     }
