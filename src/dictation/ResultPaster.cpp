@@ -456,15 +456,21 @@ QCoro::Task<WindowLookHistory> ResultPaster::looksBeforeKeys(quint64 window)
 QCoro::Task<void> ResultPaster::recordLeftLooks(quint64 window, WindowLookHistory before, quint64 generation)
 {
     m_leftLooks = LeftLooks{window, std::move(before), {}};
+    std::optional<WindowTiles> first;
     QElapsedTimer clock;
     clock.start();
     while (generation == m_pasteGeneration && m_leftLooks && clock.elapsed() < kLeftLooksMs) {
-        if (m_keys.focusedWindow() != std::optional(window)) {
-            m_leftLooks.reset();
+        // The user went elsewhere or on typing: what was seen so far is how
+        // the paste left the window.
+        if (m_keys.focusedWindow() != std::optional(window))
             co_return;
-        }
-        if (const auto look = m_keys.captureWindowLook())
+        if (const auto look = m_keys.captureWindowLook()) {
+            if (!first)
+                first = look;
+            if (!first->sameShape(*look) || changedTiles(*first, *look) > kCaretTiles)
+                co_return;
             m_leftLooks->after.add(*look);
+        }
         QTimer poll;
         poll.setSingleShot(true);
         poll.start(kLeftLooksPollMs);

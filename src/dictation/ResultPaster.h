@@ -179,6 +179,8 @@ public:
     /// How long the window is watched after a text went in, for every look
     /// it shows as the program left it (a blinking caret shows two).
     static constexpr int kLeftLooksMs = 1300;
+    /// More tiles than a caret's changing between two looks: the user is at work.
+    static constexpr size_t kCaretTiles = 2;
     static constexpr int kLeftLooksPollMs = 50;
     /// How long the keys wait for the user to let go (kKeyReleaseWaitMs).
     void setKeyReleaseWaitMs(int ms) { m_keyReleaseWaitMs = ms; }

@@ -63,6 +63,15 @@ bool PasteLookJudge::showsPaste(const WindowTiles& look, qint64 ms)
     return held >= kLineTiles || outLong;
 }
 
+size_t changedTiles(const WindowTiles& a, const WindowTiles& b)
+{
+    size_t changed = 0;
+    for (size_t i = 0; i < a.tiles.size() && i < b.tiles.size(); ++i)
+        if (a.tiles[i] && b.tiles[i] && *a.tiles[i] != *b.tiles[i])
+            ++changed;
+    return changed;
+}
+
 bool showsAsPasteLeftIt(const WindowLookHistory& before, const WindowLookHistory& after, const WindowTiles& now)
 {
     if (before.isEmpty() || after.isEmpty() || now.columns != after.columns() || now.rows != after.rows() ||
@@ -71,14 +80,19 @@ bool showsAsPasteLeftIt(const WindowLookHistory& before, const WindowLookHistory
     bool pastedSeen = false;
     for (size_t i = 0; i < now.tiles.size() && i < after.tileCount(); ++i) {
         const QSet<quint64>& left = after.states(i);
-        // Out of sight now (under the recording window), or never seen
-        // after the paste, or changing by itself: nothing to compare.
+        const QSet<quint64>& was = before.states(i);
+        const bool pasted = !left.isEmpty() && !was.isEmpty() && !left.intersects(was) && left.size() < kAnimatedStates;
+        // Where the paste went must be in sight: what cannot be seen (under
+        // the recording window) may have changed.
+        if (pasted && !now.tiles[i])
+            return false;
+        // Never seen after the paste, out of sight, or changing by itself:
+        // nothing to compare.
         if (!now.tiles[i] || left.isEmpty() || left.size() >= kAnimatedStates)
             continue;
         if (!left.contains(*now.tiles[i]))
             return false;
-        const QSet<quint64>& was = before.states(i);
-        pastedSeen = pastedSeen || (!was.isEmpty() && !left.intersects(was));
+        pastedSeen = pastedSeen || pasted;
     }
     return pastedSeen;
 }

@@ -58,11 +58,15 @@ private:
     std::vector<Tile> m_tiles;
 };
 
+/// How many tiles in sight in both show something else in `b` than in `a`
+/// (of the same shape).
+size_t changedTiles(const WindowTiles& a, const WindowTiles& b);
+
 /// Whether `now` shows the window as a paste left it: `before` is what it
-/// showed before the paste, `after` every look right after. Every tile in
-/// sight shows a state seen after (unless it kept changing there), and one
-/// of them at least is a tile the paste changed (no state in common with
-/// before). False where none of the paste's tiles is in sight.
+/// showed before the paste, `after` every look right after. Every tile the
+/// paste changed (no state in common with before) is in sight, and every
+/// tile in sight shows a state seen after (unless it kept changing there).
+/// False where the paste's tiles are unknown or any is out of sight.
 bool showsAsPasteLeftIt(const WindowLookHistory& before, const WindowLookHistory& after, const WindowTiles& now);
 
 } // namespace velm

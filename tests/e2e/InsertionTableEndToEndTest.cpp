@@ -179,6 +179,12 @@ TEST_P(InsertionTableTest, EachSequenceLeavesTheExactText)
     // Where the window manager puts the focus once the target's window closes.
     SoakTarget bystander(kind == SoakTargetKind::qt ? SoakTargetKind::tk : SoakTargetKind::qt);
     ASSERT_EQ(bystander.start(desktop), QString());
+    // Below the top of the screen, where the recording window shows: the
+    // field in sight of the stop key as a user's usually is.
+    desktop.run(QStringLiteral("xdotool"),
+                {QStringLiteral("windowmove"), target.window(), QStringLiteral("0"), QStringLiteral("300")});
+    desktop.run(QStringLiteral("xdotool"),
+                {QStringLiteral("windowmove"), bystander.window(), QStringLiteral("0"), QStringLiteral("700")});
     VelmorandineProcess app(desktop);
     ASSERT_TRUE(app.start()) << app.log().toStdString();
     KeyPresser keys(desktop.display());

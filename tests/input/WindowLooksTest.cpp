@@ -90,9 +90,9 @@ TEST(ShowsAsPasteLeftIt, OnlyAWindowAsThePasteLeftItIsJoined)
         {"emptied", row({1, 1, 1, 9}), false},
         {"Return: the field shows another line", row({2, 5, 1, 9}), false},
         {"Tab: the next field shows the caret", row({2, 4, 1, 8}), false},
-        // Under the recording window: what is in sight is compared.
-        {"partly covered", row({2, 0, 0, 9}), true},
-        {"the paste's tiles covered", row({0, 0, 1, 9}), false},
+        // Under the recording window the paste's tiles may have changed.
+        {"beside the recording window", row({2, 3, 0, 9}), true},
+        {"a tile of the paste covered", row({2, 0, 1, 9}), false},
         {"resized", row({2, 3, 1}), false},
     };
     for (const Case& c : cases) {
