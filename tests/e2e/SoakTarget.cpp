@@ -31,6 +31,14 @@ proc report {args} {
     flush stdout
 }
 trace add variable value write report
+# "busy" on standard input: the program does nothing else for 4 s.
+fileevent stdin readable {
+    if {[gets stdin line] < 0} {
+        fileevent stdin readable {}
+    } elseif {$line eq "busy"} {
+        after 4000
+    }
+}
 focus .e
 update
 puts ready
@@ -209,6 +217,7 @@ QString SoakTarget::kindName(SoakTargetKind kind)
     case SoakTargetKind::qtTextEdit: return QStringLiteral("qt-text-edit");
     case SoakTargetKind::tkText: return QStringLiteral("tk-text");
     case SoakTargetKind::tkForm: return QStringLiteral("tk-form");
+    case SoakTargetKind::tkClock: return QStringLiteral("read-only-tk-entry-and-clock");
     }
     return {};
 }
@@ -257,8 +266,10 @@ QString SoakTarget::start(const DictationDesktop& desktop)
     QStringList arguments;
     switch (m_kind) {
     case SoakTargetKind::tk:
-    case SoakTargetKind::tkReadOnly: {
-        const bool readOnly = m_kind == SoakTargetKind::tkReadOnly;
+    case SoakTargetKind::tkReadOnly:
+    case SoakTargetKind::tkClock: {
+        const bool clock = m_kind == SoakTargetKind::tkClock;
+        const bool readOnly = m_kind == SoakTargetKind::tkReadOnly || clock;
         const QString script =
             QDir(desktop.root())
                 .filePath(readOnly ? QStringLiteral("soak-read-only-entry.tcl") : QStringLiteral("soak-entry.tcl"));
@@ -268,11 +279,18 @@ QString SoakTarget::start(const DictationDesktop& desktop)
             source.replace("wm title . \"Soak Tk entry\"", "wm title . \"Soak read-only Tk entry\"")
                 .replace("set value \"\"", "set value \"Fixed.\"")
                 .replace("focus .e", ".e configure -state readonly\nfocus .e");
+        // Beside it a clock that shows the time every 100 ms.
+        if (clock)
+            source.replace("wm title . \"Soak read-only Tk entry\"", "wm title . \"Soak Tk entry and clock\"")
+                .replace("focus .e", "label .clock\npack .clock\nproc tick {} {\n    .clock configure -text [clock "
+                                     "milliseconds]\n    after 100 tick\n}\ntick\nfocus .e");
         if (!writeFile(script, source))
             return QStringLiteral("could not write the Tk script");
         program = QStringLiteral("wish");
         arguments = {script};
-        m_title = readOnly ? QStringLiteral("Soak read-only Tk entry") : QStringLiteral("Soak Tk entry");
+        m_title = clock      ? QStringLiteral("Soak Tk entry and clock")
+                  : readOnly ? QStringLiteral("Soak read-only Tk entry")
+                             : QStringLiteral("Soak Tk entry");
         break;
     }
     case SoakTargetKind::gtk: {
@@ -429,6 +447,11 @@ QString SoakTarget::start(const DictationDesktop& desktop)
     if (m_window.isEmpty())
         return QStringLiteral("the window of %1 was not found").arg(kindName(m_kind));
     return {};
+}
+
+void SoakTarget::send(const QByteArray& line)
+{
+    m_process.write(line + '\n');
 }
 
 void SoakTarget::stop()

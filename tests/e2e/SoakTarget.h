@@ -33,6 +33,8 @@ enum class SoakTargetKind {
     qtTextEdit,
     tkText,
     tkForm,
+    /// A read-only Tk entry beside a clock that ticks every 100 ms.
+    tkClock,
 };
 
 /// One program with one text field on a test desktop, whose text the test
@@ -64,13 +66,19 @@ public:
                kind == SoakTargetKind::tkText;
     }
     /// Whether a paste can change the field.
-    bool acceptsText() const { return m_kind != SoakTargetKind::gtkReadOnly && m_kind != SoakTargetKind::tkReadOnly; }
+    bool acceptsText() const
+    {
+        return m_kind != SoakTargetKind::gtkReadOnly && m_kind != SoakTargetKind::tkReadOnly &&
+               m_kind != SoakTargetKind::tkClock;
+    }
     /// The program's log (its standard error), for a failure message.
     QString log() const;
 
     /// Starts it and waits until its window is mapped; empty on success.
     QString start(const DictationDesktop& desktop);
     void stop();
+    /// A line to the program's standard input (a Tk entry's "busy").
+    void send(const QByteArray& line);
     /// The X window id of its top-level window.
     QString window() const { return m_window; }
     /// The field's text as last seen.
