@@ -6,6 +6,7 @@
 #include "util/Logger.h"
 
 #include <QCoroTimer>
+#include <QScopeGuard>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -88,6 +89,7 @@ void ResultPaster::enqueue(Job job)
     const bool clipboardDueBack = settings.clipboardBehaviour != QLatin1String("default");
     job.restore = clipboardDueBack && (job.simulateKeypresses || job.autoPaste);
     job.transient = !settings.clipboardHistoryEnabled;
+    job.watch = m_watchGeneration;
     m_jobs.push_back(std::move(job));
     if (!m_draining)
         drain();
@@ -178,6 +180,13 @@ QCoro::Task<void> ResultPaster::paste(Job job)
 
     std::function<void(PasteOutcome)> delivered = std::exchange(job.delivered, {});
     PasteOutcome outcome;
+    // However this paste goes, the watch its stop key started ends with it.
+    const auto endWatch = qScopeGuard([this, watch = job.watch] {
+        if (m_watchGeneration == watch) {
+            ++m_watchGeneration;
+            m_beforeLooks.reset();
+        }
+    });
     if (job.simulateKeypresses) {
         auto typing = typeKeys(job);
         outcome = co_await typing;

@@ -173,15 +173,15 @@ public:
     void watchTarget(quint64 window) override;
     /// How often the target is looked at before and after the keys, and
     /// the shortest span of looks before them (a clock ticking shows).
-    static constexpr int kBeforeLooksPollMs = 50;
-    static constexpr int kBeforeLooksMinMs = 200;
-    static constexpr int kBeforeLooksMaxMs = 30000;
+    static constexpr int kBeforeLooksPollMs = 100;
+    static constexpr int kBeforeLooksMinMs = 250;
+    static constexpr int kBeforeLooksMaxMs = 10000;
     /// How long the window is watched after a text went in, for every look
     /// it shows as the program left it (a blinking caret shows two).
     static constexpr int kLeftLooksMs = 1300;
     /// More tiles than a caret's changing between two looks: the user is at work.
     static constexpr size_t kCaretTiles = 2;
-    static constexpr int kLeftLooksPollMs = 50;
+    static constexpr int kLeftLooksPollMs = 100;
     /// How long the keys wait for the user to let go (kKeyReleaseWaitMs).
     void setKeyReleaseWaitMs(int ms) { m_keyReleaseWaitMs = ms; }
     bool hasPendingRestore() const { return bool(m_pending); }
@@ -212,6 +212,8 @@ private:
         /// What the target showed before the keys, where that is how the
         /// paste is judged.
         std::optional<WindowLookHistory> looksBefore;
+        /// The watch of the target started at its stop key.
+        quint64 watch = 0;
     };
     /// What the PRIMARY selection held before a paste wrote it.
     struct SavedPrimary {

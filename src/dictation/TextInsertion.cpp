@@ -248,7 +248,8 @@ bool TextInsertion::performEarlyPaste(const QString& text)
 
 TextInsertion::Insertion TextInsertion::insertText(const QString& text)
 {
-    std::optional<Store::Context> prefetched = m_store.takeContext();
+    // The stop key's read is in m_lastRead; the store's copy is done with.
+    m_store.takeContext();
     m_prefetchPending = false;
     ++m_prefetchGeneration;
 
