@@ -165,6 +165,10 @@ bool VLUIElement::holdsOneLine() const
 {
     if (!ref || !isTextInput())
         return false;
+    // A text field is a text role without the multi-line state: GTK 4's
+    // entry (its focused text part) does not say single-line at all.
+    if (role == QLatin1String("AXTextField"))
+        return true;
     const auto singleLine = ref->boolAttribute(kAXSingleLineAttribute);
     return !singleLine.failed() && singleLine.value && *singleLine.value;
 }

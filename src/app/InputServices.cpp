@@ -1,10 +1,13 @@
 #include "app/InputServices.h"
 
+#include <QGuiApplication>
+
 #include "app/CoreServices.h"
 #include "app/ModeServices.h"
 #include "platform/linux/UnavailableFnComboTap.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 
 namespace velm {
@@ -54,6 +57,10 @@ InputServices::InputServices(CoreServices& core, ModeServices& modes)
     pasteConfirmation = std::make_unique<PasteConfirmation>(activeWindow, *focusedElements, chromiumProbe);
     pasteKeys = std::make_unique<InputPasteKeys>(*keystrokes, *keyboardCache, *typer, *pasteConfirmation,
                                                  sessionInput.heldKeys(), sessionInput.pasteTargetFocus.get());
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        selectionOwners = std::make_unique<X11SelectionOwners>();
+        pasteKeys->setSelectionOwners(selectionOwners.get());
+    }
     // Our own windows are never where the user was typing; the onboarding's
     // practice field, shown while the onboarding has the recording, is the
     // one place a dictation of ours belongs.

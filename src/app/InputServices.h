@@ -15,6 +15,7 @@
 #include "platform/linux/AtspiFocusedElementReader.h"
 #include "platform/linux/DbusAccessibilityStatus.h"
 #include "platform/linux/X11GlobalKeyMonitor.h"
+#include "platform/linux/X11SelectionOwners.h"
 #include "platform/linux/X11UserActivity.h"
 #include "platform/linux/XkbKeyboardLayout.h"
 
@@ -69,6 +70,8 @@ struct InputServices {
     std::unique_ptr<TextTyper> typer;
     ChromiumStyleProbe chromiumProbe;
     std::unique_ptr<PasteConfirmation> pasteConfirmation;
+    /// Asked only where our clipboard is the X server's (Qt on xcb).
+    std::unique_ptr<X11SelectionOwners> selectionOwners;
     std::unique_ptr<InputPasteKeys> pasteKeys;
     std::unique_ptr<ResultPaster> paster;
 };

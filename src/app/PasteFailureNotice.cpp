@@ -3,6 +3,7 @@
 #include "app/RecordingWindowController.h"
 #include "dictation/ResultPaster.h"
 #include "platform/DesktopNotifications.h"
+#include "ui/recording/RecordingFailureView.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
 
@@ -31,9 +32,19 @@ QString textNotPastedReason(PasteShortfall why, const QString& pasteKeys, Clipbo
                   "it belongs.")
             .arg(keys);
     case PasteShortfall::windowUnchanged:
-        return tr("Nothing changed in the window after the paste: the field may be read-only. Your text is on the "
-                  "clipboard: press %1 where it belongs.")
+        // The program may only have been busy: the text can still arrive,
+        // and a paste of the user's would then put it there twice.
+        return tr("Nothing changed in the field after the paste: it may be read-only, or the program was busy and "
+                  "your text may still arrive. Check the field; if your text is not there, it is on the clipboard "
+                  "and in the history window.");
+    case PasteShortfall::targetLeft:
+        return tr("The window you dictated into lost the keyboard focus before your text came (it closed, or "
+                  "another window or field came to the front), so nothing was pasted. Your text is on the "
+                  "clipboard: click where it belongs and press %1.")
             .arg(keys);
+    case PasteShortfall::selectionTaken:
+        return tr("Another program took the clipboard just before the paste, so nothing was pasted. Your text is "
+                  "in the history window.");
     case PasteShortfall::keysHeld:
         return tr("Keys were still held down, so none were sent. Your text is on the clipboard: press %1 where it "
                   "belongs.")
@@ -60,10 +71,6 @@ QString textNotPastedReason(PasteShortfall why, const QString& pasteKeys, Clipbo
     case PasteShortfall::selectionRefused:
         return tr("The terminal pastes the selected text, which did not take your text, so no keys were sent. Your "
                   "text is on the clipboard and in the history window.");
-    case PasteShortfall::mayNotHavePasted:
-        return tr("The paste keys went to a program that runs a terminal Velmorandine does not know, which may "
-                  "have taken them as a key. If your text did not arrive, it is on the clipboard: paste it with "
-                  "that terminal's paste keys.");
     case PasteShortfall::unconfirmed:
     case PasteShortfall::none: break;
     }
@@ -73,9 +80,12 @@ QString textNotPastedReason(PasteShortfall why, const QString& pasteKeys, Clipbo
 void tellTextNotPasted(PasteShortfall why, const QString& pasteKeys, RecordingWindowController& window,
                        NotificationCenter& bus, DesktopNotifications& notifications, ClipboardReach reach)
 {
-    if (!window.showClipboardNotice(pasteKeys))
-        bus.post(QString(notifications::dictationNotPasted), {}, {{QStringLiteral("pasteKeys"), pasteKeys}});
-    notifications.show({QCoreApplication::translate("PasteFailureNotice", "Your text was not pasted"),
+    const QString shownKeys = why == PasteShortfall::windowUnchanged ? RecordingFailureView::kMayHaveLanded : pasteKeys;
+    if (!window.showClipboardNotice(shownKeys))
+        bus.post(QString(notifications::dictationNotPasted), {}, {{QStringLiteral("pasteKeys"), shownKeys}});
+    const char* title =
+        why == PasteShortfall::windowUnchanged ? "Your text may not have landed" : "Your text was not pasted";
+    notifications.show({QCoreApplication::translate("PasteFailureNotice", title),
                         textNotPastedReason(why, pasteKeys, reach),
                         {}});
 }

@@ -1,4 +1,5 @@
 #include "database/RecordingFilters.h"
+#include "util/ControlCharacters.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -10,11 +11,6 @@ namespace velm {
 
 namespace {
 
-bool isLineBreak(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == u'\n' || u == u'\r' || u == 0x0b || u == 0x0c || u == 0x85 || u == 0x2028 || u == 0x2029;
-}
 
 /// Trims white space other than line breaks from both ends.
 QString trimSpaces(const QString& text)

@@ -6,6 +6,7 @@
 #include "input/TextTyper.h"
 #include "platform/KeyStateReader.h"
 #include "platform/KeyboardFocusPresence.h"
+#include "platform/SelectionOwners.h"
 
 namespace velm {
 
@@ -47,12 +48,31 @@ QString InputPasteKeys::pasteKeysName()
 
 bool InputPasteKeys::focusedWindowIsTerminal()
 {
-    return m_keystrokes.pasteChord().oneLine();
+    return m_keystrokes.pasteChord().terminal;
 }
 
-bool InputPasteKeys::pasteKeysMayNotPaste()
+bool InputPasteKeys::postPasteChord(const CommandKeystrokes::PasteChord& chord)
 {
-    return m_keystrokes.pasteChord().mayNotPaste;
+    return m_keystrokes.postChord(chord);
+}
+
+TargetProfile InputPasteKeys::focusedTarget(bool terminalWidget)
+{
+    TargetProfile target;
+    target.window = m_keystrokes.activeWindowIdentifier();
+    target.chord = m_keystrokes.pasteChord(terminalWidget);
+    target.oneLine = target.chord.terminal;
+    return target;
+}
+
+std::optional<quint64> InputPasteKeys::focusedWindow()
+{
+    return m_keystrokes.activeWindowIdentifier();
+}
+
+std::optional<quint64> InputPasteKeys::selectionOwner(bool primary)
+{
+    return m_owners ? m_owners->owner(primary) : std::nullopt;
 }
 
 QCoro::Task<TypingResult> InputPasteKeys::typeText(QString text)
@@ -74,14 +94,14 @@ QCoro::Task<PasteLanding> InputPasteKeys::pasteLanding(FocusedFieldSnapshot snap
     co_return co_await watch;
 }
 
-std::optional<quint64> InputPasteKeys::captureWindowLook()
+std::optional<WindowTiles> InputPasteKeys::captureWindowLook()
 {
     return m_confirmation.captureWindowLook();
 }
 
-QCoro::Task<bool> InputPasteKeys::windowLookChanges(quint64 before)
+QCoro::Task<bool> InputPasteKeys::windowLookChanges(WindowLookHistory before)
 {
-    auto watch = m_confirmation.windowLookChanges(before, kWatchMs);
+    auto watch = m_confirmation.windowLookChanges(std::move(before), kWatchMs);
     co_return co_await watch;
 }
 

@@ -11,6 +11,7 @@ class KeyStateReader;
 class KeyboardFocusPresence;
 class KeyboardLayoutCache;
 class PasteConfirmation;
+class SelectionOwners;
 class TextTyper;
 
 /// The paste's keys over the input library: the paste chord of the current
@@ -32,13 +33,18 @@ public:
     bool pasteReadsPrimarySelection() override;
     QString pasteKeysName() override;
     bool focusedWindowIsTerminal() override;
-    bool pasteKeysMayNotPaste() override;
+    bool postPasteChord(const CommandKeystrokes::PasteChord& chord) override;
+    TargetProfile focusedTarget(bool terminalWidget) override;
+    std::optional<quint64> focusedWindow() override;
+    std::optional<quint64> selectionOwner(bool primary) override;
+    /// Where the server can be asked who owns the selections; unset: never asked.
+    void setSelectionOwners(SelectionOwners* owners) { m_owners = owners; }
     QCoro::Task<TypingResult> typeText(QString text) override;
     std::optional<FocusedFieldSnapshot> captureFocusedEditableField() override;
     QCoro::Task<PasteLanding> pasteLanding(FocusedFieldSnapshot snapshot) override;
-    std::optional<quint64> captureWindowLook() override;
+    std::optional<WindowTiles> captureWindowLook() override;
     /// Watched for kWatchMs.
-    QCoro::Task<bool> windowLookChanges(quint64 before) override;
+    QCoro::Task<bool> windowLookChanges(WindowLookHistory before) override;
     /// The typer's own wait after a clipboard paste: the target asks for the
     /// clipboard's contents only after it handled the chord.
     int pasteSettleMs() const override;
@@ -71,6 +77,7 @@ private:
     std::function<bool()> m_ownWindowCheck;
     std::function<void()> m_permissionWaitNotice;
     int m_permissionWaitMs = kPermissionWaitMs;
+    SelectionOwners* m_owners = nullptr;
 };
 
 } // namespace velm

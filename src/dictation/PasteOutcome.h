@@ -33,16 +33,19 @@ enum class PasteShortfall {
     /// The terminal pastes the PRIMARY selection, which did not take the
     /// text, so no keys were sent (they would paste what it held).
     selectionRefused,
-    /// The keys went to a field that cannot be read back, in a program that
-    /// runs a terminal we do not know: they may have reached the program
-    /// inside as a key instead of pasting.
-    mayNotHavePasted,
-    /// The keys went to a field that cannot be read back, and nothing in its
-    /// window changed after them (a read-only field): the paste did not land.
+    /// The keys went to a field that cannot be read back, and nothing in it
+    /// changed after them: a read-only field, or a program too busy to show
+    /// it yet (the text may still land).
     windowUnchanged,
     /// The desktop's question whether keys may be sent was still open when
     /// the wait for the user's answer ended.
     permissionUnanswered,
+    /// The window (or readable field) focused when the recording stopped
+    /// lost the focus before the text came: no keys were sent.
+    targetLeft,
+    /// Another program took the clipboard or the PRIMARY selection just
+    /// before the keys and kept it: they would have pasted its text.
+    selectionTaken,
 };
 
 struct PasteOutcome {

@@ -1,10 +1,13 @@
 #include "dictation/ResultPaster.h"
 
 #include "input/PasteConfirmation.h"
+#include "platform/AccessibleElement.h"
 #include "util/ControlCharacters.h"
 #include "util/Logger.h"
 
 #include <QCoroTimer>
+#include <QScopeGuard>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -30,11 +33,13 @@ QString shortfallForLog(PasteShortfall shortfall)
     case PasteShortfall::selectionRefused:
         return QStringLiteral("the terminal pastes the PRIMARY selection, which did not take the text, so no keys "
                               "were sent");
-    case PasteShortfall::mayNotHavePasted:
-        return QStringLiteral("paste keys sent to a program that runs a terminal of its own, which may have "
-                              "taken them as a key");
+    case PasteShortfall::targetLeft:
+        return QStringLiteral("the window or field the text was for lost the keyboard focus, so no keys were sent");
+    case PasteShortfall::selectionTaken:
+        return QStringLiteral("another program took the clipboard or the selection, so no keys were sent");
     case PasteShortfall::windowUnchanged:
-        return QStringLiteral("paste keys sent to a field that cannot be read back, nothing in its window changed");
+        return QStringLiteral("paste keys sent to a field that cannot be read back, nothing in it changed; the text "
+                              "may still land");
     case PasteShortfall::permissionUnanswered:
         return QStringLiteral("the desktop's question whether keys may be sent was not answered");
     case PasteShortfall::none: break;
@@ -54,25 +59,39 @@ ResultPaster::~ResultPaster() = default;
 
 void ResultPaster::pasteResult(const QString& text, std::function<void(PasteOutcome)> delivered)
 {
-    const PasteSettings settings = m_settings();
     Job job;
+    // The user is still in the window the text is for; by the time the keys
+    // could go, one of ours may have the focus.
+    if (keysWouldMissTarget() == PasteShortfall::none)
+        job.target = m_keys.focusedTarget(false);
+    job.text = text;
+    job.delivered = std::move(delivered);
+    enqueue(std::move(job));
+}
+
+void ResultPaster::pasteResultInto(const QString& text, TargetProfile target,
+                                   std::function<void(PasteOutcome)> delivered)
+{
+    Job job;
+    job.target = std::move(target);
+    job.text = text;
+    job.delivered = std::move(delivered);
+    enqueue(std::move(job));
+}
+
+void ResultPaster::enqueue(Job job)
+{
+    const PasteSettings settings = m_settings();
     // Whatever produced it, the text stays text: no control character would
     // reach a terminal as a key sequence, nor the clipboard the user pastes from.
-    job.text = withoutControlCharacters(text);
+    job.text = withoutControlCharacters(job.text);
     job.simulateKeypresses = settings.simulateKeypressesEnabled;
     job.autoPaste = settings.autoPaste;
     job.delayMs = job.simulateKeypresses ? 0 : int(settings.restoreClipboardTimeDelay * 1000.0);
     const bool clipboardDueBack = settings.clipboardBehaviour != QLatin1String("default");
     job.restore = clipboardDueBack && (job.simulateKeypresses || job.autoPaste);
     job.transient = !settings.clipboardHistoryEnabled;
-    job.delivered = std::move(delivered);
-    // The user is still in the window the text is for; by the time the keys
-    // could go, one of ours may have the focus.
-    if (keysWouldMissTarget() == PasteShortfall::none) {
-        job.targetKeys = m_keys.pasteKeysName();
-        job.targetReadsPrimary = m_keys.pasteReadsPrimarySelection();
-        job.targetIsTerminal = m_keys.focusedWindowIsTerminal();
-    }
+    job.watch = m_watchGeneration;
     m_jobs.push_back(std::move(job));
     if (!m_draining)
         drain();
@@ -108,6 +127,9 @@ QCoro::Task<void> ResultPaster::drain()
 
 QCoro::Task<void> ResultPaster::paste(Job job)
 {
+    // The looks of the last paste's window are the user's to change from now on.
+    const quint64 generation = ++m_pasteGeneration;
+    m_leftLooks.reset();
     // A newer paste takes over the restore that is still waiting.
     std::unique_ptr<PendingRestore> pending = std::move(m_pending);
     if (pending)
@@ -135,7 +157,7 @@ QCoro::Task<void> ResultPaster::paste(Job job)
     // next keys: there the text goes as one line.
     // A text only left on the clipboard keeps its lines for wherever the user pastes it.
     const bool keysGo = job.autoPaste || job.simulateKeypresses;
-    if (keysGo && (job.targetIsTerminal || m_keys.focusedWindowIsTerminal()))
+    if (keysGo && job.target && job.target->terminal())
         job.text = onOneCommandLine(job.text);
 
     // Writing while the previous paste's target still reads the clipboard
@@ -143,18 +165,30 @@ QCoro::Task<void> ResultPaster::paste(Job job)
     auto settling = waitForPasteToSettle();
     co_await settling;
     const bool onClipboard = m_clipboard.setString(job.text, job.transient);
-    const bool viaPrimary = job.autoPaste && !job.simulateKeypresses && m_keys.pasteReadsPrimarySelection();
+    if (onClipboard)
+        job.clipboardOwner = m_keys.selectionOwner(false);
+    const bool viaPrimary =
+        job.autoPaste && !job.simulateKeypresses && job.target && job.target->chord.readsPrimarySelection;
     std::optional<SavedPrimary> savedPrimary;
     bool primaryTook = false;
     if (viaPrimary) {
         savedPrimary = heldPrimary ? std::move(heldPrimary) : SavedPrimary{m_clipboard.primarySelectionText()};
         primaryTook = onClipboard && m_clipboard.setPrimarySelection(job.text);
+        if (primaryTook)
+            job.primaryOwner = m_keys.selectionOwner(true);
     } else if (heldPrimary) {
         m_clipboard.restorePrimarySelection(heldPrimary->text);
     }
 
     std::function<void(PasteOutcome)> delivered = std::exchange(job.delivered, {});
     PasteOutcome outcome;
+    // However this paste goes, the watch its stop key started ends with it.
+    const auto endWatch = qScopeGuard([this, watch = job.watch] {
+        if (m_watchGeneration == watch) {
+            ++m_watchGeneration;
+            m_beforeLooks.reset();
+        }
+    });
     if (job.simulateKeypresses) {
         auto typing = typeKeys(job);
         outcome = co_await typing;
@@ -167,7 +201,7 @@ QCoro::Task<void> ResultPaster::paste(Job job)
         // Shift+Insert would paste whatever was selected before.
         outcome = {PasteDelivery::leftOnClipboard, PasteShortfall::selectionRefused};
     } else if (job.autoPaste) {
-        auto sending = sendPasteKeys(job.text);
+        auto sending = sendPasteKeys(job, saved, savedPrimary);
         outcome = co_await sending;
     } else {
         outcome.delivery = PasteDelivery::clipboardOnly;
@@ -180,6 +214,12 @@ QCoro::Task<void> ResultPaster::paste(Job job)
     if (outcome.delivery == PasteDelivery::leftOnClipboard || outcome.delivery == PasteDelivery::incomplete)
         namePasteKeys(job, outcome);
     logDelivery(outcome);
+    // Where the field cannot be read, the next text joins this one only
+    // while the window shows what it shows now.
+    const bool unreadable = job.target && job.target->window && !job.target->readable && !job.target->terminal();
+    if (unreadable && job.looksBefore &&
+        (outcome.delivery == PasteDelivery::sent || outcome.delivery == PasteDelivery::typed))
+        recordLeftLooks(*job.target->window, *job.looksBefore, generation);
     if (outcome.delivery == PasteDelivery::refused)
         Q_EMIT clipboardRefusedText();
     if (delivered)
@@ -228,14 +268,14 @@ PasteShortfall ResultPaster::keysWouldMissTarget()
 
 void ResultPaster::namePasteKeys(const Job& job, PasteOutcome& outcome)
 {
-    // With the focus gone elsewhere, the window the text was meant for.
-    const bool targetFocused =
-        outcome.shortfall != PasteShortfall::ownWindow && outcome.shortfall != PasteShortfall::noFocusedWindow;
-    // Ctrl+V was a guess in a terminal we do not know: its keys are not known.
-    if (outcome.shortfall == PasteShortfall::mayNotHavePasted)
+    // The text may be in the field already: pasting it again would put it there twice.
+    if (outcome.shortfall == PasteShortfall::windowUnchanged)
         return;
-    outcome.pasteKeys = targetFocused ? m_keys.pasteKeysName() : job.targetKeys;
-    const bool readsPrimary = targetFocused ? m_keys.pasteReadsPrimarySelection() : job.targetReadsPrimary;
+    // The keys of the window it was meant for, not of the one that took the focus.
+    if (!job.target)
+        return;
+    outcome.pasteKeys = job.target->chord.name;
+    const bool readsPrimary = job.target->chord.readsPrimarySelection;
     if (outcome.pasteKeys.isEmpty() || !readsPrimary)
         return;
     // Shift+Insert there pastes the selection, not the clipboard.
@@ -256,6 +296,8 @@ QCoro::Task<PasteOutcome> ResultPaster::typeKeys(const Job& job)
         co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::keysHeld};
     if (const PasteShortfall blocked = keysWouldMissTarget(); blocked != PasteShortfall::none)
         co_return PasteOutcome{PasteDelivery::leftOnClipboard, blocked};
+    if (targetLeft(job))
+        co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::targetLeft};
     // The restore is armed only once the typing ended: characters the
     // layout lacks go through the clipboard, and a restore in between
     // would paste the user's clipboard into the target.
@@ -271,7 +313,26 @@ QCoro::Task<PasteOutcome> ResultPaster::typeKeys(const Job& job)
     co_return PasteOutcome{PasteDelivery::typed, PasteShortfall::none};
 }
 
-QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys(QString text)
+bool ResultPaster::targetLeft(const Job& job)
+{
+    if (!job.target || !job.target->window)
+        return false;
+    // A window closed or another one in front: the keys would land there.
+    return m_keys.focusedWindow() != job.target->window;
+}
+
+bool ResultPaster::holdsSelections(const Job& job, bool viaPrimary)
+{
+    const auto holds = [this](std::optional<quint64> ours, bool primary) {
+        if (!ours)
+            return primary ? m_clipboard.ownsPrimarySelection() : m_clipboard.isOwnChange();
+        return m_keys.selectionOwner(primary) == ours;
+    };
+    return holds(job.clipboardOwner, false) && (!viaPrimary || holds(job.primaryOwner, true));
+}
+
+QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys(Job& job, std::optional<std::vector<PasteboardItem>>& saved,
+                                                       std::optional<SavedPrimary>& savedPrimary)
 {
     auto allowed = m_keys.untilKeysAllowed();
     if (const PasteShortfall unanswered = co_await allowed; unanswered != PasteShortfall::none)
@@ -281,28 +342,58 @@ QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys(QString text)
         co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::keysHeld};
     if (const PasteShortfall blocked = keysWouldMissTarget(); blocked != PasteShortfall::none)
         co_return PasteOutcome{PasteDelivery::leftOnClipboard, blocked};
+    if (targetLeft(job))
+        co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::targetLeft};
     std::optional<FocusedFieldSnapshot> snapshot = m_keys.captureFocusedEditableField();
+    // The field the user was in, where it can be read: not one focused since.
+    if (job.target && !job.target->field.isEmpty() &&
+        (!snapshot || !snapshot->element || snapshot->element->identity() != job.target->field))
+        co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::targetLeft};
     if (snapshot)
-        snapshot->pasted = std::move(text);
-    const bool mayNotPaste = m_keys.pasteKeysMayNotPaste();
+        snapshot->pasted = job.text;
+    const bool terminal = job.target && job.target->terminal();
     // A field that cannot be read back is seen through its window, except
     // in a terminal, where what shows is up to the program inside.
-    std::optional<quint64> look;
-    if (!snapshot && !mayNotPaste && !m_keys.focusedWindowIsTerminal())
-        look = m_keys.captureWindowLook();
-    if (!m_keys.postPasteKeystroke())
+    std::optional<WindowLookHistory> looks;
+    if (!snapshot && !terminal && job.target && job.target->window) {
+        auto looking = looksBeforeKeys(*job.target->window);
+        looks = co_await looking;
+        if (looks->isEmpty())
+            looks.reset();
+    }
+    job.looksBefore = looks;
+    const bool viaPrimary = job.target && job.target->chord.readsPrimarySelection;
+    // A selection the user made just now (a drag in a terminal, a copy)
+    // would be pasted instead of the text: the text is offered again, and
+    // what the user took is what goes back afterwards.
+    if (!holdsSelections(job, viaPrimary)) {
+        logMessage(QStringLiteral("The clipboard or selection changed owner before the paste keys, offering the "
+                                  "text again"));
+        if (job.clipboardOwner ? m_keys.selectionOwner(false) != job.clipboardOwner : !m_clipboard.isOwnChange()) {
+            if (job.restore)
+                saved = m_clipboard.backupItems();
+            m_clipboard.setString(job.text, job.transient);
+        }
+        if (viaPrimary && (job.primaryOwner ? m_keys.selectionOwner(true) != job.primaryOwner
+                                            : !m_clipboard.ownsPrimarySelection())) {
+            savedPrimary = SavedPrimary{m_clipboard.primarySelectionText()};
+            m_clipboard.setPrimarySelection(job.text);
+        }
+        // Our owner window is the one seen after the first write: an owner
+        // read now could be the program that took the selection once more.
+        if (!holdsSelections(job, viaPrimary))
+            co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::selectionTaken};
+    }
+    const bool posted = job.target ? m_keys.postPasteChord(job.target->chord) : m_keys.postPasteKeystroke();
+    if (!posted)
         co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::keysUnavailable};
     m_pasteReading.setRemainingTime(m_keys.pasteSettleMs());
     // A field that cannot be read back gets the keys on trust once its
     // window showed anything new: they went out with no error, and asking the
-    // user to paste again would paste twice. Not so in a program that runs a
-    // terminal we do not know: there the keys may have reached the program
-    // inside instead.
+    // user to paste again would paste twice.
     if (!snapshot) {
-        if (mayNotPaste)
-            co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::mayNotHavePasted};
-        if (look) {
-            auto watch = m_keys.windowLookChanges(*look);
+        if (looks) {
+            auto watch = m_keys.windowLookChanges(*looks);
             if (!co_await watch)
                 co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::windowUnchanged};
         }
@@ -319,7 +410,10 @@ QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys(QString text)
     if (landing == PasteLanding::missing) {
         logMessage(
             QStringLiteral("Paste didn't land in %1, sending the paste keys again").arg(snapshot->bundleIdentifier));
-        m_keys.postPasteKeystroke();
+        if (job.target)
+            m_keys.postPasteChord(job.target->chord);
+        else
+            m_keys.postPasteKeystroke();
         m_pasteReading.setRemainingTime(m_keys.pasteSettleMs());
         auto again = m_keys.pasteLanding(*snapshot);
         landing = co_await again;
@@ -332,6 +426,91 @@ QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys(QString text)
     case PasteLanding::unknown: break;
     }
     co_return PasteOutcome{PasteDelivery::sent, PasteShortfall::unconfirmed};
+}
+
+void ResultPaster::watchTarget(quint64 window)
+{
+    const quint64 watch = ++m_watchGeneration;
+    m_beforeLooks = BeforeLooks{window, {}, {}};
+    m_beforeLooks->since.start();
+    recordBeforeLooks(window, watch);
+}
+
+QCoro::Task<void> ResultPaster::recordBeforeLooks(quint64 window, quint64 watch)
+{
+    while (watch == m_watchGeneration && m_beforeLooks && !m_beforeLooks->since.hasExpired(kBeforeLooksMaxMs)) {
+        if (m_keys.focusedWindow() == std::optional(window)) {
+            if (const auto look = m_keys.captureWindowLook())
+                m_beforeLooks->looks.add(*look);
+        }
+        QTimer poll;
+        poll.setSingleShot(true);
+        poll.start(kBeforeLooksPollMs);
+        co_await poll;
+    }
+}
+
+QCoro::Task<WindowLookHistory> ResultPaster::looksBeforeKeys(quint64 window)
+{
+    // Where the stop key's watch is not this window's, the looks start now.
+    if (!m_beforeLooks || m_beforeLooks->window != window) {
+        m_beforeLooks = BeforeLooks{window, {}, {}};
+        m_beforeLooks->since.start();
+    }
+    ++m_watchGeneration;
+    // Long enough to see what changes by itself (a clock, a caret).
+    while (m_beforeLooks && !m_beforeLooks->since.hasExpired(kBeforeLooksMinMs)) {
+        if (const auto look = m_keys.captureWindowLook())
+            m_beforeLooks->looks.add(*look);
+        QTimer poll;
+        poll.setSingleShot(true);
+        poll.start(kBeforeLooksPollMs);
+        co_await poll;
+    }
+    WindowLookHistory looks;
+    if (m_beforeLooks)
+        looks = std::move(m_beforeLooks->looks);
+    if (const auto look = m_keys.captureWindowLook())
+        looks.add(*look);
+    m_beforeLooks.reset();
+    co_return looks;
+}
+
+QCoro::Task<void> ResultPaster::recordLeftLooks(quint64 window, WindowLookHistory before, quint64 generation)
+{
+    m_leftLooks = LeftLooks{window, std::move(before), {}};
+    std::optional<WindowTiles> first;
+    QElapsedTimer clock;
+    clock.start();
+    while (generation == m_pasteGeneration && m_leftLooks && clock.elapsed() < kLeftLooksMs) {
+        // The user went elsewhere or on typing: what was seen so far is how
+        // the paste left the window.
+        if (m_keys.focusedWindow() != std::optional(window))
+            co_return;
+        if (const auto look = m_keys.captureWindowLook()) {
+            if (!first)
+                first = look;
+            if (!first->sameShape(*look) || changedTiles(*first, *look) > kCaretTiles)
+                co_return;
+            m_leftLooks->after.add(*look);
+        }
+        QTimer poll;
+        poll.setSingleShot(true);
+        poll.start(kLeftLooksPollMs);
+        co_await poll;
+    }
+}
+
+bool ResultPaster::windowAsLastPasteLeftIt(quint64 window)
+{
+    if (!m_leftLooks || m_leftLooks->window != window || m_keys.focusedWindow() != std::optional(window))
+        return false;
+    const auto look = m_keys.captureWindowLook();
+    const bool same = look && showsAsPasteLeftIt(m_leftLooks->before, m_leftLooks->after, *look);
+    logMessage(QStringLiteral("The window shows %1 after the last paste")
+                   .arg(!look ? QStringLiteral("nothing to compare") : same ? QStringLiteral("what it showed")
+                                                                          : QStringLiteral("a change")));
+    return same;
 }
 
 QCoro::Task<bool> ResultPaster::waitForKeysReleased()

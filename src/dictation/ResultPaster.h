@@ -1,14 +1,17 @@
 #pragma once
 
 #include "dictation/PasteOutcome.h"
+#include "dictation/TargetProfile.h"
 #include "input/PasteClipboard.h"
 #include "input/PasteConfirmation.h"
+#include "input/WindowLooks.h"
 #include "input/TextTyper.h"
 #include "platform/Pasteboard.h"
 
 #include <QCoroTask>
 #include <QDeadlineTimer>
 #include <QObject>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <deque>
@@ -29,16 +32,39 @@ public:
     /// current layout, or Shift+Insert in some terminals). False when no key
     /// could be sent (the desktop offers no route).
     virtual bool postPasteKeystroke() = 0;
+    /// Posts the chord a target profile chose; false when no key could be sent.
+    virtual bool postPasteChord(const CommandKeystrokes::PasteChord& chord)
+    {
+        Q_UNUSED(chord);
+        return postPasteKeystroke();
+    }
+    /// The focused window and its paste chord (`terminalWidget`: the focused
+    /// widget is a terminal), the part of a target profile the keys know.
+    virtual TargetProfile focusedTarget(bool terminalWidget)
+    {
+        TargetProfile target;
+        target.window = focusedWindow();
+        target.chord.name = pasteKeysName();
+        target.chord.readsPrimarySelection = pasteReadsPrimarySelection();
+        target.chord.terminal = terminalWidget || focusedWindowIsTerminal();
+        return target;
+    }
+    /// The window with the keyboard focus now; none where the desktop does not say.
+    virtual std::optional<quint64> focusedWindow() { return std::nullopt; }
+    /// The display's owner of the clipboard (`primary`: of the PRIMARY
+    /// selection) now, as the server has it; none where that cannot be asked.
+    virtual std::optional<quint64> selectionOwner(bool primary)
+    {
+        Q_UNUSED(primary);
+        return std::nullopt;
+    }
     /// The focused window's paste chord pastes the PRIMARY selection.
     virtual bool pasteReadsPrimarySelection() { return false; }
     /// The focused window's paste chord as the user presses it.
     virtual QString pasteKeysName() { return QStringLiteral("Ctrl+V"); }
-    /// The focused window's program drives a pseudo-terminal (a terminal
-    /// emulator, listed or not): what it gets may reach a shell as its input.
+    /// The focused window is a terminal emulator: what it gets may reach a
+    /// shell as its input.
     virtual bool focusedWindowIsTerminal() { return false; }
-    /// The focused window is no terminal we know, but its program runs one:
-    /// the paste chord may reach the program inside as a key.
-    virtual bool pasteKeysMayNotPaste() { return false; }
     /// Types the text; characters the layout lacks may go through the
     /// clipboard, which the caller puts back (it owns the paste's restore).
     virtual QCoro::Task<TypingResult> typeText(QString text) = 0;
@@ -50,10 +76,10 @@ public:
     virtual QCoro::Task<PasteLanding> pasteLanding(FocusedFieldSnapshot snapshot) = 0;
     /// What the focused window shows, for a field that cannot be read back;
     /// none where that cannot be seen.
-    virtual std::optional<quint64> captureWindowLook() { return std::nullopt; }
-    /// Whether the focused window showed anything else than `before` soon
-    /// after the paste chord (true where that cannot be told).
-    virtual QCoro::Task<bool> windowLookChanges(quint64 before)
+    virtual std::optional<WindowTiles> captureWindowLook() { return std::nullopt; }
+    /// Whether the focused window showed the paste soon after the chord,
+    /// against what it showed `before` (true where that cannot be told).
+    virtual QCoro::Task<bool> windowLookChanges(WindowLookHistory before)
     {
         Q_UNUSED(before);
         co_return true;
@@ -99,10 +125,28 @@ struct PasteSettings {
 class TextPaste {
 public:
     virtual ~TextPaste() = default;
-    /// Queues the paste and returns at once. `delivered` runs once the text
-    /// went out (or was left on the clipboard) with how it went; it may never
-    /// run when the paste is dropped.
+    /// Queues the paste into the focused window as it is now and returns at
+    /// once. `delivered` runs once the text went out (or was left on the
+    /// clipboard) with how it went; it may never run when the paste is dropped.
     virtual void pasteResult(const QString& text, std::function<void(PasteOutcome)> delivered) = 0;
+    /// The same into `target`, read when the recording stopped: the keys go
+    /// only to that window (and field, where it can be read).
+    virtual void pasteResultInto(const QString& text, TargetProfile target,
+                                 std::function<void(PasteOutcome)> delivered) = 0;
+    /// The keys' part of the focused target's profile.
+    virtual TargetProfile focusedTarget(bool terminalWidget) = 0;
+    /// Whether `window` has the focus and shows exactly what it showed after
+    /// the last text went into it (a field that cannot be read back): its
+    /// caret is where that text ended. False where that cannot be seen.
+    virtual bool windowAsLastPasteLeftIt(quint64 window)
+    {
+        Q_UNUSED(window);
+        return false;
+    }
+    /// The recording stopped with `window`, whose field cannot be read back,
+    /// focused: what it shows from now until the keys go is what a paste
+    /// into it is judged against.
+    virtual void watchTarget(quint64 window) { Q_UNUSED(window); }
 };
 
 /// Puts a dictation's text into the focused application: typed or pasted,
@@ -134,6 +178,22 @@ public:
     /// check) or the typing ended; with no automatic paste, once the text is
     /// on the clipboard.
     void pasteResult(const QString& text, std::function<void(PasteOutcome)> delivered = {}) override;
+    void pasteResultInto(const QString& text, TargetProfile target,
+                         std::function<void(PasteOutcome)> delivered = {}) override;
+    TargetProfile focusedTarget(bool terminalWidget) override { return m_keys.focusedTarget(terminalWidget); }
+    bool windowAsLastPasteLeftIt(quint64 window) override;
+    void watchTarget(quint64 window) override;
+    /// How often the target is looked at before and after the keys, and
+    /// the shortest span of looks before them (a clock ticking shows).
+    static constexpr int kBeforeLooksPollMs = 100;
+    static constexpr int kBeforeLooksMinMs = 250;
+    static constexpr int kBeforeLooksMaxMs = 10000;
+    /// How long the window is watched after a text went in, for every look
+    /// it shows as the program left it (a blinking caret shows two).
+    static constexpr int kLeftLooksMs = 1300;
+    /// More tiles than a caret's changing between two looks: the user is at work.
+    static constexpr size_t kCaretTiles = 2;
+    static constexpr int kLeftLooksPollMs = 100;
     /// How long the keys wait for the user to let go (kKeyReleaseWaitMs).
     void setKeyReleaseWaitMs(int ms) { m_keyReleaseWaitMs = ms; }
     bool hasPendingRestore() const { return bool(m_pending); }
@@ -153,12 +213,19 @@ private:
         bool simulateKeypresses = false;
         int delayMs = 0;
         bool autoPaste = false;
-        /// The paste keys of the window focused when the paste was asked
-        /// for, where that window can take it; empty otherwise.
-        QString targetKeys;
-        bool targetReadsPrimary = false;
-        bool targetIsTerminal = false;
+        /// The window (and field) the text is for; none where no window
+        /// could take it when the paste was asked for.
+        std::optional<TargetProfile> target;
         std::function<void(PasteOutcome)> delivered;
+        /// The server's owners of the clipboard and PRIMARY right after our
+        /// writes; the keys go only while they still are.
+        std::optional<quint64> clipboardOwner;
+        std::optional<quint64> primaryOwner;
+        /// What the target showed before the keys, where that is how the
+        /// paste is judged.
+        std::optional<WindowLookHistory> looksBefore;
+        /// The watch of the target started at its stop key.
+        quint64 watch = 0;
     };
     /// What the PRIMARY selection held before a paste wrote it.
     struct SavedPrimary {
@@ -169,6 +236,7 @@ private:
         std::optional<std::vector<PasteboardItem>> items;
         std::optional<SavedPrimary> primary;
     };
+    void enqueue(Job job);
     QCoro::Task<void> drain();
     QCoro::Task<void> paste(Job job);
     void runRestore(std::optional<std::vector<PasteboardItem>> items, std::optional<SavedPrimary> primary);
@@ -177,14 +245,46 @@ private:
     QCoro::Task<void> waitForPasteToSettle();
     /// False when the user still held keys at the end of the wait.
     QCoro::Task<bool> waitForKeysReleased();
-    /// Sends the chord and watches the field; how the text ended up.
-    QCoro::Task<PasteOutcome> sendPasteKeys(QString text);
+    /// Sends the chord and watches the field; how the text ended up. A
+    /// selection taken from us meanwhile is offered again, and what took it
+    /// becomes what is put back.
+    QCoro::Task<PasteOutcome> sendPasteKeys(Job& job, std::optional<std::vector<PasteboardItem>>& saved,
+                                            std::optional<SavedPrimary>& savedPrimary);
+    /// The focus left the window (or the readable field) the text is for.
+    bool targetLeft(const Job& job);
+    /// Whether the clipboard (and PRIMARY, `viaPrimary`) still hold our text
+    /// as the server has it now.
+    bool holdsSelections(const Job& job, bool viaPrimary);
     /// Why keys sent now would not reach the user's field; none when they may.
     PasteShortfall keysWouldMissTarget();
     /// Names in `outcome` the keys that paste a text left for the user, and
     /// has them paste it: a terminal that pastes PRIMARY gets it there too.
     void namePasteKeys(const Job& job, PasteOutcome& outcome);
     static void logDelivery(const PasteOutcome& outcome);
+    /// Keeps what `window` shows for kLeftLooksMs while it has the focus.
+    QCoro::Task<void> recordLeftLooks(quint64 window, WindowLookHistory before, quint64 generation);
+
+    /// Looks at the target until its keys go.
+    QCoro::Task<void> recordBeforeLooks(quint64 window, quint64 watch);
+    /// The looks before the keys, at least kBeforeLooksMinMs of them.
+    QCoro::Task<WindowLookHistory> looksBeforeKeys(quint64 window);
+
+    /// What the target showed from the stop key on.
+    struct BeforeLooks {
+        quint64 window = 0;
+        WindowLookHistory looks;
+        QElapsedTimer since;
+    };
+    std::optional<BeforeLooks> m_beforeLooks;
+    quint64 m_watchGeneration = 0;
+    /// What a window showed before and right after the last text went into it.
+    struct LeftLooks {
+        quint64 window = 0;
+        WindowLookHistory before;
+        WindowLookHistory after;
+    };
+    std::optional<LeftLooks> m_leftLooks;
+    quint64 m_pasteGeneration = 0;
 
     PasteClipboard& m_clipboard;
     PasteKeys& m_keys;

@@ -49,19 +49,75 @@ TextInsertion::CursorRead TextInsertion::readCursorContext()
 {
     CursorRead read;
     read.element = m_target.focusedElement();
-    if (read.element)
-        read.cursor = read.element->cursorContext();
+    if (!read.element)
+        return read;
+    const VLUIElement::TextSelection selection = read.element->textSelection();
+    read.readable = read.element->isTextInput() && selection.text && selection.range;
+    read.cursor = CursorContext::make(selection.text, selection.range);
     return read;
 }
 
-std::optional<CursorContext> TextInsertion::rememberedContext()
+TargetProfile TextInsertion::profileTarget(const CursorRead& read)
 {
-    if (!m_lastInsertion || m_lastInsertion->since.hasExpired(kJoinWithinMs))
+    // A terminal is told by its window's class or by the focused widget
+    // (an editor's terminal pane), never by the processes it runs.
+    const bool terminalWidget = read.element && read.element->role == QLatin1String("AXTerminal");
+    TargetProfile target = m_paste.focusedTarget(terminalWidget);
+    if (!target.window)
+        target.window = m_target.activeWindowIdentifier();
+    if (target.terminal()) {
+        // Its line starts fresh after Return, which nothing here can see.
+        target.oneLine = true;
+        target.join = TargetProfile::Join::never;
+        logMessage(QStringLiteral("Dictation target: a terminal (%1)").arg(target.chord.name));
+        return target;
+    }
+    target.readable = read.readable;
+    if (read.readable && read.element->ref)
+        target.field = read.element->ref->identity();
+    // A field of one line shows a raw break as a glyph or keeps it hidden
+    // inside the line: there a break is a space.
+    target.oneLine = read.element && read.element->holdsOneLine();
+    target.join = read.readable ? TargetProfile::Join::byFieldText : TargetProfile::Join::byLastPaste;
+    logMessage(QStringLiteral("Dictation target: %1, %2, %3")
+                   .arg(read.element ? read.element->role : QStringLiteral("no readable element"),
+                        target.oneLine ? QStringLiteral("one line") : QStringLiteral("lines"),
+                        target.readable ? QStringLiteral("readable") : QStringLiteral("unreadable")));
+    return target;
+}
+
+std::optional<CursorContext> TextInsertion::rememberedContext(const TargetProfile& target, const CursorRead& read)
+{
+    if (!m_lastInsertion || m_lastInsertion->since.hasExpired(kJoinWithinMs) || !target.window ||
+        *target.window != m_lastInsertion->window)
         return std::nullopt;
-    if (m_target.activeWindowIdentifier() != std::optional(m_lastInsertion->window))
+    // A Return, a Tab into the next field, a click elsewhere or an emptied
+    // field all show: only a window exactly as the paste left it is joined.
+    if (!read.asLastPasteLeftIt)
         return std::nullopt;
     const QString& text = m_lastInsertion->text;
     return CursorContext::make(text, TextRange{text.size(), 0});
+}
+
+std::optional<CursorContext> TextInsertion::joinContext(const TargetProfile& target, const CursorRead& read)
+{
+    switch (target.join) {
+    case TargetProfile::Join::never: return std::nullopt;
+    case TargetProfile::Join::byFieldText: return read.cursor;
+    case TargetProfile::Join::byLastPaste: break;
+    }
+    const auto remembered = rememberedContext(target, read);
+    if (!remembered)
+        logDebug("No cursor context before paste");
+    return remembered;
+}
+
+QString TextInsertion::fitted(const QString& text, const TargetProfile& target, const CursorRead& read,
+                              bool autocapitalize)
+{
+    const std::optional<CursorContext> cursor = joinContext(target, read);
+    const QString lines = target.oneLine ? onOneLine(withoutControlCharacters(text)) : text;
+    return fitTextForPaste(lines, cursor, bool(cursor), autocapitalize);
 }
 
 void TextInsertion::prefetchPasteContext()
@@ -70,6 +126,7 @@ void TextInsertion::prefetchPasteContext()
     const quint64 generation = ++m_prefetchGeneration;
     m_prefetchPending = true;
     m_store.reset();
+    m_profile.reset();
     QTimer::singleShot(0, this, [this, generation] { finishPrefetch(generation); });
 }
 
@@ -80,6 +137,15 @@ void TextInsertion::finishPrefetch(quint64 generation)
     m_prefetchPending = false;
     CursorRead read = readCursorContext();
     m_keys.refreshPasteKeyCode();
+    m_profile = profileTarget(read);
+    // Judged now: by the time the text comes the user may have typed on.
+    if (m_profile->join == TargetProfile::Join::byLastPaste && m_profile->window && m_lastInsertion &&
+        m_lastInsertion->window == *m_profile->window)
+        read.asLastPasteLeftIt = m_paste.windowAsLastPasteLeftIt(*m_profile->window);
+    // A field that cannot be read back is judged by its window from now on.
+    if (m_profile->join == TargetProfile::Join::byLastPaste && m_profile->window && pastesAutomatically())
+        m_paste.watchTarget(*m_profile->window);
+    m_lastRead = read;
 
     const Mode mode = m_modes.activeMode();
     EarlyPasteConditions conditions;
@@ -101,15 +167,15 @@ void TextInsertion::finishPrefetch(quint64 generation)
     m_store.store(std::move(context), eligible, m_modes.activeModeAutocapitalizes());
 }
 
-void TextInsertion::handToEngine(const QString& text)
+void TextInsertion::handToEngine(const QString& text, const TargetProfile& target)
 {
     auto delivery = std::make_shared<Delivery>();
-    delivery->window = m_target.activeWindowIdentifier();
+    delivery->window = target.window;
     delivery->text = text;
     m_latestDelivery = delivery;
     Q_EMIT deliveryPending();
     QPointer<TextInsertion> self(this);
-    m_paste.pasteResult(text, [self, delivery](PasteOutcome outcome) {
+    m_paste.pasteResultInto(text, target, [self, delivery](PasteOutcome outcome) {
         if (delivery->delivered)
             return;
         delivery->delivered = true;
@@ -164,65 +230,45 @@ void TextInsertion::whenLatestPasteDelivered(std::function<void()> then)
         m_latestDelivery->waiting.push_back(std::move(then));
 }
 
-QString TextInsertion::linesFor(const QString& text, const VLUIElement* element)
-{
-    // A field of one line shows a raw break as a glyph or keeps it hidden
-    // inside the line: there a break is a space.
-    return element && element->holdsOneLine() ? onOneLine(withoutControlCharacters(text)) : text;
-}
-
 bool TextInsertion::performEarlyPaste(const QString& text)
 {
     const Store::State state = m_store.read();
-    if (!state.eligible)
+    if (!state.eligible || !m_profile)
         return false;
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return false;
 
     const std::shared_ptr<VLUIElement> element = state.context ? state.context->element : nullptr;
-    std::optional<CursorContext> cursor = state.context ? state.context->cursor : std::nullopt;
-    bool known = element && cursor && cursor->characterBefore;
-    if (!known) {
-        if (const auto remembered = rememberedContext()) {
-            cursor = remembered;
-            known = true;
-        }
-    }
-    const QString fitted =
-        fitTextForPaste(linesFor(trimmed, element.get()), cursor, known || bool(element), state.autocapitalize);
-    handToEngine(fitted);
-    m_store.recordEarlyPaste(fitted, element);
+    const QString fittedText = fitted(trimmed, *m_profile, m_lastRead, state.autocapitalize);
+    handToEngine(fittedText, *m_profile);
+    m_store.recordEarlyPaste(fittedText, element);
     return true;
 }
 
 TextInsertion::Insertion TextInsertion::insertText(const QString& text)
 {
-    std::optional<Store::Context> prefetched = m_store.takeContext();
+    // The stop key's read is in m_lastRead; the store's copy is done with.
+    m_store.takeContext();
     m_prefetchPending = false;
     ++m_prefetchGeneration;
 
+    // What the stop key saw; read now only where no stop key came first.
+    // Each profile serves one dictation.
     CursorRead read;
-    if (prefetched) {
-        read.element = prefetched->element;
-        read.cursor = prefetched->cursor;
+    std::optional<TargetProfile> profiled = std::exchange(m_profile, std::nullopt);
+    if (profiled) {
+        read = m_lastRead;
     } else {
         read = readCursorContext();
+        profiled = profileTarget(read);
+        if (profiled->window && m_lastInsertion && m_lastInsertion->window == *profiled->window)
+            read.asLastPasteLeftIt = m_paste.windowAsLastPasteLeftIt(*profiled->window);
     }
-    bool known = read.element && read.cursor && read.cursor->characterBefore;
-    if (!known) {
-        if (const auto remembered = rememberedContext()) {
-            read.cursor = remembered;
-            known = true;
-        } else {
-            logDebug("No cursor context before paste");
-        }
-    }
-
-    const QString fitted = fitTextForPaste(linesFor(text, read.element.get()), read.cursor, known || bool(read.element),
-                                           m_modes.activeModeAutocapitalizes());
+    const TargetProfile target = *profiled;
+    const QString fitted = this->fitted(text, target, read, m_modes.activeModeAutocapitalizes());
     const std::optional<qint32> processIdentifier = m_target.frontmostProcessIdentifier();
-    handToEngine(fitted);
+    handToEngine(fitted, target);
 
     if (!pastesAutomatically())
         return {false, fitted, nullptr};

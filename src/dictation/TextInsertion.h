@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dictation/TargetProfile.h"
 #include "util/PasteConfirmationMonitor.h"
 #include "util/PasteContextStore.h"
 
@@ -40,7 +41,8 @@ public:
     static constexpr int kConfirmationAttempts = 40;
     static constexpr double kConfirmationIntervalSeconds = 0.025;
     /// How long after a text landed in a field that cannot be read back the
-    /// next one into the same window still joins it, as a typist would.
+    /// next one into the same window may still join it, as a typist would
+    /// (only while the window shows what it showed after that paste).
     static constexpr int kJoinWithinMs = 60000;
 
     struct Insertion {
@@ -67,8 +69,11 @@ public:
     ~TextInsertion() override;
 
     /// Forgets what the last dictation read and reads the focused element's
-    /// cursor context on the next turn. Called when a recording stops.
+    /// cursor context and the target's profile on the next turn. Called
+    /// when a recording stops.
     void prefetchPasteContext();
+    /// The profile read at the latest stop key; none before it ran.
+    const std::optional<TargetProfile>& targetProfile() const { return m_profile; }
     /// The engine's early paste: pastes a plain transcript at once when the
     /// prefetch allowed it; true when it pasted.
     bool performEarlyPaste(const QString& text);
@@ -113,19 +118,28 @@ private:
     struct CursorRead {
         std::shared_ptr<VLUIElement> element;
         std::optional<CursorContext> cursor;
+        /// The field's text and caret could be read (an empty field too).
+        bool readable = false;
+        /// Where it cannot: the window showed what the last paste left
+        /// there when the recording stopped.
+        bool asLastPasteLeftIt = false;
     };
     CursorRead readCursorContext();
+    /// What the target is, from the focused element and window now.
+    TargetProfile profileTarget(const CursorRead& read);
     /// Where the field cannot be read: the end of the last text this
-    /// application put into the same window a short time ago, as the caret
-    /// left it as far as anyone can tell.
-    std::optional<CursorContext> rememberedContext();
+    /// application put into the same window a short time ago, while the
+    /// window still shows what it showed right after that paste.
+    std::optional<CursorContext> rememberedContext(const TargetProfile& target, const CursorRead& read);
+    /// The cursor a text is fitted to under the profile's join; none: no join.
+    std::optional<CursorContext> joinContext(const TargetProfile& target, const CursorRead& read);
+    /// The text's lines and its joining to the cursor, as the profile says.
+    QString fitted(const QString& text, const TargetProfile& target, const CursorRead& read, bool autocapitalize);
     void finishPrefetch(quint64 generation);
     bool pastesAutomatically();
     bool closeRecordingViewEnabled() const;
-    void handToEngine(const QString& text);
+    void handToEngine(const QString& text, const TargetProfile& target);
     static bool keysReachedTarget(const PasteOutcome& outcome);
-    /// The text's lines as `element` can hold them.
-    static QString linesFor(const QString& text, const VLUIElement* element);
 
     CompletionModes& m_modes;
     PasteTarget& m_target;
@@ -143,6 +157,8 @@ private:
     bool m_prefetchPending = false;
     std::shared_ptr<Delivery> m_latestDelivery;
     std::optional<LastInsertion> m_lastInsertion;
+    std::optional<TargetProfile> m_profile;
+    CursorRead m_lastRead; ///< What the stop key read of the focused element.
 };
 
 } // namespace velm

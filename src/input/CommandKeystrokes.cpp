@@ -24,21 +24,24 @@ int CommandKeystrokes::commandModifiers()
     return CarbonModifiers::control | (terminal ? CarbonModifiers::shift : 0);
 }
 
-CommandKeystrokes::PasteChord CommandKeystrokes::pasteChord()
+CommandKeystrokes::PasteChord CommandKeystrokes::pasteChord(bool terminalWidget)
 {
     const auto window = m_activeWindow.activeWindow();
-    switch (window ? terminalPaste(*window) : TerminalPaste::notTerminal) {
+    TerminalPaste paste = window ? terminalPaste(*window) : TerminalPaste::notTerminal;
+    // A terminal widget (VTE's, in an editor or IDE) takes no toolkit chord:
+    // Ctrl+V reaches the program inside as a key. Shift+Insert is its stock
+    // paste of the PRIMARY selection.
+    if (paste == TerminalPaste::notTerminal && terminalWidget)
+        paste = TerminalPaste::shiftInsertPrimary;
+    switch (paste) {
     case TerminalPaste::shiftInsertPrimary:
-        return {kInsertKey, CarbonModifiers::shift, true, true, false, QStringLiteral("Shift+Insert")};
+        return {kInsertKey, CarbonModifiers::shift, true, true, QStringLiteral("Shift+Insert")};
     case TerminalPaste::controlShiftV:
-        return {m_layout.pasteKeyCode(),       CarbonModifiers::control | CarbonModifiers::shift, false, true, false,
+        return {m_layout.pasteKeyCode(), CarbonModifiers::control | CarbonModifiers::shift, false, true,
                 QStringLiteral("Ctrl+Shift+V")};
     case TerminalPaste::notTerminal: break;
     }
-    // A program that runs a terminal of its own may hand Ctrl+V to the
-    // program inside as a key.
-    const bool uncertain = window && window->drivesPseudoTerminal;
-    return {m_layout.pasteKeyCode(), CarbonModifiers::control, false, false, uncertain, QStringLiteral("Ctrl+V")};
+    return {m_layout.pasteKeyCode(), CarbonModifiers::control, false, false, QStringLiteral("Ctrl+V")};
 }
 
 QString CommandKeystrokes::pasteChordName()
@@ -49,6 +52,14 @@ QString CommandKeystrokes::pasteChordName()
 bool CommandKeystrokes::postCommandKeystroke(quint16 keyCode)
 {
     return m_output.postKeystroke(keyCode, commandModifiers());
+}
+
+std::optional<quint64> CommandKeystrokes::activeWindowIdentifier()
+{
+    const auto window = m_activeWindow.activeWindow();
+    if (!window || window->windowIdentifier == 0)
+        return std::nullopt;
+    return window->windowIdentifier;
 }
 
 bool CommandKeystrokes::reachesOtherWindows() const
@@ -69,7 +80,11 @@ QCoro::Task<void> CommandKeystrokes::untilPermissionAnswered(std::chrono::millis
 
 bool CommandKeystrokes::postPaste()
 {
-    const PasteChord chord = pasteChord();
+    return postChord(pasteChord());
+}
+
+bool CommandKeystrokes::postChord(const PasteChord& chord)
+{
     return m_output.postKeystroke(chord.keyCode, chord.modifiers);
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <chrono>
+#include <optional>
 
 #include "input/TerminalEmulators.h"
 
@@ -28,17 +29,11 @@ public:
         int modifiers = 0;
         /// It pastes the PRIMARY selection, not the clipboard.
         bool readsPrimarySelection = false;
-        /// The window is a terminal emulator: what it is sent reaches a
-        /// program (a shell) as input.
+        /// The window is a terminal emulator, or the focused widget a
+        /// terminal: what it is sent reaches a program (a shell) as input,
+        /// where a line break would run the line before it.
         bool terminal = false;
-        /// The window is no terminal we know, but its program runs one
-        /// (an unlisted terminal, an editor's shell): the chord may reach
-        /// the program inside as a key instead of pasting.
-        bool mayNotPaste = false;
         QString name; ///< As the user would press it: "Ctrl+V", "Shift+Insert".
-        /// The program drives a pseudo-terminal, listed or not: a line break
-        /// would reach a shell as Return and run the line before it.
-        bool oneLine() const { return terminal || mayNotPaste; }
     };
 
     CommandKeystrokes(KeyOutput& output, KeyboardLayoutCache& layout, ActiveWindow& activeWindow);
@@ -50,10 +45,15 @@ public:
     bool postPaste();
     /// Posts `keyCode` (a virtual key code) with no modifier.
     bool postPlainKey(quint16 keyCode);
+    /// Posts `chord` as it is; false when it could not be posted.
+    bool postChord(const PasteChord& chord);
     /// False, with nothing sent, where the copy chord would reach the
     /// program inside a terminal as a control character.
     bool postCopy();
-    PasteChord pasteChord();
+    /// The active window's chord; with `terminalWidget`, the focused widget
+    /// is a terminal (an editor's or IDE's terminal pane) in a window that
+    /// is no terminal emulator: it gets a terminal widget's stock chord.
+    PasteChord pasteChord(bool terminalWidget = false);
 
     /// The Carbon modifiers of the command chord for the active window.
     int commandModifiers();
@@ -65,6 +65,8 @@ public:
     /// The key output's: the desktop is asking whether keys may be sent.
     bool awaitsPermission() const;
     QCoro::Task<void> untilPermissionAnswered(std::chrono::milliseconds timeout);
+    /// The active window's name on the desktop; none where it does not say.
+    std::optional<quint64> activeWindowIdentifier();
 
 private:
     TerminalPaste activeTerminal();

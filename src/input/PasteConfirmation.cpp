@@ -147,21 +147,22 @@ QCoro::Task<bool> PasteConfirmation::pasteDidNotLand(std::shared_ptr<AccessibleE
     co_return co_await watch == PasteLanding::missing;
 }
 
-std::optional<quint64> PasteConfirmation::captureWindowLook()
+std::optional<WindowTiles> PasteConfirmation::captureWindowLook()
 {
     return m_activeWindow.activeWindowLook();
 }
 
-QCoro::Task<bool> PasteConfirmation::windowLookChanges(quint64 before, int watchMs)
+QCoro::Task<bool> PasteConfirmation::windowLookChanges(WindowLookHistory before, int watchMs)
 {
+    PasteLookJudge judge(std::move(before));
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < watchMs) {
         auto pause = QCoro::sleepFor(25ms);
         co_await pause;
-        const std::optional<quint64> look = m_activeWindow.activeWindowLook();
+        const std::optional<WindowTiles> look = m_activeWindow.activeWindowLook();
         // Gone from sight: nothing can be told.
-        if (!look || *look != before)
+        if (!look || judge.showsPaste(*look, clock.elapsed()))
             co_return true;
     }
     co_return false;

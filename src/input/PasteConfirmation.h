@@ -1,5 +1,7 @@
 #pragma once
 
+#include "input/WindowLooks.h"
+
 #include <QCoroTask>
 #include <QHash>
 #include <QMutex>
@@ -74,13 +76,14 @@ public:
     /// focus; every read failure answers false (the paste is not repeated on
     /// doubtful information).
     QCoro::Task<bool> pasteDidNotLand(std::shared_ptr<AccessibleElement> element, QString previousValue);
-    /// What the active window shows before a paste into a field that cannot
-    /// be read back; none where it cannot be seen.
-    std::optional<quint64> captureWindowLook();
-    /// Watches the active window every 25 ms for `watchMs` until it shows
-    /// anything else than `before`; false when it never did (nor could be
-    /// seen once more, or another window became active: then true, not known).
-    QCoro::Task<bool> windowLookChanges(quint64 before, int watchMs);
+    /// What the active window shows, around a paste into a field that
+    /// cannot be read back; none where it cannot be seen.
+    std::optional<WindowTiles> captureWindowLook();
+    /// Watches the active window every 25 ms for `watchMs` until its looks
+    /// show the paste against what it showed `before` (PasteLookJudge);
+    /// false when they never did (when it could not be seen once more: true,
+    /// not known).
+    QCoro::Task<bool> windowLookChanges(WindowLookHistory before, int watchMs);
 
     /// Whether `after` holds `pasted` once more than `before` did, also as a
     /// field that takes no line breaks shows it.

@@ -98,9 +98,8 @@ QCoro::Task<TypingResult> TextTyper::typeText(QString text, ClipboardRestore res
     // terminal (or end a shell's bracketed paste) instead of being text.
     text = withoutControlCharacters(text);
     // Return (or Shift+Return, which a terminal sends as Return) would run
-    // the line before it in a terminal's shell, listed or not: there the
-    // text goes as one line.
-    if (m_keystrokes.pasteChord().oneLine())
+    // the line before it in a terminal's shell: there the text goes as one line.
+    if (m_keystrokes.pasteChord().terminal)
         text = onOneCommandLine(text);
     // Keys lent for the text before, still waiting for its program to read
     // them, would be given back halfway through this one, which may type

@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <optional>
+#include <vector>
 
 namespace velm {
 
@@ -13,11 +14,18 @@ struct ActiveWindowInfo {
     QString windowClass;    ///< The class part of the window class ("XTerm").
     QString windowInstance; ///< The instance part ("xterm").
     QString executablePath; ///< Empty when it cannot be read.
-    /// Its program drives a pseudo-terminal (a child of it runs on one it
-    /// made): a terminal emulator, whatever it is called.
-    bool drivesPseudoTerminal = false;
     /// The desktop's own name for the window (an X window id); 0 when unknown.
     quint64 windowIdentifier = 0;
+};
+
+/// What a window shows, cut into square tiles: one digest per tile, row by
+/// row; none for a tile another window covers some of.
+struct WindowTiles {
+    int columns = 0;
+    int rows = 0;
+    std::vector<std::optional<quint64>> tiles;
+
+    bool sameShape(const WindowTiles& other) const { return columns == other.columns && rows == other.rows; }
 };
 
 class ActiveWindow {
@@ -25,9 +33,9 @@ public:
     virtual ~ActiveWindow() = default;
     /// None when no window is active or the desktop does not say. Main thread only.
     virtual std::optional<ActiveWindowInfo> activeWindow() = 0;
-    /// A digest of the pixels the active window shows now, to tell whether
-    /// anything in it changed; none where it cannot be seen. Main thread only.
-    virtual std::optional<quint64> activeWindowLook() { return std::nullopt; }
+    /// The pixels the active window shows now, as tiles, to tell what in it
+    /// changed; none where it cannot be seen at all. Main thread only.
+    virtual std::optional<WindowTiles> activeWindowLook() { return std::nullopt; }
 };
 
 } // namespace velm

@@ -39,10 +39,30 @@ template <typename Joins> QString joinedAt(const QString& text, Joins joins)
 
 } // namespace
 
-bool isLineBreak(QChar c)
+bool isLineBreak(char32_t scalar)
 {
-    const char16_t unit = c.unicode();
-    return (unit >= u'\n' && unit <= u'\r') || unit == 0x85 || unit == 0x2028 || unit == 0x2029;
+    return (scalar >= U'\n' && scalar <= U'\r') || scalar == 0x85 || scalar == 0x2028 || scalar == 0x2029;
+}
+
+QString withLineFeeds(QString text)
+{
+    // Texts of megabytes come through here: most hold line feeds only.
+    const auto other = [](QChar c) { return c != u'\n' && isLineBreak(c); };
+    if (std::none_of(text.cbegin(), text.cend(), other))
+        return text;
+    QString lines;
+    lines.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!isLineBreak(c)) {
+            lines += c;
+            continue;
+        }
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        lines += u'\n';
+    }
+    return lines;
 }
 
 QString withoutControlCharacters(const QString& text)

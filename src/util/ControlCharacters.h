@@ -5,8 +5,17 @@
 namespace velm {
 
 /// A line feed, carriage return, vertical tab, form feed, NEL, U+2028 or
-/// U+2029: each ends a line, wherever the text came from. Any thread.
-bool isLineBreak(QChar c);
+/// U+2029: each ends a line, wherever the text came from. The one
+/// definition of a line break. Any thread.
+bool isLineBreak(char32_t scalar);
+inline bool isLineBreak(QChar c)
+{
+    return isLineBreak(char32_t(c.unicode()));
+}
+
+/// `text` with every line break as one line feed (CR LF is one break);
+/// everything else kept. Any thread.
+QString withLineFeeds(QString text);
 
 /// `text` without control characters other than line feed and tab (C0, DEL
 /// and C1: an ESC sequence would act in a terminal), and without the

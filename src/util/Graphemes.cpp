@@ -1,5 +1,7 @@
 #include "util/Graphemes.h"
 
+#include "util/ControlCharacters.h"
+
 #include <QTextBoundaryFinder>
 
 namespace velm {
@@ -43,7 +45,7 @@ bool isWhitespaceCharacter(QStringView character)
 
 bool isLineBreakScalar(char32_t scalar)
 {
-    return (scalar >= 0x0A && scalar <= 0x0D) || scalar == 0x85 || scalar == 0x2028 || scalar == 0x2029;
+    return isLineBreak(scalar);
 }
 
 bool isLineBreakCharacter(QStringView character)

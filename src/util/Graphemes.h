@@ -19,7 +19,7 @@ char32_t firstScalar(QStringView text);
 /// A character whose first scalar is white space (line breaks included).
 bool isWhitespaceCharacter(QStringView character);
 
-/// U+000A to U+000D, U+0085, U+2028, U+2029.
+/// isLineBreak() of a scalar.
 bool isLineBreakScalar(char32_t scalar);
 
 /// A character whose first scalar is a line break; CR LF is one character.

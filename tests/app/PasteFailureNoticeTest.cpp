@@ -162,8 +162,10 @@ TEST(PasteFailureNotice, EveryReasonATextWasNotPastedSaysWhyAndWhereTheTextIs)
         {PasteShortfall::charactersDropped, ClipboardReach::everyWindow, "could not be typed", true},
         {PasteShortfall::keysUnavailable, ClipboardReach::x11WindowsOnly, "only X11 (XWayland) windows", true},
         {PasteShortfall::selectionRefused, ClipboardReach::everyWindow, "did not take your text", false},
-        {PasteShortfall::mayNotHavePasted, ClipboardReach::everyWindow, "may have taken them as a key", false},
-        {PasteShortfall::windowUnchanged, ClipboardReach::everyWindow, "may be read-only", true},
+        {PasteShortfall::targetLeft, ClipboardReach::everyWindow, "lost the keyboard focus", true},
+        // The text may still arrive: no keys are advised, they would paste it twice.
+        {PasteShortfall::windowUnchanged, ClipboardReach::everyWindow, "may still arrive", false},
+        {PasteShortfall::selectionTaken, ClipboardReach::everyWindow, "took the clipboard", false},
     };
     for (const Case& c : cases) {
         const QString reason = textNotPastedReason(c.why, QStringLiteral("Shift+Insert"), c.reach);

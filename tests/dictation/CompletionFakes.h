@@ -89,6 +89,11 @@ public:
     QStringList shownTexts; ///< Every setEngineResultText.
     PromptContext promptContext;
     std::vector<HandedPaste> pastes;
+    /// The profile each paste was handed with, and the one the keys report.
+    std::vector<TargetProfile> targets;
+    TargetProfile focused;
+    /// The window that shows exactly what the last paste left there.
+    std::optional<quint64> windowAsLeft;
     /// How the engine's paste says each text went.
     PasteOutcome pasteOutcome;
     bool deliverPastesAtOnce = true;
@@ -153,6 +158,19 @@ public:
         shownTexts << text;
     }
     PromptContext enginePromptContext() override { return promptContext; }
+    void pasteResultInto(const QString& text, TargetProfile target,
+                         std::function<void(PasteOutcome)> delivered) override
+    {
+        targets.push_back(std::move(target));
+        pasteResult(text, std::move(delivered));
+    }
+    TargetProfile focusedTarget(bool terminalWidget) override
+    {
+        TargetProfile target = focused;
+        target.chord.terminal = target.chord.terminal || terminalWidget;
+        return target;
+    }
+    bool windowAsLastPasteLeftIt(quint64 window) override { return windowAsLeft == std::optional(window); }
     void pasteResult(const QString& text, std::function<void(PasteOutcome)> delivered) override
     {
         std::function<void()> deliver;

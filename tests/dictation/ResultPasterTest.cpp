@@ -56,7 +56,7 @@ public:
         if (!hasPrimary)
             return false;
         primary = text;
-        ownsPrimary = true;
+        ownsPrimary = !selectionRetaken;
         return true;
     }
     bool ownsPrimarySelection() const override { return ownsPrimary; }
@@ -90,6 +90,8 @@ public:
     std::vector<QString> writes;
     /// A desktop where no route can write the clipboard for us.
     bool refusesWrites = false;
+    /// Another program takes PRIMARY back at once whenever we write it.
+    bool selectionRetaken = false;
 };
 
 class FakeKeys final : public PasteKeys {
@@ -105,7 +107,6 @@ public:
     }
     bool pasteReadsPrimarySelection() override { return terminalPastesPrimary; }
     bool focusedWindowIsTerminal() override { return terminal || terminalPastesPrimary; }
-    bool pasteKeysMayNotPaste() override { return mayNotPaste; }
     QString pasteKeysName() override
     {
         return terminalPastesPrimary ? QStringLiteral("Shift+Insert") : QStringLiteral("Ctrl+V");
@@ -139,6 +140,9 @@ public:
     }
     std::optional<FocusedFieldSnapshot> captureFocusedEditableField() override
     {
+        // Right before the chord: what the user does at that very moment.
+        if (justBeforeKeys)
+            std::exchange(justBeforeKeys, {})();
         if (!watched)
             return std::nullopt;
         return FocusedFieldSnapshot{QStringLiteral("chromium-browser"), nullptr, QStringLiteral("draft"), true};
@@ -155,12 +159,25 @@ public:
         landings.pop_front();
         co_return next;
     }
-    std::optional<quint64> captureWindowLook() override { return look; }
-    QCoro::Task<bool> windowLookChanges(quint64 before) override
+    std::optional<WindowTiles> captureWindowLook() override
     {
-        EXPECT_EQ(std::optional(before), look);
+        if (!look)
+            return std::nullopt;
+        return WindowTiles{1, 1, {*look}};
+    }
+    QCoro::Task<bool> windowLookChanges(WindowLookHistory before) override
+    {
+        EXPECT_FALSE(before.isEmpty());
         ++lookWatches;
         co_return lookChanges;
+    }
+    std::optional<quint64> focusedWindow() override { return window; }
+    /// The server's owners: 1 is ours, 2 another program's.
+    std::optional<quint64> selectionOwner(bool primary) override
+    {
+        if (!ownersKnown)
+            return std::nullopt;
+        return (primary ? clipboard->ownsPrimary : clipboard->own) ? 1 : 2;
     }
     int pasteSettleMs() const override { return settleMs; }
     bool userHoldsKeys() override
@@ -197,8 +214,6 @@ public:
     bool terminalPastesPrimary = false;
     /// The focused window is a terminal that pastes the clipboard.
     bool terminal = false;
-    /// The focused program runs a terminal we do not know.
-    bool mayNotPaste = false;
     /// The focused window is one of the application's own.
     bool ownWindow = false;
     /// One of ours takes the focus after the paste was queued.
@@ -212,6 +227,12 @@ public:
     QString slowCharacter;
     std::vector<QString> pasted;
     std::vector<QString> typed;
+    /// The window with the keyboard focus.
+    std::optional<quint64> window = 7;
+    /// The server can be asked who owns the selections.
+    bool ownersKnown = true;
+    /// Runs once, right before the paste chord would go.
+    std::function<void()> justBeforeKeys;
 };
 
 class ResultPasterTest : public ::testing::Test {
@@ -619,12 +640,6 @@ TEST_F(ResultPasterTest, ATextLeftForTheUserNamesTheKeysThatPasteItWhereItWasMea
          PasteShortfall::ownWindow, QString(), false},
         {"no window focused", [](FakeClipboard&, FakeKeys& keys) { keys.cannotLand = PasteShortfall::noFocusedWindow; },
          PasteShortfall::noFocusedWindow, QString(), false},
-        {"a program that runs a terminal we do not know",
-         [](FakeClipboard&, FakeKeys& keys) {
-             keys.watched = false;
-             keys.mayNotPaste = true;
-         },
-         PasteShortfall::mayNotHavePasted, QString(), false},
     };
     const QString dictated = QStringLiteral("dictated é");
     for (const Case& c : cases) {
@@ -789,6 +804,91 @@ TEST_F(ResultPasterTest, AFieldThatCannotBeReadBackIsJudgedByItsWindow)
         m_keys.pasted.clear();
         EXPECT_EQ(m_clipboard.text(),
                   c.delivery == PasteDelivery::sent ? QStringLiteral("mine") : QStringLiteral("dictated"));
+    }
+}
+
+// The text goes only to the window (and readable field) that had the focus
+// when the recording stopped: another window in front by the time it comes
+// (the first closed), or another field focused, gets no keys, and the text
+// waits on the clipboard, told, never delivered.
+TEST_F(ResultPasterTest, TheTextGoesOnlyWhereTheFocusWasAtTheStopKey)
+{
+    struct Case {
+        const char* name;
+        std::optional<quint64> focusedWhenKeysGo;
+        QString fieldAtStop; ///< The readable field's identity at the stop key; empty: none.
+        PasteDelivery delivery;
+        PasteShortfall shortfall;
+    };
+    const Case cases[] = {
+        {"the same window", 5, QString(), PasteDelivery::sent, PasteShortfall::unconfirmed},
+        {"another window in front", 9, QString(), PasteDelivery::leftOnClipboard, PasteShortfall::targetLeft},
+        {"no window any more", std::nullopt, QString(), PasteDelivery::leftOnClipboard, PasteShortfall::targetLeft},
+        {"another field focused", 5, QStringLiteral(":1.7/field/1"), PasteDelivery::leftOnClipboard,
+         PasteShortfall::targetLeft},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_clipboard.userCopies(QStringLiteral("mine"));
+        m_keys.watched = false;
+        m_keys.look.reset();
+        m_keys.window = c.focusedWhenKeysGo;
+        m_keys.pasted.clear();
+        TargetProfile target;
+        target.window = 5;
+        target.field = c.fieldAtStop;
+        target.readable = !c.fieldAtStop.isEmpty();
+        target.chord.name = QStringLiteral("Ctrl+V");
+        std::optional<PasteOutcome> outcome;
+        m_paster.pasteResultInto(QStringLiteral("dictated"), target, [&](PasteOutcome told) { outcome = told; });
+        ASSERT_TRUE(test::waitUntil([&] { return m_paster.isIdle() && !m_paster.hasPendingRestore(); }));
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->delivery, c.delivery);
+        EXPECT_EQ(outcome->shortfall, c.shortfall);
+        const bool delivered = c.delivery == PasteDelivery::sent;
+        EXPECT_EQ(m_keys.pasted.size(), delivered ? 1u : 0u);
+        EXPECT_EQ(m_clipboard.text(), delivered ? QStringLiteral("mine") : QStringLiteral("dictated"));
+        if (!delivered) {
+            EXPECT_EQ(outcome->pasteKeys, QStringLiteral("Ctrl+V")) << "the keys of the window it was meant for";
+        }
+    }
+}
+
+// A selection the user makes at the very moment the keys would go (a drag in
+// an xterm, which pastes PRIMARY) is never pasted instead of the text: the
+// text is offered again, pasted, and the user's new selection is what comes
+// back afterwards; where the selection cannot be had back, no keys go and the
+// user is told.
+TEST_F(ResultPasterTest, ASelectionMadeAtTheStopKeyIsNeverPastedInsteadOfTheText)
+{
+    for (const bool retaken : {false, true}) {
+        SCOPED_TRACE(retaken ? "taken back at once" : "taken once");
+        m_clipboard.userCopies(QStringLiteral("mine"));
+        m_clipboard.userSelects(QStringLiteral("selected before"));
+        m_clipboard.selectionRetaken = false;
+        m_keys.watched = false;
+        m_keys.look.reset();
+        m_keys.terminalPastesPrimary = true;
+        m_keys.pasted.clear();
+        m_keys.justBeforeKeys = [this, retaken] {
+            m_clipboard.userSelects(QStringLiteral("selected at the stop key"));
+            m_clipboard.selectionRetaken = retaken;
+        };
+        std::optional<PasteOutcome> outcome;
+        m_paster.pasteResult(QStringLiteral("dictated"), [&](PasteOutcome told) { outcome = told; });
+        ASSERT_TRUE(test::waitUntil([&] { return m_paster.isIdle() && !m_paster.hasPendingRestore(); }));
+        ASSERT_TRUE(outcome);
+        if (retaken) {
+            EXPECT_EQ(outcome->delivery, PasteDelivery::leftOnClipboard);
+            EXPECT_EQ(outcome->shortfall, PasteShortfall::selectionTaken);
+            EXPECT_TRUE(m_keys.pasted.empty()) << "keys went with another program's selection";
+        } else {
+            EXPECT_EQ(outcome->delivery, PasteDelivery::sent);
+            ASSERT_EQ(m_keys.pasted.size(), 1u);
+            EXPECT_EQ(m_keys.pasted[0], QStringLiteral("dictated"));
+            EXPECT_EQ(m_clipboard.primary, std::optional(QStringLiteral("selected at the stop key")))
+                << "the user's newest selection comes back";
+        }
     }
 }
 

@@ -90,7 +90,8 @@ TEST(TextInsertion, TextIsFittedToTheCursor)
          false},
         {"after a word, a space follows", QStringLiteral("I said more"), 6, QStringLiteral("Hello."),
          QStringLiteral(" hello."), false},
-        {"start of the field", QStringLiteral(""), 0, QStringLiteral("hello"), QStringLiteral("hello"), true},
+        // An empty field says so: nothing else is guessed at.
+        {"start of the field", QStringLiteral(""), 0, QStringLiteral("hello"), QStringLiteral("hello"), false},
         {"after a sentence and a space", QStringLiteral("Done. "), 6, QStringLiteral("Next one"),
          QStringLiteral("Next one"), false},
         {"no element", std::nullopt, std::nullopt, QStringLiteral("as is."), QStringLiteral("as is."), true},
@@ -126,8 +127,9 @@ TEST(TextInsertion, AFieldOfOneLineGetsASpaceWhereTheDictationBrokeTheLine)
     const Case cases[] = {
         {"a line edit", QStringLiteral("AXTextField"), true, QStringLiteral("one two three four five")},
         {"a text view", QStringLiteral("AXTextArea"), false, dictated},
-        // Nothing said it holds one line.
-        {"a field that does not say", QStringLiteral("AXTextField"), false, dictated},
+        // A text field with no multi-line state, as GTK 4's entry is, that
+        // does not say single-line either.
+        {"an entry that does not say", QStringLiteral("AXTextField"), false, QStringLiteral("one two three four five")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,10 +180,12 @@ TEST(TextInsertion, ThePastesFateIsToldOnceItIsKnown)
     }
 }
 
-// Where the field cannot be read (a terminal, a Tk entry), a dictation that
-// follows one this application put into the same window a moment ago joins
-// it as a typist would; anywhere else, or after a text that did not land,
-// nothing is known of the caret and the text goes as it is.
+// Where the field cannot be read (a Tk entry), a dictation that follows one
+// this application put into the same window a moment ago joins it as a
+// typist would, while the window shows just what that paste left there; after
+// a Return, a Tab, an emptied field (the window shows a change), in a
+// terminal, anywhere else, or after a text that did not land, nothing is
+// known of the caret and the text goes as it is.
 TEST(TextInsertion, ADictationFollowingOneInTheSameUnreadableFieldJoinsIt)
 {
     struct Case {
@@ -190,6 +194,8 @@ TEST(TextInsertion, ADictationFollowingOneInTheSameUnreadableFieldJoinsIt)
         std::optional<quint64> secondWindow;
         PasteDelivery firstDelivery;
         QString second;
+        bool windowAsLeft = true;
+        bool terminal = false;
     };
     const Case cases[] = {
         {"after a sentence", "Note one went here.", 7, PasteDelivery::sent, " Note two"},
@@ -199,6 +205,8 @@ TEST(TextInsertion, ADictationFollowingOneInTheSameUnreadableFieldJoinsIt)
         {"another window", "Note one went here.", 8, PasteDelivery::sent, "Note two"},
         {"no window known", "Note one went here.", std::nullopt, PasteDelivery::sent, "Note two"},
         {"the first did not land", "Note one went here.", 7, PasteDelivery::leftOnClipboard, "Note two"},
+        {"the window changed since", "Note one went here.", 7, PasteDelivery::sent, "Note two", false},
+        {"a terminal", "Note one went here.", 7, PasteDelivery::sent, "Note two", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,6 +217,8 @@ TEST(TextInsertion, ADictationFollowingOneInTheSameUnreadableFieldJoinsIt)
         rig.environment.pasteOutcome.delivery = c.firstDelivery;
         rig.insertion.insertText(c.first);
         rig.environment.window = c.secondWindow;
+        rig.environment.windowAsLeft = c.windowAsLeft ? c.secondWindow : std::nullopt;
+        rig.environment.focused.chord.terminal = c.terminal;
         rig.environment.pasteOutcome.delivery = PasteDelivery::sent;
         const TextInsertion::Insertion second = rig.insertion.insertText(QStringLiteral("Note two"));
         ASSERT_EQ(rig.environment.pastes.size(), 2u);

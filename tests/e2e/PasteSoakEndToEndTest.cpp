@@ -183,7 +183,7 @@ TEST(PasteNoticeTest, ATextThatCannotLandInAReadOnlyTkEntryShowsAWarningAndNoTic
     EXPECT_FALSE(readOnly.trayStates.contains(QStringLiteral("tick"))) << readOnly.trayStates.join(' ').toStdString();
     EXPECT_TRUE(readOnly.trayStates.contains(QStringLiteral("warning")));
     ASSERT_EQ(readOnly.notices.size(), 1) << readOnly.notices.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(readOnly.notices[0].contains(QStringLiteral("Nothing changed in the window")))
+    EXPECT_TRUE(readOnly.notices[0].contains(QStringLiteral("Nothing changed in the field")))
         << readOnly.notices[0].toStdString();
 }
 

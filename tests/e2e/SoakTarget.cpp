@@ -31,6 +31,14 @@ proc report {args} {
     flush stdout
 }
 trace add variable value write report
+# "busy" on standard input: the program does nothing else for 4 s.
+fileevent stdin readable {
+    if {[gets stdin line] < 0} {
+        fileevent stdin readable {}
+    } elseif {$line eq "busy"} {
+        after 4000
+    }
+}
 focus .e
 update
 puts ready
@@ -61,6 +69,77 @@ app = Gtk.Application(flags=Gio.ApplicationFlags.NON_UNIQUE)
 app.connect("activate", activate)
 app.run([])
 )py";
+
+// A field of several lines: a text view, reported as the entry is.
+constexpr auto kGtkTextViewScript = R"py(
+import base64, sys
+import gi
+gi.require_version("Gtk", "4.0")
+from gi.repository import Gio, Gtk
+
+def say(line):
+    sys.stdout.write(line + "\n")
+    sys.stdout.flush()
+
+def activate(app):
+    window = Gtk.ApplicationWindow(application=app, title="Soak GTK text view")
+    window.set_default_size(640, 160)
+    view = Gtk.TextView()
+    buffer = view.get_buffer()
+    def report(b):
+        text = b.get_text(b.get_start_iter(), b.get_end_iter(), True)
+        say("text " + base64.b64encode(text.encode()).decode())
+    buffer.connect("changed", report)
+    window.set_child(view)
+    window.present()
+    view.grab_focus()
+    say("ready")
+
+app = Gtk.Application(flags=Gio.ApplicationFlags.NON_UNIQUE)
+app.connect("activate", activate)
+app.run([])
+)py";
+
+// A Tk text of several lines, reported on every change.
+constexpr auto kTkTextScript = R"tcl(
+wm title . "Soak Tk text"
+wm geometry . 640x160
+text .t
+pack .t -fill both -expand 1
+proc report {} {
+    set value [.t get 1.0 {end - 1 chars}]
+    puts "text [binary encode base64 [encoding convertto utf-8 $value]]"
+    flush stdout
+    .t edit modified 0
+}
+bind .t <<Modified>> report
+focus .t
+update
+puts ready
+flush stdout
+)tcl";
+
+// A form of two entries; Tab goes from the first to the second, which is
+// the one reported.
+constexpr auto kTkFormScript = R"tcl(
+wm title . "Soak Tk form"
+wm geometry . 640x90
+set first ""
+set value ""
+entry .first -textvariable first
+entry .second -textvariable value
+pack .first .second -fill x -expand 1
+proc report {args} {
+    global value
+    puts "text [binary encode base64 [encoding convertto utf-8 $value]]"
+    flush stdout
+}
+trace add variable value write report
+focus .first
+update
+puts ready
+flush stdout
+)tcl";
 
 // A read-only entry with text of its own; reports as the GTK 4 one does.
 constexpr auto kReadOnlyGtkScript = R"py(
@@ -134,14 +213,26 @@ QString SoakTarget::kindName(SoakTargetKind kind)
     case SoakTargetKind::tmux: return QStringLiteral("tmux-in-xterm");
     case SoakTargetKind::gtkReadOnly: return QStringLiteral("read-only-gtk3-entry");
     case SoakTargetKind::tkReadOnly: return QStringLiteral("read-only-tk-entry");
+    case SoakTargetKind::gtkTextView: return QStringLiteral("gtk-text-view");
+    case SoakTargetKind::qtTextEdit: return QStringLiteral("qt-text-edit");
+    case SoakTargetKind::tkText: return QStringLiteral("tk-text");
+    case SoakTargetKind::tkForm: return QStringLiteral("tk-form");
+    case SoakTargetKind::tkClock: return QStringLiteral("read-only-tk-entry-and-clock");
     }
     return {};
 }
 
 bool SoakTarget::isTerminal(SoakTargetKind kind)
 {
-    return kind != SoakTargetKind::tk && kind != SoakTargetKind::gtk && kind != SoakTargetKind::qt &&
-           kind != SoakTargetKind::gtkReadOnly && kind != SoakTargetKind::tkReadOnly;
+    switch (kind) {
+    case SoakTargetKind::xterm:
+    case SoakTargetKind::urxvt:
+    case SoakTargetKind::vte:
+    case SoakTargetKind::kitty:
+    case SoakTargetKind::alacritty:
+    case SoakTargetKind::tmux: return true;
+    default: return false;
+    }
 }
 
 std::vector<SoakTargetKind> SoakTarget::installedTerminals()
@@ -175,8 +266,10 @@ QString SoakTarget::start(const DictationDesktop& desktop)
     QStringList arguments;
     switch (m_kind) {
     case SoakTargetKind::tk:
-    case SoakTargetKind::tkReadOnly: {
-        const bool readOnly = m_kind == SoakTargetKind::tkReadOnly;
+    case SoakTargetKind::tkReadOnly:
+    case SoakTargetKind::tkClock: {
+        const bool clock = m_kind == SoakTargetKind::tkClock;
+        const bool readOnly = m_kind == SoakTargetKind::tkReadOnly || clock;
         const QString script =
             QDir(desktop.root())
                 .filePath(readOnly ? QStringLiteral("soak-read-only-entry.tcl") : QStringLiteral("soak-entry.tcl"));
@@ -186,11 +279,18 @@ QString SoakTarget::start(const DictationDesktop& desktop)
             source.replace("wm title . \"Soak Tk entry\"", "wm title . \"Soak read-only Tk entry\"")
                 .replace("set value \"\"", "set value \"Fixed.\"")
                 .replace("focus .e", ".e configure -state readonly\nfocus .e");
+        // Beside it a clock that shows the time every 100 ms.
+        if (clock)
+            source.replace("wm title . \"Soak read-only Tk entry\"", "wm title . \"Soak Tk entry and clock\"")
+                .replace("focus .e", "label .clock\npack .clock\nproc tick {} {\n    .clock configure -text [clock "
+                                     "milliseconds]\n    after 100 tick\n}\ntick\nfocus .e");
         if (!writeFile(script, source))
             return QStringLiteral("could not write the Tk script");
         program = QStringLiteral("wish");
         arguments = {script};
-        m_title = readOnly ? QStringLiteral("Soak read-only Tk entry") : QStringLiteral("Soak Tk entry");
+        m_title = clock      ? QStringLiteral("Soak Tk entry and clock")
+                  : readOnly ? QStringLiteral("Soak read-only Tk entry")
+                             : QStringLiteral("Soak Tk entry");
         break;
     }
     case SoakTargetKind::gtk: {
@@ -220,6 +320,34 @@ QString SoakTarget::start(const DictationDesktop& desktop)
         program = QStringLiteral(VELM_E2E_TEXT_FIELD_APP);
         m_title = QStringLiteral("Dictation target");
         break;
+    case SoakTargetKind::qtTextEdit:
+        program = QStringLiteral(VELM_E2E_TEXT_FIELD_APP);
+        arguments = {QStringLiteral("--multiline")};
+        m_title = QStringLiteral("Dictation target of several lines");
+        break;
+    case SoakTargetKind::gtkTextView: {
+        const QString script = QDir(desktop.root()).filePath(QStringLiteral("soak-text-view.py"));
+        if (!writeFile(script, kGtkTextViewScript))
+            return QStringLiteral("could not write the GTK text view script");
+        environment.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("x11"));
+        environment.insert(QStringLiteral("GSK_RENDERER"), QStringLiteral("cairo"));
+        program = QStringLiteral("/usr/bin/python3");
+        arguments = {script};
+        m_title = QStringLiteral("Soak GTK text view");
+        break;
+    }
+    case SoakTargetKind::tkText:
+    case SoakTargetKind::tkForm: {
+        const bool form = m_kind == SoakTargetKind::tkForm;
+        const QString script =
+            QDir(desktop.root()).filePath(form ? QStringLiteral("soak-form.tcl") : QStringLiteral("soak-text.tcl"));
+        if (!writeFile(script, form ? kTkFormScript : kTkTextScript))
+            return QStringLiteral("could not write the Tk script");
+        program = QStringLiteral("wish");
+        arguments = {script};
+        m_title = form ? QStringLiteral("Soak Tk form") : QStringLiteral("Soak Tk text");
+        break;
+    }
     case SoakTargetKind::xterm:
     case SoakTargetKind::urxvt:
     case SoakTargetKind::vte:
@@ -321,6 +449,11 @@ QString SoakTarget::start(const DictationDesktop& desktop)
     return {};
 }
 
+void SoakTarget::send(const QByteArray& line)
+{
+    m_process.write(line + '\n');
+}
+
 void SoakTarget::stop()
 {
     QObject::disconnect(&m_process, nullptr, nullptr, nullptr);
@@ -391,7 +524,7 @@ void SoakTarget::readReports()
             m_ready = true;
         } else if (parts.value(0) == "text") {
             // The Qt field stamps its changes itself; the others are stamped on arrival.
-            const bool stamped = m_kind == SoakTargetKind::qt;
+            const bool stamped = m_kind == SoakTargetKind::qt || m_kind == SoakTargetKind::qtTextEdit;
             const QByteArray encoded = parts.value(stamped ? 2 : 1);
             m_changedAtNs = stamped ? parts.value(1).toLongLong() : monotonicNs();
             m_text = QString::fromUtf8(QByteArray::fromBase64(encoded));

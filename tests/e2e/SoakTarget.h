@@ -14,8 +14,28 @@ class DictationDesktop;
 /// Control+V, and terminal emulators with their stock settings (xterm and
 /// rxvt-unicode paste only with Shift+Insert; VTE's, kitty's and alacritty's
 /// Control+Shift+V) and tmux inside an xterm; and a read-only GTK 3 entry
-/// and a read-only Tk entry, where no paste can land.
-enum class SoakTargetKind { tk, gtk, qt, xterm, urxvt, vte, kitty, alacritty, tmux, gtkReadOnly, tkReadOnly };
+/// and a read-only Tk entry, where no paste can land; fields of several
+/// lines (a GTK 4 text view, a Qt plain text edit, a Tk text); and a Tk form
+/// of two entries, whose second one is reported.
+enum class SoakTargetKind {
+    tk,
+    gtk,
+    qt,
+    xterm,
+    urxvt,
+    vte,
+    kitty,
+    alacritty,
+    tmux,
+    gtkReadOnly,
+    tkReadOnly,
+    gtkTextView,
+    qtTextEdit,
+    tkText,
+    tkForm,
+    /// A read-only Tk entry beside a clock that ticks every 100 ms.
+    tkClock,
+};
 
 /// One program with one text field on a test desktop, whose text the test
 /// reads as it changes: a Tk entry, a GTK entry, a Qt line edit or a
@@ -36,16 +56,29 @@ public:
     /// confirm that a paste landed).
     bool readableField() const
     {
-        return m_kind == SoakTargetKind::gtk || m_kind == SoakTargetKind::qt || m_kind == SoakTargetKind::gtkReadOnly;
+        return m_kind == SoakTargetKind::gtk || m_kind == SoakTargetKind::qt || m_kind == SoakTargetKind::gtkReadOnly ||
+               m_kind == SoakTargetKind::gtkTextView || m_kind == SoakTargetKind::qtTextEdit;
+    }
+    /// The field holds several lines.
+    static bool holdsLines(SoakTargetKind kind)
+    {
+        return kind == SoakTargetKind::gtkTextView || kind == SoakTargetKind::qtTextEdit ||
+               kind == SoakTargetKind::tkText;
     }
     /// Whether a paste can change the field.
-    bool acceptsText() const { return m_kind != SoakTargetKind::gtkReadOnly && m_kind != SoakTargetKind::tkReadOnly; }
+    bool acceptsText() const
+    {
+        return m_kind != SoakTargetKind::gtkReadOnly && m_kind != SoakTargetKind::tkReadOnly &&
+               m_kind != SoakTargetKind::tkClock;
+    }
     /// The program's log (its standard error), for a failure message.
     QString log() const;
 
     /// Starts it and waits until its window is mapped; empty on success.
     QString start(const DictationDesktop& desktop);
     void stop();
+    /// A line to the program's standard input (a Tk entry's "busy").
+    void send(const QByteArray& line);
     /// The X window id of its top-level window.
     QString window() const { return m_window; }
     /// The field's text as last seen.

@@ -124,10 +124,6 @@ TEST(CommandKeystrokesTest, EachTerminalGetsTheChordItsStockBindingsPasteWith)
         std::optional<Stroke> copy; ///< None: no copy chord is sent at all.
         /// The program behind the window, as /proc/PID/exe names it.
         const char* executable = "";
-        /// That program holds a pseudo-terminal's master side.
-        bool drivesPseudoTerminal = false;
-        /// The chord is a guess: it may reach the program inside as a key.
-        bool mayNotPaste = false;
     };
     const Stroke controlV{false, 9, 4096};
     const Stroke controlShiftV{false, 9, 4096 | 512};
@@ -147,18 +143,15 @@ TEST(CommandKeystrokesTest, EachTerminalGetsTheChordItsStockBindingsPasteWith)
         {"Work", "work", "Ctrl+Shift+V", controlShiftV, false, Stroke{false, 8, 4096 | 512},
          "/usr/libexec/gnome-terminal-server"},
         {"Work", "work", "Ctrl+V", controlV, false, Stroke{false, 8, 4096}, "/usr/bin/python3.11"},
-        // A terminal we do not know, known only by the pseudo-terminal it runs.
-        {"Xiterm", "xiterm", "Ctrl+V", controlV, false, Stroke{false, 8, 4096}, "/opt/xiterm/bin/xiterm", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.windowClass);
         window.window = ActiveWindowInfo{42, QString::fromLatin1(c.windowClass), QString::fromLatin1(c.instance),
-                                         QString::fromLatin1(c.executable), c.drivesPseudoTerminal};
+                                         QString::fromLatin1(c.executable)};
         output.strokes.clear();
         EXPECT_TRUE(keystrokes.postPaste());
         EXPECT_EQ(keystrokes.pasteChordName(), QString::fromLatin1(c.chordName)) << "what the user presses";
         EXPECT_EQ(keystrokes.pasteChord().readsPrimarySelection, c.readsPrimary);
-        EXPECT_EQ(keystrokes.pasteChord().mayNotPaste, c.mayNotPaste);
         EXPECT_EQ(keystrokes.postCopy(), c.copy.has_value());
         std::vector<Stroke> expected{c.paste};
         if (c.copy)

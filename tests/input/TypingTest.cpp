@@ -202,9 +202,8 @@ TEST_F(Typing, NoControlCharacterOtherThanTabAndLineFeedIsEverSent)
 
 // Two dictated lines: in a terminal, Return (or Shift+Return, which a
 // terminal sends as Return) between them would run the first line in the
-// shell, so there they go as one line, also in a terminal known by no name
-// but by the pseudo-terminal its program drives; elsewhere the line feed is
-// a key. However the break is written, it is one break.
+// shell, so there they go as one line, also in a terminal started with a
+// class of its own (known by its program); elsewhere the line feed is a key. However the break is written, it is one break.
 TEST_F(Typing, LinesGoToATerminalAsOneLineAndElsewhereWithALineBreakKey)
 {
     struct Case {
@@ -222,8 +221,8 @@ TEST_F(Typing, LinesGoToATerminalAsOneLineAndElsewhereWithALineBreakKey)
         {"a VTE terminal",
          {42, QStringLiteral("Gnome-terminal"), QStringLiteral("gnome-terminal"), {}},
          {H, i, space, H, i, bang}},
-        {"a renamed terminal",
-         {42, QStringLiteral("Renamed"), QStringLiteral("renamed"), {}, true},
+        {"a terminal with a class of its own",
+         {42, QStringLiteral("Renamed"), QStringLiteral("renamed"), QStringLiteral("/usr/bin/xterm")},
          {H, i, space, H, i, bang}},
     };
     const QString texts[] = {QStringLiteral("Hi\nHi!\n"), QStringLiteral("Hi\rHi!\r\n"),

@@ -215,7 +215,6 @@ TEST(X11KeyOutput, ATerminalWithAClassOfItsOwnIsKnownByItsProgram)
         return info && info->windowClass == QStringLiteral("Work");
     }));
     EXPECT_EQ(QFileInfo(info->executablePath).fileName(), QStringLiteral("xterm"));
-    EXPECT_TRUE(info->drivesPseudoTerminal);
     XkbKeyboardLayout layout;
     KeyboardLayoutManager keyboard(layout);
     KeyboardLayoutCache cache(keyboard);
@@ -223,7 +222,6 @@ TEST(X11KeyOutput, ATerminalWithAClassOfItsOwnIsKnownByItsProgram)
     CommandKeystrokes keystrokes(output, cache, activeWindow);
     EXPECT_EQ(keystrokes.pasteChordName(), QStringLiteral("Shift+Insert"));
     EXPECT_TRUE(keystrokes.pasteChord().terminal);
-    EXPECT_FALSE(keystrokes.pasteChord().mayNotPaste);
     xterm.terminate();
     xterm.waitForFinished();
 }

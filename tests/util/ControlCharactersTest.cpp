@@ -1,4 +1,5 @@
 #include "util/ControlCharacters.h"
+#include "util/Graphemes.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,11 @@ TEST(ControlCharacters, EveryKindOfLineBreakKeepsTheWordsApart)
         EXPECT_EQ(onOneCommandLine(text), QStringLiteral("echo one echo two"));
         EXPECT_EQ(onOneLine(clean), QStringLiteral("echo one echo two"));
         EXPECT_EQ(onOneLine(text), QStringLiteral("echo one echo two"));
+        // The same breaks where control characters are kept (a note's text).
+        EXPECT_EQ(withLineFeeds(text), clean);
+        EXPECT_TRUE(isLineBreakCharacter(QStringView(text).sliced(8, 1)));
     }
+    EXPECT_EQ(withLineFeeds(QStringLiteral("a\tb\x1b")), QStringLiteral("a\tb\x1b")) << "only breaks change";
     EXPECT_EQ(onOneLine(QStringLiteral("\u2029a\tb \n c\r\n")), QStringLiteral("a\tb c"));
     EXPECT_EQ(onOneLine(QStringLiteral("keep  two\tspaces")), QStringLiteral("keep  two\tspaces"));
 }

@@ -1,10 +1,9 @@
 #include "platform/linux/X11ActiveWindow.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <vector>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -29,82 +28,6 @@ std::optional<unsigned long> cardinalProperty(Display* display, Window window, c
     if (data)
         XFree(data);
     return value;
-}
-
-/// The Unix 98 pseudo-terminal slaves' device majors (136 to 143).
-bool isPseudoTerminalSlave(unsigned long long ttyNumber)
-{
-    const unsigned major = unsigned((ttyNumber >> 8) & 0xfff);
-    return major >= 136 && major <= 143;
-}
-
-/// The controlling terminal of process `pid` (field 7 of /proc/PID/stat);
-/// none when it cannot be read.
-std::optional<unsigned long long> controllingTerminal(const QByteArray& pid)
-{
-    QFile stat(QByteArrayLiteral("/proc/") + pid + QByteArrayLiteral("/stat"));
-    if (!stat.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray line = stat.readAll();
-    // The command name may hold spaces and parentheses: the fields start after the last ')'.
-    const qsizetype close = line.lastIndexOf(')');
-    if (close < 0)
-        return std::nullopt;
-    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-    if (fields.size() < 5)
-        return std::nullopt;
-    bool ok = false;
-    const unsigned long long tty = fields[4].toULongLong(&ok);
-    return ok ? std::optional(tty) : std::nullopt;
-}
-
-/// Whether process `pid` runs a child on a pseudo-terminal of its own, as
-/// every terminal emulator does with its shell (a program started from a
-/// terminal hands that one on to its children: it is not theirs). Reads the
-/// children of its threads and their stat lines, not its open files: an IDE
-/// or a browser holds thousands of those.
-std::optional<bool> runsChildOnPseudoTerminal(qint32 pid)
-{
-    const std::optional<unsigned long long> own = controllingTerminal(QByteArray::number(pid));
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    bool readAny = false;
-    for (const QString& thread : threads) {
-        QFile children(tasks.filePath(thread + QStringLiteral("/children")));
-        if (!children.open(QIODevice::ReadOnly))
-            continue;
-        readAny = true;
-        const QList<QByteArray> childPids = children.readAll().simplified().split(' ');
-        for (const QByteArray& child : childPids) {
-            if (child.isEmpty())
-                continue;
-            const auto tty = controllingTerminal(child);
-            if (tty && isPseudoTerminalSlave(*tty) && tty != own)
-                return true;
-        }
-    }
-    if (!readAny)
-        return std::nullopt; // A kernel without the children lists.
-    return false;
-}
-
-/// Whether process `pid` has a pseudo-terminal's master open: every open
-/// file is looked at, so only where the children cannot be listed.
-bool holdsPseudoTerminalMaster(qint32 pid)
-{
-    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
-    const QStringList entries = descriptors.entryList(QDir::System | QDir::NoDotAndDotDot);
-    return std::any_of(entries.cbegin(), entries.cend(), [&](const QString& entry) {
-        const QString target = QFileInfo(descriptors.filePath(entry)).symLinkTarget();
-        return target == QLatin1String("/dev/ptmx") || target == QLatin1String("/dev/pts/ptmx");
-    });
-}
-
-bool drivesPseudoTerminal(qint32 pid)
-{
-    if (const auto children = runsChildOnPseudoTerminal(pid))
-        return *children;
-    return holdsPseudoTerminalMaster(pid);
 }
 
 } // namespace
@@ -174,12 +97,10 @@ std::optional<ActiveWindowInfo> X11ActiveWindow::activeWindow()
             facts.processIdentifier = *info.processIdentifier;
             facts.executablePath =
                 QFileInfo(QStringLiteral("/proc/%1/exe").arg(*info.processIdentifier)).symLinkTarget();
-            facts.drivesPseudoTerminal = drivesPseudoTerminal(*info.processIdentifier);
             facts.age.start();
             m_facts = std::move(facts);
         }
         info.executablePath = m_facts->executablePath;
-        info.drivesPseudoTerminal = m_facts->drivesPseudoTerminal;
     }
     return info;
 }
@@ -191,16 +112,17 @@ int ignoreErrors(Display*, XErrorEvent*)
     return 0;
 }
 
-/// Whether a mapped window stacked above `window`'s top-level one covers any
-/// of `area` (root coordinates): what shows there is not the window's own.
-bool isCovered(Display* display, Window window, const XRectangle& area)
+/// The parts of `area` (root coordinates) that mapped windows stacked above
+/// `window`'s top-level one cover: what shows there is not the window's own.
+/// None when the stacking cannot be read.
+std::optional<std::vector<XRectangle>> coveringAreas(Display* display, Window window, const XRectangle& area)
 {
     Window root = None, parent = None, topLevel = window;
     Window* children = nullptr;
     unsigned count = 0;
     for (Window current = window; current != None;) {
         if (!XQueryTree(display, current, &root, &parent, &children, &count))
-            return true;
+            return std::nullopt;
         if (children)
             XFree(children);
         if (parent == root || parent == None)
@@ -208,10 +130,10 @@ bool isCovered(Display* display, Window window, const XRectangle& area)
         topLevel = current = parent;
     }
     if (!XQueryTree(display, root, &root, &parent, &children, &count))
-        return true;
-    bool covered = false;
+        return std::nullopt;
+    std::vector<XRectangle> covering;
     bool above = false; // The children come bottom first.
-    for (unsigned i = 0; i < count && !covered; ++i) {
+    for (unsigned i = 0; i < count; ++i) {
         if (children[i] == topLevel) {
             above = true;
             continue;
@@ -220,17 +142,61 @@ bool isCovered(Display* display, Window window, const XRectangle& area)
         if (!above || !XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable ||
             attributes.c_class == InputOnly)
             continue;
-        covered = attributes.x < area.x + area.width && area.x < attributes.x + attributes.width &&
-                  attributes.y < area.y + area.height && area.y < attributes.y + attributes.height;
+        if (attributes.x < area.x + area.width && area.x < attributes.x + attributes.width &&
+            attributes.y < area.y + area.height && area.y < attributes.y + attributes.height)
+            covering.push_back(XRectangle{short(attributes.x), short(attributes.y), ushort(attributes.width),
+                                          ushort(attributes.height)});
     }
     if (children)
         XFree(children);
-    return covered || !above;
+    if (!above)
+        return std::nullopt;
+    return covering;
 }
 
 } // namespace
 
-std::optional<quint64> X11ActiveWindow::activeWindowLook()
+namespace {
+
+/// FNV-1a over each of the image's tiles that no window in `covering`
+/// touches; none when every tile is covered.
+std::optional<WindowTiles> tilesOf(XImage* image, const XRectangle& area, const std::vector<XRectangle>& covering)
+{
+    constexpr int kTile = X11ActiveWindow::kLookTilePixels;
+    WindowTiles look;
+    look.columns = (image->width + kTile - 1) / kTile;
+    look.rows = (image->height + kTile - 1) / kTile;
+    look.tiles.reserve(size_t(look.columns) * size_t(look.rows));
+    bool any = false;
+    const int bytesPerPixel = image->bits_per_pixel / 8;
+    for (int top = 0; top < image->height; top += kTile) {
+        for (int left = 0; left < image->width; left += kTile) {
+            const int width = std::min(kTile, image->width - left), height = std::min(kTile, image->height - top);
+            const int x = area.x + left, y = area.y + top;
+            const bool covered = std::any_of(covering.cbegin(), covering.cend(), [&](const XRectangle& r) {
+                return r.x < x + width && x < r.x + r.width && r.y < y + height && y < r.y + r.height;
+            });
+            if (covered) {
+                look.tiles.emplace_back();
+                continue;
+            }
+            any = true;
+            quint64 digest = 1469598103934665603ull;
+            for (int row = top; row < top + height; ++row) {
+                const auto* bytes = reinterpret_cast<const unsigned char*>(image->data) +
+                                    qsizetype(row) * image->bytes_per_line + qsizetype(left) * bytesPerPixel;
+                for (int i = 0; i < width * bytesPerPixel; ++i)
+                    digest = (digest ^ bytes[i]) * 1099511628211ull;
+            }
+            look.tiles.emplace_back(digest);
+        }
+    }
+    return any ? std::optional(std::move(look)) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<WindowTiles> X11ActiveWindow::activeWindowLook()
 {
     const Window window = activeClient();
     if (window == None)
@@ -239,7 +205,7 @@ std::optional<quint64> X11ActiveWindow::activeWindowLook()
     // A window gone or unmapped meanwhile answers with an error, not a look.
     XSync(display, False);
     const XErrorHandler previous = XSetErrorHandler(ignoreErrors);
-    std::optional<quint64> look;
+    std::optional<WindowTiles> look;
     XWindowAttributes attributes{};
     Window child = None;
     int x = 0, y = 0;
@@ -251,19 +217,13 @@ std::optional<quint64> X11ActiveWindow::activeWindowLook()
         const int right = std::min(attributes.width, screenWidth - x),
                   bottom = std::min(attributes.height, screenHeight - y);
         const XRectangle area{short(x + left), short(y + top), ushort(right - left), ushort(bottom - top)};
-        // A window over it would show its own changes, or hide the field's.
-        if (right > left && bottom > top && !isCovered(display, window, area)) {
+        // A window over part of it (ours, showing the recording) would show
+        // its own changes there: only the tiles no other window covers count.
+        const auto covering = coveringAreas(display, window, area);
+        if (right > left && bottom > top && covering) {
             if (XImage* image = XGetImage(display, window, left, top, unsigned(right - left), unsigned(bottom - top),
                                           AllPlanes, ZPixmap)) {
-                quint64 digest = 1469598103934665603ull; // FNV-1a over the rows
-                for (int row = 0; row < image->height; ++row) {
-                    const auto* bytes =
-                        reinterpret_cast<const unsigned char*>(image->data) + qsizetype(row) * image->bytes_per_line;
-                    const int rowBytes = image->width * image->bits_per_pixel / 8;
-                    for (int i = 0; i < rowBytes; ++i)
-                        digest = (digest ^ bytes[i]) * 1099511628211ull;
-                }
-                look = digest;
+                look = tilesOf(image, area, *covering);
                 XDestroyImage(image);
             }
         }

@@ -8,8 +8,7 @@
 namespace velm {
 
 /// The active window from the desktop's EWMH properties (_NET_ACTIVE_WINDOW,
-/// _NET_WM_PID, WM_CLASS); without a window manager, the X input focus. A
-/// terminal is told by a child of the window's program on a pseudo-terminal.
+/// _NET_WM_PID, WM_CLASS); without a window manager, the X input focus.
 class X11ActiveWindow final : public ActiveWindow {
 public:
     /// How long the program facts of a window that stays active are kept:
@@ -18,9 +17,12 @@ public:
 
     explicit X11ActiveWindow(const QString& displayName = {});
     std::optional<ActiveWindowInfo> activeWindow() override;
+    /// The side of the square tiles a look is cut into.
+    static constexpr int kLookTilePixels = 32;
     /// The part on the screen of the window that carries WM_CLASS, read with
-    /// XGetImage; none while any other window covers some of it.
-    std::optional<quint64> activeWindowLook() override;
+    /// XGetImage; a tile another window covers some of has no digest; none
+    /// while every tile is covered.
+    std::optional<WindowTiles> activeWindowLook() override;
 
 private:
     /// The client window of the active window; None when none is active.
@@ -30,7 +32,6 @@ private:
         unsigned long window = 0;
         qint32 processIdentifier = 0;
         QString executablePath;
-        bool drivesPseudoTerminal = false;
         QElapsedTimer age;
     };
 

@@ -2,6 +2,7 @@
 
 #include "ui/markdown/MarkdownEditorCoordinator.h"
 #include "ui/markdown/SoftParagraphBreaks.h"
+#include "util/ControlCharacters.h"
 
 #include "velmomarkdown/Utf16Text.h"
 
@@ -45,16 +46,7 @@ WikiLinkService::LinkMap linksAfterEmptyBreaks(const WikiLinkService::LinkMap& l
 
 QString normalisedLineBreaks(QString text)
 {
-    // Notes of megabytes come in on every open: most hold line feeds only.
-    const QStringView view(text);
-    if (!view.contains(u'\r') && !view.contains(QChar::ParagraphSeparator) && !view.contains(QChar::LineSeparator)) {
-        return text;
-    }
-    text.replace(u"\r\n"_s, u"\n"_s);
-    text.replace(u'\r', u'\n');
-    text.replace(QChar::ParagraphSeparator, u'\n');
-    text.replace(QChar::LineSeparator, u'\n');
-    return text;
+    return withLineFeeds(std::move(text));
 }
 
 int fenceMarkerCount(const QString& text)

@@ -47,6 +47,8 @@ RecordingFailureView::RecordingFailureView(QWidget* parent)
 
 QString RecordingFailureView::notPastedNotice(const QString& pasteKeys)
 {
+    if (pasteKeys == kMayHaveLanded)
+        return tr("May not have landed — check the field; your text is also on the clipboard");
     if (pasteKeys.isEmpty())
         return tr("Not pasted — your text is on the clipboard");
     return tr("Not pasted — your text is on the clipboard (%1)").arg(pasteKeys);

@@ -22,6 +22,9 @@ public:
 
     /// What the row says when a dictation's text was not pasted; `pasteKeys`
     /// names the chord the focused window pastes with.
+    /// Told instead of paste keys where the paste may still land (a busy
+    /// program): no keys are advised, which would paste the text twice.
+    static inline const QString kMayHaveLanded = QStringLiteral("?");
     static QString notPastedNotice(const QString& pasteKeys);
 
     void setReason(const QString& reason);

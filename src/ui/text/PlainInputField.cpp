@@ -1,4 +1,5 @@
 #include "ui/text/PlainInputField.h"
+#include "util/ControlCharacters.h"
 
 #include "ui/text/PlainInputFieldAccessible.h"
 
@@ -17,10 +18,6 @@ namespace velm {
 
 namespace {
 
-bool isLineBreak(QChar c)
-{
-    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2028) || c == QChar(0x2029);
-}
 
 /// Keeps the text on one line: every line break of pasted or dropped text
 /// becomes a space (a CR LF pair one space), and the caret keeps its place.
@@ -30,7 +27,7 @@ public:
 
     State validate(QString& input, int& position) const override
     {
-        if (std::none_of(input.cbegin(), input.cend(), isLineBreak))
+        if (std::none_of(input.cbegin(), input.cend(), [](QChar c) { return isLineBreak(c); }))
             return Acceptable;
         QString joined;
         joined.reserve(input.size());

@@ -1,4 +1,5 @@
 #include "ui/vocabulary/VocabularyCSV.h"
+#include "util/ControlCharacters.h"
 
 #include "modes/DataFileSystem.h"
 #include "util/FileUtilities.h"
@@ -25,11 +26,6 @@ bool isWhiteSpace(QChar c)
     return c == u'\t' || c.category() == QChar::Separator_Space;
 }
 
-bool isLineBreak(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
-}
 
 template <typename Predicate> QString trimmedBy(const QString& text, Predicate trims)
 {

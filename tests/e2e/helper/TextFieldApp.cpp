@@ -6,10 +6,12 @@
 //   focus               makes the window active, field focused -> "ok" or "no-focus"
 // Unasked: "ready" once the field has the focus, "text <monotonic ns>
 // <base64>" whenever the field's text changes, and "focus in" / "focus out"
-// whenever its window gains or loses the keyboard focus.
+// whenever its window gains or loses the keyboard focus. With "--multiline"
+// the field is a text edit of several lines instead of a line edit.
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -36,13 +38,13 @@ void say(const QByteArray& line)
     std::fflush(stdout);
 }
 
-bool hasFocus(QWidget& window, QLineEdit& field)
+bool hasFocus(QWidget& window, QWidget& field)
 {
     return window.isActiveWindow() && QApplication::focusWidget() == &field;
 }
 
 /// Calls `done(true)` once the field has the focus, `done(false)` after 5 s.
-void whenFocused(QWidget& window, QLineEdit& field, std::function<void(bool)> done)
+void whenFocused(QWidget& window, QWidget& field, std::function<void(bool)> done)
 {
     window.raise();
     window.activateWindow();
@@ -70,15 +72,28 @@ int main(int argc, char** argv)
     QWidget window;
     window.setWindowTitle(QStringLiteral("Dictation target"));
     auto* layout = new QVBoxLayout(&window);
-    auto* field = new QLineEdit(&window);
+    const bool multiline = application.arguments().contains(QStringLiteral("--multiline"));
+    const auto report = [](const QString& text) {
+        say("text " + QByteArray::number(monotonicNs()) + ' ' + text.toUtf8().toBase64());
+    };
+    QWidget* field = nullptr;
+    std::function<void()> clear;
+    if (multiline) {
+        auto* edit = new QPlainTextEdit(&window);
+        QObject::connect(edit, &QPlainTextEdit::textChanged, [edit, report] { report(edit->toPlainText()); });
+        clear = [edit] { edit->clear(); };
+        field = edit;
+        window.setWindowTitle(QStringLiteral("Dictation target of several lines"));
+    } else {
+        auto* line = new QLineEdit(&window);
+        QObject::connect(line, &QLineEdit::textChanged, report);
+        clear = [line] { line->clear(); };
+        field = line;
+    }
     field->setObjectName(QStringLiteral("target"));
     field->setAccessibleName(QStringLiteral("Dictation target"));
     layout->addWidget(field);
-    window.resize(480, 80);
-
-    QObject::connect(field, &QLineEdit::textChanged, [](const QString& text) {
-        say("text " + QByteArray::number(monotonicNs()) + ' ' + text.toUtf8().toBase64());
-    });
+    window.resize(480, multiline ? 160 : 80);
 
     QObject::connect(&application, &QGuiApplication::focusWindowChanged,
                      [](QWindow* focused) { say(focused ? "focus in" : "focus out"); });
@@ -106,7 +121,7 @@ int main(int argc, char** argv)
             } else if (command == "read-clipboard") {
                 say("clipboard " + QApplication::clipboard()->text().toUtf8().toBase64());
             } else if (command == "clear") {
-                field->clear();
+                clear();
                 say("ok");
             } else if (command == "focus") {
                 whenFocused(window, *field, [](bool focused) { say(focused ? "ok" : "no-focus"); });

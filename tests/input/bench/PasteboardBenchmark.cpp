@@ -91,7 +91,7 @@ bool benchActiveWindowLooks(int runs, int openFiles)
         clock.start();
         const auto info = looks.activeWindow();
         first.push_back(double(clock.nsecsElapsed()) / 1e6);
-        seen = seen && info && info->windowClass == QStringLiteral("Editor") && !info->drivesPseudoTerminal;
+        seen = seen && info && info->windowClass == QStringLiteral("Editor");
         // The paste, its keys, the check after it, the notice's key names,
         // the confirmation probe, the typer's chord.
         clock.restart();

@@ -1,4 +1,5 @@
 #include "ui/meeting/share/NoteCardPreview.h"
+#include "util/ControlCharacters.h"
 
 #include "velmomarkdown/PlainText.h"
 
@@ -8,13 +9,6 @@ namespace velm::NoteCardPreview {
 
 namespace {
 
-bool isLineBreak(QChar c)
-{
-    // Every newline character splits: LF, CR, and the vertical tab, form
-    // feed, next line and the Unicode line and paragraph separators.
-    const char16_t u = c.unicode();
-    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
-}
 
 bool isHorizontalSpace(QChar c)
 {

@@ -1,0 +1,100 @@
+#include "input/WindowLooks.h"
+
+namespace velm {
+
+namespace {
+
+/// A tile that showed this many states or more keeps changing by itself; a
+/// caret blinking over text shows two.
+constexpr qsizetype kAnimatedStates = 3;
+
+} // namespace
+
+void WindowLookHistory::add(const WindowTiles& look)
+{
+    if (m_looks == 0 || look.columns != m_columns || look.rows != m_rows) {
+        m_columns = look.columns;
+        m_rows = look.rows;
+        m_looks = 0;
+        m_states.assign(look.tiles.size(), {});
+    }
+    ++m_looks;
+    for (size_t i = 0; i < look.tiles.size() && i < m_states.size(); ++i)
+        if (look.tiles[i])
+            m_states[i].insert(*look.tiles[i]);
+}
+
+PasteLookJudge::PasteLookJudge(WindowLookHistory before)
+    : m_before(std::move(before)), m_tiles(m_before.tileCount())
+{
+}
+
+bool PasteLookJudge::showsPaste(const WindowTiles& look, qint64 ms)
+{
+    // Resized or never seen before: something happened, and nothing more can be told.
+    if (m_before.isEmpty() || look.columns != m_before.columns() || look.rows != m_before.rows())
+        return true;
+    size_t held = 0;
+    bool outLong = false;
+    for (size_t i = 0; i < look.tiles.size() && i < m_tiles.size(); ++i) {
+        const QSet<quint64>& before = m_before.states(i);
+        Tile& tile = m_tiles[i];
+        // Still before the keys, and in sight now.
+        if (before.size() != 1 || !look.tiles[i])
+            continue;
+        const quint64 state = *look.tiles[i];
+        if (before.contains(state)) {
+            tile.outSince.reset(); // Back as it was: a blink.
+            tile.heldSince.reset();
+            continue;
+        }
+        tile.seen.insert(state);
+        if (tile.seen.size() >= kAnimatedStates)
+            continue; // It keeps changing: not text that arrived.
+        if (!tile.outSince)
+            tile.outSince = ms;
+        if (tile.last != std::optional(state))
+            tile.heldSince = ms;
+        tile.last = state;
+        if (ms - *tile.heldSince >= kHeldMs)
+            ++held;
+        outLong = outLong || ms - *tile.outSince >= kBlinkMs;
+    }
+    return held >= kLineTiles || outLong;
+}
+
+size_t changedTiles(const WindowTiles& a, const WindowTiles& b)
+{
+    size_t changed = 0;
+    for (size_t i = 0; i < a.tiles.size() && i < b.tiles.size(); ++i)
+        if (a.tiles[i] && b.tiles[i] && *a.tiles[i] != *b.tiles[i])
+            ++changed;
+    return changed;
+}
+
+bool showsAsPasteLeftIt(const WindowLookHistory& before, const WindowLookHistory& after, const WindowTiles& now)
+{
+    if (before.isEmpty() || after.isEmpty() || now.columns != after.columns() || now.rows != after.rows() ||
+        before.columns() != after.columns() || before.rows() != after.rows())
+        return false;
+    bool pastedSeen = false;
+    for (size_t i = 0; i < now.tiles.size() && i < after.tileCount(); ++i) {
+        const QSet<quint64>& left = after.states(i);
+        const QSet<quint64>& was = before.states(i);
+        const bool pasted = !left.isEmpty() && !was.isEmpty() && !left.intersects(was) && left.size() < kAnimatedStates;
+        // Where the paste went must be in sight: what cannot be seen (under
+        // the recording window) may have changed.
+        if (pasted && !now.tiles[i])
+            return false;
+        // Never seen after the paste, out of sight, or changing by itself:
+        // nothing to compare.
+        if (!now.tiles[i] || left.isEmpty() || left.size() >= kAnimatedStates)
+            continue;
+        if (!left.contains(*now.tiles[i]))
+            return false;
+        pastedSeen = pastedSeen || pasted;
+    }
+    return pastedSeen;
+}
+
+} // namespace velm

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/ActiveWindow.h"
+
+#include <QSet>
+#include <QtGlobal>
+
+#include <optional>
+#include <vector>
+
+namespace velm {
+
+/// Several looks of one window over a while: every state each tile showed.
+class WindowLookHistory {
+public:
+    /// A look of another shape (the window was resized) starts over.
+    void add(const WindowTiles& look);
+    bool isEmpty() const { return m_looks == 0; }
+    int columns() const { return m_columns; }
+    int rows() const { return m_rows; }
+    size_t tileCount() const { return m_states.size(); }
+    /// Every digest tile `index` showed while not covered.
+    const QSet<quint64>& states(size_t index) const { return m_states[index]; }
+
+private:
+    int m_columns = 0;
+    int m_rows = 0;
+    int m_looks = 0;
+    std::vector<QSet<quint64>> m_states;
+};
+
+/// Tells, from looks of a window taken after the paste keys, whether the
+/// paste showed in it, judging only tiles of its own that were still before
+/// the keys: a tile that changed before them (a caret blinking, a clock)
+/// or that keeps changing after (three new states or more) is not the
+/// paste. A change counts once it held: unchanged across three tiles or more
+/// (a line of text) for kHeldMs, or away from how it was before (a short
+/// word, a caret blinking after it) for longer than a caret stays on or off.
+/// Any thread.
+class PasteLookJudge {
+public:
+    static constexpr qint64 kHeldMs = 150;
+    static constexpr qint64 kBlinkMs = 700;
+    static constexpr size_t kLineTiles = 3;
+
+    explicit PasteLookJudge(WindowLookHistory before);
+    /// A look taken `ms` after the keys; true once the paste is seen.
+    bool showsPaste(const WindowTiles& look, qint64 ms);
+
+private:
+    struct Tile {
+        QSet<quint64> seen; ///< States after the keys that it never showed before.
+        std::optional<quint64> last;
+        std::optional<qint64> heldSince; ///< In `last` since.
+        std::optional<qint64> outSince;  ///< Away from its state before since.
+    };
+    WindowLookHistory m_before;
+    std::vector<Tile> m_tiles;
+};
+
+/// How many tiles in sight in both show something else in `b` than in `a`
+/// (of the same shape).
+size_t changedTiles(const WindowTiles& a, const WindowTiles& b);
+
+/// Whether `now` shows the window as a paste left it: `before` is what it
+/// showed before the paste, `after` every look right after. Every tile the
+/// paste changed (no state in common with before) is in sight, and every
+/// tile in sight shows a state seen after (unless it kept changing there).
+/// False where the paste's tiles are unknown or any is out of sight.
+bool showsAsPasteLeftIt(const WindowLookHistory& before, const WindowLookHistory& after, const WindowTiles& now);
+
+} // namespace velm

@@ -1,0 +1,105 @@
+// A field that cannot be read back is judged by what its window shows, tile
+// by tile: the paste shows where tiles still before the keys change and hold,
+// never where a caret blinks or a clock ticks; and a window shows "as the
+// paste left it" only while the paste's tiles in sight are as they were then.
+#include "input/WindowLooks.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace velm {
+namespace {
+
+/// A window of `count` tiles in one row, tile i showing states[i]; 0 is covered.
+WindowTiles row(const std::vector<quint64>& states)
+{
+    WindowTiles look{int(states.size()), 1, {}};
+    for (quint64 state : states)
+        look.tiles.push_back(state == 0 ? std::nullopt : std::optional(state));
+    return look;
+}
+
+WindowLookHistory historyOf(const std::vector<WindowTiles>& looks)
+{
+    WindowLookHistory history;
+    for (const WindowTiles& look : looks)
+        history.add(look);
+    return history;
+}
+
+TEST(PasteLookJudge, SeesAPasteOnlyWhereTilesThatWereStillChangeAndHold)
+{
+    struct Case {
+        const char* name;
+        std::vector<WindowTiles> before;
+        /// The look `ms` after the keys.
+        std::function<WindowTiles(qint64 ms)> after;
+        bool seen;
+    };
+    const Case cases[] = {
+        {"a line of text arrives", {row({1, 1, 1, 1, 1})}, [](qint64) { return row({2, 3, 4, 1, 1}); }, true},
+        {"a short word, its caret blinking after it", {row({1, 1, 1, 1})},
+         [](qint64 ms) { return row({(ms / 300) % 2 ? 5u : 6u, 1, 1, 1}); }, true},
+        {"nothing arrives, the caret blinks", {row({1, 1, 1})},
+         [](qint64 ms) { return row({(ms / 300) % 2 ? 1u : 7u, 1, 1}); }, false},
+        // Never seen changing before the keys, but it keeps changing after them.
+        {"a clock ticks every 100 ms over three tiles", {row({1, 1, 1, 1})},
+         [](qint64 ms) {
+             const quint64 tick = quint64(ms / 100) + 10;
+             return row({1, tick, tick + 100, tick + 200});
+         },
+         false},
+        // Seen ticking before the keys: it is never the paste.
+        {"a clock seen ticking before", {row({1, 11, 21, 1}), row({1, 12, 22, 1})},
+         [](qint64 ms) { return row({1, quint64(ms) + 30, quint64(ms) + 40, 1}); }, false},
+        {"under another window", {row({1, 1, 1})}, [](qint64) { return row({0, 0, 0}); }, false},
+        {"nothing at all", {row({1, 1, 1})}, [](qint64) { return row({1, 1, 1}); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PasteLookJudge judge(historyOf(c.before));
+        bool seen = false;
+        qint64 seenAt = -1;
+        for (qint64 ms = 25; ms <= 1500 && !seen; ms += 25) {
+            seen = judge.showsPaste(c.after(ms), ms);
+            if (seen)
+                seenAt = ms;
+        }
+        EXPECT_EQ(seen, c.seen);
+        if (seen) {
+            EXPECT_GE(seenAt, PasteLookJudge::kHeldMs) << "a change is counted once it held";
+        }
+    }
+}
+
+TEST(ShowsAsPasteLeftIt, OnlyAWindowAsThePasteLeftItIsJoined)
+{
+    // Before: an empty entry (tiles 0-2) and a label (tile 3); after: text in
+    // tiles 0 and 1 with a caret blinking in tile 1.
+    const WindowLookHistory before = historyOf({row({1, 1, 1, 9})});
+    const WindowLookHistory after = historyOf({row({2, 3, 1, 9}), row({2, 4, 1, 9})});
+    struct Case {
+        const char* name;
+        WindowTiles now;
+        bool asLeft;
+    };
+    const Case cases[] = {
+        {"untouched, caret on", row({2, 3, 1, 9}), true},
+        {"untouched, caret off", row({2, 4, 1, 9}), true},
+        {"emptied", row({1, 1, 1, 9}), false},
+        {"Return: the field shows another line", row({2, 5, 1, 9}), false},
+        {"Tab: the next field shows the caret", row({2, 4, 1, 8}), false},
+        // Under the recording window the paste's tiles may have changed.
+        {"beside the recording window", row({2, 3, 0, 9}), true},
+        {"a tile of the paste covered", row({2, 0, 1, 9}), false},
+        {"resized", row({2, 3, 1}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(showsAsPasteLeftIt(before, after, c.now), c.asLeft);
+    }
+}
+
+} // namespace
+} // namespace velm
