@@ -228,6 +228,87 @@ TEST(X11KeyOutput, ATerminalWithAClassOfItsOwnIsKnownByItsProgram)
     xterm.waitForFinished();
 }
 
+// A program of many threads is told a terminal by a shell on a
+// pseudo-terminal of its own, started from its main thread or one of its
+// first threads, and is not one without: its threads' children are looked
+// at, not its thousand threads'.
+TEST(X11KeyOutput, AProgramOfManyThreadsIsATerminalByItsShellOnly)
+{
+    // The program: `threads` idle threads, and a child on a pseudo-terminal
+    // of its own started from nowhere, its main thread, or a thread started
+    // before the idle ones.
+    const char* program = R"py(
+import os, pty, sys, threading
+threads, spawner = int(sys.argv[1]), sys.argv[2]
+stop = threading.Event()
+def shell():
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execvp("sleep", ["sleep", "600"])
+    # Until the child has taken the terminal as its own.
+    while open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()[4] == "0":
+        pass
+    return pid
+kept = []
+def early():
+    kept.append(shell())
+    stop.wait()
+if spawner == "thread":
+    starter = threading.Thread(target=early, daemon=True)
+    starter.start()
+    while not kept:
+        pass
+for _ in range(threads):
+    threading.Thread(target=stop.wait, daemon=True).start()
+if spawner == "main":
+    kept.append(shell())
+print("ready", flush=True)
+sys.stdin.read()
+for child in kept:
+    os.kill(child, 9)
+)py";
+    struct Case {
+        const char* spawner;
+        bool terminal;
+    } const cases[] = {{"none", false}, {"main", true}, {"thread", true}};
+    for (const Case& c : cases) {
+        QProcess helper;
+        helper.start(QStringLiteral("python3"),
+                     {QStringLiteral("-c"), QString::fromLatin1(program), QStringLiteral("300"),
+                      QString::fromLatin1(c.spawner)});
+        ASSERT_TRUE(helper.waitForStarted()) << c.spawner;
+        ASSERT_TRUE(test::waitUntil([&] { return helper.canReadLine() || helper.waitForReadyRead(50); }, 20000))
+            << c.spawner;
+        ASSERT_EQ(helper.readLine().trimmed(), QByteArray("ready")) << c.spawner;
+
+        X11Display connection;
+        Display* display = connection.get();
+        const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 100, 100, 0, 0, 0);
+        XClassHint hint{const_cast<char*>("program"), const_cast<char*>("Program")};
+        XSetClassHint(display, window, &hint);
+        const auto pid = static_cast<unsigned long>(helper.processId());
+        XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+        XMapWindow(display, window);
+        XChangeProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_ACTIVE_WINDOW", False),
+                        XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&window), 1);
+        XSync(display, False);
+
+        X11ActiveWindow activeWindow;
+        const std::optional<ActiveWindowInfo> info = activeWindow.activeWindow();
+        ASSERT_TRUE(info) << c.spawner;
+        EXPECT_EQ(info->processIdentifier, qint32(pid)) << c.spawner;
+        EXPECT_EQ(info->drivesPseudoTerminal, c.terminal) << c.spawner;
+
+        XDeleteProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_ACTIVE_WINDOW", False));
+        XDestroyWindow(display, window);
+        XSync(display, False);
+        helper.closeWriteChannel();
+        if (!helper.waitForFinished(10000))
+            helper.kill();
+    }
+}
+
 TEST(X11Layout, KeysFollowTheServersLayout)
 {
     ASSERT_TRUE(runSetxkbmap({QStringLiteral("us")}));

@@ -6,6 +6,11 @@
 
 #include <algorithm>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -58,34 +63,69 @@ std::optional<unsigned long long> controllingTerminal(const QByteArray& pid)
     return ok ? std::optional(tty) : std::nullopt;
 }
 
+/// Whether a child of thread `thread` of process `pid` runs on a
+/// pseudo-terminal other than `own`; none when its children cannot be listed.
+std::optional<bool> threadRunsChildOnPseudoTerminal(const QByteArray& pid, const QByteArray& thread,
+                                                    const std::optional<unsigned long long>& own)
+{
+    QFile children(QByteArrayLiteral("/proc/") + pid + QByteArrayLiteral("/task/") + thread +
+                   QByteArrayLiteral("/children"));
+    if (!children.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray& child : children.readAll().simplified().split(' ')) {
+        if (child.isEmpty())
+            continue;
+        const auto tty = controllingTerminal(child);
+        if (tty && isPseudoTerminalSlave(*tty) && tty != own)
+            return true;
+    }
+    return false;
+}
+
 /// Whether process `pid` runs a child on a pseudo-terminal of its own, as
 /// every terminal emulator does with its shell (a program started from a
 /// terminal hands that one on to its children: it is not theirs). Reads the
 /// children of its threads and their stat lines, not its open files: an IDE
-/// or a browser holds thousands of those.
+/// or a browser holds thousands of those. Terminal emulators start their
+/// shells from the main thread, or from one of their first few: only those
+/// are looked at, so that a program of a thousand threads costs what one of
+/// ten does.
 std::optional<bool> runsChildOnPseudoTerminal(qint32 pid)
 {
-    const std::optional<unsigned long long> own = controllingTerminal(QByteArray::number(pid));
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    bool readAny = false;
-    for (const QString& thread : threads) {
-        QFile children(tasks.filePath(thread + QStringLiteral("/children")));
-        if (!children.open(QIODevice::ReadOnly))
-            continue;
-        readAny = true;
-        const QList<QByteArray> childPids = children.readAll().simplified().split(' ');
-        for (const QByteArray& child : childPids) {
-            if (child.isEmpty())
+    constexpr int kOtherThreadsLooked = 15;
+    const QByteArray process = QByteArray::number(pid);
+    // The main thread's stat line: the process's own adds up every thread's times.
+    const std::optional<unsigned long long> own = controllingTerminal(process + QByteArrayLiteral("/task/") + process);
+    const std::optional<bool> main = threadRunsChildOnPseudoTerminal(process, process, own);
+    if (!main)
+        return std::nullopt; // A kernel without the children lists, or the process is gone.
+    if (*main)
+        return true;
+    // The kernel lists a process's threads oldest first. Read a few at a
+    // time: readdir would have the kernel list all of them at once.
+    const int tasks = open((QByteArrayLiteral("/proc/") + process + QByteArrayLiteral("/task")).constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (tasks < 0)
+        return false;
+    alignas(dirent64) char buffer[1024];
+    int looked = 0;
+    bool found = false;
+    while (!found && looked < kOtherThreadsLooked) {
+        const long length = syscall(SYS_getdents64, tasks, buffer, sizeof buffer);
+        if (length <= 0)
+            break;
+        for (long at = 0; at < length && !found && looked < kOtherThreadsLooked;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            const QByteArray thread(entry->d_name);
+            if (thread.startsWith('.') || thread == process)
                 continue;
-            const auto tty = controllingTerminal(child);
-            if (tty && isPseudoTerminalSlave(*tty) && tty != own)
-                return true;
+            ++looked;
+            found = threadRunsChildOnPseudoTerminal(process, thread, own).value_or(false);
         }
     }
-    if (!readAny)
-        return std::nullopt; // A kernel without the children lists.
-    return false;
+    close(tasks);
+    return found;
 }
 
 /// Whether process `pid` has a pseudo-terminal's master open: every open
