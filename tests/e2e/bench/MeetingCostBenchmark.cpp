@@ -10,7 +10,9 @@
 // then the same while an accessibility client walks the meeting window to
 // its transcript twice a second and reads every row; then the meeting is
 // ended and its memory measured with the finished meeting's notes,
-// transcript and playback on show. The desktop composites, as a user's
+// transcript and playback on show; then, in the same launch, the ended
+// meeting's window is closed and a second meeting recorded as the first
+// was: its peak over the first's is what the first left behind. The desktop composites, as a user's
 // does; the user types a private note, minimises the meeting window into
 // the pill and brings it back from the meeting's card, so the meetings list
 // stays behind the meeting window with the glowing card of the meeting now.
@@ -394,7 +396,8 @@ int main(int argc, char** argv)
     }
 
     // The conversation, repeated for as long as the meeting is measured.
-    const int cycles = int(std::ceil((kCycleSeconds + 10 + 2 * measuredSeconds + 10) / kCycleSeconds));
+    // Long enough for the second meeting too.
+    const int cycles = int(std::ceil((kCycleSeconds + 10 + 3 * measuredSeconds + 180) / kCycleSeconds));
     const auto speakerCycle = MeetingSpeechServer::decodeWav(script.speakerTrackWav(kCycleSeconds));
     if (!speakerCycle)
         return fail(QStringLiteral("the call's track did not decode"), app);
@@ -679,6 +682,44 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("the application ended with the review open"), app);
     report(*review, "after the meeting's end, its notes, transcript and playback shown");
     velm::bench::benchMemory(figure("meeting-review-peak"), review->peak, 60);
+
+    // The user closes the ended meeting's window (the window manager's close
+    // key) and records the next meeting from the Meetings page.
+    for (const QString& title : {liveTitle, reviewTitle}) {
+        desktop.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                QStringLiteral("--name"), QStringLiteral("^%1$").arg(title),
+                                                QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                                                QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
+                                                QStringLiteral("alt+F4")});
+    }
+    if (!waitUntil([&] { return !finishedWindow().has_value(); }, 15000))
+        return fail(QStringLiteral("the ended meeting's window did not close"), app);
+    if (const QString problem = road.clickNewRecording(); !problem.isEmpty())
+        return fail(QStringLiteral("the second meeting: ") + problem, app);
+    if (!waitUntil(
+            [&] {
+                const auto live = road.window(liveTitle);
+                return live && road.shown(QStringLiteral("End recording"), true, 0, live).has_value();
+            },
+            15000) ||
+        !waitUntil([&] { return desktop.isCapturing(); }, 10000))
+        return fail(QStringLiteral("the second meeting never recorded"), app);
+    startInOwnGroup(speakers, QStringLiteral("paplay"),
+                    {QStringLiteral("--device=speakers"), QStringLiteral("--client-name=Call"),
+                     QStringLiteral("--latency-msec=30"), speakerFile});
+    const std::optional<Phase> second = measure(measuredSeconds, false);
+    if (!second)
+        return fail(QStringLiteral("the application ended during the second meeting"), app);
+    report(*second, "of the second meeting in the same launch, nobody reading the window");
+    velm::bench::benchMemory(figure("meeting-second-recording-peak"), second->peak, 60);
+    // Against the first meeting measured the same way (nobody reading).
+    const velm::bench::ProcessMemory firstPeak = unread->peak;
+    std::printf("the second meeting's peak over the first's: %s (budget 5 MB private)\n",
+                velm::bench::describeMemory(second->peak.over(firstPeak)).c_str());
+    velm::bench::benchMemory(figure("meeting-second-over-first-peak"), second->peak.over(firstPeak), 5);
+    if (const QString ending = road.endMeeting(); !ending.isEmpty())
+        return fail(QStringLiteral("the second meeting: ") + ending, app);
+    endGroup(speakers, 500);
     app.stop();
     endGroup(compositor, 500);
     return 0;

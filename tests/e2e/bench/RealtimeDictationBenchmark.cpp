@@ -5,7 +5,10 @@
 // the words stream. On the same private desktop as the end-to-end tests,
 // with a loopback Deepgram-style stream. Memory is private memory (PSS and
 // RSS beside), from /proc/PID/smaps_rollup.
-// Run by hand: velm_realtime_dictation_bench [seconds spoken, 300 by default]
+// Run by hand: velm_realtime_dictation_bench [seconds spoken, 290 by default:
+// some five minutes of recording, just under the length past which a
+// dictation is transcribed again in pieces by the batch engine, which the
+// loopback stream does not answer]
 #include "DictationRun.h"
 #include "DictationStreamServer.h"
 #include "ModeFixture.h"
@@ -51,7 +54,7 @@ int fail(const QString& why, DictationRun& run)
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    const double spokenSeconds = argc > 1 ? std::max(5.0, QByteArray(argv[1]).toDouble()) : 300.0;
+    const double spokenSeconds = argc > 1 ? std::max(5.0, QByteArray(argv[1]).toDouble()) : 290.0;
 
     DictationRun run;
     std::unique_ptr<DictationStreamServer> stream;
