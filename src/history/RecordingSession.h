@@ -136,7 +136,7 @@ public:
     /// kCapturedSecondsMost (its samples are then read from the file with
     /// loadSamples). Any thread; never waits for the writer.
     std::vector<float> takeCapturedSamples();
-    static constexpr int kCapturedSecondsMost = 60;
+    static constexpr int kCapturedSecondsMost = 30;
     /// Seconds of audio written (for WAV, the file's length).
     double audioDuration();
     /// The length of the audio and the size of its file in bytes.

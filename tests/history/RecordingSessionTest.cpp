@@ -306,7 +306,7 @@ TEST_F(RecordingSessionTest, MicrophoneDictationHandsItsSamplesOverWithoutWaitin
     rewritten->writeWaveSamples(tone(800), false);
     EXPECT_EQ(rewritten->takeCapturedSamples(), tone(800));
 
-    // A dictation longer than a minute keeps none of it in memory: it is
+    // A dictation longer than half a minute keeps none of it in memory: it is
     // read back from its file; a rewrite within the limit is kept again.
     auto dictatedLong = makeSession(RecordingSession::Kind::dictation, RecordingAudioFormat::wav);
     const std::vector<float> oneSecond = tone(RecordingSession::kOpusSampleRate);
