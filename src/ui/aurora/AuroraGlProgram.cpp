@@ -113,8 +113,8 @@ const AuroraGlSupport& AuroraGlSupport::shared()
 
 bool AuroraGlSupport::preferredHere()
 {
-    // Where the environment already says the driver draws on the processor,
-    // the glow draws there without loading the driver to ask.
+    // Where the platform already says the driver draws on the processor, the
+    // glow draws there without loading the driver to ask.
     if (!softwareAllowed() && OpenGlProbe::softwareKnownWithoutContext())
         return false;
     return shared().preferred();

@@ -50,7 +50,7 @@ struct AuroraGlSupport {
     bool preferred() const { return available && (!softwareRenderer || softwareAllowed()); }
 
     static const AuroraGlSupport& shared();
-    /// preferred(), without probing where the environment says the driver
+    /// preferred(), without probing where the platform says the driver
     /// draws on the processor and that is not allowed.
     static bool preferredHere();
     /// A renderer name that is a software rasteriser.

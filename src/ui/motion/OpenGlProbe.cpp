@@ -1,5 +1,6 @@
 #include "ui/motion/OpenGlProbe.h"
 
+#include "platform/GraphicsDevices.h"
 #include "util/FreedMemory.h"
 #include "util/Logger.h"
 
@@ -89,7 +90,7 @@ bool OpenGlProbe::softwareKnownWithoutContext()
     if (!forced.isEmpty() && forced != "0" && forced.toLower() != "false")
         return true;
     const QByteArray gallium = qgetenv("GALLIUM_DRIVER").toLower();
-    return gallium == "llvmpipe" || gallium == "softpipe" || gallium == "swrast";
+    return gallium == "llvmpipe" || gallium == "softpipe" || gallium == "swrast" || !mayHaveGpuDevice();
 }
 
 } // namespace velm

@@ -34,9 +34,9 @@ struct OpenGlProbe {
     /// A renderer name that is a software rasteriser (Mesa's llvmpipe,
     /// softpipe, swrast).
     static bool isSoftwareRenderer(const QString& renderer);
-    /// Whether the environment says, without a context, that OpenGL would
-    /// draw on the processor: Mesa told to (LIBGL_ALWAYS_SOFTWARE, a
-    /// software Gallium driver).
+    /// Whether the platform says, without a context, that OpenGL would draw
+    /// on the processor: Mesa told to (LIBGL_ALWAYS_SOFTWARE, a software
+    /// Gallium driver), or no GPU device at all.
     static bool softwareKnownWithoutContext();
 };
 
