@@ -471,8 +471,19 @@ void RecordingSession::captureSamples(const std::vector<float>& samples, bool re
     std::lock_guard lock(m_capturedMutex);
     if (!m_capturing)
         return;
-    if (replace)
+    if (replace) {
         m_captured.clear();
+        m_capturedTooLong = false;
+    }
+    if (m_capturedTooLong)
+        return;
+    // A long dictation is read back from its file: kept whole in memory it
+    // would grow by megabytes a minute for as long as the user speaks.
+    if (m_captured.size() + samples.size() > size_t(kCapturedSecondsMost) * kOpusSampleRate) {
+        std::vector<float>().swap(m_captured);
+        m_capturedTooLong = true;
+        return;
+    }
     m_captured.insert(m_captured.end(), samples.begin(), samples.end());
 }
 
@@ -480,6 +491,7 @@ std::vector<float> RecordingSession::takeCapturedSamples()
 {
     std::lock_guard lock(m_capturedMutex);
     m_capturing = false;
+    m_capturedTooLong = false;
     return std::exchange(m_captured, {});
 }
 

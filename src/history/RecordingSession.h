@@ -133,9 +133,12 @@ public:
     std::vector<float> loadSamples();
     /// A dictation from the microphone keeps the samples handed to it in
     /// memory, so that its transcription never waits for the files: moves
-    /// them out and keeps no more from then on. Empty for other sessions and
-    /// after the first call. Any thread; never waits for the writer.
+    /// them out and keeps no more from then on. Empty for other sessions,
+    /// after the first call, and once the dictation grew longer than
+    /// kCapturedSecondsMost (its samples are then read from the file with
+    /// loadSamples). Any thread; never waits for the writer.
     std::vector<float> takeCapturedSamples();
+    static constexpr int kCapturedSecondsMost = 30;
     /// Seconds of audio written (for WAV, the file's length).
     double audioDuration();
     /// The length of the audio and the size of its file in bytes.
@@ -264,6 +267,7 @@ private:
     void captureSamples(const std::vector<float>& samples, bool replace);
     mutable std::mutex m_capturedMutex;
     bool m_capturing = false;
+    bool m_capturedTooLong = false;
     std::vector<float> m_captured;
 
     std::shared_ptr<RecordOwner> m_owner;

@@ -27,18 +27,17 @@
 #include <cstdio>
 #include <fstream>
 #include "../support/BenchFigure.h"
+#include "../support/ProcessMemory.h"
 
 using namespace velm;
 using namespace velm::test;
 
 namespace {
 
-double residentMegabytes()
+/// Private memory (USS) in MB, as the budget counts it.
+double privateMegabytes()
 {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+    return velm::bench::processMemory().privateMb();
 }
 
 double cpuSeconds()
@@ -90,7 +89,7 @@ int main(int argc, char** argv)
     const double cpuAtStart = cpuSeconds();
     const qint64 totalBlocks = qint64(minutes * 60 * 50); // 20 ms blocks
     std::atomic<qint64> delivered{0};
-    std::atomic<double> rssAfterMinute{0};
+    std::atomic<double> privateAfterMinute{0};
     std::atomic<double> cpuAfterMinute{0};
     QThread* feeder = QThread::create([&] {
         std::vector<float> block(960 * 2);
@@ -105,7 +104,7 @@ int main(int argc, char** argv)
             device->deliver(block);
             delivered = n + 1;
             if (n + 1 == 50 * 60) {
-                rssAfterMinute = residentMegabytes();
+                privateAfterMinute = privateMegabytes();
                 cpuAfterMinute = cpuSeconds();
             }
             next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
@@ -115,8 +114,8 @@ int main(int argc, char** argv)
     QObject::connect(feeder, &QThread::finished, &app, &QCoreApplication::quit);
     QTimer progress;
     QObject::connect(&progress, &QTimer::timeout, [&] {
-        std::printf("\r%.1f of %.0f minutes of audio, %.1f MB resident", double(delivered) / 3000.0, minutes,
-                    residentMegabytes());
+        std::printf("\r%.1f of %.0f minutes of audio, %.1f MB private", double(delivered) / 3000.0, minutes,
+                    privateMegabytes());
         std::fflush(stdout);
     });
     progress.start(2000);
@@ -127,15 +126,15 @@ int main(int argc, char** argv)
     runToEnd(recorder.stopRecording());
 
     const double audioSeconds = double(totalBlocks) * 0.02;
-    const double rssEnd = residentMegabytes();
-    const double firstMinute = rssAfterMinute > 0 ? rssAfterMinute.load() : rssEnd;
+    const double privateEnd = privateMegabytes();
+    const double firstMinute = privateAfterMinute > 0 ? privateAfterMinute.load() : privateEnd;
     const double cpuAfter = cpuAfterMinute > 0 ? cpuAfterMinute.load() : cpuAtStart;
     const double cpuShare = 100.0 * (cpuSeconds() - cpuAfter) / std::max(audioSeconds - 60.0, 1.0);
     std::printf("\naudio: %.0f s, dropped samples: %lld, file chunks: %d\n", audioSeconds,
                 static_cast<long long>(engine.backpressure().droppedSamples()), session->writes());
-    std::printf("memory growth after the first minute: %.2f MB (limit 5 MB)\n", rssEnd - firstMinute);
-    velm::bench::benchAtMost("soak-memory-growth-after-first-minute", rssEnd - firstMinute, "MB", 5);
+    std::printf("private memory growth after the first minute: %.2f MB (limit 5 MB)\n", privateEnd - firstMinute);
+    velm::bench::benchAtMost("soak-memory-growth-after-first-minute-private", privateEnd - firstMinute, "MB", 5);
     std::printf("CPU: %.2f%% of one core per second of audio (limit 3%%)\n", cpuShare);
     velm::bench::benchAtMost("soak-cpu-per-second-of-audio", cpuShare, "%-core", 3);
-    return (rssEnd - firstMinute < 5.0 && cpuShare < 3.0) ? 0 : 1;
+    return (privateEnd - firstMinute < 5.0 && cpuShare < 3.0) ? 0 : 1;
 }

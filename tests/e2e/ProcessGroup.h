@@ -25,7 +25,4 @@ QList<qint64> livingMembers(qint64 groupId);
 /// `processId`, at any depth.
 bool webEngineProcessBelow(qint64 processId);
 
-/// Resident memory of a process in kilobytes, from /proc; -1 when unknown.
-long residentKilobytes(qint64 pid);
-
 } // namespace velm::test

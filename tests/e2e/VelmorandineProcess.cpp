@@ -58,9 +58,9 @@ std::optional<int> VelmorandineProcess::waitForExit(int timeoutMs)
     return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
 }
 
-long VelmorandineProcess::residentKilobytes() const
+bench::ProcessMemory VelmorandineProcess::memory() const
 {
-    return velm::test::residentKilobytes(processId());
+    return bench::processMemory(long(processId()));
 }
 
 QString VelmorandineProcess::log() const

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "support/ProcessMemory.h"
+
 #include <optional>
 
 namespace velm::test {
@@ -30,7 +32,8 @@ public:
     qint64 processId() const { return m_process.processId(); }
     /// CLOCK_MONOTONIC nanoseconds just before the process was started.
     qint64 startedAtNs() const { return m_startedAtNs; }
-    long residentKilobytes() const;
+    /// Its private memory, PSS and RSS now, as a process monitor reads them.
+    bench::ProcessMemory memory() const;
     /// The end of what it logged.
     QString log() const;
     /// CLOCK_MONOTONIC nanoseconds when the first line holding `text` and

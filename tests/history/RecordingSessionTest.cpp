@@ -305,6 +305,22 @@ TEST_F(RecordingSessionTest, MicrophoneDictationHandsItsSamplesOverWithoutWaitin
     rewritten->writeWaveSamples(tone(1600));
     rewritten->writeWaveSamples(tone(800), false);
     EXPECT_EQ(rewritten->takeCapturedSamples(), tone(800));
+
+    // A dictation longer than half a minute keeps none of it in memory: it is
+    // read back from its file; a rewrite within the limit is kept again.
+    auto dictatedLong = makeSession(RecordingSession::Kind::dictation, RecordingAudioFormat::wav);
+    const std::vector<float> oneSecond = tone(RecordingSession::kOpusSampleRate);
+    for (int i = 0; i <= RecordingSession::kCapturedSecondsMost; ++i)
+        dictatedLong->writeWaveSamples(oneSecond, i > 0);
+    EXPECT_TRUE(dictatedLong->takeCapturedSamples().empty());
+    dictatedLong->waitForWrites();
+    EXPECT_EQ(dictatedLong->loadSamples().size(),
+              size_t(RecordingSession::kCapturedSecondsMost + 1) * RecordingSession::kOpusSampleRate);
+    auto rewrittenShort = makeSession(RecordingSession::Kind::dictation, RecordingAudioFormat::wav);
+    for (int i = 0; i <= RecordingSession::kCapturedSecondsMost; ++i)
+        rewrittenShort->writeWaveSamples(oneSecond, i > 0);
+    rewrittenShort->writeWaveSamples(tone(800), false);
+    EXPECT_EQ(rewrittenShort->takeCapturedSamples(), tone(800));
 }
 
 TEST_F(RecordingSessionTest, MicrophoneDictationHasARecordOnDiskBeforeItsAudio)

@@ -1,12 +1,10 @@
 #include "ui/aurora/AuroraGlProgram.h"
 
-#include "platform/LibraryCodePages.h"
 #include "ui/aurora/AuroraShaderSource.h"
-#include "util/FreedMemory.h"
+#include "ui/motion/OpenGlProbe.h"
 #include "util/Logger.h"
 
 #include <QGuiApplication>
-#include <QOffscreenSurface>
 #include <QOpenGLBuffer>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -87,55 +85,39 @@ void AuroraGlProgram::draw(const AuroraUniforms& u)
 
 namespace {
 
-AuroraGlSupport probeOpenGl()
-{
-    AuroraGlSupport result;
-    QOpenGLContext context;
-    QOffscreenSurface surface;
-    surface.create();
-    if (!context.create() || !surface.isValid() || !context.makeCurrent(&surface)) {
-        Logger::shared().write(LogLevel::info,
-                               QStringLiteral("[OnboardingAurora] no OpenGL context; drawing on the processor"));
-        return result;
-    }
-    {
-        AuroraGlProgram program;
-        QString error;
-        if (!program.build(&error)) {
-            Logger::shared().write(LogLevel::error,
-                                   QStringLiteral("[OnboardingAurora] pipeline build failed: ") + error);
-        } else {
-            result.available = true;
-            const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
-            result.renderer = QString::fromLatin1(name ? name : "");
-            result.softwareRenderer = AuroraGlSupport::isSoftwareRenderer(result.renderer);
-            if (result.softwareRenderer)
-                Logger::shared().write(LogLevel::info, QStringLiteral("[OnboardingAurora] software OpenGL (") +
-                                                           result.renderer +
-                                                           QStringLiteral("); drawing on the processor"));
-        }
-    }
-    context.doneCurrent();
-    return result;
-}
+// Compiled in the process's one OpenGL probe.
+[[maybe_unused]] const bool kProgramChecked = OpenGlProbe::addProgram("aurora", [](QString* error) {
+    AuroraGlProgram program;
+    return program.build(error);
+});
 
 } // namespace
 
 const AuroraGlSupport& AuroraGlSupport::shared()
 {
     static const AuroraGlSupport support = [] {
+        AuroraGlSupport result;
         if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-            return AuroraGlSupport();
-        // The probe loads the OpenGL driver; where the glow then draws on
-        // the processor (a software renderer) its code would stay resident
-        // for nothing.
-        const LibraryCodePages& beforeOpenGl = LibraryCodePages::beforeOpenGl();
-        const AuroraGlSupport result = probeOpenGl();
-        beforeOpenGl.releaseLoadedSince();
-        FreedMemory::returnToSystem();
+            return result;
+        const OpenGlProbe& probe = OpenGlProbe::shared();
+        result.available = probe.contextAvailable && probe.compiles("aurora");
+        result.renderer = probe.renderer;
+        result.softwareRenderer = OpenGlProbe::isSoftwareRenderer(probe.renderer);
+        if (result.available && result.softwareRenderer)
+            Logger::shared().write(LogLevel::info, QStringLiteral("[OnboardingAurora] software OpenGL (") +
+                                                       result.renderer + QStringLiteral("); drawing on the processor"));
         return result;
     }();
     return support;
+}
+
+bool AuroraGlSupport::preferredHere()
+{
+    // Where the platform already says the driver draws on the processor, the
+    // glow draws there without loading the driver to ask.
+    if (!softwareAllowed() && OpenGlProbe::softwareKnownWithoutContext())
+        return false;
+    return shared().preferred();
 }
 
 namespace {
@@ -150,11 +132,7 @@ bool& softwareAllowedFlag()
 
 bool AuroraGlSupport::isSoftwareRenderer(const QString& renderer)
 {
-    for (const char* name : {"llvmpipe", "softpipe", "swrast", "software rasterizer"}) {
-        if (renderer.contains(QLatin1String(name), Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
+    return OpenGlProbe::isSoftwareRenderer(renderer);
 }
 
 void AuroraGlSupport::setSoftwareAllowed(bool allowed)

@@ -35,9 +35,9 @@ private:
 };
 
 /// Whether an OpenGL context can be made here and the aurora's program
-/// compiles in it: probed once, off screen, on first use. The off-screen
-/// platform never counts (its windows have no OpenGL surface). A failure is
-/// logged once. Main thread only.
+/// compiles in it: from the process's one OpenGL probe (OpenGlProbe), on
+/// first use. The off-screen platform never counts (its windows have no
+/// OpenGL surface). Main thread only.
 struct AuroraGlSupport {
     bool available = false;
     /// The driver draws on the processor (Mesa's llvmpipe, softpipe, swrast):
@@ -50,6 +50,9 @@ struct AuroraGlSupport {
     bool preferred() const { return available && (!softwareRenderer || softwareAllowed()); }
 
     static const AuroraGlSupport& shared();
+    /// preferred(), without probing where the platform says the driver
+    /// draws on the processor and that is not allowed.
+    static bool preferredHere();
     /// A renderer name that is a software rasteriser.
     static bool isSoftwareRenderer(const QString& renderer);
     /// Lets views use OpenGL on a software renderer too (tests of the

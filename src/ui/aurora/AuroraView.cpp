@@ -52,7 +52,7 @@ AuroraView::AuroraView(QWidget* parent, Backend backend, AuroraMask mask)
     m_delivery->view = this;
     m_ticker = new DisplayTicker([this] { requestFrame(); }, this);
     // Never on the off-screen platform, where Qt cannot make an OpenGL widget.
-    if (backend == Backend::openGlWhereAvailable && AuroraGlSupport::shared().preferred()) {
+    if (backend == Backend::openGlWhereAvailable && AuroraGlSupport::preferredHere()) {
         m_gl = new AuroraGlWidget([this](float w, float h) { return nextFrame(w, h); }, this, mask);
         if (mask != AuroraMask::halo) {
             m_gl->setLogTag(QStringLiteral("Aurora"));

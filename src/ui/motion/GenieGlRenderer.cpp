@@ -1,6 +1,6 @@
 #include "ui/motion/GenieGlRenderer.h"
 
-#include "platform/LibraryCodePages.h"
+#include "ui/motion/OpenGlProbe.h"
 #include "ui/motion/ScreenRefreshRate.h"
 #include "util/FreedMemory.h"
 #include "util/Logger.h"
@@ -68,50 +68,28 @@ bool buildProgram(QOpenGLShaderProgram& program)
             program.bindAttributeLocation("alpha", 2), program.link());
 }
 
-void logOnce(const char* message)
-{
-    Logger::shared().write(LogLevel::error, QString::fromLatin1(message));
-}
-
 struct Vertex {
     float x, y, u, v, a;
 };
 
-GenieGlSupport probeOpenGl()
-{
-    GenieGlSupport result;
-    QOpenGLContext context;
-    QOffscreenSurface surface;
-    surface.create();
-    if (!context.create() || !surface.isValid() || !context.makeCurrent(&surface)) {
-        logOnce("[Genie] OpenGL context unavailable");
-        return result;
-    }
+// Compiled in the process's one OpenGL probe.
+[[maybe_unused]] const bool kProgramChecked = OpenGlProbe::addProgram("genie", [](QString* error) {
     QOpenGLShaderProgram program;
-    if (!buildProgram(program)) {
-        logOnce("[Genie] shader program creation failed");
-        context.doneCurrent();
-        return result;
-    }
-    GLint maxSize = 0;
-    context.functions()->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    context.doneCurrent();
-    result.available = maxSize > 0;
-    result.maxTextureSize = maxSize;
-    return result;
-}
+    const bool built = buildProgram(program);
+    if (!built && error)
+        *error = program.log();
+    return built;
+});
 
 } // namespace
 
 const GenieGlSupport& GenieGlSupport::shared()
 {
     static const GenieGlSupport support = [] {
-        // The probe loads the OpenGL driver; its code is not kept resident
-        // until a warp runs.
-        const LibraryCodePages& beforeOpenGl = LibraryCodePages::beforeOpenGl();
-        const GenieGlSupport result = probeOpenGl();
-        beforeOpenGl.releaseLoadedSince();
-        FreedMemory::returnToSystem();
+        const OpenGlProbe& probe = OpenGlProbe::shared();
+        GenieGlSupport result;
+        result.available = probe.contextAvailable && probe.compiles("genie") && probe.maxTextureSize > 0;
+        result.maxTextureSize = probe.maxTextureSize;
         return result;
     }();
     return support;
@@ -145,19 +123,10 @@ GenieGlRenderer::GenieGlRenderer(GenieRenderInputs inputs)
 GenieGlRenderer::~GenieGlRenderer()
 {
     releaseGl();
-    // A warp lasts half a second; the driver's code it ran (a shader
-    // compiler's among it) and the memory of its context would stay
-    // resident for the rest of the meeting. Once the window and its
-    // context are gone, after this destructor:
-    if (QCoreApplication* application = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(
-            application,
-            [] {
-                LibraryCodePages::beforeOpenGl().releaseLoadedSince();
-                FreedMemory::returnToSystem();
-            },
-            Qt::QueuedConnection);
-    }
+    // A warp lasts half a second; what its context allocated is freed with
+    // the window, after this destructor: give it back.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(application, [] { FreedMemory::returnToSystem(); }, Qt::QueuedConnection);
 }
 
 void GenieGlRenderer::releaseGl()

@@ -1,6 +1,7 @@
 #include "ui/recording/RealtimeTextAnimationHandler.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace velm {
 
@@ -71,27 +72,64 @@ QString RealtimeTextAnimationHandler::compose(const QString& confirmedText, cons
     return text;
 }
 
-RealtimeAnimationResult RealtimeTextAnimationHandler::processComposed(const QString& text)
+RealtimeTextAnimationHandler::WordScan RealtimeTextAnimationHandler::countWords(const QString& text)
 {
-    // The words are counted, and the shown ones cut off, in one pass without
-    // splitting the text: it holds the whole dictation. Word k's unit starts
-    // at its first character, the first word's at the text's start.
+    // Word k's unit starts at its first character, the first word's at the
+    // text's start. Counting resumes at the checkpoint when the text agrees
+    // with the last one up to it and the word the shown text ends before
+    // lies after it; otherwise from the start.
+    qsizetype from = 0;
     int count = 0;
-    qsizetype shownEnd = text.size();
+    if (m_displayedWordCount > 0 && m_wordsBeforeCheckpoint <= m_displayedWordCount && m_checkpoint > 0 &&
+        text.size() >= m_checkpoint &&
+        std::memcmp(text.constData(), m_countedText.constData(), size_t(m_checkpoint) * sizeof(QChar)) == 0) {
+        from = m_checkpoint;
+        count = m_wordsBeforeCheckpoint;
+    }
+    // The starts of the last few words, for the next checkpoint.
+    constexpr int kKept = 32;
+    qsizetype starts[kKept];
+    WordScan scan;
     bool inWord = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (qsizetype i = from; i < text.size(); ++i) {
         const bool space = text[i].isSpace();
         if (!space && !inWord) {
             if (count == m_displayedWordCount)
-                shownEnd = count == 0 ? 0 : i;
+                scan.shownEnd = count == 0 ? 0 : i;
+            starts[count % kKept] = i;
             ++count;
         }
         inWord = !space;
     }
+    scan.count = count;
+    // The checkpoint: the start of a word some words before the end, so that
+    // a hypothesis revising its last words still counts on from it.
+    const int back = std::min(count - count / 2, kKept);
+    const int at = count - back;
+    if (at > m_wordsBeforeCheckpoint || (from == 0 && at > 0)) {
+        m_countedText = text;
+        m_checkpoint = starts[at % kKept];
+        m_wordsBeforeCheckpoint = at;
+    } else if (from == 0) {
+        m_countedText.clear();
+        m_checkpoint = 0;
+        m_wordsBeforeCheckpoint = 0;
+    } else {
+        m_countedText = text;
+    }
+    return scan;
+}
+
+RealtimeAnimationResult RealtimeTextAnimationHandler::processComposed(const QString& text)
+{
+    const WordScan scan = countWords(text);
+    const int count = scan.count;
+    const qsizetype shownEnd = scan.shownEnd < 0 ? text.size() : scan.shownEnd;
     if (count == 0) {
         const bool changed = !m_stableText.isEmpty() || !m_animatingText.isEmpty();
         m_stableText.clear();
         m_animatingText.clear();
+        m_wholeText.clear();
         return {{}, {}, changed};
     }
     if (count > m_displayedWordCount) {
@@ -100,6 +138,7 @@ RealtimeAnimationResult RealtimeTextAnimationHandler::processComposed(const QStr
         const bool changed = stable != m_stableText || animating != m_animatingText;
         m_stableText = stable;
         m_animatingText = animating;
+        m_wholeText = text;
         m_displayedWordCount = count;
         return {stable, animating, changed};
     }
@@ -108,6 +147,7 @@ RealtimeAnimationResult RealtimeTextAnimationHandler::processComposed(const QStr
     const bool changed = text != m_stableText;
     m_stableText = text;
     m_animatingText.clear();
+    m_wholeText = text;
     return {text, {}, changed};
 }
 
@@ -115,7 +155,9 @@ void RealtimeTextAnimationHandler::commitAnimatingText()
 {
     if (m_animatingText.isEmpty())
         return;
-    m_stableText += m_animatingText;
+    // The two parts were cut from one text: that text, shared, rather than
+    // a copy of the whole dictation.
+    m_stableText = m_wholeText;
     m_animatingText.clear();
 }
 
@@ -128,8 +170,12 @@ void RealtimeTextAnimationHandler::reset(Formatter formatter)
 void RealtimeTextAnimationHandler::clear()
 {
     m_displayedWordCount = 0;
+    m_countedText.clear();
+    m_checkpoint = 0;
+    m_wordsBeforeCheckpoint = 0;
     m_stableText.clear();
     m_animatingText.clear();
+    m_wholeText.clear();
 }
 
 } // namespace velm

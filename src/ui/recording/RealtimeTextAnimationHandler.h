@@ -62,10 +62,26 @@ public:
     const QString& animatingText() const { return m_animatingText; }
 
 private:
+    /// Where counting the words of `text` may start: its words before the
+    /// last text's checkpoint, when the two agree up to it.
+    struct WordScan {
+        int count = 0;
+        qsizetype shownEnd = -1;
+    };
+    WordScan countWords(const QString& text);
+
     int m_displayedWordCount = 0;
     QString m_stableText;
     QString m_animatingText;
+    /// The settled text and the tail in one: the text they were cut from.
+    QString m_wholeText;
     Formatter m_formatter;
+    // The last text and a word start a few words before its end, with the
+    // number of words before it: a streamed text grows at its end, so the
+    // next update counts on from there rather than through the whole dictation.
+    QString m_countedText;
+    qsizetype m_checkpoint = 0;
+    int m_wordsBeforeCheckpoint = 0;
 };
 
 } // namespace velm

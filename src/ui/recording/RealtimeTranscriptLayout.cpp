@@ -9,6 +9,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cstring>
 
 namespace velm {
 
@@ -174,7 +175,10 @@ void RealtimeTranscriptLayout::insertTail(QTextCursor& cursor, bool afterText)
 
 bool RealtimeTranscriptLayout::appendInPlace(const RealtimeTranscriptContent& content)
 {
-    if (!m_baseAppendable || !content.settledText.startsWith(m_baseText))
+    // Equal code units, compared as memory: the base is most of a long dictation.
+    if (!m_baseAppendable || content.settledText.size() < m_baseText.size() ||
+        std::memcmp(content.settledText.constData(), m_baseText.constData(),
+                    size_t(m_baseText.size()) * sizeof(QChar)) != 0)
         return false;
     const QStringView added = QStringView(content.settledText).mid(m_baseText.size());
     if (!isPlainRun(added))

@@ -17,21 +17,30 @@
 #include <QPainter>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace velm {
 
 namespace {
 
-int wordCount(const QString& text)
+/// Whether `a` followed by `b` reads as `c` followed by `d`, without
+/// joining them: each pair holds the whole dictation.
+bool sameJoined(QStringView a, QStringView b, QStringView c, QStringView d)
 {
-    return int(text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size());
+    if (a.size() + b.size() != c.size() + d.size())
+        return false;
+    if (a.size() > c.size()) {
+        std::swap(a, c);
+        std::swap(b, d);
+    }
+    const qsizetype rest = c.size() - a.size();
+    return c.first(a.size()) == a && b.first(rest) == c.sliced(a.size()) && b.sliced(rest) == d;
 }
 
 // 0 at the start of a cycle, 1 halfway, eased in and out.
@@ -127,7 +136,7 @@ void RealtimeTranscriptView::runUpdate(const QString& confirmed, const QString& 
 {
     const QString text = m_handler.compose(confirmed, hypothesis);
     if (!m_animatingText.isEmpty()) {
-        if (m_stableText + m_animatingText == text) {
+        if (sameJoined(m_stableText, m_animatingText, text, {})) {
             logDebug("[RecordingView] Already animating to target, continuing");
             return;
         }
@@ -137,6 +146,7 @@ void RealtimeTranscriptView::runUpdate(const QString& confirmed, const QString& 
         m_animatingText.clear();
         ++m_animationId;
     }
+    const int shownWords = m_handler.displayedWordCount();
     const RealtimeAnimationResult result = m_handler.processComposed(text);
     if (generation != m_generation)
         return;
@@ -148,7 +158,7 @@ void RealtimeTranscriptView::runUpdate(const QString& confirmed, const QString& 
     m_stableText = result.stableText;
     if (result.animatingText.isEmpty()) {
         m_animatingText.clear();
-    } else if (const int words = wordCount(result.animatingText); words > kInstantWordCount) {
+    } else if (const int words = m_handler.displayedWordCount() - shownWords; words > kInstantWordCount) {
         logDebug(QStringLiteral("[RecordingView] Large addition (%1 words) - instant show").arg(words));
         m_stableText = result.stableText + result.animatingText;
         m_animatingText.clear();
@@ -386,11 +396,15 @@ void RealtimeTranscriptView::advanceFrame()
 void RealtimeTranscriptView::refresh()
 {
     relayout();
-    const QString spoken = plainText();
-    if (spoken != m_spokenText) {
-        m_spokenText = spoken;
+    // What a screen reader reads, compared in its two parts: the text moves
+    // from the tail to the settled part at each reveal's end unchanged.
+    const bool completed = m_model.realtimePhase() == RealtimePhase::completed;
+    const QString& head = completed ? m_model.resultText() : m_stableText;
+    const QString tail = completed ? QString() : m_animatingText;
+    if (!sameJoined(head, tail, m_spokenHead, m_spokenTail))
         KitAccessibility::notify(this, QAccessible::NameChanged);
-    }
+    m_spokenHead = head;
+    m_spokenTail = tail;
     update();
     updateTicker();
 }

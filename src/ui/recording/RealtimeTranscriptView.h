@@ -105,7 +105,9 @@ private:
     RealtimeTranscriptLayout m_layout;
     QString m_stableText;
     QString m_animatingText;
-    QString m_spokenText;
+    // What a screen reader was last told, in the two parts it came in.
+    QString m_spokenHead;
+    QString m_spokenTail;
     int m_animationId = 0;
     int m_generation = 0;
     double m_audioLevel = 0;

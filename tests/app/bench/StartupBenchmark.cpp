@@ -1,6 +1,7 @@
 // Cold start of the real application under Xvfb: time from exec until the
 // single-instance endpoint answers (the application is in its event loop)
-// and until the launch says "Launch finished", resident memory once idle,
+// and until the launch says "Launch finished", private memory once idle
+// (PSS and RSS beside),
 // and the time a SIGTERM takes to end it. Then the launch again with one
 // busy process per core, beside an empty Qt Widgets program's start timed
 // in the same conditions: their ratio is what the launch adds to Qt's own
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "../../support/BenchFigure.h"
+#include "../../support/ProcessMemory.h"
 
 namespace {
 
@@ -30,21 +32,10 @@ constexpr int kLaunchLimitMs = 20000;
 constexpr int kQuietLaunches = 3;
 constexpr int kLoadedLaunches = 3;
 
-long residentKilobytes(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
 struct Launch {
     qint64 readyMs = -1;    ///< the single-instance socket answers
     qint64 finishedMs = -1; ///< the marker line on stderr
+    velm::bench::ProcessMemory idle; ///< 2 s after, when measured
 };
 
 /// Starts `program` and times it until `marker` shows on its stderr (and,
@@ -140,17 +131,16 @@ struct Bench {
     {
         QProcess process;
         process.setProcessEnvironment(environment);
-        const Launch launch = timeLaunch(process, application, "Launch finished", socket);
+        Launch launch = timeLaunch(process, application, "Launch finished", socket);
         if (measureIdle) {
             QThread::msleep(2000);
-            const long rss = residentKilobytes(process.processId());
+            launch.idle = velm::bench::processMemory(long(process.processId()));
+            const velm::bench::ProcessMemory& idle = launch.idle;
             const qint64 exitMs = endProcess(process);
-            std::printf("ready after %lld ms, launch finished after %lld ms, idle resident %.1f MB, SIGTERM to exit "
-                        "%lld ms\n",
-                        static_cast<long long>(launch.readyMs), static_cast<long long>(launch.finishedMs), rss / 1024.0,
-                        static_cast<long long>(exitMs));
-            velm::bench::benchFigure("ready-after-start", double(launch.readyMs), "ms");
-            velm::bench::benchFigure("idle-resident", rss / 1024.0, "MB");
+            std::printf("ready after %lld ms, launch finished after %lld ms, idle %s (budget 25 MB private), SIGTERM "
+                        "to exit %lld ms\n",
+                        static_cast<long long>(launch.readyMs), static_cast<long long>(launch.finishedMs),
+                        velm::bench::describeMemory(idle).c_str(), static_cast<long long>(exitMs));
         } else {
             endProcess(process);
         }
@@ -202,11 +192,19 @@ int main(int argc, char** argv)
     std::printf("first launch: launch finished after %lld ms\n", static_cast<long long>(first.finishedMs));
     velm::bench::benchFigure("first-launch-finished", double(first.finishedMs), "ms");
 
-    std::vector<double> quiet, quietReference;
+    std::vector<double> quiet, quietReference, ready;
+    std::vector<velm::bench::ProcessMemory> idle;
     for (int run = 0; run < kQuietLaunches; ++run) {
-        quiet.push_back(double(bench.launchApplication(true).finishedMs));
+        const Launch launch = bench.launchApplication(true);
+        quiet.push_back(double(launch.finishedMs));
+        ready.push_back(double(launch.readyMs));
+        idle.push_back(launch.idle);
         quietReference.push_back(double(bench.startReference()));
     }
+    // One figure per name: the launch whose idle private memory is the median.
+    std::sort(idle.begin(), idle.end(), [](const auto& a, const auto& b) { return a.privateKb < b.privateKb; });
+    velm::bench::benchFigure("ready-after-start", median(ready), "ms");
+    velm::bench::benchMemory("idle", idle[idle.size() / 2], 25);
     std::vector<double> loaded, loadedReference;
     int busy = 0;
     {

@@ -1,8 +1,9 @@
 // Dictation latency and memory of the real application, on the same private
 // desktop as the end-to-end test. Latency: from the key press that stops a
 // dictation to the text in the field, less the time the loopback endpoint
-// spent answering; the median of the first 20 dictations. Memory: resident
-// size after the first dictation and after the last (100 by default).
+// spent answering; the median of the first 20 dictations. Memory (private,
+// with PSS and RSS beside): idle after the launch, and its growth from the
+// first dictation to the last (100 by default).
 // Run by hand: velm_e2e_bench [dictations] [--link] [--wayland|--xwayland]
 //   --link     start and stop by the velmorandine://record link (xdg-open)
 //              instead of the shortcut: the Wayland figure's X11 reference
@@ -16,41 +17,35 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include "support/ProcessMemory.h"
+
 #include "../../support/BenchFigure.h"
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
+#include <tuple>
 #include <vector>
 
 using namespace velm::test;
 
 namespace {
 
-/// Proportional set size in kilobytes (shared pages divided among their users).
-long proportionalKilobytes(qint64 pid)
-{
-    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-    if (!rollup.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : rollup.readAll().split('\n')) {
-        if (line.startsWith("Pss:"))
-            return line.mid(4).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
-/// Where the resident memory lies: the largest mappings by resident size,
-/// summed per file (anonymous memory as one entry), and how many shared
-/// libraries are loaded.
+/// Where the private memory lies: the largest mappings by private size
+/// (Private_Clean + Private_Dirty), summed per file (anonymous memory as one
+/// entry), with their resident size beside, and how many shared libraries
+/// are loaded.
 void printMemoryBreakdown(qint64 pid)
 {
     QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
     if (!smaps.open(QIODevice::ReadOnly))
         return;
-    std::map<QString, long> residentByName;
+    std::map<QString, std::pair<long, long>> byName; // private, resident
     std::set<QString> libraries;
     QString current;
+    const auto kilobytes = [](const QByteArray& line) {
+        return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLong();
+    };
     for (const QByteArray& line : smaps.readAll().split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() >= 5 && fields[0].contains('-') && !line.endsWith(':') && !fields[0].endsWith(':')) {
@@ -58,16 +53,19 @@ void printMemoryBreakdown(qint64 pid)
             if (current.contains(QLatin1String(".so")))
                 libraries.insert(current);
         } else if (line.startsWith("Rss:")) {
-            residentByName[current] += line.mid(4).trimmed().split(' ').value(0).toLong();
+            byName[current].second += kilobytes(line);
+        } else if (line.startsWith("Private_Clean:") || line.startsWith("Private_Dirty:")) {
+            byName[current].first += kilobytes(line);
         }
     }
-    std::vector<std::pair<long, QString>> sorted;
-    for (const auto& [name, kilobytes] : residentByName)
-        sorted.emplace_back(kilobytes, name);
+    std::vector<std::tuple<long, long, QString>> sorted;
+    for (const auto& [name, sizes] : byName)
+        sorted.emplace_back(sizes.first, sizes.second, name);
     std::sort(sorted.rbegin(), sorted.rend());
-    std::printf("  shared libraries loaded: %zu; largest resident parts:\n", libraries.size());
+    std::printf("  shared libraries loaded: %zu; largest private parts (resident beside):\n", libraries.size());
     for (size_t index = 0; index < std::min<size_t>(sorted.size(), 15); ++index)
-        std::printf("    %7.1f MB %s\n", double(sorted[index].first) / 1024.0, qPrintable(sorted[index].second));
+        std::printf("    %7.1f MB (%7.1f MB) %s\n", double(std::get<0>(sorted[index])) / 1024.0,
+                    double(std::get<1>(sorted[index])) / 1024.0, qPrintable(std::get<2>(sorted[index])));
 }
 
 double percentile(std::vector<double> values, double fraction)
@@ -100,16 +98,14 @@ int main(int argc, char** argv)
     }
     const std::optional<qint64> launchFinishedNs =
         run.app->lineArrival(QStringLiteral("Launch finished"), run.app->startedAtNs());
-    const long launchedRss = run.app->residentKilobytes();
+    const velm::bench::ProcessMemory launched = run.app->memory();
     // Idle: after what the launch puts off for a few seconds has run too.
     spinFor(5000);
-    const long idleRss = run.app->residentKilobytes();
-    const long idlePss = proportionalKilobytes(run.app->processId());
-    std::printf("resident memory: at \"Launch finished\" RSS %.1f MB; idle 5 s later RSS %.1f MB, PSS %.1f MB\n",
-                double(launchedRss) / 1024.0, double(idleRss) / 1024.0, double(idlePss) / 1024.0);
-    velm::bench::benchFigure("rss-at-launch-finished", double(launchedRss) / 1024.0, "MB");
-    velm::bench::benchFigure("rss-idle", double(idleRss) / 1024.0, "MB");
-    velm::bench::benchFigure("pss-idle", double(idlePss) / 1024.0, "MB");
+    const velm::bench::ProcessMemory idle = run.app->memory();
+    std::printf("memory at \"Launch finished\": %s\nidle 5 s later: %s (budget 25 MB private)\n",
+                velm::bench::describeMemory(launched).c_str(), velm::bench::describeMemory(idle).c_str());
+    velm::bench::benchMemory("memory-at-launch-finished", launched);
+    velm::bench::benchMemory("memory-idle", idle, 25);
     printMemoryBreakdown(run.app->processId());
     std::fflush(stdout);
     const QString sentence = QString::fromLatin1(DictationRun::kSentence);
@@ -130,7 +126,7 @@ int main(int argc, char** argv)
         {"paste keys sent", QStringLiteral("Paste keys sent")},
     };
     std::vector<std::vector<double>> stepTimes(steps.size());
-    long firstRss = -1;
+    velm::bench::ProcessMemory first;
     for (int index = 0; index < dictations; ++index) {
         const bool started = byLink ? run.openRecordLink() : run.keys->press(DictationRun::kToggleKeys);
         if (!run.field->clear() || !started || !run.waitForCapture(true) || !run.speak()) {
@@ -171,11 +167,11 @@ int main(int argc, char** argv)
             return 1;
         }
         if (index == 0)
-            firstRss = run.app->residentKilobytes();
+            first = run.app->memory();
         if ((index + 1) % 10 == 0)
             std::fprintf(stderr, "%d dictations\n", index + 1);
     }
-    const long lastRss = run.app->residentKilobytes();
+    const velm::bench::ProcessMemory last = run.app->memory();
 
     std::printf("dictation latency (%s to text in the field, less the endpoint's own time), %s session, %d "
                 "dictations:\n",
@@ -210,10 +206,9 @@ int main(int argc, char** argv)
         velm::bench::benchAtMost("launch-to-launch-finished", double(*launchFinishedNs - run.app->startedAtNs()) / 1e6,
                                  "ms", 200);
     }
-    std::printf("resident memory: idle after the launch %.1f MB (PSS %.1f MB)\n", double(idleRss) / 1024.0,
-                double(idlePss) / 1024.0);
-    std::printf("resident memory: after the first dictation %.1f MB, after %d dictations %.1f MB (%+.1f MB)\n",
-                double(firstRss) / 1024.0, dictations, double(lastRss) / 1024.0, double(lastRss - firstRss) / 1024.0);
-    velm::bench::benchFigure("rss-growth-over-dictations", double(lastRss - firstRss) / 1024.0, "MB");
+    std::printf("memory idle after the launch: %s\n", velm::bench::describeMemory(idle).c_str());
+    std::printf("memory after the first dictation: %s\nafter %d dictations: %s\n",
+                velm::bench::describeMemory(first).c_str(), dictations, velm::bench::describeMemory(last).c_str());
+    velm::bench::benchMemory("memory-growth-over-dictations", last.over(first));
     return 0;
 }

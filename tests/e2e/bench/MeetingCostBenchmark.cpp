@@ -6,11 +6,13 @@
 // in the live window (read over the accessibility bus as fast as it
 // answers): the time from the sentence's end to its words on screen. Then,
 // without looking at the window, the application's CPU (of one core) and
-// resident memory over the rest of the meeting, with each thread's share;
+// memory (private, PSS and RSS beside) over the rest of the meeting, with each thread's share;
 // then the same while an accessibility client walks the meeting window to
 // its transcript twice a second and reads every row; then the meeting is
 // ended and its memory measured with the finished meeting's notes,
-// transcript and playback on show. The desktop composites, as a user's
+// transcript and playback on show; then, in the same launch, the ended
+// meeting's window is closed and a second meeting recorded as the first
+// was: its peak over the first's is what the first left behind. The desktop composites, as a user's
 // does; the user types a private note, minimises the meeting window into
 // the pill and brings it back from the meeting's card, so the meetings list
 // stays behind the meeting window with the glowing card of the meeting now.
@@ -95,17 +97,18 @@ ThreadTimes threadTimes(qint64 pid)
     return times;
 }
 
-/// Where a process's resident memory lies, from its smaps, in kilobytes.
-struct ResidentParts {
+/// Where a process's private memory (Private_Clean + Private_Dirty) lies,
+/// from its smaps, in kilobytes.
+struct PrivateParts {
     double heap = 0;      ///< the main arena
     double anonymous = 0; ///< other private memory: thread arenas, big allocations, stacks
     double shared = 0;    ///< shared memory (X images, memfd)
     double files = 0;     ///< the program, its libraries and other mapped files
 };
 
-ResidentParts residentParts(qint64 pid)
+PrivateParts privateParts(qint64 pid)
 {
-    ResidentParts parts;
+    PrivateParts parts;
     QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
     if (!smaps.open(QIODevice::ReadOnly))
         return parts;
@@ -114,8 +117,8 @@ ResidentParts residentParts(qint64 pid)
         if (!line.isEmpty() && std::isxdigit(static_cast<unsigned char>(line[0]))) {
             const QList<QByteArray> fields = line.simplified().split(' ');
             name = fields.size() > 5 ? fields[5] : QByteArray();
-        } else if (line.startsWith("Rss:")) {
-            const double kb = line.mid(4).trimmed().split(' ').first().toDouble();
+        } else if (line.startsWith("Private_Clean:") || line.startsWith("Private_Dirty:")) {
+            const double kb = line.mid(14).trimmed().split(' ').first().toDouble();
             if (name == "[heap]")
                 parts.heap += kb;
             else if (name.isEmpty() || name.startsWith("[stack") || name.startsWith("[anon"))
@@ -129,10 +132,10 @@ ResidentParts residentParts(qint64 pid)
     return parts;
 }
 
-QString describe(const ResidentParts& parts)
+QString describe(const PrivateParts& parts)
 {
     return QStringLiteral(
-               "main heap %1 MB, other private %2 MB, shared memory %3 MB, program, libraries and files %4 MB")
+               "private: main heap %1 MB, other anonymous %2 MB, shared memory %3 MB, program, libraries and files %4 MB")
         .arg(parts.heap / 1024, 0, 'f', 1)
         .arg(parts.anonymous / 1024, 0, 'f', 1)
         .arg(parts.shared / 1024, 0, 'f', 1)
@@ -393,7 +396,8 @@ int main(int argc, char** argv)
     }
 
     // The conversation, repeated for as long as the meeting is measured.
-    const int cycles = int(std::ceil((kCycleSeconds + 10 + 2 * measuredSeconds + 10) / kCycleSeconds));
+    // Long enough for the second meeting too.
+    const int cycles = int(std::ceil((kCycleSeconds + 10 + 3 * measuredSeconds + 180) / kCycleSeconds));
     const auto speakerCycle = MeetingSpeechServer::decodeWav(script.speakerTrackWav(kCycleSeconds));
     if (!speakerCycle)
         return fail(QStringLiteral("the call's track did not decode"), app);
@@ -585,8 +589,8 @@ int main(int argc, char** argv)
     };
     struct Phase {
         double cpu = 0;
-        double peakKb = 0;
-        ResidentParts peakParts;
+        velm::bench::ProcessMemory peak;
+        PrivateParts peakParts;
         double elapsed = 0;
         std::vector<std::pair<double, QString>> shares;
     };
@@ -602,10 +606,10 @@ int main(int argc, char** argv)
                     readTranscript();
                 spinFor(int(std::max<qint64>(0, std::min(nextNs, untilNs) - monotonicNs()) / 1'000'000));
             }
-            if (const double resident = double(app.residentKilobytes()); resident > phase.peakKb) {
-                phase.peakKb = resident;
-                phase.peakParts = residentParts(app.processId());
-            }
+            const velm::bench::ProcessMemory now = app.memory();
+            if (!phase.peak.known() || now.privateKb > phase.peak.privateKb)
+                phase.peakParts = privateParts(app.processId());
+            phase.peak = phase.peak.atLeast(now);
         }
         if (!app.isRunning())
             return std::nullopt;
@@ -621,8 +625,8 @@ int main(int argc, char** argv)
         return phase;
     };
     const auto report = [](const Phase& phase, const char* who) {
-        std::printf("application over %.0f s %s: CPU %.2f %% of one core, resident %.1f MB at most\n", phase.elapsed,
-                    who, phase.cpu, phase.peakKb / 1024.0);
+        std::printf("application over %.0f s %s: CPU %.2f %% of one core, at most %s\n", phase.elapsed, who,
+                    phase.cpu, velm::bench::describeMemory(phase.peak).c_str());
         std::printf("  at the peak: %s\n", qPrintable(describe(phase.peakParts)));
         for (const auto& [share, name] : phase.shares) {
             if (share >= 0.05)
@@ -639,8 +643,8 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("the application ended during the meeting"), app);
     report(*read, "of meeting, an accessibility client reading the live transcript twice a second");
     std::printf("  the client read the transcript %d times, %d rows in all, walked %d nodes of the window to it, and "
-                "heard %d events; resident %.1f MB at the end\n",
-                reads, rowsRead, nodesWalked, eventsHeard, double(app.residentKilobytes()) / 1024.0);
+                "heard %d events; %s at the end\n",
+                reads, rowsRead, nodesWalked, eventsHeard, velm::bench::describeMemory(app.memory()).c_str());
     if (reads == 0)
         return fail(QStringLiteral("the live transcript was never found on the accessibility bus"), app);
     velm::bench::benchAtMost(figure("meeting-recording-cpu").c_str(), unread->cpu, "%-core", 12);
@@ -654,8 +658,7 @@ int main(int argc, char** argv)
         }
     }
     velm::bench::benchAtMost(figure("meeting-recording-hidden-glow-cpu").c_str(), hiddenGlow, "%-core", 0.1);
-    velm::bench::benchAtMost(figure("meeting-recording-resident-peak").c_str(),
-                             std::max(unread->peakKb, read->peakKb) / 1024.0, "MB", 150);
+    velm::bench::benchMemory(figure("meeting-recording-peak"), unread->peak.atLeast(read->peak), 60);
 
     // The user ends the meeting and stays with its window: processed, then
     // its notes, transcript and playback, as the review shows them.
@@ -678,7 +681,45 @@ int main(int argc, char** argv)
     if (!review)
         return fail(QStringLiteral("the application ended with the review open"), app);
     report(*review, "after the meeting's end, its notes, transcript and playback shown");
-    velm::bench::benchFigure(figure("meeting-review-resident-peak").c_str(), review->peakKb / 1024.0, "MB");
+    velm::bench::benchMemory(figure("meeting-review-peak"), review->peak, 60);
+
+    // The user closes the ended meeting's window (the window manager's close
+    // key) and records the next meeting from the Meetings page.
+    for (const QString& title : {liveTitle, reviewTitle}) {
+        desktop.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                QStringLiteral("--name"), QStringLiteral("^%1$").arg(title),
+                                                QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                                                QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
+                                                QStringLiteral("alt+F4")});
+    }
+    if (!waitUntil([&] { return !finishedWindow().has_value(); }, 15000))
+        return fail(QStringLiteral("the ended meeting's window did not close"), app);
+    if (const QString problem = road.clickNewRecording(); !problem.isEmpty())
+        return fail(QStringLiteral("the second meeting: ") + problem, app);
+    if (!waitUntil(
+            [&] {
+                const auto live = road.window(liveTitle);
+                return live && road.shown(QStringLiteral("End recording"), true, 0, live).has_value();
+            },
+            15000) ||
+        !waitUntil([&] { return desktop.isCapturing(); }, 10000))
+        return fail(QStringLiteral("the second meeting never recorded"), app);
+    startInOwnGroup(speakers, QStringLiteral("paplay"),
+                    {QStringLiteral("--device=speakers"), QStringLiteral("--client-name=Call"),
+                     QStringLiteral("--latency-msec=30"), speakerFile});
+    const std::optional<Phase> second = measure(measuredSeconds, false);
+    if (!second)
+        return fail(QStringLiteral("the application ended during the second meeting"), app);
+    report(*second, "of the second meeting in the same launch, nobody reading the window");
+    velm::bench::benchMemory(figure("meeting-second-recording-peak"), second->peak, 60);
+    // Against the first meeting measured the same way (nobody reading).
+    const velm::bench::ProcessMemory firstPeak = unread->peak;
+    std::printf("the second meeting's peak over the first's: %s (budget 5 MB private)\n",
+                velm::bench::describeMemory(second->peak.over(firstPeak)).c_str());
+    velm::bench::benchMemory(figure("meeting-second-over-first-peak"), second->peak.over(firstPeak), 5);
+    if (const QString ending = road.endMeeting(); !ending.isEmpty())
+        return fail(QStringLiteral("the second meeting: ") + ending, app);
+    endGroup(speakers, 500);
     app.stop();
     endGroup(compositor, 500);
     return 0;

@@ -10,8 +10,8 @@
 //              notes holding it;
 //   saved      that key to meta.json holding it;
 //   key stall  the longest _NET_WM_PING unanswered from the key to it saved;
-//   held       the resident memory after the key over the Meetings page's,
-//              in times the size of meta.json;
+//   held       the private memory after the key over the Meetings page's
+//              (settled before the click), in times the size of meta.json;
 //   settled    the same once it has stopped changing: the window lays a
 //              long note out in the background, and lets go of what that
 //              took only at its end.
@@ -28,6 +28,7 @@
 #include "WindowPingProbe.h"
 #include "history/RecordingMetadata.h"
 #include "support/EventLoop.h"
+#include "support/ProcessMemory.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -39,6 +40,7 @@
 
 #include "../../support/BenchFigure.h"
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -53,7 +55,7 @@ constexpr int kOpenTimeoutMs = 20'000;
 constexpr int kKeyTimeoutMs = 20'000;
 constexpr int kSavedTimeoutMs = 10'000;
 constexpr int kSettleMs = 3000;
-// Resident memory is settled once it stayed within this for this long.
+// Private memory is settled once it stayed within this for this long.
 constexpr double kSettledWithinMb = 1;
 constexpr int kSettledForMs = 2000;
 constexpr int kSettledTimeoutMs = 60'000;
@@ -129,7 +131,7 @@ QByteArray fileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-/// A /proc/<pid>/status field in MB (VmRSS: resident now, VmHWM: at most so far).
+/// A /proc/<pid>/status field in MB (VmHWM: the resident peak so far).
 double statusMb(qint64 pid, const char* field)
 {
     for (const QByteArray& line : fileBytes(QStringLiteral("/proc/%1/status").arg(pid)).split('\n')) {
@@ -139,15 +141,20 @@ double statusMb(qint64 pid, const char* field)
     return NAN;
 }
 
-/// VmRSS in MB once it has stayed within kSettledWithinMb for kSettledForMs; NAN if it never did.
-double settledResidentMb(qint64 pid)
+double privateMb(qint64 pid)
 {
-    double low = statusMb(pid, "VmRSS:"), high = low;
+    return bench::processMemory(long(pid)).privateMb();
+}
+
+/// Private memory in MB once it has stayed within kSettledWithinMb for kSettledForMs; NAN if it never did.
+double settledPrivateMb(qint64 pid)
+{
+    double low = privateMb(pid), high = low;
     qint64 since = monotonicNs();
     double settled = NAN;
     waitUntil(
         [&] {
-            const double now = statusMb(pid, "VmRSS:");
+            const double now = privateMb(pid);
             low = std::min(low, now);
             high = std::max(high, now);
             if (high - low > kSettledWithinMb) {
@@ -161,6 +168,13 @@ double settledResidentMb(qint64 pid)
         },
         kSettledTimeoutMs);
     return settled;
+}
+
+/// What the window holds over the page, in times the file's size: never
+/// below zero (memory the page let go of meanwhile is not the window's).
+double heldRatio(double heldMb, double fileMb)
+{
+    return std::isnan(heldMb) ? NAN : std::max(0.0, heldMb) / fileMb;
 }
 
 void printMissed(const std::string& name, const char* what)
@@ -226,7 +240,12 @@ void benchRow(DictationDesktop& desktop, const Row& row)
     const qint64 quietSince = monotonicNs();
     waitUntil([&] { return probe.answeredSince(quietSince) >= 20; }, 20'000);
 
-    const double listedMb = statusMb(app.processId(), "VmRSS:");
+    // The page's own figure once it stopped changing: a baseline taken while
+    // the list still lets go of its start-up would make the window's share
+    // look smaller than it is, or below zero.
+    double listedMb = settledPrivateMb(app.processId());
+    if (std::isnan(listedMb))
+        listedMb = privateMb(app.processId());
     const qint64 clickedNs = monotonicNs();
     if (!road.click(*rowNode)) {
         app.stop();
@@ -281,7 +300,7 @@ void benchRow(DictationDesktop& desktop, const Row& row)
     notes.field(row.typedInto);
     std::printf("%s: one look-up of the notes field over the accessibility bus takes %.0f ms\n", row.name,
                 double(monotonicNs() - lookUpFrom) / 1e6);
-    const double openedMb = statusMb(app.processId(), "VmRSS:") - listedMb;
+    const double openedMb = privateMb(app.processId()) - listedMb;
     const bool unchanged = fileBytes(metaPath) == before;
     std::printf("%s: meta.json %s by opening\n", row.name, unchanged ? "unchanged" : "CHANGED");
 
@@ -319,20 +338,22 @@ void benchRow(DictationDesktop& desktop, const Row& row)
     bench::benchAtMost(saved.c_str(), stored ? double(storedNs - typedNs) / 1e6 : NAN, "ms", 2000);
     // What the window holds once the key is in: over the Meetings page's
     // figure, within a few times the meeting file's size.
-    const double heldMb = statusMb(app.processId(), "VmRSS:") - listedMb;
+    const double heldMb = privateMb(app.processId()) - listedMb;
     const double fileMb = double(before.size()) / (1024 * 1024);
-    std::printf("%s: resident %.0f MB over the Meetings page once open, %.0f MB after the key (%.1f times "
-                "meta.json), at most %.0f MB in all\n",
-                row.name, openedMb, heldMb, heldMb / fileMb, statusMb(app.processId(), "VmHWM:"));
+    std::printf("%s: private %.1f MB over the Meetings page's %.1f MB once open, %.1f MB after the key (%.1f times "
+                "meta.json), now %s, resident peak %.0f MB\n",
+                row.name, openedMb, listedMb, heldMb, heldRatio(heldMb, fileMb),
+                bench::describeMemory(app.memory()).c_str(), statusMb(app.processId(), "VmHWM:"));
     // The key's own stall: from the key until it is stored.
     const double keyStallMs = probe.longestWaitMs(typedNs);
     std::printf("%s: longest stall after the key %.0f ms\n", row.name, keyStallMs);
     bench::benchBelow(("meeting-open-key-stall-" + name).c_str(), stored ? keyStallMs : NAN, "ms", 100);
-    bench::benchAtMost(("meeting-open-held-over-file-" + name).c_str(), heldMb / fileMb, "x", 10);
-    const double settledMb = settledResidentMb(app.processId()) - listedMb;
-    std::printf("%s: resident %.0f MB over the Meetings page once settled (%.1f times meta.json)\n", row.name,
-                settledMb, settledMb / fileMb);
-    bench::benchAtMost(("meeting-open-held-settled-over-file-" + name).c_str(), settledMb / fileMb, "x", 10);
+    bench::benchAtMost(("meeting-open-held-over-file-" + name).c_str(), heldRatio(heldMb, fileMb), "x", 10);
+    const double settledMb = settledPrivateMb(app.processId()) - listedMb;
+    std::printf("%s: private %.1f MB over the Meetings page once settled (%.1f times meta.json)\n", row.name,
+                settledMb, heldRatio(settledMb, fileMb));
+    bench::benchAtMost(("meeting-open-held-settled-over-file-" + name).c_str(), heldRatio(settledMb, fileMb), "x",
+                       10);
     probe.stop();
     app.stop();
 }

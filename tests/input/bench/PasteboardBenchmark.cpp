@@ -1,10 +1,11 @@
 // Under a private Xvfb: snapshot, paste and restore of a 1 MB foreign
 // clipboard (our own work, without the delays the paste waits for), the
 // time from a key event at the X server to the shortcut's named callback,
-// and the looks at the focused window of a program holding 5,000 open files
-// (an IDE, a browser): a first look, and the six looks of one paste; and
-// typing a sentence with characters missing from the German layout.
-//   velm_input_bench [--runs 10] [--megabytes 1] [--open-files 5000]
+// and the looks at the focused window of a program holding 5,000 open files,
+// and of one running 1,000 threads (an IDE, a browser): a first look, and
+// the six looks of one paste; and typing a sentence with characters missing
+// from the German layout.
+//   velm_input_bench [--runs 10] [--megabytes 1] [--open-files 5000] [--threads 1000]
 #include "TypingBenchmark.h"
 #include "XvfbServer.h"
 
@@ -29,7 +30,11 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <X11/Xatom.h>
@@ -52,11 +57,30 @@ double medianOf(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-/// This process holds `openFiles` files and shows an active window of its
-/// own (_NET_WM_PID is ours): a look at the focused window meets a program
-/// with that many open files.
-bool benchActiveWindowLooks(int runs, int openFiles)
+/// This process holds `openFiles` files, runs `threads` threads in all, and
+/// shows an active window of its own (_NET_WM_PID is ours): a look at the
+/// focused window meets a program with that many open files and threads.
+bool benchActiveWindowLooks(int runs, int openFiles, int threads)
 {
+    std::mutex lock;
+    std::condition_variable ended;
+    bool end = false;
+    std::vector<std::thread> waiting;
+    for (int i = 1; i < threads; ++i) {
+        waiting.emplace_back([&] {
+            std::unique_lock hold(lock);
+            ended.wait(hold, [&] { return end; });
+        });
+    }
+    const auto endThreads = [&] {
+        {
+            std::lock_guard hold(lock);
+            end = true;
+        }
+        ended.notify_all();
+        for (std::thread& thread : waiting)
+            thread.join();
+    };
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
     if (limit.rlim_cur < rlim_t(openFiles + 100)) {
@@ -101,16 +125,22 @@ bool benchActiveWindowLooks(int runs, int openFiles)
     }
     for (int fd : files)
         close(fd);
+    endThreads();
     XDestroyWindow(display, window);
     XSync(display, False);
     if (!seen) {
         std::fprintf(stderr, "the active window was not read as it is\n");
         return false;
     }
-    std::printf("focused window of a program with %zu open files, median ms: first look %.3f, a paste's looks %.3f\n",
-                files.size(), medianOf(first), medianOf(paste));
-    velm::bench::benchFigure("active-window-first-look-5000-files", medianOf(first), "ms");
-    velm::bench::benchFigure("active-window-paste-looks-5000-files", medianOf(paste), "ms");
+    std::printf("focused window of a program with %zu open files and %d threads, median ms: first look %.3f, a "
+                "paste's looks %.3f\n",
+                files.size(), threads, medianOf(first), medianOf(paste));
+    const std::string what = threads > 1 ? std::to_string(threads) + "-threads" : std::to_string(openFiles) + "-files";
+    if (threads > 1)
+        velm::bench::benchAtMost(("active-window-first-look-" + what).c_str(), medianOf(first), "ms", 2);
+    else
+        velm::bench::benchFigure(("active-window-first-look-" + what).c_str(), medianOf(first), "ms");
+    velm::bench::benchFigure(("active-window-paste-looks-" + what).c_str(), medianOf(paste), "ms");
     return true;
 }
 
@@ -121,6 +151,7 @@ int main(int argc, char** argv)
     int runs = 10;
     int megabytes = 1;
     int openFiles = 5000;
+    int threads = 1000;
     for (int index = 1; index + 1 < argc; ++index) {
         if (QByteArray(argv[index]) == "--runs")
             runs = std::max(1, atoi(argv[index + 1]));
@@ -128,6 +159,8 @@ int main(int argc, char** argv)
             megabytes = std::max(1, atoi(argv[index + 1]));
         if (QByteArray(argv[index]) == "--open-files")
             openFiles = std::max(0, atoi(argv[index + 1]));
+        if (QByteArray(argv[index]) == "--threads")
+            threads = std::max(1, atoi(argv[index + 1]));
     }
     test::XvfbServer server;
     if (!server.isRunning()) {
@@ -228,7 +261,7 @@ int main(int argc, char** argv)
     velm::bench::benchFigure("clipboard-paste-median", median(paste), "ms");
     velm::bench::benchFigure("clipboard-restore-median", median(restore), "ms");
     velm::bench::benchFigure("clipboard-total", total, "ms");
-    if (!benchActiveWindowLooks(runs, openFiles))
+    if (!benchActiveWindowLooks(runs, openFiles, 1) || !benchActiveWindowLooks(runs, 0, threads))
         return 1;
     return velm::bench::benchTypingMissingCharacters(runs) ? 0 : 1;
 }

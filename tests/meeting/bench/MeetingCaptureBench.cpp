@@ -4,7 +4,7 @@
 // 0.5 s of audio (alignment, mix, hand-off), and the mix encoded to Ogg Opus
 // as the session's writer encodes it. Prints the time of one flush and of one
 // buffer's work, the capture side's CPU as a share of one core with and
-// without system audio, and the resident memory of a long meeting after its
+// without system audio, and the private memory of a long meeting after its
 // first minute and at its end. Run by hand:
 //   velm_meeting_capture_bench [minutes]
 #include "audio/OpusOggStreamEncoder.h"
@@ -22,6 +22,7 @@
 #include <random>
 #include <sys/resource.h>
 #include "../../support/BenchFigure.h"
+#include "../../support/ProcessMemory.h"
 
 using namespace velm;
 
@@ -38,16 +39,10 @@ double processCpuSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-long residentKilobytes()
+/// Private memory (USS) in kB, as the budgets count it.
+long privateKilobytes()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
+    return long(velm::bench::processMemory().privateKb);
 }
 
 /// Speech-like sound: noise in bursts of a few hundred milliseconds.
@@ -79,8 +74,8 @@ struct Run {
     static constexpr std::size_t kTimedBuffers = 120 * 100;
     double cpuSeconds = 0;
     double audioSeconds = 0;
-    long residentAfterFirstMinuteKb = 0;
-    long residentAtEndKb = 0;
+    long privateAfterFirstMinuteKb = 0;
+    long privateAtEndKb = 0;
 };
 
 /// `seconds` of a meeting through the pipeline and the encoder.
@@ -136,7 +131,7 @@ Run capture(double seconds, bool systemAudio, const QString& oggPath)
             encoder.waitForAppends();
         }
         if (at + micBuffer == 60 * kRate)
-            run.residentAfterFirstMinuteKb = residentKilobytes();
+            run.privateAfterFirstMinuteKb = privateKilobytes();
     }
     pipeline.stopAccepting();
     pipeline.drain(false);
@@ -144,7 +139,7 @@ Run capture(double seconds, bool systemAudio, const QString& oggPath)
     encoder.finish();
     run.cpuSeconds = processCpuSeconds() - cpuBefore;
     run.audioSeconds = seconds;
-    run.residentAtEndKb = residentKilobytes();
+    run.privateAtEndKb = privateKilobytes();
     return run;
 }
 
@@ -180,11 +175,11 @@ int main(int argc, char** argv)
     }
 
     const Run longRun = capture(minutes * 60.0, true, ogg);
-    std::printf("%d-minute meeting with system audio: resident %.1f MB after the first minute, %.1f MB at the end "
+    std::printf("%d-minute meeting with system audio: private %.1f MB after the first minute, %.1f MB at the end "
                 "(grew %.1f MB); output.ogg %.1f MB\n",
-                minutes, double(longRun.residentAfterFirstMinuteKb) / 1024.0, double(longRun.residentAtEndKb) / 1024.0,
-                double(longRun.residentAtEndKb - longRun.residentAfterFirstMinuteKb) / 1024.0,
+                minutes, double(longRun.privateAfterFirstMinuteKb) / 1024.0, double(longRun.privateAtEndKb) / 1024.0,
+                double(longRun.privateAtEndKb - longRun.privateAfterFirstMinuteKb) / 1024.0,
                 double(QFile(ogg).size()) / 1048576.0);
-    velm::bench::benchBelow("long-meeting-resident-growth", double(longRun.residentAtEndKb - longRun.residentAfterFirstMinuteKb) / 1024.0, "MB", 20.0);
+    velm::bench::benchBelow("long-meeting-growth-private", double(longRun.privateAtEndKb - longRun.privateAfterFirstMinuteKb) / 1024.0, "MB", 20.0);
     return 0;
 }

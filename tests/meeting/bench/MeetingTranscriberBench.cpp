@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include "../../support/BenchFigure.h"
+#include "../../support/ProcessMemory.h"
 
 using namespace velm;
 using namespace velm::test;
@@ -41,16 +42,10 @@ std::vector<float> speechClip(const QString& folder)
     return clip;
 }
 
-long residentKilobytes()
+/// Private memory (USS) in kB, as the budgets count it.
+long privateKilobytes()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
+    return long(velm::bench::processMemory().privateKb);
 }
 
 class Bench : public MeetingTranscriberTestBase {
@@ -86,7 +81,7 @@ public:
         auto transcriber = makeTranscriber(config(), engine);
         std::vector<double> lags;
         qint64 mostBuffered = 0;
-        long residentAfterFirstMinuteKb = -1;
+        long privateAfterFirstMinuteKb = -1;
         double ownSeconds = 0;
         QElapsedTimer timer;
         // The recording written as capture writes it: the encoder keeps up
@@ -111,8 +106,8 @@ public:
             qint64 transcribed = 0;
             for (const auto& r : transcriber->results())
                 transcribed = std::max(transcribed, r.nominalRange.upper);
-            if (residentAfterFirstMinuteKb < 0 && end >= 60 * 16000)
-                residentAfterFirstMinuteKb = residentKilobytes();
+            if (privateAfterFirstMinuteKb < 0 && end >= 60 * 16000)
+                privateAfterFirstMinuteKb = privateKilobytes();
             if (at > 60 * 16000)
                 lags.push_back(double(qint64(end) - transcribed) / 16000.0);
             mostBuffered = std::max(mostBuffered, transcriber->bufferedSamples());
@@ -143,11 +138,11 @@ public:
         velm::bench::benchAtMost("speech-scan-reads-per-sample", readsPerSample, "x", 1.3);
         std::printf("most audio held: %.1f s\n", double(mostBuffered) / 16000.0);
         velm::bench::benchFigure("most-audio-held", double(mostBuffered) / 16000.0, "s");
-        const long residentAtEndKb = residentKilobytes();
-        std::printf("resident memory: %.1f MB after the first minute, %.1f MB at the end (grew %.1f MB; the "
+        const long privateAtEndKb = privateKilobytes();
+        std::printf("private memory: %.1f MB after the first minute, %.1f MB at the end (grew %.1f MB; the "
                     "whole meeting's audio is held by the bench from the start)\n",
-                    double(residentAfterFirstMinuteKb) / 1024.0, double(residentAtEndKb) / 1024.0,
-                    double(residentAtEndKb - residentAfterFirstMinuteKb) / 1024.0);
+                    double(privateAfterFirstMinuteKb) / 1024.0, double(privateAtEndKb) / 1024.0,
+                    double(privateAtEndKb - privateAfterFirstMinuteKb) / 1024.0);
 
         // The final pass without engine and aligner: stitching and attribution.
         std::vector<LabeledSegment> turns;

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <vector>
 #include "../../support/BenchFigure.h"
+#include "../../support/ProcessMemory.h"
 
 using namespace velm;
 
@@ -25,18 +26,6 @@ qint64 nowNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
 }
 
 void spin(int ms)
@@ -71,29 +60,30 @@ int main(int argc, char** argv)
     const std::vector<float> buffer(1600, 0.1f);
     std::vector<qint64> sentAt;
     sentAt.reserve(kChunks);
-    const long memoryStart = residentKiB();
-    long memoryMid = 0;
+    const velm::bench::ProcessMemory memoryStart = velm::bench::processMemory();
+    velm::bench::ProcessMemory memoryMid;
     for (int i = 0; i < kChunks; ++i) {
         sentAt.push_back(nowNs());
         manager.sendAudio(buffer);
         spin(1);
         if (i == kChunks / 2)
-            memoryMid = residentKiB();
+            memoryMid = velm::bench::processMemory();
     }
     while (server.session(0).binaryCount < kChunks)
         spin(5);
-    const long memoryEnd = residentKiB();
+    const velm::bench::ProcessMemory memoryEnd = velm::bench::processMemory();
 
     std::vector<double> delaysMs;
     for (int i = 0; i < kChunks; ++i)
         delaysMs.push_back(double(server.session(0).binaryReceivedAtNs[i] - sentAt[size_t(i)]) / 1e6);
     std::sort(delaysMs.begin(), delaysMs.end());
     std::printf("realtime stream, %d x 100 ms buffers: delay buffer->peer median %.2f ms, p99 %.2f ms, max %.2f ms; "
-                "resident memory %ld KiB at start, %ld at half, %ld at end\n",
+                "memory at start %s, at half %s, at end %s\n",
                 kChunks, delaysMs[delaysMs.size() / 2], delaysMs[delaysMs.size() * 99 / 100], delaysMs.back(),
-                memoryStart, memoryMid, memoryEnd);
+                velm::bench::describeMemory(memoryStart).c_str(), velm::bench::describeMemory(memoryMid).c_str(),
+                velm::bench::describeMemory(memoryEnd).c_str());
     velm::bench::benchFigure("realtime-buffer-to-peer-median", delaysMs[delaysMs.size() / 2], "ms");
     velm::bench::benchFigure("realtime-buffer-to-peer-p99", delaysMs[delaysMs.size() * 99 / 100], "ms");
-    velm::bench::benchFigure("realtime-memory-growth", double(memoryEnd - memoryStart), "KiB");
+    velm::bench::benchMemory("realtime-memory-growth", memoryEnd.over(memoryStart), NAN, "KiB");
     return 0;
 }

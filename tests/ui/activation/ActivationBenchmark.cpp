@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include "../../support/BenchFigure.h"
 
 using namespace velm;
@@ -199,9 +200,12 @@ int main(int argc, char** argv)
                     static_cast<long long>(std::count_if(views.cbegin(), views.cend(),
                                                          [](auto* view) { return !view->favicon().isNull(); })),
                     server.requestCount());
-        report("building and showing the 20 icon views", buildMs, 16);
-        report("longest main-thread stall while 20 favicons fetch", iconStall, 16);
-        report("paint of the 20 icons while fetching, worst", paints.isEmpty() ? 0 : paints.last(), 16);
+        // One figure per round: the two are different costs.
+        const auto named = [&](const char* what) { return std::string(what) + ", " + round + " round"; };
+        report(named("building and showing the 20 icon views").c_str(), buildMs, 16);
+        report(named("longest main-thread stall while 20 favicons fetch").c_str(), iconStall, 16);
+        report(named("paint of the 20 icons while fetching, worst").c_str(), paints.isEmpty() ? 0 : paints.last(),
+               16);
     }
     return 0;
 }

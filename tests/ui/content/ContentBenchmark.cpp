@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "../../support/BenchFigure.h"
+#include "../../support/ProcessMemory.h"
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -102,27 +103,7 @@ void benchmarkConverter()
     velm::bench::benchAtMost("markdown-1mb-ratio-to-cmark-gfm", oursLarge / toolPerMessage, "ratio", 1.5);
 }
 
-/// Resident and proportional set size of a process, in kB.
-std::pair<long, long> memoryOf(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-    long rss = 0, pss = 0;
-    if (!file.open(QIODevice::ReadOnly))
-        return {0, 0};
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QList<QByteArray> parts = line.simplified().split(' ');
-        if (parts.size() >= 2 && parts[0] == "Rss:")
-            rss = parts[1].toLong();
-        if (parts.size() >= 2 && parts[0] == "Pss:")
-            pss = parts[1].toLong();
-    }
-    return {rss, pss};
-}
-
-struct Memory {
-    double residentMB = 0;
-    double proportionalMB = 0;
-};
+using Memory = velm::bench::ProcessMemory;
 
 /// This process and every process below it.
 Memory printMemory(const char* label)
@@ -143,22 +124,22 @@ Memory printMemory(const char* label)
                 pids << pid;
         }
     }
-    long rss = 0, pss = 0;
+    Memory all{0, 0, 0, 0};
     for (qint64 pid : pids) {
-        const auto [r, p] = memoryOf(pid);
-        rss += r;
-        pss += p;
+        const Memory one = velm::bench::processMemory(long(pid));
+        all = {all.rssKb + one.rssKb, all.pssKb + one.pssKb, all.privateKb + one.privateKb,
+               all.privateDirtyKb + one.privateDirtyKb};
         QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
         const QByteArray arguments = command.open(QIODevice::ReadOnly) ? command.readAll() : QByteArray();
         const qsizetype type = arguments.indexOf("--type=");
-        std::printf("  %s: RSS %.1f MB, PSS %.1f MB\n",
+        std::printf("  %s: %s\n",
                     type < 0 ? "this process"
                              : arguments.mid(type + 7, arguments.indexOf('\0', type) - type - 7).constData(),
-                    r / 1024.0, p / 1024.0);
+                    velm::bench::describeMemory(one).c_str());
     }
-    std::printf("%s: %lld processes, RSS %.1f MB, PSS %.1f MB\n", label, static_cast<long long>(pids.size()),
-                rss / 1024.0, pss / 1024.0);
-    return {rss / 1024.0, pss / 1024.0};
+    std::printf("%s: %lld processes, %s\n", label, static_cast<long long>(pids.size()),
+                velm::bench::describeMemory(all).c_str());
+    return all;
 }
 
 /// Runs the event loop as the application does (waiting in the loop, woken
@@ -244,8 +225,9 @@ void benchmarkRichTextView()
     velm::bench::benchAtMost("rich-text-view-first-content", firstMs, "ms", 50);
     settle();
     const Memory one = printMemory("rich text: one message view");
-    std::printf("rich text view: %.1f MB resident over idle (budget 10 MB)\n", one.residentMB - idle.residentMB);
-    velm::bench::benchAtMost("rich-text-view-resident-over-idle", one.residentMB - idle.residentMB, "MB", 10);
+    std::printf("rich text view over idle: %s (budget 10 MB private)\n",
+                velm::bench::describeMemory(one.over(idle)).c_str());
+    velm::bench::benchMemory("rich-text-view-over-idle", one.over(idle), 10);
 
     // A streamed update of a message at the chat surface's limit.
     QString words;

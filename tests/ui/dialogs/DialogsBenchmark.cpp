@@ -21,6 +21,7 @@
 #include <QWindow>
 
 #include "../../support/BenchFigure.h"
+#include "../../support/ProcessMemory.h"
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
@@ -47,17 +48,6 @@ public:
         return false;
     }
 };
-
-long residentKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 void waitFor(const std::function<bool()>& done)
 {
@@ -209,15 +199,15 @@ int main(int argc, char** argv)
     windowPaint.clock = &clock;
     QObject::connect(&controller, &WarningWindowController::shown,
                      [&] { controller.window()->card()->installEventFilter(&windowPaint); });
-    const long before = residentKilobytes();
+    const velm::bench::ProcessMemory before = velm::bench::processMemory();
     clock.start();
     controller.presentWithBeep(WarningConfig::accessibilityRequired(), {}, {});
     waitFor([&] { return windowPaint.milliseconds >= 0; });
-    const long after = residentKilobytes();
+    const velm::bench::ProcessMemory after = velm::bench::processMemory();
     std::printf("window: present to first paint %.1f ms (budget 50)\n", windowPaint.milliseconds);
     velm::bench::benchAtMost("window-present-to-first-paint", windowPaint.milliseconds, "ms", 50);
-    std::printf("window: resident memory grew %ld KiB (budget 2048)\n", after - before);
-    velm::bench::benchAtMost("window-resident-growth", double(after - before), "KiB", 2048);
+    std::printf("window: memory grew %s (budget 2 MB private)\n", velm::bench::describeMemory(after.over(before)).c_str());
+    velm::bench::benchMemory("window-growth", after.over(before), 2048, "KiB");
     controller.close();
 
     QWidget host;

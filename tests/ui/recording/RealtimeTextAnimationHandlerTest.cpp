@@ -2,11 +2,13 @@
 #include "ui/recording/RealtimeReveal.h"
 
 #include <QRandomGenerator>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace velm;
 
@@ -132,6 +134,73 @@ TEST(RealtimeTextAnimationHandlerTest, TheFormatterRunsBeforeSplittingAndAResetF
     handler.reset();
     EXPECT_EQ(handler.displayedWordCount(), 0);
     EXPECT_EQ(handler.process("um", "").animatingText, "um");
+}
+
+TEST(RealtimeTextAnimationHandlerTest, ALongStreamSplitsAsIfEachTextWereCountedWhole)
+{
+    // Each text split into words from its start: what the handler must give
+    // whatever it kept from the texts before.
+    struct Whole {
+        int displayed = 0;
+        QString stable;
+        QString animating;
+        RealtimeAnimationResult process(const QString& text)
+        {
+            const std::vector<WordUnit> units = splitIntoWordUnits(text);
+            const int count = int(units.size());
+            if (count == 0) {
+                stable.clear();
+                animating.clear();
+                return {};
+            }
+            if (count > displayed) {
+                stable = text.left(joinWordUnits(units, 0, size_t(displayed)).size());
+                animating = text.mid(stable.size());
+                displayed = count;
+            } else if (count == displayed) {
+                stable = text;
+                animating.clear();
+            }
+            return {stable, animating};
+        }
+    };
+    QStringList words;
+    for (int i = 0; i < 400; ++i)
+        words << QStringLiteral("w%1").arg(i);
+    const auto spoken = [&](int count) { return QStringList(words.mid(0, count)).join(QLatin1Char(' ')); };
+    std::vector<QString> texts;
+    for (int n = 1; n < 300; n += 3) {
+        texts.push_back(spoken(n) + QStringLiteral(" hypo"));      // the hypothesis grows
+        texts.push_back(spoken(n) + QStringLiteral(" revised t")); // and is revised
+    }
+    QString earlier = spoken(300);
+    earlier.replace(QStringLiteral("w150 "), QStringLiteral("w150, and "));
+    texts.push_back(earlier);                                          // a word long settled, revised
+    texts.push_back(spoken(280));                                      // fewer words
+    QString joined = spoken(300);
+    joined.replace(QStringLiteral("w290 w291"), QStringLiteral("w290w291"));
+    texts.push_back(joined);                                           // two words become one near the end
+    texts.push_back(spoken(310) + QStringLiteral("\n\nw311"));       // a paragraph
+    texts.push_back(QStringLiteral("  ") + spoken(320));              // space in front: all moves
+    texts.push_back(spoken(330) + QStringLiteral(" 今日はいい天気")); // no spaces at the end
+    texts.push_back(QString());
+    texts.push_back(spoken(340));
+
+    RealtimeTextAnimationHandler handler;
+    Whole whole;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const RealtimeAnimationResult got = handler.processComposed(texts[i]);
+        const RealtimeAnimationResult expected = whole.process(texts[i]);
+        ASSERT_EQ(got.stableText, expected.stableText) << "text " << i;
+        ASSERT_EQ(got.animatingText, expected.animatingText) << "text " << i;
+        ASSERT_EQ(handler.displayedWordCount(), whole.displayed) << "text " << i;
+        // The reveal of some of them ends before the next text.
+        if (i % 3 == 0) {
+            handler.commitAnimatingText();
+            whole.stable += whole.animating;
+            whole.animating.clear();
+        }
+    }
 }
 
 TEST(RealtimeRevealTest, RevealTimingCapsAtOneAndAHalfSecondsWorthOfCharacters)

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "../../../support/BenchFigure.h"
+#include "../../../support/ProcessMemory.h"
 #include "../../../support/GuiThreadWatchdog.h"
 
 using namespace velm;
@@ -83,17 +84,6 @@ public:
         return false;
     }
 };
-
-long residentKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 QByteArray payload(int index, const test::AgentSandbox& sandbox)
 {
@@ -202,7 +192,7 @@ int main(int argc, char** argv)
     frame.clock = &timer;
     std::vector<double> warm, visible;
     double firstShow = 0, firstVisible = 0;
-    long beforeView = 0, withView = 0;
+    velm::bench::ProcessMemory beforeView, withView;
     for (int i = 0; i < requests; ++i) {
         // The controller's part: attach and show once the request is displayed.
         QMetaObject::Connection shown = QObject::connect(&manager, &AgentSessionManager::stateChanged, &panel, [&] {
@@ -213,7 +203,7 @@ int main(int argc, char** argv)
             panel.show();
         });
         if (i == 0)
-            beforeView = residentKilobytes();
+            beforeView = velm::bench::processMemory();
         frame.paintedNs = -1;
         timer.start();
         sandbox.dropPayload(QStringLiteral("bench-%1.json").arg(i), payload(i, sandbox));
@@ -227,7 +217,7 @@ int main(int argc, char** argv)
         if (i == 0) {
             firstShow = painted;
             firstVisible = faded;
-            withView = residentKilobytes();
+            withView = velm::bench::processMemory();
         } else {
             warm.push_back(painted);
             visible.push_back(faded);
@@ -246,9 +236,9 @@ int main(int argc, char** argv)
     velm::bench::benchAtMost("warm-html-view-first-frame-median", median(warm), "ms", 250);
     std::printf("kept message view: visible (fade begun) median %.1f ms, worst %.1f ms\n", median(visible),
                 *std::max_element(visible.begin(), visible.end()));
-    std::printf("resident memory the kept message view holds: %.1f MB (no helper processes)\n",
-                (withView - beforeView) / 1024.0);
-    velm::bench::benchFigure("warm-html-view-resident", (withView - beforeView) / 1024.0, "MB");
+    std::printf("memory the kept message view holds: %s (no helper processes)\n",
+                velm::bench::describeMemory(withView.over(beforeView)).c_str());
+    velm::bench::benchMemory("warm-html-view", withView.over(beforeView));
     benchmarkHostileMessages();
     return 0;
 }

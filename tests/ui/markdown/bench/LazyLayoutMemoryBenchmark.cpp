@@ -1,4 +1,4 @@
-// The resident memory of a long note's text edit once shown, typed into,
+// The private memory of a long note's text edit once shown, typed into,
 // scrolled to the end and back, then paged through: 227,000 short lines,
 // about 5 MB of text, on the lazy document layout, or on Qt's own with
 // --qt; --document measures the bare document, which no layout can go
@@ -6,6 +6,7 @@
 // three, each in a process of its own.
 
 #include "support/BenchFigure.h"
+#include "support/ProcessMemory.h"
 #include "ui/markdown/LazyDocumentLayout.h"
 
 #include <QApplication>
@@ -27,19 +28,13 @@ using namespace velm;
 
 namespace {
 
-double residentMegabytes()
+/// Private memory (USS) in MiB, as the budgets count it.
+double privateMegabytes()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
+    return velm::bench::processMemory().privateMb();
 }
 
-// What the heap holds, which says better than the resident size what each
+// What the heap holds, which says better than the private size what each
 // part takes: freed memory stays resident.
 double heapMegabytes()
 {
@@ -76,13 +71,13 @@ int main(int argc, char** argv)
     const QString text = QStringLiteral("a short line of notes\n").repeated(227'000);
     const double textMegabytes = double(text.toUtf8().size()) / (1024.0 * 1024.0);
     if (bare) {
-        const double before = residentMegabytes();
+        const double before = privateMegabytes();
         const double heapBefore = heapMegabytes();
         QTextDocument document;
         document.setPlainText(text);
-        std::printf("bare document: %.1f MiB of text as UTF-8; %.1f MiB more resident, %.1f MiB more on the heap\n",
-                    textMegabytes, residentMegabytes() - before, heapMegabytes() - heapBefore);
-        bench::benchFigure("markdown-long-note-resident-document-alone", residentMegabytes() - before, "MiB");
+        std::printf("bare document: %.1f MiB of text as UTF-8; %.1f MiB more private, %.1f MiB more on the heap\n",
+                    textMegabytes, privateMegabytes() - before, heapMegabytes() - heapBefore);
+        bench::benchFigure("markdown-long-note-private-document-alone", privateMegabytes() - before, "MiB");
         bench::benchFigure("markdown-long-note-heap-document-alone", heapMegabytes() - heapBefore, "MiB");
         return 0;
     }
@@ -91,7 +86,7 @@ int main(int argc, char** argv)
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(13);
     edit.setFont(font);
-    const double before = residentMegabytes();
+    const double before = privateMegabytes();
     const double heapBefore = heapMegabytes();
     if (!qtLayout)
         edit.document()->setDocumentLayout(new LazyDocumentLayout(edit.document()));
@@ -108,7 +103,7 @@ int main(int argc, char** argv)
     QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
     QApplication::sendEvent(&edit, &press);
     show(edit);
-    const double shown = residentMegabytes();
+    const double shown = privateMegabytes();
 
     timer.restart();
     edit.verticalScrollBar()->setValue(edit.verticalScrollBar()->maximum());
@@ -117,7 +112,7 @@ int main(int argc, char** argv)
     const QTextBlock lastShown = edit.cursorForPosition(QPoint(10, edit.viewport()->height() - 10)).block();
     edit.verticalScrollBar()->setValue(0);
     show(edit);
-    const double scrolled = residentMegabytes();
+    const double scrolled = privateMegabytes();
     const double heap = heapMegabytes() - heapBefore;
 
     // Every page shown once, as a reader paging through the whole note.
@@ -130,15 +125,15 @@ int main(int argc, char** argv)
     bar->setValue(0);
     show(edit);
     const double paged = double(timer.nsecsElapsed()) / 1e6;
-    const double pagedResident = residentMegabytes() - before;
+    const double pagedResident = privateMegabytes() - before;
     const double pagedHeap = heapMegabytes() - heapBefore;
 
     std::printf(
-        "%s layout: %.1f MiB of text as UTF-8; %.1f MiB more resident once shown, %.1f MiB after scrolling to block %d "
+        "%s layout: %.1f MiB of text as UTF-8; %.1f MiB more private once shown, %.1f MiB after scrolling to block %d "
         "of %d and back (%.1f MiB more on the heap); opened in %.0f ms, scrolled to the end in %.0f ms\n",
         name, textMegabytes, shown - before, scrolled - before, lastShown.blockNumber(), edit.document()->blockCount(),
         heap, opened, toEnd);
-    const std::string figure = std::string("markdown-long-note-resident-after-scrolling-") + name;
+    const std::string figure = std::string("markdown-long-note-private-after-scrolling-") + name;
     if (qtLayout) {
         bench::benchFigure(figure.c_str(), scrolled - before, "MiB");
     } else {
@@ -146,9 +141,9 @@ int main(int argc, char** argv)
         bench::benchAtMost(figure.c_str(), scrolled - before, "MiB", 10 * textMegabytes);
     }
     bench::benchFigure((std::string("markdown-long-note-heap-after-scrolling-") + name).c_str(), heap, "MiB");
-    std::printf("%s layout: paged through in %.0f ms: %.1f MiB more resident, %.1f MiB more on the heap\n", name, paged,
+    std::printf("%s layout: paged through in %.0f ms: %.1f MiB more private, %.1f MiB more on the heap\n", name, paged,
                 pagedResident, pagedHeap);
-    bench::benchFigure((std::string("markdown-long-note-resident-after-paging-through-") + name).c_str(), pagedResident,
+    bench::benchFigure((std::string("markdown-long-note-private-after-paging-through-") + name).c_str(), pagedResident,
                        "MiB");
     bench::benchFigure((std::string("markdown-long-note-heap-after-paging-through-") + name).c_str(), pagedHeap, "MiB");
     bench::benchFigure((std::string("markdown-long-note-open-") + name).c_str(), opened, "ms");

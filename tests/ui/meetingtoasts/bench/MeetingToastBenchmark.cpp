@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 #include "../../../support/BenchFigure.h"
+#include "../../../support/ProcessMemory.h"
 
 using namespace velm;
 
@@ -46,18 +47,6 @@ double bestOf(int runs, const std::function<void()>& work)
         best = std::min(best, timer.nsecsElapsed() / 1e6);
     }
     return best;
-}
-
-long residentKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return 0;
 }
 
 MeetingToastState detected()
@@ -115,11 +104,11 @@ int main(int argc, char** argv)
         bestOf(20, [&] { card.render(&cardImage, textColumn.topLeft(), QRegion(textColumn), QWidget::DrawChildren); });
 
     // What idle slots hold.
-    const long before = residentKilobytes();
+    const velm::bench::ProcessMemory before = velm::bench::processMemory();
     std::vector<std::unique_ptr<MeetingToastWindowController>> idle;
     for (int i = 0; i < 100; ++i)
         idle.push_back(std::make_unique<MeetingToastWindowController>(MeetingToastEnvironment{}, nullptr, nullptr));
-    const long after = residentKilobytes();
+    const velm::bench::ProcessMemory after = velm::bench::processMemory();
     bool anyWindow = false;
     for (const auto& controller : idle)
         anyWindow = anyWindow || controller->window();
@@ -130,8 +119,11 @@ int main(int argc, char** argv)
     velm::bench::benchAtMost("entrance-frame-2x", entranceMs, "ms", 4);
     std::printf("subtitle refresh 2x   %7.2f ms (budget 1)\n", subtitleMs);
     velm::bench::benchAtMost("subtitle-refresh-2x", subtitleMs, "ms", 1);
-    std::printf("idle controller       %7.2f kB each, window: %s (budget 1024 kB, none)\n", (after - before) / 100.0,
-                anyWindow ? "yes" : "no");
-    velm::bench::benchAtMost("idle-controller", (after - before) / 100.0, "kB", 1024);
+    const velm::bench::ProcessMemory grown = after.over(before);
+    const velm::bench::ProcessMemory each{grown.rssKb / 100, grown.pssKb / 100, grown.privateKb / 100,
+                                          grown.privateDirtyKb / 100};
+    std::printf("idle controller       %7.2f kB private each (PSS %.2f, RSS %.2f), window: %s (budget 1024 kB, none)\n",
+                each.privateKb, each.pssKb, each.rssKb, anyWindow ? "yes" : "no");
+    velm::bench::benchMemory("idle-controller", each, 1024, "kB");
     return 0;
 }

@@ -2,8 +2,8 @@
 // paint after a dictation starts (a plain mode, a realtime mode), the main
 // thread's time per streamed update at 20 updates a second, the live
 // transcript's first words on screen after an update is taken, its share of
-// a core while words stream at speaking pace, its resident memory during and
-// 30 s after a streaming dictation over the idle figure, and one waveform
+// a core while words stream at speaking pace, its memory (private, PSS and
+// RSS beside) during and 30 s after a streaming dictation over the idle figure, and one waveform
 // tick painted at a device pixel ratio of 2. Times are the median and the
 // worst of their runs, in wall time and in the main thread's CPU time (which
 // a loaded machine does not inflate). Run by hand, on an X server so that
@@ -28,11 +28,13 @@
 #include <QTimer>
 
 #include "../../../support/BenchFigure.h"
+#include "../../../support/ProcessMemory.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <unistd.h>
+#include <vector>
 
 using namespace velm;
 
@@ -78,39 +80,17 @@ void runEventLoop(int ms)
     loop.exec();
 }
 
-/// Resident and proportional set sizes in kB of one process.
-struct Memory {
-    long rss = 0;
-    long pss = 0;
-};
-
-Memory memoryOf(const QString& pid)
-{
-    Memory memory;
-    QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return memory;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 2)
-            continue;
-        if (fields[0] == "Rss:")
-            memory.rss = fields[1].toLong();
-        else if (fields[0] == "Pss:")
-            memory.pss = fields[1].toLong();
-    }
-    return memory;
-}
+using Memory = velm::bench::ProcessMemory;
 
 Memory ownMemory()
 {
-    return memoryOf(QString::number(getpid()));
+    return velm::bench::processMemory();
 }
 
 void printMemory(const char* when, const Memory& now, const Memory& idle)
 {
-    std::printf("%-40s rss %7.1f MB pss %7.1f MB (%+5.1f / %+5.1f MB over idle)\n", when, now.rss / 1024.0,
-                now.pss / 1024.0, (now.rss - idle.rss) / 1024.0, (now.pss - idle.pss) / 1024.0);
+    std::printf("%-40s %s\n%-40s over idle: %s\n", when, velm::bench::describeMemory(now).c_str(), "",
+                velm::bench::describeMemory(now.over(idle)).c_str());
 }
 
 double processCpuMs()
@@ -341,17 +321,21 @@ void benchmarkFirstWords(Window& window)
 }
 
 /// A long dictation: the main thread's time per update (the update taken
-/// after its debounce, and the end of its reveal) with 100, 1,500 and 6,000
-/// words settled. At ten updates a second the cost must not grow with the
-/// length of what is already on screen.
+/// after its debounce, and the end of its reveal) with 100, 1,500, 6,000,
+/// 12,000 and 24,000 words (some 2.7 hours) settled. At ten updates a second
+/// the cost must not grow with the length of what is already on screen.
 void benchmarkLongDictation(Window& window)
 {
-    double perUpdate[3] = {};
-    const int lengths[3] = {100, 1500, 6000};
+    struct Length {
+        int words;
+        double budgetMs;
+    };
+    const Length lengths[] = {{100, 3}, {1500, 3}, {6000, 3}, {12000, 0.5}, {24000, 0.5}};
+    std::vector<double> perUpdate;
     RealtimeTranscriptView& area = window.view->realtime();
-    for (int l = 0; l < 3; ++l) {
+    for (const Length& length : lengths) {
         window.start(true);
-        const int settled = lengths[l];
+        const int settled = length.words;
         // Arrives at once (over the instant-show threshold), then grows word by word.
         window.model.setRealtimeText(LiveWindow::sentence(0, settled) + QLatin1Char(' '), QString());
         window.scheduler.advance(RealtimeTranscriptView::kDebounceSeconds);
@@ -373,12 +357,12 @@ void benchmarkLongDictation(Window& window)
         }
         if (!area.plainText().startsWith(LiveWindow::sentence(0, settled + 39)))
             std::printf("long dictation: the transcript does not show the words spoken\n");
-        perUpdate[l] = median(update.cpu);
+        perUpdate.push_back(median(update.cpu));
         char name[96];
         std::snprintf(name, sizeof name, "live-transcript-update-at-%d-words", settled);
         std::printf("%-44s median %7.3f ms  worst %7.3f ms  cpu median %7.3f ms\n", name, median(update.wall),
-                    worst(update.wall), perUpdate[l]);
-        velm::bench::benchAtMost(name, perUpdate[l], "ms", 3);
+                    worst(update.wall), perUpdate.back());
+        velm::bench::benchAtMost(name, perUpdate.back(), "ms", length.budgetMs);
         window.finish();
     }
     // Flat: 6,000 words cost about what 100 do.
@@ -422,12 +406,12 @@ void benchmarkStreaming(const Memory& idle)
     velm::bench::benchFigure("live-transcript-streaming-cpu-reduced-motion", stillShare, "%");
     velm::bench::benchAtMost("live-transcript-reveal-cpu", share - stillShare, "%", 2);
     printMemory("during a streaming dictation", during, idle);
-    velm::bench::benchAtMost("live-transcript-streaming-rss-over-idle", (during.rss - idle.rss) / 1024.0, "MB", 15);
+    velm::bench::benchMemory("live-transcript-streaming-over-idle", during.over(idle), 15);
     live.finish();
     runEventLoop(30000);
     const Memory after = ownMemory();
     printMemory("30 s after it", after, idle);
-    velm::bench::benchAtMost("live-transcript-30s-after-rss-over-idle", (after.rss - idle.rss) / 1024.0, "MB", 15);
+    velm::bench::benchMemory("live-transcript-30s-after-over-idle", after.over(idle), 15);
 }
 
 } // namespace

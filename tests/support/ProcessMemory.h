@@ -1,0 +1,108 @@
+#pragma once
+
+// What a process holds in memory, read as a process monitor reads it, from
+// /proc/PID/smaps_rollup:
+//
+//   private  Private_Clean + Private_Dirty: pages no other process maps,
+//            what the process itself costs the machine (USS);
+//   pss      its fair share of every page it maps;
+//   rss      every page it maps, shared library code the kernel keeps or
+//            drops as it likes among them: beside the others, for reference.
+//
+// Budgets are set on private memory. Header-only and the standard library
+// only, like BenchFigure.h, so every benchmark program can use it.
+
+#include "BenchFigure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace velm::bench {
+
+struct ProcessMemory {
+    double rssKb = NAN;
+    double pssKb = NAN;
+    double privateKb = NAN; ///< Private_Clean + Private_Dirty
+    double privateDirtyKb = NAN;
+
+    bool known() const { return !std::isnan(privateKb); }
+    double rssMb() const { return rssKb / 1024.0; }
+    double pssMb() const { return pssKb / 1024.0; }
+    double privateMb() const { return privateKb / 1024.0; }
+
+    /// What this holds over `base`, figure by figure.
+    ProcessMemory over(const ProcessMemory& base) const
+    {
+        return {rssKb - base.rssKb, pssKb - base.pssKb, privateKb - base.privateKb,
+                privateDirtyKb - base.privateDirtyKb};
+    }
+    /// The larger of the two, figure by figure (a peak over samples).
+    ProcessMemory atLeast(const ProcessMemory& other) const
+    {
+        if (!known())
+            return other;
+        if (!other.known())
+            return *this;
+        return {std::max(rssKb, other.rssKb), std::max(pssKb, other.pssKb), std::max(privateKb, other.privateKb),
+                std::max(privateDirtyKb, other.privateDirtyKb)};
+    }
+};
+
+/// `pid`'s memory now (this process's for 0); unknown when it cannot be read.
+inline ProcessMemory processMemory(long pid = 0)
+{
+    const std::string path = pid > 0 ? "/proc/" + std::to_string(pid) + "/smaps_rollup" : "/proc/self/smaps_rollup";
+    std::ifstream rollup(path);
+    ProcessMemory memory;
+    if (!rollup)
+        return memory;
+    double clean = NAN, dirty = NAN;
+    std::string line;
+    while (std::getline(rollup, line)) {
+        std::istringstream fields(line);
+        std::string key;
+        double kb = NAN;
+        if (!(fields >> key >> kb))
+            continue;
+        if (key == "Rss:")
+            memory.rssKb = kb;
+        else if (key == "Pss:")
+            memory.pssKb = kb;
+        else if (key == "Private_Clean:")
+            clean = kb;
+        else if (key == "Private_Dirty:")
+            dirty = kb;
+    }
+    memory.privateKb = clean + dirty;
+    memory.privateDirtyKb = dirty;
+    return memory;
+}
+
+/// One line for people: "private 19.6 MB, PSS 24.1 MB, RSS 98.0 MB".
+inline std::string describeMemory(const ProcessMemory& memory)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "private %.1f MB (dirty %.1f), PSS %.1f MB, RSS %.1f MB", memory.privateMb(),
+                  memory.privateDirtyKb / 1024.0, memory.pssMb(), memory.rssMb());
+    return text;
+}
+
+/// The three figures of a memory row, `<stem>-private` (with the budget, in
+/// figure's unit, when one is given), `<stem>-pss` and `<stem>-rss`.
+inline void benchMemory(const std::string& stem, const ProcessMemory& memory, double privateBudget = NAN,
+                        const char* unit = "MB")
+{
+    const double scale = std::string(unit) == "KiB" || std::string(unit) == "kB" ? 1.0 : 1024.0;
+    const std::string privateName = stem + "-private";
+    if (std::isnan(privateBudget))
+        benchFigure(privateName.c_str(), memory.privateKb / scale, unit);
+    else
+        benchAtMost(privateName.c_str(), memory.privateKb / scale, unit, privateBudget);
+    benchFigure((stem + "-pss").c_str(), memory.pssKb / scale, unit);
+    benchFigure((stem + "-rss").c_str(), memory.rssKb / scale, unit);
+}
+
+} // namespace velm::bench
