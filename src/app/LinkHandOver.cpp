@@ -63,32 +63,33 @@ long long monotonicMs()
     return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
 }
 
-/// True when the instance's greeting arrived within `timeoutMs`.
-bool awaitGreeting(int descriptor, long timeoutMs)
+/// The first line the instance writes within `timeoutMs`, with its line
+/// end; what arrived so far when it closes or the time runs out.
+std::string awaitLine(int descriptor, long timeoutMs)
 {
-    const std::string expected = LinkHandOver::kGreeting;
     std::string received;
     timespec started{};
     ::clock_gettime(CLOCK_MONOTONIC, &started);
-    while (received.size() < expected.size()) {
+    // Byte by byte: nothing after the line is taken from the socket.
+    while (received.empty() || received.back() != '\n') {
         const long left = timeoutMs - elapsedMs(started);
-        if (left <= 0)
-            return false;
+        if (left <= 0 || received.size() >= 64)
+            break;
         pollfd waiting{descriptor, POLLIN, 0};
         const int ready = ::poll(&waiting, 1, int(left));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
-            return false;
-        char buffer[64];
-        const ssize_t count = ::recv(descriptor, buffer, expected.size() - received.size(), 0);
+            break;
+        char byte = 0;
+        const ssize_t count = ::recv(descriptor, &byte, 1, 0);
         if (count < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (count <= 0)
-            return false;
-        received.append(buffer, size_t(count));
+            break;
+        received.push_back(byte);
     }
-    return received == expected;
+    return received;
 }
 
 bool writeAll(int descriptor, const std::string& text)
@@ -196,7 +197,7 @@ bool LinkHandOver::peerIsUser(int descriptor, uid_t userId)
 }
 
 LinkHandOver::Outcome LinkHandOver::handOver(const std::string& socketPath, const std::vector<std::string>& links,
-                                             uid_t user, long long startedAtMs)
+                                             uid_t user, long long startedAtMs, long takenTimeoutMs)
 {
     sockaddr_un address{};
     if (socketPath.empty() || socketPath.size() >= sizeof address.sun_path)
@@ -226,7 +227,7 @@ LinkHandOver::Outcome LinkHandOver::handOver(const std::string& socketPath, cons
     }
     // Closed without a word when the greeting does not come: a stopped
     // instance that wakes later finds an empty connection, not a press.
-    if (!awaitGreeting(descriptor, kAnswerTimeoutMs - elapsedMs(started))) {
+    if (awaitLine(descriptor, kAnswerTimeoutMs - elapsedMs(started)) != kGreeting) {
         ::close(descriptor);
         return Outcome::notAnswering;
     }
@@ -235,9 +236,20 @@ LinkHandOver::Outcome LinkHandOver::handOver(const std::string& socketPath, cons
         message += kStartedAtPrefix + std::to_string(startedAtMs) + '\n';
     for (const std::string& link : links)
         message += link + '\n';
-    const bool written = writeAll(descriptor, message);
+    message += kMessageEnd;
+    if (!writeAll(descriptor, message)) {
+        ::close(descriptor);
+        return Outcome::unconfirmed;
+    }
+    // Only the instance's word counts: a peer that takes the bytes and
+    // closes, or one that never reads them, has not taken the links.
+    const std::string answer = awaitLine(descriptor, takenTimeoutMs);
     ::close(descriptor);
-    return written ? Outcome::handedOver : Outcome::notAnswering;
+    if (answer == kTaken)
+        return Outcome::handedOver;
+    if (answer == kQuitting)
+        return Outcome::quitting;
+    return Outcome::unconfirmed;
 }
 
 bool LinkHandOver::holdsControlCharacter(const std::string& link)
@@ -300,9 +312,17 @@ LinkHandOver::Verdict LinkHandOver::handOverCommandLine(int argc, char** argv)
     bool unanswered = false;
     for (const std::string& path : paths) {
         const Outcome outcome = handOver(path, links, user, startedAt);
-        if (outcome == Outcome::handedOver)
-            return {true, 0, {}};
-        unanswered = unanswered || outcome == Outcome::notAnswering;
+        switch (outcome) {
+        case Outcome::handedOver: return {true, 0, {}};
+        // An instance of ours had the links: no other may get them too.
+        case Outcome::unconfirmed:
+            return {true, 1,
+                    "Velmorandine did not confirm that it took the link; it may not be carried out."};
+        case Outcome::quitting: return {true, 1, "Velmorandine is quitting; the link was not handled."};
+        case Outcome::notAnswering: unanswered = true; break;
+        case Outcome::noInstance:
+        case Outcome::refused: break;
+        }
     }
     if (unanswered)
         return {true, 1, "Velmorandine is running but not answering; the link was not handed over."};

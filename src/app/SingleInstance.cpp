@@ -77,7 +77,7 @@ QString SingleInstance::defaultSocketPath()
     return RuntimeFolder::socketPath(*folder);
 }
 
-bool SingleInstance::forward(const QStringList& links) const
+bool SingleInstance::forward(const QStringList& links)
 {
     if (forwardTo(m_socketPath, links))
         return true;
@@ -88,31 +88,27 @@ bool SingleInstance::forward(const QStringList& links) const
     return false;
 }
 
-bool SingleInstance::forwardTo(const QString& socketPath, const QStringList& links) const
+bool SingleInstance::forwardTo(const QString& socketPath, const QStringList& links)
 {
     // Only a socket of this user's, answered by a process of this user's, gets the links.
-    const auto check = LinkHandOver::checkSocket(QFile::encodeName(socketPath).toStdString(), ::geteuid());
-    if (check == LinkHandOver::SocketCheck::otherOwner)
+    const std::string path = QFile::encodeName(socketPath).toStdString();
+    if (LinkHandOver::checkSocket(path, ::geteuid()) == LinkHandOver::SocketCheck::otherOwner)
         logErrorMessage("The single-instance socket belongs to another user: no link handed over");
-    if (check != LinkHandOver::SocketCheck::ownSocket)
-        return false;
-    QLocalSocket probe;
-    probe.connectToServer(socketPath);
-    if (!probe.waitForConnected(kConnectTimeoutMs))
-        return false;
-    if (!LinkHandOver::peerIsUser(int(probe.socketDescriptor()), ::geteuid())) {
-        logErrorMessage("The single-instance socket is answered by another user's process: no link handed over");
-        return false;
-    }
+    std::vector<std::string> lines;
     if (links.isEmpty())
-        probe.write(kSecondStartLine + '\n');
+        lines.push_back(kSecondStartLine.toStdString());
     for (const QString& link : links)
-        probe.write(link.toUtf8() + '\n');
-    probe.flush();
-    if (probe.bytesToWrite() > 0)
-        probe.waitForBytesWritten(kConnectTimeoutMs);
-    probe.disconnectFromServer();
-    return true;
+        lines.push_back(link.toUtf8().toStdString());
+    switch (LinkHandOver::handOver(path, lines, ::geteuid())) {
+    case LinkHandOver::Outcome::handedOver: return true;
+    case LinkHandOver::Outcome::unconfirmed:
+    case LinkHandOver::Outcome::quitting:
+        // It had the links: they go to no other instance, and this one does not start.
+        logErrorMessage("The running instance did not confirm the links it was handed");
+        m_instanceDidNotAnswer = true;
+        return true;
+    default: return false;
+    }
 }
 
 bool SingleInstance::lockInstance()
@@ -225,6 +221,9 @@ void SingleInstance::close()
         socket->waitForReadyRead(0);
         if (const std::shared_ptr<QByteArray> received = m_received.value(socket))
             refused += linksIn(*received + socket->readAll()).size();
+        // The command tells its user the link was not handled.
+        socket->write(LinkHandOver::kQuitting);
+        socket->flush();
         dropConnection(socket);
     }
     logMessage("Single-instance socket closed for quitting;", open.size(), "connection(s) dropped");
@@ -249,48 +248,97 @@ void SingleInstance::acceptConnections()
         m_connections.append(socket);
         // A command hands its links over only after this: a stopped instance greets nobody.
         socket->write(LinkHandOver::kGreeting);
-        QTimer::singleShot(kConnectionLifetimeMs, socket, [this, socket] { dropConnection(socket); });
-        auto buffer = std::make_shared<QByteArray>();
-        m_received.insert(socket, buffer);
-        connect(socket, &QLocalSocket::readyRead, this, [socket, buffer] {
-            const QByteArray chunk = socket->readAll();
-            const qint64 room = kMaxMessageBytes - buffer->size();
-            if (room > 0)
-                buffer->append(chunk.left(room));
+        socket->flush();
+        m_received.insert(socket, std::make_shared<QByteArray>());
+        // Idle peers go; a message that came whole meanwhile (this thread was
+        // busy past the limit) is read first and carried out.
+        QTimer::singleShot(kConnectionLifetimeMs, socket, [this, socket] {
+            if (!m_connections.contains(socket))
+                return;
+            socket->waitForReadyRead(0);
+            if (m_connections.contains(socket) && !takeWholeMessage(socket))
+                dropConnection(socket);
         });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer] {
-            buffer->append(socket->readAll().left(std::max<qint64>(0, kMaxMessageBytes - buffer->size())));
-            m_connections.removeOne(socket);
-            m_received.remove(socket);
-            socket->disconnect(this);
-            socket->deleteLater();
-            qint64 startedAtMs = -1;
-            for (const QByteArray& line : buffer->split('\n')) {
-                if (line.startsWith(LinkHandOver::kStartedAtPrefix)) {
-                    bool valid = false;
-                    const qint64 value =
-                        line.mid(qsizetype(std::strlen(LinkHandOver::kStartedAtPrefix))).toLongLong(&valid);
-                    startedAtMs = valid && value >= 0 ? value : -1;
-                    continue;
-                }
-                const bool secondStartAsked = line.trimmed() == kSecondStartLine;
-                const QString link = QString::fromUtf8(line).trimmed();
-                const bool isLink =
-                    link.startsWith(kScheme, Qt::CaseInsensitive) || link.startsWith(kDebugScheme, Qt::CaseInsensitive);
-                if (!secondStartAsked && !isLink)
-                    continue;
-                // A handler may have begun the quit: the rest is not handled.
-                if (m_closed) {
-                    logMessage("Link refused: the application is quitting");
-                    return;
-                }
-                if (secondStartAsked)
-                    emit secondStart();
-                else
-                    emit linkReceived(link, startedAtMs);
-            }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { takeWholeMessage(socket); });
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+            if (!m_connections.contains(socket))
+                return;
+            // A peer that sends no end line (the hook program's running
+            // check sends nothing) is served when it closes.
+            const std::shared_ptr<QByteArray> buffer = m_received.value(socket);
+            appendReceived(*buffer, socket->readAll());
+            forgetConnection(socket);
+            handleMessage(*buffer);
         });
     }
+}
+
+void SingleInstance::appendReceived(QByteArray& buffer, const QByteArray& chunk)
+{
+    const qint64 room = kMaxMessageBytes + qint64(std::strlen(LinkHandOver::kMessageEnd)) - buffer.size();
+    if (room > 0)
+        buffer.append(chunk.left(room));
+}
+
+bool SingleInstance::takeWholeMessage(QLocalSocket* socket)
+{
+    if (!m_connections.contains(socket))
+        return true;
+    const std::shared_ptr<QByteArray> buffer = m_received.value(socket);
+    appendReceived(*buffer, socket->readAll());
+    const QByteArray end = LinkHandOver::kMessageEnd;
+    const bool whole = buffer->startsWith(end) || buffer->contains('\n' + end);
+    if (!whole)
+        return false;
+    const QByteArray message = buffer->left(buffer->startsWith(end) ? 0 : buffer->indexOf('\n' + end) + 1);
+    forgetConnection(socket);
+    const bool handled = handleMessage(message);
+    // Answered only now: the command ends with success once its links are queued here.
+    socket->write(handled ? LinkHandOver::kTaken : LinkHandOver::kQuitting);
+    socket->disconnectFromServer();
+    return true;
+}
+
+void SingleInstance::forgetConnection(QLocalSocket* socket)
+{
+    m_connections.removeOne(socket);
+    m_received.remove(socket);
+    socket->disconnect(this);
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    if (socket->state() == QLocalSocket::UnconnectedState)
+        socket->deleteLater();
+}
+
+bool SingleInstance::handleMessage(const QByteArray& message)
+{
+    qint64 startedAtMs = -1;
+    QList<QByteArray> lines = message.split('\n');
+    // Only whole lines: a line cut off by the peer's end is no link.
+    lines.removeLast();
+    for (const QByteArray& line : lines) {
+        if (line.startsWith(LinkHandOver::kStartedAtPrefix)) {
+            bool valid = false;
+            const qint64 value = line.mid(qsizetype(std::strlen(LinkHandOver::kStartedAtPrefix))).toLongLong(&valid);
+            startedAtMs = valid && value >= 0 ? value : -1;
+            continue;
+        }
+        const bool secondStartAsked = line.trimmed() == kSecondStartLine;
+        const QString link = QString::fromUtf8(line).trimmed();
+        const bool isLink =
+            link.startsWith(kScheme, Qt::CaseInsensitive) || link.startsWith(kDebugScheme, Qt::CaseInsensitive);
+        if (!secondStartAsked && !isLink)
+            continue;
+        // A handler may have begun the quit: the rest is not handled.
+        if (m_closed) {
+            logMessage("Link refused: the application is quitting");
+            return false;
+        }
+        if (secondStartAsked)
+            emit secondStart();
+        else
+            emit linkReceived(link, startedAtMs);
+    }
+    return true;
 }
 
 } // namespace velm

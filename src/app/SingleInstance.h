@@ -19,8 +19,10 @@ namespace velm {
 /// Keeps one application process per user session. The first process holds
 /// a lock file beside the socket for its whole life and listens on the
 /// socket; a later one hands its velmorandine:// links over (or, with none,
-/// says it was started) and ends. A connection that sends nothing is the
-/// hook program asking whether the application runs. Main thread only.
+/// says it was started) and ends. Each connection is greeted, sends its
+/// lines and an end line, and is answered once its links are queued here;
+/// one that sends nothing is the hook program asking whether the
+/// application runs. Main thread only.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -29,7 +31,8 @@ public:
     /// Connections served at once; a newer one replaces the oldest, so idle
     /// peers can neither use up the file handles nor lock others out.
     static constexpr int kMaxConnections = 32;
-    /// A connection is closed this long after it was accepted.
+    /// A connection that has not sent a whole message this long after it
+    /// was accepted is closed.
     static constexpr int kConnectionLifetimeMs = 5000;
 
     /// `socketPath` empty: no safe place for it, so the process runs alone.
@@ -62,6 +65,8 @@ public:
     /// (logged, never emitted). Idempotent.
     void close();
     bool isClosed() const { return m_closed; }
+    /// Connections accepted and not yet answered or dropped.
+    qsizetype openConnections() const { return m_connections.size(); }
 
 signals:
     /// A later process forwarded this velmorandine:// link. `startedAtMs`:
@@ -73,12 +78,20 @@ signals:
     void secondStart();
 
 private:
-    bool forward(const QStringList& links) const;
-    bool forwardTo(const QString& socketPath, const QStringList& links) const;
+    bool forward(const QStringList& links);
+    bool forwardTo(const QString& socketPath, const QStringList& links);
     bool lockInstance();
     bool listen();
     void acceptConnections();
     void dropConnection(QLocalSocket* socket);
+    /// Carries out the message once its end line arrived, then answers;
+    /// false while it is not whole.
+    bool takeWholeMessage(QLocalSocket* socket);
+    /// Stops serving the connection; it goes once closed.
+    void forgetConnection(QLocalSocket* socket);
+    /// Emits each whole line's link; false when refused for quitting.
+    bool handleMessage(const QByteArray& message);
+    static void appendReceived(QByteArray& buffer, const QByteArray& chunk);
 
     QString m_socketPath;
     QStringList m_otherSocketPaths;

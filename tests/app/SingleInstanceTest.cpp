@@ -60,6 +60,16 @@ struct SingleInstanceTest : ::testing::Test {
     {
         return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
     }
+    /// claim() of a later start, made on a thread of its own while this
+    /// thread's event loop serves the first instance (in another process, as
+    /// the real later start is, it would not wait on this one).
+    static bool claimBeside(SingleInstance& later, const QStringList& links = {})
+    {
+        auto claiming = std::async(std::launch::async, [&] { return later.claim(links); });
+        const bool ended =
+            waitUntil([&] { return claiming.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000);
+        return ended ? claiming.get() : (claiming.wait(), true);
+    }
     std::vector<int> idle;
     ~SingleInstanceTest() override
     {
@@ -78,7 +88,7 @@ TEST_F(SingleInstanceTest, ASecondProcessForwardsItsLinksAndEnds)
 
     SingleInstance second(path());
     EXPECT_FALSE(
-        second.claim({"velmorandine://record/start", "velmorandine://settings", "velmorandine-debug://debug"}));
+        claimBeside(second, {"velmorandine://record/start", "velmorandine://settings", "velmorandine-debug://debug"}));
     EXPECT_FALSE(second.instanceDidNotAnswer());
     ASSERT_TRUE(waitUntil([&] { return links.count() == 3; }));
     EXPECT_EQ(links[0][0].toString(), "velmorandine://record/start");
@@ -94,11 +104,11 @@ TEST_F(SingleInstanceTest, ASecondStartWithoutLinksAsksTheRunningOneToShowItself
     QSignalSpy starts(&first, &SingleInstance::secondStart);
 
     SingleInstance second(path());
-    EXPECT_FALSE(second.claim());
+    EXPECT_FALSE(claimBeside(second));
     ASSERT_TRUE(waitUntil([&] { return starts.count() == 1; }));
     // A start with a link hands over the link only.
     SingleInstance third(path());
-    EXPECT_FALSE(third.claim({"velmorandine://settings"}));
+    EXPECT_FALSE(claimBeside(third, {"velmorandine://settings"}));
     ASSERT_TRUE(waitUntil([&] { return links.count() == 1; }));
     EXPECT_EQ(starts.count(), 1);
     EXPECT_EQ(links.count(), 1);
@@ -127,7 +137,7 @@ TEST_F(SingleInstanceTest, AnEmptyConnectionIsARunningCheckAndOtherTextIsDropped
     EXPECT_EQ(starts.count(), 0); // the hook program's check shows no window
     // Still listening afterwards.
     SingleInstance later(path());
-    EXPECT_FALSE(later.claim({"velmorandine://history"}));
+    EXPECT_FALSE(claimBeside(later, {"velmorandine://history"}));
     EXPECT_TRUE(waitUntil([&] { return links.count() == 1; }));
 }
 
@@ -160,7 +170,7 @@ TEST_F(SingleInstanceTest, ABusyInstanceKeepsItsSocketAndStaysTheOnlyOne)
 
     // Once it runs again, the first instance still answers.
     SingleInstance later(path());
-    EXPECT_TRUE(waitUntil([&] { return !later.claim({"velmorandine://history"}) && links.count() >= 1; }, 20000));
+    EXPECT_TRUE(waitUntil([&] { return !claimBeside(later, {"velmorandine://history"}) && links.count() >= 1; }, 20000));
     EXPECT_EQ(links.last()[0].toString(), "velmorandine://history");
 }
 
@@ -183,7 +193,7 @@ TEST_F(SingleInstanceTest, IdleConnectionsNeitherUseUpHandlesNorLockOthersOut)
     EXPECT_LE(openDescriptors(), before + kIdle + SingleInstance::kMaxConnections + 8);
 
     SingleInstance later(path());
-    EXPECT_FALSE(later.claim({"velmorandine://history"}));
+    EXPECT_FALSE(claimBeside(later, {"velmorandine://history"}));
     EXPECT_TRUE(waitUntil([&] { return links.count() == 1; }));
 }
 
@@ -213,7 +223,7 @@ TEST_F(SingleInstanceTest, ListensAgainAfterAFailedAccept)
     EXPECT_TRUE(waitUntil([&] { return first.isListening(); }, 20000));
     EXPECT_EQ(log.linesContaining("Single-instance socket stopped listening").size(), 1);
     SingleInstance later(path());
-    EXPECT_FALSE(later.claim({"velmorandine://history"}));
+    EXPECT_FALSE(claimBeside(later, {"velmorandine://history"}));
     EXPECT_TRUE(waitUntil([&] { return links.count() == 1; }));
 }
 
@@ -239,7 +249,7 @@ TEST_F(SingleInstanceTest, ClosingForQuitRefusesLinksStillArrivingAndStopsListen
     ASSERT_TRUE(late.waitForBytesWritten(2000));
     // ...accepted before this one, whose link arrives.
     SingleInstance second(path());
-    EXPECT_FALSE(second.claim({"velmorandine://record"}));
+    EXPECT_FALSE(claimBeside(second, {"velmorandine://record"}));
     ASSERT_TRUE(waitUntil([&] { return links.count() == 1; }));
 
     first.close();
@@ -270,7 +280,7 @@ TEST_F(SingleInstanceTest, AQuitBegunByALinkRefusesTheLinksAfterIt)
         first.close(); // the first link's handler quits
     });
     SingleInstance second(path());
-    EXPECT_FALSE(second.claim({"velmorandine://record", "velmorandine://settings"}));
+    EXPECT_FALSE(claimBeside(second, {"velmorandine://record", "velmorandine://settings"}));
     ASSERT_TRUE(waitUntil([&] { return !handled.isEmpty(); }));
     spinFor(50);
     EXPECT_EQ(handled, QStringList{"velmorandine://record"});
@@ -443,7 +453,7 @@ TEST_F(SingleInstanceTest, AStartFromAnotherEnvironmentReachesTheRunningInstance
     TempDir elsewhere;
     SingleInstance second(elsewhere.filePath("velmorandine.sock"));
     second.alsoForwardTo({elsewhere.filePath("none/velmorandine.sock"), path()});
-    EXPECT_FALSE(second.claim({"velmorandine://settings"}));
+    EXPECT_FALSE(claimBeside(second, {"velmorandine://settings"}));
     EXPECT_FALSE(second.instanceDidNotAnswer());
     ASSERT_TRUE(waitUntil([&] { return links.count() == 1; }));
     EXPECT_EQ(links[0][0].toString(), "velmorandine://settings");
@@ -494,6 +504,6 @@ TEST_F(SingleInstanceTest, AnotherUsersLockAndSocketAreTakenBack)
     EXPECT_EQ(LinkHandOver::checkSocket(socket.toStdString(), ::geteuid()), LinkHandOver::SocketCheck::ownSocket);
     QSignalSpy links(&instance, &SingleInstance::linkReceived);
     SingleInstance later(path());
-    EXPECT_FALSE(later.claim({"velmorandine://history"}));
+    EXPECT_FALSE(claimBeside(later, {"velmorandine://history"}));
     ASSERT_TRUE(waitUntil([&] { return links.count() == 1; }));
 }
