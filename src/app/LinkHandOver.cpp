@@ -1,5 +1,7 @@
 #include "app/LinkHandOver.h"
 
+#include "util/PrivateTmpFolder.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -133,15 +135,8 @@ bool isUsableFolder(const std::string& folder, uid_t userId)
            (userId != ::geteuid() || ::access(folder.c_str(), W_OK | X_OK) == 0);
 }
 
-bool isPrivateFallback(const std::string& folder, uid_t userId)
-{
-    struct stat st {};
-    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == userId &&
-           (st.st_mode & 0777) == 0700;
-}
-
 /// The folder the full start uses; empty when it would still have to make it.
-std::string runtimeFolder(const char* xdgRuntimeDir, uid_t userId)
+std::string runtimeFolder(const char* xdgRuntimeDir, uid_t userId, const std::string& fallbackRoot = "/tmp")
 {
     // A relative value would make the path depend on the working folder.
     if (xdgRuntimeDir && xdgRuntimeDir[0] == '/' && isUsableFolder(xdgRuntimeDir, userId)) {
@@ -150,29 +145,38 @@ std::string runtimeFolder(const char* xdgRuntimeDir, uid_t userId)
             folder.pop_back();
         return folder;
     }
-    const std::string fallback = "/tmp/velmorandine-" + std::to_string(userId);
-    return isPrivateFallback(fallback, userId) ? fallback : std::string();
+    const std::string usual = PrivateTmpFolder::usual(fallbackRoot, userId);
+    if (PrivateTmpFolder::isPrivate(usual, userId))
+        return usual;
+    // Another user holds the usual one: the full start made its own beside it.
+    if (!PrivateTmpFolder::usualIsFree(fallbackRoot, userId))
+        return PrivateTmpFolder::alternative(fallbackRoot, userId);
+    return {};
 }
 
 } // namespace
 
-std::string LinkHandOver::socketPath(const char* xdgRuntimeDir, uid_t userId)
+std::string LinkHandOver::socketPath(const char* xdgRuntimeDir, uid_t userId, const std::string& fallbackRoot)
 {
-    const std::string folder = runtimeFolder(xdgRuntimeDir, userId);
+    const std::string folder = runtimeFolder(xdgRuntimeDir, userId, fallbackRoot);
     return folder.empty() ? std::string() : folder + "/velmorandine.sock";
 }
 
 std::vector<std::string> LinkHandOver::otherSocketPaths(const char* xdgRuntimeDir, uid_t userId,
                                                         const std::string& runUserRoot, const std::string& fallbackRoot)
 {
-    const std::string own = runtimeFolder(xdgRuntimeDir, userId);
+    const std::string own = runtimeFolder(xdgRuntimeDir, userId, fallbackRoot);
     std::vector<std::string> paths;
     const std::string session = runUserRoot + "/" + std::to_string(userId);
     if (session != own && isUsableFolder(session, userId))
         paths.push_back(session + "/velmorandine.sock");
-    const std::string fallback = fallbackRoot + "/velmorandine-" + std::to_string(userId);
-    if (fallback != own && isPrivateFallback(fallback, userId))
-        paths.push_back(fallback + "/velmorandine.sock");
+    const std::string usual = PrivateTmpFolder::usual(fallbackRoot, userId);
+    if (usual != own && PrivateTmpFolder::isPrivate(usual, userId))
+        paths.push_back(usual + "/velmorandine.sock");
+    // Where the full start listens when its own folder cannot take the socket.
+    const std::string alternative = PrivateTmpFolder::alternative(fallbackRoot, userId);
+    if (!alternative.empty() && alternative != own)
+        paths.push_back(alternative + "/velmorandine.sock");
     return paths;
 }
 
@@ -316,8 +320,7 @@ LinkHandOver::Verdict LinkHandOver::handOverCommandLine(int argc, char** argv)
         case Outcome::handedOver: return {true, 0, {}};
         // An instance of ours had the links: no other may get them too.
         case Outcome::unconfirmed:
-            return {true, 1,
-                    "Velmorandine did not confirm that it took the link; it may not be carried out."};
+            return {true, 1, "Velmorandine did not confirm that it took the link; it may not be carried out."};
         case Outcome::quitting: return {true, 1, "Velmorandine is quitting; the link was not handled."};
         case Outcome::notAnswering: unanswered = true; break;
         case Outcome::noInstance:

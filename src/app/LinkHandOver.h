@@ -69,9 +69,11 @@ public:
 
     /// velmorandine.sock in $XDG_RUNTIME_DIR (absolute, a folder of this
     /// user's that it can write in), else in /tmp/velmorandine-<uid> when
-    /// that is already a real folder of this user's with mode 0700; empty
-    /// otherwise (the full start prepares it).
-    static std::string socketPath(const char* xdgRuntimeDir, uid_t userId);
+    /// that is already a real folder of this user's with mode 0700, or in the
+    /// private folder that takes its place when another user made it first;
+    /// empty otherwise (the full start prepares it). `fallbackRoot` is /tmp
+    /// but in tests.
+    static std::string socketPath(const char* xdgRuntimeDir, uid_t userId, const std::string& fallbackRoot = "/tmp");
     /// Where an instance started with another environment may listen, as
     /// RuntimeFolder::otherSocketPaths gives them.
     static std::vector<std::string> otherSocketPaths(const char* xdgRuntimeDir, uid_t userId,

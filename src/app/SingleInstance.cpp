@@ -1,12 +1,13 @@
 #include "app/SingleInstance.h"
 
 #include "app/LinkHandOver.h"
+#include "app/LocalSocketListener.h"
 #include "util/Logger.h"
+#include "util/PrivateTmpFolder.h"
 #include "util/RuntimeFolder.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace velm {
@@ -26,7 +28,9 @@ namespace {
 constexpr int kConnectTimeoutMs = 500;
 /// How long a later start keeps trying an instance that holds the lock but
 /// does not answer yet (it may be starting, or busy).
-constexpr int kBusyInstanceWaitMs = 2000;
+/// Longer than the running instance's listening check, so that a socket
+/// path another file took is left for the private folder before this ends.
+constexpr int kBusyInstanceWaitMs = 4000;
 constexpr int kListenCheckIntervalMs = 3000;
 const QLatin1StringView kScheme{"velmorandine://"};
 /// The development builds' scheme; the link handler decides what it may do.
@@ -47,10 +51,23 @@ QStringList linksIn(const QByteArray& received)
     return links;
 }
 
-bool isSocketFile(const QString& path)
+/// Why a socket cannot be made at `path`, a socket left there removed first
+/// (only this process holds the lock, so no instance of ours listens on it);
+/// empty when nothing stands in the way. Another kind of file stays.
+QString socketPathBlockedBecause(const QString& path)
 {
+    const QByteArray native = QFile::encodeName(path);
+    sockaddr_un address{};
+    if (size_t(native.size()) >= sizeof address.sun_path)
+        return QStringLiteral("the path is too long for a socket");
     struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISSOCK(st.st_mode);
+    if (::lstat(native.constData(), &st) != 0)
+        return {};
+    if (!S_ISSOCK(st.st_mode))
+        return QStringLiteral("another kind of file is there");
+    if (::unlink(native.constData()) != 0 && errno != ENOENT)
+        return QStringLiteral("a stale socket cannot be removed: ") + QString::fromLocal8Bit(std::strerror(errno));
+    return {};
 }
 
 } // namespace
@@ -79,10 +96,16 @@ QString SingleInstance::defaultSocketPath()
 
 bool SingleInstance::forward(const QStringList& links)
 {
-    if (forwardTo(m_socketPath, links))
-        return true;
-    for (const QString& other : m_otherSocketPaths) {
-        if (forwardTo(other, links))
+    QStringList paths{m_socketPath};
+    paths += m_otherSocketPaths;
+    // The running instance may have moved its socket there since this started.
+    const std::string alternative =
+        PrivateTmpFolder::alternative(QFile::encodeName(m_alternativeRoot).toStdString(), ::geteuid());
+    if (!alternative.empty())
+        paths << RuntimeFolder::socketPath(QFile::decodeName(QByteArray::fromStdString(alternative)));
+    paths.removeDuplicates();
+    for (const QString& path : std::as_const(paths)) {
+        if (!path.isEmpty() && forwardTo(path, links))
             return true;
     }
     return false;
@@ -111,9 +134,9 @@ bool SingleInstance::forwardTo(const QString& socketPath, const QStringList& lin
     }
 }
 
-bool SingleInstance::lockInstance()
+SingleInstance::Lock SingleInstance::lockInstance(const QString& socketPath)
 {
-    const QByteArray path = QFile::encodeName(m_socketPath + QStringLiteral(".lock"));
+    const QByteArray path = QFile::encodeName(socketPath + QStringLiteral(".lock"));
     int descriptor = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     struct stat st {};
     if (descriptor >= 0 && (::fstat(descriptor, &st) != 0 || st.st_uid != ::geteuid())) {
@@ -130,25 +153,55 @@ bool SingleInstance::lockInstance()
         descriptor = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     }
     if (descriptor < 0) {
+        // No free inodes, a read-only folder: the lock goes elsewhere.
         logErrorMessage("Could not open the instance lock", QFile::decodeName(path), std::strerror(errno));
-        return false;
+        return Lock::unavailable;
     }
     if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
         ::close(descriptor);
-        return false;
+        return Lock::held;
     }
     // Held until the process ends, whichever way it ends.
     m_lockDescriptor = descriptor;
-    return true;
+    return Lock::taken;
+}
+
+std::optional<QString> SingleInstance::alternativeSocketPath()
+{
+    QString reason;
+    const std::optional<QString> folder = RuntimeFolder::privateAlternative(&reason, m_alternativeRoot);
+    if (!folder) {
+        logErrorMessage("No private folder for the single-instance socket:", reason);
+        return std::nullopt;
+    }
+    return RuntimeFolder::socketPath(*folder);
 }
 
 bool SingleInstance::claim(const QStringList& links)
 {
-    if (m_socketPath.isEmpty())
+    if (m_socketPath.isEmpty()) {
+        if (const std::optional<QString> alternative = alternativeSocketPath())
+            m_socketPath = *alternative;
+    }
+    if (m_socketPath.isEmpty()) {
+        setProblem(QStringLiteral("there is no private folder for its socket"));
         return true;
+    }
     if (forward(links))
         return false;
-    if (!lockInstance()) {
+    Lock lock = lockInstance(m_socketPath);
+    if (lock == Lock::unavailable) {
+        const std::optional<QString> alternative = alternativeSocketPath();
+        if (alternative && *alternative != m_socketPath) {
+            m_socketPath = *alternative;
+            lock = lockInstance(m_socketPath);
+        }
+    }
+    if (lock == Lock::unavailable) {
+        setProblem(QStringLiteral("its lock file cannot be made"));
+        return true;
+    }
+    if (lock == Lock::held) {
         // A live process holds the lock: it may be starting or busy. Its
         // socket is never taken away; a second instance would fight it for
         // the shortcuts.
@@ -164,13 +217,11 @@ bool SingleInstance::claim(const QStringList& links)
         m_instanceDidNotAnswer = true;
         return false;
     }
-    // No process of ours holds the lock, so nobody of ours listens: whatever
-    // is at the path (stale, or another user's) goes.
-    QLocalServer::removeServer(m_socketPath);
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
-    listen();
+    m_server = new LocalSocketListener(this);
+    connect(m_server, &LocalSocketListener::newConnection, this, &SingleInstance::acceptConnection);
+    m_listenPath = m_socketPath;
+    if (!listen())
+        moveToAlternative();
     m_listenCheck = new QTimer(this);
     m_listenCheck->setInterval(kListenCheckIntervalMs);
     connect(m_listenCheck, &QTimer::timeout, this, &SingleInstance::ensureListening);
@@ -181,15 +232,43 @@ bool SingleInstance::claim(const QStringList& links)
 
 bool SingleInstance::listen()
 {
-    if (m_server->listen(m_socketPath))
+    const QString blocked = socketPathBlockedBecause(m_listenPath);
+    if (!blocked.isEmpty()) {
+        logErrorMessage("Cannot listen on", m_listenPath, "-", blocked);
+        return false;
+    }
+    if (m_server->listen(m_listenPath)) {
+        setProblem({});
         return true;
-    logErrorMessage("Could not listen on", m_socketPath, m_server->errorString());
+    }
+    logErrorMessage("Could not listen on", m_listenPath, m_server->errorString());
     return false;
+}
+
+void SingleInstance::moveToAlternative()
+{
+    const std::optional<QString> alternative = alternativeSocketPath();
+    if (alternative && *alternative != m_listenPath) {
+        m_listenPath = *alternative;
+        if (listen()) {
+            logMessage("The single-instance socket is now", m_listenPath);
+            return;
+        }
+    }
+    setProblem(QStringLiteral("its socket cannot be made"));
+}
+
+void SingleInstance::setProblem(const QString& problem)
+{
+    if (problem == m_problem)
+        return;
+    m_problem = problem;
+    emit problemChanged(m_problem);
 }
 
 bool SingleInstance::isListening() const
 {
-    return m_server && m_server->isListening() && isSocketFile(m_socketPath);
+    return m_server && m_server->isListening();
 }
 
 void SingleInstance::ensureListening()
@@ -198,9 +277,9 @@ void SingleInstance::ensureListening()
         return;
     logMessage("Single-instance socket stopped listening:", m_server->errorString(), "- listening again");
     m_server->close();
-    // This process holds the lock, so whatever is at the path is no one else's.
-    QLocalServer::removeServer(m_socketPath);
-    listen();
+    // Another kind of file that took the path stays; the socket moves.
+    if (!listen())
+        moveToAlternative();
 }
 
 void SingleInstance::close()
@@ -212,7 +291,7 @@ void SingleInstance::close()
         m_listenCheck->stop();
     if (m_server) {
         m_server->disconnect(this);
-        m_server->close(); // removes the socket file
+        m_server->close(); // removes the socket file, when it is still its own
     }
     const QList<QLocalSocket*> open = m_connections;
     qsizetype refused = 0;
@@ -240,37 +319,36 @@ void SingleInstance::dropConnection(QLocalSocket* socket)
     socket->deleteLater();
 }
 
-void SingleInstance::acceptConnections()
+void SingleInstance::acceptConnection(QLocalSocket* socket)
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        if (m_connections.size() >= kMaxConnections)
-            dropConnection(m_connections.constFirst());
-        m_connections.append(socket);
-        // A command hands its links over only after this: a stopped instance greets nobody.
-        socket->write(LinkHandOver::kGreeting);
-        socket->flush();
-        m_received.insert(socket, std::make_shared<QByteArray>());
-        // Idle peers go; a message that came whole meanwhile (this thread was
-        // busy past the limit) is read first and carried out.
-        QTimer::singleShot(kConnectionLifetimeMs, socket, [this, socket] {
-            if (!m_connections.contains(socket))
-                return;
-            socket->waitForReadyRead(0);
-            if (m_connections.contains(socket) && !takeWholeMessage(socket))
-                dropConnection(socket);
-        });
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { takeWholeMessage(socket); });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
-            if (!m_connections.contains(socket))
-                return;
-            // A peer that sends no end line (the hook program's running
-            // check sends nothing) is served when it closes.
-            const std::shared_ptr<QByteArray> buffer = m_received.value(socket);
-            appendReceived(*buffer, socket->readAll());
-            forgetConnection(socket);
-            handleMessage(*buffer);
-        });
-    }
+    socket->setParent(this);
+    if (m_connections.size() >= kMaxConnections)
+        dropConnection(m_connections.constFirst());
+    m_connections.append(socket);
+    // A command hands its links over only after this: a stopped instance greets nobody.
+    socket->write(LinkHandOver::kGreeting);
+    socket->flush();
+    m_received.insert(socket, std::make_shared<QByteArray>());
+    // Idle peers go; a message that came whole meanwhile (this thread was
+    // busy past the limit) is read first and carried out.
+    QTimer::singleShot(kConnectionLifetimeMs, socket, [this, socket] {
+        if (!m_connections.contains(socket))
+            return;
+        socket->waitForReadyRead(0);
+        if (m_connections.contains(socket) && !takeWholeMessage(socket))
+            dropConnection(socket);
+    });
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { takeWholeMessage(socket); });
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+        if (!m_connections.contains(socket))
+            return;
+        // A peer that sends no end line (the hook program's running
+        // check sends nothing) is served when it closes.
+        const std::shared_ptr<QByteArray> buffer = m_received.value(socket);
+        appendReceived(*buffer, socket->readAll());
+        forgetConnection(socket);
+        handleMessage(*buffer);
+    });
 }
 
 void SingleInstance::appendReceived(QByteArray& buffer, const QByteArray& chunk)

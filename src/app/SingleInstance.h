@@ -9,12 +9,14 @@
 #include "app/LinkHandOver.h"
 
 #include <memory>
+#include <optional>
 
-class QLocalServer;
 class QLocalSocket;
 class QTimer;
 
 namespace velm {
+
+class LocalSocketListener;
 
 /// Keeps one application process per user session. The first process holds
 /// a lock file beside the socket for its whole life and listens on the
@@ -54,10 +56,20 @@ public:
     /// so the links were not handed over.
     bool instanceDidNotAnswer() const { return m_instanceDidNotAnswer; }
 
+    /// Where the private folder that takes the socket when its own folder
+    /// cannot is made: /tmp but in tests.
+    void setAlternativeRoot(QString root) { m_alternativeRoot = std::move(root); }
+    /// Why links cannot reach this instance (told on screen); empty while they can.
+    QString problem() const { return m_problem; }
+    /// Where the socket listens: its own path, or the private folder's.
+    QString listenPath() const { return m_listenPath; }
+
     /// True while the socket accepts connections.
     bool isListening() const;
     /// Listens again when the server stopped (a failed accept closes it for
-    /// good) or its socket file went away. Runs every few seconds by itself.
+    /// good) or its socket file went away; when another kind of file took
+    /// the path (it is left alone), in the private folder. Runs every few
+    /// seconds by itself.
     void ensureListening();
     /// Stops taking links for good, as the first step of quitting: the
     /// socket closes (a later start finds no instance to hand its link to),
@@ -76,13 +88,19 @@ signals:
     /// The program was started again without a link (the desktop entry, a
     /// terminal): the running one shows itself.
     void secondStart();
+    /// problem() changed.
+    void problemChanged(const QString& problem);
 
 private:
     bool forward(const QStringList& links);
     bool forwardTo(const QString& socketPath, const QStringList& links);
-    bool lockInstance();
+    enum class Lock { taken, held, unavailable };
+    Lock lockInstance(const QString& socketPath);
     bool listen();
-    void acceptConnections();
+    void moveToAlternative();
+    std::optional<QString> alternativeSocketPath();
+    void setProblem(const QString& problem);
+    void acceptConnection(QLocalSocket* socket);
     void dropConnection(QLocalSocket* socket);
     /// Carries out the message once its end line arrived, then answers;
     /// false while it is not whole.
@@ -93,10 +111,13 @@ private:
     bool handleMessage(const QByteArray& message);
     static void appendReceived(QByteArray& buffer, const QByteArray& chunk);
 
-    QString m_socketPath;
+    QString m_socketPath; ///< the lock is beside it
+    QString m_listenPath;
+    QString m_alternativeRoot = QStringLiteral("/tmp");
+    QString m_problem;
     QStringList m_otherSocketPaths;
     int m_lockDescriptor = -1;
-    QLocalServer* m_server = nullptr;
+    LocalSocketListener* m_server = nullptr;
     QTimer* m_listenCheck = nullptr;
     QList<QLocalSocket*> m_connections; ///< oldest first
     /// What each open connection sent so far (up to kMaxMessageBytes).

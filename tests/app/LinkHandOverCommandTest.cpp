@@ -216,6 +216,7 @@ TEST_F(LinkHandOverCommandTest, WithNoInstanceAndNoDisplayItSaysSoInsteadOfAbort
 TEST_F(LinkHandOverCommandTest, ALinkIsHandedOverWholeOnceOrRefused)
 {
     SingleInstance instance(socketPath());
+    instance.setAlternativeRoot(runtime.path());
     ASSERT_TRUE(instance.claim());
     QSignalSpy links(&instance, &SingleInstance::linkReceived);
     struct Case {
@@ -282,6 +283,7 @@ char processState(qint64 pid)
 TEST_F(LinkHandOverCommandTest, ALinkSentWhileTheInstanceIsBusyIsCarriedOutAndConfirmed)
 {
     SingleInstance instance(socketPath());
+    instance.setAlternativeRoot(runtime.path());
     ASSERT_TRUE(instance.claim());
     QSignalSpy links(&instance, &SingleInstance::linkReceived);
     QProcess command;
@@ -316,6 +318,7 @@ TEST_F(LinkHandOverCommandTest, WithoutTheInstancesAnswerTheCommandFails)
     }
     QFile::remove(socketPath());
     SingleInstance quitting(socketPath());
+    quitting.setAlternativeRoot(runtime.path());
     ASSERT_TRUE(quitting.claim());
     QSignalSpy links(&quitting, &SingleInstance::linkReceived);
     QProcess command;
