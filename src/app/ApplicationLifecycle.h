@@ -27,6 +27,11 @@ public:
     /// The termination request (menu Quit, SIGTERM, SIGINT, session end).
     /// Repeated requests while one runs are ignored.
     QCoro::Task<void> quit();
+    /// The session ends (its manager's save request, logind's shutdown,
+    /// SIGTERM): each participant stores what it holds at once, in order
+    /// (ShutdownParticipant::storeAtSessionEnd), before the event loop turns
+    /// again, then the quit begins. `reason` is logged.
+    void endSession(const QString& reason);
     /// The process ends at once, without the event loop: each participant
     /// closes what it holds, in order (ShutdownParticipant::finishAtOnce).
     void finishAtOnce();
@@ -42,6 +47,7 @@ private:
     std::function<void()> m_exitLoop;
     std::vector<ShutdownParticipant*> m_participants;
     bool m_quitting = false;
+    bool m_sessionEnded = false;
 };
 
 } // namespace velm

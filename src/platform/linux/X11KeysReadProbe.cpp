@@ -11,7 +11,7 @@
 namespace velm {
 namespace {
 
-int ignoreErrors(Display*, XErrorEvent*)
+int ignoreKeysProbeErrors(Display*, XErrorEvent*)
 {
     return 0;
 }
@@ -64,7 +64,7 @@ QCoro::Task<bool> X11KeysReadProbe::untilRead(std::chrono::milliseconds timeout)
     const Window root = DefaultRootWindow(display);
     const unsigned long stamp = m_nextStamp++;
 
-    const XErrorHandler previous = XSetErrorHandler(ignoreErrors);
+    const XErrorHandler previous = XSetErrorHandler(ignoreKeysProbeErrors);
     const Window target = pingableFocus(display, ping);
     if (target != None) {
         // The answer is sent to the root window for its substructure listeners.
