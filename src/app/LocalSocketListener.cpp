@@ -103,6 +103,9 @@ void LocalSocketListener::close()
 
 void LocalSocketListener::acceptPending()
 {
+    // One connection per turn of the event loop, as the notifier stays on
+    // while more wait: what each sent is read before the next is taken, so
+    // a flood of peers cannot push unread ones out.
     while (m_descriptor >= 0) {
         const int connection = ::accept4(m_descriptor, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (connection < 0) {
@@ -123,6 +126,7 @@ void LocalSocketListener::acceptPending()
             continue;
         }
         emit newConnection(socket);
+        return;
     }
 }
 

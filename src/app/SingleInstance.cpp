@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -325,9 +326,6 @@ void SingleInstance::acceptConnection(QLocalSocket* socket)
     if (m_connections.size() >= kMaxConnections)
         dropConnection(m_connections.constFirst());
     m_connections.append(socket);
-    // A command hands its links over only after this: a stopped instance greets nobody.
-    socket->write(LinkHandOver::kGreeting);
-    socket->flush();
     m_received.insert(socket, std::make_shared<QByteArray>());
     // Idle peers go; a message that came whole meanwhile (this thread was
     // busy past the limit) is read first and carried out.
@@ -349,6 +347,11 @@ void SingleInstance::acceptConnection(QLocalSocket* socket)
         forgetConnection(socket);
         handleMessage(*buffer);
     });
+    // A command hands its links over only after this: a stopped instance
+    // greets nobody. Sent at once and past the socket's buffer, so that a
+    // peer that wrote and closed already keeps what it wrote readable.
+    [[maybe_unused]] const ssize_t greeted = ::send(int(socket->socketDescriptor()), LinkHandOver::kGreeting,
+                                                    std::strlen(LinkHandOver::kGreeting), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 void SingleInstance::appendReceived(QByteArray& buffer, const QByteArray& chunk)
