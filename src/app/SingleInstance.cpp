@@ -172,7 +172,8 @@ std::optional<QString> SingleInstance::alternativeSocketPath()
     QString reason;
     const std::optional<QString> folder = RuntimeFolder::privateAlternative(&reason, m_alternativeRoot);
     if (!folder) {
-        logErrorMessage("No private folder for the single-instance socket:", reason);
+        if (m_problem.isEmpty())
+            logErrorMessage("No private folder for the single-instance socket:", reason);
         return std::nullopt;
     }
     return RuntimeFolder::socketPath(*folder);
@@ -234,15 +235,19 @@ bool SingleInstance::claim(const QStringList& links)
 bool SingleInstance::listen()
 {
     const QString blocked = socketPathBlockedBecause(m_listenPath);
+    // Once the user was told, the periodic retries say nothing more.
+    const bool told = !m_problem.isEmpty();
     if (!blocked.isEmpty()) {
-        logErrorMessage("Cannot listen on", m_listenPath, "-", blocked);
+        if (!told)
+            logErrorMessage("Cannot listen on", m_listenPath, "-", blocked);
         return false;
     }
     if (m_server->listen(m_listenPath)) {
         setProblem({});
         return true;
     }
-    logErrorMessage("Could not listen on", m_listenPath, m_server->errorString());
+    if (!told)
+        logErrorMessage("Could not listen on", m_listenPath, m_server->errorString());
     return false;
 }
 
@@ -276,7 +281,8 @@ void SingleInstance::ensureListening()
 {
     if (!m_server || m_closed || isListening())
         return;
-    logMessage("Single-instance socket stopped listening:", m_server->errorString(), "- listening again");
+    if (m_problem.isEmpty())
+        logMessage("Single-instance socket stopped listening:", m_server->errorString(), "- listening again");
     m_server->close();
     // Another kind of file that took the path stays; the socket moves.
     if (!listen())
