@@ -72,7 +72,8 @@ std::string awaitLine(int descriptor, long timeoutMs)
     std::string received;
     timespec started{};
     ::clock_gettime(CLOCK_MONOTONIC, &started);
-    // Byte by byte: nothing after the line is taken from the socket.
+    // The instance writes nothing after its line before the command has
+    // spoken, so whatever arrives belongs to it.
     while (received.empty() || received.back() != '\n') {
         const long left = timeoutMs - elapsedMs(started);
         if (left <= 0 || received.size() >= 64)
@@ -83,13 +84,13 @@ std::string awaitLine(int descriptor, long timeoutMs)
             continue;
         if (ready <= 0)
             break;
-        char byte = 0;
-        const ssize_t count = ::recv(descriptor, &byte, 1, 0);
+        char buffer[64];
+        const ssize_t count = ::recv(descriptor, buffer, sizeof buffer - received.size(), 0);
         if (count < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (count <= 0)
             break;
-        received.push_back(byte);
+        received.append(buffer, size_t(count));
     }
     return received;
 }
@@ -310,12 +311,15 @@ LinkHandOver::Verdict LinkHandOver::handOverCommandLine(int argc, char** argv)
     const char* xdgRuntimeDir = std::getenv("XDG_RUNTIME_DIR");
     // Where the full start would listen first, then where an instance started
     // from another environment (su, a terminal without the session) may.
+    // The others only when the first has no instance: a look through /tmp costs time.
     std::vector<std::string> paths{socketPath(xdgRuntimeDir, user)};
-    for (std::string& other : otherSocketPaths(xdgRuntimeDir, user))
-        paths.push_back(std::move(other));
     bool unanswered = false;
-    for (const std::string& path : paths) {
-        const Outcome outcome = handOver(path, links, user, startedAt);
+    for (size_t index = 0; index < paths.size(); ++index) {
+        const Outcome outcome = handOver(paths[index], links, user, startedAt);
+        if (index == 0 && outcome != Outcome::handedOver) {
+            for (std::string& other : otherSocketPaths(xdgRuntimeDir, user))
+                paths.push_back(std::move(other));
+        }
         switch (outcome) {
         case Outcome::handedOver: return {true, 0, {}};
         // An instance of ours had the links: no other may get them too.

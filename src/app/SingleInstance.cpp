@@ -308,8 +308,9 @@ void SingleInstance::close()
         if (const std::shared_ptr<QByteArray> received = m_received.value(socket))
             refused += linksIn(*received + socket->readAll()).size();
         // The command tells its user the link was not handled.
-        socket->write(LinkHandOver::kQuitting);
-        socket->flush();
+        [[maybe_unused]] const ssize_t answered =
+            ::send(int(socket->socketDescriptor()), LinkHandOver::kQuitting, std::strlen(LinkHandOver::kQuitting),
+                   MSG_NOSIGNAL | MSG_DONTWAIT);
         dropConnection(socket);
     }
     logMessage("Single-instance socket closed for quitting;", open.size(), "connection(s) dropped");
@@ -380,8 +381,11 @@ bool SingleInstance::takeWholeMessage(QLocalSocket* socket)
     const QByteArray message = buffer->left(buffer->startsWith(end) ? 0 : buffer->indexOf('\n' + end) + 1);
     forgetConnection(socket);
     const bool handled = handleMessage(message);
-    // Answered only now: the command ends with success once its links are queued here.
-    socket->write(handled ? LinkHandOver::kTaken : LinkHandOver::kQuitting);
+    // Answered only now, and at once (whatever this thread does next): the
+    // command ends with success once its links are queued here.
+    const char* answer = handled ? LinkHandOver::kTaken : LinkHandOver::kQuitting;
+    [[maybe_unused]] const ssize_t answered =
+        ::send(int(socket->socketDescriptor()), answer, std::strlen(answer), MSG_NOSIGNAL | MSG_DONTWAIT);
     socket->disconnectFromServer();
     return true;
 }
