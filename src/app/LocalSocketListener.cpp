@@ -91,7 +91,9 @@ void LocalSocketListener::close()
 {
     if (m_descriptor < 0)
         return;
-    delete m_notifier;
+    // Closing may be asked for from inside a connection's handling.
+    m_notifier->setEnabled(false);
+    m_notifier->deleteLater();
     m_notifier = nullptr;
     m_retry->stop();
     // Whatever else took the path is someone's file, never removed here.
