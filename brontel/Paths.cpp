@@ -1,6 +1,8 @@
 #include "brontel/Paths.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
 #include <cstring>
 #include <pwd.h>
 #include <system_error>
@@ -28,21 +30,72 @@ fs::path runtimeFolder(const Environment& env) {
     return *runtime;
 }
 
+constexpr std::size_t kRandomPartLength = 6;
+
+std::string alternativePrefix() { return "velmorandine-" + std::to_string(::geteuid()) + "-"; }
+
+bool isPrivateFolder(const fs::path& folder) {
+    struct stat st {};
+    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 0777) == 0700;
+}
+
+// True when /tmp/velmorandine-<uid> is missing or a real folder of this user's.
+bool usualIsFree(const fs::path& usual) {
+    struct stat st {};
+    if (::lstat(usual.c_str(), &st) != 0) return errno == ENOENT;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
 }  // namespace
 
-fs::path Paths::runtimeFolderLocation(const Environment& env) {
+fs::path Paths::privateAlternative(const fs::path& root) {
+    DIR* folder = ::opendir(root.c_str());
+    if (folder == nullptr) return {};
+    const std::string prefix = alternativePrefix();
+    std::string chosen;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + kRandomPartLength || name.compare(0, prefix.size(), prefix) != 0) continue;
+        // Another user may name a folder so, but cannot make it this user's.
+        if (!isPrivateFolder(root / name)) continue;
+        if (chosen.empty() || name < chosen) chosen = name;
+    }
+    ::closedir(folder);
+    return chosen.empty() ? fs::path() : root / chosen;
+}
+
+fs::path Paths::makePrivateAlternative(const fs::path& root) {
+    if (fs::path found = privateAlternative(root); !found.empty()) return found;
+    std::string pattern = (root / (alternativePrefix() + std::string(kRandomPartLength, 'X'))).string();
+    if (::mkdtemp(pattern.data()) == nullptr) return {};
+    // Two programs made one at once: all take the first by name, the other goes.
+    const fs::path chosen = privateAlternative(root);
+    if (chosen != fs::path(pattern)) ::rmdir(pattern.c_str());
+    return chosen;
+}
+
+fs::path Paths::runtimeFolderLocation(const Environment& env, const fs::path& fallbackRoot) {
     const fs::path runtime = runtimeFolder(env);
     if (!runtime.empty()) return runtime;
-    return fs::path("/tmp") / ("velmorandine-" + std::to_string(::geteuid()));
+    const fs::path usual = fallbackRoot / ("velmorandine-" + std::to_string(::geteuid()));
+    if (usualIsFree(usual)) return usual;
+    // Another user made it first: the application's own folder beside it.
+    const fs::path own = makePrivateAlternative(fallbackRoot);
+    return own.empty() ? usual : own;
 }
 
-fs::path Paths::agentFolderLocation(const Environment& env) {
-    return runtimeFolderLocation(env) / "velmorandine-agent";
+fs::path Paths::agentFolderLocation(const Environment& env, const fs::path& fallbackRoot) {
+    return runtimeFolderLocation(env, fallbackRoot) / "velmorandine-agent";
 }
 
-std::vector<fs::path> Paths::appEndpointLocations(const Environment& env) {
-    const fs::path folder = runtimeFolderLocation(env);
-    return {folder / "velmorandine.sock", folder / "velmorandine-debug.sock"};
+std::vector<fs::path> Paths::appEndpointLocations(const Environment& env, const fs::path& fallbackRoot) {
+    const fs::path folder = runtimeFolderLocation(env, fallbackRoot);
+    std::vector<fs::path> endpoints {folder / "velmorandine.sock", folder / "velmorandine-debug.sock"};
+    // Where the application listens when its own folder cannot take the socket.
+    if (const fs::path alternative = privateAlternative(fallbackRoot); !alternative.empty() && alternative != folder)
+        endpoints.push_back(alternative / "velmorandine.sock");
+    return endpoints;
 }
 
 namespace {
@@ -86,17 +139,17 @@ bool Paths::prepareAgentFolder(const fs::path& folder, std::string* reason) {
     return true;
 }
 
-bool Paths::prepareAgentFolder(const Environment& env, std::string* reason) {
+bool Paths::prepareAgentFolder(const Environment& env, std::string* reason, const fs::path& fallbackRoot) {
     // The session's runtime folder is the system's; only our own fallback is checked.
     if (runtimeFolder(env).empty()) {
-        const fs::path runtime = runtimeFolderLocation(env);
+        const fs::path runtime = runtimeFolderLocation(env, fallbackRoot);
         std::string why;
         if (!prepareAgentFolder(runtime, &why)) {
             if (reason) *reason = runtime.string() + ": " + why;
             return false;
         }
     }
-    return prepareAgentFolder(agentFolderLocation(env), reason);
+    return prepareAgentFolder(agentFolderLocation(env, fallbackRoot), reason);
 }
 
 bool Paths::prepareInboxFolder(const fs::path& inboxFolder, std::string* reason) {

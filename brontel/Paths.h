@@ -27,16 +27,25 @@ struct Paths {
 
     // The per-user folder of sockets and exchange files, shared with the
     // application (which computes it on its own, by the same rule):
-    // $XDG_RUNTIME_DIR when absolute, else /tmp/velmorandine-<uid>.
-    static fs::path runtimeFolderLocation(const Environment& env);
+    // $XDG_RUNTIME_DIR when it is usable, else /tmp/velmorandine-<uid>, or,
+    // when another user made that first (a folder, a link, a file), this
+    // user's own private folder beside it (made when missing).
+    // `fallbackRoot` is /tmp but in tests.
+    static fs::path runtimeFolderLocation(const Environment& env, const fs::path& fallbackRoot = "/tmp");
     // The exchange folder: velmorandine-agent in the runtime folder.
-    static fs::path agentFolderLocation(const Environment& env);
-    // The application's single-instance sockets in the runtime folder.
-    static std::vector<fs::path> appEndpointLocations(const Environment& env);
+    static fs::path agentFolderLocation(const Environment& env, const fs::path& fallbackRoot = "/tmp");
+    // The application's single-instance sockets in the runtime folder, and
+    // in the private folder where it listens when its own cannot take one.
+    static std::vector<fs::path> appEndpointLocations(const Environment& env, const fs::path& fallbackRoot = "/tmp");
+    // <root>/velmorandine-<uid>-XXXXXX: a real folder of this user's with
+    // mode 0700 (the first by name when several); empty when none.
+    static fs::path privateAlternative(const fs::path& root);
+    // The same, made when none exists; empty when it cannot be made.
+    static fs::path makePrivateAlternative(const fs::path& root);
     // Prepares the runtime folder when it is the fallback under /tmp (made
     // with mode 0700, and refused unless it is this user's own real folder),
     // then the exchange folder inside it.
-    static bool prepareAgentFolder(const Environment& env, std::string* reason);
+    static bool prepareAgentFolder(const Environment& env, std::string* reason, const fs::path& fallbackRoot = "/tmp");
     // Creates the folder with mode 0700 when missing and checks that it is a
     // real folder (not a symbolic link) owned by this user, tightening its mode
     // when needed. Returns false, with the reason, when it must not be used.

@@ -157,6 +157,7 @@ void ApplicationDelegate::buildDictation()
     };
     tellUnreadableModeFiles(*m_modes->modes, m_views->desktopNotifications);
     tellRuntimeFolderFallback(m_views->desktopNotifications, qEnvironmentVariable("XDG_RUNTIME_DIR"), ::geteuid());
+    tellLinkEndpointProblems(m_views->desktopNotifications, m_context.singleInstance, this);
     m_diarization = std::make_unique<DiarizationServices>(*m_modes->models, core.folders);
     m_dictation = std::make_unique<DictationServices>(core, *m_cloud, *m_modes, *m_history, *m_input, *m_audio,
                                                       *m_languageModels, *m_views);

@@ -7,6 +7,7 @@
 #include "app/UncaughtExceptions.h"
 #include "app/UnixSignalWatcher.h"
 #include "audio/AudioServiceProbe.h"
+#include "platform/linux/LogindShutdownWatcher.h"
 #include "platform/linux/PulseSoundServer.h"
 #include "ui/kit/KitAccessibility.h"
 #include "ui/kit/ReturnKeyActivation.h"
@@ -15,6 +16,7 @@
 #include "util/RuntimeFolder.h"
 
 #include <QApplication>
+#include <QSessionManager>
 #include <QThreadPool>
 
 #include <cstdio>
@@ -104,11 +106,24 @@ int runApplication(int argc, char** argv, const LaunchSequence& launch)
         return 0;
 
     ApplicationLifecycle lifecycle;
+    // The session's end is told by the session: SIGTERM (systemd, the
+    // session's teardown), the session manager's save request (XSMP) and
+    // logind's shutdown. Each stores what the user has before the event
+    // loop turns again: the display may go the next moment.
     UnixSignalWatcher signalWatcher;
     QObject::connect(&signalWatcher, &UnixSignalWatcher::terminationRequested, &lifecycle,
                      [&lifecycle](int signalNumber) {
                          logMessage("Termination requested by signal", signalNumber);
-                         lifecycle.quit();
+                         lifecycle.endSession(QStringLiteral("signal %1").arg(signalNumber));
+                     });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &lifecycle, [&lifecycle](QSessionManager&) {
+        lifecycle.endSession(QStringLiteral("the session manager asked to save"));
+    });
+    LogindShutdownWatcher shutdownWatcher;
+    QObject::connect(&shutdownWatcher, &LogindShutdownWatcher::shutdownBegins, &lifecycle,
+                     [&lifecycle, &shutdownWatcher] {
+                         lifecycle.endSession(QStringLiteral("the system shuts down"));
+                         shutdownWatcher.releaseDelay();
                      });
 
     // Quitting first stops taking links: a link handled while the services

@@ -61,6 +61,20 @@ QCoro::Task<void> ApplicationLifecycle::quit()
     m_exitLoop();
 }
 
+void ApplicationLifecycle::endSession(const QString& reason)
+{
+    if (!m_sessionEnded) {
+        m_sessionEnded = true;
+        logMessage("The session ends (" + reason + "): what the user has is stored now");
+        for (ShutdownParticipant* participant : m_participants) {
+            if (participant)
+                participant->storeAtSessionEnd();
+        }
+    }
+    auto quitting = quit();
+    Q_UNUSED(quitting);
+}
+
 void ApplicationLifecycle::finishAtOnce()
 {
     m_quitting = true;

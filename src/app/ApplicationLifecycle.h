@@ -32,6 +32,11 @@ public:
     /// The termination request (menu Quit, SIGTERM, SIGINT, session end).
     /// Repeated requests while one runs are ignored.
     QCoro::Task<void> quit();
+    /// The session ends (its manager's save request, logind's shutdown,
+    /// SIGTERM): each participant stores what it holds at once, in order
+    /// (ShutdownParticipant::storeAtSessionEnd), before the event loop turns
+    /// again, then the quit begins. `reason` is logged.
+    void endSession(const QString& reason);
     /// The process ends at once, without the event loop: each participant
     /// closes what it holds, in order (ShutdownParticipant::finishAtOnce).
     void finishAtOnce();
@@ -51,6 +56,7 @@ private:
     bool m_quitting = false;
     /// The limit ended the loop: the services go, and the quit calls none of them.
     bool m_loopEndedByLimit = false;
+    bool m_sessionEnded = false;
 };
 
 } // namespace velm

@@ -1,5 +1,7 @@
 #include "app/LinkHandOver.h"
 
+#include "util/PrivateTmpFolder.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -63,32 +65,34 @@ long long monotonicMs()
     return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
 }
 
-/// True when the instance's greeting arrived within `timeoutMs`.
-bool awaitGreeting(int descriptor, long timeoutMs)
+/// The first line the instance writes within `timeoutMs`, with its line
+/// end; what arrived so far when it closes or the time runs out.
+std::string awaitLine(int descriptor, long timeoutMs)
 {
-    const std::string expected = LinkHandOver::kGreeting;
     std::string received;
     timespec started{};
     ::clock_gettime(CLOCK_MONOTONIC, &started);
-    while (received.size() < expected.size()) {
+    // The instance writes nothing after its line before the command has
+    // spoken, so whatever arrives belongs to it.
+    while (received.empty() || received.back() != '\n') {
         const long left = timeoutMs - elapsedMs(started);
-        if (left <= 0)
-            return false;
+        if (left <= 0 || received.size() >= 64)
+            break;
         pollfd waiting{descriptor, POLLIN, 0};
         const int ready = ::poll(&waiting, 1, int(left));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
-            return false;
+            break;
         char buffer[64];
-        const ssize_t count = ::recv(descriptor, buffer, expected.size() - received.size(), 0);
+        const ssize_t count = ::recv(descriptor, buffer, sizeof buffer - received.size(), 0);
         if (count < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (count <= 0)
-            return false;
+            break;
         received.append(buffer, size_t(count));
     }
-    return received == expected;
+    return received;
 }
 
 bool writeAll(int descriptor, const std::string& text)
@@ -132,15 +136,8 @@ bool isUsableFolder(const std::string& folder, uid_t userId)
            (userId != ::geteuid() || ::access(folder.c_str(), W_OK | X_OK) == 0);
 }
 
-bool isPrivateFallback(const std::string& folder, uid_t userId)
-{
-    struct stat st {};
-    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == userId &&
-           (st.st_mode & 0777) == 0700;
-}
-
 /// The folder the full start uses; empty when it would still have to make it.
-std::string runtimeFolder(const char* xdgRuntimeDir, uid_t userId)
+std::string runtimeFolder(const char* xdgRuntimeDir, uid_t userId, const std::string& fallbackRoot = "/tmp")
 {
     // A relative value would make the path depend on the working folder.
     if (xdgRuntimeDir && xdgRuntimeDir[0] == '/' && isUsableFolder(xdgRuntimeDir, userId)) {
@@ -149,29 +146,38 @@ std::string runtimeFolder(const char* xdgRuntimeDir, uid_t userId)
             folder.pop_back();
         return folder;
     }
-    const std::string fallback = "/tmp/velmorandine-" + std::to_string(userId);
-    return isPrivateFallback(fallback, userId) ? fallback : std::string();
+    const std::string usual = PrivateTmpFolder::usual(fallbackRoot, userId);
+    if (PrivateTmpFolder::isPrivate(usual, userId))
+        return usual;
+    // Another user holds the usual one: the full start made its own beside it.
+    if (!PrivateTmpFolder::usualIsFree(fallbackRoot, userId))
+        return PrivateTmpFolder::alternative(fallbackRoot, userId);
+    return {};
 }
 
 } // namespace
 
-std::string LinkHandOver::socketPath(const char* xdgRuntimeDir, uid_t userId)
+std::string LinkHandOver::socketPath(const char* xdgRuntimeDir, uid_t userId, const std::string& fallbackRoot)
 {
-    const std::string folder = runtimeFolder(xdgRuntimeDir, userId);
+    const std::string folder = runtimeFolder(xdgRuntimeDir, userId, fallbackRoot);
     return folder.empty() ? std::string() : folder + "/velmorandine.sock";
 }
 
 std::vector<std::string> LinkHandOver::otherSocketPaths(const char* xdgRuntimeDir, uid_t userId,
                                                         const std::string& runUserRoot, const std::string& fallbackRoot)
 {
-    const std::string own = runtimeFolder(xdgRuntimeDir, userId);
+    const std::string own = runtimeFolder(xdgRuntimeDir, userId, fallbackRoot);
     std::vector<std::string> paths;
     const std::string session = runUserRoot + "/" + std::to_string(userId);
     if (session != own && isUsableFolder(session, userId))
         paths.push_back(session + "/velmorandine.sock");
-    const std::string fallback = fallbackRoot + "/velmorandine-" + std::to_string(userId);
-    if (fallback != own && isPrivateFallback(fallback, userId))
-        paths.push_back(fallback + "/velmorandine.sock");
+    const std::string usual = PrivateTmpFolder::usual(fallbackRoot, userId);
+    if (usual != own && PrivateTmpFolder::isPrivate(usual, userId))
+        paths.push_back(usual + "/velmorandine.sock");
+    // Where the full start listens when its own folder cannot take the socket.
+    const std::string alternative = PrivateTmpFolder::alternative(fallbackRoot, userId);
+    if (!alternative.empty() && alternative != own)
+        paths.push_back(alternative + "/velmorandine.sock");
     return paths;
 }
 
@@ -196,7 +202,7 @@ bool LinkHandOver::peerIsUser(int descriptor, uid_t userId)
 }
 
 LinkHandOver::Outcome LinkHandOver::handOver(const std::string& socketPath, const std::vector<std::string>& links,
-                                             uid_t user, long long startedAtMs)
+                                             uid_t user, long long startedAtMs, long takenTimeoutMs)
 {
     sockaddr_un address{};
     if (socketPath.empty() || socketPath.size() >= sizeof address.sun_path)
@@ -226,7 +232,7 @@ LinkHandOver::Outcome LinkHandOver::handOver(const std::string& socketPath, cons
     }
     // Closed without a word when the greeting does not come: a stopped
     // instance that wakes later finds an empty connection, not a press.
-    if (!awaitGreeting(descriptor, kAnswerTimeoutMs - elapsedMs(started))) {
+    if (awaitLine(descriptor, kAnswerTimeoutMs - elapsedMs(started)) != kGreeting) {
         ::close(descriptor);
         return Outcome::notAnswering;
     }
@@ -235,9 +241,20 @@ LinkHandOver::Outcome LinkHandOver::handOver(const std::string& socketPath, cons
         message += kStartedAtPrefix + std::to_string(startedAtMs) + '\n';
     for (const std::string& link : links)
         message += link + '\n';
-    const bool written = writeAll(descriptor, message);
+    message += kMessageEnd;
+    if (!writeAll(descriptor, message)) {
+        ::close(descriptor);
+        return Outcome::unconfirmed;
+    }
+    // Only the instance's word counts: a peer that takes the bytes and
+    // closes, or one that never reads them, has not taken the links.
+    const std::string answer = awaitLine(descriptor, takenTimeoutMs);
     ::close(descriptor);
-    return written ? Outcome::handedOver : Outcome::notAnswering;
+    if (answer == kTaken)
+        return Outcome::handedOver;
+    if (answer == kQuitting)
+        return Outcome::quitting;
+    return Outcome::unconfirmed;
 }
 
 bool LinkHandOver::holdsControlCharacter(const std::string& link)
@@ -294,15 +311,25 @@ LinkHandOver::Verdict LinkHandOver::handOverCommandLine(int argc, char** argv)
     const char* xdgRuntimeDir = std::getenv("XDG_RUNTIME_DIR");
     // Where the full start would listen first, then where an instance started
     // from another environment (su, a terminal without the session) may.
+    // The others only when the first has no instance: a look through /tmp costs time.
     std::vector<std::string> paths{socketPath(xdgRuntimeDir, user)};
-    for (std::string& other : otherSocketPaths(xdgRuntimeDir, user))
-        paths.push_back(std::move(other));
     bool unanswered = false;
-    for (const std::string& path : paths) {
-        const Outcome outcome = handOver(path, links, user, startedAt);
-        if (outcome == Outcome::handedOver)
-            return {true, 0, {}};
-        unanswered = unanswered || outcome == Outcome::notAnswering;
+    for (size_t index = 0; index < paths.size(); ++index) {
+        const Outcome outcome = handOver(paths[index], links, user, startedAt);
+        if (index == 0 && outcome != Outcome::handedOver) {
+            for (std::string& other : otherSocketPaths(xdgRuntimeDir, user))
+                paths.push_back(std::move(other));
+        }
+        switch (outcome) {
+        case Outcome::handedOver: return {true, 0, {}};
+        // An instance of ours had the links: no other may get them too.
+        case Outcome::unconfirmed:
+            return {true, 1, "Velmorandine did not confirm that it took the link; it may not be carried out."};
+        case Outcome::quitting: return {true, 1, "Velmorandine is quitting; the link was not handled."};
+        case Outcome::notAnswering: unanswered = true; break;
+        case Outcome::noInstance:
+        case Outcome::refused: break;
+        }
     }
     if (unanswered)
         return {true, 1, "Velmorandine is running but not answering; the link was not handed over."};

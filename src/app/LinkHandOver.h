@@ -22,10 +22,12 @@ public:
     static constexpr const char* kCommandVariable = "VELMORANDINE_COMMAND";
 
     enum class Outcome {
-        handedOver,   ///< the running instance has the links: end with 0
+        handedOver,   ///< the running instance said it took the links: end with 0
         noInstance,   ///< nobody of ours listens: start and handle them
         refused,      ///< something not ours sits at the socket: start as if none
         notAnswering, ///< ours listens but did not greet in time: nothing was sent
+        unconfirmed,  ///< greeted, sent, but no answer came: the links may be lost
+        quitting,     ///< the instance answered that it is quitting: not handled
     };
 
     /// Longest message one connection may send, links and their line ends.
@@ -36,6 +38,16 @@ public:
     static constexpr const char* kGreeting = "velmorandine-ready\n";
     /// How long the hand-over waits, connecting and for the greeting together.
     static constexpr long kAnswerTimeoutMs = 800;
+    /// The line after the last link: the message is whole once it arrived.
+    static constexpr const char* kMessageEnd = "end\n";
+    /// The instance's answer once it has read the whole message and queued
+    /// its links; the command ends with 0 only on it.
+    static constexpr const char* kTaken = "velmorandine-taken\n";
+    /// The instance's answer when it is quitting and handles no link.
+    static constexpr const char* kQuitting = "velmorandine-quitting\n";
+    /// How long the command waits for the answer once it sent the links:
+    /// the instance's main thread may be busy for seconds (a model loading).
+    static constexpr long kTakenTimeoutMs = 20000;
     /// The line before the links that says when the command started, in
     /// milliseconds of CLOCK_MONOTONIC; an instance that knows no such line
     /// skips it as it skips any line that is not a link.
@@ -57,9 +69,11 @@ public:
 
     /// velmorandine.sock in $XDG_RUNTIME_DIR (absolute, a folder of this
     /// user's that it can write in), else in /tmp/velmorandine-<uid> when
-    /// that is already a real folder of this user's with mode 0700; empty
-    /// otherwise (the full start prepares it).
-    static std::string socketPath(const char* xdgRuntimeDir, uid_t userId);
+    /// that is already a real folder of this user's with mode 0700, or in the
+    /// private folder that takes its place when another user made it first;
+    /// empty otherwise (the full start prepares it). `fallbackRoot` is /tmp
+    /// but in tests.
+    static std::string socketPath(const char* xdgRuntimeDir, uid_t userId, const std::string& fallbackRoot = "/tmp");
     /// Where an instance started with another environment may listen, as
     /// RuntimeFolder::otherSocketPaths gives them.
     static std::vector<std::string> otherSocketPaths(const char* xdgRuntimeDir, uid_t userId,
@@ -71,10 +85,11 @@ public:
     static bool peerIsUser(int descriptor, uid_t userId);
 
     /// Connects to `socketPath` and, once the instance greeted, writes the
-    /// start time (when given, >= 0) and each link on a line of its own,
-    /// when the socket and the process behind it are `userId`'s.
+    /// start time (when given, >= 0), each link on a line of its own and the
+    /// end line, when the socket and the process behind it are `userId`'s;
+    /// then waits for the instance's answer (up to `takenTimeoutMs`).
     static Outcome handOver(const std::string& socketPath, const std::vector<std::string>& links, uid_t userId,
-                            long long startedAtMs = -1);
+                            long long startedAtMs = -1, long takenTimeoutMs = kTakenTimeoutMs);
 
     /// True when a link holds a byte below 0x20 or 0x7f: a line break would
     /// make it two links on the socket.

@@ -64,6 +64,8 @@ auto prepareAudioFunction()
 /// stored; one whose finishing takes longer than this is left to the next
 /// launch's recovery (its notes are on disk already).
 constexpr int kQuitStopLimitMs = 8000;
+/// The session may take the process any moment after it said it ends.
+constexpr int kSessionEndStoreLimitMs = 4000;
 
 QCoro::Task<void> stopRecordingMeetingForQuit(QPointer<MeetingManager> manager)
 {
@@ -93,6 +95,10 @@ MeetingWindowsWiring::MeetingWindowsWiring(Dependencies dependencies, QObject* p
 {
     m_deps.quit.setStopRecordingMeeting(
         [manager = QPointer(&m_deps.manager)] { return stopRecordingMeetingForQuit(manager); });
+    m_deps.quit.setStoreRecordingMeetingAtOnce([manager = QPointer(&m_deps.manager)] {
+        if (manager)
+            manager->finishAtOnce(std::chrono::milliseconds(kSessionEndStoreLimitMs));
+    });
     if (m_deps.templates && m_deps.suggestions)
         m_templatesEditor = std::make_unique<MeetingTemplatesEditorFactory>(
             MeetingTemplatesEditorFactory::Services{*m_deps.templates, *m_deps.suggestions});

@@ -1,5 +1,6 @@
 #include "app/RuntimeFolderNotice.h"
 
+#include "app/SingleInstance.h"
 #include "platform/DesktopNotifications.h"
 #include "util/Logger.h"
 #include "util/RuntimeFolder.h"
@@ -19,6 +20,23 @@ void tellRuntimeFolderFallback(DesktopNotifications& notifications, const QStrin
                                        "this same environment find them there.")
                             .arg(xdgRuntimeDir, reason, folder),
                         {}});
+}
+
+void tellLinkEndpointProblems(DesktopNotifications& notifications, SingleInstance& instance, QObject* context)
+{
+    const auto tell = [&notifications](const QString& problem) {
+        if (problem.isEmpty())
+            return;
+        notifications.show({QStringLiteral("Shortcut commands cannot reach Velmorandine"),
+                            QStringLiteral("Velmorandine runs, but %1, so the command your key runs "
+                                           "(velmorandine velmorandine://record) and a second start cannot reach "
+                                           "it. Free some space in /tmp and in your runtime folder, then restart "
+                                           "Velmorandine.")
+                                .arg(problem),
+                            {}});
+    };
+    tell(instance.problem());
+    QObject::connect(&instance, &SingleInstance::problemChanged, context, tell);
 }
 
 } // namespace velm

@@ -37,7 +37,10 @@ void endAtOnce(const char* reason)
     ApplicationLifecycle* lifecycle = g_lifecycle.exchange(nullptr);
     if (!lifecycle)
         return;
-    logMessage(QStringLiteral("The desktop session ended under the application (%1): closing what it holds")
+    // Not the session's end, which the session tells before its display
+    // goes (what it stored then is not stored again): the display went away
+    // under the program, which keeps what it can before it ends.
+    logMessage(QStringLiteral("The display went away under the application (%1): closing what it holds")
                    .arg(QLatin1String(reason)));
     lifecycle->finishAtOnce();
     // No static destructor runs: the threads of the services still run and use them.

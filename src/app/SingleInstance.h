@@ -9,18 +9,22 @@
 #include "app/LinkHandOver.h"
 
 #include <memory>
+#include <optional>
 
-class QLocalServer;
 class QLocalSocket;
 class QTimer;
 
 namespace velm {
 
+class LocalSocketListener;
+
 /// Keeps one application process per user session. The first process holds
 /// a lock file beside the socket for its whole life and listens on the
 /// socket; a later one hands its velmorandine:// links over (or, with none,
-/// says it was started) and ends. A connection that sends nothing is the
-/// hook program asking whether the application runs. Main thread only.
+/// says it was started) and ends. Each connection is greeted, sends its
+/// lines and an end line, and is answered once its links are queued here;
+/// one that sends nothing is the hook program asking whether the
+/// application runs. Main thread only.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -29,7 +33,8 @@ public:
     /// Connections served at once; a newer one replaces the oldest, so idle
     /// peers can neither use up the file handles nor lock others out.
     static constexpr int kMaxConnections = 32;
-    /// A connection is closed this long after it was accepted.
+    /// A connection that has not sent a whole message this long after it
+    /// was accepted is closed.
     static constexpr int kConnectionLifetimeMs = 5000;
 
     /// `socketPath` empty: no safe place for it, so the process runs alone.
@@ -51,10 +56,20 @@ public:
     /// so the links were not handed over.
     bool instanceDidNotAnswer() const { return m_instanceDidNotAnswer; }
 
+    /// Where the private folder that takes the socket when its own folder
+    /// cannot is made: /tmp but in tests.
+    void setAlternativeRoot(QString root) { m_alternativeRoot = std::move(root); }
+    /// Why links cannot reach this instance (told on screen); empty while they can.
+    QString problem() const { return m_problem; }
+    /// Where the socket listens: its own path, or the private folder's.
+    QString listenPath() const { return m_listenPath; }
+
     /// True while the socket accepts connections.
     bool isListening() const;
     /// Listens again when the server stopped (a failed accept closes it for
-    /// good) or its socket file went away. Runs every few seconds by itself.
+    /// good) or its socket file went away; when another kind of file took
+    /// the path (it is left alone), in the private folder. Runs every few
+    /// seconds by itself.
     void ensureListening();
     /// Stops taking links for good, as the first step of quitting: the
     /// socket closes (a later start finds no instance to hand its link to),
@@ -62,6 +77,8 @@ public:
     /// (logged, never emitted). Idempotent.
     void close();
     bool isClosed() const { return m_closed; }
+    /// Connections accepted and not yet answered or dropped.
+    qsizetype openConnections() const { return m_connections.size(); }
 
 signals:
     /// A later process forwarded this velmorandine:// link. `startedAtMs`:
@@ -71,19 +88,36 @@ signals:
     /// The program was started again without a link (the desktop entry, a
     /// terminal): the running one shows itself.
     void secondStart();
+    /// problem() changed.
+    void problemChanged(const QString& problem);
 
 private:
-    bool forward(const QStringList& links) const;
-    bool forwardTo(const QString& socketPath, const QStringList& links) const;
-    bool lockInstance();
+    bool forward(const QStringList& links);
+    bool forwardTo(const QString& socketPath, const QStringList& links);
+    enum class Lock { taken, held, unavailable };
+    Lock lockInstance(const QString& socketPath);
     bool listen();
-    void acceptConnections();
+    void moveToAlternative();
+    std::optional<QString> alternativeSocketPath();
+    void setProblem(const QString& problem);
+    void acceptConnection(QLocalSocket* socket);
     void dropConnection(QLocalSocket* socket);
+    /// Carries out the message once its end line arrived, then answers;
+    /// false while it is not whole.
+    bool takeWholeMessage(QLocalSocket* socket);
+    /// Stops serving the connection; it goes once closed.
+    void forgetConnection(QLocalSocket* socket);
+    /// Emits each whole line's link; false when refused for quitting.
+    bool handleMessage(const QByteArray& message);
+    static void appendReceived(QByteArray& buffer, const QByteArray& chunk);
 
-    QString m_socketPath;
+    QString m_socketPath; ///< the lock is beside it
+    QString m_listenPath;
+    QString m_alternativeRoot = QStringLiteral("/tmp");
+    QString m_problem;
     QStringList m_otherSocketPaths;
     int m_lockDescriptor = -1;
-    QLocalServer* m_server = nullptr;
+    LocalSocketListener* m_server = nullptr;
     QTimer* m_listenCheck = nullptr;
     QList<QLocalSocket*> m_connections; ///< oldest first
     /// What each open connection sent so far (up to kMaxMessageBytes).

@@ -147,6 +147,13 @@ public:
                                    std::optional<QString> eventTitle = std::nullopt);
     /// Stops the recording meeting and finishes it in the background.
     void stopMeeting();
+    /// The session ends: what the recording meeting holds is stored now,
+    /// without the event loop, waiting at most `limit` for its writer: the
+    /// last chunk of audio and the end of output.ogg, the transcript as it
+    /// stands, what a full disk holds, and the meeting's end (so it is no
+    /// meeting cut off for the next launch). The meeting still counts as
+    /// recording: a stop afterwards finishes it as usual.
+    void finishAtOnce(std::chrono::milliseconds limit);
     /// The window's discard: the stopping meeting is thrown away; with
     /// nothing recording only "meetingDiscarded" is posted.
     void discardMeeting();
@@ -422,6 +429,8 @@ private:
     TranscriptOnlyMeetingNotes m_transcriptOnlyNotes;
     mutable MeetingSpeakerLabelling m_noSpeakerLabelling;
     bool m_discardOnFinish = false;
+    /// The session's end stored the recording meeting already.
+    bool m_finishedAtOnce = false;
     bool m_liveTranscriptRunning = false;
     /// Notes being written, by recording folder name.
     std::map<QString, std::shared_ptr<std::stop_source>> m_summaryTasks;

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <future>
 
 namespace velm {
 
@@ -33,6 +34,7 @@ void MeetingManager::stopMeeting()
 {
     if (m_state != State::recording || !m_session)
         return;
+    m_finishedAtOnce = false;
     const bool discarding = m_discardOnFinish;
     m_pipeline->stopAccepting();
     setState(State::processing);
@@ -63,6 +65,33 @@ void MeetingManager::stopMeeting()
     m_pipeline->drain(discarding);
     auto finishing = finishStoppedMeeting(m_session, systemTap, discarding);
     Q_UNUSED(finishing);
+}
+
+void MeetingManager::finishAtOnce(std::chrono::milliseconds limit)
+{
+    if (m_state != State::recording || !m_session || m_finishedAtOnce)
+        return;
+    m_finishedAtOnce = true;
+    logMessage(QStringLiteral("[Meeting] the session ends: the meeting is stored now"));
+    const std::shared_ptr<RecordingSession> session = m_session;
+    // Nothing more is taken; what was captured reaches the session's writer.
+    m_pipeline->stopAccepting();
+    m_flushTimer.reset();
+    m_pipeline->drain(false);
+    StoredAttribution stored = storedTranscriptAttribution();
+    if (!m_liveTranscript.isEmpty() || !stored.segments.empty())
+        session->saveResult(m_liveTranscript, std::move(stored.segments), std::move(stored.speakers), std::nullopt);
+    else
+        session->saveAudioDuration();
+    session->finishOpusStream();
+    session->markMeetingEnded();
+    // Queued after every write above: done once they ran, held writes retried.
+    auto written = std::make_shared<std::promise<void>>();
+    std::future<void> done = written->get_future();
+    session->retryHeldWritesAfterEnd([written](bool) { written->set_value(); });
+    if (done.wait_for(limit) != std::future_status::ready)
+        logErrorMessage(
+            QStringLiteral("[Meeting] not all of the meeting was stored in time; the next launch recovers it"));
 }
 
 QCoro::Task<void> MeetingManager::finishStoppedMeeting(std::shared_ptr<RecordingSession> session,

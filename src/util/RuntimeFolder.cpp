@@ -1,5 +1,7 @@
 #include "util/RuntimeFolder.h"
 
+#include "util/PrivateTmpFolder.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -45,19 +47,29 @@ QString fromRuntimeVariable(const QString& xdgRuntimeDir, uint userId)
     return runtime;
 }
 
-QString fallbackLocation(uint userId, const QString& root = QStringLiteral("/tmp"))
+QString usualFallback(uint userId, const QString& root)
 {
     return QStringLiteral("%1/velmorandine-%2").arg(root).arg(userId);
 }
 
+/// The folder under `root`: the usual one when nobody else holds it, else
+/// this user's own private one (made for the process's own user when none
+/// exists yet); the usual one, which prepare() refuses, when none can be had.
+QString fallbackLocation(uint userId, const QString& root = QStringLiteral("/tmp"))
+{
+    const std::string found =
+        PrivateTmpFolder::location(QFile::encodeName(root).toStdString(), userId, userId == ::geteuid());
+    return found.empty() ? usualFallback(userId, root) : QFile::decodeName(QByteArray::fromStdString(found));
+}
+
 } // namespace
 
-QString RuntimeFolder::location(const QString& xdgRuntimeDir, uint userId)
+QString RuntimeFolder::location(const QString& xdgRuntimeDir, uint userId, const QString& fallbackRoot)
 {
     const QString runtime = fromRuntimeVariable(xdgRuntimeDir, userId);
     if (!runtime.isEmpty())
         return runtime;
-    return fallbackLocation(userId);
+    return fallbackLocation(userId, fallbackRoot);
 }
 
 QString RuntimeFolder::unusableReason(const QString& xdgRuntimeDir, uint userId)
@@ -69,17 +81,20 @@ QString RuntimeFolder::unusableReason(const QString& xdgRuntimeDir, uint userId)
 QStringList RuntimeFolder::otherSocketPaths(const QString& xdgRuntimeDir, uint userId, const QString& runUserRoot,
                                             const QString& fallbackRoot)
 {
-    const QString own = location(xdgRuntimeDir, userId);
+    const QString own = location(xdgRuntimeDir, userId, fallbackRoot);
     QStringList paths;
     const QString session = QStringLiteral("%1/%2").arg(runUserRoot).arg(userId);
     if (session != own && unusableBecause(session, userId).isEmpty())
         paths << socketPath(session);
-    const QString fallback = fallbackLocation(userId, fallbackRoot);
-    struct stat st {};
-    // Only a real private folder of this user's; never made here.
-    if (fallback != own && ::lstat(QFile::encodeName(fallback).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
-        st.st_uid == userId && (st.st_mode & 0777) == 0700)
-        paths << socketPath(fallback);
+    // Only real private folders of this user's; never made here.
+    const std::string root = QFile::encodeName(fallbackRoot).toStdString();
+    const QString usual = usualFallback(userId, fallbackRoot);
+    if (usual != own && PrivateTmpFolder::isPrivate(QFile::encodeName(usual).toStdString(), userId))
+        paths << socketPath(usual);
+    const QString alternative =
+        QFile::decodeName(QByteArray::fromStdString(PrivateTmpFolder::alternative(root, userId)));
+    if (!alternative.isEmpty() && alternative != own)
+        paths << socketPath(alternative);
     return paths;
 }
 
@@ -98,15 +113,37 @@ QString RuntimeFolder::agentExchangePath(const QString& folder)
     return QDir(folder).filePath(QStringLiteral("velmorandine-agent"));
 }
 
-std::optional<QString> RuntimeFolder::prepare(const QString& xdgRuntimeDir, QString* reason)
+std::optional<QString> RuntimeFolder::prepare(const QString& xdgRuntimeDir, QString* reason,
+                                              const QString& fallbackRoot)
 {
-    const QString folder = location(xdgRuntimeDir, ::geteuid());
+    const QString folder = location(xdgRuntimeDir, ::geteuid(), fallbackRoot);
     // The session's runtime folder is the system's own; only our fallback is checked.
     if (!fromRuntimeVariable(xdgRuntimeDir, ::geteuid()).isEmpty())
         return folder;
-    if (!prepareOwnFolder(folder, reason))
+    if (prepareOwnFolder(folder, reason))
+        return folder;
+    // Another user made the usual folder between the look and the making.
+    std::string why;
+    const std::string own =
+        PrivateTmpFolder::makeAlternative(QFile::encodeName(fallbackRoot).toStdString(), ::geteuid(), &why);
+    if (own.empty() || !prepareOwnFolder(QFile::decodeName(QByteArray::fromStdString(own)))) {
+        if (reason && !why.empty())
+            *reason += QStringLiteral("; ") + QString::fromStdString(why);
         return std::nullopt;
-    return folder;
+    }
+    return QFile::decodeName(QByteArray::fromStdString(own));
+}
+
+std::optional<QString> RuntimeFolder::privateAlternative(QString* reason, const QString& root)
+{
+    std::string why;
+    const std::string own = PrivateTmpFolder::makeAlternative(QFile::encodeName(root).toStdString(), ::geteuid(), &why);
+    if (own.empty()) {
+        if (reason)
+            *reason = QString::fromStdString(why);
+        return std::nullopt;
+    }
+    return QFile::decodeName(QByteArray::fromStdString(own));
 }
 
 bool RuntimeFolder::prepareOwnFolder(const QString& folder, QString* reason)

@@ -13,10 +13,15 @@ public:
     /// database row written), then releases its resources. Never throws.
     /// Main thread only.
     virtual QCoro::Task<void> finishForQuit() = 0;
-    /// The process ends now and no event loop runs again (the desktop
-    /// session's display went away under it): closes what it holds without
-    /// the event loop, blocking for at most a moment. Never throws. Main
-    /// thread only.
+    /// The session ends (the session manager, logind or SIGTERM said so):
+    /// stores now, without the event loop, what would be lost if the process
+    /// were gone the next moment (the display and the sound server go with
+    /// the session), blocking for at most a few seconds; finishForQuit
+    /// follows. Never throws. Main thread only.
+    virtual void storeAtSessionEnd() {}
+    /// The process ends now and no event loop runs again (the display went
+    /// away under it): closes what it holds without the event loop, blocking
+    /// for at most a moment. Never throws. Main thread only.
     virtual void finishAtOnce() {}
 };
 

@@ -165,3 +165,50 @@ TEST(ApplicationLifecycle, SaysItIsQuittingBeforeAnyParticipantFinishes)
     ASSERT_TRUE(waitUntil([&] { return exits == 1; }));
     EXPECT_TRUE(participant.quittingSeen);
 }
+
+namespace {
+
+/// Records, in one list for all, when its two ends ran.
+class RecordingParticipant : public ShutdownParticipant {
+public:
+    RecordingParticipant(QString name, QStringList& events) : m_name(std::move(name)), m_events(events) {}
+    QCoro::Task<void> finishForQuit() override
+    {
+        m_events << m_name + ": quit";
+        co_return;
+    }
+    void storeAtSessionEnd() override { m_events << m_name + ": at once"; }
+
+private:
+    QString m_name;
+    QStringList& m_events;
+};
+
+} // namespace
+
+// The session's end (SIGTERM, the session manager, logind) stores what each
+// participant holds before the event loop turns again (the display may be
+// gone then), in order and once, and the quit follows.
+TEST(ApplicationLifecycle, TheSessionsEndStoresEverythingBeforeTheLoopTurnsThenQuits)
+{
+    QStringList events;
+    RecordingParticipant dictation(QStringLiteral("dictation"), events);
+    RecordingParticipant meeting(QStringLiteral("meeting"), events);
+    int exits = 0;
+    ApplicationLifecycle lifecycle([&] { ++exits; });
+    lifecycle.addParticipant(dictation);
+    lifecycle.addParticipant(meeting);
+    bool loopTurned = false;
+    QTimer::singleShot(0, [&] { loopTurned = true; });
+
+    lifecycle.endSession(QStringLiteral("signal 15"));
+    EXPECT_FALSE(loopTurned);
+    ASSERT_GE(events.size(), 2);
+    EXPECT_EQ(events.mid(0, 2), (QStringList{"dictation: at once", "meeting: at once"}));
+    // A second word of the end (logind after SIGTERM) stores nothing twice.
+    lifecycle.endSession(QStringLiteral("the system shuts down"));
+    ASSERT_TRUE(waitUntil([&] { return exits == 1; }));
+    EXPECT_EQ(events, (QStringList{"dictation: at once", "meeting: at once", "dictation: quit", "meeting: quit"}));
+    spinFor(50);
+    EXPECT_EQ(exits, 1);
+}

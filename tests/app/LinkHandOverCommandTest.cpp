@@ -41,10 +41,12 @@ struct CommandRun {
 };
 
 /// A process of its own that listens on `socketPath` as the instance does:
-/// it greets each connection and appends what it sends to `received`.
+/// it greets each connection, appends what it sends to `received` and, once
+/// the end line came, answers that it took the links. `greetOnly`: it greets
+/// and closes, as a peer that is not the instance may.
 class StandInInstance {
 public:
-    StandInInstance(const QString& socketPath, const QString& received, int backlog)
+    StandInInstance(const QString& socketPath, const QString& received, int backlog, bool greetOnly = false)
     {
         const QByteArray path = QFile::encodeName(socketPath);
         const QByteArray log = QFile::encodeName(received);
@@ -66,11 +68,22 @@ public:
                 if (connection < 0)
                     continue;
                 ::send(connection, LinkHandOver::kGreeting, greetingSize, MSG_NOSIGNAL);
-                char buffer[4096];
-                ssize_t count = 0;
-                while ((count = ::read(connection, buffer, sizeof buffer)) > 0) {
-                    if (::write(output, buffer, size_t(count)) != count)
+                if (greetOnly) {
+                    ::close(connection);
+                    continue;
+                }
+                // Byte by byte, so the end line is seen where it ends.
+                char tail[5] = {'\n', 0, 0, 0, 0};
+                char byte = 0;
+                while (::read(connection, &byte, 1) == 1) {
+                    if (::write(output, &byte, 1) != 1)
                         break;
+                    std::memmove(tail, tail + 1, 4);
+                    tail[4] = byte;
+                    if (std::memcmp(tail, "\nend\n", 5) == 0) {
+                        ::send(connection, LinkHandOver::kTaken, std::strlen(LinkHandOver::kTaken), MSG_NOSIGNAL);
+                        break;
+                    }
                 }
                 ::close(connection);
             }
@@ -203,6 +216,7 @@ TEST_F(LinkHandOverCommandTest, WithNoInstanceAndNoDisplayItSaysSoInsteadOfAbort
 TEST_F(LinkHandOverCommandTest, ALinkIsHandedOverWholeOnceOrRefused)
 {
     SingleInstance instance(socketPath());
+    instance.setAlternativeRoot(runtime.path());
     ASSERT_TRUE(instance.claim());
     QSignalSpy links(&instance, &SingleInstance::linkReceived);
     struct Case {
@@ -245,4 +259,80 @@ TEST_F(LinkHandOverCommandTest, ALinkIsHandedOverWholeOnceOrRefused)
     EXPECT_EQ(links[0][0].toString(), fitting);
     EXPECT_GE(links[0][1].toLongLong(), before);
     EXPECT_LE(links[0][1].toLongLong(), after);
+}
+
+namespace {
+
+/// The process's state letter in /proc (Z once it has ended), or 0.
+char processState(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && close + 2 < line.size() ? line[close + 2] : 0;
+}
+
+} // namespace
+
+// The instance's thread is busy (a model loading) for longer than a
+// connection may stay open, right after it greeted the command: the link the
+// command sent meanwhile is carried out, and the command waits for the
+// instance's word before it ends with success.
+TEST_F(LinkHandOverCommandTest, ALinkSentWhileTheInstanceIsBusyIsCarriedOutAndConfirmed)
+{
+    SingleInstance instance(socketPath());
+    instance.setAlternativeRoot(runtime.path());
+    ASSERT_TRUE(instance.claim());
+    QSignalSpy links(&instance, &SingleInstance::linkReceived);
+    QProcess command;
+    command.setProcessEnvironment(environment(true));
+    command.start(QStringLiteral(VELM_APP_BINARY), {QStringLiteral("velmorandine://record")});
+    ASSERT_TRUE(command.waitForStarted(10000));
+    ASSERT_TRUE(waitUntil([&] { return instance.openConnections() == 1; }, 10000)) << "the command never connected";
+    // Greeted: the command sends its link while this thread does not run.
+    ::usleep(useconds_t(SingleInstance::kConnectionLifetimeMs + 1000) * 1000);
+    const char stateAfterBusy = processState(command.processId());
+    EXPECT_NE(stateAfterBusy, 'Z') << "the command ended before the instance answered";
+    EXPECT_NE(stateAfterBusy, 0) << "the command ended before the instance answered";
+    ASSERT_TRUE(waitUntil([&] { return command.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(command.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(command.exitCode(), 0) << command.readAllStandardError().toStdString();
+    ASSERT_EQ(links.count(), 1) << "the link was dropped";
+    EXPECT_EQ(links[0][0].toString(), "velmorandine://record");
+}
+
+// Only the instance's answer is success: a peer of this user's that greets
+// and closes (or takes the link and says nothing), or an instance that is
+// quitting, leaves the command with a failure and a sentence.
+TEST_F(LinkHandOverCommandTest, WithoutTheInstancesAnswerTheCommandFails)
+{
+    {
+        StandInInstance greeter(socketPath(), receivedPath(), 16, /*greetOnly=*/true);
+        ASSERT_TRUE(greeter.isRunning());
+        const CommandRun run = this->run({"velmorandine://record"}, environment(true));
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.errors, "Velmorandine did not confirm that it took the link; it may not be carried out.");
+    }
+    QFile::remove(socketPath());
+    SingleInstance quitting(socketPath());
+    quitting.setAlternativeRoot(runtime.path());
+    ASSERT_TRUE(quitting.claim());
+    QSignalSpy links(&quitting, &SingleInstance::linkReceived);
+    QProcess command;
+    command.setProcessEnvironment(environment(true));
+    command.start(QStringLiteral(VELM_APP_BINARY), {QStringLiteral("velmorandine://record")});
+    ASSERT_TRUE(command.waitForStarted(10000));
+    ASSERT_TRUE(waitUntil([&] { return quitting.openConnections() == 1; }, 10000));
+    // The quit begins once the command has had its greeting.
+    quitting.close();
+    ASSERT_TRUE(waitUntil([&] { return command.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(command.exitCode(), 1);
+    const QByteArray errors = command.readAllStandardError().trimmed();
+    EXPECT_TRUE(errors == "Velmorandine is quitting; the link was not handled." ||
+                errors == "Velmorandine did not confirm that it took the link; it may not be carried out.")
+        << errors.toStdString();
+    EXPECT_EQ(links.count(), 0);
 }

@@ -60,6 +60,16 @@ struct SingleInstanceTest : ::testing::Test {
     {
         return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
     }
+    /// claim() of a later start, made on a thread of its own while this
+    /// thread's event loop serves the first instance (in another process, as
+    /// the real later start is, it would not wait on this one).
+    static bool claimBeside(SingleInstance& later, const QStringList& links = {})
+    {
+        auto claiming = std::async(std::launch::async, [&] { return later.claim(links); });
+        const bool ended =
+            waitUntil([&] { return claiming.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000);
+        return ended ? claiming.get() : (claiming.wait(), true);
+    }
     std::vector<int> idle;
     ~SingleInstanceTest() override
     {
@@ -73,12 +83,14 @@ struct SingleInstanceTest : ::testing::Test {
 TEST_F(SingleInstanceTest, ASecondProcessForwardsItsLinksAndEnds)
 {
     SingleInstance first(path());
+    first.setAlternativeRoot(folder.path());
     ASSERT_TRUE(first.claim());
     QSignalSpy links(&first, &SingleInstance::linkReceived);
 
     SingleInstance second(path());
+    second.setAlternativeRoot(folder.path());
     EXPECT_FALSE(
-        second.claim({"velmorandine://record/start", "velmorandine://settings", "velmorandine-debug://debug"}));
+        claimBeside(second, {"velmorandine://record/start", "velmorandine://settings", "velmorandine-debug://debug"}));
     EXPECT_FALSE(second.instanceDidNotAnswer());
     ASSERT_TRUE(waitUntil([&] { return links.count() == 3; }));
     EXPECT_EQ(links[0][0].toString(), "velmorandine://record/start");
@@ -89,16 +101,19 @@ TEST_F(SingleInstanceTest, ASecondProcessForwardsItsLinksAndEnds)
 TEST_F(SingleInstanceTest, ASecondStartWithoutLinksAsksTheRunningOneToShowItself)
 {
     SingleInstance first(path());
+    first.setAlternativeRoot(folder.path());
     ASSERT_TRUE(first.claim());
     QSignalSpy links(&first, &SingleInstance::linkReceived);
     QSignalSpy starts(&first, &SingleInstance::secondStart);
 
     SingleInstance second(path());
-    EXPECT_FALSE(second.claim());
+    second.setAlternativeRoot(folder.path());
+    EXPECT_FALSE(claimBeside(second));
     ASSERT_TRUE(waitUntil([&] { return starts.count() == 1; }));
     // A start with a link hands over the link only.
     SingleInstance third(path());
-    EXPECT_FALSE(third.claim({"velmorandine://settings"}));
+    third.setAlternativeRoot(folder.path());
+    EXPECT_FALSE(claimBeside(third, {"velmorandine://settings"}));
     ASSERT_TRUE(waitUntil([&] { return links.count() == 1; }));
     EXPECT_EQ(starts.count(), 1);
     EXPECT_EQ(links.count(), 1);
@@ -107,6 +122,7 @@ TEST_F(SingleInstanceTest, ASecondStartWithoutLinksAsksTheRunningOneToShowItself
 TEST_F(SingleInstanceTest, AnEmptyConnectionIsARunningCheckAndOtherTextIsDropped)
 {
     SingleInstance first(path());
+    first.setAlternativeRoot(folder.path());
     ASSERT_TRUE(first.claim());
     QSignalSpy links(&first, &SingleInstance::linkReceived);
     QSignalSpy starts(&first, &SingleInstance::secondStart);
@@ -127,22 +143,31 @@ TEST_F(SingleInstanceTest, AnEmptyConnectionIsARunningCheckAndOtherTextIsDropped
     EXPECT_EQ(starts.count(), 0); // the hook program's check shows no window
     // Still listening afterwards.
     SingleInstance later(path());
-    EXPECT_FALSE(later.claim({"velmorandine://history"}));
+    later.setAlternativeRoot(folder.path());
+    EXPECT_FALSE(claimBeside(later, {"velmorandine://history"}));
     EXPECT_TRUE(waitUntil([&] { return links.count() == 1; }));
 }
 
-TEST_F(SingleInstanceTest, AStaleSocketFileDoesNotBlockTheStart)
+TEST_F(SingleInstanceTest, AStaleSocketDoesNotBlockTheStart)
 {
-    QFile stale(path());
-    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-    stale.close();
+    const int stale = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path());
+    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+    ASSERT_EQ(::bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(stale);
     SingleInstance instance(path());
+    instance.setAlternativeRoot(folder.path());
     EXPECT_TRUE(instance.claim());
+    EXPECT_EQ(instance.listenPath(), path());
+    EXPECT_TRUE(instance.isListening());
 }
 
 TEST_F(SingleInstanceTest, ABusyInstanceKeepsItsSocketAndStaysTheOnlyOne)
 {
     SingleInstance first(path());
+    first.setAlternativeRoot(folder.path());
     ASSERT_TRUE(first.claim());
     QSignalSpy links(&first, &SingleInstance::linkReceived);
     // The first instance runs no event loop meanwhile (as if stopped): fill its queue.
@@ -153,6 +178,7 @@ TEST_F(SingleInstanceTest, ABusyInstanceKeepsItsSocketAndStaysTheOnlyOne)
         idle.push_back(fd);
     }
     SingleInstance second(path());
+    second.setAlternativeRoot(folder.path());
     EXPECT_FALSE(second.claim({"velmorandine://settings"}));
     // The program ends with a failure and says so: the link was not handed over.
     EXPECT_TRUE(second.instanceDidNotAnswer());
@@ -160,13 +186,16 @@ TEST_F(SingleInstanceTest, ABusyInstanceKeepsItsSocketAndStaysTheOnlyOne)
 
     // Once it runs again, the first instance still answers.
     SingleInstance later(path());
-    EXPECT_TRUE(waitUntil([&] { return !later.claim({"velmorandine://history"}) && links.count() >= 1; }, 20000));
+    later.setAlternativeRoot(folder.path());
+    EXPECT_TRUE(
+        waitUntil([&] { return !claimBeside(later, {"velmorandine://history"}) && links.count() >= 1; }, 20000));
     EXPECT_EQ(links.last()[0].toString(), "velmorandine://history");
 }
 
 TEST_F(SingleInstanceTest, IdleConnectionsNeitherUseUpHandlesNorLockOthersOut)
 {
     SingleInstance first(path());
+    first.setAlternativeRoot(folder.path());
     ASSERT_TRUE(first.claim());
     QSignalSpy links(&first, &SingleInstance::linkReceived);
     const qsizetype before = openDescriptors();
@@ -183,17 +212,20 @@ TEST_F(SingleInstanceTest, IdleConnectionsNeitherUseUpHandlesNorLockOthersOut)
     EXPECT_LE(openDescriptors(), before + kIdle + SingleInstance::kMaxConnections + 8);
 
     SingleInstance later(path());
-    EXPECT_FALSE(later.claim({"velmorandine://history"}));
+    later.setAlternativeRoot(folder.path());
+    EXPECT_FALSE(claimBeside(later, {"velmorandine://history"}));
     EXPECT_TRUE(waitUntil([&] { return links.count() == 1; }));
 }
 
-TEST_F(SingleInstanceTest, ListensAgainAfterAFailedAccept)
+// Out of file handles, accepting fails: the socket keeps listening and the
+// connections wait in its queue until handles are free again.
+TEST_F(SingleInstanceTest, AFailedAcceptNeitherEndsListeningNorLosesLinks)
 {
     LogCapture log;
     SingleInstance first(path());
+    first.setAlternativeRoot(folder.path());
     ASSERT_TRUE(first.claim());
     QSignalSpy links(&first, &SingleInstance::linkReceived);
-    // Out of file handles, accepting fails and the server closes (and removes its socket file).
     rlimit original{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
     rlimit tight = original;
@@ -210,10 +242,11 @@ TEST_F(SingleInstanceTest, ListensAgainAfterAFailedAccept)
         ::close(fd);
     idle.clear();
 
-    EXPECT_TRUE(waitUntil([&] { return first.isListening(); }, 20000));
-    EXPECT_EQ(log.linesContaining("Single-instance socket stopped listening").size(), 1);
+    EXPECT_TRUE(first.isListening());
+    EXPECT_TRUE(log.linesContaining("Single-instance socket stopped listening").isEmpty());
     SingleInstance later(path());
-    EXPECT_FALSE(later.claim({"velmorandine://history"}));
+    later.setAlternativeRoot(folder.path());
+    EXPECT_FALSE(claimBeside(later, {"velmorandine://history"}));
     EXPECT_TRUE(waitUntil([&] { return links.count() == 1; }));
 }
 
@@ -228,6 +261,7 @@ TEST_F(SingleInstanceTest, ClosingForQuitRefusesLinksStillArrivingAndStopsListen
 {
     LogCapture log;
     SingleInstance first(path());
+    first.setAlternativeRoot(folder.path());
     ASSERT_TRUE(first.claim());
     QSignalSpy links(&first, &SingleInstance::linkReceived);
 
@@ -239,7 +273,8 @@ TEST_F(SingleInstanceTest, ClosingForQuitRefusesLinksStillArrivingAndStopsListen
     ASSERT_TRUE(late.waitForBytesWritten(2000));
     // ...accepted before this one, whose link arrives.
     SingleInstance second(path());
-    EXPECT_FALSE(second.claim({"velmorandine://record"}));
+    second.setAlternativeRoot(folder.path());
+    EXPECT_FALSE(claimBeside(second, {"velmorandine://record"}));
     ASSERT_TRUE(waitUntil([&] { return links.count() == 1; }));
 
     first.close();
@@ -263,6 +298,7 @@ TEST_F(SingleInstanceTest, AQuitBegunByALinkRefusesTheLinksAfterIt)
 {
     LogCapture log;
     SingleInstance first(path());
+    first.setAlternativeRoot(folder.path());
     ASSERT_TRUE(first.claim());
     QStringList handled;
     QObject::connect(&first, &SingleInstance::linkReceived, [&](const QString& link) {
@@ -270,7 +306,8 @@ TEST_F(SingleInstanceTest, AQuitBegunByALinkRefusesTheLinksAfterIt)
         first.close(); // the first link's handler quits
     });
     SingleInstance second(path());
-    EXPECT_FALSE(second.claim({"velmorandine://record", "velmorandine://settings"}));
+    second.setAlternativeRoot(folder.path());
+    EXPECT_FALSE(claimBeside(second, {"velmorandine://record", "velmorandine://settings"}));
     ASSERT_TRUE(waitUntil([&] { return !handled.isEmpty(); }));
     spinFor(50);
     EXPECT_EQ(handled, QStringList{"velmorandine://record"});
@@ -283,6 +320,7 @@ TEST_F(SingleInstanceTest, AQuitBegunByALinkRefusesTheLinksAfterIt)
 TEST_F(SingleInstanceTest, TheProgramHandsItsLinkOverWithoutADisplayAndEnds)
 {
     SingleInstance first(path());
+    first.setAlternativeRoot(folder.path());
     ASSERT_TRUE(first.claim());
     QSignalSpy links(&first, &SingleInstance::linkReceived);
     QSignalSpy starts(&first, &SingleInstance::secondStart);
@@ -375,6 +413,7 @@ TEST_F(SingleInstanceTest, TheHandOverRefusesAPlainFileAndAnotherUsersSocket)
     ASSERT_TRUE(QFile::remove(path()));
 
     SingleInstance first(path());
+    first.setAlternativeRoot(folder.path());
     ASSERT_TRUE(first.claim());
     QSignalSpy received(&first, &SingleInstance::linkReceived);
     // The same socket, judged for a user who is not its owner nor its listener's.
@@ -438,12 +477,14 @@ TEST(LinkHandOver, LooksForTheInstanceWhereTheFullStartDoes)
 TEST_F(SingleInstanceTest, AStartFromAnotherEnvironmentReachesTheRunningInstance)
 {
     SingleInstance first(path());
+    first.setAlternativeRoot(folder.path());
     ASSERT_TRUE(first.claim());
     QSignalSpy links(&first, &SingleInstance::linkReceived);
     TempDir elsewhere;
     SingleInstance second(elsewhere.filePath("velmorandine.sock"));
+    second.setAlternativeRoot(folder.path());
     second.alsoForwardTo({elsewhere.filePath("none/velmorandine.sock"), path()});
-    EXPECT_FALSE(second.claim({"velmorandine://settings"}));
+    EXPECT_FALSE(claimBeside(second, {"velmorandine://settings"}));
     EXPECT_FALSE(second.instanceDidNotAnswer());
     ASSERT_TRUE(waitUntil([&] { return links.count() == 1; }));
     EXPECT_EQ(links[0][0].toString(), "velmorandine://settings");
@@ -486,6 +527,7 @@ TEST_F(SingleInstanceTest, AnotherUsersLockAndSocketAreTakenBack)
     ASSERT_EQ(::chown(socket.constData(), 4242, 4242), 0);
 
     SingleInstance instance(path());
+    instance.setAlternativeRoot(folder.path());
     const bool claimed = instance.claim();
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
@@ -494,6 +536,7 @@ TEST_F(SingleInstanceTest, AnotherUsersLockAndSocketAreTakenBack)
     EXPECT_EQ(LinkHandOver::checkSocket(socket.toStdString(), ::geteuid()), LinkHandOver::SocketCheck::ownSocket);
     QSignalSpy links(&instance, &SingleInstance::linkReceived);
     SingleInstance later(path());
-    EXPECT_FALSE(later.claim({"velmorandine://history"}));
+    later.setAlternativeRoot(folder.path());
+    EXPECT_FALSE(claimBeside(later, {"velmorandine://history"}));
     ASSERT_TRUE(waitUntil([&] { return links.count() == 1; }));
 }

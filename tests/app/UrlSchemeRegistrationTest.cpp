@@ -81,6 +81,7 @@ TEST(UrlSchemeRegistration, XdgOpenHandsTheLinkToTheRunningInstance)
     ASSERT_TRUE(QDir().mkpath(runtime));
 
     SingleInstance running(QDir(runtime).filePath("velmorandine.sock"));
+    running.setAlternativeRoot(runtime);
     ASSERT_TRUE(running.claim());
     QSignalSpy links(&running, &SingleInstance::linkReceived);
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -236,6 +237,58 @@ TEST(BrontelAgentFolder, SocketAndExchangeFolderAreTheApplications)
         const Environment env = Environment::fromMap(c.variables);
         EXPECT_EQ(Paths::appEndpointLocations(env).front(), fs::path(c.folder + "/velmorandine.sock")) << c.folder;
         EXPECT_EQ(Paths::agentFolderLocation(env), fs::path(c.folder + "/velmorandine-agent")) << c.folder;
+    }
+}
+
+// Without XDG_RUNTIME_DIR, when another user made /tmp/velmorandine-<uid>
+// first (a folder, a link, a file), the hook program uses this user's own
+// private folder beside it, the one the application takes (the first by
+// name), and never what the other user made.
+TEST(BrontelAgentFolder, AnotherUsersFallbackFolderIsPassedOverForAPrivateOne)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can make folders of another user's";
+    const std::string user = std::to_string(::geteuid());
+    const Environment env = Environment::fromMap({{"HOME", "/h"}});
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& usual)> plant;
+    };
+    const std::vector<Case> cases {
+        {"a folder", [](const fs::path& usual) { fs::create_directory(usual); }},
+        {"a link", [](const fs::path& usual) { fs::create_directory_symlink(usual.parent_path(), usual); }},
+        {"a file", [](const fs::path& usual) { writeText(usual, "x"); }},
+    };
+    for (const Case& c : cases) {
+        TempFolder tmp;
+        const fs::path usual = tmp.path() / ("velmorandine-" + user);
+        c.plant(usual);
+        ASSERT_EQ(::lchown(usual.c_str(), 65534, 65534), 0) << c.name;
+        // Named as ours, but another user's: never taken.
+        const fs::path planted = tmp.path() / ("velmorandine-" + user + "-AAAAAA");
+        fs::create_directory(planted);
+        ::chmod(planted.c_str(), 0700);
+        ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+
+        const fs::path folder = Paths::runtimeFolderLocation(env, tmp.path());
+        EXPECT_EQ(folder.parent_path(), tmp.path()) << c.name;
+        EXPECT_EQ(folder.filename().string().rfind("velmorandine-" + user + "-", 0), 0u) << c.name;
+        EXPECT_NE(folder, planted) << c.name;
+        struct stat st {};
+        ASSERT_EQ(::lstat(folder.c_str(), &st), 0) << c.name;
+        EXPECT_TRUE(S_ISDIR(st.st_mode)) << c.name;
+        EXPECT_EQ(st.st_uid, ::geteuid()) << c.name;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << c.name;
+        // Found again, not made again; the sockets and the exchange folder are in it.
+        EXPECT_EQ(Paths::runtimeFolderLocation(env, tmp.path()), folder) << c.name;
+        EXPECT_EQ(Paths::appEndpointLocations(env, tmp.path()).front(), folder / "velmorandine.sock") << c.name;
+        EXPECT_TRUE(Paths::prepareAgentFolder(env, nullptr, tmp.path())) << c.name;
+        EXPECT_EQ(Paths::agentFolderLocation(env, tmp.path()), folder / "velmorandine-agent") << c.name;
+
+        // With two of ours, the first by name, as the application takes it.
+        const fs::path first = tmp.path() / ("velmorandine-" + user + "-000000");
+        fs::create_directory(first);
+        ::chmod(first.c_str(), 0700);
+        EXPECT_EQ(Paths::runtimeFolderLocation(env, tmp.path()), first) << c.name;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/linux/DBusPowerInhibitor.h"
 #include "platform/linux/LogindLidSwitch.h"
+#include "platform/linux/LogindShutdownWatcher.h"
 #include "platform/linux/LogindSleepWatcher.h"
 #include "platform/linux/QtScreenDisplayList.h"
 #include "shell/LidStateManager.h"
@@ -170,4 +171,63 @@ TEST(DBusLidState, LidClosedFromLogindAndReadAgainAfterWaking)
     announceWake(bus);
     ASSERT_TRUE(test::waitUntil([&] { return posted.size() == 2; }));
     EXPECT_EQ(posted[1], QVariant(false));
+}
+
+namespace {
+
+/// What each of logind's inhibitors holds back and how: "what/mode".
+QStringList inhibitors(test::DBusMockBus& bus)
+{
+    const QVariantList reply = bus.call(kLogind, kLogindPath, kManager, QStringLiteral("ListInhibitors"));
+    QStringList held;
+    if (reply.isEmpty())
+        return {QStringLiteral("no answer")};
+    const QDBusArgument argument = reply[0].value<QDBusArgument>();
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        argument.beginStructure();
+        QString what, who, why, mode;
+        uint uid = 0, pid = 0;
+        argument >> what >> who >> why >> mode >> uid >> pid;
+        argument.endStructure();
+        held << what + u'/' + mode;
+    }
+    argument.endArray();
+    return held;
+}
+
+void announceShutdown(test::DBusMockBus& bus, bool start)
+{
+    bus.callMock(kLogind, kLogindPath, QStringLiteral("EmitSignal"),
+                 {kManager, QStringLiteral("PrepareForShutdown"), QStringLiteral("b"), QVariantList{start}});
+}
+
+} // namespace
+
+// A shutdown waits for the application: it holds a delay inhibitor, is told
+// when the shutdown begins, lets it go on once it has stored what it holds,
+// and holds one again when the shutdown is called off.
+TEST(DBusShutdownDelay, AShutdownWaitsUntilTheApplicationLetsItGo)
+{
+    test::DBusMockBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    ASSERT_TRUE(bus.startMock(QStringLiteral("logind")));
+    LogindShutdownWatcher watcher(bus.connect(QStringLiteral("velm-system")));
+    ASSERT_TRUE(watcher.isListening());
+    EXPECT_TRUE(test::waitUntil([&] { return inhibitors(bus) == QStringList{QStringLiteral("shutdown/delay")}; }))
+        << inhibitors(bus).join(' ').toStdString();
+    int begun = 0;
+    bool heldWhenTold = false;
+    QObject::connect(&watcher, &LogindShutdownWatcher::shutdownBegins, [&] {
+        ++begun;
+        heldWhenTold = inhibitors(bus).size() == 1;
+        watcher.releaseDelay();
+    });
+    announceShutdown(bus, true);
+    ASSERT_TRUE(test::waitUntil([&] { return begun == 1; }));
+    EXPECT_TRUE(heldWhenTold) << "the shutdown did not wait while the application stored";
+    EXPECT_TRUE(test::waitUntil([&] { return inhibitors(bus).isEmpty(); })) << inhibitors(bus).join(' ').toStdString();
+    announceShutdown(bus, false);
+    EXPECT_TRUE(test::waitUntil([&] { return inhibitors(bus) == QStringList{QStringLiteral("shutdown/delay")}; }))
+        << inhibitors(bus).join(' ').toStdString();
 }

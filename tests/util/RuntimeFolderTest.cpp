@@ -59,21 +59,50 @@ TEST(RuntimeFolder, OtherSocketPathsAreTheSessionsAndTheFallbackWhenUsable)
     const QString tmp = roots.filePath("tmp");
     const QString session = QStringLiteral("%1/%2").arg(runUser).arg(user);
     const QString fallback = QStringLiteral("%1/velmorandine-%2").arg(tmp).arg(user);
-    EXPECT_EQ(RuntimeFolder::otherSocketPaths(QString(), user, runUser, tmp), QStringList{}) << "neither exists";
+    // This start's own folder: XDG_RUNTIME_DIR of another session of the user's.
+    const QString own = roots.filePath("own");
+    ASSERT_TRUE(QDir().mkpath(own));
+    EXPECT_EQ(RuntimeFolder::otherSocketPaths(own, user, runUser, tmp), QStringList{}) << "neither exists";
     ASSERT_TRUE(QDir().mkpath(session));
     ASSERT_TRUE(QDir().mkpath(tmp));
     ASSERT_TRUE(RuntimeFolder::prepareOwnFolder(fallback));
     const QStringList both{session + "/velmorandine.sock", fallback + "/velmorandine.sock"};
-    EXPECT_EQ(RuntimeFolder::otherSocketPaths(QString(), user, runUser, tmp), both);
+    EXPECT_EQ(RuntimeFolder::otherSocketPaths(own, user, runUser, tmp), both);
     // The session's own folder is not listed again.
     EXPECT_EQ(RuntimeFolder::otherSocketPaths(session, user, runUser, tmp), QStringList{both[1]});
     ::chmod(QFile::encodeName(fallback).constData(), 0755);
-    EXPECT_EQ(RuntimeFolder::otherSocketPaths(QString(), user, runUser, tmp), QStringList{both[0]})
+    EXPECT_EQ(RuntimeFolder::otherSocketPaths(own, user, runUser, tmp), QStringList{both[0]})
         << "a fallback open to others is no instance's";
     ::chmod(QFile::encodeName(fallback).constData(), 0700);
     if (::chown(QFile::encodeName(session).constData(), 4242, 4242) == 0) {
-        EXPECT_EQ(RuntimeFolder::otherSocketPaths(QString(), user, runUser, tmp), QStringList{both[1]});
+        EXPECT_EQ(RuntimeFolder::otherSocketPaths(own, user, runUser, tmp), QStringList{both[1]});
     }
+}
+
+// The private folder that takes the fallback's place, when another user
+// made that first, is where an instance may listen too; the fallback and that
+// folder are not listed when they are this start's own.
+TEST(RuntimeFolder, OtherSocketPathsHoldThePrivateFolderBesideTheFallback)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make folders of another user's";
+    test::TempDir roots;
+    const uint user = ::geteuid();
+    const QString runUser = roots.filePath("run/user");
+    const QString tmp = roots.filePath("tmp");
+    const QString own = roots.filePath("own");
+    ASSERT_TRUE(QDir().mkpath(own));
+    const QString fallback = QStringLiteral("%1/velmorandine-%2").arg(tmp).arg(user);
+    ASSERT_TRUE(QDir().mkpath(fallback));
+    ASSERT_EQ(::chown(QFile::encodeName(fallback).constData(), 65534, 65534), 0);
+    EXPECT_EQ(RuntimeFolder::otherSocketPaths(own, user, runUser, tmp), QStringList{}) << "none made yet";
+    const std::optional<QString> alternative = RuntimeFolder::privateAlternative(nullptr, tmp);
+    ASSERT_TRUE(alternative.has_value());
+    EXPECT_EQ(RuntimeFolder::otherSocketPaths(own, user, runUser, tmp),
+              QStringList{RuntimeFolder::socketPath(*alternative)});
+    // Without XDG_RUNTIME_DIR it is this start's own folder.
+    EXPECT_EQ(RuntimeFolder::location(QString(), user, tmp), *alternative);
+    EXPECT_EQ(RuntimeFolder::otherSocketPaths(QString(), user, runUser, tmp), QStringList{});
 }
 
 TEST(RuntimeFolder, TheFallbackMustBeThisUsersOwnPrivateFolder)

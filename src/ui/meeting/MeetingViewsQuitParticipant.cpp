@@ -29,4 +29,18 @@ QCoro::Task<void> MeetingViewsQuitParticipant::finishForQuit()
     }
 }
 
+void MeetingViewsQuitParticipant::storeAtSessionEnd()
+{
+    for (const auto& model : m_models) {
+        if (!model)
+            continue;
+        // Started here, its writes are queued before anything awaits; the
+        // quit that follows waits for them.
+        auto flushing = model->flushSummaryWrites();
+        QCoro::connect(std::move(flushing), model.data(), [] {});
+    }
+    if (m_storeRecordingMeetingAtOnce)
+        m_storeRecordingMeetingAtOnce();
+}
+
 } // namespace velm

@@ -52,6 +52,7 @@ int main(int argc, char** argv)
                                                                          QFileDevice::ExeOwner))
         return 1;
     velm::SingleInstance instance(runtime.filePath(QStringLiteral("velmorandine.sock")));
+    instance.setAlternativeRoot(runtime.path());
     if (!instance.claim()) {
         std::fprintf(stderr, "the benchmark's instance could not listen\n");
         return 1;
