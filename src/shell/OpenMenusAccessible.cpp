@@ -3,16 +3,29 @@
 #include <QApplication>
 #include <QMenu>
 
+#include <algorithm>
+
 namespace velm {
 
 namespace {
+
+/// A submenu open from a shown menu: Qt reads it already as the child of
+/// its item there.
+bool isOpenSubmenu(const QMenu* menu)
+{
+    const QList<QObject*> owners = menu->menuAction()->associatedObjects();
+    return std::any_of(owners.begin(), owners.end(), [menu](QObject* owner) {
+        auto* parent = qobject_cast<QMenu*>(owner);
+        return parent && parent != menu && parent->isVisible();
+    });
+}
 
 /// The menus shown as windows of their own, in the order Qt lists them.
 QList<QMenu*> openMenus()
 {
     QList<QMenu*> menus;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* menu = qobject_cast<QMenu*>(widget); menu && menu->isVisible())
+        if (auto* menu = qobject_cast<QMenu*>(widget); menu && menu->isVisible() && !isOpenSubmenu(menu))
             menus << menu;
     }
     return menus;

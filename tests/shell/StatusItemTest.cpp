@@ -12,6 +12,9 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMenu>
+#include <QTest>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -389,6 +392,51 @@ TEST(StatusMenu, ThePoppedUpMenuIsUnderTheApplicationsAccessibleRoot)
     ASSERT_TRUE(test::waitUntil([&] { return !view.menu()->isVisible(); }));
     for (int i = 0; i < root->childCount(); ++i)
         EXPECT_NE(root->child(i)->object(), view.menu()) << "the closed menu is still listed";
+}
+
+// The microphone submenu by keys, as the panel-less menu shows it: Right
+// opens it as Return does, and its entries are read once, under the
+// submenu item, not again as a menu of the application's own.
+TEST(StatusMenu, RightOpensTheSubmenuWhoseItemsAreReadOnce)
+{
+    Fixture f;
+    f.devices.devices = {{1, QStringLiteral("USB"), QStringLiteral("usb")},
+                         {2, QStringLiteral("Jack"), QStringLiteral("jack")}};
+    QtStatusTrayView view;
+    view.setMenu(f.model.menuItems());
+    QAction* microphone = nullptr;
+    for (QAction* action : view.menu()->actions())
+        if (action->menu())
+            microphone = action;
+    ASSERT_NE(microphone, nullptr) << "no submenu in the tray's menu";
+    QMenu* devices = microphone->menu();
+    ASSERT_FALSE(devices->actions().isEmpty());
+    const QString entry = devices->actions().first()->text();
+
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Right}) {
+        SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "Right");
+        view.popUpMenu();
+        ASSERT_TRUE(test::waitUntil([&] { return view.menu()->isVisible(); }));
+        view.menu()->setActiveAction(microphone);
+        QTest::keyClick(view.menu(), key);
+        ASSERT_TRUE(test::waitUntil([&] { return devices->isVisible(); })) << "the submenu did not open";
+
+        // Every node named as the submenu's first entry, found from the root down.
+        int found = 0;
+        std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* node, int depth) {
+            if (!node || depth > 12)
+                return;
+            if (node->text(QAccessible::Name) == entry)
+                ++found;
+            for (int i = 0; i < node->childCount(); ++i)
+                walk(node->child(i), depth + 1);
+        };
+        walk(QAccessible::queryAccessibleInterface(qApp), 0);
+        EXPECT_EQ(found, 1) << entry.toStdString() << " is read " << found << " times";
+        view.closeMenu();
+        devices->close();
+        ASSERT_TRUE(test::waitUntil([&] { return !view.menu()->isVisible() && !devices->isVisible(); }));
+    }
 }
 
 #include "StatusItemTest.moc"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -35,6 +36,19 @@ inline QString describeWidget(const QWidget* widget)
     if (name.isEmpty())
         name = widget->objectName();
     return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(widget->metaObject()->className()), name);
+}
+
+/// The stops of `chain` a screen reader would read without a name (an
+/// unnamed "filler"), each described.
+inline QStringList unnamedTabStops(const QList<QWidget*>& chain)
+{
+    QStringList unnamed;
+    for (QWidget* widget : chain) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        if (!face || face->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << QStringLiteral("%1 (role %2)").arg(describeWidget(widget)).arg(face ? int(face->role()) : -1);
+    }
+    return unnamed;
 }
 
 /// Where `widget` sits on screen as laid out, every scrolling area counted

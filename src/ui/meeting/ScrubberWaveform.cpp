@@ -1,5 +1,6 @@
 #include "ui/meeting/ScrubberWaveform.h"
 
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/PaintTargetScale.h"
 #include "ui/meeting/MeetingStyle.h"
 #include "ui/meeting/ScrubberWaveformAccessible.h"
@@ -25,6 +26,7 @@ ScrubberWaveform::ScrubberWaveform(QWidget* parent) : QWidget(parent)
     setCursor(Qt::ArrowCursor);
     setAccessibleName(tr("Playback position"));
     setFocusPolicy(Qt::StrongFocus);
+    KitFocusRing::attach(this, 4);
 }
 
 void ScrubberWaveform::setBars(std::vector<double> bars)

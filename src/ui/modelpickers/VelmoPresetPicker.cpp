@@ -3,6 +3,7 @@
 #include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/KitAccessibility.h"
 #include "ui/kit/KitColors.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/kit/VelmoPrimaryButtonStyle.h"
 #include "ui/modelpickers/ComboPickerAccessible.h"
@@ -17,6 +18,7 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -120,6 +122,9 @@ VelmoPresetPicker::VelmoPresetPicker(Dependencies dependencies, Options options,
 {
     registerModelPickerAccessibility();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Tab reaches it, a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
+    KitFocusRing::attach(this, m_options.customLabel ? VelmoPrimaryButtonStyle::kCornerRadius : 6);
     m_trigger->setParent(this);
     m_trigger->panel = [this] { return m_panel.data(); };
     m_trigger->open = [this] { openPanel(); };
@@ -202,6 +207,7 @@ void VelmoPresetPicker::openPanel()
     setup.rows.options = pickerOptions(offeredPresets());
     setup.rows.row = paintPresetRow;
     setup.rows.rowContentHeight = kTileSize;
+    setup.rows.accessibleText = [](const QVariant& option) { return ModeTypes::displayName(option.value<ModeType>()); };
     setup.rows.rowTooltipContent = [](const QVariant& option) -> QWidget* {
         return new PresetHoverCard(option.value<ModeType>());
     };
@@ -248,6 +254,18 @@ void VelmoPresetPicker::closePanel()
     m_panel = nullptr;
     m_panelView = nullptr;
     update();
+}
+
+void VelmoPresetPicker::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (event->modifiers() == Qt::NoModifier &&
+        (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down)) {
+        if (isEnabled() && !isOpen())
+            openPanel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void VelmoPresetPicker::changeEvent(QEvent* event)

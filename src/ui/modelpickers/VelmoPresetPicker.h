@@ -83,6 +83,8 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    /// Space, Return and Down open the panel, whose keys then choose.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     Dependencies m_deps;

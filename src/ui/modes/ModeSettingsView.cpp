@@ -6,6 +6,7 @@
 #include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SymbolIconChoices.h"
 #include "ui/kit/SymbolIcons.h"
+#include "ui/kit/TabOrder.h"
 #include "ui/kit/TimingCurves.h"
 #include "ui/modelpickers/VelmoPresetPicker.h"
 #include "ui/modes/DictationSettingsFlow.h"
@@ -102,6 +103,10 @@ ModeSettingsView::ModeSettingsView(Dependencies dependencies, Options options, Q
                                             m_deps.defaults, m_deps.tierAllowed, m_deps.preferredLanguages},
                                            this);
 
+    // The header floats over the scrolled cards but is read first, so it is
+    // built first: Tab follows the order widgets were made in.
+    m_header = buildHeader();
+
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
@@ -139,7 +144,7 @@ ModeSettingsView::ModeSettingsView(Dependencies dependencies, Options options, Q
     content->addSpacing(m_options.presentation == Presentation::dictation ? 60 : 0);
     content->addStretch(1);
 
-    m_header = buildHeader();
+    m_header->raise();
     if (m_deps.pushToTalkHint && m_options.presentation == Presentation::dictation) {
         m_hint = m_deps.pushToTalkHint(this);
         if (m_hint)
@@ -316,6 +321,12 @@ void ModeSettingsView::refreshPresetRow()
     if (described) {
         m_presetInfo = new InfoButton(ModeTypes::summary(mode.type), 300, std::nullopt, m_preset->parentWidget());
         m_presetLine->insertWidget(1, m_presetInfo);
+        // Made later than the cards: read where it stands, just before the picker.
+        QWidget* before = m_preset->previousInFocusChain();
+        while (before && before != m_preset && before->focusPolicy() == Qt::NoFocus)
+            before = before->previousInFocusChain();
+        if (before && before != m_preset)
+            TabOrder::arrange({before, m_presetInfo, m_preset});
     }
 }
 

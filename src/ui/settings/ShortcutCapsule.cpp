@@ -4,6 +4,7 @@
 #include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/KeyView.h"
 #include "ui/kit/KitColors.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SymbolIcons.h"
 
 #include <QEnterEvent>
@@ -41,7 +42,9 @@ public:
     {
         setAttribute(Qt::WA_Hover);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
+        // Tab reaches it; Space or Return starts the recording, as a click does.
+        setFocusPolicy(Qt::TabFocus);
+        KitFocusRing::attach(this, 8);
     }
     QSize sizeHint() const override
     {
@@ -103,7 +106,8 @@ public:
     {
         setAttribute(Qt::WA_Hover);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
+        KitFocusRing::attach(this);
         m_spin.setStartValue(0.0);
         m_spin.setEndValue(-360.0);
         m_spin.setDuration(300);

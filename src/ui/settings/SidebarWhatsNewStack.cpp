@@ -166,7 +166,14 @@ public:
             return {};
         return index == 0 ? stack()->items().first().title : SidebarWhatsNewStack::tr("Dismiss");
     }
-    QAccessible::State itemState(int) const override { return {}; }
+    QAccessible::State itemState(int index) const override
+    {
+        // Two stops of one widget: the one holding the keyboard reads as focused.
+        QAccessible::State s;
+        s.focusable = true;
+        s.focused = stack()->hasFocus() && (index == 1) == stack()->keyboardOnClose();
+        return s;
+    }
     QRect itemRect(int) const override { return QRect(stack()->mapToGlobal(QPoint(0, 0)), stack()->size()); }
     QAccessible::Role itemRole() const override { return QAccessible::Button; }
     QStringList itemActions(int) const override { return {QAccessibleActionInterface::pressAction()}; }
@@ -364,6 +371,14 @@ void SidebarWhatsNewStack::focusInEvent(QFocusEvent* event)
     m_keyboardOnClose = event->reason() == Qt::BacktabFocusReason;
     updateFocusRing();
     QWidget::focusInEvent(event);
+    announceFocusedStop();
+}
+
+void SidebarWhatsNewStack::announceFocusedStop()
+{
+    // The widget's own focus event names the group: the stop within it is told after it.
+    if (hasFocus() && !m_items.isEmpty())
+        KitAccessibility::notify(this, QAccessible::Focus, m_keyboardOnClose ? 1 : 0);
 }
 
 void SidebarWhatsNewStack::focusOutEvent(QFocusEvent* event)
@@ -377,6 +392,7 @@ bool SidebarWhatsNewStack::focusNextPrevChild(bool next)
     if (hasFocus() && !m_items.isEmpty() && next != m_keyboardOnClose) {
         m_keyboardOnClose = next;
         updateFocusRing();
+        announceFocusedStop();
         return true;
     }
     return QWidget::focusNextPrevChild(next);

@@ -82,6 +82,8 @@ public:
     void activateFront();
     /// Shows the move of a dismissal at `progress` (0 to 1), for pictures.
     void setDismissalProgress(qreal progress);
+    /// The keyboard is on the front card's close mark ("Dismiss"), not on the card.
+    bool keyboardOnClose() const { return m_keyboardOnClose; }
 
     QSize sizeHint() const override;
 
@@ -99,6 +101,8 @@ protected:
 
 private:
     void reload();
+    /// Tells screen readers which of the two stops has the keyboard now.
+    void announceFocusedStop();
     QRectF frontCardRect() const;
     QRectF cardRect(const Placement& placement) const;
     /// The ring goes around the part the keyboard is on.

@@ -3,6 +3,7 @@
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/KitAccessibility.h"
 #include "ui/kit/KitColors.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/text/HighlightedText.h"
 #include "ui/vocabulary/VocabularyRows.h"
@@ -54,6 +55,8 @@ public:
         setFixedSize(28, 28);
         setAttribute(Qt::WA_Hover);
         setCursor(Qt::PointingHandCursor);
+        // The keyboard deletes with Delete on the row: the button shows only under the pointer.
+        setFocusPolicy(Qt::NoFocus);
         setAccessibleName(tr("Delete"));
     }
 
@@ -187,6 +190,9 @@ VocabularyRow::VocabularyRow(SettingsTextItem item, QWidget* parent)
 {
     setFixedHeight(kHeight);
     setAttribute(Qt::WA_Hover);
+    // The list is the Tab stop; it hands the focus to a row, and the arrows move it on.
+    setFocusPolicy(Qt::ClickFocus);
+    KitFocusRing::attach(this, 10);
     static const bool registered = [] {
         KitAccessibility::registerInterface(staticMetaObject.className(), [](QObject* object) {
             return static_cast<QAccessibleInterface*>(
@@ -321,6 +327,24 @@ void VocabularyRow::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(rowIsDark(this) ? whiteAt(0.04) : blackAt(0.04));
     painter.drawRoundedRect(QRectF(rect()), 10, 10);
+}
+
+void VocabularyRow::keyPressEvent(QKeyEvent* event)
+{
+    // Only keys pressed on the row itself: a key the editor let through
+    // (its Return, after the edit has ended) must not start another edit.
+    if (isEditing() || !hasFocus() || event->modifiers() != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space: emit clicked(); break;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace: emit deleteRequested(); break;
+    default: QWidget::keyPressEvent(event); return; // the arrows go on to the list
+    }
 }
 
 void VocabularyRow::mousePressEvent(QMouseEvent* event)

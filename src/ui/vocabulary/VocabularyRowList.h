@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QWidget>
 
+#include <QString>
+
 #include <functional>
 #include <optional>
 
@@ -17,7 +19,9 @@ class VocabularyRow;
 /// The vocabulary list as one tall widget that holds row widgets only for
 /// the rows in and near the scroll area's visible band, so ten thousand
 /// rows cost what a screenful does. A row being edited stays built while
-/// it is in the list. Main thread only.
+/// it is in the list. The list is one Tab stop: it hands the keyboard to
+/// a row (the one last focused), the arrows, Home and End move it between
+/// rows, and Tab leaves the list. Main thread only.
 class VocabularyRowList : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +37,8 @@ public:
     QList<VocabularyRow*> rows() const;
     /// Builds the rows that came into the band and drops those that left it.
     void updateVisibleRows();
+    /// Scrolls row `index` into sight and gives it the keyboard focus.
+    void focusRow(qsizetype index, Qt::FocusReason reason);
 
     static constexpr int kVerticalPadding = 6;
     /// Rows built beyond each edge of the visible band.
@@ -43,10 +49,17 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QRect rowRect(qsizetype index) const;
     void dropRow(VocabularyRow* row);
+    /// The built row holding the focus, or null.
+    VocabularyRow* focusedRow() const;
+    /// The first stop after (before) the list in the window's Tab chain.
+    QWidget* stopBeside(bool next) const;
     /// Where a built row's item stands in the list now: looked up in the
     /// band first, then (for a row kept while editing) searched for.
     std::optional<qsizetype> indexOfBuilt(const VocabularyRow& row, const QHash<QString, qsizetype>& band) const;
@@ -59,6 +72,9 @@ private:
     // of thousands on each keystroke or import cost more than the frame.
     QHash<QString, VocabularyRow*> m_built;
     QHash<const VocabularyRow*, qsizetype> m_builtIndex;
+    /// The row the list hands the focus to.
+    QString m_currentId;
+    bool m_holdingFocus = false;
 };
 
 } // namespace velm

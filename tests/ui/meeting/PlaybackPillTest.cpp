@@ -9,12 +9,15 @@
 #include "ui/meeting/ScrubberWaveform.h"
 #include "util/UtcZone.h"
 
+#include "support/EventLoop.h"
 #include "support/GlyphContrast.h"
+#include "ui/kit/KitFocusRing.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QTest>
 
 namespace velm::test {
@@ -248,6 +251,35 @@ TEST_F(PlaybackPillTest, TheKeyboardAndAssistiveToolsSeekInFiveSecondSteps)
     EXPECT_NEAR(model.playbackPosition().playhead(), 30, 1e-9);
     value->setCurrentValue(7.0);
     EXPECT_NEAR(model.playbackPosition().playhead(), 100, 1e-9) << "clamped to the end";
+}
+
+// The position slider shows where the keyboard is: a ring when Tab brings
+// the focus, none when a click does.
+TEST_F(PlaybackPillTest, TheWaveformShowsAFocusRingWhenTabbedTo)
+{
+    auto& model = pillModel(100);
+    QWidget window;
+    auto* before = new QPushButton(QStringLiteral("Before"), &window);
+    auto* pill = new PlaybackPill(model, &window);
+    before->setGeometry(0, 0, 80, 24);
+    pill->setGeometry(10, 40, 400, PlaybackPill::kHeight);
+    window.resize(440, 40 + PlaybackPill::kHeight + 20);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ScrubberWaveform& waveform = pill->waveform();
+    before->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return before->hasFocus(); }));
+    for (int press = 0; press < 10 && !waveform.hasFocus(); ++press)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(waveform.hasFocus()) << "Tab never reached the waveform";
+    const KitFocusRing* ring = KitFocusRing::of(&waveform);
+    ASSERT_NE(ring, nullptr) << "the waveform has no focus ring";
+    EXPECT_TRUE(waitUntil([&] { return ring->isShown(); }));
+    before->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(waitUntil([&] { return !ring->isShown(); }));
+    QTest::mouseClick(&waveform, Qt::LeftButton, {}, QPoint(20, waveform.height() / 2));
+    EXPECT_TRUE(waitUntil([&] { return waveform.hasFocus(); }));
+    EXPECT_FALSE(ring->isShown()) << "a click shows no ring";
 }
 
 TEST_F(PlaybackPillTest, TheTimeLabelKeepsItsWidthWhilePlaying)

@@ -17,6 +17,7 @@
 #include "support/EventLoop.h"
 #include "ui/activation/ActivationAppSource.h"
 #include "ui/content/InstalledAppIconIndex.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SideSheet.h"
 #include "ui/modelpickers/ProcessingTierSelector.h"
 #include "ui/modes/ModeSettingsView.h"
@@ -234,6 +235,28 @@ TEST_F(ModeActivationCards, TheRecorderWritesTheCapturedShortcutBack)
     EXPECT_FALSE(storedMode().contains(QStringLiteral("shortcut")) &&
                  !storedMode().value(QStringLiteral("shortcut")).isNull());
     EXPECT_EQ(recorder.state(), State::empty);
+}
+
+// The recorder by keys alone: Tab reaches the capsule, which shows its ring;
+// Space starts a recording and Return ends it, as clicks do.
+TEST_F(ModeActivationCards, TheRecorderIsATabStopThatSpaceAndReturnPress)
+{
+    ModeActivationCard& shown = card();
+    ModeShortcutRecorder& recorder = *shown.recorder();
+    page->show();
+    QApplication::setActiveWindow(page.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    QAbstractButton* capsule = recorder.capsule();
+    EXPECT_TRUE(capsule->focusPolicy() & Qt::TabFocus) << "the recorder is no Tab stop";
+    capsule->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return capsule->hasFocus(); }));
+    const KitFocusRing* ring = KitFocusRing::of(capsule);
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return ring->isShown(); }));
+    QTest::keyClick(capsule, Qt::Key_Space);
+    EXPECT_EQ(recorder.state(), State::recording);
+    QTest::keyClick(capsule, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return recorder.state() == State::empty; }));
 }
 
 TEST_F(ModeActivationCards, TheRowShowsTheShortcutThatFiresWithItsMouseButton)

@@ -6,6 +6,7 @@
 #include "modelpickers/FakeTierDownloads.h"
 #include "modes/ModesFixture.h"
 #include "support/EventLoop.h"
+#include "support/ReadingOrder.h"
 #include "ui/kit/SymbolIconChoices.h"
 #include "ui/modelpickers/ProcessingTierSelector.h"
 #include "ui/modelpickers/VelmoModelPicker.h"
@@ -16,10 +17,13 @@
 #include "ui/modes/PlaybackSuppressionPicker.h"
 #include "ui/modes/PresetCardClip.h"
 #include "ui/modes/ToneRow.h"
+#include "ui/kit/InlineTextField.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/onboarding/ManualAnimationDriver.h"
 #include "ui/panel/Panel.h"
 #include "ui/pickers/VelmoGridPicker.h"
 #include "ui/pickers/VelmoPicker.h"
+#include "ui/pickers/VelmoPickerPanel.h"
 #include "ui/settings/ConfigurationToggle.h"
 #include "ui/settings/SettingsCard.h"
 
@@ -210,6 +214,93 @@ TEST_F(ModeEditorCardsTest, ChoosingAPresetCreatesANewModeOrChangesTheType)
     emit existing->presetPicker()->presetChosen(ModeType::voice);
     EXPECT_EQ(storedJson("notes")["type"].toString(), "voice");
     EXPECT_EQ(storedJson("notes")["languageModelID"].toString(), "");
+}
+
+// A mode is made by keys alone: the preset picker and the shortcut recorder
+// are Tab stops with a ring, Space opens the presets (each named), the
+// arrows and Return choose Custom, and then the icon and the name are stops too.
+TEST_F(ModeEditorCardsTest, ANewModeIsMadeByKeysAlone)
+{
+    Mode fresh = Mode::builtInDefault();
+    fresh.key = QStringLiteral("default");
+    auto page = view(fresh, true);
+    QApplication::setActiveWindow(page.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    auto nameOf = [](QWidget* widget) {
+        QAccessibleInterface* face = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+        return face ? face->text(QAccessible::Name) : QString();
+    };
+    // Every stop from the first one round to it again, by Tab.
+    auto walk = [&] {
+        QList<QWidget*> stops;
+        QWidget* start = page->nextInFocusChain();
+        while (start && !(start->focusPolicy() & Qt::TabFocus && start->isVisible()))
+            start = start->nextInFocusChain();
+        if (!start)
+            return stops;
+        start->setFocus(Qt::TabFocusReason);
+        stops << start;
+        for (int press = 0; press < 60; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* to = QApplication::focusWidget();
+            if (!to || to == start)
+                break;
+            stops << to;
+        }
+        return stops;
+    };
+    VelmoPresetPicker* preset = page->presetPicker();
+    QList<QWidget*> stops = walk();
+    QStringList names;
+    for (QWidget* stop : stops)
+        names << nameOf(stop);
+    ASSERT_TRUE(stops.contains(preset)) << "the preset picker is no stop: " << names.join(", ").toStdString();
+    preset->setFocus(Qt::TabFocusReason);
+    ASSERT_NE(KitFocusRing::of(preset), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return KitFocusRing::of(preset)->isShown(); }));
+
+    QTest::keyClick(preset, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return preset->panelView() != nullptr; }));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(preset->panelView());
+    ASSERT_NE(list, nullptr);
+    QStringList offered;
+    for (int i = 0; i < list->childCount(); ++i)
+        offered << list->child(i)->text(QAccessible::Name);
+    QStringList expected;
+    for (ModeType type : VelmoPresetPicker::offeredPresets())
+        expected << ModeTypes::displayName(type);
+    EXPECT_EQ(offered, expected);
+
+    if (preset->isOpen()) {
+        // The panel's keys: down to Custom, and Return.
+        QWindow* window = preset->panel()->windowHandle();
+        for (int press = 0; press < 10 && preset->panelView()->focusedOption() != QVariant::fromValue(ModeType::custom);
+             ++press) {
+            QTest::keyClick(window, Qt::Key_Down);
+            spinFor(0);
+        }
+        ASSERT_EQ(preset->panelView()->focusedOption(), QVariant::fromValue(ModeType::custom));
+        QTest::keyClick(window, Qt::Key_Return);
+    } else {
+        list->child(int(VelmoPresetPicker::offeredPresets().indexOf(ModeType::custom)))
+            ->actionInterface()
+            ->doAction(QAccessibleActionInterface::pressAction());
+    }
+    ASSERT_TRUE(waitUntil([&] { return !page->editor().isNewMode(); }));
+    EXPECT_EQ(page->editor().mode().type, ModeType::custom);
+    ASSERT_TRUE(waitUntil([&] { return page->iconPicker()->isVisible() && page->nameField()->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return !preset->isOpen(); }));
+    QApplication::setActiveWindow(page.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    stops = walk();
+    names.clear();
+    for (QWidget* stop : stops)
+        names << nameOf(stop);
+    EXPECT_TRUE(stops.contains(page->iconPicker())) << names.join(", ").toStdString();
+    EXPECT_TRUE(stops.contains(page->nameField())) << names.join(", ").toStdString();
+    // In reading order: the header's stops come before the cards under it.
+    const QStringList breaks = readingOrderBreaks(tabChain(page.get()));
+    EXPECT_TRUE(breaks.isEmpty()) << breaks.join(u'\n').toStdString();
 }
 
 TEST_F(ModeEditorCardsTest, UnreadableStoredValuesShowAsDefaultAndStayUntilEdited)

@@ -227,6 +227,14 @@ TEST_F(ConfigurationPage, TabFollowsTheReadingOrder)
     EXPECT_GE(chain.size(), 5);
     const QStringList breaks = test::readingOrderBreaks(chain);
     EXPECT_TRUE(breaks.isEmpty()) << breaks.join(u'\n').toStdString();
+    // Every stop has a name, also in a window too low for the page, whose pane then scrolls.
+    for (const int height : {900, 300}) {
+        page->resize(700, height);
+        QApplication::processEvents();
+        const QStringList unnamed = test::unnamedTabStops(test::tabChain(page.get()));
+        EXPECT_TRUE(unnamed.isEmpty()) << height << " high: Tab stops a screen reader cannot name: "
+                                       << unnamed.join(", ").toStdString();
+    }
 }
 
 TEST_F(ConfigurationPage, TheAdvancedCardOpensByKeyboardAndByScreenReader)

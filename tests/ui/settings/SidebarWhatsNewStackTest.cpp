@@ -163,6 +163,47 @@ TEST(SidebarWhatsNewStack, TheKeyboardStopsAtTheCardThenItsCloseMarkAndPressesEa
     EXPECT_EQ(stack->dismissingID(), items.first().id);
 }
 
+// A screen reader finds each of the stack's two stops as the keyboard
+// reaches it: the card, named by its title, then its close mark, "Dismiss",
+// which alone reads as focused then.
+TEST(SidebarWhatsNewStack, EachStopReadsAsFocusedByItsName)
+{
+    test::SettingsWindowFixture window;
+    QWidget sidebar;
+    auto* layout = new QVBoxLayout(&sidebar);
+    auto* before = new QPushButton(QStringLiteral("Before"));
+    auto* stack = new SidebarWhatsNewStack(*window.controller);
+    layout->addWidget(before);
+    layout->addWidget(stack);
+    sidebar.show();
+    ASSERT_TRUE(test::activateWindow(sidebar));
+    const QList<WhatsNewItem> items = stack->items();
+    ASSERT_FALSE(items.isEmpty());
+    before->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::waitUntil([&] { return before->hasFocus(); }));
+    QAccessibleInterface* group = QAccessible::queryAccessibleInterface(stack);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->childCount(), 2);
+    // The names of the stack's stops that read as focused.
+    const auto focusedStops = [group] {
+        QStringList names;
+        for (int i = 0; i < group->childCount(); ++i)
+            if (group->child(i)->state().focused)
+                names << group->child(i)->text(QAccessible::Name);
+        return names;
+    };
+    EXPECT_TRUE(focusedStops().isEmpty());
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(stack->hasFocus());
+    EXPECT_EQ(focusedStops(), QStringList{items.first().title});
+    QTest::keyClick(stack, Qt::Key_Tab);
+    ASSERT_TRUE(stack->hasFocus());
+    EXPECT_EQ(focusedStops(), QStringList{"Dismiss"}) << "the close mark never reads as focused";
+    EXPECT_TRUE(group->child(1)->state().focusable);
+    QTest::keyClick(stack, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focusedStops(), QStringList{items.first().title});
+}
+
 // A card's date and description, nine pixels high, read at 4.5:1 as drawn
 // (the strongest glyph pixel against the card), and its close mark shows
 // at 3:1, light and dark.

@@ -2,6 +2,7 @@
 
 #include "modes/Mode.h"
 #include "ui/kit/GlassIconButton.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SideSheet.h"
 #include "ui/settings/SettingsScrollView.h"
 #include "ui/text/HighlightedText.h"
@@ -15,6 +16,7 @@
 #include "support/GlyphContrast.h"
 #include "support/ReadingOrder.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -685,14 +687,99 @@ TEST_F(VocabularyPage, TabFollowsTheReadingOrder)
     // The keys themselves walk that chain, forwards and back.
     chain.first()->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == chain.first(); }));
+    // A stop holds the focus itself or hands it to a part of it (the list to a word).
+    auto holds = [](QWidget* stop) {
+        QWidget* focus = QApplication::focusWidget();
+        return focus == stop || (focus && stop->isAncestorOf(focus));
+    };
     for (qsizetype i = 1; i < chain.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), chain[i]) << describeWidget(chain[i]).toStdString();
+        EXPECT_TRUE(holds(chain[i])) << describeWidget(chain[i]).toStdString();
     }
     for (qsizetype i = chain.size() - 2; i >= 0; --i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-        EXPECT_EQ(QApplication::focusWidget(), chain[i]) << describeWidget(chain[i]).toStdString();
+        EXPECT_TRUE(holds(chain[i])) << describeWidget(chain[i]).toStdString();
     }
+}
+
+// The words are reached by keys alone: Tab from the add field lands on the
+// list's first word with a ring, the arrows move between words, Tab leaves
+// the list and Shift+Tab comes back to the word left; Return edits the word
+// and Delete deletes it, the next word taking the keyboard.
+TEST_F(VocabularyPage, TheWordsAreReachedEditedAndDeletedByKeys)
+{
+    setLists({"Acme", "Beta", "Zed"}, {});
+    show();
+    auto focusedRow = [] { return qobject_cast<VocabularyRow*>(QApplication::focusWidget()); };
+    auto ringShown = [](VocabularyRow* row) {
+        const KitFocusRing* ring = row ? KitFocusRing::of(row) : nullptr;
+        return ring && ring->isShown();
+    };
+    auto tabIntoTheList = [&] {
+        page().addField()->setFocus(Qt::TabFocusReason);
+        for (int press = 0; press < 10 && !focusedRow(); ++press)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        return focusedRow();
+    };
+    VocabularyRow* first = tabIntoTheList();
+    ASSERT_NE(first, nullptr) << "Tab never reached a word";
+    EXPECT_EQ(first->id(), "vocab-Acme");
+    EXPECT_TRUE(waitUntil([&] { return ringShown(first); })) << "the focused word shows no ring";
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(first);
+    ASSERT_NE(face, nullptr);
+    EXPECT_TRUE(face->state().focused);
+    EXPECT_EQ(face->text(QAccessible::Name), "Acme");
+
+    struct Move {
+        Qt::Key key;
+        const char* to;
+    };
+    for (const Move& move : {Move{Qt::Key_Down, "vocab-Beta"}, Move{Qt::Key_Down, "vocab-Zed"},
+                             Move{Qt::Key_Down, "vocab-Zed"}, Move{Qt::Key_Home, "vocab-Acme"},
+                             Move{Qt::Key_Up, "vocab-Acme"}, Move{Qt::Key_End, "vocab-Zed"},
+                             Move{Qt::Key_Up, "vocab-Beta"}}) {
+        QTest::keyClick(QApplication::focusWidget(), move.key);
+        ASSERT_NE(focusedRow(), nullptr) << move.key;
+        EXPECT_EQ(focusedRow()->id(), move.to) << move.key;
+        EXPECT_TRUE(ringShown(focusedRow())) << move.key;
+    }
+
+    // One stop for the whole list, either way.
+    VocabularyRow* beta = focusedRow();
+    QTest::keyClick(beta, Qt::Key_Tab);
+    QWidget* after = QApplication::focusWidget();
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(qobject_cast<VocabularyRow*>(after), nullptr) << "Tab went on to another word";
+    EXPECT_FALSE(beta->parentWidget()->isAncestorOf(after));
+    QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(focusedRow(), beta) << "Shift+Tab did not come back to the word left";
+    QTest::keyClick(beta, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focusedRow(), nullptr) << "Shift+Tab stayed in the list";
+    EXPECT_FALSE(beta->parentWidget()->isAncestorOf(QApplication::focusWidget()));
+
+    // Return edits, as a click does; Escape ends the edit.
+    beta = tabIntoTheList();
+    ASSERT_NE(beta, nullptr);
+    ASSERT_EQ(beta->id(), "vocab-Beta");
+    QTest::keyClick(beta, Qt::Key_Return);
+    time.advance(VocabularyView::kRevealFocusDelay);
+    EXPECT_EQ(page().editingWord(), "Beta");
+    ASSERT_TRUE(beta->isEditing());
+    EXPECT_TRUE(waitUntil([&] { return beta->editor()->hasFocus(); }));
+    QTest::keyClick(beta->editor(), Qt::Key_Escape);
+    EXPECT_FALSE(page().editingWord());
+
+    // Delete deletes, as the row's delete button does; the next word takes the keyboard.
+    beta = tabIntoTheList();
+    ASSERT_NE(beta, nullptr);
+    ASSERT_EQ(beta->id(), "vocab-Beta");
+    QTest::keyClick(beta, Qt::Key_Delete);
+    EXPECT_TRUE(waitUntil([&] { return settings.activeSettings().vocabulary == QStringList({"Acme", "Zed"}); }));
+    EXPECT_TRUE(waitUntil([&] { return focusedRow() && focusedRow()->id() == "vocab-Zed"; }));
+    EXPECT_TRUE(ringShown(focusedRow()));
+    QTest::keyClick(focusedRow(), Qt::Key_Backspace);
+    EXPECT_TRUE(waitUntil([&] { return settings.activeSettings().vocabulary == QStringList({"Acme"}); }));
+    EXPECT_TRUE(waitUntil([&] { return focusedRow() && focusedRow()->id() == "vocab-Acme"; }));
 }
 
 } // namespace

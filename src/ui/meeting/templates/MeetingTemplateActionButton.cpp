@@ -1,6 +1,7 @@
 #include "ui/meeting/templates/MeetingTemplateActionButton.h"
 
 #include "ui/kit/KitColors.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/meeting/templates/MeetingTemplatesStyle.h"
 
@@ -27,6 +28,7 @@ MeetingTemplateActionButton::MeetingTemplateActionButton(Look look, QString symb
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
+    KitFocusRing::attach(this, kRadius);
 }
 
 void MeetingTemplateActionButton::setSymbolOnly(bool symbolOnly)

@@ -68,10 +68,11 @@ MeetingTemplateDetailPane::MeetingTemplateDetailPane(MeetingTemplatesEditor& edi
 {
     setObjectName(QStringLiteral("MeetingTemplateDetailPane"));
     auto* stack = new QVBoxLayout(this);
-    // Room for the focus ring of the icon at the top leading corner: the
-    // scroller around the pane would cut it.
+    // Room for the focus rings of the fields along the pane's edges (the
+    // icon at the top leading corner, the prompt along the trailing edge):
+    // the scroller around the pane would cut them.
     const int ring = KitFocusRing::kOutset;
-    stack->setContentsMargins(ring, ring, 0, 0);
+    stack->setContentsMargins(ring, ring, ring, ring);
     stack->setSpacing(10);
 
     m_emptyPlate = new EmptyStatePlate(this);

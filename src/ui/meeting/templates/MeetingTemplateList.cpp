@@ -2,6 +2,7 @@
 
 #include "ui/kit/KitAccessibility.h"
 #include "ui/kit/KitContainerAccessible.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/ThinScrollBar.h"
 #include "ui/meeting/templates/MeetingTemplatesStyle.h"
 
@@ -29,6 +30,7 @@ MeetingTemplateList::MeetingTemplateList(QWidget* parent) : QScrollArea(parent)
     });
     setObjectName(QStringLiteral("MeetingTemplateList"));
     setAccessibleName(tr("Templates"));
+    KitFocusRing::attach(this, 6);
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,6 +1,7 @@
 #include "ui/meeting/templates/MeetingTemplateRow.h"
 
 #include "ui/kit/FavoriteStarButton.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SymbolIcons.h"
 #include "ui/meeting/templates/MeetingTemplatesStyle.h"
 
@@ -28,6 +29,8 @@ MeetingTemplateRow::MeetingTemplateRow(Kind kind, QString key, QWidget* parent)
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(28);
+    // Inside the row: the list's viewport is exactly as wide as its rows.
+    KitFocusRing::attach(this)->setShape(QMargins(3, 3, 3, 3), 4);
     if (m_kind == Kind::custom) {
         m_star = new FavoriteStarButton(this);
         m_star->setCursor(Qt::PointingHandCursor);

@@ -13,6 +13,7 @@
 #include "ui/settings/MultilineTextField.h"
 #include "util/CriticalAlert.h"
 
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QEnterEvent>
 #include <QPlainTextEdit>
@@ -40,6 +41,14 @@ protected:
     {
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
         return face ? face->text(QAccessible::Name) : QString();
+    }
+    /// The ring the focused widget shows: its own, or that of the field it sits in.
+    static const KitFocusRing* shownRing(QWidget* focus)
+    {
+        for (QWidget* up = focus; up; up = up->parentWidget())
+            if (const KitFocusRing* ring = KitFocusRing::of(up); ring && ring->isShown())
+                return ring;
+        return nullptr;
     }
 };
 
@@ -253,7 +262,9 @@ TEST_F(MeetingTemplatesEditorTest, TabWalksThroughEveryFieldAndWritesNothingInto
 {
     writeCustom("retro", "Retro", false, QStringLiteral("Write the retro notes"));
     const QByteArray before = dir.read(templateFile("retro"));
-    open();
+    MeetingTemplatesEditor::Options options;
+    options.onApply = [](const MeetingTemplate&) {};
+    open(options);
     QTest::mouseClick(templateRow("retro"), Qt::LeftButton);
     ASSERT_EQ(editor->selectedKey(), "retro");
     ASSERT_TRUE(waitUntil([&] { return pane().nameField()->isVisible() && pane().iconPicker()->isVisible(); }));
@@ -273,13 +284,30 @@ TEST_F(MeetingTemplatesEditorTest, TabWalksThroughEveryFieldAndWritesNothingInto
         EXPECT_FALSE(accessibleName(to).trimmed().isEmpty())
             << "an unnamed Tab stop, a " << to->metaObject()->className() << " after " << walk.join(", ").toStdString();
         walk << accessibleName(to);
+        const KitFocusRing* ring = nullptr;
+        EXPECT_TRUE(waitUntil([&] { return (ring = shownRing(to)) != nullptr; }))
+            << "no focus ring on " << accessibleName(to).toStdString();
+        if (ring && qobject_cast<QAbstractScrollArea*>(ring->parentWidget()->parentWidget())) {
+            // Drawn whole: the scrolling pane it sits in does not cut it.
+            const qreal half = KitFocusRing::kWidth / 2;
+            const QRect drawn = ring->ringPath()
+                                    .boundingRect()
+                                    .adjusted(-half, -half, half, half)
+                                    .toAlignedRect()
+                                    .translated(ring->pos());
+            EXPECT_TRUE(ring->parentWidget()->rect().contains(drawn))
+                << "the ring of " << accessibleName(to).toStdString() << " is cut: " << drawn.x() << "," << drawn.y()
+                << " " << drawn.width() << "x" << drawn.height() << " in " << ring->parentWidget()->width() << "x"
+                << ring->parentWidget()->height() << " " << ring->parentWidget()->metaObject()->className();
+        }
         if (to == pane().promptField()->editor())
             break;
     }
     EXPECT_EQ(QApplication::focusWidget(), pane().promptField()->editor())
         << "the walk never came back to the prompt: " << walk.join(", ").toStdString();
     EXPECT_EQ(pane().promptField()->text(), "Write the retro notes");
-    for (const char* field : {"Template icon", "Template name"})
+    for (const char* field :
+         {"Template icon", "Template name", "Templates", "New template", "Delete this template", "Apply template"})
         EXPECT_TRUE(walk.contains(QString::fromLatin1(field)))
             << field << " is no Tab stop: " << walk.join(", ").toStdString();
 
