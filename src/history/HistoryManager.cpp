@@ -40,7 +40,10 @@ HistoryManager::HistoryManager(const RecordingRepository& repository, Notificati
       m_metadataExecutor(std::make_unique<SerialExecutor>(QStringLiteral("velm.meeting-metadata")))
 {
     m_notifications.addObserver(notifications::recordingSaved, this,
-                                [this](const Notification& note) { handleRecordingSaved(note.object); });
+                                [this](const Notification& note) {
+                                    emit metadataSaved(note.object.toString());
+                                    handleRecordingSaved(note.object);
+                                });
     m_notifications.addObserver(notifications::DBRecordingUpdate, this,
                                 [this](const Notification&) { followDatabase(); });
 }
@@ -476,6 +479,11 @@ QCoro::Task<qint64> HistoryManager::deleteSelectAll(QString searchText, QSet<QSt
         emit recordingsChanged();
     }
     co_return count;
+}
+
+bool HistoryManager::keepsRefusedChanges(const QString& folderPath) const
+{
+    return m_writer.isOwned(folderPath);
 }
 
 QCoro::Task<bool> HistoryManager::updateMetadata(QString folderPath, std::function<void(RecordingMetadata&)> change)

@@ -99,6 +99,9 @@ public:
     /// "recordingSaved". A missing or unwritable meta.json is logged and
     /// reported through `metadataUpdateFailed`, never announced as saved.
     QCoro::Task<bool> updateMetadata(QString folderPath, std::function<void(RecordingMetadata&)> change);
+    /// A change refused for the folder now stays with the recording that
+    /// owns it (a meeting's session) and is written with its next write.
+    bool keepsRefusedChanges(const QString& folderPath) const;
 
     // Meeting notes, share links and speaker names of saved meetings. Each
     // goes through `updateMetadata`, one change at a time; callers that show
@@ -211,6 +214,8 @@ signals:
     void selectedRecordingSegmentsChanged();
     void meetingRecordingsChanged();
     void metadataUpdateFailed(const QString& folderPath, const QString& message);
+    /// A recording's meta.json was written, by whichever writer.
+    void metadataSaved(const QString& folderPath);
     void recordingsChanged();
     void recentRecordingsChanged();
     /// A deletion failed part-way; the text says which folder.

@@ -138,6 +138,12 @@ void RecordingMetadataWriter::setOwner(const QString& folderPath, std::weak_ptr<
         m_owners.insert(key, std::move(owner));
 }
 
+bool RecordingMetadataWriter::isOwned(const QString& folderPath) const
+{
+    std::lock_guard guard(m_ownersGuard);
+    return !m_owners.value(QFileInfo(folderPath).absoluteFilePath()).expired();
+}
+
 RecordingMetadata RecordingMetadataWriter::update(const QString& folderPath,
                                                   const std::function<void(RecordingMetadata&)>& change) const
 {

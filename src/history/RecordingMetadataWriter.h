@@ -65,6 +65,9 @@ public:
     };
     /// Held weakly: an owner that is gone gives the folder back to the file.
     void setOwner(const QString& folderPath, std::weak_ptr<Owner> owner) const;
+    /// An owner holds the folder now: a change the disk refused stays in its
+    /// record and goes to disk with its next write.
+    bool isOwned(const QString& folderPath) const;
     /// Removes the folder with the files the application made, once no write
     /// of it is running (a link in its place loses only the link).
     bool removeRecording(const QString& folderPath) const;

@@ -10,10 +10,12 @@
 #include "../meeting/MeetingManagerFixture.h"
 #include "../ui/meeting/window/MeetingWindowFakes.h"
 #include "cloud/CalendarService.h"
+#include "history/HistoryManager.h"
 #include "meeting/detection/MeetingSuggestions.h"
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/MeetingViewsQuitParticipant.h"
 #include "ui/meeting/window/MeetingRecordingWarnings.h"
+#include "ui/meeting/window/MeetingReviewWindowController.h"
 #include "ui/meeting/window/MeetingWindowController.h"
 #include "ui/meetingtoasts/MeetingToastWindowController.h"
 #include "util/UserDefaults.h"
@@ -30,6 +32,7 @@ protected:
         MeetingManagerTest::SetUp();
         m_neighbours = &m_appNeighbours;
         MeetingWindowsWiring::Dependencies deps{manager(), m_center, m_quit};
+        deps.history = &m_history;
         deps.makeSurface = [this](MeetingWindowsWiring::Kind, MeetingViewModel&, MeetingWindowDelegate& delegate) {
             auto made = std::make_unique<test::FakeMeetingWindow>(delegate);
             m_window = made.get();
@@ -86,6 +89,7 @@ protected:
         return reached();
     }
 
+    HistoryManager m_history{m_repository, m_center, m_writer, m_recordings};
     ApplicationMeetingNeighbours m_appNeighbours;
     MeetingViewsQuitParticipant m_quit;
     std::unique_ptr<MeetingWindowsWiring> m_windows;
@@ -246,6 +250,52 @@ TEST_F(MeetingWindowSeamsTest, WritesAFullDiskRefusedAreAskedForOnQuitAndTheirSt
     m_windows->requestQuit([&] { ++quits; });
     EXPECT_EQ(quits, 1) << "nothing is left to lose";
     EXPECT_EQ(question(), nullptr);
+}
+
+// Edits of an ended meeting that a full disk refused are kept by the
+// meeting's own writer: once it writes them, every window that told of the
+// refusal stops telling it, the review window of the meeting as well as the
+// window that recorded it.
+TEST_F(MeetingWindowSeamsTest, EditsAFullDiskRefusedInTheReviewOfAnEndedMeetingLoseTheirStripOnceWritten)
+{
+    m_windows->showMeetingWindow(true);
+    ASSERT_TRUE(advanceUntil([&] { return manager().state() == MeetingManager::State::recording; }));
+    const auto session = keepSession();
+    deliverSecond();
+    m_live.final = {QStringLiteral("We agreed on the plan."), {}};
+    manager().stopMeeting();
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            m_scheduler.advance(0.01);
+            return manager().state() == MeetingManager::State::idle;
+        },
+        20000));
+    session->waitForWrites();
+    const QString folder = *session->folderPath();
+    ASSERT_TRUE(test::waitUntil([&] { return m_windows->live().viewModel()->reviewRecording().has_value(); }));
+
+    // The windows' edits wait on the clock, the meeting's retries on the scheduler.
+    const auto settles = [&](const std::function<bool()>& reached) {
+        return test::waitUntil(
+            [&] {
+                m_scheduler.advance(0.01);
+                return reached();
+            },
+            20000);
+    };
+    m_windows->showReview(Recording::fromMetadata(folder, RecordingMetadataWriter::read(folder)));
+    ASSERT_TRUE(settles([&] { return !m_windows->review().isLoading(); }));
+    MeetingViewModel& review = *m_windows->review().viewModel();
+    m_failMetadataWrites = true;
+    review.setPrivateNotes(QStringLiteral("kestrel in the review"));
+    ASSERT_TRUE(settles([&] { return review.editsSaveError().has_value(); }))
+        << "stored: " << RecordingMetadataWriter::read(folder).privateNotes.value_or("none").toStdString();
+
+    m_failMetadataWrites = false;
+    ASSERT_TRUE(settles([&] { return !manager().holdsRefusedWrites(); }));
+    EXPECT_TRUE(settles([&] { return !review.editsSaveError(); }))
+        << review.editsSaveError().value_or(QStringLiteral("none")).toStdString();
+    EXPECT_EQ(RecordingMetadataWriter::read(folder).privateNotes, QStringLiteral("kestrel in the review"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ui/history/AnimatedCopyButton.h"
 
 #include "input/PasteClipboard.h"
+#include "ui/history/HistoryAccessibility.h"
 #include "ui/kit/KitColors.h"
 #include "ui/kit/SymbolIcons.h"
 
@@ -15,7 +16,9 @@ namespace velm {
 
 AnimatedCopyButton::AnimatedCopyButton(PasteClipboard& clipboard, std::function<QString()> resolveText, Sizes sizes,
                                        const QString& helpText, QWidget* parent)
-    : QWidget(parent), m_clipboard(clipboard), m_resolveText(std::move(resolveText)), m_sizes(sizes),
+    // Registered before the widget is made: with a screen reader listening,
+    // Qt describes a widget as it is made, and keeps that description.
+    : QWidget((registerHistoryAccessibility(), parent)), m_clipboard(clipboard), m_resolveText(std::move(resolveText)), m_sizes(sizes),
       m_animation(new QVariantAnimation(this))
 {
     setAttribute(Qt::WA_TranslucentBackground);

@@ -1,5 +1,6 @@
 #include "ui/history/HistoryAccessibility.h"
 
+#include "ui/history/AnimatedCopyButton.h"
 #include "ui/history/HistoryListView.h"
 #include "ui/history/HistoryListViewItem.h"
 #include "ui/history/ScrollableContent.h"
@@ -53,6 +54,30 @@ QAccessibleInterface* makeRow(QObject* object)
     return new HistoryRowAccessible(static_cast<HistoryListViewItem*>(object));
 }
 
+/// The painted copy button is a push button named by its help text;
+/// pressing it copies as a click does.
+class AnimatedCopyButtonAccessible final : public QAccessibleWidget {
+public:
+    explicit AnimatedCopyButtonAccessible(AnimatedCopyButton* button) : QAccessibleWidget(button, QAccessible::Button)
+    {
+    }
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+    void doAction(const QString& action) override
+    {
+        if (action != pressAction()) {
+            QAccessibleWidget::doAction(action);
+            return;
+        }
+        if (widget()->isEnabled())
+            static_cast<AnimatedCopyButton*>(widget())->copy();
+    }
+};
+
+QAccessibleInterface* makeCopyButton(QObject* object)
+{
+    return new AnimatedCopyButtonAccessible(static_cast<AnimatedCopyButton*>(object));
+}
+
 } // namespace
 
 void registerHistoryAccessibility()
@@ -61,6 +86,7 @@ void registerHistoryAccessibility()
         KitAccessibility::registerInterface(HistoryListView::staticMetaObject.className(), &makePage);
         KitAccessibility::registerInterface(ScrollableContent::staticMetaObject.className(), &makeList);
         KitAccessibility::registerInterface(HistoryListViewItem::staticMetaObject.className(), &makeRow);
+        KitAccessibility::registerInterface(AnimatedCopyButton::staticMetaObject.className(), &makeCopyButton);
         return true;
     }();
     Q_UNUSED(registered);

@@ -32,9 +32,11 @@ MeetingEditsWriter::MeetingEditsWriter(MeetingTiming timing, HistoryManager* his
 {
     // Why a write failed (a full disk, a record too large to be read back),
     // told before the write's own answer, for the message that follows it.
-    if (m_history)
+    if (m_history) {
         connect(m_history, &HistoryManager::metadataUpdateFailed, this,
                 [this](const QString& folderPath, const QString& message) { m_failures[folderPath] = message; });
+        connect(m_history, &HistoryManager::metadataSaved, this, &MeetingEditsWriter::recordSaved);
+    }
 }
 
 MeetingEditsWriter::~MeetingEditsWriter()
@@ -113,6 +115,7 @@ void MeetingEditsWriter::forget(const QString& folderName)
 
 void MeetingEditsWriter::refusedEditsStored()
 {
+    m_refused.clear();
     emit writeSucceeded();
 }
 
@@ -154,7 +157,8 @@ void MeetingEditsWriter::writeNow(bool includingHeld)
         ++m_writesInFlight;
         pending.sink(*pending.notes, [self = QPointer(this)](bool stored) {
             if (self)
-                self->finishWrite(stored, tr("Your notes could not be saved with the recording."));
+                self->finishWrite(stored, QStringLiteral("live"),
+                                  tr("Your notes could not be saved with the recording."));
         });
         return;
     }
@@ -187,7 +191,8 @@ void MeetingEditsWriter::writeNow(bool includingHeld)
     QCoro::connect(std::move(writing), this, [this, folderPath](bool stored) {
         const QString why = m_failures.take(folderPath);
         const QString failure = tr("Your edits of this meeting could not be saved.");
-        finishWrite(stored, why.isEmpty() ? failure : failure + QLatin1Char(' ') + why);
+        finishHistoryWrite(stored, QStringLiteral("notes:"), folderPath,
+                           why.isEmpty() ? failure : failure + QLatin1Char(' ') + why);
     });
 }
 
@@ -205,21 +210,44 @@ void MeetingEditsWriter::trackEdit(const QString& folderPath, QCoro::Task<bool> 
     ++m_writesInFlight;
     QCoro::connect(std::move(write), this, [this, folderPath](bool stored) {
         const QString why = m_failures.take(folderPath);
-        if (!stored) {
-            const QString failure = tr("Your edits of this meeting could not be saved.");
-            emit writeFailed(why.isEmpty() ? failure : failure + QLatin1Char(' ') + why);
-        }
-        if (--m_writesInFlight == 0)
-            emit writesSettled();
+        const QString failure = tr("Your edits of this meeting could not be saved.");
+        finishHistoryWrite(stored, QStringLiteral("speakers:"), folderPath,
+                           why.isEmpty() ? failure : failure + QLatin1Char(' ') + why);
     });
 }
 
-void MeetingEditsWriter::finishWrite(bool stored, const QString& failure)
+void MeetingEditsWriter::finishHistoryWrite(bool stored, const QString& kind, const QString& folderPath,
+                                            const QString& failure)
 {
-    if (stored)
+    // The meeting's session keeps what the disk refused and writes it itself.
+    if (!stored && m_history->keepsRefusedChanges(folderPath))
+        m_keptByOwner.insert(folderPath, kind + folderPath);
+    finishWrite(stored, kind + folderPath, failure);
+}
+
+void MeetingEditsWriter::recordSaved(const QString& folderPath)
+{
+    // Written whole by its owner: what it kept of this writer's is on disk.
+    bool stored = false;
+    for (const QString& refused : m_keptByOwner.values(folderPath))
+        stored = m_refused.remove(refused) || stored;
+    m_keptByOwner.remove(folderPath);
+    if (stored && m_refused.isEmpty())
         emit writeSucceeded();
-    else
+}
+
+void MeetingEditsWriter::finishWrite(bool stored, const QString& refused, const QString& failure)
+{
+    if (!stored) {
+        m_refused.insert(refused);
         emit writeFailed(failure);
+    } else {
+        // A write of one kind stores nothing another refused held: the
+        // failure is told until each refused kind has been stored again.
+        m_refused.remove(refused);
+        if (m_refused.isEmpty())
+            emit writeSucceeded();
+    }
     if (--m_writesInFlight == 0)
         emit writesSettled();
 }

@@ -6,8 +6,10 @@
 #include "ui/meeting/MeetingTiming.h"
 
 #include <QHash>
+#include <QMultiHash>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -118,7 +120,14 @@ private:
     Pending& pendingFor(const QString& identity);
     void restartDebounce();
     void writeNow(bool includingHeld);
-    void finishWrite(bool stored, const QString& failure);
+    /// `refused` names what the write carried (a recording's notes, its
+    /// speakers, the live notes): the failure told stays until each such
+    /// write refused has been stored since.
+    void finishWrite(bool stored, const QString& refused, const QString& failure);
+    /// A write through the history of `kind` ("notes:", "speakers:").
+    void finishHistoryWrite(bool stored, const QString& kind, const QString& folderPath, const QString& failure);
+    /// The folder's meta.json was written by whichever writer.
+    void recordSaved(const QString& folderPath);
 
     MeetingTiming m_timing;
     HistoryManager* m_history;
@@ -129,6 +138,10 @@ private:
     int m_writesInFlight = 0;
     /// The history's reason for the last failed write, by folder path.
     QHash<QString, QString> m_failures;
+    /// What was refused and not stored since.
+    QSet<QString> m_refused;
+    /// Of those, what the folder's owner kept to write itself, by folder path.
+    QMultiHash<QString, QString> m_keptByOwner;
 };
 
 } // namespace velm

@@ -11,6 +11,8 @@
 #include "history/RecordingMetadataWriter.h"
 #include "support/EventLoop.h"
 #include "support/TempDir.h"
+#include "util/Error.h"
+#include "util/FileUtilities.h"
 #include "util/NotificationCenter.h"
 
 #include <QCoroTask>
@@ -18,6 +20,8 @@
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QTimeZone>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -136,7 +140,13 @@ protected:
     DatabaseManager m_database{m_dir.filePath("db/velmorandine.sqlite")};
     NotificationCenter m_center;
     RecordingRepository m_repository{m_database, &m_center};
-    RecordingMetadataWriter m_writer;
+    /// Set: every meta.json write fails, as on a full disk.
+    std::atomic<bool> m_diskFull{false};
+    RecordingMetadataWriter m_writer{[this](const QString& path, const QByteArray& data) {
+        if (m_diskFull)
+            throw DomainError(QStringLiteral("Test"), 28, QStringLiteral("No space left on device"));
+        writePrivateFileAtomically(path, data);
+    }};
     HistoryManager m_history{m_repository, m_center, m_writer, m_recordings};
     ManualScheduler m_clock;
     FakeLiveControls m_controls;

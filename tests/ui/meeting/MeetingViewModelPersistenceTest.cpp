@@ -77,6 +77,42 @@ TEST_F(MeetingViewModelPersistenceTest, NotesTooLargeToBeReadBackAreRefusedWithT
     EXPECT_EQ(stored().privateNotes, "short again");
 }
 
+// A full disk refuses the notes and a speaker's new name: the strip goes
+// once what was refused is on disk.
+TEST_F(MeetingViewModelPersistenceTest, TheStripOfRefusedEditsGoesOnceEachWasStoredAgain)
+{
+    auto& model = reviewModel();
+    const auto ann = model.session().segments.front().speaker;
+    m_diskFull = true;
+    model.setPrivateNotes(QStringLiteral("kestrel"));
+    finish(model.flushSummaryWrites());
+    model.renameSpeaker(ann, QStringLiteral("Annabel"));
+    finish(model.flushSummaryWrites());
+    ASSERT_TRUE(writesDone());
+    ASSERT_TRUE(model.editsSaveError().has_value());
+    EXPECT_TRUE(model.editsSaveError()->contains(u"No space left")) << model.editsSaveError()->toStdString();
+
+    // Room again: the next rename stores the notes with the name.
+    m_diskFull = false;
+    model.renameSpeaker(model.session().segments.front().speaker, QStringLiteral("Anna"));
+    finish(model.flushSummaryWrites());
+    ASSERT_TRUE(writesDone());
+    EXPECT_EQ(stored().privateNotes, "kestrel");
+    EXPECT_FALSE(model.editsSaveError().has_value()) << model.editsSaveError()->toStdString();
+
+    // A rename refused alone goes with the next stored rename.
+    m_diskFull = true;
+    model.renameSpeaker(model.session().segments.front().speaker, QStringLiteral("Annie"));
+    finish(model.flushSummaryWrites());
+    ASSERT_TRUE(writesDone());
+    ASSERT_TRUE(model.editsSaveError().has_value());
+    m_diskFull = false;
+    model.renameSpeaker(model.session().segments.front().speaker, QStringLiteral("Ann B."));
+    finish(model.flushSummaryWrites());
+    ASSERT_TRUE(writesDone());
+    EXPECT_FALSE(model.editsSaveError().has_value()) << model.editsSaveError()->toStdString();
+}
+
 TEST_F(MeetingViewModelPersistenceTest, TheQuitParticipantStoresEveryWindowsEdits)
 {
     auto& model = reviewModel();
