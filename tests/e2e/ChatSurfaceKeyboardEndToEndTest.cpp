@@ -89,6 +89,150 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    /// The name of what has the keyboard focus inside the application.
+    QString focusedName()
+    {
+        const auto root = this->accessibility->application(this->run.app->processId());
+        const auto node = root ? this->accessibility->focused(*root) : std::nullopt;
+        return node ? this->accessibility->name(*node) : QString();
+    }
+
+    /// Presses `keys` and waits until `name` has the focus.
+    ::testing::AssertionResult pressAndFocus(const QStringList& keys, const QString& name)
+    {
+        if (!this->run.keys->press(keys))
+            return ::testing::AssertionFailure() << "the keys could not be sent";
+        QString now;
+        if (!waitUntil(
+                [&] {
+                    now = focusedName();
+                    return now == name;
+                },
+                10000))
+            return ::testing::AssertionFailure()
+                   << keys.join(QLatin1Char('+')).toStdString() << " left the focus on \"" << now.toStdString()
+                   << "\" instead of \"" << name.toStdString() << "\"; the X focus is with \""
+                   << this->focusedWindowName().toStdString() << "\"";
+        return ::testing::AssertionSuccess();
+    }
+
+    /// The panel's picture, kept as `fileName`.
+    QImage panelPicture(const QString& fileName)
+    {
+        return WindowWatcher(this->run.desktop, QStringLiteral("Agent")).grabAndKeep(fileName);
+    }
+
+    /// The row named `name` shows a focus ring: the band just round it
+    /// differs from `unfocused`, the panel's picture with no row focused.
+    bool ringAround(const QString& name, const QImage& unfocused)
+    {
+        const auto node = this->option(name);
+        const auto panel = windowFrame(this->run.desktop, QStringLiteral("Agent"));
+        if (!node || !panel)
+            return false;
+        const QRect row = this->accessibility->screenExtents(*node).translated(-panel->topLeft());
+        const QRect band = row.adjusted(-4, -4, 4, 4).intersected(unfocused.rect());
+        return waitUntil(
+            [&] {
+                const QImage now = panelPicture(QStringLiteral("focus-ring.png"));
+                if (now.size() != unfocused.size())
+                    return false;
+                int differing = 0;
+                for (int y = band.top(); y <= band.bottom(); ++y)
+                    for (int x = band.left(); x <= band.right(); ++x)
+                        differing +=
+                            !row.adjusted(1, 1, -1, -1).contains(x, y) && now.pixel(x, y) != unfocused.pixel(x, y);
+                return differing > row.width() / 2;
+            },
+            5000);
+    }
+
+    /// Presses Tab until `name` has the focus, within `most` presses.
+    ::testing::AssertionResult tabTo(const QString& name, int most = 8)
+    {
+        for (int i = 0; i < most && focusedName() != name; ++i) {
+            const QString before = focusedName();
+            if (!this->run.keys->press({QStringLiteral("Tab")}))
+                return ::testing::AssertionFailure() << "the key could not be sent";
+            if (!waitUntil([&] { return focusedName() != before; }, 10000))
+                return ::testing::AssertionFailure() << "Tab left the focus on \"" << before.toStdString() << "\"";
+        }
+        if (focusedName() != name)
+            return ::testing::AssertionFailure() << "Tab never reached \"" << name.toStdString() << "\"";
+        return ::testing::AssertionSuccess();
+    }
+
+    /// Tab from the reply field goes through the option rows, each with a
+    /// ring, and back; Shift+Tab goes the other way. While the panel holds
+    /// the keyboard, Ctrl+C copies the selected command; Space on Yes
+    /// allows, and the keys go to the terminal again.
+    void tabGoesRoundTheOptions()
+    {
+        const QString command = QStringLiteral("rm -rf build");
+        ASSERT_TRUE(this->run.field->focus());
+        ASSERT_TRUE(this->run.field->clear());
+        auto hook = startRequest(command);
+        ASSERT_TRUE(hook);
+        ASSERT_TRUE(this->surfaceShown());
+        ASSERT_TRUE(this->option(QStringLiteral("Yes")));
+        const auto message = this->messageView(command);
+        ASSERT_TRUE(message) << "no message view showing the command";
+        ASSERT_TRUE(this->accessibility->waitUntilStill(*message));
+        ASSERT_TRUE(this->run.field->setClipboard(QStringLiteral("before")));
+        ASSERT_TRUE(selectWithTheMouse(*message, command));
+        ASSERT_TRUE(this->focusReplyField());
+        const QImage unfocused = panelPicture(QStringLiteral("focus-none.png"));
+
+        QStringList rounds;
+        for (int i = 0; i < 8 && (rounds.isEmpty() || rounds.last() != kReplyField); ++i) {
+            const QString before = focusedName();
+            ASSERT_TRUE(this->run.keys->press({QStringLiteral("Tab")}));
+            QString now;
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    now = focusedName();
+                    return !now.isEmpty() && now != before;
+                },
+                10000))
+                << "Tab left the focus on \"" << before.toStdString()
+                << "\" (X focus: " << this->focusedWindowName().toStdString() << ")";
+            rounds.append(now);
+            if (now != kReplyField) {
+                EXPECT_TRUE(ringAround(now, unfocused)) << "no focus ring round \"" << now.toStdString() << "\"";
+            }
+        }
+        ASSERT_GE(rounds.size(), 3) << rounds.join(QStringLiteral(" > ")).toStdString();
+        EXPECT_EQ(rounds.first(), QStringLiteral("Yes")) << rounds.join(QStringLiteral(" > ")).toStdString();
+        EXPECT_EQ(rounds.last(), kReplyField) << rounds.join(QStringLiteral(" > ")).toStdString();
+        const QString lastRow = rounds.at(rounds.size() - 2);
+        EXPECT_EQ(lastRow, QStringLiteral("No")) << rounds.join(QStringLiteral(" > ")).toStdString();
+        ASSERT_TRUE(pressAndFocus({QStringLiteral("Shift_L"), QStringLiteral("Tab")}, lastRow));
+        ASSERT_TRUE(pressAndFocus({QStringLiteral("Shift_L"), QStringLiteral("Tab")}, rounds.at(rounds.size() - 3)));
+        EXPECT_EQ(hook->state(), QProcess::Running)
+            << "moving through the options answered the request: " << hook->readAllStandardOutput().toStdString();
+
+        // Ctrl+C in the panel copies what the mouse selected; the terminal gets no ^C.
+        ASSERT_TRUE(this->run.keys->press({QStringLiteral("Control_L"), QStringLiteral("c")}));
+        std::optional<QString> copied;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                copied = this->run.field->readClipboard();
+                return copied && *copied == command;
+            },
+            10000))
+            << "Ctrl+C in the panel put \"" << copied.value_or(QStringLiteral("(nothing)")).toStdString()
+            << "\" on the clipboard";
+        EXPECT_EQ(this->run.field->text(), QString()) << "the terminal got the panel's keys";
+
+        // On round to Yes (through the reply field) and press it with Space.
+        ASSERT_TRUE(tabTo(QStringLiteral("Yes")));
+        ASSERT_TRUE(this->run.keys->press({QStringLiteral("space")}));
+        EXPECT_TRUE(this->answered(*hook, kAllow)) << this->run.diagnosis();
+        QString typed;
+        EXPECT_TRUE(this->keysReachTheTerminal(typed));
+        EXPECT_EQ(this->run.app->stop(), 0) << this->run.diagnosis();
+    }
+
     /// The menu's Copy takes what the mouse selected; the terminal keeps the
     /// keyboard and nothing answers the request until Yes is clicked.
     void copiesTheSelectionFromTheMenu()
@@ -131,6 +275,16 @@ TEST_F(ChatSurfaceKeyboardEndToEnd, TheMessagesMenuCopiesTheMouseSelection)
 TEST_F(ChatSurfaceKeyboardMiniEndToEnd, TheMessagesMenuCopiesTheMouseSelection)
 {
     copiesTheSelectionFromTheMenu();
+}
+
+TEST_F(ChatSurfaceKeyboardEndToEnd, TabFromTheReplyGoesRoundTheOptionsAndCtrlCCopiesThere)
+{
+    tabGoesRoundTheOptions();
+}
+
+TEST_F(ChatSurfaceKeyboardMiniEndToEnd, TabFromTheReplyGoesRoundTheOptionsAndCtrlCCopiesThere)
+{
+    tabGoesRoundTheOptions();
 }
 
 } // namespace

@@ -182,8 +182,10 @@ QString DictationDesktop::start(Session session)
     }
 
     using Step = QString (DictationDesktop::*)();
-    const std::vector<Step> x11Steps{&DictationDesktop::startDisplay, &DictationDesktop::startWindowManager,
-                                     &DictationDesktop::startCompositingManager, &DictationDesktop::startTray,
+    const std::vector<Step> x11Steps{&DictationDesktop::startDisplay,
+                                     &DictationDesktop::startWindowManager,
+                                     &DictationDesktop::startCompositingManager,
+                                     &DictationDesktop::startTray,
                                      &DictationDesktop::startBuses,
                                      &DictationDesktop::startSoundServer};
     const std::vector<Step> waylandSteps{&DictationDesktop::startCompositor, &DictationDesktop::startBuses,

@@ -1,5 +1,7 @@
 #include "ui/agent/ChatSurfacePanel.h"
 
+#include "ui/agent/ChatSurfaceKeyboard.h"
+
 #include "ui/agent/ChatSurfaceGeometry.h"
 #include "ui/agent/ChatSurfaceSource.h"
 #include "ui/kit/CompositorStatus.h"
@@ -35,7 +37,8 @@ ChatSurfacePanel::ChatSurfacePanel(ChatSurfaceSource& source, DelayScheduler& sc
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint |
                            Qt::WindowDoesNotAcceptFocus),
       m_source(source), m_scheduler(scheduler), m_compositing(compositing ? *compositing : CompositorStatus::shared()),
-      m_view(new ChatSurfaceWindowView(source, scheduler, std::move(makeHtmlView), this))
+      m_view(new ChatSurfaceWindowView(source, scheduler, std::move(makeHtmlView), this)),
+      m_keyboard(new ChatSurfaceKeyboard(*this, *m_view))
 {
     setObjectName(QStringLiteral("ChatSurfacePanel"));
     // Read in window lists and matched by window rules, so never translated.
@@ -417,6 +420,8 @@ bool ChatSurfacePanel::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::KeyPress && m_keyboard->handleKey(widget, static_cast<QKeyEvent*>(event)))
+            return true;
         if (widget->window() == this)
             return handleMouse(widget, event);
     }

@@ -19,6 +19,7 @@ namespace velm {
 
 class ChatSurfaceSource;
 class CompositorStatus;
+class ChatSurfaceKeyboard;
 class GlassWindowShape;
 
 /// The window of the chat surface: a frameless, translucent tool window 680
@@ -29,7 +30,8 @@ class GlassWindowShape;
 /// itself (and hides the recording window until then), takes clicks only on
 /// its drawn content, lets the user drag the recording window by its top bar,
 /// and is key only while a mouse button is held inside it: it never takes
-/// the keyboard focus, on show or on a click.
+/// the keyboard focus, on show or on a click, only when the user tabs into
+/// it from the reply field.
 /// Main thread only.
 class ChatSurfacePanel : public QWidget, public ChatSurface {
     Q_OBJECT
@@ -114,6 +116,7 @@ private:
     CompositorStatus& m_compositing;
     GlassWindowShape* m_shape = nullptr;
     ChatSurfaceWindowView* m_view;
+    ChatSurfaceKeyboard* m_keyboard;
     QPointer<QWidget> m_tracked;
     bool m_needsMeasurement = true;
     std::shared_ptr<DelayScheduler::Handle> m_fadeIn;

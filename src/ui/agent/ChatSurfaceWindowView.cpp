@@ -13,8 +13,10 @@
 #include "ui/kit/AccessibleAnnouncer.h"
 #include "ui/kit/ColorScheme.h"
 
+#include <QClipboard>
 #include <QEasingCurve>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -141,9 +143,8 @@ ChatSurfaceWindowView::ChatSurfaceWindowView(ChatSurfaceSource& source, DelaySch
                                              HtmlViewMaker makeHtmlView, QWidget* parent)
     : QWidget(parent), m_source(source), m_makeHtmlView(std::move(makeHtmlView)), m_card(new QWidget(this)),
       m_pill(new ChatSurfaceHeaderPill(m_card)), m_bubble(new ChatBubbleSurface(m_card)), m_title(new QLabel(m_bubble)),
-      m_progress(new InlineProgressStrip(m_bubble)), m_bodyHost(new QWidget(m_bubble)),
-      m_options(new OptionButtonsRow), m_optionScroll(new QScrollArea(m_bubble)),
-      m_heightAnimation(new QVariantAnimation(this)),
+      m_progress(new InlineProgressStrip(m_bubble)), m_bodyHost(new QWidget(m_bubble)), m_options(new OptionButtonsRow),
+      m_optionScroll(new QScrollArea(m_bubble)), m_heightAnimation(new QVariantAnimation(this)),
       m_announcer(AccessibleAnnouncement::makeAnnouncer(this))
 {
     setObjectName(QStringLiteral("ChatSurfaceWindowView"));
@@ -185,8 +186,10 @@ ChatSurfaceWindowView::ChatSurfaceWindowView(ChatSurfaceSource& source, DelaySch
         relayout();
     });
     connect(&m_source, &ChatSurfaceSource::changed, this, &ChatSurfaceWindowView::refresh);
-    connect(m_options, &OptionButtonsRow::optionSelected, this,
-            [this](int id) { ChatSurfaceContent::selectOption(m_source, id); });
+    connect(m_options, &OptionButtonsRow::optionSelected, this, [this](int id) {
+        emit optionChosen();
+        ChatSurfaceContent::selectOption(m_source, id);
+    });
     connect(m_progress, &InlineProgressStrip::questionChosen, this,
             [this](int index) { m_source.setElicitationQuestionIndex(index); });
     connect(m_pill, &ChatSurfaceHeaderPill::disableRequested, this, &ChatSurfaceWindowView::presentDisableForSession);
@@ -378,6 +381,16 @@ void ChatSurfaceWindowView::ensureHtmlView()
     m_html->setState(state);
 }
 
+void ChatSurfaceWindowView::copySelection()
+{
+    if (auto* rich = m_html ? qobject_cast<RichTextView*>(m_html->widget()) : nullptr) {
+        if (rich->browser()->textCursor().hasSelection())
+            rich->browser()->copy();
+    } else if (m_plainBody && m_plainBody->hasSelectedText()) {
+        QGuiApplication::clipboard()->setText(m_plainBody->selectedText());
+    }
+}
+
 void ChatSurfaceWindowView::offerCopyMenu(QTextBrowser& browser)
 {
     // The panel never takes the keyboard by itself, so a right click is how
@@ -517,7 +530,8 @@ void ChatSurfaceWindowView::relayout()
     const int bodyNeeds = m_sizing->hasMeasuredCurrentContent()
                               ? int(std::ceil(m_sizing->summaryHeight() + ChatSurfaceSizing::kBodyPadding))
                               : kReadableBodyHeight;
-    const int oneRow = std::min(optionsHeight, int(ChatSurfaceSizing::kOptionHeight + ChatSurfaceSizing::kOptionsPadding));
+    const int oneRow =
+        std::min(optionsHeight, int(ChatSurfaceSizing::kOptionHeight + ChatSurfaceSizing::kOptionsPadding));
     const int bodyKeeps = std::min({bodyNeeds, kReadableBodyHeight, std::max(0, room - oneRow)});
     const int shownOptions = std::min(optionsHeight, std::max(0, room - bodyKeeps));
     const int bodyHeight = room - shownOptions;

@@ -59,6 +59,8 @@ public:
     ChatSurfaceSizing& sizing() { return *m_sizing; }
     ChatSurfaceHeaderPill* headerPill() const { return m_pill; }
     OptionButtonsRow* optionRows() const { return m_options; }
+    /// Copies the message's selected text, if any.
+    void copySelection();
     /// The part of the bubble the option rows scroll in.
     QScrollArea* optionScroller() const { return m_optionScroll; }
     InlineProgressStrip* progressStrip() const { return m_progress; }
@@ -81,6 +83,8 @@ public:
     void setAnimated(bool animated) { m_animated = animated; }
 
 signals:
+    /// The user chose an option (told before the answer goes out).
+    void optionChosen();
     /// The content's height from the panel's bottom edge.
     void heightChanged(double height);
     void layoutChanged(double maxContentHeight, double contentWidth);

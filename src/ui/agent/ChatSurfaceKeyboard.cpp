@@ -1,0 +1,141 @@
+#include "ui/agent/ChatSurfaceKeyboard.h"
+
+#include "ui/agent/ChatSurfaceWindowView.h"
+#include "ui/agent/OptionButtonsRow.h"
+#include "ui/recording/AgentComposerField.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QWidget>
+#include <QWindow>
+
+namespace velm {
+
+namespace {
+
+bool isTab(const QKeyEvent& key, bool& backwards)
+{
+    const Qt::KeyboardModifiers others = key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (others != Qt::NoModifier)
+        return false;
+    backwards = key.key() == Qt::Key_Backtab || (key.key() == Qt::Key_Tab && (key.modifiers() & Qt::ShiftModifier));
+    return key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab;
+}
+
+} // namespace
+
+ChatSurfaceKeyboard::ChatSurfaceKeyboard(QWidget& panel, ChatSurfaceWindowView& view)
+    : QObject(&panel), m_panel(panel), m_view(view)
+{
+    m_panel.installEventFilter(this);
+    // Given back before the answer goes out, so that the focus then goes
+    // where an answer from the reply field sends it.
+    connect(&m_view, &ChatSurfaceWindowView::optionChosen, this, [this] { giveBack(true); });
+}
+
+bool ChatSurfaceKeyboard::handleKey(QWidget* target, QKeyEvent* key)
+{
+    if (!m_panel.isVisible())
+        return false;
+    bool backwards = false;
+    const bool tab = isTab(*key, backwards);
+    if (target->window() == &m_panel) {
+        if (!m_holds)
+            return false;
+        if (tab) {
+            step(backwards);
+            return true;
+        }
+        if (key->matches(QKeySequence::Copy)) {
+            m_view.copySelection();
+            return true;
+        }
+        return false;
+    }
+    auto* field = qobject_cast<AgentComposerField*>(target);
+    if (!tab || !field || !field->hasFocus() || m_view.optionRows()->rows().isEmpty())
+        return false;
+    handOver(*field, backwards);
+    return true;
+}
+
+void ChatSurfaceKeyboard::handOver(AgentComposerField& field, bool backwards)
+{
+    m_field = &field;
+    m_holds = true;
+    const int rows = int(m_view.optionRows()->rows().size());
+    m_pendingRow = backwards ? rows - 1 : 0;
+    m_pendingBackwards = backwards;
+    if (QWindow* handle = m_panel.windowHandle()) {
+        // On the native window only: the widget keeps its own flags, so the
+        // window is not made anew (and not unmapped).
+        handle->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+        handle->requestActivate();
+    }
+    if (m_panel.isActiveWindow())
+        focusRow(std::exchange(m_pendingRow, -1), backwards);
+}
+
+void ChatSurfaceKeyboard::giveBack(bool toField)
+{
+    if (!m_holds)
+        return;
+    m_holds = false;
+    m_pendingRow = -1;
+    if (QWidget* focused = m_panel.focusWidget())
+        focused->clearFocus();
+    if (QWindow* handle = m_panel.windowHandle())
+        handle->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+    if (toField && m_field && m_field->isVisible())
+        m_field->takeKeyboard(Qt::TabFocusReason);
+}
+
+void ChatSurfaceKeyboard::step(bool backwards)
+{
+    const QList<OptionRowButton*> rows = m_view.optionRows()->rows();
+    const int at = int(rows.indexOf(qobject_cast<OptionRowButton*>(m_panel.focusWidget())));
+    const int next = at < 0 ? (backwards ? int(rows.size()) - 1 : 0) : at + (backwards ? -1 : 1);
+    if (next < 0 || next >= rows.size()) {
+        giveBack(true);
+        return;
+    }
+    focusRow(next, backwards);
+}
+
+void ChatSurfaceKeyboard::focusRow(int index, bool backwards)
+{
+    const QList<OptionRowButton*> rows = m_view.optionRows()->rows();
+    if (index < 0 || index >= rows.size())
+        return;
+    OptionRowButton* row = rows.at(index);
+    // A focus the window gave on activation shows no ring: the user's Tab
+    // is told as such.
+    if (row->hasFocus())
+        row->clearFocus();
+    row->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+}
+
+bool ChatSurfaceKeyboard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != &m_panel)
+        return false;
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+        if (m_holds && m_pendingRow >= 0) {
+            // After the window's own focus on activation has landed.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (m_holds && m_pendingRow >= 0)
+                        focusRow(std::exchange(m_pendingRow, -1), m_pendingBackwards);
+                },
+                Qt::QueuedConnection);
+        }
+        break;
+    case QEvent::Hide: giveBack(false); break;
+    default: break;
+    }
+    return false;
+}
+
+} // namespace velm
