@@ -8,6 +8,7 @@
 #include "history/RecordingMetadataWriter.h"
 #include "ui/kit/DelayScheduler.h"
 #include "ui/kit/ExpandingSearchField.h"
+#include "ui/kit/GlassIconButton.h"
 #include "ui/meeting/list/MeetingCurrentCard.h"
 #include "ui/meeting/list/MeetingLivePulse.h"
 #include "ui/meeting/list/MeetingRow.h"
@@ -23,6 +24,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -195,6 +197,10 @@ void shootMeetingsList(const Shooter& shoot, ColorScheme scheme)
         auto searching =
             world.history->setMeetingFilters({.kind = QStringLiteral("meeting"), .searchText = QStringLiteral("the")});
         waitForMeetings([&] { return searching.isReady() && !world.history->isBusy(); });
+        // The search field springs open and the buttons beside it give it
+        // room: the header is shot once "New recording" has its room back.
+        QLabel* caption = page->newRecordingButton()->caption();
+        waitForMeetings([&] { return caption->width() >= caption->sizeHint().width(); });
         QTest::qWait(60);
         shoot(QStringLiteral("meetings-list"), QStringLiteral("rows-highlighted"), *page);
     }

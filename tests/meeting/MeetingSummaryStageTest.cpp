@@ -169,6 +169,32 @@ TEST_F(MeetingSummaryStageTest, LocalModelWritesCleanedNotesLineByLine)
     EXPECT_EQ(log->count("stop=eogToken"), 1);
 }
 
+// The notes are stored as a transcript is: every kind of line break one
+// line feed, no bidirectional override or other control character.
+TEST_F(MeetingSummaryStageTest, NotesKeepOneKindOfLineBreakAndNoControlCharacters)
+{
+    // The same notes twice: with line feeds only, and with every other kind
+    // of line break, bidirectional overrides and an escape in them.
+    runner.scripts = {{{"# Summary: Acme", ": pricing review\n", "We agreed.\n\n", "## Risks\n\n", "## Action items\n",
+                        "- [ ] Ann: to send the deck[0m<|end|>\n"}},
+                      {{"# Summary: Acme", ": pricing review\r\n", "We agreed.\u000B\u000C", "## Risks\u0085\u2028",
+                        "## Action items\u2029", "- [ ] Ann: to send the \u202Edeck\u202C\u001B[0m<|end|>\r\n"}}};
+    const MeetingSummaryOutput plain = runStage(request());
+    shown.clear();
+    const MeetingSummaryOutput output = runStage(request());
+    ASSERT_TRUE(plain.succeeded);
+    ASSERT_TRUE(output.succeeded);
+    EXPECT_EQ(output.summaryBody.toStdString(), plain.summaryBody.toStdString());
+    EXPECT_EQ(output.rawResponse.toStdString(), plain.rawResponse.toStdString());
+    EXPECT_EQ(output.title, plain.title);
+    ASSERT_FALSE(shown.isEmpty());
+    for (const QString& lines : std::as_const(shown))
+        for (const QChar c : lines)
+            EXPECT_TRUE(c == u'\n' || (c.unicode() >= 0x20 && c.unicode() != 0x202E && c.unicode() != 0x202C &&
+                                        c.unicode() != 0x2028 && c.unicode() != 0x2029 && c.unicode() != 0x85))
+                << "U+" << std::hex << int(c.unicode()) << " shown";
+}
+
 TEST_F(MeetingSummaryStageTest, RepeatingModelIsCutByTheWatcher)
 {
     LogCapture log;

@@ -9,6 +9,7 @@
 #include "processing/VelmoLLM.h"
 #include "processing/VelmoLLMError.h"
 #include "util/CancellationError.h"
+#include "util/ControlCharacters.h"
 #include "util/Logger.h"
 
 #include <QDateTime>
@@ -62,7 +63,9 @@ QString messagesText(const QList<ChatMessage>& messages)
 
 QString cleanedAnswer(const QString& text, const Model& model)
 {
-    QString cleaned = MeetingSummaryCleanup::removingEmptySections(MeetingSummaryCleanup::removingRepeatedLines(text));
+    // Lines are judged as they will be stored: every kind of break one line feed.
+    QString cleaned = MeetingSummaryCleanup::removingEmptySections(
+        MeetingSummaryCleanup::removingRepeatedLines(withoutControlCharacters(text)));
     for (const QString& stopWord : model.stopWords.value_or(QStringList()))
         if (!stopWord.isEmpty())
             cleaned.remove(stopWord);

@@ -7,6 +7,8 @@
 #include "util/CancellationError.h"
 #include "util/Logger.h"
 
+#include "util/ControlCharacters.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 
@@ -34,7 +36,10 @@ MeetingSummaryOutput failure(const MeetingSummaryStage::Request& request, const 
 
 QString cleanedNotes(const QString& text, const QStringList& participants)
 {
-    return MeetingSummaryCleanup::polishedNotes(MeetingSummaryCleanup::removingThinkTags(text), participants);
+    // The notes are stored and shown as a transcript is: every kind of line
+    // break one line feed, no control or bidirectional override characters.
+    return MeetingSummaryCleanup::polishedNotes(
+        MeetingSummaryCleanup::removingThinkTags(withoutControlCharacters(text)), participants);
 }
 
 } // namespace

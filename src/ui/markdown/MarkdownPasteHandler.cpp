@@ -6,6 +6,8 @@
 
 #include "velmomarkdown/ListEditing.h"
 
+#include "util/ControlCharacters.h"
+
 #include <QMimeData>
 #include <QUndoStack>
 
@@ -47,8 +49,10 @@ void MarkdownPasteHandler::insertMimeData(const QMimeData* source)
             }
         }
     }
+    // Pasted text is kept as every stored text is: one kind of line break,
+    // no control or bidirectional override characters.
     const std::optional<QString> plain =
-        hasPastedPlainText(*source) ? std::optional<QString>(source->text()) : std::nullopt;
+        hasPastedPlainText(*source) ? std::optional<QString>(withoutControlCharacters(source->text())) : std::nullopt;
     if (!(plain && MarkdownPasteRules::containsMarkdownTable(*plain)) && source->hasHtml()) {
         if (const auto table = MarkdownPasteRules::markdownTable(source->html())) {
             m_c.userEdit(sel, *table);
@@ -67,7 +71,7 @@ void MarkdownPasteHandler::insertMimeData(const QMimeData* source)
         return;
     }
     if (const auto file = MarkdownPasteRules::textFileContents(*source)) {
-        insertText(*file);
+        insertText(withoutControlCharacters(*file));
         return;
     }
     // Blanks alone (a space copied between words) go in as they are.

@@ -175,6 +175,14 @@ TEST_F(MarkdownPasteTest, MimeFixturesArriveAsCleanMarkdown)
         {"blank lines go, the blanks of the text's lines stay",
          [](QMimeData& m) { m.setText(u"\n  \n two words \n\n"_s); }, u"before two words \n- item"_s, 0},
         {"a lone space goes in as it is", [](QMimeData& m) { m.setText(u" "_s); }, u"before \n- item"_s, 0},
+        // Stored as every text of a meeting is: one kind of line break, no
+        // control or bidirectional override characters.
+        {"every line break becomes a line feed",
+         [](QMimeData& m) { m.setText(u"a\r\nb\rc\u000Bd\u000Ce\u0085f\u2028g\u2029h"_s); },
+         u"beforea\nb\nc\nd\ne\nf\ng\nh\n- item"_s, 0},
+        {"bidirectional overrides and control characters go",
+         [](QMimeData& m) { m.setText(u"note\u202Egnp.exe\u202C \u2066x\u2069\u001B[2J\u0007"_s); },
+         u"beforenotegnp.exe x[2J\n- item"_s, 0},
         {"markdown file", urls({markdown}), u"before# Title\n\nBody\n- item"_s, 0},
         {"latin-1 file", urls({latin1}), u"beforecaf\u00e9 cr\u00e8me br\u00fbl\u00e9e, d\u00e9j\u00e0 vu\n- item"_s,
          0},
