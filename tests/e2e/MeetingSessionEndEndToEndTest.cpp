@@ -1,9 +1,10 @@
 // The desktop session ends while a meeting records, with the real
-// application: the session's SIGTERM comes (alone, or with the display going
-// a moment later, as a logout takes the X server down with every client) just
-// after the user typed private notes, before their 0.8 s pause let them be
-// written. What the user has is stored at the end: the notes, the audio to
-// its end and the meeting's end, so the next start finds a finished meeting.
+// application: the session tells it (SIGTERM, or its session manager's
+// request to save at logout), alone or with the display going a moment
+// later, as a logout takes the X server down with every client, just after
+// the user typed private notes that their 0.8 s pause has not let be written
+// yet. What the user has is stored at the end: the notes, the audio to its
+// end and the meeting's end, so the next start finds a finished meeting.
 #include "DictationDesktop.h"
 #include "DictationEvidence.h"
 #include "MeetingNotesServer.h"
@@ -13,6 +14,7 @@
 #include "ModeFixture.h"
 #include "SpeechEndpoint.h"
 #include "VelmorandineProcess.h"
+#include "XsmpSessionManager.h"
 #include "history/RecordingSession.h"
 #include "support/AtspiClient.h"
 #include "support/EventLoop.h"
@@ -31,9 +33,13 @@ using namespace velm::test;
 
 namespace {
 
+/// How the session tells the application it ends.
+enum class Word { sigterm, sessionManager };
+
 struct SessionEnd {
     const char* name;
-    QStringList afterTheSignal; ///< Programs of the session ended once the signal was taken.
+    Word word;
+    QStringList afterward; ///< Programs of the session ended once the application took the word.
 };
 
 class MeetingSessionEndEndToEndTest : public ::testing::TestWithParam<SessionEnd> {
@@ -48,7 +54,12 @@ protected:
         error = writeLoopbackMeetingMode(desktop, server.port(), notes.port());
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         app = std::make_unique<VelmorandineProcess>(desktop);
-        ASSERT_TRUE(app->start()) << "velmorandine did not start\n" << app->log().toStdString();
+        QProcessEnvironment environment = desktop.environment();
+        if (GetParam().word == Word::sessionManager) {
+            ASSERT_FALSE(sessionManager.address().isEmpty()) << sessionManager.error().toStdString();
+            environment.insert(QStringLiteral("SESSION_MANAGER"), sessionManager.address());
+        }
+        ASSERT_TRUE(app->start(20000, environment)) << "velmorandine did not start\n" << app->log().toStdString();
         road = std::make_unique<MeetingWindowRoad>(desktop, *app);
         error = road->connect(30000);
         ASSERT_TRUE(error.isEmpty()) << error.toStdString() << "\n" << diagnosis();
@@ -87,6 +98,7 @@ protected:
         return ("application log:\n" + (app ? app->log().right(4000) : QString())).toStdString();
     }
 
+    XsmpSessionManager sessionManager;
     MeetingScript script = MeetingScript::alternating(4, 1.0, 3.0);
     MeetingSpeechServer server{script};
     MeetingNotesServer notes{QStringLiteral("# Harrier review\nThe review is on Monday.\n")};
@@ -141,16 +153,24 @@ TEST_P(MeetingSessionEndEndToEndTest, TheMeetingItsNotesAndItsEndAreStored)
     road.reset();
     const qint64 signalledNs = monotonicNs();
     const double recordedSeconds = double(signalledNs - recordingSinceNs) / 1e9;
-    ASSERT_EQ(::kill(pid_t(app->processId()), SIGTERM), 0);
-    if (!GetParam().afterTheSignal.isEmpty()) {
+    if (GetParam().word == Word::sigterm) {
+        ASSERT_EQ(::kill(pid_t(app->processId()), SIGTERM), 0);
+    } else {
+        ASSERT_TRUE(waitUntil([&] { return sessionManager.clients() == 1; }, 10000))
+            << "the application never registered with the session manager\n"
+            << diagnosis();
+        ASSERT_TRUE(sessionManager.askToSaveForShutdown());
+    }
+    if (!GetParam().afterward.isEmpty()) {
         ASSERT_TRUE(waitUntil(
             [&] {
-                return app->lineArrival(QStringLiteral("Termination requested by signal"), signalledNs).has_value() ||
+                return app->lineArrival(QStringLiteral("The session ends"), signalledNs).has_value() ||
                        !app->isRunning();
             },
             10000))
+            << "saves done: " << sessionManager.savesDone() << "\n"
             << diagnosis();
-        ASSERT_TRUE(desktop.endPrograms(GetParam().afterTheSignal));
+        ASSERT_TRUE(desktop.endPrograms(GetParam().afterward));
     }
     const std::optional<int> status = app->waitForExit(30000);
     ASSERT_TRUE(status.has_value()) << "the application outlived the session\n" << diagnosis();
@@ -180,7 +200,9 @@ TEST_P(MeetingSessionEndEndToEndTest, TheMeetingItsNotesAndItsEndAreStored)
         << "output.ogg lost the meeting's last seconds";
 }
 
-INSTANTIATE_TEST_SUITE_P(SessionEnd, MeetingSessionEndEndToEndTest,
-                         ::testing::Values(SessionEnd{"Sigterm", {}},
-                                           SessionEnd{"SigtermThenTheDisplayGoes", {QStringLiteral("Xvfb")}}),
-                         [](const ::testing::TestParamInfo<SessionEnd>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    SessionEnd, MeetingSessionEndEndToEndTest,
+    ::testing::Values(SessionEnd{"Sigterm", Word::sigterm, {}},
+                      SessionEnd{"SigtermThenTheDisplayGoes", Word::sigterm, {QStringLiteral("Xvfb")}},
+                      SessionEnd{"SessionManagerThenTheDisplayGoes", Word::sessionManager, {QStringLiteral("Xvfb")}}),
+    [](const ::testing::TestParamInfo<SessionEnd>& info) { return std::string(info.param.name); });
