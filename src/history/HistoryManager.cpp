@@ -39,11 +39,10 @@ HistoryManager::HistoryManager(const RecordingRepository& repository, Notificati
       m_removeFolder([&writer](const QString& folder) { return writer.removeRecording(folder); }),
       m_metadataExecutor(std::make_unique<SerialExecutor>(QStringLiteral("velm.meeting-metadata")))
 {
-    m_notifications.addObserver(notifications::recordingSaved, this,
-                                [this](const Notification& note) {
-                                    emit metadataSaved(note.object.toString());
-                                    handleRecordingSaved(note.object);
-                                });
+    m_notifications.addObserver(notifications::recordingSaved, this, [this](const Notification& note) {
+        emit metadataSaved(note.object.toString());
+        handleRecordingSaved(note.object);
+    });
     m_notifications.addObserver(notifications::DBRecordingUpdate, this,
                                 [this](const Notification&) { followDatabase(); });
 }

@@ -155,9 +155,12 @@ MeetingCallSides::Side MeetingCallSides::carrierOf(float start, float end) const
         microphoneAlone += int(mic && !other);
         systemAlone += int(other && !mic);
     }
-    if (microphoneAlone > systemAlone && microphoneAlone >= kAloneShare * voiced)
+    // One frame heard alone is a flicker (a word's loose edge, the echo
+    // remover's dip in double talk), not a side.
+    const int least = int(std::lround(kFlickerSeconds * kSampleRate / kFrameSamples));
+    if (microphoneAlone > systemAlone && microphoneAlone >= least && microphoneAlone >= kAloneShare * voiced)
         return Side::microphone;
-    if (systemAlone > microphoneAlone && systemAlone >= kAloneShare * voiced)
+    if (systemAlone > microphoneAlone && systemAlone >= least && systemAlone >= kAloneShare * voiced)
         return Side::system;
     return Side::none;
 }

@@ -6,8 +6,8 @@
 #include "ui/meeting/MeetingTiming.h"
 
 #include <QHash>
-#include <QMultiHash>
 #include <QMap>
+#include <QMultiHash>
 #include <QObject>
 #include <QSet>
 #include <QString>

@@ -52,7 +52,9 @@ TEST(TranscriptBlockMenu, ItemsPerState)
         {"unattributed: no rename, no assigning",
          {-1, "Speaker", false, true, kChoices, true},
          {"Copy", "-", "#Reassign this block to", "Ada", "R&&D", "New speaker…"}},
-        {"no choices", {1, "Bo", false, true, {}, false}, {"Copy", "-", "#Reassign this block to", "New speaker…", "-", "Rename \"Bo\"…"}},
+        {"no choices",
+         {1, "Bo", false, true, {}, false},
+         {"Copy", "-", "#Reassign this block to", "New speaker…", "-", "Rename \"Bo\"…"}},
     };
     for (const auto& c : cases) {
         QMenu menu;

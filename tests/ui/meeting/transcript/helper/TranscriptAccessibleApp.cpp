@@ -44,7 +44,8 @@ velm::MeetingTranscriptSegment numberedBlock(qint64 id)
 /// keyboard before the focused widget.
 void sendKey(int key, const QString& text)
 {
-    QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
+    QWidget* target =
+        QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
     if (!target)
         return;
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
