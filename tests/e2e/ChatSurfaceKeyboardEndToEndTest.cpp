@@ -163,7 +163,7 @@ protected:
     }
 
     /// Tab from the reply field goes through the option rows, each with a
-    /// ring, and back; Shift+Tab goes the other way. While the panel holds
+    /// ring, and round; Shift+Tab goes the other way. While the panel holds
     /// the keyboard, Ctrl+C copies the selected command; Space on Yes
     /// allows, and the keys go to the terminal again.
     void tabGoesRoundTheOptions()
@@ -184,7 +184,8 @@ protected:
         const QImage unfocused = panelPicture(QStringLiteral("focus-none.png"));
 
         QStringList rounds;
-        for (int i = 0; i < 8 && (rounds.isEmpty() || rounds.last() != kReplyField); ++i) {
+        // Round the rows once and on to the first again.
+        for (int i = 0; i < 8 && (rounds.size() < 2 || rounds.last() != rounds.first()); ++i) {
             const QString before = focusedName();
             ASSERT_TRUE(this->run.keys->press({QStringLiteral("Tab")}));
             QString now;
@@ -197,15 +198,15 @@ protected:
                 << "Tab left the focus on \"" << before.toStdString()
                 << "\" (X focus: " << this->focusedWindowName().toStdString() << ")";
             rounds.append(now);
-            if (now != kReplyField) {
-                EXPECT_TRUE(ringAround(now, unfocused)) << "no focus ring round \"" << now.toStdString() << "\"";
-            }
+            EXPECT_TRUE(ringAround(now, unfocused)) << "no focus ring round \"" << now.toStdString() << "\"";
         }
-        ASSERT_GE(rounds.size(), 3) << rounds.join(QStringLiteral(" > ")).toStdString();
-        EXPECT_EQ(rounds.first(), QStringLiteral("Yes")) << rounds.join(QStringLiteral(" > ")).toStdString();
-        EXPECT_EQ(rounds.last(), kReplyField) << rounds.join(QStringLiteral(" > ")).toStdString();
+        const std::string order = rounds.join(QStringLiteral(" > ")).toStdString();
+        ASSERT_GE(rounds.size(), 3) << order;
+        EXPECT_EQ(rounds.first(), QStringLiteral("Yes")) << order;
+        EXPECT_EQ(rounds.last(), QStringLiteral("Yes")) << order;
         const QString lastRow = rounds.at(rounds.size() - 2);
-        EXPECT_EQ(lastRow, QStringLiteral("No")) << rounds.join(QStringLiteral(" > ")).toStdString();
+        EXPECT_EQ(lastRow, QStringLiteral("No")) << order;
+        EXPECT_FALSE(rounds.contains(kReplyField)) << order;
         ASSERT_TRUE(pressAndFocus({QStringLiteral("Shift_L"), QStringLiteral("Tab")}, lastRow));
         ASSERT_TRUE(pressAndFocus({QStringLiteral("Shift_L"), QStringLiteral("Tab")}, rounds.at(rounds.size() - 3)));
         EXPECT_EQ(hook->state(), QProcess::Running)
@@ -224,7 +225,7 @@ protected:
             << "\" on the clipboard";
         EXPECT_EQ(this->run.field->text(), QString()) << "the terminal got the panel's keys";
 
-        // On round to Yes (through the reply field) and press it with Space.
+        // On round to Yes, and press it with Space.
         ASSERT_TRUE(tabTo(QStringLiteral("Yes")));
         ASSERT_TRUE(this->run.keys->press({QStringLiteral("space")}));
         EXPECT_TRUE(this->answered(*hook, kAllow)) << this->run.diagnosis();
@@ -262,6 +263,58 @@ protected:
         EXPECT_TRUE(this->answered(*hook, kAllow)) << this->run.diagnosis();
         EXPECT_EQ(this->run.app->stop(), 0) << this->run.diagnosis();
     }
+
+    /// Clicks into the terminal where none of our windows covers it, and
+    /// waits until it has the keyboard.
+    ::testing::AssertionResult clickTheTerminal()
+    {
+        const auto terminal = windowFrame(this->run.desktop, QStringLiteral("Dictation target"));
+        const auto panel = windowFrame(this->run.desktop, QStringLiteral("Agent"));
+        const auto recording = windowFrame(this->run.desktop, QStringLiteral("Recording"));
+        if (!terminal || !panel || !recording)
+            return ::testing::AssertionFailure() << "the windows could not be read";
+        std::optional<QPoint> free;
+        for (int y = terminal->top() + 20; !free && y < terminal->bottom(); y += 10)
+            for (int x = terminal->left() + 20; !free && x < terminal->right(); x += 10)
+                if (!panel->contains(x, y) && !recording->contains(x, y))
+                    free = QPoint(x, y);
+        if (!free || !this->run.keys->click(*free))
+            return ::testing::AssertionFailure() << "no free place of the terminal to click";
+        if (!waitUntil([&] { return this->focusedWindowName() == QStringLiteral("Dictation target"); }, 10000))
+            return ::testing::AssertionFailure()
+                   << "the click left the keyboard with \"" << this->focusedWindowName().toStdString() << "\"";
+        return ::testing::AssertionSuccess();
+    }
+
+    /// The user tabs into the panel, then goes back to the terminal: the
+    /// panel declines the focus again, so a click on its message leaves
+    /// the keyboard with the terminal.
+    void theTerminalKeepsTheKeyboardAfterTheUserLeftThePanel()
+    {
+        const QString command = QStringLiteral("rm -rf build");
+        auto hook = startRequest(command);
+        ASSERT_TRUE(hook);
+        ASSERT_TRUE(this->surfaceShown());
+        const auto message = this->messageView(command);
+        ASSERT_TRUE(message) << "no message view showing the command";
+        ASSERT_TRUE(this->accessibility->waitUntilStill(*message));
+        ASSERT_TRUE(this->focusReplyField());
+        ASSERT_TRUE(pressAndFocus({QStringLiteral("Tab")}, QStringLiteral("Yes")));
+        ASSERT_TRUE(clickTheTerminal());
+        ASSERT_TRUE(this->run.field->clear());
+        const QString shown = this->accessibility->text(*message);
+        const int inCommand = int(shown.indexOf(command)) + 3;
+        ASSERT_TRUE(this->run.keys->click(this->accessibility->characterExtents(*message, inCommand).center()));
+        ASSERT_TRUE(waitUntil([&] { return this->accessibility->caretOffset(*message) == inCommand; }, 10000))
+            << "the click into the command never reached the message";
+        QString typed;
+        EXPECT_TRUE(this->keysReachTheTerminal(typed));
+        EXPECT_EQ(hook->state(), QProcess::Running)
+            << "keys meant for the terminal answered the request: " << hook->readAllStandardOutput().toStdString();
+        ASSERT_TRUE(this->clickOption(QStringLiteral("Yes")));
+        EXPECT_TRUE(this->answered(*hook, kAllow)) << this->run.diagnosis();
+        EXPECT_EQ(this->run.app->stop(), 0) << this->run.diagnosis();
+    }
 };
 
 using ChatSurfaceKeyboardEndToEnd = PanelKeyboard<ChatSurfaceEndToEnd>;
@@ -285,6 +338,16 @@ TEST_F(ChatSurfaceKeyboardEndToEnd, TabFromTheReplyGoesRoundTheOptionsAndCtrlCCo
 TEST_F(ChatSurfaceKeyboardMiniEndToEnd, TabFromTheReplyGoesRoundTheOptionsAndCtrlCCopiesThere)
 {
     tabGoesRoundTheOptions();
+}
+
+TEST_F(ChatSurfaceKeyboardEndToEnd, AfterTheUserLeftThePanelAClickThereLeavesTheKeyboardWithTheTerminal)
+{
+    theTerminalKeepsTheKeyboardAfterTheUserLeftThePanel();
+}
+
+TEST_F(ChatSurfaceKeyboardMiniEndToEnd, AfterTheUserLeftThePanelAClickThereLeavesTheKeyboardWithTheTerminal)
+{
+    theTerminalKeepsTheKeyboardAfterTheUserLeftThePanel();
 }
 
 } // namespace

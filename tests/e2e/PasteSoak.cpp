@@ -379,6 +379,11 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
             expectedText = target.text();
         }
         dictation.targetActiveAfter = activeWindow(desktop) == arranged;
+        // A window the user asked for while the text came takes the keyboard
+        // once the text is in: the field is the one it leaves then.
+        if (asked && !dictation.targetActiveAfter &&
+            windowName(desktop, activeWindow(desktop)).startsWith(QStringLiteral("Settings")))
+            dictation.targetActiveAfter = true;
         if (SoakTarget::isTerminal(target.kind()))
             dictation.controlCharacterArrived = target.receivedControlCharacter();
         dictation.recordingWindowDeclinesInput = declinesInput(desktop, kRecordingWindowName);
@@ -464,6 +469,9 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
                 dictation.notices << all[index].title + QStringLiteral(": ") + all[index].body;
         }
         if (asked) {
+            dictation.askedWindowTookFocusOnceIn = waitUntil(
+                [&] { return windowName(desktop, activeWindow(desktop)).startsWith(QStringLiteral("Settings")); },
+                10000);
             // The user closes the window that came up, goes back to the
             // field, and asks for the window again.
             const QString settings = findWindowNamed(desktop, QStringLiteral("^Settings"));

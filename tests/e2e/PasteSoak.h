@@ -87,6 +87,8 @@ struct SoakDictation {
     bool askedWhileArriving = false;
     /// Asked for again once the text was in (closed before): it came up with the keyboard.
     bool laterShowTookFocus = false;
+    /// The window asked for while the text came took the keyboard once it was in.
+    bool askedWindowTookFocusOnceIn = false;
     /// Where the user was at the start key.
     SoakAway away = SoakAway::inTheField;
     /// _NET_ACTIVE_WINDOW was the target before the start key and once the

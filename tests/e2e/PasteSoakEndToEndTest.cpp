@@ -315,8 +315,8 @@ TEST(PasteNoticeTest, ADictationWithNoFocusedWindowIsToldOnceAndWaitsOnTheClipbo
 // takes more than six seconds to arrive on any machine. A window of ours
 // asked for 5.5 s after the text began (past any fixed time after the
 // completion) comes up without the keyboard, and the field keeps it until
-// the whole text is in; once closed, that window asked for again takes the
-// keyboard as usual.
+// the whole text is in; then the window the user asked for takes it. Once
+// closed, that window asked for again takes the keyboard as usual.
 TEST(PasteFocusTest, AWindowAskedForWhileALongTextIsTypedLeavesTheFocusToTheFieldAndTakesItLater)
 {
     SoakLaunch launch;
@@ -336,6 +336,7 @@ TEST(PasteFocusTest, AWindowAskedForWhileALongTextIsTypedLeavesTheFocusToTheFiel
     EXPECT_TRUE(dictation.askedWhileArriving) << "the text was in before the window was asked for";
     EXPECT_TRUE(dictation.landed);
     EXPECT_TRUE(dictation.targetActiveAfter) << "the window took the keyboard from the field";
+    EXPECT_TRUE(dictation.askedWindowTookFocusOnceIn) << "the window asked for never took the keyboard";
     EXPECT_TRUE(dictation.laterShowTookFocus) << "the window shown once without the focus never takes it";
     EXPECT_TRUE(describeFailures(dictations).isEmpty()) << describeFailures(dictations).toStdString();
 }

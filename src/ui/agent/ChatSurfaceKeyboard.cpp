@@ -94,11 +94,10 @@ void ChatSurfaceKeyboard::step(bool backwards)
 {
     const QList<OptionRowButton*> rows = m_view.optionRows()->rows();
     const int at = int(rows.indexOf(qobject_cast<OptionRowButton*>(m_panel.focusWidget())));
-    const int next = at < 0 ? (backwards ? int(rows.size()) - 1 : 0) : at + (backwards ? -1 : 1);
-    if (next < 0 || next >= rows.size()) {
-        giveBack(true);
+    if (rows.isEmpty())
         return;
-    }
+    const int count = int(rows.size());
+    const int next = at < 0 ? (backwards ? count - 1 : 0) : (at + (backwards ? count - 1 : 1)) % count;
     focusRow(next, backwards);
 }
 
@@ -121,7 +120,7 @@ bool ChatSurfaceKeyboard::eventFilter(QObject* watched, QEvent* event)
         return false;
     switch (event->type()) {
     case QEvent::WindowActivate:
-        if (m_holds && m_pendingRow >= 0) {
+        if (m_holds) {
             // After the window's own focus on activation has landed.
             QMetaObject::invokeMethod(
                 this,
@@ -130,9 +129,18 @@ bool ChatSurfaceKeyboard::eventFilter(QObject* watched, QEvent* event)
                         focusRow(std::exchange(m_pendingRow, -1), m_pendingBackwards);
                 },
                 Qt::QueuedConnection);
+            // It has the keyboard now, and keeps it until the user goes
+            // elsewhere; once they have, no click may give it back.
+            if (QWindow* handle = m_panel.windowHandle())
+                handle->setFlag(Qt::WindowDoesNotAcceptFocus, true);
         }
         break;
-    case QEvent::Hide: giveBack(false); break;
+    case QEvent::WindowDeactivate:
+    case QEvent::Hide:
+        // The user went elsewhere: the panel declines the focus again, so
+        // that a later click on it cannot take the keyboard.
+        giveBack(false);
+        break;
     default: break;
     }
     return false;

@@ -13,7 +13,7 @@ class ChatSurfaceWindowView;
 
 /// The keyboard's way into the chat surface's panel, which declines the
 /// focus: Tab or Shift+Tab in the reply field hands the keyboard to the
-/// panel's option rows, Tab goes round them and back to the field, and
+/// panel's option rows, Tab and Shift+Tab go round them, and
 /// Ctrl+C copies the message's selection while the panel holds it. The
 /// panel takes the keyboard only then, and gives it back when an option is
 /// chosen or it hides.
@@ -35,8 +35,8 @@ protected:
 
 private:
     void handOver(AgentComposerField& field, bool backwards);
-    /// Moves the focus to the row before or after the focused one; past
-    /// either end, back to the reply field.
+    /// Moves the focus to the row before or after the focused one, round
+    /// from either end to the other.
     void step(bool backwards);
     void focusRow(int index, bool backwards);
 
