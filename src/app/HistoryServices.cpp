@@ -29,7 +29,15 @@ HistoryServices::HistoryServices(CoreServices& core, ModeServices& modes, const 
     maintenance = std::make_unique<RecordingMaintenance>(*folderSync, *retention, &core.defaults);
 }
 
-HistoryServices::~HistoryServices() = default;
+HistoryServices::~HistoryServices()
+{
+    // A session may outlive these services (a meeting's group holds it) with
+    // a row save still queued on its writer: the database goes next, so what
+    // is queued runs now, and nothing reaches the repository after.
+    for (const std::weak_ptr<RecordingSession>& made : m_made)
+        if (const std::shared_ptr<RecordingSession> session = made.lock())
+            session->forgetRepository();
+}
 
 std::shared_ptr<RecordingSession> HistoryServices::makeSession(RecordingSession::Kind kind,
                                                                RecordingSession::Source source)
@@ -49,7 +57,10 @@ std::shared_ptr<RecordingSession> HistoryServices::makeSession(RecordingSession:
         options.heldWritesInMemory =
             !options.heldWritesFolder.isEmpty() && MeetingWriteSpill::isInMemory(options.heldWritesFolder);
     }
-    return std::make_shared<RecordingSession>(std::move(options), metadataWriter, repository.get(), &m_bus);
+    auto session = std::make_shared<RecordingSession>(std::move(options), metadataWriter, repository.get(), &m_bus);
+    std::erase_if(m_made, [](const std::weak_ptr<RecordingSession>& made) { return made.expired(); });
+    m_made.push_back(session);
+    return session;
 }
 
 void HistoryServices::startMaintenance()

@@ -12,6 +12,7 @@
 #include "history/RecordingSessionRegistry.h"
 
 #include <memory>
+#include <vector>
 
 namespace velm {
 
@@ -53,6 +54,9 @@ private:
     NotificationCenter& m_bus;
     ModeManager& m_modeManager;
     ModelManager& m_models;
+    /// Every session made, while it lives: their writers save rows through
+    /// the repository, which goes with these services.
+    std::vector<std::weak_ptr<RecordingSession>> m_made;
 };
 
 } // namespace velm

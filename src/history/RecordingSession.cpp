@@ -807,6 +807,12 @@ RecordingMetadata RecordingSession::applyOwnedChange(const std::function<void(Re
     });
 }
 
+void RecordingSession::forgetRepository()
+{
+    waitForWrites();
+    onWriter([this] { m_repository = nullptr; });
+}
+
 void RecordingSession::waitForWrites()
 {
     // Audio handed to the encoder is only written once its worker has run.

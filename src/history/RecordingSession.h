@@ -194,6 +194,9 @@ public:
     /// Waits until every write queued so far has run, the audio through the
     /// encoder included.
     void waitForWrites();
+    /// The repository goes before this session (the application ends):
+    /// what was queued runs first, and no row is saved through it after.
+    void forgetRepository();
 
 private:
     class RecordOwner;

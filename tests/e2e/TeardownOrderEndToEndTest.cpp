@@ -137,7 +137,8 @@ TEST_P(TeardownOrderEndToEndTest, TheApplicationEndsWithoutACrash)
     }
     const std::optional<int> status = run.app->waitForExit(40000);
     ASSERT_TRUE(status.has_value()) << "the application outlived the session\n" << run.diagnosis();
-    EXPECT_NE(*status, -1) << "the application crashed\n" << run.diagnosis();
+    EXPECT_NE(*status, -1) << "the application was ended by signal " << run.app->endingSignal() << "\n"
+                           << run.diagnosis();
 }
 
 namespace {

@@ -29,6 +29,13 @@ public:
     /// Waits for it to end by itself: its exit code, -1 when it crashed (a
     /// signal ended it), none while it still runs.
     std::optional<int> waitForExit(int timeoutMs);
+    /// The signal that ended it, 0 when it ended by itself or still runs.
+    int endingSignal() const
+    {
+        return m_process.state() == QProcess::NotRunning && m_process.exitStatus() == QProcess::CrashExit
+                   ? m_process.exitCode()
+                   : 0;
+    }
     qint64 processId() const { return m_process.processId(); }
     /// CLOCK_MONOTONIC nanoseconds just before the process was started.
     qint64 startedAtNs() const { return m_startedAtNs; }

@@ -88,6 +88,25 @@ TEST_F(RecordingSessionTest, WavSessionWritesAudioMetadataAndRow)
     EXPECT_TRUE(test::waitUntil([&] { return m_saved == 2; }));
 }
 
+// At the application's end the repository goes before a session a meeting
+// still holds: what was queued is saved first, and a later save writes its
+// files but reaches no longer for the database.
+TEST_F(RecordingSessionTest, ASessionThatOutlivesItsRepositoryKeepsItsQueuedRowAndTouchesItNoMore)
+{
+    auto session = makeSession(RecordingSession::Kind::dictation, RecordingAudioFormat::wav);
+    ASSERT_TRUE(session->folderPath());
+    session->writeWaveSamples(tone(8000));
+    session->saveResult("first words", {RecordingSegment{"first words", 0, 1}}, {}, 250);
+    session->forgetRepository();
+    EXPECT_EQ(rows(), 1) << "the queued row was not saved before the repository went";
+    m_database.queue()->write([](SqlConnection& db) { db.execute(QStringLiteral("DELETE FROM recording")); });
+    session->saveResult("later words", {RecordingSegment{"later words", 0, 1}}, {}, 250);
+    session->waitForWrites();
+    EXPECT_EQ(RecordingMetadataWriter::read(*session->folderPath()).rawResult,
+              QStringLiteral("later words"));
+    EXPECT_EQ(rows(), 0) << "a save reached the repository after it was forgotten";
+}
+
 TEST_F(RecordingSessionTest, MetadataHoldingWhatWasSaidIsReadableByItsOwnerOnly)
 {
     // meta.json holds the transcript: owner-only whatever the umask, and a
