@@ -139,6 +139,9 @@ void shootMeetingTemplates(const Shooter& shoot, ColorScheme scheme)
         page.activateWindow();
         QApplication::setActiveWindow(&page);
         (void)QTest::qWaitForWindowActive(&page, 1000);
+        // The window's first stop may hold the focus from its activation.
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
         control->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
     };
