@@ -7,10 +7,13 @@
 #include "ui/meeting/MeetingViewModel.h"
 #include "ui/meeting/MiniWaveform.h"
 #include "ui/meeting/PlaybackPill.h"
+#include "ui/meeting/ScrubberWaveform.h"
 #include "util/UtcZone.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QApplication>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -85,6 +88,17 @@ void shootMeetingPlayback(const Shooter& shoot, ColorScheme scheme)
         layout->addWidget(pill);
         model.setScrubbing(state.scrubbing); // not shown yet: the lens is at full strength at once
         shoot(QStringLiteral("meeting-playback-pill"), QLatin1String(state.name), surface);
+        if (QLatin1String(state.name) == QLatin1String("paused")) {
+            // The position slider reached by Tab, with its ring.
+            surface.show();
+            surface.activateWindow();
+            QApplication::setActiveWindow(&surface);
+            (void)QTest::qWaitForWindowActive(&surface, 1000);
+            pill->waveform().setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            shoot(QStringLiteral("meeting-playback-pill"), QStringLiteral("waveform-focused"), surface);
+            surface.hide();
+        }
     }
 
     const struct {

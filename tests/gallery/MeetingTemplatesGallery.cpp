@@ -11,14 +11,17 @@
 #include "ui/dialogs/WarningState.h"
 #include "ui/kit/SymbolIconChoices.h"
 #include "ui/kit/SymbolIcons.h"
+#include "ui/meeting/templates/MeetingTemplateActionButton.h"
 #include "ui/meeting/templates/MeetingTemplateDetailPane.h"
 #include "ui/meeting/templates/MeetingTemplateList.h"
+#include "ui/meeting/templates/MeetingTemplateRow.h"
 #include "ui/meeting/templates/MeetingTemplatesEditor.h"
 #include "ui/pickers/VelmoGridPicker.h"
 #include "util/UserDefaults.h"
 #include "util/http/HttpClient.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -130,6 +133,44 @@ void shootMeetingTemplates(const Shooter& shoot, ColorScheme scheme)
     shootTemplatesEditor(shoot, scheme, QStringLiteral("custom-selected"), false,
                          [](TemplatesStage&, MeetingTemplatesEditor& editor, QWidget&) {
                              editor.selectTemplate(QStringLiteral("retro"));
+                         });
+    // The keyboard's focus ring on the list's row and the buttons, as Tab leaves it.
+    const auto focusByTab = [](QWidget& page, QWidget* control) {
+        page.activateWindow();
+        QApplication::setActiveWindow(&page);
+        (void)QTest::qWaitForWindowActive(&page, 1000);
+        // The window's first stop may hold the focus from its activation.
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
+        control->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+    };
+    shootTemplatesEditor(shoot, scheme, QStringLiteral("row-focused"), false,
+                         [focusByTab](TemplatesStage&, MeetingTemplatesEditor& editor, QWidget& page) {
+                             editor.selectTemplate(QStringLiteral("retro"));
+                             for (MeetingTemplateRow* row : editor.list()->rows())
+                                 if (row->key() == QLatin1String("default"))
+                                     focusByTab(page, row);
+                         });
+    shootTemplatesEditor(shoot, scheme, QStringLiteral("list-focused"), false,
+                         [focusByTab](TemplatesStage&, MeetingTemplatesEditor& editor, QWidget& page) {
+                             editor.selectTemplate(QStringLiteral("retro"));
+                             focusByTab(page, editor.list());
+                         });
+    shootTemplatesEditor(shoot, scheme, QStringLiteral("new-template-focused"), false,
+                         [focusByTab](TemplatesStage&, MeetingTemplatesEditor& editor, QWidget& page) {
+                             editor.selectTemplate(QStringLiteral("retro"));
+                             focusByTab(page, editor.newTemplateButton());
+                         });
+    shootTemplatesEditor(shoot, scheme, QStringLiteral("delete-focused"), false,
+                         [focusByTab](TemplatesStage&, MeetingTemplatesEditor& editor, QWidget& page) {
+                             editor.selectTemplate(QStringLiteral("retro"));
+                             focusByTab(page, editor.detail()->deleteButton());
+                         });
+    shootTemplatesEditor(shoot, scheme, QStringLiteral("apply-focused"), false,
+                         [focusByTab](TemplatesStage&, MeetingTemplatesEditor& editor, QWidget& page) {
+                             editor.selectTemplate(QStringLiteral("retro"));
+                             focusByTab(page, editor.detail()->applyButton());
                          });
     shootTemplatesEditor(shoot, scheme, QStringLiteral("suggestion-preview"), false,
                          [](TemplatesStage&, MeetingTemplatesEditor& editor, QWidget&) {

@@ -11,6 +11,7 @@
 #include "ui/modes/DictationSettingsSectionView.h"
 #include "ui/modes/ModeModelsCard.h"
 #include "ui/modes/ModeOptionCards.h"
+#include "ui/modelpickers/VelmoPresetPicker.h"
 #include "ui/modes/ModeSettingsView.h"
 #include "ui/modes/ModelDownloadView.h"
 #include "ui/modes/PlaybackSuppressionPicker.h"
@@ -30,6 +31,7 @@
 #include "ui/modes/FakeTierModelLookup.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -220,6 +222,13 @@ void shootTranscribe(const TranscribeShootFunction& shoot, ColorScheme)
         fresh.key = QStringLiteral("fresh");
         auto creating = stage.page(fresh, ModeSettingsView::Presentation::mode, true);
         shoot(QStringLiteral("mode-editor"), QStringLiteral("new-mode"), *creating);
+        // The preset picker reached by Tab, with its ring.
+        creating->activateWindow();
+        QApplication::setActiveWindow(creating.get());
+        (void)QTest::qWaitForWindowActive(creating.get(), 1000);
+        creating->presetPicker()->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        shoot(QStringLiteral("mode-editor"), QStringLiteral("new-mode-preset-focused"), *creating);
     }
     {
         TranscribeStage stage;

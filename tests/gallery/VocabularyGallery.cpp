@@ -21,6 +21,7 @@
 #include "util/UserDefaults.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QDragEnterEvent>
 #include <QEnterEvent>
 #include <QMimeData>
@@ -103,6 +104,17 @@ void shootVocabularyPage(const VocabularyShootFunction& shoot)
     page->selectItem(SettingsTextItem{QStringLiteral("Kubernetes")});
     QTest::qWait(200);
     shoot("vocabulary-page", "editing-word", *page);
+    // A word reached by the keyboard, with its ring.
+    for (VocabularyRow* row : page->rows())
+        if (row->isEditing())
+            QTest::keyClick(row->editor(), Qt::Key_Escape);
+    page->activateWindow();
+    QApplication::setActiveWindow(page.get());
+    (void)QTest::qWaitForWindowActive(page.get(), 1000);
+    if (page->rows().size() > 1)
+        page->rows().at(1)->setFocus(Qt::TabFocusReason);
+    QTest::qWait(30);
+    shoot("vocabulary-page", "word-focused", *page);
 }
 
 void shootVocabularySheets(const VocabularyShootFunction& shoot)
