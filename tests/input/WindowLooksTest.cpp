@@ -73,6 +73,18 @@ TEST(PasteLookJudge, SeesAPasteOnlyWhereTilesThatWereStillChangeAndHold)
     }
 }
 
+// A window partly under another one before the keys (the recording window)
+// is not seen whole: no change there proves nothing.
+TEST(PasteLookJudge, AWindowPartlyHiddenBeforeTheKeysIsNotSeenWhole)
+{
+    EXPECT_TRUE(PasteLookJudge(historyOf({row({1, 1, 1})})).sawAllBefore());
+    EXPECT_FALSE(PasteLookJudge(historyOf({row({1, 0, 1})})).sawAllBefore());
+    EXPECT_TRUE(PasteLookJudge(historyOf({row({1, 0, 1}), row({1, 2, 1})})).sawAllBefore());
+    EXPECT_FALSE(PasteLookJudge(WindowLookHistory()).sawAllBefore());
+    // Every tile kept changing: nothing there would show a paste.
+    EXPECT_FALSE(PasteLookJudge(historyOf({row({1, 2}), row({3, 4})})).sawAllBefore());
+}
+
 TEST(ShowsAsPasteLeftIt, OnlyAWindowAsThePasteLeftItIsJoined)
 {
     // Before: an empty entry (tiles 0-2) and a label (tile 3); after: text in
