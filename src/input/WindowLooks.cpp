@@ -24,10 +24,7 @@ void WindowLookHistory::add(const WindowTiles& look)
             m_states[i].insert(*look.tiles[i]);
 }
 
-PasteLookJudge::PasteLookJudge(WindowLookHistory before)
-    : m_before(std::move(before)), m_tiles(m_before.tileCount())
-{
-}
+PasteLookJudge::PasteLookJudge(WindowLookHistory before) : m_before(std::move(before)), m_tiles(m_before.tileCount()) {}
 
 bool PasteLookJudge::showsPaste(const WindowTiles& look, qint64 ms)
 {
