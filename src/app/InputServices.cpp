@@ -7,8 +7,8 @@
 #include "platform/linux/UnavailableFnComboTap.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 
 namespace velm {
 

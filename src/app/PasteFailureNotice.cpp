@@ -85,9 +85,8 @@ void tellTextNotPasted(PasteShortfall why, const QString& pasteKeys, RecordingWi
         bus.post(QString(notifications::dictationNotPasted), {}, {{QStringLiteral("pasteKeys"), shownKeys}});
     const char* title =
         why == PasteShortfall::windowUnchanged ? "Your text may not have landed" : "Your text was not pasted";
-    notifications.show({QCoreApplication::translate("PasteFailureNotice", title),
-                        textNotPastedReason(why, pasteKeys, reach),
-                        {}});
+    notifications.show(
+        {QCoreApplication::translate("PasteFailureNotice", title), textNotPastedReason(why, pasteKeys, reach), {}});
 }
 
 void tellRefusedClipboardWrites(ResultPaster& paster, DesktopNotifications& notifications)

@@ -11,7 +11,6 @@ namespace velm {
 
 namespace {
 
-
 /// Trims white space other than line breaks from both ends.
 QString trimSpaces(const QString& text)
 {

@@ -6,8 +6,8 @@
 #include "util/Logger.h"
 
 #include <QCoroTimer>
-#include <QScopeGuard>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -332,7 +332,7 @@ bool ResultPaster::holdsSelections(const Job& job, bool viaPrimary)
 }
 
 QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys(Job& job, std::optional<std::vector<PasteboardItem>>& saved,
-                                                       std::optional<SavedPrimary>& savedPrimary)
+                                                      std::optional<SavedPrimary>& savedPrimary)
 {
     auto allowed = m_keys.untilKeysAllowed();
     if (const PasteShortfall unanswered = co_await allowed; unanswered != PasteShortfall::none)
@@ -508,8 +508,9 @@ bool ResultPaster::windowAsLastPasteLeftIt(quint64 window)
     const auto look = m_keys.captureWindowLook();
     const bool same = look && showsAsPasteLeftIt(m_leftLooks->before, m_leftLooks->after, *look);
     logMessage(QStringLiteral("The window shows %1 after the last paste")
-                   .arg(!look ? QStringLiteral("nothing to compare") : same ? QStringLiteral("what it showed")
-                                                                          : QStringLiteral("a change")));
+                   .arg(!look  ? QStringLiteral("nothing to compare")
+                        : same ? QStringLiteral("what it showed")
+                               : QStringLiteral("a change")));
     return same;
 }
 

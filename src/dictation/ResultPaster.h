@@ -4,14 +4,14 @@
 #include "dictation/TargetProfile.h"
 #include "input/PasteClipboard.h"
 #include "input/PasteConfirmation.h"
-#include "input/WindowLooks.h"
 #include "input/TextTyper.h"
+#include "input/WindowLooks.h"
 #include "platform/Pasteboard.h"
 
 #include <QCoroTask>
 #include <QDeadlineTimer>
-#include <QObject>
 #include <QElapsedTimer>
+#include <QObject>
 #include <QString>
 
 #include <deque>

@@ -230,6 +230,22 @@ void TextInsertion::whenLatestPasteDelivered(std::function<void()> then)
         m_latestDelivery->waiting.push_back(std::move(then));
 }
 
+void TextInsertion::settleRead(TargetProfile& target, CursorRead& read)
+{
+    // The stop key found no field to read where the program answers on the
+    // accessibility bus (its focus was not told yet): the field that has the
+    // focus now, in the same window, is the one.
+    if (read.readable || !read.element || target.terminal())
+        return;
+    CursorRead now = readCursorContext();
+    if (!now.readable || m_target.activeWindowIdentifier() != target.window)
+        return;
+    const std::optional<quint64> window = target.window;
+    target = profileTarget(now);
+    target.window = window;
+    read = now;
+}
+
 bool TextInsertion::performEarlyPaste(const QString& text)
 {
     const Store::State state = m_store.read();
@@ -239,7 +255,8 @@ bool TextInsertion::performEarlyPaste(const QString& text)
     if (trimmed.isEmpty())
         return false;
 
-    const std::shared_ptr<VLUIElement> element = state.context ? state.context->element : nullptr;
+    settleRead(*m_profile, m_lastRead);
+    const std::shared_ptr<VLUIElement> element = m_lastRead.element;
     const QString fittedText = fitted(trimmed, *m_profile, m_lastRead, state.autocapitalize);
     handToEngine(fittedText, *m_profile);
     m_store.recordEarlyPaste(fittedText, element);
@@ -259,6 +276,7 @@ TextInsertion::Insertion TextInsertion::insertText(const QString& text)
     std::optional<TargetProfile> profiled = std::exchange(m_profile, std::nullopt);
     if (profiled) {
         read = m_lastRead;
+        settleRead(*profiled, read);
     } else {
         read = readCursorContext();
         profiled = profileTarget(read);

@@ -127,6 +127,9 @@ private:
     CursorRead readCursorContext();
     /// What the target is, from the focused element and window now.
     TargetProfile profileTarget(const CursorRead& read);
+    /// Where the stop key found no readable field in a program that answers
+    /// on the accessibility bus, the one focused now in the same window.
+    void settleRead(TargetProfile& target, CursorRead& read);
     /// Where the field cannot be read: the end of the last text this
     /// application put into the same window a short time ago, while the
     /// window still shows what it showed right after that paste.

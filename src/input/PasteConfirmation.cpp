@@ -1,4 +1,7 @@
 #include "input/PasteConfirmation.h"
+#include "util/Logger.h"
+
+#include <algorithm>
 
 #include "platform/AccessibleElement.h"
 #include "platform/ActiveWindow.h"
@@ -157,6 +160,7 @@ QCoro::Task<bool> PasteConfirmation::windowLookChanges(WindowLookHistory before,
     PasteLookJudge judge(std::move(before));
     QElapsedTimer clock;
     clock.start();
+    bool partlyHidden = false;
     while (clock.elapsed() < watchMs) {
         auto pause = QCoro::sleepFor(25ms);
         co_await pause;
@@ -164,8 +168,16 @@ QCoro::Task<bool> PasteConfirmation::windowLookChanges(WindowLookHistory before,
         // Gone from sight: nothing can be told.
         if (!look || judge.showsPaste(*look, clock.elapsed()))
             co_return true;
+        partlyHidden = partlyHidden || std::any_of(look->tiles.cbegin(), look->tiles.cend(),
+                                                   [](const std::optional<quint64>& tile) { return !tile; });
     }
-    co_return false;
+    // The paste may have shown where another window (the recording window)
+    // hid the window before or after the keys: only a window seen whole is
+    // known to show nothing new.
+    const bool unknown = partlyHidden || !judge.sawAllBefore();
+    logMessage(QStringLiteral("The window showed no paste: ") + judge.summary() +
+               (unknown ? QStringLiteral(", not seen whole") : QString()));
+    co_return unknown;
 }
 
 QCoro::Task<PasteLanding> PasteConfirmation::watchPaste(FocusedFieldSnapshot snapshot, int watchMs)

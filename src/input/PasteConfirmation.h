@@ -81,8 +81,8 @@ public:
     std::optional<WindowTiles> captureWindowLook();
     /// Watches the active window every 25 ms for `watchMs` until its looks
     /// show the paste against what it showed `before` (PasteLookJudge);
-    /// false when they never did (when it could not be seen once more: true,
-    /// not known).
+    /// false when they never did (when it could not be seen once more, or
+    /// not whole: true, not known).
     QCoro::Task<bool> windowLookChanges(WindowLookHistory before, int watchMs);
 
     /// Whether `after` holds `pasted` once more than `before` did, also as a

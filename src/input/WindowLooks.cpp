@@ -24,10 +24,7 @@ void WindowLookHistory::add(const WindowTiles& look)
             m_states[i].insert(*look.tiles[i]);
 }
 
-PasteLookJudge::PasteLookJudge(WindowLookHistory before)
-    : m_before(std::move(before)), m_tiles(m_before.tileCount())
-{
-}
+PasteLookJudge::PasteLookJudge(WindowLookHistory before) : m_before(std::move(before)), m_tiles(m_before.tileCount()) {}
 
 bool PasteLookJudge::showsPaste(const WindowTiles& look, qint64 ms)
 {
@@ -70,6 +67,36 @@ size_t changedTiles(const WindowTiles& a, const WindowTiles& b)
         if (a.tiles[i] && b.tiles[i] && *a.tiles[i] != *b.tiles[i])
             ++changed;
     return changed;
+}
+
+bool PasteLookJudge::sawAllBefore() const
+{
+    bool still = false;
+    for (size_t i = 0; i < m_before.tileCount(); ++i) {
+        if (m_before.states(i).isEmpty())
+            return false;
+        still = still || m_before.states(i).size() == 1;
+    }
+    return still;
+}
+
+QString PasteLookJudge::summary() const
+{
+    int unseen = 0, still = 0, changed = 0, animated = 0;
+    for (size_t i = 0; i < m_tiles.size(); ++i) {
+        unseen += m_before.states(i).isEmpty() ? 1 : 0;
+        still += m_before.states(i).size() == 1 ? 1 : 0;
+        changed += m_tiles[i].seen.isEmpty() ? 0 : 1;
+        animated += m_tiles[i].seen.size() >= kAnimatedStates ? 1 : 0;
+    }
+    return QStringLiteral("%1 tiles in %2 looks before the keys, %3 unseen and %4 still there, %5 changed after "
+                          "them, %6 kept changing")
+        .arg(m_tiles.size())
+        .arg(m_before.lookCount())
+        .arg(unseen)
+        .arg(still)
+        .arg(changed)
+        .arg(animated);
 }
 
 bool showsAsPasteLeftIt(const WindowLookHistory& before, const WindowLookHistory& after, const WindowTiles& now)

@@ -3,6 +3,7 @@
 #include "platform/ActiveWindow.h"
 
 #include <QSet>
+#include <QString>
 #include <QtGlobal>
 
 #include <optional>
@@ -16,6 +17,7 @@ public:
     /// A look of another shape (the window was resized) starts over.
     void add(const WindowTiles& look);
     bool isEmpty() const { return m_looks == 0; }
+    int lookCount() const { return m_looks; }
     int columns() const { return m_columns; }
     int rows() const { return m_rows; }
     size_t tileCount() const { return m_states.size(); }
@@ -46,6 +48,12 @@ public:
     explicit PasteLookJudge(WindowLookHistory before);
     /// A look taken `ms` after the keys; true once the paste is seen.
     bool showsPaste(const WindowTiles& look, qint64 ms);
+    /// Every tile was seen before the keys (none under another window then),
+    /// and some held still there: a change after them would have shown.
+    bool sawAllBefore() const;
+    /// For the log: the tiles, those still before the keys, those seen
+    /// changed after them, and those that kept changing.
+    QString summary() const;
 
 private:
     struct Tile {

@@ -95,7 +95,9 @@ std::vector<Cell> cells(SoakTargetKind kind)
     return {
         {"first-dictation", kFirst, {}, [](const QString& before, SoakTargetKind) { return before + kFirst; }},
         // A typist's one space, except in a terminal: it never joins.
-        {"back-to-back", kSecond, {},
+        {"back-to-back",
+         kSecond,
+         {},
          [](const QString& before, SoakTargetKind kind) {
              return before + (isTerminal(kind) ? QString() : QStringLiteral(" ")) + kSecond;
          }},
@@ -112,10 +114,12 @@ std::vector<Cell> cells(SoakTargetKind kind)
         {"after-return", kFourth, [](KeyPresser& keys, SoakTargetKind) { keys.press({QStringLiteral("Return")}); },
          [](const QString& before, SoakTargetKind kind) {
              return isTerminal(kind) || SoakTarget::holdsLines(kind) ? before + kFourth
-                                                                    : before + QStringLiteral(" ") + kFourth;
+                                                                     : before + QStringLiteral(" ") + kFourth;
          }},
         // Away in another window and back: the caret is where it was.
-        {"after-click-elsewhere", kThird, {},
+        {"after-click-elsewhere",
+         kThird,
+         {},
          [](const QString& before, SoakTargetKind kind) {
              return before + (isTerminal(kind) ? QString() : QStringLiteral(" ")) + kThird;
          },

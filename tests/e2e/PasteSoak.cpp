@@ -237,6 +237,10 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
         error = targets.back()->start(desktop);
         if (!error.isEmpty())
             return fail(error);
+        if (launch.fieldsInSight)
+            desktop.run(QStringLiteral("xdotool"),
+                        {QStringLiteral("windowmove"), targets.back()->window(), QStringLiteral("0"),
+                         QString::number(330 + 80 * int(targets.size() - 1))});
     }
     VelmorandineProcess app(desktop);
     if (!app.start())
@@ -358,14 +362,17 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
             30000);
         dictation.landed = landed;
         // A typist puts one space between a text that ends in a visible
-        // character and the next one.
+        // character and the next one; never in a terminal, where nothing
+        // here sees the Return that may have started a fresh line.
         if (landed && canLand && backToBack && !fieldBefore.isEmpty() && !fieldBefore.back().isSpace()) {
             const QString added = target.text().mid(fieldBefore.size());
             dictation.joined = target.text().startsWith(fieldBefore) &&
                                added.startsWith(QLatin1Char(' ') + sentence.trimmed().left(1));
-            if (!*dictation.joined)
-                problem(QStringLiteral("\"%1\" followed \"%2\" without the one space a typist puts")
-                            .arg(added, fieldBefore.right(20)));
+            const bool terminal = SoakTarget::isTerminal(target.kind());
+            if (*dictation.joined == terminal)
+                problem(terminal ? QStringLiteral("\"%1\" went into a terminal with a space before it").arg(added)
+                                 : QStringLiteral("\"%1\" followed \"%2\" without the one space a typist puts")
+                                       .arg(added, fieldBefore.right(20)));
         }
         if (landed) {
             dictation.stopToTextMs = double(target.changedAtNs() - stopNs) / 1e6;

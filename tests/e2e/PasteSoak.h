@@ -36,6 +36,9 @@ struct SoakLaunch {
     /// at launch is in front before going to their field.
     bool waitForMainWindow = false;
     std::vector<SoakTargetKind> targets;
+    /// The fields' windows go below the top of the screen, where the
+    /// recording window shows, so that nothing of ours covers them.
+    bool fieldsInSight = false;
     /// A notification server on the session bus that keeps every Notify.
     bool notificationServer = false;
     /// Dictations into this kind of field end with the stop chord held down

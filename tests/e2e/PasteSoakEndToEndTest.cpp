@@ -134,12 +134,15 @@ TEST(PasteNoticeTest, ATextThatCouldNotLandInAReadOnlyFieldIsToldAndWaitsOnTheCl
 
 // Two dictations back to back into the same field join as a typist would
 // type them: one space after the first sentence, whether the field can be
-// read back (GTK, Qt) or not (Tk, a terminal).
+// read back (GTK, Qt) or not (Tk, whose window shows it as the paste left
+// it); never in a terminal, whose line starts fresh after a Return nothing
+// here can see.
 TEST(PasteJoinTest, BackToBackDictationsIntoOneFieldAreOneSpaceApart)
 {
     SoakLaunch launch;
     launch.dictationsPerTarget = 2;
     launch.inARow = true;
+    launch.fieldsInSight = true;
     launch.targets = {SoakTargetKind::tk, SoakTargetKind::gtk, SoakTargetKind::qt, SoakTargetKind::xterm};
     QString setupError;
     const std::vector<SoakDictation> dictations = runSoakLaunch(launch, &setupError);
@@ -149,7 +152,7 @@ TEST(PasteJoinTest, BackToBackDictationsIntoOneFieldAreOneSpaceApart)
         SCOPED_TRACE(SoakTarget::kindName(dictation.target).toStdString() + " #" + std::to_string(dictation.number));
         EXPECT_TRUE(dictation.landed);
         if (dictation.number % 2 == 0)
-            EXPECT_EQ(dictation.joined, std::optional(true));
+            EXPECT_EQ(dictation.joined, std::optional(dictation.target != SoakTargetKind::xterm));
         else
             EXPECT_FALSE(dictation.joined.has_value());
     }

@@ -73,14 +73,14 @@ TEST(TerminalWidgetTest, AnEditorsTerminalPaneIsATerminalByItsWidgetAndItsEditor
     const QDir root(desktop.root());
     const QString received = root.filePath(QStringLiteral("geany-terminal-received"));
     const QString shell = root.filePath(QStringLiteral("keep.sh"));
-    ASSERT_TRUE(writeFile(shell, QStringLiteral("#!/bin/sh\nstty raw -echo\nexec cat > '%1'\n").arg(received).toUtf8()));
+    ASSERT_TRUE(
+        writeFile(shell, QStringLiteral("#!/bin/sh\nstty raw -echo\nexec cat > '%1'\n").arg(received).toUtf8()));
     QFile::setPermissions(shell, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString config = root.filePath(QStringLiteral("geany-config"));
     ASSERT_TRUE(QDir().mkpath(config));
-    ASSERT_TRUE(writeFile(QDir(config).filePath(QStringLiteral("geany.conf")),
-                          QStringLiteral("[geany]\nmsgwindow_visible=true\n[VTE]\nload_vte=true\nshell=%1\n")
-                              .arg(shell)
-                              .toUtf8()));
+    ASSERT_TRUE(writeFile(
+        QDir(config).filePath(QStringLiteral("geany.conf")),
+        QStringLiteral("[geany]\nmsgwindow_visible=true\n[VTE]\nload_vte=true\nshell=%1\n").arg(shell).toUtf8()));
     QProcess geany;
     QProcessEnvironment environment = desktop.environment();
     environment.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("x11"));
@@ -88,9 +88,9 @@ TEST(TerminalWidgetTest, AnEditorsTerminalPaneIsATerminalByItsWidgetAndItsEditor
     environment.remove(QStringLiteral("NO_AT_BRIDGE"));
     geany.setProcessEnvironment(environment);
     geany.setStandardErrorFile(root.filePath(QStringLiteral("geany.log")));
-    ASSERT_TRUE(startInOwnGroup(geany, QStringLiteral("geany"),
-                                {QStringLiteral("-c"), config, QStringLiteral("-i"), QStringLiteral("-s"),
-                                 QStringLiteral("-p")}));
+    ASSERT_TRUE(startInOwnGroup(
+        geany, QStringLiteral("geany"),
+        {QStringLiteral("-c"), config, QStringLiteral("-i"), QStringLiteral("-s"), QStringLiteral("-p")}));
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(received); }, 30000))
         << "Geany's terminal never started its shell\n"
         << readAll(root.filePath(QStringLiteral("geany.log"))).toStdString();

@@ -203,7 +203,8 @@ TEST_F(Typing, NoControlCharacterOtherThanTabAndLineFeedIsEverSent)
 // Two dictated lines: in a terminal, Return (or Shift+Return, which a
 // terminal sends as Return) between them would run the first line in the
 // shell, so there they go as one line, also in a terminal started with a
-// class of its own (known by its program); elsewhere the line feed is a key. However the break is written, it is one break.
+// class of its own (known by its program); elsewhere the line feed is a key. However the break is written, it is one
+// break.
 TEST_F(Typing, LinesGoToATerminalAsOneLineAndElsewhereWithALineBreakKey)
 {
     struct Case {

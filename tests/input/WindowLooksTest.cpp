@@ -38,23 +38,51 @@ TEST(PasteLookJudge, SeesAPasteOnlyWhereTilesThatWereStillChangeAndHold)
         bool seen;
     };
     const Case cases[] = {
-        {"a line of text arrives", {row({1, 1, 1, 1, 1})}, [](qint64) { return row({2, 3, 4, 1, 1}); }, true},
-        {"a short word, its caret blinking after it", {row({1, 1, 1, 1})},
-         [](qint64 ms) { return row({(ms / 300) % 2 ? 5u : 6u, 1, 1, 1}); }, true},
-        {"nothing arrives, the caret blinks", {row({1, 1, 1})},
-         [](qint64 ms) { return row({(ms / 300) % 2 ? 1u : 7u, 1, 1}); }, false},
+        {"a line of text arrives",
+         {row({1, 1, 1, 1, 1})},
+         [](qint64) {
+             return row({2, 3, 4, 1, 1});
+         },
+         true},
+        {"a short word, its caret blinking after it",
+         {row({1, 1, 1, 1})},
+         [](qint64 ms) {
+             return row({(ms / 300) % 2 ? 5u : 6u, 1, 1, 1});
+         },
+         true},
+        {"nothing arrives, the caret blinks",
+         {row({1, 1, 1})},
+         [](qint64 ms) {
+             return row({(ms / 300) % 2 ? 1u : 7u, 1, 1});
+         },
+         false},
         // Never seen changing before the keys, but it keeps changing after them.
-        {"a clock ticks every 100 ms over three tiles", {row({1, 1, 1, 1})},
+        {"a clock ticks every 100 ms over three tiles",
+         {row({1, 1, 1, 1})},
          [](qint64 ms) {
              const quint64 tick = quint64(ms / 100) + 10;
              return row({1, tick, tick + 100, tick + 200});
          },
          false},
         // Seen ticking before the keys: it is never the paste.
-        {"a clock seen ticking before", {row({1, 11, 21, 1}), row({1, 12, 22, 1})},
-         [](qint64 ms) { return row({1, quint64(ms) + 30, quint64(ms) + 40, 1}); }, false},
-        {"under another window", {row({1, 1, 1})}, [](qint64) { return row({0, 0, 0}); }, false},
-        {"nothing at all", {row({1, 1, 1})}, [](qint64) { return row({1, 1, 1}); }, false},
+        {"a clock seen ticking before",
+         {row({1, 11, 21, 1}), row({1, 12, 22, 1})},
+         [](qint64 ms) {
+             return row({1, quint64(ms) + 30, quint64(ms) + 40, 1});
+         },
+         false},
+        {"under another window",
+         {row({1, 1, 1})},
+         [](qint64) {
+             return row({0, 0, 0});
+         },
+         false},
+        {"nothing at all",
+         {row({1, 1, 1})},
+         [](qint64) {
+             return row({1, 1, 1});
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -71,6 +99,18 @@ TEST(PasteLookJudge, SeesAPasteOnlyWhereTilesThatWereStillChangeAndHold)
             EXPECT_GE(seenAt, PasteLookJudge::kHeldMs) << "a change is counted once it held";
         }
     }
+}
+
+// A window partly under another one before the keys (the recording window)
+// is not seen whole: no change there proves nothing.
+TEST(PasteLookJudge, AWindowPartlyHiddenBeforeTheKeysIsNotSeenWhole)
+{
+    EXPECT_TRUE(PasteLookJudge(historyOf({row({1, 1, 1})})).sawAllBefore());
+    EXPECT_FALSE(PasteLookJudge(historyOf({row({1, 0, 1})})).sawAllBefore());
+    EXPECT_TRUE(PasteLookJudge(historyOf({row({1, 0, 1}), row({1, 2, 1})})).sawAllBefore());
+    EXPECT_FALSE(PasteLookJudge(WindowLookHistory()).sawAllBefore());
+    // Every tile kept changing: nothing there would show a paste.
+    EXPECT_FALSE(PasteLookJudge(historyOf({row({1, 2}), row({3, 4})})).sawAllBefore());
 }
 
 TEST(ShowsAsPasteLeftIt, OnlyAWindowAsThePasteLeftItIsJoined)

@@ -3,11 +3,16 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 namespace velm {
 namespace {
@@ -32,7 +37,80 @@ std::optional<unsigned long> cardinalProperty(Display* display, Window window, c
 
 } // namespace
 
+struct X11ActiveWindow::SharedImage {
+    Display* display = nullptr;
+    XImage* image = nullptr;
+    XShmSegmentInfo segment{};
+    Visual* visual = nullptr;
+    int depth = 0;
+
+    ~SharedImage()
+    {
+        if (!image)
+            return;
+        XShmDetach(display, &segment);
+        XDestroyImage(image);
+        shmdt(segment.shmaddr);
+    }
+};
+
 X11ActiveWindow::X11ActiveWindow(const QString& displayName) : m_display(displayName) {}
+
+X11ActiveWindow::~X11ActiveWindow() = default;
+
+XImage* X11ActiveWindow::grab(unsigned long window, int x, int y, unsigned width, unsigned height, bool* shared)
+{
+    Display* display = m_display.get();
+    *shared = false;
+    if (!m_shmAvailable)
+        m_shmAvailable = XShmQueryExtension(display) == True;
+    XWindowAttributes attributes{};
+    if (*m_shmAvailable && XGetWindowAttributes(display, window, &attributes)) {
+        const bool fits = m_shared && m_shared->visual == attributes.visual && m_shared->depth == attributes.depth &&
+                          unsigned(m_shared->image->width) == width && unsigned(m_shared->image->height) == height;
+        if (!fits) {
+            m_shared.reset();
+            auto image = std::make_unique<SharedImage>();
+            image->display = display;
+            image->visual = attributes.visual;
+            image->depth = attributes.depth;
+            image->image = XShmCreateImage(display, attributes.visual, unsigned(attributes.depth), ZPixmap, nullptr,
+                                           &image->segment, width, height);
+            if (image->image) {
+                image->segment.shmid =
+                    shmget(IPC_PRIVATE, size_t(image->image->bytes_per_line) * height, IPC_CREAT | 0600);
+                image->segment.shmaddr = image->segment.shmid < 0
+                                             ? reinterpret_cast<char*>(-1)
+                                             : static_cast<char*>(shmat(image->segment.shmid, nullptr, 0));
+                if (image->segment.shmaddr == reinterpret_cast<char*>(-1)) {
+                    if (image->segment.shmid >= 0)
+                        shmctl(image->segment.shmid, IPC_RMID, nullptr);
+                    XDestroyImage(image->image);
+                    image->image = nullptr;
+                } else {
+                    image->image->data = image->segment.shmaddr;
+                    image->segment.readOnly = False;
+                    const bool attached = XShmAttach(display, &image->segment);
+                    XSync(display, False);
+                    // Gone with the last user, the server or us.
+                    shmctl(image->segment.shmid, IPC_RMID, nullptr);
+                    if (!attached) {
+                        shmdt(image->segment.shmaddr);
+                        XDestroyImage(image->image);
+                        image->image = nullptr;
+                    }
+                }
+            }
+            if (image->image)
+                m_shared = std::move(image);
+        }
+        if (m_shared && XShmGetImage(display, window, m_shared->image, x, y, AllPlanes)) {
+            *shared = true;
+            return m_shared->image;
+        }
+    }
+    return XGetImage(display, window, x, y, width, height, AllPlanes, ZPixmap);
+}
 
 unsigned long X11ActiveWindow::activeClient()
 {
@@ -185,7 +263,16 @@ std::optional<WindowTiles> tilesOf(XImage* image, const XRectangle& area, const 
             for (int row = top; row < top + height; ++row) {
                 const auto* bytes = reinterpret_cast<const unsigned char*>(image->data) +
                                     qsizetype(row) * image->bytes_per_line + qsizetype(left) * bytesPerPixel;
-                for (int i = 0; i < width * bytesPerPixel; ++i)
+                const int count = width * bytesPerPixel;
+                int i = 0;
+                // Eight bytes a step: a look of a large window stays a few milliseconds.
+                for (; i + 8 <= count; i += 8) {
+                    quint64 word;
+                    std::memcpy(&word, bytes + i, sizeof word);
+                    digest = (digest ^ word) * 1099511628211ull;
+                    digest ^= digest >> 29;
+                }
+                for (; i < count; ++i)
                     digest = (digest ^ bytes[i]) * 1099511628211ull;
             }
             look.tiles.emplace_back(digest);
@@ -221,10 +308,11 @@ std::optional<WindowTiles> X11ActiveWindow::activeWindowLook()
         // its own changes there: only the tiles no other window covers count.
         const auto covering = coveringAreas(display, window, area);
         if (right > left && bottom > top && covering) {
-            if (XImage* image = XGetImage(display, window, left, top, unsigned(right - left), unsigned(bottom - top),
-                                          AllPlanes, ZPixmap)) {
+            bool shared = false;
+            if (XImage* image = grab(window, left, top, unsigned(right - left), unsigned(bottom - top), &shared)) {
                 look = tilesOf(image, area, *covering);
-                XDestroyImage(image);
+                if (!shared)
+                    XDestroyImage(image);
             }
         }
     }

@@ -5,6 +5,10 @@
 
 #include <QElapsedTimer>
 
+#include <memory>
+
+struct _XImage;
+
 namespace velm {
 
 /// The active window from the desktop's EWMH properties (_NET_ACTIVE_WINDOW,
@@ -35,8 +39,21 @@ private:
         QElapsedTimer age;
     };
 
+    /// An image in memory shared with the X server, kept for the next look
+    /// of the same size: a look copies no pixels through the socket.
+    struct SharedImage;
+    /// The pixels of `window`'s area, through shared memory where the server
+    /// offers it; null when they cannot be read. Freed by the caller unless
+    /// it is the shared image.
+    _XImage* grab(unsigned long window, int x, int y, unsigned width, unsigned height, bool* shared);
+
     X11Display m_display;
     std::optional<Facts> m_facts;
+    std::unique_ptr<SharedImage> m_shared;
+    std::optional<bool> m_shmAvailable;
+
+public:
+    ~X11ActiveWindow() override;
 };
 
 } // namespace velm

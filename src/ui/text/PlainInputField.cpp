@@ -18,7 +18,6 @@ namespace velm {
 
 namespace {
 
-
 /// Keeps the text on one line: every line break of pasted or dropped text
 /// becomes a space (a CR LF pair one space), and the caret keeps its place.
 class SingleLineValidator : public QValidator {

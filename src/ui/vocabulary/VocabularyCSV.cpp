@@ -26,7 +26,6 @@ bool isWhiteSpace(QChar c)
     return c == u'\t' || c.category() == QChar::Separator_Space;
 }
 
-
 template <typename Predicate> QString trimmedBy(const QString& text, Predicate trims)
 {
     qsizetype start = 0;

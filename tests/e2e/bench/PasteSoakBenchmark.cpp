@@ -64,6 +64,8 @@ int main(int argc, char** argv)
         launch.onboardingDone = index % 4 < 2;
         launch.dictationsPerTarget = perTarget;
         launch.targets = kinds;
+        // Where the recording window covers no field: a join is judged by the field's window.
+        launch.fieldsInSight = true;
         // Every other launch dictates into each field back to back, as into one document.
         launch.inARow = index % 2 == 1;
         QString setupError;
@@ -78,7 +80,8 @@ int main(int argc, char** argv)
                 ++lost;
             if (!dictation.problem.isEmpty())
                 ++failed;
-            if (dictation.joined == std::optional(false))
+            // A terminal's dictation never joins the one before.
+            if (dictation.joined == std::optional(SoakTarget::isTerminal(dictation.target)))
                 ++unjoined;
             if (dictation.landed && !dictation.pasteSeen)
                 ++unseen[dictation.target];

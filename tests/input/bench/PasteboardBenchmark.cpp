@@ -3,8 +3,8 @@
 // time from a key event at the X server to the shortcut's named callback,
 // and the looks at the focused window of a program holding 5,000 open files,
 // and of one running 1,000 threads (an IDE, a browser): a first look, and
-// the six looks of one paste; and typing a sentence with characters missing
-// from the German layout.
+// the six looks of one paste; typing a sentence with characters missing
+// from the German layout; and one look, tile by tile, at a large focused window.
 //   velm_input_bench [--runs 10] [--megabytes 1] [--open-files 5000] [--threads 1000]
 #include "TypingBenchmark.h"
 #include "XvfbServer.h"
@@ -144,6 +144,43 @@ bool benchActiveWindowLooks(int runs, int openFiles, int threads)
     return true;
 }
 
+/// One look at a large focused window, tile by tile, as a paste into a
+/// field that cannot be read back takes ten times a second from the stop key.
+bool benchWindowLook(int runs)
+{
+    X11Display connection;
+    Display* display = connection.get();
+    const int width = std::min(1920, DisplayWidth(display, DefaultScreen(display)));
+    const int height = std::min(1080, DisplayHeight(display, DefaultScreen(display)));
+    const Window window =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, unsigned(width), unsigned(height), 0, 0, 0);
+    XClassHint hint{const_cast<char*>("ide"), const_cast<char*>("Ide")};
+    XSetClassHint(display, window, &hint);
+    XMapWindow(display, window);
+    XChangeProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_ACTIVE_WINDOW", False), XA_WINDOW,
+                    32, PropModeReplace, reinterpret_cast<const unsigned char*>(&window), 1);
+    XSync(display, False);
+    X11ActiveWindow looks;
+    std::vector<double> times;
+    bool seen = true;
+    for (int run = 0; run < std::max(runs, 20); ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        const auto look = looks.activeWindowLook();
+        times.push_back(double(clock.nsecsElapsed()) / 1e6);
+        seen = seen && look && !look->tiles.empty();
+    }
+    XDestroyWindow(display, window);
+    XSync(display, False);
+    if (!seen) {
+        std::fprintf(stderr, "the focused window's look was not read\n");
+        return false;
+    }
+    std::printf("one look at a focused %dx%d window, median ms: %.3f\n", width, height, medianOf(times));
+    velm::bench::benchFigure("focused-window-look-large", medianOf(times), "ms");
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -261,7 +298,8 @@ int main(int argc, char** argv)
     velm::bench::benchFigure("clipboard-paste-median", median(paste), "ms");
     velm::bench::benchFigure("clipboard-restore-median", median(restore), "ms");
     velm::bench::benchFigure("clipboard-total", total, "ms");
-    if (!benchActiveWindowLooks(runs, openFiles, 1) || !benchActiveWindowLooks(runs, 0, threads))
+    if (!benchActiveWindowLooks(runs, openFiles, 1) || !benchActiveWindowLooks(runs, 0, threads) ||
+        !benchWindowLook(runs))
         return 1;
     return velm::bench::benchTypingMissingCharacters(runs) ? 0 : 1;
 }

@@ -9,7 +9,6 @@ namespace velm::NoteCardPreview {
 
 namespace {
 
-
 bool isHorizontalSpace(QChar c)
 {
     return c == u'\t' || (c.category() == QChar::Separator_Space);
