@@ -7,7 +7,6 @@
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
-#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -91,7 +90,6 @@ void ResultPaster::enqueue(Job job)
     const bool clipboardDueBack = settings.clipboardBehaviour != QLatin1String("default");
     job.restore = clipboardDueBack && (job.simulateKeypresses || job.autoPaste);
     job.transient = !settings.clipboardHistoryEnabled;
-    job.watch = m_watchGeneration;
     m_jobs.push_back(std::move(job));
     if (!m_draining)
         drain();
@@ -182,13 +180,6 @@ QCoro::Task<void> ResultPaster::paste(Job job)
 
     std::function<void(PasteOutcome)> delivered = std::exchange(job.delivered, {});
     PasteOutcome outcome;
-    // However this paste goes, the watch its stop key started ends with it.
-    const auto endWatch = qScopeGuard([this, watch = job.watch] {
-        if (m_watchGeneration == watch) {
-            ++m_watchGeneration;
-            m_beforeLooks.reset();
-        }
-    });
     if (job.simulateKeypresses) {
         auto typing = typeKeys(job);
         outcome = co_await typing;
@@ -356,7 +347,7 @@ QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys(Job& job, std::optional<st
     // in a terminal, where what shows is up to the program inside.
     std::optional<WindowLookHistory> looks;
     if (!snapshot && !terminal && job.target && job.target->window) {
-        auto looking = looksBeforeKeys(*job.target->window);
+        auto looking = looksBeforeKeys();
         looks = co_await looking;
         if (looks->isEmpty())
             looks.reset();
@@ -428,51 +419,23 @@ QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys(Job& job, std::optional<st
     co_return PasteOutcome{PasteDelivery::sent, PasteShortfall::unconfirmed};
 }
 
-void ResultPaster::watchTarget(quint64 window)
+QCoro::Task<WindowLookHistory> ResultPaster::looksBeforeKeys()
 {
-    const quint64 watch = ++m_watchGeneration;
-    m_beforeLooks = BeforeLooks{window, {}, {}};
-    m_beforeLooks->since.start();
-    recordBeforeLooks(window, watch);
-}
-
-QCoro::Task<void> ResultPaster::recordBeforeLooks(quint64 window, quint64 watch)
-{
-    while (watch == m_watchGeneration && m_beforeLooks && !m_beforeLooks->since.hasExpired(kBeforeLooksMaxMs)) {
-        if (m_keys.focusedWindow() == std::optional(window)) {
-            if (const auto look = m_keys.captureWindowLook())
-                m_beforeLooks->looks.add(*look);
-        }
-        QTimer poll;
-        poll.setSingleShot(true);
-        poll.start(kBeforeLooksPollMs);
-        co_await poll;
-    }
-}
-
-QCoro::Task<WindowLookHistory> ResultPaster::looksBeforeKeys(quint64 window)
-{
-    // Where the stop key's watch is not this window's, the looks start now.
-    if (!m_beforeLooks || m_beforeLooks->window != window) {
-        m_beforeLooks = BeforeLooks{window, {}, {}};
-        m_beforeLooks->since.start();
-    }
-    ++m_watchGeneration;
-    // Long enough to see what changes by itself (a clock, a caret).
-    while (m_beforeLooks && !m_beforeLooks->since.hasExpired(kBeforeLooksMinMs)) {
-        if (const auto look = m_keys.captureWindowLook())
-            m_beforeLooks->looks.add(*look);
-        QTimer poll;
-        poll.setSingleShot(true);
-        poll.start(kBeforeLooksPollMs);
-        co_await poll;
-    }
+    // Only the moments right before the keys: earlier, the recording window
+    // may have shown over the field and changed with the recording.
     WindowLookHistory looks;
-    if (m_beforeLooks)
-        looks = std::move(m_beforeLooks->looks);
-    if (const auto look = m_keys.captureWindowLook())
-        looks.add(*look);
-    m_beforeLooks.reset();
+    QElapsedTimer clock;
+    clock.start();
+    while (true) {
+        if (const auto look = m_keys.captureWindowLook())
+            looks.add(*look);
+        if (clock.hasExpired(kBeforeLooksMinMs))
+            break;
+        QTimer poll;
+        poll.setSingleShot(true);
+        poll.start(kBeforeLooksPollMs);
+        co_await poll;
+    }
     co_return looks;
 }
 

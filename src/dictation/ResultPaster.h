@@ -143,10 +143,6 @@ public:
         Q_UNUSED(window);
         return false;
     }
-    /// The recording stopped with `window`, whose field cannot be read back,
-    /// focused: what it shows from now until the keys go is what a paste
-    /// into it is judged against.
-    virtual void watchTarget(quint64 window) { Q_UNUSED(window); }
 };
 
 /// Puts a dictation's text into the focused application: typed or pasted,
@@ -182,12 +178,10 @@ public:
                          std::function<void(PasteOutcome)> delivered = {}) override;
     TargetProfile focusedTarget(bool terminalWidget) override { return m_keys.focusedTarget(terminalWidget); }
     bool windowAsLastPasteLeftIt(quint64 window) override;
-    void watchTarget(quint64 window) override;
-    /// How often the target is looked at before and after the keys, and
-    /// the shortest span of looks before them (a clock ticking shows).
+    /// How often the target is looked at right before the keys, and for
+    /// how long (a clock ticking shows).
     static constexpr int kBeforeLooksPollMs = 100;
     static constexpr int kBeforeLooksMinMs = 250;
-    static constexpr int kBeforeLooksMaxMs = 10000;
     /// How long the window is watched after a text went in, for every look
     /// it shows as the program left it (a blinking caret shows two).
     static constexpr int kLeftLooksMs = 1300;
@@ -224,8 +218,6 @@ private:
         /// What the target showed before the keys, where that is how the
         /// paste is judged.
         std::optional<WindowLookHistory> looksBefore;
-        /// The watch of the target started at its stop key.
-        quint64 watch = 0;
     };
     /// What the PRIMARY selection held before a paste wrote it.
     struct SavedPrimary {
@@ -264,19 +256,9 @@ private:
     /// Keeps what `window` shows for kLeftLooksMs while it has the focus.
     QCoro::Task<void> recordLeftLooks(quint64 window, WindowLookHistory before, quint64 generation);
 
-    /// Looks at the target until its keys go.
-    QCoro::Task<void> recordBeforeLooks(quint64 window, quint64 watch);
-    /// The looks before the keys, at least kBeforeLooksMinMs of them.
-    QCoro::Task<WindowLookHistory> looksBeforeKeys(quint64 window);
+    /// The looks right before the keys, kBeforeLooksMinMs of them.
+    QCoro::Task<WindowLookHistory> looksBeforeKeys();
 
-    /// What the target showed from the stop key on.
-    struct BeforeLooks {
-        quint64 window = 0;
-        WindowLookHistory looks;
-        QElapsedTimer since;
-    };
-    std::optional<BeforeLooks> m_beforeLooks;
-    quint64 m_watchGeneration = 0;
     /// What a window showed before and right after the last text went into it.
     struct LeftLooks {
         quint64 window = 0;

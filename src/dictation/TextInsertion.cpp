@@ -142,9 +142,6 @@ void TextInsertion::finishPrefetch(quint64 generation)
     if (m_profile->join == TargetProfile::Join::byLastPaste && m_profile->window && m_lastInsertion &&
         m_lastInsertion->window == *m_profile->window)
         read.asLastPasteLeftIt = m_paste.windowAsLastPasteLeftIt(*m_profile->window);
-    // A field that cannot be read back is judged by its window from now on.
-    if (m_profile->join == TargetProfile::Join::byLastPaste && m_profile->window && pastesAutomatically())
-        m_paste.watchTarget(*m_profile->window);
     m_lastRead = read;
 
     const Mode mode = m_modes.activeMode();
