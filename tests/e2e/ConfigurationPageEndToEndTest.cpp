@@ -162,3 +162,41 @@ TEST_F(ConfigurationPageEndToEndTest, LaunchOnLoginAddsAndRemovesTheAutostartEnt
     EXPECT_TRUE(waitUntil([&] { return !accessibility->hasState(*toggle, AtspiClient::State::checked); }, 5000));
     EXPECT_EQ(run.app->stop(), 0) << run.diagnosis();
 }
+
+// Tab from the sidebar walks into each page; every stop a screen reader
+// lands on is named as the bus reports it, and the what's-new card's close
+// mark reads as "Dismiss", not as the group that holds it.
+TEST_F(ConfigurationPageEndToEndTest, EveryTabStopOfThePagesIsNamedOnTheBus)
+{
+    ASSERT_EQ(run.app->openWithDesktop(QStringLiteral("velmorandine://settings")), 0) << run.diagnosis();
+    ASSERT_TRUE(
+        waitUntil([&] { return (application = accessibility->application(run.app->processId())).has_value(); }, 20000))
+        << "the application never appeared on the accessibility bus";
+    for (const QString& page : {QStringLiteral("Configuration"), QStringLiteral("Models library")}) {
+        SCOPED_TRACE(page.toStdString());
+        const std::optional<AtspiNode> entry = control(page);
+        ASSERT_TRUE(entry) << "no " << page.toStdString() << " entry";
+        ASSERT_TRUE(pressControl(*entry));
+        QStringList path;
+        std::optional<AtspiNode> before = accessibility->focused(*application);
+        for (int tab = 0; tab < 12; ++tab) {
+            ASSERT_TRUE(run.keys->press({QStringLiteral("Tab")}));
+            std::optional<AtspiNode> now;
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    now = accessibility->focused(*application);
+                    return now && now != before;
+                },
+                5000))
+                << "Tab moved the focus nowhere; it went " << path.join(QStringLiteral(" → ")).toStdString();
+            const QString name = accessibility->name(*now);
+            path << (name.isEmpty() ? QStringLiteral("(unnamed, role %1)").arg(accessibility->role(*now)) : name);
+            before = now;
+        }
+        const std::string went = path.join(QStringLiteral(" → ")).toStdString();
+        for (const QString& stop : path)
+            EXPECT_FALSE(stop.startsWith(QStringLiteral("(unnamed"))) << "an unnamed stop; Tab went " << went;
+        EXPECT_TRUE(path.contains(QStringLiteral("Dismiss"))) << "Tab went " << went;
+        EXPECT_FALSE(path.contains(QStringLiteral("What's new"))) << "the group read as the stop; Tab went " << went;
+    }
+}

@@ -151,6 +151,15 @@ public:
     {
         return t == QAccessible::Name ? SidebarWhatsNewStack::tr("What's new") : QAccessibleWidget::text(t);
     }
+    QAccessible::State state() const override
+    {
+        // The keyboard is on one of the two stops, so the focus reads there,
+        // not on the group that holds them.
+        QAccessible::State s = QAccessibleWidget::state();
+        if (itemCount() > 0)
+            s.focused = false;
+        return s;
+    }
     int childCount() const override { return itemCount(); }
     QAccessibleInterface* child(int index) const override
     {
