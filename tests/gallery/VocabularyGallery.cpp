@@ -6,6 +6,7 @@
 #include "modes/SettingsManager.h"
 #include "ui/dialogs/WarningModalView.h"
 #include "ui/dialogs/WarningState.h"
+#include "ui/kit/KitFocusRing.h"
 #include "ui/kit/SideSheet.h"
 #include "ui/settings/SettingsSidebar.h"
 #include "ui/settings/SettingsView.h"
@@ -21,6 +22,7 @@
 #include "util/UserDefaults.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QDragEnterEvent>
 #include <QEnterEvent>
@@ -111,9 +113,19 @@ void shootVocabularyPage(const VocabularyShootFunction& shoot)
     page->activateWindow();
     QApplication::setActiveWindow(page.get());
     (void)QTest::qWaitForWindowActive(page.get(), 1000);
-    if (page->rows().size() > 1)
-        page->rows().at(1)->setFocus(Qt::TabFocusReason);
-    QTest::qWait(30);
+    // Tab from the field into the list and Down to the second word, as a
+    // keyboard user does: the ring follows key presses, not a set focus.
+    page->addField()->setFocus(Qt::TabFocusReason);
+    const auto focusedRow = [] { return qobject_cast<VocabularyRow*>(QApplication::focusWidget()); };
+    for (int press = 0; press < 10 && !focusedRow(); ++press)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    if (focusedRow() && page->rows().size() > 1)
+        QTest::keyClick(focusedRow(), Qt::Key_Down);
+    const QDeadlineTimer ringDeadline(2000);
+    while (!ringDeadline.hasExpired() &&
+           !(focusedRow() && KitFocusRing::of(focusedRow()) && KitFocusRing::of(focusedRow())->isShown()))
+        QTest::qWait(10);
+    QTest::qWait(200);
     shoot("vocabulary-page", "word-focused", *page);
 }
 
