@@ -79,3 +79,56 @@ TEST_F(TrayMenuScreenReaderTest, TheOpenMenusItemsAreFoundUnderTheApplication)
     EXPECT_TRUE(velm::test::waitUntil([&] { return !menuItem(QStringLiteral("Settings...")); }, 20000))
         << "the closed menu is still found";
 }
+
+// The menu walked with the keyboard from the X server, as its user does:
+// Down to "Microphone:", then Right opens its submenu (as Return does), whose
+// entries are then on show under the application, once each.
+TEST_F(TrayMenuScreenReaderTest, RightOpensTheMicrophoneSubmenuFromTheKeyboard)
+{
+    ASSERT_TRUE(reader->isConnected()) << "no accessibility bus";
+    ASSERT_TRUE(velm::test::waitUntil([&] { return m_desktop.application().has_value(); }, 20000));
+    const auto key = [&](const char* name) {
+        QProcess xdotool;
+        xdotool.setProcessEnvironment(m_desktop.environment());
+        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(name)});
+        return xdotool.waitForFinished(10000) && xdotool.exitCode() == 0;
+    };
+    const auto shownEntries = [&] {
+        int count = 0;
+        const std::optional<AtspiNode> root = m_desktop.application();
+        if (root)
+            reader->find(*root, [&](const AtspiNode& node) {
+                if (reader->name(node) == QStringLiteral("USB Headset") &&
+                    reader->hasState(node, AtspiClient::State::showing))
+                    ++count;
+                return false;
+            });
+        return count;
+    };
+    for (const char* opener : {"Return", "Right"}) {
+        SCOPED_TRACE(opener);
+        ASSERT_NO_FATAL_FAILURE(command("popup"));
+        std::optional<AtspiNode> microphone;
+        ASSERT_TRUE(velm::test::waitUntil(
+            [&] { return (microphone = menuItem(QStringLiteral("Microphone:"))).has_value(); }, 20000));
+        // Down until the submenu's item is the lit one.
+        const auto lit = [&] {
+            return reader->hasState(*microphone, AtspiClient::State::focused) ||
+                   reader->hasState(*microphone, AtspiClient::State::selected);
+        };
+        for (int press = 0; press < 6 && !lit(); ++press) {
+            ASSERT_TRUE(key("Down"));
+            velm::test::waitUntil(lit, 1000);
+        }
+        ASSERT_TRUE(lit()) << "Down never lit \"Microphone:\"";
+        EXPECT_EQ(shownEntries(), 0) << "the submenu was open before the key";
+        ASSERT_TRUE(key(opener));
+        EXPECT_TRUE(velm::test::waitUntil([&] { return shownEntries() > 0; }, 10000))
+            << opener << " did not open the submenu";
+        EXPECT_EQ(shownEntries(), 1) << "the submenu's entry is read more than once";
+        ASSERT_TRUE(key("Escape"));
+        ASSERT_TRUE(key("Escape"));
+        ASSERT_NO_FATAL_FAILURE(command("close"));
+        ASSERT_TRUE(velm::test::waitUntil([&] { return !menuItem(QStringLiteral("Microphone:")); }, 20000));
+    }
+}

@@ -33,6 +33,8 @@ public:
 
     AtspiClient& reader() { return *m_reader; }
     QProcess& program() { return m_program; }
+    /// The X display and bus the program runs on, for tools of the test's own.
+    const QProcessEnvironment& environment() const { return m_environment; }
     /// The program's accessible application, when it is on the bus.
     std::optional<AtspiNode> application() const;
 

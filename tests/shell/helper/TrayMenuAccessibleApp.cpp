@@ -46,8 +46,10 @@ int main(int argc, char** argv)
     // screen reader already running does.
     QAccessible::queryAccessibleInterface(&app);
     velm::QtStatusTrayView view;
-    view.setMenu({entry("status.menu.toggle", "Toggle Recording"), entry("status.menu.settings", "Settings..."),
-                  entry("status.menu.quit", "Quit")});
+    velm::StatusMenuItem microphone = entry("status.menu.microphone", "Microphone:");
+    microphone.submenu = {entry("", "USB Headset"), entry("", "Built-in Jack")};
+    view.setMenu({entry("status.menu.toggle", "Toggle Recording"), microphone,
+                  entry("status.menu.settings", "Settings..."), entry("status.menu.quit", "Quit")});
 
     QSocketNotifier commands(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&commands, &QSocketNotifier::activated, [&] {
