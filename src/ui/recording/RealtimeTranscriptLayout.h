@@ -14,6 +14,7 @@
 
 class QColor;
 class QPainter;
+class QTextBlock;
 class QTextCursor;
 
 namespace velm {
@@ -58,9 +59,14 @@ public:
 private:
     void rebuild();
     bool appendInPlace(const RealtimeTranscriptContent& content);
+    /// The tail as the document holds it, after a space when `afterText`.
+    QString tailRun(bool afterText) const;
     void insertTail(QTextCursor& cursor, bool afterText);
+    void placeGraphemes(int start);
     void splitSettledLines();
+    static void keepLiveGlyphs(const QTextBlock& block);
     void placeTailGlyphs() const;
+    void placeSettledBands() const;
     std::pair<QPointF, qreal> caretAt(int position) const;
 
     RealtimeTranscriptContent m_content;
@@ -72,6 +78,8 @@ private:
     /// The glyphs of each tail character where the layout put them; made at
     /// the first draw after a change, so that a frame only paints.
     mutable std::vector<QList<QGlyphRun>> m_tailGlyphs;
+    /// Where the settled text is drawn while there is a tail, made with the glyphs.
+    mutable std::vector<QRectF> m_settledBands;
     mutable bool m_tailGlyphsPlaced = false;
     bool m_built = false;
 
@@ -83,6 +91,7 @@ private:
     bool m_baseAppendable = false;
     int m_baseEnd = 0;
     QString m_appended;
+    QString m_tailRun; ///< the tail as the document holds it, after the settled text
     int m_liveOffset = 0;
     int m_splits = 0;
     int m_settledEnd = 0;
