@@ -113,6 +113,7 @@ void RealtimeTranscriptLayout::setContent(const RealtimeTranscriptContent& conte
     // Setting the width lays the whole document out again, even the same width.
     if (m_document.textWidth() != std::max<qreal>(1, width))
         m_document.setTextWidth(std::max<qreal>(1, width));
+    m_changedFrom = 0;
     if (!textChanged) {
         m_content = content;
     } else if (!sameFrame || !appendInPlace(content)) {
@@ -231,6 +232,11 @@ bool RealtimeTranscriptLayout::appendInPlace(const RealtimeTranscriptContent& co
         m_graphemes.clear();
     else
         placeGraphemes(m_settledEnd + 1);
+    // What the edit can have moved: its line and, a word joining it, the
+    // line before. Splitting lines off below moves nothing.
+    m_document.documentLayout()->documentSize();
+    const auto [at, lineHeight] = caretAt(m_baseEnd + m_splits + int(common));
+    m_changedFrom = std::max<qreal>(0, at.y() - lineHeight * kLineHeightPercent / 100);
     splitSettledLines();
     return true;
 }

@@ -40,6 +40,11 @@ public:
     void setContent(const RealtimeTranscriptContent& content, const QFont& font, qreal width);
     const RealtimeTranscriptContent& content() const { return m_content; }
 
+    /// Where the last change begins, in content coordinates: nothing drawn
+    /// above it moved or changed (0 after anything but words appended or
+    /// revised in place).
+    qreal changedFrom() const { return m_changedFrom; }
+
     /// The height of the text and the cursor.
     qreal height() const;
     /// Characters (grapheme clusters) of the tail.
@@ -82,6 +87,7 @@ private:
     mutable std::vector<QRectF> m_settledBands;
     mutable bool m_tailGlyphsPlaced = false;
     bool m_built = false;
+    qreal m_changedFrom = 0;
 
     // The incremental path. The document holds the conversion of m_baseText
     // and, after it, m_appended: plain words typed into its last paragraph
