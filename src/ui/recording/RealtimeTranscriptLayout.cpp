@@ -24,7 +24,7 @@ constexpr qreal kLineHeightPercent = 125;
 constexpr qreal kWaitingCursorWidth = 2;
 // The last paragraph is split once it has more lines than this, keeping the
 // last few live: words revised after they settled sit there.
-constexpr int kMostLiveLines = 12;
+constexpr int kMostLiveLines = 8;
 constexpr int kKeptLiveLines = 4;
 
 /// A character that Markdown reads as itself in the middle of a paragraph
@@ -113,6 +113,7 @@ void RealtimeTranscriptLayout::setContent(const RealtimeTranscriptContent& conte
     // Setting the width lays the whole document out again, even the same width.
     if (m_document.textWidth() != std::max<qreal>(1, width))
         m_document.setTextWidth(std::max<qreal>(1, width));
+    m_changedFrom = 0;
     if (!textChanged) {
         m_content = content;
     } else if (!sameFrame || !appendInPlace(content)) {
@@ -146,6 +147,7 @@ void RealtimeTranscriptLayout::rebuild()
     m_baseAppendable = !html.isEmpty() && endsWithPlainLine(m_baseText) && !last.blockFormat().nonBreakableLines() &&
                        last.blockFormat().headingLevel() == 0 && !cursor.currentTable();
     insertTail(cursor, !html.isEmpty());
+    keepLiveGlyphs(m_document.lastBlock());
     QTextBlockFormat spacing;
     spacing.setLineHeight(kLineHeightPercent, QTextBlockFormat::ProportionalHeight);
     cursor.select(QTextCursor::Document);
@@ -153,20 +155,32 @@ void RealtimeTranscriptLayout::rebuild()
     splitSettledLines();
 }
 
-void RealtimeTranscriptLayout::insertTail(QTextCursor& cursor, bool afterText)
+QString RealtimeTranscriptLayout::tailRun(bool afterText) const
 {
     if (m_content.tail.isEmpty())
-        return;
-    QTextCharFormat format = m_appendFormat;
-    if (afterText)
-        cursor.insertText(QStringLiteral(" "), format);
-    // Laid out with the rest but not drawn: each character is drawn
-    // over its place as its turn comes.
-    format.setForeground(Qt::transparent);
+        return {};
     QString tail = m_content.tail;
     tail.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    const int start = cursor.position();
-    cursor.insertText(tail, format);
+    return afterText ? QLatin1Char(' ') + tail : tail;
+}
+
+void RealtimeTranscriptLayout::insertTail(QTextCursor& cursor, bool afterText)
+{
+    m_tailRun = tailRun(afterText);
+    if (m_tailRun.isEmpty())
+        return;
+    // Laid out with the rest in the settled text's own format, but not drawn
+    // with it: each character is drawn over its place as its turn comes, and
+    // when the reveal ends nothing needs laying out again.
+    cursor.insertText(m_tailRun, m_appendFormat);
+    placeGraphemes(cursor.position() - int(m_tailRun.size()) + (afterText ? 1 : 0));
+}
+
+void RealtimeTranscriptLayout::placeGraphemes(int start)
+{
+    m_graphemes.clear();
+    QString tail = m_content.tail;
+    tail.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, tail);
     qsizetype from = 0;
     for (qsizetype to = finder.toNextBoundary(); to > 0; from = to, to = finder.toNextBoundary())
@@ -187,26 +201,42 @@ bool RealtimeTranscriptLayout::appendInPlace(const RealtimeTranscriptContent& co
     while (spaces < m_baseText.size() && m_baseText[m_baseText.size() - 1 - spaces] == QLatin1Char(' '))
         ++spaces;
     const QString appended = collapsedSpaces(QString(spaces, QLatin1Char(' ')) + added.toString());
+    m_content = content;
+    // What follows the base in the document now and what should: the
+    // settled words, then the tail after a space.
+    const QString now = m_appended + m_tailRun;
+    const QString wanted = appended + tailRun(true);
     qsizetype common = 0;
-    const qsizetype most = std::min(m_appended.size(), appended.size());
-    while (common < most && m_appended[common] == appended[common])
+    const qsizetype most = std::min(now.size(), wanted.size());
+    while (common < most && now[common] == wanted[common])
         ++common;
     // A word revised in the lines split off needs the whole text again.
     if (common < m_liveOffset)
         return false;
-    m_content = content;
-    QTextCursor cursor(&m_document);
-    cursor.beginEditBlock();
-    cursor.setPosition(m_baseEnd + m_splits + int(common));
-    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-    if (common < appended.size())
-        cursor.insertText(appended.mid(common), m_appendFormat);
+    // A reveal's end settles the tail as it stands: the same text in the
+    // same format, so nothing is laid out again.
+    if (common < now.size() || common < wanted.size()) {
+        keepLiveGlyphs(m_document.lastBlock());
+        QTextCursor cursor(&m_document);
+        cursor.beginEditBlock();
+        cursor.setPosition(m_baseEnd + m_splits + int(common));
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        cursor.insertText(wanted.mid(common), m_appendFormat);
+        cursor.endEditBlock();
+    }
     m_appended = appended;
-    m_settledEnd = cursor.position();
-    m_graphemes.clear();
-    insertTail(cursor, true);
-    cursor.endEditBlock();
+    m_tailRun = tailRun(true);
+    m_settledEnd = m_baseEnd + m_splits + int(appended.size());
+    if (m_tailRun.isEmpty())
+        m_graphemes.clear();
+    else
+        placeGraphemes(m_settledEnd + 1);
+    // What the edit can have moved: its line and, a word joining it, the
+    // line before. Splitting lines off below moves nothing.
+    m_document.documentLayout()->documentSize();
+    const auto [at, lineHeight] = caretAt(m_baseEnd + m_splits + int(common));
+    m_changedFrom = std::max<qreal>(0, at.y() - lineHeight * kLineHeightPercent / 100);
     splitSettledLines();
     return true;
 }
@@ -244,6 +274,11 @@ void RealtimeTranscriptLayout::splitSettledLines()
     format.setTopMargin(0);
     format.setLayoutDirection(direction);
     QTextCursor(second).setBlockFormat(format);
+    // The lines split off are drawn only while in view: their shaping is
+    // not kept for the rest of the dictation.
+    if (QTextLayout* settled = first.layout())
+        settled->setCacheEnabled(false);
+    keepLiveGlyphs(second);
     cursor.endEditBlock();
     if (at <= m_baseEnd) {
         ++m_baseEnd;
@@ -254,6 +289,15 @@ void RealtimeTranscriptLayout::splitSettledLines()
     ++m_settledEnd;
     for (auto& grapheme : m_graphemes)
         ++grapheme.first;
+}
+
+void RealtimeTranscriptLayout::keepLiveGlyphs(const QTextBlock& block)
+{
+    // Without its cache a block's layout drops its shaping after each
+    // layout and draw: every caret query and every frame of the reveal
+    // would shape the live paragraph again.
+    if (QTextLayout* layout = block.isValid() ? block.layout() : nullptr)
+        layout->setCacheEnabled(true);
 }
 
 std::pair<QPointF, qreal> RealtimeTranscriptLayout::caretAt(int position) const
@@ -335,8 +379,65 @@ void RealtimeTranscriptLayout::drawSettled(QPainter& painter, const QColor& colo
 {
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, color);
-    context.clip = clip;
-    m_document.documentLayout()->draw(&painter, context);
+    if (m_graphemes.empty()) {
+        context.clip = clip;
+        m_document.documentLayout()->draw(&painter, context);
+        return;
+    }
+    if (!m_tailGlyphsPlaced)
+        placeTailGlyphs();
+    for (const QRectF& band : m_settledBands) {
+        const QRectF part = band & clip;
+        if (part.isEmpty())
+            continue;
+        painter.save();
+        painter.setClipRect(part, Qt::IntersectClip);
+        context.clip = part;
+        m_document.documentLayout()->draw(&painter, context);
+        painter.restore();
+    }
+}
+
+void RealtimeTranscriptLayout::placeSettledBands() const
+{
+    // The tail is the end of the last block: the settled text lies above
+    // its first line and beside the tail on that line.
+    constexpr qreal kFar = 1e6;
+    m_settledBands.clear();
+    const int start = m_graphemes.front().first;
+    const QTextBlock block = m_document.findBlock(start);
+    const QTextLayout* layout = block.isValid() ? block.layout() : nullptr;
+    const QTextLine line = layout ? layout->lineForTextPosition(start - block.position()) : QTextLine();
+    if (!line.isValid())
+        return;
+    const QPointF origin = layout->position();
+    const qreal top = origin.y() + line.y();
+    // Within the spacing between the lines: what the line above draws is
+    // above it, what this line draws below it.
+    const qreal boundary = top - line.height() * (kLineHeightPercent - 100) / 200;
+    m_settledBands.push_back(QRectF(QPointF(-kFar, -kFar), QPointF(kFar, boundary)));
+    // The ink of the tail's characters on that line (in visual order they
+    // may lie apart, with right-to-left words among them).
+    std::vector<std::pair<qreal, qreal>> taken;
+    for (size_t i = 0; i < m_graphemes.size(); ++i) {
+        if (layout->lineForTextPosition(m_graphemes[i].first - block.position()).lineNumber() != line.lineNumber())
+            break;
+        for (const QGlyphRun& run : m_tailGlyphs[i]) {
+            const QRectF ink = run.boundingRect();
+            if (!ink.isEmpty())
+                taken.emplace_back(ink.left() - 1, ink.right() + 1);
+        }
+    }
+    std::sort(taken.begin(), taken.end());
+    qreal left = -kFar;
+    const qreal bottom = top + line.height();
+    for (const auto& [from, to] : taken) {
+        if (from > left)
+            m_settledBands.push_back(QRectF(QPointF(left, boundary), QPointF(from, bottom)));
+        left = std::max(left, to);
+    }
+    if (left < kFar)
+        m_settledBands.push_back(QRectF(QPointF(left, boundary), QPointF(kFar, bottom)));
 }
 
 void RealtimeTranscriptLayout::placeTailGlyphs() const
@@ -358,6 +459,7 @@ void RealtimeTranscriptLayout::placeTailGlyphs() const
         }
         m_tailGlyphs[i] = std::move(runs);
     }
+    placeSettledBands();
     m_tailGlyphsPlaced = true;
 }
 

@@ -14,6 +14,7 @@
 
 class QColor;
 class QPainter;
+class QTextBlock;
 class QTextCursor;
 
 namespace velm {
@@ -39,6 +40,11 @@ public:
     void setContent(const RealtimeTranscriptContent& content, const QFont& font, qreal width);
     const RealtimeTranscriptContent& content() const { return m_content; }
 
+    /// Where the last change begins, in content coordinates: nothing drawn
+    /// above it moved or changed (0 after anything but words appended or
+    /// revised in place).
+    qreal changedFrom() const { return m_changedFrom; }
+
     /// The height of the text and the cursor.
     qreal height() const;
     /// Characters (grapheme clusters) of the tail.
@@ -58,9 +64,14 @@ public:
 private:
     void rebuild();
     bool appendInPlace(const RealtimeTranscriptContent& content);
+    /// The tail as the document holds it, after a space when `afterText`.
+    QString tailRun(bool afterText) const;
     void insertTail(QTextCursor& cursor, bool afterText);
+    void placeGraphemes(int start);
     void splitSettledLines();
+    static void keepLiveGlyphs(const QTextBlock& block);
     void placeTailGlyphs() const;
+    void placeSettledBands() const;
     std::pair<QPointF, qreal> caretAt(int position) const;
 
     RealtimeTranscriptContent m_content;
@@ -72,8 +83,11 @@ private:
     /// The glyphs of each tail character where the layout put them; made at
     /// the first draw after a change, so that a frame only paints.
     mutable std::vector<QList<QGlyphRun>> m_tailGlyphs;
+    /// Where the settled text is drawn while there is a tail, made with the glyphs.
+    mutable std::vector<QRectF> m_settledBands;
     mutable bool m_tailGlyphsPlaced = false;
     bool m_built = false;
+    qreal m_changedFrom = 0;
 
     // The incremental path. The document holds the conversion of m_baseText
     // and, after it, m_appended: plain words typed into its last paragraph
@@ -83,6 +97,7 @@ private:
     bool m_baseAppendable = false;
     int m_baseEnd = 0;
     QString m_appended;
+    QString m_tailRun; ///< the tail as the document holds it, after the settled text
     int m_liveOffset = 0;
     int m_splits = 0;
     int m_settledEnd = 0;

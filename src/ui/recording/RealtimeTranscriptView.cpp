@@ -395,6 +395,8 @@ void RealtimeTranscriptView::advanceFrame()
 
 void RealtimeTranscriptView::refresh()
 {
+    const qreal scrolledBefore = scrollOffset();
+    const int heightBefore = height();
     relayout();
     // What a screen reader reads, compared in its two parts: the text moves
     // from the tail to the settled part at each reveal's end unchanged.
@@ -405,7 +407,12 @@ void RealtimeTranscriptView::refresh()
         KitAccessibility::notify(this, QAccessible::NameChanged);
     m_spokenHead = head;
     m_spokenTail = tail;
-    update();
+    // Words added at the end repaint from their line down, not the lines
+    // above them that stayed where they were.
+    if (scrollOffset() != scrolledBefore || height() != heightBefore || m_layout.changedFrom() <= 0)
+        update();
+    else
+        update(viewRectOf(QRectF(-kPadding, m_layout.changedFrom(), width(), height() + scrolledBefore)) & rect());
     updateTicker();
 }
 

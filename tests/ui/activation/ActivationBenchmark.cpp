@@ -25,10 +25,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "../../support/BenchFigure.h"
 #include <algorithm>
 #include <cstdio>
 #include <string>
-#include "../../support/BenchFigure.h"
 
 using namespace velm;
 
@@ -117,36 +117,42 @@ int main(int argc, char** argv)
     report("longest main-thread stall during the scan", scanStall, 16);
 
     // 2. A keystroke until the replaced panel has painted, with 300 applications.
-    test::ActivationRig rig;
-    rig.source.publish(source.apps(), test::ActivationRig::catalogue(), {});
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* component = new AppActivationComponent({rig.source, rig.icons, nullptr, nullptr}, {}, {}, &window);
-    layout->addWidget(component);
-    test::showActive(window);
-    test::waitUntil([&] { return component->isSearchFocused(); }, 3000);
-    rig.source.publish(source.apps(), test::ActivationRig::catalogue(), {});
-    QList<double> keystrokes;
-    int panels = 0;
-    const QString typed = QStringLiteral("application 1-2");
-    for (int round = 0; round < 5; ++round) {
-        component->searchField()->clear();
-        for (const QChar character : typed) {
-            QElapsedTimer clock;
-            clock.start();
-            QTest::keyClicks(component->searchField(), QString(character));
-            if (ActivationResultsPanel* panel = component->resultsPanel()) {
-                panel->grab();
-                ++panels;
+    {
+        test::ActivationRig rig;
+        rig.source.publish(source.apps(), test::ActivationRig::catalogue(), {});
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* component = new AppActivationComponent({rig.source, rig.icons, nullptr, nullptr}, {}, {}, &window);
+        layout->addWidget(component);
+        test::showActive(window);
+        test::waitUntil([&] { return component->isSearchFocused(); }, 3000);
+        rig.source.publish(source.apps(), test::ActivationRig::catalogue(), {});
+        QList<double> keystrokes;
+        int panels = 0;
+        const QString typed = QStringLiteral("application 1-2");
+        for (int round = 0; round < 5; ++round) {
+            component->searchField()->clear();
+            for (const QChar character : typed) {
+                QElapsedTimer clock;
+                clock.start();
+                QTest::keyClicks(component->searchField(), QString(character));
+                if (ActivationResultsPanel* panel = component->resultsPanel()) {
+                    panel->grab();
+                    ++panels;
+                }
+                keystrokes << double(clock.nsecsElapsed()) / 1e6;
             }
-            keystrokes << double(clock.nsecsElapsed()) / 1e6;
         }
+        std::sort(keystrokes.begin(), keystrokes.end());
+        std::printf("keystrokes: %lld, panels painted: %d\n", static_cast<long long>(keystrokes.size()), panels);
+        report("keystroke to painted panel, median", keystrokes.at(keystrokes.size() / 2), 16);
+        report("keystroke to painted panel, worst", keystrokes.last(), 16);
+        window.hide();
     }
-    std::sort(keystrokes.begin(), keystrokes.end());
-    std::printf("keystrokes: %lld, panels painted: %d\n", static_cast<long long>(keystrokes.size()), panels);
-    report("keystroke to painted panel, median", keystrokes.at(keystrokes.size() / 2), 16);
-    report("keystroke to painted panel, worst", keystrokes.last(), 16);
-    window.hide();
+    // The keystrokes above ran without returning to the event loop: the 75
+    // panels they replaced are deleted later, in one go. Their teardown is
+    // the keystroke section's, not the fetches' below.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     // 3. Twenty favicon views fetching at once while the window paints.
     test::LoopbackHttpServer server;
@@ -204,8 +210,7 @@ int main(int argc, char** argv)
         const auto named = [&](const char* what) { return std::string(what) + ", " + round + " round"; };
         report(named("building and showing the 20 icon views").c_str(), buildMs, 16);
         report(named("longest main-thread stall while 20 favicons fetch").c_str(), iconStall, 16);
-        report(named("paint of the 20 icons while fetching, worst").c_str(), paints.isEmpty() ? 0 : paints.last(),
-               16);
+        report(named("paint of the 20 icons while fetching, worst").c_str(), paints.isEmpty() ? 0 : paints.last(), 16);
     }
     return 0;
 }

@@ -1,7 +1,8 @@
 // The live transcript laid out update by update (words appended in place,
-// settled lines split off) looks exactly as the same content laid out from
-// scratch, whatever the updates did: words added, a settled word revised,
-// markup arriving, a list or a heading before the words.
+// settled lines split off, reveals ending) looks exactly as the same content
+// laid out from scratch, whatever the updates did: words added, a settled
+// word revised, markup arriving, a list or a heading before the words. The
+// tail is laid out with the text but drawn only by its reveal.
 #include "ui/recording/RealtimeTranscriptLayout.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,27 @@ QImage rendered(const RealtimeTranscriptLayout& layout)
     const QRectF cursor = layout.cursorBox(layout.tailLength());
     painter.fillRect(cursor, Qt::red);
     return image;
+}
+
+/// The settled text alone, as the reveal's frames draw it under the tail.
+QImage settledOnly(const RealtimeTranscriptLayout& layout)
+{
+    QImage image(QSize(int(kWidth) + 20, int(std::ceil(layout.height())) + 2), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    layout.drawSettled(painter, Qt::black, QRectF(QPointF(0, 0), QSizeF(image.size())));
+    return image;
+}
+
+/// Each update of `steps` followed by the end of its reveal: the tail settles as it stands.
+std::vector<Step> settlingEachTail(const std::vector<Step>& steps)
+{
+    std::vector<Step> settling;
+    for (const Step& step : steps) {
+        settling.push_back(step);
+        settling.push_back({step.settled + step.tail, {}});
+    }
+    return settling;
 }
 
 /// `count` updates, each settling one more word of `prefix` + words and
@@ -101,6 +123,11 @@ TEST(RealtimeTranscriptLayoutTest, UpdatesLaidOutInPlaceLookAsTheContentLaidOutA
     cases.push_back({"a line break in the paragraph", streaming(QStringLiteral("first line\nsecond  line  "), 1, 120)});
     cases.push_back({"right-to-left and wide words", streaming({}, 1, 150, QStringLiteral("שלום"))});
     cases.push_back({"emoji and a double space", streaming({}, 1, 120, QStringLiteral("🙂  x"))});
+    cases.push_back({"each reveal ending before the next update", settlingEachTail(streaming({}, 1, 160))});
+    cases.push_back(
+        {"reveals of right-to-left words ending", settlingEachTail(streaming({}, 1, 60, QStringLiteral("שלום")))});
+    cases.push_back(
+        {"reveals ending in a double space", settlingEachTail(streaming({}, 1, 60, QStringLiteral("x  y")))});
 
     const QFont font;
     for (const Case& c : cases) {
@@ -120,5 +147,47 @@ TEST(RealtimeTranscriptLayoutTest, UpdatesLaidOutInPlaceLookAsTheContentLaidOutA
                 << c.what << ", update " << i;
             ASSERT_TRUE(rendered(updated) == rendered(fresh)) << c.what << ", update " << i;
         }
+    }
+}
+
+TEST(RealtimeTranscriptLayoutTest, TheTailIsLaidOutButLeftToItsRevealToDraw)
+{
+    struct Case {
+        const char* what;
+        QString settled;
+        QString tail;
+    };
+    const Case cases[] = {
+        {"the tail after words on the same line", words(0, 5) + QLatin1Char(' '), words(5, 3)},
+        {"the tail running over several lines", words(0, 5) + QLatin1Char(' '), words(5, 60)},
+        {"the tail after many lines", words(0, 90) + QLatin1Char(' '), words(90, 4)},
+        {"the tail after right-to-left words", QStringLiteral("שלום עולם שלום "), words(0, 6)},
+        {"the tail alone", QString(), words(0, 6)},
+    };
+    const QFont font;
+    for (const Case& c : cases) {
+        RealtimeTranscriptLayout withTail;
+        withTail.setContent(RealtimeTranscriptContent::streaming({c.settled, c.tail, 0.5, true, false}), font, kWidth);
+        RealtimeTranscriptLayout settledAlone;
+        settledAlone.setContent(RealtimeTranscriptContent::streaming({c.settled, {}, 0.5, true, false}), font, kWidth);
+        ASSERT_GT(withTail.tailLength(), 0) << c.what;
+        const QImage expected = settledOnly(settledAlone);
+        const QImage drawn = settledOnly(withTail);
+        // The same settled lines; below them the tail's lines stay blank.
+        QImage blank(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+        blank.fill(Qt::white);
+        {
+            QPainter painter(&blank);
+            painter.drawImage(0, 0, expected);
+        }
+        ASSERT_TRUE(drawn == blank) << c.what;
+        // And the reveal draws every character of it.
+        QImage revealed = drawn.copy();
+        {
+            QPainter painter(&revealed);
+            for (int i = 0; i < withTail.tailLength(); ++i)
+                withTail.drawTailCharacter(painter, i, Qt::black, RevealAppearance{1, 0});
+        }
+        EXPECT_FALSE(revealed == drawn) << c.what;
     }
 }

@@ -7,9 +7,12 @@
 #include "ui/recording/RecordingViewModel.h"
 
 #include "../kit/ManualScheduler.h"
+#include "support/EventLoop.h"
 
 #include <QAccessible>
 #include <QImage>
+#include <QPaintEvent>
+#include <QRegion>
 
 #include <gtest/gtest.h>
 
@@ -305,4 +308,37 @@ TEST_F(RealtimeTranscriptViewTest, AFileTranscriptionResetsTheAreaAtProcessing)
     model.setRecordingState(RecordingState::processing);
     EXPECT_EQ(model.realtimePhase(), RealtimePhase::inactive);
     EXPECT_EQ(area.plainText(), "");
+}
+
+// A word added at the end repaints the area from its line down: the lines
+// above it stay as they were on screen.
+TEST_F(RealtimeTranscriptViewTest, AWordAddedRepaintsFromItsLineDown)
+{
+    struct PaintRecorder : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } recorder;
+    area.installEventFilter(&recorder);
+    area.show();
+    ASSERT_TRUE(test::waitUntil([&] { return !recorder.painted.isEmpty(); }));
+    // Five lines of three words (the font is pinned); the next word joins
+    // the fifth line, so the area keeps its height.
+    stream(words(0, 13), "");
+    advanceMs(10000);
+    recorder.painted = QRegion();
+    ASSERT_TRUE(test::waitUntil([&] { return !recorder.painted.isEmpty(); }));
+    const qreal height = area.areaHeight();
+
+    recorder.painted = QRegion();
+    stream(words(0, 14), "");
+    ASSERT_TRUE(test::waitUntil([&] { return !recorder.painted.isEmpty(); }));
+    ASSERT_EQ(area.areaHeight(), height) << "the word took a line of its own";
+    EXPECT_GT(recorder.painted.boundingRect().top(), 40) << "the lines above it were repainted";
+    advanceMs(10000);
+    EXPECT_TRUE(area.shownText().endsWith(QStringLiteral("transcribed13")));
 }
