@@ -7,6 +7,7 @@
 #include "ui/kit/DelayScheduler.h"
 #include "ui/meeting/MeetingEditsWriter.h"
 #include "ui/meeting/MeetingHaptics.h"
+#include "ui/meeting/MeetingSpeakers.h"
 #include "ui/meeting/MeetingTiming.h"
 #include "ui/meeting/TranscriptBlockReassignment.h"
 
@@ -560,6 +561,10 @@ private:
     /// review's copy) into the saved meeting's record.
     void saveSpeakerNames(const MeetingSpeakerNames& renames, std::function<bool(RecordingMetadata&)> storedEdit = {});
     void reloadSpeakers(const Recording& updated);
+    /// Once `storing` has made a reassignment to the stored record, the
+    /// window's copy takes that record's transcript and speakers.
+    QCoro::Task<bool> adoptStoredSpeakers(QCoro::Task<bool> storing, QString folderPath,
+                                          std::shared_ptr<const MeetingSpeakers::Stored> made);
     QCoro::Task<void> reloadSpeakersAside(Recording updated, int reload);
     void adoptReloadedSpeakers(std::vector<MeetingTranscriptSegment> rows);
     QString rawSpeakerName(const Speaker& speaker) const;

@@ -372,6 +372,51 @@ TEST_F(MeetingViewModelReassignmentTest, AMoveOfWordsTheStoredTranscriptNoLonger
     EXPECT_FALSE(model.editsSaveError()->isEmpty());
 }
 
+// The stored record gained a speaker after the window read it (another view
+// of the meeting, or its session, wrote it): a new speaker made in the window
+// has one number in the window and the record, and a rename by that number
+// reaches the new speaker and nobody else.
+TEST_F(MeetingViewModelReassignmentTest, ANewSpeakerHasOneNumberWhenTheRecordMovedOn)
+{
+    auto& model = reviewModel();
+    auto later = stored();
+    later.segments.back().speaker = 2;
+    later.speakers.push_back({.name = "Dana", .number = 2});
+    m_writer.write(m_folder, later);
+
+    const auto hello = model.session().segments.front(); // "Hello there"
+    model.reassignTranscript(hello, 0, 5, TranscriptBlockReassignment::newSpeaker(QStringLiteral("Carol")));
+    ASSERT_TRUE(writesDone());
+    const auto speakerOf = [](const RecordingMetadata& record, const QString& text) {
+        for (const auto& segment : record.segments) {
+            if (segment.text != text || !segment.speaker)
+                continue;
+            for (const auto& speaker : record.speakers)
+                if (speaker.number == *segment.speaker)
+                    return speaker.name.toStdString();
+            return QStringLiteral("#%1").arg(*segment.speaker).toStdString();
+        }
+        return std::string();
+    };
+    EXPECT_EQ(speakerOf(stored(), "Hello"), "Carol");
+    EXPECT_EQ(speakerOf(stored(), "Shall we start"), "Dana");
+
+    std::optional<Speaker> carol;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto& block : model.session().segments)
+            if (block.text == "Hello" && model.displayName(block.speaker) == "Carol")
+                carol = block.speaker;
+        return carol.has_value();
+    })) << "the window shows Carol's words";
+    model.renameSpeaker(*carol, QStringLiteral("Caroline"));
+    ASSERT_TRUE(writesDone());
+    const auto onDisk = stored();
+    EXPECT_EQ(speakerOf(onDisk, "Hello"), "Caroline");
+    EXPECT_EQ(speakerOf(onDisk, "Shall we start"), "Dana") << "the rename reached another speaker";
+    EXPECT_EQ(speakerOf(onDisk, "there"), "Ann");
+    EXPECT_EQ(speakerOf(onDisk, "Hi Ann"), "Bob");
+}
+
 TEST_F(MeetingViewModelReassignmentTest, ANewSpeakersNameSkipsNamesInUse)
 {
     auto metadata = meetingMetadata();
