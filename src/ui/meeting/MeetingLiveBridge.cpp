@@ -162,8 +162,13 @@ void MeetingLiveBridge::handleStateChange()
         auto flushing = m_model.flushSummaryWrites();
         QCoro::connect(std::move(flushing), this, [] {});
         const MeetingSession& shown = m_model.session();
-        if (m_source.session())
+        if (const auto session = m_source.session()) {
             m_source.saveWindowNotes(shown.name, shown.privateNotes, shown.privateNotesTitle, {});
+            // The review's later edits start from what the recording was given here.
+            if (session->folderPath())
+                m_model.editsWriter().setStoredNotes(*session->folderPath(),
+                                                     {shown.name, shown.privateNotes, shown.privateNotesTitle});
+        }
         m_processingBeganAt = m_timing.now();
         m_model.finishRecording(QDateTime::currentDateTimeUtc());
         m_model.beginPreparingPlayback();

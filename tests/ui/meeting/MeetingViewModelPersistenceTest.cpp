@@ -48,6 +48,59 @@ TEST_F(MeetingViewModelPersistenceTest, EditsReachTheFileOnce08SecondsAfterTheLa
     EXPECT_EQ(saves, 1) << "one write for the whole burst";
 }
 
+// Two windows show one meeting: what one stores is never written over by the
+// other's older copy of a field it did not change, nor of one both changed.
+TEST_F(MeetingViewModelPersistenceTest, TwoWindowsOfOneMeetingKeepEachOthersNotes)
+{
+    struct Case {
+        const char* name;
+        std::function<void(MeetingViewModel&)> editInFirst;
+        QString title;
+        QString privateNotes;
+        bool firstTold;
+    };
+    const std::vector<Case> cases{
+        {"the first renames the meeting", [](MeetingViewModel& m) { m.setMeetingName(QStringLiteral("Renamed")); },
+         "Renamed", "typed in the second", false},
+        {"the first types private notes too",
+         [](MeetingViewModel& m) { m.setPrivateNotes(QStringLiteral("typed in the first")); }, "Planning",
+         "typed in the second", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& first = reviewModel();
+        MeetingViewModel second(false, false, manualTiming(), MeetingViewModelServices{&m_history, &m_center});
+        second.loadReviewRecording(Recording::fromFolder(m_folder));
+        second.setPrivateNotes(QStringLiteral("typed in the second"));
+        finish(second.flushSummaryWrites());
+        ASSERT_EQ(stored().privateNotes, QString("typed in the second"));
+
+        c.editInFirst(first);
+        finish(first.flushSummaryWrites());
+        const auto onDisk = stored();
+        EXPECT_EQ(onDisk.title, c.title);
+        EXPECT_EQ(onDisk.privateNotes, c.privateNotes);
+        EXPECT_EQ(first.editsSaveError().has_value(), c.firstTold);
+        EXPECT_FALSE(second.editsSaveError().has_value());
+        if (c.firstTold) {
+            EXPECT_EQ(first.session().privateNotes, "typed in the first") << "the first window keeps its text";
+        }
+    }
+
+    // One window alone goes on storing each of its edits.
+    auto& alone = reviewModel();
+    for (const QString& notes : {QStringLiteral("one"), QStringLiteral("two")}) {
+        alone.setPrivateNotes(notes);
+        finish(alone.flushSummaryWrites());
+        EXPECT_EQ(stored().privateNotes, notes);
+    }
+    alone.setMeetingName(QStringLiteral("Renamed alone"));
+    finish(alone.flushSummaryWrites());
+    EXPECT_EQ(stored().title, QString("Renamed alone"));
+    EXPECT_EQ(stored().privateNotes, QString("two"));
+    EXPECT_FALSE(alone.editsSaveError().has_value());
+}
+
 TEST_F(MeetingViewModelPersistenceTest, AFlushLeavesTheEditsOnDiskWhenItReturns)
 {
     auto& model = reviewModel();
