@@ -33,9 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <map>
-#include <mutex>
 #include <stdexcept>
 
 #include <cerrno>
@@ -307,41 +305,6 @@ public:
     bool held = false;
 };
 
-/// Holds meta.json writes, as a slow disk does, while closed. Any thread.
-class MetadataWriteGate {
-public:
-    void close()
-    {
-        std::lock_guard lock(m_mutex);
-        m_closed = true;
-    }
-    void open()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_closed = false;
-        }
-        m_opened.notify_all();
-    }
-    /// How many writes have waited at the gate.
-    int held() const { return m_held.load(); }
-    /// Called by each write: waits while the gate is closed.
-    void pass()
-    {
-        std::unique_lock lock(m_mutex);
-        if (!m_closed)
-            return;
-        ++m_held;
-        m_opened.wait(lock, [this] { return !m_closed; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_opened;
-    bool m_closed = false;
-    std::atomic<int> m_held{0};
-};
-
 class MeetingManagerTest : public ::testing::Test {
 public:
     void SetUp() override
@@ -351,7 +314,6 @@ public:
     }
     void TearDown() override
     {
-        m_metadataWriteGate.open();
         m_manager.reset();
         Logger::shared().setSinks({});
     }
@@ -433,10 +395,7 @@ public:
     QString m_heldWritesFolder;
     /// That folder stands for a tmpfs: lost at logout or restart.
     bool m_heldWritesInMemory = false;
-    /// Declared before the writer, so it outlives the writes held at it.
-    MetadataWriteGate m_metadataWriteGate;
     RecordingMetadataWriter m_writer{[this](const QString& path, const QByteArray& data) {
-        m_metadataWriteGate.pass();
         if (m_failMetadataWrites)
             throw DomainError(QStringLiteral("Test"), 28, QStringLiteral("No space left on device"));
         writePrivateFileAtomically(path, data);

@@ -412,6 +412,9 @@ public:
                             const TranscriptBlockReassignment& to);
     /// How often a request was refused with the system beep.
     int systemBeepCount() const { return m_systemBeeps; }
+    /// Counts the speaker edits sent to the stored record (renames, moves
+    /// of words): a read of the record asked before the last one may miss it.
+    int speakerEdits() const { return m_speakerEdits; }
     std::optional<qint64> segmentID(double seconds) const;
 
     // Speaker mentions and published links.
@@ -578,6 +581,7 @@ private:
     Services m_services;
     MeetingHaptics m_haptics;
     int m_systemBeeps = 0;
+    int m_speakerEdits = 0;
     MeetingPlaybackPosition* m_playbackPosition;
     MeetingWaveformState* m_waveform;
 

@@ -160,6 +160,7 @@ void MeetingViewModel::saveSpeakerNames(const MeetingSpeakerNames& renames,
 {
     if (!m_reviewRecording || !m_reviewRecording->metadata || !m_services.history)
         return;
+    ++m_speakerEdits;
     QPointer<MeetingViewModel> self(this);
     const QString folderPath = m_reviewRecording->folderPath;
     auto updating = m_services.history->updateSpeakerNames(
@@ -190,6 +191,7 @@ void MeetingViewModel::reassignTranscript(const MeetingTranscriptSegment& segmen
     // Made to the stored record only, which numbers a new speaker: the
     // window then shows the record's speakers, so one number is one person
     // in both.
+    ++m_speakerEdits;
     auto made = std::make_shared<MeetingSpeakers::Stored>();
     const QString folderPath = m_reviewRecording->folderPath;
     auto storing = m_services.history->updateSpeakerNames(*m_reviewRecording, {}, {},

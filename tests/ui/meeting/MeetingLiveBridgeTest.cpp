@@ -450,6 +450,68 @@ TEST_F(MeetingLiveBridgeTest, TheReviewTakesTheSessionsRecordAndARenameKeepsTheF
     }
 }
 
+// The session's record is read while its writer is busy; a merge of two
+// speakers made before the answer comes stays made in the window's copy, and
+// a later rename reaches everyone it names, in the window and the record.
+TEST_F(MeetingLiveBridgeTest, ASpeakerMergeMadeWhileTheRecordIsReadStaysMade)
+{
+    m_source.current = makeSession();
+    m_source.setState(MeetingLiveSource::State::recording);
+    m_source.setState(MeetingLiveSource::State::processing);
+    advance(MeetingLiveBridge::kMinimumProcessing);
+    m_source.finished = m_source.current;
+    m_source.current.reset();
+    RecordingSession& session = *m_source.finished;
+    session.saveResult("Hello there Hi Ann Shall we start",
+                       {{.text = "Hello there", .start = 0, .end = 1, .speaker = 0},
+                        {.text = "Hi Ann", .start = 1, .end = 2, .speaker = 1},
+                        {.text = "Shall we start", .start = 2, .end = 3, .speaker = 0}},
+                       {{.name = "Ann", .number = 0}, {.name = "Bob", .number = 1}}, std::nullopt);
+    saved(session);
+    // The read the review asks for waits behind a write still running.
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    auto releasing = qScopeGuard([&] { release.set_value(); });
+    session.updateMetadata([released](RecordingMetadata&) { released.wait(); });
+    m_source.setState(MeetingLiveSource::State::idle);
+    ASSERT_TRUE(m_model->reviewRecording().has_value());
+    const QString folder = m_model->reviewRecording()->folderPath;
+
+    m_model->applySpeakerRename(Speaker{.index = 1, .name = "Bob"}, QStringLiteral("Ann"));
+    releasing.dismiss();
+    release.set_value();
+    ASSERT_TRUE(waitUntil([&] { return m_model->writesInFlight() == 0 && !m_history.isBusy(); }));
+    session.waitForWrites();
+    // What the session answered has come.
+    bool answered = false;
+    postToMain([&] { answered = true; });
+    ASSERT_TRUE(waitUntil([&] { return answered && m_model->writesInFlight() == 0; }));
+
+    m_model->applySpeakerRename(Speaker{.index = 0, .name = "Ann"}, QStringLiteral("Anna"));
+    ASSERT_TRUE(waitUntil([&] { return m_model->writesInFlight() == 0 && !m_history.isBusy(); }));
+    session.waitForWrites();
+    const auto namesOf = [](const RecordingMetadata& record) {
+        QStringList names;
+        for (const auto& segment : record.segments) {
+            QString name = QStringLiteral("?");
+            for (const auto& speaker : record.speakers)
+                if (segment.speaker && speaker.number == *segment.speaker)
+                    name = speaker.name;
+            names << name;
+        }
+        return names.join(u',').toStdString();
+    };
+    const std::string everyone = "Anna,Anna,Anna";
+    ASSERT_TRUE(waitUntil([&] {
+        return m_model->reviewRecording() && m_model->reviewRecording()->metadata &&
+               namesOf(*m_model->reviewRecording()->metadata) == everyone;
+    })) << "the window's copy: " << namesOf(*m_model->reviewRecording()->metadata);
+    EXPECT_EQ(namesOf(session.metadata()), everyone);
+    EXPECT_EQ(namesOf(storedOf(folder)), everyone);
+    for (const auto& block : m_model->session().segments)
+        EXPECT_EQ(m_model->displayName(block.speaker), "Anna") << block.text.toStdString();
+}
+
 TEST_F(MeetingLiveBridgeTest, ANewBridgeTakesTheControllersCurrentState)
 {
     m_bridge.reset();
