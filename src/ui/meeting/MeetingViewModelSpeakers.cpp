@@ -200,7 +200,7 @@ void MeetingViewModel::reassignTranscript(const MeetingTranscriptSegment& segmen
 }
 
 QCoro::Task<bool> MeetingViewModel::adoptStoredSpeakers(QCoro::Task<bool> storing, QString folderPath,
-                                                       std::shared_ptr<const MeetingSpeakers::Stored> made)
+                                                        std::shared_ptr<const MeetingSpeakers::Stored> made)
 {
     const QPointer<MeetingViewModel> self(this);
     const bool stored = co_await storing;

@@ -501,11 +501,12 @@ TEST_F(MeetingLiveBridgeTest, ASpeakerMergeMadeWhileTheRecordIsReadStaysMade)
         }
         return names.join(u',').toStdString();
     };
+    const auto shownNames = [&] {
+        const auto& shown = m_model->reviewRecording();
+        return shown && shown->metadata ? namesOf(*shown->metadata) : std::string();
+    };
     const std::string everyone = "Anna,Anna,Anna";
-    ASSERT_TRUE(waitUntil([&] {
-        return m_model->reviewRecording() && m_model->reviewRecording()->metadata &&
-               namesOf(*m_model->reviewRecording()->metadata) == everyone;
-    })) << "the window's copy: " << namesOf(*m_model->reviewRecording()->metadata);
+    ASSERT_TRUE(waitUntil([&] { return shownNames() == everyone; })) << "the window's copy: " << shownNames();
     EXPECT_EQ(namesOf(session.metadata()), everyone);
     EXPECT_EQ(namesOf(storedOf(folder)), everyone);
     for (const auto& block : m_model->session().segments)
