@@ -281,6 +281,46 @@ TEST_F(MeetingLiveBridgeTest, PrivateNotesReachTheRecordingAtTheChangeToProcessi
     EXPECT_EQ(storedOf(folder).title, "Budget review");
 }
 
+// The recording window and the meeting's review window are both open: an
+// edit in the recording window never writes its older private notes over
+// those typed in the review.
+TEST_F(MeetingLiveBridgeTest, TheRecordingWindowKeepsThePrivateNotesTypedInTheReview)
+{
+    m_source.current = makeSession();
+    m_source.setState(MeetingLiveSource::State::recording);
+    auto typed = m_model->session();
+    typed.privateNotes = QStringLiteral("typed while recording");
+    m_model->setSession(typed);
+    m_source.setState(MeetingLiveSource::State::processing);
+    const QString folder = *m_source.current->folderPath();
+    m_source.finished = m_source.current;
+    m_source.current.reset();
+    saved(*m_source.finished);
+    m_source.setState(MeetingLiveSource::State::idle);
+    ASSERT_TRUE(m_model->reviewRecording().has_value());
+    ASSERT_TRUE(waitUntil([&] { return storedOf(folder).privateNotes == QString("typed while recording"); }));
+
+    MeetingViewModel review(false, false, manualTiming(), MeetingViewModelServices{&m_history, &m_center});
+    review.loadReviewRecording(Recording::fromFolder(folder));
+    ASSERT_EQ(review.session().privateNotes, "typed while recording");
+    review.setPrivateNotes(QStringLiteral("typed while recording, then in the review"));
+    auto reviewFlush = review.flushSummaryWrites();
+    QCoro::connect(std::move(reviewFlush), &review, [] {});
+    ASSERT_TRUE(waitUntil([&] {
+        return review.writesInFlight() == 0 && !review.hasPendingWrites() &&
+               storedOf(folder).privateNotes == QString("typed while recording, then in the review");
+    }));
+
+    m_model->setMeetingName(QStringLiteral("Renamed in the recording window"));
+    auto flush = m_model->flushSummaryWrites();
+    QCoro::connect(std::move(flush), m_model.get(), [] {});
+    ASSERT_TRUE(waitUntil([&] { return storedOf(folder).title == QString("Renamed in the recording window"); }));
+    ASSERT_TRUE(waitUntil([&] { return m_model->writesInFlight() == 0 && !m_history.isBusy(); }));
+    m_source.finished->waitForWrites();
+    EXPECT_EQ(storedOf(folder).privateNotes, QString("typed while recording, then in the review"));
+    EXPECT_EQ(m_source.finished->metadata().privateNotes, QString("typed while recording, then in the review"));
+}
+
 TEST_F(MeetingLiveBridgeTest, NotesTypedWhileRecordingReachTheRecordingAfterTheirPause)
 {
     m_source.current = makeSession();
