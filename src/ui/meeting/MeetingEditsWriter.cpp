@@ -113,6 +113,11 @@ void MeetingEditsWriter::forget(const QString& folderName)
     }
 }
 
+void MeetingEditsWriter::setStoredNotes(const QString& folderPath, const MeetingNotesDraft& stored)
+{
+    m_storedNotes = std::pair(folderPath, stored);
+}
+
 void MeetingEditsWriter::refusedEditsStored()
 {
     m_refused.clear();
@@ -164,12 +169,33 @@ void MeetingEditsWriter::writeNow(bool includingHeld)
     }
     if (!pending.recording || !m_history)
         return;
-    auto change = [notes = pending.notes, summaries = pending.summaries,
-                   edited = editedAtNow()](RecordingMetadata& metadata) {
+    const QString folderPath = pending.recording->folderPath;
+    std::optional<MeetingNotesDraft> base;
+    if (m_storedNotes && m_storedNotes->first == folderPath)
+        base = m_storedNotes->second;
+    // Set on the history's worker, read once the write has finished.
+    auto overlapped = std::make_shared<bool>(false);
+    auto change = [notes = pending.notes, summaries = pending.summaries, edited = editedAtNow(), base,
+                   overlapped](RecordingMetadata& metadata) {
         if (notes) {
-            metadata.title = storedTextOf(notes->name);
-            metadata.privateNotes = storedTextOf(notes->privateNotes);
-            metadata.privateNotesTitle = storedTextOf(notes->privateNotesTitle);
+            // Against what the window started from: a field it left alone
+            // keeps what another view stored, and a field both changed keeps
+            // the other's text (the window still shows its own).
+            const auto put = [&](std::optional<QString>& field, const QString& shown, const QString* before) {
+                if (before) {
+                    const QString stored = field.value_or(QString());
+                    if (shown == *before)
+                        return;
+                    if (stored != *before && stored != shown) {
+                        *overlapped = true;
+                        return;
+                    }
+                }
+                field = storedTextOf(shown);
+            };
+            put(metadata.title, notes->name, base ? &base->name : nullptr);
+            put(metadata.privateNotes, notes->privateNotes, base ? &base->privateNotes : nullptr);
+            put(metadata.privateNotesTitle, notes->privateNotesTitle, base ? &base->privateNotesTitle : nullptr);
         }
         for (auto it = summaries.cbegin(); it != summaries.cend(); ++it) {
             if (!it->templateSummary) {
@@ -186,9 +212,17 @@ void MeetingEditsWriter::writeNow(bool includingHeld)
         }
     };
     ++m_writesInFlight;
-    const QString folderPath = pending.recording->folderPath;
     auto writing = m_history->updateMeetingMetadata(*pending.recording, std::move(change));
-    QCoro::connect(std::move(writing), this, [this, folderPath](bool stored) {
+    QCoro::connect(std::move(writing), this, [this, folderPath, notes = pending.notes, overlapped](bool stored) {
+        if (stored && *overlapped) {
+            // Nothing of it waits with the folder's owner: told until a write of this window's notes is stored.
+            finishWrite(false, QStringLiteral("notes:") + folderPath,
+                        tr("The meeting's name or private notes were changed in another window since this one "
+                           "showed them: what you typed here is not saved over them."));
+            return;
+        }
+        if (stored && notes && m_storedNotes && m_storedNotes->first == folderPath)
+            m_storedNotes->second = *notes;
         const QString why = m_failures.take(folderPath);
         const QString failure = tr("Your edits of this meeting could not be saved.");
         finishHistoryWrite(stored, QStringLiteral("notes:"), folderPath,

@@ -80,6 +80,11 @@ public:
     QCoro::Task<void> flush();
     /// Drops the waiting edits of a recording whose folder is going away.
     void forget(const QString& folderName);
+    /// The name and private notes the window's copy of the recording at
+    /// `folderPath` started from (as read, or as this window wrote them):
+    /// a write then stores only what the window changed since, and never
+    /// over what another view of the meeting stored meanwhile.
+    void setStoredNotes(const QString& folderPath, const MeetingNotesDraft& stored);
     /// The record a failed write was meant for was written since (its own
     /// writer kept the edits and tried again): a failure told is over.
     void refusedEditsStored();
@@ -133,6 +138,8 @@ private:
     HistoryManager* m_history;
     std::optional<Pending> m_pending;
     std::shared_ptr<DelayScheduler::Handle> m_debounce;
+    /// The folder path and the notes its window's copy started from.
+    std::optional<std::pair<QString, MeetingNotesDraft>> m_storedNotes;
     /// The recording folder and template key whose notes a regeneration replaces.
     std::optional<std::pair<QString, QString>> m_held;
     int m_writesInFlight = 0;

@@ -90,6 +90,10 @@ MeetingLiveBridge::MeetingLiveBridge(MeetingViewModel& model, MeetingLiveSource&
         }
     });
     connect(&model, &MeetingViewModel::genieArmedChanged, this, &MeetingLiveBridge::windowPresenceChanged);
+    connect(&model, &MeetingViewModel::writesSettled, this, [this] {
+        if (std::exchange(m_reviewReadAfterEdits, false))
+            refreshReviewRecording();
+    });
     connect(&source, &Source::detectedCallTitleChanged, this, callTitle);
     connect(&model, &MeetingViewModel::sessionChanged, this, offerName);
     connect(&model, &MeetingViewModel::sessionNotesChanged, this, offerName);
@@ -162,8 +166,13 @@ void MeetingLiveBridge::handleStateChange()
         auto flushing = m_model.flushSummaryWrites();
         QCoro::connect(std::move(flushing), this, [] {});
         const MeetingSession& shown = m_model.session();
-        if (m_source.session())
+        if (const auto session = m_source.session()) {
             m_source.saveWindowNotes(shown.name, shown.privateNotes, shown.privateNotesTitle, {});
+            // The review's later edits start from what the recording was given here.
+            if (session->folderPath())
+                m_model.editsWriter().setStoredNotes(*session->folderPath(),
+                                                     {shown.name, shown.privateNotes, shown.privateNotesTitle});
+        }
         m_processingBeganAt = m_timing.now();
         m_model.finishRecording(QDateTime::currentDateTimeUtc());
         m_model.beginPreparingPlayback();
@@ -444,12 +453,21 @@ void MeetingLiveBridge::receiveSummary()
 void MeetingLiveBridge::readReviewFromSession(RecordingSession& session)
 {
     const int read = ++m_reviewReads;
+    const int edits = m_model.speakerEdits();
+    const bool settled = m_model.writesInFlight() == 0;
     const QString folderPath = *session.folderPath();
-    session.readMetadata([self = QPointer(this), read, folderPath](RecordingMetadata record) {
-        postToMain([self, read, folderPath, record = std::move(record)]() mutable {
+    session.readMetadata([self = QPointer(this), read, edits, settled, folderPath](RecordingMetadata record) {
+        postToMain([self, read, edits, settled, folderPath, record = std::move(record)]() mutable {
             if (!self || read != self->m_reviewReads || !self->m_model.reviewRecording() ||
                 self->m_model.reviewRecording()->folderPath != folderPath)
                 return;
+            // A speaker edit made since the read was asked, or still on its
+            // way then, may have reached the record after it (a merge
+            // renumbers): this copy would undo it.
+            if (!settled || self->m_model.speakerEdits() != edits) {
+                self->readReviewAfterEdits();
+                return;
+            }
             // Names given in the window since the read was asked are on
             // their way to the record behind it: they stay given.
             HistoryManager::applySpeakerRenames(self->m_model.speakerNames(), record);
@@ -458,6 +476,15 @@ void MeetingLiveBridge::readReviewFromSession(RecordingSession& session)
             self->m_model.setDisplayedTemplateKey(current);
         });
     });
+}
+
+void MeetingLiveBridge::readReviewAfterEdits()
+{
+    if (m_model.writesInFlight() > 0) {
+        m_reviewReadAfterEdits = true;
+        return;
+    }
+    refreshReviewRecording();
 }
 
 void MeetingLiveBridge::refreshReviewRecording()

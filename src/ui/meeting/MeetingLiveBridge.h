@@ -79,6 +79,8 @@ private:
     /// The review's copy of the meeting becomes its session's record, once
     /// the session's queued writes have run.
     void readReviewFromSession(RecordingSession& session);
+    /// Reads the record again once the window's edits are stored.
+    void readReviewAfterEdits();
 
     MeetingViewModel& m_model;
     MeetingLiveSource& m_source;
@@ -105,6 +107,7 @@ private:
     int m_rebuilds = 0;
     /// Numbers the reads of the session's record; only the last one counts.
     int m_reviewReads = 0;
+    bool m_reviewReadAfterEdits = false;
 };
 
 } // namespace velm

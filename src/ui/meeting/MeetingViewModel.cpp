@@ -560,6 +560,7 @@ void MeetingViewModel::loadReviewRecording(const Recording& recording, MeetingSe
         source->attendees = recording.metadata->attendees;
         m_knownNameSource = std::move(source);
     }
+    m_edits->setStoredNotes(recording.folderPath, {next.name, next.privateNotes, next.privateNotesTitle});
     setSession(std::move(next));
     setReviewRecording(recording);
     setTranscriptPanelTab(TranscriptPanelTab::transcript);

@@ -7,6 +7,7 @@
 #include "ui/kit/DelayScheduler.h"
 #include "ui/meeting/MeetingEditsWriter.h"
 #include "ui/meeting/MeetingHaptics.h"
+#include "ui/meeting/MeetingSpeakers.h"
 #include "ui/meeting/MeetingTiming.h"
 #include "ui/meeting/TranscriptBlockReassignment.h"
 
@@ -411,6 +412,9 @@ public:
                             const TranscriptBlockReassignment& to);
     /// How often a request was refused with the system beep.
     int systemBeepCount() const { return m_systemBeeps; }
+    /// Counts the speaker edits sent to the stored record (renames, moves
+    /// of words): a read of the record asked before the last one may miss it.
+    int speakerEdits() const { return m_speakerEdits; }
     std::optional<qint64> segmentID(double seconds) const;
 
     // Speaker mentions and published links.
@@ -560,6 +564,10 @@ private:
     /// review's copy) into the saved meeting's record.
     void saveSpeakerNames(const MeetingSpeakerNames& renames, std::function<bool(RecordingMetadata&)> storedEdit = {});
     void reloadSpeakers(const Recording& updated);
+    /// Once `storing` has made a reassignment to the stored record, the
+    /// window's copy takes that record's transcript and speakers.
+    QCoro::Task<bool> adoptStoredSpeakers(QCoro::Task<bool> storing, QString folderPath,
+                                          std::shared_ptr<const MeetingSpeakers::Stored> made);
     QCoro::Task<void> reloadSpeakersAside(Recording updated, int reload);
     void adoptReloadedSpeakers(std::vector<MeetingTranscriptSegment> rows);
     QString rawSpeakerName(const Speaker& speaker) const;
@@ -573,6 +581,7 @@ private:
     Services m_services;
     MeetingHaptics m_haptics;
     int m_systemBeeps = 0;
+    int m_speakerEdits = 0;
     MeetingPlaybackPosition* m_playbackPosition;
     MeetingWaveformState* m_waveform;
 

@@ -5,7 +5,6 @@
 #include "history/HistoryManager.h"
 #include "history/RecordingMetadata.h"
 #include "history/SpeakerLabel.h"
-#include "meeting/ReassigningSpeaker.h"
 #include "meeting/session/CarryingSegmentIds.h"
 #include "ui/meeting/MeetingLiveControls.h"
 
@@ -161,6 +160,7 @@ void MeetingViewModel::saveSpeakerNames(const MeetingSpeakerNames& renames,
 {
     if (!m_reviewRecording || !m_reviewRecording->metadata || !m_services.history)
         return;
+    ++m_speakerEdits;
     QPointer<MeetingViewModel> self(this);
     const QString folderPath = m_reviewRecording->folderPath;
     auto updating = m_services.history->updateSpeakerNames(
@@ -180,50 +180,39 @@ void MeetingViewModel::reassignTranscript(const MeetingTranscriptSegment& segmen
         return;
     if (to.speaker && *to.speaker == segment.speaker.index)
         return;
-    // The same edit is made to the window's copy and to the stored record,
-    // whose transcript may be a later one: a new speaker takes the number
-    // and name free in the record it is made to.
-    auto edit = [text = segment.text, start = float(segment.start), location, length,
-                 to](RecordingMetadata& metadata) -> bool {
-        qint64 target = 0;
-        QString name;
-        if (to.speaker) {
-            target = *to.speaker;
-        } else {
-            std::optional<qint64> highest;
-            for (const auto& stored : metadata.segments) {
-                if (stored.speaker)
-                    highest = std::max(highest.value_or(*stored.speaker), *stored.speaker);
-            }
-            for (const auto& stored : metadata.speakers)
-                highest = std::max(highest.value_or(stored.number), stored.number);
-            target = highest ? *highest + 1 : 0;
-            name = trimmedSpeakerName(to.newSpeakerName);
-            if (name.isEmpty()) {
-                QStringList taken;
-                for (const auto& stored : metadata.speakers)
-                    taken << stored.name.toLower();
-                for (qint64 number = target + 1;; ++number) {
-                    name = QStringLiteral("Speaker %1").arg(number);
-                    if (!taken.contains(name.toLower()))
-                        break;
-                }
-            }
-        }
-        auto reassigned = reassigningSpeaker(metadata.segments, text, start, {location, length}, target);
-        if (!reassigned)
-            return false;
-        metadata.segments = std::move(*reassigned);
-        if (!to.speaker)
-            metadata.speakers.push_back(RecordingSpeaker{.name = name, .number = target});
-        return true;
-    };
-    if (!edit(*m_reviewRecording->metadata)) {
+    MeetingSpeakers::Edit edit = MeetingSpeakers::reassignment(segment, location, length, to);
+    if (!MeetingSpeakers::applies(edit, *m_reviewRecording->metadata)) {
         ++m_systemBeeps;
         QApplication::beep();
         return;
     }
-    saveSpeakerNames({}, std::move(edit));
+    if (!m_services.history)
+        return;
+    // Made to the stored record only, which numbers a new speaker: the
+    // window then shows the record's speakers, so one number is one person
+    // in both.
+    ++m_speakerEdits;
+    auto made = std::make_shared<MeetingSpeakers::Stored>();
+    const QString folderPath = m_reviewRecording->folderPath;
+    auto storing = m_services.history->updateSpeakerNames(*m_reviewRecording, {}, {},
+                                                          MeetingSpeakers::keeping(std::move(edit), made));
+    m_edits->trackEdit(folderPath, adoptStoredSpeakers(std::move(storing), folderPath, std::move(made)));
+}
+
+QCoro::Task<bool> MeetingViewModel::adoptStoredSpeakers(QCoro::Task<bool> storing, QString folderPath,
+                                                        std::shared_ptr<const MeetingSpeakers::Stored> made)
+{
+    const QPointer<MeetingViewModel> self(this);
+    const bool stored = co_await storing;
+    // A record its session holds keeps a change the disk refused.
+    const bool kept = stored || (self && m_services.history && m_services.history->keepsRefusedChanges(folderPath));
+    if (!self || !kept || made->segments.empty() || !m_reviewRecording || m_reviewRecording->folderPath != folderPath ||
+        !m_reviewRecording->metadata)
+        co_return stored;
+    m_reviewRecording->metadata->segments = made->segments;
+    m_reviewRecording->metadata->speakers = made->speakers;
+    reloadSpeakers(*m_reviewRecording);
+    co_return stored;
 }
 
 void MeetingViewModel::reloadSpeakers(const Recording& updated)

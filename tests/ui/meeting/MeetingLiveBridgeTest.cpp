@@ -281,6 +281,46 @@ TEST_F(MeetingLiveBridgeTest, PrivateNotesReachTheRecordingAtTheChangeToProcessi
     EXPECT_EQ(storedOf(folder).title, "Budget review");
 }
 
+// The recording window and the meeting's review window are both open: an
+// edit in the recording window never writes its older private notes over
+// those typed in the review.
+TEST_F(MeetingLiveBridgeTest, TheRecordingWindowKeepsThePrivateNotesTypedInTheReview)
+{
+    m_source.current = makeSession();
+    m_source.setState(MeetingLiveSource::State::recording);
+    auto typed = m_model->session();
+    typed.privateNotes = QStringLiteral("typed while recording");
+    m_model->setSession(typed);
+    m_source.setState(MeetingLiveSource::State::processing);
+    const QString folder = *m_source.current->folderPath();
+    m_source.finished = m_source.current;
+    m_source.current.reset();
+    saved(*m_source.finished);
+    m_source.setState(MeetingLiveSource::State::idle);
+    ASSERT_TRUE(m_model->reviewRecording().has_value());
+    ASSERT_TRUE(waitUntil([&] { return storedOf(folder).privateNotes == QString("typed while recording"); }));
+
+    MeetingViewModel review(false, false, manualTiming(), MeetingViewModelServices{&m_history, &m_center});
+    review.loadReviewRecording(Recording::fromFolder(folder));
+    ASSERT_EQ(review.session().privateNotes, "typed while recording");
+    review.setPrivateNotes(QStringLiteral("typed while recording, then in the review"));
+    auto reviewFlush = review.flushSummaryWrites();
+    QCoro::connect(std::move(reviewFlush), &review, [] {});
+    ASSERT_TRUE(waitUntil([&] {
+        return review.writesInFlight() == 0 && !review.hasPendingWrites() &&
+               storedOf(folder).privateNotes == QString("typed while recording, then in the review");
+    }));
+
+    m_model->setMeetingName(QStringLiteral("Renamed in the recording window"));
+    auto flush = m_model->flushSummaryWrites();
+    QCoro::connect(std::move(flush), m_model.get(), [] {});
+    ASSERT_TRUE(waitUntil([&] { return storedOf(folder).title == QString("Renamed in the recording window"); }));
+    ASSERT_TRUE(waitUntil([&] { return m_model->writesInFlight() == 0 && !m_history.isBusy(); }));
+    m_source.finished->waitForWrites();
+    EXPECT_EQ(storedOf(folder).privateNotes, QString("typed while recording, then in the review"));
+    EXPECT_EQ(m_source.finished->metadata().privateNotes, QString("typed while recording, then in the review"));
+}
+
 TEST_F(MeetingLiveBridgeTest, NotesTypedWhileRecordingReachTheRecordingAfterTheirPause)
 {
     m_source.current = makeSession();
@@ -448,6 +488,69 @@ TEST_F(MeetingLiveBridgeTest, TheReviewTakesTheSessionsRecordAndARenameKeepsTheF
         ASSERT_EQ(record.speakers.size(), 2u);
         EXPECT_EQ(record.speakers[1].name, "Bea");
     }
+}
+
+// The session's record is read while its writer is busy; a merge of two
+// speakers made before the answer comes stays made in the window's copy, and
+// a later rename reaches everyone it names, in the window and the record.
+TEST_F(MeetingLiveBridgeTest, ASpeakerMergeMadeWhileTheRecordIsReadStaysMade)
+{
+    m_source.current = makeSession();
+    m_source.setState(MeetingLiveSource::State::recording);
+    m_source.setState(MeetingLiveSource::State::processing);
+    advance(MeetingLiveBridge::kMinimumProcessing);
+    m_source.finished = m_source.current;
+    m_source.current.reset();
+    RecordingSession& session = *m_source.finished;
+    session.saveResult("Hello there Hi Ann Shall we start",
+                       {{.text = "Hello there", .start = 0, .end = 1, .speaker = 0},
+                        {.text = "Hi Ann", .start = 1, .end = 2, .speaker = 1},
+                        {.text = "Shall we start", .start = 2, .end = 3, .speaker = 0}},
+                       {{.name = "Ann", .number = 0}, {.name = "Bob", .number = 1}}, std::nullopt);
+    saved(session);
+    // The read the review asks for waits behind a write still running.
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    auto releasing = qScopeGuard([&] { release.set_value(); });
+    session.updateMetadata([released](RecordingMetadata&) { released.wait(); });
+    m_source.setState(MeetingLiveSource::State::idle);
+    ASSERT_TRUE(m_model->reviewRecording().has_value());
+    const QString folder = m_model->reviewRecording()->folderPath;
+
+    m_model->applySpeakerRename(Speaker{.index = 1, .name = "Bob"}, QStringLiteral("Ann"));
+    releasing.dismiss();
+    release.set_value();
+    ASSERT_TRUE(waitUntil([&] { return m_model->writesInFlight() == 0 && !m_history.isBusy(); }));
+    session.waitForWrites();
+    // What the session answered has come.
+    bool answered = false;
+    postToMain([&] { answered = true; });
+    ASSERT_TRUE(waitUntil([&] { return answered && m_model->writesInFlight() == 0; }));
+
+    m_model->applySpeakerRename(Speaker{.index = 0, .name = "Ann"}, QStringLiteral("Anna"));
+    ASSERT_TRUE(waitUntil([&] { return m_model->writesInFlight() == 0 && !m_history.isBusy(); }));
+    session.waitForWrites();
+    const auto namesOf = [](const RecordingMetadata& record) {
+        QStringList names;
+        for (const auto& segment : record.segments) {
+            QString name = QStringLiteral("?");
+            for (const auto& speaker : record.speakers)
+                if (segment.speaker && speaker.number == *segment.speaker)
+                    name = speaker.name;
+            names << name;
+        }
+        return names.join(u',').toStdString();
+    };
+    const auto shownNames = [&] {
+        const auto& shown = m_model->reviewRecording();
+        return shown && shown->metadata ? namesOf(*shown->metadata) : std::string();
+    };
+    const std::string everyone = "Anna,Anna,Anna";
+    ASSERT_TRUE(waitUntil([&] { return shownNames() == everyone; })) << "the window's copy: " << shownNames();
+    EXPECT_EQ(namesOf(session.metadata()), everyone);
+    EXPECT_EQ(namesOf(storedOf(folder)), everyone);
+    for (const auto& block : m_model->session().segments)
+        EXPECT_EQ(m_model->displayName(block.speaker), "Anna") << block.text.toStdString();
 }
 
 TEST_F(MeetingLiveBridgeTest, ANewBridgeTakesTheControllersCurrentState)

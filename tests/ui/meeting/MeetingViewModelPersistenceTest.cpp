@@ -48,6 +48,59 @@ TEST_F(MeetingViewModelPersistenceTest, EditsReachTheFileOnce08SecondsAfterTheLa
     EXPECT_EQ(saves, 1) << "one write for the whole burst";
 }
 
+// Two windows show one meeting: what one stores is never written over by the
+// other's older copy of a field it did not change, nor of one both changed.
+TEST_F(MeetingViewModelPersistenceTest, TwoWindowsOfOneMeetingKeepEachOthersNotes)
+{
+    struct Case {
+        const char* name;
+        std::function<void(MeetingViewModel&)> editInFirst;
+        QString title;
+        QString privateNotes;
+        bool firstTold;
+    };
+    const std::vector<Case> cases{
+        {"the first renames the meeting", [](MeetingViewModel& m) { m.setMeetingName(QStringLiteral("Renamed")); },
+         "Renamed", "typed in the second", false},
+        {"the first types private notes too",
+         [](MeetingViewModel& m) { m.setPrivateNotes(QStringLiteral("typed in the first")); }, "Planning",
+         "typed in the second", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& first = reviewModel();
+        MeetingViewModel second(false, false, manualTiming(), MeetingViewModelServices{&m_history, &m_center});
+        second.loadReviewRecording(Recording::fromFolder(m_folder));
+        second.setPrivateNotes(QStringLiteral("typed in the second"));
+        finish(second.flushSummaryWrites());
+        ASSERT_EQ(stored().privateNotes, QString("typed in the second"));
+
+        c.editInFirst(first);
+        finish(first.flushSummaryWrites());
+        const auto onDisk = stored();
+        EXPECT_EQ(onDisk.title, c.title);
+        EXPECT_EQ(onDisk.privateNotes, c.privateNotes);
+        EXPECT_EQ(first.editsSaveError().has_value(), c.firstTold);
+        EXPECT_FALSE(second.editsSaveError().has_value());
+        if (c.firstTold) {
+            EXPECT_EQ(first.session().privateNotes, "typed in the first") << "the first window keeps its text";
+        }
+    }
+
+    // One window alone goes on storing each of its edits.
+    auto& alone = reviewModel();
+    for (const QString& notes : {QStringLiteral("one"), QStringLiteral("two")}) {
+        alone.setPrivateNotes(notes);
+        finish(alone.flushSummaryWrites());
+        EXPECT_EQ(stored().privateNotes, notes);
+    }
+    alone.setMeetingName(QStringLiteral("Renamed alone"));
+    finish(alone.flushSummaryWrites());
+    EXPECT_EQ(stored().title, QString("Renamed alone"));
+    EXPECT_EQ(stored().privateNotes, QString("two"));
+    EXPECT_FALSE(alone.editsSaveError().has_value());
+}
+
 TEST_F(MeetingViewModelPersistenceTest, AFlushLeavesTheEditsOnDiskWhenItReturns)
 {
     auto& model = reviewModel();
@@ -370,6 +423,51 @@ TEST_F(MeetingViewModelReassignmentTest, AMoveOfWordsTheStoredTranscriptNoLonger
     EXPECT_EQ(stored().segments, later.segments) << "the stored transcript was replaced by the window's";
     ASSERT_TRUE(model.editsSaveError().has_value()) << "the refusal was not told";
     EXPECT_FALSE(model.editsSaveError()->isEmpty());
+}
+
+// The stored record gained a speaker after the window read it (another view
+// of the meeting, or its session, wrote it): a new speaker made in the window
+// has one number in the window and the record, and a rename by that number
+// reaches the new speaker and nobody else.
+TEST_F(MeetingViewModelReassignmentTest, ANewSpeakerHasOneNumberWhenTheRecordMovedOn)
+{
+    auto& model = reviewModel();
+    auto later = stored();
+    later.segments.back().speaker = 2;
+    later.speakers.push_back({.name = "Dana", .number = 2});
+    m_writer.write(m_folder, later);
+
+    const auto hello = model.session().segments.front(); // "Hello there"
+    model.reassignTranscript(hello, 0, 5, TranscriptBlockReassignment::newSpeaker(QStringLiteral("Carol")));
+    ASSERT_TRUE(writesDone());
+    const auto speakerOf = [](const RecordingMetadata& record, const QString& text) {
+        for (const auto& segment : record.segments) {
+            if (segment.text != text || !segment.speaker)
+                continue;
+            for (const auto& speaker : record.speakers)
+                if (speaker.number == *segment.speaker)
+                    return speaker.name.toStdString();
+            return QStringLiteral("#%1").arg(*segment.speaker).toStdString();
+        }
+        return std::string();
+    };
+    EXPECT_EQ(speakerOf(stored(), "Hello"), "Carol");
+    EXPECT_EQ(speakerOf(stored(), "Shall we start"), "Dana");
+
+    std::optional<Speaker> carol;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto& block : model.session().segments)
+            if (block.text == "Hello" && model.displayName(block.speaker) == "Carol")
+                carol = block.speaker;
+        return carol.has_value();
+    })) << "the window shows Carol's words";
+    model.renameSpeaker(*carol, QStringLiteral("Caroline"));
+    ASSERT_TRUE(writesDone());
+    const auto onDisk = stored();
+    EXPECT_EQ(speakerOf(onDisk, "Hello"), "Caroline");
+    EXPECT_EQ(speakerOf(onDisk, "Shall we start"), "Dana") << "the rename reached another speaker";
+    EXPECT_EQ(speakerOf(onDisk, "there"), "Ann");
+    EXPECT_EQ(speakerOf(onDisk, "Hi Ann"), "Bob");
 }
 
 TEST_F(MeetingViewModelReassignmentTest, ANewSpeakersNameSkipsNamesInUse)
