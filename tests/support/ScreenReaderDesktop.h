@@ -32,6 +32,8 @@ public:
     QByteArray launch(const QString& program, const QStringList& arguments = {});
 
     AtspiClient& reader() { return *m_reader; }
+    /// The session bus's address, for a listener of the test's own (once started).
+    QString sessionBusAddress() const { return m_environment.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")); }
     QProcess& program() { return m_program; }
     /// The X display and bus the program runs on, for tools of the test's own.
     const QProcessEnvironment& environment() const { return m_environment; }

@@ -158,6 +158,18 @@ QString symbolMeaning(const QString& symbolName)
     return meanings.value(symbolName);
 }
 
+void setName(QWidget* widget, const QString& name)
+{
+    if (widget->accessibleName() != name)
+        widget->setAccessibleName(name);
+}
+
+void setDescription(QWidget* widget, const QString& description)
+{
+    if (widget->accessibleDescription() != description)
+        widget->setAccessibleDescription(description);
+}
+
 void notifyStateChanged(QObject* object, QAccessible::State changed)
 {
     QAccessibleStateChangeEvent event(object, changed);

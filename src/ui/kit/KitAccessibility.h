@@ -50,6 +50,12 @@ QAccessible::Role buttonRole(const QObject* object);
 /// for icon-only buttons without a name of their own; empty when unknown.
 QString symbolMeaning(const QString& symbolName);
 
+/// Sets `widget`'s accessible name or description, telling readers only
+/// when it differs: Qt announces every set, even of the same text, and a
+/// reader answers each announcement by reading the widget again.
+void setName(QWidget* widget, const QString& name);
+void setDescription(QWidget* widget, const QString& description);
+
 /// Tells assistive technologies that `object`'s `changed` states changed.
 void notifyStateChanged(QObject* object, QAccessible::State changed);
 /// Tells them that a value, a name or the selection of `object` (or of its

@@ -8,7 +8,10 @@
 // without looking at the window, the application's CPU (of one core) and
 // memory (private, PSS and RSS beside) over the rest of the meeting, with each thread's share;
 // then the same while an accessibility client walks the meeting window to
-// its transcript twice a second and reads every row; then the meeting is
+// its transcript twice a second and reads every row (a monitor on the
+// accessibility bus counts the messages to and from the application in each
+// phase, by member, and the client tallies the events it hears by kind and
+// source); then the meeting is
 // ended and its memory measured with the finished meeting's notes,
 // transcript and playback on show; then, in the same launch, the ended
 // meeting's window is closed and a second meeting recorded as the first
@@ -37,6 +40,8 @@
 #include "support/PipeSourceFeeder.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -259,6 +264,46 @@ QString startCompositor(const DictationDesktop& desktop, QProcess& compositor)
     const bool composited = waitUntil([&] { return XGetSelectionOwner(display, selection) != None; }, 10000);
     XCloseDisplay(display);
     return composited ? QString() : QStringLiteral("the compositor did not come up");
+}
+
+/// The accessibility bus's address, as the session bus at `sessionAddress` hands it out.
+QString accessibilityBusAddress(const QString& sessionAddress)
+{
+    QDBusConnection session = QDBusConnection::connectToBus(sessionAddress, QStringLiteral("velm-bench-a11y-address"));
+    const QDBusMessage reply = session.call(
+        QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                       QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")),
+        QDBus::Block, 5000);
+    QDBusConnection::disconnectFromBus(QStringLiteral("velm-bench-a11y-address"));
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+               ? reply.arguments().first().toString()
+               : QString();
+}
+
+/// The messages a bus carried to and from one connection while a monitor
+/// watched it, by kind and member ("signal PropertyChange", "call GetName").
+struct BusTraffic {
+    QMap<QString, int> messages;
+    int total = 0;
+};
+
+BusTraffic trafficOf(const QByteArray& profile, const QString& connection)
+{
+    BusTraffic traffic;
+    const QByteArray name = connection.toUtf8();
+    for (const QByteArray& line : profile.split('\n')) {
+        // dbus-monitor --profile: type, time, serial, sender, destination, path, interface, member.
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() < 5 || (fields[3] != name && fields[4] != name))
+            continue;
+        const QByteArray& type = fields[0];
+        if (type != "sig" && type != "mc")
+            continue; // replies are counted with their calls
+        const QByteArray member = fields.size() > 7 ? fields[7] : QByteArray();
+        ++traffic.messages[QString::fromUtf8((type == "sig" ? "signal " : "call ") + member)];
+        ++traffic.total;
+    }
+    return traffic;
 }
 
 int fail(const QString& what, const VelmorandineProcess& app)
@@ -559,11 +604,20 @@ int main(int argc, char** argv)
     std::unique_ptr<AtspiEventListener> listener;
     int eventsHeard = 0;
     int nodesWalked = 0;
+    // What the application sent while it was read: by kind, and by kind and source.
+    QMap<QString, int> eventKinds;
+    QMap<std::pair<QString, QString>, int> eventSources;
+    QString eventBus;
     const auto readTranscript = [&] {
         if (!listener) {
             listener = std::make_unique<AtspiEventListener>(
                 desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
             listener->listen({QStringLiteral("object:"), QStringLiteral("window:"), QStringLiteral("focus:")});
+        }
+        for (const AtspiEventListener::Event& event : listener->events()) {
+            ++eventKinds[event.kind];
+            ++eventSources[{event.kind, event.source.path}];
+            eventBus = event.source.busName;
         }
         eventsHeard += int(listener->events().size());
         listener->clear();
@@ -593,9 +647,23 @@ int main(int argc, char** argv)
         PrivateParts peakParts;
         double elapsed = 0;
         std::vector<std::pair<double, QString>> shares;
+        std::optional<BusTraffic> traffic;
     };
+    // The accessibility bus's messages to and from the application, watched
+    // by a monitor apart from the client (its own calls included).
+    const QString busAddress =
+        accessibilityBusAddress(desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+    const QString appConnection = road.application() ? road.application()->busName : QString();
     const auto measure = [&](double seconds, bool reading) -> std::optional<Phase> {
         Phase phase;
+        QProcess monitor;
+        monitor.setProcessEnvironment(desktop.environment());
+        const bool monitored = !busAddress.isEmpty() && !appConnection.isEmpty() &&
+                               startInOwnGroup(monitor, QStringLiteral("dbus-monitor"),
+                                               {QStringLiteral("--address"), busAddress, QStringLiteral("--profile")});
+        // The monitor is up once it prints its own connection's messages.
+        if (monitored)
+            waitUntil([&] { return monitor.bytesAvailable() > 0; }, 5000);
         const ThreadTimes before = threadTimes(app.processId());
         const qint64 fromNs = monotonicNs();
         for (double at = 0; at < seconds && app.isRunning(); at += 5) {
@@ -615,6 +683,11 @@ int main(int argc, char** argv)
             return std::nullopt;
         const ThreadTimes after = threadTimes(app.processId());
         phase.elapsed = double(monotonicNs() - fromNs) / 1e9;
+        if (monitored) {
+            const QByteArray seen = monitor.readAllStandardOutput();
+            endGroup(monitor, 500);
+            phase.traffic = trafficOf(seen, appConnection);
+        }
         phase.cpu = 100.0 * (after.total - before.total) / phase.elapsed;
         for (auto it = after.threads.begin(); it != after.threads.end(); ++it) {
             const double was = before.threads.contains(it.key()) ? before.threads.value(it.key()).second : 0;
@@ -632,6 +705,14 @@ int main(int argc, char** argv)
             if (share >= 0.05)
                 std::printf("  thread %-16s %.2f %%\n", qPrintable(name), share);
         }
+        if (phase.traffic) {
+            std::printf("  accessibility bus: %.1f messages/s to and from the application\n",
+                        double(phase.traffic->total) / phase.elapsed);
+            for (auto it = phase.traffic->messages.begin(); it != phase.traffic->messages.end(); ++it) {
+                if (double(it.value()) / phase.elapsed >= 0.05)
+                    std::printf("    %-40s %7.2f /s\n", qPrintable(it.key()), double(it.value()) / phase.elapsed);
+            }
+        }
     };
     const std::optional<Phase> unread = measure(measuredSeconds, false);
     if (!unread)
@@ -645,6 +726,28 @@ int main(int argc, char** argv)
     std::printf("  the client read the transcript %d times, %d rows in all, walked %d nodes of the window to it, and "
                 "heard %d events; %s at the end\n",
                 reads, rowsRead, nodesWalked, eventsHeard, velm::bench::describeMemory(app.memory()).c_str());
+    for (auto it = eventKinds.begin(); it != eventKinds.end(); ++it)
+        std::printf("  events %-48s %6.2f /s\n", qPrintable(it.key()), double(it.value()) / read->elapsed);
+    {
+        std::vector<std::pair<int, std::pair<QString, QString>>> loudest;
+        for (auto it = eventSources.begin(); it != eventSources.end(); ++it)
+            loudest.push_back({it.value(), it.key()});
+        std::sort(loudest.begin(), loudest.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        loudest.resize(std::min<std::size_t>(loudest.size(), 12));
+        for (const auto& [count, key] : loudest) {
+            const AtspiNode source{eventBus, key.second};
+            std::printf("  loudest %6.2f /s %s from %s (role %u, \"%s\")\n", double(count) / read->elapsed,
+                        qPrintable(key.first), qPrintable(key.second), accessibility.role(source),
+                        qPrintable(accessibility.name(source).left(40)));
+        }
+    }
+    velm::bench::benchFigure(figure("meeting-recording-accessibility-events-read-by-screen-reader").c_str(),
+                             double(eventsHeard) / read->elapsed, "events/s");
+    for (const auto& [phase, name] : {std::pair{&*unread, "meeting-recording-accessibility-messages"},
+                                      std::pair{&*read, "meeting-recording-accessibility-messages-read-by-screen-reader"}})
+        if (phase->traffic)
+            velm::bench::benchFigure(figure(name).c_str(), double(phase->traffic->total) / phase->elapsed,
+                                     "messages/s");
     if (reads == 0)
         return fail(QStringLiteral("the live transcript was never found on the accessibility bus"), app);
     velm::bench::benchAtMost(figure("meeting-recording-cpu").c_str(), unread->cpu, "%-core", 12);

@@ -122,11 +122,11 @@ void MeetingCurrentCard::setModel(const MeetingCurrentCardModel& model)
 
 void MeetingCurrentCard::refreshAccessibleName()
 {
-    setAccessibleName(
-        QCoreApplication::translate("MeetingCurrentCard", "Meeting happening now: %1").arg(m_model.title));
+    KitAccessibility::setName(
+        this, QCoreApplication::translate("MeetingCurrentCard", "Meeting happening now: %1").arg(m_model.title));
     // The latest words, as the second row shows them before fitting.
     const QString prefix = MeetingLatestLine::speakerPrefix(m_model.speaker);
-    setAccessibleDescription(prefix + m_model.latestLine.value_or(QString()));
+    KitAccessibility::setDescription(this, prefix + m_model.latestLine.value_or(QString()));
 }
 
 int MeetingCurrentCard::headerHeight() const

@@ -38,7 +38,7 @@ MeetingTemplateButton::MeetingTemplateButton(QWidget* parent, std::function<doub
 void MeetingTemplateButton::setTemplate(const QString& icon, const QString& name, bool busy)
 {
     m_icon = icon;
-    setAccessibleName(MeetingTemplateMenu::accessibleName(name));
+    KitAccessibility::setName(this, MeetingTemplateMenu::accessibleName(name));
     setToolTip(MeetingTemplateMenu::toolTip(name, busy));
     setEnabled(!busy);
     m_opacity->setTarget(busy ? kBusyOpacity : 1.0);

@@ -5,6 +5,7 @@
 #include "meeting/notes/MeetingTemplateManager.h"
 #include "ui/history/DeleteConfirmation.h"
 #include "ui/kit/GlassIconButton.h"
+#include "ui/kit/KitAccessibility.h"
 #include "ui/kit/NativeWindowButtons.h"
 #include "ui/kit/QuestionBox.h"
 #include "ui/kit/TimingCurves.h"
@@ -59,7 +60,7 @@ GlassIconButton* makeControl(const QString& symbol, const QString& label, QWidge
 void setControl(GlassIconButton* button, const QString& symbol, const QString& label)
 {
     button->circle()->setSystemImage(symbol);
-    button->circle()->setAccessibleName(label);
+    KitAccessibility::setName(button->circle(), label);
     button->setToolTip(label);
 }
 
