@@ -26,7 +26,7 @@ void FreedMemory::reuseFreedBlocks()
     constexpr int kKeptBlockBytes = 32 << 20;
     mallopt(M_ARENA_MAX, 1);
     mallopt(M_MMAP_THRESHOLD, kKeptBlockBytes);
-    mallopt(M_TRIM_THRESHOLD, 2 * kKeptBlockBytes);
+    mallopt(M_TRIM_THRESHOLD, kKeptBlockBytes);
 #endif
 }
 
