@@ -12,8 +12,9 @@ namespace FreedMemory {
 /// happens. Any thread; non-blocking.
 void returnToSystem();
 
-/// From now on freed blocks of up to 32 MB stay in the heap for the next
-/// allocation until returnToSystem(): a window-sized picture made every
+/// From now on blocks of up to 32 MB come from the heap, and what is freed
+/// stays there (its free end up to 32 MB) for the next allocation until
+/// returnToSystem(): a window-sized picture made every
 /// frame (a resize, a blur, the minimise warp's snapshot on a large screen)
 /// then reuses warm pages instead of having them mapped and zeroed afresh.
 /// All threads share one heap, so that returnToSystem() reaches every
