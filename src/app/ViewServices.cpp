@@ -28,6 +28,7 @@
 #include "dictation/ResultPaster.h"
 #include "platform/FrontmostApplication.h"
 #include "platform/KeyOutput.h"
+#include "ui/kit/FreedMemoryAtWindowClose.h"
 #include "ui/pill/DynamicRecorder.h"
 #include "ui/pill/DynamicRecorderPanel.h"
 
@@ -39,6 +40,7 @@ namespace velm {
 ViewServices::ViewServices(CoreServices& core, ModeServices& modes, InputServices& input, AudioServices& audio,
                            HistoryServices& history, ShellServices& shell, CloudServices& cloud)
 {
+    freedAtWindowClose = std::make_unique<FreedMemoryAtWindowClose>();
     ShortcutManager& shortcuts = *input.shortcuts;
     recordingPresenter = std::make_unique<RecordingWindowPresenter>(*core.state, *modes.modes, shortcuts, core.bus);
     RecordingWindowPresenter& presenter = *recordingPresenter;

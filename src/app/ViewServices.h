@@ -19,6 +19,8 @@
 
 namespace velm {
 
+class FreedMemoryAtWindowClose;
+
 class AgentChatSurfaceWiring;
 class AgentCLIInstaller;
 class AgentMCPManager;
@@ -100,6 +102,8 @@ struct ViewServices {
     /// The one warning window, and the accessibility warning presented on it
     /// (its alert plays through the sound effects, which outlive this group).
     std::unique_ptr<WarningWiring> warnings;
+    /// A closed window's freed memory goes back to the system.
+    std::unique_ptr<FreedMemoryAtWindowClose> freedAtWindowClose;
     /// The Vocabulary page's onboarding toasts, filled in by the launch.
     std::shared_ptr<VocabularyPageToasts> vocabularyToasts;
 };

@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     // link reaches the running instance in milliseconds, display or not.
     if (const auto status = velm::LinkHandOver::endStatusForCommandLine(argc, argv))
         return *status;
-    velm::FreedMemory::returnLargeBlocksWhenFreed();
+    velm::FreedMemory::reuseFreedBlocks();
     velm::ProgramCommand::takeFromEnvironment();
     velm::chooseQtPlatform();
     std::unique_ptr<velm::ApplicationDelegate> delegate;

@@ -6,6 +6,7 @@
 #include "meeting/MeetingRecovery.h"
 #include "meeting/speakers/MeetingSpeakerMonitor.h"
 #include "platform/DesktopNotifications.h"
+#include "util/FreedMemory.h"
 #include "util/Logger.h"
 #include "util/MainThread.h"
 #include "util/NotificationCenter.h"
@@ -222,6 +223,8 @@ QCoro::Task<void> MeetingManager::finishStoppedMeeting(std::shared_ptr<Recording
     setLiveVoiceModel(std::nullopt);
     setVoiceModelSwitchNotice(std::nullopt);
     emit meetingFinished(false);
+    // The capture's buffers and the final pass are freed: an idle point.
+    FreedMemory::returnToSystem();
     // A new meeting may start while these notes are written.
     notesRequest.transcript = final.text;
     notesRequest.date = m_deps.scheduler.now();
@@ -365,6 +368,8 @@ QCoro::Task<void> MeetingManager::summarizeFinishedMeeting(std::shared_ptr<Recor
     session->saveMeetingNotes(finishedMeetingNotesOf(output));
     m_lastSummary = SummaryPublication{session, std::move(output)};
     emit lastSummaryChanged();
+    // The notes' writing and their showing are over: an idle point.
+    FreedMemory::returnToSystem();
 }
 
 } // namespace velm

@@ -11,19 +11,22 @@ namespace velm {
 void FreedMemory::returnToSystem()
 {
 #if defined(VELM_HAVE_MALLOC_TRIM)
-    // Trimming walks every arena: never on the GUI thread.
+    // Trimming walks the whole heap: never on the GUI thread.
     QThreadPool::globalInstance()->start([] { malloc_trim(0); });
 #endif
 }
 
-void FreedMemory::returnLargeBlocksWhenFreed()
+void FreedMemory::reuseFreedBlocks()
 {
 #if defined(VELM_HAVE_MALLOC_TRIM)
-    // Below this a block comes from the heaps as glibc would: what is
-    // allocated and freed per frame (a window's picture) stays cheap.
-    constexpr int kLargeBlockBytes = 4 << 20;
-    mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
-    mallopt(M_TRIM_THRESHOLD, kLargeBlockBytes);
+    // Fixed thresholds: glibc's own start mapping every block of 128 kB or
+    // more until one is freed, and a free end of the heap over the trim
+    // threshold is unmapped at each free, so a frame's picture would be
+    // faulted in again the next frame.
+    constexpr int kKeptBlockBytes = 32 << 20;
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, kKeptBlockBytes);
+    mallopt(M_TRIM_THRESHOLD, kKeptBlockBytes);
 #endif
 }
 

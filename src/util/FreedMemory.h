@@ -6,17 +6,21 @@ namespace velm {
 namespace FreedMemory {
 
 /// Hands the pages of freed memory back to the system, on a pool thread:
-/// the allocator keeps them after a large document was built and laid out,
-/// and its peak then stays resident. Where the C library cannot, nothing
+/// the allocator keeps them after large work (a long document built and
+/// laid out, a meeting saved, a window's pictures) and its peak then stays
+/// resident. Call at idle points. Where the C library cannot, nothing
 /// happens. Any thread; non-blocking.
 void returnToSystem();
 
-/// From now on blocks of megabytes are mapped on their own and unmapped when
-/// freed. glibc otherwise raises its thresholds to the largest block freed
-/// so far (up to 32 MB): after a long note was copied once, its later copies
-/// come from the heaps, and a heap's free end of megabytes is never given
-/// back (`malloc_trim` leaves a thread's heap untouched). Call once, early.
-void returnLargeBlocksWhenFreed();
+/// From now on blocks of up to 32 MB come from the heap, and what is freed
+/// stays there (its free end up to 32 MB) for the next allocation until
+/// returnToSystem(): a window-sized picture made every
+/// frame (a resize, a blur, the minimise warp's snapshot on a large screen)
+/// then reuses warm pages instead of having them mapped and zeroed afresh.
+/// All threads share one heap, so that returnToSystem() reaches every
+/// free page (glibc's trim leaves the free end of other threads' heaps
+/// alone). Call once, first thing in main, before any thread starts.
+void reuseFreedBlocks();
 
 } // namespace FreedMemory
 

@@ -1,55 +1,37 @@
-#include "util/FreedMemory.h"
-
-#include <QFile>
+#include <QMap>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <thread>
-
-using namespace velm;
-
 namespace {
 
-/// This process's resident anonymous memory, in MB.
-double residentAnonymousMb()
+/// The probe's "name value" lines.
+QMap<QByteArray, double> probeFigures()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("RssAnon:"))
-            return line.mid(8).simplified().split(' ').value(0).toDouble() / 1024;
-    return -1;
+    QProcess probe;
+    probe.start(QStringLiteral(VELM_FREED_MEMORY_PROBE), {});
+    if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        return {};
+    QMap<QByteArray, double> figures;
+    for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() >= 2)
+            figures.insert(fields[0], fields[1].toDouble());
+    }
+    return figures;
 }
 
-/// A note's copy of megabytes made and freed twice: glibc learns from the
-/// first how large a block to keep in the heap, so the second comes from it.
-void copyAndFreeTwice()
+// The allocator as the application sets it up: a frame's picture reuses the
+// pages the previous frame's freed, and what any thread freed is no longer
+// resident once returned at an idle point.
+TEST(FreedMemory, FramePicturesReuseFreedPagesAndIdlePointsGiveThemBack)
 {
-    constexpr size_t kBlock = size_t(24) << 20;
-    for (int i = 0; i < 2; ++i) {
-        auto* block = static_cast<char*>(std::malloc(kBlock));
-        ASSERT_NE(block, nullptr);
-        std::memset(block, i + 1, kBlock);
-        std::free(block);
-    }
-}
-
-TEST(FreedMemory, MegabytesFreedOnAnyThreadAreNoLongerResident)
-{
-    FreedMemory::returnLargeBlocksWhenFreed();
-    for (const bool worker : {true, false}) {
-        SCOPED_TRACE(worker ? "on a worker thread" : "on this thread");
-        const double before = residentAnonymousMb();
-        ASSERT_GE(before, 0);
-        if (worker)
-            std::thread(copyAndFreeTwice).join();
-        else
-            copyAndFreeTwice();
-        EXPECT_LT(residentAnonymousMb() - before, 4) << "of 24 MB freed";
-    }
+    const QMap<QByteArray, double> figures = probeFigures();
+    ASSERT_TRUE(figures.contains("second-picture-faulted-pages")) << "the probe did not run";
+    ASSERT_TRUE(figures.contains("kept-after-return-mb"));
+    // 4,000 pages when the picture is mapped afresh.
+    EXPECT_LT(figures.value("second-picture-faulted-pages"), 100);
+    EXPECT_LT(figures.value("kept-after-return-mb"), 4) << "of 3 x 24 MB freed";
 }
 
 } // namespace

@@ -1,0 +1,138 @@
+// Frame times of a 2560x1600 window (a large or HiDPI screen) where each
+// frame makes window-sized pictures: a live resize (the backing store and
+// the content drawn again at each size), an animated blur of the content
+// behind (the blur's radius changing every frame), and the minimise
+// animation's snapshot of the window (taken and turned into the warp's
+// texture). The allocator is set up as the application sets it at start.
+// Usage: QT_QPA_PLATFORM=offscreen velm_large_window_frame_bench
+#include "ui/kit/BackdropBlur.h"
+#include "ui/motion/WindowSnapshot.h"
+#include "util/FreedMemory.h"
+
+#include "../../support/BenchFigure.h"
+#include "../../support/ProcessMemory.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QThreadPool>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace velm;
+
+namespace {
+
+constexpr int kWidth = 2560;
+constexpr int kHeight = 1600;
+constexpr int kFrames = 40;
+constexpr double kFrameBudgetMs = 16; // one frame at 60 Hz
+
+/// A window's content: a gradient and some text, drawn at whatever size.
+class Content final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        QLinearGradient gradient(0, 0, width(), height());
+        gradient.setColorAt(0, QColor(30, 40, 60));
+        gradient.setColorAt(1, QColor(200, 120, 60));
+        p.fillRect(rect(), gradient);
+        p.setPen(Qt::white);
+        for (int y = 40; y < height(); y += 120)
+            p.drawText(40, y, QStringLiteral("Meeting notes, line %1").arg(y));
+    }
+};
+
+struct Frames {
+    double medianMs = 0;
+    double worstMs = 0;
+};
+
+Frames timeFrames(const std::function<void(int)>& frame)
+{
+    for (int i = 0; i < 3; ++i)
+        frame(i); // first sizes and caches
+    std::vector<double> ms;
+    for (int i = 0; i < kFrames; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        frame(i);
+        ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms.back()};
+}
+
+void report(const char* name, const char* what, const Frames& frames)
+{
+    std::printf("%s at %dx%d: median %.2f ms, worst %.2f ms a frame\n", what, kWidth, kHeight, frames.medianMs,
+                frames.worstMs);
+    velm::bench::benchAtMost((std::string(name) + "-median").c_str(), frames.medianMs, "ms", kFrameBudgetMs);
+    velm::bench::benchFigure((std::string(name) + "-worst").c_str(), frames.worstMs, "ms");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    FreedMemory::reuseFreedBlocks();
+    QApplication app(argc, argv);
+
+    Content window;
+    window.resize(kWidth, kHeight);
+    window.show();
+    QApplication::processEvents();
+
+    // A live resize: one pixel wider or narrower each frame, drawn at once.
+    report("large-window-resize-frame", "live resize", timeFrames([&](int i) {
+               window.resize(kWidth - (i % 2), kHeight - (i % 2));
+               window.repaint();
+           }));
+    window.resize(kWidth, kHeight);
+
+    // The blur over the whole window, its radius animating.
+    auto* blur = new BackdropBlur(&window);
+    blur->setGeometry(window.rect());
+    blur->show();
+    QApplication::processEvents();
+    report("large-window-blur-frame", "animated blur", timeFrames([&](int i) {
+               blur->setRadius(8 + (i % 8));
+               blur->repaint();
+           }));
+    delete blur;
+
+    // The minimise animation's picture of the window, as its texture takes it.
+    qint64 pixels = 0;
+    report("large-window-minimise-snapshot-frame", "minimise snapshot", timeFrames([&](int) {
+               const QImage texture =
+                   WindowSnapshot::capture(&window, 1.0).convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+               pixels += texture.width();
+           }));
+    if (pixels == 0) {
+        std::fprintf(stderr, "the window's snapshot was empty\n");
+        return 1;
+    }
+
+    // What the frames' freed pictures hold, and what stays once the window
+    // closed and the application gave freed memory back.
+    const auto framesDone = velm::bench::processMemory();
+    window.hide();
+    QApplication::processEvents();
+    FreedMemory::returnToSystem();
+    QThreadPool::globalInstance()->waitForDone();
+    const auto closed = velm::bench::processMemory();
+    std::printf("after the frames: %s; the window closed: %s\n", velm::bench::describeMemory(framesDone).c_str(),
+                velm::bench::describeMemory(closed).c_str());
+    velm::bench::benchFigure("large-window-frames-private", framesDone.privateMb(), "MB");
+    velm::bench::benchFigure("large-window-closed-private", closed.privateMb(), "MB");
+    return 0;
+}
