@@ -45,13 +45,15 @@ function(velm_add_library folder)
   endif()
 endfunction()
 
-# velm_add_test(<name> SOURCES... LIBS... LABELS... [ENV...] [FILTER <gtest filter>] [RUN_SERIAL])
+# velm_add_test(<name> SOURCES... LIBS... LABELS... [ENV...] [FILTER <gtest filter>] [RESOURCE_LOCK <lock>])
 # One test executable per library target; every GoogleTest case becomes a
-# CTest test, run off screen. RUN_SERIAL keeps real-time tests (a live sound
-# server) from sharing the machine with other tests. FILTER leaves out cases
-# that another CTest entry runs elsewhere (under Xvfb, say).
+# CTest test, run off screen. RESOURCE_LOCK runs the real-time tests of one
+# kind (a sound server of their own, a whole desktop) one at a time; they
+# still share the machine with other tests, as with a build, and wait for what
+# they check rather than for time. FILTER leaves out cases that another CTest
+# entry runs elsewhere (under Xvfb, say).
 function(velm_add_test name)
-  cmake_parse_arguments(ARG "RUN_SERIAL" "TIMEOUT;FILTER" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;FILTER;RESOURCE_LOCK" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock velm_warnings)
   velm_test_target(${name})
@@ -61,9 +63,9 @@ function(velm_add_test name)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
-  set(serial FALSE)
-  if(ARG_RUN_SERIAL)
-    set(serial TRUE)
+  set(lock)
+  if(ARG_RESOURCE_LOCK)
+    set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
   endif()
   # Tests are listed when CTest runs, not after every link: a rebuilt test
   # executable is not started at build time.
@@ -75,6 +77,6 @@ function(velm_add_test name)
     ${filter}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT} RUN_SERIAL ${serial}
+    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT} ${lock}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
 endfunction()

@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
     int written = 0;
     for (auto scheme : {velm::ColorScheme::light, velm::ColorScheme::dark}) {
-        const auto shots = velm::gallery::renderGallery(scheme);
+        const auto shots = velm::gallery::renderGallery(scheme, 2, velm::gallery::PaintTiming::untimed);
         if (!velm::gallery::writeShots(shots, folder)) {
             std::fprintf(stderr, "cannot write the gallery into %s\n", qPrintable(folder));
             return 1;

@@ -33,8 +33,8 @@ class GalleryTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        light = new QList<Shot>(renderGallery(ColorScheme::light));
-        dark = new QList<Shot>(renderGallery(ColorScheme::dark));
+        light = new QList<Shot>(renderGallery(ColorScheme::light, 2, PaintTiming::untimed));
+        dark = new QList<Shot>(renderGallery(ColorScheme::dark, 2, PaintTiming::untimed));
         // The pictures, for people to look at, beside the test.
         writeShots(*light, QDir::current().filePath("gallery"));
         writeShots(*dark, QDir::current().filePath("gallery"));

@@ -260,6 +260,14 @@ QImage render(QWidget& widget, ColorScheme scheme, qreal scale, double* millisec
     // Once untimed (fonts and glyph caches warm up), then the best of a few
     // timed paints, so that other work on the machine does not count.
     widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    if (!milliseconds) {
+        // A first paint settles what a view lays out as it paints: the
+        // picture is the second, as a timed one is a later paint.
+        image.fill(paletteFor(scheme).color(QPalette::Window));
+        widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        image.setDevicePixelRatio(1);
+        return image;
+    }
     double best = 1e9;
     for (int i = 0; i < 8; ++i) {
         image.fill(paletteFor(scheme).color(QPalette::Window));
@@ -268,8 +276,7 @@ QImage render(QWidget& widget, ColorScheme scheme, qreal scale, double* millisec
         widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         best = std::min(best, timer.nsecsElapsed() / 1e6);
     }
-    if (milliseconds)
-        *milliseconds = best;
+    *milliseconds = best;
     image.setDevicePixelRatio(1);
     return image;
 }
@@ -355,7 +362,7 @@ QString Shot::fileName() const
            (scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light")) + QStringLiteral(".png");
 }
 
-QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
+QList<Shot> renderGallery(ColorScheme scheme, qreal scale, PaintTiming timing)
 {
     QList<Shot> shots;
     // Springs jump, so every state is drawn at its end; hover and press fades
@@ -375,7 +382,7 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale)
         widget.setPalette(palette);
         widget.ensurePolished();
         Shot shot{component, state, scheme, {}, 0};
-        shot.image = render(widget, scheme, scale, &shot.paintMilliseconds);
+        shot.image = render(widget, scheme, scale, timing == PaintTiming::timed ? &shot.paintMilliseconds : nullptr);
         shot.clippedLabels = clippedLabels(widget);
         const QVariantMap regions = widget.property("galleryRegions").toMap();
         for (auto region = regions.begin(); region != regions.end(); ++region)

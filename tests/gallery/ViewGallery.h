@@ -22,7 +22,7 @@ struct Shot {
     QString state;     ///< "rest", "hover", "pressed", "disabled", "checked", ...
     ColorScheme scheme;
     QImage image;                 ///< rendered at `scale` pixels per point
-    double paintMilliseconds = 0; ///< one paint of the component at that scale
+    double paintMilliseconds = 0; ///< one paint of the component at that scale; 0 untimed
     /// The labels drawn in it whose text does not fit their rectangle (or the
     /// part of it their parents show), or that end elided, as "text (why)".
     QStringList clippedLabels;
@@ -34,9 +34,13 @@ struct Shot {
     QString fileName() const;
 };
 
+/// Whether each shot's paint is timed (the best of several paints, for the
+/// paint benchmark) or the shot is painted once (its picture is the same).
+enum class PaintTiming { timed, untimed };
+
 /// Renders every kit component in each of its states in the given
 /// appearance. Later views add their own entries to `galleryEntries()`.
-QList<Shot> renderGallery(ColorScheme scheme, qreal scale = 2);
+QList<Shot> renderGallery(ColorScheme scheme, qreal scale = 2, PaintTiming timing = PaintTiming::timed);
 
 /// Renders one widget as one shot of the gallery.
 using Shooter = std::function<void(const QString& component, const QString& state, QWidget& widget)>;
