@@ -94,6 +94,7 @@ QCoro::Task<bool> HistoryManager::updateMeetingShare(Recording recording, std::o
     const QString folderPath = recording.folderPath;
     // The compare runs on the file's content under the writer's lock, so two
     // updates of one link cannot both replace it.
+    std::optional<FileWork> work(std::in_place, *this, folderPath);
     auto updating = m_metadataExecutor->run([=]() -> std::variant<bool, std::exception_ptr> {
         try {
             writer->update(folderPath, [&](RecordingMetadata& metadata) {
@@ -114,6 +115,7 @@ QCoro::Task<bool> HistoryManager::updateMeetingShare(Recording recording, std::o
         }
     });
     const auto result = co_await updating;
+    work.reset();
     if (const auto* error = std::get_if<std::exception_ptr>(&result))
         std::rethrow_exception(*error);
     if (!std::get<bool>(result))

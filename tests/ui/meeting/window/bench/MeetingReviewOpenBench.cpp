@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -333,7 +334,7 @@ void benchHostileMeetings(HistoryManager& history, NotificationCenter& center, c
 {
     int index = 0;
     for (HostileMeeting& hostile : hostileMeetings()) {
-        if (!only.isEmpty() && !QString::fromLatin1(hostile.name).contains(only))
+        if (!only.isEmpty() && !QString::fromLatin1(hostile.name).contains(QRegularExpression(only)))
             continue;
         const QString folder = QDir(recordings).filePath(QString::number(1777700000 + index++));
         QDir().mkpath(folder);
@@ -432,7 +433,7 @@ int main(int argc, char** argv)
         window = made.get();
         return made;
     };
-    // With an argument, only the hostile meetings whose names hold it.
+    // With an argument, only the hostile meetings whose names match it (a regular expression).
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (!only.isEmpty()) {
         benchHostileMeetings(history, center, recordings, only);
