@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <vector>
 
 using namespace velm;
@@ -343,6 +344,10 @@ void benchHostileMeetings(HistoryManager& history, NotificationCenter& center, c
         writePrivateFileAtomically(QDir(folder).filePath(QLatin1String(RecordingMetadataWriter::kFileName)),
                                    hostile.metadata.toJson());
         hostile.metadata = {};
+        // Writing it took this thread's heap through hundreds of MB of JSON: given
+        // back now, as a meeting synced in by another program would leave
+        // it, so the window's own trims do not pay for the bench's garbage.
+        malloc_trim(0);
 
         MeetingReviewWindowController::Dependencies deps{center};
         deps.loadMetadata = [&](Recording recording) { return history.loadFullMetadata(std::move(recording)); };
