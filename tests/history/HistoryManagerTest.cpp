@@ -704,3 +704,28 @@ TEST_F(HistoryManagerTest, RecordingsHeldAndReadLaterFollowAMovedFolder)
 
 } // namespace
 } // namespace velm
+
+namespace velm {
+namespace {
+
+TEST(HistorySpeakerRenames, FirstNameOfEachNumberInNumberOrderWithEqualNamesMerged)
+{
+    RecordingMetadata metadata;
+    // Out of order, number 2 twice: its first name counts.
+    metadata.speakers = {{.name = "Cleo", .number = 3}, {.name = "Bob", .number = 2}, {.name = "Ann", .number = 1},
+                         {.name = "Bobby", .number = 2}};
+    metadata.segments = {RecordingSegment{}, RecordingSegment{}};
+    metadata.segments[0].speaker = 3;
+    metadata.segments[1].speaker = 2;
+    HistoryManager::applySpeakerRenames({{3, " ann"}}, metadata);
+    ASSERT_EQ(metadata.speakers.size(), 2u);
+    EXPECT_EQ(metadata.speakers[0].number, 1);
+    EXPECT_EQ(metadata.speakers[0].name, "Ann");
+    EXPECT_EQ(metadata.speakers[1].number, 2);
+    EXPECT_EQ(metadata.speakers[1].name, "Bob");
+    EXPECT_EQ(metadata.segments[0].speaker, 1);
+    EXPECT_EQ(metadata.segments[1].speaker, 2);
+}
+
+} // namespace
+} // namespace velm
