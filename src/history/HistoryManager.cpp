@@ -37,7 +37,9 @@ HistoryManager::HistoryManager(const RecordingRepository& repository, Notificati
     : QObject(parent), m_repository(repository), m_notifications(notifications), m_writer(writer),
       m_recordingsFolder(std::move(recordingsFolder)),
       m_removeFolder([&writer](const QString& folder) { return writer.removeRecording(folder); }),
-      m_metadataExecutor(std::make_unique<SerialExecutor>(QStringLiteral("velm.meeting-metadata")))
+      m_metadataExecutor(std::make_unique<SerialExecutor>(QStringLiteral("velm.meeting-metadata"))),
+      m_rowExecutor(std::make_unique<SerialExecutor>(QStringLiteral("velm.meeting-rows"))),
+      m_readExecutor(std::make_unique<SerialExecutor>(QStringLiteral("velm.meeting-reads")))
 {
     m_notifications.addObserver(notifications::recordingSaved, this, [this](const Notification& note) {
         emit metadataSaved(note.object.toString());
@@ -345,11 +347,13 @@ QCoro::Task<bool> HistoryManager::deleteRecordingFolder(QString folderPath, std:
     // Files first: a folder that cannot be removed whole keeps its row, so
     // the history still shows (and can retry) it.
     const FolderRemover removeFolder = m_removeFolder;
+    std::optional<FileWork> work(std::in_place, *this, folderPath);
     auto removing = m_metadataExecutor->run([removeFolder, folderPath] {
         return !QFileInfo::exists(folderPath) || (removeFolder(folderPath) && !QFileInfo::exists(folderPath));
     });
     const QPointer<HistoryManager> self(this);
     const bool removed = co_await removing;
+    work.reset();
     // The manager may be gone when the answer comes (its owner quit).
     if (!self)
         co_return false;
@@ -360,6 +364,11 @@ QCoro::Task<bool> HistoryManager::deleteRecordingFolder(QString folderPath, std:
         emit deletionFailed(message);
         co_return false;
     }
+    // A row save still queued would bring the row back after its delete.
+    auto saved = rowsSaved();
+    co_await saved;
+    if (!self)
+        co_return true;
     try {
         if (DatabaseQueue* queue = m_repository.database().queue()) {
             auto deleting = queue->writeAsync([folderName](SqlConnection& db) {
@@ -438,7 +447,13 @@ QCoro::Task<qint64> HistoryManager::deleteSelectAll(QString searchText, QSet<QSt
     const RecordingRepository* repository = &m_repository;
     const FolderRemover removeFolder = m_removeFolder;
     const QString recordingsFolder = m_recordingsFolder();
+    // A row save still queued would bring a row back after its delete.
+    auto saved = rowsSaved();
+    co_await saved;
+    if (!self)
+        co_return 0;
     // Rows first, then folders, off the main thread.
+    const FileWork work(*this, QString());
     auto deleting = m_metadataExecutor->run([=]() {
         qint64 count = 0;
         try {
@@ -489,48 +504,86 @@ QCoro::Task<bool> HistoryManager::updateMetadata(QString folderPath, std::functi
 {
     const RecordingMetadataWriter* writer = &m_writer;
     const RecordingRepository* repository = &m_repository;
-    // The file and database work runs on the manager's metadata executor,
-    // one change at a time; the writer's lock orders it with the recording
-    // session's writes.
-    auto updating = m_metadataExecutor->run([writer, repository, folderPath, change]() -> std::optional<QString> {
-        RecordingMetadata metadata;
+    // The file work runs on the manager's metadata executor, one change at a
+    // time; the writer's lock orders it with the recording session's writes.
+    using Updated = std::variant<std::shared_ptr<const RecordingMetadata>, QString>;
+    std::optional<FileWork> work(std::in_place, *this, folderPath);
+    auto updating = m_metadataExecutor->run([writer, folderPath, change]() -> Updated {
         try {
-            metadata = writer->update(folderPath, change);
+            return std::make_shared<const RecordingMetadata>(writer->update(folderPath, change));
         } catch (const std::exception& error) {
             return localizedDescriptionOf(error);
         }
-        try {
-            const QString folderName = QFileInfo(folderPath).fileName();
-            std::optional<RecordingTable> existing;
-            if (DatabaseQueue* queue = repository->database().queue())
-                existing = queue->read([&folderName](SqlConnection& db) {
-                    return RecordingRepository::fetchRecording(folderName, db, false);
-                });
-            const QUuid id = existing ? existing->id : QUuid::createUuid();
-            const bool fromFile = existing && existing->fromFile;
-            repository->saveRecording(metadata.makeTableRow(id, folderName, fromFile), {id, folderPath, fromFile});
-        } catch (const std::exception& error) {
-            // meta.json holds the change; the next folder sync rebuilds the row.
-            logErrorMessage("Failed to save recording to database:", localizedDescriptionOf(error));
-        }
-        return std::nullopt;
     });
     const QPointer<HistoryManager> self(this);
-    const std::optional<QString> failure = co_await updating;
-    // Reading, changing and writing a meeting's file and its row copies its
-    // texts several times over on the worker: a long note's copies, freed,
-    // stayed resident.
-    FreedMemory::returnToSystem();
-    // The manager may be gone when the answer comes (its owner quit).
-    if (!self)
-        co_return !failure.has_value();
-    if (failure) {
+    Updated updated = co_await updating;
+    work.reset();
+    if (const auto* failure = std::get_if<QString>(&updated)) {
+        FreedMemory::returnToSystem();
+        if (!self)
+            co_return false;
         logErrorMessage(QStringLiteral("Could not update the metadata of %1: %2").arg(folderPath, *failure));
         emit metadataUpdateFailed(folderPath, *failure);
         co_return false;
     }
+    if (!self)
+        co_return true;
+    // The row on a worker of its own: indexing a big meeting's texts takes
+    // seconds, and the next meeting's file must not wait behind it.
+    auto saving = m_rowExecutor->run(
+        [repository, folderPath, metadata = std::get<std::shared_ptr<const RecordingMetadata>>(std::move(updated))]() {
+            try {
+                const QString folderName = QFileInfo(folderPath).fileName();
+                std::optional<RecordingTable> existing;
+                if (DatabaseQueue* queue = repository->database().queue())
+                    existing = queue->read([&folderName](SqlConnection& db) {
+                        return RecordingRepository::fetchRecording(folderName, db, false);
+                    });
+                const QUuid id = existing ? existing->id : QUuid::createUuid();
+                const bool fromFile = existing && existing->fromFile;
+                repository->saveRecording(metadata->makeTableRow(id, folderName, fromFile),
+                                          {id, folderPath, fromFile});
+            } catch (const std::exception& error) {
+                // meta.json holds the change; the next folder sync rebuilds the row.
+                logErrorMessage("Failed to save recording to database:", localizedDescriptionOf(error));
+            }
+        });
+    co_await saving;
+    // Reading, changing and writing a meeting's file and its row copies its
+    // texts several times over on the workers: a long note's copies, freed,
+    // stayed resident.
+    FreedMemory::returnToSystem();
+    // The manager may be gone when the answer comes (its owner quit).
+    if (!self)
+        co_return true;
     m_notifications.post(notifications::recordingSaved, folderPath);
     co_return true;
+}
+
+HistoryManager::FileWork::FileWork(HistoryManager& manager, QString folderPath)
+    : m_manager(&manager), m_folderPath(folderPath.isEmpty() ? folderPath : QDir::cleanPath(folderPath))
+{
+    ++manager.m_fileWork[m_folderPath];
+}
+
+HistoryManager::FileWork::~FileWork()
+{
+    if (!m_manager)
+        return;
+    const auto found = m_manager->m_fileWork.find(m_folderPath);
+    if (found != m_manager->m_fileWork.end() && --found.value() <= 0)
+        m_manager->m_fileWork.erase(found);
+}
+
+bool HistoryManager::hasFileWork(const QString& folderPath) const
+{
+    return m_fileWork.contains(QDir::cleanPath(folderPath)) || m_fileWork.contains(QString());
+}
+
+QCoro::Task<void> HistoryManager::rowsSaved()
+{
+    auto drained = m_rowExecutor->run([] {});
+    co_await drained;
 }
 
 void HistoryManager::removeRecording(const QUuid& id)

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QVariant>
 
@@ -222,6 +223,23 @@ signals:
     void deletionFailed(const QString& message);
 
 private:
+    /// Counts file work queued for a folder (an empty path: every folder)
+    /// while it lives. Main thread only.
+    class FileWork {
+    public:
+        FileWork(HistoryManager& manager, QString folderPath);
+        ~FileWork();
+        FileWork(const FileWork&) = delete;
+        FileWork& operator=(const FileWork&) = delete;
+
+    private:
+        QPointer<HistoryManager> m_manager;
+        QString m_folderPath;
+    };
+    /// True while file work for the folder (or every folder) is queued.
+    bool hasFileWork(const QString& folderPath) const;
+    /// Until every row save queued so far has run.
+    QCoro::Task<void> rowsSaved();
     QCoro::Task<bool> deleteRecordingFolder(QString folderPath, std::optional<QUuid> knownId);
     /// `limit` 0: the page size; otherwise at least this many rows.
     QCoro::Task<void> loadPage(QString text, bool initial, bool reset, qint64 limit = 0);
@@ -246,6 +264,13 @@ private:
     FolderRemover m_removeFolder;
     std::function<QStringList()> m_activeFolders;
     std::unique_ptr<SerialExecutor> m_metadataExecutor;
+    // Saves the rows of changed files, after the file work: a removal waits
+    // for it (rowsSaved) so no row comes back for a folder gone.
+    std::unique_ptr<SerialExecutor> m_rowExecutor;
+    // Reads meta.json of folders with no file work queued: opening one
+    // meeting does not wait behind another's long write.
+    std::unique_ptr<SerialExecutor> m_readExecutor;
+    QHash<QString, int> m_fileWork;
 
     QList<Recording> m_recordings;
     QList<Recording> m_recentRecordings;

@@ -13,7 +13,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <variant>
+#include <vector>
 
 namespace velm {
 namespace {
@@ -94,6 +96,7 @@ QCoro::Task<bool> HistoryManager::updateMeetingShare(Recording recording, std::o
     const QString folderPath = recording.folderPath;
     // The compare runs on the file's content under the writer's lock, so two
     // updates of one link cannot both replace it.
+    std::optional<FileWork> work(std::in_place, *this, folderPath);
     auto updating = m_metadataExecutor->run([=]() -> std::variant<bool, std::exception_ptr> {
         try {
             writer->update(folderPath, [&](RecordingMetadata& metadata) {
@@ -114,6 +117,7 @@ QCoro::Task<bool> HistoryManager::updateMeetingShare(Recording recording, std::o
         }
     });
     const auto result = co_await updating;
+    work.reset();
     if (const auto* error = std::get_if<std::exception_ptr>(&result))
         std::rethrow_exception(*error);
     if (!std::get<bool>(result))
@@ -158,10 +162,19 @@ QCoro::Task<bool> HistoryManager::updateSpeakerNames(Recording recording, QMap<q
 
 void HistoryManager::applySpeakerRenames(const QMap<qint64, QString>& renames, RecordingMetadata& metadata)
 {
-    QMap<qint64, QString> names;
+    // The first name of each number, built in key order: a meeting may name
+    // a hundred thousand speakers, and the window's copy is renamed on the
+    // GUI thread.
+    std::vector<const RecordingSpeaker*> byNumber;
+    byNumber.reserve(metadata.speakers.size());
     for (const auto& speaker : metadata.speakers)
-        if (!names.contains(speaker.number))
-            names.insert(speaker.number, speaker.name);
+        byNumber.push_back(&speaker);
+    std::stable_sort(byNumber.begin(), byNumber.end(),
+                     [](const RecordingSpeaker* a, const RecordingSpeaker* b) { return a->number < b->number; });
+    QMap<qint64, QString> names;
+    for (const RecordingSpeaker* speaker : byNumber)
+        if (names.isEmpty() || names.lastKey() != speaker->number)
+            names.insert(names.cend(), speaker->number, speaker->name);
     for (auto it = renames.cbegin(); it != renames.cend(); ++it)
         names.insert(it.key(), it.value());
     const SpeakerNameMerge merge = mergeDuplicateSpeakerNames(names);

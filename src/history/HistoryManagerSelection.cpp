@@ -60,7 +60,9 @@ QCoro::Task<Recording> HistoryManager::loadFullMetadata(Recording recording, Dis
         // Built here too: a meeting file from elsewhere may hold a block per row.
         std::vector<HistorySegment> segments;
     };
-    auto reading = m_metadataExecutor->run([folderPath, publishes]() -> std::variant<Read, Damage> {
+    // After the file work queued for this folder; else beside other folders' writes.
+    SerialExecutor& reader = hasFileWork(folderPath) ? *m_metadataExecutor : *m_readExecutor;
+    auto reading = reader.run([folderPath, publishes]() -> std::variant<Read, Damage> {
         try {
             Read read{RecordingMetadataWriter::read(folderPath), {}};
             if (publishes)

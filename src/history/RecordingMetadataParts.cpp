@@ -1,5 +1,6 @@
 #include "history/RecordingMetadataParts.h"
 
+#include <QHash>
 #include <QJsonArray>
 
 #include <cmath>
@@ -258,32 +259,37 @@ QJsonObject toJson(const MeetingTemplateSummary& summary)
 SpeakerNameMerge mergeDuplicateSpeakerNames(const QMap<qint64, QString>& names)
 {
     SpeakerNameMerge merge;
-    QMap<QString, qint64> firstNumber;
+    // Hashed: a meeting may name a hundred thousand speakers, and each
+    // rename runs this on the GUI thread.
+    QHash<QString, qint64> firstNumber;
+    firstNumber.reserve(names.size());
     for (auto it = names.constBegin(); it != names.constEnd(); ++it) {
-        QString normalised = it.value();
+        const QString& name = it.value();
         qsizetype start = 0;
-        qsizetype end = normalised.size();
-        while (start < end && normalised[start].isSpace() && !isLineBreak(normalised[start]))
+        qsizetype end = name.size();
+        while (start < end && name[start].isSpace() && !isLineBreak(name[start]))
             ++start;
-        while (end > start && normalised[end - 1].isSpace() && !isLineBreak(normalised[end - 1]))
+        while (end > start && name[end - 1].isSpace() && !isLineBreak(name[end - 1]))
             --end;
-        normalised = normalised.mid(start, end - start).toLower();
-        if (normalised.isEmpty())
+        if (start == end)
             continue;
+        const QString normalised = QStringView(name).sliced(start, end - start).toString().toLower();
         if (const auto found = firstNumber.constFind(normalised); found != firstNumber.constEnd())
             merge.renumber.insert(it.key(), *found);
         else
             firstNumber.insert(normalised, it.key());
     }
+    // In key order, each at the end.
     for (auto it = names.constBegin(); it != names.constEnd(); ++it)
         if (!merge.renumber.contains(it.key()))
-            merge.kept.insert(it.key(), it.value());
+            merge.kept.insert(merge.kept.cend(), it.key(), it.value());
     return merge;
 }
 
 std::vector<RecordingSpeaker> makeRecordingSpeakers(const QMap<qint64, QString>& names)
 {
     std::vector<RecordingSpeaker> speakers;
+    speakers.reserve(size_t(names.size()));
     for (auto it = names.constBegin(); it != names.constEnd(); ++it)
         speakers.push_back({it.value(), it.key()});
     return speakers;

@@ -5,6 +5,7 @@
 #include "database/DatabaseQueue.h"
 #include "database/RecordingRepository.h"
 #include "support/EventLoop.h"
+#include "support/TaskOutcome.h"
 #include "support/TempDir.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <future>
+#include <optional>
 
 namespace velm {
 namespace {
@@ -266,6 +269,117 @@ TEST_F(HistoryManagerTest, MetadataEditsAreSavedOrReported)
     EXPECT_EQ(failures.size(), 1);
     test::spinFor(50);
     EXPECT_EQ(saved, 1);
+}
+
+/// Holds the database's worker until released: a row save that takes long.
+class HeldDatabase {
+public:
+    explicit HeldDatabase(DatabaseQueue& queue)
+    {
+        std::shared_future<void> released = m_release.get_future().share();
+        m_holding.emplace([](DatabaseQueue& queue, std::shared_future<void> released) -> QCoro::Task<void> {
+            auto holding = queue.writeAsync([released](SqlConnection&) { released.wait(); });
+            co_await holding;
+        }(queue, released));
+    }
+    ~HeldDatabase() { release(); }
+    void release()
+    {
+        if (!m_released)
+            m_release.set_value();
+        m_released = true;
+    }
+
+private:
+    std::promise<void> m_release;
+    bool m_released = false;
+    std::optional<QCoro::Task<void>> m_holding;
+};
+
+TEST_F(HistoryManagerTest, AnotherMeetingOpensWhileAnEditsRowIsSaved)
+{
+    const auto edited = addDictation(0, "words", RecordingKindText::meeting);
+    const auto other = addDictation(5, "other words", RecordingKindText::meeting);
+    const QString editedFolder = QDir(m_recordings).filePath(edited.folderName);
+    std::optional<bool> ok;
+    auto edit = [&]() -> QCoro::Task<void> {
+        ok = co_await m_history.updateMetadata(editedFolder, [](RecordingMetadata& m) { m.title = "Renamed"; });
+    };
+    HeldDatabase held(*m_database.queue());
+    auto editing = edit();
+    ASSERT_TRUE(test::waitUntil([&] { return RecordingMetadataWriter::read(editedFolder).title == "Renamed"; }));
+
+    // The edited meeting's row waits for the database; the other's file does not.
+    Recording entry = Recording::fromFolder(QDir(m_recordings).filePath(other.folderName));
+    entry.metadata = std::make_shared<RecordingMetadata>();
+    entry.fullMetadataLoaded = false;
+    auto loading = m_history.loadFullMetadata(entry);
+    ASSERT_TRUE(test::waitUntil([&] { return loading.isReady(); }));
+    EXPECT_FALSE(ok.has_value());
+
+    held.release();
+    ASSERT_TRUE(test::waitUntil([&] { return ok.has_value(); }));
+    EXPECT_TRUE(*ok);
+    const auto row = m_database.queue()->read(
+        [&](SqlConnection& db) { return RecordingRepository::fetchRecording(edited.folderName, db); });
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->title, "Renamed");
+}
+
+TEST_F(HistoryManagerTest, AMeetingOpensBesideAnotherMeetingsWriteAndAfterItsOwn)
+{
+    const auto edited = addDictation(0, "words", RecordingKindText::meeting);
+    const auto other = addDictation(5, "other words", RecordingKindText::meeting);
+    const QString editedFolder = QDir(m_recordings).filePath(edited.folderName);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::optional<bool> ok;
+    auto edit = [&]() -> QCoro::Task<void> {
+        ok = co_await m_history.updateMetadata(editedFolder, [released](RecordingMetadata& m) {
+            released.wait();
+            m.title = "Renamed";
+        });
+    };
+    auto editing = edit();
+    const auto opening = [&](const QString& folderName) {
+        Recording entry = Recording::fromFolder(QDir(m_recordings).filePath(folderName));
+        entry.metadata = std::make_shared<RecordingMetadata>();
+        entry.fullMetadataLoaded = false;
+        return m_history.loadFullMetadata(entry);
+    };
+    auto otherLoading = opening(other.folderName);
+    auto sameLoading = opening(edited.folderName);
+    ASSERT_TRUE(test::waitUntil([&] { return otherLoading.isReady(); }));
+    EXPECT_FALSE(sameLoading.isReady());
+    release.set_value();
+    ASSERT_TRUE(test::waitUntil([&] { return ok.has_value() && sameLoading.isReady(); }));
+    EXPECT_TRUE(*ok);
+    const Recording reopened = test::waitForValue(std::move(sameLoading));
+    ASSERT_TRUE(reopened.metadata);
+    EXPECT_EQ(reopened.metadata->title, "Renamed");
+}
+
+TEST_F(HistoryManagerTest, ARowSavedLateDoesNotComeBackAfterItsDelete)
+{
+    const auto meeting = addDictation(0, "words", RecordingKindText::meeting);
+    const QString folder = QDir(m_recordings).filePath(meeting.folderName);
+    std::optional<bool> ok;
+    auto edit = [&]() -> QCoro::Task<void> {
+        ok = co_await m_history.updateMetadata(folder, [](RecordingMetadata& m) { m.title = "Renamed"; });
+    };
+    std::optional<bool> deleted;
+    auto remove = [&]() -> QCoro::Task<void> { deleted = co_await m_history.deleteRecording(folder); };
+    HeldDatabase held(*m_database.queue());
+    auto editing = edit();
+    ASSERT_TRUE(test::waitUntil([&] { return RecordingMetadataWriter::read(folder).title == "Renamed"; }));
+    auto removing = remove();
+    ASSERT_TRUE(test::waitUntil([&] { return !QFileInfo::exists(folder); }));
+    held.release();
+    ASSERT_TRUE(test::waitUntil([&] { return ok.has_value() && deleted.has_value(); }));
+    EXPECT_TRUE(*deleted);
+    const auto row = m_database.queue()->read(
+        [&](SqlConnection& db) { return RecordingRepository::fetchRecording(meeting.folderName, db); });
+    EXPECT_FALSE(row.has_value());
 }
 
 } // namespace
@@ -586,6 +700,31 @@ TEST_F(HistoryManagerTest, RecordingsHeldAndReadLaterFollowAMovedFolder)
     EXPECT_TRUE(inMoved(history.recordings().front()));
     await(history.search("", true));
     EXPECT_TRUE(inMoved(history.recordings().back()));
+}
+
+} // namespace
+} // namespace velm
+
+namespace velm {
+namespace {
+
+TEST(HistorySpeakerRenames, FirstNameOfEachNumberInNumberOrderWithEqualNamesMerged)
+{
+    RecordingMetadata metadata;
+    // Out of order, number 2 twice: its first name counts.
+    metadata.speakers = {{.name = "Cleo", .number = 3}, {.name = "Bob", .number = 2}, {.name = "Ann", .number = 1},
+                         {.name = "Bobby", .number = 2}};
+    metadata.segments = {RecordingSegment{}, RecordingSegment{}};
+    metadata.segments[0].speaker = 3;
+    metadata.segments[1].speaker = 2;
+    HistoryManager::applySpeakerRenames({{3, " ann"}}, metadata);
+    ASSERT_EQ(metadata.speakers.size(), 2u);
+    EXPECT_EQ(metadata.speakers[0].number, 1);
+    EXPECT_EQ(metadata.speakers[0].name, "Ann");
+    EXPECT_EQ(metadata.speakers[1].number, 2);
+    EXPECT_EQ(metadata.speakers[1].name, "Bob");
+    EXPECT_EQ(metadata.segments[0].speaker, 1);
+    EXPECT_EQ(metadata.segments[1].speaker, 2);
 }
 
 } // namespace

@@ -300,7 +300,9 @@ void MeetingSession::adoptPreparedDuration(double seconds)
 QString renamingSpeakerMentions(const QString& text, const QString& oldName, const QString& newName,
                                 const QStringList& knownNames)
 {
-    if (oldName.isEmpty() || newName.isEmpty() || oldName == newName)
+    // Every mention starts with an at sign: a text without one has none,
+    // and a million known names need not be looked at.
+    if (oldName.isEmpty() || newName.isEmpty() || oldName == newName || !text.contains(u'@'))
         return text;
     QStringList aliases{oldName};
     static const QRegularExpression defaultLabel(QStringLiteral("^Speaker\\s*\\d+$"),

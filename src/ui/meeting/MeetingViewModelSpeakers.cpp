@@ -100,11 +100,15 @@ bool MeetingViewModel::rewriteSpeakerMentions(const MentionRename& rename)
             result = renamingSpeakerMentions(result, rename.oldLabel, rename.newName, known);
         return result;
     };
+    // A session is copied and every view told only for a text that changed:
+    // the transcript may hold a hundred thousand rows.
     const QString notes = rewrite(m_session.privateNotes);
-    updateSession([&](MeetingSession& s) { s.privateNotes = notes; });
+    if (notes != m_session.privateNotes)
+        updateSession([&](MeetingSession& s) { s.privateNotes = notes; });
     const QString before = m_session.summaryBody;
     const QString body = rewrite(before);
-    updateSession([&](MeetingSession& s) { s.summaryBody = body; });
+    if (body != before)
+        updateSession([&](MeetingSession& s) { s.summaryBody = body; });
     return body != before;
 }
 

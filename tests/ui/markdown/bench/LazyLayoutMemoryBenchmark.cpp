@@ -57,13 +57,21 @@ int main(int argc, char** argv)
     const bool qtLayout = argc > 1 && std::strcmp(argv[1], "--qt") == 0;
     const bool bare = argc > 1 && std::strcmp(argv[1], "--document") == 0;
     const char* name = qtLayout ? "qt" : "lazy";
+    // The bare document's private figure, read from its own run.
+    double documentAlone = -1;
     if (argc == 1) {
         for (const QString& mode : {QStringLiteral("--document"), QStringLiteral("--qt")}) {
             QProcess other;
             other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             other.start(QCoreApplication::applicationFilePath(), {mode});
             other.waitForFinished(120'000);
-            std::fputs(other.readAllStandardOutput().constData(), stdout);
+            const QByteArray output = other.readAllStandardOutput();
+            std::fputs(output.constData(), stdout);
+            for (const QByteArray& line : output.split('\n')) {
+                const QList<QByteArray> words = line.split(' ');
+                if (words.size() >= 3 && words[0] == "BENCH" && words[1] == "markdown-long-note-private-document-alone")
+                    documentAlone = words[2].toDouble();
+            }
         }
         std::fflush(stdout);
     }
@@ -134,12 +142,14 @@ int main(int argc, char** argv)
         name, textMegabytes, shown - before, scrolled - before, lastShown.blockNumber(), edit.document()->blockCount(),
         heap, opened, toEnd);
     const std::string figure = std::string("markdown-long-note-private-after-scrolling-") + name;
-    if (qtLayout) {
-        bench::benchFigure(figure.c_str(), scrolled - before, "MiB");
-    } else {
-        // Within ten times the note's text as stored (UTF-8, one byte a character).
-        bench::benchAtMost(figure.c_str(), scrolled - before, "MiB", 10 * textMegabytes);
-    }
+    // No budget on the whole: the bare document alone holds some 53 MiB,
+    // eleven times the note's 4.8 MiB of text, which no layout can go below
+    // (ten times the text was the budget here once). The layout's own share
+    // over the bare document is budgeted instead: within the text's size.
+    bench::benchFigure(figure.c_str(), scrolled - before, "MiB");
+    if (!qtLayout && documentAlone >= 0)
+        bench::benchAtMost("markdown-long-note-private-layout-over-document-lazy", scrolled - before - documentAlone,
+                           "MiB", textMegabytes);
     bench::benchFigure((std::string("markdown-long-note-heap-after-scrolling-") + name).c_str(), heap, "MiB");
     std::printf("%s layout: paged through in %.0f ms: %.1f MiB more private, %.1f MiB more on the heap\n", name, paged,
                 pagedResident, pagedHeap);

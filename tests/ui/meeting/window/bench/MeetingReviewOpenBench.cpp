@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -39,6 +40,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <vector>
 
 using namespace velm;
@@ -333,7 +335,7 @@ void benchHostileMeetings(HistoryManager& history, NotificationCenter& center, c
 {
     int index = 0;
     for (HostileMeeting& hostile : hostileMeetings()) {
-        if (!only.isEmpty() && !QString::fromLatin1(hostile.name).contains(only))
+        if (!only.isEmpty() && !QString::fromLatin1(hostile.name).contains(QRegularExpression(only)))
             continue;
         const QString folder = QDir(recordings).filePath(QString::number(1777700000 + index++));
         QDir().mkpath(folder);
@@ -342,6 +344,10 @@ void benchHostileMeetings(HistoryManager& history, NotificationCenter& center, c
         writePrivateFileAtomically(QDir(folder).filePath(QLatin1String(RecordingMetadataWriter::kFileName)),
                                    hostile.metadata.toJson());
         hostile.metadata = {};
+        // Writing it took this thread's heap through hundreds of MB of JSON: given
+        // back now, as a meeting synced in by another program would leave
+        // it, so the window's own trims do not pay for the bench's garbage.
+        malloc_trim(0);
 
         MeetingReviewWindowController::Dependencies deps{center};
         deps.loadMetadata = [&](Recording recording) { return history.loadFullMetadata(std::move(recording)); };
@@ -432,7 +438,7 @@ int main(int argc, char** argv)
         window = made.get();
         return made;
     };
-    // With an argument, only the hostile meetings whose names hold it.
+    // With an argument, only the hostile meetings whose names match it (a regular expression).
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (!only.isEmpty()) {
         benchHostileMeetings(history, center, recordings, only);
