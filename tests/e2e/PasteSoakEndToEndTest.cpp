@@ -166,11 +166,10 @@ TEST(PasteJoinTest, BackToBackDictationsIntoOneFieldAreOneSpaceApart)
     expectBackToBackJoins({SoakTargetKind::qt, SoakTargetKind::xterm});
 }
 
-// Known gap: here the second dictation into a GTK entry (whose window, not
-// its entry, has the accessibility focus at the stop key) and into a Tk
-// entry (whose window is judged changed since the paste) is not joined: the
-// join cannot be proven, so none is made. Run by hand until it is mended.
-TEST(PasteJoinTest, DISABLED_BackToBackDictationsIntoGtkAndTkEntriesAreOneSpaceApart)
+// While the stop chord is held, its keyboard grab takes the focus from the
+// field's window: GTK then names no focused entry and Tk draws its entry as
+// unfocused. The second dictation still joins the first once the keys are up.
+TEST(PasteJoinTest, BackToBackDictationsIntoGtkAndTkEntriesAreOneSpaceApart)
 {
     expectBackToBackJoins({SoakTargetKind::tk, SoakTargetKind::gtk});
 }
