@@ -51,7 +51,7 @@ public:
     /// once the user let go, within these times.
     static constexpr int kSettleKeysMs = 3000;
     static constexpr int kSettleFocusMs = 600;
-    static constexpr int kSettlePollMs = 20;
+    static constexpr int kSettlePollMs = 50;
 
     struct Insertion {
         /// Automatic paste applied and the target is a known text input.

@@ -174,6 +174,42 @@ TEST(PasteJoinTest, BackToBackDictationsIntoGtkAndTkEntriesAreOneSpaceApart)
     expectBackToBackJoins({SoakTargetKind::tk, SoakTargetKind::gtk});
 }
 
+// The user clicks into another field of the same window after the stop key,
+// while the text is still on its way: the text goes only into the field
+// that had the focus at the stop key. Still in the other field when it
+// comes, nothing is pasted anywhere; the user is told once why, the
+// recording window keeps saying it, and the text waits on the clipboard.
+// Back in the first field by then, the text lands there as usual.
+TEST(PasteNoticeTest, ATextGoesOnlyIntoTheFieldThatHadTheFocusAtTheStopKey)
+{
+    SoakLaunch launch;
+    launch.dictationsPerTarget = 2;
+    launch.notificationServer = true;
+    launch.targets = {SoakTargetKind::qtWithDecoy};
+    launch.afterStop = {SoakAfterStop::clicksTheDecoy, SoakAfterStop::clicksTheDecoyAndBack};
+    QString setupError;
+    const std::vector<SoakDictation> dictations = runSoakLaunch(launch, &setupError);
+    ASSERT_TRUE(setupError.isEmpty()) << setupError.toStdString();
+    ASSERT_EQ(dictations.size(), 2u);
+    EXPECT_TRUE(describeFailures(dictations).isEmpty()) << describeFailures(dictations).toStdString();
+    for (const SoakDictation& dictation : dictations) {
+        SCOPED_TRACE(dictation.number);
+        EXPECT_TRUE(dictation.landed) << "the field holds what it should";
+        EXPECT_FALSE(dictation.decoyChanged);
+        EXPECT_TRUE(dictation.clipboardAsPromised);
+    }
+    const SoakDictation& left = dictations[0];
+    EXPECT_FALSE(left.delivered);
+    ASSERT_EQ(left.notices.size(), 1) << left.notices.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(left.notices[0].contains(QStringLiteral("lost the keyboard focus before your text came")))
+        << left.notices[0].toStdString();
+    EXPECT_TRUE(left.noticeStayed) << "the recording window's notice went before the user saw it";
+    const SoakDictation& back = dictations[1];
+    EXPECT_TRUE(back.delivered);
+    EXPECT_TRUE(back.pasteSeen) << "the paste was not seen in the field";
+    EXPECT_TRUE(back.notices.isEmpty()) << back.notices.join(QLatin1Char('\n')).toStdString();
+}
+
 // The tray tells a text's fate only once it is known: a tick after the text
 // landed in a Tk entry, and none at all after a paste into a read-only Tk
 // entry (which cannot be read back, but whose window showed no change), where

@@ -218,6 +218,7 @@ QString SoakTarget::kindName(SoakTargetKind kind)
     case SoakTargetKind::tkText: return QStringLiteral("tk-text");
     case SoakTargetKind::tkForm: return QStringLiteral("tk-form");
     case SoakTargetKind::tkClock: return QStringLiteral("read-only-tk-entry-and-clock");
+    case SoakTargetKind::qtWithDecoy: return QStringLiteral("qt-line-edit-and-decoy");
     }
     return {};
 }
@@ -318,6 +319,11 @@ QString SoakTarget::start(const DictationDesktop& desktop)
     }
     case SoakTargetKind::qt:
         program = QStringLiteral(VELM_E2E_TEXT_FIELD_APP);
+        m_title = QStringLiteral("Dictation target");
+        break;
+    case SoakTargetKind::qtWithDecoy:
+        program = QStringLiteral(VELM_E2E_TEXT_FIELD_APP);
+        arguments = {QStringLiteral("--decoy")};
         m_title = QStringLiteral("Dictation target");
         break;
     case SoakTargetKind::qtTextEdit:
@@ -454,6 +460,20 @@ void SoakTarget::send(const QByteArray& line)
     m_process.write(line + '\n');
 }
 
+bool SoakTarget::focusDecoy()
+{
+    const int before = m_decoyFocused;
+    send("focus-decoy");
+    return waitUntil([&] { return m_decoyFocused > before; }, 10000);
+}
+
+bool SoakTarget::focusField()
+{
+    const int before = m_fieldFocused;
+    send("focus");
+    return waitUntil([&] { return m_fieldFocused > before; }, 10000);
+}
+
 void SoakTarget::stop()
 {
     QObject::disconnect(&m_process, nullptr, nullptr, nullptr);
@@ -522,9 +542,16 @@ void SoakTarget::readReports()
         const QList<QByteArray> parts = line.split(' ');
         if (line == "ready") {
             m_ready = true;
+        } else if (line == "decoy focused") {
+            ++m_decoyFocused;
+        } else if (line == "ok") {
+            ++m_fieldFocused;
+        } else if (parts.value(0) == "decoy") {
+            m_decoyText = QString::fromUtf8(QByteArray::fromBase64(parts.value(2)));
         } else if (parts.value(0) == "text") {
             // The Qt field stamps its changes itself; the others are stamped on arrival.
-            const bool stamped = m_kind == SoakTargetKind::qt || m_kind == SoakTargetKind::qtTextEdit;
+            const bool stamped = m_kind == SoakTargetKind::qt || m_kind == SoakTargetKind::qtTextEdit ||
+                                 m_kind == SoakTargetKind::qtWithDecoy;
             const QByteArray encoded = parts.value(stamped ? 2 : 1);
             m_changedAtNs = stamped ? parts.value(1).toLongLong() : monotonicNs();
             m_text = QString::fromUtf8(QByteArray::fromBase64(encoded));
