@@ -289,7 +289,7 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
         // The user clicks into their field, then presses the shortcut.
         if (!activate(desktop, target.window()))
             problem(QStringLiteral("the target could not be activated"));
-        if (target.kind() == SoakTargetKind::qtWithDecoy && !target.focusField())
+        if (SoakTarget::hasDecoy(target.kind()) && !target.focusField())
             problem(QStringLiteral("the field did not take the focus"));
         const QString spoken = answerFor(number) + launch.answerSuffix;
         endpoint.setSentence(spoken);

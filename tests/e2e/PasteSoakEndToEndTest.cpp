@@ -185,29 +185,31 @@ TEST(PasteNoticeTest, ATextGoesOnlyIntoTheFieldThatHadTheFocusAtTheStopKey)
     SoakLaunch launch;
     launch.dictationsPerTarget = 2;
     launch.notificationServer = true;
-    launch.targets = {SoakTargetKind::qtWithDecoy};
+    launch.inARow = true;
+    launch.targets = {SoakTargetKind::qtWithDecoy, SoakTargetKind::gtkWithDecoy};
     launch.afterStop = {SoakAfterStop::clicksTheDecoy, SoakAfterStop::clicksTheDecoyAndBack};
     QString setupError;
     const std::vector<SoakDictation> dictations = runSoakLaunch(launch, &setupError);
     ASSERT_TRUE(setupError.isEmpty()) << setupError.toStdString();
-    ASSERT_EQ(dictations.size(), 2u);
+    ASSERT_EQ(dictations.size(), 4u);
     EXPECT_TRUE(describeFailures(dictations).isEmpty()) << describeFailures(dictations).toStdString();
     for (const SoakDictation& dictation : dictations) {
-        SCOPED_TRACE(dictation.number);
+        SCOPED_TRACE(SoakTarget::kindName(dictation.target).toStdString() + " #" + std::to_string(dictation.number));
         EXPECT_TRUE(dictation.landed) << "the field holds what it should";
         EXPECT_FALSE(dictation.decoyChanged);
         EXPECT_TRUE(dictation.clipboardAsPromised);
+        if (dictation.afterStop == SoakAfterStop::clicksTheDecoy) {
+            EXPECT_FALSE(dictation.delivered);
+            ASSERT_EQ(dictation.notices.size(), 1) << dictation.notices.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(dictation.notices[0].contains(QStringLiteral("lost the keyboard focus before your text came")))
+                << dictation.notices[0].toStdString();
+            EXPECT_TRUE(dictation.noticeStayed) << "the recording window's notice went before the user saw it";
+        } else {
+            EXPECT_TRUE(dictation.delivered);
+            EXPECT_TRUE(dictation.pasteSeen) << "the paste was not seen in the field";
+            EXPECT_TRUE(dictation.notices.isEmpty()) << dictation.notices.join(QLatin1Char('\n')).toStdString();
+        }
     }
-    const SoakDictation& left = dictations[0];
-    EXPECT_FALSE(left.delivered);
-    ASSERT_EQ(left.notices.size(), 1) << left.notices.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(left.notices[0].contains(QStringLiteral("lost the keyboard focus before your text came")))
-        << left.notices[0].toStdString();
-    EXPECT_TRUE(left.noticeStayed) << "the recording window's notice went before the user saw it";
-    const SoakDictation& back = dictations[1];
-    EXPECT_TRUE(back.delivered);
-    EXPECT_TRUE(back.pasteSeen) << "the paste was not seen in the field";
-    EXPECT_TRUE(back.notices.isEmpty()) << back.notices.join(QLatin1Char('\n')).toStdString();
 }
 
 // The tray tells a text's fate only once it is known: a tick after the text

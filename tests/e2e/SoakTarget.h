@@ -35,8 +35,10 @@ enum class SoakTargetKind {
     tkForm,
     /// A read-only Tk entry beside a clock that ticks every 100 ms.
     tkClock,
-    /// A Qt line edit with a second one, the decoy, below it in its window.
+    /// A Qt line edit and a GTK 4 entry, each with a second one, the decoy,
+    /// below it in its window.
     qtWithDecoy,
+    gtkWithDecoy,
 };
 
 /// One program with one text field on a test desktop, whose text the test
@@ -60,7 +62,11 @@ public:
     {
         return m_kind == SoakTargetKind::gtk || m_kind == SoakTargetKind::qt || m_kind == SoakTargetKind::gtkReadOnly ||
                m_kind == SoakTargetKind::gtkTextView || m_kind == SoakTargetKind::qtTextEdit ||
-               m_kind == SoakTargetKind::qtWithDecoy;
+               hasDecoy(m_kind);
+    }
+    static bool hasDecoy(SoakTargetKind kind)
+    {
+        return kind == SoakTargetKind::qtWithDecoy || kind == SoakTargetKind::gtkWithDecoy;
     }
     /// The field holds several lines.
     static bool holdsLines(SoakTargetKind kind)
@@ -86,7 +92,7 @@ public:
     QString window() const { return m_window; }
     /// The field's text as last seen.
     QString text();
-    /// The decoy's text as last seen (qtWithDecoy).
+    /// The decoy's text as last seen (hasDecoy).
     QString decoyText() const { return m_decoyText; }
     /// The user clicks into the decoy, or back into the field; whether it
     /// has the focus then.
