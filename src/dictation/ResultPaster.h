@@ -135,8 +135,8 @@ public:
     /// The same into `target`, read when the recording stopped: the keys go
     /// only to that window (and field, where it can be read). `settle`, if
     /// any, runs once first.
-    virtual void pasteResultInto(const QString& text, TargetProfile target,
-                                 std::function<void(PasteOutcome)> delivered, Settle settle = {}) = 0;
+    virtual void pasteResultInto(const QString& text, TargetProfile target, std::function<void(PasteOutcome)> delivered,
+                                 Settle settle = {}) = 0;
     /// The user holds a key down now.
     virtual bool userHoldsKeys() { return false; }
     /// The keys' part of the focused target's profile.

@@ -185,7 +185,6 @@ bool TextInsertion::mayShowMoreAfterRelease(const TargetProfile& target, const C
 
 QCoro::Task<void> TextInsertion::settleAfterRelease(quint64 generation, std::shared_ptr<Settling> settling)
 {
-    using namespace std::chrono_literals;
     QPointer<TextInsertion> self(this);
     const TargetProfile stopped = *m_profile;
     CursorRead read = m_lastRead;
@@ -267,32 +266,33 @@ void TextInsertion::handToEngine(const QString& text, const TargetProfile& targe
     m_paste.pasteResultInto(
         text, target,
         [self, delivery](PasteOutcome outcome) {
-        if (delivery->delivered)
-            return;
-        delivery->delivered = true;
-        delivery->reachedTarget = keysReachedTarget(outcome);
-        auto waiting = std::move(delivery->waiting);
-        if (self &&
-            (outcome.delivery == PasteDelivery::leftOnClipboard || outcome.delivery == PasteDelivery::incomplete))
-            self->m_feedback.tellTextLeftOnClipboard(outcome);
-        // Only the latest text's fate is shown.
-        if (self && self->m_latestDelivery == delivery) {
-            const bool inField = outcome.delivery == PasteDelivery::pasted || outcome.delivery == PasteDelivery::sent ||
-                                 outcome.delivery == PasteDelivery::typed;
-            if (inField && delivery->window && !delivery->text.isEmpty()) {
-                self->m_lastInsertion = LastInsertion{*delivery->window, delivery->text, {}};
-                self->m_lastInsertion->since.start();
-            } else {
-                self->m_lastInsertion.reset();
+            if (delivery->delivered)
+                return;
+            delivery->delivered = true;
+            delivery->reachedTarget = keysReachedTarget(outcome);
+            auto waiting = std::move(delivery->waiting);
+            if (self &&
+                (outcome.delivery == PasteDelivery::leftOnClipboard || outcome.delivery == PasteDelivery::incomplete))
+                self->m_feedback.tellTextLeftOnClipboard(outcome);
+            // Only the latest text's fate is shown.
+            if (self && self->m_latestDelivery == delivery) {
+                const bool inField = outcome.delivery == PasteDelivery::pasted ||
+                                     outcome.delivery == PasteDelivery::sent ||
+                                     outcome.delivery == PasteDelivery::typed;
+                if (inField && delivery->window && !delivery->text.isEmpty()) {
+                    self->m_lastInsertion = LastInsertion{*delivery->window, delivery->text, {}};
+                    self->m_lastInsertion->since.start();
+                } else {
+                    self->m_lastInsertion.reset();
+                }
+                Q_EMIT self->deliveryJudged(delivery->reachedTarget);
             }
-            Q_EMIT self->deliveryJudged(delivery->reachedTarget);
-        }
-        // Return after a text that surely did not go out would send the
-        // message without it.
-        if (!delivery->reachedTarget)
-            return;
-        for (auto& then : waiting)
-            then();
+            // Return after a text that surely did not go out would send the
+            // message without it.
+            if (!delivery->reachedTarget)
+                return;
+            for (auto& then : waiting)
+                then();
         },
         std::move(settle));
 }

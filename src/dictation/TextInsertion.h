@@ -185,7 +185,7 @@ private:
     std::shared_ptr<Delivery> m_latestDelivery;
     std::optional<LastInsertion> m_lastInsertion;
     std::optional<TargetProfile> m_profile;
-    CursorRead m_lastRead; ///< What the stop key read of the focused element.
+    CursorRead m_lastRead;                ///< What the stop key read of the focused element.
     std::shared_ptr<Settling> m_settling; ///< The latest stop key's.
 };
 

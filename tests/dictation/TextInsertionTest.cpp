@@ -370,10 +370,7 @@ TEST(TextInsertion, WhatTheHeldStopKeysHidCountsOnceTheyAreUp)
             const int reads = rig.environment.elementReads, looks = rig.environment.windowLooks;
             release();
             ASSERT_TRUE(test::waitUntil(
-                [&] {
-                    return tk ? rig.environment.windowLooks > looks : rig.environment.elementReads > reads;
-                },
-                5000))
+                [&] { return tk ? rig.environment.windowLooks > looks : rig.environment.elementReads > reads; }, 5000))
                 << "nothing was looked at after the release";
         }
         rig.insertion.insertText(QStringLiteral("Note two"));

@@ -347,8 +347,8 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
         if (wanders) {
             // The stop key saw the field, and the text is being transcribed:
             // the user clicks into the other field of the window.
-            const bool read = waitUntil(
-                [&] { return app.lineArrival(QStringLiteral(", readable"), stopNs).has_value(); }, 10000);
+            const bool read =
+                waitUntil([&] { return app.lineArrival(QStringLiteral(", readable"), stopNs).has_value(); }, 10000);
             if (!read)
                 problem(QStringLiteral("the stop key read no field"));
             if (!waitUntil([&] { return endpoint.heldAnswers() > 0; }, 15000))

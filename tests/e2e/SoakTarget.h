@@ -61,8 +61,7 @@ public:
     bool readableField() const
     {
         return m_kind == SoakTargetKind::gtk || m_kind == SoakTargetKind::qt || m_kind == SoakTargetKind::gtkReadOnly ||
-               m_kind == SoakTargetKind::gtkTextView || m_kind == SoakTargetKind::qtTextEdit ||
-               hasDecoy(m_kind);
+               m_kind == SoakTargetKind::gtkTextView || m_kind == SoakTargetKind::qtTextEdit || hasDecoy(m_kind);
     }
     static bool hasDecoy(SoakTargetKind kind)
     {
