@@ -69,10 +69,11 @@ void ResultPaster::pasteResult(const QString& text, std::function<void(PasteOutc
 }
 
 void ResultPaster::pasteResultInto(const QString& text, TargetProfile target,
-                                   std::function<void(PasteOutcome)> delivered)
+                                   std::function<void(PasteOutcome)> delivered, Settle settle)
 {
     Job job;
     job.target = std::move(target);
+    job.settle = std::move(settle);
     job.text = text;
     job.delivered = std::move(delivered);
     enqueue(std::move(job));
@@ -125,6 +126,12 @@ QCoro::Task<void> ResultPaster::drain()
 
 QCoro::Task<void> ResultPaster::paste(Job job)
 {
+    // Before the last paste's looks are let go: settling may compare with them.
+    if (job.settle && job.target) {
+        auto settling = job.settle(job.text, *job.target);
+        co_await settling;
+        job.text = withoutControlCharacters(job.text);
+    }
     // The looks of the last paste's window are the user's to change from now on.
     const quint64 generation = ++m_pasteGeneration;
     m_leftLooks.reset();

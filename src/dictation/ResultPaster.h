@@ -129,10 +129,16 @@ public:
     /// once. `delivered` runs once the text went out (or was left on the
     /// clipboard) with how it went; it may never run when the paste is dropped.
     virtual void pasteResult(const QString& text, std::function<void(PasteOutcome)> delivered) = 0;
+    /// Fits a text and its target again right before the text goes on the
+    /// clipboard, where the stop key could not see the field as it is.
+    using Settle = std::function<QCoro::Task<void>(QString& text, TargetProfile& target)>;
     /// The same into `target`, read when the recording stopped: the keys go
-    /// only to that window (and field, where it can be read).
-    virtual void pasteResultInto(const QString& text, TargetProfile target,
-                                 std::function<void(PasteOutcome)> delivered) = 0;
+    /// only to that window (and field, where it can be read). `settle`, if
+    /// any, runs once first.
+    virtual void pasteResultInto(const QString& text, TargetProfile target, std::function<void(PasteOutcome)> delivered,
+                                 Settle settle = {}) = 0;
+    /// The user holds a key down now.
+    virtual bool userHoldsKeys() { return false; }
     /// The keys' part of the focused target's profile.
     virtual TargetProfile focusedTarget(bool terminalWidget) = 0;
     /// Whether `window` has the focus and shows exactly what it showed after
@@ -174,8 +180,9 @@ public:
     /// check) or the typing ended; with no automatic paste, once the text is
     /// on the clipboard.
     void pasteResult(const QString& text, std::function<void(PasteOutcome)> delivered = {}) override;
-    void pasteResultInto(const QString& text, TargetProfile target,
-                         std::function<void(PasteOutcome)> delivered = {}) override;
+    void pasteResultInto(const QString& text, TargetProfile target, std::function<void(PasteOutcome)> delivered = {},
+                         Settle settle = {}) override;
+    bool userHoldsKeys() override { return m_keys.userHoldsKeys(); }
     TargetProfile focusedTarget(bool terminalWidget) override { return m_keys.focusedTarget(terminalWidget); }
     bool windowAsLastPasteLeftIt(quint64 window) override;
     /// How often the target is looked at right before the keys, and for
@@ -211,6 +218,7 @@ private:
         /// could take it when the paste was asked for.
         std::optional<TargetProfile> target;
         std::function<void(PasteOutcome)> delivered;
+        TextPaste::Settle settle;
         /// The server's owners of the clipboard and PRIMARY right after our
         /// writes; the keys go only while they still are.
         std::optional<quint64> clipboardOwner;

@@ -11,8 +11,12 @@
 #include "util/NotificationNames.h"
 #include "util/PasteContext.h"
 
+#include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
+
+#include <chrono>
 
 namespace velm {
 
@@ -127,6 +131,7 @@ void TextInsertion::prefetchPasteContext()
     m_prefetchPending = true;
     m_store.reset();
     m_profile.reset();
+    m_settling.reset();
     QTimer::singleShot(0, this, [this, generation] { finishPrefetch(generation); });
 }
 
@@ -143,6 +148,10 @@ void TextInsertion::finishPrefetch(quint64 generation)
         m_lastInsertion->window == *m_profile->window)
         read.asLastPasteLeftIt = m_paste.windowAsLastPasteLeftIt(*m_profile->window);
     m_lastRead = read;
+    if (mayShowMoreAfterRelease(*m_profile, read)) {
+        m_settling = std::make_shared<Settling>();
+        settleAfterRelease(generation, m_settling);
+    }
 
     const Mode mode = m_modes.activeMode();
     EarlyPasteConditions conditions;
@@ -164,7 +173,89 @@ void TextInsertion::finishPrefetch(quint64 generation)
     m_store.store(std::move(context), eligible, m_modes.activeModeAutocapitalizes());
 }
 
-void TextInsertion::handToEngine(const QString& text, const TargetProfile& target)
+bool TextInsertion::mayShowMoreAfterRelease(const TargetProfile& target, const CursorRead& read) const
+{
+    if (target.terminal() || !target.window || read.readable)
+        return false;
+    // A program on the accessibility bus that named no field, or a window
+    // the last paste went into that did not show as it left it.
+    const bool joinsLastPaste = m_lastInsertion && m_lastInsertion->window == *target.window;
+    return read.element || (joinsLastPaste && !read.asLastPasteLeftIt);
+}
+
+QCoro::Task<void> TextInsertion::settleAfterRelease(quint64 generation, std::shared_ptr<Settling> settling)
+{
+    QPointer<TextInsertion> self(this);
+    const TargetProfile stopped = *m_profile;
+    CursorRead read = m_lastRead;
+    const bool joinsLastPaste = m_lastInsertion && m_lastInsertion->window == *stopped.window;
+    QElapsedTimer clock;
+    clock.start();
+    while (m_paste.userHoldsKeys() && !clock.hasExpired(kSettleKeysMs)) {
+        auto pause = QCoro::sleepFor(std::chrono::milliseconds(kSettlePollMs));
+        co_await pause;
+        if (!self) {
+            settling->done = true;
+            co_return;
+        }
+    }
+    clock.restart();
+    while (!m_paste.userHoldsKeys() && !clock.hasExpired(kSettleFocusMs)) {
+        // The user went on to another window: nothing of this one counts.
+        if (m_target.activeWindowIdentifier() != stopped.window)
+            break;
+        if (read.element) {
+            CursorRead now = readCursorContext();
+            if (now.readable && m_target.activeWindowIdentifier() == stopped.window) {
+                TargetProfile profile = profileTarget(now);
+                profile.window = stopped.window;
+                now.asLastPasteLeftIt = read.asLastPasteLeftIt;
+                settling->profile = std::move(profile);
+                settling->read = std::move(now);
+                break;
+            }
+        }
+        if (joinsLastPaste && !read.asLastPasteLeftIt && m_paste.windowAsLastPasteLeftIt(*stopped.window)) {
+            read.asLastPasteLeftIt = true;
+            settling->profile = stopped;
+            settling->read = read;
+            break;
+        }
+        auto pause = QCoro::sleepFor(std::chrono::milliseconds(kSettlePollMs));
+        co_await pause;
+        if (!self) {
+            settling->done = true;
+            co_return;
+        }
+    }
+    settling->done = true;
+    // The dictation's text did not come yet: it is fitted to what showed now.
+    if (settling->profile && generation == m_prefetchGeneration && m_profile && m_settling == settling) {
+        m_profile = settling->profile;
+        m_lastRead = settling->read;
+    }
+}
+
+TextPaste::Settle TextInsertion::pendingSettle(const QString& text, bool autocapitalize)
+{
+    const std::shared_ptr<Settling> settling = std::exchange(m_settling, nullptr);
+    if (!settling || settling->done)
+        return {};
+    QPointer<TextInsertion> self(this);
+    return [self, settling, text, autocapitalize](QString& fittedText, TargetProfile& target) -> QCoro::Task<void> {
+        // The wait ends by itself: the release and the look after it are bounded.
+        while (!settling->done) {
+            auto pause = QCoro::sleepFor(std::chrono::milliseconds(kSettlePollMs));
+            co_await pause;
+        }
+        if (!self || !settling->profile)
+            co_return;
+        target = *settling->profile;
+        fittedText = self->fitted(text, target, settling->read, autocapitalize);
+    };
+}
+
+void TextInsertion::handToEngine(const QString& text, const TargetProfile& target, TextPaste::Settle settle)
 {
     auto delivery = std::make_shared<Delivery>();
     delivery->window = target.window;
@@ -172,34 +263,38 @@ void TextInsertion::handToEngine(const QString& text, const TargetProfile& targe
     m_latestDelivery = delivery;
     Q_EMIT deliveryPending();
     QPointer<TextInsertion> self(this);
-    m_paste.pasteResultInto(text, target, [self, delivery](PasteOutcome outcome) {
-        if (delivery->delivered)
-            return;
-        delivery->delivered = true;
-        delivery->reachedTarget = keysReachedTarget(outcome);
-        auto waiting = std::move(delivery->waiting);
-        if (self &&
-            (outcome.delivery == PasteDelivery::leftOnClipboard || outcome.delivery == PasteDelivery::incomplete))
-            self->m_feedback.tellTextLeftOnClipboard(outcome);
-        // Only the latest text's fate is shown.
-        if (self && self->m_latestDelivery == delivery) {
-            const bool inField = outcome.delivery == PasteDelivery::pasted || outcome.delivery == PasteDelivery::sent ||
-                                 outcome.delivery == PasteDelivery::typed;
-            if (inField && delivery->window && !delivery->text.isEmpty()) {
-                self->m_lastInsertion = LastInsertion{*delivery->window, delivery->text, {}};
-                self->m_lastInsertion->since.start();
-            } else {
-                self->m_lastInsertion.reset();
+    m_paste.pasteResultInto(
+        text, target,
+        [self, delivery](PasteOutcome outcome) {
+            if (delivery->delivered)
+                return;
+            delivery->delivered = true;
+            delivery->reachedTarget = keysReachedTarget(outcome);
+            auto waiting = std::move(delivery->waiting);
+            if (self &&
+                (outcome.delivery == PasteDelivery::leftOnClipboard || outcome.delivery == PasteDelivery::incomplete))
+                self->m_feedback.tellTextLeftOnClipboard(outcome);
+            // Only the latest text's fate is shown.
+            if (self && self->m_latestDelivery == delivery) {
+                const bool inField = outcome.delivery == PasteDelivery::pasted ||
+                                     outcome.delivery == PasteDelivery::sent ||
+                                     outcome.delivery == PasteDelivery::typed;
+                if (inField && delivery->window && !delivery->text.isEmpty()) {
+                    self->m_lastInsertion = LastInsertion{*delivery->window, delivery->text, {}};
+                    self->m_lastInsertion->since.start();
+                } else {
+                    self->m_lastInsertion.reset();
+                }
+                Q_EMIT self->deliveryJudged(delivery->reachedTarget);
             }
-            Q_EMIT self->deliveryJudged(delivery->reachedTarget);
-        }
-        // Return after a text that surely did not go out would send the
-        // message without it.
-        if (!delivery->reachedTarget)
-            return;
-        for (auto& then : waiting)
-            then();
-    });
+            // Return after a text that surely did not go out would send the
+            // message without it.
+            if (!delivery->reachedTarget)
+                return;
+            for (auto& then : waiting)
+                then();
+        },
+        std::move(settle));
 }
 
 bool TextInsertion::keysReachedTarget(const PasteOutcome& outcome)
@@ -255,7 +350,7 @@ bool TextInsertion::performEarlyPaste(const QString& text)
     settleRead(*m_profile, m_lastRead);
     const std::shared_ptr<VLUIElement> element = m_lastRead.element;
     const QString fittedText = fitted(trimmed, *m_profile, m_lastRead, state.autocapitalize);
-    handToEngine(fittedText, *m_profile);
+    handToEngine(fittedText, *m_profile, pendingSettle(trimmed, state.autocapitalize));
     m_store.recordEarlyPaste(fittedText, element);
     return true;
 }
@@ -281,9 +376,10 @@ TextInsertion::Insertion TextInsertion::insertText(const QString& text)
             read.asLastPasteLeftIt = m_paste.windowAsLastPasteLeftIt(*profiled->window);
     }
     const TargetProfile target = *profiled;
-    const QString fitted = this->fitted(text, target, read, m_modes.activeModeAutocapitalizes());
+    const bool autocapitalize = m_modes.activeModeAutocapitalizes();
+    const QString fitted = this->fitted(text, target, read, autocapitalize);
     const std::optional<qint32> processIdentifier = m_target.frontmostProcessIdentifier();
-    handToEngine(fitted, target);
+    handToEngine(fitted, target, pendingSettle(text, autocapitalize));
 
     if (!pastesAutomatically())
         return {false, fitted, nullptr};

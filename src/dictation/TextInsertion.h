@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dictation/ResultPaster.h"
 #include "dictation/TargetProfile.h"
 #include "util/PasteConfirmationMonitor.h"
 #include "util/PasteContextStore.h"
@@ -44,6 +45,13 @@ public:
     /// next one into the same window may still join it, as a typist would
     /// (only while the window shows what it showed after that paste).
     static constexpr int kJoinWithinMs = 60000;
+    /// The stop chord's keyboard grab takes the focus from the target's
+    /// window while it is held (GTK then names no focused field, Tk draws
+    /// itself unfocused): what the stop key could not see is looked at again
+    /// once the user let go, within these times.
+    static constexpr int kSettleKeysMs = 3000;
+    static constexpr int kSettleFocusMs = 600;
+    static constexpr int kSettlePollMs = 50;
 
     struct Insertion {
         /// Automatic paste applied and the target is a known text input.
@@ -124,7 +132,23 @@ private:
         /// there when the recording stopped.
         bool asLastPasteLeftIt = false;
     };
+    /// What the release of the stop keys showed of one dictation's target.
+    struct Settling {
+        bool done = false;
+        /// Set where it showed more than the stop key: a readable field, or
+        /// the window as the last paste left it.
+        std::optional<TargetProfile> profile;
+        CursorRead read;
+    };
     CursorRead readCursorContext();
+    /// Whether the stop key's read may see more once the keys are up.
+    bool mayShowMoreAfterRelease(const TargetProfile& target, const CursorRead& read) const;
+    /// Looks at the target again once the user let go of the keys, and
+    /// keeps what it shows for the dictation of `generation`.
+    QCoro::Task<void> settleAfterRelease(quint64 generation, std::shared_ptr<Settling> settling);
+    /// The paste's settling step for a text handed over while the release
+    /// was not looked at yet; none where it was.
+    TextPaste::Settle pendingSettle(const QString& text, bool autocapitalize);
     /// What the target is, from the focused element and window now.
     TargetProfile profileTarget(const CursorRead& read);
     /// Where the stop key found no readable field in a program that answers
@@ -141,7 +165,7 @@ private:
     void finishPrefetch(quint64 generation);
     bool pastesAutomatically();
     bool closeRecordingViewEnabled() const;
-    void handToEngine(const QString& text, const TargetProfile& target);
+    void handToEngine(const QString& text, const TargetProfile& target, TextPaste::Settle settle = {});
     static bool keysReachedTarget(const PasteOutcome& outcome);
 
     CompletionModes& m_modes;
@@ -161,7 +185,8 @@ private:
     std::shared_ptr<Delivery> m_latestDelivery;
     std::optional<LastInsertion> m_lastInsertion;
     std::optional<TargetProfile> m_profile;
-    CursorRead m_lastRead; ///< What the stop key read of the focused element.
+    CursorRead m_lastRead;                ///< What the stop key read of the focused element.
+    std::shared_ptr<Settling> m_settling; ///< The latest stop key's.
 };
 
 } // namespace velm

@@ -91,9 +91,15 @@ public:
     std::vector<HandedPaste> pastes;
     /// The profile each paste was handed with, and the one the keys report.
     std::vector<TargetProfile> targets;
+    /// Whether each paste into a target came with a settling step, and how
+    /// many of those steps ended.
+    std::vector<bool> settles;
+    int settled = 0;
+    bool keysHeld = false;
     TargetProfile focused;
     /// The window that shows exactly what the last paste left there.
     std::optional<quint64> windowAsLeft;
+    int windowLooks = 0; ///< Times asked whether a window shows as left.
     /// How the engine's paste says each text went.
     PasteOutcome pasteOutcome;
     bool deliverPastesAtOnce = true;
@@ -158,19 +164,36 @@ public:
         shownTexts << text;
     }
     PromptContext enginePromptContext() override { return promptContext; }
-    void pasteResultInto(const QString& text, TargetProfile target,
-                         std::function<void(PasteOutcome)> delivered) override
+    void pasteResultInto(const QString& text, TargetProfile target, std::function<void(PasteOutcome)> delivered,
+                         Settle settle) override
     {
-        targets.push_back(std::move(target));
+        settles.push_back(bool(settle));
+        targets.push_back(target);
         pasteResult(text, std::move(delivered));
+        if (settle)
+            runSettle(pastes.size() - 1, std::move(settle), text, std::move(target));
     }
+    /// Runs a paste's settling step; the paste's text and target become what it left.
+    QCoro::Task<void> runSettle(size_t index, Settle settle, QString text, TargetProfile target)
+    {
+        auto settling = settle(text, target);
+        co_await settling;
+        pastes[index].text = text;
+        targets[index] = target;
+        ++settled;
+    }
+    bool userHoldsKeys() override { return keysHeld; }
     TargetProfile focusedTarget(bool terminalWidget) override
     {
         TargetProfile target = focused;
         target.chord.terminal = target.chord.terminal || terminalWidget;
         return target;
     }
-    bool windowAsLastPasteLeftIt(quint64 window) override { return windowAsLeft == std::optional(window); }
+    bool windowAsLastPasteLeftIt(quint64 window) override
+    {
+        ++windowLooks;
+        return windowAsLeft == std::optional(window);
+    }
     void pasteResult(const QString& text, std::function<void(PasteOutcome)> delivered) override
     {
         std::function<void()> deliver;

@@ -308,3 +308,84 @@ TEST(TextInsertion, InsertionOvertakesAPendingPrefetch)
     EXPECT_FALSE(rig.insertion.pasteContext().read().context.has_value()) << "the overtaken prefetch stored nothing";
     EXPECT_FALSE(rig.insertion.performEarlyPaste(QStringLiteral("again")));
 }
+
+// While the stop chord is held, its keyboard grab takes the focus from the
+// target's window: a GTK window names no focused field and a Tk window draws
+// itself unfocused. What the stop key could not see counts once the keys are
+// up, also for a text that came back before that; a window left meanwhile,
+// or one that shows a change, gets the text as it is.
+TEST(TextInsertion, WhatTheHeldStopKeysHidCountsOnceTheyAreUp)
+{
+    enum class Field { readableOnRelease, windowAsLeftOnRelease, windowChanged, otherWindowOnRelease };
+    struct Case {
+        const char* name;
+        Field field;
+        bool textBeforeRelease;
+        QString pasted;
+    };
+    const Case cases[] = {
+        {"a field read once the keys are up", Field::readableOnRelease, true, " Note two"},
+        {"the same, the text after the release", Field::readableOnRelease, false, " Note two"},
+        {"a window as the last paste left it", Field::windowAsLeftOnRelease, true, " Note two"},
+        {"the same, the text after the release", Field::windowAsLeftOnRelease, false, " Note two"},
+        {"a window that changed", Field::windowChanged, true, "Note two"},
+        {"another window at the release", Field::otherWindowOnRelease, true, "Note two"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::CompletionRig rig;
+        rig.environment.mode = modeOf(ModeType::voice);
+        rig.environment.autocapitalizes = false;
+        rig.environment.window = 7;
+        const bool tk = c.field == Field::windowAsLeftOnRelease || c.field == Field::windowChanged;
+        if (tk) {
+            rig.environment.pasteOutcome.delivery = PasteDelivery::sent;
+            rig.insertion.insertText(QStringLiteral("Note one."));
+        } else {
+            rig.environment.element = test::focusedElement(QStringLiteral("AXWindow"));
+        }
+        const size_t before = rig.environment.pastes.size();
+
+        rig.environment.keysHeld = true;
+        const int readsBefore = rig.environment.elementReads;
+        rig.insertion.prefetchPasteContext();
+        ASSERT_TRUE(test::waitUntil([&] { return rig.environment.elementReads > readsBefore; }, 5000))
+            << "the stop key read nothing";
+        const auto release = [&] {
+            switch (c.field) {
+            case Field::readableOnRelease:
+            case Field::otherWindowOnRelease:
+                rig.environment.element =
+                    test::focusedElement(QStringLiteral("AXTextField"), QStringLiteral("Note one."), 9);
+                break;
+            case Field::windowAsLeftOnRelease: rig.environment.windowAsLeft = 7; break;
+            case Field::windowChanged: break;
+            }
+            if (c.field == Field::otherWindowOnRelease)
+                rig.environment.window = 8;
+            rig.environment.keysHeld = false;
+        };
+        if (!c.textBeforeRelease) {
+            // Once the release was looked at, the text comes.
+            const int reads = rig.environment.elementReads, looks = rig.environment.windowLooks;
+            release();
+            ASSERT_TRUE(test::waitUntil(
+                [&] { return tk ? rig.environment.windowLooks > looks : rig.environment.elementReads > reads; }, 5000))
+                << "nothing was looked at after the release";
+        }
+        rig.insertion.insertText(QStringLiteral("Note two"));
+        ASSERT_EQ(rig.environment.pastes.size(), before + 1);
+        if (c.textBeforeRelease) {
+            EXPECT_EQ(rig.environment.pastes.back().text, QStringLiteral("Note two")) << "fitted while held";
+            ASSERT_TRUE(rig.environment.settles.back()) << "no settling step with the paste";
+            test::spinFor(50);
+            EXPECT_EQ(rig.environment.settled, 0) << "settled while the keys were held";
+            release();
+            ASSERT_TRUE(test::waitUntil([&] { return rig.environment.settled == 1; }, 5000))
+                << "the settling step never ended";
+        }
+        EXPECT_EQ(rig.environment.pastes.back().text, c.pasted);
+        EXPECT_EQ(rig.environment.targets.back().window, std::optional<quint64>(7));
+        EXPECT_EQ(rig.environment.targets.back().readable, c.field == Field::readableOnRelease);
+    }
+}

@@ -289,6 +289,8 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
         // The user clicks into their field, then presses the shortcut.
         if (!activate(desktop, target.window()))
             problem(QStringLiteral("the target could not be activated"));
+        if (SoakTarget::hasDecoy(target.kind()) && !target.focusField())
+            problem(QStringLiteral("the field did not take the focus"));
         const QString spoken = answerFor(number) + launch.answerSuffix;
         endpoint.setSentence(spoken);
         const QString sentence = launch.languageModelAnswer.isEmpty() ? spoken : launch.languageModelLands;
@@ -315,6 +317,10 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
         if (!dictation.targetActiveBefore)
             problem(QStringLiteral("\"%1\" was active at the start key").arg(windowName(desktop, activeBefore)));
         const QString fieldBefore = target.text();
+        dictation.afterStop = launch.afterStop.empty() ? SoakAfterStop::staysInTheField
+                                                       : launch.afterStop[size_t(number - 1) % launch.afterStop.size()];
+        const bool wanders = dictation.afterStop != SoakAfterStop::staysInTheField;
+        endpoint.holdAnswers(wanders);
         keys.press(DictationRun::kToggleKeys);
         if (!waitUntil([&] { return desktop.isCapturing(); }, 10000))
             problem(QStringLiteral("the start key started no recording"));
@@ -338,8 +344,25 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
         const qint64 releaseNs = keys.lastEventNs();
         if (!waitUntil([&] { return !desktop.isCapturing(); }, 10000))
             problem(QStringLiteral("the stop key did not stop the recording"));
+        if (wanders) {
+            // The stop key saw the field, and the text is being transcribed:
+            // the user clicks into the other field of the window.
+            const bool read =
+                waitUntil([&] { return app.lineArrival(QStringLiteral(", readable"), stopNs).has_value(); }, 10000);
+            if (!read)
+                problem(QStringLiteral("the stop key read no field"));
+            if (!waitUntil([&] { return endpoint.heldAnswers() > 0; }, 15000))
+                problem(QStringLiteral("the speech server was never asked"));
+            if (!target.focusDecoy())
+                problem(QStringLiteral("the decoy did not take the focus"));
+            if (dictation.afterStop == SoakAfterStop::clicksTheDecoyAndBack && !target.focusField())
+                problem(QStringLiteral("the field did not take the focus back"));
+            endpoint.holdAnswers(false);
+            endpoint.releaseHeldAnswers();
+        }
 
-        const bool canLand = !keysHeld && target.acceptsText() && dictation.away == SoakAway::inTheField;
+        const bool canLand = !keysHeld && target.acceptsText() && dictation.away == SoakAway::inTheField &&
+                             dictation.afterStop != SoakAfterStop::clicksTheDecoy;
         if (canLand)
             expectedText += sentence;
         const QString textBefore = target.text();
@@ -422,6 +445,9 @@ std::vector<SoakDictation> runSoakLaunch(const SoakLaunch& launch, QString* setu
         dictation.delivered = bool(delivered);
         if (!logged)
             problem(QStringLiteral("no delivery was logged"));
+        dictation.decoyChanged = !target.decoyText().isEmpty();
+        if (dictation.decoyChanged)
+            problem(QStringLiteral("the decoy field got \"%1\"").arg(target.decoyText()));
         if (seen && !target.readableField())
             problem(QStringLiteral("a paste into a field that cannot be read back was logged as seen"));
         if (landed && canLand && notDelivered)

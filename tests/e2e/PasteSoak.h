@@ -19,6 +19,15 @@ enum class SoakAway {
     emptyWorkspace,
 };
 
+/// What the user does after the stop key while the text is still on its way.
+enum class SoakAfterStop {
+    staysInTheField,
+    /// Clicks into another field of the same window and stays there.
+    clicksTheDecoy,
+    /// Clicks into another field of the same window, then back into the first.
+    clicksTheDecoyAndBack,
+};
+
 /// One fresh launch of the soak: a new desktop and a first start of the
 /// application on it, then dictations into each target in turn, as a user
 /// moving between windows all day.
@@ -58,6 +67,10 @@ struct SoakLaunch {
     QString languageModelLands;
     /// Where the user is at each dictation's start key, in turn; empty: in the field.
     std::vector<SoakAway> away;
+    /// What the user does after each dictation's stop key, in turn (the
+    /// speech server holds its answer until the user is done); empty: stays.
+    /// Only into a field with a decoy.
+    std::vector<SoakAfterStop> afterStop;
     /// So many milliseconds after the text began to arrive in the field, a
     /// window of ours is asked for (velmorandine://settings); 0: never. Once
     /// the text is in, the user closes that window, goes back to the field
@@ -94,6 +107,9 @@ struct SoakDictation {
     bool askedWindowTookFocusOnceIn = false;
     /// Where the user was at the start key.
     SoakAway away = SoakAway::inTheField;
+    SoakAfterStop afterStop = SoakAfterStop::staysInTheField;
+    /// The decoy field changed.
+    bool decoyChanged = false;
     /// _NET_ACTIVE_WINDOW was the target before the start key and once the
     /// text arrived (none, where the user went away from every window).
     bool targetActiveBefore = false;

@@ -166,13 +166,50 @@ TEST(PasteJoinTest, BackToBackDictationsIntoOneFieldAreOneSpaceApart)
     expectBackToBackJoins({SoakTargetKind::qt, SoakTargetKind::xterm});
 }
 
-// Known gap: here the second dictation into a GTK entry (whose window, not
-// its entry, has the accessibility focus at the stop key) and into a Tk
-// entry (whose window is judged changed since the paste) is not joined: the
-// join cannot be proven, so none is made. Run by hand until it is mended.
-TEST(PasteJoinTest, DISABLED_BackToBackDictationsIntoGtkAndTkEntriesAreOneSpaceApart)
+// While the stop chord is held, its keyboard grab takes the focus from the
+// field's window: GTK then names no focused entry and Tk draws its entry as
+// unfocused. The second dictation still joins the first once the keys are up.
+TEST(PasteJoinTest, BackToBackDictationsIntoGtkAndTkEntriesAreOneSpaceApart)
 {
     expectBackToBackJoins({SoakTargetKind::tk, SoakTargetKind::gtk});
+}
+
+// The user clicks into another field of the same window after the stop key,
+// while the text is still on its way: the text goes only into the field
+// that had the focus at the stop key. Still in the other field when it
+// comes, nothing is pasted anywhere; the user is told once why, the
+// recording window keeps saying it, and the text waits on the clipboard.
+// Back in the first field by then, the text lands there as usual.
+TEST(PasteNoticeTest, ATextGoesOnlyIntoTheFieldThatHadTheFocusAtTheStopKey)
+{
+    SoakLaunch launch;
+    launch.dictationsPerTarget = 2;
+    launch.notificationServer = true;
+    launch.inARow = true;
+    launch.targets = {SoakTargetKind::qtWithDecoy, SoakTargetKind::gtkWithDecoy};
+    launch.afterStop = {SoakAfterStop::clicksTheDecoy, SoakAfterStop::clicksTheDecoyAndBack};
+    QString setupError;
+    const std::vector<SoakDictation> dictations = runSoakLaunch(launch, &setupError);
+    ASSERT_TRUE(setupError.isEmpty()) << setupError.toStdString();
+    ASSERT_EQ(dictations.size(), 4u);
+    EXPECT_TRUE(describeFailures(dictations).isEmpty()) << describeFailures(dictations).toStdString();
+    for (const SoakDictation& dictation : dictations) {
+        SCOPED_TRACE(SoakTarget::kindName(dictation.target).toStdString() + " #" + std::to_string(dictation.number));
+        EXPECT_TRUE(dictation.landed) << "the field holds what it should";
+        EXPECT_FALSE(dictation.decoyChanged);
+        EXPECT_TRUE(dictation.clipboardAsPromised);
+        if (dictation.afterStop == SoakAfterStop::clicksTheDecoy) {
+            EXPECT_FALSE(dictation.delivered);
+            ASSERT_EQ(dictation.notices.size(), 1) << dictation.notices.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(dictation.notices[0].contains(QStringLiteral("lost the keyboard focus before your text came")))
+                << dictation.notices[0].toStdString();
+            EXPECT_TRUE(dictation.noticeStayed) << "the recording window's notice went before the user saw it";
+        } else {
+            EXPECT_TRUE(dictation.delivered);
+            EXPECT_TRUE(dictation.pasteSeen) << "the paste was not seen in the field";
+            EXPECT_TRUE(dictation.notices.isEmpty()) << dictation.notices.join(QLatin1Char('\n')).toStdString();
+        }
+    }
 }
 
 // The tray tells a text's fate only once it is known: a tick after the text

@@ -70,6 +70,67 @@ app.connect("activate", activate)
 app.run([])
 )py";
 
+// The entry with a second one below it, the decoy, which the test focuses
+// by "focus-decoy" (answered "decoy focused") and "focus" (answered "ok").
+constexpr auto kGtkDecoyScript = R"py(
+import base64, sys
+import gi
+gi.require_version("Gtk", "4.0")
+from gi.repository import Gio, GLib, Gtk
+
+def say(line):
+    sys.stdout.write(line + "\n")
+    sys.stdout.flush()
+
+def activate(app):
+    window = Gtk.ApplicationWindow(application=app, title="Soak GTK entry and decoy")
+    window.set_default_size(640, 90)
+    box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL)
+    entry = Gtk.Entry()
+    decoy = Gtk.Entry()
+    entry.connect("changed", lambda e: say("text " + base64.b64encode(e.get_text().encode()).decode()))
+    decoy.connect("changed", lambda e: say("decoy 0 " + base64.b64encode(e.get_text().encode()).decode()))
+    box.append(entry)
+    box.append(decoy)
+    window.set_child(box)
+
+    def focused(widget):
+        inner = window.get_focus()
+        return window.is_active() and inner is not None and (inner == widget or inner.is_ancestor(widget))
+
+    def when_focused(widget, answer):
+        def check():
+            if focused(widget):
+                say(answer)
+                return False
+            widget.grab_focus()
+            return True
+        widget.grab_focus()
+        GLib.timeout_add(20, check)
+
+    def on_input(channel, condition):
+        line = sys.stdin.readline()
+        if not line:
+            app.quit()
+            return False
+        command = line.strip()
+        if command == "focus-decoy":
+            when_focused(decoy, "decoy focused")
+        elif command == "focus":
+            when_focused(entry, "ok")
+        return True
+
+    GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT,
+                      GLib.IOCondition.IN | GLib.IOCondition.HUP, on_input)
+    window.present()
+    entry.grab_focus()
+    say("ready")
+
+app = Gtk.Application(flags=Gio.ApplicationFlags.NON_UNIQUE)
+app.connect("activate", activate)
+app.run([])
+)py";
+
 // A field of several lines: a text view, reported as the entry is.
 constexpr auto kGtkTextViewScript = R"py(
 import base64, sys
@@ -218,6 +279,8 @@ QString SoakTarget::kindName(SoakTargetKind kind)
     case SoakTargetKind::tkText: return QStringLiteral("tk-text");
     case SoakTargetKind::tkForm: return QStringLiteral("tk-form");
     case SoakTargetKind::tkClock: return QStringLiteral("read-only-tk-entry-and-clock");
+    case SoakTargetKind::qtWithDecoy: return QStringLiteral("qt-line-edit-and-decoy");
+    case SoakTargetKind::gtkWithDecoy: return QStringLiteral("gtk-entry-and-decoy");
     }
     return {};
 }
@@ -304,6 +367,17 @@ QString SoakTarget::start(const DictationDesktop& desktop)
         m_title = QStringLiteral("Soak GTK entry");
         break;
     }
+    case SoakTargetKind::gtkWithDecoy: {
+        const QString script = QDir(desktop.root()).filePath(QStringLiteral("soak-entry-and-decoy.py"));
+        if (!writeFile(script, kGtkDecoyScript))
+            return QStringLiteral("could not write the GTK decoy script");
+        environment.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("x11"));
+        environment.insert(QStringLiteral("GSK_RENDERER"), QStringLiteral("cairo"));
+        program = QStringLiteral("/usr/bin/python3");
+        arguments = {script};
+        m_title = QStringLiteral("Soak GTK entry and decoy");
+        break;
+    }
     case SoakTargetKind::gtkReadOnly: {
         const QString script = QDir(desktop.root()).filePath(QStringLiteral("soak-read-only-entry.py"));
         if (!writeFile(script, kReadOnlyGtkScript))
@@ -318,6 +392,11 @@ QString SoakTarget::start(const DictationDesktop& desktop)
     }
     case SoakTargetKind::qt:
         program = QStringLiteral(VELM_E2E_TEXT_FIELD_APP);
+        m_title = QStringLiteral("Dictation target");
+        break;
+    case SoakTargetKind::qtWithDecoy:
+        program = QStringLiteral(VELM_E2E_TEXT_FIELD_APP);
+        arguments = {QStringLiteral("--decoy")};
         m_title = QStringLiteral("Dictation target");
         break;
     case SoakTargetKind::qtTextEdit:
@@ -454,6 +533,20 @@ void SoakTarget::send(const QByteArray& line)
     m_process.write(line + '\n');
 }
 
+bool SoakTarget::focusDecoy()
+{
+    const int before = m_decoyFocused;
+    send("focus-decoy");
+    return waitUntil([&] { return m_decoyFocused > before; }, 10000);
+}
+
+bool SoakTarget::focusField()
+{
+    const int before = m_fieldFocused;
+    send("focus");
+    return waitUntil([&] { return m_fieldFocused > before; }, 10000);
+}
+
 void SoakTarget::stop()
 {
     QObject::disconnect(&m_process, nullptr, nullptr, nullptr);
@@ -522,9 +615,16 @@ void SoakTarget::readReports()
         const QList<QByteArray> parts = line.split(' ');
         if (line == "ready") {
             m_ready = true;
+        } else if (line == "decoy focused") {
+            ++m_decoyFocused;
+        } else if (line == "ok") {
+            ++m_fieldFocused;
+        } else if (parts.value(0) == "decoy") {
+            m_decoyText = QString::fromUtf8(QByteArray::fromBase64(parts.value(2)));
         } else if (parts.value(0) == "text") {
             // The Qt field stamps its changes itself; the others are stamped on arrival.
-            const bool stamped = m_kind == SoakTargetKind::qt || m_kind == SoakTargetKind::qtTextEdit;
+            const bool stamped = m_kind == SoakTargetKind::qt || m_kind == SoakTargetKind::qtTextEdit ||
+                                 m_kind == SoakTargetKind::qtWithDecoy;
             const QByteArray encoded = parts.value(stamped ? 2 : 1);
             m_changedAtNs = stamped ? parts.value(1).toLongLong() : monotonicNs();
             m_text = QString::fromUtf8(QByteArray::fromBase64(encoded));

@@ -35,6 +35,10 @@ enum class SoakTargetKind {
     tkForm,
     /// A read-only Tk entry beside a clock that ticks every 100 ms.
     tkClock,
+    /// A Qt line edit and a GTK 4 entry, each with a second one, the decoy,
+    /// below it in its window.
+    qtWithDecoy,
+    gtkWithDecoy,
 };
 
 /// One program with one text field on a test desktop, whose text the test
@@ -57,7 +61,11 @@ public:
     bool readableField() const
     {
         return m_kind == SoakTargetKind::gtk || m_kind == SoakTargetKind::qt || m_kind == SoakTargetKind::gtkReadOnly ||
-               m_kind == SoakTargetKind::gtkTextView || m_kind == SoakTargetKind::qtTextEdit;
+               m_kind == SoakTargetKind::gtkTextView || m_kind == SoakTargetKind::qtTextEdit || hasDecoy(m_kind);
+    }
+    static bool hasDecoy(SoakTargetKind kind)
+    {
+        return kind == SoakTargetKind::qtWithDecoy || kind == SoakTargetKind::gtkWithDecoy;
     }
     /// The field holds several lines.
     static bool holdsLines(SoakTargetKind kind)
@@ -83,6 +91,12 @@ public:
     QString window() const { return m_window; }
     /// The field's text as last seen.
     QString text();
+    /// The decoy's text as last seen (hasDecoy).
+    QString decoyText() const { return m_decoyText; }
+    /// The user clicks into the decoy, or back into the field; whether it
+    /// has the focus then.
+    bool focusDecoy();
+    bool focusField();
     /// A terminal's program received a C0 or C1 control character (a line
     /// feed pasted arrives as Return).
     bool receivedControlCharacter() const;
@@ -104,7 +118,11 @@ private:
     QByteArray m_pending;
     bool m_ready = false;
     QString m_text;
+    QString m_decoyText;
     qint64 m_changedAtNs = 0;
+    /// The answers to focus-decoy and focus, counted.
+    int m_decoyFocused = 0;
+    int m_fieldFocused = 0;
 };
 
 } // namespace velm::test

@@ -152,8 +152,19 @@ LoopbackHttpServer::Response SpeechEndpoint::answer(const LoopbackHttpServer::Re
     const QJsonObject answer{{QStringLiteral("text"), sentence}};
     auto response = LoopbackHttpServer::json(QJsonDocument(answer).toJson(QJsonDocument::Compact));
     response.delayMs = m_answerDelayMs;
+    if (m_holding)
+        response.deferred = [this](std::function<void()> send) { m_held.push_back(std::move(send)); };
     m_lastServerMs = double(monotonicNs() - began) / 1e6;
     return response;
+}
+
+int SpeechEndpoint::releaseHeldAnswers()
+{
+    auto held = std::move(m_held);
+    m_held.clear();
+    for (auto& send : held)
+        send();
+    return int(held.size());
 }
 
 } // namespace velm::test

@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace velm::test {
 
@@ -48,6 +50,11 @@ public:
     void queueSentences(const QStringList& sentences) { m_queued = sentences; }
     /// Holds every answer this long, as a slow speech server does.
     void setAnswerDelayMs(int delayMs) { m_answerDelayMs = delayMs; }
+    /// Keeps every answer until let go, as a speech server still at work.
+    void holdAnswers(bool hold) { m_holding = hold; }
+    /// Sends the answers held so far; how many.
+    int releaseHeldAnswers();
+    int heldAnswers() const { return int(m_held.size()); }
     int answered() const { return m_answered; }
     int rejected() const { return m_rejected; }
     QString lastProblem() const { return m_lastProblem; }
@@ -68,6 +75,8 @@ private:
     Expectation m_expectation;
     QStringList m_queued;
     int m_answerDelayMs = 0;
+    bool m_holding = false;
+    std::vector<std::function<void()>> m_held;
     LoopbackHttpServer m_server;
     int m_answered = 0;
     int m_rejected = 0;

@@ -658,7 +658,7 @@ AccessibilityRead<AccessibilityValue> AtspiAccessibleElement::identifier()
 
 AccessibleElementPtr
 AtspiAccessibleElement::searchShowing(const std::function<bool(uint32_t, atspi::StateSet)>& matches,
-                                      QDeadlineTimer deadline)
+                                      QDeadlineTimer deadline, bool throughVisible)
 {
     std::vector<std::shared_ptr<AtspiAccessibleElement>> stack;
     const auto pushChildren = [&](const std::shared_ptr<AtspiAccessibleElement>& element) {
@@ -688,7 +688,8 @@ AtspiAccessibleElement::searchShowing(const std::function<bool(uint32_t, atspi::
             element->m_timeoutMs = m_timeoutMs;
             return element;
         }
-        if (elementStates.value->has(atspi::stateShowing) || isWindowRole(*elementRole.value))
+        if (elementStates.value->has(atspi::stateShowing) || isWindowRole(*elementRole.value) ||
+            (throughVisible && elementStates.value->has(atspi::stateVisible)))
             pushChildren(element);
     }
     return nullptr;
@@ -725,7 +726,9 @@ AccessibilityRead<AccessibilityValue> AtspiAccessibleElement::focusedElement()
                 return false;
             return true;
         },
-        deadline);
+        // Only where it shows can anything have the focus, but GTK 4 says
+        // so of its windows alone.
+        deadline, true);
     if (found)
         return {found};
     if (deadline.hasExpired())

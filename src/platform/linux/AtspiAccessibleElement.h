@@ -81,9 +81,11 @@ private:
     Value commandCharacter();
 
     /// Depth-first search through showing objects for the first one that
-    /// `matches`, bounded by node count and by `deadline`.
+    /// `matches`, bounded by node count and by `deadline`; `throughVisible`:
+    /// also through objects that are only visible (GTK 4 names no object
+    /// below its windows showing).
     AccessibleElementPtr searchShowing(const std::function<bool(uint32_t role, atspi::StateSet)>& matches,
-                                       QDeadlineTimer deadline);
+                                       QDeadlineTimer deadline, bool throughVisible = false);
     bool isPassword();
 
     std::shared_ptr<AtspiConnection> m_connection;

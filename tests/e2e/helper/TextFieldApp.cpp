@@ -7,7 +7,10 @@
 // Unasked: "ready" once the field has the focus, "text <monotonic ns>
 // <base64>" whenever the field's text changes, and "focus in" / "focus out"
 // whenever its window gains or loses the keyboard focus. With "--multiline"
-// the field is a text edit of several lines instead of a line edit.
+// the field is a text edit of several lines instead of a line edit. With
+// "--decoy" a second line edit below it, which the user may click into:
+//   focus-decoy         focuses it                           -> "decoy focused" or "no-focus"
+// and "decoy <monotonic ns> <base64>" whenever its text changes.
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -93,7 +96,17 @@ int main(int argc, char** argv)
     field->setObjectName(QStringLiteral("target"));
     field->setAccessibleName(QStringLiteral("Dictation target"));
     layout->addWidget(field);
-    window.resize(480, multiline ? 160 : 80);
+    QLineEdit* decoy = nullptr;
+    if (application.arguments().contains(QStringLiteral("--decoy"))) {
+        decoy = new QLineEdit(&window);
+        decoy->setObjectName(QStringLiteral("decoy"));
+        decoy->setAccessibleName(QStringLiteral("Decoy"));
+        QObject::connect(decoy, &QLineEdit::textChanged, [](const QString& text) {
+            say("decoy " + QByteArray::number(monotonicNs()) + ' ' + text.toUtf8().toBase64());
+        });
+        layout->addWidget(decoy);
+    }
+    window.resize(480, multiline ? 160 : decoy ? 110 : 80);
 
     QObject::connect(&application, &QGuiApplication::focusWindowChanged,
                      [](QWindow* focused) { say(focused ? "focus in" : "focus out"); });
@@ -125,6 +138,8 @@ int main(int argc, char** argv)
                 say("ok");
             } else if (command == "focus") {
                 whenFocused(window, *field, [](bool focused) { say(focused ? "ok" : "no-focus"); });
+            } else if (command == "focus-decoy" && decoy) {
+                whenFocused(window, *decoy, [](bool focused) { say(focused ? "decoy focused" : "no-focus"); });
             } else {
                 say("unknown " + command);
             }
