@@ -4,6 +4,7 @@
 #include "platform/AccessibleElement.h"
 #include "util/ControlCharacters.h"
 #include "util/Logger.h"
+#include "util/StepLog.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
@@ -58,6 +59,7 @@ ResultPaster::~ResultPaster() = default;
 
 void ResultPaster::pasteResult(const QString& text, std::function<void(PasteOutcome)> delivered)
 {
+    logDictationStep("text ready to paste");
     Job job;
     // The user is still in the window the text is for; by the time the keys
     // could go, one of ours may have the focus.
@@ -142,6 +144,7 @@ QCoro::Task<void> ResultPaster::paste(Job job)
     } else if (job.restore) {
         auto reading = m_clipboard.backupItemsAsync();
         saved = co_await reading;
+        logDictationStep("user's clipboard saved");
     }
     // Likewise the PRIMARY selection a previous paste still holds.
     std::optional<SavedPrimary> heldPrimary;
@@ -163,6 +166,7 @@ QCoro::Task<void> ResultPaster::paste(Job job)
     auto settling = waitForPasteToSettle();
     co_await settling;
     const bool onClipboard = m_clipboard.setString(job.text, job.transient);
+    logDictationStep("text on the clipboard");
     if (onClipboard)
         job.clipboardOwner = m_keys.selectionOwner(false);
     const bool viaPrimary =
@@ -328,14 +332,18 @@ QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys(Job& job, std::optional<st
     auto allowed = m_keys.untilKeysAllowed();
     if (const PasteShortfall unanswered = co_await allowed; unanswered != PasteShortfall::none)
         co_return PasteOutcome{PasteDelivery::leftOnClipboard, unanswered};
+    logDictationStep("keys allowed");
     auto released = waitForKeysReleased();
     if (!co_await released)
         co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::keysHeld};
+    logDictationStep("user's keys up");
     if (const PasteShortfall blocked = keysWouldMissTarget(); blocked != PasteShortfall::none)
         co_return PasteOutcome{PasteDelivery::leftOnClipboard, blocked};
     if (targetLeft(job))
         co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::targetLeft};
+    logDictationStep("target checked");
     std::optional<FocusedFieldSnapshot> snapshot = m_keys.captureFocusedEditableField();
+    logDictationStep("field read");
     // The field the user was in, where it can be read: not one focused since.
     if (job.target && !job.target->field.isEmpty() &&
         (!snapshot || !snapshot->element || snapshot->element->identity() != job.target->field))
@@ -378,6 +386,7 @@ QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys(Job& job, std::optional<st
     const bool posted = job.target ? m_keys.postPasteChord(job.target->chord) : m_keys.postPasteKeystroke();
     if (!posted)
         co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::keysUnavailable};
+    logDictationStep("paste keys posted");
     m_pasteReading.setRemainingTime(m_keys.pasteSettleMs());
     // A field that cannot be read back gets the keys on trust once its
     // window showed anything new: they went out with no error, and asking the
@@ -392,6 +401,7 @@ QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys(Job& job, std::optional<st
     }
     auto watch = m_keys.pasteLanding(*snapshot);
     PasteLanding landing = co_await watch;
+    logDictationStep("paste watched");
     // A chord that met the user's held modifiers may have typed its letter.
     if (landing == PasteLanding::otherText) {
         auto takeBack = m_keys.takeBackStrayKey(*snapshot);
@@ -531,10 +541,13 @@ QCoro::Task<void> ResultPaster::waitForPasteToSettle()
 void ResultPaster::runRestore(std::optional<std::vector<PasteboardItem>> items, std::optional<SavedPrimary> primary)
 {
     if (items) {
-        if (m_clipboard.isOwnChange())
+        if (m_clipboard.isOwnChange()) {
             m_clipboard.restoreItems(*items);
-        else
+            logDictationStep("user's clipboard back");
+        }
+        else {
             logMessage(QStringLiteral("Skipping clipboard restore because the clipboard changed since the paste"));
+        }
     }
     // Someone selected text since: that selection is the user's now.
     if (primary && m_clipboard.ownsPrimarySelection())
