@@ -74,9 +74,11 @@ private:
     State m_state = State::idle;
     /// The portal interface's version; 0 until it answered.
     uint m_version = 0;
-    /// Keys wait here until the portal answered the one before.
+    /// Keys wait here until the portal answered the ones before them.
     std::deque<QueuedKey> m_keys;
-    bool m_keyInFlight = false;
+    /// Keys sent and not answered yet, and the presses among them.
+    int m_inFlight = 0;
+    int m_pressesInFlight = 0;
 };
 
 } // namespace velm
