@@ -24,7 +24,8 @@ public:
     /// Nothing for a negative key code or a name already registered; a
     /// refused grab logs "Error registering hotkey ..." once and is tried
     /// again a few times, since another program may hold the key only for a
-    /// moment.
+    /// moment; once refused on every try, a later registration of the same
+    /// keys tries once and logs nothing.
     void registerShortcut(const VLKeyboardShortcut& shortcut, Callback onKeyDown, Callback onKeyUp);
     void unregisterShortcut(const VLKeyboardShortcut& shortcut);
     bool isRegistered(const VLKeyboardShortcutName& name) const;
@@ -50,6 +51,10 @@ private:
     int m_counter = 0;
     /// Names whose refused grab waits to be tried again.
     QSet<QString> m_retrying;
+    /// Key and modifiers refused on every attempt: tried again once, unlogged.
+    QSet<QPair<int, int>> m_refused;
+    /// Key and modifiers whose refusal was logged.
+    QSet<QPair<int, int>> m_refusalLogged;
 };
 
 } // namespace velm
