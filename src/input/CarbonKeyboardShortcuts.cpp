@@ -62,8 +62,9 @@ void CarbonKeyboardShortcuts::tryRegister(const VLKeyboardShortcut& shortcut, Ca
     const QPair<int, int> combination{shortcut.carbonKeyCode, shortcut.carbonModifiers};
     if (!error.isEmpty()) {
         // A key refused through every attempt before (Escape on a desktop
-        // that keeps it) is tried once more, quietly: arming it at every
-        // recording would otherwise fill the log.
+        // that keeps it, or one that refused all our shortcuts) is tried
+        // once more, quietly: arming it at every recording would otherwise
+        // fill the log.
         if (grabRefused && m_refused.contains(combination))
             return;
         // Once per key: a shortcut armed anew while its retries run starts over.
@@ -79,14 +80,19 @@ void CarbonKeyboardShortcuts::tryRegister(const VLKeyboardShortcut& shortcut, Ca
         // whether it is free takes it briefly): try again, unless the
         // shortcut is unregistered or registered anew meanwhile.
         constexpr int kAttempts = 5;
-        if (grabRefused && attempt + 1 < kAttempts) {
+        if (grabRefused && !m_hotKeys.refusesEveryGrab() && attempt + 1 < kAttempts) {
             const QString name = shortcut.name.rawValue;
-            m_retrying.insert(name);
+            // Only this retry goes on: one of an arming given up since
+            // would start a second chain beside the new one.
+            const quint64 ticket = ++m_retryTickets;
+            m_retrying.insert(name, ticket);
             QTimer::singleShot(100 << attempt, this,
-                               [this, name, shortcut, onKeyDown = std::move(onKeyDown), onKeyUp = std::move(onKeyUp),
-                                attempt]() mutable {
-                                   if (m_retrying.remove(name))
-                                       tryRegister(shortcut, std::move(onKeyDown), std::move(onKeyUp), attempt + 1);
+                               [this, name, ticket, shortcut, onKeyDown = std::move(onKeyDown),
+                                onKeyUp = std::move(onKeyUp), attempt]() mutable {
+                                   if (m_retrying.value(name) != ticket)
+                                       return;
+                                   m_retrying.remove(name);
+                                   tryRegister(shortcut, std::move(onKeyDown), std::move(onKeyUp), attempt + 1);
                                });
         } else if (grabRefused) {
             m_refused.insert(combination);

@@ -3,6 +3,7 @@
 #include "input/VLKeyboardShortcut.h"
 #include "platform/GlobalHotKeys.h"
 
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QSet>
@@ -49,8 +50,10 @@ private:
     GlobalHotKeys& m_hotKeys;
     QMap<int, HotKey> m_hotKeysById;
     int m_counter = 0;
-    /// Names whose refused grab waits to be tried again.
-    QSet<QString> m_retrying;
+    /// Names whose refused grab waits to be tried again, with the ticket of
+    /// the one retry that may run.
+    QHash<QString, quint64> m_retrying;
+    quint64 m_retryTickets = 0;
     /// Key and modifiers refused on every attempt: tried again once, unlogged.
     QSet<QPair<int, int>> m_refused;
     /// Key and modifiers whose refusal was logged.

@@ -53,6 +53,9 @@ public:
     QSet<std::pair<quint16, int>> grabbed;
     QSet<std::pair<quint16, int>> takenElsewhere;
     int grabCalls = 0;
+    /// A desktop that refused every shortcut of this run.
+    bool refusesAll = false;
+    bool refusesEveryGrab() const override { return refusesAll; }
     QHash<std::pair<quint16, int>, HotKeyTrigger> triggers;
 };
 
