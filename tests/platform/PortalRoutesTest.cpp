@@ -124,7 +124,7 @@ TEST_F(PortalRoutesTest, RemoteDesktopAsksOnceThenSendsKeysInOrder)
     EXPECT_TRUE(session.startsWith(QStringLiteral("/org/freedesktop/portal/desktop/session/")));
 }
 
-TEST_F(PortalRoutesTest, RemoteDesktopSendsEachPressOnlyOnceTheKeysBeforeWereAnswered)
+TEST_F(PortalRoutesTest, RemoteDesktopSendsEachKeyOnlyOnceTheLastWasAnswered)
 {
     const QDBusConnection client = startPortal({kRemoteDesktop});
     m_portal->holdReplies(QStringLiteral("NotifyKeyboardKeycode"));
@@ -133,25 +133,18 @@ TEST_F(PortalRoutesTest, RemoteDesktopSendsEachPressOnlyOnceTheKeysBeforeWereAns
     ASSERT_TRUE(velm::test::waitUntil([&] { return output.state() == PortalKeyOutput::State::ready; }));
 
     // A paste chord and a typed key queued behind it; the portal answers
-    // each key late, and the two chords' answers would cross if both were
-    // out. Each press waits for every key before it; a chord's releases go
-    // together once its last press was answered.
+    // each key late, and the two chords' answers would cross if both were out.
     ASSERT_TRUE(output.postKeystroke(kVirtualKeyV, kControl));
     ASSERT_TRUE(output.postTypingKey({/*X keycode of A*/ 38, 512}));
     const QList<QPair<int, bool>> expected{{29, true}, {47, true}, {47, false}, {29, false},
                                            {42, true}, {30, true}, {30, false}, {42, false}};
-    // How many keys are out at each step, and answered before the next.
-    const QList<qsizetype> batches{1, 1, 2, 1, 1, 2};
-    qsizetype sent = 0;
-    for (const qsizetype batch : batches) {
-        sent += batch;
+    for (qsizetype sent = 1; sent <= expected.size(); ++sent) {
         SCOPED_TRACE(sent);
-        ASSERT_TRUE(velm::test::waitUntil([&] { return m_portal->heldReplyCount() == batch; }));
+        ASSERT_TRUE(velm::test::waitUntil([&] { return m_portal->heldReplyCount() == 1; }));
         velm::test::spinFor(30);
-        ASSERT_EQ(sentKeys().size(), sent) << "the next press waits for the portal's answers";
-        EXPECT_EQ(sentKeys().mid(0, sent), expected.mid(0, sent));
-        for (qsizetype answered = 0; answered < batch; ++answered)
-            m_portal->releaseHeldReply(0);
+        ASSERT_EQ(sentKeys().size(), sent) << "the next key waits for the portal's answer";
+        EXPECT_EQ(sentKeys().last(), expected[sent - 1]);
+        m_portal->releaseHeldReply(0);
     }
     ASSERT_TRUE(velm::test::waitUntil([&] { return m_portal->heldReplyCount() == 0; }));
     EXPECT_EQ(sentKeys(), expected);
@@ -167,10 +160,11 @@ TEST_F(PortalRoutesTest, RemoteDesktopKeyRefusedDropsThePressesBehindItButNotThe
     ASSERT_TRUE(output.postKeystroke(kVirtualKeyV, kControl));
     ASSERT_TRUE(velm::test::waitUntil([&] { return m_portal->heldReplyCount() == 1; }));
     m_portal->releaseHeldReply(0, /*failed*/ true); // Ctrl down was not taken: V alone would type "v"
-    // The two releases go out together.
-    ASSERT_TRUE(velm::test::waitUntil([&] { return m_portal->heldReplyCount() == 2; }));
-    m_portal->releaseHeldReply(0);
-    m_portal->releaseHeldReply(0);
+    for (qsizetype sent = 2; sent <= 3; ++sent) {
+        ASSERT_TRUE(velm::test::waitUntil([&] { return sentKeys().size() == sent; }));
+        ASSERT_TRUE(velm::test::waitUntil([&] { return m_portal->heldReplyCount() == 1; }));
+        m_portal->releaseHeldReply(0);
+    }
     velm::test::spinFor(50);
     EXPECT_EQ(sentKeys(), (QList<QPair<int, bool>>{{29, true}, {47, false}, {29, false}}));
 }

@@ -204,48 +204,40 @@ bool PortalKeyOutput::postChord(quint32 linuxKeyCode, int carbonModifiers)
 void PortalKeyOutput::sendKey(quint32 linuxKeyCode, bool pressed)
 {
     m_keys.push_back({linuxKeyCode, pressed});
-    sendNextKey();
+    if (!m_keyInFlight)
+        sendNextKey();
 }
 
 void PortalKeyOutput::sendNextKey()
 {
     // The portal hands each call on to the compositor on its own: calls sent
     // back to back can reach the field in another order (a V without its
-    // Ctrl, a V left down). A press goes only once every key before it was
-    // answered, and a release not before its press was; releases go out
-    // together, since no order of theirs types anything. The chord's last
-    // round trips are one.
-    while (!m_keys.empty() && !m_session.isEmpty()) {
-        const QueuedKey key = m_keys.front();
-        if (m_inFlight > 0 && (key.pressed || m_pressesInFlight > 0))
-            return;
-        m_keys.pop_front();
-        ++m_inFlight;
-        if (key.pressed)
-            ++m_pressesInFlight;
-        QDBusMessage call = remoteDesktopCall(QStringLiteral("NotifyKeyboardKeycode"));
-        call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap() << int(key.linuxKeyCode)
-             << uint(key.pressed ? 1 : 0);
-        auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kKeyReplyTimeoutMs), this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, key](QDBusPendingCallWatcher* answered) {
-            answered->deleteLater();
-            --m_inFlight;
-            if (key.pressed)
-                --m_pressesInFlight;
-            if (answered->isError()) {
-                logErrorMessage(QStringLiteral("The desktop portal did not take a key: ") +
-                                answered->error().message());
-                // The presses after a lost key would type on their own; the
-                // releases still go, so that no key is left down.
-                std::erase_if(m_keys, [](const QueuedKey& queued) { return queued.pressed; });
-            }
-            if (m_inFlight == 0 && (m_keys.empty() || m_session.isEmpty()))
-                logDictationStep("portal took the keys");
-            sendNextKey();
-        });
-    }
-    if (m_session.isEmpty())
+    // Ctrl, a V left down). The next key goes only once the last one was
+    // answered.
+    if (m_keys.empty() || m_session.isEmpty()) {
+        if (m_keyInFlight)
+            logDictationStep("portal took the keys");
         m_keys.clear();
+        m_keyInFlight = false;
+        return;
+    }
+    const QueuedKey key = m_keys.front();
+    m_keys.pop_front();
+    m_keyInFlight = true;
+    QDBusMessage call = remoteDesktopCall(QStringLiteral("NotifyKeyboardKeycode"));
+    call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap() << int(key.linuxKeyCode)
+         << uint(key.pressed ? 1 : 0);
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kKeyReplyTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answered) {
+        answered->deleteLater();
+        if (answered->isError()) {
+            logErrorMessage(QStringLiteral("The desktop portal did not take a key: ") + answered->error().message());
+            // The presses after a lost key would type on their own; the
+            // releases still go, so that no key is left down.
+            std::erase_if(m_keys, [](const QueuedKey& queued) { return queued.pressed; });
+        }
+        sendNextKey();
+    });
 }
 
 } // namespace velm

@@ -74,11 +74,9 @@ private:
     State m_state = State::idle;
     /// The portal interface's version; 0 until it answered.
     uint m_version = 0;
-    /// Keys wait here until the portal answered the ones before them.
+    /// Keys wait here until the portal answered the one before.
     std::deque<QueuedKey> m_keys;
-    /// Keys sent and not answered yet, and the presses among them.
-    int m_inFlight = 0;
-    int m_pressesInFlight = 0;
+    bool m_keyInFlight = false;
 };
 
 } // namespace velm
