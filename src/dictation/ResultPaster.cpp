@@ -79,45 +79,6 @@ void ResultPaster::pasteResultInto(const QString& text, TargetProfile target,
     enqueue(std::move(job));
 }
 
-void ResultPaster::prepareForPaste()
-{
-    const PasteSettings settings = m_settings();
-    const bool restores = settings.clipboardBehaviour != QLatin1String("default") &&
-                          (settings.simulateKeypressesEnabled || settings.autoPaste);
-    // While a paste runs or a restore waits, the clipboard holds our text,
-    // not the user's; where changes are not counted a read ahead could not
-    // be judged.
-    m_early.reset();
-    if (!restores || m_draining || m_pending || m_clipboard.isOwnChange() || !m_clipboard.pasteboardChangeCount())
-        return;
-    m_early = std::make_shared<EarlyBackup>();
-    m_early->changeCount = m_clipboard.pasteboardChangeCount();
-    readEarly(m_early);
-}
-
-QCoro::Task<void> ResultPaster::readEarly(std::shared_ptr<EarlyBackup> early)
-{
-    auto reading = m_clipboard.backupItemsAsync();
-    early->items = co_await reading;
-    early->read.set();
-}
-
-QCoro::Task<std::optional<std::vector<PasteboardItem>>> ResultPaster::backupForPaste()
-{
-    const std::shared_ptr<EarlyBackup> early = m_early;
-    if (early) {
-        auto read = early->read.wait();
-        co_await read;
-        // The user copied meanwhile, or the read ahead began before a change it missed.
-        if (early->changeCount == m_clipboard.pasteboardChangeCount() && !m_clipboard.isOwnChange()) {
-            std::optional<std::vector<PasteboardItem>> items = std::move(early->items);
-            co_return items;
-        }
-    }
-    auto reading = m_clipboard.backupItemsAsync();
-    co_return co_await reading;
-}
-
 void ResultPaster::enqueue(Job job)
 {
     logDictationStep("text ready to paste");
@@ -181,11 +142,10 @@ QCoro::Task<void> ResultPaster::paste(Job job)
         if (job.restore && pending->items)
             saved = std::move(pending->items);
     } else if (job.restore) {
-        auto reading = backupForPaste();
+        auto reading = m_clipboard.backupItemsAsync();
         saved = co_await reading;
         logDictationStep("user's clipboard saved");
     }
-    m_early.reset();
     // Likewise the PRIMARY selection a previous paste still holds.
     std::optional<SavedPrimary> heldPrimary;
     if (pending && pending->primary && m_clipboard.ownsPrimarySelection())

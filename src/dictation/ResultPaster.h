@@ -7,7 +7,6 @@
 #include "input/TextTyper.h"
 #include "input/WindowLooks.h"
 #include "platform/Pasteboard.h"
-#include "util/OneShotEvent.h"
 
 #include <QCoroTask>
 #include <QDeadlineTimer>
@@ -136,9 +135,6 @@ public:
                                  std::function<void(PasteOutcome)> delivered) = 0;
     /// The keys' part of the focused target's profile.
     virtual TargetProfile focusedTarget(bool terminalWidget) = 0;
-    /// A text is on its way (the recording stopped): work that does not
-    /// depend on it may start.
-    virtual void prepareForPaste() {}
     /// Whether `window` has the focus and shows exactly what it showed after
     /// the last text went into it (a field that cannot be read back): its
     /// caret is where that text ended. False where that cannot be seen.
@@ -181,10 +177,6 @@ public:
     void pasteResultInto(const QString& text, TargetProfile target,
                          std::function<void(PasteOutcome)> delivered = {}) override;
     TargetProfile focusedTarget(bool terminalWidget) override { return m_keys.focusedTarget(terminalWidget); }
-    /// Reads the user's clipboard for the restore while the engine works;
-    /// the paste takes that read only while the clipboard did not change
-    /// since.
-    void prepareForPaste() override;
     bool windowAsLastPasteLeftIt(quint64 window) override;
     /// How often the target is looked at right before the keys, and for
     /// how long (a clock ticking shows).
@@ -236,15 +228,6 @@ private:
         std::optional<std::vector<PasteboardItem>> items;
         std::optional<SavedPrimary> primary;
     };
-    /// The user's clipboard read ahead of a paste.
-    struct EarlyBackup {
-        std::optional<qint64> changeCount;
-        std::optional<std::vector<PasteboardItem>> items;
-        OneShotEvent read;
-    };
-    QCoro::Task<void> readEarly(std::shared_ptr<EarlyBackup> early);
-    /// The read ahead where it is still the clipboard's content, else none.
-    QCoro::Task<std::optional<std::vector<PasteboardItem>>> backupForPaste();
     void enqueue(Job job);
     QCoro::Task<void> drain();
     QCoro::Task<void> paste(Job job);
@@ -291,7 +274,6 @@ private:
     std::deque<Job> m_jobs;
     bool m_draining = false;
     std::unique_ptr<PendingRestore> m_pending;
-    std::shared_ptr<EarlyBackup> m_early;
     /// Until then the target of the last paste chord may still read the clipboard.
     QDeadlineTimer m_pasteReading{0};
     int m_keyReleaseWaitMs = kKeyReleaseWaitMs;

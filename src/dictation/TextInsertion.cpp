@@ -127,7 +127,6 @@ void TextInsertion::prefetchPasteContext()
     m_prefetchPending = true;
     m_store.reset();
     m_profile.reset();
-    m_paste.prepareForPaste();
     QTimer::singleShot(0, this, [this, generation] { finishPrefetch(generation); });
 }
 

@@ -50,7 +50,6 @@ public:
     /// Replaces the clipboard with `text`; recorded as ours only when written.
     bool setString(const QString& text, bool transient) override;
     bool isOwnChange() const override;
-    std::optional<qint64> pasteboardChangeCount() const override { return m_pasteboard.changeCount(); }
     /// The clipboard's text ("" when it holds none).
     std::optional<QString> readString(bool automatic);
     /// Puts a backup back, marked transient; recorded as ours only when written.

@@ -23,9 +23,6 @@ public:
     virtual bool setString(const QString& text, bool transient) = 0;
     /// The clipboard still holds the application's last write.
     virtual bool isOwnChange() const = 0;
-    /// Moves on at every change of the clipboard, ours or another
-    /// program's; none where changes are not counted.
-    virtual std::optional<qint64> pasteboardChangeCount() const { return std::nullopt; }
     virtual void restoreItems(const std::vector<PasteboardItem>& items) = 0;
 
     /// The PRIMARY selection, for terminals that paste it with Shift+Insert.

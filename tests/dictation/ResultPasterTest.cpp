@@ -40,7 +40,6 @@ public:
         items = {textItem(text)};
         transient = isTransient;
         own = true;
-        ++count;
         writes.push_back(text);
         return true;
     }
@@ -49,7 +48,6 @@ public:
     {
         items = restored;
         own = true;
-        ++count;
         ++restores;
     }
     std::optional<QString> primarySelectionText() override { return primary; }
@@ -78,9 +76,7 @@ public:
     {
         items = {textItem(text)};
         own = false;
-        ++count;
     }
-    std::optional<qint64> pasteboardChangeCount() const override { return count; }
     QString text() const { return items.empty() ? QString() : QString::fromUtf8(items[0].formats.value(0).second); }
     std::vector<PasteboardItem> items;
     bool own = false;
@@ -91,7 +87,6 @@ public:
     bool transient = false;
     int backups = 0;
     int restores = 0;
-    qint64 count = 0;
     std::vector<QString> writes;
     /// A desktop where no route can write the clipboard for us.
     bool refusesWrites = false;
@@ -308,27 +303,6 @@ TEST_F(ResultPasterTest, TwoQuickDictationsPasteInOrderAndRestoreTheUsersClipboa
     settle(300);
     EXPECT_EQ(m_clipboard.restores, 1);
     EXPECT_EQ(m_clipboard.text(), QStringLiteral("mine"));
-}
-
-// The user's clipboard is read while the engine works, at the stop; a copy
-// made after that read is what comes back.
-TEST_F(ResultPasterTest, TheClipboardReadAtTheStopIsRestoredUnlessTheUserCopiedSince)
-{
-    for (const bool copiesMeanwhile : {false, true}) {
-        SCOPED_TRACE(copiesMeanwhile);
-        m_clipboard.userCopies(QStringLiteral("mine"));
-        m_clipboard.backups = 0;
-        m_paster.prepareForPaste();
-        EXPECT_EQ(m_clipboard.backups, 1) << "read before the text came";
-        if (copiesMeanwhile)
-            m_clipboard.userCopies(QStringLiteral("copied while the engine worked"));
-        m_paster.pasteResult(QStringLiteral("dictated"));
-        ASSERT_TRUE(test::waitUntil([&] { return !m_paster.hasPendingRestore() && m_paster.isIdle(); }));
-        EXPECT_EQ(m_keys.pasted.back(), QStringLiteral("dictated"));
-        EXPECT_EQ(m_clipboard.text(), copiesMeanwhile ? QStringLiteral("copied while the engine worked")
-                                                      : QStringLiteral("mine"));
-        EXPECT_EQ(m_clipboard.backups, copiesMeanwhile ? 2 : 1) << "read again only when it changed";
-    }
 }
 
 TEST_F(ResultPasterTest, ClipboardIsNotWrittenWhileThePasteTargetMayStillReadIt)
