@@ -4,6 +4,7 @@
 #include "dictation/ApplicationState.h"
 #include "dictation/DictationPorts.h"
 #include "util/Logger.h"
+#include "util/StepLog.h"
 #include "util/RuntimeFolder.h"
 
 #include <QDir>
@@ -100,6 +101,7 @@ QString DeepLinkHandler::actionString(const QString& url)
 
 void DeepLinkHandler::openUrls(const QStringList& urls, qint64 startedAtMs)
 {
+    logDictationStep("link received");
     m_startedAtMs = startedAtMs;
     for (const QString& url : urls) {
         const QString action = actionString(url);

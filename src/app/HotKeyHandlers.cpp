@@ -4,6 +4,7 @@
 #include "dictation/ApplicationState.h"
 #include "dictation/DictationPorts.h"
 #include "util/Logger.h"
+#include "util/StepLog.h"
 #include "util/MainThread.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
@@ -183,6 +184,7 @@ void HotKeyHandlers::clearDisplayState()
 
 void HotKeyHandlers::toggleKeyDown()
 {
+    logDictationStep("toggle key down");
     if (m_shortcuts.isHandingOverHold() && m_state.recordingActiveType == RecordingType::pushToTalk) {
         logMessage("[Shortcuts] Toggle during push-to-talk hold, continuing hands-free");
         m_state.recordingActiveType = RecordingType::toggle;

@@ -4,6 +4,7 @@
 #include "dictation/LiveSilenceDetector.h"
 #include "history/RecordingSessionRegistry.h"
 #include "util/Logger.h"
+#include "util/StepLog.h"
 #include "util/MainThread.h"
 #include "util/UserDefaults.h"
 
@@ -199,6 +200,7 @@ QCoro::Task<void> DictationEngine::finishStreams()
 
 QCoro::Task<void> DictationEngine::stopRecording(std::optional<QString> fieldText)
 {
+    logDictationStep("recording stops");
     QPointer<DictationEngine> self(this);
     DictationClock* clock = m_deps.clock;
     std::stop_token cancelled = m_dictationStop.get_token();
@@ -229,6 +231,7 @@ QCoro::Task<void> DictationEngine::stopRecording(std::optional<QString> fieldTex
     if (samples.empty() && session)
         samples = session->loadSamples();
     logDebug(QStringLiteral("Dictation samples ready: %1").arg(samples.size()));
+    logDictationStep("samples ready");
     if (cancelled.stop_requested())
         co_return;
     if (samples.empty()) {

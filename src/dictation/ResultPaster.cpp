@@ -4,6 +4,7 @@
 #include "platform/AccessibleElement.h"
 #include "util/ControlCharacters.h"
 #include "util/Logger.h"
+#include "util/StepLog.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
@@ -81,6 +82,7 @@ void ResultPaster::pasteResultInto(const QString& text, TargetProfile target,
 
 void ResultPaster::enqueue(Job job)
 {
+    logDictationStep("text ready to paste");
     const PasteSettings settings = m_settings();
     // Whatever produced it, the text stays text: no control character would
     // reach a terminal as a key sequence, nor the clipboard the user pastes from.
@@ -149,6 +151,7 @@ QCoro::Task<void> ResultPaster::paste(Job job)
     } else if (job.restore) {
         auto reading = m_clipboard.backupItemsAsync();
         saved = co_await reading;
+        logDictationStep("user's clipboard saved");
     }
     // Likewise the PRIMARY selection a previous paste still holds.
     std::optional<SavedPrimary> heldPrimary;
@@ -170,6 +173,7 @@ QCoro::Task<void> ResultPaster::paste(Job job)
     auto settling = waitForPasteToSettle();
     co_await settling;
     const bool onClipboard = m_clipboard.setString(job.text, job.transient);
+    logDictationStep("text on the clipboard");
     if (onClipboard)
         job.clipboardOwner = m_keys.selectionOwner(false);
     const bool viaPrimary =
@@ -335,14 +339,18 @@ QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys(Job& job, std::optional<st
     auto allowed = m_keys.untilKeysAllowed();
     if (const PasteShortfall unanswered = co_await allowed; unanswered != PasteShortfall::none)
         co_return PasteOutcome{PasteDelivery::leftOnClipboard, unanswered};
+    logDictationStep("keys allowed");
     auto released = waitForKeysReleased();
     if (!co_await released)
         co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::keysHeld};
+    logDictationStep("user's keys up");
     if (const PasteShortfall blocked = keysWouldMissTarget(); blocked != PasteShortfall::none)
         co_return PasteOutcome{PasteDelivery::leftOnClipboard, blocked};
     if (targetLeft(job))
         co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::targetLeft};
+    logDictationStep("target checked");
     std::optional<FocusedFieldSnapshot> snapshot = m_keys.captureFocusedEditableField();
+    logDictationStep("field read");
     // The field the user was in, where it can be read: not one focused since.
     if (job.target && !job.target->field.isEmpty() &&
         (!snapshot || !snapshot->element || snapshot->element->identity() != job.target->field))
@@ -385,6 +393,7 @@ QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys(Job& job, std::optional<st
     const bool posted = job.target ? m_keys.postPasteChord(job.target->chord) : m_keys.postPasteKeystroke();
     if (!posted)
         co_return PasteOutcome{PasteDelivery::leftOnClipboard, PasteShortfall::keysUnavailable};
+    logDictationStep("paste keys posted");
     m_pasteReading.setRemainingTime(m_keys.pasteSettleMs());
     // A field that cannot be read back gets the keys on trust once its
     // window showed anything new: they went out with no error, and asking the
@@ -399,6 +408,7 @@ QCoro::Task<PasteOutcome> ResultPaster::sendPasteKeys(Job& job, std::optional<st
     }
     auto watch = m_keys.pasteLanding(*snapshot);
     PasteLanding landing = co_await watch;
+    logDictationStep("paste watched");
     // A chord that met the user's held modifiers may have typed its letter.
     if (landing == PasteLanding::otherText) {
         auto takeBack = m_keys.takeBackStrayKey(*snapshot);
@@ -538,10 +548,13 @@ QCoro::Task<void> ResultPaster::waitForPasteToSettle()
 void ResultPaster::runRestore(std::optional<std::vector<PasteboardItem>> items, std::optional<SavedPrimary> primary)
 {
     if (items) {
-        if (m_clipboard.isOwnChange())
+        if (m_clipboard.isOwnChange()) {
             m_clipboard.restoreItems(*items);
-        else
+            logDictationStep("user's clipboard back");
+        }
+        else {
             logMessage(QStringLiteral("Skipping clipboard restore because the clipboard changed since the paste"));
+        }
     }
     // Someone selected text since: that selection is the user's now.
     if (primary && m_clipboard.ownsPrimarySelection())

@@ -59,29 +59,48 @@ void CarbonKeyboardShortcuts::tryRegister(const VLKeyboardShortcut& shortcut, Ca
         if (error.isEmpty())
             error = QStringLiteral("no such key");
     }
+    const QPair<int, int> combination{shortcut.carbonKeyCode, shortcut.carbonModifiers};
     if (!error.isEmpty()) {
-        if (attempt == 0)
+        // A key refused through every attempt before (Escape on a desktop
+        // that keeps it, or one that refused all our shortcuts) is tried
+        // once more, quietly: arming it at every recording would otherwise
+        // fill the log.
+        if (grabRefused && m_refused.contains(combination))
+            return;
+        // Once per key: a shortcut armed anew while its retries run starts over.
+        if (attempt == 0 && !(grabRefused && m_refusalLogged.contains(combination)))
             logErrorMessage(QStringLiteral("Error registering hotkey %1 (key %2, modifiers %3): %4")
                                 .arg(shortcut.name.rawValue)
                                 .arg(shortcut.carbonKeyCode)
                                 .arg(shortcut.carbonModifiers)
                                 .arg(error));
+        if (grabRefused)
+            m_refusalLogged.insert(combination);
         // Another program may hold the key only for a moment (a test of
         // whether it is free takes it briefly): try again, unless the
         // shortcut is unregistered or registered anew meanwhile.
         constexpr int kAttempts = 5;
-        if (grabRefused && attempt + 1 < kAttempts) {
+        if (grabRefused && !m_hotKeys.refusesEveryGrab() && attempt + 1 < kAttempts) {
             const QString name = shortcut.name.rawValue;
-            m_retrying.insert(name);
+            // Only this retry goes on: one of an arming given up since
+            // would start a second chain beside the new one.
+            const quint64 ticket = ++m_retryTickets;
+            m_retrying.insert(name, ticket);
             QTimer::singleShot(100 << attempt, this,
-                               [this, name, shortcut, onKeyDown = std::move(onKeyDown), onKeyUp = std::move(onKeyUp),
-                                attempt]() mutable {
-                                   if (m_retrying.remove(name))
-                                       tryRegister(shortcut, std::move(onKeyDown), std::move(onKeyUp), attempt + 1);
+                               [this, name, ticket, shortcut, onKeyDown = std::move(onKeyDown),
+                                onKeyUp = std::move(onKeyUp), attempt]() mutable {
+                                   if (m_retrying.value(name) != ticket)
+                                       return;
+                                   m_retrying.remove(name);
+                                   tryRegister(shortcut, std::move(onKeyDown), std::move(onKeyUp), attempt + 1);
                                });
+        } else if (grabRefused) {
+            m_refused.insert(combination);
         }
         return;
     }
+    m_refused.remove(combination);
+    m_refusalLogged.remove(combination);
     m_hotKeysById.insert(id, HotKey{shortcut, std::move(onKeyDown), std::move(onKeyUp)});
     if (attempt > 0) {
         logMessage(QStringLiteral("Registered hotkey %1 on attempt %2").arg(shortcut.name.rawValue).arg(attempt + 1));

@@ -3,6 +3,7 @@
 #include "input/VLKeyboardShortcut.h"
 #include "platform/GlobalHotKeys.h"
 
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QSet>
@@ -24,7 +25,8 @@ public:
     /// Nothing for a negative key code or a name already registered; a
     /// refused grab logs "Error registering hotkey ..." once and is tried
     /// again a few times, since another program may hold the key only for a
-    /// moment.
+    /// moment; once refused on every try, a later registration of the same
+    /// keys tries once and logs nothing.
     void registerShortcut(const VLKeyboardShortcut& shortcut, Callback onKeyDown, Callback onKeyUp);
     void unregisterShortcut(const VLKeyboardShortcut& shortcut);
     bool isRegistered(const VLKeyboardShortcutName& name) const;
@@ -48,8 +50,14 @@ private:
     GlobalHotKeys& m_hotKeys;
     QMap<int, HotKey> m_hotKeysById;
     int m_counter = 0;
-    /// Names whose refused grab waits to be tried again.
-    QSet<QString> m_retrying;
+    /// Names whose refused grab waits to be tried again, with the ticket of
+    /// the one retry that may run.
+    QHash<QString, quint64> m_retrying;
+    quint64 m_retryTickets = 0;
+    /// Key and modifiers refused on every attempt: tried again once, unlogged.
+    QSet<QPair<int, int>> m_refused;
+    /// Key and modifiers whose refusal was logged.
+    QSet<QPair<int, int>> m_refusalLogged;
 };
 
 } // namespace velm

@@ -28,6 +28,9 @@ public:
     /// key has no place on this keyboard. `error` says which.
     virtual bool grab(quint16 virtualKeyCode, int carbonModifiers, QString* error = nullptr) = 0;
     virtual void ungrab(quint16 virtualKeyCode, int carbonModifiers) = 0;
+    /// Every grab fails from now on in this run (the desktop refused our
+    /// shortcuts), so a refused one is not worth trying again.
+    virtual bool refusesEveryGrab() const { return false; }
     /// The keys that fire a grab the desktop took; the grabbed key itself
     /// unless the desktop says otherwise.
     virtual HotKeyTrigger trigger(quint16 virtualKeyCode, int carbonModifiers) const

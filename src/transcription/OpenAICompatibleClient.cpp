@@ -6,6 +6,7 @@
 #include "util/AudioFileHelpers.h"
 #include "util/CrashReporter.h"
 #include "util/Logger.h"
+#include "util/StepLog.h"
 #include "util/http/HttpClient.h"
 #include "util/http/HttpError.h"
 #include "util/http/MultipartBody.h"
@@ -177,6 +178,7 @@ OpenAICompatibleClient::transcribeSamples(std::vector<float> samples, QUrl url, 
     request.body = body.finished();
 
     HttpResponse response;
+    logDictationStep("audio sent to the speech engine");
     try {
         response = co_await m_http.send(std::move(request));
     } catch (const HttpError& error) {
@@ -185,6 +187,7 @@ OpenAICompatibleClient::transcribeSamples(std::vector<float> samples, QUrl url, 
             reportAndThrow(TranscriptionError::timeout());
         reportAndThrow(TranscriptionError::network(std::current_exception()));
     }
+    logDictationStep("speech engine answered");
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(response.body, &parseError);
     const bool isJSON = parseError.error == QJsonParseError::NoError;

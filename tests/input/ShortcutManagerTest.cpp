@@ -149,6 +149,58 @@ TEST_F(ShortcutManagerFixture, GrabTakenByAnotherProgramIsReported)
     EXPECT_FALSE(hotKeys.grabbed.contains({49, 6144}));
 }
 
+// Escape kept by the desktop, armed at every recording: one line in the log,
+// and once refused on every try, one quiet try per arming.
+TEST_F(ShortcutManagerFixture, AKeyRefusedAtEveryArmingIsLoggedOnce)
+{
+    hotKeys.takenElsewhere.insert({53, 0});
+    auto manager = makeManager();
+    const auto arm = [&](bool active) {
+        const int before = hotKeys.grabCalls;
+        manager->setShortcutsActive({Name::cancelRecording}, active);
+        if (active) {
+            EXPECT_TRUE(test::waitUntil([&] { return hotKeys.grabCalls > before; }));
+        }
+    };
+    // Short recordings: disarmed again while the retries still run.
+    for (int recording = 0; recording < 3; ++recording) {
+        arm(true);
+        arm(false);
+    }
+    // A long one: armed through every retry.
+    const int chainStart = hotKeys.grabCalls;
+    manager->setShortcutsActive({Name::cancelRecording}, true);
+    ASSERT_TRUE(test::waitUntil([&] { return hotKeys.grabCalls == chainStart + 5; }, 10000));
+    arm(false);
+    for (int recording = 0; recording < 3; ++recording) {
+        arm(true);
+        arm(false);
+    }
+    EXPECT_EQ(log.linesContaining(QStringLiteral("Error registering hotkey cancelRecording")).size(), 1);
+    // Let go by the desktop: the next arming takes it.
+    hotKeys.takenElsewhere.clear();
+    arm(true);
+    EXPECT_TRUE(hotKeys.grabbed.contains({53, 0}));
+}
+
+// A desktop that refused all our shortcuts (GNOME's portal): no retries, one line.
+TEST_F(ShortcutManagerFixture, ADesktopThatRefusesEveryShortcutIsNotAskedAgainAndAgain)
+{
+    auto manager = makeManager();
+    hotKeys.refusesAll = true;
+    hotKeys.takenElsewhere.insert({53, 0});
+    for (int recording = 0; recording < 5; ++recording) {
+        const int before = hotKeys.grabCalls;
+        manager->setShortcutsActive({Name::cancelRecording}, true);
+        ASSERT_TRUE(test::waitUntil([&] { return hotKeys.grabCalls > before; }));
+        // Armed through a whole recording: one try, never a retry.
+        test::spinFor(250);
+        EXPECT_EQ(hotKeys.grabCalls, before + 1);
+        manager->setShortcutsActive({Name::cancelRecording}, false);
+    }
+    EXPECT_EQ(log.linesContaining(QStringLiteral("Error registering hotkey cancelRecording")).size(), 1);
+}
+
 // The pill's and the recording window's hints name only keys that fire the
 // shortcut wherever the focus is, and the keys the desktop chose where it did.
 TEST_F(ShortcutManagerFixture, HintsNameOnlyTheKeysTheDesktopDelivers)

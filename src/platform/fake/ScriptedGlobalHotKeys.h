@@ -14,6 +14,7 @@ class ScriptedGlobalHotKeys final : public GlobalHotKeys {
 public:
     bool grab(quint16 virtualKeyCode, int carbonModifiers, QString* error = nullptr) override
     {
+        ++grabCalls;
         if (takenElsewhere.contains({virtualKeyCode, carbonModifiers})) {
             if (error)
                 *error = QStringLiteral("taken by another program");
@@ -51,6 +52,10 @@ public:
 
     QSet<std::pair<quint16, int>> grabbed;
     QSet<std::pair<quint16, int>> takenElsewhere;
+    int grabCalls = 0;
+    /// A desktop that refused every shortcut of this run.
+    bool refusesAll = false;
+    bool refusesEveryGrab() const override { return refusesAll; }
     QHash<std::pair<quint16, int>, HotKeyTrigger> triggers;
 };
 

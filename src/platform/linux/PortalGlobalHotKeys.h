@@ -45,6 +45,8 @@ public:
 
     bool grab(quint16 virtualKeyCode, int carbonModifiers, QString* error = nullptr) override;
     void ungrab(quint16 virtualKeyCode, int carbonModifiers) override;
+    /// Once the desktop refused the session.
+    bool refusesEveryGrab() const override { return m_state == State::refused; }
     /// The keys the desktop bound, in its own words; not bound until the
     /// desktop answered, or when it left the shortcut without keys.
     HotKeyTrigger trigger(quint16 virtualKeyCode, int carbonModifiers) const override;

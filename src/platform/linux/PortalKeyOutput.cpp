@@ -4,6 +4,7 @@
 #include "platform/linux/X11KeyTable.h"
 
 #include "util/Logger.h"
+#include "util/StepLog.h"
 
 #include <QCoroSignal>
 #include <QDBusObjectPath>
@@ -214,6 +215,8 @@ void PortalKeyOutput::sendNextKey()
     // Ctrl, a V left down). The next key goes only once the last one was
     // answered.
     if (m_keys.empty() || m_session.isEmpty()) {
+        if (m_keyInFlight)
+            logDictationStep("portal took the keys");
         m_keys.clear();
         m_keyInFlight = false;
         return;

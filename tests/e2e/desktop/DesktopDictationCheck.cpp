@@ -33,6 +33,7 @@
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstdio>
@@ -62,6 +63,42 @@ qint64 median(std::vector<qint64> values)
         return -1;
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+/// The program's "Dictation step" lines after `sinceMs` (CLOCK_MONOTONIC),
+/// first time of each step, as milliseconds after `sinceMs`.
+std::vector<std::pair<QString, qint64>> stepsSince(const QString& log, qint64 sinceMs)
+{
+    static const QRegularExpression line(QStringLiteral("Dictation step: (.+) at (\\d+) ms"));
+    std::vector<std::pair<QString, qint64>> steps;
+    for (auto match = line.globalMatch(log); match.hasNext();) {
+        const QRegularExpressionMatch found = match.next();
+        const qint64 at = found.captured(2).toLongLong();
+        const QString step = found.captured(1);
+        if (at < sinceMs ||
+            std::any_of(steps.begin(), steps.end(), [&](const auto& seen) { return seen.first == step; }))
+            continue;
+        steps.emplace_back(step, at - sinceMs);
+    }
+    return steps;
+}
+
+/// Each step's median time after the stop over the rounds, in the order of
+/// the first round: "link received +90, ... ".
+QString stepMedians(const std::vector<std::vector<std::pair<QString, qint64>>>& rounds)
+{
+    if (rounds.empty())
+        return {};
+    QStringList parts;
+    for (const auto& [step, unused] : rounds.front()) {
+        std::vector<qint64> times;
+        for (const auto& round : rounds)
+            for (const auto& [name, at] : round)
+                if (name == step)
+                    times.push_back(at);
+        parts << QStringLiteral("%1 +%2").arg(step).arg(median(times));
+    }
+    return parts.join(QStringLiteral(", "));
 }
 
 QString timing(const std::vector<qint64>& stopToText, int engineMs)
@@ -121,6 +158,8 @@ struct Check {
     qint64 lastAfterEngineMs = -1;
     /// Of that again, until the program had put the text on the clipboard.
     qint64 lastUntilClipboardMs = -1;
+    /// The program's steps of the last dictation, after the stop press.
+    std::vector<std::pair<QString, qint64>> lastSteps;
     DictationDesktop desktop;
     std::unique_ptr<SpeechEndpoint> endpoint;
     std::unique_ptr<VelmorandineProcess> app;
@@ -237,6 +276,7 @@ struct Check {
         lastStopToTextMs = -1;
         lastAfterEngineMs = -1;
         lastUntilClipboardMs = -1;
+        lastSteps.clear();
         const QString sentence = QString::fromLatin1(DictationRun::kSentence);
         if (!field.clear())
             return QStringLiteral("the field could not be cleared");
@@ -262,6 +302,8 @@ struct Check {
         const bool landed = waitUntil([&] { return field.text().contains(sentence); }, afterStop ? 150000 : 30000);
         if (landed) {
             lastStopToTextMs = sinceStop.elapsed();
+            lastSteps = stepsSince(app->log(), stopNs / 1000000);
+            lastSteps.emplace_back(QStringLiteral("text in the field"), lastStopToTextMs);
             if (const auto answered = app->lineArrival(QStringLiteral("Transcribed samples took"), stopNs)) {
                 lastAfterEngineMs = lastStopToTextMs - (*answered - stopNs) / 1000000;
                 if (const auto written = app->lineArrival(QStringLiteral("Clipboard content changed"), *answered))
@@ -356,6 +398,7 @@ struct Check {
             std::vector<qint64> stopToText;
             std::vector<qint64> afterEngine;
             std::vector<qint64> untilClipboard;
+            std::vector<std::vector<std::pair<QString, qint64>>> steps;
             const int pathEngineMs = path.instantEngine ? 0 : engineMs;
             endpoint->setAnswerDelayMs(pathEngineMs);
             if (started && QLatin1String(path.name) != QLatin1String("custom shortcut"))
@@ -368,6 +411,8 @@ struct Check {
                     afterEngine.push_back(lastAfterEngineMs);
                 if (lastUntilClipboardMs >= 0)
                     untilClipboard.push_back(lastUntilClipboardMs);
+                if (!lastSteps.empty())
+                    steps.push_back(lastSteps);
                 if (problem.isEmpty())
                     ++landed;
                 else if (note.isEmpty()) {
@@ -390,6 +435,9 @@ struct Check {
                                                       .arg(median(afterEngine))
                                                       .arg(median(untilClipboard)))
                        .arg(note.isEmpty() ? QString() : QStringLiteral(" (") + note + QLatin1Char(')')));
+            if (!steps.empty())
+                report(QStringLiteral("%1 · %2 · %3 · steps after the stop key, ms medians: %4")
+                           .arg(desktopName, fieldName, QLatin1String(path.name), stepMedians(steps)));
             // Beside the X11 row of the dictation benchmark: what the
             // program adds to the speech server's time on this desktop.
             if (!stopToText.empty())
