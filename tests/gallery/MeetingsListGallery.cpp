@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdlib>
 #include <memory>
 
 namespace velm::gallery {
@@ -199,9 +200,17 @@ void shootMeetingsList(const Shooter& shoot, ColorScheme scheme)
         waitForMeetings([&] { return searching.isReady() && !world.history->isBusy(); });
         // The search field springs open and the buttons beside it give it
         // room: the header is shot once "New recording" has its room back.
+        // The caption has its width before the spring starts too, so the
+        // field's own spring must have come to rest first.
         QLabel* caption = page->newRecordingButton()->caption();
-        waitForMeetings([&] { return caption->width() >= caption->sizeHint().width(); });
+        ExpandingSearchField* field = page->searchField();
+        const auto settled = [&] {
+            return std::abs(field->width() - field->expandedWidth()) <= 1 &&
+                   caption->width() >= caption->sizeHint().width();
+        };
+        waitForMeetings(settled);
         QTest::qWait(60);
+        waitForMeetings(settled);
         shoot(QStringLiteral("meetings-list"), QStringLiteral("rows-highlighted"), *page);
     }
     const struct {
