@@ -1,7 +1,7 @@
 // Hand-run timings of the practice pieces against their budgets (not a test):
 // the keyboard's first layer made on a worker and its first paint (8 ms), the
 // same layer drawn directly, the keyboard's base layer (30 ms), a whole repaint and a hover's repaint of
-// its key (4 ms each), eight
+// its key (4 ms each; the first two as the shortcut card shows the keyboard), eight
 // lit keys drawing a frame together (16 ms), and the chat scrolling a thread
 // of 200 messages (8 ms a frame). Run with QT_QPA_PLATFORM=offscreen, or on
 // a real X server.
@@ -100,6 +100,47 @@ int main(int argc, char** argv)
         report("keyboard layer drawn directly, first here", timer.nsecsElapsed() / 1e6, 8);
     }
 
+    // The shortcut step shows the keyboard in a scene scaled to its card:
+    // choosing, the whole keyboard in a 218 by 430 point area (about 0.23),
+    // resting, at most full size and cropped to the area. The app never draws
+    // it at full size at 2x, so the layer and repaint rows draw it as the
+    // card shows it while choosing (at 2x); the full-size figures are printed
+    // beside them, without a budget.
+    const QSizeF area(430, 218);
+    const qreal shownScale = std::min((area.height() - 24) / PcKeyboardLayout::kSize.height(),
+                                      (area.width() - 24) / PcKeyboardLayout::kSize.width());
+    QGraphicsScene shownScene;
+    auto* shown = new PcKeyboardView(knobs);
+    shown->setHighlightSelectable(true);
+    shownScene.addWidget(shown);
+    shown->show();
+    QImage card((area * 2).toSize(), QImage::Format_ARGB32_Premultiplied);
+    card.setDevicePixelRatio(2);
+    qreal scale = shownScale;
+    auto paintShown = [&] {
+        card.fill(Qt::transparent);
+        QPainter p(&card);
+        p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        // The keyboard's corner 12 points into the card, as the page places it.
+        const QPointF corner(PcKeyboardView::kMargin - 12 / scale, PcKeyboardView::kMargin - 12 / scale);
+        shownScene.render(&p, QRectF(QPointF(), area), QRectF(corner, area / scale));
+    };
+    shown->setDisplayScale(scale);
+    paintShown();
+    int shownRun = 0;
+    report("keyboard base layer (2x)",
+           best(10,
+                [&] {
+                    // A new scale each run, as while the card glides: choosing, it changes every border.
+                    scale = shownScale * (1.0 - 0.001 * ++shownRun);
+                    shown->setDisplayScale(scale);
+                    paintShown();
+                }),
+           30);
+    const int shownRepaintsBefore = shown->baseRepaints();
+    report("keyboard repaint, layer cached (2x)", best(20, paintShown), 4);
+    std::printf("(base layer painted %d times during the cached runs)\n", shown->baseRepaints() - shownRepaintsBefore);
+
     PcKeyboardView keyboard(knobs);
     keyboard.setHighlightSelectable(true);
     keyboard.show();
@@ -108,17 +149,15 @@ int main(int argc, char** argv)
     auto paint = [&] { keyboard.render(&target, QPoint(), QRegion(), QWidget::DrawWindowBackground); };
     paint();
     int run = 0;
-    report("keyboard base layer (2x)",
-           best(10,
-                [&] {
-                    // A new scale each run: choosing, it changes every border.
-                    keyboard.setDisplayScale(1.0 - 0.001 * ++run);
-                    paint();
-                }),
-           30);
-    const int repaintsBefore = keyboard.baseRepaints();
-    report("keyboard repaint, layer cached (2x)", best(20, paint), 4);
-    std::printf("(base layer painted %d times during the cached runs)\n", keyboard.baseRepaints() - repaintsBefore);
+    const double fullLayer = best(10, [&] {
+        keyboard.setDisplayScale(1.0 - 0.001 * ++run);
+        paint();
+    });
+    std::printf("%-40s %8.2f ms (not shown so by the app)\n", "  full size: base layer (2x)", fullLayer);
+    velm::bench::benchFigure("keyboard base layer, full size (2x)", fullLayer, "ms");
+    const double fullRepaint = best(20, paint);
+    std::printf("%-40s %8.2f ms (not shown so by the app)\n", "  full size: repaint, layer cached (2x)", fullRepaint);
+    velm::bench::benchFigure("keyboard repaint, layer cached, full size (2x)", fullRepaint, "ms");
     {
         // A hover repaints its key only, over the cached layer.
         quint16 hovered = PcKeyboardLayout::kRightSuper;

@@ -15,6 +15,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <cmath>
 
 namespace velm {
 
@@ -23,6 +24,26 @@ namespace {
 bool isArrowKey(quint16 keyCode)
 {
     return keyCode >= PcKeyboardLayout::kLeftArrow && keyCode <= PcKeyboardLayout::kUpArrow;
+}
+
+/// The pixel ratio the base picture is drawn at when it lands at `shown`
+/// pixels per point: rounded up to a quarter octave, so that a keyboard
+/// gliding to a new scale redraws it a few times, not every frame, and
+/// exact ratios (1, 2) stay exact.
+qreal pictureRatio(qreal shown)
+{
+    if (!(shown > 0))
+        return 1;
+    const qreal steps = std::ceil(std::log2(std::clamp(shown, 1.0 / 16, 16.0)) * 4 - 1e-6);
+    return std::exp2(steps / 4);
+}
+
+/// Pixels per point where `painter` draws (its device's ratio and the scale
+/// of a scene that shows the widget are in its device transform).
+qreal shownRatio(const QPainter& painter)
+{
+    const qreal scale = std::sqrt(std::abs(painter.deviceTransform().determinant()));
+    return scale > 0 ? scale : painter.device()->devicePixelRatioF();
 }
 
 /// Calls `visit(keySpec, frame, isArrow)` for every base key.
@@ -279,7 +300,9 @@ void PcKeyboardView::prepareBase()
 {
     if (m_paintedSinceShown)
         return;
-    PcKeyboardLayer layer = baseLayer(devicePixelRatioF());
+    // At full size: the flow may still glide the keyboard up to it, and a
+    // sharper picture than needed is kept (a resting layer holds at any scale).
+    PcKeyboardLayer layer = baseLayer(pictureRatio(devicePixelRatioF()));
     if ((m_prepared && m_prepared->layer.drawsSameAs(layer)) || (m_preparation && m_preparing.drawsSameAs(layer)) ||
         (!m_baseDirty && m_baseShown.drawsSameAs(layer)))
         return;
@@ -408,26 +431,36 @@ void PcKeyboardView::paintBase(const PcKeyboardLayer& layer)
 void PcKeyboardView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    // At the pixel ratio of where it is drawn (a screen, or a larger picture).
-    const qreal dpr = p.device()->devicePixelRatioF();
+    // At the pixel ratio of where it lands (a screen, a picture, or a scene
+    // that shows the keyboard scaled down): the scene's shrinking of a full
+    // picture would cost more than drawing it small.
+    const qreal dpr = pictureRatio(shownRatio(p));
     m_paintedSinceShown = true;
-    if (m_baseDirty || m_base.devicePixelRatio() != dpr || m_base.size() != (QSizeF(size()) * dpr).toSize()) {
-        PcKeyboardLayer layer = baseLayer(dpr);
-        if (!m_base.isNull() && m_baseShown.drawsSameAs(layer)) {
+    // A picture at least as sharp as needed that shows what the layer shows
+    // now holds; a new one is drawn only as sharp as needed.
+    auto holds = [&](const PcKeyboardLayer& picture) {
+        return picture.devicePixelRatio >= dpr && picture.drawsSameAs(baseLayer(picture.devicePixelRatio));
+    };
+    if (m_baseDirty || m_baseShown.devicePixelRatio < dpr ||
+        m_base.size() != (QSizeF(size()) * m_baseShown.devicePixelRatio).toSize()) {
+        if (!m_base.isNull() && holds(m_baseShown)) {
             // A change that leaves every base key as it was (the display
             // scale while resting, a hero's lock-in): the picture holds.
             m_baseDirty = false;
-        } else if (m_prepared && m_prepared->layer.drawsSameAs(layer)) {
+        } else if (m_prepared && holds(m_prepared->layer)) {
             m_base = m_prepared->picture;
-            m_baseShown = std::move(layer);
+            m_baseShown = m_prepared->layer;
             m_baseDirty = false;
             ++m_basePicturesUsed;
         } else {
-            paintBase(layer);
+            paintBase(baseLayer(dpr));
         }
         m_prepared.reset();
     }
-    p.drawImage(0, 0, m_base);
+    if (QSizeF(m_base.size()) / m_base.devicePixelRatio() == QSizeF(size()))
+        p.drawImage(0, 0, m_base);
+    else
+        p.drawImage(QRectF(rect()), m_base); // its rounded size stretched to the widget's
     if (!m_hovered || !isDrawnInBase(*m_hovered) || m_hoverAmount <= 0)
         return;
     // The hovered key grows over its place in the layer.

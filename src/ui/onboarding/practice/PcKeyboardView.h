@@ -29,8 +29,9 @@ class OnboardingKnobs;
 /// The flow passes every fact in; the view only remembers which keys have
 /// been lit so far. Key codes are the app's neutral codes; codes without a
 /// drawn key are ignored. The base keys are painted once into a cached
-/// picture (at the pixel ratio of where it is drawn) and repainted only when
-/// what they show changes; lit keys are child widgets over it. Until its
+/// picture (at the pixels per point where it lands: a scene that shows the
+/// keyboard scaled down gets a small picture) and repainted only when what
+/// they show changes or it lands sharper than the picture; lit keys are child widgets over it. Until its
 /// first paint after being shown, the view makes that picture on a worker
 /// (the first one costs fonts, symbols and shadows), so that the paint only
 /// copies it; a paint that comes first draws it directly. The keyboard's own
@@ -87,6 +88,8 @@ public:
     std::optional<quint16> hoveredKey() const { return m_hovered; }
     /// How often the base layer was painted here (for the benchmark and tests).
     int baseRepaints() const { return m_baseRepaints; }
+    /// Pixels per point of the base picture painted last (0 before the first).
+    qreal basePictureRatio() const { return m_base.isNull() ? 0 : m_base.devicePixelRatio(); }
     /// How often a paint used a picture made on a worker.
     int basePicturesUsed() const { return m_basePicturesUsed; }
     /// What the base layer shows now, at `devicePixelRatio`.

@@ -178,6 +178,19 @@ void stepChange(Bench& bench)
         std::printf("  \"Change shortcut\" (a click, not a step change): the first frame takes %.2f ms, %d layer "
                     "drawing(s)\n",
                     changing.nsecsElapsed() / 1e6, shortcut->keyboard()->baseRepaints() - before);
+        // The keyboard then glides to its choosing placement.
+        std::vector<double> gliding;
+        QElapsedTimer glide;
+        glide.start();
+        while (glide.elapsed() < 600) {
+            QElapsedTimer frame;
+            frame.start();
+            QCoreApplication::processEvents();
+            gliding.push_back(frame.nsecsElapsed() / 1e6);
+        }
+        std::printf(
+            "  then its glide: worst turn %.2f ms, %d layer drawing(s) in all, the last at %.2f pixels per point\n",
+            maximum(gliding), shortcut->keyboard()->baseRepaints() - before, shortcut->keyboard()->basePictureRatio());
         shortcut->changeOrCancel();
         QCoreApplication::processEvents();
     }

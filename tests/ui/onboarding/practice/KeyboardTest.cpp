@@ -15,6 +15,7 @@
 
 #include <QGraphicsScene>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
@@ -401,6 +402,49 @@ TEST(KeyboardLayer, TheFirstPaintAfterShowingUsesThePicturePreparedMeanwhile)
         EXPECT_FALSE(keyboard.isPreparingBase());
         keyboard.grab();
         EXPECT_EQ(keyboard.baseRepaints(), 1);
+    }
+}
+
+TEST(KeyboardLayer, InAScaledSceneTheLayerIsDrawnOnlyAsSharpAsShown)
+{
+    OnboardingKnobs knobs;
+    QGraphicsScene scene;
+    auto& keyboard = *new PcKeyboardView(knobs);
+    putInState(keyboard, false, true);
+    scene.addWidget(&keyboard);
+    keyboard.show();
+    ASSERT_TRUE(test::waitUntil([&] { return !keyboard.isPreparingBase(); }, 5000));
+    auto showAt = [&](qreal scale) {
+        const QSizeF shown = QSizeF(keyboard.size()) * scale;
+        QImage card(shown.toSize(), QImage::Format_ARGB32_Premultiplied);
+        card.fill(Qt::transparent);
+        QPainter p(&card);
+        scene.render(&p, QRectF(QPointF(), shown), QRectF(QPointF(), QSizeF(keyboard.size())));
+        return card;
+    };
+    struct Case {
+        qreal scale;
+        bool choosing;
+        bool redrawn;
+    };
+    // Choosing, every scale draws again (its borders follow it); resting, a
+    // sharper picture holds while the keyboard shrinks, and is drawn again
+    // only when it grows past it.
+    for (const Case& c : {Case{0.25, true, true}, Case{0.5, true, true}, Case{1.0, false, true},
+                          Case{0.3, false, false}, Case{0.6, false, false}}) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", choosing " << c.choosing);
+        keyboard.setHighlightSelectable(c.choosing);
+        keyboard.setDisplayScale(c.scale);
+        const int before = keyboard.baseRepaints() + keyboard.basePicturesUsed();
+        const QImage card = showAt(c.scale);
+        EXPECT_EQ(keyboard.baseRepaints() + keyboard.basePicturesUsed() - before, c.redrawn ? 1 : 0);
+        EXPECT_GE(keyboard.basePictureRatio(), c.scale);
+        if (c.redrawn) {
+            EXPECT_LT(keyboard.basePictureRatio(), c.scale * 1.2) << "drawn sharper than shown";
+        }
+        QImage empty(card.size(), card.format());
+        empty.fill(Qt::transparent);
+        EXPECT_FALSE(card == empty) << "no keys shown";
     }
 }
 
