@@ -385,16 +385,16 @@ Held benchRow(DictationDesktop& desktop, const Row& row, const Held& empty)
     std::printf("%s: longest stall after the key %.0f ms\n", row.name, keyStallMs);
     bench::benchBelow(("meeting-open-key-stall-" + name).c_str(), stored ? keyStallMs : NAN, "ms", 100);
     const double settledMb = settledPrivateMb(app.processId()) - listedMb;
-    std::printf("%s: private %.1f MB over the Meetings page once settled (%.1f times meta.json)\n", row.name,
-                settledMb, heldRatio(settledMb, fileMb));
+    std::printf("%s: private %.1f MB over the Meetings page once settled (%.1f times meta.json)\n", row.name, settledMb,
+                heldRatio(settledMb, fileMb));
     if (isEmptyNote) {
         // Over a file of a few KB a ratio says nothing: the window's cost itself.
         bench::benchFigure("meeting-open-window-held-empty-note", heldMb, "MB");
         bench::benchFigure("meeting-open-window-held-settled-empty-note", settledMb, "MB");
     } else {
         bench::benchAtMost(("meeting-open-held-over-file-" + name).c_str(), heldRatio(heldMb, fileMb), "x", 10);
-        bench::benchAtMost(("meeting-open-held-settled-over-file-" + name).c_str(), heldRatio(settledMb, fileMb),
-                           "x", 10);
+        bench::benchAtMost(("meeting-open-held-settled-over-file-" + name).c_str(), heldRatio(settledMb, fileMb), "x",
+                           10);
     }
     if (row.noteBytes > 0) {
         const double own = noteOwnRatio(heldMb, empty.afterKeyMb, row.noteBytes),
