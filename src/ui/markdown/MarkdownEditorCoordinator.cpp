@@ -399,12 +399,13 @@ void MarkdownEditorCoordinator::writeText(TextRange range, const QString& replac
     // carries into it, nor a link's id.
     QTextCharFormat plain;
     plain.setFont(m_body.font);
-    const SoftParagraphBreaks::Edit breaks =
+    SoftParagraphBreaks::Edit breaks =
         SoftParagraphBreaks::beforeEdit(*m_edit->document(), range.location, range.length, replacement);
     if (replacement.isEmpty()) {
         cursor.removeSelectedText();
     } else {
-        cursor.insertText(replacement, plain);
+        // A long paragraph pasted goes in as blocks: Qt would lay it out whole on every key.
+        cursor.insertText(SoftParagraphBreaks::shownReplacement(breaks, replacement), plain);
     }
     SoftParagraphBreaks::afterEdit(*m_edit->document(), breaks);
     // The parse of the text before learns the edit's range, so the next

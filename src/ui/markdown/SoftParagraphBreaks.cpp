@@ -260,11 +260,26 @@ SoftParagraphBreaks::Edit SoftParagraphBreaks::beforeEdit(const QTextDocument& d
     return edit;
 }
 
+QString SoftParagraphBreaks::shownReplacement(Edit& edit, const QString& replacement)
+{
+    if (replacement.size() <= ContentBudget::kBlockUnits)
+        return replacement;
+    std::vector<int> breaks;
+    QString shown = shownText(replacement, &breaks);
+    if (breaks.empty())
+        return shown;
+    for (const int at : breaks)
+        edit.breaks.push_back(edit.from + at);
+    std::sort(edit.breaks.begin(), edit.breaks.end());
+    edit.active = true;
+    return shown;
+}
+
 void SoftParagraphBreaks::afterEdit(QTextDocument& document, const Edit& edit)
 {
     if (!edit.active)
         return;
-    if (!edit.emptyBreaks.empty())
+    if (!edit.breaks.empty() || !edit.emptyBreaks.empty())
         document.setProperty(kHasSoftBreaks, true);
     const QTextBlock last = document.findBlock(edit.from + edit.added).next();
     for (QTextBlock block = document.findBlock(edit.from); block.isValid(); block = block.next()) {

@@ -70,6 +70,10 @@ public:
         bool active = false;
     };
     static Edit beforeEdit(const QTextDocument& document, int from, int removed, QStringView replacement);
+    /// `replacement` as the edit inserts it: its own paragraphs longer than
+    /// the budget broken at spaces as `setText` breaks them, those breaks
+    /// added to `edit`. A paste of megabytes is then never one block.
+    static QString shownReplacement(Edit& edit, const QString& replacement);
     static void afterEdit(QTextDocument& document, const Edit& edit);
 };
 

@@ -14,7 +14,10 @@
 //              (settled before the click), in times the size of meta.json;
 //   settled    the same once it has stopped changing: the window lays a
 //              long note out in the background, and lets go of what that
-//              took only at its end.
+//              took only at its end;
+//   note's own for a row with a long private note: what it holds over the
+//              same window opened with an empty note, in times the note's
+//              size (the window's own cost is the empty row's).
 // Then calendar folders of many small .ics files: the launch to the nudge of
 // the one event starting soon, against a folder of that one file.
 // Nothing generated is kept. Run by hand or through scripts/bench:
@@ -67,7 +70,17 @@ struct Row {
     /// How the typed-into pane's text starts once the window shows it.
     QString notesStart = QStringLiteral("Benc");
     QString titleStart = QStringLiteral("Big meeting");
+    /// The private note's UTF-8 size when the row is about its cost, else 0.
+    qsizetype noteBytes = 0;
 };
+
+/// What a window held over the Meetings page, in MB: after the key, settled.
+struct Held {
+    double afterKeyMb = NAN;
+    double settledMb = NAN;
+};
+
+constexpr const char* kEmptyNoteRow = "notes-private-empty";
 
 std::vector<Row> rows()
 {
@@ -79,10 +92,12 @@ std::vector<Row> rows()
         return [text = std::move(text)](RecordingMetadata& m) { m.llmResult = text; };
     };
     std::vector<Row> list;
+    // First: the window's own cost, which the long notes' rows are measured over.
+    list.push_back({kEmptyNoteRow, NotesPane::privateNotes, privateNotes(QString()), QString()});
     list.push_back({"notes-private-paragraph-600KB", NotesPane::privateNotes, privateNotes(words.repeated(120'000)),
-                    QStringLiteral("word")});
+                    QStringLiteral("word"), QStringLiteral("Big meeting"), 600'000});
     list.push_back({"notes-private-paragraph-1MB", NotesPane::privateNotes, privateNotes(words.repeated(200'000)),
-                    QStringLiteral("word")});
+                    QStringLiteral("word"), QStringLiteral("Big meeting"), 1'000'000});
     list.push_back({"notes-private-paragraph-5MB", NotesPane::privateNotes, privateNotes(words.repeated(1'000'000)),
                     QStringLiteral("word")});
     list.push_back({"notes-private-lines-5MB", NotesPane::privateNotes,
@@ -183,9 +198,20 @@ void printMissed(const std::string& name, const char* what)
     std::fflush(stdout);
 }
 
-/// One row: seeded, launched, opened, typed into. The desktop outlives the rows.
-void benchRow(DictationDesktop& desktop, const Row& row)
+/// The note's own share: what its window holds over the empty note's window,
+/// in times the note's size.
+double noteOwnRatio(double heldMb, double emptyMb, qsizetype noteBytes)
 {
+    return heldRatio(heldMb - emptyMb, double(noteBytes) / (1024 * 1024));
+}
+
+/// One row: seeded, launched, opened, typed into. The desktop outlives the
+/// rows; `empty` is what the empty note's window held, for the note's own share.
+Held benchRow(DictationDesktop& desktop, const Row& row, const Held& empty)
+{
+    const bool isEmptyNote = std::strcmp(row.name, kEmptyNoteRow) == 0;
+    const std::string ownName = "meeting-open-note-own-over-note-" + std::string(row.name),
+                      ownSettledName = "meeting-open-note-own-settled-over-note-" + std::string(row.name);
     const std::string name = row.name;
     const std::string open = "meeting-open-" + name, stall = "meeting-open-stall-" + name,
                       key = "meeting-open-first-key-" + name, saved = "meeting-open-key-saved-" + name;
@@ -198,8 +224,18 @@ void benchRow(DictationDesktop& desktop, const Row& row)
         bench::benchAtMost(key.c_str(), NAN, "ms", 100);
         bench::benchAtMost(saved.c_str(), NAN, "ms", 2000);
         bench::benchBelow(("meeting-open-key-stall-" + name).c_str(), NAN, "ms", 100);
-        bench::benchAtMost(("meeting-open-held-over-file-" + name).c_str(), NAN, "x", 10);
-        bench::benchAtMost(("meeting-open-held-settled-over-file-" + name).c_str(), NAN, "x", 10);
+        if (isEmptyNote) {
+            bench::benchFigure("meeting-open-window-held-empty-note", NAN, "MB");
+            bench::benchFigure("meeting-open-window-held-settled-empty-note", NAN, "MB");
+        } else {
+            bench::benchAtMost(("meeting-open-held-over-file-" + name).c_str(), NAN, "x", 10);
+            bench::benchAtMost(("meeting-open-held-settled-over-file-" + name).c_str(), NAN, "x", 10);
+        }
+        if (row.noteBytes > 0) {
+            bench::benchAtMost(ownName.c_str(), NAN, "x", 10);
+            bench::benchAtMost(ownSettledName.c_str(), NAN, "x", 10);
+        }
+        return Held{};
     };
     RecordingMetadata metadata = shortMeeting(QStringLiteral("Big meeting"));
     row.fill(metadata);
@@ -348,14 +384,29 @@ void benchRow(DictationDesktop& desktop, const Row& row)
     const double keyStallMs = probe.longestWaitMs(typedNs);
     std::printf("%s: longest stall after the key %.0f ms\n", row.name, keyStallMs);
     bench::benchBelow(("meeting-open-key-stall-" + name).c_str(), stored ? keyStallMs : NAN, "ms", 100);
-    bench::benchAtMost(("meeting-open-held-over-file-" + name).c_str(), heldRatio(heldMb, fileMb), "x", 10);
     const double settledMb = settledPrivateMb(app.processId()) - listedMb;
-    std::printf("%s: private %.1f MB over the Meetings page once settled (%.1f times meta.json)\n", row.name,
-                settledMb, heldRatio(settledMb, fileMb));
-    bench::benchAtMost(("meeting-open-held-settled-over-file-" + name).c_str(), heldRatio(settledMb, fileMb), "x",
-                       10);
+    std::printf("%s: private %.1f MB over the Meetings page once settled (%.1f times meta.json)\n", row.name, settledMb,
+                heldRatio(settledMb, fileMb));
+    if (isEmptyNote) {
+        // Over a file of a few KB a ratio says nothing: the window's cost itself.
+        bench::benchFigure("meeting-open-window-held-empty-note", heldMb, "MB");
+        bench::benchFigure("meeting-open-window-held-settled-empty-note", settledMb, "MB");
+    } else {
+        bench::benchAtMost(("meeting-open-held-over-file-" + name).c_str(), heldRatio(heldMb, fileMb), "x", 10);
+        bench::benchAtMost(("meeting-open-held-settled-over-file-" + name).c_str(), heldRatio(settledMb, fileMb), "x",
+                           10);
+    }
+    if (row.noteBytes > 0) {
+        const double own = noteOwnRatio(heldMb, empty.afterKeyMb, row.noteBytes),
+                     ownSettled = noteOwnRatio(settledMb, empty.settledMb, row.noteBytes);
+        std::printf("%s: the note's own %.1f MB after the key (%.1f times its size), %.1f MB settled (%.1f times)\n",
+                    row.name, heldMb - empty.afterKeyMb, own, settledMb - empty.settledMb, ownSettled);
+        bench::benchAtMost(ownName.c_str(), own, "x", 10);
+        bench::benchAtMost(ownSettledName.c_str(), ownSettled, "x", 10);
+    }
     probe.stop();
     app.stop();
+    return Held{heldMb, settledMb};
 }
 
 /// Calendar rows: `files` small .ics files beside one event with a meeting
@@ -497,9 +548,20 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    for (const Row& row : rows())
-        if (only.isEmpty() || QString::fromLatin1(row.name).contains(only))
-            benchRow(desktop, row);
+    const std::vector<Row> all = rows();
+    const auto chosen = [&](const Row& row) { return only.isEmpty() || QString::fromLatin1(row.name).contains(only); };
+    // A long note's own share needs the empty note's window beside it.
+    const bool needsEmpty =
+        std::any_of(all.begin(), all.end(), [&](const Row& row) { return row.noteBytes > 0 && chosen(row); });
+    Held empty;
+    for (const Row& row : all) {
+        const bool isEmpty = std::strcmp(row.name, kEmptyNoteRow) == 0;
+        if (chosen(row) || (isEmpty && needsEmpty)) {
+            const Held held = benchRow(desktop, row, empty);
+            if (isEmpty)
+                empty = held;
+        }
+    }
     if (only.isEmpty() || QStringLiteral("calendar").contains(only))
         benchCalendar(desktop);
     return 0;

@@ -180,6 +180,72 @@ TEST(MarkdownLongText, PastingAHugeLineWithoutSpacesKeepsTheGuiThreadAnswering)
     EXPECT_EQ(widget.inputs().text, u"# Summary\nWe met.\n"_s + pasted) << "the pasted text was not kept whole";
 }
 
+// A long paragraph pasted goes in as blocks of the budget, wherever it
+// lands: the note keeps it as one paragraph through a key, undo and redo.
+TEST(MarkdownLongText, APastedLongParagraphIsShownInBlocksAndSavedAsOne)
+{
+    const QString note = u"# Summary\nWe met.\n"_s;
+    const QString pasted = u"word "_s.repeated(40'000) + u"end"_s;
+    struct Case {
+        const char* name;
+        QString note;
+        int at;
+    };
+    const Case cases[] = {
+        {"into an empty note", QString(), 0},
+        {"at a note's end", note, int(note.size())},
+        {"inside a short paragraph", note, int(note.indexOf(u"met"_s))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MarkdownEditorWidget widget(noteInputs(c.note, u"pasted"_s));
+        widget.resize(800, 600);
+        widget.show();
+        widget.grab();
+        MarkdownTextEdit& edit = widget.textEdit();
+        QTextDocument& document = *edit.document();
+        QTextCursor cursor(&document);
+        cursor.setPosition(c.at);
+        edit.setTextCursor(cursor);
+        QMimeData data;
+        data.setText(pasted);
+        widget.coordinator().insertMimeData(&data);
+        const QString expected = QString(c.note).insert(c.at, pasted);
+        ASSERT_TRUE(test::waitUntil([&] { return widget.inputs().text == expected && ready(widget); }, 60'000))
+            << "the pasted text was not kept whole";
+        const auto longestBlock = [&] {
+            int longest = 0;
+            for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+                longest = std::max(longest, block.length() - 1);
+            return longest;
+        };
+        // The blocks at the paste's ends carry the paragraph's own few words too.
+        const int budget = int(ContentBudget::kBlockUnits) + 8;
+        EXPECT_GT(document.blockCount(), int(pasted.size() / ContentBudget::kBlockUnits));
+        EXPECT_LE(longestBlock(), budget);
+        EXPECT_EQ(widget.coordinator().displayText(), expected);
+
+        widget.coordinator().undo();
+        ASSERT_TRUE(test::waitUntil([&] { return widget.inputs().text == c.note; }, 60'000))
+            << "undo did not take the paste back";
+        widget.coordinator().redo();
+        ASSERT_TRUE(test::waitUntil([&] { return widget.inputs().text == expected; }, 60'000))
+            << "redo did not bring the paste back";
+        EXPECT_LE(longestBlock(), budget);
+        EXPECT_EQ(widget.coordinator().displayText(), expected);
+
+        const int end = c.at + int(pasted.size());
+        cursor.setPosition(end);
+        edit.setTextCursor(cursor);
+        edit.setFocus();
+        QTest::keyClick(&edit, Qt::Key_X);
+        const QString typed = QString(expected).insert(end, u'x');
+        EXPECT_TRUE(test::waitUntil([&] { return widget.inputs().text == typed; }, 60'000))
+            << "the key after the paste was not kept";
+        EXPECT_EQ(widget.coordinator().displayText(), typed);
+    }
+}
+
 // A note past the styling limit is shown as it is written, every character
 // kept, with no Markdown styling; one within it is styled.
 TEST(MarkdownLongText, ANoteTooLargeToStyleShowsAsPlainText)
