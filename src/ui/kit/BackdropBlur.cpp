@@ -79,13 +79,15 @@ QImage shrunkWithMargin(const QImage& image, int factor)
         std::fill(sums.begin(), sums.end(), 0);
         for (int y = by * factor; y < std::min((by + 1) * factor, in.height()); ++y) {
             const auto* row = reinterpret_cast<const QRgb*>(in.constScanLine(y));
-            for (int x = 0; x < in.width(); ++x) {
-                quint32* sum = &sums[std::size_t(x / factor) * 4];
-                const QRgb pixel = row[x];
-                sum[0] += qAlpha(pixel);
-                sum[1] += qRed(pixel);
-                sum[2] += qGreen(pixel);
-                sum[3] += qBlue(pixel);
+            for (int bx = 0; bx < width; ++bx) {
+                quint32* sum = &sums[std::size_t(bx) * 4];
+                for (int x = bx * factor; x < std::min((bx + 1) * factor, in.width()); ++x) {
+                    const QRgb pixel = row[x];
+                    sum[0] += qAlpha(pixel);
+                    sum[1] += qRed(pixel);
+                    sum[2] += qGreen(pixel);
+                    sum[3] += qBlue(pixel);
+                }
             }
         }
         auto* outRow = reinterpret_cast<QRgb*>(out.scanLine(by + kShrunkMargin)) + kShrunkMargin;
