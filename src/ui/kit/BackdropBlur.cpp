@@ -5,7 +5,9 @@
 #include <QGraphicsScene>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace velm {
 
@@ -46,6 +48,58 @@ bool hiddenInItsWindow(const QWidget* widget)
     return false;
 }
 
+/// A blur whose radius on a copy shrunk by the factor is still at least
+/// this many pixels looks as the full-size blur does once drawn back
+/// smoothly; a narrower one would show the shrinking.
+constexpr qreal kShrunkRadius = 2;
+constexpr int kMostShrinking = 4;
+
+int shrinkingFor(qreal deviceRadius)
+{
+    return std::clamp(int(deviceRadius / kShrunkRadius), 1, kMostShrinking);
+}
+
+/// Transparent pixels around a shrunk copy, so that stretching it back
+/// blends its edge pixels with transparency rather than repeating them.
+constexpr int kShrunkMargin = 1;
+
+/// `image` (premultiplied) shrunk by `factor` in device pixels: each pixel
+/// the rounded mean of a factor-square block, where pixels past the
+/// image's edge count as transparent; kShrunkMargin transparent pixels around.
+QImage shrunkWithMargin(const QImage& image, int factor)
+{
+    const int width = (image.width() + factor - 1) / factor;
+    const int height = (image.height() + factor - 1) / factor;
+    QImage out(width + 2 * kShrunkMargin, height + 2 * kShrunkMargin, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    const QImage in = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int area = factor * factor;
+    std::vector<quint32> sums(std::size_t(width) * 4);
+    for (int by = 0; by < height; ++by) {
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int y = by * factor; y < std::min((by + 1) * factor, in.height()); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(in.constScanLine(y));
+            for (int bx = 0; bx < width; ++bx) {
+                quint32* sum = &sums[std::size_t(bx) * 4];
+                for (int x = bx * factor; x < std::min((bx + 1) * factor, in.width()); ++x) {
+                    const QRgb pixel = row[x];
+                    sum[0] += qAlpha(pixel);
+                    sum[1] += qRed(pixel);
+                    sum[2] += qGreen(pixel);
+                    sum[3] += qBlue(pixel);
+                }
+            }
+        }
+        auto* outRow = reinterpret_cast<QRgb*>(out.scanLine(by + kShrunkMargin)) + kShrunkMargin;
+        const auto mean = [area](quint32 sum) { return int((sum + quint32(area) / 2) / quint32(area)); };
+        for (int bx = 0; bx < width; ++bx) {
+            const quint32* sum = &sums[std::size_t(bx) * 4];
+            outRow[bx] = qRgba(mean(sum[1]), mean(sum[2]), mean(sum[3]), mean(sum[0]));
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 BackdropBlur::BackdropBlur(QWidget* parent) : QWidget(parent)
@@ -80,6 +134,8 @@ void BackdropBlur::refreshBackdrop()
     if (behind.devicePixelRatio() == m_behind.devicePixelRatio() && behind == m_behind)
         return;
     m_behind = behind;
+    m_shrunk = QImage();
+    m_shrinking = 1;
     m_blurredRadius = -1;
     ++m_version;
     update();
@@ -120,11 +176,37 @@ void BackdropBlur::paintEvent(QPaintEvent*)
     if (m_grabbing || m_behind.isNull())
         return;
     if (m_blurredRadius != m_radius) {
-        m_blurred = gaussianBlurred(m_behind, m_radius * m_behind.devicePixelRatio());
+        // A wide blur at full size costs many frames: blur a shrunk copy
+        // (kept while the picture stays) and draw it back stretched.
+        const qreal deviceRadius = m_radius * m_behind.devicePixelRatio();
+        const int shrinking = shrinkingFor(deviceRadius);
+        if (shrinking == 1) {
+            m_blurred = gaussianBlurred(m_behind, deviceRadius);
+            m_blurredBlock = 1;
+            m_blurredMargin = 0;
+        } else {
+            if (m_shrunk.isNull() || m_shrinking != shrinking) {
+                m_shrunk = shrunkWithMargin(m_behind, shrinking);
+                m_shrinking = shrinking;
+            }
+            m_blurred = gaussianBlurred(m_shrunk, deviceRadius / shrinking);
+            m_blurredBlock = shrinking;
+            m_blurredMargin = kShrunkMargin;
+        }
         m_blurredRadius = m_radius;
     }
     QPainter p(this);
-    p.drawImage(QPoint(0, 0), m_blurred);
+    if (m_blurredBlock == 1) {
+        p.drawImage(QPoint(0, 0), m_blurred);
+    } else {
+        // Each shrunk pixel back over the block it was made of; the margin
+        // lies outside, where the stretch fades the edges into transparency
+        // as the full-size blur does.
+        const qreal block = m_blurredBlock / m_behind.devicePixelRatio();
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(QPointF(-m_blurredMargin, -m_blurredMargin) * block, QSizeF(m_blurred.size()) * block),
+                    m_blurred);
+    }
 }
 
 } // namespace velm

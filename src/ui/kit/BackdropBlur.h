@@ -15,7 +15,9 @@ QImage gaussianBlurred(const QImage& image, qreal radius);
 /// behind is taken by rendering the window without this widget when it
 /// shows, or moves or resizes while not hidden, or when the owner calls
 /// refreshBackdrop() after changing what lies behind; a radius of 0 shows
-/// it unchanged. Negative or not-a-number radii count as 0.
+/// it unchanged. Negative or not-a-number radii count as 0. A radius of four
+/// device pixels or more is blurred on a shrunk copy and drawn back smoothly,
+/// which looks the same and costs a fraction.
 class BackdropBlur : public QWidget {
     Q_OBJECT
     Q_PROPERTY(qreal radius READ radius WRITE setRadius)
@@ -50,7 +52,11 @@ private:
     QPointer<QWidget> m_source;
     bool m_grabbing = false;
     QImage m_behind;
-    QImage m_blurred;
+    QImage m_blurred; ///< each pixel a square of m_blurredBlock device pixels
+    int m_blurredBlock = 1;
+    int m_blurredMargin = 0; ///< transparent pixels around it
+    QImage m_shrunk; ///< m_behind shrunk by m_shrinking, for wide blurs
+    int m_shrinking = 1;
     qreal m_blurredRadius = -1;
     int m_version = 0;
 };

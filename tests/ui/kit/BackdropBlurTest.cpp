@@ -1,8 +1,12 @@
 #include "ui/kit/BackdropBlur.h"
 
+#include <QLinearGradient>
 #include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 using namespace velm;
 
@@ -19,7 +23,90 @@ protected:
     }
 };
 
+/// Fine detail at its sharpest: a checkerboard, hairlines and a dot on a gradient.
+class Busy : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        QLinearGradient gradient(0, 0, width(), height());
+        gradient.setColorAt(0, QColor(30, 40, 60));
+        gradient.setColorAt(1, QColor(200, 120, 60));
+        p.fillRect(rect(), gradient);
+        for (int y = 20; y < 120; y += 6)
+            for (int x = 20 + (y / 6 % 2) * 6; x < 200; x += 12)
+                p.fillRect(QRect(x, y, 6, 6), Qt::white);
+        p.setPen(QPen(Qt::black, 1));
+        for (int x = 220; x < 380; x += 3)
+            p.drawLine(x, 10, x + 40, 290);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(30, 90, 220));
+        p.setRenderHint(QPainter::Antialiasing);
+        p.drawEllipse(QPointF(100, 210), 50, 50);
+        p.fillRect(QRect(0, 280, width(), 1), Qt::white);
+    }
+};
+
+struct Difference {
+    double mean = 0;
+    int worst = 0;
+};
+
+Difference difference(const QImage& a, const QImage& b)
+{
+    Difference d;
+    qint64 total = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            for (const int channel : {std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                      std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))}) {
+                total += channel;
+                d.worst = std::max(d.worst, channel);
+            }
+        }
+    }
+    d.mean = double(total) / (4.0 * a.width() * a.height());
+    return d;
+}
+
 } // namespace
+
+TEST(BackdropBlur, EveryRadiusLooksAsTheFullSizeBlurDoes)
+{
+    struct Probe : BackdropBlur {
+        using BackdropBlur::BackdropBlur;
+        using BackdropBlur::backdropPicture;
+    };
+    Busy window;
+    window.resize(400, 300);
+    auto* blur = new Probe(&window);
+    blur->setGeometry(0, 0, 400, 300);
+    const auto compare = [blur](qreal radius) {
+        // Drawn on nothing: the blur's edges fade into transparency.
+        const QImage& behind = blur->backdropPicture();
+        QImage shown(behind.size(), QImage::Format_ARGB32_Premultiplied);
+        shown.setDevicePixelRatio(behind.devicePixelRatio());
+        shown.fill(Qt::transparent);
+        blur->setRadius(radius);
+        blur->render(&shown, QPoint(), QRegion(), QWidget::RenderFlags());
+        const Difference d = difference(shown, gaussianBlurred(behind, radius * behind.devicePixelRatio()));
+        // Within a level or two on average; a little more at the sharpest detail.
+        EXPECT_LE(d.mean, 2.0) << "radius " << radius;
+        EXPECT_LE(d.worst, 24) << "radius " << radius;
+    };
+    blur->refreshBackdrop();
+    ASSERT_FALSE(blur->backdropPicture().isNull());
+    // From radii left sharp to wide ones, up and down across each shrinking.
+    for (const qreal radius : {0.5, 1.0, 2.0, 3.0, 4.0, 6.0, 8.0, 11.0, 16.0, 24.0, 5.0, 2.5})
+        compare(radius);
+    // A new picture under the same radius is blurred anew, not the old one's copy.
+    compare(8);
+    window.resize(800, 300); // the gradient under the blur changes
+    blur->refreshBackdrop();
+    compare(8);
+}
 
 TEST(BackdropBlur, BlursWhatLiesBehindAndRadiusZeroLeavesItSharp)
 {
