@@ -31,6 +31,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -145,6 +146,72 @@ private:
     QByteArray m_seen;
 };
 
+/// The key stores a desktop starts on D-Bus the first time a program asks
+/// for them; KWallet's first start opens its set-up window.
+const QStringList& keyStoreNames()
+{
+    static const QStringList names{QStringLiteral("org.kde.kwalletd5"), QStringLiteral("org.kde.kwalletd6"),
+                                   QStringLiteral("org.freedesktop.secrets")};
+    return names;
+}
+
+/// What the session bus could start of the key stores, and which run.
+QString keyStoresOnTheBus()
+{
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    if (!bus)
+        return QStringLiteral("no session bus");
+    const QStringList activatable = bus->activatableServiceNames().value();
+    QStringList startable;
+    QStringList running;
+    for (const QString& name : keyStoreNames()) {
+        if (activatable.contains(name))
+            startable.push_back(name);
+        if (bus->isServiceRegistered(name).value())
+            running.push_back(name);
+    }
+    return QStringLiteral("%1 of %2 startable running")
+        .arg(running.isEmpty() ? QStringLiteral("none") : running.join(u'+'),
+             startable.isEmpty() ? QStringLiteral("none") : startable.join(u'+'));
+}
+
+/// Where the program's visible X11 windows are (it runs on XWayland), as
+/// "WxH+X+Y" each, read with xdotool; empty when none is found.
+QStringList windowsOf(qint64 pid)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                  QString::number(pid)});
+    search.waitForFinished(5000);
+    QStringList places;
+    for (const QString& id : QString::fromLatin1(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+        QProcess geometry;
+        geometry.start(QStringLiteral("xdotool"),
+                       {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id.trimmed()});
+        geometry.waitForFinished(5000);
+        QMap<QString, int> value;
+        for (const QString& line : QString::fromLatin1(geometry.readAllStandardOutput()).split(u'\n'))
+            value[line.section(u'=', 0, 0)] = line.section(u'=', 1).toInt();
+        if (value.value(QStringLiteral("WIDTH")) > 1 && value.value(QStringLiteral("HEIGHT")) > 1)
+            places.push_back(QStringLiteral("%1x%2+%3+%4")
+                                 .arg(value.value(QStringLiteral("WIDTH")))
+                                 .arg(value.value(QStringLiteral("HEIGHT")))
+                                 .arg(value.value(QStringLiteral("X")))
+                                 .arg(value.value(QStringLiteral("Y"))));
+    }
+    return places;
+}
+
+/// The root window's size on XWayland, "WxH".
+QString screenSize()
+{
+    QProcess display;
+    display.start(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")});
+    display.waitForFinished(5000);
+    return QString::fromLatin1(display.readAllStandardOutput()).trimmed().replace(u' ', u'x');
+}
+
 struct Check {
     QString desktopName;
     int rounds = 5;
@@ -160,6 +227,11 @@ struct Check {
     qint64 lastUntilClipboardMs = -1;
     /// The program's steps of the last dictation, after the stop press.
     std::vector<std::pair<QString, qint64>> lastSteps;
+    /// The program's windows on screen while the last dictation recorded.
+    QStringList windowsWhileRecording;
+    bool placeReported = false;
+    /// Which key stores ran before the program's first launch.
+    QString keyStoresBeforeLaunch;
     DictationDesktop desktop;
     std::unique_ptr<SpeechEndpoint> endpoint;
     std::unique_ptr<VelmorandineProcess> app;
@@ -187,6 +259,7 @@ struct Check {
         if (!desktop.microphone().isOpen())
             return QStringLiteral("the microphone pipe could not be opened");
         app = std::make_unique<VelmorandineProcess>(desktop);
+        keyStoresBeforeLaunch = keyStoresOnTheBus();
         return launch();
     }
 
@@ -288,6 +361,10 @@ struct Check {
         if (!waitUntil([&] { return desktop.isCapturing(); }, 15000))
             return QStringLiteral("no recording started");
         desktop.microphone().play(speech);
+        // Looked at once, in the first dictation: the look is an X client of
+        // its own, which should not sit beside every paste.
+        if (!placeReported && windowsWhileRecording.isEmpty() && !qEnvironmentVariableIsEmpty("DISPLAY"))
+            windowsWhileRecording = windowsOf(app->processId());
         if (!waitUntil([&] { return !desktop.microphone().isPlaying(); }, 30000))
             return QStringLiteral("the microphone did not play");
         QElapsedTimer sinceStop;
@@ -435,6 +512,14 @@ struct Check {
                                                       .arg(median(afterEngine))
                                                       .arg(median(untilClipboard)))
                        .arg(note.isEmpty() ? QString() : QStringLiteral(" (") + note + QLatin1Char(')')));
+            // Where the recording window opened, once: a new user's first
+            // dictation, with no place stored yet.
+            if (!placeReported && !windowsWhileRecording.isEmpty()) {
+                placeReported = true;
+                report(QStringLiteral("%1 · %2 · %3 · the program's windows while it records: %4 on a %5 screen")
+                           .arg(desktopName, fieldName, QLatin1String(path.name), windowsWhileRecording.join(u' '),
+                                screenSize()));
+            }
             if (!steps.empty())
                 report(QStringLiteral("%1 · %2 · %3 · steps after the stop key, ms medians: %4")
                            .arg(desktopName, fieldName, QLatin1String(path.name), stepMedians(steps)));
@@ -532,6 +617,16 @@ int main(int argc, char** argv)
         // The desktop answers the session's requests within a second or two.
         spinFor(3000);
         const int firstLaunch = calls.count("BindShortcuts");
+        // Nothing is stored yet: the key store's first start (KWallet's
+        // set-up window) must wait until a key is.
+        const QString keyStores = keyStoresOnTheBus();
+        report(QStringLiteral("%1 · launch · key stores: %2%3")
+                   .arg(check.desktopName,
+                        keyStores == check.keyStoresBeforeLaunch ? QStringLiteral("none started, ") : QString(),
+                        keyStores == check.keyStoresBeforeLaunch
+                            ? keyStores
+                            : QStringLiteral("before the launch %1, after it %2")
+                                  .arg(check.keyStoresBeforeLaunch, keyStores)));
         check.app->stop();
         const QString again = check.launch();
         spinFor(3000);
