@@ -240,7 +240,11 @@ QList<KeycapSymbol> faceSymbols(const QRectF& key, const OnboardingKeyShape& key
 QString symbolKey(const KeycapSymbol& symbol, qreal scale)
 {
     const qreal side = std::min(symbol.rect.width(), symbol.rect.height());
-    return QStringLiteral("%1|%2|%3|%4").arg(symbol.name).arg(side).arg(quint64(symbol.color.rgba64()), 0, 16).arg(scale);
+    return QStringLiteral("%1|%2|%3|%4")
+        .arg(symbol.name)
+        .arg(side)
+        .arg(quint64(symbol.color.rgba64()), 0, 16)
+        .arg(scale);
 }
 
 void prepareSymbols(const QList<KeycapSymbol>& symbols, qreal scale, KeycapSymbolImages& images)

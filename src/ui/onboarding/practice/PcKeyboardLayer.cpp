@@ -75,17 +75,15 @@ void PcKeyboardLayer::paint(QPainter& painter) const
         const QString name = chromeKey(key.frame, fraction, key.look);
         auto found = chromes.constFind(name);
         if (found == chromes.constEnd()) {
-            const QSize pixels(int(std::ceil(fraction.x() + (key.frame.width() + margins.right()) * ratio)) +
-                                   before.x() + 1,
-                               int(std::ceil(fraction.y() + (key.frame.height() + margins.bottom()) * ratio)) +
-                                   before.y() + 1);
+            const QSize pixels(
+                int(std::ceil(fraction.x() + (key.frame.width() + margins.right()) * ratio)) + before.x() + 1,
+                int(std::ceil(fraction.y() + (key.frame.height() + margins.bottom()) * ratio)) + before.y() + 1);
             QImage chrome(pixels, QImage::Format_ARGB32_Premultiplied);
             chrome.setDevicePixelRatio(ratio);
             chrome.fill(Qt::transparent);
             QPainter p(&chrome);
             p.setRenderHint(QPainter::Antialiasing);
-            OnboardingKeycap::paintChrome(
-                p, QRectF((QPointF(before) + fraction) / ratio, key.frame.size()), key.look);
+            OnboardingKeycap::paintChrome(p, QRectF((QPointF(before) + fraction) / ratio, key.frame.size()), key.look);
             p.end();
             found = chromes.insert(name, chrome);
         }

@@ -402,9 +402,9 @@ TEST(KeyboardLayer, SharedKeyChromesGiveThePictureOfKeysPaintedOneByOne)
                     const auto* a = reinterpret_cast<const QRgb*>(shared.constScanLine(y));
                     const auto* b = reinterpret_cast<const QRgb*>(oneByOne.constScanLine(y));
                     for (int x = 0; x < shared.width(); ++x) {
-                        const int d = std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
-                                                std::abs(qBlue(a[x]) - qBlue(b[x])),
-                                                std::abs(qAlpha(a[x]) - qAlpha(b[x]))});
+                        const int d =
+                            std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                                      std::abs(qBlue(a[x]) - qBlue(b[x])), std::abs(qAlpha(a[x]) - qAlpha(b[x]))});
                         worst = std::max(worst, d);
                         differing += d > 0;
                     }
