@@ -49,9 +49,9 @@ const QList<std::pair<QString, QString>>& builtInTable()
     return table;
 }
 
-bool isTrue(const QString& value)
+bool isTrue(QByteArrayView value)
 {
-    return value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    return value.compare("true", Qt::CaseInsensitive) == 0;
 }
 
 struct Found {
@@ -82,41 +82,60 @@ ActivationAppScan::Entry ActivationAppScan::readEntry(const QString& path, const
     QFile file(path);
     if (file.size() > kMaxEntryBytes || !file.open(QIODevice::ReadOnly))
         return entry;
-    const QString language = locale.name(); // "de_DE"
-    const QString shortLanguage = language.section(QLatin1Char('_'), 0, 0);
-    QString exactName;
-    QString shortName;
-    QString type;
-    bool hidden = false;
+    // One read, then the lines are views into it: a scan reads hundreds of
+    // entries and only a handful of keys of each.
+    const QByteArray content = file.read(kMaxEntryBytes + 1);
+    if (content.size() > kMaxEntryBytes)
+        return entry;
+    const QByteArray language = locale.name().toUtf8(); // "de_DE"
+    const QByteArray exactKey = "Name[" + language + ']';
+    const QByteArray shortKey = "Name[" + language.left(language.indexOf('_')) + ']';
+    QByteArrayView exactName;
+    QByteArrayView shortName;
+    QByteArrayView name;
+    QByteArrayView type;
+    QByteArrayView wmClass;
     bool inMainGroup = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine(kMaxEntryBytes)).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+    bool mainGroupSeen = false;
+    const QByteArrayView all(content);
+    for (qsizetype at = 0; at < all.size();) {
+        qsizetype end = all.indexOf('\n', at);
+        if (end < 0)
+            end = all.size();
+        const QByteArrayView line = all.sliced(at, end - at).trimmed();
+        at = end + 1;
+        if (line.isEmpty() || line.startsWith('#'))
             continue;
-        if (line.startsWith(QLatin1Char('['))) {
-            inMainGroup = line == QLatin1String("[Desktop Entry]");
+        if (line.startsWith('[')) {
+            // The main group is the first; the actions after it add nothing here.
+            if (mainGroupSeen)
+                break;
+            inMainGroup = line == "[Desktop Entry]";
+            mainGroupSeen = inMainGroup;
             continue;
         }
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        const qsizetype equals = line.indexOf('=');
         if (!inMainGroup || equals <= 0)
             continue;
-        const QString key = line.left(equals).trimmed();
-        const QString value = line.mid(equals + 1).trimmed();
-        if (key == QLatin1String("Name"))
-            entry.name = value;
-        else if (key == QStringLiteral("Name[%1]").arg(language))
+        const QByteArrayView key = line.first(equals).trimmed();
+        const QByteArrayView value = line.sliced(equals + 1).trimmed();
+        if (key == "Name")
+            name = value;
+        else if (key == QByteArrayView(exactKey))
             exactName = value;
-        else if (key == QStringLiteral("Name[%1]").arg(shortLanguage))
+        else if (key == QByteArrayView(shortKey))
             shortName = value;
-        else if (key == QLatin1String("Type"))
+        else if (key == "Type")
             type = value;
-        else if (key == QLatin1String("StartupWMClass"))
-            entry.startupWMClass = value;
-        else if ((key == QLatin1String("NoDisplay") || key == QLatin1String("Hidden")) && isTrue(value))
-            hidden = true;
+        else if (key == "StartupWMClass")
+            wmClass = value;
+        else if ((key == "NoDisplay" || key == "Hidden") && isTrue(value))
+            return entry; // hidden: nothing else of it is used
     }
-    entry.localizedName = exactName.isEmpty() ? shortName : exactName;
-    entry.shown = !hidden && !entry.name.isEmpty() && type == QLatin1String("Application");
+    entry.name = QString::fromUtf8(name);
+    entry.localizedName = QString::fromUtf8(exactName.isEmpty() ? shortName : exactName);
+    entry.startupWMClass = QString::fromUtf8(wmClass);
+    entry.shown = !entry.name.isEmpty() && type == "Application";
     return entry;
 }
 

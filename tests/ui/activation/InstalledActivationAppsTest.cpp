@@ -149,3 +149,37 @@ TEST(ActivationAppSources, ReadOnAWorkerAndPublishOnTheMainThread)
     // A failed read keeps the names read before.
     EXPECT_EQ(source.topAppNames(), (QStringList{"slack"}));
 }
+
+TEST_F(XdgTree, EntryLinesInTheirUsualSpellings)
+{
+    struct Case {
+        const char* file;
+        QByteArray content;
+        const char* expected; // empty: not offered
+    };
+    const QList<Case> cases{
+        {"crlf.desktop", "[Desktop Entry]\r\nType=Application\r\nName=Carriage\r\nName[de]=Wagen\r\n", "Wagen"},
+        {"last.desktop", "[Desktop Entry]\nType=Application\nName=No Final Newline", "No Final Newline"},
+        {"spaced.desktop", "# made by hand\n\n[Desktop Entry]\n  Type = Application\nName = Spaced  \n", "Spaced"},
+        {"action.desktop", "[Desktop Entry]\nType=Application\nName=Main\n[Desktop Action Hide]\nNoDisplay=true\n",
+         "Main"},
+        {"late.desktop", "[Desktop Action A]\nName=Action\n[Desktop Entry]\nType=Application\nName=Late Group\n",
+         "Late Group"},
+        {"shouting.desktop", "[Desktop Entry]\nType=Application\nName=Shout\nNoDisplay=TRUE\n", ""},
+        {"falsehidden.desktop", "[Desktop Entry]\nType=Application\nName=Kept\nHidden=false\n", "Kept"},
+        {"wronggroup.desktop", "[desktop entry]\nType=Application\nName=Lower Group\n", ""},
+    };
+    for (const Case& c : cases)
+        write("home", QString::fromLatin1(c.file), c.content);
+    QStringList expected;
+    for (const Case& c : cases)
+        if (*c.expected)
+            expected << QString::fromLatin1(c.expected);
+    std::sort(expected.begin(), expected.end());
+    QStringList names;
+    for (const ActivationApp& app :
+         ActivationAppScan::installedApps({applications("home")}, QLocale(QLocale::German, QLocale::Germany)))
+        names << app.displayName;
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, expected);
+}

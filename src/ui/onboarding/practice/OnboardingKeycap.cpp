@@ -240,7 +240,11 @@ QList<KeycapSymbol> faceSymbols(const QRectF& key, const OnboardingKeyShape& key
 QString symbolKey(const KeycapSymbol& symbol, qreal scale)
 {
     const qreal side = std::min(symbol.rect.width(), symbol.rect.height());
-    return QStringLiteral("%1|%2|%3|%4").arg(symbol.name).arg(side).arg(quint64(symbol.color.rgba64()), 0, 16).arg(scale);
+    return QStringLiteral("%1|%2|%3|%4")
+        .arg(symbol.name)
+        .arg(side)
+        .arg(quint64(symbol.color.rgba64()), 0, 16)
+        .arg(scale);
 }
 
 void prepareSymbols(const QList<KeycapSymbol>& symbols, qreal scale, KeycapSymbolImages& images)
@@ -270,8 +274,9 @@ void paintUnderlay(QPainter& p, const QRectF& key, const KeycapLook& look)
     p.fillPath(shape, faceFill(look.dark, look.isHero));
 }
 
-void paintOverlay(QPainter& p, const QRectF& key, const OnboardingKeyShape& keySpec, const KeycapLook& look,
-                  const KeycapSymbolImages* symbols)
+namespace {
+
+void paintHighlights(QPainter& p, const QRectF& key, const KeycapLook& look)
 {
     const qreal radius = PcKeyboardLayout::kCornerRadius;
     const QRectF inset = key.adjusted(1, 1, -1, -1);
@@ -282,9 +287,11 @@ void paintOverlay(QPainter& p, const QRectF& key, const OnboardingKeyShape& keyS
     sheen.setColorAt(0, highlight);
     sheen.setColorAt(1, Qt::transparent);
     strokeInside(p, inset, radius - 1, look.dark ? 0.5 : 1, sheen);
+}
 
-    drawFace(p, key, keySpec.content, legendColor(look.dark, look.held), look.dark, symbols);
-
+void paintBorder(QPainter& p, const QRectF& key, const KeycapLook& look)
+{
+    const qreal radius = PcKeyboardLayout::kCornerRadius;
     strokeInside(p, key, radius, look.borderWidth, borderColor(look.dark, look.isHero, look.held));
     if (look.showsBottomLip && look.dark) {
         QLinearGradient lip(QPointF(key.left(), key.center().y()), key.bottomLeft());
@@ -294,10 +301,9 @@ void paintOverlay(QPainter& p, const QRectF& key, const OnboardingKeyShape& keyS
     }
 }
 
-void paint(QPainter& p, const QRectF& key, const OnboardingKeyShape& keySpec, const KeycapLook& look,
-           const KeycapSymbolImages* symbols)
+/// Opacity and scale about the key's centre, as `paint` applies them.
+void applyLook(QPainter& p, const QRectF& key, const KeycapLook& look)
 {
-    p.save();
     p.setOpacity(p.opacity() * opacity(look));
     const qreal s = scale(look);
     if (s != 1) {
@@ -305,6 +311,51 @@ void paint(QPainter& p, const QRectF& key, const OnboardingKeyShape& keySpec, co
         p.scale(s, s);
         p.translate(-key.center());
     }
+}
+
+} // namespace
+
+void paintOverlay(QPainter& p, const QRectF& key, const OnboardingKeyShape& keySpec, const KeycapLook& look,
+                  const KeycapSymbolImages* symbols)
+{
+    paintHighlights(p, key, look);
+    drawFace(p, key, keySpec.content, legendColor(look.dark, look.held), look.dark, symbols);
+    paintBorder(p, key, look);
+}
+
+QMarginsF chromeMargins(const KeycapLook& look)
+{
+    // The larger of the two shadows (see paintUnderlay), its blur padding,
+    // and room for the hover's growth.
+    const qreal pad = std::ceil((look.dark ? 7 : 4) * 2 + 1) + 2;
+    const qreal down = look.dark ? 3 : 4;
+    return {pad, std::max(2.0, pad - down), pad, pad + down};
+}
+
+void paintChrome(QPainter& p, const QRectF& key, const KeycapLook& look)
+{
+    p.save();
+    applyLook(p, key, look);
+    paintUnderlay(p, key, look);
+    paintHighlights(p, key, look);
+    paintBorder(p, key, look);
+    p.restore();
+}
+
+void paintFace(QPainter& p, const QRectF& key, const OnboardingKeyShape& keySpec, const KeycapLook& look,
+               const KeycapSymbolImages* symbols)
+{
+    p.save();
+    applyLook(p, key, look);
+    drawFace(p, key, keySpec.content, legendColor(look.dark, look.held), look.dark, symbols);
+    p.restore();
+}
+
+void paint(QPainter& p, const QRectF& key, const OnboardingKeyShape& keySpec, const KeycapLook& look,
+           const KeycapSymbolImages* symbols)
+{
+    p.save();
+    applyLook(p, key, look);
     paintUnderlay(p, key, look);
     paintOverlay(p, key, keySpec, look, symbols);
     p.restore();

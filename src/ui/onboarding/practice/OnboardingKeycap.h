@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QMarginsF>
 #include <QRectF>
 #include <QString>
 
@@ -75,6 +76,16 @@ void paintUnderlay(QPainter& painter, const QRectF& key, const KeycapLook& look)
 /// thread only).
 void paintOverlay(QPainter& painter, const QRectF& key, const OnboardingKeyShape& keySpec, const KeycapLook& look,
                   const KeycapSymbolImages* symbols = nullptr);
+/// How far the key's shadows reach out of `key`, in points.
+QMarginsF chromeMargins(const KeycapLook& look);
+/// The key without its printed face (shadows, fill, highlights, border,
+/// lip) at its opacity and scale: the same for every key of one size and
+/// look, so a layer draws it once and copies it. The face never reaches the
+/// border, so the face drawn after it gives the picture `paint` gives.
+void paintChrome(QPainter& painter, const QRectF& key, const KeycapLook& look);
+/// The printed face alone at the key's opacity and scale.
+void paintFace(QPainter& painter, const QRectF& key, const OnboardingKeyShape& keySpec, const KeycapLook& look,
+               const KeycapSymbolImages* symbols = nullptr);
 /// The whole key at its opacity and scale about its centre.
 void paint(QPainter& painter, const QRectF& key, const OnboardingKeyShape& keySpec, const KeycapLook& look,
            const KeycapSymbolImages* symbols = nullptr);

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QSet>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -83,6 +84,7 @@ PracticeChatThread::PracticeChatThread(QWidget* parent) : QWidget(parent)
 void PracticeChatThread::setOpening(const ChatMessage& opening)
 {
     m_opening = opening;
+    m_rowsWidth = -1;
     refreshHeight();
 }
 
@@ -90,6 +92,12 @@ void PracticeChatThread::setMessages(const QList<ChatMessage>& messages)
 {
     const bool grew = messages.size() > m_messages.size();
     m_messages = messages;
+    m_rowsWidth = -1;
+    // Layouts of texts no longer shown go; the rest stay for the next frames.
+    QSet<QString> texts{m_opening.text};
+    for (const ChatMessage& message : messages)
+        texts.insert(message.text);
+    m_blocks.removeIf([&texts](const auto& block) { return !texts.contains(block.key()); });
     for (auto it = m_arrival.begin(); it != m_arrival.end();)
         it = std::any_of(messages.begin(), messages.end(), [&](const ChatMessage& m) { return m.id == it.key(); })
                  ? std::next(it)
@@ -129,27 +137,66 @@ void PracticeChatThread::setArrival(const QUuid& id, qreal progress)
     update();
 }
 
-qreal PracticeChatThread::rowHeight(const ChatMessage& message, int width) const
+const PracticeChatThread::RowFonts& PracticeChatThread::rowFonts() const
 {
-    const QFont header = sizedFont(font(), 11, QFont::Bold);
-    QTextLayout layout(forLayout(message.text), sizedFont(font(), 11));
-    const qreal body = layOut(layout, textWidth(width));
-    return std::max(kAvatar, QFontMetricsF(header).height() + 2 + body);
+    if (!m_fonts) {
+        m_fonts = std::make_unique<RowFonts>();
+        m_fonts->name = sizedFont(font(), 11, QFont::Bold);
+        m_fonts->time = sizedFont(font(), 9);
+        m_fonts->body = sizedFont(font(), 11);
+        m_fonts->initial = sizedFont(font(), kAvatar * 0.5, QFont::DemiBold);
+        const QFontMetricsF nameMetrics(m_fonts->name);
+        m_fonts->nameAscent = nameMetrics.ascent();
+        m_fonts->nameHeight = nameMetrics.height();
+    }
+    return *m_fonts;
 }
 
-QList<PracticeChatThread::Row> PracticeChatThread::layoutRows(int width) const
+const PracticeChatThread::TextBlock& PracticeChatThread::textBlock(const QString& text, int width) const
 {
-    QList<Row> rows;
+    if (width != m_blocksWidth) {
+        m_blocks.clear();
+        m_blocksWidth = width;
+    }
+    auto found = m_blocks.find(text);
+    if (found == m_blocks.end()) {
+        TextBlock block;
+        block.layout = std::make_shared<QTextLayout>(forLayout(text), rowFonts().body);
+        block.height = layOut(*block.layout, textWidth(width));
+        found = m_blocks.insert(text, block);
+    }
+    return *found;
+}
+
+void PracticeChatThread::forgetLayouts()
+{
+    m_blocks.clear();
+    m_blocksWidth = -1;
+    m_fonts.reset();
+    m_rowsWidth = -1;
+}
+
+qreal PracticeChatThread::rowHeight(const ChatMessage& message, int width) const
+{
+    return std::max(kAvatar, rowFonts().nameHeight + 2 + textBlock(message.text, width).height);
+}
+
+const QList<PracticeChatThread::Row>& PracticeChatThread::layoutRows(int width) const
+{
+    if (width == m_rowsWidth)
+        return m_rows;
+    m_rows.clear();
     qreal y = kTopPadding;
     auto add = [&](const ChatMessage& message) {
         const qreal h = rowHeight(message, width);
-        rows.append({&message, QRectF(0, y, width, h)});
+        m_rows.append({&message, QRectF(0, y, width, h)});
         y += h + kRowSpacing;
     };
     add(m_opening);
     for (const ChatMessage& message : m_messages)
         add(message);
-    return rows;
+    m_rowsWidth = width;
+    return m_rows;
 }
 
 QList<QRectF> PracticeChatThread::rowRects() const
@@ -183,6 +230,15 @@ void PracticeChatThread::refreshHeight()
     update();
 }
 
+void PracticeChatThread::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        forgetLayouts();
+        refreshHeight();
+    }
+}
+
 void PracticeChatThread::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -205,7 +261,7 @@ void PracticeChatThread::paintAvatar(QPainter& p, const QRectF& circle, bool you
         p.setBrush(disc);
         p.drawEllipse(circle);
         p.setPen(Qt::white);
-        p.setFont(sizedFont(font(), circle.height() * 0.5, QFont::DemiBold));
+        p.setFont(rowFonts().initial);
         const QString name = PracticeTexts::teammateName();
         p.drawText(circle, Qt::AlignCenter, name.isEmpty() ? QString() : name.left(1).toUpper());
         p.restore();
@@ -243,24 +299,20 @@ void PracticeChatThread::paintRow(QPainter& p, const ChatMessage& message, const
     paintAvatar(p, QRectF(rect.left() + kSidePadding, rect.top(), kAvatar, kAvatar), you);
 
     const qreal x = rect.left() + kSidePadding + kAvatar + kAvatarSpacing;
-    const QFont nameFont = sizedFont(font(), 11, QFont::Bold);
-    const QFont timeFont = sizedFont(font(), 9);
-    const QFontMetricsF nameMetrics(nameFont);
+    const RowFonts& fonts = rowFonts();
     const QString name = you ? m_youLabel : PracticeTexts::teammateName();
-    p.setFont(nameFont);
+    p.setFont(fonts.name);
     p.setPen(primary);
-    const qreal baseline = rect.top() + nameMetrics.ascent();
+    const qreal baseline = rect.top() + fonts.nameAscent;
     p.drawText(QPointF(x, baseline), name);
-    p.setFont(timeFont);
+    p.setFont(fonts.time);
     p.setPen(secondary);
-    p.drawText(QPointF(x + nameMetrics.horizontalAdvance(name) + 4, baseline), timeOfDay(message.date));
+    p.drawText(QPointF(x + QFontMetricsF(fonts.name).horizontalAdvance(name) + 4, baseline), timeOfDay(message.date));
 
-    QTextLayout layout(forLayout(message.text), sizedFont(font(), 11));
-    layOut(layout, textWidth(int(rect.width())));
     QColor body = primary;
     body.setAlphaF(0.9f);
     p.setPen(body);
-    layout.draw(&p, QPointF(x, rect.top() + nameMetrics.height() + 2));
+    textBlock(message.text, int(rect.width())).layout->draw(&p, QPointF(x, rect.top() + fonts.nameHeight + 2));
 }
 
 void PracticeChatThread::paintEvent(QPaintEvent*)

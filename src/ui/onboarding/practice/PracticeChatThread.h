@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
 class QTextLayout;
 
@@ -47,14 +48,33 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct Row {
         const ChatMessage* message;
         QRectF rect;
     };
-    QList<Row> layoutRows(int width) const;
+    /// A message's text laid out for one width, kept while the text, the
+    /// width and the font stay: a scroll frame only draws it.
+    struct TextBlock {
+        std::shared_ptr<QTextLayout> layout;
+        qreal height = 0;
+    };
+    /// The fonts and metrics of a row, made once per font.
+    struct RowFonts {
+        QFont name;
+        QFont time;
+        QFont body;
+        QFont initial;
+        qreal nameAscent = 0;
+        qreal nameHeight = 0;
+    };
+    const QList<Row>& layoutRows(int width) const;
     qreal rowHeight(const ChatMessage& message, int width) const;
+    const TextBlock& textBlock(const QString& text, int width) const;
+    const RowFonts& rowFonts() const;
+    void forgetLayouts();
     void paintRow(QPainter& p, const ChatMessage& message, const QRectF& rect) const;
     void paintAvatar(QPainter& p, const QRectF& circle, bool you) const;
     void refreshHeight();
@@ -65,6 +85,11 @@ private:
     std::array<QColor, 3> m_youPalette;
     qreal m_bottomReserve = 46;
     QHash<QUuid, qreal> m_arrival;
+    mutable QHash<QString, TextBlock> m_blocks;
+    mutable int m_blocksWidth = -1;
+    mutable std::unique_ptr<RowFonts> m_fonts;
+    mutable QList<Row> m_rows;
+    mutable int m_rowsWidth = -1;
 };
 
 } // namespace velm

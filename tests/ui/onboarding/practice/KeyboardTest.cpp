@@ -372,6 +372,49 @@ TEST(KeyboardLayer, APictureMadeOnAWorkerMatchesTheDirectDrawPixelForPixel)
     }
 }
 
+// The layer copies one drawing of each repeated key chrome: its picture is
+// the keys painted one by one, to rounding.
+TEST(KeyboardLayer, SharedKeyChromesGiveThePictureOfKeysPaintedOneByOne)
+{
+    OnboardingKnobs knobs;
+    for (const bool dark : {false, true}) {
+        for (const bool choosing : {false, true}) {
+            PcKeyboardView keyboard(knobs);
+            putInState(keyboard, dark, choosing);
+            for (const qreal ratio : {1.0, 2.0}) {
+                SCOPED_TRACE(testing::Message() << "dark " << dark << ", choosing " << choosing << ", ratio " << ratio);
+                PcKeyboardLayer layer = keyboard.baseLayer(ratio);
+                layer.prepareSymbols();
+                const QImage shared = layer.render();
+                QImage oneByOne(shared.size(), QImage::Format_ARGB32_Premultiplied);
+                oneByOne.setDevicePixelRatio(ratio);
+                oneByOne.fill(Qt::transparent);
+                {
+                    QPainter p(&oneByOne);
+                    p.setRenderHint(QPainter::Antialiasing);
+                    p.translate(layer.origin);
+                    for (const PcKeyboardLayer::Key& key : std::as_const(layer.keys))
+                        OnboardingKeycap::paint(p, key.frame, key.keyShape, key.look, &layer.symbols);
+                }
+                int worst = 0;
+                qint64 differing = 0;
+                for (int y = 0; y < shared.height(); ++y) {
+                    const auto* a = reinterpret_cast<const QRgb*>(shared.constScanLine(y));
+                    const auto* b = reinterpret_cast<const QRgb*>(oneByOne.constScanLine(y));
+                    for (int x = 0; x < shared.width(); ++x) {
+                        const int d =
+                            std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                                      std::abs(qBlue(a[x]) - qBlue(b[x])), std::abs(qAlpha(a[x]) - qAlpha(b[x]))});
+                        worst = std::max(worst, d);
+                        differing += d > 0;
+                    }
+                }
+                EXPECT_LE(worst, 3) << differing << " pixels differ";
+            }
+        }
+    }
+}
+
 TEST(KeyboardLayer, TheFirstPaintAfterShowingUsesThePicturePreparedMeanwhile)
 {
     OnboardingKnobs knobs;

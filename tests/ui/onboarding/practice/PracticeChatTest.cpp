@@ -354,6 +354,45 @@ TEST(PracticeChatThreadAccessibility, TheMessagesAreListItemsNamedByTheirText)
     EXPECT_EQ(names, (QStringList{"Say hello", "Hello there", "Nice to meet you"}));
 }
 
+// Rows keep their laid-out text between frames; a narrower thread, a larger
+// font or a changed text lays them out again.
+TEST(PracticeChatThreadLayout, RowsFollowWidthFontAndText)
+{
+    PracticeChatThread thread;
+    QFont font = thread.font();
+    font.setPixelSize(11);
+    thread.setFont(font);
+    thread.resize(600, 200);
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString longText = QStringLiteral("A practice message long enough to need several lines in a narrow thread.");
+    ChatMessage message = ChatMessage::make(ChatMessage::Author::you, longText, now);
+    thread.setOpening(ChatMessage::make(ChatMessage::Author::teammate, "Say hello", now));
+    thread.setMessages({message});
+    thread.grab();
+    const qreal wide = thread.rowRects().at(1).height();
+    EXPECT_EQ(thread.height(), thread.contentHeight(600));
+
+    thread.resize(160, thread.height());
+    thread.grab();
+    const qreal narrow = thread.rowRects().at(1).height();
+    EXPECT_GT(narrow, wide);
+    EXPECT_EQ(thread.height(), thread.contentHeight(160));
+
+    // The font size is not what the rows use; a new family or style is.
+    font.setItalic(true);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+    thread.setFont(font);
+    thread.grab();
+    EXPECT_GT(thread.rowRects().at(1).height(), narrow);
+
+    message.text = QStringLiteral("Short.");
+    thread.setMessages({message});
+    thread.grab();
+    EXPECT_LT(thread.rowRects().at(1).height(), narrow);
+    EXPECT_EQ(thread.rowTexts().at(1), QStringLiteral("Short."));
+    EXPECT_EQ(thread.height(), thread.contentHeight(160));
+}
+
 namespace velm {
 namespace {
 
