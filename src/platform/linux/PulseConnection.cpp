@@ -170,16 +170,8 @@ bool PulseConnection::waitOperation(pa_operation* operation, int timeoutMs)
             m_lastError = pa_context_errno(m_context);
         return false;
     }
-    // The operation's end wakes the wait itself: an operation made without a
-    // callback of its own (a subscription, a cork) signals nothing, and the
-    // wait ran to its timeout before it saw the operation long done.
-    pa_operation_set_state_callback(
-        operation,
-        [](pa_operation*, void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); },
-        m_mainloop);
-    const bool finished =
-        waitLocked([operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }, timeoutMs);
-    pa_operation_set_state_callback(operation, nullptr, nullptr);
+    const bool finished = waitLocked(
+        [operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }, timeoutMs);
     if (!finished) {
         m_lastError = PA_ERR_TIMEOUT;
         pa_operation_cancel(operation);
