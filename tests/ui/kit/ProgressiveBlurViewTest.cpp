@@ -171,8 +171,8 @@ TEST(ProgressiveBlurView, GivesBackItsWorkingMemoryAtRest)
     page.grab(); // the strip drawn over the page
 
     ASSERT_GT(blur->workingMemoryBytes(), 0u) << "the first picture is composed";
-    ASSERT_TRUE(velm::test::waitUntil([&] { return blur->workingMemoryBytes() == 0; },
-                                      ProgressiveBlurView::kRestMs * 10))
+    ASSERT_TRUE(
+        velm::test::waitUntil([&] { return blur->workingMemoryBytes() == 0; }, ProgressiveBlurView::kRestMs * 10))
         << "given back once no picture follows";
 
     content->move(20, 30);
