@@ -1,5 +1,6 @@
 #include "util/SerialExecutor.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -15,9 +16,36 @@ struct SerialExecutor::Worker {
     std::deque<std::function<void()>> jobs;
     bool stopping = false;
     std::thread thread;
+    std::atomic<std::thread::id> id{}; ///< the thread's, once started; read without the mutex
 };
 
-SerialExecutor::SerialExecutor(QString name) : m_name(std::move(name)), m_worker(std::make_unique<Worker>())
+SerialExecutor::SerialExecutor(QString name) : m_name(std::move(name)), m_worker(std::make_unique<Worker>()) {}
+
+SerialExecutor::~SerialExecutor()
+{
+    {
+        std::lock_guard lock(m_worker->mutex);
+        m_worker->stopping = true;
+    }
+    m_worker->wake.notify_one();
+    if (m_worker->thread.joinable())
+        m_worker->thread.join();
+}
+
+void SerialExecutor::post(std::function<void()> job)
+{
+    {
+        std::lock_guard lock(m_worker->mutex);
+        m_worker->jobs.push_back(std::move(job));
+        // Started by the first job: most engines of a launch get none until
+        // the user records, and each waiting thread holds its stack.
+        if (!m_worker->thread.joinable())
+            startWorker();
+    }
+    m_worker->wake.notify_one();
+}
+
+void SerialExecutor::startWorker()
 {
     Worker* worker = m_worker.get();
     const QByteArray threadName = m_name.right(15).toUtf8();
@@ -36,30 +64,13 @@ SerialExecutor::SerialExecutor(QString name) : m_name(std::move(name)), m_worker
             job();
         }
     });
-}
-
-SerialExecutor::~SerialExecutor()
-{
-    {
-        std::lock_guard lock(m_worker->mutex);
-        m_worker->stopping = true;
-    }
-    m_worker->wake.notify_one();
-    m_worker->thread.join();
-}
-
-void SerialExecutor::post(std::function<void()> job)
-{
-    {
-        std::lock_guard lock(m_worker->mutex);
-        m_worker->jobs.push_back(std::move(job));
-    }
-    m_worker->wake.notify_one();
+    // Before the worker can take the job: it waits for the mutex held here.
+    worker->id.store(worker->thread.get_id());
 }
 
 bool SerialExecutor::isCurrent() const
 {
-    return std::this_thread::get_id() == m_worker->thread.get_id();
+    return std::this_thread::get_id() == m_worker->id.load();
 }
 
 } // namespace velm

@@ -13,7 +13,8 @@
 namespace velm {
 
 /// One worker thread that runs queued jobs one at a time, in order: the
-/// strand of an engine. Results come back to the awaiting thread.
+/// strand of an engine. Results come back to the awaiting thread. The
+/// thread starts with the first job.
 class SerialExecutor {
 public:
     explicit SerialExecutor(QString name);
@@ -35,6 +36,7 @@ public:
 
 private:
     struct Worker;
+    void startWorker(); ///< With the worker's mutex held.
     QString m_name;
     std::unique_ptr<Worker> m_worker;
 };

@@ -7,7 +7,9 @@
 #include "util/Timeout.h"
 
 #include <QCoroTimer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -261,4 +263,41 @@ TEST(SerialExecutorTest, RunsJobsInOrderOffTheCallerAndResumesOnIt)
         co_return co_await executor.run([]() -> int { throw DomainError(QStringLiteral("E"), 1, QStringLiteral("x")); });
     });
     EXPECT_TRUE(failed->error);
+}
+
+namespace {
+
+/// Threads of this process named `name` (the kernel keeps 15 characters).
+int threadsNamed(const QString& name)
+{
+    int count = 0;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly) && QString::fromUtf8(comm.readAll()).trimmed() == name.right(15))
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(SerialExecutorTest, StartsItsThreadWithTheFirstJobOnly)
+{
+    const QString name = QStringLiteral("velm.idle-strand");
+    {
+        SerialExecutor idle(name);
+        EXPECT_EQ(threadsNamed(name), 0) << "an executor given no job holds no thread";
+        EXPECT_FALSE(idle.isCurrent());
+    }
+    SerialExecutor executor(name);
+    std::atomic<bool> ran{false};
+    std::atomic<bool> current{false};
+    executor.post([&] {
+        current = executor.isCurrent();
+        ran = true;
+    });
+    ASSERT_TRUE(velm::test::waitUntil([&] { return ran.load(); }));
+    EXPECT_TRUE(current.load()) << "the first job knows its worker";
+    EXPECT_EQ(threadsNamed(name), 1);
+    EXPECT_FALSE(executor.isCurrent());
 }

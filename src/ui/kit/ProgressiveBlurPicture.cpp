@@ -526,6 +526,19 @@ ProgressiveBlurPicture::ProgressiveBlurPicture(qreal maxRadius, int layerCount)
 
 ProgressiveBlurPicture::~ProgressiveBlurPicture() = default;
 
+void ProgressiveBlurPicture::releaseWorkingMemory()
+{
+    m_workspace->spares.buffers = {};
+}
+
+std::size_t ProgressiveBlurPicture::workingMemoryBytes() const
+{
+    std::size_t bytes = 0;
+    for (const std::vector<float>& buffer : m_workspace->spares.buffers)
+        bytes += buffer.capacity() * sizeof(float);
+    return bytes;
+}
+
 QImage ProgressiveBlurPicture::compose(const QImage& backdrop)
 {
     if (backdrop.isNull())

@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include <cstddef>
 #include <memory>
 
 namespace velm {
@@ -31,6 +32,12 @@ public:
     /// The image unchanged for a radius of 0.5 or less (the effect's own
     /// threshold), or not a number.
     static QImage blurred(const QImage& image, qreal radius);
+
+    /// Frees the working memory kept for the next picture; the next
+    /// compose() allocates it again.
+    void releaseWorkingMemory();
+    /// Bytes of working memory kept for the next picture.
+    std::size_t workingMemoryBytes() const;
 
 private:
     struct Workspace;

@@ -1,5 +1,7 @@
 #include "ui/kit/ProgressiveBlurView.h"
 
+#include "util/FreedMemory.h"
+
 #include <QPainter>
 
 #include <cmath>
@@ -7,8 +9,19 @@
 namespace velm {
 
 ProgressiveBlurView::ProgressiveBlurView(qreal maxRadius, int layerCount, QWidget* parent)
-    : BackdropBlur(parent), m_picture(maxRadius, layerCount)
+    : BackdropBlur(parent), m_picture(maxRadius, layerCount), m_rest(new QTimer(this))
 {
+    // The working memory pays off only while pictures follow each other (a
+    // scroll); a page at rest does not keep megabytes for a next one.
+    m_rest->setSingleShot(true);
+    m_rest->setInterval(kRestMs);
+    connect(m_rest, &QTimer::timeout, this, &ProgressiveBlurView::releaseAtRest);
+}
+
+void ProgressiveBlurView::releaseAtRest()
+{
+    m_picture.releaseWorkingMemory();
+    FreedMemory::returnToSystem();
 }
 
 std::vector<qreal> ProgressiveBlurView::layerRadii(qreal maxRadius, int layerCount)
@@ -35,6 +48,7 @@ void ProgressiveBlurView::paintEvent(QPaintEvent*)
     if (m_composedVersion != backdropVersion() || m_composed.size() != behind.size()) {
         m_composed = m_picture.compose(behind);
         m_composedVersion = backdropVersion();
+        m_rest->start();
     }
     QPainter(this).drawImage(QPoint(0, 0), m_composed);
 }

@@ -3,7 +3,10 @@
 #include "ui/kit/BackdropBlur.h"
 #include "ui/kit/ProgressiveBlurPicture.h"
 
+#include <QTimer>
+
 #include <array>
+#include <cstddef>
 #include <vector>
 
 namespace velm {
@@ -24,11 +27,19 @@ public:
     /// opaque from 0 to the second value, clear from the third.
     static std::array<qreal, 3> maskLocations(int index, int layerCount);
 
+    /// Bytes the blur keeps for its next picture: some while pictures come
+    /// (a scroll), none once they have stopped for kRestMs.
+    std::size_t workingMemoryBytes() const { return m_picture.workingMemoryBytes(); }
+    static constexpr int kRestMs = 1000;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void releaseAtRest();
+
     ProgressiveBlurPicture m_picture;
+    QTimer* m_rest = nullptr;
     QImage m_composed; ///< the layers over the last picture, drawn once per picture
     int m_composedVersion = -1;
 };

@@ -2,8 +2,11 @@
 #include "ui/kit/ProgressiveBlurPicture.h"
 #include "ui/kit/ProgressiveBlurView.h"
 
+#include "support/EventLoop.h"
+
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPalette>
 
 #include <gtest/gtest.h>
 
@@ -145,4 +148,35 @@ TEST(ProgressiveBlurPicture, EachRadiusBlursAsTheEffectDoes)
     // The effect draws a radius of half a pixel or less sharp, and so does this.
     EXPECT_EQ(ProgressiveBlurPicture::blurred(behind, 0.5), behind);
     EXPECT_EQ(ProgressiveBlurPicture::blurred(behind, qQNaN()), behind);
+}
+
+// A strip over a page at rest keeps no working memory for a next picture;
+// a new picture (a scroll) takes it again.
+TEST(ProgressiveBlurView, GivesBackItsWorkingMemoryAtRest)
+{
+    QWidget page;
+    page.resize(560, 300);
+    page.setAutoFillBackground(true);
+    QPalette palette = page.palette();
+    palette.setColor(QPalette::Window, QColor(40, 90, 200));
+    page.setPalette(palette);
+    auto* content = new QWidget(&page);
+    content->setGeometry(20, 10, 300, 40);
+    content->setAutoFillBackground(true);
+    palette.setColor(QPalette::Window, QColor(250, 250, 250));
+    content->setPalette(palette);
+    auto* blur = new ProgressiveBlurView(10, 8, &page);
+    blur->setGeometry(0, 0, 560, 64);
+    page.show();
+    page.grab(); // the strip drawn over the page
+
+    ASSERT_GT(blur->workingMemoryBytes(), 0u) << "the first picture is composed";
+    ASSERT_TRUE(
+        velm::test::waitUntil([&] { return blur->workingMemoryBytes() == 0; }, ProgressiveBlurView::kRestMs * 10))
+        << "given back once no picture follows";
+
+    content->move(20, 30);
+    blur->refreshBackdrop();
+    page.grab();
+    EXPECT_GT(blur->workingMemoryBytes(), 0u) << "a new picture composes with working memory again";
 }
