@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+namespace velm {
+
+/// What one capture source delivered since the main thread last took it.
+/// The capture threads note each buffer here and have the main thread take
+/// them at most once per interval, so that a meeting's buffers (about a
+/// hundred a second from the two sources) do not each wake it.
+class MeetingCaptureArrivals {
+public:
+    struct Heard {
+        bool any = false;
+        int admitted = 0;        ///< buffers admitted into the meeting
+        float peak = 0;          ///< the loudest buffer, admitted or not
+        float admittedPeak = 0;  ///< the loudest admitted buffer
+        QDateTime lastAt;        ///< the last buffer's arrival
+        QDateTime lastAdmittedAt;
+        double lastAdmittedUptime = 0;
+    };
+
+    explicit MeetingCaptureArrivals(double intervalSeconds) : m_interval(intervalSeconds) {}
+
+    /// Any thread. True when the caller should have the main thread take the
+    /// arrivals now: none is asked to yet, and the last ask is an interval
+    /// old. Arrivals held back are taken by the next ask or by the owner's
+    /// own timer.
+    bool note(const QDateTime& at, double uptime, float peak, bool admitted)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_heard.any = true;
+        m_heard.peak = std::max(m_heard.peak, peak);
+        m_heard.lastAt = at;
+        if (admitted) {
+            ++m_heard.admitted;
+            m_heard.admittedPeak = std::max(m_heard.admittedPeak, peak);
+            m_heard.lastAdmittedAt = at;
+            m_heard.lastAdmittedUptime = uptime;
+        }
+        // A clock gone backwards asks at once.
+        if (m_asked || (m_lastAskUptime && uptime >= *m_lastAskUptime && uptime - *m_lastAskUptime < m_interval))
+            return false;
+        m_asked = true;
+        m_lastAskUptime = uptime;
+        return true;
+    }
+    /// Main thread. What arrived since the last take (`any` false: nothing).
+    Heard take()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_asked = false;
+        return std::exchange(m_heard, Heard{});
+    }
+
+private:
+    std::mutex m_mutex;
+    const double m_interval;
+    Heard m_heard;
+    bool m_asked = false;
+    std::optional<double> m_lastAskUptime;
+};
+
+} // namespace velm
