@@ -10,9 +10,10 @@
 namespace velm {
 
 /// What one capture source delivered since the main thread last took it.
-/// The capture threads note each buffer here and have the main thread take
-/// them at most once per interval, so that a meeting's buffers (about a
-/// hundred a second from the two sources) do not each wake it.
+/// The capture threads note each buffer here; the owner's timer takes them
+/// every interval, and a buffer asks the main thread only when that timer
+/// is not taking them, so that a meeting's buffers (about a hundred a
+/// second from the two sources) do not each wake it.
 class MeetingCaptureArrivals {
 public:
     struct Heard {
@@ -28,9 +29,9 @@ public:
     explicit MeetingCaptureArrivals(double intervalSeconds) : m_interval(intervalSeconds) {}
 
     /// Any thread. True when the caller should have the main thread take the
-    /// arrivals now: none is asked to yet, and the last ask is an interval
-    /// old. Arrivals held back are taken by the next ask or by the owner's
-    /// own timer.
+    /// arrivals now: none is asked to yet, and nothing took them for two
+    /// intervals (the owner's timer that takes them every interval is not
+    /// running, or has fallen behind).
     bool note(const QDateTime& at, double uptime, float peak, bool admitted)
     {
         const std::lock_guard lock(m_mutex);
@@ -44,17 +45,19 @@ public:
             m_heard.lastAdmittedUptime = uptime;
         }
         // A clock gone backwards asks at once.
-        if (m_asked || (m_lastAskUptime && uptime >= *m_lastAskUptime && uptime - *m_lastAskUptime < m_interval))
+        if (m_asked ||
+            (m_lastTakeUptime && uptime >= *m_lastTakeUptime && uptime - *m_lastTakeUptime < 2 * m_interval))
             return false;
         m_asked = true;
-        m_lastAskUptime = uptime;
         return true;
     }
-    /// Main thread. What arrived since the last take (`any` false: nothing).
-    Heard take()
+    /// Main thread. What arrived since the last take (`any` false: nothing),
+    /// taken at `uptime`.
+    Heard take(double uptime)
     {
         const std::lock_guard lock(m_mutex);
         m_asked = false;
+        m_lastTakeUptime = uptime;
         return std::exchange(m_heard, Heard{});
     }
 
@@ -63,7 +66,7 @@ private:
     const double m_interval;
     Heard m_heard;
     bool m_asked = false;
-    std::optional<double> m_lastAskUptime;
+    std::optional<double> m_lastTakeUptime;
 };
 
 } // namespace velm

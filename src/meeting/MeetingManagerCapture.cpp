@@ -71,9 +71,10 @@ MeetingMicrophone::Tap MeetingManager::makeMicrophoneTap(const RecordingSession*
 
 void MeetingManager::takeCaptureArrivals()
 {
-    if (const MeetingCaptureArrivals::Heard heard = m_micArrivals->take(); heard.any)
+    const double uptime = m_deps.scheduler.uptime();
+    if (const MeetingCaptureArrivals::Heard heard = m_micArrivals->take(uptime); heard.any)
         noteMicrophoneArrival(heard);
-    if (const MeetingCaptureArrivals::Heard heard = m_systemArrivals->take(); heard.any)
+    if (const MeetingCaptureArrivals::Heard heard = m_systemArrivals->take(uptime); heard.any)
         noteSystemArrival(heard);
 }
 

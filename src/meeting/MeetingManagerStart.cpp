@@ -161,8 +161,8 @@ QCoro::Task<bool> MeetingManager::startMeeting(std::optional<Mode> mode, std::op
     setInputLevel(0);
     m_stagedMicBuffers = m_stagedSystemBuffers = 0;
     // What a previous meeting's sources left is not this meeting's.
-    m_micArrivals->take();
-    m_systemArrivals->take();
+    m_micArrivals->take(m_deps.scheduler.uptime());
+    m_systemArrivals->take(m_deps.scheduler.uptime());
     m_stagedLastMicBufferAt = m_stagedLastSystemBufferAt = QDateTime();
     m_micSilence->reset();
     m_micSilenceCheckPending = true;
