@@ -18,10 +18,10 @@ class MeetingCaptureArrivals {
 public:
     struct Heard {
         bool any = false;
-        int admitted = 0;        ///< buffers admitted into the meeting
-        float peak = 0;          ///< the loudest buffer, admitted or not
-        float admittedPeak = 0;  ///< the loudest admitted buffer
-        QDateTime lastAt;        ///< the last buffer's arrival
+        int admitted = 0;       ///< buffers admitted into the meeting
+        float peak = 0;         ///< the loudest buffer, admitted or not
+        float admittedPeak = 0; ///< the loudest admitted buffer
+        QDateTime lastAt;       ///< the last buffer's arrival
         QDateTime lastAdmittedAt;
         double lastAdmittedUptime = 0;
     };
@@ -45,8 +45,7 @@ public:
             m_heard.lastAdmittedUptime = uptime;
         }
         // A clock gone backwards asks at once.
-        if (m_asked ||
-            (m_lastTakeUptime && uptime >= *m_lastTakeUptime && uptime - *m_lastTakeUptime < 2 * m_interval))
+        if (m_asked || (m_lastTakeUptime && uptime >= *m_lastTakeUptime && uptime - *m_lastTakeUptime < 2 * m_interval))
             return false;
         m_asked = true;
         return true;

@@ -163,8 +163,7 @@ QCoro::Task<void> MeetingManager::runSystemSubscription(std::shared_ptr<Recordin
         if (pipeline->isPaused())
             return;
         const float peak = peakMagnitude(samples);
-        if (pipeline->admitSystem(identity, token, samples, now, capturedAt) &&
-            arrivals->note(now, uptime, peak, true))
+        if (pipeline->admitSystem(identity, token, samples, now, capturedAt) && arrivals->note(now, uptime, peak, true))
             onMain(alive, [this] { takeCaptureArrivals(); });
     };
     auto onState = [this, alive, token](bool isAlive, std::optional<QString> error) {
