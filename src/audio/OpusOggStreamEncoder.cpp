@@ -425,6 +425,8 @@ OpusOggStreamEncoder::OpusOggStreamEncoder(int sampleRate, std::optional<QString
         s.encoder = nullptr;
         throw encodeError(error, QStringLiteral("opus_encoder_create failed: %1").arg(error));
     }
+    if (const int set = opus_encoder_ctl(s.encoder, OPUS_SET_COMPLEXITY(kComplexity)); set != OPUS_OK)
+        throw encodeError(set, QStringLiteral("opus complexity not set: %1").arg(set));
     if (ogg_stream_init(&s.os, randomSerialNumber()) != 0)
         throw encodeError(-1, QStringLiteral("ogg_stream_init failed"));
     s.streamInitialized = true;

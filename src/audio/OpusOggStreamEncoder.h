@@ -108,6 +108,9 @@ public:
 
     static constexpr int kFrameMilliseconds = 20;
     static constexpr int kMaxPacketBytes = 4000;
+    /// Speech at 16 kHz sounds the same at 5 as at the library's default
+    /// of 10, for about half the encoder's time over a meeting.
+    static constexpr int kComplexity = 5;
     static constexpr std::int64_t kMaxBufferedGranules = 24000;
     static constexpr int kPreSkip = 312;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "meeting/MeetingCallSides.h"
+#include "meeting/MeetingCaptureArrivals.h"
 #include "meeting/MeetingCaptureWatchdog.h"
 #include "meeting/MeetingManagerPorts.h"
 #include "meeting/MeetingRecordingFailure.h"
@@ -299,8 +300,10 @@ private:
     MeetingMicrophone::Tap makeMicrophoneTap(const RecordingSession* session);
     void subscribeSystemAudio();
     QCoro::Task<void> runSystemSubscription(std::shared_ptr<RecordingSession> session, int token);
-    void noteMicrophoneArrival(QDateTime at, double uptime, float peak, bool silenceChanged);
-    void noteSystemArrival(QDateTime at, double uptime, float peak);
+    void noteMicrophoneArrival(const MeetingCaptureArrivals::Heard& heard);
+    void noteSystemArrival(const MeetingCaptureArrivals::Heard& heard);
+    /// Takes what the capture threads noted of both sources since last time.
+    void takeCaptureArrivals();
     void handleSystemState(bool alive, std::optional<QString> error, int token);
     void publishCaptureLevels();
     void resetMicrophoneSilence();
@@ -369,6 +372,11 @@ private:
         bool open = true;
     };
     std::shared_ptr<CaptureGate> m_captureGate = std::make_shared<CaptureGate>();
+    /// Each source's buffers since the main thread last took them.
+    std::shared_ptr<MeetingCaptureArrivals> m_micArrivals =
+        std::make_shared<MeetingCaptureArrivals>(kLevelIntervalSeconds);
+    std::shared_ptr<MeetingCaptureArrivals> m_systemArrivals =
+        std::make_shared<MeetingCaptureArrivals>(kLevelIntervalSeconds);
 
     State m_state = State::idle;
     bool m_isAuthorizingStart = false;

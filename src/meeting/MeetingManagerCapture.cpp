@@ -47,8 +47,9 @@ MeetingMicrophone::Tap MeetingManager::makeMicrophoneTap(const RecordingSession*
     MeetingScheduler* scheduler = &m_deps.scheduler;
     const std::weak_ptr<bool> alive = m_alive;
     const std::shared_ptr<CaptureGate> gate = m_captureGate;
-    return [this, pipeline, sessions, scheduler, alive, gate, session](const std::vector<float>& samples,
-                                                                       double capturedAt) {
+    const std::shared_ptr<MeetingCaptureArrivals> arrivals = m_micArrivals;
+    return [this, pipeline, sessions, scheduler, alive, gate, arrivals, session](const std::vector<float>& samples,
+                                                                                 double capturedAt) {
         const std::shared_lock open(gate->mutex);
         if (!gate->open)
             return;
@@ -63,18 +64,31 @@ MeetingMicrophone::Tap MeetingManager::makeMicrophoneTap(const RecordingSession*
         }
         const float peak = peakMagnitude(samples);
         const bool admitted = pipeline->admitMicrophone(session, samples, now, capturedAt);
-        onMain(alive, [this, now, uptime, peak, admitted] { noteMicrophoneArrival(now, uptime, peak, admitted); });
+        if (arrivals->note(now, uptime, peak, admitted))
+            onMain(alive, [this] { takeCaptureArrivals(); });
     };
 }
 
-void MeetingManager::noteMicrophoneArrival(QDateTime at, double uptime, float peak, bool admitted)
+void MeetingManager::takeCaptureArrivals()
 {
+    const double uptime = m_deps.scheduler.uptime();
+    if (const MeetingCaptureArrivals::Heard heard = m_micArrivals->take(uptime); heard.any)
+        noteMicrophoneArrival(heard);
+    if (const MeetingCaptureArrivals::Heard heard = m_systemArrivals->take(uptime); heard.any)
+        noteSystemArrival(heard);
+}
+
+void MeetingManager::noteMicrophoneArrival(const MeetingCaptureArrivals::Heard& heard)
+{
+    const QDateTime& at = heard.lastAt;
     // The detector lives on the main thread only; the tap hands it the peak.
     if (m_micSilenceCheckPending) {
         m_micSilenceCheckPending = false;
         m_micSilence->arm(at);
     }
-    const float samples[] = {peak};
+    // The loudest of the buffers stands for them all: the detector asks
+    // whether every one stayed below its threshold.
+    const float samples[] = {heard.peak};
     if (m_micSilence->process(samples, at)) {
         if (m_micSilence->isWarning) {
             m_ownsSilentMicWarning = true;
@@ -86,13 +100,13 @@ void MeetingManager::noteMicrophoneArrival(QDateTime at, double uptime, float pe
                 m_deps.applicationState->setPendingSilentMicWarning(std::nullopt);
         }
     }
-    if (!admitted)
+    if (heard.admitted == 0)
         return;
-    ++m_stagedMicBuffers;
-    m_stagedLastMicBufferAt = at;
-    m_watchdog->noteMicBuffer(m_meetingNumber, uptime);
+    m_stagedMicBuffers += heard.admitted;
+    m_stagedLastMicBufferAt = heard.lastAdmittedAt;
+    m_watchdog->noteMicBuffer(m_meetingNumber, heard.lastAdmittedUptime);
     if (m_pipeline && !m_pipeline->isMicMuted() && !m_pipeline->isPaused())
-        m_micLevel = peak;
+        m_micLevel = heard.admittedPeak;
 }
 
 QCoro::Task<void> MeetingManager::raiseSilentMicWarning(std::shared_ptr<RecordingSession> session)
@@ -138,8 +152,9 @@ QCoro::Task<void> MeetingManager::runSystemSubscription(std::shared_ptr<Recordin
     MeetingScheduler* scheduler = &m_deps.scheduler;
     const RecordingSession* identity = session.get();
     const std::shared_ptr<CaptureGate> gate = m_captureGate;
-    auto onBuffer = [this, alive, gate, pipeline, scheduler, identity, token](const std::vector<float>& samples,
-                                                                              double capturedAt) {
+    const std::shared_ptr<MeetingCaptureArrivals> arrivals = m_systemArrivals;
+    auto onBuffer = [this, alive, gate, arrivals, pipeline, scheduler, identity,
+                     token](const std::vector<float>& samples, double capturedAt) {
         const std::shared_lock open(gate->mutex);
         if (!gate->open)
             return;
@@ -148,8 +163,8 @@ QCoro::Task<void> MeetingManager::runSystemSubscription(std::shared_ptr<Recordin
         if (pipeline->isPaused())
             return;
         const float peak = peakMagnitude(samples);
-        if (pipeline->admitSystem(identity, token, samples, now, capturedAt))
-            onMain(alive, [this, now, uptime, peak] { noteSystemArrival(now, uptime, peak); });
+        if (pipeline->admitSystem(identity, token, samples, now, capturedAt) && arrivals->note(now, uptime, peak, true))
+            onMain(alive, [this] { takeCaptureArrivals(); });
     };
     auto onState = [this, alive, token](bool isAlive, std::optional<QString> error) {
         onMain(alive, [this, isAlive, error, token] { handleSystemState(isAlive, error, token); });
@@ -172,13 +187,13 @@ QCoro::Task<void> MeetingManager::runSystemSubscription(std::shared_ptr<Recordin
     co_await std::move(dropping);
 }
 
-void MeetingManager::noteSystemArrival(QDateTime at, double uptime, float peak)
+void MeetingManager::noteSystemArrival(const MeetingCaptureArrivals::Heard& heard)
 {
-    ++m_stagedSystemBuffers;
-    m_stagedLastSystemBufferAt = at;
-    m_watchdog->noteSystemBuffer(m_meetingNumber, uptime);
+    m_stagedSystemBuffers += heard.admitted;
+    m_stagedLastSystemBufferAt = heard.lastAdmittedAt;
+    m_watchdog->noteSystemBuffer(m_meetingNumber, heard.lastAdmittedUptime);
     if (m_pipeline && !m_pipeline->isPaused())
-        m_systemLevel = peak;
+        m_systemLevel = heard.admittedPeak;
 }
 
 void MeetingManager::handleSystemState(bool alive, std::optional<QString> error, int token)

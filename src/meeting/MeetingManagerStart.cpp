@@ -160,6 +160,9 @@ QCoro::Task<bool> MeetingManager::startMeeting(std::optional<Mode> mode, std::op
     m_micLevel = m_systemLevel = 0;
     setInputLevel(0);
     m_stagedMicBuffers = m_stagedSystemBuffers = 0;
+    // What a previous meeting's sources left is not this meeting's.
+    m_micArrivals->take(m_deps.scheduler.uptime());
+    m_systemArrivals->take(m_deps.scheduler.uptime());
     m_stagedLastMicBufferAt = m_stagedLastSystemBufferAt = QDateTime();
     m_micSilence->reset();
     m_micSilenceCheckPending = true;
@@ -347,7 +350,10 @@ void MeetingManager::startTimers()
 {
     MeetingCapturePipeline* pipeline = m_pipeline.get();
     m_flushTimer = m_deps.scheduler.repeat(kFlushIntervalSeconds, [pipeline] { pipeline->flushSoon(); });
-    m_levelTimer = m_deps.scheduler.repeat(kLevelIntervalSeconds, [this] { publishCaptureLevels(); });
+    m_levelTimer = m_deps.scheduler.repeat(kLevelIntervalSeconds, [this] {
+        takeCaptureArrivals();
+        publishCaptureLevels();
+    });
     m_healthTimer = m_deps.scheduler.repeat(kHealthIntervalSeconds, [this] { m_watchdog->checkCaptureHealth(); });
 }
 

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 
@@ -174,6 +175,46 @@ TEST(OpusOggStreamEncoderTest, FileValidatesWithOpusToolsAndDecodesToTheExpected
     ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
     const std::int64_t samples = (wav.size() - 44) / 2;
     EXPECT_NEAR(double(samples), double(expected), 1.0);
+}
+
+// The encoder's speed setting must not cost the stored speech its
+// likeness: decoded, it follows the spoken waveform closely.
+TEST(OpusOggStreamEncoderTest, SpeechDecodesCloseToWhatWasSpoken)
+{
+    velm::test::TempDir dir;
+    const std::vector<float> speech = velm::test::speechSamples(dir.path());
+    ASSERT_GT(speech.size(), 16000u);
+    const QString path = dir.filePath("speech.ogg");
+    OpusOggStreamEncoder encoder(16000, path);
+    encoder.append(speech);
+    encoder.finish();
+
+    const QString decoded = dir.filePath("decoded.wav");
+    QProcess dec;
+    dec.start("opusdec", {"--quiet", "--rate", "16000", "--force-wav", path, decoded});
+    ASSERT_TRUE(dec.waitForFinished(30000));
+    ASSERT_EQ(dec.exitCode(), 0) << dec.readAllStandardError().toStdString();
+    QFile wav(decoded);
+    ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+    const QByteArray bytes = wav.readAll().mid(44);
+    std::vector<double> heard(std::size_t(bytes.size() / 2));
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        const auto low = quint8(bytes[qsizetype(2 * i)]);
+        const auto high = quint8(bytes[qsizetype(2 * i + 1)]);
+        heard[i] = double(qint16(quint16(low | (high << 8)))) / 32768.0;
+    }
+    ASSERT_GE(heard.size(), speech.size());
+    // The signal against what the codec changed of it, over the speech.
+    double signal = 0;
+    double noise = 0;
+    for (std::size_t i = 0; i < speech.size(); ++i) {
+        signal += double(speech[i]) * double(speech[i]);
+        noise += (heard[i] - double(speech[i])) * (heard[i] - double(speech[i]));
+    }
+    ASSERT_GT(signal, 0);
+    const double snr = 10 * std::log10(signal / std::max(noise, 1e-12));
+    // About 7.5 dB at any complexity from 0 to 10 for this speech.
+    EXPECT_GT(snr, 6.0);
 }
 
 TEST(OpusOggStreamEncoderTest, AppendsAfterFinishChangeNothing)

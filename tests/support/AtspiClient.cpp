@@ -121,7 +121,13 @@ std::optional<AtspiNode> AtspiClient::parent(const AtspiNode& node) const
 
 QString AtspiClient::text(const AtspiNode& node) const
 {
-    const QDBusMessage reply = call(node, QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("GetText"), {0, -1});
+    return text(node, 0, -1);
+}
+
+QString AtspiClient::text(const AtspiNode& node, int start, int end) const
+{
+    const QDBusMessage reply =
+        call(node, QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("GetText"), {start, end});
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
     return reply.arguments().first().toString();

@@ -58,6 +58,8 @@ public:
     QString description(const AtspiNode& node) const;
     /// The whole text of a node with the Text interface (a text field).
     QString text(const AtspiNode& node) const;
+    /// The characters [start, end) of a node with the Text interface.
+    QString text(const AtspiNode& node, int start, int end) const;
     unsigned role(const AtspiNode& node) const;
     QList<AtspiNode> children(const AtspiNode& node) const;
     bool hasState(const AtspiNode& node, State state) const;

@@ -113,6 +113,7 @@ void AtspiEventListener::onSignal(const QDBusMessage& message)
     if (!detail.isEmpty())
         event.kind += QLatin1Char(':') + detail;
     event.detail1 = arguments.size() > 1 ? arguments.at(1).toInt() : 0;
+    event.detail2 = arguments.size() > 2 ? arguments.at(2).toInt() : 0;
     event.source = {message.service(), message.path()};
     if (arguments.size() > 3) {
         const QVariant any = qvariant_cast<QDBusVariant>(arguments.at(3)).variant();

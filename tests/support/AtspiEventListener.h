@@ -24,6 +24,8 @@ public:
         /// "object:property-change:accessible-name".
         QString kind;
         int detail1 = 0;
+        /// A text change's length, for example.
+        int detail2 = 0;
         AtspiNode source;
         /// The source's name and role when the event arrived, for the kinds
         /// asked to be described.

@@ -7,11 +7,11 @@
 // answers): the time from the sentence's end to its words on screen. Then,
 // without looking at the window, the application's CPU (of one core) and
 // memory (private, PSS and RSS beside) over the rest of the meeting, with each thread's share;
-// then the same while an accessibility client walks the meeting window to
-// its transcript twice a second and reads every row (a monitor on the
-// accessibility bus counts the messages to and from the application in each
-// phase, by member, and the client tallies the events it hears by kind and
-// source); then the meeting is
+// then the same while a screen reader listens as a user's does: it follows
+// the application's events, reads what each names and keeps it, and walks
+// the tree only when the focus moves (a monitor on the accessibility bus
+// counts the messages to and from the application in each phase, by member,
+// and the reader tallies the events it hears by kind and source); then the meeting is
 // ended and its memory measured with the finished meeting's notes,
 // transcript and playback on show; then, in the same launch, the ended
 // meeting's window is closed and a second meeting recorded as the first
@@ -26,6 +26,7 @@
 // Deepgram's realtime stream instead, answered by a loopback stream server
 // with interim words as each sentence is spoken and its final after it).
 #include "DictationDesktop.h"
+#include "EventDrivenScreenReader.h"
 #include "MeetingNotesServer.h"
 #include "MeetingRealtimeServer.h"
 #include "MeetingSpeechServer.h"
@@ -35,7 +36,6 @@
 #include "ProcessGroup.h"
 #include "SpeechEndpoint.h"
 #include "VelmorandineProcess.h"
-#include "support/AtspiEventListener.h"
 #include "support/EventLoop.h"
 #include "support/PipeSourceFeeder.h"
 
@@ -588,59 +588,16 @@ int main(int argc, char** argv)
                                  missing ? NAN : percentile(delays, 1.0), "s", kLongestChunkSeconds + 1);
     }
 
-    // The meeting goes on; nobody looks at the window now, then an
-    // accessibility client (a screen reader following the transcript) reads
-    // the live transcript's rows twice a second.
+    // The meeting goes on; nobody looks at the window now, then a screen
+    // reader follows it.
     spinFor(3000);
     std::printf("measuring application process %lld\n", app.processId());
     std::fflush(stdout);
     AtspiClient& accessibility = road.accessibility();
-    int reads = 0;
-    int rowsRead = 0;
-    // Like the real call's client, it hears the application's events, walks
-    // the window to the transcript and reads its rows, each row's name and
-    // states.
-    std::optional<AtspiNode> transcript;
-    std::unique_ptr<AtspiEventListener> listener;
-    int eventsHeard = 0;
-    int nodesWalked = 0;
-    // What the application sent while it was read: by kind, and by kind and source.
-    QMap<QString, int> eventKinds;
-    QMap<std::pair<QString, QString>, int> eventSources;
-    QString eventBus;
-    const auto readTranscript = [&] {
-        if (!listener) {
-            listener = std::make_unique<AtspiEventListener>(
-                desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
-            listener->listen({QStringLiteral("object:"), QStringLiteral("window:"), QStringLiteral("focus:")});
-        }
-        for (const AtspiEventListener::Event& event : listener->events()) {
-            ++eventKinds[event.kind];
-            ++eventSources[{event.kind, event.source.path}];
-            eventBus = event.source.busName;
-        }
-        eventsHeard += int(listener->events().size());
-        listener->clear();
-        constexpr unsigned kListRole = 31;
-        // A client that keeps no node between reads: each read walks the meeting window (its toolbar and three panes)
-        // down to the transcript.
-        const auto live = road.window(liveTitle);
-        transcript = live ? accessibility.find(*live,
-                                               [&](const AtspiNode& node) {
-                                                   ++nodesWalked;
-                                                   return accessibility.role(node) == kListRole &&
-                                                          accessibility.name(node) == QStringLiteral("Transcript");
-                                               })
-                          : std::nullopt;
-        if (!transcript)
-            return;
-        for (const AtspiNode& row : accessibility.children(*transcript)) {
-            (void)accessibility.name(row);
-            (void)accessibility.hasState(row, AtspiClient::State::showing);
-            ++rowsRead;
-        }
-        ++reads;
-    };
+    // A screen reader as a user's runs, started once the meeting has been
+    // measured without one: it follows the application's events and reads
+    // what they name (applications send events only once someone asks).
+    std::optional<EventDrivenScreenReader> reader;
     struct Phase {
         double cpu = 0;
         velm::bench::ProcessMemory peak;
@@ -669,10 +626,11 @@ int main(int argc, char** argv)
         for (double at = 0; at < seconds && app.isRunning(); at += 5) {
             const qint64 untilNs = monotonicNs() + qint64(std::min(5.0, seconds - at) * 1e9);
             while (monotonicNs() < untilNs) {
-                const qint64 nextNs = monotonicNs() + 500'000'000;
-                if (reading)
-                    readTranscript();
+                // The reader answers each event soon after it comes, as a user's does.
+                const qint64 nextNs = monotonicNs() + (reading ? 100'000'000 : 500'000'000);
                 spinFor(int(std::max<qint64>(0, std::min(nextNs, untilNs) - monotonicNs()) / 1'000'000));
+                if (reading && reader)
+                    reader->handlePending();
             }
             const velm::bench::ProcessMemory now = app.memory();
             if (!phase.peak.known() || now.privateKb > phase.peak.privateKb)
@@ -719,39 +677,48 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("the application ended during the meeting"), app);
     report(*unread,
            "of meeting (microphone, call playing, echo removal, Opus, live chunks), nobody reading the window");
+    reader.emplace(desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+    if (!reader->start())
+        return fail(QStringLiteral("the screen reader could not register for the application's events"), app);
+    // Where the user is when the reader starts: the focus in the meeting window, else the window.
+    if (const auto live = road.window(liveTitle)) {
+        const auto focus = accessibility.focused(*live);
+        reader->focusOn(focus ? *focus : *live);
+    }
     const std::optional<Phase> read = measure(measuredSeconds, true);
     if (!read)
         return fail(QStringLiteral("the application ended during the meeting"), app);
-    report(*read, "of meeting, an accessibility client reading the live transcript twice a second");
-    std::printf("  the client read the transcript %d times, %d rows in all, walked %d nodes of the window to it, and "
-                "heard %d events; %s at the end\n",
-                reads, rowsRead, nodesWalked, eventsHeard, velm::bench::describeMemory(app.memory()).c_str());
-    for (auto it = eventKinds.begin(); it != eventKinds.end(); ++it)
+    report(*read, "of meeting, a screen reader following the application's events");
+    std::printf("  the reader heard %d events, made %d calls to the application (%.2f /s), walked to the focus %d "
+                "times; %s at the end\n",
+                reader->eventsHeard(), reader->callsMade(), double(reader->callsMade()) / read->elapsed,
+                reader->focusWalks(), velm::bench::describeMemory(app.memory()).c_str());
+    for (auto it = reader->eventKinds().begin(); it != reader->eventKinds().end(); ++it)
         std::printf("  events %-48s %6.2f /s\n", qPrintable(it.key()), double(it.value()) / read->elapsed);
     {
         std::vector<std::pair<int, std::pair<QString, QString>>> loudest;
-        for (auto it = eventSources.begin(); it != eventSources.end(); ++it)
+        for (auto it = reader->eventSources().begin(); it != reader->eventSources().end(); ++it)
             loudest.push_back({it.value(), it.key()});
         std::sort(loudest.begin(), loudest.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         loudest.resize(std::min<std::size_t>(loudest.size(), 12));
         for (const auto& [count, key] : loudest) {
-            const AtspiNode source{eventBus, key.second};
+            const AtspiNode source{reader->eventBus(), key.second};
             std::printf("  loudest %6.2f /s %s from %s (role %u, \"%s\")\n", double(count) / read->elapsed,
                         qPrintable(key.first), qPrintable(key.second), accessibility.role(source),
                         qPrintable(accessibility.name(source).left(40)));
         }
     }
     velm::bench::benchFigure(figure("meeting-recording-accessibility-events-read-by-screen-reader").c_str(),
-                             double(eventsHeard) / read->elapsed, "events/s");
+                             double(reader->eventsHeard()) / read->elapsed, "events/s");
+    // The reader leaves: the rest is measured with nobody listening, as the first phase was.
+    reader.reset();
     for (const auto& [phase, name] : {std::pair{&*unread, "meeting-recording-accessibility-messages"},
                                       std::pair{&*read, "meeting-recording-accessibility-messages-read-by-screen-reader"}})
         if (phase->traffic)
             velm::bench::benchFigure(figure(name).c_str(), double(phase->traffic->total) / phase->elapsed,
                                      "messages/s");
-    if (reads == 0)
-        return fail(QStringLiteral("the live transcript was never found on the accessibility bus"), app);
-    velm::bench::benchAtMost(figure("meeting-recording-cpu").c_str(), unread->cpu, "%-core", 12);
-    velm::bench::benchAtMost(figure("meeting-recording-cpu-read-by-screen-reader").c_str(), read->cpu, "%-core", 12);
+    velm::bench::benchAtMost(figure("meeting-recording-cpu").c_str(), unread->cpu, "%-core", 5);
+    velm::bench::benchAtMost(figure("meeting-recording-cpu-read-by-screen-reader").c_str(), read->cpu, "%-core", 8);
     // The card's glow behind the meeting window draws nothing.
     double hiddenGlow = 0;
     for (const Phase* phase : {&*unread, &*read}) {
