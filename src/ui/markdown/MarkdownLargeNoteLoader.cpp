@@ -63,6 +63,8 @@ void MarkdownLargeNoteLoader::layOutLazilyFor(QStringView replacement)
         LazyDocumentLayout::of(document) || !LazyDocumentLayout::suits(*document)) {
         return;
     }
+    // Qt's layout goes, with any steps still pacing it.
+    m_c.m_pacer->stop();
     useLazyLayout(*document, m_c.m_edit->viewport()->width());
     // The caret's width lives in the document's layout.
     m_c.m_edit->setCursorWidth(0);
