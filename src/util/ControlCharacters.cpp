@@ -6,6 +6,11 @@ namespace velm {
 
 namespace {
 
+bool isPlainAscii(QChar c)
+{
+    return c.unicode() >= 0x20 && c.unicode() < 0x7f;
+}
+
 bool isDropped(char16_t c)
 {
     if (c == u'\t' || isLineBreak(QChar(c)))
@@ -47,7 +52,7 @@ bool isLineBreak(char32_t scalar)
 QString withLineFeeds(QString text)
 {
     // Texts of megabytes come through here: most hold line feeds only.
-    const auto other = [](QChar c) { return c != u'\n' && isLineBreak(c); };
+    const auto other = [](QChar c) { return !isPlainAscii(c) && c != u'\n' && isLineBreak(c); };
     if (std::none_of(text.cbegin(), text.cend(), other))
         return text;
     QString lines;
@@ -67,7 +72,10 @@ QString withLineFeeds(QString text)
 
 QString withoutControlCharacters(const QString& text)
 {
-    const auto changed = [](QChar c) { return isDropped(c.unicode()) || (isLineBreak(c) && c != u'\n'); };
+    // Texts of megabytes come through here: printable ASCII is let through first.
+    const auto changed = [](QChar c) {
+        return !isPlainAscii(c) && (isDropped(c.unicode()) || (isLineBreak(c) && c != u'\n'));
+    };
     if (std::none_of(text.cbegin(), text.cend(), changed))
         return text;
     QString kept;

@@ -392,6 +392,7 @@ void MarkdownEditorCoordinator::writeText(TextRange range, const QString& replac
     // between go with it.
     JoinedLines::splitAround(*m_edit->document(), range.location, range.end());
     wrapAnywhereForLongRuns(range, replacement);
+    MarkdownLargeNoteLoader(*this).layOutLazilyFor(replacement);
     QTextCursor cursor(m_edit->document());
     cursor.setPosition(range.location);
     cursor.setPosition(range.end(), QTextCursor::KeepAnchor);

@@ -110,11 +110,17 @@ MarkdownEditorWidget::MarkdownEditorWidget(const MarkdownEditorInputs& inputs, Q
     connect(m_coordinator.get(), &MarkdownEditorCoordinator::caretRectChanged, this,
             &MarkdownEditorWidget::caretRectChanged);
     connect(m_coordinator.get(), &MarkdownEditorCoordinator::linkActivated, this, &MarkdownEditorWidget::linkClicked);
-    const auto followDocument = [this] {
+    const auto followLayout = [this] {
         disconnect(m_sizeConnection);
         m_sizeConnection =
             connect(m_edit->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
                     [this] { layoutContent(); });
+    };
+    const auto followDocument = [this, followLayout] {
+        followLayout();
+        // A large paste moves the document onto the lazy layout.
+        disconnect(m_layoutConnection);
+        m_layoutConnection = connect(m_edit->document(), &QTextDocument::documentLayoutChanged, this, followLayout);
         // Marks belong to the document they were made for.
         m_edit->setMarks(MarkdownTextEdit::MarkLayer::find, {});
         m_edit->setMarks(MarkdownTextEdit::MarkLayer::spelling, {});

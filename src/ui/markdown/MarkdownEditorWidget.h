@@ -130,6 +130,7 @@ private:
     velmomarkdown::SpellCheckingPolicy m_spellingPolicy;
     void applySpellingSwitch();
     QMetaObject::Connection m_sizeConnection;
+    QMetaObject::Connection m_layoutConnection;
     bool m_layingOut = false;
     /// The text's height when its document was last laid out whole, for as
     /// long as that document is shown: a new layout in steps (after a width

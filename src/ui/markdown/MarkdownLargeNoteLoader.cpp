@@ -45,7 +45,30 @@ QString previewOf(const QString& display)
     return display.left(end);
 }
 
+void useLazyLayout(QTextDocument& document, int width)
+{
+    // At the page the text edit gives it, so that it is estimated once.
+    document.setPageSize(QSizeF(width, -1));
+    document.setDocumentLayout(new LazyDocumentLayout(&document));
+}
+
 } // namespace
+
+void MarkdownLargeNoteLoader::layOutLazilyFor(QStringView replacement)
+{
+    QTextDocument* document = m_c.m_edit->document();
+    // Qt's layout lays the whole paste out when the edit ends: a second for
+    // megabytes.
+    if (!m_c.lazyLayoutForLargeNotes || !MarkdownDocumentPreparer::worthPreparing(replacement) ||
+        LazyDocumentLayout::of(document) || !LazyDocumentLayout::suits(*document)) {
+        return;
+    }
+    // Qt's layout goes, with any steps still pacing it.
+    m_c.m_pacer->stop();
+    useLazyLayout(*document, m_c.m_edit->viewport()->width());
+    // The caret's width lives in the document's layout.
+    m_c.m_edit->setCursorWidth(0);
+}
 
 void MarkdownLargeNoteLoader::prepare(const QString& display)
 {
@@ -196,9 +219,7 @@ void MarkdownLargeNoteLoader::install(QTextDocument* document, const MarkdownDis
         // Only the lazy layout places joined lines as blocks.
         JoinedLines::split(*m_c.m_document, 0, m_c.m_document->characterCount() - 1);
     } else {
-        // At the page the text edit gives it, so that it is estimated once.
-        m_c.m_document->setPageSize(QSizeF(m_c.m_edit->viewport()->width(), -1));
-        m_c.m_document->setDocumentLayout(new LazyDocumentLayout(m_c.m_document.get()));
+        useLazyLayout(*m_c.m_document, m_c.m_edit->viewport()->width());
     }
     m_c.installDocument(m_c.m_document.get());
     // Taking the document lays it out from nothing: the rest in steps.

@@ -1,6 +1,7 @@
 #pragma once
 
 class QString;
+class QStringView;
 class QTextDocument;
 
 namespace velm {
@@ -33,6 +34,9 @@ public:
     void styleNextSlice();
     /// Styles the next slice once the events waiting now are handled.
     void queueSlice();
+    /// Before an edit inserts `replacement`: a large one puts the shown
+    /// document on the lazy layout, which lays out only what shows.
+    void layOutLazilyFor(QStringView replacement);
 
 private:
     void showStart(const QString& start);

@@ -52,6 +52,10 @@ bool isSeparatorRow(QStringView line)
 
 bool containsMarkdownTable(const QString& text)
 {
+    // A paste of megabytes is split into lines only when it may hold a row.
+    if (!text.contains(u'|')) {
+        return false;
+    }
     static const QRegularExpression breaks(QStringLiteral("[\\n\\x{000B}\\x{000C}\\r\\x{0085}\\x{2028}\\x{2029}]"));
     const QStringList lines = text.split(breaks, Qt::SkipEmptyParts);
     for (qsizetype i = 0; i + 1 < lines.size(); ++i) {

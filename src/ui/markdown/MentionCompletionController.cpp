@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace velm {
 
 using velmomarkdown::TextRange;
@@ -17,17 +19,16 @@ std::optional<MentionQuery> mentionQuery(QStringView text, int caret, int maxLen
     if (caret <= 0 || caret > text.size()) {
         return std::nullopt;
     }
-    int lineStart = caret - 1;
-    while (lineStart > 0 && text[lineStart - 1] != u'\n' && text[lineStart - 1] != u'\r') {
-        --lineStart;
-    }
-    for (int i = caret - 1; i >= lineStart; --i) {
+    // An '@' further back than the longest query starts none: a paragraph of
+    // megabytes is not walked back to its start on every key.
+    const int earliest = std::max(0, caret - 1 - maxLength);
+    for (int i = caret - 1; i >= earliest; --i) {
         const QChar c = text[i];
         if (c == u'\n' || c == u'\r') {
             return std::nullopt;
         }
         if (c == u' ') {
-            if (i == lineStart || text[i - 1] == u' ') {
+            if (i == 0 || text[i - 1] == u' ' || text[i - 1] == u'\n' || text[i - 1] == u'\r') {
                 return std::nullopt;
             }
             continue;

@@ -566,3 +566,63 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ArrivingContent>& info) {
         return QString::fromLatin1(info.param.name).replace(u' ', u'_').toStdString();
     });
+
+// Megabytes pasted into a short note go onto the lazy layout, which lays
+// out only what shows: its start looks, and it undoes, redoes and saves,
+// as on Qt's.
+TEST(MarkdownLargeNoteLayout, ALargePasteIntoAShortNoteShowsAndSavesAsOnQts)
+{
+    const QString note = u"# Notes\nWe met.\n"_s;
+    const QString pasted =
+        u"Pasted minutes\n\n"_s + u"words of the minutes "_s.repeated(30'000) + u"\n\n- [ ] the last task"_s;
+    const QString expected = note + pasted;
+    Editor lazy(note, true);
+    Editor qt(note, false);
+    ASSERT_TRUE(test::waitUntil([&] { return lazy.ready() && qt.ready(); }));
+    ASSERT_EQ(LazyDocumentLayout::of(lazy.edit().document()), nullptr) << "a short note is on the lazy layout";
+
+    QGuiApplication::clipboard()->setText(pasted);
+    for (Editor* e : {&lazy, &qt}) {
+        ASSERT_TRUE(e->focus());
+        e->key(Qt::Key_End, Qt::ControlModifier);
+        e->key(Qt::Key_V, Qt::ControlModifier);
+    }
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return lazy.ready() && qt.ready() && lazy.stored == expected && qt.stored == expected; }, 60'000))
+        << "the paste was not saved byte for byte";
+    const LazyDocumentLayout* layout = LazyDocumentLayout::of(lazy.edit().document());
+    ASSERT_NE(layout, nullptr) << "the paste was laid out whole on Qt's layout";
+    EXPECT_EQ(LazyDocumentLayout::of(qt.edit().document()), nullptr);
+    EXPECT_LT(layout->measuredBlockCount(), lazy.edit().document()->blockCount() / 4);
+    EXPECT_GT(lazy.widget->verticalScrollBar()->value(), 0) << "the paste's end was not revealed";
+    EXPECT_EQ(lazy.edit().textCursor().position(), qt.edit().textCursor().position());
+    EXPECT_EQ(lazy.caret(), qt.caret());
+    EXPECT_TRUE(QRectF(lazy.widget->viewport()->rect()).contains(lazy.caret())) << "the caret is out of sight";
+    for (Editor* e : {&lazy, &qt}) {
+        ASSERT_TRUE(e->focus());
+        e->key(Qt::Key_Home, Qt::ControlModifier);
+    }
+    EXPECT_TRUE(sameView(lazy, qt, "at the start of a large paste"));
+
+    // Undone, redone and typed after: saved alike, byte for byte.
+    for (Editor* e : {&lazy, &qt}) {
+        ASSERT_TRUE(e->focus());
+        e->key(Qt::Key_Z, Qt::ControlModifier);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return lazy.stored == note && qt.stored == note; }))
+        << "undoing the paste did not bring the note back";
+    EXPECT_TRUE(sameView(lazy, qt, "with the large paste undone"));
+    for (Editor* e : {&lazy, &qt}) {
+        ASSERT_TRUE(e->focus());
+        e->key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return lazy.stored == expected && qt.stored == expected; }))
+        << "redoing the paste did not bring it back whole";
+    for (Editor* e : {&lazy, &qt}) {
+        ASSERT_TRUE(e->focus());
+        e->key(Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(&e->edit(), u" done"_s);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return lazy.stored == expected + u" done"_s && qt.stored == lazy.stored; }))
+        << "the keys after the redone paste were not saved";
+}

@@ -24,6 +24,8 @@ TEST(MentionQuery, FindsTheTypedNameOnTheCaretLine)
         int maxLength;
         std::optional<MentionQuery> expected;
     };
+    // A paragraph of megabytes, as pasted.
+    const QString long_ = u"words"_s.repeated(200'000);
     const std::vector<Case> cases{
         {u"see @jo"_s, 7, 10, MentionQuery{{4, 3}, u"jo"_s}},
         {u"see @jo  x"_s, 10, 10, std::nullopt},     // two blanks end it
@@ -32,6 +34,11 @@ TEST(MentionQuery, FindsTheTypedNameOnTheCaretLine)
         {u"@\nx"_s, 3, 10, std::nullopt},            // another line
         {u"@abcdefghijk"_s, 12, 5, std::nullopt},    // longer than every name
         {u"\U0001F600@x"_s, 4, 5, MentionQuery{{2, 2}, u"x"_s}},
+        {u"@abcde"_s, 6, 5, MentionQuery{{0, 6}, u"abcde"_s}}, // as long as the longest name
+        {u"a\n @jo"_s, 6, 10, MentionQuery{{3, 3}, u"jo"_s}},
+        {u"@a \n jo"_s, 7, 10, std::nullopt},   // a blank after the line's start
+        {long_ + u" @jo"_s, int(long_.size()) + 4, 10, MentionQuery{{int(long_.size()) + 1, 3}, u"jo"_s}},
+        {u"@"_s + long_, int(long_.size()) + 1, 10, std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(mentionQuery(c.text, c.caret, c.maxLength), c.expected) << c.text.toStdString();
