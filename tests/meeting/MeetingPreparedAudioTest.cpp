@@ -15,6 +15,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QProcess>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -232,7 +234,7 @@ TEST_F(MeetingPreparedAudioTest, CancellingStopsWithinOneRead)
                                                   stop.request_stop();
                                               }),
                  CancellationError);
-    EXPECT_EQ(reads, (std::vector<qint64>{65536}));
+    EXPECT_EQ(reads, (std::vector<qint64>{qint64(MeetingPreparedAudio::kReadBytes)}));
     EXPECT_TRUE(playbackFiles().isEmpty());
 
     // Cancelled before it starts: silent, nothing left.
@@ -324,6 +326,29 @@ TEST_F(MeetingPreparedAudioTest, CachedBarsFromOddFiles)
     }
     QFile::remove(path);
     EXPECT_FALSE(MeetingPreparedAudio::cachedWaveform(source()));
+}
+
+// After End the review shows and stays open with no give-back of its own:
+// what decoding a long recording for playback freed must not stay resident
+// until the window closes. Run in a fresh process with the application's
+// allocator set-up.
+TEST(MeetingPreparedAudioMemory, PreparingALongRecordingLeavesNothingFreedResident)
+{
+    QProcess probe;
+    probe.start(QStringLiteral(VELM_PLAYBACK_PREPARATION_MEMORY_PROBE), {});
+    ASSERT_TRUE(probe.waitForFinished(120000)) << "the probe did not end";
+    ASSERT_EQ(probe.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+    QMap<QByteArray, double> figures;
+    for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() >= 2)
+            figures.insert(fields[0], fields[1].toDouble());
+    }
+    ASSERT_EQ(figures.value("prepared-seconds"), 300);
+    ASSERT_TRUE(figures.contains("kept-after-preparing-mb"));
+    // Over 10 MB when the decoder's freed chunks stayed.
+    EXPECT_LT(figures.value("kept-after-preparing-mb"), 2);
 }
 
 } // namespace

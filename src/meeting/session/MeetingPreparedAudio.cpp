@@ -3,6 +3,7 @@
 #include "audio/OggOpusReader.h"
 #include "util/CancellationError.h"
 #include "util/FileUtilities.h"
+#include "util/FreedMemory.h"
 #include "util/Logger.h"
 #include "util/RuntimeFolder.h"
 #include "util/SerialExecutor.h"
@@ -66,10 +67,12 @@ public:
     }
     void append(const std::vector<float>& samples)
     {
-        QByteArray bytes(qsizetype(samples.size() * 4), Qt::Uninitialized);
+        // One buffer for every chunk: a block freed per chunk would stay
+        // resident until the next give-back.
+        m_bytes.resize(qsizetype(samples.size() * 4));
         for (std::size_t i = 0; i < samples.size(); ++i)
-            qToLittleEndian(samples[i], bytes.data() + i * 4);
-        write(bytes);
+            qToLittleEndian(samples[i], m_bytes.data() + i * 4);
+        write(m_bytes);
         m_samples += qint64(samples.size());
     }
     void finish()
@@ -128,6 +131,7 @@ private:
     }
 
     QFile m_file;
+    QByteArray m_bytes;
     qint64 m_samples = 0;
 };
 
@@ -161,7 +165,7 @@ MeetingPreparedAudio MeetingPreparedAudio::decode(const QString& source, const Q
         float peak = 0;
         int inWindow = 0;
         for (;;) {
-            const std::vector<float> samples = reader.readAvailable(OggOpusReader::kReadStep);
+            const std::vector<float> samples = reader.readAvailable(kReadBytes);
             if (!samples.empty()) {
                 writer.append(samples);
                 total += qint64(samples.size());
@@ -212,13 +216,19 @@ QCoro::Task<std::optional<MeetingPreparedAudio>> MeetingPreparedAudio::prepare(S
             return std::nullopt;
         }
         try {
-            return decode(source, *files, stop);
+            std::optional<MeetingPreparedAudio> prepared = decode(source, *files, stop);
+            // The decoder's chunks are freed; the review shows next and
+            // stays open, with no other give-back before the window closes.
+            FreedMemory::returnToSystem();
+            return prepared;
         } catch (const CancellationError&) {
+            FreedMemory::returnToSystem();
             return std::nullopt;
         } catch (const std::exception& error) {
             logMessageWithError(
                 QStringLiteral("[MeetingPlayback] couldn't prepare %1 for playback").arg(QFileInfo(source).fileName()),
                 &error);
+            FreedMemory::returnToSystem();
             return std::nullopt;
         }
     });

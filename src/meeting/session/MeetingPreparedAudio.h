@@ -46,6 +46,9 @@ private:
 struct MeetingPreparedAudio {
     static constexpr int kSampleRate = 16000;
     static constexpr int kPeakWindow = 8000;
+    /// Source bytes decoded at a time: about 5 s of a meeting's audio, so
+    /// that one chunk's samples stay well under a megabyte.
+    static constexpr std::size_t kReadBytes = 4096;
     static constexpr int kBarCount = 200;
     static constexpr float kSilencePeak = 1.0f / 32768.0f;
     static constexpr auto kWaveformFileName = "waveform.json";
@@ -58,7 +61,7 @@ struct MeetingPreparedAudio {
 
     /// Decodes `source` (output.ogg) into a new file in `folder`, writes the
     /// bars into waveform.json beside the source and returns the result.
-    /// Checks `stop` before decoding and after every read of 64 KiB; on any
+    /// Checks `stop` before decoding and after every read of kReadBytes; on any
     /// failure, a cancellation (CancellationError) included, the new file is
     /// gone and the error is thrown. `onChunk` hears the source bytes read
     /// after each read. Blocks: not on the main thread.
