@@ -19,7 +19,8 @@ MeetingViewModel::MeetingViewModel(bool isLive, bool isPresentationOnly, Meeting
                                    QObject* parent)
     : QObject(parent), m_isLive(isLive), m_isPresentationOnly(isPresentationOnly), m_timing(std::move(timing)),
       m_services(services), m_playbackPosition(new MeetingPlaybackPosition(this)),
-      m_waveform(new MeetingWaveformState(this)), m_edits(new MeetingEditsWriter(m_timing, m_services.history, this))
+      m_waveform(new MeetingWaveformState(this)), m_edits(new MeetingEditsWriter(m_timing, m_services.history, this)),
+      m_playback(std::make_unique<MeetingPlayback>(*this))
 {
     connect(m_edits, &MeetingEditsWriter::writesSettled, this, &MeetingViewModel::writesSettled);
     connect(m_edits, &MeetingEditsWriter::writeFailed, this,
@@ -38,7 +39,7 @@ MeetingViewModel::~MeetingViewModel()
     if (m_services.notifications)
         m_services.notifications->removeObservers(this);
     for (auto* handle :
-         {&m_streamTask, &m_streamRevealTimer, &m_completionTask, &m_summaryTask, &m_playbackTimer, &m_sampleTimer})
+         {&m_streamTask, &m_streamRevealTimer, &m_completionTask, &m_summaryTask})
         cancel(*handle);
 }
 
@@ -378,7 +379,7 @@ void MeetingViewModel::resetForLiveMeeting()
     m_mentionIndex.reset();
     cancelSummaryRegeneration();
     acceptsLiveSummary = true;
-    pausePlayback();
+    m_playback->pausePlayback();
     setSession(MeetingSession::empty());
     setReviewRecording(std::nullopt);
     setTranscriptPanelTab(TranscriptPanelTab::transcript);
@@ -493,8 +494,8 @@ void MeetingViewModel::resetToIdle()
     if (!m_isLive)
         return;
     if (m_isPlaying)
-        syncPlayhead(false, m_timing.now());
-    pausePlayback();
+        m_playback->syncPlayhead(false, m_timing.now());
+    m_playback->pausePlayback();
     setPhase(MeetingPhase::idle);
     setSummaryStatus(SummaryStatus::processing);
     setShowAurora(false);
@@ -534,8 +535,8 @@ void MeetingViewModel::loadReviewRecording(const Recording& recording, MeetingSe
             focused->clearFocus();
     }
     if (m_isPlaying)
-        syncPlayhead(false, m_timing.now());
-    pausePlayback();
+        m_playback->syncPlayhead(false, m_timing.now());
+    m_playback->pausePlayback();
     cancelSummaryRegeneration();
 
     MeetingSession next = std::move(prepared);

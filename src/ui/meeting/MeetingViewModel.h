@@ -7,6 +7,7 @@
 #include "ui/kit/DelayScheduler.h"
 #include "ui/meeting/MeetingEditsWriter.h"
 #include "ui/meeting/MeetingHaptics.h"
+#include "ui/meeting/MeetingPlayback.h"
 #include "ui/meeting/MeetingSpeakers.h"
 #include "ui/meeting/MeetingTiming.h"
 #include "ui/meeting/TranscriptBlockReassignment.h"
@@ -161,7 +162,7 @@ class MeetingViewModel : public QObject {
     Q_PROPERTY(std::optional<QString> editsSaveError READ editsSaveError NOTIFY editsSaveErrorChanged)
 public:
     static constexpr double kRevealInterval = 1.0 / 30;
-    static constexpr double kPlaybackInterval = 1.0 / 30;
+    static constexpr double kPlaybackInterval = MeetingPlayback::kPlaybackInterval;
     static constexpr double kCompletionReadyDelay = 0.5;
     static constexpr double kCompletionGlowDelay = 0.72;
     static constexpr double kSaveDebounce = MeetingEditsWriter::kDebounce;
@@ -170,6 +171,7 @@ public:
     static constexpr int kFlushLimitMs = MeetingEditsWriter::kFlushLimitMs;
 
     using Services = MeetingViewModelServices;
+    using PlayerState = MeetingPlayback::PlayerState;
 
     MeetingViewModel(bool isLive, bool isPresentationOnly, MeetingTiming timing, Services services = {},
                      QObject* parent = nullptr);
@@ -180,6 +182,8 @@ public:
     MeetingPlaybackPosition& playbackPosition() const { return *m_playbackPosition; }
     MeetingWaveformState& waveform() const { return *m_waveform; }
     MeetingHaptics& haptics() { return m_haptics; }
+    MeetingPlayback& playback() { return *m_playback; }
+    const MeetingPlayback& playback() const { return *m_playback; }
     const MeetingTiming& timing() const { return m_timing; }
 
     bool presentationTemplatePickerOpen() const { return m_presentationTemplatePickerOpen; }
@@ -288,28 +292,12 @@ public:
     std::function<QString(const std::optional<QString>&)> presentationSummary;
     std::optional<double> privateNotesEditedAt;
     bool acceptsLiveSummary = true;
-    bool preparingPlayback() const { return m_preparingPlayback; }
-    bool requiresPlaybackAudio() const { return m_requiresPlaybackAudio; }
     bool streamedSummaryIsFinal = false;
     const QString& streamedSummaryTarget() const { return m_streamedSummaryTarget; }
     const std::optional<std::pair<QString, QString>>& streamingSummaryRestore() const
     {
         return m_streamingSummaryRestore;
     }
-
-    // The players the window's owner installs; the model plays nothing itself.
-    struct PlayerState {
-        double position = 0;
-        bool isPlaying = false;
-    };
-    std::function<void(double)> livePlay;
-    std::function<void()> livePause;
-    std::function<void(double)> liveSeek;
-    std::function<void(float)> liveSetRate;
-    std::function<PlayerState()> livePlaybackState;
-    std::function<void(double)> samplePlay;
-    std::function<void()> samplePause;
-    std::function<PlayerState()> samplePlaybackState;
 
     bool isInteractionSuspended() const { return m_genieArmed || m_windowTransitioning || m_isPresentationOnly; }
     bool isSummaryBusy() const
@@ -383,22 +371,6 @@ public:
     void regenerate(const QString& templateKey, std::function<void()> onFailure,
                     std::function<void(const Recording&, const MeetingSummaryOutput&)> onComplete);
 
-    // Playback.
-    void togglePlayback();
-    void startPlayback();
-    void pausePlayback();
-    void syncPlayhead(bool stopAtEnd, double now);
-    void scrub(double seconds);
-    void commitSeek(double seconds);
-    void cycleSpeed();
-    void playSegment(MeetingTranscriptSegment segment);
-    void beginPreparingPlayback();
-    void applyPreparedAudio(double duration, std::vector<double> waveform);
-    void finishPreparingPlayback();
-    void playSpeakerSample(double start, double end);
-    void stopSpeakerSample();
-    void sampleTick(double now);
-
     // Speakers.
     QString displayName(const Speaker& speaker) const;
     /// The speaker is taken by value: callers often pass one from `session()`,
@@ -415,7 +387,6 @@ public:
     /// Counts the speaker edits sent to the stored record (renames, moves
     /// of words): a read of the record asked before the last one may miss it.
     int speakerEdits() const { return m_speakerEdits; }
-    std::optional<qint64> segmentID(double seconds) const;
 
     // Speaker mentions and published links.
     /// Label to colour of every speaker that can be mentioned in the notes.
@@ -527,11 +498,11 @@ signals:
     void speakerMentionColorsChanged();
 
 private:
+    friend class MeetingPlayback;
+
     std::shared_ptr<DelayScheduler::Handle> schedule(double seconds, std::function<void()> work);
     static void cancel(std::shared_ptr<DelayScheduler::Handle>& handle);
     void scheduleRevealTick();
-    void schedulePlaybackTick();
-    void scheduleSampleTick();
     void transcriptRevealStep();
     QCoro::Task<void> runRegeneration(QUuid id, QString templateKey, QString transcript, Recording recording,
                                       std::shared_ptr<std::stop_source> stop, std::function<void()> onFailure,
@@ -539,7 +510,6 @@ private:
     void adoptTemplateSummary(Recording recording, const MeetingSummaryOutput& output, const QString& key,
                               const QString& name);
     void adoptDefaultSummary(Recording recording, const MeetingSummaryOutput& output);
-    void reanchorPlayback();
     void setPlayhead(double seconds);
     double playhead() const;
     void updateSession(const std::function<void(MeetingSession&)>& change);
@@ -634,8 +604,6 @@ private:
     std::optional<MeetingSampleRange> m_speakerSampleRange{};
     std::optional<double> m_samplePlayhead{};
 
-    bool m_preparingPlayback = false;
-    bool m_requiresPlaybackAudio = false;
     std::optional<std::pair<QString, QString>> m_streamingSummaryRestore;
     QString m_streamedSummaryTarget;
     double m_streamRevealBudget = 0;
@@ -643,12 +611,8 @@ private:
     std::shared_ptr<DelayScheduler::Handle> m_streamTask;
     std::shared_ptr<DelayScheduler::Handle> m_completionTask;
     std::shared_ptr<DelayScheduler::Handle> m_summaryTask;
-    std::shared_ptr<DelayScheduler::Handle> m_playbackTimer;
-    std::shared_ptr<DelayScheduler::Handle> m_sampleTimer;
-    std::optional<double> m_playbackAnchorDate;
-    double m_playbackAnchorTime = 0;
-    std::optional<double> m_sampleStartedAt;
     MeetingEditsWriter* m_edits;
+    std::unique_ptr<MeetingPlayback> m_playback;
     QString m_liveNotesIdentity;
     MeetingLiveNotesSink m_liveNotesSink;
     std::optional<QString> m_editsSaveError;

@@ -176,8 +176,8 @@ MeetingViewModel::runRegeneration(QUuid id, QString templateKey, QString transcr
             onFailure();
     };
     if (m_isPlaying)
-        syncPlayhead(false, m_timing.now());
-    pausePlayback();
+        m_playback->syncPlayhead(false, m_timing.now());
+    m_playback->pausePlayback();
     beginSummaryProcessing();
     setContentMode(MeetingContentMode::summary);
 

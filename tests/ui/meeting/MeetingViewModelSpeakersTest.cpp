@@ -99,7 +99,7 @@ TEST_F(MeetingViewModelSpeakersTest, OddSpeakerNumbersInMetaJsonAreShownAndRenam
     (void)model.speakerMentionColors();
     const auto blocks = model.session().segments;
     for (const auto& block : blocks) {
-        model.playSegment(block);
+        model.playback().playSegment(block);
         model.renameSpeaker(block.speaker, QStringLiteral("Renamed %1").arg(block.id));
     }
     // A speaker handed in straight from the shown session, which the rename replaces.

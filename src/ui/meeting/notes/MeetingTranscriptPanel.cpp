@@ -99,15 +99,15 @@ MeetingTranscriptPanel::MeetingTranscriptPanel(MeetingViewModel& model,
     connect(m_transcript, &TranscriptView::assignSpeakersRequested, this,
             [this] { m_model.setTranscriptPanelTab(TranscriptPanelTab::speakers); });
     connect(m_transcript, &TranscriptView::seekRequested, this, [this](double seconds) {
-        m_model.pausePlayback();
+        m_model.playback().pausePlayback();
         m_model.setScrubbing(false);
-        m_model.commitSeek(seconds);
-        m_model.startPlayback();
+        m_model.playback().commitSeek(seconds);
+        m_model.playback().startPlayback();
     });
     connect(m_transcript, &TranscriptView::playSegmentRequested, this, [this](qint64 segmentID) {
         for (const auto& segment : m_model.session().segments) {
             if (segment.id == segmentID) {
-                m_model.playSegment(segment);
+                m_model.playback().playSegment(segment);
                 return;
             }
         }
@@ -118,8 +118,8 @@ MeetingTranscriptPanel::MeetingTranscriptPanel(MeetingViewModel& model,
     connect(m_speakers, &MeetingSpeakerLabeller::backRequested, this,
             [this] { m_model.setTranscriptPanelTab(TranscriptPanelTab::transcript); });
     connect(m_speakers, &MeetingSpeakerLabeller::toggleSampleRequested, this,
-            [this](double start, double end) { m_model.playSpeakerSample(start, end); });
-    connect(m_speakers, &MeetingSpeakerLabeller::stopSampleRequested, this, [this] { m_model.stopSpeakerSample(); });
+            [this](double start, double end) { m_model.playback().playSpeakerSample(start, end); });
+    connect(m_speakers, &MeetingSpeakerLabeller::stopSampleRequested, this, [this] { m_model.playback().stopSpeakerSample(); });
     connect(m_speakers, &MeetingSpeakerLabeller::renameRequested, this, [this](qint64 index, const QString& name) {
         if (auto speaker = speakerWithIndex(index))
             m_model.renameSpeaker(*speaker, name);
@@ -143,7 +143,7 @@ MeetingTranscriptPanel::MeetingTranscriptPanel(MeetingViewModel& model,
     connect(&model, &MeetingViewModel::transcriptPanelTabChanged, this, [this] {
         // Leaving the labeller ends the excerpt it was playing.
         if (m_model.transcriptPanelTab() != TranscriptPanelTab::speakers)
-            m_model.stopSpeakerSample();
+            m_model.playback().stopSpeakerSample();
         else if (m_speakersStale)
             feedSpeakers();
         showPage();

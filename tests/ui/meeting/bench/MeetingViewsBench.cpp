@@ -140,8 +140,8 @@ int main(int argc, char** argv)
         std::vector<double> bars;
         for (int i = 0; i < 200; ++i)
             bars.push_back(0.2 + 0.6 * std::abs(std::sin(i * 0.3)));
-        model.applyPreparedAudio(754, bars);
-        model.scrub(300);
+        model.playback().applyPreparedAudio(754, bars);
+        model.playback().scrub(300);
         PlaybackPill pill(model);
         pill.resize(600, PlaybackPill::kHeight);
         QImage image(pill.size() * 2, QImage::Format_ARGB32_Premultiplied);

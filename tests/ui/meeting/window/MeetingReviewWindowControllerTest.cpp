@@ -164,19 +164,19 @@ TEST_F(MeetingReviewWindowControllerTest, AMeetingShowsItsWholeMetadataThenGetsT
     EXPECT_GE(m_window->activations, 1) << "the meetings list asked for it";
     EXPECT_EQ(shownModel().session().waveform, (std::vector<double>{0.2, 0.9, 0.4})) << "the cached bars at once";
     EXPECT_DOUBLE_EQ(shownModel().session().duration, 60) << "with the saved meeting's length";
-    EXPECT_TRUE(shownModel().preparingPlayback());
+    EXPECT_TRUE(shownModel().playback().preparingPlayback());
     EXPECT_FALSE(m_controller->playback());
-    shownModel().cycleSpeed(); // chosen while the audio is not ready
+    shownModel().playback().cycleSpeed(); // chosen while the audio is not ready
 
     release(planning.folderPath);
     ASSERT_TRUE(test::waitUntil([&] { return !m_controller->isLoading(); }));
     ASSERT_TRUE(m_controller->playback());
     ASSERT_TRUE(m_controller->samplePlayback());
-    EXPECT_FALSE(shownModel().preparingPlayback());
+    EXPECT_FALSE(shownModel().playback().preparingPlayback());
     EXPECT_FALSE(shownModel().playbackUnavailable());
     EXPECT_NEAR(shownModel().session().duration, 2, 0.1) << "the prepared length replaces it";
-    ASSERT_TRUE(shownModel().livePlay && shownModel().livePlaybackState && shownModel().samplePlay);
-    shownModel().livePlay(0.5);
+    ASSERT_TRUE(shownModel().playback().livePlay && shownModel().playback().livePlaybackState && shownModel().playback().samplePlay);
+    shownModel().playback().livePlay(0.5);
     EXPECT_TRUE(m_controller->playback()->playbackRequested());
 }
 
@@ -236,7 +236,7 @@ TEST_F(MeetingReviewWindowControllerTest, ClosingWhileTheAudioIsPreparedLeavesNo
     release(planning.folderPath);
     ASSERT_TRUE(test::waitUntil([&] { return !QFile::exists(file); }));
     EXPECT_FALSE(m_controller->playback());
-    EXPECT_FALSE(shownModel().livePlay);
+    EXPECT_FALSE(shownModel().playback().livePlay);
 }
 
 TEST_F(MeetingReviewWindowControllerTest, TheShownMeetingIsOnlyBroughtForwardUntilTheWindowCloses)

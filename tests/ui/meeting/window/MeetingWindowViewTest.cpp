@@ -326,7 +326,7 @@ TEST_F(MeetingWindowViewTest, KeysActOnlyWhereThePartsSayAndPassOnOtherwise)
          none,
          true,
          [](MeetingViewModel& m) { return m.playbackPosition().playhead() == 5; }},
-        {"left stays at the start", [](MeetingViewModel& m) { m.commitSeek(20); }, Qt::Key_Left, none, true,
+        {"left stays at the start", [](MeetingViewModel& m) { m.playback().commitSeek(20); }, Qt::Key_Left, none, true,
          [](MeetingViewModel& m) { return m.playbackPosition().playhead() == 15; }},
         {"shift-space passes", {}, Qt::Key_Space, Qt::ShiftModifier, false, {}},
         {"control-left passes", {}, Qt::Key_Left, Qt::ControlModifier, false, {}},
@@ -709,7 +709,7 @@ TEST_F(MeetingWindowViewTest, TheLockFollowsTheVaultsPolicyWhenTheAccountChanges
 
     model.setShowingTemplatesEditor(true);
     model.setShareDraft(draftFor(model));
-    model.startPlayback();
+    model.playback().startPlayback();
     OrganizationVaultData policy;
     policy.organization = {QStringLiteral("org"), QStringLiteral("Acme"), QStringLiteral("acme"), {}};
     policy.recordSystemAudioEnabled = false;
