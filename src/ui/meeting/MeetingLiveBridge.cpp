@@ -453,7 +453,7 @@ void MeetingLiveBridge::receiveSummary()
 void MeetingLiveBridge::readReviewFromSession(RecordingSession& session)
 {
     const int read = ++m_reviewReads;
-    const int edits = m_model.speakerEdits();
+    const int edits = m_model.speakers().speakerEdits();
     const bool settled = m_model.writesInFlight() == 0;
     const QString folderPath = *session.folderPath();
     session.readMetadata([self = QPointer(this), read, edits, settled, folderPath](RecordingMetadata record) {
@@ -464,7 +464,7 @@ void MeetingLiveBridge::readReviewFromSession(RecordingSession& session)
             // A speaker edit made since the read was asked, or still on its
             // way then, may have reached the record after it (a merge
             // renumbers): this copy would undo it.
-            if (!settled || self->m_model.speakerEdits() != edits) {
+            if (!settled || self->m_model.speakers().speakerEdits() != edits) {
                 self->readReviewAfterEdits();
                 return;
             }

@@ -20,7 +20,7 @@ MeetingViewModel::MeetingViewModel(bool isLive, bool isPresentationOnly, Meeting
     : QObject(parent), m_isLive(isLive), m_isPresentationOnly(isPresentationOnly), m_timing(std::move(timing)),
       m_services(services), m_playbackPosition(new MeetingPlaybackPosition(this)),
       m_waveform(new MeetingWaveformState(this)), m_edits(new MeetingEditsWriter(m_timing, m_services.history, this)),
-      m_playback(std::make_unique<MeetingPlayback>(*this))
+      m_playback(std::make_unique<MeetingPlayback>(*this)), m_speakers(std::make_unique<MeetingSpeakerList>(*this))
 {
     connect(m_edits, &MeetingEditsWriter::writesSettled, this, &MeetingViewModel::writesSettled);
     connect(m_edits, &MeetingEditsWriter::writeFailed, this,
@@ -375,7 +375,7 @@ void MeetingViewModel::setPlayhead(double seconds)
 void MeetingViewModel::resetForLiveMeeting()
 {
     ++m_loadGeneration;
-    settleMentionRenames();
+    m_speakers->settleMentionRenames();
     m_mentionIndex.reset();
     cancelSummaryRegeneration();
     acceptsLiveSummary = true;
@@ -549,18 +549,16 @@ void MeetingViewModel::loadReviewRecording(const Recording& recording, MeetingSe
     setDisplayedTemplateKey(key);
     const bool hasSummary = !next.summaryBody.isEmpty();
     const int segments = int(next.segments.size());
-    m_renamesAwaitingNames.clear();
-    m_knownNameSource.reset();
     // Another meeting's speakers: none of its colours stand in meanwhile.
     m_mentionIndex.reset();
-    ++m_speakerReloads;
+    std::shared_ptr<RecordingMetadata> knownNameSource;
     if (knownNamesFollow && recording.metadata) {
         // As the meeting was opened: later renames are stored into its metadata.
-        auto source = std::make_shared<RecordingMetadata>();
-        source->speakers = recording.metadata->speakers;
-        source->attendees = recording.metadata->attendees;
-        m_knownNameSource = std::move(source);
+        knownNameSource = std::make_shared<RecordingMetadata>();
+        knownNameSource->speakers = recording.metadata->speakers;
+        knownNameSource->attendees = recording.metadata->attendees;
     }
+    m_speakers->restart(std::move(knownNameSource));
     m_edits->setStoredNotes(recording.folderPath, {next.name, next.privateNotes, next.privateNotesTitle});
     setSession(std::move(next));
     setReviewRecording(recording);

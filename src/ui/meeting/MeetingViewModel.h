@@ -8,6 +8,7 @@
 #include "ui/meeting/MeetingEditsWriter.h"
 #include "ui/meeting/MeetingHaptics.h"
 #include "ui/meeting/MeetingPlayback.h"
+#include "ui/meeting/MeetingSpeakerList.h"
 #include "ui/meeting/MeetingSpeakers.h"
 #include "ui/meeting/MeetingTiming.h"
 #include "ui/meeting/TranscriptBlockReassignment.h"
@@ -44,23 +45,11 @@ class MeetingPlaybackPosition;
 class MeetingWaveformState;
 class NotificationCenter;
 
-/// Speaker index to the name the user gave in this window.
-using MeetingSpeakerNames = QMap<qint64, QString>;
-
 /// A speaker sample: seconds from `start` up to (not including) `end`.
 struct MeetingSampleRange {
     double start = 0;
     double end = 0;
     bool operator==(const MeetingSampleRange&) const = default;
-};
-
-/// A rename waiting for the user to confirm that two speakers become one.
-struct PendingSpeakerMerge {
-    Speaker speaker;      ///< As it was when the rename was asked for.
-    QString newName;      ///< Trimmed; applied on confirmation.
-    QString currentName;  ///< The speaker's shown name before the change.
-    QString existingName; ///< The shown name of the speaker that has the name.
-    bool operator==(const PendingSpeakerMerge&) const = default;
 };
 
 /// The collaborators of a meeting window's model; any may be absent (the tour has none).
@@ -184,6 +173,8 @@ public:
     MeetingHaptics& haptics() { return m_haptics; }
     MeetingPlayback& playback() { return *m_playback; }
     const MeetingPlayback& playback() const { return *m_playback; }
+    MeetingSpeakerList& speakers() { return *m_speakers; }
+    const MeetingSpeakerList& speakers() const { return *m_speakers; }
     const MeetingTiming& timing() const { return m_timing; }
 
     bool presentationTemplatePickerOpen() const { return m_presentationTemplatePickerOpen; }
@@ -322,14 +313,6 @@ public:
     /// the session holds no known names yet; they come with
     /// `adoptKnownSpeakerNames`, made from `knownSpeakerNameSource`.
     void loadReviewRecording(const Recording& recording, MeetingSession prepared, bool knownNamesFollow = false);
-    /// What the known names of the shown meeting are made of
-    /// (`MeetingSession::knownNamesOf`), as it was opened; none once they
-    /// have come. Any thread may read the value.
-    std::shared_ptr<const RecordingMetadata> knownSpeakerNameSource() const { return m_knownNameSource; }
-    /// The known names made from `source`; dropped unless it is the
-    /// current `knownSpeakerNameSource`. Renames asked for meanwhile rewrite
-    /// the notes' mentions now, as they would have with the names at hand.
-    void adoptKnownSpeakerNames(const std::shared_ptr<const RecordingMetadata>& source, QStringList names);
     void resetTranscriptTools();
     void freezePresentation(bool frozen);
     void toggleSpeakers();
@@ -371,22 +354,6 @@ public:
     void regenerate(const QString& templateKey, std::function<void()> onFailure,
                     std::function<void(const Recording&, const MeetingSummaryOutput&)> onComplete);
 
-    // Speakers.
-    QString displayName(const Speaker& speaker) const;
-    /// The speaker is taken by value: callers often pass one from `session()`,
-    /// which the rename replaces.
-    void renameSpeaker(Speaker speaker, const QString& name);
-    void applySpeakerRename(Speaker speaker, const QString& name);
-    /// Moves the words of `segment` that `location`/`length` (UTF-16 code
-    /// units of its text) touch to another speaker, in a saved meeting only.
-    /// The window shows the change once the recording has been rewritten.
-    void reassignTranscript(const MeetingTranscriptSegment& segment, qsizetype location, qsizetype length,
-                            const TranscriptBlockReassignment& to);
-    /// How often a request was refused with the system beep.
-    int systemBeepCount() const { return m_systemBeeps; }
-    /// Counts the speaker edits sent to the stored record (renames, moves
-    /// of words): a read of the record asked before the last one may miss it.
-    int speakerEdits() const { return m_speakerEdits; }
 
     // Speaker mentions and published links.
     /// Label to colour of every speaker that can be mentioned in the notes.
@@ -499,6 +466,7 @@ signals:
 
 private:
     friend class MeetingPlayback;
+    friend class MeetingSpeakerList;
 
     std::shared_ptr<DelayScheduler::Handle> schedule(double seconds, std::function<void()> work);
     static void cancel(std::shared_ptr<DelayScheduler::Handle>& handle);
@@ -517,30 +485,6 @@ private:
     void updateSessionNotes(const std::function<void(MeetingSession&)>& change);
     MeetingNotesDraft notesDraft() const;
     void setEditsSaveError(std::optional<QString> value);
-    void renameSpeakerInSession(Speaker speaker, const QString& name);
-    /// A rename's rewrite of the notes' mentions, with what it saw when asked for.
-    struct MentionRename {
-        QString oldRaw;
-        QString oldLabel;
-        QString newName;
-        QStringList speakerLabels;
-    };
-    QStringList speakerLabels() const;
-    /// Rewrites the mentions in the notes; whether the summary body changed.
-    bool rewriteSpeakerMentions(const MentionRename& rename);
-    /// The renames waiting for the known names get them now, made here.
-    void settleMentionRenames();
-    /// Stores the renames (and the edit of one segment already made to the
-    /// review's copy) into the saved meeting's record.
-    void saveSpeakerNames(const MeetingSpeakerNames& renames, std::function<bool(RecordingMetadata&)> storedEdit = {});
-    void reloadSpeakers(const Recording& updated);
-    /// Once `storing` has made a reassignment to the stored record, the
-    /// window's copy takes that record's transcript and speakers.
-    QCoro::Task<bool> adoptStoredSpeakers(QCoro::Task<bool> storing, QString folderPath,
-                                          std::shared_ptr<const MeetingSpeakers::Stored> made);
-    QCoro::Task<void> reloadSpeakersAside(Recording updated, int reload);
-    void adoptReloadedSpeakers(std::vector<MeetingTranscriptSegment> rows);
-    QString rawSpeakerName(const Speaker& speaker) const;
     QCoro::Task<void> buildMentionIndex();
     void runWrite(std::function<QCoro::Task<bool>()> write);
     void forgetDeletedRecording(const QString& folderName);
@@ -550,8 +494,6 @@ private:
     MeetingTiming m_timing;
     Services m_services;
     MeetingHaptics m_haptics;
-    int m_systemBeeps = 0;
-    int m_speakerEdits = 0;
     MeetingPlaybackPosition* m_playbackPosition;
     MeetingWaveformState* m_waveform;
 
@@ -613,6 +555,7 @@ private:
     std::shared_ptr<DelayScheduler::Handle> m_summaryTask;
     MeetingEditsWriter* m_edits;
     std::unique_ptr<MeetingPlayback> m_playback;
+    std::unique_ptr<MeetingSpeakerList> m_speakers;
     QString m_liveNotesIdentity;
     MeetingLiveNotesSink m_liveNotesSink;
     std::optional<QString> m_editsSaveError;
@@ -628,10 +571,6 @@ private:
     std::shared_ptr<std::stop_source> m_regenerationStop;
     /// What puts back the window's state from before the running regeneration.
     std::function<void()> m_regenerationUndo;
-    std::shared_ptr<const RecordingMetadata> m_knownNameSource;
-    std::vector<MentionRename> m_renamesAwaitingNames;
-    /// Bumped by every reload of the speakers and every load; an older reload does nothing.
-    int m_speakerReloads = 0;
     /// Bumped by every reset; a yield step of an older load does nothing.
     int m_loadGeneration = 0;
 };

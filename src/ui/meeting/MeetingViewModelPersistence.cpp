@@ -141,7 +141,7 @@ void MeetingViewModel::runWrite(std::function<QCoro::Task<bool>()> write)
 QCoro::Task<void> MeetingViewModel::flushSummaryWrites()
 {
     // A rename still waiting for the known names is an edit like any other.
-    settleMentionRenames();
+    m_speakers->settleMentionRenames();
     auto flushing = m_edits->flush();
     co_await std::move(flushing);
 }

@@ -79,13 +79,13 @@ MeetingTranscriptPanel::MeetingTranscriptPanel(MeetingViewModel& model,
     // Intents from the transcript go to the model, which saves and republishes.
     connect(m_transcript, &TranscriptView::renameRequested, this, [this](qint64 index, const QString& name) {
         if (auto speaker = speakerWithIndex(index))
-            m_model.renameSpeaker(*speaker, name);
+            m_model.speakers().renameSpeaker(*speaker, name);
     });
     connect(m_transcript, &TranscriptView::reassignRequested, this,
             [this](qint64 segmentID, qsizetype location, qsizetype length, const TranscriptReassignment& target) {
                 for (const auto& segment : m_model.session().segments) {
                     if (segment.id == segmentID) {
-                        m_model.reassignTranscript(segment, location, length,
+                        m_model.speakers().reassignTranscript(segment, location, length,
                                                    TranscriptBlockReassignment{target.speaker, target.newSpeakerName});
                         return;
                     }
@@ -122,7 +122,7 @@ MeetingTranscriptPanel::MeetingTranscriptPanel(MeetingViewModel& model,
     connect(m_speakers, &MeetingSpeakerLabeller::stopSampleRequested, this, [this] { m_model.playback().stopSpeakerSample(); });
     connect(m_speakers, &MeetingSpeakerLabeller::renameRequested, this, [this](qint64 index, const QString& name) {
         if (auto speaker = speakerWithIndex(index))
-            m_model.renameSpeaker(*speaker, name);
+            m_model.speakers().renameSpeaker(*speaker, name);
     });
 
     for (auto signal : {&MeetingViewModel::phaseChanged, &MeetingViewModel::sessionChanged,

@@ -167,7 +167,7 @@ QCoro::Task<void> MeetingReviewWindowController::load(Recording recording, int g
 QCoro::Task<void> MeetingReviewWindowController::nameSpeakers(MeetingViewModel* model)
 {
     const QPointer<MeetingViewModel> guarded(model);
-    const std::shared_ptr<const RecordingMetadata> source = model->knownSpeakerNameSource();
+    const std::shared_ptr<const RecordingMetadata> source = model->speakers().knownSpeakerNameSource();
     if (!source)
         co_return;
     QStringList names;
@@ -181,7 +181,7 @@ QCoro::Task<void> MeetingReviewWindowController::nameSpeakers(MeetingViewModel* 
     }
     // The model drops names of a meeting it no longer shows.
     if (guarded)
-        guarded->adoptKnownSpeakerNames(source, std::move(names));
+        guarded->speakers().adoptKnownSpeakerNames(source, std::move(names));
 }
 
 WarningConfig MeetingReviewWindowController::damageWarning(const QString& reason, bool hasAudio, bool offersFile)

@@ -317,7 +317,7 @@ void MeetingWindowView::syncMergeDialogue()
         // The question goes before the rename is made.
         m_model.setPendingSpeakerMerge(std::nullopt);
         if (confirmed && taken)
-            m_model.applySpeakerRename(taken->speaker, taken->newName);
+            m_model.speakers().applySpeakerRename(taken->speaker, taken->newName);
     });
     box->open();
 }

@@ -477,10 +477,10 @@ TEST_F(MeetingReviewWindowControllerTest, ARenameBeforeTheKnownNamesComeRewrites
     // Renamed once the names have come.
     auto [after, afterMetadata] = longListMeeting("1714550000");
     m_controller->showReview(after);
-    ASSERT_TRUE(test::waitUntil([&] { return m_namings == 1 && !shownModel().knownSpeakerNameSource(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return m_namings == 1 && !shownModel().speakers().knownSpeakerNameSource(); }));
     ASSERT_EQ(shownModel().session().knownSpeakerNames.size(), 6003) << "two speakers, 6001 attendees: Attendee 7 once";
     EXPECT_TRUE(shownModel().session().knownSpeakerNames == MeetingSession::knownNamesOf(afterMetadata));
-    shownModel().renameSpeaker(annOf(shownModel()), QStringLiteral("Bob Lee"));
+    shownModel().speakers().renameSpeaker(annOf(shownModel()), QStringLiteral("Bob Lee"));
     EXPECT_EQ(shownModel().session().privateNotes, renamedNotes);
     EXPECT_EQ(shownModel().session().summaryBody, renamedSummary);
 
@@ -495,11 +495,11 @@ TEST_F(MeetingReviewWindowControllerTest, ARenameBeforeTheKnownNamesComeRewrites
     EXPECT_EQ(shownModel().session().name, "Planning");
     EXPECT_TRUE(shownModel().session().knownSpeakerNames.isEmpty());
     const Speaker ann = annOf(shownModel());
-    shownModel().renameSpeaker(ann, QStringLiteral("Bob Lee"));
+    shownModel().speakers().renameSpeaker(ann, QStringLiteral("Bob Lee"));
     EXPECT_EQ(shownModel().speakerNames().value(ann.index), "Bob Lee") << "the name changes at once";
     EXPECT_EQ(shownModel().session().privateNotes, "Ask @Ann and @Ann Smith") << "the notes wait for the names";
     m_namesGate->set();
-    ASSERT_TRUE(test::waitUntil([&] { return !shownModel().knownSpeakerNameSource(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !shownModel().speakers().knownSpeakerNameSource(); }));
     EXPECT_TRUE(shownModel().session().knownSpeakerNames == MeetingSession::knownNamesOf(beforeMetadata));
     EXPECT_EQ(shownModel().session().privateNotes, renamedNotes);
     EXPECT_EQ(shownModel().session().summaryBody, renamedSummary);
@@ -509,7 +509,7 @@ TEST_F(MeetingReviewWindowControllerTest, ARenameBeforeTheKnownNamesComeRewrites
     auto [closed, closedMetadata] = longListMeeting("1714570000");
     m_controller->showReview(closed);
     ASSERT_TRUE(test::waitUntil([&] { return m_namings == namings + 2; }));
-    shownModel().renameSpeaker(annOf(shownModel()), QStringLiteral("Bob Lee"));
+    shownModel().speakers().renameSpeaker(annOf(shownModel()), QStringLiteral("Bob Lee"));
     m_window->userClose();
     ASSERT_TRUE(test::waitUntil([&] { return shownModel().writesInFlight() == 0 && !m_history.isBusy(); }));
     const RecordingMetadata stored = RecordingMetadataWriter::read(closed.folderPath);

@@ -824,7 +824,7 @@ TEST_F(MeetingWindowViewTest, TheMergeQuestionRaisesTheModalFlagAndMergesOnlyWhe
         session.segments = {{1, {0, "Ann", {}, 0}, 0, "hello", {}}, {2, {1, "Bob", {}, 1}, 5, "hi", {}}};
         model.setSession(session);
         const Speaker bob = model.session().segments.back().speaker;
-        model.renameSpeaker(bob, QStringLiteral("Ann"));
+        model.speakers().renameSpeaker(bob, QStringLiteral("Ann"));
         ASSERT_TRUE(model.pendingSpeakerMerge());
         QMessageBox* box = view.mergeDialogue();
         ASSERT_TRUE(box);
@@ -842,7 +842,7 @@ TEST_F(MeetingWindowViewTest, TheMergeQuestionRaisesTheModalFlagAndMergesOnlyWhe
         button->click();
         EXPECT_TRUE(waitUntil([&] { return !model.pendingSpeakerMerge() && !view.mergeDialogue(); }));
         EXPECT_EQ(m_modalFlags, (QList<bool>{true, false}));
-        EXPECT_EQ(model.displayName(model.session().segments.back().speaker),
+        EXPECT_EQ(model.speakers().displayName(model.session().segments.back().speaker),
                   confirm ? QStringLiteral("Ann") : QStringLiteral("Bob"));
         m_window.reset();
         ASSERT_TRUE(writesDone());
@@ -1065,7 +1065,7 @@ TEST_F(MeetingWindowViewTest, TheLiveAndTheReviewWindowPassTheAuditInBothThemes)
                 MeetingSession session = model.session();
                 session.segments = {{1, {0, "Ann", {}, 0}, 0, "hello", {}}, {2, {1, "Bob", {}, 1}, 5, "hi", {}}};
                 model.setSession(session);
-                model.renameSpeaker(model.session().segments.back().speaker, QStringLiteral("Ann"));
+                model.speakers().renameSpeaker(model.session().segments.back().speaker, QStringLiteral("Ann"));
                 QMessageBox* box = view.mergeDialogue();
                 ASSERT_TRUE(box);
                 ASSERT_TRUE(waitUntil([&] { return box->isVisible(); }));
