@@ -8,6 +8,7 @@
 #include "ui/meeting/MeetingEditsWriter.h"
 #include "ui/meeting/MeetingHaptics.h"
 #include "ui/meeting/MeetingPlayback.h"
+#include "ui/meeting/MeetingShare.h"
 #include "ui/meeting/MeetingSpeakerList.h"
 #include "ui/meeting/MeetingSpeakers.h"
 #include "ui/meeting/MeetingTiming.h"
@@ -175,6 +176,7 @@ public:
     const MeetingPlayback& playback() const { return *m_playback; }
     MeetingSpeakerList& speakers() { return *m_speakers; }
     const MeetingSpeakerList& speakers() const { return *m_speakers; }
+    MeetingShare& share() { return *m_share; }
     const MeetingTiming& timing() const { return m_timing; }
 
     bool presentationTemplatePickerOpen() const { return m_presentationTemplatePickerOpen; }
@@ -355,7 +357,7 @@ public:
                     std::function<void(const Recording&, const MeetingSummaryOutput&)> onComplete);
 
 
-    // Speaker mentions and published links.
+    // Speaker mentions.
     /// Label to colour of every speaker that can be mentioned in the notes.
     QMap<QString, std::pair<QColor, QColor>> speakerMentionColors() const;
     /// The colours of every speaker that can be mentioned, found by name,
@@ -363,12 +365,6 @@ public:
     /// Built on a worker once `speakerMentionColors` finds more speakers than
     /// it lists; `speakerMentionColorsChanged` says when it has come.
     std::shared_ptr<const velmomarkdown::MentionColorIndex> speakerMentionColorIndex() const;
-    /// Brings the published link of the shown notes up to date: after
-    /// 0.8 s of quiet for edits, at once for regenerated notes. Failures are
-    /// logged; a link the service no longer knows is removed.
-    void scheduleShareUpdate(const Recording& recording, const std::optional<QString>& templateKey,
-                             const std::optional<MeetingSummaryOutput>& output, bool debounced);
-    std::optional<QString> shareTemplateName(const QString& key, const Recording& recording) const;
 
     // Edits and their storage.
     void setMeetingName(const QString& name);
@@ -466,6 +462,7 @@ signals:
 
 private:
     friend class MeetingPlayback;
+    friend class MeetingShare;
     friend class MeetingSpeakerList;
 
     std::shared_ptr<DelayScheduler::Handle> schedule(double seconds, std::function<void()> work);
@@ -556,6 +553,7 @@ private:
     MeetingEditsWriter* m_edits;
     std::unique_ptr<MeetingPlayback> m_playback;
     std::unique_ptr<MeetingSpeakerList> m_speakers;
+    std::unique_ptr<MeetingShare> m_share;
     QString m_liveNotesIdentity;
     MeetingLiveNotesSink m_liveNotesSink;
     std::optional<QString> m_editsSaveError;

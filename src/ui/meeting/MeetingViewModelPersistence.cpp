@@ -130,7 +130,7 @@ void MeetingViewModel::scheduleSummaryPersist(bool notesChanged)
         metadata.llmResult = m_session.summaryBody;
         m_edits->editSavedSummary(recording, notesDraft(), std::nullopt, m_session.summaryBody);
     }
-    scheduleShareUpdate(recording, templateKey, std::nullopt, true);
+    m_share->scheduleShareUpdate(recording, templateKey, std::nullopt, true);
 }
 
 void MeetingViewModel::runWrite(std::function<QCoro::Task<bool>()> write)

@@ -229,7 +229,7 @@ MeetingViewModel::runRegeneration(QUuid id, QString templateKey, QString transcr
     m_edits->release(true);
     if (onComplete)
         onComplete(recording, *output);
-    scheduleShareUpdate(recording, m_displayedTemplateKey, output, false);
+    m_share->scheduleShareUpdate(recording, m_displayedTemplateKey, output, false);
 }
 
 void MeetingViewModel::adoptTemplateSummary(Recording recording, const MeetingSummaryOutput& output, const QString& key,
