@@ -345,7 +345,7 @@ void MeetingLiveBridge::installPreparedAudio(std::optional<MeetingPreparedAudio>
     m_model.playback().finishPreparingPlayback();
     m_audioFinalized = true;
     if (m_model.acceptsLiveSummary && m_pendingPartialSummary && !m_pendingSummary)
-        m_model.applySummary(*m_pendingPartialSummary);
+        m_model.summary().applySummary(*m_pendingPartialSummary);
     applyPendingSummary();
 }
 
@@ -438,7 +438,7 @@ void MeetingLiveBridge::receivePartialSummary()
         return;
     m_pendingPartialSummary = partial->text;
     if (m_audioFinalized)
-        m_model.applySummary(partial->text);
+        m_model.summary().applySummary(partial->text);
 }
 
 void MeetingLiveBridge::receiveSummary()
@@ -524,15 +524,15 @@ void MeetingLiveBridge::applyPendingSummary()
     if (output.succeeded) {
         if (m_model.isStreamingSummary()) {
             fillEmptyName();
-            m_model.streamedSummaryIsFinal = true;
-            m_model.streamSummary(output.summaryBody);
+            m_model.summary().streamedSummaryIsFinal = true;
+            m_model.summary().streamSummary(output.summaryBody);
         } else {
-            m_model.applyFinalSummary(output);
-            m_model.completeSummary();
+            m_model.summary().applyFinalSummary(output);
+            m_model.summary().completeSummary();
         }
         return;
     }
-    m_model.finishFailedSummary();
+    m_model.summary().finishFailedSummary();
     fillEmptyName();
 }
 

@@ -21,7 +21,7 @@ MeetingViewModel::MeetingViewModel(bool isLive, bool isPresentationOnly, Meeting
       m_services(services), m_playbackPosition(new MeetingPlaybackPosition(this)),
       m_waveform(new MeetingWaveformState(this)), m_edits(new MeetingEditsWriter(m_timing, m_services.history, this)),
       m_playback(std::make_unique<MeetingPlayback>(*this)), m_speakers(std::make_unique<MeetingSpeakerList>(*this)),
-      m_share(std::make_unique<MeetingShare>(*this))
+      m_share(std::make_unique<MeetingShare>(*this)), m_summary(std::make_unique<MeetingSummary>(*this))
 {
     connect(m_edits, &MeetingEditsWriter::writesSettled, this, &MeetingViewModel::writesSettled);
     connect(m_edits, &MeetingEditsWriter::writeFailed, this,
@@ -40,7 +40,7 @@ MeetingViewModel::~MeetingViewModel()
     if (m_services.notifications)
         m_services.notifications->removeObservers(this);
     for (auto* handle :
-         {&m_streamTask, &m_streamRevealTimer, &m_completionTask, &m_summaryTask})
+         {&m_streamTask, &m_summaryTask})
         cancel(*handle);
 }
 
@@ -378,7 +378,7 @@ void MeetingViewModel::resetForLiveMeeting()
     ++m_loadGeneration;
     m_speakers->settleMentionRenames();
     m_mentionIndex.reset();
-    cancelSummaryRegeneration();
+    m_summary->cancelSummaryRegeneration();
     acceptsLiveSummary = true;
     m_playback->pausePlayback();
     setSession(MeetingSession::empty());
@@ -416,7 +416,7 @@ void MeetingViewModel::finishRecording(const QDateTime& end)
     setSummaryStatus(SummaryStatus::processing);
     setLocked(true);
     setLockPulse(m_lockPulse + 1);
-    cancel(m_completionTask);
+    m_summary->cancelCompletion();
     setAuroraCompleting(false);
     setShowAurora(true);
 }
@@ -442,7 +442,7 @@ void MeetingViewModel::scheduleLocalSummary()
     cancel(m_summaryTask);
     m_summaryTask = schedule(kLocalSummaryDelay, [this] {
         m_summaryTask.reset();
-        completeSummary();
+        m_summary->completeSummary();
     });
 }
 
@@ -500,7 +500,7 @@ void MeetingViewModel::resetToIdle()
     setPhase(MeetingPhase::idle);
     setSummaryStatus(SummaryStatus::processing);
     setShowAurora(false);
-    cancel(m_completionTask);
+    m_summary->cancelCompletion();
     setAuroraCompleting(false);
     setReviewRecording(std::nullopt);
     updateSession([](MeetingSession& s) { s.segments.clear(); });
@@ -509,7 +509,7 @@ void MeetingViewModel::resetToIdle()
     updateSession([](MeetingSession& s) { s.privateNotesTitle.clear(); });
     updateSession([](MeetingSession& s) { s.name.clear(); });
     setLocked(false);
-    cancelSummaryRegeneration();
+    m_summary->cancelSummaryRegeneration();
 }
 
 void MeetingViewModel::loadReviewRecording(const Recording& recording)
@@ -538,7 +538,7 @@ void MeetingViewModel::loadReviewRecording(const Recording& recording, MeetingSe
     if (m_isPlaying)
         m_playback->syncPlayhead(false, m_timing.now());
     m_playback->pausePlayback();
-    cancelSummaryRegeneration();
+    m_summary->cancelSummaryRegeneration();
 
     MeetingSession next = std::move(prepared);
     std::optional<QString> key;
@@ -583,7 +583,7 @@ void MeetingViewModel::loadReviewRecording(const Recording& recording, MeetingSe
         if (generation == m_loadGeneration)
             setReplacingSavedMeeting(false);
     });
-    cancel(m_completionTask);
+    m_summary->cancelCompletion();
     setAuroraCompleting(false);
     cancel(m_summaryTask);
     setShowAurora(false);
@@ -610,7 +610,7 @@ void MeetingViewModel::freezePresentation(bool frozen)
 {
     if (!m_isPresentationOnly)
         return;
-    cancel(m_completionTask);
+    m_summary->cancelCompletion();
     if (frozen) {
         setWindowTransitioning(true);
     } else {

@@ -10,6 +10,7 @@
 #include "ui/meeting/MeetingPlayback.h"
 #include "ui/meeting/MeetingShare.h"
 #include "ui/meeting/MeetingSpeakerList.h"
+#include "ui/meeting/MeetingSummary.h"
 #include "ui/meeting/MeetingSpeakers.h"
 #include "ui/meeting/MeetingTiming.h"
 #include "ui/meeting/TranscriptBlockReassignment.h"
@@ -151,10 +152,10 @@ class MeetingViewModel : public QObject {
         std::optional<double> samplePlayhead READ samplePlayhead WRITE setSamplePlayhead NOTIFY samplePlayheadChanged)
     Q_PROPERTY(std::optional<QString> editsSaveError READ editsSaveError NOTIFY editsSaveErrorChanged)
 public:
-    static constexpr double kRevealInterval = 1.0 / 30;
+    static constexpr double kRevealInterval = MeetingSummary::kRevealInterval;
     static constexpr double kPlaybackInterval = MeetingPlayback::kPlaybackInterval;
-    static constexpr double kCompletionReadyDelay = 0.5;
-    static constexpr double kCompletionGlowDelay = 0.72;
+    static constexpr double kCompletionReadyDelay = MeetingSummary::kCompletionReadyDelay;
+    static constexpr double kCompletionGlowDelay = MeetingSummary::kCompletionGlowDelay;
     static constexpr double kSaveDebounce = MeetingEditsWriter::kDebounce;
     static constexpr double kLocalSummaryDelay = 3;
     /// How long a flush waits for the stored files before it gives up.
@@ -177,6 +178,8 @@ public:
     MeetingSpeakerList& speakers() { return *m_speakers; }
     const MeetingSpeakerList& speakers() const { return *m_speakers; }
     MeetingShare& share() { return *m_share; }
+    MeetingSummary& summary() { return *m_summary; }
+    const MeetingSummary& summary() const { return *m_summary; }
     const MeetingTiming& timing() const { return m_timing; }
 
     bool presentationTemplatePickerOpen() const { return m_presentationTemplatePickerOpen; }
@@ -285,12 +288,6 @@ public:
     std::function<QString(const std::optional<QString>&)> presentationSummary;
     std::optional<double> privateNotesEditedAt;
     bool acceptsLiveSummary = true;
-    bool streamedSummaryIsFinal = false;
-    const QString& streamedSummaryTarget() const { return m_streamedSummaryTarget; }
-    const std::optional<std::pair<QString, QString>>& streamingSummaryRestore() const
-    {
-        return m_streamingSummaryRestore;
-    }
 
     bool isInteractionSuspended() const { return m_genieArmed || m_windowTransitioning || m_isPresentationOnly; }
     bool isSummaryBusy() const
@@ -327,34 +324,6 @@ public:
     /// The pause after a revealed word, seconds.
     static double revealPause(const QString& word);
     void scheduleLocalSummary();
-
-    // Summary arrival, reveal and completion.
-    void applySummary(const QString& text);
-    void applyFinalSummary(const MeetingSummaryOutput& output);
-    void finishFailedSummary();
-    void completeSummary();
-    void streamSummary(const QString& target);
-    void stopSummaryReveal();
-    void restoreStreamedSummary();
-    void beginSummaryProcessing();
-    void endSummaryProcessing();
-    /// One reveal step; the reveal timer calls it every 1/30 s.
-    void advanceSummaryReveal();
-    /// Drops a running regeneration (the shown text stays).
-    void cancelSummaryRegeneration();
-
-    // Templates and regeneration. Each of the three first gives up notes
-    // being written again, as if they had failed (see canChangeTemplate).
-    void selectTemplate(const std::optional<QString>& key);
-    void generateTemplateSummary(const QString& key);
-    void regenerateSummary();
-    /// Gives up the notes being written again: nothing of them is stored or
-    /// shown, and the window shows what it showed before they were asked for.
-    void abandonRegeneration();
-    /// Writes the shown meeting's notes again with a template; `onFailure`
-    /// when no notes came of it, `onComplete` with the output when they did.
-    void regenerate(const QString& templateKey, std::function<void()> onFailure,
-                    std::function<void(const Recording&, const MeetingSummaryOutput&)> onComplete);
 
 
     // Speaker mentions.
@@ -464,17 +433,11 @@ private:
     friend class MeetingPlayback;
     friend class MeetingShare;
     friend class MeetingSpeakerList;
+    friend class MeetingSummary;
 
     std::shared_ptr<DelayScheduler::Handle> schedule(double seconds, std::function<void()> work);
     static void cancel(std::shared_ptr<DelayScheduler::Handle>& handle);
-    void scheduleRevealTick();
     void transcriptRevealStep();
-    QCoro::Task<void> runRegeneration(QUuid id, QString templateKey, QString transcript, Recording recording,
-                                      std::shared_ptr<std::stop_source> stop, std::function<void()> onFailure,
-                                      std::function<void(const Recording&, const MeetingSummaryOutput&)> onComplete);
-    void adoptTemplateSummary(Recording recording, const MeetingSummaryOutput& output, const QString& key,
-                              const QString& name);
-    void adoptDefaultSummary(Recording recording, const MeetingSummaryOutput& output);
     void setPlayhead(double seconds);
     double playhead() const;
     void updateSession(const std::function<void(MeetingSession&)>& change);
@@ -543,17 +506,13 @@ private:
     std::optional<MeetingSampleRange> m_speakerSampleRange{};
     std::optional<double> m_samplePlayhead{};
 
-    std::optional<std::pair<QString, QString>> m_streamingSummaryRestore;
-    QString m_streamedSummaryTarget;
-    double m_streamRevealBudget = 0;
-    std::shared_ptr<DelayScheduler::Handle> m_streamRevealTimer;
     std::shared_ptr<DelayScheduler::Handle> m_streamTask;
-    std::shared_ptr<DelayScheduler::Handle> m_completionTask;
     std::shared_ptr<DelayScheduler::Handle> m_summaryTask;
     MeetingEditsWriter* m_edits;
     std::unique_ptr<MeetingPlayback> m_playback;
     std::unique_ptr<MeetingSpeakerList> m_speakers;
     std::unique_ptr<MeetingShare> m_share;
+    std::unique_ptr<MeetingSummary> m_summary;
     QString m_liveNotesIdentity;
     MeetingLiveNotesSink m_liveNotesSink;
     std::optional<QString> m_editsSaveError;
@@ -566,9 +525,6 @@ private:
     /// Bumped by every change of the transcript or the names.
     int m_mentionGeneration = 0;
     int m_mentionIndexGeneration = -1;
-    std::shared_ptr<std::stop_source> m_regenerationStop;
-    /// What puts back the window's state from before the running regeneration.
-    std::function<void()> m_regenerationUndo;
     /// Bumped by every reset; a yield step of an older load does nothing.
     int m_loadGeneration = 0;
 };

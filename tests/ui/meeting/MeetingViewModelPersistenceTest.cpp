@@ -205,7 +205,7 @@ TEST_F(MeetingViewModelPersistenceTest, QuittingDuringAMeetingStoresItsNotesBefo
 TEST_F(MeetingViewModelPersistenceTest, WhileTheNotesAreProducedOnlyTheNameAndPrivateNotesAreStored)
 {
     auto& model = reviewModel();
-    model.beginSummaryProcessing();
+    model.summary().beginSummaryProcessing();
     model.setPrivateNotes(QStringLiteral("typed while the notes are written"));
     model.setMeetingName(QStringLiteral("Renamed meanwhile"));
     model.setSummaryBody(QStringLiteral("- half-written notes"));

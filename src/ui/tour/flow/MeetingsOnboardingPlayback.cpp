@@ -315,7 +315,7 @@ void MeetingsOnboardingPlayback::completeSummaryIfNeeded()
     session.summaryBody = m_texts.defaultSummary();
     m_vm->setSession(std::move(session));
     m_vm->setReviewRecording(sampleRecording(m_texts));
-    m_vm->completeSummary();
+    m_vm->summary().completeSummary();
 }
 
 void MeetingsOnboardingPlayback::applyFrame(const MeetingTranscriptSegment& frame)
