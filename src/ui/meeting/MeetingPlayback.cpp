@@ -70,7 +70,8 @@ void MeetingPlayback::togglePlayback()
 
 void MeetingPlayback::syncPlayhead(bool stopAtEnd, double now)
 {
-    if (!m_model.isPlaying() || m_model.scrubbing() || m_preparingPlayback || !m_playbackAnchorDate || m_model.windowTransitioning())
+    if (!m_model.isPlaying() || m_model.scrubbing() || m_preparingPlayback || !m_playbackAnchorDate ||
+        m_model.windowTransitioning())
         return;
     const double duration = m_model.session().duration;
     if (livePlaybackState) {
@@ -106,8 +107,8 @@ void MeetingPlayback::commitSeek(double seconds)
     m_model.setSeekPulse(m_model.seekPulse() + 1);
     logDebug(QString::asprintf("[SEEK] commitSeek requested %.2f, playhead %.2f -> %.2f, isPlaying %s, duration "
                                "%.2f, liveSeek %s",
-                               seconds, before, m_model.playhead(), m_model.isPlaying() ? "yes" : "NO", m_model.session().duration,
-                               liveSeek ? "set" : "NIL"));
+                               seconds, before, m_model.playhead(), m_model.isPlaying() ? "yes" : "NO",
+                               m_model.session().duration, liveSeek ? "set" : "NIL"));
     if (!m_model.isPlaying())
         return;
     if (seconds >= m_model.session().duration) {
@@ -204,7 +205,8 @@ void MeetingPlayback::finishPreparingPlayback()
 
 void MeetingPlayback::playSpeakerSample(double start, double end)
 {
-    if (m_model.phase() != MeetingPhase::review || !std::isfinite(start) || !std::isfinite(end) || start < 0 || end <= start)
+    if (m_model.phase() != MeetingPhase::review || !std::isfinite(start) || !std::isfinite(end) || start < 0 ||
+        end <= start)
         return;
     if (!(m_model.session().duration > start))
         return;

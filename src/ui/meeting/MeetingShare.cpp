@@ -177,7 +177,9 @@ void MeetingShare::scheduleShareUpdate(const Recording& recording, const std::op
     if (debounced) {
         m_model.m_services.share->scheduleContentUpdate(
             *link,
-            [notes = std::move(notes), built = m_model.m_services.shareContentBuilt] { return makeShareContent(notes, built); },
+            [notes = std::move(notes), built = m_model.m_services.shareContentBuilt] {
+                return makeShareContent(notes, built);
+            },
             std::move(onFailure));
         return;
     }

@@ -55,7 +55,8 @@ void MeetingSpeakerList::renameSpeaker(Speaker speaker, const QString& name)
             continue;
         const QString label = trimmedSpeakerName(displayName(segment.speaker));
         if (label.compare(requested, Qt::CaseInsensitive) == 0) {
-            m_model.setPendingSpeakerMerge(PendingSpeakerMerge{speaker, requested, current, displayName(segment.speaker)});
+            m_model.setPendingSpeakerMerge(
+                PendingSpeakerMerge{speaker, requested, current, displayName(segment.speaker)});
             return;
         }
     }
@@ -136,7 +137,8 @@ void MeetingSpeakerList::renameSpeakerInSession(Speaker speaker, const QString& 
     m_model.scheduleSummaryPersist(bodyChanged);
 }
 
-void MeetingSpeakerList::adoptKnownSpeakerNames(const std::shared_ptr<const RecordingMetadata>& source, QStringList names)
+void MeetingSpeakerList::adoptKnownSpeakerNames(const std::shared_ptr<const RecordingMetadata>& source,
+                                                QStringList names)
 {
     if (!source || source != m_knownNameSource)
         return;
@@ -185,8 +187,8 @@ void MeetingSpeakerList::saveSpeakerNames(const MeetingSpeakerNames& renames,
     m_model.m_edits->trackEdit(folderPath, std::move(updating));
 }
 
-void MeetingSpeakerList::reassignTranscript(const MeetingTranscriptSegment& segment, qsizetype location, qsizetype length,
-                                          const TranscriptBlockReassignment& to)
+void MeetingSpeakerList::reassignTranscript(const MeetingTranscriptSegment& segment, qsizetype location,
+                                            qsizetype length, const TranscriptBlockReassignment& to)
 {
     if (m_model.isLive() || !m_model.m_reviewRecording || !m_model.m_reviewRecording->metadata)
         return;
@@ -207,19 +209,20 @@ void MeetingSpeakerList::reassignTranscript(const MeetingTranscriptSegment& segm
     auto made = std::make_shared<MeetingSpeakers::Stored>();
     const QString folderPath = m_model.m_reviewRecording->folderPath;
     auto storing = m_model.m_services.history->updateSpeakerNames(*m_model.m_reviewRecording, {}, {},
-                                                          MeetingSpeakers::keeping(std::move(edit), made));
+                                                                  MeetingSpeakers::keeping(std::move(edit), made));
     m_model.m_edits->trackEdit(folderPath, adoptStoredSpeakers(std::move(storing), folderPath, std::move(made)));
 }
 
 QCoro::Task<bool> MeetingSpeakerList::adoptStoredSpeakers(QCoro::Task<bool> storing, QString folderPath,
-                                                        std::shared_ptr<const MeetingSpeakers::Stored> made)
+                                                          std::shared_ptr<const MeetingSpeakers::Stored> made)
 {
     const QPointer<MeetingViewModel> self(&m_model);
     const bool stored = co_await storing;
     // A record its session holds keeps a change the disk refused.
-    const bool kept = stored || (self && m_model.m_services.history && m_model.m_services.history->keepsRefusedChanges(folderPath));
-    if (!self || !kept || made->segments.empty() || !m_model.m_reviewRecording || m_model.m_reviewRecording->folderPath != folderPath ||
-        !m_model.m_reviewRecording->metadata)
+    const bool kept =
+        stored || (self && m_model.m_services.history && m_model.m_services.history->keepsRefusedChanges(folderPath));
+    if (!self || !kept || made->segments.empty() || !m_model.m_reviewRecording ||
+        m_model.m_reviewRecording->folderPath != folderPath || !m_model.m_reviewRecording->metadata)
         co_return stored;
     m_model.m_reviewRecording->metadata->segments = made->segments;
     m_model.m_reviewRecording->metadata->speakers = made->speakers;

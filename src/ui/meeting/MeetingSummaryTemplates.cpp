@@ -21,7 +21,8 @@ void MeetingSummary::selectTemplate(const std::optional<QString>& key)
     abandonRegeneration();
     if (m_model.isPresentationOnly()) {
         m_model.setDisplayedTemplateKey(key);
-        const QString text = m_model.presentationSummary ? m_model.presentationSummary(key) : m_model.m_session.summaryBody;
+        const QString text =
+            m_model.presentationSummary ? m_model.presentationSummary(key) : m_model.m_session.summaryBody;
         m_model.updateSession([&](MeetingSession& s) { s.summaryBody = text; });
         m_model.setContentMode(MeetingContentMode::summary);
         return;
@@ -115,7 +116,7 @@ void MeetingSummary::generateTemplateSummary(const QString& key)
 }
 
 void MeetingSummary::regenerate(const QString& templateKey, std::function<void()> onFailure,
-                                  std::function<void(const Recording&, const MeetingSummaryOutput&)> onComplete)
+                                std::function<void(const Recording&, const MeetingSummaryOutput&)> onComplete)
 {
     const auto fail = [&] {
         if (onFailure)
@@ -167,8 +168,8 @@ void MeetingSummary::abandonRegeneration()
 
 QCoro::Task<void>
 MeetingSummary::runRegeneration(QUuid id, QString templateKey, QString transcript, Recording recording,
-                                  std::shared_ptr<std::stop_source> stop, std::function<void()> onFailure,
-                                  std::function<void(const Recording&, const MeetingSummaryOutput&)> onComplete)
+                                std::shared_ptr<std::stop_source> stop, std::function<void()> onFailure,
+                                std::function<void(const Recording&, const MeetingSummaryOutput&)> onComplete)
 {
     // A regeneration that ends without new notes stores the edits it held back.
     const auto fail = [&] {
@@ -234,7 +235,7 @@ MeetingSummary::runRegeneration(QUuid id, QString templateKey, QString transcrip
 }
 
 void MeetingSummary::adoptTemplateSummary(Recording recording, const MeetingSummaryOutput& output, const QString& key,
-                                            const QString& name)
+                                          const QString& name)
 {
     // The regeneration has stored the notes; the recording in memory follows.
     m_model.setDisplayedTemplateKey(key);

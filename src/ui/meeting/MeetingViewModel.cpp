@@ -39,8 +39,7 @@ MeetingViewModel::~MeetingViewModel()
 {
     if (m_services.notifications)
         m_services.notifications->removeObservers(this);
-    for (auto* handle :
-         {&m_streamTask, &m_summaryTask})
+    for (auto* handle : {&m_streamTask, &m_summaryTask})
         cancel(*handle);
 }
 

@@ -10,8 +10,8 @@
 #include "ui/meeting/MeetingPlayback.h"
 #include "ui/meeting/MeetingShare.h"
 #include "ui/meeting/MeetingSpeakerList.h"
-#include "ui/meeting/MeetingSummary.h"
 #include "ui/meeting/MeetingSpeakers.h"
+#include "ui/meeting/MeetingSummary.h"
 #include "ui/meeting/MeetingTiming.h"
 #include "ui/meeting/TranscriptBlockReassignment.h"
 
@@ -324,7 +324,6 @@ public:
     /// The pause after a revealed word, seconds.
     static double revealPause(const QString& word);
     void scheduleLocalSummary();
-
 
     // Speaker mentions.
     /// Label to colour of every speaker that can be mentioned in the notes.

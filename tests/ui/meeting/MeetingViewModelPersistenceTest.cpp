@@ -397,7 +397,8 @@ TEST_F(MeetingViewModelReassignmentTest, MovedWordsEndUpInMetaJsonAndTheWindow)
 
     // A new speaker without a name is numbered after the highest one in use.
     const auto shall = model.session().segments.back();
-    model.speakers().reassignTranscript(shall, 0, shall.text.size(), TranscriptBlockReassignment::newSpeaker(QStringLiteral(" ")));
+    model.speakers().reassignTranscript(shall, 0, shall.text.size(),
+                                        TranscriptBlockReassignment::newSpeaker(QStringLiteral(" ")));
     ASSERT_TRUE(writesDone());
     const auto onDisk = stored();
     EXPECT_EQ(spokenTexts(onDisk.segments), (Texts{{"Hello", 0}, {"there", 1}, {"Hi Ann", 1}, {"Shall we start", 2}}));

@@ -103,7 +103,8 @@ TEST_F(MeetingViewModelSpeakersTest, OddSpeakerNumbersInMetaJsonAreShownAndRenam
         model.speakers().renameSpeaker(block.speaker, QStringLiteral("Renamed %1").arg(block.id));
     }
     // A speaker handed in straight from the shown session, which the rename replaces.
-    model.speakers().renameSpeaker(model.session().segments.front().speaker, QStringLiteral("Straight from the session"));
+    model.speakers().renameSpeaker(model.session().segments.front().speaker,
+                                   QStringLiteral("Straight from the session"));
     bool flushed = false;
     QObject context;
     QCoro::connect(model.flushSummaryWrites(), &context, [&] { flushed = true; });
@@ -125,7 +126,8 @@ TEST_F(MeetingViewModelSpeakersTest, ABlockWithoutASpeakerIsNamedShownAndStored)
     ASSERT_FALSE(model.session().segments.empty());
     const MeetingTranscriptSegment block = model.session().segments.front();
     EXPECT_LT(block.speaker.index, 0) << "the block has no speaker yet";
-    model.speakers().reassignTranscript(block, 0, block.text.size(), TranscriptBlockReassignment{std::nullopt, "Harriet"});
+    model.speakers().reassignTranscript(block, 0, block.text.size(),
+                                        TranscriptBlockReassignment{std::nullopt, "Harriet"});
     bool flushed = false;
     QObject context;
     QCoro::connect(model.flushSummaryWrites(), &context, [&] { flushed = true; });

@@ -85,8 +85,9 @@ MeetingTranscriptPanel::MeetingTranscriptPanel(MeetingViewModel& model,
             [this](qint64 segmentID, qsizetype location, qsizetype length, const TranscriptReassignment& target) {
                 for (const auto& segment : m_model.session().segments) {
                     if (segment.id == segmentID) {
-                        m_model.speakers().reassignTranscript(segment, location, length,
-                                                   TranscriptBlockReassignment{target.speaker, target.newSpeakerName});
+                        m_model.speakers().reassignTranscript(
+                            segment, location, length,
+                            TranscriptBlockReassignment{target.speaker, target.newSpeakerName});
                         return;
                     }
                 }
@@ -119,7 +120,8 @@ MeetingTranscriptPanel::MeetingTranscriptPanel(MeetingViewModel& model,
             [this] { m_model.setTranscriptPanelTab(TranscriptPanelTab::transcript); });
     connect(m_speakers, &MeetingSpeakerLabeller::toggleSampleRequested, this,
             [this](double start, double end) { m_model.playback().playSpeakerSample(start, end); });
-    connect(m_speakers, &MeetingSpeakerLabeller::stopSampleRequested, this, [this] { m_model.playback().stopSpeakerSample(); });
+    connect(m_speakers, &MeetingSpeakerLabeller::stopSampleRequested, this,
+            [this] { m_model.playback().stopSpeakerSample(); });
     connect(m_speakers, &MeetingSpeakerLabeller::renameRequested, this, [this](qint64 index, const QString& name) {
         if (auto speaker = speakerWithIndex(index))
             m_model.speakers().renameSpeaker(*speaker, name);

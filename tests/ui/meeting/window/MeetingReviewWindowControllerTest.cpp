@@ -175,7 +175,8 @@ TEST_F(MeetingReviewWindowControllerTest, AMeetingShowsItsWholeMetadataThenGetsT
     EXPECT_FALSE(shownModel().playback().preparingPlayback());
     EXPECT_FALSE(shownModel().playbackUnavailable());
     EXPECT_NEAR(shownModel().session().duration, 2, 0.1) << "the prepared length replaces it";
-    ASSERT_TRUE(shownModel().playback().livePlay && shownModel().playback().livePlaybackState && shownModel().playback().samplePlay);
+    ASSERT_TRUE(shownModel().playback().livePlay && shownModel().playback().livePlaybackState &&
+                shownModel().playback().samplePlay);
     shownModel().playback().livePlay(0.5);
     EXPECT_TRUE(m_controller->playback()->playbackRequested());
 }
