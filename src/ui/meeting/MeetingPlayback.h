@@ -14,6 +14,13 @@ namespace velm {
 class MeetingViewModel;
 struct MeetingTranscriptSegment;
 
+/// A speaker sample: seconds from `start` up to (not including) `end`.
+struct MeetingSampleRange {
+    double start = 0;
+    double end = 0;
+    bool operator==(const MeetingSampleRange&) const = default;
+};
+
 /// Playback of a finished meeting for one window's model: its own clock,
 /// the players the window's owner installs, seeking, speed and speaker
 /// samples. What it shows (playing, speed, playhead, sample) is the model's

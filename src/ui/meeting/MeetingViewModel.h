@@ -47,13 +47,6 @@ class MeetingPlaybackPosition;
 class MeetingWaveformState;
 class NotificationCenter;
 
-/// A speaker sample: seconds from `start` up to (not including) `end`.
-struct MeetingSampleRange {
-    double start = 0;
-    double end = 0;
-    bool operator==(const MeetingSampleRange&) const = default;
-};
-
 /// The collaborators of a meeting window's model; any may be absent (the tour has none).
 struct MeetingViewModelServices {
     HistoryManager* history = nullptr;           ///< Where edits are stored.
@@ -74,6 +67,8 @@ struct MeetingViewModelServices {
 /// presentation-only). Every write of a property is announced by its own
 /// signal, in the order of the operation's steps, so views (and tests) can
 /// follow each step. Timings run on `MeetingTiming`. Main thread only.
+/// Its jobs live in owners: `playback()`, `speakers()`, `share()` and
+/// `summary()`; the state they show stays announced here.
 class MeetingViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool presentationTemplatePickerOpen READ presentationTemplatePickerOpen WRITE
