@@ -73,10 +73,10 @@ void shootMeetingPlayback(const Shooter& shoot, ColorScheme scheme)
                             {"speed-2x", 221, true, false, 2, false},    {"unavailable", 0, false, false, 0, true}};
     for (const auto& state : states) {
         MeetingViewModel model(false, false, playbackStillTiming());
-        model.applyPreparedAudio(754, state.unavailable ? std::vector<double>{} : speechBars());
+        model.playback().applyPreparedAudio(754, state.unavailable ? std::vector<double>{} : speechBars());
         for (int i = 0; i < state.speedSteps; ++i)
-            model.cycleSpeed();
-        model.scrub(state.playhead);
+            model.playback().cycleSpeed();
+        model.playback().scrub(state.playhead);
         model.setIsPlaying(state.playing);
         model.setPlaybackUnavailable(state.unavailable);
         PillSurface surface;

@@ -359,7 +359,7 @@ void shootCovers(const Shooter& shoot, ColorScheme scheme)
         ContentStage stage;
         auto model = stage.review();
         auto window = stage.window(*model, stage.dependencies(), scheme);
-        model->renameSpeaker(model->session().segments.back().speaker, QStringLiteral("Ann"));
+        model->speakers().renameSpeaker(model->session().segments.back().speaker, QStringLiteral("Ann"));
         QCoreApplication::processEvents();
         if (QMessageBox* box = contentOf(*window).mergeDialogue()) {
             box->setPalette(paletteFor(scheme));

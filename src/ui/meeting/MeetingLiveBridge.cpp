@@ -175,7 +175,7 @@ void MeetingLiveBridge::handleStateChange()
         }
         m_processingBeganAt = m_timing.now();
         m_model.finishRecording(QDateTime::currentDateTimeUtc());
-        m_model.beginPreparingPlayback();
+        m_model.playback().beginPreparingPlayback();
         break;
     }
     case State::idle:
@@ -333,7 +333,7 @@ void MeetingLiveBridge::installPreparedAudio(std::optional<MeetingPreparedAudio>
         return;
     }
     if (prepared) {
-        m_model.applyPreparedAudio(prepared->duration, prepared->waveform);
+        m_model.playback().applyPreparedAudio(prepared->duration, prepared->waveform);
         m_playback = m_services.makeEngine ? m_services.makeEngine(*prepared, true) : nullptr;
         if (m_playback) {
             m_samplePlayback = m_services.makeEngine(*prepared, false);
@@ -342,30 +342,30 @@ void MeetingLiveBridge::installPreparedAudio(std::optional<MeetingPreparedAudio>
             removePreparedFile(prepared);
         }
     }
-    m_model.finishPreparingPlayback();
+    m_model.playback().finishPreparingPlayback();
     m_audioFinalized = true;
     if (m_model.acceptsLiveSummary && m_pendingPartialSummary && !m_pendingSummary)
-        m_model.applySummary(*m_pendingPartialSummary);
+        m_model.summary().applySummary(*m_pendingPartialSummary);
     applyPendingSummary();
 }
 
 void MeetingLiveBridge::attachLivePlayback()
 {
     QPointer self(this);
-    m_model.livePlay = [self](double seconds) {
+    m_model.playback().livePlay = [self](double seconds) {
         if (self && self->m_playback)
             self->m_playback->play(seconds);
     };
-    m_model.liveSeek = m_model.livePlay;
-    m_model.livePause = [self] {
+    m_model.playback().liveSeek = m_model.playback().livePlay;
+    m_model.playback().livePause = [self] {
         if (self && self->m_playback)
             self->m_playback->pause();
     };
-    m_model.liveSetRate = [self](float rate) {
+    m_model.playback().liveSetRate = [self](float rate) {
         if (self && self->m_playback)
             self->m_playback->setRate(rate);
     };
-    m_model.livePlaybackState = [self]() -> MeetingViewModel::PlayerState {
+    m_model.playback().livePlaybackState = [self]() -> MeetingViewModel::PlayerState {
         if (!self || !self->m_playback)
             return {};
         const auto state = self->m_playback->playbackState();
@@ -374,15 +374,15 @@ void MeetingLiveBridge::attachLivePlayback()
     if (m_playback)
         m_playback->setRate(float(playbackRate(m_model.speed())));
     if (m_samplePlayback) {
-        m_model.samplePlay = [self](double seconds) {
+        m_model.playback().samplePlay = [self](double seconds) {
             if (self && self->m_samplePlayback)
                 self->m_samplePlayback->play(seconds);
         };
-        m_model.samplePause = [self] {
+        m_model.playback().samplePause = [self] {
             if (self && self->m_samplePlayback)
                 self->m_samplePlayback->pause();
         };
-        m_model.samplePlaybackState = [self]() -> MeetingViewModel::PlayerState {
+        m_model.playback().samplePlaybackState = [self]() -> MeetingViewModel::PlayerState {
             if (!self || !self->m_samplePlayback)
                 return {};
             const auto state = self->m_samplePlayback->playbackState();
@@ -402,23 +402,23 @@ void MeetingLiveBridge::resetPlayback()
         m_minimumProcessing->cancel();
         m_minimumProcessing.reset();
     }
-    m_model.stopSpeakerSample();
-    m_model.samplePlay = nullptr;
-    m_model.samplePause = nullptr;
-    m_model.samplePlaybackState = nullptr;
+    m_model.playback().stopSpeakerSample();
+    m_model.playback().samplePlay = nullptr;
+    m_model.playback().samplePause = nullptr;
+    m_model.playback().samplePlaybackState = nullptr;
     m_samplePlayback.reset();
     if (m_playback) {
         m_playback->pause();
         m_playback.reset();
     }
     if (m_model.isPlaying())
-        m_model.syncPlayhead(false, m_timing.now());
-    m_model.pausePlayback();
-    m_model.livePlay = nullptr;
-    m_model.livePause = nullptr;
-    m_model.liveSeek = nullptr;
-    m_model.liveSetRate = nullptr;
-    m_model.livePlaybackState = nullptr;
+        m_model.playback().syncPlayhead(false, m_timing.now());
+    m_model.playback().pausePlayback();
+    m_model.playback().livePlay = nullptr;
+    m_model.playback().livePause = nullptr;
+    m_model.playback().liveSeek = nullptr;
+    m_model.playback().liveSetRate = nullptr;
+    m_model.playback().livePlaybackState = nullptr;
     m_audioFinalized = false;
 }
 
@@ -438,7 +438,7 @@ void MeetingLiveBridge::receivePartialSummary()
         return;
     m_pendingPartialSummary = partial->text;
     if (m_audioFinalized)
-        m_model.applySummary(partial->text);
+        m_model.summary().applySummary(partial->text);
 }
 
 void MeetingLiveBridge::receiveSummary()
@@ -453,7 +453,7 @@ void MeetingLiveBridge::receiveSummary()
 void MeetingLiveBridge::readReviewFromSession(RecordingSession& session)
 {
     const int read = ++m_reviewReads;
-    const int edits = m_model.speakerEdits();
+    const int edits = m_model.speakers().speakerEdits();
     const bool settled = m_model.writesInFlight() == 0;
     const QString folderPath = *session.folderPath();
     session.readMetadata([self = QPointer(this), read, edits, settled, folderPath](RecordingMetadata record) {
@@ -464,7 +464,7 @@ void MeetingLiveBridge::readReviewFromSession(RecordingSession& session)
             // A speaker edit made since the read was asked, or still on its
             // way then, may have reached the record after it (a merge
             // renumbers): this copy would undo it.
-            if (!settled || self->m_model.speakerEdits() != edits) {
+            if (!settled || self->m_model.speakers().speakerEdits() != edits) {
                 self->readReviewAfterEdits();
                 return;
             }
@@ -524,15 +524,15 @@ void MeetingLiveBridge::applyPendingSummary()
     if (output.succeeded) {
         if (m_model.isStreamingSummary()) {
             fillEmptyName();
-            m_model.streamedSummaryIsFinal = true;
-            m_model.streamSummary(output.summaryBody);
+            m_model.summary().streamedSummaryIsFinal = true;
+            m_model.summary().streamSummary(output.summaryBody);
         } else {
-            m_model.applyFinalSummary(output);
-            m_model.completeSummary();
+            m_model.summary().applyFinalSummary(output);
+            m_model.summary().completeSummary();
         }
         return;
     }
-    m_model.finishFailedSummary();
+    m_model.summary().finishFailedSummary();
     fillEmptyName();
 }
 

@@ -19,7 +19,9 @@ MeetingViewModel::MeetingViewModel(bool isLive, bool isPresentationOnly, Meeting
                                    QObject* parent)
     : QObject(parent), m_isLive(isLive), m_isPresentationOnly(isPresentationOnly), m_timing(std::move(timing)),
       m_services(services), m_playbackPosition(new MeetingPlaybackPosition(this)),
-      m_waveform(new MeetingWaveformState(this)), m_edits(new MeetingEditsWriter(m_timing, m_services.history, this))
+      m_waveform(new MeetingWaveformState(this)), m_edits(new MeetingEditsWriter(m_timing, m_services.history, this)),
+      m_playback(std::make_unique<MeetingPlayback>(*this)), m_speakers(std::make_unique<MeetingSpeakerList>(*this)),
+      m_share(std::make_unique<MeetingShare>(*this)), m_summary(std::make_unique<MeetingSummary>(*this))
 {
     connect(m_edits, &MeetingEditsWriter::writesSettled, this, &MeetingViewModel::writesSettled);
     connect(m_edits, &MeetingEditsWriter::writeFailed, this,
@@ -37,8 +39,7 @@ MeetingViewModel::~MeetingViewModel()
 {
     if (m_services.notifications)
         m_services.notifications->removeObservers(this);
-    for (auto* handle :
-         {&m_streamTask, &m_streamRevealTimer, &m_completionTask, &m_summaryTask, &m_playbackTimer, &m_sampleTimer})
+    for (auto* handle : {&m_streamTask, &m_summaryTask})
         cancel(*handle);
 }
 
@@ -374,11 +375,11 @@ void MeetingViewModel::setPlayhead(double seconds)
 void MeetingViewModel::resetForLiveMeeting()
 {
     ++m_loadGeneration;
-    settleMentionRenames();
+    m_speakers->settleMentionRenames();
     m_mentionIndex.reset();
-    cancelSummaryRegeneration();
+    m_summary->cancelSummaryRegeneration();
     acceptsLiveSummary = true;
-    pausePlayback();
+    m_playback->pausePlayback();
     setSession(MeetingSession::empty());
     setReviewRecording(std::nullopt);
     setTranscriptPanelTab(TranscriptPanelTab::transcript);
@@ -414,7 +415,7 @@ void MeetingViewModel::finishRecording(const QDateTime& end)
     setSummaryStatus(SummaryStatus::processing);
     setLocked(true);
     setLockPulse(m_lockPulse + 1);
-    cancel(m_completionTask);
+    m_summary->cancelCompletion();
     setAuroraCompleting(false);
     setShowAurora(true);
 }
@@ -440,7 +441,7 @@ void MeetingViewModel::scheduleLocalSummary()
     cancel(m_summaryTask);
     m_summaryTask = schedule(kLocalSummaryDelay, [this] {
         m_summaryTask.reset();
-        completeSummary();
+        m_summary->completeSummary();
     });
 }
 
@@ -493,12 +494,12 @@ void MeetingViewModel::resetToIdle()
     if (!m_isLive)
         return;
     if (m_isPlaying)
-        syncPlayhead(false, m_timing.now());
-    pausePlayback();
+        m_playback->syncPlayhead(false, m_timing.now());
+    m_playback->pausePlayback();
     setPhase(MeetingPhase::idle);
     setSummaryStatus(SummaryStatus::processing);
     setShowAurora(false);
-    cancel(m_completionTask);
+    m_summary->cancelCompletion();
     setAuroraCompleting(false);
     setReviewRecording(std::nullopt);
     updateSession([](MeetingSession& s) { s.segments.clear(); });
@@ -507,7 +508,7 @@ void MeetingViewModel::resetToIdle()
     updateSession([](MeetingSession& s) { s.privateNotesTitle.clear(); });
     updateSession([](MeetingSession& s) { s.name.clear(); });
     setLocked(false);
-    cancelSummaryRegeneration();
+    m_summary->cancelSummaryRegeneration();
 }
 
 void MeetingViewModel::loadReviewRecording(const Recording& recording)
@@ -534,9 +535,9 @@ void MeetingViewModel::loadReviewRecording(const Recording& recording, MeetingSe
             focused->clearFocus();
     }
     if (m_isPlaying)
-        syncPlayhead(false, m_timing.now());
-    pausePlayback();
-    cancelSummaryRegeneration();
+        m_playback->syncPlayhead(false, m_timing.now());
+    m_playback->pausePlayback();
+    m_summary->cancelSummaryRegeneration();
 
     MeetingSession next = std::move(prepared);
     std::optional<QString> key;
@@ -548,18 +549,16 @@ void MeetingViewModel::loadReviewRecording(const Recording& recording, MeetingSe
     setDisplayedTemplateKey(key);
     const bool hasSummary = !next.summaryBody.isEmpty();
     const int segments = int(next.segments.size());
-    m_renamesAwaitingNames.clear();
-    m_knownNameSource.reset();
     // Another meeting's speakers: none of its colours stand in meanwhile.
     m_mentionIndex.reset();
-    ++m_speakerReloads;
+    std::shared_ptr<RecordingMetadata> knownNameSource;
     if (knownNamesFollow && recording.metadata) {
         // As the meeting was opened: later renames are stored into its metadata.
-        auto source = std::make_shared<RecordingMetadata>();
-        source->speakers = recording.metadata->speakers;
-        source->attendees = recording.metadata->attendees;
-        m_knownNameSource = std::move(source);
+        knownNameSource = std::make_shared<RecordingMetadata>();
+        knownNameSource->speakers = recording.metadata->speakers;
+        knownNameSource->attendees = recording.metadata->attendees;
     }
+    m_speakers->restart(std::move(knownNameSource));
     m_edits->setStoredNotes(recording.folderPath, {next.name, next.privateNotes, next.privateNotesTitle});
     setSession(std::move(next));
     setReviewRecording(recording);
@@ -583,7 +582,7 @@ void MeetingViewModel::loadReviewRecording(const Recording& recording, MeetingSe
         if (generation == m_loadGeneration)
             setReplacingSavedMeeting(false);
     });
-    cancel(m_completionTask);
+    m_summary->cancelCompletion();
     setAuroraCompleting(false);
     cancel(m_summaryTask);
     setShowAurora(false);
@@ -610,7 +609,7 @@ void MeetingViewModel::freezePresentation(bool frozen)
 {
     if (!m_isPresentationOnly)
         return;
-    cancel(m_completionTask);
+    m_summary->cancelCompletion();
     if (frozen) {
         setWindowTransitioning(true);
     } else {

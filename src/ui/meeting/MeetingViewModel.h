@@ -7,7 +7,11 @@
 #include "ui/kit/DelayScheduler.h"
 #include "ui/meeting/MeetingEditsWriter.h"
 #include "ui/meeting/MeetingHaptics.h"
+#include "ui/meeting/MeetingPlayback.h"
+#include "ui/meeting/MeetingShare.h"
+#include "ui/meeting/MeetingSpeakerList.h"
 #include "ui/meeting/MeetingSpeakers.h"
+#include "ui/meeting/MeetingSummary.h"
 #include "ui/meeting/MeetingTiming.h"
 #include "ui/meeting/TranscriptBlockReassignment.h"
 
@@ -43,25 +47,6 @@ class MeetingPlaybackPosition;
 class MeetingWaveformState;
 class NotificationCenter;
 
-/// Speaker index to the name the user gave in this window.
-using MeetingSpeakerNames = QMap<qint64, QString>;
-
-/// A speaker sample: seconds from `start` up to (not including) `end`.
-struct MeetingSampleRange {
-    double start = 0;
-    double end = 0;
-    bool operator==(const MeetingSampleRange&) const = default;
-};
-
-/// A rename waiting for the user to confirm that two speakers become one.
-struct PendingSpeakerMerge {
-    Speaker speaker;      ///< As it was when the rename was asked for.
-    QString newName;      ///< Trimmed; applied on confirmation.
-    QString currentName;  ///< The speaker's shown name before the change.
-    QString existingName; ///< The shown name of the speaker that has the name.
-    bool operator==(const PendingSpeakerMerge&) const = default;
-};
-
 /// The collaborators of a meeting window's model; any may be absent (the tour has none).
 struct MeetingViewModelServices {
     HistoryManager* history = nullptr;           ///< Where edits are stored.
@@ -82,6 +67,8 @@ struct MeetingViewModelServices {
 /// presentation-only). Every write of a property is announced by its own
 /// signal, in the order of the operation's steps, so views (and tests) can
 /// follow each step. Timings run on `MeetingTiming`. Main thread only.
+/// Its jobs live in owners: `playback()`, `speakers()`, `share()` and
+/// `summary()`; the state they show stays announced here.
 class MeetingViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool presentationTemplatePickerOpen READ presentationTemplatePickerOpen WRITE
@@ -160,16 +147,17 @@ class MeetingViewModel : public QObject {
         std::optional<double> samplePlayhead READ samplePlayhead WRITE setSamplePlayhead NOTIFY samplePlayheadChanged)
     Q_PROPERTY(std::optional<QString> editsSaveError READ editsSaveError NOTIFY editsSaveErrorChanged)
 public:
-    static constexpr double kRevealInterval = 1.0 / 30;
-    static constexpr double kPlaybackInterval = 1.0 / 30;
-    static constexpr double kCompletionReadyDelay = 0.5;
-    static constexpr double kCompletionGlowDelay = 0.72;
+    static constexpr double kRevealInterval = MeetingSummary::kRevealInterval;
+    static constexpr double kPlaybackInterval = MeetingPlayback::kPlaybackInterval;
+    static constexpr double kCompletionReadyDelay = MeetingSummary::kCompletionReadyDelay;
+    static constexpr double kCompletionGlowDelay = MeetingSummary::kCompletionGlowDelay;
     static constexpr double kSaveDebounce = MeetingEditsWriter::kDebounce;
     static constexpr double kLocalSummaryDelay = 3;
     /// How long a flush waits for the stored files before it gives up.
     static constexpr int kFlushLimitMs = MeetingEditsWriter::kFlushLimitMs;
 
     using Services = MeetingViewModelServices;
+    using PlayerState = MeetingPlayback::PlayerState;
 
     MeetingViewModel(bool isLive, bool isPresentationOnly, MeetingTiming timing, Services services = {},
                      QObject* parent = nullptr);
@@ -180,6 +168,13 @@ public:
     MeetingPlaybackPosition& playbackPosition() const { return *m_playbackPosition; }
     MeetingWaveformState& waveform() const { return *m_waveform; }
     MeetingHaptics& haptics() { return m_haptics; }
+    MeetingPlayback& playback() { return *m_playback; }
+    const MeetingPlayback& playback() const { return *m_playback; }
+    MeetingSpeakerList& speakers() { return *m_speakers; }
+    const MeetingSpeakerList& speakers() const { return *m_speakers; }
+    MeetingShare& share() { return *m_share; }
+    MeetingSummary& summary() { return *m_summary; }
+    const MeetingSummary& summary() const { return *m_summary; }
     const MeetingTiming& timing() const { return m_timing; }
 
     bool presentationTemplatePickerOpen() const { return m_presentationTemplatePickerOpen; }
@@ -288,28 +283,6 @@ public:
     std::function<QString(const std::optional<QString>&)> presentationSummary;
     std::optional<double> privateNotesEditedAt;
     bool acceptsLiveSummary = true;
-    bool preparingPlayback() const { return m_preparingPlayback; }
-    bool requiresPlaybackAudio() const { return m_requiresPlaybackAudio; }
-    bool streamedSummaryIsFinal = false;
-    const QString& streamedSummaryTarget() const { return m_streamedSummaryTarget; }
-    const std::optional<std::pair<QString, QString>>& streamingSummaryRestore() const
-    {
-        return m_streamingSummaryRestore;
-    }
-
-    // The players the window's owner installs; the model plays nothing itself.
-    struct PlayerState {
-        double position = 0;
-        bool isPlaying = false;
-    };
-    std::function<void(double)> livePlay;
-    std::function<void()> livePause;
-    std::function<void(double)> liveSeek;
-    std::function<void(float)> liveSetRate;
-    std::function<PlayerState()> livePlaybackState;
-    std::function<void(double)> samplePlay;
-    std::function<void()> samplePause;
-    std::function<PlayerState()> samplePlaybackState;
 
     bool isInteractionSuspended() const { return m_genieArmed || m_windowTransitioning || m_isPresentationOnly; }
     bool isSummaryBusy() const
@@ -334,14 +307,6 @@ public:
     /// the session holds no known names yet; they come with
     /// `adoptKnownSpeakerNames`, made from `knownSpeakerNameSource`.
     void loadReviewRecording(const Recording& recording, MeetingSession prepared, bool knownNamesFollow = false);
-    /// What the known names of the shown meeting are made of
-    /// (`MeetingSession::knownNamesOf`), as it was opened; none once they
-    /// have come. Any thread may read the value.
-    std::shared_ptr<const RecordingMetadata> knownSpeakerNameSource() const { return m_knownNameSource; }
-    /// The known names made from `source`; dropped unless it is the
-    /// current `knownSpeakerNameSource`. Renames asked for meanwhile rewrite
-    /// the notes' mentions now, as they would have with the names at hand.
-    void adoptKnownSpeakerNames(const std::shared_ptr<const RecordingMetadata>& source, QStringList names);
     void resetTranscriptTools();
     void freezePresentation(bool frozen);
     void toggleSpeakers();
@@ -355,69 +320,7 @@ public:
     static double revealPause(const QString& word);
     void scheduleLocalSummary();
 
-    // Summary arrival, reveal and completion.
-    void applySummary(const QString& text);
-    void applyFinalSummary(const MeetingSummaryOutput& output);
-    void finishFailedSummary();
-    void completeSummary();
-    void streamSummary(const QString& target);
-    void stopSummaryReveal();
-    void restoreStreamedSummary();
-    void beginSummaryProcessing();
-    void endSummaryProcessing();
-    /// One reveal step; the reveal timer calls it every 1/30 s.
-    void advanceSummaryReveal();
-    /// Drops a running regeneration (the shown text stays).
-    void cancelSummaryRegeneration();
-
-    // Templates and regeneration. Each of the three first gives up notes
-    // being written again, as if they had failed (see canChangeTemplate).
-    void selectTemplate(const std::optional<QString>& key);
-    void generateTemplateSummary(const QString& key);
-    void regenerateSummary();
-    /// Gives up the notes being written again: nothing of them is stored or
-    /// shown, and the window shows what it showed before they were asked for.
-    void abandonRegeneration();
-    /// Writes the shown meeting's notes again with a template; `onFailure`
-    /// when no notes came of it, `onComplete` with the output when they did.
-    void regenerate(const QString& templateKey, std::function<void()> onFailure,
-                    std::function<void(const Recording&, const MeetingSummaryOutput&)> onComplete);
-
-    // Playback.
-    void togglePlayback();
-    void startPlayback();
-    void pausePlayback();
-    void syncPlayhead(bool stopAtEnd, double now);
-    void scrub(double seconds);
-    void commitSeek(double seconds);
-    void cycleSpeed();
-    void playSegment(MeetingTranscriptSegment segment);
-    void beginPreparingPlayback();
-    void applyPreparedAudio(double duration, std::vector<double> waveform);
-    void finishPreparingPlayback();
-    void playSpeakerSample(double start, double end);
-    void stopSpeakerSample();
-    void sampleTick(double now);
-
-    // Speakers.
-    QString displayName(const Speaker& speaker) const;
-    /// The speaker is taken by value: callers often pass one from `session()`,
-    /// which the rename replaces.
-    void renameSpeaker(Speaker speaker, const QString& name);
-    void applySpeakerRename(Speaker speaker, const QString& name);
-    /// Moves the words of `segment` that `location`/`length` (UTF-16 code
-    /// units of its text) touch to another speaker, in a saved meeting only.
-    /// The window shows the change once the recording has been rewritten.
-    void reassignTranscript(const MeetingTranscriptSegment& segment, qsizetype location, qsizetype length,
-                            const TranscriptBlockReassignment& to);
-    /// How often a request was refused with the system beep.
-    int systemBeepCount() const { return m_systemBeeps; }
-    /// Counts the speaker edits sent to the stored record (renames, moves
-    /// of words): a read of the record asked before the last one may miss it.
-    int speakerEdits() const { return m_speakerEdits; }
-    std::optional<qint64> segmentID(double seconds) const;
-
-    // Speaker mentions and published links.
+    // Speaker mentions.
     /// Label to colour of every speaker that can be mentioned in the notes.
     QMap<QString, std::pair<QColor, QColor>> speakerMentionColors() const;
     /// The colours of every speaker that can be mentioned, found by name,
@@ -425,12 +328,6 @@ public:
     /// Built on a worker once `speakerMentionColors` finds more speakers than
     /// it lists; `speakerMentionColorsChanged` says when it has come.
     std::shared_ptr<const velmomarkdown::MentionColorIndex> speakerMentionColorIndex() const;
-    /// Brings the published link of the shown notes up to date: after
-    /// 0.8 s of quiet for edits, at once for regenerated notes. Failures are
-    /// logged; a link the service no longer knows is removed.
-    void scheduleShareUpdate(const Recording& recording, const std::optional<QString>& templateKey,
-                             const std::optional<MeetingSummaryOutput>& output, bool debounced);
-    std::optional<QString> shareTemplateName(const QString& key, const Recording& recording) const;
 
     // Edits and their storage.
     void setMeetingName(const QString& name);
@@ -527,19 +424,14 @@ signals:
     void speakerMentionColorsChanged();
 
 private:
+    friend class MeetingPlayback;
+    friend class MeetingShare;
+    friend class MeetingSpeakerList;
+    friend class MeetingSummary;
+
     std::shared_ptr<DelayScheduler::Handle> schedule(double seconds, std::function<void()> work);
     static void cancel(std::shared_ptr<DelayScheduler::Handle>& handle);
-    void scheduleRevealTick();
-    void schedulePlaybackTick();
-    void scheduleSampleTick();
     void transcriptRevealStep();
-    QCoro::Task<void> runRegeneration(QUuid id, QString templateKey, QString transcript, Recording recording,
-                                      std::shared_ptr<std::stop_source> stop, std::function<void()> onFailure,
-                                      std::function<void(const Recording&, const MeetingSummaryOutput&)> onComplete);
-    void adoptTemplateSummary(Recording recording, const MeetingSummaryOutput& output, const QString& key,
-                              const QString& name);
-    void adoptDefaultSummary(Recording recording, const MeetingSummaryOutput& output);
-    void reanchorPlayback();
     void setPlayhead(double seconds);
     double playhead() const;
     void updateSession(const std::function<void(MeetingSession&)>& change);
@@ -547,30 +439,6 @@ private:
     void updateSessionNotes(const std::function<void(MeetingSession&)>& change);
     MeetingNotesDraft notesDraft() const;
     void setEditsSaveError(std::optional<QString> value);
-    void renameSpeakerInSession(Speaker speaker, const QString& name);
-    /// A rename's rewrite of the notes' mentions, with what it saw when asked for.
-    struct MentionRename {
-        QString oldRaw;
-        QString oldLabel;
-        QString newName;
-        QStringList speakerLabels;
-    };
-    QStringList speakerLabels() const;
-    /// Rewrites the mentions in the notes; whether the summary body changed.
-    bool rewriteSpeakerMentions(const MentionRename& rename);
-    /// The renames waiting for the known names get them now, made here.
-    void settleMentionRenames();
-    /// Stores the renames (and the edit of one segment already made to the
-    /// review's copy) into the saved meeting's record.
-    void saveSpeakerNames(const MeetingSpeakerNames& renames, std::function<bool(RecordingMetadata&)> storedEdit = {});
-    void reloadSpeakers(const Recording& updated);
-    /// Once `storing` has made a reassignment to the stored record, the
-    /// window's copy takes that record's transcript and speakers.
-    QCoro::Task<bool> adoptStoredSpeakers(QCoro::Task<bool> storing, QString folderPath,
-                                          std::shared_ptr<const MeetingSpeakers::Stored> made);
-    QCoro::Task<void> reloadSpeakersAside(Recording updated, int reload);
-    void adoptReloadedSpeakers(std::vector<MeetingTranscriptSegment> rows);
-    QString rawSpeakerName(const Speaker& speaker) const;
     QCoro::Task<void> buildMentionIndex();
     void runWrite(std::function<QCoro::Task<bool>()> write);
     void forgetDeletedRecording(const QString& folderName);
@@ -580,8 +448,6 @@ private:
     MeetingTiming m_timing;
     Services m_services;
     MeetingHaptics m_haptics;
-    int m_systemBeeps = 0;
-    int m_speakerEdits = 0;
     MeetingPlaybackPosition* m_playbackPosition;
     MeetingWaveformState* m_waveform;
 
@@ -634,21 +500,13 @@ private:
     std::optional<MeetingSampleRange> m_speakerSampleRange{};
     std::optional<double> m_samplePlayhead{};
 
-    bool m_preparingPlayback = false;
-    bool m_requiresPlaybackAudio = false;
-    std::optional<std::pair<QString, QString>> m_streamingSummaryRestore;
-    QString m_streamedSummaryTarget;
-    double m_streamRevealBudget = 0;
-    std::shared_ptr<DelayScheduler::Handle> m_streamRevealTimer;
     std::shared_ptr<DelayScheduler::Handle> m_streamTask;
-    std::shared_ptr<DelayScheduler::Handle> m_completionTask;
     std::shared_ptr<DelayScheduler::Handle> m_summaryTask;
-    std::shared_ptr<DelayScheduler::Handle> m_playbackTimer;
-    std::shared_ptr<DelayScheduler::Handle> m_sampleTimer;
-    std::optional<double> m_playbackAnchorDate;
-    double m_playbackAnchorTime = 0;
-    std::optional<double> m_sampleStartedAt;
     MeetingEditsWriter* m_edits;
+    std::unique_ptr<MeetingPlayback> m_playback;
+    std::unique_ptr<MeetingSpeakerList> m_speakers;
+    std::unique_ptr<MeetingShare> m_share;
+    std::unique_ptr<MeetingSummary> m_summary;
     QString m_liveNotesIdentity;
     MeetingLiveNotesSink m_liveNotesSink;
     std::optional<QString> m_editsSaveError;
@@ -661,13 +519,6 @@ private:
     /// Bumped by every change of the transcript or the names.
     int m_mentionGeneration = 0;
     int m_mentionIndexGeneration = -1;
-    std::shared_ptr<std::stop_source> m_regenerationStop;
-    /// What puts back the window's state from before the running regeneration.
-    std::function<void()> m_regenerationUndo;
-    std::shared_ptr<const RecordingMetadata> m_knownNameSource;
-    std::vector<MentionRename> m_renamesAwaitingNames;
-    /// Bumped by every reload of the speakers and every load; an older reload does nothing.
-    int m_speakerReloads = 0;
     /// Bumped by every reset; a yield step of an older load does nothing.
     int m_loadGeneration = 0;
 };

@@ -130,7 +130,7 @@ void MeetingViewModel::scheduleSummaryPersist(bool notesChanged)
         metadata.llmResult = m_session.summaryBody;
         m_edits->editSavedSummary(recording, notesDraft(), std::nullopt, m_session.summaryBody);
     }
-    scheduleShareUpdate(recording, templateKey, std::nullopt, true);
+    m_share->scheduleShareUpdate(recording, templateKey, std::nullopt, true);
 }
 
 void MeetingViewModel::runWrite(std::function<QCoro::Task<bool>()> write)
@@ -141,7 +141,7 @@ void MeetingViewModel::runWrite(std::function<QCoro::Task<bool>()> write)
 QCoro::Task<void> MeetingViewModel::flushSummaryWrites()
 {
     // A rename still waiting for the known names is an edit like any other.
-    settleMentionRenames();
+    m_speakers->settleMentionRenames();
     auto flushing = m_edits->flush();
     co_await std::move(flushing);
 }

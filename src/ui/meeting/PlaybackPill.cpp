@@ -66,11 +66,11 @@ PlaybackPill::PlaybackPill(MeetingViewModel& model, QWidget* parent)
 
     connect(m_play, &QAbstractButton::clicked, this, [this] {
         if (m_model)
-            m_model->togglePlayback();
+            m_model->playback().togglePlayback();
     });
     connect(m_speed, &QAbstractButton::clicked, this, [this] {
         if (m_model)
-            m_model->cycleSpeed();
+            m_model->playback().cycleSpeed();
     });
     connect(m_waveform, &ScrubberWaveform::scrubStateChanged, this, [this](bool scrubbing) {
         if (m_model && m_model->scrubbing() != scrubbing)
@@ -78,11 +78,11 @@ PlaybackPill::PlaybackPill(MeetingViewModel& model, QWidget* parent)
     });
     connect(m_waveform, &ScrubberWaveform::seekRequested, this, [this](double fraction) {
         if (m_model)
-            m_model->scrub(fraction * m_model->session().duration);
+            m_model->playback().scrub(fraction * m_model->session().duration);
     });
     connect(m_waveform, &ScrubberWaveform::seekEnded, this, [this](double fraction) {
         if (m_model)
-            m_model->commitSeek(fraction * m_model->session().duration);
+            m_model->playback().commitSeek(fraction * m_model->session().duration);
     });
     connect(&model, &MeetingViewModel::isPlayingChanged, this, &PlaybackPill::showPlaying);
     connect(&model, &MeetingViewModel::playbackUnavailableChanged, this, &PlaybackPill::showPlaying);

@@ -470,7 +470,7 @@ TEST_F(MeetingLiveBridgeTest, TheReviewTakesTheSessionsRecordAndARenameKeepsTheF
     ASSERT_TRUE(m_model->reviewRecording().has_value());
     const QString folder = m_model->reviewRecording()->folderPath;
 
-    m_model->applySpeakerRename(Speaker{.index = 1, .name = "Bob"}, QStringLiteral("Bea"));
+    m_model->speakers().applySpeakerRename(Speaker{.index = 1, .name = "Bob"}, QStringLiteral("Bea"));
     releasing.dismiss();
     release.set_value();
 
@@ -517,7 +517,7 @@ TEST_F(MeetingLiveBridgeTest, ASpeakerMergeMadeWhileTheRecordIsReadStaysMade)
     ASSERT_TRUE(m_model->reviewRecording().has_value());
     const QString folder = m_model->reviewRecording()->folderPath;
 
-    m_model->applySpeakerRename(Speaker{.index = 1, .name = "Bob"}, QStringLiteral("Ann"));
+    m_model->speakers().applySpeakerRename(Speaker{.index = 1, .name = "Bob"}, QStringLiteral("Ann"));
     releasing.dismiss();
     release.set_value();
     ASSERT_TRUE(waitUntil([&] { return m_model->writesInFlight() == 0 && !m_history.isBusy(); }));
@@ -527,7 +527,7 @@ TEST_F(MeetingLiveBridgeTest, ASpeakerMergeMadeWhileTheRecordIsReadStaysMade)
     postToMain([&] { answered = true; });
     ASSERT_TRUE(waitUntil([&] { return answered && m_model->writesInFlight() == 0; }));
 
-    m_model->applySpeakerRename(Speaker{.index = 0, .name = "Ann"}, QStringLiteral("Anna"));
+    m_model->speakers().applySpeakerRename(Speaker{.index = 0, .name = "Ann"}, QStringLiteral("Anna"));
     ASSERT_TRUE(waitUntil([&] { return m_model->writesInFlight() == 0 && !m_history.isBusy(); }));
     session.waitForWrites();
     const auto namesOf = [](const RecordingMetadata& record) {
@@ -550,7 +550,7 @@ TEST_F(MeetingLiveBridgeTest, ASpeakerMergeMadeWhileTheRecordIsReadStaysMade)
     EXPECT_EQ(namesOf(session.metadata()), everyone);
     EXPECT_EQ(namesOf(storedOf(folder)), everyone);
     for (const auto& block : m_model->session().segments)
-        EXPECT_EQ(m_model->displayName(block.speaker), "Anna") << block.text.toStdString();
+        EXPECT_EQ(m_model->speakers().displayName(block.speaker), "Anna") << block.text.toStdString();
 }
 
 TEST_F(MeetingLiveBridgeTest, ANewBridgeTakesTheControllersCurrentState)

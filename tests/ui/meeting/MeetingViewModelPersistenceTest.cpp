@@ -139,7 +139,7 @@ TEST_F(MeetingViewModelPersistenceTest, TheStripOfRefusedEditsGoesOnceEachWasSto
     m_diskFull = true;
     model.setPrivateNotes(QStringLiteral("kestrel"));
     finish(model.flushSummaryWrites());
-    model.renameSpeaker(ann, QStringLiteral("Annabel"));
+    model.speakers().renameSpeaker(ann, QStringLiteral("Annabel"));
     finish(model.flushSummaryWrites());
     ASSERT_TRUE(writesDone());
     ASSERT_TRUE(model.editsSaveError().has_value());
@@ -147,7 +147,7 @@ TEST_F(MeetingViewModelPersistenceTest, TheStripOfRefusedEditsGoesOnceEachWasSto
 
     // Room again: the next rename stores the notes with the name.
     m_diskFull = false;
-    model.renameSpeaker(model.session().segments.front().speaker, QStringLiteral("Anna"));
+    model.speakers().renameSpeaker(model.session().segments.front().speaker, QStringLiteral("Anna"));
     finish(model.flushSummaryWrites());
     ASSERT_TRUE(writesDone());
     EXPECT_EQ(stored().privateNotes, "kestrel");
@@ -155,12 +155,12 @@ TEST_F(MeetingViewModelPersistenceTest, TheStripOfRefusedEditsGoesOnceEachWasSto
 
     // A rename refused alone goes with the next stored rename.
     m_diskFull = true;
-    model.renameSpeaker(model.session().segments.front().speaker, QStringLiteral("Annie"));
+    model.speakers().renameSpeaker(model.session().segments.front().speaker, QStringLiteral("Annie"));
     finish(model.flushSummaryWrites());
     ASSERT_TRUE(writesDone());
     ASSERT_TRUE(model.editsSaveError().has_value());
     m_diskFull = false;
-    model.renameSpeaker(model.session().segments.front().speaker, QStringLiteral("Ann B."));
+    model.speakers().renameSpeaker(model.session().segments.front().speaker, QStringLiteral("Ann B."));
     finish(model.flushSummaryWrites());
     ASSERT_TRUE(writesDone());
     EXPECT_FALSE(model.editsSaveError().has_value()) << model.editsSaveError()->toStdString();
@@ -205,7 +205,7 @@ TEST_F(MeetingViewModelPersistenceTest, QuittingDuringAMeetingStoresItsNotesBefo
 TEST_F(MeetingViewModelPersistenceTest, WhileTheNotesAreProducedOnlyTheNameAndPrivateNotesAreStored)
 {
     auto& model = reviewModel();
-    model.beginSummaryProcessing();
+    model.summary().beginSummaryProcessing();
     model.setPrivateNotes(QStringLiteral("typed while the notes are written"));
     model.setMeetingName(QStringLiteral("Renamed meanwhile"));
     model.setSummaryBody(QStringLiteral("- half-written notes"));
@@ -341,17 +341,17 @@ TEST_F(MeetingViewModelPersistenceTest, RenameAndMergeEndUpInMetaJson)
     auto ann = model.session().segments.front().speaker;
     auto bob = model.session().segments[1].speaker;
     ASSERT_EQ(ann.name, "Ann");
-    model.renameSpeaker(ann, QStringLiteral("ann "));
+    model.speakers().renameSpeaker(ann, QStringLiteral("ann "));
     EXPECT_FALSE(model.pendingSpeakerMerge().has_value()) << "a change of case needs no confirmation";
     EXPECT_EQ(model.speakerNames().value(ann.index), "ann");
 
-    model.renameSpeaker(bob, QStringLiteral("ANN"));
+    model.speakers().renameSpeaker(bob, QStringLiteral("ANN"));
     ASSERT_TRUE(model.pendingSpeakerMerge().has_value());
     EXPECT_EQ(model.pendingSpeakerMerge()->currentName, "Bob");
     EXPECT_EQ(model.pendingSpeakerMerge()->existingName, "ann");
     const auto merge = *model.pendingSpeakerMerge();
     model.setPendingSpeakerMerge(std::nullopt);
-    model.applySpeakerRename(merge.speaker, merge.newName);
+    model.speakers().applySpeakerRename(merge.speaker, merge.newName);
     finish(model.flushSummaryWrites());
     ASSERT_TRUE(writesDone());
     const auto onDisk = stored();
@@ -385,7 +385,7 @@ TEST_F(MeetingViewModelReassignmentTest, MovedWordsEndUpInMetaJsonAndTheWindow)
     auto& model = reviewModel();
     const auto hello = model.session().segments.front(); // "Hello there", speaker 0
     ASSERT_EQ(hello.text, "Hello there");
-    model.reassignTranscript(hello, 7, 2, TranscriptBlockReassignment::existing(1));
+    model.speakers().reassignTranscript(hello, 7, 2, TranscriptBlockReassignment::existing(1));
     ASSERT_TRUE(writesDone());
     using Texts = std::vector<std::pair<QString, std::optional<qint64>>>;
     EXPECT_EQ(spokenTexts(stored().segments),
@@ -397,7 +397,8 @@ TEST_F(MeetingViewModelReassignmentTest, MovedWordsEndUpInMetaJsonAndTheWindow)
 
     // A new speaker without a name is numbered after the highest one in use.
     const auto shall = model.session().segments.back();
-    model.reassignTranscript(shall, 0, shall.text.size(), TranscriptBlockReassignment::newSpeaker(QStringLiteral(" ")));
+    model.speakers().reassignTranscript(shall, 0, shall.text.size(),
+                                        TranscriptBlockReassignment::newSpeaker(QStringLiteral(" ")));
     ASSERT_TRUE(writesDone());
     const auto onDisk = stored();
     EXPECT_EQ(spokenTexts(onDisk.segments), (Texts{{"Hello", 0}, {"there", 1}, {"Hi Ann", 1}, {"Shall we start", 2}}));
@@ -405,7 +406,7 @@ TEST_F(MeetingViewModelReassignmentTest, MovedWordsEndUpInMetaJsonAndTheWindow)
     for (const auto& speaker : onDisk.speakers)
         speakers[speaker.number] = speaker.name;
     EXPECT_EQ(speakers, (std::map<qint64, QString>{{0, "Ann"}, {1, "Bob"}, {2, "Speaker 3"}}));
-    EXPECT_EQ(model.systemBeepCount(), 0);
+    EXPECT_EQ(model.speakers().systemBeepCount(), 0);
 }
 
 TEST_F(MeetingViewModelReassignmentTest, AMoveOfWordsTheStoredTranscriptNoLongerHoldsIsRefusedAndTold)
@@ -418,7 +419,7 @@ TEST_F(MeetingViewModelReassignmentTest, AMoveOfWordsTheStoredTranscriptNoLonger
     m_writer.write(m_folder, later);
 
     const auto hello = model.session().segments.front();
-    model.reassignTranscript(hello, 6, 5, TranscriptBlockReassignment::existing(1));
+    model.speakers().reassignTranscript(hello, 6, 5, TranscriptBlockReassignment::existing(1));
     ASSERT_TRUE(writesDone());
     EXPECT_EQ(stored().segments, later.segments) << "the stored transcript was replaced by the window's";
     ASSERT_TRUE(model.editsSaveError().has_value()) << "the refusal was not told";
@@ -438,7 +439,7 @@ TEST_F(MeetingViewModelReassignmentTest, ANewSpeakerHasOneNumberWhenTheRecordMov
     m_writer.write(m_folder, later);
 
     const auto hello = model.session().segments.front(); // "Hello there"
-    model.reassignTranscript(hello, 0, 5, TranscriptBlockReassignment::newSpeaker(QStringLiteral("Carol")));
+    model.speakers().reassignTranscript(hello, 0, 5, TranscriptBlockReassignment::newSpeaker(QStringLiteral("Carol")));
     ASSERT_TRUE(writesDone());
     const auto speakerOf = [](const RecordingMetadata& record, const QString& text) {
         for (const auto& segment : record.segments) {
@@ -457,11 +458,11 @@ TEST_F(MeetingViewModelReassignmentTest, ANewSpeakerHasOneNumberWhenTheRecordMov
     std::optional<Speaker> carol;
     ASSERT_TRUE(waitUntil([&] {
         for (const auto& block : model.session().segments)
-            if (block.text == "Hello" && model.displayName(block.speaker) == "Carol")
+            if (block.text == "Hello" && model.speakers().displayName(block.speaker) == "Carol")
                 carol = block.speaker;
         return carol.has_value();
     })) << "the window shows Carol's words";
-    model.renameSpeaker(*carol, QStringLiteral("Caroline"));
+    model.speakers().renameSpeaker(*carol, QStringLiteral("Caroline"));
     ASSERT_TRUE(writesDone());
     const auto onDisk = stored();
     EXPECT_EQ(speakerOf(onDisk, "Hello"), "Caroline");
@@ -477,7 +478,7 @@ TEST_F(MeetingViewModelReassignmentTest, ANewSpeakersNameSkipsNamesInUse)
     auto& model = makeModel();
     model.loadReviewRecording(saveMeeting(metadata));
     const auto hello = model.session().segments.front();
-    model.reassignTranscript(hello, 0, 5, TranscriptBlockReassignment::newSpeaker(QString()));
+    model.speakers().reassignTranscript(hello, 0, 5, TranscriptBlockReassignment::newSpeaker(QString()));
     ASSERT_TRUE(writesDone());
     const auto onDisk = stored();
     ASSERT_EQ(onDisk.speakers.size(), 3u);
@@ -503,16 +504,16 @@ TEST_F(MeetingViewModelReassignmentTest, RefusedMovesChangeNothing)
         {"past the end", 6, 50, TranscriptBlockReassignment::existing(1), 2},
     };
     for (const auto& c : cases) {
-        model.reassignTranscript(hello, c.location, c.length, c.to);
-        EXPECT_EQ(model.systemBeepCount(), c.beeps) << c.name;
+        model.speakers().reassignTranscript(hello, c.location, c.length, c.to);
+        EXPECT_EQ(model.speakers().systemBeepCount(), c.beeps) << c.name;
     }
     EXPECT_EQ(model.writesInFlight(), 0);
     EXPECT_EQ(model.reviewRecording()->metadata->segments, before);
 
     auto& live = makeModel(true);
     live.resetForLiveMeeting();
-    live.reassignTranscript(hello, 0, 5, TranscriptBlockReassignment::existing(1));
-    EXPECT_EQ(live.systemBeepCount(), 0) << "a live meeting is never reassigned";
+    live.speakers().reassignTranscript(hello, 0, 5, TranscriptBlockReassignment::existing(1));
+    EXPECT_EQ(live.speakers().systemBeepCount(), 0) << "a live meeting is never reassigned";
 }
 
 } // namespace

@@ -13,7 +13,7 @@ protected:
     MeetingViewModel& playableModel(double duration = 60)
     {
         auto& model = reviewModel();
-        model.applyPreparedAudio(duration, {});
+        model.playback().applyPreparedAudio(duration, {});
         return model;
     }
     static double playhead(const MeetingViewModel& model) { return model.playbackPosition().playhead(); }
@@ -22,17 +22,17 @@ protected:
 TEST_F(MeetingViewModelPlaybackTest, TheClockAtDoubleSpeedCoversThreeSecondsInOneAndAHalf)
 {
     auto& model = playableModel();
-    model.scrub(10);
-    model.cycleSpeed();
-    model.cycleSpeed();
+    model.playback().scrub(10);
+    model.playback().cycleSpeed();
+    model.playback().cycleSpeed();
     ASSERT_EQ(model.speed(), PlaybackSpeed::x2);
-    model.startPlayback();
+    model.playback().startPlayback();
     for (int i = 0; i < 45; ++i)
         advance(MeetingViewModel::kPlaybackInterval);
     EXPECT_NEAR(playhead(model), 13, 1e-6);
 
     // A speed step while playing keeps the time already played at the old speed.
-    model.cycleSpeed(); // back to 1x
+    model.playback().cycleSpeed(); // back to 1x
     advance(1);
     EXPECT_NEAR(playhead(model), 14, 1e-6);
 }
@@ -46,24 +46,24 @@ TEST_F(MeetingViewModelPlaybackTest, PositionsAreClampedAndASeekPastTheEndPauses
         double expected;
     };
     for (const auto& c : {Case{-4, 0}, Case{35, 20}, Case{7.5, 7.5}, Case{nan, 7.5}}) {
-        model.scrub(c.requested);
+        model.playback().scrub(c.requested);
         EXPECT_DOUBLE_EQ(playhead(model), c.expected) << c.requested;
     }
     double seekedTo = -1;
-    model.liveSeek = [&](double seconds) { seekedTo = seconds; };
-    model.startPlayback();
-    model.commitSeek(12);
+    model.playback().liveSeek = [&](double seconds) { seekedTo = seconds; };
+    model.playback().startPlayback();
+    model.playback().commitSeek(12);
     EXPECT_DOUBLE_EQ(seekedTo, 12);
     EXPECT_EQ(model.seekPulse(), 1);
-    model.commitSeek(nan);
+    model.playback().commitSeek(nan);
     EXPECT_TRUE(model.isPlaying()) << "a position that is no number is ignored";
     EXPECT_EQ(model.seekPulse(), 1);
-    model.commitSeek(25);
+    model.playback().commitSeek(25);
     EXPECT_FALSE(model.isPlaying());
     EXPECT_DOUBLE_EQ(playhead(model), 20);
 
     // Play at the end starts again from the beginning; the clock stops at the end.
-    model.startPlayback();
+    model.playback().startPlayback();
     EXPECT_DOUBLE_EQ(playhead(model), 0);
     advance(21);
     EXPECT_FALSE(model.isPlaying());
@@ -74,9 +74,9 @@ TEST_F(MeetingViewModelPlaybackTest, AnInstalledPlayerReplacesTheClockAndItsStop
 {
     auto& model = playableModel(30);
     MeetingViewModel::PlayerState player{4, true};
-    model.livePlay = [&](double seconds) { player = {seconds, true}; };
-    model.livePlaybackState = [&] { return player; };
-    model.startPlayback();
+    model.playback().livePlay = [&](double seconds) { player = {seconds, true}; };
+    model.playback().livePlaybackState = [&] { return player; };
+    model.playback().startPlayback();
     player.position = 9;
     advance(MeetingViewModel::kPlaybackInterval);
     EXPECT_DOUBLE_EQ(playhead(model), 9);
@@ -88,13 +88,13 @@ TEST_F(MeetingViewModelPlaybackTest, AnInstalledPlayerReplacesTheClockAndItsStop
 TEST_F(MeetingViewModelPlaybackTest, PreparationWithoutAPlayerMarksPlaybackUnavailable)
 {
     auto& model = playableModel();
-    model.beginPreparingPlayback();
-    model.startPlayback();
+    model.playback().beginPreparingPlayback();
+    model.playback().startPlayback();
     EXPECT_TRUE(model.isPlaying()) << "play may be asked for while the audio is prepared";
-    model.finishPreparingPlayback();
+    model.playback().finishPreparingPlayback();
     EXPECT_TRUE(model.playbackUnavailable());
     EXPECT_FALSE(model.isPlaying());
-    model.startPlayback();
+    model.playback().startPlayback();
     EXPECT_FALSE(model.isPlaying());
 }
 
@@ -105,11 +105,11 @@ TEST_F(MeetingViewModelPlaybackTest, SpeakerSamplesIgnoreBadBoundsAndEndAtTheirR
     const double inf = std::numeric_limits<double>::infinity();
     const std::pair<double, double> rejected[] = {{nan, 3}, {1, inf}, {-1, 3}, {5, 5}, {6, 2}, {20, 25}};
     for (const auto& [start, end] : rejected) {
-        model.playSpeakerSample(start, end);
+        model.playback().playSpeakerSample(start, end);
         EXPECT_FALSE(model.speakerSampleRange().has_value()) << start << " " << end;
     }
-    model.startPlayback();
-    model.playSpeakerSample(18, 30);
+    model.playback().startPlayback();
+    model.playback().playSpeakerSample(18, 30);
     EXPECT_FALSE(model.isPlaying()) << "a sample and the main playback never run together";
     ASSERT_TRUE(model.speakerSampleRange().has_value());
     EXPECT_EQ(*model.speakerSampleRange(), (MeetingSampleRange{18, 20}));
@@ -118,8 +118,8 @@ TEST_F(MeetingViewModelPlaybackTest, SpeakerSamplesIgnoreBadBoundsAndEndAtTheirR
     advance(1.1);
     EXPECT_FALSE(model.speakerSampleRange().has_value());
 
-    model.playSpeakerSample(2, 4);
-    model.playSpeakerSample(2, 4);
+    model.playback().playSpeakerSample(2, 4);
+    model.playback().playSpeakerSample(2, 4);
     EXPECT_FALSE(model.speakerSampleRange().has_value()) << "the same request again ends the sample";
 }
 
@@ -128,12 +128,12 @@ TEST_F(MeetingViewModelPlaybackTest, ATapOnThePlayingBlockPausesAndOnAnotherSeek
     auto& model = playableModel();
     const auto blocks = model.session().segments;
     ASSERT_GE(blocks.size(), 2u);
-    EXPECT_FALSE(model.segmentID(blocks.front().start - 0.5).has_value());
-    EXPECT_EQ(model.segmentID(blocks[1].start), blocks[1].id);
-    model.playSegment(blocks[1]);
+    EXPECT_FALSE(model.playback().segmentID(blocks.front().start - 0.5).has_value());
+    EXPECT_EQ(model.playback().segmentID(blocks[1].start), blocks[1].id);
+    model.playback().playSegment(blocks[1]);
     EXPECT_TRUE(model.isPlaying());
     EXPECT_DOUBLE_EQ(playhead(model), blocks[1].start);
-    model.playSegment(blocks[1]);
+    model.playback().playSegment(blocks[1]);
     EXPECT_FALSE(model.isPlaying());
 }
 

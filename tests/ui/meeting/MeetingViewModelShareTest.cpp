@@ -134,14 +134,14 @@ TEST_F(MeetingViewModelShareTest, RegeneratedNotesArePublishedAtOnceUnderTheMeet
     output.title = QStringLiteral("Generated title");
     output.summaryBody = QStringLiteral("- regenerated");
     output.succeeded = true;
-    m_model->scheduleShareUpdate(*m_model->reviewRecording(), std::nullopt, output, false);
+    m_model->share().scheduleShareUpdate(*m_model->reviewRecording(), std::nullopt, output, false);
     ASSERT_TRUE(waitUntil([&] { return m_server.requestCount() == 1; }));
     const QJsonObject sent = QJsonDocument::fromJson(m_server.requests().first().body).object();
     EXPECT_EQ(sent.value("meetingTitle"), "Planning");
     EXPECT_EQ(sent.value("summary"), "Planning\n\n- regenerated");
 
     output.summaryBody = QStringLiteral("  \n");
-    m_model->scheduleShareUpdate(*m_model->reviewRecording(), std::nullopt, output, false);
+    m_model->share().scheduleShareUpdate(*m_model->reviewRecording(), std::nullopt, output, false);
     ASSERT_TRUE(updatesSettled());
     test::waitUntil([] { return false; }, 50);
     EXPECT_EQ(m_server.requestCount(), 1) << "blank regenerated notes are not published";

@@ -16,16 +16,16 @@ TEST_F(MeetingViewModelSpeakersTest, ALiveRenameGoesToTheControllerByVoice)
                         {1, {1, "Speaker 2", std::nullopt, 1}, 2, "hi", {}}};
     session.privateNotes = QStringLiteral("ask @Speaker 1 about it");
     model.setSession(session);
-    model.renameSpeaker(session.segments[0].speaker, QStringLiteral("Ann"));
+    model.speakers().renameSpeaker(session.segments[0].speaker, QStringLiteral("Ann"));
     ASSERT_EQ(m_controls.renamed.size(), 1);
     EXPECT_EQ(m_controls.renamed.front(), qMakePair(qint64(7), QString("Ann")));
     EXPECT_TRUE(model.speakerNames().isEmpty()) << "the controller keeps the live name";
     EXPECT_EQ(model.session().privateNotes, "ask @Ann about it");
 
-    model.renameSpeaker(session.segments[1].speaker, QStringLiteral("Bob"));
+    model.speakers().renameSpeaker(session.segments[1].speaker, QStringLiteral("Bob"));
     EXPECT_EQ(m_controls.renamed.size(), 1) << "a speaker without a voice is not renamed live";
-    model.renameSpeaker(session.segments[0].speaker, QStringLiteral("  "));
-    model.renameSpeaker(Speaker{-1, "nobody"}, QStringLiteral("Carl"));
+    model.speakers().renameSpeaker(session.segments[0].speaker, QStringLiteral("  "));
+    model.speakers().renameSpeaker(Speaker{-1, "nobody"}, QStringLiteral("Carl"));
     EXPECT_EQ(m_controls.renamed.size(), 1);
 }
 
@@ -41,7 +41,7 @@ TEST_F(MeetingViewModelSpeakersTest, ARenameAmongAHundredThousandSpeakersRewrite
         session.segments.push_back({i, {i, QStringLiteral("Person %1").arg(i), std::nullopt, i}, double(i), "yes", {}});
     session.privateNotes = QStringLiteral("ask @Person 5, not @Person 50");
     model.setSession(session);
-    model.renameSpeaker(model.session().segments[5].speaker, QStringLiteral("Ann"));
+    model.speakers().renameSpeaker(model.session().segments[5].speaker, QStringLiteral("Ann"));
     EXPECT_EQ(model.session().privateNotes, QStringLiteral("ask @Ann, not @Person 50"));
     EXPECT_EQ(model.speakerNames().value(5), QStringLiteral("Ann"));
 }
@@ -59,7 +59,7 @@ TEST_F(MeetingViewModelSpeakersTest, ARenameInAMeetingOfThousandsOfBlocksShowsOn
     model.loadReviewRecording(saveMeeting(metadata));
     ASSERT_EQ(model.session().segments.size(), 6000u);
     const auto before = model.session().segments;
-    model.renameSpeaker(before[0].speaker, QStringLiteral("Ann Lee"));
+    model.speakers().renameSpeaker(before[0].speaker, QStringLiteral("Ann Lee"));
     const auto renamed = [&] {
         const auto& rows = model.session().segments;
         return std::all_of(rows.begin(), rows.end(), [](const auto& row) {
@@ -72,7 +72,7 @@ TEST_F(MeetingViewModelSpeakersTest, ARenameInAMeetingOfThousandsOfBlocksShowsOn
         ASSERT_EQ(model.session().segments[i].id, before[i].id) << i;
     ASSERT_TRUE(writesDone());
 
-    model.renameSpeaker(model.session().segments[1].speaker, QStringLiteral("Bo Ek"));
+    model.speakers().renameSpeaker(model.session().segments[1].speaker, QStringLiteral("Bo Ek"));
     model.loadReviewRecording(saveMeeting(meetingMetadata()));
     const auto other = model.session().segments;
     ASSERT_TRUE(writesDone());
@@ -99,11 +99,12 @@ TEST_F(MeetingViewModelSpeakersTest, OddSpeakerNumbersInMetaJsonAreShownAndRenam
     (void)model.speakerMentionColors();
     const auto blocks = model.session().segments;
     for (const auto& block : blocks) {
-        model.playSegment(block);
-        model.renameSpeaker(block.speaker, QStringLiteral("Renamed %1").arg(block.id));
+        model.playback().playSegment(block);
+        model.speakers().renameSpeaker(block.speaker, QStringLiteral("Renamed %1").arg(block.id));
     }
     // A speaker handed in straight from the shown session, which the rename replaces.
-    model.renameSpeaker(model.session().segments.front().speaker, QStringLiteral("Straight from the session"));
+    model.speakers().renameSpeaker(model.session().segments.front().speaker,
+                                   QStringLiteral("Straight from the session"));
     bool flushed = false;
     QObject context;
     QCoro::connect(model.flushSummaryWrites(), &context, [&] { flushed = true; });
@@ -125,7 +126,8 @@ TEST_F(MeetingViewModelSpeakersTest, ABlockWithoutASpeakerIsNamedShownAndStored)
     ASSERT_FALSE(model.session().segments.empty());
     const MeetingTranscriptSegment block = model.session().segments.front();
     EXPECT_LT(block.speaker.index, 0) << "the block has no speaker yet";
-    model.reassignTranscript(block, 0, block.text.size(), TranscriptBlockReassignment{std::nullopt, "Harriet"});
+    model.speakers().reassignTranscript(block, 0, block.text.size(),
+                                        TranscriptBlockReassignment{std::nullopt, "Harriet"});
     bool flushed = false;
     QObject context;
     QCoro::connect(model.flushSummaryWrites(), &context, [&] { flushed = true; });
@@ -133,7 +135,7 @@ TEST_F(MeetingViewModelSpeakersTest, ABlockWithoutASpeakerIsNamedShownAndStored)
     ASSERT_TRUE(writesDone());
     ASSERT_TRUE(waitUntil([&] {
         const auto& rows = model.session().segments;
-        return !rows.empty() && model.displayName(rows.front().speaker) == QStringLiteral("Harriet");
+        return !rows.empty() && model.speakers().displayName(rows.front().speaker) == QStringLiteral("Harriet");
     })) << "the block does not show the name";
     const RecordingMetadata saved = stored();
     ASSERT_EQ(saved.speakers.size(), 1u);

@@ -19,7 +19,7 @@ TEST_F(MeetingViewModelSummaryTest, ABacklogIsRevealedAFifteenthPerTickAndNeverF
 {
     auto& model = processingModel();
     const QString body = QString(300, u'a');
-    model.applySummary(body);
+    model.summary().applySummary(body);
     EXPECT_TRUE(model.isStreamingSummary());
     EXPECT_TRUE(model.session().summaryBody.isEmpty());
     std::vector<qsizetype> steps;
@@ -41,7 +41,7 @@ TEST_F(MeetingViewModelSummaryTest, ABacklogIsRevealedAFifteenthPerTickAndNeverF
 TEST_F(MeetingViewModelSummaryTest, CompletionTurnsReadyAfterHalfASecondAndTheGlowOffAfterAnother072)
 {
     auto& model = processingModel();
-    model.applySummary(QStringLiteral("# Weekly sync\n- one point"));
+    model.summary().applySummary(QStringLiteral("# Weekly sync\n- one point"));
     EXPECT_EQ(model.session().name, "Weekly sync");
     EXPECT_EQ(model.completionPulse(), 1);
     EXPECT_EQ(model.haptics().performedCount(), 1);
@@ -58,8 +58,8 @@ TEST_F(MeetingViewModelSummaryTest, CompletionTurnsReadyAfterHalfASecondAndTheGl
     EXPECT_FALSE(model.showAurora());
     EXPECT_FALSE(model.auroraCompleting());
 
-    model.streamedSummaryIsFinal = true;
-    model.streamSummary(QStringLiteral("- one point"));
+    model.summary().streamedSummaryIsFinal = true;
+    model.summary().streamSummary(QStringLiteral("- one point"));
     ASSERT_TRUE(waitUntil([&] {
         advance(MeetingViewModel::kRevealInterval);
         return !model.locked();
@@ -82,15 +82,15 @@ TEST_F(MeetingViewModelSummaryTest, TextsWithoutContentOrAfterReadyChangeNothing
                           {"very long", huge, true}};
     for (const auto& c : cases) {
         auto& model = processingModel();
-        model.applySummary(c.text);
+        model.summary().applySummary(c.text);
         EXPECT_EQ(model.isStreamingSummary(), c.starts) << c.name;
         EXPECT_EQ(model.completionPulse(), c.starts ? 1 : 0) << c.name;
     }
     auto& model = processingModel();
-    model.completeSummary();
+    model.summary().completeSummary();
     advance(0.5);
     ASSERT_EQ(model.summaryStatus(), SummaryStatus::ready);
-    model.applySummary(QStringLiteral("- late text"));
+    model.summary().applySummary(QStringLiteral("- late text"));
     EXPECT_FALSE(model.isStreamingSummary());
     EXPECT_EQ(model.completionPulse(), 1);
 }
@@ -98,20 +98,20 @@ TEST_F(MeetingViewModelSummaryTest, TextsWithoutContentOrAfterReadyChangeNothing
 TEST_F(MeetingViewModelSummaryTest, ALaterTextThatRewritesCutsTheShownTextBackToTheCommonPrefix)
 {
     auto& model = processingModel();
-    model.applySummary(QStringLiteral("- alpha beta"));
+    model.summary().applySummary(QStringLiteral("- alpha beta"));
     for (int i = 0; i < 10; ++i)
         advance(MeetingViewModel::kRevealInterval);
     ASSERT_EQ(model.session().summaryBody, "- alpha beta");
-    model.applySummary(QStringLiteral("- alpha beta gamma"));
+    model.summary().applySummary(QStringLiteral("- alpha beta gamma"));
     EXPECT_EQ(model.session().summaryBody, "- alpha beta") << "an extension keeps what is shown";
-    model.applySummary(QStringLiteral("- alpha delta"));
+    model.summary().applySummary(QStringLiteral("- alpha delta"));
     EXPECT_EQ(model.session().summaryBody, "- alpha ");
 }
 
 TEST_F(MeetingViewModelSummaryTest, AFailedSummaryWithNothingStreamingEndsWithoutTheSuccessFeedback)
 {
     auto& model = processingModel();
-    model.finishFailedSummary();
+    model.summary().finishFailedSummary();
     EXPECT_EQ(model.summaryStatus(), SummaryStatus::ready);
     EXPECT_FALSE(model.locked());
     EXPECT_FALSE(model.showAurora());
@@ -124,9 +124,9 @@ TEST_F(MeetingViewModelSummaryTest, AFailedSummaryWithNothingStreamingEndsWithou
 TEST_F(MeetingViewModelSummaryTest, AFailedSummaryWhileStreamingPutsTheEarlierTextBack)
 {
     auto& model = processingModel();
-    model.applySummary(QStringLiteral("# Title\n- partial"));
+    model.summary().applySummary(QStringLiteral("# Title\n- partial"));
     advance(MeetingViewModel::kRevealInterval);
-    model.finishFailedSummary();
+    model.summary().finishFailedSummary();
     EXPECT_FALSE(model.isStreamingSummary());
     EXPECT_FALSE(model.locked());
     EXPECT_TRUE(model.session().summaryBody.isEmpty());
@@ -157,9 +157,9 @@ TEST_F(MeetingViewModelSummaryTest, TwoCompletionsWithinHalfASecondFinishOnce)
         if (model.summaryStatus() == SummaryStatus::ready)
             ++readyWrites;
     });
-    model.completeSummary();
+    model.summary().completeSummary();
     advance(0.2);
-    model.completeSummary();
+    model.summary().completeSummary();
     advance(2);
     EXPECT_EQ(readyWrites, 1);
     EXPECT_EQ(model.completionPulse(), 2);

@@ -113,7 +113,7 @@ protected:
 
 TEST_F(MeetingViewModelTemplatesTest, AStoredTemplateSummaryIsShownWithoutWritingItAgain)
 {
-    m_model->selectTemplate(QStringLiteral("weekly"));
+    m_model->summary().selectTemplate(QStringLiteral("weekly"));
     EXPECT_EQ(m_model->displayedTemplateKey(), QString("weekly"));
     EXPECT_EQ(m_model->session().summaryBody, "- weekly body");
     EXPECT_EQ(m_model->contentMode(), MeetingContentMode::summary);
@@ -122,7 +122,7 @@ TEST_F(MeetingViewModelTemplatesTest, AStoredTemplateSummaryIsShownWithoutWritin
     EXPECT_EQ(stored().templateKey, "weekly");
     EXPECT_EQ(m_runner.generations, 0);
 
-    m_model->selectTemplate(std::nullopt);
+    m_model->summary().selectTemplate(std::nullopt);
     EXPECT_EQ(m_model->session().summaryBody, "- first point");
     ASSERT_TRUE(writesDone());
     EXPECT_FALSE(stored().templateKey.has_value());
@@ -133,7 +133,7 @@ TEST_F(MeetingViewModelTemplatesTest, ATemplateWithoutNotesIsWrittenShownAndStor
     m_model->setMeetingName(QStringLiteral("My planning"));
     m_model->setPrivateNotes(QStringLiteral("typed just before"));
     m_runner.pieces = {"# Generated\n", "- Ann finished the importer.\n"};
-    m_model->selectTemplate(QStringLiteral("standup"));
+    m_model->summary().selectTemplate(QStringLiteral("standup"));
     EXPECT_EQ(m_model->displayedTemplateKey(), QString("standup")) << "shown at once";
     ASSERT_TRUE(settled());
     EXPECT_EQ(m_model->session().summaryBody, "- Ann finished the importer.");
@@ -154,7 +154,7 @@ TEST_F(MeetingViewModelTemplatesTest, RegeneratingTheEditedNotesKeepsTheNameAndP
     m_model->setSummaryBody(QStringLiteral("- edited, about to be replaced"));
     m_model->setPrivateNotes(QStringLiteral("typed a moment ago"));
     m_runner.pieces = {"# Planning\n", "- Rewritten notes.\n"};
-    m_model->regenerateSummary();
+    m_model->summary().regenerateSummary();
     ASSERT_TRUE(settled());
     EXPECT_FALSE(m_model->hasPendingWrites()) << "the waiting write ran without its notes";
     const auto onDisk = stored();
@@ -168,7 +168,7 @@ TEST_F(MeetingViewModelTemplatesTest, EditsHeldBackByAFailedRegenerationAreStill
     m_model->setSummaryBody(QStringLiteral("- edited by hand"));
     m_model->setPrivateNotes(QStringLiteral("typed a moment ago"));
     m_mode.reset(); // no language model: the new notes cannot be written
-    m_model->regenerateSummary();
+    m_model->summary().regenerateSummary();
     ASSERT_TRUE(settled());
     advance(MeetingViewModel::kSaveDebounce);
     ASSERT_TRUE(writesDone());
@@ -181,7 +181,7 @@ TEST_F(MeetingViewModelTemplatesTest, EditsHeldBackByAFailedRegenerationAreStill
 TEST_F(MeetingViewModelTemplatesTest, AFailedRegenerationPutsThePreviousTemplateBack)
 {
     m_mode.reset(); // no language model: no notes can be written
-    m_model->selectTemplate(QStringLiteral("standup"));
+    m_model->summary().selectTemplate(QStringLiteral("standup"));
     ASSERT_TRUE(settled());
     EXPECT_FALSE(m_model->displayedTemplateKey().has_value());
     EXPECT_EQ(m_model->session().summaryBody, "- first point");
@@ -218,7 +218,7 @@ TEST_F(MeetingViewModelTemplatesTest, TheTextTypedLastIsWhatTheFileHolds)
              model.setMeetingName(QStringLiteral("Title typed first"));
              model.setPrivateNotes(QStringLiteral("notes typed first"));
              model.setSummaryBody(QStringLiteral("- default notes edited"));
-             model.selectTemplate(QStringLiteral("weekly"));
+             model.summary().selectTemplate(QStringLiteral("weekly"));
              advance(0.3);
              model.setSummaryBody(QStringLiteral("- weekly notes edited"));
              model.setMeetingName(QStringLiteral("Title typed last"));
@@ -233,7 +233,7 @@ TEST_F(MeetingViewModelTemplatesTest, TheTextTypedLastIsWhatTheFileHolds)
              m_runner.pieces = {"# Generated\n", "- Rewritten notes.\n"};
              model.setSummaryBody(QStringLiteral("- edited, about to be replaced"));
              model.setPrivateNotes(QStringLiteral("typed before"));
-             model.regenerateSummary();
+             model.summary().regenerateSummary();
              advance(0.1);
              model.setMeetingName(QStringLiteral("Renamed while writing"));
              model.setPrivateNotes(QStringLiteral("typed while writing"));
@@ -250,7 +250,7 @@ TEST_F(MeetingViewModelTemplatesTest, TheTextTypedLastIsWhatTheFileHolds)
              m_runner.gate = std::make_shared<OneShotEvent>();
              m_runner.pieces = {"# Generated\n", "- Rewritten notes.\n"};
              model.setPrivateNotes(QStringLiteral("typed before"));
-             model.regenerateSummary();
+             model.summary().regenerateSummary();
              advance(0.1);
              model.setMeetingName(QStringLiteral("Renamed, then closed"));
              ASSERT_TRUE(closeWindow());
@@ -265,12 +265,12 @@ TEST_F(MeetingViewModelTemplatesTest, TheTextTypedLastIsWhatTheFileHolds)
              model.setSummaryBody(QStringLiteral("- default notes edited"));
              model.setPrivateNotes(QStringLiteral("typed before"));
              const int generations = m_runner.generations;
-             model.selectTemplate(QStringLiteral("standup"));
+             model.summary().selectTemplate(QStringLiteral("standup"));
              advance(0.1);
              ASSERT_EQ(m_runner.generations, generations + 1) << "the notes are not being written";
              ASSERT_TRUE(model.isSummaryBusy());
              ASSERT_TRUE(model.canChangeTemplate());
-             model.selectTemplate(QStringLiteral("weekly"));
+             model.summary().selectTemplate(QStringLiteral("weekly"));
              EXPECT_EQ(model.displayedTemplateKey(), QString("weekly"));
              EXPECT_EQ(model.session().summaryBody, "- weekly body");
              EXPECT_FALSE(model.isSummaryBusy());
@@ -291,12 +291,12 @@ TEST_F(MeetingViewModelTemplatesTest, TheTextTypedLastIsWhatTheFileHolds)
              m_runner.pieces = {"# Generated\n", "- Rewritten notes.\n"};
              model.setPrivateNotes(QStringLiteral("typed before"));
              const int generations = m_runner.generations;
-             model.selectTemplate(QStringLiteral("standup"));
+             model.summary().selectTemplate(QStringLiteral("standup"));
              advance(0.1);
              ASSERT_EQ(m_runner.generations, generations + 1) << "the notes are not being written";
              ASSERT_TRUE(model.canChangeTemplate());
              // Given up, the template's run puts the notes shown before back: written again, they are the default's.
-             model.regenerateSummary();
+             model.summary().regenerateSummary();
              EXPECT_FALSE(model.displayedTemplateKey().has_value());
              EXPECT_TRUE(model.isSummaryBusy());
              m_runner.gate->set();
@@ -408,7 +408,7 @@ TEST_F(MeetingViewModelTemplatesTest, ATemplatesNewNotesAreDrawnWholeOnceTheyExi
         "- Ann finished the importer.\n- Bob reviewed the migration plan.\n- Cleo ships the release on Friday.";
     // Notes of the user's own make the short transcript enough to write from.
     m_model->setPrivateNotes(QStringLiteral("typed just before"));
-    m_model->selectTemplate(QStringLiteral("standup"));
+    m_model->summary().selectTemplate(QStringLiteral("standup"));
     MarkdownTextEdit* edit = nullptr;
     double existedFor = -1;
     QElapsedTimer waited;

@@ -28,7 +28,7 @@ protected:
     MeetingViewModel& pillModel(double duration)
     {
         auto& model = makeModel();
-        model.applyPreparedAudio(duration, std::vector<double>(200, 0.5));
+        model.playback().applyPreparedAudio(duration, std::vector<double>(200, 0.5));
         return model;
     }
 };
@@ -291,7 +291,7 @@ TEST_F(PlaybackPillTest, TheTimeLabelKeepsItsWidthWhilePlaying)
     pill.resize(400, PlaybackPill::kHeight);
     const int width = pill.timeLabel().width();
     for (double at : {0.0, 9.0, 71.0, 754.0}) {
-        model.scrub(at);
+        model.playback().scrub(at);
         EXPECT_EQ(pill.timeLabel().width(), width) << at;
     }
     EXPECT_EQ(pill.timeLabel().text(), "12:34");

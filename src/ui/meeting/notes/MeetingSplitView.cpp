@@ -128,7 +128,7 @@ MeetingSplitView::MeetingSplitView(MeetingViewModel& model, velmomarkdown::Comma
         connect(&model, signal, this, &MeetingSplitView::relayout);
     connect(&model, &MeetingViewModel::showSpeakersChanged, this, [this] {
         if (!m_model.showSpeakers())
-            m_model.stopSpeakerSample();
+            m_model.playback().stopSpeakerSample();
         m_layout = computeLayout();
         updateSheet(MeetingSheetState::Event::showSpeakersChanged);
         relayout();

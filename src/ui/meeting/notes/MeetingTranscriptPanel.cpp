@@ -79,14 +79,15 @@ MeetingTranscriptPanel::MeetingTranscriptPanel(MeetingViewModel& model,
     // Intents from the transcript go to the model, which saves and republishes.
     connect(m_transcript, &TranscriptView::renameRequested, this, [this](qint64 index, const QString& name) {
         if (auto speaker = speakerWithIndex(index))
-            m_model.renameSpeaker(*speaker, name);
+            m_model.speakers().renameSpeaker(*speaker, name);
     });
     connect(m_transcript, &TranscriptView::reassignRequested, this,
             [this](qint64 segmentID, qsizetype location, qsizetype length, const TranscriptReassignment& target) {
                 for (const auto& segment : m_model.session().segments) {
                     if (segment.id == segmentID) {
-                        m_model.reassignTranscript(segment, location, length,
-                                                   TranscriptBlockReassignment{target.speaker, target.newSpeakerName});
+                        m_model.speakers().reassignTranscript(
+                            segment, location, length,
+                            TranscriptBlockReassignment{target.speaker, target.newSpeakerName});
                         return;
                     }
                 }
@@ -99,15 +100,15 @@ MeetingTranscriptPanel::MeetingTranscriptPanel(MeetingViewModel& model,
     connect(m_transcript, &TranscriptView::assignSpeakersRequested, this,
             [this] { m_model.setTranscriptPanelTab(TranscriptPanelTab::speakers); });
     connect(m_transcript, &TranscriptView::seekRequested, this, [this](double seconds) {
-        m_model.pausePlayback();
+        m_model.playback().pausePlayback();
         m_model.setScrubbing(false);
-        m_model.commitSeek(seconds);
-        m_model.startPlayback();
+        m_model.playback().commitSeek(seconds);
+        m_model.playback().startPlayback();
     });
     connect(m_transcript, &TranscriptView::playSegmentRequested, this, [this](qint64 segmentID) {
         for (const auto& segment : m_model.session().segments) {
             if (segment.id == segmentID) {
-                m_model.playSegment(segment);
+                m_model.playback().playSegment(segment);
                 return;
             }
         }
@@ -118,11 +119,12 @@ MeetingTranscriptPanel::MeetingTranscriptPanel(MeetingViewModel& model,
     connect(m_speakers, &MeetingSpeakerLabeller::backRequested, this,
             [this] { m_model.setTranscriptPanelTab(TranscriptPanelTab::transcript); });
     connect(m_speakers, &MeetingSpeakerLabeller::toggleSampleRequested, this,
-            [this](double start, double end) { m_model.playSpeakerSample(start, end); });
-    connect(m_speakers, &MeetingSpeakerLabeller::stopSampleRequested, this, [this] { m_model.stopSpeakerSample(); });
+            [this](double start, double end) { m_model.playback().playSpeakerSample(start, end); });
+    connect(m_speakers, &MeetingSpeakerLabeller::stopSampleRequested, this,
+            [this] { m_model.playback().stopSpeakerSample(); });
     connect(m_speakers, &MeetingSpeakerLabeller::renameRequested, this, [this](qint64 index, const QString& name) {
         if (auto speaker = speakerWithIndex(index))
-            m_model.renameSpeaker(*speaker, name);
+            m_model.speakers().renameSpeaker(*speaker, name);
     });
 
     for (auto signal : {&MeetingViewModel::phaseChanged, &MeetingViewModel::sessionChanged,
@@ -143,7 +145,7 @@ MeetingTranscriptPanel::MeetingTranscriptPanel(MeetingViewModel& model,
     connect(&model, &MeetingViewModel::transcriptPanelTabChanged, this, [this] {
         // Leaving the labeller ends the excerpt it was playing.
         if (m_model.transcriptPanelTab() != TranscriptPanelTab::speakers)
-            m_model.stopSpeakerSample();
+            m_model.playback().stopSpeakerSample();
         else if (m_speakersStale)
             feedSpeakers();
         showPage();

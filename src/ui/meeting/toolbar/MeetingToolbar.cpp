@@ -565,7 +565,7 @@ void MeetingToolbar::agentsChanged()
 void MeetingToolbar::chooseTemplateRow(const QString& key)
 {
     if (key == QLatin1String(MeetingTemplateMenu::kRegenerateKey)) {
-        m_model.regenerateSummary();
+        m_model.summary().regenerateSummary();
         return;
     }
     if (key == QLatin1String(MeetingTemplateMenu::kViewTemplatesKey) ||
@@ -574,7 +574,7 @@ void MeetingToolbar::chooseTemplateRow(const QString& key)
         m_model.setShowingTemplatesEditor(true);
         return;
     }
-    m_model.selectTemplate(MeetingTemplateMenu::choiceForKey(key));
+    m_model.summary().selectTemplate(MeetingTemplateMenu::choiceForKey(key));
 }
 
 void MeetingToolbar::shareSummary()
@@ -663,7 +663,7 @@ void MeetingToolbar::syncPresentationList()
         list->setParent(window());
         list->setPalette(palette());
         connect(list, &MeetingMenuContent::chosen, this, [this](const QVariant& key) {
-            m_model.selectTemplate(MeetingTemplateMenu::choiceForKey(key.toString()));
+            m_model.summary().selectTemplate(MeetingTemplateMenu::choiceForKey(key.toString()));
             m_model.setPresentationTemplatePickerOpen(false);
         });
         connect(list, &MeetingMenuContent::dismissRequested, this,

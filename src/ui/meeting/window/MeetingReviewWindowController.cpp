@@ -76,7 +76,7 @@ void MeetingReviewWindowController::showReview(const Recording& recording, const
         m_window = m_deps.makeWindow(*m_viewModel, *this);
     }
     m_viewModel->resetTranscriptTools();
-    m_viewModel->beginPreparingPlayback();
+    m_viewModel->playback().beginPreparingPlayback();
     if (m_window)
         m_window->clearFocus();
     m_loading = true;
@@ -143,7 +143,7 @@ QCoro::Task<void> MeetingReviewWindowController::load(Recording recording, int g
     }
 
     if (const auto cached = MeetingPreparedAudio::cachedWaveform(audioPath))
-        model->applyPreparedAudio(model->session().duration, *cached);
+        model->playback().applyPreparedAudio(model->session().duration, *cached);
 
     std::optional<MeetingPreparedAudio> prepared;
     if (m_deps.prepareAudio && QFileInfo(audioPath).isFile()) {
@@ -159,7 +159,7 @@ QCoro::Task<void> MeetingReviewWindowController::load(Recording recording, int g
     m_loadStop.reset();
     if (prepared)
         installPlayers(*prepared);
-    model->finishPreparingPlayback();
+    model->playback().finishPreparingPlayback();
     m_loading = false;
     emit loadFinished();
 }
@@ -167,7 +167,7 @@ QCoro::Task<void> MeetingReviewWindowController::load(Recording recording, int g
 QCoro::Task<void> MeetingReviewWindowController::nameSpeakers(MeetingViewModel* model)
 {
     const QPointer<MeetingViewModel> guarded(model);
-    const std::shared_ptr<const RecordingMetadata> source = model->knownSpeakerNameSource();
+    const std::shared_ptr<const RecordingMetadata> source = model->speakers().knownSpeakerNameSource();
     if (!source)
         co_return;
     QStringList names;
@@ -181,7 +181,7 @@ QCoro::Task<void> MeetingReviewWindowController::nameSpeakers(MeetingViewModel* 
     }
     // The model drops names of a meeting it no longer shows.
     if (guarded)
-        guarded->adoptKnownSpeakerNames(source, std::move(names));
+        guarded->speakers().adoptKnownSpeakerNames(source, std::move(names));
 }
 
 WarningConfig MeetingReviewWindowController::damageWarning(const QString& reason, bool hasAudio, bool offersFile)
@@ -221,22 +221,22 @@ void MeetingReviewWindowController::installPlayers(const MeetingPreparedAudio& p
         return;
     }
     MeetingViewModel& model = *m_viewModel;
-    model.applyPreparedAudio(prepared.duration, prepared.waveform);
+    model.playback().applyPreparedAudio(prepared.duration, prepared.waveform);
     QPointer self(this);
-    model.livePlay = [self](double seconds) {
+    model.playback().livePlay = [self](double seconds) {
         if (self && self->m_playback)
             self->m_playback->play(seconds);
     };
-    model.liveSeek = model.livePlay;
-    model.livePause = [self] {
+    model.playback().liveSeek = model.playback().livePlay;
+    model.playback().livePause = [self] {
         if (self && self->m_playback)
             self->m_playback->pause();
     };
-    model.liveSetRate = [self](float rate) {
+    model.playback().liveSetRate = [self](float rate) {
         if (self && self->m_playback)
             self->m_playback->setRate(rate);
     };
-    model.livePlaybackState = [self]() -> MeetingViewModel::PlayerState {
+    model.playback().livePlaybackState = [self]() -> MeetingViewModel::PlayerState {
         if (!self || !self->m_playback)
             return {};
         const auto state = self->m_playback->playbackState();
@@ -246,15 +246,15 @@ void MeetingReviewWindowController::installPlayers(const MeetingPreparedAudio& p
     m_samplePlayback = m_deps.makeEngine(prepared, false);
     if (!m_samplePlayback)
         return;
-    model.samplePlay = [self](double seconds) {
+    model.playback().samplePlay = [self](double seconds) {
         if (self && self->m_samplePlayback)
             self->m_samplePlayback->play(seconds);
     };
-    model.samplePause = [self] {
+    model.playback().samplePause = [self] {
         if (self && self->m_samplePlayback)
             self->m_samplePlayback->pause();
     };
-    model.samplePlaybackState = [self]() -> MeetingViewModel::PlayerState {
+    model.playback().samplePlaybackState = [self]() -> MeetingViewModel::PlayerState {
         if (!self || !self->m_samplePlayback)
             return {};
         const auto state = self->m_samplePlayback->playbackState();
@@ -265,10 +265,10 @@ void MeetingReviewWindowController::installPlayers(const MeetingPreparedAudio& p
 void MeetingReviewWindowController::detachPlayers()
 {
     if (m_viewModel) {
-        m_viewModel->stopSpeakerSample();
-        m_viewModel->samplePlay = nullptr;
-        m_viewModel->samplePause = nullptr;
-        m_viewModel->samplePlaybackState = nullptr;
+        m_viewModel->playback().stopSpeakerSample();
+        m_viewModel->playback().samplePlay = nullptr;
+        m_viewModel->playback().samplePause = nullptr;
+        m_viewModel->playback().samplePlaybackState = nullptr;
     }
     m_samplePlayback.reset();
     if (m_playback)
@@ -286,14 +286,14 @@ void MeetingReviewWindowController::windowWillClose()
     detachPlayers();
     if (m_viewModel) {
         if (m_viewModel->isPlaying())
-            m_viewModel->syncPlayhead(false, m_viewModel->timing().now());
-        m_viewModel->pausePlayback();
+            m_viewModel->playback().syncPlayhead(false, m_viewModel->timing().now());
+        m_viewModel->playback().pausePlayback();
         m_viewModel->resetTranscriptTools();
-        m_viewModel->livePlay = nullptr;
-        m_viewModel->livePause = nullptr;
-        m_viewModel->liveSeek = nullptr;
-        m_viewModel->liveSetRate = nullptr;
-        m_viewModel->livePlaybackState = nullptr;
+        m_viewModel->playback().livePlay = nullptr;
+        m_viewModel->playback().livePause = nullptr;
+        m_viewModel->playback().liveSeek = nullptr;
+        m_viewModel->playback().liveSetRate = nullptr;
+        m_viewModel->playback().livePlaybackState = nullptr;
     }
     m_currentRecordingID.reset();
     m_currentFolderPath.reset();

@@ -46,7 +46,7 @@ void MeetingTemplatesLayer::sync(bool allowed)
         // The meeting's notes being written stay as they are; the card
         // closes all the same. Notes being written again give way.
         if (model->canChangeTemplate())
-            model->generateTemplateSummary(key);
+            model->summary().generateTemplateSummary(key);
     };
     m_modal = new MeetingTemplatesModal(
         m_makeEditor, compact, m_model.templatesEditorCreatesNew(), std::move(apply),

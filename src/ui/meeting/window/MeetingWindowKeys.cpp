@@ -149,14 +149,14 @@ std::optional<std::function<void()>> MeetingWindowKeys::decide(const QKeyEvent& 
         const double delta = key == Qt::Key_Left ? -kScrubStep : kScrubStep;
         // The playhead is read when the change runs, not now.
         return [this, delta] {
-            queue([this, delta] { m_model.commitSeek(m_model.playbackPosition().playhead() + delta); });
+            queue([this, delta] { m_model.playback().commitSeek(m_model.playbackPosition().playhead() + delta); });
         };
     }
     case Qt::Key_Space:
         // A focused button takes its own Space.
         if (!canScrub() || qobject_cast<QAbstractButton*>(focus))
             return std::nullopt;
-        return [this] { queue([this] { m_model.togglePlayback(); }); };
+        return [this] { queue([this] { m_model.playback().togglePlayback(); }); };
     case Qt::Key_Escape:
         if (m_model.showingTemplatesEditor())
             return [this] { queue([this] { m_model.setShowingTemplatesEditor(false); }); };

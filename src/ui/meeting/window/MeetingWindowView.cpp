@@ -191,8 +191,8 @@ void MeetingWindowView::policyChanged(bool allowed)
     if (!allowed) {
         // Everything stops where it is and the lock covers the meeting.
         if (m_model.isPlaying())
-            m_model.syncPlayhead(false, m_model.timing().now());
-        m_model.pausePlayback();
+            m_model.playback().syncPlayhead(false, m_model.timing().now());
+        m_model.playback().pausePlayback();
         m_model.setShowingTemplatesEditor(false);
         m_model.setShareDraft(std::nullopt);
     }
@@ -317,7 +317,7 @@ void MeetingWindowView::syncMergeDialogue()
         // The question goes before the rename is made.
         m_model.setPendingSpeakerMerge(std::nullopt);
         if (confirmed && taken)
-            m_model.applySpeakerRename(taken->speaker, taken->newName);
+            m_model.speakers().applySpeakerRename(taken->speaker, taken->newName);
     });
     box->open();
 }

@@ -138,7 +138,7 @@ void MeetingsOnboardingPlayback::apply(MeetingsOnboardingStep step, bool animate
     const bool resumesPlayback = std::exchange(m_resumesPlayback, false);
     applyStep(step, animatesTranscript, reduceMotion);
     if (resumesPlayback && m_vm->phase() == MeetingPhase::review)
-        m_vm->startPlayback();
+        m_vm->playback().startPlayback();
 }
 
 void MeetingsOnboardingPlayback::suspend()
@@ -148,8 +148,8 @@ void MeetingsOnboardingPlayback::suspend()
     cancelTasks();
     setSpeaking(false);
     if (m_vm->isPlaying()) {
-        m_vm->syncPlayhead(false, modelSeconds());
-        m_vm->pausePlayback();
+        m_vm->playback().syncPlayhead(false, modelSeconds());
+        m_vm->playback().pausePlayback();
         m_resumesPlayback = true;
     }
 }
@@ -248,8 +248,8 @@ void MeetingsOnboardingPlayback::stop(bool freeze)
     cancelTasks();
     setSpeaking(false);
     if (m_vm->isPlaying())
-        m_vm->syncPlayhead(false, modelSeconds());
-    m_vm->pausePlayback();
+        m_vm->playback().syncPlayhead(false, modelSeconds());
+    m_vm->playback().pausePlayback();
     m_vm->freezePresentation(freeze);
 }
 
@@ -315,7 +315,7 @@ void MeetingsOnboardingPlayback::completeSummaryIfNeeded()
     session.summaryBody = m_texts.defaultSummary();
     m_vm->setSession(std::move(session));
     m_vm->setReviewRecording(sampleRecording(m_texts));
-    m_vm->completeSummary();
+    m_vm->summary().completeSummary();
 }
 
 void MeetingsOnboardingPlayback::applyFrame(const MeetingTranscriptSegment& frame)

@@ -89,12 +89,12 @@ int main(int argc, char** argv)
         QString notes;
         while (notes.size() < 20000)
             notes += QStringLiteral("- a line of the meeting notes with @Speaker mentioned\n");
-        model.applySummary(notes);
+        model.summary().applySummary(notes);
         const int ticks = 400;
         QElapsedTimer timer;
         timer.start();
         for (int i = 0; i < ticks; ++i)
-            model.advanceSummaryReveal();
+            model.summary().advanceSummaryReveal();
         const double perTick = double(timer.nsecsElapsed()) / 1e6 / ticks;
         std::printf("reveal tick: %.4f ms (shown %lld of %lld characters)\n", perTick,
                     qlonglong(model.session().summaryBody.size()), qlonglong(notes.size()));
@@ -140,8 +140,8 @@ int main(int argc, char** argv)
         std::vector<double> bars;
         for (int i = 0; i < 200; ++i)
             bars.push_back(0.2 + 0.6 * std::abs(std::sin(i * 0.3)));
-        model.applyPreparedAudio(754, bars);
-        model.scrub(300);
+        model.playback().applyPreparedAudio(754, bars);
+        model.playback().scrub(300);
         PlaybackPill pill(model);
         pill.resize(600, PlaybackPill::kHeight);
         QImage image(pill.size() * 2, QImage::Format_ARGB32_Premultiplied);

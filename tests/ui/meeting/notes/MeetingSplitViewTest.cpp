@@ -229,7 +229,7 @@ TEST_F(MeetingSplitViewTest, ClosingTheSheetTurnsThePanelOffButNarrowingDoesNotA
 TEST_F(MeetingSplitViewTest, PanelPagesFollowTheTabAndTheTranscriptStaysMounted)
 {
     auto& model = readyReview();
-    model.applyPreparedAudio(60, {});
+    model.playback().applyPreparedAudio(60, {});
     model.setShowSpeakers(true);
     auto& view = show(model, 900);
     auto& panel = view.transcriptPanel();
@@ -241,7 +241,7 @@ TEST_F(MeetingSplitViewTest, PanelPagesFollowTheTabAndTheTranscriptStaysMounted)
     EXPECT_TRUE(panel.speakersPage().isVisibleTo(&view));
     EXPECT_FALSE(transcript->isVisibleTo(&view));
     EXPECT_EQ(panel.infoPage(), nullptr);
-    model.playSpeakerSample(0, 4);
+    model.playback().playSpeakerSample(0, 4);
     ASSERT_TRUE(model.speakerSampleRange().has_value());
 
     // Information of the saved meeting: its details page, built for this recording.
@@ -270,7 +270,7 @@ TEST_F(MeetingSplitViewTest, PanelPagesFollowTheTabAndTheTranscriptStaysMounted)
 TEST_F(MeetingSplitViewTest, TheTranscriptShowsTheModelAndSendsItsIntentsBack)
 {
     auto& model = readyReview();
-    model.applyPreparedAudio(60, {});
+    model.playback().applyPreparedAudio(60, {});
     model.setShowSpeakers(true);
     auto& view = show(model, 900);
     TranscriptView& transcript = view.transcriptPanel().transcriptView();
@@ -280,7 +280,7 @@ TEST_F(MeetingSplitViewTest, TheTranscriptShowsTheModelAndSendsItsIntentsBack)
     model.setTranscriptSearchOpen(true);
     EXPECT_EQ(transcript.input().searchText, u"start"_s);
     EXPECT_TRUE(transcript.input().searchOpen);
-    model.commitSeek(12);
+    model.playback().commitSeek(12);
     EXPECT_DOUBLE_EQ(transcript.input().playhead, 12);
     EXPECT_EQ(transcript.input().seekPulse, model.seekPulse());
     model.playbackPosition().setPlayhead(13.5); // playing on

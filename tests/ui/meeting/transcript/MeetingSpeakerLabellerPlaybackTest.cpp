@@ -16,9 +16,9 @@ protected:
     MeetingViewModel& model()
     {
         if (!m_model) {
-            reviewModel().applyPreparedAudio(60, {});
-            m_model->samplePlay = [this](double) { ++plays; };
-            m_model->samplePause = [this] { ++pauses; };
+            reviewModel().playback().applyPreparedAudio(60, {});
+            m_model->playback().samplePlay = [this](double) { ++plays; };
+            m_model->playback().samplePause = [this] { ++pauses; };
         }
         return *m_model;
     }
@@ -37,9 +37,9 @@ protected:
     {
         auto labeller = std::make_unique<MeetingSpeakerLabeller>();
         QObject::connect(labeller.get(), &MeetingSpeakerLabeller::toggleSampleRequested, &model(),
-                         &MeetingViewModel::playSpeakerSample);
+                         [this](double start, double end) { model().playback().playSpeakerSample(start, end); });
         QObject::connect(labeller.get(), &MeetingSpeakerLabeller::stopSampleRequested, &model(),
-                         &MeetingViewModel::stopSpeakerSample);
+                         [this] { model().playback().stopSpeakerSample(); });
         MeetingSpeakerLabeller* raw = labeller.get();
         QObject::connect(&model(), &MeetingViewModel::speakerSampleRangeChanged, raw,
                          [this, raw] { raw->setInput(input()); });

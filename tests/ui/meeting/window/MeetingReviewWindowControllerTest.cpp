@@ -164,19 +164,20 @@ TEST_F(MeetingReviewWindowControllerTest, AMeetingShowsItsWholeMetadataThenGetsT
     EXPECT_GE(m_window->activations, 1) << "the meetings list asked for it";
     EXPECT_EQ(shownModel().session().waveform, (std::vector<double>{0.2, 0.9, 0.4})) << "the cached bars at once";
     EXPECT_DOUBLE_EQ(shownModel().session().duration, 60) << "with the saved meeting's length";
-    EXPECT_TRUE(shownModel().preparingPlayback());
+    EXPECT_TRUE(shownModel().playback().preparingPlayback());
     EXPECT_FALSE(m_controller->playback());
-    shownModel().cycleSpeed(); // chosen while the audio is not ready
+    shownModel().playback().cycleSpeed(); // chosen while the audio is not ready
 
     release(planning.folderPath);
     ASSERT_TRUE(test::waitUntil([&] { return !m_controller->isLoading(); }));
     ASSERT_TRUE(m_controller->playback());
     ASSERT_TRUE(m_controller->samplePlayback());
-    EXPECT_FALSE(shownModel().preparingPlayback());
+    EXPECT_FALSE(shownModel().playback().preparingPlayback());
     EXPECT_FALSE(shownModel().playbackUnavailable());
     EXPECT_NEAR(shownModel().session().duration, 2, 0.1) << "the prepared length replaces it";
-    ASSERT_TRUE(shownModel().livePlay && shownModel().livePlaybackState && shownModel().samplePlay);
-    shownModel().livePlay(0.5);
+    ASSERT_TRUE(shownModel().playback().livePlay && shownModel().playback().livePlaybackState &&
+                shownModel().playback().samplePlay);
+    shownModel().playback().livePlay(0.5);
     EXPECT_TRUE(m_controller->playback()->playbackRequested());
 }
 
@@ -236,7 +237,7 @@ TEST_F(MeetingReviewWindowControllerTest, ClosingWhileTheAudioIsPreparedLeavesNo
     release(planning.folderPath);
     ASSERT_TRUE(test::waitUntil([&] { return !QFile::exists(file); }));
     EXPECT_FALSE(m_controller->playback());
-    EXPECT_FALSE(shownModel().livePlay);
+    EXPECT_FALSE(shownModel().playback().livePlay);
 }
 
 TEST_F(MeetingReviewWindowControllerTest, TheShownMeetingIsOnlyBroughtForwardUntilTheWindowCloses)
@@ -477,10 +478,10 @@ TEST_F(MeetingReviewWindowControllerTest, ARenameBeforeTheKnownNamesComeRewrites
     // Renamed once the names have come.
     auto [after, afterMetadata] = longListMeeting("1714550000");
     m_controller->showReview(after);
-    ASSERT_TRUE(test::waitUntil([&] { return m_namings == 1 && !shownModel().knownSpeakerNameSource(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return m_namings == 1 && !shownModel().speakers().knownSpeakerNameSource(); }));
     ASSERT_EQ(shownModel().session().knownSpeakerNames.size(), 6003) << "two speakers, 6001 attendees: Attendee 7 once";
     EXPECT_TRUE(shownModel().session().knownSpeakerNames == MeetingSession::knownNamesOf(afterMetadata));
-    shownModel().renameSpeaker(annOf(shownModel()), QStringLiteral("Bob Lee"));
+    shownModel().speakers().renameSpeaker(annOf(shownModel()), QStringLiteral("Bob Lee"));
     EXPECT_EQ(shownModel().session().privateNotes, renamedNotes);
     EXPECT_EQ(shownModel().session().summaryBody, renamedSummary);
 
@@ -495,11 +496,11 @@ TEST_F(MeetingReviewWindowControllerTest, ARenameBeforeTheKnownNamesComeRewrites
     EXPECT_EQ(shownModel().session().name, "Planning");
     EXPECT_TRUE(shownModel().session().knownSpeakerNames.isEmpty());
     const Speaker ann = annOf(shownModel());
-    shownModel().renameSpeaker(ann, QStringLiteral("Bob Lee"));
+    shownModel().speakers().renameSpeaker(ann, QStringLiteral("Bob Lee"));
     EXPECT_EQ(shownModel().speakerNames().value(ann.index), "Bob Lee") << "the name changes at once";
     EXPECT_EQ(shownModel().session().privateNotes, "Ask @Ann and @Ann Smith") << "the notes wait for the names";
     m_namesGate->set();
-    ASSERT_TRUE(test::waitUntil([&] { return !shownModel().knownSpeakerNameSource(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !shownModel().speakers().knownSpeakerNameSource(); }));
     EXPECT_TRUE(shownModel().session().knownSpeakerNames == MeetingSession::knownNamesOf(beforeMetadata));
     EXPECT_EQ(shownModel().session().privateNotes, renamedNotes);
     EXPECT_EQ(shownModel().session().summaryBody, renamedSummary);
@@ -509,7 +510,7 @@ TEST_F(MeetingReviewWindowControllerTest, ARenameBeforeTheKnownNamesComeRewrites
     auto [closed, closedMetadata] = longListMeeting("1714570000");
     m_controller->showReview(closed);
     ASSERT_TRUE(test::waitUntil([&] { return m_namings == namings + 2; }));
-    shownModel().renameSpeaker(annOf(shownModel()), QStringLiteral("Bob Lee"));
+    shownModel().speakers().renameSpeaker(annOf(shownModel()), QStringLiteral("Bob Lee"));
     m_window->userClose();
     ASSERT_TRUE(test::waitUntil([&] { return shownModel().writesInFlight() == 0 && !m_history.isBusy(); }));
     const RecordingMetadata stored = RecordingMetadataWriter::read(closed.folderPath);

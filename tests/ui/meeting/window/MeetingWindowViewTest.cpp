@@ -326,7 +326,7 @@ TEST_F(MeetingWindowViewTest, KeysActOnlyWhereThePartsSayAndPassOnOtherwise)
          none,
          true,
          [](MeetingViewModel& m) { return m.playbackPosition().playhead() == 5; }},
-        {"left stays at the start", [](MeetingViewModel& m) { m.commitSeek(20); }, Qt::Key_Left, none, true,
+        {"left stays at the start", [](MeetingViewModel& m) { m.playback().commitSeek(20); }, Qt::Key_Left, none, true,
          [](MeetingViewModel& m) { return m.playbackPosition().playhead() == 15; }},
         {"shift-space passes", {}, Qt::Key_Space, Qt::ShiftModifier, false, {}},
         {"control-left passes", {}, Qt::Key_Left, Qt::ControlModifier, false, {}},
@@ -709,7 +709,7 @@ TEST_F(MeetingWindowViewTest, TheLockFollowsTheVaultsPolicyWhenTheAccountChanges
 
     model.setShowingTemplatesEditor(true);
     model.setShareDraft(draftFor(model));
-    model.startPlayback();
+    model.playback().startPlayback();
     OrganizationVaultData policy;
     policy.organization = {QStringLiteral("org"), QStringLiteral("Acme"), QStringLiteral("acme"), {}};
     policy.recordSystemAudioEnabled = false;
@@ -824,7 +824,7 @@ TEST_F(MeetingWindowViewTest, TheMergeQuestionRaisesTheModalFlagAndMergesOnlyWhe
         session.segments = {{1, {0, "Ann", {}, 0}, 0, "hello", {}}, {2, {1, "Bob", {}, 1}, 5, "hi", {}}};
         model.setSession(session);
         const Speaker bob = model.session().segments.back().speaker;
-        model.renameSpeaker(bob, QStringLiteral("Ann"));
+        model.speakers().renameSpeaker(bob, QStringLiteral("Ann"));
         ASSERT_TRUE(model.pendingSpeakerMerge());
         QMessageBox* box = view.mergeDialogue();
         ASSERT_TRUE(box);
@@ -842,7 +842,7 @@ TEST_F(MeetingWindowViewTest, TheMergeQuestionRaisesTheModalFlagAndMergesOnlyWhe
         button->click();
         EXPECT_TRUE(waitUntil([&] { return !model.pendingSpeakerMerge() && !view.mergeDialogue(); }));
         EXPECT_EQ(m_modalFlags, (QList<bool>{true, false}));
-        EXPECT_EQ(model.displayName(model.session().segments.back().speaker),
+        EXPECT_EQ(model.speakers().displayName(model.session().segments.back().speaker),
                   confirm ? QStringLiteral("Ann") : QStringLiteral("Bob"));
         m_window.reset();
         ASSERT_TRUE(writesDone());
@@ -1065,7 +1065,7 @@ TEST_F(MeetingWindowViewTest, TheLiveAndTheReviewWindowPassTheAuditInBothThemes)
                 MeetingSession session = model.session();
                 session.segments = {{1, {0, "Ann", {}, 0}, 0, "hello", {}}, {2, {1, "Bob", {}, 1}, 5, "hi", {}}};
                 model.setSession(session);
-                model.renameSpeaker(model.session().segments.back().speaker, QStringLiteral("Ann"));
+                model.speakers().renameSpeaker(model.session().segments.back().speaker, QStringLiteral("Ann"));
                 QMessageBox* box = view.mergeDialogue();
                 ASSERT_TRUE(box);
                 ASSERT_TRUE(waitUntil([&] { return box->isVisible(); }));

@@ -426,7 +426,7 @@ TEST(ProductSurfaceOffScreen, NothingMovesWhileHiddenAndThePlaybackGoesOnWhenSho
         MeetingViewModel& vm = demo.playback.vm();
         demo.clock.advance(10);
         ASSERT_EQ(vm.phase(), MeetingPhase::review);
-        vm.togglePlayback();
+        vm.playback().togglePlayback();
         ASSERT_TRUE(vm.isPlaying());
         demo.clock.advance(1);
         const double playhead = vm.playbackPosition().playhead();

@@ -373,11 +373,11 @@ int main(int argc, char** argv)
     for (int i = 0; i < 80; ++i) {
         // The model writes one more line for every keystroke, so the reveal
         // never runs dry.
-        model.streamSummary(streamedNotes(i + 1));
+        model.summary().streamSummary(streamedNotes(i + 1));
         // Three reveal ticks (1/30 s apart) for each keystroke (about ten a second).
         timer.start();
         for (int t = 0; t < 3; ++t)
-            model.advanceSummaryReveal();
+            model.summary().advanceSummaryReveal();
         QApplication::processEvents();
         ticks.push_back(timer.nsecsElapsed() / 1e6 / 3);
 

@@ -307,7 +307,7 @@ void benchRename(MeetingViewModel& model, const char* name)
     test::GuiThreadWatchdog watchdog;
     QElapsedTimer timer;
     timer.start();
-    model.renameSpeaker(speaker, QStringLiteral("Renamed person"));
+    model.speakers().renameSpeaker(speaker, QStringLiteral("Renamed person"));
     const double renamed = timer.nsecsElapsed() / 1e6;
     // Until the rewritten meeting is shown again, and a while after.
     const auto reloaded = [&] {

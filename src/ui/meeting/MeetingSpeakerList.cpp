@@ -1,12 +1,11 @@
-// Renaming speakers: at once in the window, then into the saved meeting
-// (where equal names merge), or to the controller during a live meeting.
-#include "ui/meeting/MeetingViewModel.h"
+#include "ui/meeting/MeetingSpeakerList.h"
 
 #include "history/HistoryManager.h"
 #include "history/RecordingMetadata.h"
 #include "history/SpeakerLabel.h"
 #include "meeting/session/CarryingSegmentIds.h"
 #include "ui/meeting/MeetingLiveControls.h"
+#include "ui/meeting/MeetingViewModel.h"
 
 #include <QApplication>
 #include <QCoroFuture>
@@ -29,17 +28,19 @@ QString trimmedSpeakerName(const QString& text)
 
 } // namespace
 
-QString MeetingViewModel::rawSpeakerName(const Speaker& speaker) const
+MeetingSpeakerList::MeetingSpeakerList(MeetingViewModel& model) : m_model(model) {}
+
+QString MeetingSpeakerList::rawSpeakerName(const Speaker& speaker) const
 {
-    return m_speakerNames.value(speaker.index, speaker.name);
+    return m_model.speakerNames().value(speaker.index, speaker.name);
 }
 
-QString MeetingViewModel::displayName(const Speaker& speaker) const
+QString MeetingSpeakerList::displayName(const Speaker& speaker) const
 {
     return localizedSpeakerLabel(rawSpeakerName(speaker));
 }
 
-void MeetingViewModel::renameSpeaker(Speaker speaker, const QString& name)
+void MeetingSpeakerList::renameSpeaker(Speaker speaker, const QString& name)
 {
     const QString requested = trimmedSpeakerName(name);
     if (requested.isEmpty() || speaker.index < 0)
@@ -49,37 +50,38 @@ void MeetingViewModel::renameSpeaker(Speaker speaker, const QString& name)
         applySpeakerRename(speaker, requested);
         return;
     }
-    for (const auto& segment : m_session.segments) {
+    for (const auto& segment : m_model.m_session.segments) {
         if (segment.speaker.index < 0 || segment.speaker.index == speaker.index)
             continue;
         const QString label = trimmedSpeakerName(displayName(segment.speaker));
         if (label.compare(requested, Qt::CaseInsensitive) == 0) {
-            setPendingSpeakerMerge(PendingSpeakerMerge{speaker, requested, current, displayName(segment.speaker)});
+            m_model.setPendingSpeakerMerge(
+                PendingSpeakerMerge{speaker, requested, current, displayName(segment.speaker)});
             return;
         }
     }
     applySpeakerRename(speaker, requested);
 }
 
-void MeetingViewModel::applySpeakerRename(Speaker speaker, const QString& name)
+void MeetingSpeakerList::applySpeakerRename(Speaker speaker, const QString& name)
 {
-    if (m_isLive && !m_reviewRecording) {
+    if (m_model.isLive() && !m_model.m_reviewRecording) {
         if (!speaker.mint)
             return;
         renameSpeakerInSession(speaker, name);
-        if (m_services.controls)
-            m_services.controls->renameLiveSpeaker(*speaker.mint, name);
+        if (m_model.m_services.controls)
+            m_model.m_services.controls->renameLiveSpeaker(*speaker.mint, name);
         return;
     }
     renameSpeakerInSession(speaker, name);
     saveSpeakerNames({{speaker.index, name}});
 }
 
-QStringList MeetingViewModel::speakerLabels() const
+QStringList MeetingSpeakerList::speakerLabels() const
 {
     QStringList known;
     QSet<QString> labels;
-    for (const auto& segment : m_session.segments) {
+    for (const auto& segment : m_model.m_session.segments) {
         if (segment.speaker.index >= 0) {
             const QString label = localizedSpeakerLabel(rawSpeakerName(segment.speaker)).trimmed();
             if (!label.isEmpty() && !labels.contains(label)) {
@@ -91,9 +93,9 @@ QStringList MeetingViewModel::speakerLabels() const
     return known;
 }
 
-bool MeetingViewModel::rewriteSpeakerMentions(const MentionRename& rename)
+bool MeetingSpeakerList::rewriteSpeakerMentions(const MentionRename& rename)
 {
-    const QStringList known = rename.speakerLabels + m_session.knownSpeakerNames + QStringList{rename.oldRaw};
+    const QStringList known = rename.speakerLabels + m_model.m_session.knownSpeakerNames + QStringList{rename.oldRaw};
     auto rewrite = [&](const QString& text) {
         QString result = renamingSpeakerMentions(text, rename.oldRaw, rename.newName, known);
         if (rename.oldLabel != rename.oldRaw)
@@ -102,26 +104,26 @@ bool MeetingViewModel::rewriteSpeakerMentions(const MentionRename& rename)
     };
     // A session is copied and every view told only for a text that changed:
     // the transcript may hold a hundred thousand rows.
-    const QString notes = rewrite(m_session.privateNotes);
-    if (notes != m_session.privateNotes)
-        updateSession([&](MeetingSession& s) { s.privateNotes = notes; });
-    const QString before = m_session.summaryBody;
+    const QString notes = rewrite(m_model.m_session.privateNotes);
+    if (notes != m_model.m_session.privateNotes)
+        m_model.updateSession([&](MeetingSession& s) { s.privateNotes = notes; });
+    const QString before = m_model.m_session.summaryBody;
     const QString body = rewrite(before);
     if (body != before)
-        updateSession([&](MeetingSession& s) { s.summaryBody = body; });
+        m_model.updateSession([&](MeetingSession& s) { s.summaryBody = body; });
     return body != before;
 }
 
-void MeetingViewModel::renameSpeakerInSession(Speaker speaker, const QString& name)
+void MeetingSpeakerList::renameSpeakerInSession(Speaker speaker, const QString& name)
 {
     const QString oldRaw = rawSpeakerName(speaker);
     MentionRename rename{oldRaw, localizedSpeakerLabel(oldRaw), name, speakerLabels()};
     const auto renameInNames = [&] {
-        if (m_isLive && !m_reviewRecording)
+        if (m_model.isLive() && !m_model.m_reviewRecording)
             return;
-        auto names = m_speakerNames;
+        auto names = m_model.speakerNames();
         names.insert(speaker.index, name);
-        setSpeakerNames(std::move(names));
+        m_model.setSpeakerNames(std::move(names));
     };
     if (m_knownNameSource) {
         // The known names decide which mentions are of this speaker: the
@@ -132,22 +134,23 @@ void MeetingViewModel::renameSpeakerInSession(Speaker speaker, const QString& na
     }
     const bool bodyChanged = rewriteSpeakerMentions(rename);
     renameInNames();
-    scheduleSummaryPersist(bodyChanged);
+    m_model.scheduleSummaryPersist(bodyChanged);
 }
 
-void MeetingViewModel::adoptKnownSpeakerNames(const std::shared_ptr<const RecordingMetadata>& source, QStringList names)
+void MeetingSpeakerList::adoptKnownSpeakerNames(const std::shared_ptr<const RecordingMetadata>& source,
+                                                QStringList names)
 {
     if (!source || source != m_knownNameSource)
         return;
     m_knownNameSource.reset();
     // Only renames read them: no view is told.
-    m_session.knownSpeakerNames = std::move(names);
+    m_model.m_session.knownSpeakerNames = std::move(names);
     const std::vector<MentionRename> waiting = std::exchange(m_renamesAwaitingNames, {});
     for (const MentionRename& rename : waiting)
-        scheduleSummaryPersist(rewriteSpeakerMentions(rename));
+        m_model.scheduleSummaryPersist(rewriteSpeakerMentions(rename));
 }
 
-void MeetingViewModel::settleMentionRenames()
+void MeetingSpeakerList::settleMentionRenames()
 {
     if (!m_knownNameSource)
         return;
@@ -159,69 +162,77 @@ void MeetingViewModel::settleMentionRenames()
     adoptKnownSpeakerNames(source, MeetingSession::knownNamesOf(*source));
 }
 
-void MeetingViewModel::saveSpeakerNames(const MeetingSpeakerNames& renames,
-                                        std::function<bool(RecordingMetadata&)> storedEdit)
+void MeetingSpeakerList::restart(std::shared_ptr<const RecordingMetadata> knownNameSource)
 {
-    if (!m_reviewRecording || !m_reviewRecording->metadata || !m_services.history)
-        return;
-    ++m_speakerEdits;
-    QPointer<MeetingViewModel> self(this);
-    const QString folderPath = m_reviewRecording->folderPath;
-    auto updating = m_services.history->updateSpeakerNames(
-        *m_reviewRecording, renames,
-        [self](const Recording& updated) {
-            if (self)
-                self->reloadSpeakers(updated);
-        },
-        std::move(storedEdit));
-    m_edits->trackEdit(folderPath, std::move(updating));
+    m_renamesAwaitingNames.clear();
+    m_knownNameSource = std::move(knownNameSource);
+    ++m_speakerReloads;
 }
 
-void MeetingViewModel::reassignTranscript(const MeetingTranscriptSegment& segment, qsizetype location, qsizetype length,
-                                          const TranscriptBlockReassignment& to)
+void MeetingSpeakerList::saveSpeakerNames(const MeetingSpeakerNames& renames,
+                                          std::function<bool(RecordingMetadata&)> storedEdit)
 {
-    if (m_isLive || !m_reviewRecording || !m_reviewRecording->metadata)
+    if (!m_model.m_reviewRecording || !m_model.m_reviewRecording->metadata || !m_model.m_services.history)
+        return;
+    ++m_speakerEdits;
+    QPointer<MeetingViewModel> self(&m_model);
+    const QString folderPath = m_model.m_reviewRecording->folderPath;
+    auto updating = m_model.m_services.history->updateSpeakerNames(
+        *m_model.m_reviewRecording, renames,
+        [self](const Recording& updated) {
+            if (self)
+                self->m_speakers->reloadSpeakers(updated);
+        },
+        std::move(storedEdit));
+    m_model.m_edits->trackEdit(folderPath, std::move(updating));
+}
+
+void MeetingSpeakerList::reassignTranscript(const MeetingTranscriptSegment& segment, qsizetype location,
+                                            qsizetype length, const TranscriptBlockReassignment& to)
+{
+    if (m_model.isLive() || !m_model.m_reviewRecording || !m_model.m_reviewRecording->metadata)
         return;
     if (to.speaker && *to.speaker == segment.speaker.index)
         return;
     MeetingSpeakers::Edit edit = MeetingSpeakers::reassignment(segment, location, length, to);
-    if (!MeetingSpeakers::applies(edit, *m_reviewRecording->metadata)) {
+    if (!MeetingSpeakers::applies(edit, *m_model.m_reviewRecording->metadata)) {
         ++m_systemBeeps;
         QApplication::beep();
         return;
     }
-    if (!m_services.history)
+    if (!m_model.m_services.history)
         return;
     // Made to the stored record only, which numbers a new speaker: the
     // window then shows the record's speakers, so one number is one person
     // in both.
     ++m_speakerEdits;
     auto made = std::make_shared<MeetingSpeakers::Stored>();
-    const QString folderPath = m_reviewRecording->folderPath;
-    auto storing = m_services.history->updateSpeakerNames(*m_reviewRecording, {}, {},
-                                                          MeetingSpeakers::keeping(std::move(edit), made));
-    m_edits->trackEdit(folderPath, adoptStoredSpeakers(std::move(storing), folderPath, std::move(made)));
+    const QString folderPath = m_model.m_reviewRecording->folderPath;
+    auto storing = m_model.m_services.history->updateSpeakerNames(*m_model.m_reviewRecording, {}, {},
+                                                                  MeetingSpeakers::keeping(std::move(edit), made));
+    m_model.m_edits->trackEdit(folderPath, adoptStoredSpeakers(std::move(storing), folderPath, std::move(made)));
 }
 
-QCoro::Task<bool> MeetingViewModel::adoptStoredSpeakers(QCoro::Task<bool> storing, QString folderPath,
-                                                        std::shared_ptr<const MeetingSpeakers::Stored> made)
+QCoro::Task<bool> MeetingSpeakerList::adoptStoredSpeakers(QCoro::Task<bool> storing, QString folderPath,
+                                                          std::shared_ptr<const MeetingSpeakers::Stored> made)
 {
-    const QPointer<MeetingViewModel> self(this);
+    const QPointer<MeetingViewModel> self(&m_model);
     const bool stored = co_await storing;
     // A record its session holds keeps a change the disk refused.
-    const bool kept = stored || (self && m_services.history && m_services.history->keepsRefusedChanges(folderPath));
-    if (!self || !kept || made->segments.empty() || !m_reviewRecording || m_reviewRecording->folderPath != folderPath ||
-        !m_reviewRecording->metadata)
+    const bool kept =
+        stored || (self && m_model.m_services.history && m_model.m_services.history->keepsRefusedChanges(folderPath));
+    if (!self || !kept || made->segments.empty() || !m_model.m_reviewRecording ||
+        m_model.m_reviewRecording->folderPath != folderPath || !m_model.m_reviewRecording->metadata)
         co_return stored;
-    m_reviewRecording->metadata->segments = made->segments;
-    m_reviewRecording->metadata->speakers = made->speakers;
-    reloadSpeakers(*m_reviewRecording);
+    m_model.m_reviewRecording->metadata->segments = made->segments;
+    m_model.m_reviewRecording->metadata->speakers = made->speakers;
+    reloadSpeakers(*m_model.m_reviewRecording);
     co_return stored;
 }
 
-void MeetingViewModel::reloadSpeakers(const Recording& updated)
+void MeetingSpeakerList::reloadSpeakers(const Recording& updated)
 {
-    if (!m_reviewRecording || m_reviewRecording->folderPath != updated.folderPath)
+    if (!m_model.m_reviewRecording || m_model.m_reviewRecording->folderPath != updated.folderPath)
         return;
     const int reload = ++m_speakerReloads;
     // Only the blocks are taken: the known names stay those of the opening.
@@ -231,10 +242,10 @@ void MeetingViewModel::reloadSpeakers(const Recording& updated)
         return;
     }
     auto reloading = reloadSpeakersAside(updated, reload);
-    QCoro::connect(std::move(reloading), this, [] {});
+    QCoro::connect(std::move(reloading), &m_model, [] {});
 }
 
-QCoro::Task<void> MeetingViewModel::reloadSpeakersAside(Recording updated, int reload)
+QCoro::Task<void> MeetingSpeakerList::reloadSpeakersAside(Recording updated, int reload)
 {
     // A transcript of many thousand rows takes a while to cut into blocks:
     // on a worker, from a copy, as the history goes on changing the shared one.
@@ -243,31 +254,31 @@ QCoro::Task<void> MeetingViewModel::reloadSpeakersAside(Recording updated, int r
     source->speakers = updated.metadata->speakers;
     QFuture<std::vector<MeetingTranscriptSegment>> making = QtConcurrent::run(
         [source] { return MeetingSession::fromMetadata(*source, MeetingSession::KnownNames::left).segments; });
-    const QPointer<MeetingViewModel> self(this);
+    const QPointer<MeetingViewModel> self(&m_model);
     auto made = qCoro(making).waitForFinished();
     std::vector<MeetingTranscriptSegment> rows = co_await made;
     // A later rename, or another meeting, has its own reload.
-    if (!self || reload != m_speakerReloads || !m_reviewRecording ||
-        m_reviewRecording->folderPath != updated.folderPath)
+    if (!self || reload != m_speakerReloads || !m_model.m_reviewRecording ||
+        m_model.m_reviewRecording->folderPath != updated.folderPath)
         co_return;
     adoptReloadedSpeakers(std::move(rows));
 }
 
-void MeetingViewModel::adoptReloadedSpeakers(std::vector<MeetingTranscriptSegment> rows)
+void MeetingSpeakerList::adoptReloadedSpeakers(std::vector<MeetingTranscriptSegment> rows)
 {
     qint64 nextID = 0;
-    rows = carryingSegmentIDs(m_session.segments, std::move(rows), nextID);
-    updateSession([&](MeetingSession& s) { s.segments = rows; });
+    rows = carryingSegmentIDs(m_model.m_session.segments, std::move(rows), nextID);
+    m_model.updateSession([&](MeetingSession& s) { s.segments = rows; });
     MeetingSpeakerNames kept;
-    for (auto it = m_speakerNames.cbegin(); it != m_speakerNames.cend(); ++it) {
+    for (auto it = m_model.speakerNames().cbegin(); it != m_model.speakerNames().cend(); ++it) {
         const bool owns = std::any_of(rows.begin(), rows.end(), [&](const MeetingTranscriptSegment& row) {
             return row.speaker.index == it.key();
         });
         if (owns)
             kept.insert(it.key(), it.value());
     }
-    setSpeakerNames(std::move(kept));
-    setRevealedSegments(int(rows.size()));
+    m_model.setSpeakerNames(std::move(kept));
+    m_model.setRevealedSegments(int(rows.size()));
 }
 
 } // namespace velm

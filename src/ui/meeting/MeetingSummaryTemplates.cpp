@@ -1,6 +1,6 @@
 // Switching between the notes of a meeting's templates and writing them
 // again through the summary stage.
-#include "ui/meeting/MeetingViewModel.h"
+#include "ui/meeting/MeetingSummary.h"
 
 #include "history/HistoryManager.h"
 #include "history/RecordingMetadata.h"
@@ -8,99 +8,101 @@
 #include "meeting/notes/MeetingTemplate.h"
 #include "meeting/notes/MeetingTemplateManager.h"
 #include "ui/meeting/MeetingPlaybackPosition.h"
+#include "ui/meeting/MeetingViewModel.h"
 
 #include <QCoroTask>
 
 namespace velm {
 
-void MeetingViewModel::selectTemplate(const std::optional<QString>& key)
+void MeetingSummary::selectTemplate(const std::optional<QString>& key)
 {
-    if (!canChangeTemplate())
+    if (!m_model.canChangeTemplate())
         return;
     abandonRegeneration();
-    if (m_isPresentationOnly) {
-        setDisplayedTemplateKey(key);
-        const QString text = presentationSummary ? presentationSummary(key) : m_session.summaryBody;
-        updateSession([&](MeetingSession& s) { s.summaryBody = text; });
-        setContentMode(MeetingContentMode::summary);
+    if (m_model.isPresentationOnly()) {
+        m_model.setDisplayedTemplateKey(key);
+        const QString text =
+            m_model.presentationSummary ? m_model.presentationSummary(key) : m_model.m_session.summaryBody;
+        m_model.updateSession([&](MeetingSession& s) { s.summaryBody = text; });
+        m_model.setContentMode(MeetingContentMode::summary);
         return;
     }
-    if (!m_reviewRecording || !m_reviewRecording->metadata)
+    if (!m_model.m_reviewRecording || !m_model.m_reviewRecording->metadata)
         return;
-    acceptsLiveSummary = false;
-    Recording recording = *m_reviewRecording;
+    m_model.acceptsLiveSummary = false;
+    Recording recording = *m_model.m_reviewRecording;
     RecordingMetadata& metadata = *recording.metadata;
-    HistoryManager* history = m_services.history;
+    HistoryManager* history = m_model.m_services.history;
     if (key && !key->isEmpty()) {
         const auto stored = metadata.templateSummary(key);
         if (!stored) {
             generateTemplateSummary(*key);
             return;
         }
-        setDisplayedTemplateKey(key);
-        updateSession([&](MeetingSession& s) { s.summaryBody = stored->body; });
-        setContentMode(MeetingContentMode::summary);
+        m_model.setDisplayedTemplateKey(key);
+        m_model.updateSession([&](MeetingSession& s) { s.summaryBody = stored->body; });
+        m_model.setContentMode(MeetingContentMode::summary);
         metadata.templateKey = key;
         metadata.templateName = stored->templateName;
-        adoptReviewRecording(recording);
+        m_model.adoptReviewRecording(recording);
         if (history)
-            runWrite([history, recording, key, name = stored->templateName] {
+            m_model.runWrite([history, recording, key, name = stored->templateName] {
                 return history->updateMeetingMetadata(recording, HistoryManager::setCurrentTemplate(key, name));
             });
         return;
     }
-    setDisplayedTemplateKey(std::nullopt);
+    m_model.setDisplayedTemplateKey(std::nullopt);
     if (!metadata.llmResult || metadata.llmResult->isEmpty()) {
         regenerateSummary();
         return;
     }
-    updateSession([&](MeetingSession& s) { s.summaryBody = *metadata.llmResult; });
-    setContentMode(MeetingContentMode::summary);
+    m_model.updateSession([&](MeetingSession& s) { s.summaryBody = *metadata.llmResult; });
+    m_model.setContentMode(MeetingContentMode::summary);
     metadata.templateKey.reset();
     metadata.templateName.reset();
-    adoptReviewRecording(recording);
+    m_model.adoptReviewRecording(recording);
     if (history)
-        runWrite([history, recording] {
+        m_model.runWrite([history, recording] {
             return history->updateMeetingMetadata(recording,
                                                   HistoryManager::setCurrentTemplate(std::nullopt, std::nullopt));
         });
 }
 
-void MeetingViewModel::regenerateSummary()
+void MeetingSummary::regenerateSummary()
 {
-    if (!canChangeTemplate())
+    if (!m_model.canChangeTemplate())
         return;
     abandonRegeneration();
-    if (m_displayedTemplateKey && !m_displayedTemplateKey->isEmpty()) {
-        generateTemplateSummary(*m_displayedTemplateKey);
+    if (m_model.displayedTemplateKey() && !m_model.displayedTemplateKey()->isEmpty()) {
+        generateTemplateSummary(*m_model.displayedTemplateKey());
         return;
     }
-    QPointer<MeetingViewModel> self(this);
+    QPointer<MeetingViewModel> self(&m_model);
     regenerate(QStringLiteral("default"), {}, [self](const Recording& recording, const MeetingSummaryOutput& output) {
         if (self)
-            self->adoptDefaultSummary(recording, output);
+            self->m_summary->adoptDefaultSummary(recording, output);
     });
 }
 
-void MeetingViewModel::generateTemplateSummary(const QString& key)
+void MeetingSummary::generateTemplateSummary(const QString& key)
 {
-    if (!m_services.templates)
+    if (!m_model.m_services.templates)
         return;
     // Taken before the template shown is read: it is the one from before.
     abandonRegeneration();
-    const auto chosen = m_services.templates->templateForKey(key);
+    const auto chosen = m_model.m_services.templates->templateForKey(key);
     if (!chosen)
         return;
-    QPointer<MeetingViewModel> self(this);
+    QPointer<MeetingViewModel> self(&m_model);
     if (MeetingTemplate::builtInKeys().contains(chosen->key)) {
         regenerate(chosen->key, {}, [self](const Recording& recording, const MeetingSummaryOutput& output) {
             if (self)
-                self->adoptDefaultSummary(recording, output);
+                self->m_summary->adoptDefaultSummary(recording, output);
         });
         return;
     }
-    const std::optional<QString> previous = m_displayedTemplateKey;
-    setDisplayedTemplateKey(chosen->key);
+    const std::optional<QString> previous = m_model.displayedTemplateKey();
+    m_model.setDisplayedTemplateKey(chosen->key);
     regenerate(
         chosen->key,
         [self, previous] {
@@ -109,22 +111,22 @@ void MeetingViewModel::generateTemplateSummary(const QString& key)
         },
         [self, key = chosen->key, name = chosen->name](const Recording& recording, const MeetingSummaryOutput& output) {
             if (self)
-                self->adoptTemplateSummary(recording, output, key, name);
+                self->m_summary->adoptTemplateSummary(recording, output, key, name);
         });
 }
 
-void MeetingViewModel::regenerate(const QString& templateKey, std::function<void()> onFailure,
-                                  std::function<void(const Recording&, const MeetingSummaryOutput&)> onComplete)
+void MeetingSummary::regenerate(const QString& templateKey, std::function<void()> onFailure,
+                                std::function<void(const Recording&, const MeetingSummaryOutput&)> onComplete)
 {
     const auto fail = [&] {
         if (onFailure)
             onFailure();
     };
-    if (!m_reviewRecording || !m_services.regeneration) {
+    if (!m_model.m_reviewRecording || !m_model.m_services.regeneration) {
         fail();
         return;
     }
-    const QString transcript = m_session.plainTranscript();
+    const QString transcript = m_model.m_session.plainTranscript();
     if (transcript.trimmed().isEmpty()) {
         fail();
         return;
@@ -132,84 +134,84 @@ void MeetingViewModel::regenerate(const QString& templateKey, std::function<void
     if (m_regenerationStop)
         m_regenerationStop->request_stop();
     restoreStreamedSummary();
-    acceptsLiveSummary = false;
+    m_model.acceptsLiveSummary = false;
     const QUuid id = QUuid::createUuid();
-    setRegenerationID(id);
+    m_model.setRegenerationID(id);
     // The notes being written again would land after the edits of the
     // shown notes and be overwritten by them: those edits wait.
-    m_edits->hold(m_reviewRecording->folderPath, m_displayedTemplateKey);
+    m_model.m_edits->hold(m_model.m_reviewRecording->folderPath, m_model.displayedTemplateKey());
     m_regenerationStop = std::make_shared<std::stop_source>();
     m_regenerationUndo = onFailure;
-    auto running = runRegeneration(id, templateKey, transcript, *m_reviewRecording, m_regenerationStop,
+    auto running = runRegeneration(id, templateKey, transcript, *m_model.m_reviewRecording, m_regenerationStop,
                                    std::move(onFailure), std::move(onComplete));
-    QCoro::connect(std::move(running), this, [] {});
+    QCoro::connect(std::move(running), &m_model, [] {});
 }
 
-void MeetingViewModel::abandonRegeneration()
+void MeetingSummary::abandonRegeneration()
 {
-    if (!m_regenerationID)
+    if (!m_model.regenerationID())
         return;
     // Its run, when it ends, sees another regeneration or none and stores
     // nothing. The edits it held back are no longer replaced: they are stored.
     if (m_regenerationStop)
         m_regenerationStop->request_stop();
     m_regenerationStop.reset();
-    setRegenerationID(std::nullopt);
-    m_edits->release(false);
+    m_model.setRegenerationID(std::nullopt);
+    m_model.m_edits->release(false);
     restoreStreamedSummary();
-    cancel(m_completionTask);
-    setAuroraCompleting(false);
+    MeetingViewModel::cancel(m_completionTask);
+    m_model.setAuroraCompleting(false);
     endSummaryProcessing();
     if (const auto undo = std::exchange(m_regenerationUndo, nullptr))
         undo();
 }
 
 QCoro::Task<void>
-MeetingViewModel::runRegeneration(QUuid id, QString templateKey, QString transcript, Recording recording,
-                                  std::shared_ptr<std::stop_source> stop, std::function<void()> onFailure,
-                                  std::function<void(const Recording&, const MeetingSummaryOutput&)> onComplete)
+MeetingSummary::runRegeneration(QUuid id, QString templateKey, QString transcript, Recording recording,
+                                std::shared_ptr<std::stop_source> stop, std::function<void()> onFailure,
+                                std::function<void(const Recording&, const MeetingSummaryOutput&)> onComplete)
 {
     // A regeneration that ends without new notes stores the edits it held back.
     const auto fail = [&] {
-        m_edits->release(false);
+        m_model.m_edits->release(false);
         if (onFailure)
             onFailure();
     };
-    if (m_isPlaying)
-        syncPlayhead(false, m_timing.now());
-    pausePlayback();
+    if (m_model.isPlaying())
+        m_model.m_playback->syncPlayhead(false, m_model.timing().now());
+    m_model.m_playback->pausePlayback();
     beginSummaryProcessing();
-    setContentMode(MeetingContentMode::summary);
+    m_model.setContentMode(MeetingContentMode::summary);
 
-    QPointer<MeetingViewModel> self(this);
+    QPointer<MeetingViewModel> self(&m_model);
     MeetingNotesRegeneration::Request request;
     request.recording = recording;
     request.templateKey = templateKey;
     request.transcript = transcript;
     request.onCompletedLines = [self, id](const QString& text) {
-        if (self && self->m_regenerationID == id)
-            self->applySummary(text);
+        if (self && self->regenerationID() == id)
+            self->m_summary->applySummary(text);
     };
     request.cancel = stop->get_token();
-    auto regenerating = m_services.regeneration->regenerate(std::move(request));
+    auto regenerating = m_model.m_services.regeneration->regenerate(std::move(request));
     const std::optional<MeetingSummaryOutput> output = co_await regenerating;
     if (!self)
         co_return;
-    if (m_regenerationID != id) {
+    if (m_model.regenerationID() != id) {
         // Replaced: the new regeneration holds the edits. Dropped: they are stored.
-        if (!m_regenerationID)
-            m_edits->release(false);
+        if (!m_model.regenerationID())
+            m_model.m_edits->release(false);
         co_return;
     }
     m_regenerationUndo = nullptr;
-    if (stop->stop_requested() || !m_reviewRecording || m_reviewRecording->id != recording.id) {
-        setRegenerationID(std::nullopt);
+    if (stop->stop_requested() || !m_model.m_reviewRecording || m_model.m_reviewRecording->id != recording.id) {
+        m_model.setRegenerationID(std::nullopt);
         restoreStreamedSummary();
         endSummaryProcessing();
         fail();
         co_return;
     }
-    setRegenerationID(std::nullopt);
+    m_model.setRegenerationID(std::nullopt);
     m_regenerationStop.reset();
     if (!output || !output->succeeded) {
         restoreStreamedSummary();
@@ -226,17 +228,17 @@ MeetingViewModel::runRegeneration(QUuid id, QString templateKey, QString transcr
     }
     // The new notes replace the edited ones; the name and private notes
     // typed meanwhile still go to disk.
-    m_edits->release(true);
+    m_model.m_edits->release(true);
     if (onComplete)
         onComplete(recording, *output);
-    scheduleShareUpdate(recording, m_displayedTemplateKey, output, false);
+    m_model.m_share->scheduleShareUpdate(recording, m_model.displayedTemplateKey(), output, false);
 }
 
-void MeetingViewModel::adoptTemplateSummary(Recording recording, const MeetingSummaryOutput& output, const QString& key,
-                                            const QString& name)
+void MeetingSummary::adoptTemplateSummary(Recording recording, const MeetingSummaryOutput& output, const QString& key,
+                                          const QString& name)
 {
     // The regeneration has stored the notes; the recording in memory follows.
-    setDisplayedTemplateKey(key);
+    m_model.setDisplayedTemplateKey(key);
     if (recording.metadata) {
         MeetingTemplateSummary summary;
         summary.templateKey = key;
@@ -251,12 +253,12 @@ void MeetingViewModel::adoptTemplateSummary(Recording recording, const MeetingSu
         recording.metadata->templateKey = key;
         recording.metadata->templateName = name;
     }
-    adoptReviewRecording(recording);
+    m_model.adoptReviewRecording(recording);
 }
 
-void MeetingViewModel::adoptDefaultSummary(Recording recording, const MeetingSummaryOutput& output)
+void MeetingSummary::adoptDefaultSummary(Recording recording, const MeetingSummaryOutput& output)
 {
-    setDisplayedTemplateKey(std::nullopt);
+    m_model.setDisplayedTemplateKey(std::nullopt);
     if (recording.metadata) {
         auto& metadata = *recording.metadata;
         metadata.llmResult = output.summaryBody;
@@ -266,7 +268,7 @@ void MeetingViewModel::adoptDefaultSummary(Recording recording, const MeetingSum
         metadata.templateKey.reset();
         metadata.templateName.reset();
     }
-    adoptReviewRecording(recording);
+    m_model.adoptReviewRecording(recording);
 }
 
 } // namespace velm
