@@ -53,7 +53,9 @@ constexpr double kShimmerDelay = 0.5;
 constexpr double kShimmerPeriod = 2.0;
 constexpr double kBlinkPeriod = 1.8;
 constexpr double kRevealMs = RevealAppearance::kSeconds * 1000;
-constexpr double kSlowFramesPerSecond = 30;
+// The fades, the cursor's pulses and the shimmer look the same at half the
+// display's rate, for half the repaints.
+constexpr double kFramesPerSecond = 30;
 // The idle bars: base heights, pulse periods and delays.
 constexpr double kIdleHeights[3] = {4, 6, 5};
 constexpr double kIdlePeriods[3] = {1.1, 0.9, 1.3};
@@ -150,11 +152,6 @@ void RealtimeTranscriptView::runUpdate(const QString& confirmed, const QString& 
     const RealtimeAnimationResult result = m_handler.processComposed(text);
     if (generation != m_generation)
         return;
-    // Counts only: the dictated words themselves stay out of the log.
-    logDebug(QStringLiteral("[RecordingView] displayedWordCount=%1 stable=%2 animate=%3 characters")
-                 .arg(m_handler.displayedWordCount())
-                 .arg(result.stableText.size())
-                 .arg(result.animatingText.size()));
     m_stableText = result.stableText;
     if (result.animatingText.isEmpty()) {
         m_animatingText.clear();
@@ -267,8 +264,12 @@ void RealtimeTranscriptView::applyAudioLevel(double level)
         return;
     const QRect was = viewRectOf(m_layout.cursorBox(revealedCharacters()));
     m_bars = cursorBars(m_audioLevel, *QRandomGenerator::global());
-    update(was);
     updateTicker();
+    // While frames run the next one paints the bars with what else moved.
+    if (m_ticker->state() == QAbstractAnimation::Running)
+        m_cursorChanged = true;
+    else
+        update(was);
 }
 
 void RealtimeTranscriptView::setContentHeight(qreal height)
@@ -362,9 +363,7 @@ bool RealtimeTranscriptView::isRevealing() const
 
 void RealtimeTranscriptView::updateTicker()
 {
-    // Characters fading in get every frame; the slow pulses of the cursor
-    // and the shimmer look the same at half the rate, for half the work.
-    m_ticker->setRateLimit(isRevealing() ? 0 : kSlowFramesPerSecond);
+    m_ticker->setRateLimit(kFramesPerSecond);
     const bool run = isVisible() && isAnimating();
     if (run && m_ticker->state() != QAbstractAnimation::Running && !m_ticker->isWaitingForWindow())
         m_ticker->begin();
@@ -376,20 +375,32 @@ void RealtimeTranscriptView::advanceFrame()
 {
     if (m_model.realtimePhase() == RealtimePhase::finalizing) {
         update();
-    } else {
-        // Only what moves: the characters coming into view and the cursor.
-        QRectF moving = m_layout.cursorBox(revealedCharacters());
-        const RealtimeTranscriptContent& shown = m_layout.content();
-        if (!shown.tail.isEmpty()) {
-            const double elapsed = (motionClockNow() - m_revealStartedAt) * 1000;
-            const int settled = std::clamp(
-                int(std::floor((elapsed - kRevealMs) / shown.timing.delayPerCharacter)), 0, m_layout.tailLength());
-            moving |= m_layout.tailBounds(std::max(0, settled - 1), revealedCharacters());
-        }
-        const QRect rect = viewRectOf(moving);
+        updateTicker();
+        return;
+    }
+    // Only what moves: the characters coming into view and the cursor; and
+    // nothing when none of them looks different from the last frame.
+    const int revealed = revealedCharacters();
+    const RealtimeTranscriptContent& shown = m_layout.content();
+    const bool pulses =
+        shown.cursor == RealtimeCursor::waiting || (shown.cursor == RealtimeCursor::waveform && !m_bars.active);
+    bool changed = m_cursorChanged || pulses || revealed != m_lastRevealed;
+    QRectF moving;
+    if (!shown.tail.isEmpty()) {
+        const double elapsed = (motionClockNow() - m_revealStartedAt) * 1000;
+        const int settled = std::clamp(
+            int(std::floor((elapsed - kRevealMs) / shown.timing.delayPerCharacter)), 0, m_layout.tailLength());
+        // Characters from `settled` on may still be fading in.
+        changed = changed || settled < revealed;
+        moving = m_layout.tailBounds(std::max(0, settled - 1), revealed);
+    }
+    if (changed) {
+        const QRect rect = viewRectOf(moving | m_layout.cursorBox(revealed));
         update(rect | m_lastMoving);
         m_lastMoving = rect;
     }
+    m_lastRevealed = revealed;
+    m_cursorChanged = false;
     updateTicker();
 }
 

@@ -119,6 +119,8 @@ private:
     double m_revealStartedAt = 0;
     double m_shimmerStartedAt = 0;
     QRect m_lastMoving;
+    int m_lastRevealed = -1;
+    bool m_cursorChanged = false;
     std::optional<bool> m_reduceMotionPinned;
     RecordingState m_engineState;
     QTimer* m_levelTimer;

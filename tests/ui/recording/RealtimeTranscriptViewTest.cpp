@@ -3,13 +3,16 @@
 // the cursor, the light and dark text, reduced motion and what a screen
 // reader reads. The scheduler's clock drives both the debounce and the reveal.
 #include "ui/recording/RealtimeTranscriptView.h"
+#include "ui/motion/DisplayTicker.h"
 #include "ui/motion/MotionClock.h"
 #include "ui/recording/RecordingViewModel.h"
 
 #include "../kit/ManualScheduler.h"
+#include "ui/onboarding/ManualAnimationDriver.h"
 #include "support/EventLoop.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QImage>
 #include <QPaintEvent>
 #include <QRegion>
@@ -341,4 +344,69 @@ TEST_F(RealtimeTranscriptViewTest, AWordAddedRepaintsFromItsLineDown)
     EXPECT_GT(recorder.painted.boundingRect().top(), 40) << "the lines above it were repainted";
     advanceMs(10000);
     EXPECT_TRUE(area.shownText().endsWith(QStringLiteral("transcribed13")));
+}
+
+// While words are revealed the area repaints at most 30 times a second, the
+// bars' changes in the same frames; once nothing moves no frame runs and
+// nothing is repainted.
+TEST_F(RealtimeTranscriptViewTest, TheRevealRepaintsAtABoundedRateAndNothingOnceItEnds)
+{
+    struct PaintCounter : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++count;
+            return false;
+        }
+    } paints;
+    test::ManualAnimationDriver frames;
+    area.installEventFilter(&paints);
+    area.show();
+    ASSERT_TRUE(test::waitUntil([&] { return paints.count > 0; }));
+    const auto flush = [] {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    };
+    // A voice: the bars follow it, a little differently at each sample.
+    const auto speak = [&](int sample) {
+        std::vector<int> levels(100, 10);
+        levels.back() = 10 + sample % 5;
+        model.setLevels(levels);
+        area.sampleAudioLevel();
+    };
+    speak(0);
+    stream("", words(0, 4));
+    const DisplayTicker* ticker = area.findChild<DisplayTicker*>();
+    ASSERT_NE(ticker, nullptr);
+    ASSERT_TRUE(area.isAnimating());
+    flush();
+    paints.count = 0;
+    // One second of it in frames of 16 ms, a level every 48 ms, each
+    // painted before the next.
+    for (int ms = 16; ms <= 1008; ms += 16) {
+        advanceMs(16);
+        frames.advanceBy(16);
+        flush();
+        if (ms % 48 == 0) {
+            speak(ms / 48);
+            flush();
+        }
+    }
+    EXPECT_TRUE(area.isAnimating()) << "the reveal ended within its first second";
+    EXPECT_GT(area.revealedCharacters(), 20);
+    EXPECT_LE(paints.count, 32);
+    EXPECT_GE(paints.count, 15);
+
+    // The reveal over, the bars still following the voice.
+    advanceMs(10000);
+    frames.advanceBy(100);
+    flush();
+    ASSERT_FALSE(area.isAnimating());
+    EXPECT_EQ(ticker->state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(area.shownText(), words(0, 4));
+    paints.count = 0;
+    frames.advanceBy(1000);
+    flush();
+    EXPECT_EQ(paints.count, 0);
 }
