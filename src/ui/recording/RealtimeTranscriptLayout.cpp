@@ -24,7 +24,7 @@ constexpr qreal kLineHeightPercent = 125;
 constexpr qreal kWaitingCursorWidth = 2;
 // The last paragraph is split once it has more lines than this, keeping the
 // last few live: words revised after they settled sit there.
-constexpr int kMostLiveLines = 8;
+constexpr int kMostLiveLines = 6;
 constexpr int kKeptLiveLines = 4;
 
 /// A character that Markdown reads as itself in the middle of a paragraph
