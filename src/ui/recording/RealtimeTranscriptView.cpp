@@ -267,7 +267,7 @@ void RealtimeTranscriptView::applyAudioLevel(double level)
     updateTicker();
     // While frames run the next one paints the bars with what else moved.
     if (m_ticker->state() == QAbstractAnimation::Running)
-        m_cursorChanged = true;
+        m_pendingRepaint |= was;
     else
         update(was);
 }
@@ -375,6 +375,7 @@ void RealtimeTranscriptView::advanceFrame()
 {
     if (m_model.realtimePhase() == RealtimePhase::finalizing) {
         update();
+        m_pendingRepaint = {};
         updateTicker();
         return;
     }
@@ -384,7 +385,7 @@ void RealtimeTranscriptView::advanceFrame()
     const RealtimeTranscriptContent& shown = m_layout.content();
     const bool pulses =
         shown.cursor == RealtimeCursor::waiting || (shown.cursor == RealtimeCursor::waveform && !m_bars.active);
-    bool changed = m_cursorChanged || pulses || revealed != m_lastRevealed;
+    bool changed = !m_pendingRepaint.isEmpty() || pulses || revealed != m_lastRevealed;
     QRectF moving;
     if (!shown.tail.isEmpty()) {
         const double elapsed = (motionClockNow() - m_revealStartedAt) * 1000;
@@ -396,11 +397,11 @@ void RealtimeTranscriptView::advanceFrame()
     }
     if (changed) {
         const QRect rect = viewRectOf(moving | m_layout.cursorBox(revealed));
-        update(rect | m_lastMoving);
+        update(rect | m_lastMoving | m_pendingRepaint);
         m_lastMoving = rect;
     }
     m_lastRevealed = revealed;
-    m_cursorChanged = false;
+    m_pendingRepaint = {};
     updateTicker();
 }
 

@@ -120,7 +120,8 @@ private:
     double m_shimmerStartedAt = 0;
     QRect m_lastMoving;
     int m_lastRevealed = -1;
-    bool m_cursorChanged = false;
+    /// What changed since the last frame and waits for the next one.
+    QRect m_pendingRepaint;
     std::optional<bool> m_reduceMotionPinned;
     RecordingState m_engineState;
     QTimer* m_levelTimer;
