@@ -124,6 +124,37 @@ void RealtimeTranscriptLayout::setContent(const RealtimeTranscriptContent& conte
     m_built = true;
 }
 
+bool RealtimeTranscriptLayout::settleTail(const QString& settledText)
+{
+    const QString& settled = m_content.settledText;
+    const QString& tail = m_content.tail;
+    const qsizetype gap = settledText.size() - settled.size() - tail.size();
+    if (!m_built || !m_baseAppendable || tail.isEmpty() || m_graphemes.empty() || gap < 0 ||
+        m_tailRun.size() != tail.size() + 1 || !QStringView(settledText).sliced(settled.size() + gap).startsWith(tail))
+        return false;
+    for (qsizetype i = settled.size(); i < settled.size() + gap; ++i)
+        if (settledText[i] != QLatin1Char(' '))
+            return false;
+    // The document holds the tail after one space: it stays as it is when
+    // the words before end in a space and the tail is plain words, single
+    // spaced, with none after them.
+    if ((gap == 0 && !settled.endsWith(QLatin1Char(' '))) || !isPlainRun(tail) ||
+        tail.endsWith(QLatin1Char(' ')) || tail.contains(QLatin1String("  ")))
+        return false;
+    const auto [at, lineHeight] = caretAt(m_graphemes.front().first);
+    m_changedFrom = std::max<qreal>(0, at.y() - lineHeight * kLineHeightPercent / 100);
+    m_appended += m_tailRun;
+    m_tailRun.clear();
+    m_settledEnd = m_baseEnd + m_splits + int(m_appended.size());
+    m_content.settledText = settledText;
+    m_content.tail.clear();
+    m_content.timing = RevealTiming::of(QString());
+    m_graphemes.clear();
+    m_tailGlyphsPlaced = false;
+    splitSettledLines();
+    return true;
+}
+
 void RealtimeTranscriptLayout::rebuild()
 {
     QFont font = m_font;

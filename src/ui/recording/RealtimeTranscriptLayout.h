@@ -39,6 +39,11 @@ public:
     /// Lays `content` out at `width`; does nothing when none of them changed.
     void setContent(const RealtimeTranscriptContent& content, const QFont& font, qreal width);
     const RealtimeTranscriptContent& content() const { return m_content; }
+    /// The reveal's end: the tail joins the settled text as it stands, so
+    /// that `settledText`, which the caller vouches begins with the settled
+    /// text, is taken without comparing or laying it out again. False when
+    /// the document would change: then setContent does it.
+    bool settleTail(const QString& settledText);
 
     /// Where the last change begins, in content coordinates: nothing drawn
     /// above it moved or changed (0 after anything but words appended or

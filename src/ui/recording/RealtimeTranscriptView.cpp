@@ -187,6 +187,9 @@ void RealtimeTranscriptView::finishReveal(int id)
     m_handler.commitAnimatingText();
     m_stableText = m_handler.stableText();
     m_animatingText = m_handler.animatingText();
+    // The text the tail was cut from: the layout takes it as it stands.
+    if (m_model.realtimePhase() == RealtimePhase::inactive && m_animatingText.isEmpty())
+        m_layout.settleTail(m_stableText);
     refresh();
 }
 
