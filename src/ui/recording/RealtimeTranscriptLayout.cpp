@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QGlyphRun>
 #include <QPainter>
+#include <QRegion>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
@@ -417,16 +418,22 @@ void RealtimeTranscriptLayout::drawSettled(QPainter& painter, const QColor& colo
     }
     if (!m_tailGlyphsPlaced)
         placeTailGlyphs();
+    // One draw through all the bands: each would be a pass over the lines.
+    // Their edges lie in the gaps between lines and words (two pixels off
+    // the tail's ink), where rounding them to whole pixels changes no ink.
+    QRegion region;
     for (const QRectF& band : m_settledBands) {
         const QRectF part = band & clip;
-        if (part.isEmpty())
-            continue;
-        painter.save();
-        painter.setClipRect(part, Qt::IntersectClip);
-        context.clip = part;
-        m_document.documentLayout()->draw(&painter, context);
-        painter.restore();
+        if (!part.isEmpty())
+            region += part.toAlignedRect();
     }
+    if (region.isEmpty())
+        return;
+    painter.save();
+    painter.setClipRegion(region, Qt::IntersectClip);
+    context.clip = region.boundingRect();
+    m_document.documentLayout()->draw(&painter, context);
+    painter.restore();
 }
 
 void RealtimeTranscriptLayout::placeSettledBands() const
@@ -456,7 +463,7 @@ void RealtimeTranscriptLayout::placeSettledBands() const
         for (const QGlyphRun& run : m_tailGlyphs[i]) {
             const QRectF ink = run.boundingRect();
             if (!ink.isEmpty())
-                taken.emplace_back(ink.left() - 1, ink.right() + 1);
+                taken.emplace_back(ink.left() - 2, ink.right() + 2);
         }
     }
     std::sort(taken.begin(), taken.end());
