@@ -481,6 +481,7 @@ void RealtimeTranscriptLayout::placeSettledBands() const
 void RealtimeTranscriptLayout::placeTailGlyphs() const
 {
     m_tailGlyphs.assign(m_graphemes.size(), {});
+    m_tailInk.assign(m_graphemes.size(), {});
     for (size_t i = 0; i < m_graphemes.size(); ++i) {
         const auto [position, length] = m_graphemes[i];
         const QTextBlock block = m_document.findBlock(position);
@@ -495,6 +496,10 @@ void RealtimeTranscriptLayout::placeTailGlyphs() const
                 point += origin;
             run.setPositions(positions);
         }
+        QRectF ink;
+        for (const QGlyphRun& run : runs)
+            ink |= run.boundingRect();
+        m_tailInk[i] = ink.adjusted(-4, -1, 4, 1);
         m_tailGlyphs[i] = std::move(runs);
     }
     placeSettledBands();
@@ -502,12 +507,14 @@ void RealtimeTranscriptLayout::placeTailGlyphs() const
 }
 
 void RealtimeTranscriptLayout::drawTailCharacter(QPainter& painter, int index, const QColor& color,
-                                                 const RevealAppearance& look) const
+                                                 const RevealAppearance& look, const QRectF& clip) const
 {
     if (index < 0 || index >= tailLength() || look.opacity <= 0)
         return;
     if (!m_tailGlyphsPlaced)
         placeTailGlyphs();
+    if (clip.isValid() && !clip.intersects(m_tailInk[size_t(index)]))
+        return;
     const QList<QGlyphRun>& runs = m_tailGlyphs[size_t(index)];
     painter.setPen(color);
     const qreal opacity = painter.opacity();

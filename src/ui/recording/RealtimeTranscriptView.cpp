@@ -482,7 +482,8 @@ void RealtimeTranscriptView::paintContent(QPainter& painter, const QRectF& clip,
     const double delay = m_layout.content().timing.delayPerCharacter;
     const bool still = reduceMotion();
     for (int i = 0; i < revealed; ++i)
-        m_layout.drawTailCharacter(painter, i, color, still ? RevealAppearance{1, 0} : RevealAppearance::at(elapsed - i * delay));
+        m_layout.drawTailCharacter(painter, i, color,
+                                   still ? RevealAppearance{1, 0} : RevealAppearance::at(elapsed - i * delay), contentClip);
     paintCursor(painter, now);
     painter.restore();
 }

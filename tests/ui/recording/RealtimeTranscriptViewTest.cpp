@@ -410,3 +410,30 @@ TEST_F(RealtimeTranscriptViewTest, TheRevealRepaintsAtABoundedRateAndNothingOnce
     flush();
     EXPECT_EQ(paints.count, 0);
 }
+
+// A frame repaints only part of the area: the words coming into view look
+// there as they do when the whole area is painted.
+TEST_F(RealtimeTranscriptViewTest, APartialRepaintDrawsTheRevealAsAWholeOneDoes)
+{
+    area.resize(360, 200);
+    stream(words(0, 9), "");
+    advanceMs(10000);
+    stream(words(0, 9) + QLatin1Char(' '), words(9, 4));
+    advanceMs(500);
+    ASSERT_GT(area.revealedCharacters(), 0);
+    ASSERT_LT(area.revealedCharacters(), area.animatingText().size());
+    const auto paint = [&](const QRegion& region) {
+        QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        // The region's top left goes where the target point says.
+        area.render(&image, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
+        return image;
+    };
+    const QImage whole = paint(QRegion(area.rect()));
+    for (const QRect& part : {QRect(0, area.height() / 2, area.width(), area.height() / 2),
+                              QRect(area.width() / 3, 0, area.width() / 3, area.height()),
+                              QRect(0, 0, area.width(), area.height() / 2)}) {
+        const QImage partial = paint(QRegion(part));
+        EXPECT_TRUE(partial.copy(part) == whole.copy(part)) << part.x() << "," << part.y();
+    }
+}
