@@ -430,9 +430,13 @@ TEST_F(RealtimeTranscriptViewTest, APartialRepaintDrawsTheRevealAsAWholeOneDoes)
         return image;
     };
     const QImage whole = paint(QRegion(area.rect()));
-    for (const QRect& part : {QRect(0, area.height() / 2, area.width(), area.height() / 2),
-                              QRect(area.width() / 3, 0, area.width() / 3, area.height()),
-                              QRect(0, 0, area.width(), area.height() / 2)}) {
+    // Strips across and down the area, thinner than a line.
+    std::vector<QRect> parts;
+    for (int y = 0; y < area.height(); y += 7)
+        parts.emplace_back(0, y, area.width(), 7);
+    for (int x = 0; x < area.width(); x += 30)
+        parts.emplace_back(x, 0, 30, area.height());
+    for (const QRect& part : parts) {
         const QImage partial = paint(QRegion(part));
         EXPECT_TRUE(partial.copy(part) == whole.copy(part)) << part.x() << "," << part.y();
     }
