@@ -53,9 +53,10 @@ constexpr double kShimmerDelay = 0.5;
 constexpr double kShimmerPeriod = 2.0;
 constexpr double kBlinkPeriod = 1.8;
 constexpr double kRevealMs = RevealAppearance::kSeconds * 1000;
-// The fades, the cursor's pulses and the shimmer look the same at half the
-// display's rate, for half the repaints.
-constexpr double kFramesPerSecond = 30;
+// The fades (six steps each), the cursor's pulses and the shimmer at a
+// third of the display's rate: a repaint costs about as much as what it
+// draws, and at 30 a second the reveal alone took over 2 % of a core.
+constexpr double kFramesPerSecond = 20;
 // The idle bars: base heights, pulse periods and delays.
 constexpr double kIdleHeights[3] = {4, 6, 5};
 constexpr double kIdlePeriods[3] = {1.1, 0.9, 1.3};

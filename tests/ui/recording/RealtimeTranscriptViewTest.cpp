@@ -346,7 +346,7 @@ TEST_F(RealtimeTranscriptViewTest, AWordAddedRepaintsFromItsLineDown)
     EXPECT_TRUE(area.shownText().endsWith(QStringLiteral("transcribed13")));
 }
 
-// While words are revealed the area repaints at most 30 times a second, the
+// While words are revealed the area repaints at most 20 times a second, the
 // bars' changes in the same frames; once nothing moves no frame runs and
 // nothing is repainted.
 TEST_F(RealtimeTranscriptViewTest, TheRevealRepaintsAtABoundedRateAndNothingOnceItEnds)
@@ -395,8 +395,8 @@ TEST_F(RealtimeTranscriptViewTest, TheRevealRepaintsAtABoundedRateAndNothingOnce
     }
     EXPECT_TRUE(area.isAnimating()) << "the reveal ended within its first second";
     EXPECT_GT(area.revealedCharacters(), 20);
-    EXPECT_LE(paints.count, 32);
-    EXPECT_GE(paints.count, 15);
+    EXPECT_LE(paints.count, 24);
+    EXPECT_GE(paints.count, 10);
 
     // The reveal over, the bars still following the voice.
     advanceMs(10000);
