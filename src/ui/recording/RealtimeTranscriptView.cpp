@@ -169,10 +169,15 @@ void RealtimeTranscriptView::runUpdate(const QString& confirmed, const QString& 
 
 void RealtimeTranscriptView::startReveal(const QString& text)
 {
+    const bool wasRevealing = isRevealing();
     const int id = ++m_animationId;
     m_animatingText = text;
     m_revealStartedAt = motionClockNow();
     refresh();
+    // Words after a pause fade in from the next display frame; while words
+    // stream the frames keep their pace.
+    if (!wasRevealing)
+        m_ticker->hurry();
     const RevealTiming timing = RevealTiming::of(text);
     QPointer<RealtimeTranscriptView> self(this);
     m_scheduler.schedule((timing.duration + 150) / 1000.0, [self, id] {

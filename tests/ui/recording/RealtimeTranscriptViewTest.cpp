@@ -441,3 +441,46 @@ TEST_F(RealtimeTranscriptViewTest, APartialRepaintDrawsTheRevealAsAWholeOneDoes)
         EXPECT_TRUE(partial.copy(part) == whole.copy(part)) << part.x() << "," << part.y();
     }
 }
+
+// Words coming after a pause start to fade in at the next display frame,
+// not at the next of the slower frames the waiting cursor blinks at.
+TEST_F(RealtimeTranscriptViewTest, WordsAfterAPauseShowAtTheNextDisplayFrame)
+{
+    struct PaintCounter : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++count;
+            return false;
+        }
+    } paints;
+    test::ManualAnimationDriver frames;
+    area.installEventFilter(&paints);
+    area.show();
+    ASSERT_TRUE(test::waitUntil([&] { return paints.count > 0; }));
+    const auto flush = [] {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    };
+    model.setLevels({});
+    area.sampleAudioLevel();
+    ASSERT_EQ(area.content().cursor, RealtimeCursor::waiting);
+    ASSERT_TRUE(area.isAnimating());
+    // A frame of the blinking cursor, then the words.
+    paints.count = 0;
+    for (int i = 0; i < 6 && paints.count == 0; ++i) {
+        advanceMs(16);
+        frames.advanceBy(16);
+        flush();
+    }
+    ASSERT_GT(paints.count, 0);
+    stream("", words(0, 3));
+    flush();
+    paints.count = 0;
+    advanceMs(16);
+    frames.advanceBy(16);
+    flush();
+    EXPECT_GT(paints.count, 0);
+    EXPECT_GT(area.revealedCharacters(), 0);
+}
