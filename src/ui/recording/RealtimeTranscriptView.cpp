@@ -57,6 +57,8 @@ constexpr double kRevealMs = RevealAppearance::kSeconds * 1000;
 // third of the display's rate: a repaint costs about as much as what it
 // draws, and at 30 a second the reveal alone took over 2 % of a core.
 constexpr double kFramesPerSecond = 20;
+// Words after this long without new ones are a new start.
+constexpr double kPauseSeconds = 1.0;
 // The idle bars: base heights, pulse periods and delays.
 constexpr double kIdleHeights[3] = {4, 6, 5};
 constexpr double kIdlePeriods[3] = {1.1, 0.9, 1.3};
@@ -169,14 +171,14 @@ void RealtimeTranscriptView::runUpdate(const QString& confirmed, const QString& 
 
 void RealtimeTranscriptView::startReveal(const QString& text)
 {
-    const bool wasRevealing = isRevealing();
+    const bool afterPause = !isRevealing() && motionClockNow() - m_revealStartedAt > kPauseSeconds;
     const int id = ++m_animationId;
     m_animatingText = text;
     m_revealStartedAt = motionClockNow();
     refresh();
     // Words after a pause fade in from the next display frame; while words
     // stream the frames keep their pace.
-    if (!wasRevealing)
+    if (afterPause)
         m_ticker->hurry();
     const RevealTiming timing = RevealTiming::of(text);
     QPointer<RealtimeTranscriptView> self(this);

@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include <limits>
 #include <optional>
 
 class QTimer;
@@ -116,7 +117,7 @@ private:
     qreal m_contentHeight = 0;
     qreal m_highWater = 0;
     qreal m_userScroll = 0;
-    double m_revealStartedAt = 0;
+    double m_revealStartedAt = -std::numeric_limits<double>::infinity();
     double m_shimmerStartedAt = 0;
     QRect m_lastMoving;
     int m_lastRevealed = -1;

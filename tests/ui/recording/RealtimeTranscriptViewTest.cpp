@@ -443,7 +443,8 @@ TEST_F(RealtimeTranscriptViewTest, APartialRepaintDrawsTheRevealAsAWholeOneDoes)
 }
 
 // Words coming after a pause start to fade in at the next display frame,
-// not at the next of the slower frames the waiting cursor blinks at.
+// not at the next of the slower frames the waiting cursor blinks at; words
+// that follow them keep the frames' pace.
 TEST_F(RealtimeTranscriptViewTest, WordsAfterAPauseShowAtTheNextDisplayFrame)
 {
     struct PaintCounter : QObject {
@@ -483,4 +484,21 @@ TEST_F(RealtimeTranscriptViewTest, WordsAfterAPauseShowAtTheNextDisplayFrame)
     flush();
     EXPECT_GT(paints.count, 0);
     EXPECT_GT(area.revealedCharacters(), 0);
+
+    // The next words half a second later.
+    for (int i = 0; i < 30; ++i) {
+        advanceMs(16);
+        frames.advanceBy(16);
+        flush();
+    }
+    stream("", words(0, 5));
+    flush();
+    paints.count = 0;
+    advanceMs(16);
+    frames.advanceBy(16);
+    flush();
+    advanceMs(16);
+    frames.advanceBy(16);
+    flush();
+    EXPECT_LE(paints.count, 1) << "two frames 16 ms apart while words stream";
 }
