@@ -476,7 +476,7 @@ TEST_F(RealtimeTranscriptViewTest, WordsAfterAPauseShowAtTheNextDisplayFrame)
         flush();
     }
     ASSERT_GT(paints.count, 0);
-    stream("", words(0, 3));
+    stream("", "ok");
     flush();
     paints.count = 0;
     advanceMs(16);
@@ -485,20 +485,28 @@ TEST_F(RealtimeTranscriptViewTest, WordsAfterAPauseShowAtTheNextDisplayFrame)
     EXPECT_GT(paints.count, 0);
     EXPECT_GT(area.revealedCharacters(), 0);
 
-    // The next words half a second later.
+    // The next word half a second later, the first one's reveal over, just
+    // after a frame was painted: the next frame comes at the frames' pace.
     for (int i = 0; i < 30; ++i) {
         advanceMs(16);
         frames.advanceBy(16);
         flush();
     }
-    stream("", words(0, 5));
+    ASSERT_TRUE(area.animatingText().isEmpty());
+    for (int i = 0; i < 6; ++i) {
+        paints.count = 0;
+        advanceMs(16);
+        frames.advanceBy(16);
+        flush();
+        if (paints.count > 0)
+            break;
+    }
+    ASSERT_GT(paints.count, 0);
+    stream("ok ", "then");
     flush();
     paints.count = 0;
     advanceMs(16);
     frames.advanceBy(16);
     flush();
-    advanceMs(16);
-    frames.advanceBy(16);
-    flush();
-    EXPECT_LE(paints.count, 1) << "two frames 16 ms apart while words stream";
+    EXPECT_EQ(paints.count, 0) << "a frame out of pace while words stream";
 }
