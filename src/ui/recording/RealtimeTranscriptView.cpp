@@ -108,6 +108,8 @@ void RealtimeTranscriptView::reset()
     m_animatingText.clear();
     ++m_animationId;
     ++m_generation;
+    // The first words of a dictation come after a pause.
+    m_revealStartedAt = -std::numeric_limits<double>::infinity();
     m_everHadAudio = false;
     m_highWater = 0;
     m_contentHeight = 0;
