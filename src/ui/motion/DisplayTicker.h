@@ -27,6 +27,9 @@ public:
     void begin();
     /// At most `perSecond` ticks a second; 0 or less: every tick.
     void setRateLimit(double perSecond);
+    /// Lets the next tick through whatever the rate limit, for a change
+    /// that should show at once.
+    void hurry() { m_lastTick = -1; }
     double rateLimit() const { return m_rateLimit; }
 
     /// Paces the ticks by `widget`'s window: never faster than the refresh

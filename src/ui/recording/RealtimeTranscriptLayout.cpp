@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QGlyphRun>
 #include <QPainter>
+#include <QRegion>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
@@ -24,7 +25,7 @@ constexpr qreal kLineHeightPercent = 125;
 constexpr qreal kWaitingCursorWidth = 2;
 // The last paragraph is split once it has more lines than this, keeping the
 // last few live: words revised after they settled sit there.
-constexpr int kMostLiveLines = 8;
+constexpr int kMostLiveLines = 6;
 constexpr int kKeptLiveLines = 4;
 
 /// A character that Markdown reads as itself in the middle of a paragraph
@@ -122,6 +123,37 @@ void RealtimeTranscriptLayout::setContent(const RealtimeTranscriptContent& conte
     }
     m_tailGlyphsPlaced = false;
     m_built = true;
+}
+
+bool RealtimeTranscriptLayout::settleTail(const QString& settledText)
+{
+    const QString& settled = m_content.settledText;
+    const QString& tail = m_content.tail;
+    const qsizetype gap = settledText.size() - settled.size() - tail.size();
+    if (!m_built || !m_baseAppendable || tail.isEmpty() || m_graphemes.empty() || gap < 0 ||
+        m_tailRun.size() != tail.size() + 1 || !QStringView(settledText).sliced(settled.size() + gap).startsWith(tail))
+        return false;
+    for (qsizetype i = settled.size(); i < settled.size() + gap; ++i)
+        if (settledText[i] != QLatin1Char(' '))
+            return false;
+    // The document holds the tail after one space: it stays as it is when
+    // the words before end in a space and the tail is plain words, single
+    // spaced, with none after them.
+    if ((gap == 0 && !settled.endsWith(QLatin1Char(' '))) || !isPlainRun(tail) ||
+        tail.endsWith(QLatin1Char(' ')) || tail.contains(QLatin1String("  ")))
+        return false;
+    const auto [at, lineHeight] = caretAt(m_graphemes.front().first);
+    m_changedFrom = std::max<qreal>(0, at.y() - lineHeight * kLineHeightPercent / 100);
+    m_appended += m_tailRun;
+    m_tailRun.clear();
+    m_settledEnd = m_baseEnd + m_splits + int(m_appended.size());
+    m_content.settledText = settledText;
+    m_content.tail.clear();
+    m_content.timing = RevealTiming::of(QString());
+    m_graphemes.clear();
+    m_tailGlyphsPlaced = false;
+    splitSettledLines();
+    return true;
 }
 
 void RealtimeTranscriptLayout::rebuild()
@@ -386,16 +418,22 @@ void RealtimeTranscriptLayout::drawSettled(QPainter& painter, const QColor& colo
     }
     if (!m_tailGlyphsPlaced)
         placeTailGlyphs();
+    // One draw through all the bands: each would be a pass over the lines.
+    // Their edges lie in the gaps between lines and words (two pixels off
+    // the tail's ink), where rounding them to whole pixels changes no ink.
+    QRegion region;
     for (const QRectF& band : m_settledBands) {
         const QRectF part = band & clip;
-        if (part.isEmpty())
-            continue;
-        painter.save();
-        painter.setClipRect(part, Qt::IntersectClip);
-        context.clip = part;
-        m_document.documentLayout()->draw(&painter, context);
-        painter.restore();
+        if (!part.isEmpty())
+            region += part.toAlignedRect();
     }
+    if (region.isEmpty())
+        return;
+    painter.save();
+    painter.setClipRegion(region, Qt::IntersectClip);
+    context.clip = region.boundingRect();
+    m_document.documentLayout()->draw(&painter, context);
+    painter.restore();
 }
 
 void RealtimeTranscriptLayout::placeSettledBands() const
@@ -425,7 +463,7 @@ void RealtimeTranscriptLayout::placeSettledBands() const
         for (const QGlyphRun& run : m_tailGlyphs[i]) {
             const QRectF ink = run.boundingRect();
             if (!ink.isEmpty())
-                taken.emplace_back(ink.left() - 1, ink.right() + 1);
+                taken.emplace_back(ink.left() - 2, ink.right() + 2);
         }
     }
     std::sort(taken.begin(), taken.end());
@@ -443,6 +481,7 @@ void RealtimeTranscriptLayout::placeSettledBands() const
 void RealtimeTranscriptLayout::placeTailGlyphs() const
 {
     m_tailGlyphs.assign(m_graphemes.size(), {});
+    m_tailInk.assign(m_graphemes.size(), {});
     for (size_t i = 0; i < m_graphemes.size(); ++i) {
         const auto [position, length] = m_graphemes[i];
         const QTextBlock block = m_document.findBlock(position);
@@ -457,6 +496,10 @@ void RealtimeTranscriptLayout::placeTailGlyphs() const
                 point += origin;
             run.setPositions(positions);
         }
+        QRectF ink;
+        for (const QGlyphRun& run : runs)
+            ink |= run.boundingRect();
+        m_tailInk[i] = ink.adjusted(-4, -1, 4, 1);
         m_tailGlyphs[i] = std::move(runs);
     }
     placeSettledBands();
@@ -464,12 +507,14 @@ void RealtimeTranscriptLayout::placeTailGlyphs() const
 }
 
 void RealtimeTranscriptLayout::drawTailCharacter(QPainter& painter, int index, const QColor& color,
-                                                 const RevealAppearance& look) const
+                                                 const RevealAppearance& look, const QRectF& clip) const
 {
     if (index < 0 || index >= tailLength() || look.opacity <= 0)
         return;
     if (!m_tailGlyphsPlaced)
         placeTailGlyphs();
+    if (clip.isValid() && !clip.intersects(m_tailInk[size_t(index)]))
+        return;
     const QList<QGlyphRun>& runs = m_tailGlyphs[size_t(index)];
     painter.setPen(color);
     const qreal opacity = painter.opacity();

@@ -39,6 +39,11 @@ public:
     /// Lays `content` out at `width`; does nothing when none of them changed.
     void setContent(const RealtimeTranscriptContent& content, const QFont& font, qreal width);
     const RealtimeTranscriptContent& content() const { return m_content; }
+    /// The reveal's end: the tail joins the settled text as it stands, so
+    /// that `settledText`, which the caller vouches begins with the settled
+    /// text, is taken without comparing or laying it out again. False when
+    /// the document would change: then setContent does it.
+    bool settleTail(const QString& settledText);
 
     /// Where the last change begins, in content coordinates: nothing drawn
     /// above it moved or changed (0 after anything but words appended or
@@ -58,8 +63,10 @@ public:
 
     /// The settled text in `color`, within `clip`.
     void drawSettled(QPainter& painter, const QColor& color, const QRectF& clip) const;
-    /// The tail's character `index` in `color` with `look`.
-    void drawTailCharacter(QPainter& painter, int index, const QColor& color, const RevealAppearance& look) const;
+    /// The tail's character `index` in `color` with `look`; nothing when it
+    /// lies outside `clip` (none: drawn wherever it is).
+    void drawTailCharacter(QPainter& painter, int index, const QColor& color, const RevealAppearance& look,
+                           const QRectF& clip = {}) const;
 
 private:
     void rebuild();
@@ -83,6 +90,8 @@ private:
     /// The glyphs of each tail character where the layout put them; made at
     /// the first draw after a change, so that a frame only paints.
     mutable std::vector<QList<QGlyphRun>> m_tailGlyphs;
+    /// The ink of each, with room for the soft copies beside it.
+    mutable std::vector<QRectF> m_tailInk;
     /// Where the settled text is drawn while there is a tail, made with the glyphs.
     mutable std::vector<QRectF> m_settledBands;
     mutable bool m_tailGlyphsPlaced = false;

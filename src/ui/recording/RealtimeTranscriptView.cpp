@@ -53,7 +53,12 @@ constexpr double kShimmerDelay = 0.5;
 constexpr double kShimmerPeriod = 2.0;
 constexpr double kBlinkPeriod = 1.8;
 constexpr double kRevealMs = RevealAppearance::kSeconds * 1000;
-constexpr double kSlowFramesPerSecond = 30;
+// The fades (six steps each), the cursor's pulses and the shimmer at a
+// third of the display's rate: a repaint costs about as much as what it
+// draws, and at 30 a second the reveal alone took over 2 % of a core.
+constexpr double kFramesPerSecond = 20;
+// Words after this long without new ones are a new start.
+constexpr double kPauseSeconds = 1.0;
 // The idle bars: base heights, pulse periods and delays.
 constexpr double kIdleHeights[3] = {4, 6, 5};
 constexpr double kIdlePeriods[3] = {1.1, 0.9, 1.3};
@@ -103,6 +108,8 @@ void RealtimeTranscriptView::reset()
     m_animatingText.clear();
     ++m_animationId;
     ++m_generation;
+    // The first words of a dictation come after a pause.
+    m_revealStartedAt = -std::numeric_limits<double>::infinity();
     m_everHadAudio = false;
     m_highWater = 0;
     m_contentHeight = 0;
@@ -150,11 +157,6 @@ void RealtimeTranscriptView::runUpdate(const QString& confirmed, const QString& 
     const RealtimeAnimationResult result = m_handler.processComposed(text);
     if (generation != m_generation)
         return;
-    // Counts only: the dictated words themselves stay out of the log.
-    logDebug(QStringLiteral("[RecordingView] displayedWordCount=%1 stable=%2 animate=%3 characters")
-                 .arg(m_handler.displayedWordCount())
-                 .arg(result.stableText.size())
-                 .arg(result.animatingText.size()));
     m_stableText = result.stableText;
     if (result.animatingText.isEmpty()) {
         m_animatingText.clear();
@@ -171,10 +173,15 @@ void RealtimeTranscriptView::runUpdate(const QString& confirmed, const QString& 
 
 void RealtimeTranscriptView::startReveal(const QString& text)
 {
+    const bool afterPause = !isRevealing() && motionClockNow() - m_revealStartedAt > kPauseSeconds;
     const int id = ++m_animationId;
     m_animatingText = text;
     m_revealStartedAt = motionClockNow();
     refresh();
+    // Words after a pause fade in from the next display frame; while words
+    // stream the frames keep their pace.
+    if (afterPause)
+        m_ticker->hurry();
     const RevealTiming timing = RevealTiming::of(text);
     QPointer<RealtimeTranscriptView> self(this);
     m_scheduler.schedule((timing.duration + 150) / 1000.0, [self, id] {
@@ -190,6 +197,9 @@ void RealtimeTranscriptView::finishReveal(int id)
     m_handler.commitAnimatingText();
     m_stableText = m_handler.stableText();
     m_animatingText = m_handler.animatingText();
+    // The text the tail was cut from: the layout takes it as it stands.
+    if (m_model.realtimePhase() == RealtimePhase::inactive && m_animatingText.isEmpty())
+        m_layout.settleTail(m_stableText);
     refresh();
 }
 
@@ -267,8 +277,12 @@ void RealtimeTranscriptView::applyAudioLevel(double level)
         return;
     const QRect was = viewRectOf(m_layout.cursorBox(revealedCharacters()));
     m_bars = cursorBars(m_audioLevel, *QRandomGenerator::global());
-    update(was);
     updateTicker();
+    // While frames run the next one paints the bars with what else moved.
+    if (m_ticker->state() == QAbstractAnimation::Running)
+        m_pendingRepaint |= was;
+    else
+        update(was);
 }
 
 void RealtimeTranscriptView::setContentHeight(qreal height)
@@ -362,9 +376,7 @@ bool RealtimeTranscriptView::isRevealing() const
 
 void RealtimeTranscriptView::updateTicker()
 {
-    // Characters fading in get every frame; the slow pulses of the cursor
-    // and the shimmer look the same at half the rate, for half the work.
-    m_ticker->setRateLimit(isRevealing() ? 0 : kSlowFramesPerSecond);
+    m_ticker->setRateLimit(kFramesPerSecond);
     const bool run = isVisible() && isAnimating();
     if (run && m_ticker->state() != QAbstractAnimation::Running && !m_ticker->isWaitingForWindow())
         m_ticker->begin();
@@ -376,20 +388,33 @@ void RealtimeTranscriptView::advanceFrame()
 {
     if (m_model.realtimePhase() == RealtimePhase::finalizing) {
         update();
-    } else {
-        // Only what moves: the characters coming into view and the cursor.
-        QRectF moving = m_layout.cursorBox(revealedCharacters());
-        const RealtimeTranscriptContent& shown = m_layout.content();
-        if (!shown.tail.isEmpty()) {
-            const double elapsed = (motionClockNow() - m_revealStartedAt) * 1000;
-            const int settled = std::clamp(
-                int(std::floor((elapsed - kRevealMs) / shown.timing.delayPerCharacter)), 0, m_layout.tailLength());
-            moving |= m_layout.tailBounds(std::max(0, settled - 1), revealedCharacters());
-        }
-        const QRect rect = viewRectOf(moving);
-        update(rect | m_lastMoving);
+        m_pendingRepaint = {};
+        updateTicker();
+        return;
+    }
+    // Only what moves: the characters coming into view and the cursor; and
+    // nothing when none of them looks different from the last frame.
+    const int revealed = revealedCharacters();
+    const RealtimeTranscriptContent& shown = m_layout.content();
+    const bool pulses =
+        shown.cursor == RealtimeCursor::waiting || (shown.cursor == RealtimeCursor::waveform && !m_bars.active);
+    bool changed = !m_pendingRepaint.isEmpty() || pulses || revealed != m_lastRevealed;
+    QRectF moving;
+    if (!shown.tail.isEmpty()) {
+        const double elapsed = (motionClockNow() - m_revealStartedAt) * 1000;
+        const int settled = std::clamp(
+            int(std::floor((elapsed - kRevealMs) / shown.timing.delayPerCharacter)), 0, m_layout.tailLength());
+        // Characters from `settled` on may still be fading in.
+        changed = changed || settled < revealed;
+        moving = m_layout.tailBounds(std::max(0, settled - 1), revealed);
+    }
+    if (changed) {
+        const QRect rect = viewRectOf(moving | m_layout.cursorBox(revealed));
+        update(rect | m_lastMoving | m_pendingRepaint);
         m_lastMoving = rect;
     }
+    m_lastRevealed = revealed;
+    m_pendingRepaint = {};
     updateTicker();
 }
 
@@ -467,7 +492,8 @@ void RealtimeTranscriptView::paintContent(QPainter& painter, const QRectF& clip,
     const double delay = m_layout.content().timing.delayPerCharacter;
     const bool still = reduceMotion();
     for (int i = 0; i < revealed; ++i)
-        m_layout.drawTailCharacter(painter, i, color, still ? RevealAppearance{1, 0} : RevealAppearance::at(elapsed - i * delay));
+        m_layout.drawTailCharacter(painter, i, color,
+                                   still ? RevealAppearance{1, 0} : RevealAppearance::at(elapsed - i * delay), contentClip);
     paintCursor(painter, now);
     painter.restore();
 }

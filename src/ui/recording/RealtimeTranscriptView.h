@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include <limits>
 #include <optional>
 
 class QTimer;
@@ -116,9 +117,12 @@ private:
     qreal m_contentHeight = 0;
     qreal m_highWater = 0;
     qreal m_userScroll = 0;
-    double m_revealStartedAt = 0;
+    double m_revealStartedAt = -std::numeric_limits<double>::infinity();
     double m_shimmerStartedAt = 0;
     QRect m_lastMoving;
+    int m_lastRevealed = -1;
+    /// What changed since the last frame and waits for the next one.
+    QRect m_pendingRepaint;
     std::optional<bool> m_reduceMotionPinned;
     RecordingState m_engineState;
     QTimer* m_levelTimer;

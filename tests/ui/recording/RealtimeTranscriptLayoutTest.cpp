@@ -88,6 +88,8 @@ TEST(RealtimeTranscriptLayoutTest, UpdatesLaidOutInPlaceLookAsTheContentLaidOutA
     struct Case {
         const char* what;
         std::vector<Step> steps;
+        // Each reveal's end told as the area tells it: the tail settles as it stands.
+        bool settleTails = false;
     };
     std::vector<Case> cases;
     cases.push_back({"plain words streamed over many lines", streaming({}, 1, 260)});
@@ -128,13 +130,33 @@ TEST(RealtimeTranscriptLayoutTest, UpdatesLaidOutInPlaceLookAsTheContentLaidOutA
         {"reveals of right-to-left words ending", settlingEachTail(streaming({}, 1, 60, QStringLiteral("שלום")))});
     cases.push_back(
         {"reveals ending in a double space", settlingEachTail(streaming({}, 1, 60, QStringLiteral("x  y")))});
+    cases.push_back({"reveals settled as they stand", settlingEachTail(streaming({}, 1, 160)), true});
+    cases.push_back({"reveals of right-to-left words settled as they stand",
+                     settlingEachTail(streaming({}, 1, 60, QStringLiteral("שלום"))), true});
+    cases.push_back({"reveals with a double space settled as they stand",
+                     settlingEachTail(streaming({}, 1, 60, QStringLiteral("x  y"))), true});
+    {
+        // Tails after no space, after a tab and ending in spaces.
+        std::vector<Step> steps = settlingEachTail(streaming({}, 1, 20));
+        steps.push_back({words(0, 21), words(21, 2)});
+        steps.push_back({words(0, 23), {}});
+        steps.push_back({words(0, 23) + QLatin1Char('\t'), words(23, 2)});
+        steps.push_back({words(0, 23) + QLatin1Char('\t') + words(23, 2), {}});
+        steps.push_back({words(0, 25) + QLatin1Char(' '), words(25, 2) + QStringLiteral("  ")});
+        steps.push_back({words(0, 27) + QStringLiteral("  "), {}});
+        cases.push_back({"odd tails settled", steps, true});
+    }
 
     const QFont font;
     for (const Case& c : cases) {
         RealtimeTranscriptLayout updated;
+        int settledInPlace = 0;
         for (size_t i = 0; i < c.steps.size(); ++i) {
             const RealtimeTranscriptContent content =
                 RealtimeTranscriptContent::streaming({c.steps[i].settled, c.steps[i].tail, 0.5, true, false});
+            if (c.settleTails && i > 0 && c.steps[i].tail.isEmpty() && !c.steps[i - 1].tail.isEmpty() &&
+                updated.settleTail(c.steps[i].settled))
+                ++settledInPlace;
             updated.setContent(content, font, kWidth);
             RealtimeTranscriptLayout fresh;
             fresh.setContent(content, font, kWidth);
@@ -146,6 +168,9 @@ TEST(RealtimeTranscriptLayoutTest, UpdatesLaidOutInPlaceLookAsTheContentLaidOutA
             ASSERT_EQ(updated.tailBounds(0, updated.tailLength()), fresh.tailBounds(0, fresh.tailLength()))
                 << c.what << ", update " << i;
             ASSERT_TRUE(rendered(updated) == rendered(fresh)) << c.what << ", update " << i;
+        }
+        if (c.settleTails) {
+            EXPECT_GT(settledInPlace, 0) << c.what;
         }
     }
 }

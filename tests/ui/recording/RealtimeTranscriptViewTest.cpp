@@ -3,13 +3,16 @@
 // the cursor, the light and dark text, reduced motion and what a screen
 // reader reads. The scheduler's clock drives both the debounce and the reveal.
 #include "ui/recording/RealtimeTranscriptView.h"
+#include "ui/motion/DisplayTicker.h"
 #include "ui/motion/MotionClock.h"
 #include "ui/recording/RecordingViewModel.h"
 
 #include "../kit/ManualScheduler.h"
+#include "ui/onboarding/ManualAnimationDriver.h"
 #include "support/EventLoop.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QImage>
 #include <QPaintEvent>
 #include <QRegion>
@@ -341,4 +344,169 @@ TEST_F(RealtimeTranscriptViewTest, AWordAddedRepaintsFromItsLineDown)
     EXPECT_GT(recorder.painted.boundingRect().top(), 40) << "the lines above it were repainted";
     advanceMs(10000);
     EXPECT_TRUE(area.shownText().endsWith(QStringLiteral("transcribed13")));
+}
+
+// While words are revealed the area repaints at most 20 times a second, the
+// bars' changes in the same frames; once nothing moves no frame runs and
+// nothing is repainted.
+TEST_F(RealtimeTranscriptViewTest, TheRevealRepaintsAtABoundedRateAndNothingOnceItEnds)
+{
+    struct PaintCounter : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++count;
+            return false;
+        }
+    } paints;
+    test::ManualAnimationDriver frames;
+    area.installEventFilter(&paints);
+    area.show();
+    ASSERT_TRUE(test::waitUntil([&] { return paints.count > 0; }));
+    const auto flush = [] {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    };
+    // A voice: the bars follow it, a little differently at each sample.
+    const auto speak = [&](int sample) {
+        std::vector<int> levels(100, 10);
+        levels.back() = 10 + sample % 5;
+        model.setLevels(levels);
+        area.sampleAudioLevel();
+    };
+    speak(0);
+    stream("", words(0, 4));
+    const DisplayTicker* ticker = area.findChild<DisplayTicker*>();
+    ASSERT_NE(ticker, nullptr);
+    ASSERT_TRUE(area.isAnimating());
+    flush();
+    paints.count = 0;
+    // One second of it in frames of 16 ms, a level every 48 ms, each
+    // painted before the next.
+    for (int ms = 16; ms <= 1008; ms += 16) {
+        advanceMs(16);
+        frames.advanceBy(16);
+        flush();
+        if (ms % 48 == 0) {
+            speak(ms / 48);
+            flush();
+        }
+    }
+    EXPECT_TRUE(area.isAnimating()) << "the reveal ended within its first second";
+    EXPECT_GT(area.revealedCharacters(), 20);
+    EXPECT_LE(paints.count, 24);
+    EXPECT_GE(paints.count, 10);
+
+    // The reveal over, the bars still following the voice.
+    advanceMs(10000);
+    frames.advanceBy(100);
+    flush();
+    ASSERT_FALSE(area.isAnimating());
+    EXPECT_EQ(ticker->state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(area.shownText(), words(0, 4));
+    paints.count = 0;
+    frames.advanceBy(1000);
+    flush();
+    EXPECT_EQ(paints.count, 0);
+}
+
+// A frame repaints only part of the area: the words coming into view look
+// there as they do when the whole area is painted.
+TEST_F(RealtimeTranscriptViewTest, APartialRepaintDrawsTheRevealAsAWholeOneDoes)
+{
+    area.resize(360, 200);
+    stream(words(0, 9), "");
+    advanceMs(10000);
+    stream(words(0, 9) + QLatin1Char(' '), words(9, 4));
+    advanceMs(500);
+    ASSERT_GT(area.revealedCharacters(), 0);
+    ASSERT_LT(area.revealedCharacters(), area.animatingText().size());
+    const auto paint = [&](const QRegion& region) {
+        QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        // The region's top left goes where the target point says.
+        area.render(&image, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
+        return image;
+    };
+    const QImage whole = paint(QRegion(area.rect()));
+    // Strips across and down the area, thinner than a line.
+    std::vector<QRect> parts;
+    for (int y = 0; y < area.height(); y += 7)
+        parts.emplace_back(0, y, area.width(), 7);
+    for (int x = 0; x < area.width(); x += 30)
+        parts.emplace_back(x, 0, 30, area.height());
+    for (const QRect& part : parts) {
+        const QImage partial = paint(QRegion(part));
+        EXPECT_TRUE(partial.copy(part) == whole.copy(part)) << part.x() << "," << part.y();
+    }
+}
+
+// Words coming after a pause start to fade in at the next display frame,
+// not at the next of the slower frames the waiting cursor blinks at; words
+// that follow them keep the frames' pace.
+TEST_F(RealtimeTranscriptViewTest, WordsAfterAPauseShowAtTheNextDisplayFrame)
+{
+    struct PaintCounter : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++count;
+            return false;
+        }
+    } paints;
+    test::ManualAnimationDriver frames;
+    area.installEventFilter(&paints);
+    area.show();
+    ASSERT_TRUE(test::waitUntil([&] { return paints.count > 0; }));
+    const auto flush = [] {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    };
+    model.setLevels({});
+    area.sampleAudioLevel();
+    ASSERT_EQ(area.content().cursor, RealtimeCursor::waiting);
+    ASSERT_TRUE(area.isAnimating());
+    // A frame of the blinking cursor, then the words.
+    paints.count = 0;
+    for (int i = 0; i < 6 && paints.count == 0; ++i) {
+        advanceMs(16);
+        frames.advanceBy(16);
+        flush();
+    }
+    ASSERT_GT(paints.count, 0);
+    stream("", "ok");
+    flush();
+    paints.count = 0;
+    advanceMs(16);
+    frames.advanceBy(16);
+    flush();
+    EXPECT_GT(paints.count, 0);
+    EXPECT_GT(area.revealedCharacters(), 0);
+
+    // The next word half a second later, the first one's reveal over, just
+    // after a frame was painted: the next frame comes at the frames' pace.
+    for (int i = 0; i < 30; ++i) {
+        advanceMs(16);
+        frames.advanceBy(16);
+        flush();
+    }
+    ASSERT_TRUE(area.animatingText().isEmpty());
+    for (int i = 0; i < 6; ++i) {
+        paints.count = 0;
+        advanceMs(16);
+        frames.advanceBy(16);
+        flush();
+        if (paints.count > 0)
+            break;
+    }
+    ASSERT_GT(paints.count, 0);
+    stream("ok ", "then");
+    flush();
+    paints.count = 0;
+    advanceMs(16);
+    frames.advanceBy(16);
+    flush();
+    EXPECT_EQ(paints.count, 0) << "a frame out of pace while words stream";
 }

@@ -8,8 +8,9 @@
 // worst of their runs, in wall time and in the main thread's CPU time (which
 // a loaded machine does not inflate). Run by hand, on an X server so that
 // paints reach a real window:
-//   xvfb-run -a build/tests/ui/recording/velm_recording_window_bench [--long-dictation]
-// (--long-dictation: only the per-update cost of a long dictation). Not part of CTest.
+//   xvfb-run -a build/tests/ui/recording/velm_recording_window_bench [--long-dictation|--streaming]
+// (--long-dictation: only the per-update cost of a long dictation;
+// --streaming: only the share of a core while words stream). Not part of CTest.
 #include "ui/kit/DelayScheduler.h"
 #include "ui/recording/RealtimeTranscriptView.h"
 #include "ui/recording/RecordingView.h"
@@ -430,6 +431,12 @@ int main(int argc, char** argv)
     Window window;
     if (argc > 1 && QByteArray(argv[1]) == "--long-dictation") {
         benchmarkLongDictation(window);
+        return 0;
+    }
+    if (argc > 1 && QByteArray(argv[1]) == "--streaming") {
+        window.frame.hide();
+        runEventLoop(500);
+        benchmarkStreaming(ownMemory());
         return 0;
     }
     Figures plain;
