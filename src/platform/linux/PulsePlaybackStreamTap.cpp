@@ -120,7 +120,14 @@ PlaybackStreamTap::Opened PulsePlaybackStreamTap::open(Handlers handlers)
         this);
     const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SINK |
                                              PA_SUBSCRIPTION_MASK_SERVER);
-    if (!m_connection->waitOperation(pa_context_subscribe(context, mask, nullptr, nullptr), kTapTimeoutMs))
+    // Its end signals the wait: without a callback nothing woke it, and every
+    // opening waited the whole timeout before it saw the subscription done,
+    // the call's first seconds without a reference for their echo.
+    const auto onSubscribed = [](pa_context*, int, void* connection) {
+        static_cast<PulseConnection*>(connection)->signal();
+    };
+    if (!m_connection->waitOperation(pa_context_subscribe(context, mask, onSubscribed, m_connection.get()),
+                                     kTapTimeoutMs))
         return {0, SoundServerError{QStringLiteral("pa_context_subscribe"), pa_context_errno(context)}.text()};
 
     query.done = false;
@@ -218,8 +225,8 @@ pa_stream* PulsePlaybackStreamTap::recordLocked(uint32_t sinkInput, QString& fai
     attributes.minreq = uint32_t(-1);
     attributes.fragsize = uint32_t(pa_usec_to_bytes(kTapFragmentUsec, &format));
     // Timing updates let each block be stamped with when it left the loudspeaker.
-    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE |
-                                         PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE | PA_STREAM_INTERPOLATE_TIMING |
+                                         PA_STREAM_AUTO_TIMING_UPDATE);
     if (pa_stream_connect_record(stream, m_monitorName.constData(), &attributes, flags) < 0) {
         failure = SoundServerError{QStringLiteral("pa_stream_connect_record"), pa_context_errno(context)}.text();
         pa_stream_set_state_callback(stream, nullptr, nullptr);

@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -74,17 +75,20 @@ int main(int argc, char** argv)
         bench::benchAtMost((figure + "convergence").c_str(), measures.convergenceSeconds, "s", 3);
     }
 
-    // New recording, then the other side speaks 0.5 to 3 s later through a
-    // room's reflections and a loudspeaker's band: what each 320 ms of its
-    // first sentence lost of its echo, and the user's answer 0.4 s into it.
+    // New recording, then the other side speaks 0.5 to 3 s later (its call
+    // playing while the captures come up) through a room's reflections and a
+    // loudspeaker's band: what each 320 ms of its first sentence lost of its
+    // echo, the user's answer 0.4 s into it, and when both captures ran.
     const double callStarts[] = {0.5, 1.5, 3.0, 2.0};
-    std::printf("\n%8s %10s %16s  %s\n", "delay", "call after", "double talk", "first sentence per 320 ms (dB)");
+    std::printf("\n%8s %10s %16s %14s  %s\n", "delay", "call after", "double talk", "captures ran",
+                "first sentence per 320 ms (dB)");
     for (std::size_t i = 0; i < delays.size(); ++i) {
         const int delayMs = delays[i];
         const double after = callStarts[i % std::size(callStarts)];
         std::string windows;
         double worst = 0;
         double doubleTalk = 0;
+        double capturesStarted = 0;
         bool recorded = true;
         for (const bool answered : {false, true}) {
             const velmoecho::fixture::Scenario scenario =
@@ -109,6 +113,7 @@ int main(int argc, char** argv)
             call.echo = test::LoudspeakerEcho::room();
             call.leadSeconds = after;
             call.systemAudioAfterMicrophone = true;
+            call.leadFromMeetingStart = true;
             const test::PulseEchoCall::Result result = call.run(scenario, fifo);
             if (!result.failure.empty()) {
                 std::fprintf(stderr, "%d ms, call after %.1f s: %s\n", delayMs, after, result.failure.c_str());
@@ -116,6 +121,7 @@ int main(int argc, char** argv)
                 break;
             }
             const test::EchoCallMeasures measures = test::measureEchoCall(scenario, result);
+            capturesStarted = std::max(capturesStarted, result.capturesStartedSeconds);
             if (answered) {
                 doubleTalk = measures.doubleTalkChangeDb;
             } else {
@@ -128,10 +134,12 @@ int main(int argc, char** argv)
             ++failures;
             continue;
         }
-        std::printf("%5d ms %8.1f s %13.1f dB  %s\n", delayMs, after, doubleTalk, windows.c_str());
+        std::printf("%5d ms %8.1f s %13.1f dB %12.2f s  %s\n", delayMs, after, doubleTalk, capturesStarted,
+                    windows.c_str());
         const std::string figure = "meeting-echo-call-start-" + std::to_string(delayMs) + "ms-";
         bench::benchAtLeast((figure + "worst-320ms-erle").c_str(), worst, "dB", 25);
         bench::benchAtMost((figure + "double-talk-loss").c_str(), std::fabs(doubleTalk), "dB", 3);
+        bench::benchAtMost((figure + "captures-running").c_str(), capturesStarted, "s", 0.5);
     }
     return failures == 0 ? 0 : 1;
 }

@@ -323,6 +323,9 @@ PulseEchoCall::Result PulseEchoCall::run(const velmoecho::fixture::Scenario& sce
         if (player)
             player->wait();
     });
+    const double meetingStartedAt = SoundCaptureClock::now();
+    if (leadFromMeetingStart && !capturesJoinTheCall)
+        startCall();
     if (capturesJoinTheCall) {
         // The loudspeaker's timing is read over the lead's middle: the
         // captures start a quarter of a second before the remote voice, or
@@ -374,7 +377,8 @@ PulseEchoCall::Result PulseEchoCall::run(const velmoecho::fixture::Scenario& sce
         result.failure = "the system audio capture never started";
         return result;
     }
-    if (!capturesJoinTheCall)
+    result.capturesStartedSeconds = SoundCaptureClock::now() - meetingStartedAt;
+    if (!capturesJoinTheCall && !leadFromMeetingStart)
         startCall();
     // The application flushes every half second.
     QTimer flushing;
@@ -494,11 +498,12 @@ double voiceLevelChangeDb(const std::vector<float>& signal, const std::vector<fl
     return 10 * std::log10(std::max(kept, 1e-20) / clean);
 }
 
-velmoecho::fixture::Scenario firstWordsScenario(std::optional<double> answerAfterSeconds)
+velmoecho::fixture::Scenario firstWordsScenario(std::optional<double> answerAfterSeconds, bool greeting,
+                                                double greetingPauseSeconds)
 {
     using velmoecho::fixture::synthesiseSpeech;
     velmoecho::fixture::Scenario scenario;
-    const std::vector<float> remote = synthesiseSpeech(
+    std::vector<float> remote = synthesiseSpeech(
         "en+m3", "The quarterly figures came in this morning and they look better than we expected.", 0.5f);
     const std::vector<float> local = synthesiseSpeech(
         "en+f3", "I agree with that, but the budget for travel needs another look before we commit.", 0.35f);
@@ -507,6 +512,27 @@ velmoecho::fixture::Scenario firstWordsScenario(std::optional<double> answerAfte
     std::size_t firstSound = 0;
     while (firstSound < remote.size() && std::fabs(remote[firstSound]) <= 0.01f)
         ++firstSound;
+    std::size_t greetingSound = firstSound;
+    if (greeting) {
+        std::vector<float> hello = synthesiseSpeech("en+m3", "Hello?", 0.5f);
+        if (hello.empty())
+            return scenario;
+        std::size_t helloSound = 0;
+        while (helloSound < hello.size() && std::fabs(hello[helloSound]) <= 0.01f)
+            ++helloSound;
+        std::size_t helloEnd = hello.size();
+        while (helloEnd > helloSound && std::fabs(hello[helloEnd - 1]) <= 0.01f)
+            --helloEnd;
+        // The hello, its trailing quiet cut, the pause, then the sentence from its own start.
+        hello.resize(helloEnd);
+        const std::size_t pause = std::size_t(greetingPauseSeconds * kRate);
+        greetingSound = helloSound;
+        firstSound += hello.size() + pause;
+        std::vector<float> joined = hello;
+        joined.resize(hello.size() + pause, 0.0f);
+        joined.insert(joined.end(), remote.begin(), remote.end());
+        remote = std::move(joined);
+    }
     std::size_t lastSound = remote.size();
     while (lastSound > firstSound && std::fabs(remote[lastSound - 1]) <= 0.01f)
         --lastSound;
@@ -532,7 +558,7 @@ velmoecho::fixture::Scenario firstWordsScenario(std::optional<double> answerAfte
     render.resize(std::max(render.size(), nearEnd.size()) + kRate / 2, 0.0f);
     nearEnd.resize(render.size(), 0.0f);
     scenario.farOnlyEnd = answerAfterSeconds ? scenario.doubleTalkBegin : remote.size();
-    scenario.firstSentenceBegin = firstSound;
+    scenario.firstSentenceBegin = greetingSound;
     scenario.firstSentenceEnd = std::min(lastSound, scenario.farOnlyEnd);
     scenario.capture = render;
     scenario.render = std::move(render);

@@ -35,6 +35,10 @@ struct PulseEchoCall {
     /// The system audio starts once the microphone runs, as the application
     /// starts them for a new recording; else the system audio first.
     bool systemAudioAfterMicrophone = false;
+    /// The call's lead is counted from the meeting's start, as a user
+    /// counts it from New recording, while the captures come up; else from
+    /// once both captures run.
+    bool leadFromMeetingStart = false;
 
     struct Result {
         /// Why the call could not be recorded; empty when it was.
@@ -57,6 +61,8 @@ struct PulseEchoCall {
         /// written then came before the sound it echoes), and the most a
         /// microphone block was written after its time (ms).
         double loudspeakerSlipMs = 0;
+        /// From the meeting's start until both captures ran (s).
+        double capturesStartedSeconds = 0;
         double microphoneLateMs = 0;
     };
 
@@ -91,8 +97,12 @@ struct EchoCallMeasures {
 /// it `answerAfterSeconds` after its first sound; then the user alone, then
 /// the remote side alone again. farOnlyEnd ends the first sentence alone,
 /// doubleTalk is the user's answer over it (empty when silent), nearOnly the
-/// user alone. Empty render when speech could not be made.
-velmoecho::fixture::Scenario firstWordsScenario(std::optional<double> answerAfterSeconds);
+/// user alone. With `greeting`, the remote side first says a short hello and
+/// pauses `greetingPauseSeconds` before the sentence, as many calls begin
+/// (the answer is then timed from the sentence's first sound). Empty render
+/// when speech could not be made.
+velmoecho::fixture::Scenario firstWordsScenario(std::optional<double> answerAfterSeconds, bool greeting = false,
+                                                double greetingPauseSeconds = 1.5);
 
 EchoCallMeasures measureEchoCall(const velmoecho::fixture::Scenario& scenario, const PulseEchoCall::Result& result);
 
