@@ -20,7 +20,11 @@ namespace {
 
 constexpr double kReplayFallbackRate = 48000;
 constexpr double kCaptureSeconds = 2.9;
-constexpr int kFirstSamplesWaitMs = 1000;
+// A recording of one program's stream hears only what the server mixes after
+// it joined, and a sound server mixes up to 2 s ahead of the loudspeaker
+// when no program asked it for less:
+// the first samples come once that is used up.
+constexpr int kFirstSamplesWaitMs = 2500;
 
 void cannotListen(const QString& reason)
 {
@@ -103,8 +107,9 @@ TapMixerReplayCheck::Verdict SoundServerReplayCheck::checkOnce(const std::vector
         return std::nullopt;
     }
     const double tapRate = opened.sampleRate;
-    // The router's streams take a moment to reach us: the tone waits for them,
-    // so the listening time holds the quiet stretch before the tone.
+    // The router's streams take a moment to reach us, and the server's mix
+    // ahead a moment more: the tone waits for them, so the listening time
+    // holds the quiet stretch before the tone.
     for (int waited = 0; waited < kFirstSamplesWaitMs && capture->length() == 0; waited += 10)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
