@@ -5,6 +5,7 @@
 #include "platform/SoundServerError.h"
 #include "platform/linux/PulseConnection.h"
 #include "util/Logger.h"
+#include "util/SoundCaptureClock.h"
 
 namespace velm {
 namespace {
@@ -344,7 +345,7 @@ void PulsePlaybackStreamTap::onRead(pa_stream* stream, size_t, void* user)
     const void* data = nullptr;
     size_t bytes = 0;
     while (pa_stream_readable_size(stream) > 0) {
-        const double capturedAt = pulseCaptureTime(stream, false);
+        const double capturedAt = capturedAtLocked(stream, *recording);
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
             return;
         // A hole (no data) is dropped; the mix goes on without it.
@@ -353,6 +354,29 @@ void PulsePlaybackStreamTap::onRead(pa_stream* stream, size_t, void* user)
                                       capturedAt);
         pa_stream_drop(stream);
     }
+}
+
+double PulsePlaybackStreamTap::capturedAtLocked(pa_stream* stream, Recording& recording)
+{
+    // The server hands a program's sound over as it mixes it, and it may have
+    // mixed up to seconds ahead before this recording joined: the first data
+    // come that much after the stream was ready. A timing update from before
+    // them dates them from that update, that much too early, until the next
+    // one. Such an update is told by the nothing it had written yet; the
+    // sound is dated by its arrival until a later one comes, asked for at once.
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+    if (timing && !timing->write_index_corrupt && timing->write_index > 0)
+        return pulseCaptureTime(stream, false);
+    if (!recording.timingAsked) {
+        recording.timingAsked = true;
+        if (pa_operation* operation = pa_stream_update_timing_info(stream, nullptr, nullptr))
+            pa_operation_unref(operation);
+    }
+    const pa_sample_spec* format = pa_stream_get_sample_spec(stream);
+    const double bytesPerSecond = format ? double(pa_bytes_per_second(format)) : 0.0;
+    if (!(bytesPerSecond > 0))
+        return SoundCaptureClock::kUnknown;
+    return SoundCaptureClock::now() - double(pa_stream_readable_size(stream)) / bytesPerSecond;
 }
 
 void PulsePlaybackStreamTap::close()

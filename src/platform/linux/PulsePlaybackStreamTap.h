@@ -30,6 +30,8 @@ private:
         uint32_t sinkInput = PA_INVALID_INDEX;
         pa_stream* stream = nullptr;
         bool ended = false;
+        /// A timing update was asked for once its first data came.
+        bool timingAsked = false;
     };
 
     // All below with the loop lock held (callbacks run on the loop's thread).
@@ -42,6 +44,7 @@ private:
     static void onServerInfo(pa_context*, const pa_server_info* info, void* self);
     static void onStreamState(pa_stream* stream, void* recording);
     static void onRead(pa_stream* stream, size_t bytes, void* recording);
+    static double capturedAtLocked(pa_stream* stream, Recording& recording);
 
     std::unique_ptr<PulseConnection> m_connection;
     Handlers m_handlers;

@@ -70,7 +70,7 @@ TEST_P(MeetingEchoIntegrationTest, RemoteEchoGoesAndTheLocalVoiceStaysWhole)
 /// its first words or as they begin, and their echo reaches the pipe
 /// microphone at once, along the path a laptop's small loudspeaker and its
 /// room give, or the same with a longer tail or a volume turned mid-call.
-/// Or the meeting starts first, and the other side speaks 1.5 to 3 s after
+/// Or the meeting starts first, and the other side speaks 0.5 to 3 s after
 /// New recording, its call already playing while the captures come up (the
 /// programs' tap as the system audio).
 struct FirstWordsCall {
@@ -250,13 +250,14 @@ INSTANTIATE_TEST_SUITE_P(Loudspeaker, MeetingFirstWordsEchoIntegrationTest,
 
 // New recording, then the other side speaks within the call's first
 // seconds, as most calls begin (one with a hello and a pause first),
-// through a room's reflections and a loudspeaker's band. Words within about
-// a second of the tap's opening are left to the benchmark: the tap's first
-// buffer of a playing call comes captured 1.3 s after it opened, and the
-// pairing fixed on its first stamps can miss the echo (see the call-start
-// table of velm_meeting_echo_call_bench).
+// through a room's reflections and a loudspeaker's band. Half a second in,
+// the words come as the tap's first sound does: the sound server had mixed
+// the call 0.4 s ahead before the tap joined, and the first timing update,
+// from before any sound, dated it all that much early for a second; the
+// first 320 ms then kept the echo (3 dB), or the pairing missed it for the
+// whole call.
 INSTANTIATE_TEST_SUITE_P(CallStart, MeetingFirstWordsEchoIntegrationTest,
-                         ::testing::Values(FirstWordsCall{"room", 10, test::LoudspeakerEcho::room(), 2.5},
+                         ::testing::Values(FirstWordsCall{"room", 10, test::LoudspeakerEcho::room(), 0.5},
                                            FirstWordsCall{"roomHello", 30, test::LoudspeakerEcho::room(), 1.5, true},
                                            FirstWordsCall{"room", 80, test::LoudspeakerEcho::room(), 3.0},
                                            FirstWordsCall{"room", 150, test::LoudspeakerEcho::room(), 2.0}),
