@@ -6,7 +6,8 @@
 // meeting whose other side speaks 0.5 to 3 s after its start: the worst
 // 320 ms of its first sentence and the user's answer over it. The same call on
 // the scripted clock is velm_meeting_capture_timing_bench. Run by hand:
-// build/tests/meeting/velm_meeting_echo_call_bench [delay ms ...]
+// build/tests/meeting/velm_meeting_echo_call_bench [--starts-only] [--after=s] [delay ms ...]
+// (--starts-only: the call-start table alone; --after: its lead for every delay).
 #include "PulseEchoCall.h"
 
 #include "support/BenchFigure.h"
@@ -28,14 +29,23 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     std::vector<int> delays;
-    for (int i = 1; i < argc; ++i)
-        delays.push_back(std::atoi(argv[i]));
+    bool startsOnly = false;
+    std::optional<double> everyLead;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--starts-only")
+            startsOnly = true;
+        else if (argument.rfind("--after=", 0) == 0)
+            everyLead = std::atof(argument.c_str() + 8);
+        else
+            delays.push_back(std::atoi(argv[i]));
+    }
     if (delays.empty())
         delays = {10, 30, 80, 150};
     std::printf("%8s %14s %12s %12s %14s %14s %14s\n", "delay", "first sentence", "ERLE median", "converged",
                 "local alone", "double talk", "system offset");
     int failures = 0;
-    for (const int delayMs : delays) {
+    for (const int delayMs : startsOnly ? std::vector<int>{} : delays) {
         const velmoecho::fixture::Scenario scenario = velmoecho::fixture::makeScenario({delayMs, 150, 0.0});
         if (scenario.render.empty()) {
             std::fprintf(stderr, "espeak-ng and sox are needed to make the speech\n");
@@ -84,7 +94,7 @@ int main(int argc, char** argv)
                 "first sentence per 320 ms (dB)");
     for (std::size_t i = 0; i < delays.size(); ++i) {
         const int delayMs = delays[i];
-        const double after = callStarts[i % std::size(callStarts)];
+        const double after = everyLead.value_or(callStarts[i % std::size(callStarts)]);
         std::string windows;
         double worst = 0;
         double doubleTalk = 0;
