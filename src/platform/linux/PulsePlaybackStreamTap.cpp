@@ -361,9 +361,9 @@ double PulsePlaybackStreamTap::capturedAtLocked(pa_stream* stream, Recording& re
     // The server hands a program's sound over as it mixes it, and it may have
     // mixed up to seconds ahead before this recording joined: the first data
     // come that much after the stream was ready. A timing update from before
-    // them dates them from that update, that much too early, until the next
-    // one. Such an update is told by the nothing it had written yet; the
-    // sound is dated by its arrival until a later one comes, asked for at once.
+    // them (nothing written yet) dates them from that update, that much too
+    // early, until the next one; so they are dated by their arrival until a
+    // later update, asked for with the first data, comes.
     const pa_timing_info* timing = pa_stream_get_timing_info(stream);
     if (timing && !timing->write_index_corrupt && timing->write_index > 0)
         return pulseCaptureTime(stream, false);
