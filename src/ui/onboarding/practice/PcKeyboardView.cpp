@@ -3,6 +3,7 @@
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/TimingCurves.h"
 #include "ui/motion/ReducedMotion.h"
+#include "ui/onboarding/practice/KeycapPictureCache.h"
 #include "ui/onboarding/practice/OnboardingGlowingKey.h"
 
 #include <QEvent>
@@ -58,6 +59,7 @@ template <typename Visit> void forEachKey(Visit&& visit)
 PcKeyboardView::PcKeyboardView(OnboardingKnobs& knobs, QWidget* parent)
     : QWidget(parent), m_knobs(knobs), m_hoverAnimation(new QVariantAnimation(this))
 {
+    KeycapPictureCache::retain();
     setMouseTracking(true);
     setFixedSize(sizeHint());
     m_hoverAnimation->setDuration(140);
@@ -86,6 +88,7 @@ PcKeyboardView::~PcKeyboardView()
     // uses, may be ending next.
     for (QFuture<PreparedBase>& running : m_running)
         running.waitForFinished();
+    KeycapPictureCache::release();
 }
 
 QSize PcKeyboardView::sizeHint() const

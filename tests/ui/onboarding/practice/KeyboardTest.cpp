@@ -4,6 +4,7 @@
 #include "ui/aurora/AuroraView.h"
 #include "ui/kit/KitColors.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
+#include "ui/onboarding/practice/KeycapPictureCache.h"
 #include "ui/onboarding/practice/OnboardingGlowingKey.h"
 #include "ui/onboarding/practice/OnboardingKeycap.h"
 #include "ui/onboarding/practice/PcKeyboardLayout.h"
@@ -446,6 +447,33 @@ TEST(KeyboardLayer, TheFirstPaintAfterShowingUsesThePicturePreparedMeanwhile)
         keyboard.grab();
         EXPECT_EQ(keyboard.baseRepaints(), 1);
     }
+}
+
+// A keyboard put in place of another draws its first paint from the keys
+// the other drew (its labels are not laid out again on this thread), and
+// the pictures are given back once no keyboard is left.
+TEST(KeyboardLayer, ANewKeyboardCopiesTheKeysOfTheLastAndTheyGoWithTheLast)
+{
+    OnboardingKnobs knobs;
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QImage first;
+        {
+            PcKeyboardView keyboard(knobs);
+            putInState(keyboard, dark, false);
+            first = keyboard.grab().toImage();
+            EXPECT_EQ(keyboard.baseRepaints(), 1);
+        }
+        const int made = KeycapPictureCache::picturesMade();
+        PcKeyboardView next(knobs);
+        putInState(next, dark, false);
+        const QImage again = next.grab().toImage();
+        EXPECT_EQ(next.baseRepaints(), 1);
+        EXPECT_EQ(KeycapPictureCache::picturesMade(), made) << "keys drawn again";
+        EXPECT_TRUE(again == first) << "the copied keys look different";
+    }
+    EXPECT_FALSE(KeycapPictureCache::isEmpty());
+    ASSERT_TRUE(test::waitUntil([] { return KeycapPictureCache::isEmpty(); }, 20000));
 }
 
 TEST(KeyboardLayer, InAScaledSceneTheLayerIsDrawnOnlyAsSharpAsShown)
