@@ -20,7 +20,7 @@ constexpr int kKeptAfterLastMs = 2000;
 
 struct Shared {
     QMutex mutex;
-    QCache<QString, QImage> pictures{kBudgetKb};
+    QCache<QByteArray, QImage> pictures{kBudgetKb};
     int users = 0;
     int lastGone = 0; ///< counts the times the last user went
 };
@@ -35,15 +35,17 @@ std::atomic<int> made{0};
 
 } // namespace
 
-QImage find(const QString& key)
+std::optional<QImage> find(const QByteArray& key)
 {
     Shared& s = shared();
     QMutexLocker lock(&s.mutex);
     const QImage* picture = s.pictures.object(key);
-    return picture ? *picture : QImage();
+    if (!picture)
+        return std::nullopt;
+    return *picture;
 }
 
-void insert(const QString& key, const QImage& picture)
+void insert(const QByteArray& key, const QImage& picture)
 {
     Shared& s = shared();
     ++made;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QImage>
-#include <QString>
+#include <QByteArray>
+
+#include <optional>
 
 namespace velm {
 
@@ -13,10 +15,10 @@ namespace velm {
 /// dropped a few seconds after the last one went. Any thread.
 namespace KeycapPictureCache {
 
-/// The picture stored under `key`; null when there is none.
-QImage find(const QString& key);
+/// The picture stored under `key` (a null one for a key that shows nothing); none when there is none.
+std::optional<QImage> find(const QByteArray& key);
 /// Stores `picture` under `key`, dropping the least used beyond the budget.
-void insert(const QString& key, const QImage& picture);
+void insert(const QByteArray& key, const QImage& picture);
 /// A keyboard that may draw keys begins or ends. Main thread only.
 void retain();
 void release();
