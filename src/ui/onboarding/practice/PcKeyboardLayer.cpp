@@ -210,8 +210,8 @@ void PcKeyboardLayer::paint(QPainter& painter) const
         const QPointF corner = device.map(key.frame.topLeft());
         const QPointF whole(std::floor(corner.x()), std::floor(corner.y()));
         const KeyPictures pictures = picturesOf(key, corner - whole, ratio, prepared, font);
-        for (const auto& [picture, before] : {std::pair(&pictures.chrome, pictures.chromeBefore),
-                                              std::pair(&pictures.face, pictures.faceBefore)})
+        for (const auto& [picture, before] :
+             {std::pair(&pictures.chrome, pictures.chromeBefore), std::pair(&pictures.face, pictures.faceBefore)})
             if (!picture->isNull())
                 painter.drawImage(toLogical.map(whole - QPointF(before - picture->offset())), *picture);
     }
