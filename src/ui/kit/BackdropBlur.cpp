@@ -1,15 +1,13 @@
 #include "ui/kit/BackdropBlur.h"
 
-#include "ui/kit/ShrunkBlur.h"
-
 #include <QGraphicsBlurEffect>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
-#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace velm {
 
@@ -64,6 +62,43 @@ int shrinkingFor(qreal deviceRadius)
 /// Transparent pixels around a shrunk copy, so that stretching it back
 /// blends its edge pixels with transparency rather than repeating them.
 constexpr int kShrunkMargin = 1;
+
+/// `image` (premultiplied) shrunk by `factor` in device pixels: each pixel
+/// the rounded mean of a factor-square block, where pixels past the
+/// image's edge count as transparent; kShrunkMargin transparent pixels around.
+QImage shrunkWithMargin(const QImage& image, int factor)
+{
+    const int width = (image.width() + factor - 1) / factor;
+    const int height = (image.height() + factor - 1) / factor;
+    QImage out(width + 2 * kShrunkMargin, height + 2 * kShrunkMargin, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    const QImage in = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int area = factor * factor;
+    std::vector<quint32> sums(std::size_t(width) * 4);
+    for (int by = 0; by < height; ++by) {
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int y = by * factor; y < std::min((by + 1) * factor, in.height()); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(in.constScanLine(y));
+            for (int bx = 0; bx < width; ++bx) {
+                quint32* sum = &sums[std::size_t(bx) * 4];
+                for (int x = bx * factor; x < std::min((bx + 1) * factor, in.width()); ++x) {
+                    const QRgb pixel = row[x];
+                    sum[0] += qAlpha(pixel);
+                    sum[1] += qRed(pixel);
+                    sum[2] += qGreen(pixel);
+                    sum[3] += qBlue(pixel);
+                }
+            }
+        }
+        auto* outRow = reinterpret_cast<QRgb*>(out.scanLine(by + kShrunkMargin)) + kShrunkMargin;
+        const auto mean = [area](quint32 sum) { return int((sum + quint32(area) / 2) / quint32(area)); };
+        for (int bx = 0; bx < width; ++bx) {
+            const quint32* sum = &sums[std::size_t(bx) * 4];
+            outRow[bx] = qRgba(mean(sum[1]), mean(sum[2]), mean(sum[3]), mean(sum[0]));
+        }
+    }
+    return out;
+}
 
 } // namespace
 
@@ -136,15 +171,14 @@ void BackdropBlur::moveEvent(QMoveEvent* event)
     refreshBackdropIfShown();
 }
 
-void BackdropBlur::paintEvent(QPaintEvent* event)
+void BackdropBlur::paintEvent(QPaintEvent*)
 {
     if (m_grabbing || m_behind.isNull())
         return;
-    const qreal ratio = m_behind.devicePixelRatio();
     if (m_blurredRadius != m_radius) {
         // A wide blur at full size costs many frames: blur a shrunk copy
         // (kept while the picture stays) and draw it back stretched.
-        const qreal deviceRadius = m_radius * ratio;
+        const qreal deviceRadius = m_radius * m_behind.devicePixelRatio();
         const int shrinking = shrinkingFor(deviceRadius);
         if (shrinking == 1) {
             m_blurred = gaussianBlurred(m_behind, deviceRadius);
@@ -152,7 +186,7 @@ void BackdropBlur::paintEvent(QPaintEvent* event)
             m_blurredMargin = 0;
         } else {
             if (m_shrunk.isNull() || m_shrinking != shrinking) {
-                m_shrunk = ShrunkBlur::withMargin(ShrunkBlur::shrunk(m_behind, shrinking), kShrunkMargin);
+                m_shrunk = shrunkWithMargin(m_behind, shrinking);
                 m_shrinking = shrinking;
             }
             m_blurred = gaussianBlurred(m_shrunk, deviceRadius / shrinking);
@@ -164,21 +198,15 @@ void BackdropBlur::paintEvent(QPaintEvent* event)
     QPainter p(this);
     if (m_blurredBlock == 1) {
         p.drawImage(QPoint(0, 0), m_blurred);
-        return;
+    } else {
+        // Each shrunk pixel back over the block it was made of; the margin
+        // lies outside, where the stretch fades the edges into transparency
+        // as the full-size blur does.
+        const qreal block = m_blurredBlock / m_behind.devicePixelRatio();
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(QPointF(-m_blurredMargin, -m_blurredMargin) * block, QSizeF(m_blurred.size()) * block),
+                    m_blurred);
     }
-    // Each shrunk pixel back over the block it was made of; the margin
-    // lies outside, where the stretch fades the edges into transparency as
-    // the full-size blur does.
-    const QRect area = QRectF(QPointF(event->rect().topLeft()) * ratio, QSizeF(event->rect().size()) * ratio)
-                           .toAlignedRect()
-                           .intersected(QRect(QPoint(), m_behind.size()));
-    if (ShrunkBlur::drawStretched(p, m_blurred, m_blurredBlock, m_blurredMargin, ratio, area, m_band))
-        return;
-    // Shown scaled (in a scene, say): stretched by the painter.
-    const qreal block = m_blurredBlock / ratio;
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRectF(QPointF(-m_blurredMargin, -m_blurredMargin) * block, QSizeF(m_blurred.size()) * block),
-                m_blurred);
 }
 
 } // namespace velm

@@ -55,8 +55,7 @@ private:
     QImage m_blurred; ///< each pixel a square of m_blurredBlock device pixels
     int m_blurredBlock = 1;
     int m_blurredMargin = 0; ///< transparent pixels around it
-    QImage m_shrunk;         ///< m_behind shrunk by m_shrinking, for wide blurs
-    QImage m_band;           ///< rows of m_blurred stretched back, drawn one band at a time
+    QImage m_shrunk; ///< m_behind shrunk by m_shrinking, for wide blurs
     int m_shrinking = 1;
     qreal m_blurredRadius = -1;
     int m_version = 0;

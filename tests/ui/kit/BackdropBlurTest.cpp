@@ -108,45 +108,6 @@ TEST(BackdropBlur, EveryRadiusLooksAsTheFullSizeBlurDoes)
     compare(8);
 }
 
-// A wide blur is drawn back in rows of the window's own pixels: a part
-// repainted, the blur placed inside its window, or shown scaled, it shows
-// the same picture.
-TEST(BackdropBlur, AWideBlurLooksTheSameInPartsInItsWindowAndScaled)
-{
-    Busy window;
-    window.resize(400, 300);
-    auto* blur = new BackdropBlur(&window);
-    blur->setGeometry(30, 20, 300, 200);
-    blur->refreshBackdrop();
-    blur->setRadius(12);
-    const auto drawn = [](QWidget* widget, QSize size, const QRegion& region, qreal scale = 1) {
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        p.scale(scale, scale);
-        widget->render(&p, QPoint(), region, QWidget::DrawChildren);
-        return image;
-    };
-    const QImage whole = drawn(blur, blur->size(), QRegion());
-
-    // A part is drawn at the target's corner.
-    const QRect part(37, 23, 101, 77);
-    EXPECT_TRUE(drawn(blur, blur->size(), QRegion(part)).copy(QRect(QPoint(), part.size())) == whole.copy(part));
-
-    // In its window, over what lies behind it.
-    const QImage inWindow = drawn(&window, window.size(), QRegion());
-    blur->hide();
-    QImage expected = drawn(&window, window.size(), QRegion());
-    blur->show();
-    QPainter(&expected).drawImage(blur->pos(), whole);
-    EXPECT_TRUE(inWindow == expected);
-
-    // Scaled, the painter stretches it: the same picture at half the size.
-    const QImage half = drawn(blur, blur->size() / 2, QRegion(), 0.5);
-    const QImage smaller = whole.scaled(blur->size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    EXPECT_LE(difference(half.copy(20, 20, 110, 60), smaller.copy(20, 20, 110, 60)).mean, 2.0);
-}
-
 TEST(BackdropBlur, BlursWhatLiesBehindAndRadiusZeroLeavesItSharp)
 {
     Stripes window;
