@@ -1,6 +1,8 @@
 #include "ui/onboarding/practice/PcKeyboardLayer.h"
 
-#include <QHash>
+#include "ui/onboarding/practice/KeycapPictureCache.h"
+
+#include <QGuiApplication>
 #include <QPainter>
 
 #include <cmath>
@@ -15,35 +17,173 @@ bool PcKeyboardLayer::drawsSameAs(const PcKeyboardLayer& other) const
 
 void PcKeyboardLayer::prepareSymbols()
 {
-    for (const Key& key : std::as_const(keys))
-        OnboardingKeycap::prepareSymbols(OnboardingKeycap::faceSymbols(key.frame, key.keyShape, key.look),
-                                         devicePixelRatio, symbols);
+    for (const QList<Key>* list : {&keys, &covered})
+        for (const Key& key : *list)
+            OnboardingKeycap::prepareSymbols(OnboardingKeycap::faceSymbols(key.frame, key.keyShape, key.look),
+                                             devicePixelRatio, symbols);
 }
 
 namespace {
 
-/// Which keys share one picture of their chrome: the same size, look and
-/// place within a device pixel.
-QString chromeKey(const QRectF& frame, QPointF fraction, const KeycapLook& look)
+void append(QByteArray& key, qint64 value)
 {
-    const auto sixtyFourths = [](qreal value) { return qRound64(value * 64); };
-    return QStringLiteral("%1 %2 %3 %4 %5%6%7%8%9%10%11 %12 %13")
-        .arg(sixtyFourths(frame.width()))
-        .arg(sixtyFourths(frame.height()))
-        .arg(sixtyFourths(fraction.x()))
-        .arg(sixtyFourths(fraction.y()))
-        .arg(int(look.dark))
-        .arg(int(look.isHero))
-        .arg(int(look.emphasized))
-        .arg(int(look.held))
-        .arg(int(look.hovered && look.selectable))
-        .arg(int(look.reduceMotion))
-        .arg(int(look.showsBottomLip))
-        .arg(sixtyFourths(look.sceneryOpacity))
-        .arg(sixtyFourths(look.borderWidth));
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void append(QByteArray& key, const QString& text)
+{
+    append(key, text.size());
+    key.append(reinterpret_cast<const char*>(text.utf16()), text.size() * qsizetype(sizeof(char16_t)));
+}
+
+/// Which keys share one picture of their chrome: the same size, look and
+/// place within a device pixel, at the same pixel ratio.
+QByteArray chromeKey(const QRectF& frame, QPointF fraction, const KeycapLook& look, qreal ratio)
+{
+    QByteArray key;
+    key.reserve(160);
+    key.append('c');
+    for (const qreal value :
+         {frame.width(), frame.height(), fraction.x(), fraction.y(), look.sceneryOpacity, look.borderWidth, ratio})
+        append(key, qRound64(value * 64));
+    append(key, int(look.dark) | int(look.isHero) << 1 | int(look.emphasized) << 2 | int(look.held) << 3 |
+                    int(look.hovered && look.selectable) << 4 | int(look.reduceMotion) << 5 |
+                    int(look.showsBottomLip) << 6);
+    return key;
+}
+
+/// Which keys share one picture of their printed face: the same chrome
+/// and content, in the same font.
+QByteArray faceKey(const QByteArray& chrome, const OnboardingKeyContent& c, const QByteArray& font)
+{
+    QByteArray key = chrome;
+    key[0] = 'f';
+    append(key, int(c.kind));
+    append(key, qRound64(c.size * 64));
+    append(key, c.number);
+    append(key, int(c.trailing));
+    for (const QString* text : {&c.text, &c.second, &c.glyph, &c.label})
+        append(key, *text);
+    key.append(font);
+    return key;
+}
+
+/// The part of `picture` that is not fully transparent, its place within
+/// `picture` as its offset: copies of it then blend only what shows.
+QImage withoutClearEdges(const QImage& picture)
+{
+    int top = picture.height();
+    int bottom = -1;
+    int left = picture.width();
+    int right = -1;
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            if (qAlpha(row[x]) == 0)
+                continue;
+            top = std::min(top, y);
+            bottom = y;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    }
+    if (bottom < 0)
+        return QImage();
+    QImage cropped = picture.copy(QRect(QPoint(left, top), QPoint(right, bottom)));
+    cropped.setDevicePixelRatio(picture.devicePixelRatio());
+    cropped.setOffset(QPoint(left, top));
+    return cropped;
+}
+
+/// A picture of `pixels` at `ratio`, transparent, that `draw` paints on,
+/// cut to what it shows.
+template <typename Draw> QImage drawnPicture(QSize pixels, qreal ratio, Draw&& draw)
+{
+    QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    draw(p);
+    p.end();
+    return withoutClearEdges(picture);
+}
+
+/// A key's shared pictures and how far each reaches left of and above
+/// its key's corner, in device pixels.
+struct KeyPictures {
+    QImage chrome;
+    QPoint chromeBefore;
+    QImage face; ///< null for a key with nothing printed
+    QPoint faceBefore;
+};
+
+/// The shared pictures of `key` whose corner lies `fraction` into a device
+/// pixel at `ratio`, drawn now where none is stored yet.
+KeyPictures picturesOf(const PcKeyboardLayer::Key& key, QPointF fraction, qreal ratio,
+                       const KeycapSymbolImages* prepared, const QByteArray& font)
+{
+    KeyPictures pictures;
+    const QMarginsF margins = OnboardingKeycap::chromeMargins(key.look);
+    const QByteArray chromeName = chromeKey(key.frame, fraction, key.look, ratio);
+    pictures.chromeBefore = QPoint(int(std::ceil(margins.left() * ratio)), int(std::ceil(margins.top() * ratio)));
+    const std::optional<QImage> chrome = KeycapPictureCache::find(chromeName);
+    if (chrome) {
+        pictures.chrome = *chrome;
+    } else {
+        const QPoint before = pictures.chromeBefore;
+        const QSize pixels(
+            int(std::ceil(fraction.x() + (key.frame.width() + margins.right()) * ratio)) + before.x() + 1,
+            int(std::ceil(fraction.y() + (key.frame.height() + margins.bottom()) * ratio)) + before.y() + 1);
+        const QRectF inPicture((QPointF(before) + fraction) / ratio, key.frame.size());
+        pictures.chrome =
+            drawnPicture(pixels, ratio, [&](QPainter& p) { OnboardingKeycap::paintChrome(p, inPicture, key.look); });
+        KeycapPictureCache::insert(chromeName, pictures.chrome);
+    }
+    if (key.keyShape.content.kind == OnboardingKeyContent::Kind::blank ||
+        key.keyShape.content.kind == OnboardingKeyContent::Kind::touchId)
+        return pictures; // nothing printed
+    // The face stays inside the key, grown by its scale at most.
+    const qreal pad = std::max(key.frame.width(), key.frame.height()) * 0.01 + 1;
+    const int before = int(std::ceil(pad * ratio));
+    pictures.faceBefore = QPoint(before, before);
+    const QByteArray faceName = faceKey(chromeName, key.keyShape.content, font);
+    const std::optional<QImage> face = KeycapPictureCache::find(faceName);
+    if (face) {
+        pictures.face = *face;
+    } else {
+        const QSize pixels(int(std::ceil(fraction.x() + (key.frame.width() + pad) * ratio)) + before + 1,
+                           int(std::ceil(fraction.y() + (key.frame.height() + pad) * ratio)) + before + 1);
+        const QRectF inPicture((QPointF(before, before) + fraction) / ratio, key.frame.size());
+        pictures.face = drawnPicture(pixels, ratio, [&](QPainter& p) {
+            OnboardingKeycap::paintFace(p, inPicture, key.keyShape, key.look, prepared);
+        });
+        KeycapPictureCache::insert(faceName, pictures.face);
+    }
+    return pictures;
+}
+
+/// Copies of whole pixel pictures land exactly at whole pixels per point.
+bool atWholePixels(qreal ratio)
+{
+    return ratio >= 1 && ratio == std::round(ratio);
 }
 
 } // namespace
+
+void PcKeyboardLayer::prepareCoveredKeys() const
+{
+    if (!atWholePixels(devicePixelRatio))
+        return;
+    const KeycapSymbolImages* prepared = symbols.isEmpty() ? nullptr : &symbols;
+    const QByteArray font = QGuiApplication::font().key().toUtf8();
+    for (const Key& key : covered) {
+        // Where render() puts it: the picture's origin, at its ratio.
+        const QPointF corner = (origin + key.frame.topLeft()) * devicePixelRatio;
+        picturesOf(key, corner - QPointF(std::floor(corner.x()), std::floor(corner.y())), devicePixelRatio, prepared,
+                   font);
+    }
+}
 
 void PcKeyboardLayer::paint(QPainter& painter) const
 {
@@ -53,8 +193,8 @@ void PcKeyboardLayer::paint(QPainter& painter) const
     const KeycapSymbolImages* prepared = symbols.isEmpty() ? nullptr : &symbols;
     const QTransform device = painter.deviceTransform();
     const qreal ratio = device.m11();
-    const bool wholePixels = device.type() <= QTransform::TxScale && ratio == device.m22() && ratio >= 1 &&
-                             ratio == std::round(ratio) && painter.opacity() == 1;
+    const bool wholePixels =
+        device.type() <= QTransform::TxScale && ratio == device.m22() && atWholePixels(ratio) && painter.opacity() == 1;
     if (!wholePixels) {
         for (const Key& key : keys)
             OnboardingKeycap::paint(painter, key.frame, key.keyShape, key.look, prepared);
@@ -62,33 +202,18 @@ void PcKeyboardLayer::paint(QPainter& painter) const
         return;
     }
     // At whole pixels per point most keys repeat one of a few chromes
-    // (shadows, fill, highlights, border): each is drawn once and copied,
-    // only the faces are drawn per key.
+    // (shadows, fill, highlights, border), and a keyboard drawn before
+    // showed the same faces: each is drawn once in the process and copied.
     const QTransform toLogical = device.inverted();
-    QHash<QString, QImage> chromes;
+    const QByteArray font = QGuiApplication::font().key().toUtf8();
     for (const Key& key : keys) {
-        const QMarginsF margins = OnboardingKeycap::chromeMargins(key.look);
         const QPointF corner = device.map(key.frame.topLeft());
         const QPointF whole(std::floor(corner.x()), std::floor(corner.y()));
-        const QPointF fraction = corner - whole;
-        const QPoint before(int(std::ceil(margins.left() * ratio)), int(std::ceil(margins.top() * ratio)));
-        const QString name = chromeKey(key.frame, fraction, key.look);
-        auto found = chromes.constFind(name);
-        if (found == chromes.constEnd()) {
-            const QSize pixels(
-                int(std::ceil(fraction.x() + (key.frame.width() + margins.right()) * ratio)) + before.x() + 1,
-                int(std::ceil(fraction.y() + (key.frame.height() + margins.bottom()) * ratio)) + before.y() + 1);
-            QImage chrome(pixels, QImage::Format_ARGB32_Premultiplied);
-            chrome.setDevicePixelRatio(ratio);
-            chrome.fill(Qt::transparent);
-            QPainter p(&chrome);
-            p.setRenderHint(QPainter::Antialiasing);
-            OnboardingKeycap::paintChrome(p, QRectF((QPointF(before) + fraction) / ratio, key.frame.size()), key.look);
-            p.end();
-            found = chromes.insert(name, chrome);
-        }
-        painter.drawImage(toLogical.map(whole - QPointF(before)), *found);
-        OnboardingKeycap::paintFace(painter, key.frame, key.keyShape, key.look, prepared);
+        const KeyPictures pictures = picturesOf(key, corner - whole, ratio, prepared, font);
+        for (const auto& [picture, before] :
+             {std::pair(&pictures.chrome, pictures.chromeBefore), std::pair(&pictures.face, pictures.faceBefore)})
+            if (!picture->isNull())
+                painter.drawImage(toLogical.map(whole - QPointF(before - picture->offset())), *picture);
     }
     painter.restore();
 }

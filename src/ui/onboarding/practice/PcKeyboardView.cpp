@@ -3,6 +3,7 @@
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/TimingCurves.h"
 #include "ui/motion/ReducedMotion.h"
+#include "ui/onboarding/practice/KeycapPictureCache.h"
 #include "ui/onboarding/practice/OnboardingGlowingKey.h"
 
 #include <QEvent>
@@ -58,6 +59,7 @@ template <typename Visit> void forEachKey(Visit&& visit)
 PcKeyboardView::PcKeyboardView(OnboardingKnobs& knobs, QWidget* parent)
     : QWidget(parent), m_knobs(knobs), m_hoverAnimation(new QVariantAnimation(this))
 {
+    KeycapPictureCache::retain();
     setMouseTracking(true);
     setFixedSize(sizeHint());
     m_hoverAnimation->setDuration(140);
@@ -86,6 +88,7 @@ PcKeyboardView::~PcKeyboardView()
     // uses, may be ending next.
     for (QFuture<PreparedBase>& running : m_running)
         running.waitForFinished();
+    KeycapPictureCache::release();
 }
 
 QSize PcKeyboardView::sizeHint() const
@@ -323,6 +326,7 @@ void PcKeyboardView::prepareBase()
     });
     m_running.push_back(QtConcurrent::run([layer = std::move(layer)] {
         QImage picture = layer.render();
+        layer.prepareCoveredKeys();
         return PreparedBase{layer, std::move(picture)};
     }));
     watcher->setFuture(m_running.back());
@@ -406,14 +410,21 @@ PcKeyboardLayer PcKeyboardView::baseLayer(qreal dpr) const
     layer.origin = QPointF(kMargin, kMargin);
     forEachKey([&](const OnboardingKeyShape& keySpec, const QRectF& frame, bool isArrow) {
         const quint16 code = keySpec.keyCode.value_or(0);
-        if (keySpec.keyCode && !isDrawnInBase(code))
-            return; // its lit key covers it
+        const bool covered = keySpec.keyCode && !isDrawnInBase(code);
         KeycapLook look = isArrow ? arrowKeyLook(code) : rowKeyLook(keySpec.keyCode);
         look.hovered = false; // the hovered key is drawn over the layer
         if (isArrow) {
             // Arrows keep their full border and lip in both modes.
             look.borderWidth = 1;
             look.showsBottomLip = true;
+        }
+        if (covered) {
+            // Its lit key covers it; once that goes out it shows at rest.
+            look.isHero = false;
+            look.held = false;
+            look.emphasized = isChoosable(code);
+            layer.covered.push_back({frame, keySpec, look});
+            return;
         }
         layer.keys.push_back({frame, keySpec, look});
     });

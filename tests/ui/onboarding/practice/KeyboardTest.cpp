@@ -4,6 +4,7 @@
 #include "ui/aurora/AuroraView.h"
 #include "ui/kit/KitColors.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
+#include "ui/onboarding/practice/KeycapPictureCache.h"
 #include "ui/onboarding/practice/OnboardingGlowingKey.h"
 #include "ui/onboarding/practice/OnboardingKeycap.h"
 #include "ui/onboarding/practice/PcKeyboardLayout.h"
@@ -445,6 +446,50 @@ TEST(KeyboardLayer, TheFirstPaintAfterShowingUsesThePicturePreparedMeanwhile)
         EXPECT_FALSE(keyboard.isPreparingBase());
         keyboard.grab();
         EXPECT_EQ(keyboard.baseRepaints(), 1);
+    }
+}
+
+// A keyboard put in place of another draws its first paint from the keys
+// the other drew (its labels are not laid out again on this thread), the
+// keys under the other's lit keys included, and the pictures are given
+// back once no keyboard is left.
+TEST(KeyboardLayer, ANewKeyboardCopiesTheKeysOfTheLastAndTheyGoWithTheLast)
+{
+    OnboardingKnobs knobs;
+    const auto atRest = [](PcKeyboardView& keyboard, bool dark) {
+        putInState(keyboard, dark, false);
+        keyboard.setHeroVisible(false); // the hero key drawn in the layer
+    };
+    QImage copied[2];
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        {
+            // Made on a worker, its hero lit over the layer.
+            QGraphicsScene scene;
+            auto& keyboard = *new PcKeyboardView(knobs);
+            putInState(keyboard, dark, false);
+            scene.addWidget(&keyboard);
+            keyboard.show();
+            ASSERT_TRUE(test::waitUntil([&] { return !keyboard.isPreparingBase(); }, 5000));
+            keyboard.grab();
+            EXPECT_EQ(keyboard.basePicturesUsed(), 1);
+        }
+        const int made = KeycapPictureCache::picturesMade();
+        PcKeyboardView next(knobs);
+        atRest(next, dark);
+        copied[dark] = next.grab().toImage();
+        EXPECT_EQ(next.baseRepaints(), 1);
+        EXPECT_EQ(KeycapPictureCache::picturesMade(), made) << "keys drawn again";
+    }
+    EXPECT_FALSE(KeycapPictureCache::isEmpty());
+    ASSERT_TRUE(test::waitUntil([] { return KeycapPictureCache::isEmpty(); }, 20000));
+    for (const bool dark : {false, true}) {
+        // Drawn afresh, as the first keyboard of all.
+        PcKeyboardView fresh(knobs);
+        atRest(fresh, dark);
+        const int made = KeycapPictureCache::picturesMade();
+        EXPECT_TRUE(fresh.grab().toImage() == copied[dark]) << "the copied keys look different, dark " << dark;
+        EXPECT_GT(KeycapPictureCache::picturesMade(), made);
     }
 }
 
