@@ -91,6 +91,7 @@ QCoro::Task<bool> SystemAudioTapSource::start(BufferHandler onBuffer)
             pipeline->emitted = 0;
             Pipeline* raw = pipeline.get();
             const auto hold = size_t(std::lround(opened.sampleRate * kMixHoldSeconds));
+            const auto block = size_t(std::lround(opened.sampleRate * kMixBlockSeconds));
             pipeline->mixer = std::make_unique<PlaybackStreamMixer>(hold, [raw](const std::vector<float>& mix) {
                 // Called with the pipeline's mutex held, from add or end.
                 raw->emitted += int64_t(mix.size());
@@ -102,7 +103,7 @@ QCoro::Task<bool> SystemAudioTapSource::start(BufferHandler onBuffer)
                                           double(converted.size()) / SystemAudioResampler::kTargetRate;
                 if (!converted.empty() && raw->onBuffer)
                     raw->onBuffer(converted, capturedAt);
-            });
+            }, block);
         } else {
             failure = QStringLiteral("unsupported tap format");
         }
