@@ -95,8 +95,7 @@ void MeetingCapturePipeline::handOnBatchLocked()
         return;
     m_executor->post([this, batch = std::exchange(m_batch, {})]() mutable {
         for (Admitted& admitted : batch)
-            append(std::move(admitted.samples), admitted.heardAt, admitted.isSystem, admitted.capturedAt,
-                   admitted.age);
+            append(std::move(admitted.samples), admitted.heardAt, admitted.isSystem, admitted.capturedAt, admitted.age);
     });
     m_batchSamples = 0;
 }
@@ -125,8 +124,7 @@ void MeetingCapturePipeline::begin(const RecordingSession* session, const QDateT
 void MeetingCapturePipeline::setSourcesHandler(SourcesHandler onSources)
 {
     std::lock_guard lock(m_captureLock);
-    postLocked(
-        [this, onSources = std::move(onSources)]() mutable { m_staging->onSources = std::move(onSources); });
+    postLocked([this, onSources = std::move(onSources)]() mutable { m_staging->onSources = std::move(onSources); });
 }
 
 void MeetingCapturePipeline::stopAccepting()

@@ -32,7 +32,8 @@ TEST(PlaybackStreamMixerTest, OneStreamPassesInOrderBehindItsHoldAndIsFlushedAtI
 TEST(PlaybackStreamMixerTest, ShortFragmentsAreHandedOnInBlocksWholeAndInOrder)
 {
     std::vector<std::vector<float>> mixes;
-    PlaybackStreamMixer mixer(4, [&mixes](const std::vector<float>& mix) { mixes.push_back(mix); }, 10);
+    PlaybackStreamMixer mixer(
+        4, [&mixes](const std::vector<float>& mix) { mixes.push_back(mix); }, 10);
     float next = 1;
     for (int fragment = 0; fragment < 20; ++fragment) {
         std::vector<float> samples(3);

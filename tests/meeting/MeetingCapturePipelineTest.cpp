@@ -13,10 +13,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
-#include <iterator>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <random>
