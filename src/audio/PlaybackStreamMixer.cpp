@@ -4,8 +4,8 @@
 
 namespace velm {
 
-PlaybackStreamMixer::PlaybackStreamMixer(size_t holdFrames, MixHandler onMix)
-    : m_holdFrames(holdFrames), m_onMix(std::move(onMix))
+PlaybackStreamMixer::PlaybackStreamMixer(size_t holdFrames, MixHandler onMix, size_t blockFrames)
+    : m_holdFrames(holdFrames), m_onMix(std::move(onMix)), m_blockFrames(std::max<size_t>(blockFrames, 1))
 {
 }
 
@@ -35,7 +35,8 @@ int64_t PlaybackStreamMixer::add(uint32_t stream, const float* samples, size_t c
     int64_t lead = 0;
     for (const auto& [other, written] : m_written)
         lead = std::max(lead, written);
-    emitUpTo(lead - int64_t(m_holdFrames));
+    if (lead - int64_t(m_holdFrames) - m_emitted >= int64_t(m_blockFrames))
+        emitUpTo(lead - int64_t(m_holdFrames));
     return placedAt;
 }
 

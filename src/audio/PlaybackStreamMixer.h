@@ -19,7 +19,10 @@ public:
     using MixHandler = std::function<void(const std::vector<float>&)>;
 
     /// `holdFrames`: how far the mix stays behind the leading stream.
-    PlaybackStreamMixer(size_t holdFrames, MixHandler onMix);
+    /// `blockFrames`: the least the mix is handed on in (but for a last
+    /// stream's end), so that a sound server's short fragments do not each
+    /// make a mix of their own.
+    PlaybackStreamMixer(size_t holdFrames, MixHandler onMix, size_t blockFrames = 1);
 
     /// Returns where on the mix the first of the samples went.
     int64_t add(uint32_t stream, const float* samples, size_t count);
@@ -31,6 +34,7 @@ private:
 
     size_t m_holdFrames;
     MixHandler m_onMix;
+    size_t m_blockFrames;
     std::vector<float> m_pending;          ///< Mix from m_emitted on.
     int64_t m_emitted = 0;                 ///< Frames handed on so far.
     std::map<uint32_t, int64_t> m_written; ///< Each stream's next frame position.

@@ -91,18 +91,22 @@ QCoro::Task<bool> SystemAudioTapSource::start(BufferHandler onBuffer)
             pipeline->emitted = 0;
             Pipeline* raw = pipeline.get();
             const auto hold = size_t(std::lround(opened.sampleRate * kMixHoldSeconds));
-            pipeline->mixer = std::make_unique<PlaybackStreamMixer>(hold, [raw](const std::vector<float>& mix) {
-                // Called with the pipeline's mutex held, from add or end.
-                raw->emitted += int64_t(mix.size());
-                const std::vector<float> converted = raw->resampler->convert(mix);
-                // The converter hands its samples on later than it takes
-                // them in: the block is dated back from the end of the mix.
-                const double mixEndsAt = raw->frameZeroAt + double(raw->emitted) / raw->rate;
-                const double capturedAt = mixEndsAt - raw->resampler->delaySeconds() -
-                                          double(converted.size()) / SystemAudioResampler::kTargetRate;
-                if (!converted.empty() && raw->onBuffer)
-                    raw->onBuffer(converted, capturedAt);
-            });
+            const auto block = size_t(std::lround(opened.sampleRate * kMixBlockSeconds));
+            pipeline->mixer = std::make_unique<PlaybackStreamMixer>(
+                hold,
+                [raw](const std::vector<float>& mix) {
+                    // Called with the pipeline's mutex held, from add or end.
+                    raw->emitted += int64_t(mix.size());
+                    const std::vector<float> converted = raw->resampler->convert(mix);
+                    // The converter hands its samples on later than it takes
+                    // them in: the block is dated back from the end of the mix.
+                    const double mixEndsAt = raw->frameZeroAt + double(raw->emitted) / raw->rate;
+                    const double capturedAt = mixEndsAt - raw->resampler->delaySeconds() -
+                                              double(converted.size()) / SystemAudioResampler::kTargetRate;
+                    if (!converted.empty() && raw->onBuffer)
+                        raw->onBuffer(converted, capturedAt);
+                },
+                block);
         } else {
             failure = QStringLiteral("unsupported tap format");
         }

@@ -32,6 +32,9 @@ public:
 
     /// How far the mix stays behind the stream furthest ahead.
     static constexpr double kMixHoldSeconds = 0.04;
+    /// The least mix handed on at once: a call's fragments of a few
+    /// milliseconds are converted and passed on some fifty times a second.
+    static constexpr double kMixBlockSeconds = 0.02;
 
 private:
     struct Pipeline;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <future>
+#include <utility>
 
 namespace velm {
 
@@ -72,11 +73,39 @@ void MeetingCapturePipeline::runSync(std::function<void()> job)
 {
     std::promise<void> done;
     auto finished = done.get_future();
-    m_executor->post([&job, &done] {
-        job();
-        done.set_value();
-    });
+    {
+        std::lock_guard lock(m_captureLock);
+        postLocked([&job, &done] {
+            job();
+            done.set_value();
+        });
+    }
     finished.wait();
+}
+
+void MeetingCapturePipeline::postLocked(std::function<void()> job)
+{
+    handOnBatchLocked();
+    m_executor->post(std::move(job));
+}
+
+void MeetingCapturePipeline::handOnBatchLocked()
+{
+    if (m_batch.empty())
+        return;
+    m_executor->post([this, batch = std::exchange(m_batch, {})]() mutable {
+        for (Admitted& admitted : batch)
+            append(std::move(admitted.samples), admitted.heardAt, admitted.isSystem, admitted.capturedAt, admitted.age);
+    });
+    m_batchSamples = 0;
+}
+
+void MeetingCapturePipeline::admitLocked(Admitted admitted)
+{
+    m_batchSamples += admitted.samples.size();
+    m_batch.push_back(std::move(admitted));
+    if (m_batchSamples >= kAdmitBatchSamples)
+        handOnBatchLocked();
 }
 
 void MeetingCapturePipeline::begin(const RecordingSession* session, const QDateTime& now, Options options,
@@ -89,13 +118,13 @@ void MeetingCapturePipeline::begin(const RecordingSession* session, const QDateT
     m_captureSession = session;
     m_captureResumedAt = now;
     // Queued under the lock, so it runs before any buffer of this session.
-    m_executor->post([this, options, onMix = std::move(onMix)]() mutable { reset(options, std::move(onMix)); });
+    postLocked([this, options, onMix = std::move(onMix)]() mutable { reset(options, std::move(onMix)); });
 }
 
 void MeetingCapturePipeline::setSourcesHandler(SourcesHandler onSources)
 {
-    m_executor->post(
-        [this, onSources = std::move(onSources)]() mutable { m_staging->onSources = std::move(onSources); });
+    std::lock_guard lock(m_captureLock);
+    postLocked([this, onSources = std::move(onSources)]() mutable { m_staging->onSources = std::move(onSources); });
 }
 
 void MeetingCapturePipeline::stopAccepting()
@@ -123,7 +152,8 @@ void MeetingCapturePipeline::drain(bool discarding)
 
 void MeetingCapturePipeline::flushSoon()
 {
-    m_executor->post([this] { flush(false); });
+    std::lock_guard lock(m_captureLock);
+    postLocked([this] { flush(false); });
 }
 
 void MeetingCapturePipeline::pause()
@@ -131,13 +161,13 @@ void MeetingCapturePipeline::pause()
     std::lock_guard lock(m_captureLock);
     m_paused.store(true);
     // Every buffer admitted before this point is queued ahead of this flush.
-    m_executor->post([this] { flush(true); });
+    postLocked([this] { flush(true); });
 }
 
 void MeetingCapturePipeline::resume(const QDateTime& now)
 {
     std::lock_guard lock(m_captureLock);
-    m_executor->post([this] { rebase(); });
+    postLocked([this] { rebase(); });
     m_captureResumedAt = now;
     m_paused.store(false);
 }
@@ -165,9 +195,7 @@ bool MeetingCapturePipeline::admitMicrophone(const RecordingSession* session, st
         return false;
     const double age =
         SoundCaptureClock::isKnown(capturedAt) ? m_captureClock() - capturedAt : SoundCaptureClock::kUnknown;
-    m_executor->post([this, samples = std::move(samples), heardAt, capturedAt, age]() mutable {
-        append(std::move(samples), heardAt, false, capturedAt, age);
-    });
+    admitLocked({std::move(samples), heardAt, false, capturedAt, age});
     return true;
 }
 
@@ -182,9 +210,7 @@ bool MeetingCapturePipeline::admitSystem(const RecordingSession* session, int su
         return false;
     const double age =
         SoundCaptureClock::isKnown(capturedAt) ? m_captureClock() - capturedAt : SoundCaptureClock::kUnknown;
-    m_executor->post([this, samples = std::move(samples), heardAt, capturedAt, age]() mutable {
-        append(std::move(samples), heardAt, true, capturedAt, age);
-    });
+    admitLocked({std::move(samples), heardAt, true, capturedAt, age});
     return true;
 }
 

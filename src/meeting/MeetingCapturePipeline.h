@@ -24,7 +24,7 @@ class SerialExecutor;
 
 /// Turns the microphone and the system audio of one meeting into one
 /// recording. Buffers arrive on foreign threads and are admitted under the
-/// capture lock onto the capture executor, a serial thread of its own, where
+/// capture lock, in batches, onto the capture executor, a serial thread of its own, where
 /// they are placed on the meeting timeline and staged. The system audio's echo
 /// is removed from the microphone as captured, before placement, for buffers
 /// that carry capture times (CaptureEchoRemover), else as soon as both staged
@@ -39,6 +39,11 @@ public:
     static constexpr qint64 kPeriodicBoundSamples = 4000;
     /// Samples at or below this magnitude leave the limiter unchanged.
     static constexpr float kLimiterKnee = 0.9f;
+    /// Admitted buffers are handed to the executor in batches of about this
+    /// many samples (both streams together), so that it wakes some twenty
+    /// times a second instead of once per buffer; anything that reads or
+    /// flushes the staging hands on what is still batched first.
+    static constexpr std::size_t kAdmitBatchSamples = 1600;
 
     /// One mix and its range [from, to) of the meeting timeline; capture executor.
     using MixHandler = std::function<void(const std::vector<float>& mix, qint64 from, qint64 to)>;
@@ -143,7 +148,20 @@ public:
 
 private:
     struct Staging;
+    /// A buffer admitted, waiting to be staged on the executor.
+    struct Admitted {
+        std::vector<float> samples;
+        QDateTime heardAt;
+        bool isSystem = false;
+        double capturedAt = 0;
+        double age = 0;
+    };
     void runSync(std::function<void()> job);
+    /// With m_captureLock held: queues the batched buffers, then `job`.
+    void postLocked(std::function<void()> job);
+    /// With m_captureLock held: batches one admitted buffer.
+    void admitLocked(Admitted admitted);
+    void handOnBatchLocked();
     // Capture executor only.
     void reset(Options options, MixHandler onMix);
     void append(std::vector<float> samples, const QDateTime& heardAt, bool isSystem, double capturedAt, double age);
@@ -167,6 +185,8 @@ private:
     const RecordingSession* m_captureSession = nullptr; ///< Guarded by m_captureLock.
     QDateTime m_captureResumedAt;                       ///< Guarded by m_captureLock.
     int m_systemSubscription = 0;                       ///< Guarded by m_captureLock.
+    std::vector<Admitted> m_batch;                      ///< Guarded by m_captureLock; in admission order.
+    std::size_t m_batchSamples = 0;                     ///< Guarded by m_captureLock.
 
     mutable std::mutex m_clockMutex;
     MeetingAudioClock m_publishedClock; ///< Guarded by m_clockMutex.

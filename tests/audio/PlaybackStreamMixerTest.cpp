@@ -29,6 +29,32 @@ TEST(PlaybackStreamMixerTest, OneStreamPassesInOrderBehindItsHoldAndIsFlushedAtI
     EXPECT_EQ(fixture.heard, (std::vector<float>{1, 2, 3, 4, 5, 6, 7}));
 }
 
+TEST(PlaybackStreamMixerTest, ShortFragmentsAreHandedOnInBlocksWholeAndInOrder)
+{
+    std::vector<std::vector<float>> mixes;
+    PlaybackStreamMixer mixer(
+        4, [&mixes](const std::vector<float>& mix) { mixes.push_back(mix); }, 10);
+    float next = 1;
+    for (int fragment = 0; fragment < 20; ++fragment) {
+        std::vector<float> samples(3);
+        for (float& sample : samples)
+            sample = next++;
+        mixer.add(7, samples.data(), samples.size());
+    }
+    mixer.end(7);
+    std::vector<float> heard;
+    for (std::size_t i = 0; i < mixes.size(); ++i) {
+        if (i + 1 < mixes.size()) {
+            EXPECT_GE(mixes[i].size(), 10u) << "mix " << i;
+        }
+        heard.insert(heard.end(), mixes[i].begin(), mixes[i].end());
+    }
+    EXPECT_LE(mixes.size(), 7u);
+    ASSERT_EQ(heard.size(), 60u);
+    for (std::size_t i = 0; i < heard.size(); ++i)
+        EXPECT_EQ(heard[i], float(i + 1));
+}
+
 TEST(PlaybackStreamMixerTest, StreamsInStepAreSummedFrameByFrame)
 {
     MixerFixture fixture;

@@ -12,11 +12,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <random>
+#include <thread>
 
 namespace velm {
 namespace {
@@ -145,6 +149,91 @@ TEST_F(MeetingCapturePipelineTest, PauseWritesEverythingAndResumeContinuesOnANew
     ASSERT_EQ(clock.epochs.size(), 2u);
     EXPECT_EQ(clock.epochs[1].firstSample, 8000);
     EXPECT_EQ(clock.epochs[1].endSample, 9600);
+}
+
+TEST_F(MeetingCapturePipelineTest, ABufferSmallerThanABatchReachesWhatReadsOrFlushesTheStaging)
+{
+    const std::vector<std::pair<const char*, std::function<std::size_t(MeetingCapturePipeline&, MixRecorder&)>>>
+        readers = {
+            {"snapshot", [](auto& pipeline, auto&) { return std::size_t(pipeline.snapshot().microphone); }},
+            {"periodic flush",
+             [](auto& pipeline, auto& mixes) {
+                 pipeline.flushSoon();
+                 pipeline.waitUntilIdle();
+                 return mixes.samples.size() + std::size_t(pipeline.snapshot().microphone);
+             }},
+            {"pause",
+             [](auto& pipeline, auto& mixes) {
+                 pipeline.pause();
+                 pipeline.waitUntilIdle();
+                 return mixes.samples.size();
+             }},
+            {"drain",
+             [](auto& pipeline, auto& mixes) {
+                 pipeline.stopAccepting();
+                 pipeline.drain(false);
+                 return mixes.samples.size();
+             }},
+        };
+    for (const auto& [name, read] : readers) {
+        SCOPED_TRACE(name);
+        MixRecorder mixes;
+        MeetingCapturePipeline pipeline;
+        pipeline.begin(kSession, m_start, {false, false}, mixes.handler());
+        ASSERT_TRUE(pipeline.admitMicrophone(kSession, ramp(160, 0.1f), heardAt(0.01)));
+        EXPECT_EQ(read(pipeline, mixes), 160u);
+    }
+}
+
+TEST_F(MeetingCapturePipelineTest, BuffersFromBothStreamsAdmittedWhileFlushingAreStagedWholeAndInOrder)
+{
+    std::mutex mutex;
+    std::vector<float> microphone;
+    std::vector<float> system;
+    begin();
+    m_pipeline.setSourcesHandler([&](const std::vector<float>& mic, const std::vector<float>& sys, qint64, qint64) {
+        const std::lock_guard lock(mutex);
+        microphone.insert(microphone.end(), mic.begin(), mic.end());
+        system.insert(system.end(), sys.begin(), sys.end());
+    });
+    const int token = m_pipeline.renewSystemSubscription();
+    // Each stream counts up from 1 in buffers of sizes that do not divide the batch.
+    constexpr int kBuffers = 1500;
+    const auto feed = [&](bool isSystem, int length) {
+        int next = 1;
+        for (int buffer = 0; buffer < kBuffers; ++buffer) {
+            std::vector<float> samples(static_cast<std::size_t>(length));
+            for (float& sample : samples)
+                sample = float(next++);
+            const QDateTime heard = heardAt(0.01 * (buffer + 1));
+            const bool admitted = isSystem ? m_pipeline.admitSystem(kSession, token, std::move(samples), heard)
+                                           : m_pipeline.admitMicrophone(kSession, std::move(samples), heard);
+            EXPECT_TRUE(admitted);
+        }
+    };
+    std::atomic<bool> feeding{true};
+    std::thread flusher([&] {
+        while (feeding.load())
+            m_pipeline.flushSoon();
+    });
+    std::thread microphoneFeed(feed, false, 173);
+    std::thread systemFeed(feed, true, 97);
+    microphoneFeed.join();
+    systemFeed.join();
+    feeding.store(false);
+    flusher.join();
+    m_pipeline.stopAccepting();
+    m_pipeline.drain(false);
+
+    // The flushes may pad a lagging stream with silence; every sample heard
+    // is there once, in the order heard.
+    for (const auto& [stream, length] : {std::pair{&microphone, 173}, std::pair{&system, 97}}) {
+        std::vector<float> heard;
+        std::copy_if(stream->begin(), stream->end(), std::back_inserter(heard), [](float s) { return s != 0; });
+        ASSERT_EQ(heard.size(), std::size_t(kBuffers * length));
+        for (std::size_t i = 0; i < heard.size(); ++i)
+            ASSERT_EQ(heard[i], float(i + 1)) << "sample " << i;
+    }
 }
 
 TEST(MeetingMixLimiter, KeepsQuietSamplesAndBoundsLoudOnes)
