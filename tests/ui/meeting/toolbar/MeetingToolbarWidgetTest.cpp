@@ -113,7 +113,7 @@ TEST_F(MeetingToolbarWidgetTest, ChildrenShownPerPhase)
     EXPECT_LE(reviewBar->centreRect().right(), 900 - 10 - reviewBar->trailingWidth());
 }
 
-TEST_F(MeetingToolbarWidgetTest, TheLiveWaveformIsDrawnAgainEachTimeTheLevelsStep)
+TEST_F(MeetingToolbarWidgetTest, TheLiveWaveformIsDrawnAgainWhenTheLevelsStepAndNotInSilence)
 {
     auto& model = makeModel(true);
     model.setPhase(MeetingPhase::recording);
@@ -145,6 +145,36 @@ TEST_F(MeetingToolbarWidgetTest, TheLiveWaveformIsDrawnAgainEachTimeTheLevelsSte
         stepped();
         EXPECT_TRUE(test::waitUntil([&] { return counter.paints > before; })) << "step " << step;
     }
+
+    // Silence: once the bars are down at their floor, the histories' steps
+    // draw nothing, and neither does the toolbar beneath them.
+    const auto atFloor = [&] {
+        const auto low = [](const MeetingPillWaveform::Levels& list) {
+            return std::all_of(list.begin(), list.end(), [](int level) { return level <= 6; });
+        };
+        return low(levels.micLevels()) && low(levels.systemLevels());
+    };
+    int step = 3;
+    for (; step < 40 && !atFloor(); ++step) {
+        levels.update(0.0f, 0.0f, wallClock.addMSecs(step * 100));
+        stepped();
+    }
+    ASSERT_TRUE(atFloor()) << "the bars never settled in silence";
+    const int before = counter.paints;
+    PaintCounter beneath;
+    toolbar.installEventFilter(&beneath);
+    ASSERT_TRUE(test::waitUntil([&] { return counter.paints > before; })) << "the fall to the floor was not drawn";
+    QCoreApplication::processEvents();
+    counter.paints = 0;
+    beneath.paints = 0;
+    for (const int end = step + 10; step < end; ++step) {
+        levels.update(0.0f, 0.0f, wallClock.addMSecs(step * 100));
+        stepped();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(counter.paints, 0);
+    EXPECT_EQ(beneath.paints, 0);
 }
 
 TEST_F(MeetingToolbarWidgetTest, EachDialogueRaisesTheModalFlagUntilItIsAnswered)
