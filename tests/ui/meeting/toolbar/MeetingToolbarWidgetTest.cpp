@@ -177,6 +177,54 @@ TEST_F(MeetingToolbarWidgetTest, TheLiveWaveformIsDrawnAgainWhenTheLevelsStepAnd
     EXPECT_EQ(beneath.paints, 0);
 }
 
+// The live transcript changes the session many times a second; the bar
+// draws its clock again only when the time shown turns, on a change or on
+// its own tick.
+TEST_F(MeetingToolbarWidgetTest, TheClockIsDrawnOnlyWhenItsSecondTurns)
+{
+    auto& model = makeModel(true);
+    model.setPhase(MeetingPhase::recording);
+    model.setRecordingStartedAt(wallClock.addMSecs(-5'400));
+    auto toolbar = makeToolbar(model);
+    toolbar->show();
+    ASSERT_TRUE(test::waitUntil([&] { return toolbar->windowHandle() && toolbar->windowHandle()->isExposed(); }));
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    toolbar->installEventFilter(&counter);
+    const auto newWords = [&](int i) {
+        MeetingSession session = model.session();
+        MeetingTranscriptSegment segment;
+        segment.id = i;
+        segment.start = i;
+        segment.text = QStringLiteral("words %1").arg(i);
+        session.segments.push_back(segment);
+        model.setSession(std::move(session));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    };
+    newWords(0);
+    ASSERT_EQ(toolbar->status().text, QStringLiteral("0:05"));
+    counter.paints = 0;
+    for (int i = 1; i < 20; ++i)
+        newWords(i);
+    EXPECT_EQ(counter.paints, 0) << "the same time drawn again";
+
+    wallClock = wallClock.addMSecs(700);
+    newWords(20);
+    EXPECT_EQ(toolbar->status().text, QStringLiteral("0:06"));
+    EXPECT_EQ(counter.paints, 1);
+    // Its own tick, with nothing else changing.
+    wallClock = wallClock.addSecs(1);
+    EXPECT_TRUE(test::waitUntil([&] { return counter.paints == 2; }));
+    EXPECT_EQ(toolbar->status().text, QStringLiteral("0:07"));
+}
+
 TEST_F(MeetingToolbarWidgetTest, EachDialogueRaisesTheModalFlagUntilItIsAnswered)
 {
     auto& model = makeModel(false);
