@@ -14,8 +14,8 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QScreen>

@@ -212,9 +212,8 @@ TEST_F(MeetingPanelWindowTest, APartialRepaintDrawsThePlateAsAWholeOneDoes)
     const QImage whole = paint(QRegion(window->rect()));
     const int w = window->width();
     const int h = window->height();
-    const QRect parts[] = {{300, 10, 30, 18},     {2, 300, 20, 20},      {w - 40, h / 2, 38, 10},
-                           {0, 0, 40, 40},        {w - 30, h - 30, 30, 30}, {200, h - 20, 100, 20},
-                           {30, 30, w - 60, h - 60}};
+    const QRect parts[] = {{300, 10, 30, 18},        {2, 300, 20, 20},       {w - 40, h / 2, 38, 10}, {0, 0, 40, 40},
+                           {w - 30, h - 30, 30, 30}, {200, h - 20, 100, 20}, {30, 30, w - 60, h - 60}};
     for (const QRect& part : parts) {
         const QImage partial = paint(QRegion(part));
         EXPECT_TRUE(partial.copy(part) == whole.copy(part)) << part.x() << "," << part.y();
