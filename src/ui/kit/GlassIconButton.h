@@ -27,6 +27,8 @@ public:
     /// Another symbol (a button that shows its done state, say).
     void setSystemImage(const QString& systemImage)
     {
+        if (systemImage == m_systemImage)
+            return;
         m_systemImage = systemImage;
         update();
     }

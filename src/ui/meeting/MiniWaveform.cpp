@@ -2,7 +2,6 @@
 
 #include "meeting/session/MeetingPillWaveform.h"
 #include "ui/meeting/MeetingViewModel.h"
-#include "ui/pill/MeetingDualWaveformPainter.h"
 
 #include "ui/motion/ReducedMotion.h"
 
@@ -10,6 +9,7 @@
 #include <QTimer>
 
 #include <tuple>
+#include <utility>
 
 namespace velm {
 
@@ -45,11 +45,8 @@ qreal MiniWaveform::paintedOpacity() const
     return m_model && m_model->micMuted() ? kMutedOpacity : 1.0;
 }
 
-void MiniWaveform::paintEvent(QPaintEvent*)
+std::pair<std::vector<int>, std::vector<int>> MiniWaveform::shownLevels()
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(paintedOpacity());
     const std::vector<int> flat(4, 0);
     std::vector<int> microphone = flat;
     std::vector<int> system = flat;
@@ -64,7 +61,34 @@ void MiniWaveform::paintEvent(QPaintEvent*)
             microphone.assign(m_levels.micLevels().begin(), m_levels.micLevels().end());
         system.assign(m_levels.systemLevels().begin(), m_levels.systemLevels().end());
     }
-    MeetingDualWaveformPainter::paint(painter, QRectF(0, 0, 30, 18), microphone, system, 16);
+    return {std::move(microphone), std::move(system)};
+}
+
+void MiniWaveform::refresh()
+{
+    // The scripted levels step as they are read: only the paint reads them.
+    if (m_model && m_model->isPresentationOnly()) {
+        update();
+        return;
+    }
+    const auto [microphone, system] = shownLevels();
+    const MeetingDualWaveformPainter::BarHeights bars =
+        MeetingDualWaveformPainter::barHeights(microphone, system, kBarMaximum);
+    // In silence the histories still step, but the bars stay at their floor.
+    if (bars == m_shownBars)
+        return;
+    m_shownBars = bars;
+    update();
+}
+
+void MiniWaveform::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(paintedOpacity());
+    const auto [microphone, system] = shownLevels();
+    m_shownBars = MeetingDualWaveformPainter::barHeights(microphone, system, kBarMaximum);
+    MeetingDualWaveformPainter::paint(painter, QRectF(0, 0, 30, 18), microphone, system, kBarMaximum);
 }
 
 } // namespace velm

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/meeting/MeetingsPillSampleLevels.h"
+#include "ui/pill/MeetingDualWaveformPainter.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -23,11 +24,13 @@ class MiniWaveform : public QWidget {
     Q_OBJECT
 public:
     static constexpr qreal kMutedOpacity = 0.45;
+    static constexpr qreal kBarMaximum = 16;
 
     MiniWaveform(MeetingViewModel& model, const MeetingPillWaveform& levels, QWidget* parent = nullptr);
 
-    /// The level histories stepped; the bars follow.
-    void refresh() { update(); }
+    /// The level histories stepped; the bars follow, repainted only when
+    /// they look different.
+    void refresh();
     qreal paintedOpacity() const;
     /// The scripted levels hold still; the live bars are not affected.
     void setReducedMotion(bool reduced);
@@ -38,11 +41,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    std::pair<std::vector<int>, std::vector<int>> shownLevels();
+
     QPointer<MeetingViewModel> m_model;
     const MeetingPillWaveform& m_levels;
     MeetingsPillSampleLevels m_sampleLevels;
     QTimer* m_sampleTimer = nullptr;
     bool m_reducedMotion = false;
+    // The bars last drawn or asked for.
+    MeetingDualWaveformPainter::BarHeights m_shownBars{};
 };
 
 } // namespace velm

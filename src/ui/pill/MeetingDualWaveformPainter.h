@@ -2,6 +2,7 @@
 
 #include <QRectF>
 
+#include <array>
 #include <vector>
 
 class QPainter;
@@ -16,6 +17,11 @@ namespace MeetingDualWaveformPainter {
 
 inline constexpr int kBarCount = 7;
 inline constexpr qreal kAreaWidth = 30;
+
+/// Each bar's heights as paint() draws them: microphone, system audio and
+/// their overlap.
+using BarHeights = std::array<std::array<qreal, 3>, kBarCount>;
+BarHeights barHeights(const std::vector<int>& microphone, const std::vector<int>& system, qreal maximumHeight);
 
 /// Paints into a `kAreaWidth`-wide area starting at `area`'s left edge,
 /// centred on its middle; the tallest bar is `maximumHeight` points.

@@ -6,6 +6,7 @@
 #include "ui/motion/DisplayTicker.h"
 #include "ui/motion/MotionClock.h"
 #include "ui/motion/ReducedMotion.h"
+#include "ui/motion/WindowPresence.h"
 #include "ui/recording/RealtimeTranscriptAccessible.h"
 #include "ui/recording/RecordingViewModel.h"
 #include "util/Logger.h"
@@ -68,12 +69,14 @@ constexpr double kIdleDelays[3] = {0, 0.15, 0.35};
 
 RealtimeTranscriptView::RealtimeTranscriptView(RecordingViewModel& model, DelayScheduler& scheduler, QWidget* parent)
     : QWidget(parent), m_model(model), m_scheduler(scheduler), m_engineState(model.recordingState()),
-      m_levelTimer(new QTimer(this)), m_ticker(new DisplayTicker([this] { advanceFrame(); }, this))
+      m_levelTimer(new QTimer(this)), m_ticker(new DisplayTicker([this] { advanceFrame(); }, this)),
+      m_presence(new WindowPresence(*this, this))
 {
     setObjectName(QStringLiteral("RealtimeTranscriptView"));
     setAttribute(Qt::WA_TranslucentBackground);
     RealtimeTranscriptAccessible::install();
     m_ticker->followWindowOf(this);
+    connect(m_presence, &WindowPresence::presentChanged, this, [this] { updateTicker(); });
     setFixedHeight(int(kMinHeight) + 1);
     // Sampled here on the main thread, where the level list is replaced.
     m_levelTimer->setInterval(kLevelIntervalMs);
@@ -180,8 +183,12 @@ void RealtimeTranscriptView::startReveal(const QString& text)
     refresh();
     // Words after a pause fade in from the next display frame; while words
     // stream the frames keep their pace.
-    if (afterPause)
-        m_ticker->hurry();
+    if (afterPause) {
+        if (m_nextFrame)
+            m_nextFrame->cancel();
+        m_nextFrame.reset();
+        m_ticker->begin();
+    }
     const RevealTiming timing = RevealTiming::of(text);
     QPointer<RealtimeTranscriptView> self(this);
     m_scheduler.schedule((timing.duration + 150) / 1000.0, [self, id] {
@@ -279,7 +286,7 @@ void RealtimeTranscriptView::applyAudioLevel(double level)
     m_bars = cursorBars(m_audioLevel, *QRandomGenerator::global());
     updateTicker();
     // While frames run the next one paints the bars with what else moved.
-    if (m_ticker->state() == QAbstractAnimation::Running)
+    if (framesRun())
         m_pendingRepaint |= was;
     else
         update(was);
@@ -374,18 +381,36 @@ bool RealtimeTranscriptView::isRevealing() const
     return elapsed < shown.timing.duration + kRevealMs;
 }
 
+bool RealtimeTranscriptView::framesRun() const
+{
+    return m_nextFrame || m_ticker->state() == QAbstractAnimation::Running;
+}
+
 void RealtimeTranscriptView::updateTicker()
 {
-    m_ticker->setRateLimit(kFramesPerSecond);
-    const bool run = isVisible() && isAnimating();
-    if (run && m_ticker->state() != QAbstractAnimation::Running && !m_ticker->isWaitingForWindow())
-        m_ticker->begin();
-    else if (!run)
+    const bool run = isVisible() && isAnimating() && m_presence->isPresent();
+    if (!run) {
         m_ticker->cancel();
+        if (m_nextFrame)
+            m_nextFrame->cancel();
+        m_nextFrame.reset();
+        return;
+    }
+    if (framesRun() || m_ticker->isWaitingForWindow())
+        return;
+    QPointer<RealtimeTranscriptView> self(this);
+    m_nextFrame = m_scheduler.schedule(1 / kFramesPerSecond, [self] {
+        if (!self)
+            return;
+        self->m_nextFrame.reset();
+        self->advanceFrame();
+    });
 }
 
 void RealtimeTranscriptView::advanceFrame()
 {
+    // The display's frame after a pause is one frame; the next ones keep the pace.
+    m_ticker->cancel();
     if (m_model.realtimePhase() == RealtimePhase::finalizing) {
         update();
         m_pendingRepaint = {};
@@ -590,7 +615,7 @@ void RealtimeTranscriptView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     m_levelTimer->stop();
-    m_ticker->cancel();
+    updateTicker();
 }
 
 void RealtimeTranscriptView::resizeEvent(QResizeEvent* event)

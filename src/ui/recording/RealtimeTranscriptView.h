@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/RecordingState.h"
+#include "ui/kit/DelayScheduler.h"
 #include "ui/recording/RealtimeReveal.h"
 #include "ui/recording/RealtimeTextAnimationHandler.h"
 #include "ui/recording/RealtimeTranscriptLayout.h"
@@ -8,14 +9,15 @@
 #include <QWidget>
 
 #include <limits>
+#include <memory>
 #include <optional>
 
 class QTimer;
 
 namespace velm {
 
-class DelayScheduler;
 class DisplayTicker;
+class WindowPresence;
 class RecordingViewModel;
 
 /// The recording window's realtime area: the streamed transcript revealed
@@ -71,7 +73,7 @@ public:
     int revealedCharacters() const;
     /// Whether anything moves (the frame ticker runs while the area is on screen).
     bool isAnimating() const;
-    /// The frame ticker's work: repaints what moved.
+    /// One frame's work: repaints what moved.
     void advanceFrame();
 
 protected:
@@ -92,6 +94,7 @@ private:
     void refresh();
     void relayout();
     void updateTicker();
+    bool framesRun() const;
     bool isRevealing() const;
     void paintContent(QPainter& painter, const QRectF& clip, double now) const;
     void paintCursor(QPainter& painter, double now) const;
@@ -126,7 +129,12 @@ private:
     std::optional<bool> m_reduceMotionPinned;
     RecordingState m_engineState;
     QTimer* m_levelTimer;
+    // Only the frame after a pause waits for the display; the others come
+    // on a timer of their own, so the display's frames between them do not
+    // wake the thread.
     DisplayTicker* m_ticker;
+    WindowPresence* m_presence;
+    std::shared_ptr<DelayScheduler::Handle> m_nextFrame;
 };
 
 } // namespace velm

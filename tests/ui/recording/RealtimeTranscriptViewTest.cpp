@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QRegion>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -509,4 +510,52 @@ TEST_F(RealtimeTranscriptViewTest, WordsAfterAPauseShowAtTheNextDisplayFrame)
     frames.advanceBy(16);
     flush();
     EXPECT_EQ(paints.count, 0) << "a frame out of pace while words stream";
+}
+
+// On the real timers and Qt's own animation clock: while words fade in, the
+// main thread wakes about once per painted frame, not for the display's
+// frames between them.
+TEST(RealtimeTranscriptViewFrames, TheRevealWakesTheThreadOncePerPaintedFrame)
+{
+    RecordingViewModel model;
+    RealtimeTranscriptView live(model, DelayScheduler::qtTimers());
+    live.setReduceMotion(false);
+    live.setFont(QFont(QStringLiteral("DejaVu Sans")));
+    live.resize(360, 100);
+    model.setRealtimeOutput(true);
+    model.setRecordingState(RecordingState::initializing);
+    model.setRecordingState(RecordingState::recording);
+    // A steady voice: the bars follow it and stand still, so only the reveal moves.
+    model.setLevels(std::vector<int>(100, 10));
+    struct Counter : QObject {
+        QObject* levelTimer = nullptr;
+        QObject* view = nullptr;
+        int wakes = 0;
+        int paints = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Timer && watched != levelTimer)
+                ++wakes;
+            if (event->type() == QEvent::Paint && watched == view)
+                ++paints;
+            return false;
+        }
+    } counter;
+    counter.view = &live;
+    live.show();
+    const QList<QTimer*> timers = live.findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(timers.size(), 1);
+    counter.levelTimer = timers.front();
+    ASSERT_TRUE(test::waitUntil([&] { return live.everHadAudio(); }));
+    model.setLevels(std::vector<int>(100, 11));
+    ASSERT_TRUE(test::waitUntil([&] { return !live.isAnimating(); }));
+    qApp->installEventFilter(&counter);
+    model.setRealtimeText(QString(), words(0, 3));
+    ASSERT_TRUE(test::waitUntil([&] { return live.isAnimating(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !live.isAnimating(); }));
+    qApp->removeEventFilter(&counter);
+    EXPECT_EQ(live.shownText(), words(0, 3));
+    ASSERT_GE(counter.paints, 3);
+    // The debounce, the reveal's end and the frame after the pause beside the frames.
+    EXPECT_LE(counter.wakes, counter.paints * 3 / 2 + 4) << counter.paints << " paints";
 }

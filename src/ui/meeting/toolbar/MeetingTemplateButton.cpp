@@ -37,12 +37,15 @@ MeetingTemplateButton::MeetingTemplateButton(QWidget* parent, std::function<doub
 
 void MeetingTemplateButton::setTemplate(const QString& icon, const QString& name, bool busy)
 {
+    // Only the icon is drawn from these; the rest repaints on its own change.
+    const bool iconChanged = icon != m_icon;
     m_icon = icon;
     KitAccessibility::setName(this, MeetingTemplateMenu::accessibleName(name));
     setToolTip(MeetingTemplateMenu::toolTip(name, busy));
     setEnabled(!busy);
     m_opacity->setTarget(busy ? kBusyOpacity : 1.0);
-    update();
+    if (iconChanged)
+        update();
 }
 
 void MeetingTemplateButton::setMenuOpen(bool open)

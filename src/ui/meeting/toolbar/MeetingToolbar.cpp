@@ -42,6 +42,9 @@ constexpr qreal kCornerRadius = 24; // the meeting windows round their content b
 constexpr int kButton = 28;
 constexpr int kGroupSpacing = 8;
 constexpr int kTrailingSpacing = 16;
+// The clock label's tick comes this long after a whole second of the recording,
+// so the second has turned when it is read.
+constexpr int kTickLateMs = 15;
 /// The tour's template list: 20 points right of and 14 below the button's top trailing corner.
 constexpr qreal kPresentationListOffsetX = 20;
 constexpr qreal kPresentationListOffsetY = 14;
@@ -115,9 +118,16 @@ MeetingToolbar::MeetingToolbar(MeetingViewModel& model, MeetingToolbarPorts port
     connect(&m_model, &MeetingViewModel::stopConfirmationRequestChanged, this,
             &MeetingToolbar::requestStopConfirmation);
     connect(&m_model, &MeetingViewModel::pendingSpeakerMergeChanged, this, &MeetingToolbar::syncModalPresented);
-    // Only the status text changes every second, and only while recording.
-    m_tick.setInterval(1000);
-    connect(&m_tick, &QTimer::timeout, this, [this] { update(m_statusRect.toAlignedRect()); });
+    // Only the status text changes every second, and only while recording:
+    // the tick comes just after each whole second of the recording.
+    m_tick.setSingleShot(true);
+    m_tick.setTimerType(Qt::PreciseTimer);
+    connect(&m_tick, &QTimer::timeout, this, [this] {
+        const MeetingToolbarStatus shown = status();
+        repaintStatusIfChanged(m_statusRect.toAlignedRect(), shown);
+        if (shown.ticks)
+            scheduleTick();
+    });
     refresh();
 }
 
@@ -163,8 +173,28 @@ MeetingToolbarStatus MeetingToolbar::status() const
     return MeetingToolbarStatus::forState(in, now());
 }
 
+void MeetingToolbar::scheduleTick()
+{
+    const std::optional<QDateTime>& started = m_model.recordingStartedAt();
+    const qint64 elapsed = started ? started->msecsTo(now()) : 0;
+    const qint64 intoSecond = elapsed > 0 ? elapsed % 1000 : 0;
+    m_tick.start(int(1000 - intoSecond + kTickLateMs));
+}
+
+void MeetingToolbar::repaintStatusIfChanged(const QRect& before, const MeetingToolbarStatus& shown)
+{
+    const QRect after = m_statusRect.toAlignedRect();
+    if (after == before && shown.text == m_shownStatusText && shown.style == m_shownStatusStyle)
+        return;
+    m_shownStatusText = shown.text;
+    m_shownStatusStyle = shown.style;
+    update(before | after);
+}
+
 void MeetingToolbar::refresh()
 {
+    const QRect statusBefore = m_statusRect.toAlignedRect();
+    const MeetingToolbarCentre centreBefore = m_layout.centre;
     MeetingToolbarLayout::Inputs in;
     in.phase = m_model.phase();
     in.isLive = m_model.isLive();
@@ -193,12 +223,18 @@ void MeetingToolbar::refresh()
     m_templateMenu->setEnabled(m_model.canChangeTemplate());
     m_share->setEnabled(MeetingShareDraftBuilder::canShare(m_model.summaryStatus(), m_model.session()));
 
-    if (status().ticks)
-        m_tick.start();
-    else
+    const MeetingToolbarStatus shown = status();
+    if (!shown.ticks)
         m_tick.stop();
+    else if (!m_tick.isActive())
+        scheduleTick();
     relayout();
-    update();
+    // The bar's own pixels are the divider and the status; the controls on
+    // it repaint themselves.
+    if (m_layout.centre != centreBefore)
+        update();
+    else
+        repaintStatusIfChanged(statusBefore, shown);
 }
 
 void MeetingToolbar::relayout()
@@ -317,6 +353,8 @@ void MeetingToolbar::paintEvent(QPaintEvent*)
     if (m_layout.centre == MeetingToolbarCentre::nothing || m_statusRect.width() <= 0)
         return;
     const MeetingToolbarStatus current = status();
+    m_shownStatusText = current.text;
+    m_shownStatusStyle = current.style;
     const QFont font = statusFont(current.style);
     QColor colour;
     if (current.style == MeetingToolbarStatus::Style::reviewTitle) {

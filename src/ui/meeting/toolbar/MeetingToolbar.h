@@ -108,6 +108,8 @@ private:
     MeetingActionsMenu::Agents agentState() const;
     QString preferredAgent() const;
     void syncPresentationList();
+    void scheduleTick();
+    void repaintStatusIfChanged(const QRect& before, const MeetingToolbarStatus& shown);
     static void fadePresentationList(MeetingMenuContent* list, bool appearing);
 
     MeetingViewModel& m_model;
@@ -115,6 +117,9 @@ private:
     MeetingTemplateManager* m_templates;
     MeetingToolbarLayout m_layout;
     QTimer m_tick;
+    // The status as last drawn or asked to be drawn.
+    QString m_shownStatusText;
+    MeetingToolbarStatus::Style m_shownStatusStyle = MeetingToolbarStatus::Style::timestamp;
 
     NativeWindowButtons* m_nativeButtons;
     QWidget* m_minimiseSlot;

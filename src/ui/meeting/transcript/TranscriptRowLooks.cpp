@@ -172,6 +172,23 @@ std::optional<QList<qint64>> TranscriptRowLooks::rowsAloneAnimating(double now) 
     return rows;
 }
 
+std::optional<QList<qint64>> TranscriptRowLooks::rowsMovingFromTheirPlace(double now) const
+{
+    if (m_restoreStartedAt >= 0 && now < m_restoreStartedAt + kRestoreHiddenSeconds + kRestoreFadeSeconds)
+        return std::nullopt;
+    if (m_tintFadingID && now < m_tintFadeStart + kTintFadeSeconds)
+        return std::nullopt;
+    for (const double changed : m_upcomingChanges)
+        if (now < changed + kDimSeconds)
+            return std::nullopt;
+    QList<qint64> rows = m_entranceStarts.keys();
+    if (m_chunk.id >= 0 && now < m_chunk.startedAt + TranscriptChunkFade::kFadeSeconds)
+        rows << m_chunk.id;
+    if (m_draft.id >= 0 && now < m_draft.startedAt + TranscriptReveal::duration(m_draft.plan.appended))
+        rows << m_draft.id;
+    return rows;
+}
+
 double TranscriptRowLooks::listOpacity(double now) const
 {
     if (m_restoreStartedAt < 0)

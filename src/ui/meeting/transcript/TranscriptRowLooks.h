@@ -42,6 +42,10 @@ public:
     /// chunk fading in) while nothing else in the list moves; none when more
     /// of the list moves than those rows.
     std::optional<QList<qint64>> rowsAloneAnimating(double now) const;
+    /// While only rows entering (and the chunk and draft rows) move, the
+    /// rows that move: what is drawn above the first of them stays as it
+    /// is. None when more of the list moves.
+    std::optional<QList<qint64>> rowsMovingFromTheirPlace(double now) const;
     double listOpacity(double now) const;
 
     /// What the row of `line`, at `index` of the visible lines, draws.

@@ -492,14 +492,27 @@ void TranscriptView::updateAnimations()
     // as it is; an animation's last step is still drawn.
     const std::optional<QList<qint64>> aloneAnimating =
         m_reflowEndsAt > 0 ? std::nullopt : m_looks.rowsAloneAnimating(t);
-    const bool wholeListMoves = !aloneAnimating;
+    // Blocks entering at the live end move themselves and what lies below
+    // them; the rows above and the tools over the list's top stay as drawn.
+    QRegion fromEntering;
+    if (!aloneAnimating && m_reflowEndsAt <= 0)
+        fromEntering = movingFromTheirPlace(t);
+    const bool wholeListMoves = !aloneAnimating && fromEntering.isEmpty();
     if (wholeListMoves || m_wholeListMoved) {
         m_wholeListMoved = wholeListMoves;
         m_rowsAnimated = aloneAnimating.value_or(QList<qint64>{});
+        m_enteringDrawn = {};
         viewport()->update();
         return;
     }
-    QRegion bars;
+    if (!fromEntering.isEmpty()) {
+        viewport()->update(fromEntering | m_enteringDrawn);
+        m_enteringDrawn = fromEntering;
+        m_rowsAnimated.clear();
+        return;
+    }
+    QRegion bars = m_enteringDrawn;
+    m_enteringDrawn = {};
     for (const qint64 id : *aloneAnimating + m_rowsAnimated)
         bars += rowRect(id).intersected(viewport()->rect());
     m_rowsAnimated = *aloneAnimating;
@@ -517,6 +530,24 @@ void TranscriptView::updateAnimations()
     }
     if (!bars.isEmpty())
         viewport()->update(bars);
+}
+
+QRegion TranscriptView::movingFromTheirPlace(double t) const
+{
+    const std::optional<QList<qint64>> moving = m_looks.rowsMovingFromTheirPlace(t);
+    if (!moving || moving->isEmpty())
+        return {};
+    int top = viewport()->height();
+    for (const qint64 id : *moving) {
+        const QRect row = rowRect(id);
+        // A moving row out of view or above it: the list is drawn whole.
+        if (row.isEmpty() || row.top() < 0)
+            return {};
+        top = std::min(top, row.top());
+    }
+    if (top >= viewport()->height())
+        return {};
+    return QRegion(0, top, viewport()->width(), viewport()->height() - top);
 }
 
 TranscriptRowLook TranscriptView::lookOf(qint64 id) const

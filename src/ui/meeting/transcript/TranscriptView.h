@@ -10,6 +10,7 @@
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QPointer>
+#include <QRegion>
 #include <QTimer>
 
 #include <memory>
@@ -185,6 +186,7 @@ private:
     void restoreAnchor(const std::optional<Anchor>& anchor);
     void reportResultCounts(const QList<int>& counts);
     void updateAnimations();
+    QRegion movingFromTheirPlace(double t) const;
     void startTickerIfNeeded();
     void paceTicker();
     void tapToSeek(const TranscriptLine& line);
@@ -214,6 +216,7 @@ private:
     double m_reflowEndsAt = -1;
     bool m_wholeListMoved = false; ///< the last tick moved more than the identifying bars
     QList<qint64> m_rowsAnimated;  ///< the rows that alone moved at the last tick, drawn once more
+    QRegion m_enteringDrawn;       ///< the part below entering rows the last tick drew, drawn once more
     QPoint m_pressPoint;
     TranscriptToolsView* m_tools = nullptr;
     GlassIconButton* m_toBottom = nullptr;

@@ -14,12 +14,16 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 
 namespace velm {
 
@@ -234,11 +238,25 @@ bool MeetingPanelWindow::focusFirstControl(QWidget& window)
     return false;
 }
 
-void MeetingPanelWindow::paintEvent(QPaintEvent*)
+void MeetingPanelWindow::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    const QColor tint = MeetingStyle::color(MeetingStyle::Color::windowTint, colorSchemeOf(palette()));
+    // Clear of the corners the plate is a plain fill, as the outline draws
+    // it there: a small repaint (a level meter, the clock) need not trace
+    // the whole outline.
+    const int corner = int(std::ceil(kCornerRadius));
+    const QRect across = rect().adjusted(0, corner, 0, -corner);
+    const QRect down = rect().adjusted(corner, 0, -corner, 0);
+    const QRegion& dirty = event->region();
+    if (std::all_of(dirty.begin(), dirty.end(),
+                    [&](const QRect& part) { return across.contains(part) || down.contains(part); })) {
+        for (const QRect& part : dirty)
+            painter.fillRect(part, tint);
+        return;
+    }
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(outline(), MeetingStyle::color(MeetingStyle::Color::windowTint, colorSchemeOf(palette())));
+    painter.fillPath(outline(), tint);
 }
 
 void MeetingPanelWindow::resizeEvent(QResizeEvent* event)

@@ -113,7 +113,7 @@ TEST_F(MeetingToolbarWidgetTest, ChildrenShownPerPhase)
     EXPECT_LE(reviewBar->centreRect().right(), 900 - 10 - reviewBar->trailingWidth());
 }
 
-TEST_F(MeetingToolbarWidgetTest, TheLiveWaveformIsDrawnAgainEachTimeTheLevelsStep)
+TEST_F(MeetingToolbarWidgetTest, TheLiveWaveformIsDrawnAgainWhenTheLevelsStepAndNotInSilence)
 {
     auto& model = makeModel(true);
     model.setPhase(MeetingPhase::recording);
@@ -145,6 +145,84 @@ TEST_F(MeetingToolbarWidgetTest, TheLiveWaveformIsDrawnAgainEachTimeTheLevelsSte
         stepped();
         EXPECT_TRUE(test::waitUntil([&] { return counter.paints > before; })) << "step " << step;
     }
+
+    // Silence: once the bars are down at their floor, the histories' steps
+    // draw nothing, and neither does the toolbar beneath them.
+    const auto atFloor = [&] {
+        const auto low = [](const MeetingPillWaveform::Levels& list) {
+            return std::all_of(list.begin(), list.end(), [](int level) { return level <= 6; });
+        };
+        return low(levels.micLevels()) && low(levels.systemLevels());
+    };
+    int step = 3;
+    for (; step < 40 && !atFloor(); ++step) {
+        levels.update(0.0f, 0.0f, wallClock.addMSecs(step * 100));
+        stepped();
+    }
+    ASSERT_TRUE(atFloor()) << "the bars never settled in silence";
+    const int before = counter.paints;
+    PaintCounter beneath;
+    toolbar.installEventFilter(&beneath);
+    ASSERT_TRUE(test::waitUntil([&] { return counter.paints > before; })) << "the fall to the floor was not drawn";
+    QCoreApplication::processEvents();
+    counter.paints = 0;
+    beneath.paints = 0;
+    for (const int end = step + 10; step < end; ++step) {
+        levels.update(0.0f, 0.0f, wallClock.addMSecs(step * 100));
+        stepped();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(counter.paints, 0);
+    EXPECT_EQ(beneath.paints, 0);
+}
+
+// The live transcript changes the session many times a second; the bar
+// draws its clock again only when the time shown turns, on a change or on
+// its own tick.
+TEST_F(MeetingToolbarWidgetTest, TheClockIsDrawnOnlyWhenItsSecondTurns)
+{
+    auto& model = makeModel(true);
+    model.setPhase(MeetingPhase::recording);
+    model.setRecordingStartedAt(wallClock.addMSecs(-5'400));
+    auto toolbar = makeToolbar(model);
+    toolbar->show();
+    ASSERT_TRUE(test::waitUntil([&] { return toolbar->windowHandle() && toolbar->windowHandle()->isExposed(); }));
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    toolbar->installEventFilter(&counter);
+    const auto newWords = [&](int i) {
+        MeetingSession session = model.session();
+        MeetingTranscriptSegment segment;
+        segment.id = i;
+        segment.start = i;
+        segment.text = QStringLiteral("words %1").arg(i);
+        session.segments.push_back(segment);
+        model.setSession(std::move(session));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    };
+    newWords(0);
+    ASSERT_EQ(toolbar->status().text, QStringLiteral("0:05"));
+    counter.paints = 0;
+    for (int i = 1; i < 20; ++i)
+        newWords(i);
+    EXPECT_EQ(counter.paints, 0) << "the same time drawn again";
+
+    wallClock = wallClock.addMSecs(700);
+    newWords(20);
+    EXPECT_EQ(toolbar->status().text, QStringLiteral("0:06"));
+    EXPECT_EQ(counter.paints, 1);
+    // Its own tick, with nothing else changing.
+    wallClock = wallClock.addSecs(1);
+    EXPECT_TRUE(test::waitUntil([&] { return counter.paints == 2; }));
+    EXPECT_EQ(toolbar->status().text, QStringLiteral("0:07"));
 }
 
 TEST_F(MeetingToolbarWidgetTest, EachDialogueRaisesTheModalFlagUntilItIsAnswered)

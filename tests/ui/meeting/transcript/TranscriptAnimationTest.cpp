@@ -296,3 +296,38 @@ TEST(TranscriptAnimation, ThePulseAndTheFadesStopWhileTheListIsUnseen)
         [&] { return f.view->animationStepMilliseconds() == TranscriptView::kFrameMilliseconds; }));
     ASSERT_TRUE(velm::test::waitUntil([&] { return paints.regions.size() >= 3; })) << "the pulse is drawn again";
 }
+
+// A block entering at the live end moves only itself and what lies below
+// it: its frames draw neither the blocks above it nor the tools over the top.
+TEST(TranscriptAnimation, ABlockEnteringAtTheEndRepaintsFromItsRowDown)
+{
+    PaintRegions paints;
+    TranscriptViewFixture f;
+    std::vector<MeetingTranscriptSegment> segments{block(1, 0, "an earlier block"), block(2, 4, "and another one")};
+    f.view->setInput(TranscriptViewFixture::live(segments));
+    f.clock += 1;
+    ASSERT_TRUE(velm::test::waitUntil([&] { return !f.view->isAnimating(); }));
+    segments.push_back(block(3, 8, "four five six"));
+    f.view->setInput(TranscriptViewFixture::live(segments));
+    ASSERT_TRUE(f.view->isAnimating());
+    ASSERT_TRUE(velm::test::waitUntil(
+        [&] { return f.view->animationStepMilliseconds() == TranscriptView::kFrameMilliseconds; }));
+    f.view->viewport()->installEventFilter(&paints);
+    ASSERT_TRUE(velm::test::waitUntil([&] { return !paints.regions.empty(); }));
+    paints.regions.clear();
+    for (int frame = 0; frame < 3; ++frame) {
+        f.clock += 0.05;
+        const size_t before = paints.regions.size();
+        ASSERT_TRUE(velm::test::waitUntil([&] { return paints.regions.size() > before; })) << frame;
+    }
+    const QRect entering = f.view->rowRect(3);
+    const QRect earlier = f.view->rowRect(1);
+    ASSERT_FALSE(entering.isEmpty());
+    for (const QRegion& region : paints.regions) {
+        EXPECT_TRUE(region.contains(entering.center()));
+        EXPECT_FALSE(region.intersects(earlier)) << "a block above was drawn again";
+    }
+    f.clock += 2;
+    ASSERT_TRUE(velm::test::waitUntil([&] { return !f.view->isAnimating(); }));
+    EXPECT_EQ(f.view->lookOf(3).entranceProgress, 1);
+}

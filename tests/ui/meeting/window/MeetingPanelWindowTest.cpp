@@ -197,6 +197,31 @@ TEST_F(MeetingPanelWindowTest, SquareContentIsCutToAllFourRoundedCorners)
     }
 }
 
+// A repaint of part of the window (a level meter, the clock) draws the
+// plate there as the whole window's paint does, at its corners too.
+TEST_F(MeetingPanelWindowTest, APartialRepaintDrawsThePlateAsAWholeOneDoes)
+{
+    auto window = makeWindow({10, 10}, true);
+    window->show();
+    const auto paint = [&](const QRegion& region) {
+        QImage image(window->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        window->render(&image, region.boundingRect().topLeft(), region, QWidget::DrawWindowBackground);
+        return image;
+    };
+    const QImage whole = paint(QRegion(window->rect()));
+    const int w = window->width();
+    const int h = window->height();
+    const QRect parts[] = {{300, 10, 30, 18},        {2, 300, 20, 20},       {w - 40, h / 2, 38, 10}, {0, 0, 40, 40},
+                           {w - 30, h - 30, 30, 30}, {200, h - 20, 100, 20}, {30, 30, w - 60, h - 60}};
+    for (const QRect& part : parts) {
+        const QImage partial = paint(QRegion(part));
+        EXPECT_TRUE(partial.copy(part) == whole.copy(part)) << part.x() << "," << part.y();
+    }
+    EXPECT_EQ(whole.pixelColor(1, 1).alpha(), 0);
+    EXPECT_GT(whole.pixelColor(w / 2, h / 2).alpha(), 200);
+}
+
 TEST_F(MeetingPanelWindowTest, TheUsersCloseAsksTheDelegateAndTheWindowOutlivesIt)
 {
     AnsweringDelegate delegate;
