@@ -37,6 +37,22 @@ namespace velm {
 
 using namespace velmomarkdown;
 
+namespace {
+
+/// Whether `text` holds "[[": found by its first bracket, which the
+/// library looks for many units at a time, on every key of a long note.
+bool holdsDoubleBracket(QStringView text)
+{
+    for (qsizetype at = text.indexOf(u'['); at >= 0 && at + 1 < text.size(); at = text.indexOf(u'[', at + 1)) {
+        if (text[at + 1] == u'[') {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 /// The typing rules' view of the editor: their replacements become steps of
 /// the current edit, their caret moves the editor's caret.
 class MarkdownEditorCoordinator::Target final : public EditTarget {
@@ -732,7 +748,7 @@ void MarkdownEditorCoordinator::syncStoredText()
     QString stored;
     if (m_configuration.rawSourceMode) {
         stored = m_shadowText;
-    } else if (!m_shadowText.contains(u"[[")) {
+    } else if (!holdsDoubleBracket(m_shadowText)) {
         // Without links the stored form is the shown text: shared, not
         // copied, so a long note is held once and not once more per form.
         m_links.clear();
