@@ -122,6 +122,23 @@ int longestUnbrokenRun(QStringView text)
     return longest;
 }
 
+bool breaksInEverySixteenUnits(QStringView text)
+{
+    const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype whole = text.size() / kRunUnits * kRunUnits;
+    for (qsizetype i = 0; i < whole; i += kRunUnits) {
+        unsigned breaks = 0;
+        for (int k = 0; k < kRunUnits; ++k) {
+            const unsigned unit = units[i + k];
+            breaks |= unsigned(unit == u' ') | unsigned(unit - 0x09 <= 0x0D - 0x09);
+        }
+        if (breaks == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 int lineContentsEnd(QStringView text, TextRange line)
 {
     int end = line.end();

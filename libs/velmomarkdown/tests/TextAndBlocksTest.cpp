@@ -17,12 +17,18 @@ struct LineCase {
 TEST(Utf16Text, LineAndParagraphRangesFollowEveryTerminator)
 {
     const LineCase cases[] = {
-        {u"ab\ncd", 1, {0, 3}, {0, 3}},     {u"ab\ncd", 3, {3, 2}, {3, 2}},     {u"ab\r\ncd", 2, {0, 4}, {0, 4}},
-        {u"ab\r\ncd", 3, {0, 4}, {0, 4}},                                       // between CR and LF
-        {u"ab\rcd", 4, {3, 2}, {3, 2}},     {u"ab\u2028cd", 4, {3, 2}, {0, 5}}, // a line separator does not end a
-                                                                                // paragraph
-        {u"ab\u2029cd", 4, {3, 2}, {3, 2}}, {u"ab\u0085cd", 0, {0, 3}, {0, 3}}, {u"ab\n", 3, {3, 0}, {3, 0}},
-        {u"", 0, {0, 0}, {0, 0}},           {u"abc", 99, {0, 3}, {0, 3}},
+        {u"ab\ncd", 1, {0, 3}, {0, 3}},
+        {u"ab\ncd", 3, {3, 2}, {3, 2}},
+        {u"ab\r\ncd", 2, {0, 4}, {0, 4}},
+        {u"ab\r\ncd", 3, {0, 4}, {0, 4}}, // between CR and LF
+        {u"ab\rcd", 4, {3, 2}, {3, 2}},
+        {u"ab\u2028cd", 4, {3, 2}, {0, 5}}, // a line separator does not end a
+                                            // paragraph
+        {u"ab\u2029cd", 4, {3, 2}, {3, 2}},
+        {u"ab\u0085cd", 0, {0, 3}, {0, 3}},
+        {u"ab\n", 3, {3, 0}, {3, 0}},
+        {u"", 0, {0, 0}, {0, 0}},
+        {u"abc", 99, {0, 3}, {0, 3}},
     };
     for (const LineCase& c : cases) {
         const QString text = QString::fromUtf16(c.text);
@@ -61,6 +67,31 @@ TEST(Utf16Text, RangesFindATerminatorAtEveryOffsetOfALongLine)
         EXPECT_EQ(utf16::paragraphRange(text, {at + 1, 0}), (TextRange{0, at + 2})) << at;
         EXPECT_EQ(utf16::paragraphRange(text, {at + 2, 0}), (TextRange{at + 2, 40 - at - 2})) << at;
         EXPECT_EQ(utf16::paragraphRange(text, {at + 2, 5}), (TextRange{at + 2, 40 - at - 2})) << at;
+    }
+}
+
+TEST(Utf16Text, BreaksInEverySixteenUnitsBoundTheLongestRun)
+{
+    const QString a15(15, u'a');
+    const struct {
+        QString text;
+        bool breaks;
+    } cases[] = {
+        {QStringLiteral("words ").repeated(1000), true},
+        {QString(), true},
+        {a15, true}, // shorter than sixteen: nothing to look at
+        {a15 + u' ' + a15 + u'\t' + a15, true},
+        {a15 + u' ' + a15 + u'a' + u' ', false},
+        {a15 + u'\n' + a15 + u'\r', true},
+        {QString(16, u'a') + u' ', false},
+        {a15 + QChar(0x3000) + a15 + u' ', false}, // only ASCII breaks count
+        {u' ' + QString(30, u'a') + u' ' + a15, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(utf16::breaksInEverySixteenUnits(c.text), c.breaks) << c.text.toStdString();
+        if (c.breaks) {
+            EXPECT_LE(utf16::longestUnbrokenRun(c.text), utf16::kLongestRunBetweenBreaks) << c.text.toStdString();
+        }
     }
 }
 
