@@ -456,6 +456,14 @@ void MarkdownEditorCoordinator::wrapAnywhereForLongRuns(TextRange range, QString
     }
     const int before = range.location - start;
     const int after = end - range.end();
+    // A replacement with a break in every sixteen units (megabytes of
+    // pasted prose) has no run near the limit, even with its neighbours:
+    // its runs are not counted.
+    if (replacement.size() >= 16 &&
+        std::max(before, after) + utf16::kLongestRunBetweenBreaks <= kLongestWordWrappedRun &&
+        utf16::breaksInEverySixteenUnits(replacement)) {
+        return;
+    }
     const int inside = utf16::longestUnbrokenRun(replacement);
     const bool joined = inside == replacement.size();
     const int longest = joined ? before + inside + after : std::max(inside, std::max(before, after) + inside);
