@@ -31,6 +31,8 @@
 #include <QTimer>
 #include <QUndoStack>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace velm {
@@ -39,16 +41,44 @@ using namespace velmomarkdown;
 
 namespace {
 
-/// Whether `text` holds "[[": found by its first bracket, which the
-/// library looks for many units at a time, on every key of a long note.
-bool holdsDoubleBracket(QStringView text)
+/// What the stored form of a text needs: its wiki links converted ("[["
+/// opens one), its empty breaks dropped.
+struct StoredTextMarks {
+    bool link = false;
+    bool emptyBreak = false;
+};
+
+/// One pass for both, on every key of a long note: sixteen units are looked
+/// at together (a flag for each, no early way out among them, so the
+/// compiler tests them at once) where none is a bracket or an empty break.
+StoredTextMarks storedTextMarks(QStringView text)
 {
-    for (qsizetype at = text.indexOf(u'['); at >= 0 && at + 1 < text.size(); at = text.indexOf(u'[', at + 1)) {
-        if (text[at + 1] == u'[') {
-            return true;
+    constexpr qsizetype kRunUnits = 16;
+    constexpr char16_t kEmptyBreak = SoftParagraphBreaks::kEmptyBreak.unicode();
+    const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    StoredTextMarks marks;
+    qsizetype i = 0;
+    while (i < n && !(marks.link && marks.emptyBreak)) {
+        if (i + kRunUnits <= n) {
+            unsigned any = 0;
+            for (qsizetype k = 0; k < kRunUnits; ++k) {
+                any |= unsigned(units[i + k] == u'[') | unsigned(units[i + k] == kEmptyBreak);
+            }
+            if (any == 0) {
+                i += kRunUnits;
+                continue;
+            }
+        }
+        for (const qsizetype stop = std::min(n, i + kRunUnits); i < stop; ++i) {
+            if (units[i] == u'[') {
+                marks.link = marks.link || (i + 1 < n && units[i + 1] == u'[');
+            } else if (units[i] == kEmptyBreak) {
+                marks.emptyBreak = true;
+            }
         }
     }
-    return false;
+    return marks;
 }
 
 } // namespace
@@ -755,20 +785,22 @@ void MarkdownEditorCoordinator::syncStoredText()
     }
     QString stored;
     if (m_configuration.rawSourceMode) {
-        stored = m_shadowText;
-    } else if (!holdsDoubleBracket(m_shadowText)) {
+        stored = SoftParagraphBreaks::withoutEmptyBreaks(m_shadowText);
+    } else if (const StoredTextMarks marks = storedTextMarks(m_shadowText); !marks.link) {
         // Without links the stored form is the shown text: shared, not
         // copied, so a long note is held once and not once more per form.
         m_links.clear();
         stored = m_shadowText;
+        if (marks.emptyBreak) {
+            stored.remove(SoftParagraphBreaks::kEmptyBreak);
+        }
     } else {
         WikiLinkService::Conversion conversion = WikiLinkService::storageText(
             m_shadowText, m_links,
             [reader = NodeLinkIdReader(*m_edit->document())](int position) mutable { return reader.at(position); });
         m_links = std::move(conversion.links);
-        stored = std::move(conversion.text);
+        stored = SoftParagraphBreaks::withoutEmptyBreaks(std::move(conversion.text));
     }
-    stored = SoftParagraphBreaks::withoutEmptyBreaks(std::move(stored));
     if (stored != m_lastSyncedText) {
         m_lastSyncedText = stored;
         if (m_holdStoredText) {
