@@ -17,6 +17,7 @@
 #include "ui/markdown/ParkedDocument.h"
 #include "ui/markdown/ReplaceTextCommand.h"
 #include "ui/markdown/SoftParagraphBreaks.h"
+#include "ui/markdown/StoredTextMarks.h"
 #include "util/FreedMemory.h"
 
 #include "velmomarkdown/EditTarget.h"
@@ -31,57 +32,11 @@
 #include <QTimer>
 #include <QUndoStack>
 
-#include <algorithm>
-
 using namespace Qt::StringLiterals;
 
 namespace velm {
 
 using namespace velmomarkdown;
-
-namespace {
-
-/// What the stored form of a text needs: its wiki links converted ("[["
-/// opens one), its empty breaks dropped.
-struct StoredTextMarks {
-    bool link = false;
-    bool emptyBreak = false;
-};
-
-/// One pass for both, on every key of a long note: sixteen units are looked
-/// at together (a flag for each, no early way out among them, so the
-/// compiler tests them at once) where none is a bracket or an empty break.
-StoredTextMarks storedTextMarks(QStringView text)
-{
-    constexpr qsizetype kRunUnits = 16;
-    constexpr char16_t kEmptyBreak = SoftParagraphBreaks::kEmptyBreak.unicode();
-    const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
-    const qsizetype n = text.size();
-    StoredTextMarks marks;
-    qsizetype i = 0;
-    while (i < n && !(marks.link && marks.emptyBreak)) {
-        if (i + kRunUnits <= n) {
-            unsigned any = 0;
-            for (qsizetype k = 0; k < kRunUnits; ++k) {
-                any |= unsigned(units[i + k] == u'[') | unsigned(units[i + k] == kEmptyBreak);
-            }
-            if (any == 0) {
-                i += kRunUnits;
-                continue;
-            }
-        }
-        for (const qsizetype stop = std::min(n, i + kRunUnits); i < stop; ++i) {
-            if (units[i] == u'[') {
-                marks.link = marks.link || (i + 1 < n && units[i + 1] == u'[');
-            } else if (units[i] == kEmptyBreak) {
-                marks.emptyBreak = true;
-            }
-        }
-    }
-    return marks;
-}
-
-} // namespace
 
 /// The typing rules' view of the editor: their replacements become steps of
 /// the current edit, their caret moves the editor's caret.
@@ -786,7 +741,7 @@ void MarkdownEditorCoordinator::syncStoredText()
     QString stored;
     if (m_configuration.rawSourceMode) {
         stored = SoftParagraphBreaks::withoutEmptyBreaks(m_shadowText);
-    } else if (const StoredTextMarks marks = storedTextMarks(m_shadowText); !marks.link) {
+    } else if (const StoredTextMarks marks = StoredTextMarks::of(m_shadowText); !marks.link) {
         // Without links the stored form is the shown text: shared, not
         // copied, so a long note is held once and not once more per form.
         m_links.clear();
