@@ -6,11 +6,6 @@ namespace velm {
 
 namespace {
 
-bool isPlainAscii(QChar c)
-{
-    return c.unicode() >= 0x20 && c.unicode() < 0x7f;
-}
-
 bool isDropped(char16_t c)
 {
     if (c == u'\t' || isLineBreak(QChar(c)))
@@ -42,6 +37,44 @@ template <typename Joins> QString joinedAt(const QString& text, Joins joins)
     return line;
 }
 
+/// Whether any unit of `text` passes `test`, sixteen units at a time: a
+/// flag for each and no early way out among them, so the compiler tests
+/// them together (texts of megabytes come through here).
+template <typename Test> bool anyUnit(const QString& text, Test test)
+{
+    constexpr qsizetype kRunUnits = 16;
+    const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    for (; i + kRunUnits <= n; i += kRunUnits) {
+        unsigned any = 0;
+        for (qsizetype k = 0; k < kRunUnits; ++k)
+            any |= unsigned(test(unsigned(units[i + k])));
+        if (any != 0)
+            return true;
+    }
+    for (; i < n; ++i) {
+        if (test(unsigned(units[i])))
+            return true;
+    }
+    return false;
+}
+
+/// A line break other than the line feed: VT, FF, CR, NEL, U+2028, U+2029.
+bool isOtherLineBreak(unsigned unit)
+{
+    return (unit - 0x0B <= 0x0D - 0x0B) | (unit == 0x85) | ((unit & 0xFFFE) == 0x2028);
+}
+
+/// What withoutControlCharacters drops or turns into a line feed: C0 but
+/// for tab and line feed, DEL and C1, U+2028 to U+202E (the separators,
+/// embeddings and overrides) and the isolates U+2066 to U+2069.
+bool isChangedUnit(unsigned unit)
+{
+    return (unit <= 0x08) | (unit - 0x0B <= 0x1F - 0x0B) | (unit - 0x7F <= 0x9F - 0x7F) |
+           (unit - 0x2028 <= 0x202E - 0x2028) | (unit - 0x2066 <= 0x2069 - 0x2066);
+}
+
 } // namespace
 
 bool isLineBreak(char32_t scalar)
@@ -52,8 +85,7 @@ bool isLineBreak(char32_t scalar)
 QString withLineFeeds(QString text)
 {
     // Texts of megabytes come through here: most hold line feeds only.
-    const auto other = [](QChar c) { return !isPlainAscii(c) && c != u'\n' && isLineBreak(c); };
-    if (std::none_of(text.cbegin(), text.cend(), other))
+    if (!anyUnit(text, isOtherLineBreak))
         return text;
     QString lines;
     lines.reserve(text.size());
@@ -72,11 +104,8 @@ QString withLineFeeds(QString text)
 
 QString withoutControlCharacters(const QString& text)
 {
-    // Texts of megabytes come through here: printable ASCII is let through first.
-    const auto changed = [](QChar c) {
-        return !isPlainAscii(c) && (isDropped(c.unicode()) || (isLineBreak(c) && c != u'\n'));
-    };
-    if (std::none_of(text.cbegin(), text.cend(), changed))
+    // Texts of megabytes come through here: most need no change.
+    if (!anyUnit(text, isChangedUnit))
         return text;
     QString kept;
     kept.reserve(text.size());

@@ -84,6 +84,14 @@ TEST(SpeakerColorIdentityTest, ColouredOnceAsByANewIdentity)
         {spoken(""), spoken("Ann"), spoken("  "), spoken("ann"), spoken("Speaker", -1), spoken("")},
         {spoken("Speaker 1", 1), spoken("Speaker 2", 2), spoken("Speaker 1", 1), spoken("Speaker 3", -1)},
         {spoken("Ann", 0, 7), spoken("Bob", 1), spoken("Carol", 0, 7), spoken("Ann", 2, 8)},
+        // Names beyond ASCII meet names of ASCII only under one key: a
+        // Kelvin sign lower-cases to k, a no-break space is trimmed.
+        {spoken(QStringLiteral("\u212Aate")), spoken("kate"), spoken("KATE "), spoken(QStringLiteral("\u00A0Ann")),
+         spoken("ann")},
+        {spoken(QStringLiteral("\u00C5sa")), spoken(QStringLiteral("\u00E5SA")), spoken("asa"),
+         spoken(QStringLiteral("J\u00F6rg")), spoken(QStringLiteral("j\u00D6RG\u2003"))},
+        {spoken(QStringLiteral("\u0130pek")), spoken("ipek"), spoken(QStringLiteral("i\u0307pek")),
+         spoken(QStringLiteral("\u2003")), spoken("Zoe\n")},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SpeakerColorIdentity fresh;
@@ -92,6 +100,8 @@ TEST(SpeakerColorIdentityTest, ColouredOnceAsByANewIdentity)
     EXPECT_EQ(slotsOf(SpeakerColorIdentity::assignedOnce(
                   {spoken("Ann"), spoken(""), spoken("bob"), spoken("ANN"), spoken("x", -1), spoken("Bob ")})),
               (std::vector<std::optional<int>>{0, 1, 2, 0, std::nullopt, 2}));
+    EXPECT_EQ(slotsOf(SpeakerColorIdentity::assignedOnce(cases[cases.size() - 3])),
+              (std::vector<std::optional<int>>{0, 0, 0, 1, 1}));
 }
 
 MeetingTranscriptSegment timed(qint64 id, double start, const QString& text, qint64 index = 0,

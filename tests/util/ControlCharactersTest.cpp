@@ -35,6 +35,34 @@ TEST(ControlCharacters, OnlyTabAndLineBreaksAreKept)
               QStringLiteral("a[201~b\n2J\tc\nd\ne"));
 }
 
+// Every unit, wherever it stands among the sixteen a long text is looked
+// at in: one to drop goes, another break is a line feed, the rest stay.
+TEST(ControlCharacters, EveryUnitAnywhereInALongTextIsKeptDroppedOrALineFeed)
+{
+    const auto dropped = [](char16_t u) {
+        return (u < 0x20 && u != u'\t' && !isLineBreak(QChar(u))) || (u >= 0x7f && u <= 0x9f && u != 0x85) ||
+               (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069);
+    };
+    const QString before(17, u'a');
+    const QString after(20, u'b');
+    int wrong = 0;
+    for (char32_t scalar = 0; scalar <= 0xffff && wrong < 5; ++scalar) {
+        const char16_t unit = char16_t(scalar);
+        if (QChar::isSurrogate(unit))
+            continue;
+        const QString head = before.left(int(scalar % 17));
+        const QString text = head + QChar(unit) + after;
+        const QString kept = dropped(unit)              ? QString()
+                             : isLineBreak(QChar(unit)) ? QStringLiteral("\n")
+                                                        : QString(QChar(unit));
+        const QString lines = isLineBreak(QChar(unit)) ? QStringLiteral("\n") : QString(QChar(unit));
+        if (withoutControlCharacters(text) != head + kept + after || withLineFeeds(text) != head + lines + after) {
+            ADD_FAILURE() << "unit " << int(unit);
+            ++wrong;
+        }
+    }
+}
+
 // However a break is written, it stays a break between the words: a line
 // feed where lines are kept, one space on a command line or in a field of
 // one line (where a tab is text).

@@ -362,14 +362,65 @@ QString continueListForPaste(const QString& pasted, QStringView text, int locati
     return result.replace(u'\n', prefix);
 }
 
+namespace {
+
+/// Which of the pasted text's patterns can match at all: a bullet unit, and
+/// three line feeds in a row.
+struct PastedMarks {
+    bool bullet = false;
+    bool blankRun = false;
+};
+
+/// One pass; sixteen units tested at once (flags and no early way out, so
+/// the compiler makes it wide) where none is a line feed or a bullet.
+PastedMarks pastedMarks(QStringView text)
+{
+    const auto notable = [](unsigned unit) {
+        return unsigned(unit == 0x000A) | unsigned(unit == 0x2022) | unsigned(unit == 0x2023) |
+               unsigned(unit == 0x25E6) | unsigned(unit == 0x00B7);
+    };
+    constexpr qsizetype kRunUnits = 16;
+    const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    PastedMarks marks;
+    qsizetype i = 0;
+    while (i < n && !(marks.bullet && marks.blankRun)) {
+        if (i + kRunUnits <= n) {
+            unsigned any = 0;
+            for (qsizetype k = 0; k < kRunUnits; ++k) {
+                any |= notable(units[i + k]);
+            }
+            if (any == 0) {
+                i += kRunUnits;
+                continue;
+            }
+        }
+        for (const qsizetype stop = std::min(n, i + kRunUnits); i < stop; ++i) {
+            if (units[i] == u'\n') {
+                marks.blankRun = marks.blankRun || (i + 2 < n && units[i + 1] == u'\n' && units[i + 2] == u'\n');
+            } else if (notable(units[i])) {
+                marks.bullet = true;
+            }
+        }
+    }
+    return marks;
+}
+
+} // namespace
+
 QString normalizedPastedText(const QString& pasted)
 {
     static const QRegularExpression bullets(QStringLiteral("^([ \\t]*)[\u2022\u2023\u25E6\u00B7][ \\t]+"),
                                             QRegularExpression::MultilineOption);
     static const QRegularExpression blankRuns(QStringLiteral("\n{3,}"));
+    // Each pattern needs units that pasted prose seldom holds: looking for
+    // those first spares a paste of megabytes two regular expression walks.
+    const PastedMarks marks = pastedMarks(pasted);
     QString text = pasted;
-    text.replace(bullets, QStringLiteral("\\1- "));
-    text.replace(blankRuns, QStringLiteral("\n\n"));
+    if (marks.bullet)
+        text.replace(bullets, QStringLiteral("\\1- "));
+    if (marks.blankRun)
+        text.replace(blankRuns, QStringLiteral("\n\n"));
     // Blank lines at either end go; the blanks of the first and last lines
     // with text stay (a pasted "words " keeps its space, an indented first
     // line its indentation).

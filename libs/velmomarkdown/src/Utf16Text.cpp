@@ -21,31 +21,73 @@ bool isParagraphTerminator(char16_t unit)
 
 namespace {
 
+constexpr int kRunUnits = 16;
+
+/// No unit of the kRunUnits from `units` may end a line: every terminator
+/// is LF, CR, NEL, LS or PS. Flags and no early way out, so the compiler
+/// tests them all at once.
+bool runEndsNoLine(const char16_t* units)
+{
+    unsigned maybe = 0;
+    for (int k = 0; k < kRunUnits; ++k) {
+        const unsigned unit = units[k];
+        maybe |= unsigned(unit == 0x000A) | unsigned(unit == 0x000D) | unsigned(unit == 0x0085) |
+                 unsigned((unit & 0xFFFE) == 0x2028);
+    }
+    return maybe == 0;
+}
+
+/// The first terminator at or after `i`, else `n`.
+template <typename Terminator> int terminatorFrom(const char16_t* units, int n, int i, Terminator terminator)
+{
+    for (;;) {
+        while (i + kRunUnits <= n && runEndsNoLine(units + i)) {
+            i += kRunUnits;
+        }
+        const int stop = std::min(n, i + kRunUnits);
+        for (; i < stop; ++i) {
+            if (terminator(units[i])) {
+                return i;
+            }
+        }
+        if (i >= n) {
+            return n;
+        }
+    }
+}
+
+/// Just after the last terminator before `start`, else 0.
+template <typename Terminator> int lineStartBefore(const char16_t* units, int start, Terminator terminator)
+{
+    for (;;) {
+        while (start >= kRunUnits && runEndsNoLine(units + start - kRunUnits)) {
+            start -= kRunUnits;
+        }
+        const int floor = std::max(0, start - kRunUnits);
+        while (start > floor && !terminator(units[start - 1])) {
+            --start;
+        }
+        if (start == 0 || terminator(units[start - 1])) {
+            return start;
+        }
+    }
+}
+
 // A template, so the test of each unit is inlined: a paragraph of
 // megabytes is walked on every key.
 template <typename Terminator> TextRange rangeWithTerminators(QStringView text, TextRange range, Terminator terminator)
 {
     const int n = int(text.size());
+    const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
     const int location = std::clamp(range.location, 0, n);
     const int rangeEnd = std::clamp(range.location + std::max(range.length, 0), location, n);
     int start = location;
-    while (start > 0) {
-        const char16_t before = text[start - 1].unicode();
-        if (!terminator(before)) {
-            --start;
-            continue;
-        }
-        // The LF of a CR LF belongs to the line that the CR ends.
-        if (before == u'\r' && start == location && start < n && text[start] == u'\n') {
-            --start;
-            continue;
-        }
-        break;
+    // The LF of a CR LF belongs to the line that the CR ends.
+    if (start > 0 && start < n && units[start - 1] == u'\r' && units[start] == u'\n') {
+        --start;
     }
-    int i = rangeEnd > location ? rangeEnd - 1 : location;
-    while (i < n && !terminator(text[i].unicode())) {
-        ++i;
-    }
+    start = lineStartBefore(units, start, terminator);
+    const int i = terminatorFrom(units, n, rangeEnd > location ? rangeEnd - 1 : location, terminator);
     int end = n;
     if (i < n) {
         end = (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n') ? i + 2 : i + 1;
@@ -78,6 +120,23 @@ int longestUnbrokenRun(QStringView text)
         longest = std::max(longest, run);
     }
     return longest;
+}
+
+bool breaksInEverySixteenUnits(QStringView text)
+{
+    const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype whole = text.size() / kRunUnits * kRunUnits;
+    for (qsizetype i = 0; i < whole; i += kRunUnits) {
+        unsigned breaks = 0;
+        for (int k = 0; k < kRunUnits; ++k) {
+            const unsigned unit = units[i + k];
+            breaks |= unsigned(unit == u' ') | unsigned(unit - 0x09 <= 0x0D - 0x09);
+        }
+        if (breaks == 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 int lineContentsEnd(QStringView text, TextRange line)

@@ -253,6 +253,21 @@ TEST(ListEditing, PasteTable)
     for (const auto& [in, out] : normalized) {
         EXPECT_EQ(ListEditing::normalizedPastedText(QString::fromUtf16(in)), QString::fromUtf16(out));
     }
+    // A bullet or a run of blank lines anywhere in a long text, many units
+    // of which are looked at together, is still found (after text: blank
+    // lines at the start go).
+    for (int at = 1; at < 40; ++at) {
+        const QString head(at, u'x');
+        EXPECT_EQ(ListEditing::normalizedPastedText(head + QString::fromUtf16(u"\n\n\n\ny") + QString(30, u'z')),
+                  head + QString::fromUtf16(u"\n\ny") + QString(30, u'z'))
+            << at;
+        EXPECT_EQ(ListEditing::normalizedPastedText(head + QString::fromUtf16(u"\n\u2023 y") + QString(30, u'z')),
+                  head + QString::fromUtf16(u"\n- y") + QString(30, u'z'))
+            << at;
+        EXPECT_EQ(ListEditing::normalizedPastedText(head + QString::fromUtf16(u"\n\ny") + QString(30, u'z')),
+                  head + QString::fromUtf16(u"\n\ny") + QString(30, u'z'))
+            << at;
+    }
 }
 
 TEST(ListEditing, IndentableListLines)

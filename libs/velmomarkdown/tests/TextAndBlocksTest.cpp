@@ -20,9 +20,10 @@ TEST(Utf16Text, LineAndParagraphRangesFollowEveryTerminator)
         {u"ab\ncd", 1, {0, 3}, {0, 3}},
         {u"ab\ncd", 3, {3, 2}, {3, 2}},
         {u"ab\r\ncd", 2, {0, 4}, {0, 4}},
-        {u"ab\r\ncd", 3, {0, 4}, {0, 4}},  // between CR and LF
+        {u"ab\r\ncd", 3, {0, 4}, {0, 4}}, // between CR and LF
         {u"ab\rcd", 4, {3, 2}, {3, 2}},
-        {u"ab\u2028cd", 4, {3, 2}, {0, 5}}, // a line separator does not end a paragraph
+        {u"ab\u2028cd", 4, {3, 2}, {0, 5}}, // a line separator does not end a
+                                            // paragraph
         {u"ab\u2029cd", 4, {3, 2}, {3, 2}},
         {u"ab\u0085cd", 0, {0, 3}, {0, 3}},
         {u"ab\n", 3, {3, 0}, {3, 0}},
@@ -35,6 +36,63 @@ TEST(Utf16Text, LineAndParagraphRangesFollowEveryTerminator)
         EXPECT_EQ(utf16::paragraphRange(text, {c.location, 0}), c.paragraph) << text.toStdString();
     }
     EXPECT_EQ(utf16::lineRange(u"a\nb\nc", {0, 3}), (TextRange{0, 4}));
+}
+
+// Long runs without a terminator are stepped over many units at a time: a
+// terminator anywhere in such a run, or just past its ends, is still found.
+TEST(Utf16Text, RangesFindATerminatorAtEveryOffsetOfALongLine)
+{
+    constexpr int kLength = 70;
+    for (const char16_t terminator : {u'\n', u'\r', char16_t(0x0085), char16_t(0x2028), char16_t(0x2029)}) {
+        const bool endsParagraph = terminator != 0x2028;
+        for (int at = 0; at < kLength; ++at) {
+            QString text(kLength, u'a');
+            text[at] = QChar(terminator);
+            for (const int location : {0, at, at + 1, kLength / 2, kLength}) {
+                const bool before = location <= at;
+                const TextRange line = before ? TextRange{0, at + 1} : TextRange{at + 1, kLength - at - 1};
+                const TextRange paragraph = endsParagraph ? line : TextRange{0, kLength};
+                const std::string where =
+                    std::to_string(int(terminator)) + " at " + std::to_string(at) + " from " + std::to_string(location);
+                EXPECT_EQ(utf16::lineRange(text, {location, 0}), line) << where;
+                EXPECT_EQ(utf16::paragraphRange(text, {location, 0}), paragraph) << where;
+            }
+        }
+    }
+    // A CR LF across two runs is one break, from either side.
+    for (int at = 12; at < 20; ++at) {
+        QString text(40, u'a');
+        text[at] = u'\r';
+        text[at + 1] = u'\n';
+        EXPECT_EQ(utf16::paragraphRange(text, {at + 1, 0}), (TextRange{0, at + 2})) << at;
+        EXPECT_EQ(utf16::paragraphRange(text, {at + 2, 0}), (TextRange{at + 2, 40 - at - 2})) << at;
+        EXPECT_EQ(utf16::paragraphRange(text, {at + 2, 5}), (TextRange{at + 2, 40 - at - 2})) << at;
+    }
+}
+
+TEST(Utf16Text, BreaksInEverySixteenUnitsBoundTheLongestRun)
+{
+    const QString a15(15, u'a');
+    const struct {
+        QString text;
+        bool breaks;
+    } cases[] = {
+        {QStringLiteral("words ").repeated(1000), true},
+        {QString(), true},
+        {a15, true}, // shorter than sixteen: nothing to look at
+        {a15 + u' ' + a15 + u'\t' + a15, true},
+        {a15 + u' ' + a15 + u'a' + u' ', false},
+        {a15 + u'\n' + a15 + u'\r', true},
+        {QString(16, u'a') + u' ', false},
+        {a15 + QChar(0x3000) + a15 + u' ', false}, // only ASCII breaks count
+        {u' ' + QString(30, u'a') + u' ' + a15, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(utf16::breaksInEverySixteenUnits(c.text), c.breaks) << c.text.toStdString();
+        if (c.breaks) {
+            EXPECT_LE(utf16::longestUnbrokenRun(c.text), utf16::kLongestRunBetweenBreaks) << c.text.toStdString();
+        }
+    }
 }
 
 TEST(Utf16Text, CharacterSets)
@@ -168,7 +226,9 @@ TEST(BlockScanner, HostileTextScansWithinTheText)
 {
     QString hostile;
     for (int i = 0; i < 3000; ++i) {
-        hostile += (i % 3 == 0) ? QStringLiteral("```x\n") : (i % 3 == 1) ? QStringLiteral("$$ a\n") : (QStringLiteral("|") + QChar(char16_t(0xD800)) + QStringLiteral("|\r"));
+        hostile += (i % 3 == 0)   ? QStringLiteral("```x\n")
+                   : (i % 3 == 1) ? QStringLiteral("$$ a\n")
+                                  : (QStringLiteral("|") + QChar(char16_t(0xD800)) + QStringLiteral("|\r"));
     }
     const std::vector<Block> blocks = BlockScanner::scanBlocks(hostile);
     ASSERT_FALSE(blocks.empty());

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <optional>
 #include <set>
@@ -74,6 +75,50 @@ std::vector<MeetingTranscriptSegment> SpeakerColorIdentity::assign(std::vector<M
     return segments;
 }
 
+namespace {
+
+char16_t asciiLower(char16_t unit)
+{
+    return unit >= u'A' && unit <= u'Z' ? char16_t(unit + (u'a' - u'A')) : unit;
+}
+
+/// A colour key looked at where it stands: the trimmed units of a name of
+/// ASCII only, or the key made for any other name, hashed and compared as
+/// lower-cased ASCII. A made key holds no upper-case ASCII, and an ASCII
+/// name's key is its trimmed units lower-cased, so two views are equal
+/// exactly when their keys are.
+struct KeyView {
+    QStringView units;
+
+    bool operator==(const KeyView& other) const
+    {
+        if (units.size() != other.units.size())
+            return false;
+        for (qsizetype i = 0; i < units.size(); ++i)
+            if (asciiLower(units[i].unicode()) != asciiLower(other.units[i].unicode()))
+                return false;
+        return true;
+    }
+};
+
+size_t qHash(const KeyView& key, size_t seed)
+{
+    // FNV-1a over the lower-cased units, then mixed with the table's seed.
+    quint64 hash = 14695981039346656037ULL;
+    for (const QChar unit : key.units) {
+        hash ^= asciiLower(unit.unicode());
+        hash *= 1099511628211ULL;
+    }
+    return size_t(hash ^ (hash >> 29)) ^ seed;
+}
+
+bool isAscii(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+} // namespace
+
 std::vector<MeetingTranscriptSegment> SpeakerColorIdentity::assignedOnce(std::vector<MeetingTranscriptSegment> segments)
 {
     // A voice seen before decides by the slots' owners: the full rule.
@@ -84,16 +129,25 @@ std::vector<MeetingTranscriptSegment> SpeakerColorIdentity::assignedOnce(std::ve
         return fresh.assign(std::move(segments));
     }
     // Without voices, a new identity gives each name the next slot when it
-    // first comes, and every nameless speaker a slot of its own.
-    QHash<QString, int> slotOfKey;
+    // first comes, and every nameless speaker a slot of its own. A saved
+    // meeting may hold a hundred thousand speakers: a name of ASCII only is
+    // keyed where it stands, with no copy made of it.
+    std::deque<QString> madeKeys;
+    QHash<KeyView, int> slotOfKey;
     slotOfKey.reserve(qsizetype(segments.size()));
     int nextColor = 0;
     for (MeetingTranscriptSegment& segment : segments) {
         Speaker& speaker = segment.speaker;
         if (speaker.index < 0)
             continue;
-        const QString key = keyOf(speaker.name);
-        if (key.isEmpty()) {
+        KeyView key;
+        if (isAscii(speaker.name)) {
+            key.units = QStringView(speaker.name).trimmed();
+        } else {
+            madeKeys.push_back(keyOf(speaker.name));
+            key.units = madeKeys.back();
+        }
+        if (key.units.isEmpty()) {
             speaker.colorIndex = nextColor++;
             continue;
         }

@@ -17,6 +17,7 @@
 #include "ui/markdown/ParkedDocument.h"
 #include "ui/markdown/ReplaceTextCommand.h"
 #include "ui/markdown/SoftParagraphBreaks.h"
+#include "ui/markdown/StoredTextMarks.h"
 #include "util/FreedMemory.h"
 
 #include "velmomarkdown/EditTarget.h"
@@ -440,6 +441,14 @@ void MarkdownEditorCoordinator::wrapAnywhereForLongRuns(TextRange range, QString
     }
     const int before = range.location - start;
     const int after = end - range.end();
+    // A replacement with a break in every sixteen units (megabytes of
+    // pasted prose) has no run near the limit, even with its neighbours:
+    // its runs are not counted.
+    if (replacement.size() >= 16 &&
+        std::max(before, after) + utf16::kLongestRunBetweenBreaks <= kLongestWordWrappedRun &&
+        utf16::breaksInEverySixteenUnits(replacement)) {
+        return;
+    }
     const int inside = utf16::longestUnbrokenRun(replacement);
     const bool joined = inside == replacement.size();
     const int longest = joined ? before + inside + after : std::max(inside, std::max(before, after) + inside);
@@ -731,20 +740,22 @@ void MarkdownEditorCoordinator::syncStoredText()
     }
     QString stored;
     if (m_configuration.rawSourceMode) {
-        stored = m_shadowText;
-    } else if (!m_shadowText.contains(u"[[")) {
+        stored = SoftParagraphBreaks::withoutEmptyBreaks(m_shadowText);
+    } else if (const StoredTextMarks marks = StoredTextMarks::of(m_shadowText); !marks.link) {
         // Without links the stored form is the shown text: shared, not
         // copied, so a long note is held once and not once more per form.
         m_links.clear();
         stored = m_shadowText;
+        if (marks.emptyBreak) {
+            stored.remove(SoftParagraphBreaks::kEmptyBreak);
+        }
     } else {
         WikiLinkService::Conversion conversion = WikiLinkService::storageText(
             m_shadowText, m_links,
             [reader = NodeLinkIdReader(*m_edit->document())](int position) mutable { return reader.at(position); });
         m_links = std::move(conversion.links);
-        stored = std::move(conversion.text);
+        stored = SoftParagraphBreaks::withoutEmptyBreaks(std::move(conversion.text));
     }
-    stored = SoftParagraphBreaks::withoutEmptyBreaks(std::move(stored));
     if (stored != m_lastSyncedText) {
         m_lastSyncedText = stored;
         if (m_holdStoredText) {

@@ -49,11 +49,27 @@ bool hasSoftBreaks(const QTextDocument& document)
 
 qsizetype firstLineEnd(QStringView window)
 {
-    // Only up to the line feed: a text of short lines is walked line by line.
-    const qsizetype lineFeed = window.indexOf(u'\n');
-    const qsizetype empty =
-        window.first(lineFeed >= 0 ? lineFeed : window.size()).indexOf(SoftParagraphBreaks::kEmptyBreak);
-    return empty >= 0 ? empty : lineFeed;
+    // The first line feed or empty break, in one pass: sixteen units are
+    // looked at together (a flag for each, no early way out among them, so
+    // the compiler tests them at once) where neither is.
+    constexpr qsizetype kRunUnits = 16;
+    constexpr char16_t kEmpty = SoftParagraphBreaks::kEmptyBreak.unicode();
+    const auto* units = reinterpret_cast<const char16_t*>(window.utf16());
+    const qsizetype n = window.size();
+    qsizetype i = 0;
+    while (i + kRunUnits <= n) {
+        unsigned any = 0;
+        for (qsizetype k = 0; k < kRunUnits; ++k)
+            any |= unsigned(units[i + k] == u'\n') | unsigned(units[i + k] == kEmpty);
+        if (any != 0)
+            break;
+        i += kRunUnits;
+    }
+    for (; i < n; ++i) {
+        if (units[i] == u'\n' || units[i] == kEmpty)
+            return i;
+    }
+    return -1;
 }
 
 // Where a block without a space ends: at `limit` or a little before it,

@@ -31,6 +31,14 @@ TextRange paragraphRange(QStringView text, TextRange range);
 /// (the places where words wrap).
 int longestUnbrokenRun(QStringView text);
 
+/// The longest run `breaksInEverySixteenUnits` leaves possible.
+inline constexpr int kLongestRunBetweenBreaks = 30;
+/// Whether every sixteen units of `text` from its start (all but a shorter
+/// rest) hold an ASCII space or control break: then no run of it is longer
+/// than kLongestRunBetweenBreaks. Sixteen units are looked at together, so
+/// a text of megabytes of words is answered without counting its runs.
+bool breaksInEverySixteenUnits(QStringView text);
+
 /// The white-space-and-newline set: the separators (Zs, Zl, Zp), U+0009 to
 /// U+000D and U+0085.
 bool isWhitespaceOrNewline(char32_t c);

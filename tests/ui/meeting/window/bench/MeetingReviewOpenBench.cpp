@@ -350,7 +350,9 @@ void benchHostileMeetings(HistoryManager& history, NotificationCenter& center, c
         malloc_trim(0);
 
         MeetingReviewWindowController::Dependencies deps{center};
-        deps.loadMetadata = [&](Recording recording) { return history.loadFullMetadata(std::move(recording)); };
+        deps.loadMetadata = [&](Recording recording) {
+            return history.loadFullMetadata(std::move(recording), HistoryManager::DisplaySegments::left);
+        };
         deps.makeViewModel = [&] {
             return std::make_unique<MeetingViewModel>(false, false, MeetingTiming::system(),
                                                       MeetingViewModelServices{&history, &center});
@@ -428,7 +430,11 @@ int main(int argc, char** argv)
 
     BenchWindow* window = nullptr;
     MeetingReviewWindowController::Dependencies deps{center};
-    deps.loadMetadata = [&](Recording recording) { return history.loadFullMetadata(std::move(recording)); };
+    // As the application wires it: the review builds its own rows, the
+    // history's selection keeps its own.
+    deps.loadMetadata = [&](Recording recording) {
+        return history.loadFullMetadata(std::move(recording), HistoryManager::DisplaySegments::left);
+    };
     deps.makeViewModel = [&] {
         return std::make_unique<MeetingViewModel>(false, false, MeetingTiming::system(),
                                                   MeetingViewModelServices{&history, &center});
