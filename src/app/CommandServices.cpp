@@ -10,6 +10,7 @@
 #include "app/ShellServices.h"
 #include "app/ViewServices.h"
 #include "app/VocabularyCaptureWiring.h"
+#include "dictation/DictationEngine.h"
 #include "dictation/TextInsertion.h"
 #include "ui/agent/ChatSurface.h"
 #include "ui/windows/FloatingPanel.h"
@@ -17,6 +18,8 @@
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
 #include "util/UserDefaults.h"
+
+#include <memory>
 
 namespace velm {
 
@@ -29,8 +32,14 @@ CommandServices::CommandServices(CoreServices& core, ModeServices& modes, InputS
     ServiceRecordingEnvironment::Dependencies recordingDependencies{*audio.recorder,  *modes.modes,     *modes.models,
                                                                     *input.shortcuts, *input.clipboard, *core.state};
     recordingDependencies.accessibility = input.accessibility.get();
-    recordingDependencies.prefetchPasteContext = [&insertion = *dictation.insertion] {
-        insertion.prefetchPasteContext();
+    // The field is read over the accessibility bus on the main thread: once
+    // the stop's samples are on their way, not while it hands them over.
+    recordingDependencies.prefetchPasteContext = [&insertion = *dictation.insertion, &engine = *dictation.engine,
+                                                  armed = std::make_shared<QMetaObject::Connection>()] {
+        QObject::disconnect(*armed);
+        *armed = QObject::connect(
+            &engine, &DictationEngine::samplesSentToEngine, &insertion,
+            [&insertion] { insertion.prefetchPasteContext(); }, Qt::SingleShotConnection);
     };
     recordingDependencies.presentRecordingView = [&windows] { windows.presentRecordingView(); };
     recordingDependencies.closeRecordingWindow = [&windows] { windows.closeRecordingWindow(); };
