@@ -162,7 +162,13 @@ SessionInputBackends makeSessionInputBackends(const DesktopSession& session, Use
         std::unique_ptr<KeyStateReader> xwayland;
         if (!qEnvironmentVariableIsEmpty("DISPLAY"))
             xwayland = std::make_unique<X11KeyStateReader>();
-        backends.commandKeys = std::make_unique<ShortcutCommandKeyState>(backends.portalHotKeys, std::move(xwayland));
+        // The wlroots virtual keyboard's modifiers are its own: a Ctrl+Alt
+        // still held on the user's keyboard does not join our Ctrl+V.
+        const auto ourKeys = session.keyOutputRoute() == KeyOutputRoute::virtualKeyboard
+                                 ? ShortcutCommandKeyState::OurKeys::ownModifiers
+                                 : ShortcutCommandKeyState::OurKeys::joinHeldKeys;
+        backends.commandKeys =
+            std::make_unique<ShortcutCommandKeyState>(backends.portalHotKeys, std::move(xwayland), ourKeys);
     }
     return backends;
 }

@@ -15,6 +15,7 @@
 #include "util/NotificationNames.h"
 #include "util/OneShotEvent.h"
 #include "util/SerialExecutor.h"
+#include "util/StepLog.h"
 #include "util/Timeout.h"
 #include "util/UserDefaults.h"
 
@@ -388,6 +389,7 @@ QCoro::Task<void> Recorder::stopRecording()
     if (!tap && !m_microphoneStart)
         tap = m_micTapID;
     co_await releaseMicTap(tap);
+    logDictationStep("microphone tap released");
 
     // The stop resumes once the last samples are handed to the session: the
     // dictation's text needs the samples, not the finished file. The session
@@ -401,6 +403,7 @@ QCoro::Task<void> Recorder::stopRecording()
         shared->post([handedOver](Recorder*) { handedOver->set(); });
     });
     co_await handedOver->wait();
+    logDictationStep("last samples handed over");
 
     // Let main-thread callbacks already queued for the last buffers run.
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));

@@ -211,6 +211,7 @@ QCoro::Task<void> DictationEngine::stopRecording(std::optional<QString> fieldTex
     co_await std::move(captureStop);
     if (!self)
         co_return;
+    logDictationStep("capture stopped");
     m_isStoppingRealtimeRecording = true;
     co_await finishStreams();
     if (!self)

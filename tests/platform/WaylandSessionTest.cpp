@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 namespace velm {
 namespace {
@@ -332,6 +333,55 @@ TEST_F(WaylandSessionTest, VirtualKeyboardTypesAndPastesIntoTheFocusedWaylandFie
     ASSERT_TRUE(pasteboard.writeItems({textPasteboardItem(QStringLiteral(", ") + kSample)}, true));
     ASSERT_TRUE(keys.postKeystroke(0x09, 4096));
     EXPECT_TRUE(field.waitForText(typed + QStringLiteral("i, ") + kSample)) << field.text().toStdString();
+}
+
+// A wlroots compositor keeps each keyboard's modifiers apart: Ctrl+Alt still
+// held on the user's keyboard does not join the keys of ours. The user's
+// keyboard is a second virtual one here (the headless session has no other);
+// sway groups keyboards only among the physical ones, never with a virtual one.
+TEST_F(WaylandSessionTest, VirtualKeyboardKeysKeepTheirOwnModifiersWhileTheUserHoldsCtrlAlt)
+{
+    // Input-event codes.
+    constexpr quint32 kLeftControl = 29, kLeftAlt = 56, kA = 30, kV = 47;
+    WaylandTextField field(m_compositor->environment());
+    ASSERT_TRUE(field.waitReady()) << field.errors().toStdString();
+    WaylandVirtualKeyboardOutput user(socketPath());
+    WaylandVirtualKeyboardOutput ours(socketPath());
+    ASSERT_TRUE(user.isAvailable() && ours.isAvailable());
+
+    // Keys of a new keyboard are dropped until the compositor hands it to the
+    // focused window: each sends its key until one lands.
+    const auto landKey = [&](const std::function<bool()>& press) {
+        return test::waitUntil(
+            [&] {
+                const QString before = field.text();
+                EXPECT_TRUE(press());
+                return test::waitUntil([&] { return field.text() != before; }, 500);
+            },
+            15000);
+    };
+    ASSERT_TRUE(landKey([&] { return user.postKeyState(kA, true) && user.postKeyState(kA, false); }))
+        << "no key of the user's keyboard reached the field";
+    ASSERT_TRUE(landKey([&] { return ours.postKeystroke(0x04, 0); })) << "no key of ours reached the field";
+    WaylandDataControlPasteboard pasteboard(socketPath());
+    ASSERT_TRUE(pasteboard.writeItems({textPasteboardItem(kSample)}, true));
+    const auto endsWith = [&](const QString& tail) {
+        return test::waitUntil([&] { return field.text().endsWith(tail); }, 10000);
+    };
+
+    // The user's Ctrl held on their keyboard makes its V a paste: the hold is real.
+    ASSERT_TRUE(user.postKeyState(kLeftControl, true));
+    ASSERT_TRUE(user.postKeyState(kV, true) && user.postKeyState(kV, false));
+    ASSERT_TRUE(endsWith(kSample)) << field.text().toStdString();
+
+    ASSERT_TRUE(user.postKeyState(kLeftAlt, true));
+    // Our bare V types a v, and our Ctrl+V pastes, not Ctrl+Alt+V.
+    ASSERT_TRUE(ours.postKeystroke(0x09, 0));
+    EXPECT_TRUE(endsWith(kSample + QStringLiteral("v"))) << field.text().toStdString();
+    ASSERT_TRUE(ours.postKeystroke(0x09, 4096));
+    EXPECT_TRUE(endsWith(kSample + QStringLiteral("v") + kSample)) << field.text().toStdString();
+
+    EXPECT_TRUE(user.postKeyState(kLeftAlt, false) && user.postKeyState(kLeftControl, false));
 }
 
 // Where the paste cannot land: the compositor says which window has the

@@ -24,8 +24,9 @@ QSet<int> everyKey()
 } // namespace
 
 ShortcutCommandKeyState::ShortcutCommandKeyState(KeyStateReader* shortcut, std::unique_ptr<KeyStateReader> xwayland,
-                                                 Clock now)
-    : m_shortcut(shortcut), m_xwayland(std::move(xwayland)), m_now(now ? std::move(now) : Clock(&monotonicMs))
+                                                 OurKeys ourKeys, Clock now)
+    : m_shortcut(shortcut), m_xwayland(std::move(xwayland)), m_ourKeys(ourKeys),
+      m_now(now ? std::move(now) : Clock(&monotonicMs))
 {
 }
 
@@ -50,7 +51,7 @@ QSet<int> ShortcutCommandKeyState::keysDown(const QSet<int>& keyCodes)
     QSet<int> held = m_shortcut ? m_shortcut->keysDown(keyCodes) : QSet<int>();
     if (m_xwayland)
         held.unite(m_xwayland->keysDown(keyCodes));
-    if (m_commandAt && !m_keymapSeesKeys && m_now() < *m_commandAt + kHandHoldMs)
+    if (m_ourKeys == OurKeys::joinHeldKeys && m_commandAt && !m_keymapSeesKeys && m_now() < *m_commandAt + kHandHoldMs)
         held.unite(modifierKeys() & keyCodes);
     return held;
 }

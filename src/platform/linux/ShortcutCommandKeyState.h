@@ -19,16 +19,23 @@ namespace velm {
 /// the keyboard; where it showed no key held when the command came (a
 /// Wayland window has the keyboard), the modifiers count as held until
 /// kHandHoldMs after the command started, as long as a hand holds a
-/// shortcut. Main thread only.
+/// shortcut. A wlroots compositor keeps our virtual keyboard's modifiers
+/// apart from the user's keyboard: there no hand's hold is assumed. Main
+/// thread only.
 class ShortcutCommandKeyState final : public KeyStateReader {
 public:
     using Clock = std::function<qint64()>;
     /// A shortcut pressed as a hand presses it is let go by then.
     static constexpr qint64 kHandHoldMs = 250;
+    /// Whether the desktop joins the keys we send with those the user holds
+    /// (the portals' keyboards), or gives ours modifiers of their own
+    /// (a wlroots virtual keyboard).
+    enum class OurKeys { joinHeldKeys, ownModifiers };
 
     /// Either reader may be null. `now`: CLOCK_MONOTONIC milliseconds
     /// unless given, the clock the command's start time is told in.
-    ShortcutCommandKeyState(KeyStateReader* shortcut, std::unique_ptr<KeyStateReader> xwayland, Clock now = {});
+    ShortcutCommandKeyState(KeyStateReader* shortcut, std::unique_ptr<KeyStateReader> xwayland,
+                            OurKeys ourKeys = OurKeys::joinHeldKeys, Clock now = {});
     ~ShortcutCommandKeyState() override;
 
     /// A desktop shortcut's command started at `startedAtMs`.
@@ -41,6 +48,7 @@ public:
 private:
     KeyStateReader* m_shortcut;
     std::unique_ptr<KeyStateReader> m_xwayland;
+    OurKeys m_ourKeys;
     Clock m_now;
     std::optional<qint64> m_commandAt;
     /// XWayland showed keys held when the command came: it is read alone.

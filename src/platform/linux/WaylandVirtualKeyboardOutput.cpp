@@ -136,7 +136,7 @@ bool WaylandVirtualKeyboardOutput::postChord(quint32 linuxKeyCode, int carbonMod
     }
     // The compositor takes the modifier state only from the modifiers
     // request, not from the modifier keys themselves.
-    quint32 depressed = 0;
+    quint32 depressed = m_heldModifiers;
     for (const ModifierKey* modifier : held) {
         sendKey(modifier->linuxKeyCode, true);
         depressed |= modifier->mask;
@@ -146,7 +146,7 @@ bool WaylandVirtualKeyboardOutput::postChord(quint32 linuxKeyCode, int carbonMod
     sendKey(linuxKeyCode, false);
     for (auto modifier = held.rbegin(); modifier != held.rend(); ++modifier) {
         sendKey((*modifier)->linuxKeyCode, false);
-        depressed &= ~(*modifier)->mask;
+        depressed &= ~(*modifier)->mask | m_heldModifiers;
         sendModifiers(depressed);
     }
     return m_connection->flush();
@@ -157,6 +157,15 @@ bool WaylandVirtualKeyboardOutput::postKeyState(quint32 linuxKeyCode, bool press
     if (!isAvailable())
         return false;
     sendKey(linuxKeyCode, pressed);
+    // A modifier key held holds its modifier: the compositor takes the
+    // state only from the modifiers request.
+    const auto modifier =
+        std::find_if(m_modifierKeys.cbegin(), m_modifierKeys.cend(),
+                     [linuxKeyCode](const ModifierKey& key) { return key.linuxKeyCode == linuxKeyCode; });
+    if (modifier != m_modifierKeys.cend()) {
+        m_heldModifiers = pressed ? m_heldModifiers | modifier->mask : m_heldModifiers & ~modifier->mask;
+        sendModifiers(m_heldModifiers);
+    }
     return m_connection->roundtrip();
 }
 

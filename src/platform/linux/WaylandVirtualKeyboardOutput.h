@@ -48,6 +48,8 @@ private:
     wl_proxy* m_keyboard = nullptr;
     std::vector<ModifierKey> m_modifierKeys;
     QElapsedTimer m_clock;
+    /// Modifiers of the keys postKeyState() holds down.
+    quint32 m_heldModifiers = 0;
     bool m_hasKeymap = false;
 };
 
