@@ -14,7 +14,8 @@ TEST(ProcessGroupTest, LivingMembersAreTheGroupsProcessesThatRunNotItsZombies)
     // The shell's first child ends unreaped (sleep never waits): a zombie of
     // the group beside its living leader.
     QProcess leader;
-    ASSERT_TRUE(startInOwnGroup(leader, QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("true & exec sleep 60")}));
+    ASSERT_TRUE(
+        startInOwnGroup(leader, QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("true & exec sleep 60")}));
     const qint64 group = groupOf(leader);
     ASSERT_TRUE(waitUntil([&] { return livingMembers(group) == QList<qint64>{leader.processId()}; }, 10000))
         << livingMembers(group).size() << " living members";
@@ -25,8 +26,8 @@ TEST(ProcessGroupTest, LivingMembersAreTheGroupsProcessesThatRunNotItsZombies)
 TEST(ProcessGroupTest, AMemberThatOutlivesItsLeaderIsLivingUntilTheGroupEnds)
 {
     QProcess leader;
-    ASSERT_TRUE(startInOwnGroup(leader, QStringLiteral("sh"),
-                                {QStringLiteral("-c"), QStringLiteral("sleep 60 & echo $!")}));
+    ASSERT_TRUE(
+        startInOwnGroup(leader, QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep 60 & echo $!")}));
     ASSERT_TRUE(leader.waitForFinished(10000));
     const qint64 orphan = leader.readAllStandardOutput().trimmed().toLongLong();
     ASSERT_GT(orphan, 1);
