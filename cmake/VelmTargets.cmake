@@ -45,15 +45,17 @@ function(velm_add_library folder)
   endif()
 endfunction()
 
-# velm_add_test(<name> SOURCES... LIBS... LABELS... [ENV...] [FILTER <gtest filter>] [RESOURCE_LOCK <lock>])
+# velm_add_test(<name> SOURCES... LIBS... LABELS... [ENV...] [FILTER <gtest filter>] [RESOURCE <kind>])
 # One test executable per library target; every GoogleTest case becomes a
-# CTest test, run off screen. RESOURCE_LOCK runs the real-time tests of one
-# kind (a sound server of their own, a whole desktop) one at a time; they
-# still share the machine with other tests, as with a build, and wait for what
-# they check rather than for time. FILTER leaves out cases that another CTest
-# entry runs elsewhere (under Xvfb, say).
+# CTest test, run off screen. RESOURCE takes one slot of a kind of the
+# resource file (tests/support/environment/resources.json: desktop, sound),
+# so that only as many real-time tests of one kind (a sound server of their
+# own, a whole desktop) run at once as it has slots; they still share the
+# machine with other tests, as with a build, and wait for what they check
+# rather than for time. FILTER leaves out cases that another CTest entry runs
+# elsewhere (under Xvfb, say).
 function(velm_add_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT;FILTER;RESOURCE_LOCK" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;FILTER;RESOURCE" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock velm_warnings)
   velm_test_target(${name})
@@ -63,9 +65,9 @@ function(velm_add_test name)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
-  set(lock)
-  if(ARG_RESOURCE_LOCK)
-    set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  set(resource)
+  if(ARG_RESOURCE)
+    set(resource RESOURCE_GROUPS ${ARG_RESOURCE}:1)
   endif()
   # Tests are listed when CTest runs, not after every link: a rebuilt test
   # executable is not started at build time.
@@ -77,6 +79,6 @@ function(velm_add_test name)
     ${filter}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT} ${lock}
+    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT} ${resource}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
 endfunction()

@@ -19,3 +19,9 @@ find_program(VELM_XVFB Xvfb)
 if(VELM_XVFB)
   set(VELM_XVFB_RUN ${PROJECT_SOURCE_DIR}/tests/support/environment/run-on-xvfb)
 endif()
+
+# Real-time tests with a desktop or a sound server of their own (display,
+# buses, sound server, home and runtime folders all private) ask for one slot
+# of that kind: two run at once, so that their waiting overlaps, not more, so
+# that they keep the CPU they wait on. Every ctest call in this build reads it.
+set(CTEST_RESOURCE_SPEC_FILE ${PROJECT_SOURCE_DIR}/tests/support/environment/resources.json)

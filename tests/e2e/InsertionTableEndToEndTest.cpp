@@ -265,10 +265,15 @@ TEST_P(InsertionTableTest, EachSequenceLeavesTheExactText)
         ASSERT_TRUE(activate(desktop, target.window())) << name;
         const QString bystanderBefore = bystander.text();
         const qsizetype noticesBefore = notifications.notices().size();
-        endpoint.setAnswerDelayMs(1500);
+        // The engine's answer is held until the window is gone, however long
+        // its end takes on a busy machine.
+        endpoint.holdAnswers(true);
         const qint64 sinceNs = monotonicNs();
         const QString problem = dictate(kFirst, [&] { target.stop(); });
         ASSERT_EQ(problem, QString()) << name;
+        ASSERT_TRUE(waitUntil([&] { return endpoint.heldAnswers() > 0; }, 15000)) << name << ": nothing was sent";
+        endpoint.holdAnswers(false);
+        endpoint.releaseHeldAnswers();
         std::optional<qint64> notDelivered;
         ASSERT_TRUE(waitUntil(
             [&] {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QThread>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/prctl.h>
 #include <sys/types.h>
@@ -64,6 +65,11 @@ QList<qint64> livingMembers(qint64 groupId)
 {
     QList<qint64> members;
     if (groupId <= 1)
+        return members;
+    // The kernel knows at once when a group has no process left, zombies
+    // included; the walk through /proc (a tenth of a second on a busy
+    // machine) only tells the living from the zombies.
+    if (::kill(pid_t(-groupId), 0) != 0 && errno == ESRCH)
         return members;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
