@@ -71,10 +71,29 @@ std::optional<ShapeLine> lineAt(const std::vector<genie::OutlineRow>& rows, doub
     return line;
 }
 
+/// Whether each line of `image` across the canonical x axis (a row, or a
+/// column when `transposed`) is opaque all along.
+std::vector<bool> opaqueLines(const QImage& image, bool transposed)
+{
+    std::vector<bool> opaque(std::size_t(transposed ? image.width() : image.height()), true);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(pixels[x]) != 255)
+                opaque[std::size_t(transposed ? x : y)] = false;
+        }
+    }
+    return opaque;
+}
+
 /// Draws `image` over the shape one device pixel line at a time, the lines
-/// from `first` to before `last`; `painter` draws in device pixels.
+/// from `first` to before `last`; `painter` draws in device pixels. With
+/// `material`, each line whose picture is not opaque lies on it (the
+/// picture's two source lines are opaque: `opaque`, else nothing shows
+/// through).
 void drawPicture(QPainter& painter, const QImage& image, const genie::GenieLayout& layout,
-                 const std::vector<genie::OutlineRow>& rows, qreal ratio, int first, int last)
+                 const std::vector<genie::OutlineRow>& rows, qreal ratio, int first, int last,
+                 const QColor* material = nullptr, const std::vector<bool>* opaque = nullptr)
 {
     const double extent = layout.canonicalExtent();
     auto local = [&](double canonicalY) { return layout.flipY ? extent - canonicalY : canonicalY; };
@@ -92,12 +111,21 @@ void drawPicture(QPainter& painter, const QImage& image, const genie::GenieLayou
         const double start = line->left * ratio;
         const double length = (line->right - line->left) * ratio;
         // One source line thick, centred where the mesh samples it.
+        const QRectF target = layout.transposed ? QRectF(k, start, 1, length) : QRectF(start, k, length, 1);
+        if (material) {
+            const int lines = int(opaque ? opaque->size() : 0);
+            const int before = std::clamp(int(std::floor(along * (layout.transposed ? width : height) - 0.5)), 0,
+                                          std::max(lines - 1, 0));
+            const int after = std::min(before + 1, std::max(lines - 1, 0));
+            if (!opaque || lines == 0 || !(*opaque)[std::size_t(before)] || !(*opaque)[std::size_t(after)])
+                painter.fillRect(target, *material);
+        }
         if (!layout.transposed) {
-            painter.drawImage(QRectF(start, k, length, 1), image,
+            painter.drawImage(target, image,
                               QRectF(line->uLeft * width, along * height - 0.5,
                                      (line->uRight - line->uLeft) * width, 1));
         } else {
-            painter.drawImage(QRectF(k, start, 1, length), image,
+            painter.drawImage(target, image,
                               QRectF(along * width - 0.5, line->uLeft * height, 1,
                                      (line->uRight - line->uLeft) * height));
         }
@@ -167,6 +195,8 @@ GenieRasterRenderer::~GenieRasterRenderer()
 bool GenieRasterRenderer::loadTexture(const QImage& image)
 {
     m_snapshot = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Where the picture is opaque the material under it does not show: not drawn there.
+    m_opaqueLines = opaqueLines(m_snapshot, inputs().layout.transposed);
     return !m_snapshot.isNull();
 }
 
@@ -208,7 +238,6 @@ QImage GenieRasterRenderer::renderFrame()
     QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return {};
-    image.fill(Qt::transparent);
     drawFrame(image, ratio);
     image.setDevicePixelRatio(ratio);
     return image;
@@ -217,19 +246,23 @@ QImage GenieRasterRenderer::renderFrame()
 void GenieRasterRenderer::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(QRect(QPoint(), size()), Qt::transparent);
     // The backing store's picture, drawn into by several threads at once.
     auto* device = painter.paintEngine() ? dynamic_cast<QImage*>(painter.paintEngine()->paintDevice()) : nullptr;
-    if (device && device->format() == QImage::Format_ARGB32_Premultiplied)
+    if (device && device->format() == QImage::Format_ARGB32_Premultiplied) {
         drawFrame(*device, devicePixelRatio());
+        return;
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(QRect(QPoint(), size()), Qt::transparent);
 }
 
 void GenieRasterRenderer::drawFrame(QImage& device, qreal ratio)
 {
     const QSize pixels = device.size();
-    if (pixels.width() <= 1 || pixels.height() <= 1 || m_snapshot.isNull())
+    if (pixels.width() <= 1 || pixels.height() <= 1 || m_snapshot.isNull()) {
+        device.fill(Qt::transparent);
         return;
+    }
     const double progress = beginFrame();
     const GenieRenderInputs& in = inputs();
     Frame frame;
@@ -318,6 +351,8 @@ void GenieRasterRenderer::paintBand(QImage& part, const QRect& band, const Frame
                                     const QImage& launch) const
 {
     const GenieRenderInputs& in = inputs();
+    // Cleared here, each band its own part.
+    part.fill(Qt::transparent);
     QPainter painter(&part);
     painter.translate(-band.topLeft());
     // No antialiasing, as the OpenGL path has none.
@@ -359,9 +394,7 @@ void GenieRasterRenderer::paintBand(QImage& part, const QRect& band, const Frame
     const bool columns = in.layout.transposed;
     const int first = columns ? band.left() : band.top();
     const int last = first + (columns ? band.width() : band.height());
-    target->setBrush(m_material);
-    target->drawPolygon(frame.shape);
-    drawPicture(*target, snapshot, in.layout, frame.rows, frame.ratio, first, last);
+    drawPicture(*target, snapshot, in.layout, frame.rows, frame.ratio, first, last, &m_material, &m_opaqueLines);
     if (frame.launchMix > 0) {
         target->setOpacity(frame.launchMix);
         drawPicture(*target, launch, in.layout, frame.rows, frame.ratio, first, last);

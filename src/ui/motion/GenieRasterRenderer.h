@@ -6,6 +6,7 @@
 #include <QRasterWindow>
 
 #include <memory>
+#include <vector>
 
 class QTimer;
 
@@ -45,8 +46,8 @@ protected:
 
 private:
     struct Frame;
-    /// Draws one frame into a cleared picture of device pixels at `ratio`;
-    /// nothing without a snapshot or into a picture of one pixel.
+    /// Draws one frame over the whole picture (device pixels at `ratio`):
+    /// a cleared one without a snapshot or into a picture of one pixel.
     void drawFrame(QImage& device, qreal ratio);
     /// The frame's part in `band` (device pixels), drawn into `part` from
     /// the band's own copies of the pictures. Any thread.
@@ -55,6 +56,7 @@ private:
 
     QImage m_snapshot;
     QImage m_launch;
+    std::vector<bool> m_opaqueLines; ///< of the snapshot, across the canonical x axis
     bool m_paused = true;
     double m_opacity = 1;
     QColor m_material;
