@@ -121,13 +121,13 @@ void drawPicture(QPainter& painter, const QImage& image, const genie::GenieLayou
                 painter.fillRect(target, *material);
         }
         if (!layout.transposed) {
-            painter.drawImage(target, image,
-                              QRectF(line->uLeft * width, along * height - 0.5,
-                                     (line->uRight - line->uLeft) * width, 1));
+            painter.drawImage(
+                target, image,
+                QRectF(line->uLeft * width, along * height - 0.5, (line->uRight - line->uLeft) * width, 1));
         } else {
-            painter.drawImage(target, image,
-                              QRectF(along * width - 0.5, line->uLeft * height, 1,
-                                     (line->uRight - line->uLeft) * height));
+            painter.drawImage(
+                target, image,
+                QRectF(along * width - 0.5, line->uLeft * height, 1, (line->uRight - line->uLeft) * height));
         }
     }
 }
@@ -189,7 +189,8 @@ GenieRasterRenderer::~GenieRasterRenderer()
 {
     // The backing store of a window-sized overlay goes with the window: give it back.
     if (QCoreApplication* application = QCoreApplication::instance())
-        QMetaObject::invokeMethod(application, [] { FreedMemory::returnToSystem(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            application, [] { FreedMemory::returnToSystem(); }, Qt::QueuedConnection);
 }
 
 bool GenieRasterRenderer::loadTexture(const QImage& image)

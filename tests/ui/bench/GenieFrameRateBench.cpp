@@ -15,9 +15,9 @@
 #include <QElapsedTimer>
 #include <QOpenGLWindow>
 
+#include "../../support/BenchFigure.h"
 #include <cstdio>
 #include <optional>
-#include "../../support/BenchFigure.h"
 
 using namespace velm;
 

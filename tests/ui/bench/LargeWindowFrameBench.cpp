@@ -132,8 +132,8 @@ int main(int argc, char** argv)
         double now = 0;
         setMotionClockForTesting([&] { return now; });
         const genie::GenieLayout layout =
-            genie::makeGenieLayout({0, 0, double(kWidth), double(kHeight)}, {kWidth / 2.0 - 40, kHeight + 100.0, 80, 28},
-                                   genie::GenieShadow::keyWindow);
+            genie::makeGenieLayout({0, 0, double(kWidth), double(kHeight)},
+                                   {kWidth / 2.0 - 40, kHeight + 100.0, 80, 28}, genie::GenieShadow::keyWindow);
         GenieRasterRenderer renderer(GenieRenderInputs{layout});
         renderer.resize(int(layout.overlay.width), int(layout.overlay.height));
         if (!renderer.loadTexture(WindowSnapshot::capture(&window, 1.0))) {

@@ -152,8 +152,8 @@ TEST(X11GenieRaster, EmptyOrMissingPictureDrawsNothing)
 {
     REQUIRE_X11();
     FixedClock clock;
-    GenieRasterRenderer renderer(GenieRenderInputs{genie::makeGenieLayout({300, 100, 400, 300}, {620, 560, 80, 28},
-                                                                          genie::GenieShadow::keyWindow)});
+    GenieRasterRenderer renderer(GenieRenderInputs{
+        genie::makeGenieLayout({300, 100, 400, 300}, {620, 560, 80, 28}, genie::GenieShadow::keyWindow)});
     renderer.resize(500, 560);
     EXPECT_FALSE(renderer.loadTexture(QImage()));
     EXPECT_FALSE(renderer.hasTexture());

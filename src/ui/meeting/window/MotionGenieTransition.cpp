@@ -1,8 +1,8 @@
 #include "ui/meeting/window/MotionGenieTransition.h"
 
 #include "ui/kit/CompositorStatus.h"
-#include "ui/motion/GenieRendererChoice.h"
 #include "ui/motion/GeniePrepared.h"
+#include "ui/motion/GenieRendererChoice.h"
 #include "ui/motion/GenieTransition.h"
 
 #include <QPointer>
