@@ -1,6 +1,6 @@
 #include "ui/motion/GenieOverlay.h"
 
-#include "ui/motion/GenieGlRenderer.h"
+#include "ui/motion/GenieRendererChoice.h"
 #include "ui/motion/MotionClock.h"
 
 #include <genie/GenieOutline.h>
@@ -27,7 +27,7 @@ std::shared_ptr<GenieOverlay> GenieOverlay::create(const Options& options, const
         genie::makeGenieLayout(toGenie(QRectF(options.windowFrame)), toGenie(options.pillRect), options.shadow);
     GenieRenderInputs inputs{layout,         options.windowRadius, options.pillRadius, options.pillHold,
                              options.shadow, options.reverse,      options.duration};
-    std::unique_ptr<GenieRenderer> renderer = factory ? factory(inputs) : GenieGlRenderer::create(inputs);
+    std::unique_ptr<GenieRenderer> renderer = factory ? factory(inputs) : GenieRendererChoice::make(inputs);
     if (!renderer)
         return nullptr;
     return std::shared_ptr<GenieOverlay>(new GenieOverlay(options, layout, std::move(renderer)));

@@ -35,8 +35,8 @@ public:
     /// Makes the renderer for a layout; null when it cannot.
     using RendererFactory = std::function<std::unique_ptr<GenieRenderer>(GenieRenderInputs)>;
 
-    /// The overlay, never shown yet; null when no renderer can be made
-    /// (no OpenGL). The default factory draws with OpenGL.
+    /// The overlay, never shown yet; null when no renderer can be made.
+    /// The default factory is GenieRendererChoice's.
     static std::shared_ptr<GenieOverlay> create(const Options& options, const RendererFactory& factory = {});
     ~GenieOverlay();
 

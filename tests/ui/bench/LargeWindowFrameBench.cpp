@@ -3,9 +3,13 @@
 // the content drawn again at each size), an animated blur of the content
 // behind (the blur's radius changing every frame), and the minimise
 // animation's snapshot of the window (taken and turned into the warp's
-// texture). The allocator is set up as the application sets it at start.
+// texture), and the minimise animation's frames drawn by the raster painter
+// over the window's picture. The allocator is set up as the application sets
+// it at start.
 // Usage: QT_QPA_PLATFORM=offscreen velm_large_window_frame_bench
 #include "ui/kit/BackdropBlur.h"
+#include "ui/motion/GenieRasterRenderer.h"
+#include "ui/motion/MotionClock.h"
 #include "ui/motion/WindowSnapshot.h"
 #include "util/FreedMemory.h"
 
@@ -120,6 +124,33 @@ int main(int argc, char** argv)
     if (pixels == 0) {
         std::fprintf(stderr, "the window's snapshot was empty\n");
         return 1;
+    }
+
+    // The warp's frames on the processor, from the window to the pill below
+    // it, the whole overlay drawn as its window's paint draws it.
+    {
+        double now = 0;
+        setMotionClockForTesting([&] { return now; });
+        const genie::GenieLayout layout =
+            genie::makeGenieLayout({0, 0, double(kWidth), double(kHeight)},
+                                   {kWidth / 2.0 - 40, kHeight + 100.0, 80, 28}, genie::GenieShadow::keyWindow);
+        GenieRasterRenderer renderer(GenieRenderInputs{layout});
+        renderer.resize(int(layout.overlay.width), int(layout.overlay.height));
+        if (!renderer.loadTexture(WindowSnapshot::capture(&window, 1.0))) {
+            std::fprintf(stderr, "the window's snapshot was empty\n");
+            return 1;
+        }
+        renderer.setStartTime(0);
+        qint64 drawn = 0;
+        report("large-window-minimise-raster-frame", "minimise warp on the processor", timeFrames([&](int i) {
+                   now = renderer.inputs().duration * (i % kFrames) / kFrames;
+                   drawn += renderer.renderFrame().width();
+               }));
+        setMotionClockForTesting({});
+        if (drawn == 0) {
+            std::fprintf(stderr, "the warp drew no frame\n");
+            return 1;
+        }
     }
 
     // What the frames' freed pictures hold, and what stays once the window

@@ -1,4 +1,5 @@
-// Tests on a real X server (Xvfb) with Mesa's software OpenGL; CTest runs
+// Tests on a real X server (Xvfb) with Mesa's software OpenGL (where the
+// genie draws with the raster painter unless told to use OpenGL); CTest runs
 // them through xvfb-run. Elsewhere they skip.
 #include "platform/linux/X11WindowCompositing.h"
 #include "ui/motion/GenieGlRenderer.h"
@@ -98,7 +99,7 @@ TEST(X11Genie, MidwayFrameMatchesTheReference)
     FixedClock clock;
     GenieOverlay::Options options{QRect(300, 100, 400, 300), QRectF(620, 560, 80, 28)};
     options.duration = 0.5;
-    auto overlay = GenieOverlay::create(options);
+    auto overlay = GenieOverlay::create(options, [](GenieRenderInputs in) { return GenieGlRenderer::create(in); });
     ASSERT_TRUE(overlay) << "no OpenGL";
     ASSERT_TRUE(overlay->renderer().loadTexture(testPicture(QSize(400, 300))));
     overlay->attach();
@@ -128,7 +129,7 @@ TEST(X11Genie, MidwayFrameMatchesTheReference)
     EXPECT_LT(share, 0.01) << actualPath.toStdString();
 }
 
-TEST(X11Genie, CollapseAndExpandWithOpenGl)
+TEST(X11Genie, CollapseAndExpandOnScreen)
 {
     REQUIRE_X11();
     QWidget window;

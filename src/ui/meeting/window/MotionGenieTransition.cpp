@@ -1,8 +1,8 @@
 #include "ui/meeting/window/MotionGenieTransition.h"
 
 #include "ui/kit/CompositorStatus.h"
-#include "ui/motion/GenieGlRenderer.h"
 #include "ui/motion/GeniePrepared.h"
+#include "ui/motion/GenieRendererChoice.h"
 #include "ui/motion/GenieTransition.h"
 
 #include <QPointer>
@@ -66,7 +66,7 @@ void finishLater(QWidget* window, std::function<void()> nearEnd, std::function<v
 
 std::function<bool()> MotionGenieTransition::whenComposited(CompositorStatus& compositor)
 {
-    return [&compositor] { return compositor.isComposited() && GenieGlSupport::shared().available; };
+    return [&compositor] { return compositor.isComposited() && GenieRendererChoice::available(); };
 }
 
 bool MotionGenieTransition::isRunning() const

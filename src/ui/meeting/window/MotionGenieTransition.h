@@ -18,7 +18,7 @@ public:
     explicit MotionGenieTransition(std::function<bool()> useWarp = {}) : m_useWarp(std::move(useWarp)) {}
 
     /// The warp where it can be seen: a compositing manager draws the
-    /// overlay's see-through parts and OpenGL draws the overlay.
+    /// overlay's see-through parts and a genie renderer can draw here.
     static std::function<bool()> whenComposited(CompositorStatus& compositor);
 
     bool isRunning() const override;

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "ui/motion/GenieRenderer.h"
+
+#include <memory>
+
+namespace velm {
+
+/// Which renderer draws the genie here, decided once per process: the
+/// processor's painter where the platform says, without loading a driver,
+/// that OpenGL would draw on the processor too; else OpenGL where a
+/// context can be made. Main thread only.
+struct GenieRendererChoice {
+    /// Whether the genie draws with the raster painter.
+    static bool raster();
+    /// Whether any renderer can draw the genie here (asking may load the
+    /// OpenGL driver, never where raster() holds).
+    static bool available();
+    /// The renderer of this choice; null when none can draw.
+    static std::unique_ptr<GenieRenderer> make(GenieRenderInputs inputs);
+};
+
+} // namespace velm
