@@ -10,7 +10,6 @@
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
 #include "util/PasteContext.h"
-#include "util/StepLog.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
@@ -172,7 +171,6 @@ void TextInsertion::finishPrefetch(quint64 generation)
     if (read.element)
         context = Store::Context{read.element, read.cursor};
     m_store.store(std::move(context), eligible, m_modes.activeModeAutocapitalizes());
-    logDictationStep("paste context read");
 }
 
 bool TextInsertion::mayShowMoreAfterRelease(const TargetProfile& target, const CursorRead& read) const

@@ -78,7 +78,7 @@ public:
 
     /// Forgets what the last dictation read and reads the focused element's
     /// cursor context and the target's profile on the next turn. Called
-    /// when a stopped recording's samples went to the speech engine.
+    /// when a recording stops.
     void prefetchPasteContext();
     /// The profile read at the latest stop key; none before it ran.
     const std::optional<TargetProfile>& targetProfile() const { return m_profile; }

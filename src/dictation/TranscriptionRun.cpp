@@ -164,9 +164,7 @@ QCoro::Task<void> TranscriptionRun::transcribeWholeRecording(std::vector<float> 
     request.fieldText = fieldText;
     request.vocabulary = co_await transcriptionVocabulary();
     request.fromFile = fromFile;
-    auto transcribing = m_transcriber.transcribe(std::move(request));
-    m_host.samplesSentToEngine();
-    VoiceModelResult result = co_await std::move(transcribing);
+    VoiceModelResult result = co_await m_transcriber.transcribe(std::move(request));
 
     if (auto model = m_host.voiceModel(m_host.activeMode().voiceModelID);
         model && (model->engine == EngineType::ggml || model->engine == EngineType::mlx))
@@ -279,9 +277,7 @@ QCoro::Task<VoiceModelResult> TranscriptionRun::transcribeChunkSamples(std::vect
     request.vocabulary = co_await transcriptionVocabulary();
     request.fromFile = fromFile;
     request.partOfLongRecording = true;
-    auto transcribing = m_transcriber.transcribe(std::move(request));
-    m_host.samplesSentToEngine();
-    VoiceModelResult result = co_await std::move(transcribing);
+    VoiceModelResult result = co_await m_transcriber.transcribe(std::move(request));
     co_return result;
 }
 

@@ -4,7 +4,6 @@
 #include <QList>
 #include <QUrl>
 
-#include <functional>
 #include <utility>
 
 namespace velm {
@@ -27,8 +26,6 @@ struct HttpRequest {
     QByteArray body;
     double timeoutSeconds = kDefaultTimeoutSeconds;
     qint64 maxResponseBytes = kDefaultMaxResponseBytes;
-    /// Called once, on the main thread, when the whole body has gone out.
-    std::function<void()> bodySent;
 
     /// Replaces any header of the same name.
     void setHeader(const QByteArray& name, const QByteArray& value);
