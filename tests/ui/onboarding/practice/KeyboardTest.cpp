@@ -536,6 +536,34 @@ TEST(KeyboardLayer, InAScaledSceneTheLayerIsDrawnOnlyAsSharpAsShown)
     }
 }
 
+// Below one pixel per point (the card shows the keyboard scaled down) the
+// picture is the whole keyboard, as the full-size one shrunk.
+TEST(KeyboardLayer, APictureBelowOnePixelPerPointShowsTheWholeKeyboard)
+{
+    OnboardingKnobs knobs;
+    for (const bool choosing : {false, true}) {
+        PcKeyboardView keyboard(knobs);
+        putInState(keyboard, false, choosing);
+        const QImage full = keyboard.baseLayer(1).render();
+        for (const qreal ratio : {0.5, 0.25}) {
+            SCOPED_TRACE(testing::Message() << "choosing " << choosing << ", ratio " << ratio);
+            const QImage small = keyboard.baseLayer(ratio).render();
+            ASSERT_EQ(small.size(), (QSizeF(keyboard.size()) * ratio).toSize());
+            const QImage shrunk = full.scaled(small.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            qint64 sum = 0;
+            for (int y = 0; y < small.height(); ++y) {
+                const auto* a = reinterpret_cast<const QRgb*>(small.constScanLine(y));
+                const auto* b = reinterpret_cast<const QRgb*>(shrunk.constScanLine(y));
+                for (int x = 0; x < small.width(); ++x)
+                    sum += std::abs(qAlpha(a[x]) - qAlpha(b[x]));
+            }
+            const double mean = double(sum) / (small.width() * small.height());
+            EXPECT_LT(mean, 8.0) << "mean alpha difference " << mean; // edges blur; a misplaced keyboard differs by 30 and more
+        }
+    }
+}
+
 TEST(KeyboardLayer, AStateChangedWhileThePictureIsMadeIsNeverShownStale)
 {
     OnboardingKnobs knobs;
