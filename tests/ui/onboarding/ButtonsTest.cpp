@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QTest>
@@ -273,6 +274,41 @@ TEST(OnboardingContinueButton, FollowsTheKnobsAndReusesItsShadows)
     for (int i = 0; i < 3; ++i)
         button.render(&image);
     EXPECT_EQ(DropShadowCache::cachedCount(), cached) << "a repaint blurs no shadow again";
+}
+
+// A picture drawn as small as a view shown scaled down (below one pixel per
+// point) gets the shadow shrunk, not a corner of the full-size one.
+TEST(DropShadowCache, BelowOnePixelPerPointTheShadowIsTheFullSizeOneShrunk)
+{
+    auto shadowAt = [](qreal ratio) {
+        QImage picture((QSizeF(120, 80) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.scale(std::min(1.0, ratio), std::min(1.0, ratio)); // the painter draws in points
+        DropShadowCache::paint(p, QRectF(30, 30, 40, 20), 6, 4, QPointF(0, 2), Qt::black);
+        p.end();
+        return picture;
+    };
+    const QImage full = shadowAt(1);
+    for (const qreal ratio : {0.5, 0.25}) {
+        SCOPED_TRACE(ratio);
+        const QImage small = shadowAt(ratio);
+        const QImage shrunk = full.scaled(small.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                  .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // Its blur is redone at the small size: its edges differ (a third at a
+        // quarter pixel per point), its mass does not.
+        qint64 mass = 0, shrunkMass = 0, apart = 0;
+        for (int y = 0; y < small.height(); ++y)
+            for (int x = 0; x < small.width(); ++x) {
+                const int a = qAlpha(small.pixel(x, y)), b = qAlpha(shrunk.pixel(x, y));
+                mass += a;
+                shrunkMass += b;
+                apart += std::abs(a - b);
+            }
+        EXPECT_NEAR(double(mass), double(shrunkMass), shrunkMass * 0.05);
+        EXPECT_LT(apart, shrunkMass / 2) << "the shadow differs from the full-size one shrunk"; // a corner: 100 %
+    }
 }
 
 namespace {

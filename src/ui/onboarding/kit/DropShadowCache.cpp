@@ -1,6 +1,7 @@
 #include "ui/onboarding/kit/DropShadowCache.h"
 
 #include "ui/kit/ContinuousRoundedRect.h"
+#include "ui/kit/PictureRatio.h"
 #include "ui/onboarding/kit/BoxBlur.h"
 
 #include <QCache>
@@ -55,6 +56,7 @@ void paint(QPainter& painter, const QRectF& rect, qreal cornerRadius, qreal radi
         shape.fill(Qt::transparent);
         {
             QPainter p(&shape);
+            applyPictureRatio(p, dpr);
             p.setRenderHint(QPainter::Antialiasing);
             p.fillPath(continuousRoundedRect(QRectF(QPointF(pad, pad), size), cornerRadius), Qt::black);
         }

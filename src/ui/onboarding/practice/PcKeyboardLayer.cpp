@@ -1,5 +1,6 @@
 #include "ui/onboarding/practice/PcKeyboardLayer.h"
 
+#include "ui/kit/PictureRatio.h"
 #include "ui/onboarding/practice/KeycapPictureCache.h"
 
 #include <QGuiApplication>
@@ -224,11 +225,7 @@ QImage PcKeyboardLayer::render() const
     picture.setDevicePixelRatio(devicePixelRatio);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
-    // A painter takes a picture's ratio only from 1 up: a smaller one (a
-    // keyboard shown scaled down) is applied here.
-    const qreal applied = painter.deviceTransform().m11();
-    if (applied > 0 && applied != devicePixelRatio)
-        painter.scale(devicePixelRatio / applied, devicePixelRatio / applied);
+    applyPictureRatio(painter, devicePixelRatio);
     paint(painter);
     return picture;
 }

@@ -541,12 +541,12 @@ TEST(KeyboardLayer, InAScaledSceneTheLayerIsDrawnOnlyAsSharpAsShown)
 TEST(KeyboardLayer, APictureBelowOnePixelPerPointShowsTheWholeKeyboard)
 {
     OnboardingKnobs knobs;
-    for (const bool choosing : {false, true}) {
+    for (const auto& [dark, choosing] : {std::pair(false, false), std::pair(false, true), std::pair(true, true)}) {
         PcKeyboardView keyboard(knobs);
-        putInState(keyboard, false, choosing);
+        putInState(keyboard, dark, choosing);
         const QImage full = keyboard.baseLayer(1).render();
         for (const qreal ratio : {0.5, 0.25}) {
-            SCOPED_TRACE(testing::Message() << "choosing " << choosing << ", ratio " << ratio);
+            SCOPED_TRACE(testing::Message() << "dark " << dark << ", choosing " << choosing << ", ratio " << ratio);
             const QImage small = keyboard.baseLayer(ratio).render();
             ASSERT_EQ(small.size(), (QSizeF(keyboard.size()) * ratio).toSize());
             const QImage shrunk = full.scaled(small.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
