@@ -3,6 +3,7 @@
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/TimingCurves.h"
 #include "ui/motion/ReducedMotion.h"
+#include "ui/onboarding/practice/KeycapFaceWarmer.h"
 #include "ui/onboarding/practice/KeycapPictureCache.h"
 #include "ui/onboarding/practice/OnboardingGlowingKey.h"
 
@@ -57,7 +58,8 @@ template <typename Visit> void forEachKey(Visit&& visit)
 } // namespace
 
 PcKeyboardView::PcKeyboardView(OnboardingKnobs& knobs, QWidget* parent)
-    : QWidget(parent), m_knobs(knobs), m_hoverAnimation(new QVariantAnimation(this))
+    : QWidget(parent), m_knobs(knobs), m_hoverAnimation(new QVariantAnimation(this)),
+      m_faceWarmer(new KeycapFaceWarmer(this))
 {
     KeycapPictureCache::retain();
     setMouseTracking(true);
@@ -296,6 +298,7 @@ void PcKeyboardView::schedulePreparation()
     QTimer::singleShot(0, this, [this] {
         m_preparationQueued = false;
         prepareBase();
+        warmFacesWhenIdle();
     });
 }
 
@@ -323,6 +326,10 @@ void PcKeyboardView::prepareBase()
         m_prepared = watcher->result();
         m_preparation = nullptr;
         watcher->deleteLater();
+        // The lit keys draw their faces here at the first paint, which may come next.
+        if (isVisible())
+            m_faceWarmer->warmNow(litKeys());
+        warmFacesWhenIdle();
     });
     m_running.push_back(QtConcurrent::run([layer = std::move(layer)] {
         QImage picture = layer.render();
@@ -335,6 +342,30 @@ void PcKeyboardView::prepareBase()
 bool PcKeyboardView::isPreparingBase() const
 {
     return m_preparation || m_preparationQueued;
+}
+
+QList<PcKeyboardLayout::PlacedKey> PcKeyboardView::litKeys() const
+{
+    QList<PcKeyboardLayout::PlacedKey> lit;
+    for (OnboardingGlowingKey* key : std::as_const(m_glowing))
+        if (key->isShown())
+            lit.push_back({key->keySpec(), key->keyRect()});
+    return lit;
+}
+
+void PcKeyboardView::warmFacesWhenIdle()
+{
+    // Not beside a worker: the first fonts there and here would wait for
+    // each other (the font database is one), and this thread's turn with it.
+    if (!isVisible() || isPreparingBase())
+        return;
+    // The layer's faces are drawn here at the first change once shown (choosing).
+    m_faceWarmer->warm(litKeys() + PcKeyboardLayout::keys());
+}
+
+bool PcKeyboardView::isWarmingFaces() const
+{
+    return !m_faceWarmer->isIdle();
 }
 
 void PcKeyboardView::retainPressed()
@@ -522,12 +553,14 @@ void PcKeyboardView::showEvent(QShowEvent* event)
     syncGlowingKeys();
     QWidget::showEvent(event);
     schedulePreparation();
+    warmFacesWhenIdle();
 }
 
 void PcKeyboardView::hideEvent(QHideEvent* event)
 {
     // Shown again later: what changes meanwhile is made ahead once more.
     m_paintedSinceShown = false;
+    m_faceWarmer->stop();
     QWidget::hideEvent(event);
 }
 

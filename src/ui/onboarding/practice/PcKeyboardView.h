@@ -17,6 +17,7 @@ template <typename T> class QFutureWatcher;
 
 namespace velm {
 
+class KeycapFaceWarmer;
 class OnboardingGlowingKey;
 class OnboardingKnobs;
 
@@ -96,6 +97,9 @@ public:
     PcKeyboardLayer baseLayer(qreal devicePixelRatio) const;
     /// Whether a worker is making a picture of the base layer.
     bool isPreparingBase() const;
+    /// Whether the faces' fonts are still being laid out on this thread (from
+    /// showing on, the lit keys first), ahead of the paints that draw them here.
+    bool isWarmingFaces() const;
 
     QSize sizeHint() const override;
 
@@ -125,6 +129,8 @@ private:
     void paintBase(const PcKeyboardLayer& layer);
     void schedulePreparation();
     void prepareBase();
+    QList<PcKeyboardLayout::PlacedKey> litKeys() const;
+    void warmFacesWhenIdle();
     void retainPressed();
     void syncGlowingKeys();
     void setHovered(std::optional<quint16> key);
@@ -154,6 +160,7 @@ private:
     QList<QFuture<PreparedBase>> m_running;
     std::optional<PreparedBase> m_prepared;
     QHash<quint16, OnboardingGlowingKey*> m_glowing;
+    KeycapFaceWarmer* m_faceWarmer;
 };
 
 } // namespace velm

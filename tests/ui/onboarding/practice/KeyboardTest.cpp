@@ -449,6 +449,33 @@ TEST(KeyboardLayer, TheFirstPaintAfterShowingUsesThePicturePreparedMeanwhile)
     }
 }
 
+// The faces' fonts are laid out on this thread only once the worker is
+// done (the two would wait for each other's fonts), before the first change
+// draws them here, and once per keyboard.
+TEST(KeyboardLayer, TheFacesAreLaidOutHereAfterTheWorkerAndOnce)
+{
+    OnboardingKnobs knobs;
+    QGraphicsScene scene;
+    auto& keyboard = *new PcKeyboardView(knobs);
+    putInState(keyboard, false, false);
+    scene.addWidget(&keyboard);
+    keyboard.show();
+    bool besideTheWorker = false;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            besideTheWorker |= keyboard.isPreparingBase() && keyboard.isWarmingFaces();
+            return !keyboard.isPreparingBase() && !keyboard.isWarmingFaces();
+        },
+        5000));
+    EXPECT_FALSE(besideTheWorker);
+    keyboard.grab();
+    EXPECT_EQ(keyboard.basePicturesUsed(), 1) << "the worker's picture was not used";
+    EXPECT_EQ(keyboard.baseRepaints(), 0);
+    keyboard.hide();
+    keyboard.show();
+    EXPECT_FALSE(keyboard.isWarmingFaces()) << "laid out again";
+}
+
 // A keyboard put in place of another draws its first paint from the keys
 // the other drew (its labels are not laid out again on this thread), the
 // keys under the other's lit keys included, and the pictures are given
