@@ -1,11 +1,11 @@
 #include "ui/onboarding/practice/PcKeyboardLayer.h"
 
-#include "ui/kit/PictureRatio.h"
 #include "ui/onboarding/practice/KeycapPictureCache.h"
 
 #include <QGuiApplication>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velm {
@@ -16,12 +16,24 @@ bool PcKeyboardLayer::drawsSameAs(const PcKeyboardLayer& other) const
            keys == other.keys;
 }
 
+namespace {
+
+/// Below one pixel per point the layer is drawn at one, from the key
+/// pictures the keyboards share, and shrunk: cheaper than drawing every key
+/// small, and the shrink's averaging is its antialiasing.
+qreal drawnRatio(qreal ratio)
+{
+    return ratio < 1 ? 1 : ratio;
+}
+
+} // namespace
+
 void PcKeyboardLayer::prepareSymbols()
 {
     for (const QList<Key>* list : {&keys, &covered})
         for (const Key& key : *list)
             OnboardingKeycap::prepareSymbols(OnboardingKeycap::faceSymbols(key.frame, key.keyShape, key.look),
-                                             devicePixelRatio, symbols);
+                                             drawnRatio(devicePixelRatio), symbols);
 }
 
 namespace {
@@ -73,23 +85,34 @@ QByteArray faceKey(const QByteArray& chrome, const OnboardingKeyContent& c, cons
 /// `picture` as its offset: copies of it then blend only what shows.
 QImage withoutClearEdges(const QImage& picture)
 {
-    int top = picture.height();
-    int bottom = -1;
-    int left = picture.width();
-    int right = -1;
-    for (int y = 0; y < picture.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-        for (int x = 0; x < picture.width(); ++x) {
-            if (qAlpha(row[x]) == 0)
-                continue;
-            top = std::min(top, y);
-            bottom = y;
-            left = std::min(left, x);
-            right = std::max(right, x);
-        }
-    }
-    if (bottom < 0)
+    const int width = picture.width();
+    const int height = picture.height();
+    const auto shows = [](QRgb pixel) { return (pixel & 0xff000000u) != 0; };
+    const auto row = [&](int y) { return reinterpret_cast<const QRgb*>(picture.constScanLine(y)); };
+    int top = 0;
+    while (top < height && std::none_of(row(top), row(top) + width, shows))
+        ++top;
+    if (top == height)
         return QImage();
+    int bottom = height - 1;
+    while (std::none_of(row(bottom), row(bottom) + width, shows))
+        --bottom;
+    // Each row is searched only outside the columns already known to show.
+    int left = width;
+    int right = -1;
+    for (int y = top; y <= bottom; ++y) {
+        const QRgb* line = row(y);
+        for (int x = 0; x < left; ++x)
+            if (shows(line[x])) {
+                left = x;
+                break;
+            }
+        for (int x = width - 1; x > right; --x)
+            if (shows(line[x])) {
+                right = x;
+                break;
+            }
+    }
     QImage cropped = picture.copy(QRect(QPoint(left, top), QPoint(right, bottom)));
     cropped.setDevicePixelRatio(picture.devicePixelRatio());
     cropped.setOffset(QPoint(left, top));
@@ -174,15 +197,15 @@ bool atWholePixels(qreal ratio)
 
 void PcKeyboardLayer::prepareCoveredKeys() const
 {
-    if (!atWholePixels(devicePixelRatio))
+    const qreal ratio = drawnRatio(devicePixelRatio);
+    if (!atWholePixels(ratio))
         return;
     const KeycapSymbolImages* prepared = symbols.isEmpty() ? nullptr : &symbols;
     const QByteArray font = QGuiApplication::font().key().toUtf8();
     for (const Key& key : covered) {
         // Where render() puts it: the picture's origin, at its ratio.
-        const QPointF corner = (origin + key.frame.topLeft()) * devicePixelRatio;
-        picturesOf(key, corner - QPointF(std::floor(corner.x()), std::floor(corner.y())), devicePixelRatio, prepared,
-                   font);
+        const QPointF corner = (origin + key.frame.topLeft()) * ratio;
+        picturesOf(key, corner - QPointF(std::floor(corner.x()), std::floor(corner.y())), ratio, prepared, font);
     }
 }
 
@@ -221,13 +244,21 @@ void PcKeyboardLayer::paint(QPainter& painter) const
 
 QImage PcKeyboardLayer::render() const
 {
-    QImage picture((QSizeF(size) * devicePixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(devicePixelRatio);
+    const qreal drawn = drawnRatio(devicePixelRatio);
+    QImage picture((QSizeF(size) * drawn).toSize(), QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(drawn);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
-    applyPictureRatio(painter, devicePixelRatio);
     paint(painter);
-    return picture;
+    painter.end();
+    if (drawn == devicePixelRatio)
+        return picture;
+    QImage shrunk = picture
+                        .scaled((QSizeF(size) * devicePixelRatio).toSize(), Qt::IgnoreAspectRatio,
+                                Qt::SmoothTransformation)
+                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    shrunk.setDevicePixelRatio(devicePixelRatio);
+    return shrunk;
 }
 
 } // namespace velm

@@ -46,7 +46,8 @@ struct PcKeyboardLayer {
     /// whole pixels per point). Any thread once `prepareSymbols` ran; else
     /// main thread only.
     void prepareCoveredKeys() const;
-    /// The layer as a transparent premultiplied picture at its pixel ratio.
+    /// The layer as a transparent premultiplied picture at its pixel ratio
+    /// (below 1: drawn at 1 and shrunk).
     /// Any thread once `prepareSymbols` ran; else main thread only.
     QImage render() const;
 };
