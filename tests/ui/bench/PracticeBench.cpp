@@ -1,10 +1,13 @@
 // Hand-run timings of the practice pieces against their budgets (not a test):
-// the keyboard's first layer made on a worker and its first paint (8 ms), the
-// same layer drawn directly, the keyboard's base layer (30 ms), a whole repaint and a hover's repaint of
-// its key (4 ms each; the first two as the shortcut card shows the keyboard), eight
-// lit keys drawing a frame together (16 ms), and the chat scrolling a thread
-// of 200 messages (8 ms a frame). Run with QT_QPA_PLATFORM=offscreen, or on
-// a real X server.
+// the first keyboard of the process: its layer made on a worker, its first
+// paint with its lit key (8 ms), the main thread's work meanwhile, and its
+// first change (choosing, drawn here: 30 ms as any base layer); the same
+// layer drawn directly (8 ms), the keyboard's base layer (30 ms), a whole
+// repaint and a hover's repaint of its key (4 ms each; the first two as the
+// shortcut card shows the keyboard), the copy of its layer as the card shows
+// it at rest (4 ms), eight lit keys drawing a frame together (16 ms), and the
+// chat scrolling a thread of 200 messages (8 ms a frame). Run with
+// QT_QPA_PLATFORM=offscreen, or on a real X server.
 #include "ui/kit/DelayScheduler.h"
 #include "ui/onboarding/kit/OnboardingKnobs.h"
 #include "ui/onboarding/practice/OnboardingDictationChatWindow.h"
@@ -23,6 +26,7 @@
 #include "../../support/BenchFigure.h"
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 using namespace velm;
@@ -42,12 +46,47 @@ double best(int runs, const std::function<void()>& work)
     return fastest;
 }
 
-/// One paint of the keyboard's layer into `picture`; a function of its own
+/// One paint of the keyboard into `picture`; a function of its own
 /// so that a profiler can count it alone
 /// (valgrind --tool=callgrind --toggle-collect='*firstPaint*').
-[[gnu::noinline]] void firstPaint(PcKeyboardView& keyboard, QImage& picture)
+[[gnu::noinline]] void firstPaint(PcKeyboardView& keyboard, QImage& picture,
+                                  QWidget::RenderFlags flags = QWidget::DrawWindowBackground)
 {
-    keyboard.render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    keyboard.render(&picture, QPoint(), QRegion(), flags);
+}
+
+/// The user's first change to `keyboard` (choosing) and its frame, as the
+/// card shows it at `scale`; on its own for a profiler, as `firstPaint`.
+[[gnu::noinline]] void firstChange(QGraphicsScene& scene, PcKeyboardView& keyboard, QImage& card, qreal scale)
+{
+    keyboard.setHighlightSelectable(true);
+    keyboard.setDisplayScale(scale);
+    QPainter p(&card);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    const QSizeF shown = QSizeF(card.size()) / card.devicePixelRatio();
+    scene.render(&p, QRectF(QPointF(), shown), QRectF(QPointF(), shown / scale));
+}
+
+/// A frame of the keyboard with its lit keys; on its own for a profiler.
+[[gnu::noinline]] void litFrame(PcKeyboardView& keyboard, QImage& frame)
+{
+    keyboard.render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
+}
+
+/// Processor time of this thread so far, in milliseconds.
+double threadMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+/// Waits for and handles the next events; the processor time that took here.
+double turnMs()
+{
+    const double before = threadMs();
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return threadMs() - before;
 }
 
 void report(const char* what, double ms, double budget)
@@ -68,7 +107,9 @@ int main(int argc, char** argv)
     {
         // The first keyboard in the process, as the shortcut step shows it:
         // in a scene, unpainted while a worker makes its layer (fonts,
-        // symbols and shadows all cold there), then its first paint.
+        // symbols and shadows all cold there), then its first paint with
+        // its lit key, and later the user's first change (choosing), whose
+        // layer is drawn here at the scale the card shows it.
         QGraphicsScene scene;
         auto* prepared = new PcKeyboardView(knobs);
         prepared->setHeroKeyCodes({PcKeyboardLayout::kRightSuper});
@@ -76,18 +117,35 @@ int main(int argc, char** argv)
         scene.addWidget(prepared);
         QElapsedTimer making;
         making.start();
+        const double mainBefore = threadMs();
+        double longestTurn = 0;
         prepared->show();
         while (prepared->isPreparingBase() && making.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            longestTurn = std::max(longestTurn, turnMs());
         std::printf("%-40s %8.2f ms (on a worker, before the step's first paint)\n",
                     "keyboard layer made, first in process", making.nsecsElapsed() / 1e6);
         QImage picture(prepared->size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
         QElapsedTimer timer;
         timer.start();
-        firstPaint(*prepared, picture);
-        report("  then its first paint", timer.nsecsElapsed() / 1e6, 8);
+        firstPaint(*prepared, picture, QWidget::DrawChildren);
+        report("  then its first paint, lit key too", timer.nsecsElapsed() / 1e6, 8);
         std::printf("  (pictures from the worker used: %d, layers drawn here: %d)\n", prepared->basePicturesUsed(),
                     prepared->baseRepaints());
+        // The user reads the step before changing it: the faces are laid out here meanwhile.
+        while (prepared->isWarmingFaces() && making.elapsed() < 5000)
+            longestTurn = std::max(longestTurn, turnMs());
+        std::printf("%-40s %8.2f ms (longest turn %.2f ms)\n", "  main thread's work until then",
+                    threadMs() - mainBefore, longestTurn);
+        velm::bench::benchFigure("first keyboard: longest main-thread turn until its first change", longestTurn,
+                                 "ms");
+        QImage card(QSize(860, 436), QImage::Format_ARGB32_Premultiplied);
+        card.setDevicePixelRatio(2);
+        card.fill(Qt::transparent);
+        const qreal choosingScale = 0.23;
+        timer.start();
+        firstChange(scene, *prepared, card, choosingScale);
+        report("  then its first change, choosing (2x)", timer.nsecsElapsed() / 1e6, 30);
     }
     {
         // A paint that comes first draws the layer itself (fonts cold here).
@@ -183,14 +241,29 @@ int main(int argc, char** argv)
                           Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&keyboard, &leave);
     }
-    QImage empty(keyboard.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    report("  of which: blitting one such picture",
+    // What a repaint copies: the layer's picture at 2 pixels per point, one
+    // to one, blended over what lies beneath (keys are translucent and
+    // shadowed, the card shows through: no opaque copy). Resting, the card
+    // shows the keyboard at most at full size, cropped to its 430 by 218
+    // point area; the whole full-size copy is printed beside it.
+    const QImage layer = keyboard.baseLayer(2).render();
+    QImage shownArea((area * 2).toSize(), QImage::Format_ARGB32_Premultiplied);
+    shownArea.setDevicePixelRatio(2);
+    shownArea.fill(Qt::transparent);
+    const QPointF shownCorner = keyboard.keyRectInWidget(PcKeyboardLayout::kRightSuper).center() - QPointF(215, 109);
+    report("keyboard layer copy, as the card shows it (2x)",
            best(20,
                 [&] {
-                    QPainter p(&target);
-                    p.drawImage(0, 0, empty);
+                    QPainter p(&shownArea);
+                    p.drawImage(-shownCorner, layer);
                 }),
            4);
+    const double fullBlit = best(20, [&] {
+        QPainter p(&target);
+        p.drawImage(0, 0, layer);
+    });
+    std::printf("%-40s %8.2f ms (not shown so by the app)\n", "  full size: blitting the layer", fullBlit);
+    velm::bench::benchFigure("keyboard layer blit, full size (2x)", fullBlit, "ms");
 
     const QSet<quint16> eight{0, 1, 2, 3, 4, 5, 6, 7};
     keyboard.setPressedKeyCodes(eight);
@@ -200,7 +273,7 @@ int main(int argc, char** argv)
                 [&] {
                     QImage frame(keyboard.size() * 2, QImage::Format_ARGB32_Premultiplied);
                     frame.setDevicePixelRatio(2);
-                    keyboard.render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
+                    litFrame(keyboard, frame);
                 }),
            16);
 
