@@ -37,13 +37,24 @@ QImage cachedMask(const QString& key)
     return mask ? *mask : QImage();
 }
 
+/// Pixels per point where `painter` draws: a whole scale of its transform
+/// where it has one (a widget rendered into a sharper picture than its
+/// screen's), else its device's.
+qreal ratioOf(const QPainter& painter)
+{
+    const QTransform t = painter.deviceTransform();
+    if (t.type() <= QTransform::TxScale && t.m11() == t.m22() && t.m11() >= 1 && t.m11() == std::round(t.m11()))
+        return t.m11();
+    return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+}
+
 } // namespace
 
 void paint(QPainter& painter, const QRectF& rect, qreal cornerRadius, qreal radius, QPointF offset, const QColor& color)
 {
     if (color.alpha() == 0 || rect.isEmpty())
         return;
-    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const qreal dpr = ratioOf(painter);
     const qreal pad = std::ceil(radius * 2 + 1);
     const QSizeF size = rect.size();
     const QString key =

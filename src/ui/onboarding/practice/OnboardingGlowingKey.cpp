@@ -15,6 +15,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 namespace velm {
 
@@ -35,13 +36,27 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF key = m_key.keyRect();
         const KeycapLook look = m_key.look();
-        p.save();
         const qreal s = m_key.pressScale();
-        p.translate(key.center());
-        p.scale(s, s);
-        p.translate(-key.center());
-        OnboardingKeycap::paintOverlay(p, key, m_key.keySpec(), look);
-        p.restore();
+        // The aurora beneath repaints every frame and this with it: at whole
+        // pixels per point the face is drawn once per look and press and copied.
+        const QTransform device = p.deviceTransform();
+        const qreal ratio = device.m11();
+        if (device.type() <= QTransform::TxScale && ratio == device.m22() && ratio >= 1 && ratio == std::round(ratio)) {
+            if (m_picture.isNull() || m_pictureLook != look || m_pictureScale != s ||
+                m_picture.devicePixelRatio() != ratio) {
+                m_picture = QImage(size() * int(ratio), QImage::Format_ARGB32_Premultiplied);
+                m_picture.setDevicePixelRatio(ratio);
+                m_picture.fill(Qt::transparent);
+                QPainter picture(&m_picture);
+                picture.setRenderHint(QPainter::Antialiasing);
+                paintFace(picture, key, look, s);
+                m_pictureLook = look;
+                m_pictureScale = s;
+            }
+            p.drawImage(0, 0, m_picture);
+        } else {
+            paintFace(p, key, look, s);
+        }
         if (m_key.ringOpacity() <= 0)
             return;
         p.setOpacity(m_key.ringOpacity());
@@ -57,7 +72,20 @@ protected:
     }
 
 private:
+    void paintFace(QPainter& p, const QRectF& key, const KeycapLook& look, qreal scale) const
+    {
+        p.save();
+        p.translate(key.center());
+        p.scale(scale, scale);
+        p.translate(-key.center());
+        OnboardingKeycap::paintOverlay(p, key, m_key.keySpec(), look);
+        p.restore();
+    }
+
     OnboardingGlowingKey& m_key;
+    QImage m_picture;
+    KeycapLook m_pictureLook;
+    qreal m_pictureScale = 0;
 };
 
 } // namespace
