@@ -137,8 +137,7 @@ int main(int argc, char** argv)
             longestTurn = std::max(longestTurn, turnMs());
         std::printf("%-40s %8.2f ms (longest turn %.2f ms)\n", "  main thread's work until then",
                     threadMs() - mainBefore, longestTurn);
-        velm::bench::benchFigure("first keyboard: longest main-thread turn until its first change", longestTurn,
-                                 "ms");
+        velm::bench::benchFigure("first keyboard: longest main-thread turn until its first change", longestTurn, "ms");
         QImage card(QSize(860, 436), QImage::Format_ARGB32_Premultiplied);
         card.setDevicePixelRatio(2);
         card.fill(Qt::transparent);

@@ -17,8 +17,8 @@
 #include <QEnterEvent>
 #include <QPainter>
 #include <QSignalSpy>
-#include <QVBoxLayout>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -322,8 +322,8 @@ TEST(OnboardingButtonsKeyboard, TabShowsARingAroundTheFaceAndReturnOrSpacePresse
     auto* primary = new OnboardingContinueButton(knobs, QStringLiteral("Continue"), &window);
     auto* small = new OnboardingSmallButton(knobs, QStringLiteral("Allow"), &window);
     auto* secondary = new OnboardingSecondaryButton(QStringLiteral("Back"), &window);
-    for (QWidget* button : {static_cast<QWidget*>(primary), static_cast<QWidget*>(small),
-                            static_cast<QWidget*>(secondary)})
+    for (QWidget* button :
+         {static_cast<QWidget*>(primary), static_cast<QWidget*>(small), static_cast<QWidget*>(secondary)})
         layout->addWidget(button);
     window.show();
     window.activateWindow();
@@ -341,9 +341,9 @@ TEST(OnboardingButtonsKeyboard, TabShowsARingAroundTheFaceAndReturnOrSpacePresse
         c.button->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(test::waitUntil([&] { return ring->isShown(); }, 2000)) << "Tab showed no ring";
         // Just outside the drawn face, not round the shadow's room.
-        const QRectF face = QRectF(QRect(ring->mapFrom(&window, c.button->mapTo(&window, QPoint(0, 0))),
-                                         c.button->size()))
-                                .marginsRemoved(QMarginsF(c.face));
+        const QRectF face =
+            QRectF(QRect(ring->mapFrom(&window, c.button->mapTo(&window, QPoint(0, 0))), c.button->size()))
+                .marginsRemoved(QMarginsF(c.face));
         const QRectF drawn = ring->ringPath().boundingRect();
         EXPECT_TRUE(drawn.contains(face));
         EXPECT_LE(drawn.width() - face.width(), 2 * (KitFocusRing::kGap + KitFocusRing::kWidth) + 0.01);

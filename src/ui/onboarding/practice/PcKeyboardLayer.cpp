@@ -253,10 +253,9 @@ QImage PcKeyboardLayer::render() const
     painter.end();
     if (drawn == devicePixelRatio)
         return picture;
-    QImage shrunk = picture
-                        .scaled((QSizeF(size) * devicePixelRatio).toSize(), Qt::IgnoreAspectRatio,
-                                Qt::SmoothTransformation)
-                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage shrunk =
+        picture.scaled((QSizeF(size) * devicePixelRatio).toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     shrunk.setDevicePixelRatio(devicePixelRatio);
     return shrunk;
 }

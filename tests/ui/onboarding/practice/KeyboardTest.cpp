@@ -586,7 +586,8 @@ TEST(KeyboardLayer, APictureBelowOnePixelPerPointShowsTheWholeKeyboard)
                     sum += std::abs(qAlpha(a[x]) - qAlpha(b[x]));
             }
             const double mean = double(sum) / (small.width() * small.height());
-            EXPECT_LT(mean, 8.0) << "mean alpha difference " << mean; // edges blur; a misplaced keyboard differs by 30 and more
+            EXPECT_LT(mean, 8.0) << "mean alpha difference "
+                                 << mean; // edges blur; a misplaced keyboard differs by 30 and more
         }
     }
 }
