@@ -451,10 +451,12 @@ QString DictationDesktop::startSoundServer()
     QDir().mkpath(pulseRuntime);
     const QString socket = QDir(pulseRuntime).filePath(QStringLiteral("native"));
     m_environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), pulseRuntime);
+    // Shared memory (memfd), as a user's server has it: without it every audio
+    // block is copied through two socket reads, a cost a user's application does not have.
     QProcess& daemon = launch(
         QStringLiteral("pulseaudio"),
         {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"), QStringLiteral("-n"),
-         QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),
+         QStringLiteral("--use-pid-file=no"),
          QStringLiteral("--load=module-null-sink sink_name=speakers"),
          QStringLiteral("--load=module-pipe-source source_name=microphone file=%1 format=s16le rate=%2 channels=1")
              .arg(microphonePipe())
