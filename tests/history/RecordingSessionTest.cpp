@@ -164,6 +164,19 @@ TEST_F(RecordingSessionTest, AudioInfoGivesTheLengthAndTheFileSize)
     EXPECT_EQ(log->count("Error getting file attributes: "), 1);
 }
 
+// A meeting's audio read back whole (its final pass) is held once, not in a
+// buffer grown by doubling that briefly held half as much again.
+TEST_F(RecordingSessionTest, AMeetingsAudioReadBackHoldsItsLengthNotADoubledBuffer)
+{
+    auto meeting = makeSession(RecordingSession::Kind::meeting, RecordingAudioFormat::ogg);
+    for (int second = 0; second < 20; ++second)
+        meeting->writeOpusSamples(tone(16000), false);
+    meeting->finishOpusStream();
+    const std::vector<float> samples = meeting->loadSamples();
+    EXPECT_NEAR(double(samples.size()), 320000.0, 1000.0);
+    EXPECT_LE(samples.capacity(), samples.size() + 16000);
+}
+
 TEST_F(RecordingSessionTest, SaveQueuedRightBeforeTheSessionEndsIsWritten)
 {
     // A meeting's final transcript is queued and not awaited; the controller
