@@ -169,11 +169,19 @@ TEST_F(RecordingSessionTest, AudioInfoGivesTheLengthAndTheFileSize)
 TEST_F(RecordingSessionTest, AMeetingsAudioReadBackHoldsItsLengthNotADoubledBuffer)
 {
     auto meeting = makeSession(RecordingSession::Kind::meeting, RecordingAudioFormat::ogg);
-    for (int second = 0; second < 20; ++second)
-        meeting->writeOpusSamples(tone(16000), false);
+    // A minute of noise: a file long enough to be read in several pieces.
+    std::uint32_t state = 1;
+    std::vector<float> noise(16000);
+    for (int second = 0; second < 60; ++second) {
+        for (float& sample : noise) {
+            state = state * 1664525u + 1013904223u;
+            sample = float(state >> 8) / float(1 << 24) - 0.5f;
+        }
+        meeting->writeOpusSamples(noise, false);
+    }
     meeting->finishOpusStream();
     const std::vector<float> samples = meeting->loadSamples();
-    EXPECT_NEAR(double(samples.size()), 320000.0, 1000.0);
+    EXPECT_NEAR(double(samples.size()), 960000.0, 1000.0);
     EXPECT_LE(samples.capacity(), samples.size() + 16000);
 }
 
