@@ -83,8 +83,9 @@ QCoro::Task<> MeetingTranscriber::transcribeChunk(MeetingChunkPlan plan, std::op
     const int sampleCount = int(audio.size());
     // Only the language tracker reads the chunk's audio again: without one
     // the upload takes it, not a copy.
+    const bool keepsAudio = m_languageTracker.has_value();
     std::vector<float> upload;
-    if (m_languageTracker)
+    if (keepsAudio)
         upload = audio;
     else
         upload.swap(audio);
@@ -102,7 +103,7 @@ QCoro::Task<> MeetingTranscriber::transcribeChunk(MeetingChunkPlan plan, std::op
     MeetingChunkResult result = MeetingChunkStitching::makeChunkResult(
         output.text, {output.segments.begin(), output.segments.end()}, plan.nominalRange, plan.audioRange);
     const qint64 nominalStart = plan.nominalRange.lower;
-    if (m_languageTracker) {
+    if (keepsAudio) {
         m_chunkAudio[nominalStart] = {plan, std::move(audio)};
         m_chunkNominalRanges[nominalStart] = plan.nominalRange;
         pruneChunkAudio();
