@@ -155,11 +155,11 @@ QCoro::Task<EngineTranscript> CloudVoiceEngines::elevenLabs(const std::vector<fl
 }
 
 QCoro::Task<VoiceModelStageOutput>
-CloudVoiceEngines::openAICompatible(const std::vector<float>& samples, const Mode& mode, const Model& model,
+CloudVoiceEngines::openAICompatible(std::vector<float> samples, const Mode& mode, const Model& model,
                                     QStringList vocabulary, std::optional<QString> prompt, bool tokenTimestamps)
 {
     OpenAITranscriptionInput input;
-    input.samples = samples;
+    input.samples = std::move(samples);
     input.language = mode.language;
     input.translateToEnglish = mode.translateToEnglish;
     input.model = model;

@@ -73,7 +73,7 @@ public:
                                            std::optional<QByteArray> oggData) override;
     QCoro::Task<EngineTranscript> elevenLabs(const std::vector<float>& samples, QString language, bool diarize,
                                              QStringList keyterms, std::optional<QByteArray> oggData) override;
-    QCoro::Task<VoiceModelStageOutput> openAICompatible(const std::vector<float>& samples, const Mode& mode,
+    QCoro::Task<VoiceModelStageOutput> openAICompatible(std::vector<float> samples, const Mode& mode,
                                                         const Model& model, QStringList vocabulary,
                                                         std::optional<QString> prompt, bool tokenTimestamps) override;
     QCoro::Task<K4StageResult> k4(const std::vector<float>& samples, QString language, QStringList vocabulary,

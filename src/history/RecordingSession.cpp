@@ -452,6 +452,12 @@ std::vector<float> RecordingSession::loadSamples()
             if (chosen.endsWith(QLatin1String(".ogg"), Qt::CaseInsensitive)) {
                 OggOpusReader::Incremental reader(chosen);
                 std::vector<float> samples;
+                // A meeting's whole audio: grown by doubling, its copies
+                // would briefly hold half as much again. A second over what
+                // the writer counted covers the codec's last frame.
+                const qint64 onDisk = m_encoder ? m_encoder->samplesOnDisk() : m_opusSamplesOnDisk;
+                if (onDisk > 0)
+                    samples.reserve(std::size_t(onDisk + kOpusSampleRate));
                 while (!reader.atEOF()) {
                     auto piece = reader.readAvailable(65536);
                     samples.insert(samples.end(), piece.begin(), piece.end());

@@ -80,8 +80,17 @@ QCoro::Task<> MeetingTranscriber::transcribeChunk(MeetingChunkPlan plan, std::op
         hint = m_languageTracker->languageHint(m_speakerTimeline, float(double(plan.nominalRange.lower) / 16000.0),
                                                float(double(plan.nominalRange.upper) / 16000.0));
     const double startedAt = m_clock.now();
-    MeetingTranscriptionRequest request{
-        audio, m_mode, m_model, chunkVocabulary(), std::nullopt, hint, QStringLiteral("meeting-chunk"), stop};
+    const int sampleCount = int(audio.size());
+    // Only the language tracker reads the chunk's audio again: without one
+    // the upload takes it, not a copy.
+    const bool keepsAudio = m_languageTracker.has_value();
+    std::vector<float> upload;
+    if (keepsAudio)
+        upload = audio;
+    else
+        upload.swap(audio);
+    MeetingTranscriptionRequest request{std::move(upload), m_mode, m_model, chunkVocabulary(), std::nullopt, hint,
+                                        QStringLiteral("meeting-chunk"), stop};
     auto calling = callVoiceModel(std::move(request));
     const VoiceModelStageOutput output = co_await calling;
     if (m_cancelled)
@@ -94,8 +103,8 @@ QCoro::Task<> MeetingTranscriber::transcribeChunk(MeetingChunkPlan plan, std::op
     MeetingChunkResult result = MeetingChunkStitching::makeChunkResult(
         output.text, {output.segments.begin(), output.segments.end()}, plan.nominalRange, plan.audioRange);
     const qint64 nominalStart = plan.nominalRange.lower;
-    if (m_languageTracker) {
-        m_chunkAudio[nominalStart] = {plan, audio};
+    if (keepsAudio) {
+        m_chunkAudio[nominalStart] = {plan, std::move(audio)};
         m_chunkNominalRanges[nominalStart] = plan.nominalRange;
         pruneChunkAudio();
     }
@@ -122,7 +131,7 @@ QCoro::Task<> MeetingTranscriber::transcribeChunk(MeetingChunkPlan plan, std::op
                                "mean RTF %.3f) -> %d characters",
                                double(nominalStart) / 16000.0, double(plan.nominalRange.upper) / 16000.0,
                                double(plan.audioRange.lower) / 16000.0, double(plan.audioRange.upper) / 16000.0,
-                               int(audio.size()), elapsed * 1000.0, audioSeconds > 0 ? elapsed / audioSeconds : 0.0,
+                               sampleCount, elapsed * 1000.0, audioSeconds > 0 ? elapsed / audioSeconds : 0.0,
                                m_meanChunkRTF, int(result.text.size())));
     m_transcribedCursor = std::max(m_transcribedCursor, plan.nominalRange.upper);
     trimBuffer();

@@ -122,7 +122,10 @@ QCoro::Task<VoiceModelStageOutput> OpenAICompatibleClient::transcribe(OpenAITran
     float timeOffset = 0;
     for (qsizetype begin = 0; begin < total || (total == 0 && begin == 0); begin += kChunkSamples) {
         const qsizetype length = std::min(kChunkSamples, total - begin);
-        std::vector<float> chunk(input.samples.begin() + begin, input.samples.begin() + begin + length);
+        // Audio that fits one upload is handed on whole, not copied.
+        std::vector<float> chunk = length == total ? std::move(input.samples)
+                                                   : std::vector<float>(input.samples.begin() + begin,
+                                                                        input.samples.begin() + begin + length);
         try {
             auto [text, segments] = co_await transcribeSamples(std::move(chunk), *url, modelID, language, translate,
                                                                input.tokenTimestamps, headers, prompt, timeOffset);
@@ -151,13 +154,19 @@ OpenAICompatibleClient::transcribeSamples(std::vector<float> samples, QUrl url, 
 {
     QElapsedTimer encodeClock;
     encodeClock.start();
-    const std::optional<QByteArray> wav = encodeWAV16(samples, 16000, 1);
-    if (!wav)
-        reportAndThrow(DomainError(QStringLiteral("WAVEncoding"), 1, QStringLiteral("The audio could not be encoded")));
-    logDebug(QStringLiteral("Encoding audio took ") + QString::number(encodeClock.elapsed()) + QStringLiteral("ms"));
-
     MultipartBody body(MultipartBody::makeBoundary());
-    body.addFile(QStringLiteral("file"), QStringLiteral("audio.wav"), "audio/wav", *wav);
+    {
+        // The frame keeps its parameters while the upload runs: from here on
+        // only the body holds the audio.
+        const std::optional<QByteArray> wav = encodeWAV16(samples, 16000, 1);
+        std::vector<float>().swap(samples);
+        if (!wav)
+            reportAndThrow(
+                DomainError(QStringLiteral("WAVEncoding"), 1, QStringLiteral("The audio could not be encoded")));
+        logDebug(QStringLiteral("Encoding audio took ") + QString::number(encodeClock.elapsed()) +
+                 QStringLiteral("ms"));
+        body.addFile(QStringLiteral("file"), QStringLiteral("audio.wav"), "audio/wav", *wav);
+    }
     body.addField(QStringLiteral("model"), modelID);
     body.addField(QStringLiteral("prompt"), prompt);
     if (kVerboseJSONModels.contains(modelID))
@@ -175,7 +184,7 @@ OpenAICompatibleClient::transcribeSamples(std::vector<float> samples, QUrl url, 
     request.url = url;
     request.headers = std::move(headers);
     request.setHeader("Content-Type", body.contentType());
-    request.body = body.finished();
+    request.body = std::move(body).finished();
 
     HttpResponse response;
     logDictationStep("audio sent to the speech engine");

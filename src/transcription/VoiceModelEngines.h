@@ -44,7 +44,8 @@ public:
     virtual QCoro::Task<EngineTranscript> elevenLabs(const std::vector<float>& samples, QString language, bool diarize,
                                                      QStringList keyterms, std::optional<QByteArray> oggData) = 0;
     /// Returns the whole output, its time measured by the client.
-    virtual QCoro::Task<VoiceModelStageOutput> openAICompatible(const std::vector<float>& samples, const Mode& mode,
+    /// Takes the samples: the upload is their last user.
+    virtual QCoro::Task<VoiceModelStageOutput> openAICompatible(std::vector<float> samples, const Mode& mode,
                                                                 const Model& model, QStringList vocabulary,
                                                                 std::optional<QString> prompt,
                                                                 bool tokenTimestamps) = 0;

@@ -97,7 +97,7 @@ QCoro::Task<VoiceModelStageOutput> VoiceModelStage::runRoute(VoiceModelStageRequ
         co_return VoiceModelStageOutput{result.text, result.segments, currentTimeMillis() - start, std::nullopt};
     }
     case VoiceModelRoute::openAICompatible:
-        co_return co_await m_engines.cloud->openAICompatible(request.samples, request.mode, *request.model,
+        co_return co_await m_engines.cloud->openAICompatible(std::move(request.samples), request.mode, *request.model,
                                                              request.vocabulary, request.prompt,
                                                              request.wordTimestamps || request.diarize);
     case VoiceModelRoute::k4: co_return co_await k4(request);

@@ -40,7 +40,7 @@ public:
         ++uploads;
         co_return EngineTranscript{QStringLiteral("from the upload"), {}};
     }
-    QCoro::Task<VoiceModelStageOutput> openAICompatible(const std::vector<float>&, const Mode&, const Model&,
+    QCoro::Task<VoiceModelStageOutput> openAICompatible(std::vector<float>, const Mode&, const Model&,
                                                         QStringList, std::optional<QString>, bool) override
     {
         ++uploads;

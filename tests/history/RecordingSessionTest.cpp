@@ -164,6 +164,27 @@ TEST_F(RecordingSessionTest, AudioInfoGivesTheLengthAndTheFileSize)
     EXPECT_EQ(log->count("Error getting file attributes: "), 1);
 }
 
+// A meeting's audio read back whole (its final pass) is held once, not in a
+// buffer grown by doubling that briefly held half as much again.
+TEST_F(RecordingSessionTest, AMeetingsAudioReadBackHoldsItsLengthNotADoubledBuffer)
+{
+    auto meeting = makeSession(RecordingSession::Kind::meeting, RecordingAudioFormat::ogg);
+    // A minute of noise: a file long enough to be read in several pieces.
+    std::uint32_t state = 1;
+    std::vector<float> noise(16000);
+    for (int second = 0; second < 60; ++second) {
+        for (float& sample : noise) {
+            state = state * 1664525u + 1013904223u;
+            sample = float(state >> 8) / float(1 << 24) - 0.5f;
+        }
+        meeting->writeOpusSamples(noise, false);
+    }
+    meeting->finishOpusStream();
+    const std::vector<float> samples = meeting->loadSamples();
+    EXPECT_NEAR(double(samples.size()), 960000.0, 1000.0);
+    EXPECT_LE(samples.capacity(), samples.size() + 16000);
+}
+
 TEST_F(RecordingSessionTest, SaveQueuedRightBeforeTheSessionEndsIsWritten)
 {
     // A meeting's final transcript is queued and not awaited; the controller

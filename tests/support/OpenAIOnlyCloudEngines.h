@@ -23,12 +23,12 @@ public:
     {
         throw std::logic_error("not used");
     }
-    QCoro::Task<VoiceModelStageOutput> openAICompatible(const std::vector<float>& samples, const Mode& mode,
+    QCoro::Task<VoiceModelStageOutput> openAICompatible(std::vector<float> samples, const Mode& mode,
                                                         const Model& model, QStringList vocabulary,
                                                         std::optional<QString> prompt, bool tokenTimestamps) override
     {
         OpenAITranscriptionInput input;
-        input.samples = samples;
+        input.samples = std::move(samples);
         input.language = mode.language;
         input.model = model;
         input.vocabulary = std::move(vocabulary);

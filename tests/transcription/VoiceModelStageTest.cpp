@@ -47,7 +47,7 @@ public:
         lastTerms = keyterms;
         co_return EngineTranscript{QStringLiteral("eleven text"), {}};
     }
-    QCoro::Task<VoiceModelStageOutput> openAICompatible(const std::vector<float>&, const Mode&, const Model&,
+    QCoro::Task<VoiceModelStageOutput> openAICompatible(std::vector<float>, const Mode&, const Model&,
                                                         QStringList, std::optional<QString>, bool) override
     {
         calls << "openAI";

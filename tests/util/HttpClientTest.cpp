@@ -184,6 +184,8 @@ TEST(MultipartBody, WritesPartsByteForByte)
                                 "--B0UNDARY--\r\n";
     EXPECT_EQ(body.finished(), expected);
     EXPECT_EQ(body.contentType(), "multipart/form-data; boundary=B0UNDARY");
+    // Handed over without a copy (an upload's audio is most of it), the same bytes.
+    EXPECT_EQ(std::move(body).finished(), expected);
 
     const QByteArray boundary = MultipartBody::makeBoundary();
     EXPECT_EQ(boundary.size(), 36);

@@ -2,8 +2,8 @@
 
 #include "ui/kit/ContinuousRoundedRect.h"
 #include "ui/kit/KitColors.h"
+#include "ui/kit/ShadowImageCache.h"
 
-#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -30,10 +30,13 @@ void drawShadowRings(QPainter& painter, const QRectF& rect, qreal cornerRadius, 
 }
 
 /// Shadows drawn once per size and look, then copied: a shadow is many
-/// antialiased rings and panels repaint often.
+/// antialiased rings and panels repaint often. The budget holds the shadows
+/// of the windows on screen (a panel's is a few hundred kilobytes at most).
+constexpr qsizetype kShadowCacheBytes = 1536 * 1024;
+
 QImage cachedShadow(QSizeF size, qreal cornerRadius, qreal blurRadius, const QColor& color, qreal scale)
 {
-    static QHash<QString, QImage> cache;
+    static ShadowImageCache cache(kShadowCacheBytes);
     const QString key = QStringLiteral("%1x%2 r%3 b%4 %5 s%6")
                             .arg(size.width())
                             .arg(size.height())
@@ -41,8 +44,7 @@ QImage cachedShadow(QSizeF size, qreal cornerRadius, qreal blurRadius, const QCo
                             .arg(blurRadius)
                             .arg(color.rgba(), 0, 16)
                             .arg(scale);
-    auto found = cache.constFind(key);
-    if (found != cache.constEnd())
+    if (std::optional<QImage> found = cache.find(key))
         return *found;
     const QSizeF total(size.width() + 2 * blurRadius, size.height() + 2 * blurRadius);
     QImage image((total * scale).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
@@ -56,8 +58,6 @@ QImage cachedShadow(QSizeF size, qreal cornerRadius, qreal blurRadius, const QCo
         p.setRenderHint(QPainter::Antialiasing);
         drawShadowRings(p, QRectF(QPointF(blurRadius, blurRadius), size), cornerRadius, blurRadius, color);
     }
-    if (cache.size() > 64)
-        cache.clear();
     cache.insert(key, image);
     return image;
 }

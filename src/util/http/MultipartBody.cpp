@@ -44,9 +44,15 @@ void MultipartBody::addFile(const QString& name, const QString& fileName, const 
     m_body += "\r\n";
 }
 
-QByteArray MultipartBody::finished() const
+QByteArray MultipartBody::finished() const&
 {
     return m_body + "--" + m_boundary + "--\r\n";
+}
+
+QByteArray MultipartBody::finished() &&
+{
+    m_body += "--" + m_boundary + "--\r\n";
+    return std::move(m_body);
 }
 
 } // namespace velm

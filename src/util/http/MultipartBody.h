@@ -26,7 +26,9 @@ public:
     void addFile(const QString& name, const QString& fileName, const QByteArray& contentType, const QByteArray& data);
 
     /// The parts written so far and the closing boundary line.
-    QByteArray finished() const;
+    QByteArray finished() const&;
+    /// The body without a copy of it (a chunk's audio is most of it).
+    QByteArray finished() &&;
 
 private:
     QByteArray m_boundary;

@@ -15,6 +15,8 @@
 #include <QPixmap>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace velm {
 
 namespace {
@@ -26,9 +28,13 @@ int g_meetingCardShadowPictures = 0;
 /// size, appearance and step: the background's rim is a thin antialiased
 /// stroke along a curved outline, the costliest part of a card's paint, and
 /// a live card repaints several times a second.
+/// The budget counts kilobytes at one logical pixel per pixel: a card's
+/// eleven hover steps at a few sizes, not 96 pictures of any size.
+constexpr int kCardPicturesKB = 4096;
+
 const QPixmap& meetingCardPicture(QSize cardSize, ColorScheme scheme, int step, qreal ratio)
 {
-    static QCache<QString, QPixmap> pictures(96);
+    static QCache<QString, QPixmap> pictures(kCardPicturesKB);
     const QString key = QStringLiteral("%1x%2-%3-%4-%5")
                             .arg(cardSize.width())
                             .arg(cardSize.height())
@@ -51,7 +57,16 @@ const QPixmap& meetingCardPicture(QSize cardSize, ColorScheme scheme, int step, 
         CardBackground{MeetingListCard::kCornerRadius}.paint(painter, card, scheme, t);
     }
     ++g_meetingCardShadowPictures;
-    pictures.insert(key, picture);
+    const QSize logical = picture->deviceIndependentSize().toSize();
+    const int cost = std::max(1, int(qint64(logical.width()) * logical.height() * 4 / 1024));
+    if (cost > pictures.maxCost()) {
+        // Larger than the whole budget: painted from, not kept.
+        static QPixmap uncached;
+        uncached = std::move(*picture);
+        delete picture;
+        return uncached;
+    }
+    pictures.insert(key, picture, cost);
     return *picture;
 }
 

@@ -203,6 +203,27 @@ TEST_F(MeetingCurrentCardTest, OnlyTheLightAppearanceHasTheListShadowAndItGrowsO
     EXPECT_EQ(MeetingListCard::shadowPicturesMade(), made);
 }
 
+// Cards of many sizes (a window resized, a list of another width) keep only
+// the latest pictures: the first is drawn again, the last is reused.
+TEST_F(MeetingCurrentCardTest, CardPicturesOfManySizesKeepOnlyTheLatest)
+{
+    const auto paintAt = [this](int width) {
+        MeetingCurrentCard card(model(QStringLiteral("Hello")), true);
+        card.resize(width, card.heightForWidth(width));
+        QImage image(card.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        card.render(&image, {}, {}, QWidget::DrawChildren);
+    };
+    paintAt(400);
+    for (int width = 600; width < 640; ++width)
+        paintAt(width);
+    int made = MeetingListCard::shadowPicturesMade();
+    paintAt(639);
+    EXPECT_EQ(MeetingListCard::shadowPicturesMade(), made);
+    paintAt(400);
+    EXPECT_GT(MeetingListCard::shadowPicturesMade(), made);
+}
+
 TEST_F(MeetingCurrentCardTest, TheSameModelDoesNotRepaint)
 {
     MeetingCurrentCard card(model(QStringLiteral("Hello")), true);
