@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace velm {
@@ -49,18 +50,23 @@ MeetingMicrophone::Tap MeetingManager::makeMicrophoneTap(const RecordingSession*
     const std::weak_ptr<bool> alive = m_alive;
     const std::shared_ptr<CaptureGate> gate = m_captureGate;
     const std::shared_ptr<MeetingCaptureArrivals> arrivals = m_micArrivals;
-    return [this, pipeline, sessions, scheduler, alive, gate, arrivals, session](const std::vector<float>& samples,
-                                                                                 double capturedAt) {
+    // One reset at a time is asked for: muted or paused, the buffers (about
+    // fifty a second) would each wake the main thread to do it again.
+    const auto resetAsked = std::make_shared<std::atomic<bool>>(false);
+    return [this, pipeline, sessions, scheduler, alive, gate, arrivals, session, resetAsked](
+               const std::vector<float>& samples, double capturedAt) {
         const std::shared_lock open(gate->mutex);
         if (!gate->open)
             return;
         const QDateTime now = scheduler->now();
         const double uptime = scheduler->uptime();
         if (pipeline->isPaused() || pipeline->isMicMuted() || sessions->isDictationMicActive()) {
-            onMain(alive, [this] {
-                resetMicrophoneSilence();
-                m_micSilenceCheckPending = true;
-            });
+            if (!resetAsked->exchange(true))
+                onMain(alive, [this, resetAsked] {
+                    resetAsked->store(false);
+                    resetMicrophoneSilence();
+                    m_micSilenceCheckPending = true;
+                });
             return;
         }
         const float peak = peakMagnitude(samples);

@@ -353,6 +353,37 @@ TEST_F(MeetingManagerTest, LevelsRestInSilenceAndFollowSpeechAtOnce)
     EXPECT_EQ(m_scheduler.timerCount(), 0);
 }
 
+/// Counts the calls posted to the application object as they run.
+class PostedCalls final : public QObject {
+public:
+    PostedCalls() { QCoreApplication::instance()->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::MetaCall)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
+TEST_F(MeetingManagerTest, APausedMicrophoneDoesNotWakeTheMainThreadPerBuffer)
+{
+    ASSERT_TRUE(start());
+    manager().pauseMeeting();
+    QCoreApplication::processEvents();
+    PostedCalls posted;
+    for (int round = 0; round < 2; ++round) {
+        for (int block = 0; block < 50; ++block)
+            m_microphone.deliver(std::vector<float>(320, 0.2f));
+        QCoreApplication::processEvents();
+    }
+    EXPECT_GE(posted.count, 2);
+    EXPECT_LE(posted.count, 4);
+    manager().resumeMeeting();
+    manager().stopMeeting();
+    ASSERT_TRUE(waitForIdle());
+}
+
 /// Notes that wait until the test lets them finish.
 class HeldNotes final : public MeetingNotesPort {
 public:
