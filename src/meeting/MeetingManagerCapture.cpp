@@ -53,8 +53,8 @@ MeetingMicrophone::Tap MeetingManager::makeMicrophoneTap(const RecordingSession*
     // One reset at a time is asked for: muted or paused, the buffers (about
     // fifty a second) would each wake the main thread to do it again.
     const auto resetAsked = std::make_shared<std::atomic<bool>>(false);
-    return [this, pipeline, sessions, scheduler, alive, gate, arrivals, session, resetAsked](
-               const std::vector<float>& samples, double capturedAt) {
+    return [this, pipeline, sessions, scheduler, alive, gate, arrivals, session,
+            resetAsked](const std::vector<float>& samples, double capturedAt) {
         const std::shared_lock open(gate->mutex);
         if (!gate->open)
             return;
