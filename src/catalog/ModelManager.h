@@ -292,6 +292,8 @@ private:
     void shutDownDownloads();
     struct DownloadBridge;
     void startProgressUpdateTimer();
+    /// Runs the progress batches while a download task exists.
+    void followDownloadTasks();
     void setModelUpdateDownloadState(const QString& modelID, std::optional<double> progress);
     void setDownloadBytes(const QString& modelID, std::optional<DownloadByteProgress> bytes);
     void removeDownloadTask(const QString& modelID, bool cancel);

@@ -174,6 +174,7 @@ void ModelManager::startDownloadTask(const Model& model, const QUrl& url)
         replaced->cancel();
     }
     m_downloadTasks.insert(model.id, task);
+    followDownloadTasks();
     logMessage(QStringLiteral("Starting download task for ") + model.name + QStringLiteral(" from: ") +
                url.toString(QUrl::FullyEncoded));
     task->resume();

@@ -43,14 +43,33 @@ void ModelManager::shutDownDownloads()
         task->cancel();
     }
     m_downloadTasks.clear();
+    if (m_progressUpdateTimer)
+        m_progressUpdateTimer->stop();
 }
 
 void ModelManager::startProgressUpdateTimer()
 {
+    // Runs only while a download does: idle, it woke the main thread four
+    // times a second for nothing.
     m_progressUpdateTimer = new QTimer(this);
     m_progressUpdateTimer->setInterval(250);
     connect(m_progressUpdateTimer, &QTimer::timeout, this, &ModelManager::flushProgressUpdates);
-    m_progressUpdateTimer->start();
+}
+
+void ModelManager::followDownloadTasks()
+{
+    if (!m_progressUpdateTimer)
+        return;
+    if (!m_downloadTasks.isEmpty()) {
+        if (!m_progressUpdateTimer->isActive())
+            m_progressUpdateTimer->start();
+        return;
+    }
+    if (!m_progressUpdateTimer->isActive())
+        return;
+    m_progressUpdateTimer->stop();
+    // What the last task left is dropped now, not handed to the next one.
+    flushProgressUpdates();
 }
 
 void ModelManager::flushProgressUpdates()

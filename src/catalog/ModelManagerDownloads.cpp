@@ -296,6 +296,7 @@ void ModelManager::removeDownloadTask(const QString& modelID, bool cancel)
     const auto task = m_downloadTasks.take(modelID);
     if (!task)
         return;
+    followDownloadTasks();
     task->setRegistered(false);
     if (cancel)
         task->cancel();

@@ -15,6 +15,8 @@ ClipboardManager::ClipboardManager(ClipboardOwnWrites& ownWrites, std::function<
     if (!m_nowMs)
         m_nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
     m_clipboardTimer.setInterval(kPollIntervalMs);
+    // The safety net behind the desktop's change notice needs no precision.
+    m_clipboardTimer.setTimerType(Qt::VeryCoarseTimer);
     connect(&m_clipboardTimer, &QTimer::timeout, this, &ClipboardManager::poll);
 }
 

@@ -77,6 +77,14 @@ public:
     static constexpr double kDeviceQueryTimeoutSeconds = 3;
     static constexpr double kFlushIntervalSeconds = 0.5;
     static constexpr double kLevelIntervalSeconds = 0.05;
+    /// In silence the levels are taken this seldom; a louder buffer than
+    /// `kQuietPeak` brings them back to `kLevelIntervalSeconds` at once.
+    static constexpr double kQuietLevelIntervalSeconds = 0.5;
+    /// About -50 dBFS: no bar of the level meters rises below it.
+    static constexpr float kQuietPeak = 0.003f;
+    /// Quiet steps before the levels are taken slowly: the meters' bars have
+    /// fallen to their floor by then.
+    static constexpr int kQuietStepsBeforeResting = 20;
     static constexpr double kHealthIntervalSeconds = 1;
     static constexpr int kMaxTitleLength = 200;
     static constexpr int kMaxAttendees = 100;
@@ -306,6 +314,12 @@ private:
     void takeCaptureArrivals();
     void handleSystemState(bool alive, std::optional<QString> error, int token);
     void publishCaptureLevels();
+    /// One step of the levels: takes, publishes, and paces the level timer
+    /// by what was heard (after the step, when the timer runs it).
+    void stepCaptureLevels(bool fromLevelTimer);
+    /// A capture thread asked for its arrivals.
+    void takeAskedCaptureArrivals();
+    void paceCaptureLevels(bool resting);
     void resetMicrophoneSilence();
     QCoro::Task<void> raiseSilentMicWarning(std::shared_ptr<RecordingSession> session);
     void writeMix(const std::shared_ptr<RecordingSession>& session, const std::vector<float>& mix, qint64 from,
@@ -469,6 +483,11 @@ private:
     bool m_ownsSilentMicWarning = false;
     std::unique_ptr<MeetingRepeatingTimer> m_flushTimer;
     std::unique_ptr<MeetingRepeatingTimer> m_levelTimer;
+    /// The level timer runs at `kQuietLevelIntervalSeconds`.
+    bool m_levelsResting = false;
+    /// Its pace changes after the step that decided it, not inside it.
+    bool m_levelPacePending = false;
+    int m_quietLevelSteps = 0;
     std::unique_ptr<MeetingRepeatingTimer> m_healthTimer;
 };
 

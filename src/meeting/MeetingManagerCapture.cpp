@@ -11,8 +11,10 @@
 #include "util/MainThread.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace velm {
@@ -48,24 +50,29 @@ MeetingMicrophone::Tap MeetingManager::makeMicrophoneTap(const RecordingSession*
     const std::weak_ptr<bool> alive = m_alive;
     const std::shared_ptr<CaptureGate> gate = m_captureGate;
     const std::shared_ptr<MeetingCaptureArrivals> arrivals = m_micArrivals;
-    return [this, pipeline, sessions, scheduler, alive, gate, arrivals, session](const std::vector<float>& samples,
-                                                                                 double capturedAt) {
+    // One reset at a time is asked for: muted or paused, the buffers (about
+    // fifty a second) would each wake the main thread to do it again.
+    const auto resetAsked = std::make_shared<std::atomic<bool>>(false);
+    return [this, pipeline, sessions, scheduler, alive, gate, arrivals, session,
+            resetAsked](const std::vector<float>& samples, double capturedAt) {
         const std::shared_lock open(gate->mutex);
         if (!gate->open)
             return;
         const QDateTime now = scheduler->now();
         const double uptime = scheduler->uptime();
         if (pipeline->isPaused() || pipeline->isMicMuted() || sessions->isDictationMicActive()) {
-            onMain(alive, [this] {
-                resetMicrophoneSilence();
-                m_micSilenceCheckPending = true;
-            });
+            if (!resetAsked->exchange(true))
+                onMain(alive, [this, resetAsked] {
+                    resetAsked->store(false);
+                    resetMicrophoneSilence();
+                    m_micSilenceCheckPending = true;
+                });
             return;
         }
         const float peak = peakMagnitude(samples);
         const bool admitted = pipeline->admitMicrophone(session, samples, now, capturedAt);
         if (arrivals->note(now, uptime, peak, admitted))
-            onMain(alive, [this] { takeCaptureArrivals(); });
+            onMain(alive, [this] { takeAskedCaptureArrivals(); });
     };
 }
 
@@ -164,7 +171,7 @@ QCoro::Task<void> MeetingManager::runSystemSubscription(std::shared_ptr<Recordin
             return;
         const float peak = peakMagnitude(samples);
         if (pipeline->admitSystem(identity, token, samples, now, capturedAt) && arrivals->note(now, uptime, peak, true))
-            onMain(alive, [this] { takeCaptureArrivals(); });
+            onMain(alive, [this] { takeAskedCaptureArrivals(); });
     };
     auto onState = [this, alive, token](bool isAlive, std::optional<QString> error) {
         onMain(alive, [this, isAlive, error, token] { handleSystemState(isAlive, error, token); });
@@ -238,6 +245,50 @@ void MeetingManager::publishCaptureLevels()
         m_lastSystemBufferAt = m_stagedLastSystemBufferAt;
         emit lastSystemBufferAtChanged(m_lastSystemBufferAt);
     }
+}
+
+void MeetingManager::stepCaptureLevels(bool fromLevelTimer)
+{
+    takeCaptureArrivals();
+    publishCaptureLevels();
+    const bool quiet = std::max(m_micLevel, m_systemLevel) <= kQuietPeak;
+    m_quietLevelSteps = quiet ? m_quietLevelSteps + 1 : 0;
+    const bool resting = m_levelsResting ? quiet : m_quietLevelSteps >= kQuietStepsBeforeResting;
+    if (resting == m_levelsResting || m_levelPacePending)
+        return;
+    if (!fromLevelTimer) {
+        paceCaptureLevels(resting);
+        return;
+    }
+    // The timer that runs this step is not replaced under it.
+    m_levelPacePending = true;
+    QTimer::singleShot(0, this, [this, resting] {
+        m_levelPacePending = false;
+        if (m_levelTimer && m_state == State::recording)
+            paceCaptureLevels(resting);
+    });
+}
+
+void MeetingManager::takeAskedCaptureArrivals()
+{
+    // Resting, the ask is a louder buffer: the meters show it now.
+    if (m_levelsResting && m_levelTimer)
+        stepCaptureLevels(false);
+    else
+        takeCaptureArrivals();
+}
+
+void MeetingManager::paceCaptureLevels(bool resting)
+{
+    if (resting == m_levelsResting && m_levelTimer)
+        return;
+    m_levelsResting = resting;
+    m_quietLevelSteps = 0;
+    const double interval = resting ? kQuietLevelIntervalSeconds : kLevelIntervalSeconds;
+    const std::optional<float> wakeAbove = resting ? std::optional(kQuietPeak) : std::nullopt;
+    m_micArrivals->pace(interval, wakeAbove);
+    m_systemArrivals->pace(interval, wakeAbove);
+    m_levelTimer = m_deps.scheduler.repeat(interval, [this] { stepCaptureLevels(true); });
 }
 
 void MeetingManager::pauseMeeting()

@@ -350,10 +350,7 @@ void MeetingManager::startTimers()
 {
     MeetingCapturePipeline* pipeline = m_pipeline.get();
     m_flushTimer = m_deps.scheduler.repeat(kFlushIntervalSeconds, [pipeline] { pipeline->flushSoon(); });
-    m_levelTimer = m_deps.scheduler.repeat(kLevelIntervalSeconds, [this] {
-        takeCaptureArrivals();
-        publishCaptureLevels();
-    });
+    paceCaptureLevels(false);
     m_healthTimer = m_deps.scheduler.repeat(kHealthIntervalSeconds, [this] { m_watchdog->checkCaptureHealth(); });
 }
 

@@ -14,7 +14,9 @@ class QtRepeatingTimer final : public MeetingRepeatingTimer {
 public:
     QtRepeatingTimer(double seconds, std::function<void()> job)
     {
-        m_timer.setTimerType(Qt::PreciseTimer);
+        // Ticks of a second or more (capture health, held writes) need no
+        // precision: on whole seconds they share the main thread's wakes.
+        m_timer.setTimerType(seconds >= 1 ? Qt::VeryCoarseTimer : Qt::PreciseTimer);
         m_timer.setInterval(int(seconds * 1000));
         QObject::connect(&m_timer, &QTimer::timeout, [job = std::move(job)] { job(); });
         m_timer.start();

@@ -63,8 +63,15 @@ std::optional<QByteArray> encodeWAV16(std::span<const float> samples, int sample
     appendLittleEndian<quint16>(out, 16);
     out.append("data");
     appendLittleEndian<quint32>(out, quint32(dataSize));
-    for (const float sample : samples)
-        appendLittleEndian<qint16>(out, toPcm16(sample));
+    // Written in place: an append per sample cost a meeting's main thread
+    // more than any of its paints.
+    const qsizetype header = out.size();
+    out.resize(header + qsizetype(dataSize));
+    char* at = out.data() + header;
+    for (const float sample : samples) {
+        qToLittleEndian(toPcm16(sample), at);
+        at += 2;
+    }
     return out;
 }
 

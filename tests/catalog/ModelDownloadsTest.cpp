@@ -9,10 +9,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <QCoroTask>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace velm::test {
 namespace {
@@ -78,6 +81,41 @@ TEST_F(ModelDownloadsTest, SingleFileInstallsWithProgressAndStaysReady)
         std::any_of(seen.cbegin(), firstInstalled, [](double value) { return value > 0.005 && value <= 0.99; }));
     EXPECT_TRUE(std::all_of(firstInstalled, seen.cend(), [](double value) { return value == 1.0; }));
     EXPECT_TRUE(manager->downloadBytes().isEmpty());
+}
+
+/// Any timer of the manager's that runs.
+bool anyTimerRuns(const ModelManager& manager)
+{
+    const QList<QTimer*> timers = manager.findChildren<QTimer*>();
+    return std::any_of(timers.cbegin(), timers.cend(), [](const QTimer* timer) { return timer->isActive(); });
+}
+
+// Idle, nothing wakes the main thread; each download still shows its progress.
+TEST_F(ModelDownloadsTest, ProgressBatchesRunOnlyWhileADownloadRuns)
+{
+    const QByteArray body(2 * 1024 * 1024, 'p');
+    server.setHandler([&](const FileServer::Request&) {
+        FileServer::Response response;
+        response.body = body;
+        response.chunkBytes = 128 * 1024;
+        response.chunkIntervalMs = 40;
+        return response;
+    });
+    auto manager = makeDownloadManager();
+    spinFor(0);
+    EXPECT_FALSE(anyTimerRuns(*manager));
+    for (const char* id : {"first-download", "second-download"}) {
+        SCOPED_TRACE(id);
+        Model model = singleFileModel(QString::fromLatin1(id), server.url(QStringLiteral("/%1.bin").arg(id)));
+        model.archiveSHA256 = sha256Hex(body);
+        model.archiveBytes = body.size();
+        manager->startDownload(model);
+        EXPECT_TRUE(anyTimerRuns(*manager));
+        ASSERT_TRUE(waitUntil([&] { return manager->downloadState().value(model.id) > 0.005; }, 10000));
+        ASSERT_TRUE(waitForTaskEnd(*manager, model.id));
+        EXPECT_FALSE(anyTimerRuns(*manager));
+        EXPECT_TRUE(manager->isModelReady(model));
+    }
 }
 
 struct BadTransfer {

@@ -60,3 +60,26 @@ TEST(MeetingCaptureArrivalsTest, WithoutTheTimerABufferAsksOnceUntilTaken)
     // A clock gone backwards asks at once.
     EXPECT_TRUE(arrivals.note(kStart, 0.2, 0.1f, true));
 }
+
+// Paced slowly in silence, quiet buffers wait for the slow take; the first
+// louder one asks at once, and only once until taken. Paced back, a loud
+// buffer waits for the timer again.
+TEST(MeetingCaptureArrivalsTest, PacedSlowlyOnlyALouderBufferAsks)
+{
+    MeetingCaptureArrivals arrivals(0.05);
+    arrivals.pace(0.5, 0.003f);
+    arrivals.take(10.0);
+    int asks = 0;
+    for (int buffer = 0; buffer < 90; ++buffer)
+        asks += arrivals.note(kStart.addMSecs(buffer * 10), 10.0 + buffer * 0.01, 0.002f, true) ? 1 : 0;
+    EXPECT_EQ(asks, 0) << "quiet buffers within two slow intervals";
+    EXPECT_TRUE(arrivals.note(kStart.addMSecs(900), 10.9, 0.2f, true));
+    EXPECT_FALSE(arrivals.note(kStart.addMSecs(910), 10.91, 0.3f, true));
+    const MeetingCaptureArrivals::Heard heard = arrivals.take(10.92);
+    EXPECT_EQ(heard.admitted, 92);
+    EXPECT_FLOAT_EQ(heard.admittedPeak, 0.3f);
+
+    arrivals.pace(0.05, std::nullopt);
+    EXPECT_FALSE(arrivals.note(kStart.addMSecs(930), 10.93, 0.9f, true));
+    EXPECT_TRUE(arrivals.note(kStart.addMSecs(1030), 11.03, 0.1f, true)) << "two fast intervals untaken";
+}

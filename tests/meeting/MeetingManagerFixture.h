@@ -105,6 +105,14 @@ public:
         }
     }
     int timerCount() const { return int(m_timers.size()); }
+    /// The shortest interval of the running timers; 0 with none.
+    double shortestInterval() const
+    {
+        double shortest = 0;
+        for (const Timer* timer : m_timers)
+            shortest = shortest == 0 ? timer->interval : std::min(shortest, timer->interval);
+        return shortest;
+    }
 
 private:
     std::atomic<double> m_seconds{0};

@@ -302,6 +302,88 @@ TEST_F(MeetingManagerTest, SilentMicrophoneIsReportedByNameAndClearedBySound)
     ASSERT_TRUE(waitForIdle());
 }
 
+/// The pill's level steps, as the meters get them.
+class LevelNeighbours final : public MeetingNeighbours {
+public:
+    void pushPillWaveform(const QDateTime&, float micPeak, float) override
+    {
+        ++steps;
+        mic = micPeak;
+    }
+    int steps = 0;
+    float mic = 0;
+};
+
+// Silence wakes the main thread for the levels twice a second, not twenty
+// times; speech after it reaches the meters at once, and at full pace.
+TEST_F(MeetingManagerTest, LevelsRestInSilenceAndFollowSpeechAtOnce)
+{
+    LevelNeighbours neighbours;
+    m_neighbours = &neighbours;
+    ASSERT_TRUE(start());
+    EXPECT_DOUBLE_EQ(m_scheduler.shortestInterval(), MeetingManager::kLevelIntervalSeconds);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (int block = 0; block < 30; ++block) {
+            m_scheduler.advance(0.1);
+            m_microphone.deliver(std::vector<float>(1600, 0.001f));
+        }
+        EXPECT_DOUBLE_EQ(m_scheduler.shortestInterval(), MeetingManager::kQuietLevelIntervalSeconds);
+        const int quietSteps = neighbours.steps;
+        m_scheduler.advance(2);
+        EXPECT_LE(neighbours.steps - quietSteps, 4);
+
+        const int before = neighbours.steps;
+        m_microphone.deliver(std::vector<float>(1600, 0.3f));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(neighbours.steps, before + 1);
+        EXPECT_FLOAT_EQ(neighbours.mic, 0.3f);
+        EXPECT_FLOAT_EQ(manager().inputLevel(), 0.3f);
+        EXPECT_DOUBLE_EQ(m_scheduler.shortestInterval(), MeetingManager::kLevelIntervalSeconds);
+        // Speech goes on at the full pace.
+        for (int block = 0; block < 5; ++block) {
+            m_scheduler.advance(0.1);
+            m_microphone.deliver(std::vector<float>(1600, 0.2f));
+        }
+        EXPECT_GE(neighbours.steps - before, 9);
+        EXPECT_DOUBLE_EQ(m_scheduler.shortestInterval(), MeetingManager::kLevelIntervalSeconds);
+    }
+    manager().stopMeeting();
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(m_scheduler.timerCount(), 0);
+}
+
+/// Counts the calls posted to the application object as they run.
+class PostedCalls final : public QObject {
+public:
+    PostedCalls() { QCoreApplication::instance()->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::MetaCall)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
+TEST_F(MeetingManagerTest, APausedMicrophoneDoesNotWakeTheMainThreadPerBuffer)
+{
+    ASSERT_TRUE(start());
+    manager().pauseMeeting();
+    QCoreApplication::processEvents();
+    PostedCalls posted;
+    for (int round = 0; round < 2; ++round) {
+        for (int block = 0; block < 50; ++block)
+            m_microphone.deliver(std::vector<float>(320, 0.2f));
+        QCoreApplication::processEvents();
+    }
+    EXPECT_GE(posted.count, 2);
+    EXPECT_LE(posted.count, 4);
+    manager().resumeMeeting();
+    manager().stopMeeting();
+    ASSERT_TRUE(waitForIdle());
+}
+
 /// Notes that wait until the test lets them finish.
 class HeldNotes final : public MeetingNotesPort {
 public:

@@ -27,6 +27,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHideEvent>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
@@ -344,13 +345,17 @@ QFont MeetingToolbar::statusFont(MeetingToolbarStatus::Style style) const
     return title;
 }
 
-void MeetingToolbar::paintEvent(QPaintEvent*)
+void MeetingToolbar::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const ColorScheme scheme = colorSchemeOf(palette());
     painter.fillRect(QRectF(0, MeetingToolbarLayout::kDividerY, width(), 1),
                      MeetingStyle::color(MeetingStyle::Color::toolbarDivider, scheme));
     if (m_layout.centre == MeetingToolbarCentre::nothing || m_statusRect.width() <= 0)
+        return;
+    // Painted beneath a control or the level bars, the status stays as it
+    // was drawn: it is not worked out, measured and elided again.
+    if (!event->region().intersects(m_statusRect.toAlignedRect()))
         return;
     const MeetingToolbarStatus current = status();
     m_shownStatusText = current.text;

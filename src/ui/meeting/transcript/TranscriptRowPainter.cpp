@@ -7,6 +7,7 @@
 #include "ui/meeting/transcript/TranscriptReveal.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -19,6 +20,26 @@
 namespace velm {
 
 namespace {
+
+/// A speaker chip's label width in `font`. A meeting has a few labels, and
+/// each frame of a reveal draws its row's chip again: each is measured once.
+int labelWidth(const QFont& font, const QString& label)
+{
+    struct Widths {
+        QFont font;
+        QHash<QString, int> byLabel;
+    };
+    static auto* const widths = new Widths; // main thread only; kept to the end
+    constexpr qsizetype kMostLabels = 256;
+    if (widths->font != font || widths->byLabel.size() >= kMostLabels) {
+        widths->font = font;
+        widths->byLabel.clear();
+    }
+    const auto known = widths->byLabel.constFind(label);
+    if (known != widths->byLabel.cend())
+        return *known;
+    return *widths->byLabel.insert(label, QFontMetrics(font).horizontalAdvance(label));
+}
 
 QTextLayout::FormatRange coloured(qsizetype start, qsizetype length, const QColor& color)
 {
@@ -170,7 +191,7 @@ QRectF TranscriptRowPainter::identifyingBarRect(const QRect& rect)
 
 QRect TranscriptRowPainter::chipRect(const QRect& rect, const QString& label)
 {
-    const int width = QFontMetrics(labelFont()).horizontalAdvance(label) + 12;
+    const int width = labelWidth(labelFont(), label) + 12;
     return QRect(rect.left() + kHorizontalPadding - 6, rect.top() + kVerticalPadding, width, kHeaderHeight);
 }
 

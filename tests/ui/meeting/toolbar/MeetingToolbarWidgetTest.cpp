@@ -177,6 +177,61 @@ TEST_F(MeetingToolbarWidgetTest, TheLiveWaveformIsDrawnAgainWhenTheLevelsStepAnd
     EXPECT_EQ(beneath.paints, 0);
 }
 
+// The level bars step many times a second over the bar: it paints beneath
+// them without working out and measuring its clock again.
+TEST_F(MeetingToolbarWidgetTest, TheLevelBarsRepaintNoClockBeneathThem)
+{
+    auto& model = makeModel(true);
+    model.setPhase(MeetingPhase::recording);
+    model.setRecordingStartedAt(wallClock);
+    MeetingPillWaveform levels;
+    std::function<void()> stepped;
+    MeetingToolbarPorts toolbarPorts = ports();
+    toolbarPorts.followLevels = [&](QObject*, std::function<void()> call) { stepped = std::move(call); };
+    // Between the bar's paint event and the next event anywhere, its
+    // paintEvent runs.
+    struct PaintWatch : QObject {
+        QObject* toolbar = nullptr;
+        bool inPaint = false;
+        int paints = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            inPaint = watched == toolbar && event->type() == QEvent::Paint;
+            paints += inPaint;
+            return false;
+        }
+    } watch;
+    int clockReadsInPaint = 0;
+    toolbarPorts.now = [&] {
+        clockReadsInPaint += watch.inPaint;
+        return wallClock;
+    };
+    MeetingToolbar toolbar(model, toolbarPorts, nullptr, &levels);
+    toolbar.resize(900, 47);
+    toolbar.show();
+    auto* waveform = toolbar.findChild<MiniWaveform*>();
+    ASSERT_NE(waveform, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return waveform->isVisible() && toolbar.windowHandle()->isExposed(); }));
+    ASSERT_TRUE(stepped);
+    QCoreApplication::processEvents();
+    watch.toolbar = &toolbar;
+    QCoreApplication::instance()->installEventFilter(&watch);
+
+    for (int step = 0; step < 4; ++step) {
+        const int before = watch.paints;
+        levels.update(step % 2 ? 0.1f : 0.6f, 0.3f, wallClock.addMSecs(step * 100));
+        stepped();
+        EXPECT_TRUE(test::waitUntil([&] { return watch.paints > before; })) << "step " << step;
+    }
+    EXPECT_EQ(clockReadsInPaint, 0);
+    // A repaint of the whole bar draws the clock.
+    toolbar.update();
+    const int before = watch.paints;
+    ASSERT_TRUE(test::waitUntil([&] { return watch.paints > before; }));
+    EXPECT_GT(clockReadsInPaint, 0);
+    QCoreApplication::instance()->removeEventFilter(&watch);
+}
+
 // The live transcript changes the session many times a second; the bar
 // draws its clock again only when the time shown turns, on a change or on
 // its own tick.

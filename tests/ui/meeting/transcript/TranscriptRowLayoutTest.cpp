@@ -3,6 +3,9 @@
 
 #include "TranscriptFixtures.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+
 #include <gtest/gtest.h>
 
 using namespace velm;
@@ -155,3 +158,32 @@ TEST(TranscriptRowLayout, APassWhoseTimeIsUpMeasuresOneRowAndAsksForMore)
                   TranscriptRowPainter::height(lines[size_t(i)].text, kWidth))
             << i;
 }
+
+namespace velm {
+
+// The chip's width is kept between frames; it is still each label's own,
+// and follows the application's font.
+TEST(TranscriptRowPainterChip, WidthIsTheLabelsInTheCurrentFont)
+{
+    const QFont original = QApplication::font();
+    const QRect row(10, 20, 400, 80);
+    const auto expected = [](const QString& label) {
+        return QFontMetrics(TranscriptRowPainter::labelFont()).horizontalAdvance(label) + 12;
+    };
+    for (const int pixels : {12, 20}) {
+        QFont font = original;
+        font.setPixelSize(pixels);
+        QApplication::setFont(font);
+        for (const QString& label : {QStringLiteral("Mira"), QStringLiteral("Speaker 12"), QStringLiteral("Mira"),
+                                     QStringLiteral("Wiremu Tane-Hohepa")}) {
+            SCOPED_TRACE(label.toStdString() + " at " + std::to_string(pixels));
+            const QRect chip = TranscriptRowPainter::chipRect(row, label);
+            EXPECT_EQ(chip.width(), expected(label));
+            EXPECT_EQ(chip.topLeft(), QPoint(row.left() + TranscriptRowPainter::kHorizontalPadding - 6,
+                                             row.top() + TranscriptRowPainter::kVerticalPadding));
+        }
+    }
+    QApplication::setFont(original);
+}
+
+} // namespace velm
