@@ -10,13 +10,17 @@
 #include "app/ShellServices.h"
 #include "app/ViewServices.h"
 #include "app/VocabularyCaptureWiring.h"
+#include "dictation/DictationEngine.h"
 #include "dictation/TextInsertion.h"
+#include "transcription/OpenAICompatibleClient.h"
 #include "ui/agent/ChatSurface.h"
 #include "ui/windows/FloatingPanel.h"
 #include "util/CrashReporter.h"
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
 #include "util/UserDefaults.h"
+
+#include <memory>
 
 namespace velm {
 
@@ -29,8 +33,24 @@ CommandServices::CommandServices(CoreServices& core, ModeServices& modes, InputS
     ServiceRecordingEnvironment::Dependencies recordingDependencies{*audio.recorder,  *modes.modes,     *modes.models,
                                                                     *input.shortcuts, *input.clipboard, *core.state};
     recordingDependencies.accessibility = input.accessibility.get();
-    recordingDependencies.prefetchPasteContext = [&insertion = *dictation.insertion] {
-        insertion.prefetchPasteContext();
+    // The field is read over the accessibility bus on the main thread: once
+    // the stop's samples are on their way, not while it hands them over.
+    // An upload's body is fed from the main thread too: the read waits for it.
+    // What tells the target's window from another is taken at the stop key.
+    recordingDependencies.prefetchPasteContext = [&insertion = *dictation.insertion, &engine = *dictation.engine,
+                                                  &openAI = *dictation.openAI,
+                                                  armed = std::make_shared<QMetaObject::Connection>()] {
+        insertion.anchorPasteTarget();
+        QObject::disconnect(*armed);
+        *armed = QObject::connect(
+            &engine, &DictationEngine::samplesSentToEngine, &insertion,
+            [&insertion, &openAI] {
+                if (openAI.isUploadingAudio())
+                    openAI.whenAudioUploaded([&insertion] { insertion.readPendingPasteContext(); });
+                else
+                    insertion.readPendingPasteContext();
+            },
+            Qt::SingleShotConnection);
     };
     recordingDependencies.presentRecordingView = [&windows] { windows.presentRecordingView(); };
     recordingDependencies.closeRecordingWindow = [&windows] { windows.closeRecordingWindow(); };

@@ -260,6 +260,12 @@ QCoro::Task<QJsonObject> DictationRunServices::renderPromptContext(const Dictati
     co_return context.toJson();
 }
 
+void DictationRunServices::samplesSentToEngine()
+{
+    if (m_engine)
+        emit m_engine->samplesSentToEngine();
+}
+
 QString DictationRunServices::realtimeTranscriptText() const
 {
     return realtimeTranscript().text;

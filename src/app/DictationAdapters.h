@@ -153,6 +153,7 @@ public:
     QString selectedDeviceID() const override;
     QCoro::Task<QJsonObject> renderPromptContext(const DictationModeInfo& mode) override;
     QString realtimeTranscriptText() const override;
+    void samplesSentToEngine() override;
     bool realtimeTranscriptCoversRecording() const override;
     QCoro::Task<std::optional<SpeechSegments>> shortClipSegments(std::vector<float> samples) override;
     QCoro::Task<std::optional<SpeechSegments>> speechSegments(const std::vector<float>& samples) override;

@@ -171,6 +171,17 @@ DictationServices::DictationServices(CoreServices& core, CloudServices& cloud, M
                                                                       languageModels.cloudChat.get(),
                                                                       &languageModels.localLanguageModel};
     completionDependencies.activeWindow = &input.activeWindow;
+    // The window list answers at once; the accessibility bus's lookup of the
+    // window in front asks every program, so there it is the one it told last.
+    if (input.desktopSession.frontmostRoute() != FrontmostRoute::x11WindowList) {
+        completionDependencies.focusAnchor = [&accessibility = *input.accessibility] {
+            const auto application = accessibility.activeApplication();
+            FocusAnchor anchor;
+            if (application && application->processIdentifier > 0)
+                anchor.processIdentifier = application->processIdentifier;
+            return anchor;
+        };
+    }
     completionDependencies.loadLocalLanguageModel = [&loader = *localModelLoader](Model model) {
         return loader.load(model, false);
     };

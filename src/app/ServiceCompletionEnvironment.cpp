@@ -150,6 +150,13 @@ std::optional<quint64> ServiceCompletionEnvironment::activeWindowIdentifier()
     return window->windowIdentifier;
 }
 
+FocusAnchor ServiceCompletionEnvironment::focusAnchor()
+{
+    if (m_dependencies.focusAnchor)
+        return m_dependencies.focusAnchor();
+    return PasteTarget::focusAnchor();
+}
+
 std::optional<qint32> ServiceCompletionEnvironment::frontmostProcessIdentifier()
 {
     const auto application = m_dependencies.frontmost.frontmostApplication();

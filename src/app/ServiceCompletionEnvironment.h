@@ -52,6 +52,9 @@ public:
         std::function<void(const QString& text, std::shared_ptr<VLUIElement> element, const QString& language)>
             startVocabularyCapture;
         ActiveWindow* activeWindow = nullptr; ///< Null: no window is told from another.
+        /// What tells the focused window from another with no read that waits
+        /// on another program; empty: activeWindow's identifier.
+        std::function<FocusAnchor()> focusAnchor;
     };
     explicit ServiceCompletionEnvironment(Dependencies dependencies);
 
@@ -82,6 +85,7 @@ public:
     std::shared_ptr<VLUIElement> focusedElement() override;
     std::optional<qint32> frontmostProcessIdentifier() override;
     std::optional<quint64> activeWindowIdentifier() override;
+    FocusAnchor focusAnchor() override;
     std::optional<PasteConfirmationSnapshot> pasteConfirmationSnapshot(qint32 processIdentifier) override;
     bool checkPasteBlocked() override;
     void refreshPasteKeyCode() override;

@@ -3,6 +3,7 @@
 #include "audio/RecordingState.h"
 #include "catalog/Model.h"
 #include "dictation/PasteOutcome.h"
+#include "dictation/TargetProfile.h"
 #include "modes/Mode.h"
 #include "processing/LanguageModelProcessor.h"
 #include "processing/PromptContext.h"
@@ -114,6 +115,9 @@ public:
     /// The window with the keyboard focus, by the desktop's name for it;
     /// none where the desktop does not say.
     virtual std::optional<quint64> activeWindowIdentifier() { return std::nullopt; }
+    /// What tells the focused window from another, with no read that waits
+    /// on another program.
+    virtual FocusAnchor focusAnchor() { return FocusAnchor{activeWindowIdentifier(), std::nullopt}; }
     /// The focused element of a process as the paste confirmation looks at it.
     virtual std::optional<PasteConfirmationSnapshot> pasteConfirmationSnapshot(qint32 processIdentifier) = 0;
     /// The accessibility permission is broken so pastes cannot work (shows

@@ -206,6 +206,9 @@ signals:
     /// dictation that was not cancelled.
     void resultDelivered(const QString& text);
     void preresultTextChanged(const QString& text);
+    /// A dictation's samples went to the speech engine: main-thread work
+    /// from here on no longer holds them up.
+    void samplesSentToEngine();
 
 private:
     struct SharedLoad;

@@ -317,6 +317,8 @@ QCoro::Task<PasteOutcome> ResultPaster::typeKeys(const Job& job)
 
 bool ResultPaster::targetLeft(const Job& job)
 {
+    if (job.target && job.target->leftBeforeRead)
+        return true;
     if (!job.target || !job.target->window)
         return false;
     // A window closed or another one in front: the keys would land there.

@@ -9,6 +9,17 @@
 
 namespace velm {
 
+/// What tells the window with the keyboard focus from another without
+/// reading its field: the desktop's name for the window where it says, else
+/// the program in front as the desktop last told it. Cheap to take.
+struct FocusAnchor {
+    std::optional<quint64> window;
+    std::optional<qint32> processIdentifier;
+
+    bool known() const { return window || processIdentifier; }
+    bool operator==(const FocusAnchor&) const = default;
+};
+
 /// What a dictation's target is, read once when the recording stops and
 /// handed to every step that fits, pastes and judges the text: no step asks
 /// the desktop again what kind of field it is.
@@ -37,6 +48,9 @@ struct TargetProfile {
     /// The text before the caret can be read.
     bool readable = false;
     Join join = Join::never;
+    /// The focus left the stop key's window before its field was read: no
+    /// keys go, wherever the focus is by then.
+    bool leftBeforeRead = false;
 
     bool terminal() const { return chord.terminal; }
 };

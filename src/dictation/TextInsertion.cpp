@@ -10,6 +10,7 @@
 #include "util/NotificationCenter.h"
 #include "util/NotificationNames.h"
 #include "util/PasteContext.h"
+#include "util/StepLog.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
@@ -126,13 +127,43 @@ QString TextInsertion::fitted(const QString& text, const TargetProfile& target, 
 
 void TextInsertion::prefetchPasteContext()
 {
+    anchorPasteTarget();
+    const quint64 generation = m_prefetchGeneration;
+    QTimer::singleShot(0, this, [this, generation] { finishPrefetch(generation); });
+}
+
+void TextInsertion::anchorPasteTarget()
+{
     // A newer prefetch or an insertion overtakes a prefetch that has not run yet.
-    const quint64 generation = ++m_prefetchGeneration;
+    ++m_prefetchGeneration;
     m_prefetchPending = true;
     m_store.reset();
     m_profile.reset();
     m_settling.reset();
-    QTimer::singleShot(0, this, [this, generation] { finishPrefetch(generation); });
+    m_stopAnchor = m_target.focusAnchor();
+}
+
+void TextInsertion::readPendingPasteContext()
+{
+    finishPrefetch(m_prefetchGeneration);
+}
+
+bool TextInsertion::focusLeftStopKeyWindow()
+{
+    return m_stopAnchor.known() && m_target.focusAnchor() != m_stopAnchor;
+}
+
+void TextInsertion::keepTargetLeft()
+{
+    // Read now, the field would be the one of whatever window the user went
+    // on to (or the one the window manager focused once the target closed).
+    TargetProfile left;
+    left.window = m_stopAnchor.window;
+    left.leftBeforeRead = true;
+    m_profile = left;
+    m_lastRead = {};
+    m_store.store(std::nullopt, false, m_modes.activeModeAutocapitalizes());
+    logMessage(QStringLiteral("Dictation target: the focus left the window of the stop key before its field was read"));
 }
 
 void TextInsertion::finishPrefetch(quint64 generation)
@@ -140,9 +171,17 @@ void TextInsertion::finishPrefetch(quint64 generation)
     if (generation != m_prefetchGeneration || !m_prefetchPending)
         return;
     m_prefetchPending = false;
+    if (focusLeftStopKeyWindow()) {
+        keepTargetLeft();
+        return;
+    }
     CursorRead read = readCursorContext();
     m_keys.refreshPasteKeyCode();
     m_profile = profileTarget(read);
+    if (focusLeftStopKeyWindow()) {
+        keepTargetLeft();
+        return;
+    }
     // Judged now: by the time the text comes the user may have typed on.
     if (m_profile->join == TargetProfile::Join::byLastPaste && m_profile->window && m_lastInsertion &&
         m_lastInsertion->window == *m_profile->window)
@@ -171,6 +210,7 @@ void TextInsertion::finishPrefetch(quint64 generation)
     if (read.element)
         context = Store::Context{read.element, read.cursor};
     m_store.store(std::move(context), eligible, m_modes.activeModeAutocapitalizes());
+    logDictationStep("paste context read");
 }
 
 bool TextInsertion::mayShowMoreAfterRelease(const TargetProfile& target, const CursorRead& read) const
@@ -340,6 +380,7 @@ void TextInsertion::settleRead(TargetProfile& target, CursorRead& read)
 
 bool TextInsertion::performEarlyPaste(const QString& text)
 {
+    readPendingPasteContext();
     const Store::State state = m_store.read();
     if (!state.eligible || !m_profile)
         return false;
@@ -357,6 +398,7 @@ bool TextInsertion::performEarlyPaste(const QString& text)
 
 TextInsertion::Insertion TextInsertion::insertText(const QString& text)
 {
+    readPendingPasteContext();
     // The stop key's read is in m_lastRead; the store's copy is done with.
     m_store.takeContext();
     m_prefetchPending = false;

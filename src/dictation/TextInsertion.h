@@ -76,10 +76,16 @@ public:
     explicit TextInsertion(Dependencies dependencies, QObject* parent = nullptr);
     ~TextInsertion() override;
 
-    /// Forgets what the last dictation read and reads the focused element's
-    /// cursor context and the target's profile on the next turn. Called
-    /// when a recording stops.
+    /// At the stop key: anchorPasteTarget(), then the reads on the next turn.
     void prefetchPasteContext();
+    /// At the stop key: forgets what the last dictation read and takes what
+    /// tells the focused window from another, cheaply. The focused element's
+    /// cursor context and the target's profile are read by
+    /// readPendingPasteContext(), or by the first text if that comes first;
+    /// where the focus left that window by then, the text goes nowhere.
+    void anchorPasteTarget();
+    /// The reads anchorPasteTarget() left for later; nothing when none wait.
+    void readPendingPasteContext();
     /// The profile read at the latest stop key; none before it ran.
     const std::optional<TargetProfile>& targetProfile() const { return m_profile; }
     /// The engine's early paste: pastes a plain transcript at once when the
@@ -163,6 +169,10 @@ private:
     /// The text's lines and its joining to the cursor, as the profile says.
     QString fitted(const QString& text, const TargetProfile& target, const CursorRead& read, bool autocapitalize);
     void finishPrefetch(quint64 generation);
+    /// The focus is no longer where it was at the stop key.
+    bool focusLeftStopKeyWindow();
+    /// Keeps a profile that sends no keys for the stop key's dictation.
+    void keepTargetLeft();
     bool pastesAutomatically();
     bool closeRecordingViewEnabled() const;
     void handToEngine(const QString& text, const TargetProfile& target, TextPaste::Settle settle = {});
@@ -182,6 +192,7 @@ private:
     /// Counts prefetches; a prefetch stores only while it is the latest one.
     quint64 m_prefetchGeneration = 0;
     bool m_prefetchPending = false;
+    FocusAnchor m_stopAnchor; ///< Taken at the latest stop key.
     std::shared_ptr<Delivery> m_latestDelivery;
     std::optional<LastInsertion> m_lastInsertion;
     std::optional<TargetProfile> m_profile;

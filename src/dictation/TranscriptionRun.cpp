@@ -164,7 +164,9 @@ QCoro::Task<void> TranscriptionRun::transcribeWholeRecording(std::vector<float> 
     request.fieldText = fieldText;
     request.vocabulary = co_await transcriptionVocabulary();
     request.fromFile = fromFile;
-    VoiceModelResult result = co_await m_transcriber.transcribe(std::move(request));
+    auto transcribing = m_transcriber.transcribe(std::move(request));
+    m_host.samplesSentToEngine();
+    VoiceModelResult result = co_await std::move(transcribing);
 
     if (auto model = m_host.voiceModel(m_host.activeMode().voiceModelID);
         model && (model->engine == EngineType::ggml || model->engine == EngineType::mlx))
@@ -277,7 +279,9 @@ QCoro::Task<VoiceModelResult> TranscriptionRun::transcribeChunkSamples(std::vect
     request.vocabulary = co_await transcriptionVocabulary();
     request.fromFile = fromFile;
     request.partOfLongRecording = true;
-    VoiceModelResult result = co_await m_transcriber.transcribe(std::move(request));
+    auto transcribing = m_transcriber.transcribe(std::move(request));
+    m_host.samplesSentToEngine();
+    VoiceModelResult result = co_await std::move(transcribing);
     co_return result;
 }
 

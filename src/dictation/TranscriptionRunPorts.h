@@ -49,6 +49,9 @@ public:
     virtual QCoro::Task<QJsonObject> renderPromptContext(const DictationModeInfo& mode) = 0;
     /// The realtime transcript so far, untrimmed.
     virtual QString realtimeTranscriptText() const = 0;
+    /// The run's samples went to the speech engine (sent, or handed to a
+    /// local engine): main-thread work from here on no longer holds them up.
+    virtual void samplesSentToEngine() {}
     /// True when a live stream heard the whole recording and gave its text:
     /// that text is the transcript, however long the recording.
     virtual bool realtimeTranscriptCoversRecording() const = 0;

@@ -147,6 +147,15 @@ QCoro::Task<VoiceModelStageOutput> OpenAICompatibleClient::transcribe(OpenAITran
     co_return output;
 }
 
+void OpenAICompatibleClient::audioUploadEnded(bool sent)
+{
+    if (--m_uploading > 0)
+        return;
+    // Nothing waits on a transfer that ended before its body went out.
+    if (auto then = std::exchange(m_whenUploaded, nullptr); then && sent)
+        then();
+}
+
 QCoro::Task<std::pair<QString, QList<RecordingSegment>>>
 OpenAICompatibleClient::transcribeSamples(std::vector<float> samples, QUrl url, QString modelID, QString language,
                                           bool translate, bool tokenTimestamps, HttpHeaders headers, QString prompt,
@@ -188,8 +197,27 @@ OpenAICompatibleClient::transcribeSamples(std::vector<float> samples, QUrl url, 
 
     HttpResponse response;
     logDictationStep("audio sent to the speech engine");
+    // Counted until the body went out or the transfer ended, whichever first.
+    auto uploading = std::make_shared<bool>(true);
+    ++m_uploading;
+    request.bodySent = [this, uploading] {
+        logDictationStep("audio uploaded");
+        if (std::exchange(*uploading, false))
+            audioUploadEnded(true);
+    };
+    struct TransferEnd {
+        OpenAICompatibleClient* client;
+        std::shared_ptr<bool> uploading;
+        ~TransferEnd()
+        {
+            if (std::exchange(*uploading, false))
+                client->audioUploadEnded(false);
+        }
+    };
     try {
-        response = co_await m_http.send(std::move(request));
+        const TransferEnd transferEnd{this, uploading};
+        auto sending = m_http.send(std::move(request));
+        response = co_await std::move(sending);
     } catch (const HttpError& error) {
         logDebug(QStringLiteral("Failed to transcribe samples: ") + error.localizedDescription());
         if (error.isTimeout())

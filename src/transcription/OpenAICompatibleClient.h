@@ -60,9 +60,19 @@ public:
     /// report, when the answer is one).
     static std::pair<QString, QList<RecordingSegment>> parseAnswer(const QJsonObject& answer, float timeOffset);
 
+    /// Whether a recording's audio is still going out to an endpoint.
+    bool isUploadingAudio() const { return m_uploading > 0; }
+    /// `then` runs once the audio going out now has gone out in full; never
+    /// when its transfer ended before. Replaces an earlier one still waiting.
+    void whenAudioUploaded(std::function<void()> then) { m_whenUploaded = std::move(then); }
+
 private:
+    void audioUploadEnded(bool sent);
+
     HttpClient& m_http;
     CloudSpeechHosts m_hosts;
+    int m_uploading = 0;
+    std::function<void()> m_whenUploaded;
 };
 
 } // namespace velm

@@ -136,6 +136,8 @@ public:
     std::optional<quint64> window;
     int elementReads = 0;
     std::optional<qint32> frontmostPid = 42;
+    /// The program in front as the desktop last told it, where it names no window.
+    std::optional<qint32> programInFront;
     std::function<std::optional<PasteConfirmationSnapshot>(qint32)> snapshot;
     bool pasteBlocked = false;
     int pasteKeyRefreshes = 0;
@@ -248,6 +250,7 @@ public:
     }
     std::optional<qint32> frontmostProcessIdentifier() override { return frontmostPid; }
     std::optional<quint64> activeWindowIdentifier() override { return window; }
+    FocusAnchor focusAnchor() override { return FocusAnchor{window, programInFront}; }
     std::optional<PasteConfirmationSnapshot> pasteConfirmationSnapshot(qint32 pid) override
     {
         return snapshot ? snapshot(pid) : std::nullopt;

@@ -810,7 +810,9 @@ TEST_F(ResultPasterTest, AFieldThatCannotBeReadBackIsJudgedByItsWindow)
 // The text goes only to the window (and readable field) that had the focus
 // when the recording stopped: another window in front by the time it comes
 // (the first closed), or another field focused, gets no keys, and the text
-// waits on the clipboard, told, never delivered.
+// waits on the clipboard, told, never delivered. So does a text whose window
+// lost the focus before its field was read, even once the focus is back or
+// where the desktop names no window.
 TEST_F(ResultPasterTest, TheTextGoesOnlyWhereTheFocusWasAtTheStopKey)
 {
     struct Case {
@@ -819,6 +821,8 @@ TEST_F(ResultPasterTest, TheTextGoesOnlyWhereTheFocusWasAtTheStopKey)
         QString fieldAtStop; ///< The readable field's identity at the stop key; empty: none.
         PasteDelivery delivery;
         PasteShortfall shortfall;
+        bool leftBeforeRead = false;
+        std::optional<quint64> windowAtStop = 5;
     };
     const Case cases[] = {
         {"the same window", 5, QString(), PasteDelivery::sent, PasteShortfall::unconfirmed},
@@ -826,6 +830,10 @@ TEST_F(ResultPasterTest, TheTextGoesOnlyWhereTheFocusWasAtTheStopKey)
         {"no window any more", std::nullopt, QString(), PasteDelivery::leftOnClipboard, PasteShortfall::targetLeft},
         {"another field focused", 5, QStringLiteral(":1.7/field/1"), PasteDelivery::leftOnClipboard,
          PasteShortfall::targetLeft},
+        {"left before the read, back since", 5, QString(), PasteDelivery::leftOnClipboard, PasteShortfall::targetLeft,
+         true},
+        {"left before the read, no window named", std::nullopt, QString(), PasteDelivery::leftOnClipboard,
+         PasteShortfall::targetLeft, true, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -835,7 +843,8 @@ TEST_F(ResultPasterTest, TheTextGoesOnlyWhereTheFocusWasAtTheStopKey)
         m_keys.window = c.focusedWhenKeysGo;
         m_keys.pasted.clear();
         TargetProfile target;
-        target.window = 5;
+        target.window = c.windowAtStop;
+        target.leftBeforeRead = c.leftBeforeRead;
         target.field = c.fieldAtStop;
         target.readable = !c.fieldAtStop.isEmpty();
         target.chord.name = QStringLiteral("Ctrl+V");

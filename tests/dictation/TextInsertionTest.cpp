@@ -309,6 +309,63 @@ TEST(TextInsertion, InsertionOvertakesAPendingPrefetch)
     EXPECT_FALSE(rig.insertion.performEarlyPaste(QStringLiteral("again")));
 }
 
+// The field is read only once the samples went to the engine, but the text
+// is for the window the stop key found: where the focus left it by then (it
+// closed, or the user went on), nothing of the window in front now is read
+// and no keys go, wherever the focus is when the text comes.
+TEST(TextInsertion, AFieldReadAfterTheStopKeyIsOnlyTheStopKeysWindows)
+{
+    enum class Moved { no, otherWindow, windowClosed, otherProgram };
+    struct Case {
+        const char* name;
+        Moved moved;
+        bool namesWindows; ///< The desktop names windows; else only the program in front.
+    };
+    const Case cases[] = {
+        {"still in the window", Moved::no, true},
+        {"another window in front", Moved::otherWindow, true},
+        {"the window closed", Moved::windowClosed, true},
+        {"still in the program", Moved::no, false},
+        {"another program in front", Moved::otherProgram, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::CompletionRig rig;
+        rig.environment.mode = modeOf(ModeType::voice);
+        rig.environment.autocapitalizes = false;
+        if (c.namesWindows)
+            rig.environment.window = 7;
+        else
+            rig.environment.programInFront = 42;
+        rig.environment.element = test::focusedElement(QStringLiteral("AXTextField"), QStringLiteral("Before"), 6);
+        rig.insertion.anchorPasteTarget();
+        test::spinFor(10);
+        EXPECT_EQ(rig.environment.elementReads, 0) << "read before the samples went to the engine";
+
+        // What the focus shows by then: the bystander's field.
+        if (c.moved != Moved::no)
+            rig.environment.element = test::focusedElement(QStringLiteral("AXTextField"), QStringLiteral("Other"), 5);
+        switch (c.moved) {
+        case Moved::no: break;
+        case Moved::otherWindow: rig.environment.window = 8; break;
+        case Moved::windowClosed: rig.environment.window = std::nullopt; break;
+        case Moved::otherProgram: rig.environment.programInFront = 43; break;
+        }
+        rig.insertion.readPendingPasteContext();
+        const bool moved = c.moved != Moved::no;
+        EXPECT_EQ(rig.environment.elementReads, moved ? 0 : 1);
+        EXPECT_EQ(rig.insertion.performEarlyPaste(QStringLiteral("Note")), !moved);
+        if (moved)
+            rig.insertion.insertText(QStringLiteral("Note"));
+        ASSERT_EQ(rig.environment.targets.size(), 1u);
+        const TargetProfile& target = rig.environment.targets.back();
+        EXPECT_EQ(target.leftBeforeRead, moved);
+        EXPECT_EQ(target.window, c.namesWindows ? std::optional<quint64>(7) : std::nullopt);
+        EXPECT_EQ(rig.environment.pastes.back().text, moved ? QStringLiteral("Note") : QStringLiteral(" Note"))
+            << "fitted to the other window's field";
+    }
+}
+
 // While the stop chord is held, its keyboard grab takes the focus from the
 // target's window: a GTK window names no focused field and a Tk window draws
 // itself unfocused. What the stop key could not see counts once the keys are

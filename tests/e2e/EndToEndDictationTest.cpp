@@ -32,6 +32,12 @@ protected:
             << "the sentence never reached the field\n"
             << run.diagnosis();
         EXPECT_EQ(run.endpoint->answered(), 1) << run.diagnosis();
+        // The field is read for the paste over the accessibility bus on the
+        // main thread, which also feeds the upload: only once it went out.
+        const QString log = run.app->log();
+        const qsizetype sent = log.indexOf(QStringLiteral("Dictation step: audio uploaded"));
+        EXPECT_GE(sent, 0) << run.diagnosis();
+        EXPECT_GT(log.indexOf(QStringLiteral("Dictation step: paste context read")), sent) << run.diagnosis();
         EXPECT_GT(run.endpoint->lastUpload().seconds, double(run.speech.size()) / 16000.0 * 0.7)
             << "the upload is shorter than what was spoken";
 

@@ -1,4 +1,5 @@
 #include "util/http/HttpClient.h"
+#include "support/EventLoop.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TaskOutcome.h"
 #include "util/http/HttpError.h"
@@ -78,6 +79,28 @@ TEST_F(HttpClientTest, SendsMethodHeadersAndBodyUnchanged)
     EXPECT_EQ(received.body, request.body);
     EXPECT_EQ(received.headers.value("authorization"), "Bearer second");
     EXPECT_EQ(received.headers.value("content-type"), "application/octet-stream");
+}
+
+// A speech upload's sender learns when its body went out, before any answer:
+// the body is fed from the main thread, so work that would hold it waits.
+TEST_F(HttpClientTest, BodySentIsToldOnceTheWholeBodyWentOutBeforeTheAnswer)
+{
+    std::function<void()> answer;
+    LoopbackHttpServer::Response held = LoopbackHttpServer::json("{}");
+    held.deferred = [&answer](std::function<void()> send) { answer = std::move(send); };
+    server.route("/upload", held);
+    HttpRequest request = get(server.url(QStringLiteral("/upload")));
+    request.method = "POST";
+    request.body = QByteArray(2 * 1024 * 1024, 'a');
+    int told = 0;
+    request.bodySent = [&told] { ++told; };
+    auto sending = client.send(request);
+    ASSERT_TRUE(test::waitUntil([&] { return told == 1 && bool(answer); }, 20000));
+    EXPECT_EQ(server.requests().first().body.size(), request.body.size());
+    answer();
+    const auto outcome = test::waitForOutcome(std::move(sending));
+    EXPECT_TRUE(std::holds_alternative<HttpResponse>(outcome));
+    EXPECT_EQ(told, 1);
 }
 
 TEST_F(HttpClientTest, TransferFailuresAreTypedAndTimeOutIsItsOwnCode)

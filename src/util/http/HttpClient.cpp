@@ -98,6 +98,13 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, std::stop_token 
     std::unique_ptr<QNetworkReply, DeleteLater> reply(
         network->sendCustomRequest(networkRequest, request.method, request.body));
     QNetworkReply* raw = reply.get();
+    if (request.bodySent && !request.body.isEmpty()) {
+        QObject::connect(raw, &QNetworkReply::uploadProgress, raw,
+                         [sent = std::move(request.bodySent)](qint64 done, qint64 total) mutable {
+                             if (sent && total > 0 && done >= total)
+                                 std::exchange(sent, nullptr)();
+                         });
+    }
 
     // Shared, because a queued abort may run after this frame is gone.
     struct Outcome {

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QUrl>
 
+#include <functional>
 #include <utility>
 
 namespace velm {
@@ -26,6 +27,8 @@ struct HttpRequest {
     QByteArray body;
     double timeoutSeconds = kDefaultTimeoutSeconds;
     qint64 maxResponseBytes = kDefaultMaxResponseBytes;
+    /// Called once, on the main thread, when the whole body has gone out.
+    std::function<void()> bodySent;
 
     /// Replaces any header of the same name.
     void setHeader(const QByteArray& name, const QByteArray& value);
