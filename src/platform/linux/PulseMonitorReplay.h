@@ -38,7 +38,6 @@ private:
     int m_channels = 2;
     std::atomic<bool> m_running{false};
     bool m_read = false; // under the connection's lock
-
 };
 
 } // namespace velm
