@@ -3,6 +3,7 @@
 #include "ChatSurfaceGallery.h"
 
 #include "../ui/agent/FakeChatSurfaceSource.h"
+#include "../ui/onboarding/flow/ManualDelays.h"
 #include "../ui/recording/FakeAgentComposerPort.h"
 #include "ui/agent/ChatSurfaceWindowView.h"
 #include "ui/content/AgentLogo.h"
@@ -11,12 +12,13 @@
 #include "ui/recording/RecordingViewModel.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QLabel>
 #include <QLayout>
 #include <QPainter>
 #include <QScrollArea>
-#include <QTimer>
+
+#include <algorithm>
+#include <optional>
 
 namespace velm::gallery {
 
@@ -30,19 +32,32 @@ public:
         : m_extraBelow(extraBelow), m_panelHeight(panelHeight)
     {
         // The message in the application's own view (Qt's rich text).
-        view = new ChatSurfaceWindowView(source, DelayScheduler::qtTimers(), {}, this);
+        view = new ChatSurfaceWindowView(source, m_delays, {}, this);
         view->setAnimated(false);
     }
+    ~CardFrame() override { delete view; } // while the clock it holds is still there
     void settle()
     {
         resize(572, m_panelHeight + m_extraBelow);
         view->setGeometry(6, 0, 560, m_panelHeight);
         show();
-        QCoreApplication::processEvents();
-        // The bubble settles 0.12 s after its body's last report.
-        QEventLoop wait;
-        QTimer::singleShot(400, &wait, &QEventLoop::quit);
-        wait.exec();
+        // The bubble settles a while after its body's last report (made on a
+        // zero timer): the reports are let in, then the clock moves on to
+        // each settling the view asked for, until none is left.
+        for (int quietRounds = 0, rounds = 0; quietRounds < 3 && rounds < 200; ++rounds) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents();
+            std::optional<double> next;
+            for (const auto& job : m_delays.jobs)
+                if (!job->cancelled)
+                    next = std::min(next.value_or(job->due), job->due);
+            if (next) {
+                m_delays.advance(std::max(*next - m_delays.now, 0.0));
+                quietRounds = 0;
+            } else {
+                ++quietRounds;
+            }
+        }
         const QRect card = view->cardRect();
         const int top = std::max(0, card.top() - 12);
         resize(std::max(card.width(), 429) + 12, m_panelHeight - top + m_extraBelow);
@@ -51,6 +66,7 @@ public:
     ChatSurfaceWindowView* view;
 
 private:
+    test::ManualDelays m_delays;
     int m_extraBelow;
     int m_panelHeight;
 };

@@ -39,6 +39,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -94,11 +95,16 @@ struct DetailsStage {
         QDir().mkpath(path);
         if (seconds > 0) {
             std::vector<float> samples(std::size_t(seconds * 16000));
-            for (std::size_t i = 0; i < samples.size(); ++i) {
+            // Two minutes of it, repeated: an hour computed sample by sample
+            // took seconds of every gallery run.
+            const std::size_t period = std::min(samples.size(), std::size_t(120 * 16000));
+            for (std::size_t i = 0; i < period; ++i) {
                 const double t = double(i) / 16000;
                 const double syllables = 0.5 + 0.5 * std::sin(t * 9.0) * std::sin(t * 1.3 + 0.4);
                 samples[i] = float(0.6 * syllables * syllables * std::sin(t * 900 + std::sin(t * 40)));
             }
+            for (std::size_t i = period; i < samples.size(); ++i)
+                samples[i] = samples[i - period];
             writeWavFile(samples, QDir(path).filePath("output.wav"), WavFileOperation::create);
         }
         Recording made;

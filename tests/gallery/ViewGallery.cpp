@@ -754,10 +754,13 @@ QList<Shot> renderGallery(ColorScheme scheme, qreal scale, PaintTiming timing)
 
 bool writeShots(const QList<Shot>& shots, const QString& folder)
 {
+    // zlib's fastest level: the default one spent a third of the gallery
+    // test's time on pictures only people look at.
+    constexpr int kPngQuality = 80;
     if (!QDir().mkpath(folder))
         return false;
     for (const Shot& shot : shots) {
-        if (!shot.image.save(QDir(folder).filePath(shot.fileName())))
+        if (!shot.image.save(QDir(folder).filePath(shot.fileName()), "PNG", kPngQuality))
             return false;
     }
     return true;

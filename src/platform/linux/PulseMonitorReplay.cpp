@@ -13,6 +13,12 @@ constexpr pa_usec_t kRecordFragmentUsec = 10 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kPlaybackTargetUsec = 30 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kPlaybackRequestUsec = 10 * PA_USEC_PER_MSEC;
 
+// Wakes the waiter when the server answers: without it the wait runs to its timeout.
+void onOperationDone(pa_stream*, int, void* connection)
+{
+    static_cast<PulseConnection*>(connection)->signal();
+}
+
 bool isSettled(pa_stream* stream)
 {
     const pa_stream_state_t state = pa_stream_get_state(stream);
@@ -85,7 +91,7 @@ bool PulseMonitorReplay::corkLocked(bool paused, int timeoutMs)
 {
     bool done = true;
     for (pa_stream* stream : {m_playback, m_record}) {
-        pa_operation* operation = pa_stream_cork(stream, paused ? 1 : 0, nullptr, nullptr);
+        pa_operation* operation = pa_stream_cork(stream, paused ? 1 : 0, &onOperationDone, m_connection.get());
         done = m_connection->waitOperation(operation, timeoutMs) && done;
     }
     return done;
@@ -96,7 +102,17 @@ MonitorReplay::Started PulseMonitorReplay::start(int timeoutMs)
     if (!m_connection || !m_record || !m_playback)
         return Started::failed;
     PulseConnection::Lock lock(*m_connection);
+    m_read = false;
     const bool done = corkLocked(false, timeoutMs);
+    // A null sink's monitor can hold its first block back for a second or
+    // two after streams move in; started means the replay reads.
+    if (done)
+        m_connection->waitLocked(
+            [this] {
+                return m_read || pa_stream_get_state(m_record) != PA_STREAM_READY ||
+                       pa_stream_get_state(m_playback) != PA_STREAM_READY;
+            },
+            2 * timeoutMs);
     const bool ready =
         pa_stream_get_state(m_record) == PA_STREAM_READY && pa_stream_get_state(m_playback) == PA_STREAM_READY;
     if (!ready)
@@ -154,6 +170,10 @@ void PulseMonitorReplay::onState(pa_stream* stream, void* self)
 void PulseMonitorReplay::onRead(pa_stream* stream, size_t, void* self)
 {
     auto* replay = static_cast<PulseMonitorReplay*>(self);
+    if (!replay->m_read) {
+        replay->m_read = true;
+        replay->m_connection->signal();
+    }
     const std::size_t frameBytes = sizeof(float) * std::size_t(replay->m_channels);
     while (pa_stream_readable_size(stream) > 0) {
         const void* data = nullptr;

@@ -37,6 +37,7 @@ private:
     Render m_render;
     int m_channels = 2;
     std::atomic<bool> m_running{false};
+    bool m_read = false; // under the connection's lock
 };
 
 } // namespace velm
