@@ -42,6 +42,11 @@ CommandServices::CommandServices(CoreServices& core, ModeServices& modes, InputS
                                                   armed = std::make_shared<QMetaObject::Connection>()] {
         insertion.anchorPasteTarget();
         QObject::disconnect(*armed);
+        if (!insertion.stopAnchorKnown()) {
+            // Nothing to check a later read against: read at the stop key.
+            insertion.prefetchPasteContext();
+            return;
+        }
         *armed = QObject::connect(
             &engine, &DictationEngine::samplesSentToEngine, &insertion,
             [&insertion, &openAI] {

@@ -84,6 +84,9 @@ public:
     /// readPendingPasteContext(), or by the first text if that comes first;
     /// where the focus left that window by then, the text goes nowhere.
     void anchorPasteTarget();
+    /// Whether the latest stop key took something that tells its window from
+    /// another; without it a later read could only take whatever has the focus.
+    bool stopAnchorKnown() const { return m_stopAnchor.known(); }
     /// The reads anchorPasteTarget() left for later; nothing when none wait.
     void readPendingPasteContext();
     /// The profile read at the latest stop key; none before it ran.
