@@ -30,8 +30,8 @@ std::function<QString(const QDateTime&)> systemTimeFormatter()
     return [state](const QDateTime& time) {
         if (!state->made) {
             state->made = true;
-            state->format.reset(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kLong,
-                                                                        icu::DateFormat::kShort, icu::Locale()));
+            state->format.reset(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kLong, icu::DateFormat::kShort,
+                                                                        icu::Locale()));
             if (state->format)
                 state->format->adoptTimeZone(icu::TimeZone::createDefault());
         }

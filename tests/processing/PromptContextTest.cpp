@@ -96,9 +96,13 @@ Mode modeOf(ModeType type, bool application, bool clipboard = true, bool selecti
 TEST(PromptContextTest, SystemTimeFormatIsMadeAtTheFirstPromptAndKept)
 {
     Fixture f;
-    PromptRenderer renderer{PromptRenderer::Dependencies{
-        &f.screen, &f.user, &f.apps, {}, [] { return QDateTime(QDate(2026, 12, 17), QTime(15, 4), QTimeZone::utc()); },
-        {}}};
+    PromptRenderer renderer{
+        PromptRenderer::Dependencies{&f.screen,
+                                     &f.user,
+                                     &f.apps,
+                                     {},
+                                     [] { return QDateTime(QDate(2026, 12, 17), QTime(15, 4), QTimeZone::utc()); },
+                                     {}}};
     const auto gather = [&renderer] {
         std::optional<PromptContext> result;
         [](PromptRenderer& r, std::optional<PromptContext>& out) -> QCoro::Task<> {
