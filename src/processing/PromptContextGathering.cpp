@@ -16,18 +16,29 @@
 namespace velm {
 namespace {
 
-// Long date and short time in the system locale, in the time zone current now.
+// Long date and short time in the system locale, in the time zone current at
+// the first prompt. Made then, not at launch: the formatter reads most of
+// ICU's calendar and locale data, which a launch without a language-model
+// mode never needs.
 std::function<QString(const QDateTime&)> systemTimeFormatter()
 {
-    std::shared_ptr<icu::DateFormat> format(
-        icu::DateFormat::createDateTimeInstance(icu::DateFormat::kLong, icu::DateFormat::kShort, icu::Locale()));
-    if (format)
-        format->adoptTimeZone(icu::TimeZone::createDefault());
-    return [format](const QDateTime& time) {
-        if (!format)
+    struct Format {
+        std::unique_ptr<icu::DateFormat> format;
+        bool made = false;
+    };
+    auto state = std::make_shared<Format>();
+    return [state](const QDateTime& time) {
+        if (!state->made) {
+            state->made = true;
+            state->format.reset(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kLong, icu::DateFormat::kShort,
+                                                                        icu::Locale()));
+            if (state->format)
+                state->format->adoptTimeZone(icu::TimeZone::createDefault());
+        }
+        if (!state->format)
             return time.toString(Qt::TextDate);
         icu::UnicodeString text;
-        format->format(UDate(time.toMSecsSinceEpoch()), text);
+        state->format->format(UDate(time.toMSecsSinceEpoch()), text);
         return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
     };
 }

@@ -37,8 +37,8 @@ public:
         std::function<CapturedTexts()> capturedTexts;
         /// The current time; null: the system clock.
         std::function<QDateTime()> now;
-        /// Long date, short time, in the time zone current when the renderer
-        /// was made; null: the system locale's format.
+        /// Long date, short time, in the time zone current at the first
+        /// prompt; null: the system locale's format.
         std::function<QString(const QDateTime&)> formatTime;
     };
 

@@ -1,8 +1,13 @@
 #include "audio/MediaCodecModule.h"
 #include "ui/content/video/VideoPlaybackModule.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
+
+#include <algorithm>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -44,3 +49,43 @@ TEST(ProgramLinkage, TheCommandOnThePathLoadsNoQt)
               QFileInfo(QStringLiteral(VELM_PROGRAM_BINARY)).absolutePath())
         << "the program is started from beside the command";
 }
+
+#ifdef VELM_STARTUP_ORDER
+// The functions a launch runs sit together, so a launch faults in a few MB
+// of the program's code and not the whole of it (a linker or flag change
+// would spread them again), and the relocations are packed.
+TEST(ProgramLinkage, TheLaunchsFunctionsSitTogetherAndTheRelocationsArePacked)
+{
+    QFile order(QStringLiteral(VELM_STARTUP_ORDER));
+    ASSERT_TRUE(order.open(QIODevice::ReadOnly));
+    QSet<QByteArray> listed;
+    for (const QByteArray& line : order.readAll().split('\n'))
+        if (!line.isEmpty() && !line.startsWith('#'))
+            listed.insert(line.trimmed());
+    ASSERT_GT(listed.size(), 1000);
+
+    QProcess nm;
+    nm.start(QStringLiteral("nm"), {QStringLiteral("--defined-only"), QStringLiteral(VELM_PROGRAM_BINARY)});
+    ASSERT_TRUE(nm.waitForFinished(60000));
+    ASSERT_EQ(nm.exitCode(), 0);
+    std::vector<qulonglong> addresses;
+    for (const QByteArray& line : nm.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() == 3 && QByteArray("tTwW").contains(fields[1]) && listed.contains(fields[2]))
+            addresses.push_back(fields[0].toULongLong(nullptr, 16));
+    }
+    ASSERT_GT(addresses.size(), size_t(listed.size()) * 9 / 10);
+    // Some 1.5 MB of code: nearly all of it within 3 MB of the first one
+    // (spread through the code, a fifth of it was).
+    std::sort(addresses.begin(), addresses.end());
+    const auto together = std::upper_bound(addresses.begin(), addresses.end(), addresses.front() + (3u << 20));
+    EXPECT_GT(double(together - addresses.begin()), 0.8 * double(addresses.size()));
+
+#ifdef VELM_PACKED_RELOCATIONS
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-SW"), QStringLiteral(VELM_PROGRAM_BINARY)});
+    ASSERT_TRUE(readelf.waitForFinished(30000));
+    EXPECT_TRUE(readelf.readAllStandardOutput().contains(".relr.dyn"));
+#endif
+}
+#endif

@@ -7,6 +7,7 @@
 #include "support/EventLoop.h"
 
 #include <QJsonDocument>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,30 @@ Mode modeOf(ModeType type, bool application, bool clipboard = true, bool selecti
     mode.contextFromClipboard = clipboard;
     mode.contextFromSelection = selection;
     return mode;
+}
+
+TEST(PromptContextTest, SystemTimeFormatIsMadeAtTheFirstPromptAndKept)
+{
+    Fixture f;
+    PromptRenderer renderer{
+        PromptRenderer::Dependencies{&f.screen,
+                                     &f.user,
+                                     &f.apps,
+                                     {},
+                                     [] { return QDateTime(QDate(2026, 12, 17), QTime(15, 4), QTimeZone::utc()); },
+                                     {}}};
+    const auto gather = [&renderer] {
+        std::optional<PromptContext> result;
+        [](PromptRenderer& r, std::optional<PromptContext>& out) -> QCoro::Task<> {
+            auto rendering = r.renderPrompt(modeOf(ModeType::message, false), std::nullopt);
+            out = co_await rendering;
+        }(renderer, result);
+        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, 2000));
+        return result.value_or(PromptContext()).systemContext.time;
+    };
+    const QString first = gather();
+    EXPECT_TRUE(first.contains(QLatin1String("2026"))) << first.toStdString();
+    EXPECT_EQ(gather(), first);
 }
 
 TEST(PromptContextTest, ModeWithoutLanguageModelGetsOnlyTheApplicationName)

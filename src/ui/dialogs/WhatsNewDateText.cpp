@@ -14,7 +14,10 @@ namespace velm::WhatsNewDateText {
 
 QString format(const QDateTime& date, const QString& languageCode)
 {
-    if (languageCode == QLatin1String("en") || languageCode.isEmpty())
+    // ICU reads the C and POSIX locales as English too: the same text, without
+    // loading its calendar and locale data at launch.
+    if (languageCode == QLatin1String("en") || languageCode == QLatin1String("c") ||
+        languageCode == QLatin1String("posix") || languageCode.isEmpty())
         return QLocale(QLocale::English, QLocale::UnitedStates).toString(date.date(), QStringLiteral("MMMM d, yyyy"));
     const icu::Locale locale(languageCode.toUtf8().constData());
     UErrorCode status = U_ZERO_ERROR;

@@ -69,7 +69,9 @@ TEST(WhatsNewCard, TheWebAddressWinsOverThePageAndNeitherDoesNothing)
 TEST(WhatsNewCard, DateTexts)
 {
     const QDateTime date(QDate(2026, 10, 5), QTime(23, 30), QTimeZone::utc());
-    EXPECT_EQ(WhatsNewDateText::format(date, QStringLiteral("en")), QStringLiteral("October 5, 2026"));
+    for (const char* english : {"en", "c", "posix", ""})
+        EXPECT_EQ(WhatsNewDateText::format(date, QString::fromLatin1(english)), QStringLiteral("October 5, 2026"))
+            << english;
     EXPECT_EQ(WhatsNewDateText::format(date, QStringLiteral("de")), QStringLiteral("5. Oktober 2026"));
     const QString french = WhatsNewDateText::format(date, QStringLiteral("fr"));
     EXPECT_EQ(french, QStringLiteral("5 octobre 2026"));
