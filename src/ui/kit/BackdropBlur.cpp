@@ -3,6 +3,7 @@
 #include <QGraphicsBlurEffect>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
+#include <QMoveEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -168,7 +169,10 @@ void BackdropBlur::resizeEvent(QResizeEvent* event)
 void BackdropBlur::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
-    refreshBackdropIfShown();
+    // Setting the geometry tells of a move even to where it stood: the same
+    // part lies behind, and a resize takes its own picture.
+    if (event->pos() != event->oldPos())
+        refreshBackdropIfShown();
 }
 
 void BackdropBlur::paintEvent(QPaintEvent*)

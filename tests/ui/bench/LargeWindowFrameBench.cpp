@@ -1,13 +1,15 @@
 // Frame times of a 2560x1600 window (a large or HiDPI screen) where each
 // frame makes window-sized pictures: a live resize (the backing store and
-// the content drawn again at each size), an animated blur of the content
-// behind (the blur's radius changing every frame), and the minimise
+// the content drawn again at each size), the meeting window's modal
+// backdrop (its blurred picture of the meeting's content taken as it
+// appears and at each size of a live resize, and drawn again over the
+// content when the content beneath repaints), and the minimise
 // animation's snapshot of the window (taken and turned into the warp's
 // texture), and the minimise animation's frames drawn by the raster painter
 // over the window's picture. The allocator is set up as the application sets
 // it at start.
 // Usage: QT_QPA_PLATFORM=offscreen velm_large_window_frame_bench
-#include "ui/kit/BackdropBlur.h"
+#include "ui/meeting/window/MeetingModalBackdrop.h"
 #include "ui/motion/GenieRasterRenderer.h"
 #include "ui/motion/MotionClock.h"
 #include "ui/motion/WindowSnapshot.h"
@@ -52,7 +54,38 @@ protected:
         p.fillRect(rect(), gradient);
         p.setPen(Qt::white);
         for (int y = 40; y < height(); y += 120)
-            p.drawText(40, y, QStringLiteral("Meeting notes, line %1").arg(y));
+            p.drawText(40, y, QStringLiteral("Meeting notes, line %1 %2").arg(y).arg(m_stamp));
+    }
+
+public:
+    /// Changes what is drawn, as a new line of the transcript does.
+    void setStamp(int stamp)
+    {
+        m_stamp = stamp;
+        update();
+    }
+
+private:
+    int m_stamp = 0;
+};
+
+/// The meeting window as far as its modal backdrop sees it: the content
+/// filling the window, the backdrop over all of it.
+class MeetingWindow final : public QWidget {
+public:
+    MeetingWindow() : content(new Content(this)), backdrop(new MeetingModalBackdrop(nullptr, this))
+    {
+        backdrop->setBlurSource(content);
+        backdrop->hide();
+    }
+    Content* content;
+    MeetingModalBackdrop* backdrop;
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        content->setGeometry(rect());
+        backdrop->setGeometry(rect());
     }
 };
 
@@ -103,16 +136,41 @@ int main(int argc, char** argv)
            }));
     window.resize(kWidth, kHeight);
 
-    // The blur over the whole window, its radius animating.
-    auto* blur = new BackdropBlur(&window);
-    blur->setGeometry(window.rect());
-    blur->show();
+    // The meeting window's modal backdrop at its fixed radius, its source
+    // the meeting's content. This row once animated a blur's radius over
+    // its own window, which no window of the program does.
+    std::printf("note: large-window-blur-frame is now the meeting modal backdrop appearing (it was an animated "
+                "blur radius)\n");
+    {
+        MeetingWindow meeting;
+        meeting.resize(kWidth, kHeight);
+        meeting.show();
+        QApplication::processEvents();
+        // Appearing over content changed since it last showed: the content
+        // taken, blurred and drawn with the veil over it.
+        report("large-window-blur-frame", "modal backdrop appearing", timeFrames([&](int i) {
+                   meeting.backdrop->hide();
+                   meeting.content->setStamp(i);
+                   meeting.backdrop->show();
+                   meeting.repaint();
+               }));
+        // A live resize with the modal open: the content taken again at
+        // each size.
+        report("large-window-blur-resize-frame", "live resize under the modal backdrop", timeFrames([&](int i) {
+                   meeting.resize(kWidth - (i % 2), kHeight - (i % 2));
+                   meeting.repaint();
+               }));
+        meeting.resize(kWidth, kHeight);
+        QApplication::processEvents();
+        // The content beneath repaints (a new transcript line) while the
+        // modal is open: the backdrop keeps its picture, drawn again over it.
+        report("large-window-blur-beneath-frame", "content repainting under the modal backdrop",
+               timeFrames([&](int i) {
+                   meeting.content->setStamp(1000 + i);
+                   meeting.content->repaint();
+               }));
+    }
     QApplication::processEvents();
-    report("large-window-blur-frame", "animated blur", timeFrames([&](int i) {
-               blur->setRadius(8 + (i % 8));
-               blur->repaint();
-           }));
-    delete blur;
 
     // The minimise animation's picture of the window, as its texture takes it.
     qint64 pixels = 0;

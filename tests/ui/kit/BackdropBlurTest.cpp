@@ -1,6 +1,8 @@
 #include "ui/kit/BackdropBlur.h"
 
+#include <QApplication>
 #include <QLinearGradient>
+#include <QMoveEvent>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -193,4 +195,46 @@ TEST(BackdropBlur, AHiddenLayerTakesNoPictureUntilItShows)
     EXPECT_EQ(qGray(blur->backdropPicture().pixel(90, 50)), 255);
     blur->move(60, 0); // shown again: a move takes a new one
     EXPECT_EQ(blur->backdropVersion(), 2);
+}
+
+TEST(BackdropBlur, ALiveResizeTakesOnePictureAFrame)
+{
+    /// Counts the pictures taken of it.
+    struct Counted : Stripes {
+        int painted = 0;
+        void paintEvent(QPaintEvent* event) override
+        {
+            ++painted;
+            Stripes::paintEvent(event);
+        }
+    };
+    /// A layer over the whole window that keeps its blur over all of it.
+    struct Layer : QWidget {
+        explicit Layer(QWidget* parent) : QWidget(parent), blur(new BackdropBlur(this)) {}
+        BackdropBlur* blur;
+        void resizeEvent(QResizeEvent*) override { blur->setGeometry(rect()); }
+    };
+    QWidget window;
+    auto* source = new Counted;
+    source->setParent(&window);
+    auto* layer = new Layer(&window);
+    window.resize(200, 100);
+    source->setGeometry(window.rect());
+    layer->setGeometry(window.rect());
+    layer->blur->setBackdropSource(source);
+    window.show();
+    QApplication::processEvents();
+    for (const int width : {199, 200, 199}) {
+        const int before = source->painted;
+        source->setGeometry(0, 0, width, 100);
+        layer->setGeometry(0, 0, width, 100);
+        EXPECT_EQ(source->painted - before, 1) << "at width " << width;
+    }
+    // Moved it takes a new one; told of a move to where it stands, none.
+    const int before = source->painted;
+    layer->blur->move(0, 1);
+    EXPECT_EQ(source->painted - before, 1);
+    QMoveEvent stayed(layer->blur->pos(), layer->blur->pos());
+    QApplication::sendEvent(layer->blur, &stayed);
+    EXPECT_EQ(source->painted - before, 1);
 }
