@@ -19,7 +19,6 @@
 #include "ui/tour/scenes/TourFrameClock.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QTimeZone>
 
 namespace velm::gallery {
@@ -163,14 +162,6 @@ void shootTourScenes(const ShootFunction& shoot, ColorScheme scheme)
         surface->setStep(TourStep::summary);
         QApplication::processEvents();
         shoot(QStringLiteral("tour-product-surface"), QStringLiteral("summary"), tour);
-        for (QLabel* label : tour.findChildren<QLabel*>()) {
-            if (label->text() != QStringLiteral("0:00"))
-                continue;
-            QString chain;
-            for (QWidget* w = label; w && w != &tour; w = w->parentWidget())
-                chain += QStringLiteral(" < %1 %2,%3 %4x%5 vis%6").arg(QString::fromLatin1(w->metaObject()->className())).arg(w->x()).arg(w->y()).arg(w->width()).arg(w->height()).arg(w->isVisible());
-            qWarning("DBG %s", qPrintable(chain));
-        }
     }
     ReducedMotion::shared().setSource(nullptr);
 }

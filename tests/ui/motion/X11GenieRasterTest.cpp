@@ -28,13 +28,13 @@ using velm::test::waitUntil;
 
 namespace {
 
-bool onX11()
+bool onX11Display()
 {
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
-#define REQUIRE_X11()                                                                                                  \
-    if (!onX11())                                                                                                      \
+#define REQUIRE_X11_DISPLAY()                                                                                          \
+    if (!onX11Display())                                                                                               \
     GTEST_SKIP() << "needs an X server (run by the integration test under xvfb-run)"
 
 struct Difference {
@@ -44,7 +44,7 @@ struct Difference {
 
 /// Over the pixels that either frame draws, so that a small shape counts as much as a large one.
 
-Difference difference(const QImage& a, const QImage& b)
+Difference rasterDifference(const QImage& a, const QImage& b)
 {
     const QImage x = a.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     const QImage y = b.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
@@ -99,7 +99,7 @@ struct FrameCase {
 
 TEST(X11GenieRaster, FramesMatchTheOpenGlFrames)
 {
-    REQUIRE_X11();
+    REQUIRE_X11_DISPLAY();
     ASSERT_TRUE(GenieGlSupport::shared().available) << "no OpenGL to compare with";
     const FrameCase cases[] = {
         {"start, pill below", QRect(300, 100, 400, 300), QRectF(620, 560, 80, 28), 0, 1, false},
@@ -141,7 +141,7 @@ TEST(X11GenieRaster, FramesMatchTheOpenGlFrames)
         const QString actualPath = QDir::current().absoluteFilePath("genie-raster-" + name + ".actual.png");
         frame.save(actualPath);
         expected.save(QDir::current().absoluteFilePath("genie-raster-" + name + ".opengl.png"));
-        const Difference d = difference(frame, expected);
+        const Difference d = rasterDifference(frame, expected);
         EXPECT_LT(d.mean, 1.0) << actualPath.toStdString();
         EXPECT_LT(d.share, 0.01) << actualPath.toStdString();
         gl->detach();
@@ -150,7 +150,7 @@ TEST(X11GenieRaster, FramesMatchTheOpenGlFrames)
 
 TEST(X11GenieRaster, EmptyOrMissingPictureDrawsNothing)
 {
-    REQUIRE_X11();
+    REQUIRE_X11_DISPLAY();
     FixedClock clock;
     GenieRasterRenderer renderer(GenieRenderInputs{
         genie::makeGenieLayout({300, 100, 400, 300}, {620, 560, 80, 28}, genie::GenieShadow::keyWindow)});
@@ -169,7 +169,7 @@ TEST(X11GenieRaster, EmptyOrMissingPictureDrawsNothing)
 // no other test has loaded the driver before.
 TEST(X11GenieRaster, SoftwareOpenGlIsNeverLoadedForTheGenie)
 {
-    REQUIRE_X11();
+    REQUIRE_X11_DISPLAY();
     if (!GenieRendererChoice::raster())
         GTEST_SKIP() << "the platform may have a GPU here";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -197,7 +197,7 @@ TEST(X11GenieRaster, SoftwareOpenGlIsNeverLoadedForTheGenie)
 
 TEST(X11GenieRaster, ShownFrameIsOnScreen)
 {
-    REQUIRE_X11();
+    REQUIRE_X11_DISPLAY();
     FixedClock clock;
     GenieOverlay::Options options{QRect(300, 100, 400, 300), QRectF(620, 560, 80, 28)};
     auto overlay = GenieOverlay::create(
