@@ -1,5 +1,7 @@
 #include "ui/kit/BackdropBlur.h"
 
+#include "ui/kit/SeparableGaussianBlur.h"
+
 #include <QGraphicsBlurEffect>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
@@ -58,6 +60,15 @@ constexpr int kMostShrinking = 4;
 int shrinkingFor(qreal deviceRadius)
 {
     return std::clamp(int(deviceRadius / kShrunkRadius), 1, kMostShrinking);
+}
+
+/// The sigma to blur a copy shrunk by `factor` with for a blur of `sigma`
+/// at full size: the shrinking into blocks and the smooth stretch back
+/// spread the picture as a Gaussian of variance factor² / 4 does (in full
+/// pixels), which the shrunk blur leaves out.
+qreal shrunkSigma(qreal sigma, int factor)
+{
+    return std::sqrt(std::max<qreal>(0, sigma * sigma / (factor * factor) - 0.25));
 }
 
 /// Transparent pixels around a shrunk copy, so that stretching it back
@@ -185,7 +196,7 @@ void BackdropBlur::paintEvent(QPaintEvent*)
         const qreal deviceRadius = m_radius * m_behind.devicePixelRatio();
         const int shrinking = shrinkingFor(deviceRadius);
         if (shrinking == 1) {
-            m_blurred = gaussianBlurred(m_behind, deviceRadius);
+            m_blurred = separableGaussianBlurred(m_behind, deviceRadius);
             m_blurredBlock = 1;
             m_blurredMargin = 0;
         } else {
@@ -193,7 +204,7 @@ void BackdropBlur::paintEvent(QPaintEvent*)
                 m_shrunk = shrunkWithMargin(m_behind, shrinking);
                 m_shrinking = shrinking;
             }
-            m_blurred = gaussianBlurred(m_shrunk, deviceRadius / shrinking);
+            m_blurred = separableGaussianBlurred(m_shrunk, shrunkSigma(deviceRadius, shrinking));
             m_blurredBlock = shrinking;
             m_blurredMargin = kShrunkMargin;
         }

@@ -15,9 +15,10 @@ QImage gaussianBlurred(const QImage& image, qreal radius);
 /// behind is taken by rendering the window without this widget when it
 /// shows, or moves or resizes while not hidden, or when the owner calls
 /// refreshBackdrop() after changing what lies behind; a radius of 0 shows
-/// it unchanged. Negative or not-a-number radii count as 0. A radius of four
-/// device pixels or more is blurred on a shrunk copy and drawn back smoothly,
-/// which looks the same and costs a fraction.
+/// it unchanged. Negative or not-a-number radii count as 0. The radius is the
+/// Gaussian's sigma. A radius of four device pixels or more is blurred on a
+/// shrunk copy and drawn back smoothly, which looks the same and costs a
+/// fraction.
 class BackdropBlur : public QWidget {
     Q_OBJECT
     Q_PROPERTY(qreal radius READ radius WRITE setRadius)

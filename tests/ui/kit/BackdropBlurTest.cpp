@@ -1,4 +1,5 @@
 #include "ui/kit/BackdropBlur.h"
+#include "ui/kit/SeparableGaussianBlur.h"
 
 #include <QApplication>
 #include <QLinearGradient>
@@ -8,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 using namespace velm;
 
@@ -49,33 +52,85 @@ protected:
     }
 };
 
-struct Difference {
-    double mean = 0;
-    int worst = 0;
+/// A picture's premultiplied channels (red, green, blue, alpha) as doubles.
+struct Channels {
+    int width = 0;
+    int height = 0;
+    std::vector<double> values;
+
+    double& at(int x, int y, int channel)
+    {
+        return values[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4 + std::size_t(channel)];
+    }
 };
 
-Difference difference(const QImage& a, const QImage& b)
+Channels channelsOf(const QImage& image)
 {
-    Difference d;
-    qint64 total = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            for (const int channel : {std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                      std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))}) {
-                total += channel;
-                d.worst = std::max(d.worst, channel);
-            }
+    const QImage premultiplied = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    Channels c{premultiplied.width(), premultiplied.height(), {}};
+    c.values.resize(std::size_t(c.width) * std::size_t(c.height) * 4);
+    for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x) {
+            const QRgb p = premultiplied.pixel(x, y);
+            c.at(x, y, 0) = qRed(p);
+            c.at(x, y, 1) = qGreen(p);
+            c.at(x, y, 2) = qBlue(p);
+            c.at(x, y, 3) = qAlpha(p);
         }
     }
-    d.mean = double(total) / (4.0 * a.width() * a.height());
+    return c;
+}
+
+/// The true Gaussian blur of `image` by `sigma` pixels, worked out plainly
+/// in doubles: the sampled Gaussian reaching six sigmas, each way in turn,
+/// pixels past the edges transparent.
+Channels gaussianReference(const QImage& image, double sigma)
+{
+    const int reach = int(std::ceil(6 * sigma));
+    std::vector<double> kernel;
+    double sum = 0;
+    for (int k = -reach; k <= reach; ++k)
+        sum += kernel.emplace_back(std::exp(-double(k) * k / (2 * sigma * sigma)));
+    for (double& w : kernel)
+        w /= sum;
+    Channels in = channelsOf(image);
+    Channels across{in.width, in.height, std::vector<double>(in.values.size())};
+    Channels out = across;
+    for (int y = 0; y < in.height; ++y)
+        for (int x = 0; x < in.width; ++x)
+            for (int k = std::max(-reach, -x); k <= std::min(reach, in.width - 1 - x); ++k)
+                for (int c = 0; c < 4; ++c)
+                    across.at(x, y, c) += kernel[std::size_t(k + reach)] * in.at(x + k, y, c);
+    for (int y = 0; y < in.height; ++y)
+        for (int k = std::max(-reach, -y); k <= std::min(reach, in.height - 1 - y); ++k)
+            for (int x = 0; x < in.width; ++x)
+                for (int c = 0; c < 4; ++c)
+                    out.at(x, y, c) += kernel[std::size_t(k + reach)] * across.at(x, y + k, c);
+    return out;
+}
+
+struct Difference {
+    double mean = 0;
+    double worst = 0;
+};
+
+Difference difference(const QImage& image, const Channels& reference)
+{
+    const Channels c = channelsOf(image);
+    Difference d;
+    double total = 0;
+    for (std::size_t i = 0; i < c.values.size(); ++i) {
+        const double e = std::abs(c.values[i] - reference.values[i]);
+        total += e;
+        d.worst = std::max(d.worst, e);
+    }
+    d.mean = total / double(c.values.size());
     return d;
 }
 
 } // namespace
 
-TEST(BackdropBlur, EveryRadiusLooksAsTheFullSizeBlurDoes)
+TEST(BackdropBlur, EveryRadiusLooksAsAGaussianOfThatSigma)
 {
     struct Probe : BackdropBlur {
         using BackdropBlur::BackdropBlur;
@@ -93,15 +148,24 @@ TEST(BackdropBlur, EveryRadiusLooksAsTheFullSizeBlurDoes)
         shown.fill(Qt::transparent);
         blur->setRadius(radius);
         blur->render(&shown, QPoint(), QRegion(), QWidget::RenderFlags());
-        const Difference d = difference(shown, gaussianBlurred(behind, radius * behind.devicePixelRatio()));
-        // Within a level or two on average; a little more at the sharpest detail.
-        EXPECT_LE(d.mean, 2.0) << "radius " << radius;
-        EXPECT_LE(d.worst, 24) << "radius " << radius;
+        const qreal deviceRadius = radius * behind.devicePixelRatio();
+        const Channels reference = gaussianReference(behind, deviceRadius);
+        const Difference d = difference(shown, reference);
+        // Blurred at full size only the rounding to levels shows; a shrunk
+        // copy drawn back smoothly a little more, at the sharpest detail.
+        const bool shrunk = deviceRadius >= 4;
+        EXPECT_LE(d.mean, shrunk ? 1.0 : 0.5) << "radius " << radius;
+        EXPECT_LE(d.worst, shrunk ? 6.0 : 2.0) << "radius " << radius;
+        // And nearer the Gaussian than Qt's own blur comes.
+        const Difference qt = difference(gaussianBlurred(behind, deviceRadius), reference);
+        EXPECT_LT(d.mean, qt.mean) << "radius " << radius;
+        EXPECT_LT(d.worst, qt.worst) << "radius " << radius;
     };
     blur->refreshBackdrop();
     ASSERT_FALSE(blur->backdropPicture().isNull());
-    // From radii left sharp to wide ones, up and down across each shrinking.
-    for (const qreal radius : {0.5, 1.0, 2.0, 3.0, 4.0, 6.0, 8.0, 11.0, 16.0, 24.0, 5.0, 2.5})
+    // From radii barely blurred to wide ones, up and down across each
+    // shrinking.
+    for (const qreal radius : {0.5, 1.0, 2.0, 3.0, 3.9, 4.0, 6.0, 8.0, 11.0, 16.0, 24.0, 5.0, 2.5})
         compare(radius);
     // A new picture under the same radius is blurred anew, not the old one's copy.
     compare(8);
@@ -140,11 +204,16 @@ TEST(BackdropBlur, APictureOfPixelRatioTwoBlursInPlace)
     image.setDevicePixelRatio(2);
     image.fill(Qt::black);
     QPainter(&image).fillRect(QRectF(70, 40, 20, 12), Qt::white);
-    const QImage blurred = gaussianBlurred(image, 4);
-    ASSERT_EQ(blurred.size(), image.size());
-    EXPECT_EQ(blurred.devicePixelRatio(), 2);
-    EXPECT_GT(qGray(blurred.pixel(160, 92)), 200) << "the square's middle stays bright";
-    EXPECT_LT(qGray(blurred.pixel(80, 50)), 10) << "no half-size copy in the upper left";
+    const struct {
+        const char* blur;
+        QImage blurred;
+    } cases[] = {{"Qt's", gaussianBlurred(image, 4)}, {"separable", separableGaussianBlurred(image, 4)}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(c.blurred.size(), image.size()) << c.blur;
+        EXPECT_EQ(c.blurred.devicePixelRatio(), 2) << c.blur;
+        EXPECT_GT(qGray(c.blurred.pixel(160, 92)), 200) << c.blur << ": the square's middle stays bright";
+        EXPECT_LT(qGray(c.blurred.pixel(80, 50)), 10) << c.blur << ": no half-size copy in the upper left";
+    }
 }
 
 TEST(BackdropBlur, AnUnchangedWindowKeepsItsPictureAndAChangeTakesANewOne)
@@ -238,3 +307,4 @@ TEST(BackdropBlur, ALiveResizeTakesOnePictureAFrame)
     QApplication::sendEvent(layer->blur, &stayed);
     EXPECT_EQ(source->painted - before, 1);
 }
+

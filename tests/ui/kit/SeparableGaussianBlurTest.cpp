@@ -1,0 +1,83 @@
+#include "ui/kit/SeparableGaussianBlur.h"
+
+#include <QPainter>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace velm;
+
+namespace {
+
+/// Stripes of colour and transparency, tall enough to be shared out in bands.
+QImage stripes()
+{
+    QImage image(333, 517, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    for (int y = 0; y < image.height(); y += 23)
+        p.fillRect(QRect(0, y, image.width(), 9), QColor(240, 30, 90));
+    p.fillRect(QRect(100, 0, 7, image.height()), QColor(20, 200, 250, 128));
+    p.setPen(Qt::white);
+    p.drawLine(0, 0, image.width(), image.height());
+    return image;
+}
+
+} // namespace
+
+TEST(SeparableGaussianBlur, AFlatPictureStaysFlatInsideAndFadesAtItsEdges)
+{
+    // The fixed point rounds a flat area back to its own colour at every
+    // width, the widest with the most taps; only the edges fade.
+    QImage flat(300, 200, QImage::Format_ARGB32_Premultiplied);
+    flat.fill(QColor(37, 120, 201));
+    for (const qreal sigma : {0.5, 2.0, 3.9, 12.0}) {
+        const QImage blurred = separableGaussianBlurred(flat, sigma);
+        const int inside = int(std::ceil(3 * sigma));
+        for (int y = inside; y < flat.height() - inside; ++y)
+            for (int x = inside; x < flat.width() - inside; ++x)
+                ASSERT_EQ(blurred.pixel(x, y), flat.pixel(x, y)) << "sigma " << sigma << " at " << x << ", " << y;
+        // At a corner the taps past both edges fall on transparency.
+        double all = 0;
+        double kept = 0;
+        for (int k = -100; k <= 100; ++k) {
+            const double g = std::exp(-double(k) * k / (2 * sigma * sigma));
+            all += g;
+            kept += k >= 0 ? g : 0;
+        }
+        EXPECT_NEAR(qAlpha(blurred.pixel(0, 0)), 255 * (kept / all) * (kept / all), 1.5) << "sigma " << sigma;
+    }
+}
+
+TEST(SeparableGaussianBlur, BandsOnOtherThreadsGiveTheSamePicture)
+{
+    const QImage image = stripes();
+    QThreadPool none;
+    none.setMaxThreadCount(0);
+    QThreadPool many;
+    many.setMaxThreadCount(8);
+    for (const qreal sigma : {1.0, 2.0, 7.5})
+        EXPECT_EQ(separableGaussianBlurred(image, sigma, &many), separableGaussianBlurred(image, sigma, &none))
+            << "sigma " << sigma;
+}
+
+TEST(SeparableGaussianBlur, ColoursStayWithinTheirAlphaAndNothingIsNotBlurred)
+{
+    const QImage image = stripes();
+    const QImage blurred = separableGaussianBlurred(image, 3);
+    for (int y = 0; y < blurred.height(); ++y) {
+        for (int x = 0; x < blurred.width(); ++x) {
+            const QRgb p = blurred.pixel(x, y);
+            ASSERT_LE(std::max({qRed(p), qGreen(p), qBlue(p)}), qAlpha(p)) << x << ", " << y;
+        }
+    }
+    for (const qreal sigma : {0.0, -1.0, 0.05, qQNaN(), qInf()})
+        EXPECT_EQ(separableGaussianBlurred(image, sigma), image) << "sigma " << sigma;
+    EXPECT_TRUE(separableGaussianBlurred(QImage(), 2).isNull());
+    // Another format comes back premultiplied, blurred all the same.
+    const QImage straight = image.convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(separableGaussianBlurred(straight, 2), separableGaussianBlurred(image, 2));
+}
