@@ -18,11 +18,16 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        // The veil over the fade, laid as one colour: a single pass over a
+        // window-sized area instead of two.
+        const qreal fade = 1 - MeetingModalBackdrop::kMeetingOpacity;
+        const qreal veil = MeetingModalBackdrop::kVeilOpacity;
+        const qreal alpha = 1 - (1 - fade) * (1 - veil);
+        const QColor window = palette().window().color();
+        const qreal shade = fade * (1 - veil) / alpha;
         QPainter painter(this);
-        QColor fade = palette().window().color();
-        fade.setAlphaF(float(1 - MeetingModalBackdrop::kMeetingOpacity));
-        painter.fillRect(rect(), fade);
-        painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, float(MeetingModalBackdrop::kVeilOpacity)));
+        painter.fillRect(rect(), QColor::fromRgbF(float(window.redF() * shade), float(window.greenF() * shade),
+                                                  float(window.blueF() * shade), float(alpha)));
     }
 };
 
